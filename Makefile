@@ -1,0 +1,30 @@
+# The two set-up commands: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+
+.PHONY: run test bench deps build
+
+deps:
+	./scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DFX_BUILD_TESTS=OFF
+	cmake --build build -j $(JOBS)
+
+# Builds, stages the installation tree under build/root and starts the terminal
+# with build/run as its working folder (its logs go to build/run/temp).
+run: build
+	mkdir -p build/run/temp build/run/Temp
+	cd build/run && ../root/bin/tradeterm
+
+test: deps
+	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DFX_SANITIZE=ON \
+	      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DFX_BUILD_TESTS=ON
+	cmake --build build-test -j $(JOBS)
+	cd build-test && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+	      ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DFX_BUILD_TESTS=OFF -DFX_BUILD_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	cd build-bench && for b in bench/bench_*; do [ -x "$$b" ] && "$$b"; done

@@ -1,0 +1,17 @@
+#include "corelog.h"
+
+#include "core.h"
+
+std::shared_ptr<CoreLog> CQuarneCoreLog4CPlus::Instance()
+{
+    static std::shared_ptr<CoreLog> instance(new CQuarneCoreLog4CPlus());
+    return instance;
+}
+
+int CoreLogWriteCallback(const coreLogRecord* record)
+{
+    CCore* core = CCore::Instance();
+    if (!core || !core->Logger())
+        return 0;
+    return core->Logger()->WriteRecord(record);
+}

@@ -1,0 +1,34 @@
+// Holder of one QLibrary, shared by the module loader and the module scan of
+// the configurations.
+#pragma once
+
+#include <QLibrary>
+#include <QString>
+
+class CModuleLibrary
+{
+public:
+    CModuleLibrary();
+    explicit CModuleLibrary(const QString& fileName);
+    CModuleLibrary(const QString& fileName, const QString& version);
+    CModuleLibrary(const QString& fileName, int version);
+    ~CModuleLibrary();
+
+    void SetFileName(const QString& fileName);
+    void SetFileNameAndVersion(const QString& fileName, const QString& version);
+    void SetFileNameAndVersion(const QString& fileName, int version);
+    bool Load();
+    QFunctionPointer Resolve(const char* symbol);
+    bool Unload();
+    bool IsLoaded() const;
+    QString ErrorString() const;
+    QString FileName() const;
+    void SetLoadHints(QLibrary::LoadHints hints);
+    QLibrary::LoadHints LoadHints() const;
+    // Deletes the QLibrary object without unloading the library: code of a
+    // module stays mapped until the process ends.
+    void Release();
+
+private:
+    QLibrary* m_library;
+};
