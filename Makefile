@@ -27,4 +27,4 @@ test: deps
 bench: deps
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DFX_BUILD_TESTS=OFF -DFX_BUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
-	cd build-bench && for b in bench/*; do [ -x "$$b" ] && "$$b"; done; true
+	cd build-bench && for b in bench/*; do if [ -x "$$b" ]; then "$$b" || exit 1; fi; done
