@@ -11,6 +11,9 @@
 typedef intptr_t FX_WPARAM;
 typedef intptr_t FX_LPARAM;
 
+// Marks the entry points a module library exports.
+#define FX_EXPORT extern "C" __attribute__((visibility("default")))
+
 // send and post callbacks handed to every module by Initialize
 typedef int (*FX_MESSAGE_CALLBACK)(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam);
 

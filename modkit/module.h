@@ -90,8 +90,6 @@ private:
 // Defined by every module (FX_DECLARE_MODULE); null where no module exists.
 CModule* GetModule();
 
-#define FX_EXPORT extern "C" __attribute__((visibility("default")))
-
 // Defines the module object, GetModule and the three exported entry points.
 #define FX_DECLARE_MODULE(ModuleClass)                                                           \
     ModuleClass module;                                                                          \
