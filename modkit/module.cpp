@@ -5,6 +5,7 @@
 #include "fontmanager.h"
 #include "translatemanager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <cstdlib>
@@ -46,8 +47,10 @@ CModule::CModule(const char* name, unsigned major, unsigned middle, unsigned min
     m_info.minorVersion = minor;
     m_info.middleVersion = middle;
     m_info.majorVersion = major;
+    // The context field has no room for a terminator when the name fills it.
     const QByteArray context = translationContext.toLocal8Bit();
-    std::strncpy(m_info.contextName, context.constData(), sizeof(m_info.contextName));
+    std::memcpy(m_info.contextName, context.constData(),
+                std::min(size_t(context.size()), sizeof(m_info.contextName)));
     m_info.coreVersion = FX_CORE_INTERFACE_VERSION;
     m_info.build = 20;
     m_textLog.setParentName(QString::fromStdString(logName), false);
