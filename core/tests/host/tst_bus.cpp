@@ -1,6 +1,7 @@
 // The message bus through the real core: dispatch, broadcasts, the interface
 // registry and named events, with test plug-ins loaded into this process.
 #include "core.h"
+#include "fixtures/fixtureapi.h"
 #include "coremessages.h"
 #include "unicodestring.h"
 
@@ -10,14 +11,6 @@
 #include <cstring>
 #include <functional>
 
-struct FixtureRecord
-{
-    void* object;
-    int message;
-    FX_WPARAM wparam;
-    FX_LPARAM lparam;
-};
-typedef void (*FixtureHook)(const char* who, void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam);
 
 namespace {
 // A loaded test plug-in and the test's window into what it received.
