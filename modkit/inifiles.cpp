@@ -106,9 +106,17 @@ int inifiles::copyToFile()
     QSaveFile file(path);
     // A failure between opening and committing must not leave the old file
     // emptied: QSaveFile only replaces it on commit.
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok && m_text.length() > 0)
-        ok = file.write(m_text.data(), m_text.length()) == m_text.length();
+    // Unbuffered, so that a short write (a full disk) is seen here; a
+    // buffered QSaveFile can commit a cut file without reporting it.
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    qint64 written = 0;
+    while (ok && written < m_text.length()) {
+        const qint64 n = file.write(m_text.data() + written, m_text.length() - written);
+        if (n <= 0)
+            ok = false;
+        else
+            written += n;
+    }
     if (ok)
         ok = file.commit();
     else

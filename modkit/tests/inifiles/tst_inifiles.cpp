@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 QByteArray readAll(const QString& path)
@@ -276,26 +276,29 @@ private slots:
 
     void failedWriteIsReportedAndKeepsFile()
     {
-        if (geteuid() == 0)
-            QSKIP("permissions do not stop root");
-        QTemporaryDir locked;
-        QVERIFY(locked.isValid());
-        const QString p = locked.filePath("transport.cfg");
-        writeAll(p, "[S]\r\nK=1\r\n");
+        // A file-size limit stands in for a full disk: every write past it fails.
+        const QString p = path("transport.cfg");
+        const QByteArray original = "[S]\r\nK=1\r\n";
+        writeAll(p, original);
         inifiles ini(p.toLocal8Bit().constData(), false);
-        QVERIFY(::chmod(QFile::encodeName(locked.path()).constData(), 0500) == 0);
-        const int result = ini.WriteString("S", "K", "2");
-        const int created = ini.WriteString("New", "K", "2");
-        ::chmod(QFile::encodeName(locked.path()).constData(), 0700);
-        QVERIFY(result != 0);
-        QVERIFY(created != 0);
-        // The old content is whole, and the change is still held in memory.
-        QCOMPARE(readAll(p), QByteArray("[S]\r\nK=1\r\n"));
+        struct rlimit saved;
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit tiny = saved;
+        tiny.rlim_cur = 4;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &tiny) == 0);
+        const int replaced = ini.WriteString("S", "K", "2");
+        const int added = ini.WriteString("New", "K", "3");
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        QVERIFY(replaced != 0);
+        QVERIFY(added != 0);
+        // The old content is whole, and the changes are still held in memory.
+        QCOMPARE(readAll(p), original);
         char out[8];
         ini.ReadString("S", "K", "", out, sizeof(out));
         QCOMPARE(QByteArray(out), QByteArray("2"));
         QCOMPARE(ini.copyToFile(), 0);
-        QCOMPARE(readAll(p), QByteArray("[S]\r\nK=2\r\n\r\n[New]\r\nK=2\r\n").replace("\r\n\r\n[New]", "\r\n[New]"));
+        QCOMPARE(readAll(p), QByteArray("[S]\r\nK=2\r\n[New]\r\nK=3\r\n"));
     }
 
     void missingFolderCreateFails()
