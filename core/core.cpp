@@ -1,6 +1,7 @@
 #include "core.h"
 
 #include "corecontext.h"
+#include "languagelist.h"
 #include "coremessages.h"
 #include "modulelibrary.h"
 #include "translator.h"
@@ -60,7 +61,7 @@ int PostMessageCallback(void* target, int message, FX_WPARAM wparam, FX_LPARAM l
 }
 
 CCore::CCore()
-    : m_logger(CQuarneCoreLog4CPlus::Instance()), m_translator(new CTranslator())
+    : m_logger(CQuarneCoreLog4CPlus::Instance()), m_translator(new CTranslator()), m_languages(new CLanguageList())
 {
     std::memset(&m_configurationsMenuItem, 0, sizeof(m_configurationsMenuItem));
     s_instance.store(this, std::memory_order_release);
@@ -70,6 +71,8 @@ CCore::~CCore()
 {
     delete m_translator;
     m_translator = nullptr;
+    delete m_languages;
+    m_languages = nullptr;
     for (CCoreEvent* event : m_events)
         delete event;
     m_events.clear();
@@ -203,23 +206,21 @@ int CCore::HandleMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam)
         return 0;
 
     case CORE_INSERT_TRANSLATE:
-        if (const coreInsertTranslate* record = reinterpret_cast<const coreInsertTranslate*>(wparam)) {
-            m_translator->InsertTranslate(
-                QString::fromLatin1(record->context, int(strnlen(record->context, sizeof(record->context)))),
-                QString::fromLatin1(record->key, int(strnlen(record->key, sizeof(record->key)))),
-                QString::fromLocal8Bit(record->text, int(strnlen(record->text, sizeof(record->text)))));
-        }
-        return 0;
+        return InsertTranslateRecord(reinterpret_cast<const coreInsertTranslate*>(wparam));
+    case CORE_READ_FILE:
+        return ReadTranslationFile(reinterpret_cast<const char*>(wparam));
     case CORE_GET_COUNT_LANGUAGE:
-        if (coreLanguageList* list = reinterpret_cast<coreLanguageList*>(wparam))
-            list->count = 0;
-        return 0;
+        return GetLanguageCount(reinterpret_cast<coreLanguageList*>(wparam));
     case CORE_GET_LIST_LANGUAGE:
-        if (coreLanguageList* list = reinterpret_cast<coreLanguageList*>(wparam)) {
-            list->count = 0;
-            return 0;
-        }
-        return 1;
+        return GetLanguageList(reinterpret_cast<coreLanguageList*>(wparam));
+    case CORE_SET_LANGUAGE:
+        return SetLanguage(reinterpret_cast<const char*>(wparam), lparam);
+    case CORE_GET_DATETIME_FUNCTIONS:
+        return GetDateTimeFunctions(reinterpret_cast<coreDateTimeFunctions*>(wparam));
+    case CORE_RELOAD_USER_DIRS:
+        return ReadUserDirs();
+    case CORE_COMPARE_USER_DIRS:
+        return CompareUserDirs(reinterpret_cast<coreUserDirs*>(wparam), reinterpret_cast<coreUserDirs*>(lparam));
 
     case CORE_GET_FOLDER_PATH:
         return GetPathByFolderType(reinterpret_cast<coreFolderPath*>(wparam));
@@ -450,9 +451,7 @@ void CCore::AddConfigurationsMenu()
     m_configurationsMenuItem.ownerObject = this;
     m_configurationsMenuItem.parentId = menu.id;
     CUnicodeString text;
-    text = m_translator->translate("CoreTranslate", "CO0001");
-    if (text.string.isEmpty())
-        text = QString("CO0001");
+    text = Translate("CO0001");
     text.toUnicodeC(m_configurationsMenuItem.text, 255);
     m_configurationsMenuItem.kind = 0;
     m_configurationsMenuItem.checked = 0;
@@ -470,14 +469,6 @@ void CCore::StopModules()
 {
     BroadcastMessage(CORE_STOP_MODULE, 0, 0);
     m_stopped.store(true, std::memory_order_relaxed);
-}
-
-void CCore::InsertCoreTranslations()
-{
-}
-
-void CCore::InitLanguage(int)
-{
 }
 
 // ---- interface registry -----------------------------------------------------

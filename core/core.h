@@ -17,6 +17,8 @@
 
 class QWidget;
 class CTranslator;
+class CLanguageList;
+class CLanguageItem;
 
 int SendMessageCallback(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam);
 int PostMessageCallback(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam);
@@ -50,13 +52,32 @@ public:
     void ReadBranchMode();
     void ReadDemoFolders();
     bool IsMultiUserMode() const;
+    void SetPaths(const QString& root, const QString& home);
+    int ReadUserDirs();
+    void FillUserDirs(coreUserDirs* record) const;
+    int CompareUserDirs(coreUserDirs* wanted, coreUserDirs* current) const;
+    bool UserDirsDiffer(const coreUserDirs& record) const;
     const QString& Root() const { return m_root; }
     const QString& Home() const { return m_home; }
     bool BranchMode() const { return m_branchMode != 0; }
 
     // languages
     void InsertCoreTranslations();
-    void InitLanguage(int notify);
+    void InitLanguage(bool reloadCustomisation);
+    void InsertTranslate(const QString& context, const QString& key, const QString& text);
+    int InsertTranslateRecord(const coreInsertTranslate* record);
+    QString Translate(const char* key) const;
+    int ReadTranslationFile(const char* path);
+    int GetLanguageCount(coreLanguageList* request) const;
+    int GetLanguageList(coreLanguageList* request) const;
+    int SetLanguage(const char* name, FX_LPARAM mode);
+    void SelectLanguage(const QString& name, int mode, bool reloadCustomisation);
+    void NotifyLanguageChanged(const CLanguageItem* language);
+    const QString& CurrentLanguage() const { return m_language; }
+    CLanguageList& Languages() { return *m_languages; }
+
+    // date and time texts
+    int GetDateTimeFunctions(coreDateTimeFunctions* record) const;
 
     // modules
     void LoadConfigurations();
@@ -126,6 +147,7 @@ private:
     mm_menu_item m_configurationsMenuItem;
     std::atomic<bool> m_stopped{false};
     unsigned char m_workspaceLoading = 0;
+    CLanguageList* m_languages = nullptr;
     QString m_language = "English";
     unsigned char m_branchMode = 0;
 };

@@ -1,36 +1,18 @@
 // Folder paths and the start-up settings files of the core.
 #include "core.h"
 
+#include "inifiles.h"
 #include "unicodestring.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstring>
 
 namespace {
-// Reads one key of an INI file without creating the file.
-QString readIniText(const QString& path, const QString& section, const QString& key)
+QByteArray localPath(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QString current;
-    while (!file.atEnd()) {
-        const QString line = QString::fromLocal8Bit(file.readLine()).trimmed();
-        if (line.startsWith('[') && line.endsWith(']')) {
-            current = line.mid(1, line.size() - 2).trimmed();
-            continue;
-        }
-        const int eq = line.indexOf('=');
-        if (eq <= 0 || current.compare(section, Qt::CaseInsensitive) != 0)
-            continue;
-        if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1).trimmed();
-    }
-    return QString();
+    return path.toLocal8Bit();
 }
 } // namespace
 
@@ -38,8 +20,15 @@ void CCore::InitPaths()
 {
     QDir programFolder(QCoreApplication::applicationDirPath());
     programFolder.cdUp();
-    m_root = programFolder.absolutePath();
-    m_home = QDir::homePath();
+    SetPaths(programFolder.absolutePath(), QDir::homePath());
+    if (!IsMultiUserMode())
+        ReadUserDirs();
+}
+
+void CCore::SetPaths(const QString& root, const QString& home)
+{
+    m_root = root;
+    m_home = home;
     m_shared = m_root + "/share/apps/quarneforex";
     m_user = m_home + "/.quarneforex";
     m_desktops = m_user + "/desktops";
@@ -98,25 +87,72 @@ int CCore::GetPathByFolderType(coreFolderPath* record) const
 
 void CCore::ReadBranchMode()
 {
-    m_branchMode = readIniText(GetFolderPath(2) + "/vormi.cfg", "BRANCH", "Enable").toInt() == 1 ? 1 : 0;
+    inifiles ini(localPath(GetFolderPath(2) + "/vormi.cfg").constData(), false);
+    m_branchMode = ini.ReadBool("BRANCH", "Enable", false) ? 1 : 0;
 }
 
 bool CCore::IsMultiUserMode() const
 {
-    return readIniText(GetFolderPath(2) + "/users.cfg", "USERS", "MultiUsers").toInt() == 1;
+    inifiles ini(localPath(GetFolderPath(2) + "/users.cfg").constData(), false);
+    return ini.ReadInteger("USERS", "MultiUsers", 0) == 1;
 }
 
 void CCore::ReadDemoFolders()
 {
     if (!IsMultiUserMode())
         return;
-    const QString file = GetFolderPath(2) + "/vormi.cfg";
+    inifiles ini(localPath(GetFolderPath(2) + "/vormi.cfg").constData(), false);
     auto demo = [&](const char* key, int fallback) {
-        const QString value = readIniText(file, "FOLDERS", key).left(1023);
-        return value.isEmpty() ? GetFolderPath(fallback) : value;
+        char value[1024];
+        ini.ReadString("FOLDERS", key, "", value, sizeof(value));
+        const QString text = QString::fromLocal8Bit(value);
+        return text.isEmpty() ? GetFolderPath(fallback) : text;
     };
     m_desktops = demo("DemoDesk", 51);
     m_vorlang = demo("DemoIndicators", 52);
     m_templates = demo("DemoTemplates", 154);
     m_strategy = demo("DemoStrategy", 153);
+}
+
+int CCore::ReadUserDirs()
+{
+    // userDirs.cfg is an XML document of the core: reading it and writing its
+    // "UserDirs" element back waits for the core's XML documents. The core
+    // uses none of its values, so until then the file is left as it is.
+    return 1;
+}
+
+void CCore::FillUserDirs(coreUserDirs* record) const
+{
+    const QString* folders[7] = {&m_desktops, &m_vorlang,         &m_strategy,    &m_templates,
+                                 &m_data,     &m_terminalReports, &m_testerReports};
+    for (int i = 0; i < 7; ++i) {
+        std::memset(record->slot[i], 0, sizeof(record->slot[i]));
+        CUnicodeString text;
+        text = *folders[i];
+        text.toUnicodeC(record->slot[i], 1024);
+    }
+}
+
+int CCore::CompareUserDirs(coreUserDirs* wanted, coreUserDirs* current) const
+{
+    if (!wanted || !current)
+        return 0;
+    FillUserDirs(current);
+    for (int i = 0; i < 7; ++i) {
+        if (fromUnicodeField(wanted->slot[i], 1024) == fromUnicodeField(current->slot[i], 1024))
+            wanted->slot[i][0] = 0;
+    }
+    return 0;
+}
+
+bool CCore::UserDirsDiffer(const coreUserDirs& record) const
+{
+    coreUserDirs wanted = record;
+    coreUserDirs current;
+    CompareUserDirs(&wanted, &current);
+    for (int i = 0; i < 7; ++i)
+        if (wanted.slot[i][0] != 0)
+            return true;
+    return false;
 }

@@ -85,7 +85,7 @@ int main(int argc, char** argv)
 
     core->CreateInterfaces(argc, argv);
     core->InsertCoreTranslations();
-    core->InitLanguage(0);
+    core->InitLanguage(false);
     setProcessTimeZone();
     core->StartModules(argc, argv);
 

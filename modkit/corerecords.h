@@ -196,6 +196,15 @@ struct coreFolderPath
 };
 static_assert(sizeof(coreFolderPath) == 2052, "coreFolderPath");
 
+// 3194, 3195: the user's folders, seven UTF-16 paths of 1024 units
+// (workspaces, indicator language, strategies, templates, data, terminal
+// reports, tester reports)
+struct coreUserDirs
+{
+    unsigned short slot[7][1024];
+};
+static_assert(sizeof(coreUserDirs) == 14336, "coreUserDirs");
+
 // 3198
 struct coreRunMode
 {
@@ -246,12 +255,17 @@ static_assert(sizeof(mm_menu_item) == FX_RECORD_SIZE(548, 3), "mm_menu_item");
 #pragma pack(pop)
 
 // 3207: the core's date and time text functions
-typedef int (*FX_TIME_TO_TEXT)(long seconds, const unsigned short* format, unsigned short* out, int capacity, int utc);
+class QDateTime;
+class QString;
+typedef void (*FX_DATETIME_TO_TEXT)(const QDateTime& moment, const QString& format, QString* out);
+typedef void (*FX_TIME_TO_TEXT)(long seconds, const QString& format, bool utc, QString* out);
+#pragma pack(push, 1)
 struct coreDateTimeFunctions
 {
-    void* timeToText;
-    void* dateTimeToText;
+    FX_DATETIME_TO_TEXT dateTimeToText;
+    FX_TIME_TO_TEXT timeToText;
 };
+#pragma pack(pop)
 static_assert(sizeof(coreDateTimeFunctions) == FX_RECORD_SIZE(8, 2), "coreDateTimeFunctions");
 
 // Values of the record fields above.

@@ -1,10 +1,13 @@
-// Date and time texts of a module, formatted by the core's functions.
+// Date and time texts of a module: formatted by the core's two functions,
+// so every module writes the same patterns and month names as the core.
 #pragma once
 
 #include "corerecords.h"
 
 #include <QDateTime>
 #include <QString>
+
+#include <cstdint>
 
 class CModule;
 
@@ -23,3 +26,12 @@ private:
 };
 
 } // namespace Brixhaven
+
+namespace DayOff {
+
+// Period code of an instrument's period letter ('I' minutes 2, 'D' 3, 'W' 4,
+// 'M' 5, 'Y' 6, else 0). For 'I' the length becomes the period's count; a
+// length of 0 becomes 1.
+int TimeInterval(char periodLetter, int32_t periodCount, int& length);
+
+} // namespace DayOff

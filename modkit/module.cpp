@@ -123,11 +123,10 @@ void CModule::initFonts()
             }
         }
     }
-    if (!m_fonts || m_fonts->language() != language) {
-        font::Manager* fonts = font::CreateManager(language);
-        delete m_fonts;
-        m_fonts = fonts;
-    }
+    // A new table on every start message, so a changed language applies.
+    font::Manager* fonts = font::CreateManager(language);
+    delete m_fonts;
+    m_fonts = fonts;
 }
 
 QString CModule::getFont(font::elementCode element) const

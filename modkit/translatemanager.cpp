@@ -23,7 +23,7 @@ CTranslateManager::CTranslateManager(const QString& context) : m_context(context
 
 QString CTranslateManager::Translate(const char* key, const char* comment) const
 {
-    const QByteArray context = m_context.toLocal8Bit();
+    const QByteArray context = m_context.toLatin1();
     return QCoreApplication::translate(context.constData(), key, comment);
 }
 
@@ -42,6 +42,6 @@ int CTranslateManager::InsertTranslate(const char* context, const char* key, con
 
 void CTranslateManager::InsertTranslate(const char* key, const char* text) const
 {
-    const QByteArray context = m_context.toLocal8Bit();
+    const QByteArray context = m_context.toLatin1();
     InsertTranslate(context.constData(), key, text);
 }
