@@ -95,30 +95,30 @@ private slots:
         QTest::addColumn<QStringList>("mainwindow");
         QTest::addColumn<QStringList>("mainmenu");
 
-        const QStringList fullMain = {"3007", "registered MAINWINDOW ok", "registered MAINMENU ok", "3004", "3006",
+        const QStringList fullMain = {"3007", "registered MAINWINDOW ok", "registered MAINMENU ok", "3115", "3004", "3006",
                                       "3502", "3066", "3506", "5503", "5500", "5508", "3005"};
         const QStringList menu = {"get C0030Propes", "create C0030Propes at 3 owner core",
-                                  "item CO0001 in 4242 at 7 kind 0"};
+                                  "item Configurations in 4242 at 7 kind 0"};
 
         QTest::newRow("normal run") << kAll << QStringList() << false << false
-                                    << QStringList{"3007", "3004", "3066", "3005"} << fullMain << menu;
+                                    << QStringList{"3007", "3115", "3004", "3066", "3005"} << fullMain << menu;
         QTest::newRow("no main window") << "fx02_recorder" << QStringList() << false << false
-                                        << QStringList{"3007", "3004", "3005"} << QStringList() << QStringList();
+                                        << QStringList{"3007", "3115", "3004", "3005"} << QStringList() << QStringList();
         QTest::newRow("main window refuses")
-            << kAll << QStringList{"FX_MW_RESULT=2"} << false << false << QStringList{"3007", "3004", "3005"}
-            << QStringList{"3007", "registered MAINWINDOW ok", "registered MAINMENU ok", "3004", "3006", "3005"}
+            << kAll << QStringList{"FX_MW_RESULT=2"} << false << false << QStringList{"3007", "3115", "3004", "3005"}
+            << QStringList{"3007", "registered MAINWINDOW ok", "registered MAINMENU ok", "3115", "3004", "3006", "3005"}
             << QStringList();
         QTest::newRow("branch mode, installed in home")
             << kAll << QStringList() << true << true << QStringList() << QStringList() << QStringList();
         QTest::newRow("branch mode elsewhere: no configurations entry")
-            << kAll << QStringList() << true << false << QStringList{"3007", "3004", "3066", "3005"}
-            << QStringList{"3007", "registered MAINWINDOW ok", "registered MAINMENU ok", "3004", "3006", "3502",
+            << kAll << QStringList() << true << false << QStringList{"3007", "3115", "3004", "3066", "3005"}
+            << QStringList{"3007", "registered MAINWINDOW ok", "registered MAINMENU ok", "3115", "3004", "3006", "3502",
                            "3066", "3506", "3005"}
             << QStringList();
         QTest::newRow("multi-user main window: no configurations entry")
             << kAll << QStringList{"FX_MW_MULTIUSER=1"} << false << false
-            << QStringList{"3007", "3004", "3066", "3005"}
-            << QStringList{"3007", "registered MAINWINDOW ok", "registered MAINMENU ok", "3004", "3006", "3502",
+            << QStringList{"3007", "3115", "3004", "3066", "3005"}
+            << QStringList{"3007", "registered MAINWINDOW ok", "registered MAINMENU ok", "3115", "3004", "3006", "3502",
                            "3066", "3506", "3005"}
             << QStringList();
     }
@@ -142,6 +142,8 @@ private slots:
         QCOMPARE(linesOf(result.trace, "mainmenu"), mainmenu);
     }
 
+    // With no language files every module hears once at start that its
+    // translation is missing (3115 between 3007 and 3004).
     // Load rules: plain and underscore names load alike; a library with the
     // wrong interface version or without an entry point never gets Initialize
     // or a broadcast, and the modules after it still load; a module whose
@@ -153,10 +155,10 @@ private slots:
         const RunResult result = run(dir, kAll.split(','), QStringList(), false, false);
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(linesOf(result.trace, "underscore"),
-                 (QStringList{"Initialize", "3007", "3004", "3066", "3005"}));
+                 (QStringList{"Initialize", "3007", "3115", "3004", "3066", "3005"}));
         QCOMPARE(linesOf(result.trace, "version6"), QStringList());
         QCOMPARE(linesOf(result.trace, "noreceive"), QStringList());
-        QCOMPARE(linesOf(result.trace, "throwing"), (QStringList{"3007", "3004", "3066", "3005"}));
+        QCOMPARE(linesOf(result.trace, "throwing"), (QStringList{"3007", "3115", "3004", "3066", "3005"}));
         QVERIFY(readAll(result.workDir + "/temp/FixtureThrow.log").contains("Unknown throw in <FixtureThrow>"));
     }
 };

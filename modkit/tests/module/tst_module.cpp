@@ -135,7 +135,8 @@ private slots:
         QVERIFY(asked.isEmpty());
         QCOMPARE(module.ReceiveMessageWrap(nullptr, CORE_START_MODULE, 0, 0), 0);
         QVERIFY(module.getFontManager());
-        QCOMPARE(module.getFontManager()->language(), fontLanguage);
+        // only the Chinese table enlarges fonts
+        QCOMPARE(module.getFontSize(10), fontLanguage == "Chinese (Simplified)" ? 12 : 10);
         QVERIFY(module.GetDateTime());
         QVERIFY(module.GetLog()->logFunction() == &logFunction);
         QVERIFY(asked.contains(QString::number(CORE_GET_DATETIME_FUNCTIONS)));
@@ -148,7 +149,7 @@ private slots:
     {
         CTestModule module("m", "CTranslateTest");
         QCOMPARE(module.ReceiveMessageWrap(nullptr, CORE_START_MODULE, 0, 0), 0);
-        QCOMPARE(module.getFontManager()->language(), QString("English"));
+        QCOMPARE(module.getFontSize(10), 10);
         QVERIFY(module.GetLog()->logFunction() == nullptr);
         QVERIFY(module.CreateEvent("X") == nullptr);
         QCOMPARE(module.SubscribeEvent("X"), 0);
