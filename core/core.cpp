@@ -256,6 +256,15 @@ int CCore::HandleMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam)
             *slot = &CoreLogWriteCallback;
         return 0;
 
+    case CORE_INIT_GAME_MODE:
+        return InitGameMode(reinterpret_cast<int32_t*>(wparam));
+    case CORE_SWITCH_GAME_OFF:
+        return SwitchGameOff();
+    case CORE_INIT_COMPETITION_MODE:
+        return InitCompetitionMode(reinterpret_cast<TransportConfig*>(wparam));
+    case CORE_SWITCH_COMPETITION_OFF:
+        return SwitchCompetitionOff();
+
     case MM_PRESS_MENU_ITEM:
         return ShowConfigurationsDialog();
     default:

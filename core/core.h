@@ -16,6 +16,7 @@
 #include <vector>
 
 class QWidget;
+struct TransportConfig;
 class CTranslator;
 class CLanguageList;
 class CLanguageItem;
@@ -105,6 +106,16 @@ public:
     int32_t GetModuleCount() const;
     void* MainWindowHandle() const { return m_mainWindowHandle; }
 
+    // game mode and competition mode
+    bool ReadTransportConfig(const QString& path, TransportConfig* record, const char* quoteSection, bool create);
+    bool CreateGameModeEvent(FXEvent* event, int code);
+    bool CreateCompetitionModeEvent(FXEvent* event, int code);
+    int InitGameMode(int32_t* status);
+    int SwitchGameOff();
+    int InitCompetitionMode(TransportConfig* config);
+    int SwitchCompetitionOff();
+    int32_t ReadGameModeDataVersion() const;
+
     // named events
     void CreateEvent(coreCreateEvent* record);
     void SubscribeEvent(coreSubscribeEvent* record);
@@ -117,6 +128,8 @@ public:
 private:
     int CallModule(CConnectedModule* module, FX_RECEIVE_MESSAGE receive, void* object, int message,
                    FX_WPARAM wparam, FX_LPARAM lparam);
+    bool CreateModeEvent(const char* name, FXEvent* event, int code);
+    int SwitchMode(TransportConfig* config, const char* quoteSection, bool competition, int code);
     CCoreEvent* FindOrCreateEvent(const char* name, size_t width);
     void RegisterUndoSystem();
     int SystemIsLoading(FX_WPARAM wparam, FX_LPARAM lparam);
