@@ -116,7 +116,7 @@ private slots:
         m_client->options.addOption("depth", "5");
         m_thread->startWork();
         QTRY_COMPARE_WITH_TIMEOUT(m_client->currentState(), StatePtr(&m_client->idle), 10000);
-        m_client->addJob(new TestLineClient::CommandJob<TestLineClient::Options>(*m_client, m_client->options, nullptr));
+        m_client->addJob(new FxClient::StateJob<TestLineClient, TestLineClient::Options>(*m_client, m_client->options));
         QTRY_VERIFY_WITH_TIMEOUT(m_server->lines.contains("depth=5"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(m_client->currentState(), StatePtr(&m_client->idle), 10000);
         QCOMPARE(m_server->lines.mid(1), QStringList({"lang=en", "depth=5"}));
@@ -188,6 +188,20 @@ private slots:
         QCOMPARE(m_server->proxyRequests.first(), QByteArray("CONNECT 10.1.2.3:4444 HTTP/1.0\r\n\r\n"));
         QVERIFY(m_server->lines.isEmpty());
         QVERIFY(!Receiver::instance().texts.contains("connected"));
+    }
+
+    // While the proxy has not finished its answer the client is still connecting.
+    void logicalStateDuringProxyExchange()
+    {
+        m_server->proxyMode = true;
+        m_server->proxyAnswer = "HTTP/1.0 200 Connection established\r\n";
+        m_connector->setSettings(proxySettings(m_server->port(), ""));
+        makeClient(RemoteAddress("10.1.2.3", 4444));
+        QCOMPARE(m_client->getLogicalState(), 0);
+        m_thread->startWork();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->proxyRequests.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->currentState(), StatePtr(&m_client->proxy), 10000);
+        QCOMPARE(m_client->getLogicalState(), 1);
     }
 
     void proxyTester_data()
