@@ -1,5 +1,7 @@
 #include "fxclient.h"
 
+#include "nettimings.h"
+
 #include <boost/format.hpp>
 
 #include <cstdlib>
@@ -204,6 +206,11 @@ void FxClient::StateOpt::onOK(Tokens&, TokenIterator&, const std::string&)
 }
 
 // ---- ActiveState
+
+FxClient::ActiveState::ActiveState(FxClient& client, unsigned timeoutSeconds, bool okFirst)
+    : LineReadState(client, timeoutSeconds, okFirst), m_keepAlive(netTimings().keepAlive, false, false)
+{
+}
 
 void FxClient::ActiveState::onEnter(State* previous)
 {

@@ -121,7 +121,8 @@ public:
     class ActiveState : public LineReadState
     {
     public:
-        using LineReadState::LineReadState;
+        // The keep-alive period starts as the library's default; owners may set another.
+        ActiveState(FxClient& client, unsigned timeoutSeconds, bool okFirst);
         void onEnter(State* previous) override;
         bool cron() override;
 

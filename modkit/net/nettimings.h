@@ -9,6 +9,7 @@ struct NetTimings
 {
     unsigned connectTimeout = 20;      // seconds a connection attempt may take
     unsigned retryDelay = 5;           // seconds between connection attempts
+    unsigned keepAlive = 120;          // seconds of streaming between two keep-alive lines
     unsigned firstServerReturn = 900;  // seconds on another server before going back to the first
     unsigned sweepInterval = 60;       // seconds between sweeps of dead clients
     unsigned stopWait = 30;            // seconds a stopping thread waits for its loop

@@ -250,7 +250,6 @@ public:
         login.m_nextState = &idle;
         idle.setJobPolicy(fx_common::JobRunNow);
         options.m_nextState = &idle;
-        active.m_keepAlive = fx_common::TimeoutObject(1, false, false);
         active.m_keepAliveState = &keepAlive;
         setStandartStates(&disconnected, &connecting, &error, &login, &proxy);
     }

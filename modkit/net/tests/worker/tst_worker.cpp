@@ -96,6 +96,7 @@ private slots:
         enterTemporaryFolder(m_dir);
         netTimings().retryDelay = 1;
         netTimings().activeSleepMs = 5;
+        netTimings().keepAlive = 1;
         DeliveryObject::getInstance()->m_enabled = true;
     }
     void init()
