@@ -252,6 +252,22 @@ struct mm_menu_item
 };
 static_assert(sizeof(mm_menu_item) == FX_RECORD_SIZE(548, 3), "mm_menu_item");
 
+// 3516: the proxy settings of the main window (login and password as Base64 texts)
+struct mwiProxyState
+{
+    int32_t enabled;
+    char server[255];
+    char zero1;
+    int32_t port;
+    char login[255];
+    char password[255];
+    char zero2[2];
+};
+static_assert(sizeof(mwiProxyState) == 776, "mwiProxyState");
+static_assert(offsetof(mwiProxyState, port) == 260, "mwiProxyState.port");
+static_assert(offsetof(mwiProxyState, login) == 264, "mwiProxyState.login");
+static_assert(offsetof(mwiProxyState, password) == 519, "mwiProxyState.password");
+
 #pragma pack(pop)
 
 // 3207: the core's date and time text functions

@@ -1,0 +1,202 @@
+#include "fxindatastream.h"
+
+#include "remotesession.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace fx_common {
+
+const char* const LINE_END = "\r\n";
+
+FxInDataStream::FxInDataStream(FxSocket& socket, Mode mode, unsigned initialCapacity, unsigned minimum,
+                               unsigned maximum, unsigned step, bool shrink)
+    : m_socket(socket), m_buffer(initialCapacity), m_mode(mode), m_maximum(maximum), m_minimum(minimum),
+      m_step(step), m_shrink(shrink)
+{
+}
+
+FxInDataStream::FxInDataStream(const std::shared_ptr<RemoteSession>& session, Mode mode, unsigned initialCapacity,
+                               unsigned minimum, unsigned maximum, unsigned step, bool shrink)
+    : FxInDataStream(session->getSocket(), mode, initialCapacity, minimum, maximum, step, shrink)
+{
+}
+
+unsigned FxInDataStream::getDataSizeToRead()
+{
+    const unsigned readable = m_socket.getInDataSize();
+    const unsigned buffered = unsigned(m_buffer.size());
+    const unsigned long long total = (unsigned long long)readable + buffered;
+    const unsigned capacity = unsigned(m_buffer.capacity());
+    if (total > capacity) {
+        if (capacity >= m_maximum)
+            return capacity - buffered;
+        const unsigned long long wanted = total + m_step;
+        if (wanted > m_maximum) {
+            m_buffer.set_capacity(m_maximum);
+            return m_maximum - buffered;
+        }
+        m_buffer.set_capacity(size_t(wanted));
+        return readable;
+    }
+    if (m_shrink && total + m_step < capacity && capacity > m_minimum) {
+        const unsigned long long target = std::max<unsigned long long>(total + m_step, m_minimum);
+        m_buffer.set_capacity(size_t(target));
+    }
+    return readable;
+}
+
+void FxInDataStream::readDataToBufer()
+{
+    char block[1024];
+    for (;;) {
+        const unsigned room = getDataSizeToRead();
+        if (room == 0)
+            return;
+        const unsigned n = m_socket.read(block, std::min(room, 1024u));
+        m_buffer.insert(m_buffer.end(), block, block + n);
+    }
+}
+
+bool FxInDataStream::lineEndBuffered() const
+{
+    return find(LINE_END) != m_buffer.size();
+}
+
+void FxInDataStream::checkLineLimit(const char* operation) const
+{
+    if (m_mode == LineMode && m_buffer.size() >= m_maximum && !lineEndBuffered())
+        throw FxDataStreamException(std::string(operation) + ": line too long");
+}
+
+bool FxInDataStream::isLineAvaliable()
+{
+    try {
+        readDataToBufer();
+    } catch (const FxSocketException&) {
+        throw FxDataStreamException("isLineAvaliable");
+    }
+    if (lineEndBuffered())
+        return true;
+    checkLineLimit("isLineAvaliable");
+    return false;
+}
+
+unsigned FxInDataStream::getInDataSize()
+{
+    try {
+        return unsigned(m_buffer.size()) + getDataSizeToRead();
+    } catch (const FxSocketException&) {
+        throw FxDataStreamException("getInDataSize");
+    }
+}
+
+unsigned long FxInDataStream::readData(char* buffer, unsigned long n)
+{
+    try {
+        readDataToBufer();
+    } catch (const FxSocketException&) {
+        throw FxDataStreamException("read");
+    }
+    const unsigned long count = std::min<unsigned long>(n, m_buffer.size());
+    std::copy(m_buffer.begin(), m_buffer.begin() + long(count), buffer);
+    m_buffer.erase_begin(count);
+    return count;
+}
+
+unsigned FxInDataStream::readTo(std::string& out)
+{
+    try {
+        readDataToBufer();
+    } catch (const FxSocketException&) {
+        throw FxDataStreamException("read");
+    }
+    if (m_mode != LineMode) {
+        // Raw streams are read with readData; here everything buffered goes out.
+        const unsigned count = unsigned(m_buffer.size());
+        out.append(m_buffer.begin(), m_buffer.end());
+        m_buffer.clear();
+        return count;
+    }
+    const size_t position = find(LINE_END);
+    if (position == m_buffer.size()) {
+        checkLineLimit("read");
+        return 0;
+    }
+    out.append(m_buffer.begin(), m_buffer.begin() + long(position));
+    m_buffer.erase_begin(position + 2);
+    return unsigned(position + 2);
+}
+
+std::string FxInDataStream::read()
+{
+    std::string line;
+    readTo(line);
+    return line;
+}
+
+size_t FxInDataStream::find(const std::string& text) const
+{
+    auto at = std::search(m_buffer.begin(), m_buffer.end(), text.begin(), text.end());
+    return size_t(at - m_buffer.begin());
+}
+
+void FxInDataStream::clear()
+{
+    try {
+        readDataToBufer();
+    } catch (const FxSocketException&) {
+    }
+    m_buffer.clear();
+}
+
+int FxInDataStream::write(const char* bytes, unsigned length)
+{
+    // Text and line end leave in one buffer, so they cannot be split by a failure in between.
+    std::string data;
+    if (bytes && length)
+        data.assign(bytes, length);
+    if (m_mode == LineMode)
+        data += LINE_END;
+    try {
+        return m_socket.write(data.data(), unsigned(data.size()));
+    } catch (const FxSocketException&) {
+        return 0;
+    }
+}
+
+int FxInDataStream::writeCStr(const char* text)
+{
+    return write(text, text ? unsigned(std::strlen(text)) : 0u);
+}
+
+bool FxInDataStream::peerClosed() const
+{
+    try {
+        if (m_socket.getInDataSize() > 0)
+            return false;
+    } catch (const FxSocketException&) {
+        return true;
+    }
+    return m_socket.isPeerClosed();
+}
+
+const FxInDataStreamPtr& operator<<(const FxInDataStreamPtr& stream, const char* text)
+{
+    stream->writeCStr(text);
+    return stream;
+}
+
+const FxInDataStreamPtr& operator<<(const FxInDataStreamPtr& stream, const std::string& text)
+{
+    stream->write(text);
+    return stream;
+}
+
+const FxInDataStreamPtr& operator<<(const FxInDataStreamPtr& stream, const boost::format& text)
+{
+    stream->write(text.str());
+    return stream;
+}
+
+} // namespace fx_common

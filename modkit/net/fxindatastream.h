@@ -1,0 +1,75 @@
+// Buffered stream over one connected socket: lines ended by CR LF, or raw bytes.
+#pragma once
+
+#include "fxsocket.h"
+
+#include <boost/circular_buffer.hpp>
+#include <boost/format.hpp>
+
+#include <memory>
+#include <string>
+
+namespace fx_common {
+
+class RemoteSession;
+
+extern const char* const LINE_END;
+
+class FxInDataStream
+{
+public:
+    enum Mode { RawMode = 0, LineMode = 1 };
+
+    FxInDataStream(FxSocket& socket, Mode mode, unsigned initialCapacity, unsigned minimum, unsigned maximum,
+                   unsigned step, bool shrink);
+    FxInDataStream(const std::shared_ptr<RemoteSession>& session, Mode mode, unsigned initialCapacity,
+                   unsigned minimum, unsigned maximum, unsigned step, bool shrink);
+    FxInDataStream(const FxInDataStream&) = delete;
+    FxInDataStream& operator=(const FxInDataStream&) = delete;
+
+    unsigned getDataSizeToRead();
+    void readDataToBufer();
+    // In line mode a buffer filled to its maximum without a line end raises:
+    // such a line can never be delivered, so the connection is dropped.
+    bool isLineAvaliable();
+    unsigned getInDataSize();
+    unsigned long readData(char* buffer, unsigned long n);
+    unsigned readTo(std::string& out);
+    std::string read();
+    size_t find(const std::string& text) const;
+    void clear();
+    void setMode(Mode mode) { m_mode = mode; }
+    Mode mode() const { return m_mode; }
+
+    int write(const char* bytes, unsigned length);
+    int write(const std::string& text) { return write(text.data(), unsigned(text.size())); }
+    int writeCStr(const char* text);
+
+    // The socket was reported readable but holds nothing: true when the peer
+    // closed the connection (or it failed).
+    bool peerClosed() const;
+
+    unsigned bufferedSize() const { return unsigned(m_buffer.size()); }
+    unsigned capacity() const { return unsigned(m_buffer.capacity()); }
+    FxSocket& socket() const { return m_socket; }
+
+private:
+    bool lineEndBuffered() const;
+    void checkLineLimit(const char* operation) const;
+
+    FxSocket& m_socket;
+    boost::circular_buffer<char> m_buffer;
+    Mode m_mode;
+    unsigned m_maximum;
+    unsigned m_minimum;
+    unsigned m_step;
+    bool m_shrink;
+};
+
+typedef std::shared_ptr<FxInDataStream> FxInDataStreamPtr;
+
+const FxInDataStreamPtr& operator<<(const FxInDataStreamPtr& stream, const char* text);
+const FxInDataStreamPtr& operator<<(const FxInDataStreamPtr& stream, const std::string& text);
+const FxInDataStreamPtr& operator<<(const FxInDataStreamPtr& stream, const boost::format& text);
+
+} // namespace fx_common

@@ -1,0 +1,401 @@
+#include "statebasedclient.h"
+
+#include "nettimings.h"
+
+#include <QThread>
+
+#include <ctime>
+
+namespace fx_common {
+
+namespace {
+const unsigned kInitialCapacity = 8192;
+const unsigned kMinimumCapacity = 2048;
+const unsigned kMaximumCapacity = 131072;
+const unsigned kCapacityStep = 1024;
+
+uint32_t secondsSince(uint32_t stamp)
+{
+    return uint32_t(time(nullptr)) - stamp;
+}
+} // namespace
+
+// ---- ConnectionBasedClient
+
+ConnectionBasedClient::ConnectionBasedClient(WorkingThread& thread, const ProxyConnector& connector)
+    : ClientBase(thread), m_session(std::make_shared<RemoteSession>(connector)),
+      m_firstServerTimer(netTimings().firstServerReturn, false, false)
+{
+}
+
+ConnectionBasedClient::~ConnectionBasedClient() = default;
+
+void ConnectionBasedClient::prepareSets(FxSocketSet& set)
+{
+    FxSelectFlags flags = prepareSelectFlags();
+    m_wanted = flags;
+    QMutexLocker lock(&m_connectionMutex);
+    // Output that the peer has not taken yet waits for the socket to become writable.
+    if (m_session->isValid() && m_session->getSocket().pendingOutput() > 0)
+        flags.write = true;
+    m_session->putSocketToSet(set, flags);
+}
+
+void ConnectionBasedClient::processSets(const FxSocketSet& set)
+{
+    FxSelectFlags result;
+    {
+        QMutexLocker lock(&m_connectionMutex);
+        result = m_session->getResultForSocket(set);
+        if (result.write && m_session->getSocket().pendingOutput() > 0) {
+            try {
+                m_session->getSocket().flushOutput();
+            } catch (const FxSocketException&) {
+                lock.unlock();
+                onOutputFailure();
+                return;
+            }
+        }
+    }
+    result.read = result.read && m_wanted.read;
+    result.write = result.write && m_wanted.write;
+    result.error = result.error && m_wanted.error;
+    if (result.read || result.write || result.error)
+        processResults(result);
+}
+
+void ConnectionBasedClient::openConnection()
+{
+    QMutexLocker lock(&m_connectionMutex);
+    m_session->connect();
+}
+
+void ConnectionBasedClient::closeConnection()
+{
+    QMutexLocker lock(&m_connectionMutex);
+    m_session->disconnect();
+}
+
+RemoteAddress ConnectionBasedClient::getCurrentServer()
+{
+    QMutexLocker lock(&m_connectionMutex);
+    return m_session->getCurrentServer();
+}
+
+void ConnectionBasedClient::listIps(std::list<std::string>& out)
+{
+    QMutexLocker lock(&m_connectionMutex);
+    m_session->listIps(out);
+}
+
+bool ConnectionBasedClient::isUsingFirstServer()
+{
+    QMutexLocker lock(&m_connectionMutex);
+    return m_session->isUsingFirstServer();
+}
+
+bool ConnectionBasedClient::checkFirstServer()
+{
+    QMutexLocker lock(&m_connectionMutex);
+    if (m_session->isUsingFirstServer())
+        return false;
+    if (!m_firstServerTimer.isEnabled()) {
+        m_firstServerTimer.makeTimeStamp();
+        m_firstServerTimer.enable();
+        return false;
+    }
+    if (!m_firstServerTimer.checkTimeout())
+        return false;
+    m_session->returnToFirstServer();
+    return true;
+}
+
+// ---- State
+
+StateBasedClient::State::State(StateBasedClient& client) : BasicState(client), m_checkFirstServer(true)
+{
+}
+
+bool StateBasedClient::State::cron()
+{
+    if (m_checkFirstServer && m_owner.checkFirstServer()) {
+        onError();
+        return true;
+    }
+    if (m_timeout.checkTimeout()) {
+        onTimeout();
+        return true;
+    }
+    return false;
+}
+
+void StateBasedClient::State::stop()
+{
+    m_owner.switchState(m_owner.m_disconnectedState);
+}
+
+void StateBasedClient::State::processResults(const FxSelectFlags& flags)
+{
+    if (flags.error) {
+        onError();
+        return;
+    }
+    if (flags.write)
+        onWriteable();
+    if (flags.read && m_owner.currentState() == this) {
+        FxInDataStreamPtr stream = m_owner.m_stream;
+        if (stream)
+            processData(*stream);
+    }
+}
+
+void StateBasedClient::State::onEnter(State*)
+{
+    m_timeout.makeTimeStamp();
+    m_timeout.enable();
+}
+
+void StateBasedClient::State::onError()
+{
+    m_owner.switchState(m_owner.m_errorState);
+}
+
+// ---- StateConnected
+
+StateBasedClient::StateConnected::StateConnected(StateBasedClient& client, FxInDataStream::Mode mode)
+    : State(client), m_streamMode(mode)
+{
+}
+
+void StateBasedClient::StateConnected::onEnter(State*)
+{
+    m_owner.m_jobs.clear();
+    m_owner.openConnection();
+    m_timeout.makeTimeStamp();
+    m_timeout.enable();
+}
+
+void StateBasedClient::StateConnected::onWriteable()
+{
+    int error;
+    bool proxy;
+    {
+        QMutexLocker lock(&m_owner.m_connectionMutex);
+        error = m_owner.m_session->getSocket().getLastError();
+        proxy = m_owner.m_session->isUsingProxy();
+    }
+    // A refused or failed connect also makes the socket writable.
+    if (error != 0) {
+        onError();
+        return;
+    }
+    m_owner.switchState(proxy ? m_owner.m_proxyState : m_owner.m_connectedState);
+}
+
+void StateBasedClient::StateConnected::onExit(State* next)
+{
+    if (next && (next == m_owner.m_connectedState || next == m_owner.m_proxyState)) {
+        QMutexLocker lock(&m_owner.m_connectionMutex);
+        m_owner.m_stream = std::make_shared<FxInDataStream>(m_owner.m_session, m_streamMode, kInitialCapacity,
+                                                            kMinimumCapacity, kMaximumCapacity, kCapacityStep,
+                                                            false);
+    }
+}
+
+// ---- StateDisconnected
+
+void StateBasedClient::StateDisconnected::start()
+{
+    m_owner.switchState(m_owner.m_connectingState);
+}
+
+bool StateBasedClient::StateDisconnected::processData(FxInDataStream& stream)
+{
+    stream.clear();
+    return false;
+}
+
+void StateBasedClient::StateDisconnected::onEnter(State* previous)
+{
+    if (previous != m_owner.m_errorState)
+        m_owner.tearDown();
+    State::onEnter(previous);
+}
+
+// ---- StateError
+
+StateBasedClient::StateError::StateError(StateBasedClient& client)
+    : StateDisconnected(client), m_retryDelay(netTimings().retryDelay)
+{
+}
+
+void StateBasedClient::StateError::stop()
+{
+    m_owner.switchState(m_owner.m_disconnectedState);
+}
+
+void StateBasedClient::StateError::onEnter(State* previous)
+{
+    const uint32_t elapsed = secondsSince(m_owner.lastConnectTime());
+    if (!dynamic_cast<StateDisconnected*>(previous))
+        m_owner.tearDown();
+    if (elapsed >= m_retryDelay) {
+        onTimeout();
+        return;
+    }
+    m_timeout.setLength(std::max<uint32_t>(1, m_retryDelay - elapsed));
+    m_timeout.makeTimeStamp();
+    m_timeout.enable();
+}
+
+void StateBasedClient::StateError::onTimeout()
+{
+    const uint32_t elapsed = secondsSince(m_owner.lastConnectTime());
+    const uint32_t next = elapsed < m_retryDelay ? m_retryDelay - elapsed : 1;
+    try {
+        m_owner.switchState(m_owner.m_connectingState);
+    } catch (const FxQuarneException&) {
+        m_timeout.setLength(std::max<uint32_t>(1, next));
+        m_timeout.makeTimeStamp();
+        m_timeout.enable();
+    }
+}
+
+// ---- StateBasedClient
+
+StateBasedClient::StateBasedClient(WorkingThread& thread, const ProxyConnector& connector, State* initial)
+    : ConnectionBasedClient(thread, connector), m_statePoint(initial), m_errorState(nullptr),
+      m_connectingState(nullptr), m_disconnectedState(nullptr), m_connectedState(nullptr), m_proxyState(nullptr)
+{
+}
+
+StateBasedClient::~StateBasedClient() = default;
+
+void StateBasedClient::setStandartStates(State* disconnected, State* connecting, State* error, State* connected,
+                                         State* proxy)
+{
+    m_disconnectedState = disconnected;
+    m_connectingState = connecting;
+    m_errorState = error;
+    m_connectedState = connected;
+    m_proxyState = proxy;
+}
+
+void StateBasedClient::tearDown()
+{
+    m_stream.reset();
+    closeConnection();
+    onDisconnected();
+}
+
+void StateBasedClient::_start()
+{
+    try {
+        currentState()->start();
+    } catch (const RemoteSessionException&) {
+        switchState(m_errorState);
+    } catch (const FxQuarneException&) {
+        currentState()->onError();
+    }
+}
+
+void StateBasedClient::_stop()
+{
+    QMutexLocker lock(&stateMutex());
+    try {
+        currentState()->stop();
+    } catch (const FxQuarneException&) {
+        currentState()->onError();
+    }
+}
+
+bool StateBasedClient::pushJobs()
+{
+    return m_jobs.pushOne(currentState());
+}
+
+bool StateBasedClient::pushData()
+{
+    bool did = false;
+    for (;;) {
+        FxInDataStreamPtr stream = m_stream;
+        if (!stream || stream->getInDataSize() == 0)
+            break;
+        if (!currentState()->processData(*stream))
+            break;
+        did = true;
+    }
+    return did;
+}
+
+bool StateBasedClient::_cron()
+{
+    bool did = false;
+    try {
+        if (pushJobs())
+            did = true;
+        if (pushData())
+            did = true;
+        QMutexLocker lock(&stateMutex());
+        if (currentState()->cron())
+            did = true;
+    } catch (const FxQuarneException&) {
+        QMutexLocker lock(&stateMutex());
+        currentState()->onError();
+        did = true;
+    }
+    return did;
+}
+
+void StateBasedClient::processResults(const FxSelectFlags& flags)
+{
+    QMutexLocker lock(&stateMutex());
+    try {
+        // Readable with nothing to read: the peer has closed the connection.
+        if (flags.read && !flags.error && m_stream && m_stream->peerClosed())
+            throw FxDataStreamException("read");
+        currentState()->processResults(flags);
+    } catch (const FxQuarneException&) {
+        currentState()->onError();
+    }
+}
+
+FxSelectFlags StateBasedClient::prepareSelectFlags()
+{
+    QMutexLocker lock(&stateMutex());
+    try {
+        return currentState()->prepareSelectFlags();
+    } catch (const FxQuarneException&) {
+        currentState()->onError();
+        return FxSelectFlags();
+    }
+}
+
+bool StateBasedClient::isConnected()
+{
+    QMutexLocker lock(&stateMutex());
+    return currentState() != m_disconnectedState;
+}
+
+bool StateBasedClient::wait(unsigned seconds)
+{
+    TimeoutObject deadline(seconds, true, true);
+    for (;;) {
+        if (!isConnected())
+            return true;
+        if (deadline.checkTimeout() || seconds == 0)
+            return false;
+        QThread::msleep(50);
+    }
+}
+
+void StateBasedClient::onOutputFailure()
+{
+    QMutexLocker lock(&stateMutex());
+    try {
+        currentState()->onError();
+    } catch (const FxQuarneException&) {
+    }
+}
+
+} // namespace fx_common

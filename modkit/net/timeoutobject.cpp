@@ -1,0 +1,45 @@
+#include "timeoutobject.h"
+
+#include "nettimings.h"
+
+namespace fx_common {
+
+NetTimings& netTimings()
+{
+    static NetTimings timings;
+    return timings;
+}
+
+TimeoutObject::TimeoutObject() : m_length(0), m_stamp(time(nullptr)), m_enabled(false), m_oneShot(false)
+{
+}
+
+TimeoutObject::TimeoutObject(uint32_t length, bool enabled, bool oneShot)
+    : m_length(length), m_stamp(time(nullptr)), m_enabled(enabled && length != 0), m_oneShot(oneShot)
+{
+}
+
+void TimeoutObject::enable()
+{
+    if (m_length != 0)
+        m_enabled = true;
+}
+
+void TimeoutObject::makeTimeStamp()
+{
+    m_stamp = time(nullptr);
+}
+
+bool TimeoutObject::checkTimeout()
+{
+    if (!m_enabled)
+        return false;
+    const int64_t now = int64_t(time(nullptr));
+    if (now - int64_t(m_length) < int64_t(m_stamp))
+        return false;
+    if (m_oneShot)
+        m_enabled = false;
+    return true;
+}
+
+} // namespace fx_common

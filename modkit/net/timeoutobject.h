@@ -1,0 +1,32 @@
+// A time-out in whole seconds measured from a time stamp.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+namespace fx_common {
+
+class TimeoutObject
+{
+public:
+    TimeoutObject();
+    TimeoutObject(uint32_t length, bool enabled, bool oneShot);
+
+    void enable();
+    void disable() { m_enabled = false; }
+    bool isEnabled() const { return m_enabled; }
+    void makeTimeStamp();
+    bool checkTimeout();
+
+    uint32_t length() const { return m_length; }
+    void setLength(uint32_t seconds) { m_length = seconds; }
+    time_t timeStamp() const { return m_stamp; }
+
+private:
+    uint32_t m_length;
+    time_t m_stamp;
+    bool m_enabled;
+    bool m_oneShot;
+};
+
+} // namespace fx_common

@@ -1,0 +1,333 @@
+#include "workingthread.h"
+
+#include "nettimings.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace fx_common {
+
+// ---- ClientBase
+
+void ClientBase::start()
+{
+    m_thread.currentState()->startClient(this);
+}
+
+void ClientBase::stop()
+{
+    m_thread.currentState()->stopClient(this);
+}
+
+void ClientBase::restart()
+{
+    m_thread.currentState()->restartClient(this);
+}
+
+// ---- Completion
+
+void WorkingThread::Completion::finish()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    finished = true;
+    done.notify_all();
+}
+
+bool WorkingThread::Completion::waitFor(unsigned milliseconds)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return done.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return finished; });
+}
+
+// ---- jobs
+
+void WorkingThread::StartClientJob::doJob()
+{
+    m_client->_start();
+}
+
+void WorkingThread::StopClientJob::doJob()
+{
+    m_client->_stop();
+}
+
+void WorkingThread::MassJob::doJob()
+{
+    QMutexLocker lock(&m_thread.m_clientsMutex);
+    const std::vector<ClientRef> clients(m_thread.m_clients.begin(), m_thread.m_clients.end());
+    for (const ClientRef& ref : clients) {
+        std::shared_ptr<ClientBase> client = ref.lock();
+        if (!client)
+            continue;
+        try {
+            doClientJob(client);
+        } catch (const std::exception& error) {
+            m_thread.logFailure("WorkingThread::MassJob", &error);
+        } catch (...) {
+            m_thread.logFailure("WorkingThread::MassJob", nullptr);
+        }
+    }
+}
+
+WorkingThread::MassStopJob::~MassStopJob()
+{
+    if (m_done)
+        m_done->finish();
+}
+
+void WorkingThread::MassPrepareFdSetsJob::doClientJob(const std::shared_ptr<ClientBase>& client)
+{
+    client->prepareSets(m_thread.m_set);
+}
+
+void WorkingThread::MassProcessFdSetsJob::doClientJob(const std::shared_ptr<ClientBase>& client)
+{
+    client->processSets(m_thread.m_set);
+}
+
+void WorkingThread::MassCronJob::doClientJob(const std::shared_ptr<ClientBase>& client)
+{
+    if (client->_cron())
+        m_result = true;
+}
+
+// ---- states
+
+WorkingThread::StateStopped::StateStopped(WorkingThread& thread)
+    : State(thread), m_stopWait(netTimings().stopWait, false, false)
+{
+    m_jobPolicy = JobDiscard;
+}
+
+void WorkingThread::StateStopped::startWork()
+{
+    m_owner.m_statePoint.switchState(&m_owner.m_working);
+}
+
+void WorkingThread::StateStopped::onEnter(State*)
+{
+    m_stopWait.makeTimeStamp();
+    m_stopWait.enable();
+    m_owner.m_thread.stopSignal();
+    const unsigned long waitMs = (unsigned long)m_stopWait.length() * 1000ul;
+    m_owner.m_thread.wait(waitMs);
+}
+
+WorkingThread::StateWorking::StateWorking(WorkingThread& thread) : State(thread)
+{
+    m_jobPolicy = JobRunNow;
+}
+
+void WorkingThread::StateWorking::onEnter(State*)
+{
+    m_owner.m_set.setTimeout(m_owner.m_selectTimeout);
+    m_owner.m_jobs.clear();
+    m_owner.m_jobs.addJob(new MassStartJob(m_owner));
+    m_owner.m_thread.clearStop();
+    m_owner.m_thread.start(m_owner.m_priority);
+    m_owner.m_sweep.makeTimeStamp();
+    m_owner.m_sweep.enable();
+}
+
+void WorkingThread::StateWorking::stopWork(unsigned seconds)
+{
+    try {
+        if (seconds != 0)
+            m_owner.m_stopped.m_stopWait.setLength(seconds);
+        // Every live client is stopped on the worker before the loop ends.
+        auto done = std::make_shared<Completion>();
+        m_owner.m_jobs.addJob(new MassStopJob(m_owner, done));
+        if (m_owner.m_thread.isRunning())
+            done->waitFor(m_owner.m_stopped.m_stopWait.length() * 1000u);
+        m_owner.m_statePoint.switchState(&m_owner.m_stopped);
+    } catch (...) {
+    }
+}
+
+void WorkingThread::StateWorking::restartClients()
+{
+    m_owner.m_jobs.addJob(new MassStopJob(m_owner));
+    m_owner.m_jobs.addJob(new MassStartJob(m_owner));
+}
+
+void WorkingThread::StateWorking::stopClients()
+{
+    m_owner.m_jobs.addJob(new MassStopJob(m_owner));
+}
+
+void WorkingThread::StateWorking::stopClient(ClientBase* client)
+{
+    m_owner.m_jobs.addJob(new StopClientJob(m_owner, client));
+}
+
+void WorkingThread::StateWorking::startClient(ClientBase* client)
+{
+    m_owner.m_jobs.addJob(new StartClientJob(m_owner, client));
+}
+
+void WorkingThread::StateWorking::restartClient(ClientBase* client)
+{
+    m_owner.m_jobs.addJob(new StopClientJob(m_owner, client));
+    m_owner.m_jobs.addJob(new StartClientJob(m_owner, client));
+}
+
+// ---- WorkingThread
+
+WorkingThread::WorkingThread(const QString& name, unsigned idleSleepMs, unsigned selectTimeoutMs,
+                             QThread::Priority priority)
+    : m_ignoreCronActivity(false), m_thread(this), m_priority(priority), m_name(name),
+      m_idleSleep(idleSleepMs), m_selectTimeout(selectTimeoutMs),
+      m_sweep(netTimings().sweepInterval, false, false), m_stopped(*this), m_working(*this),
+      m_statePoint(&m_stopped)
+{
+}
+
+WorkingThread::~WorkingThread()
+{
+    m_thread.stopSignal();
+    m_thread.wait();
+}
+
+void WorkingThread::startWork()
+{
+    currentState()->startWork();
+}
+
+void WorkingThread::stopWork(unsigned seconds)
+{
+    currentState()->stopWork(seconds);
+    QMutexLocker lock(&m_clientsMutex);
+    cleanupClients();
+}
+
+void WorkingThread::restartWork()
+{
+    stopWork(30);
+    startWork();
+}
+
+void WorkingThread::stopClients()
+{
+    currentState()->stopClients();
+}
+
+void WorkingThread::restartClients()
+{
+    currentState()->restartClients();
+}
+
+void WorkingThread::registerClient(const std::shared_ptr<ClientBase>& client)
+{
+    QMutexLocker lock(&m_clientsMutex);
+    m_clients.push_back(client);
+}
+
+void WorkingThread::unregisterClient(const std::shared_ptr<ClientBase>& client)
+{
+    QMutexLocker lock(&m_clientsMutex);
+    QMutexLocker jobsLock(&m_jobs.mutex());
+    ClientBase* raw = client.get();
+    m_clients.remove_if([raw](const ClientRef& ref) {
+        std::shared_ptr<ClientBase> live = ref.lock();
+        return live && live.get() == raw;
+    });
+    m_jobs.jobs().remove_if([raw](const std::shared_ptr<Job>& job) {
+        const SingleClientJob* single = dynamic_cast<const SingleClientJob*>(job.get());
+        return single && single->client() == raw;
+    });
+}
+
+void WorkingThread::cleanupClients()
+{
+    m_clients.remove_if([](const ClientRef& ref) { return ref.expired(); });
+}
+
+size_t WorkingThread::clientCount() const
+{
+    QMutexLocker lock(&m_clientsMutex);
+    return m_clients.size();
+}
+
+void WorkingThread::logFailure(const char* where, const std::exception* error)
+{
+    QString text = QString("Unknown throw in <%1>").arg(QString::fromLatin1(where));
+    if (error)
+        text += QString(": ") + QString::fromLocal8Bit(error->what());
+    m_thread.log().addMessage(text, 0);
+}
+
+bool WorkingThread::prepare_fd_sets()
+{
+    QMutexLocker lock(&m_clientsMutex);
+    m_set.clear();
+    MassPrepareFdSetsJob job(*this);
+    job.doJob();
+    return true;
+}
+
+bool WorkingThread::makeSelect()
+{
+    int result = m_set.makeSelect();
+    // An interrupted select leaves the sets undefined: build them again.
+    for (int attempt = 0; result < 0 && errno == EINTR && attempt < 16; ++attempt) {
+        prepare_fd_sets();
+        result = m_set.makeSelect();
+    }
+    if (result < 0) {
+        const int error = errno;
+        m_thread.log().addMessage(QString("Error in <WorkingThread::makeSelect> %1").arg(QString::fromLocal8Bit(std::strerror(error))), 0);
+        return false;
+    }
+    if (result == 0)
+        return false;
+    QMutexLocker lock(&m_clientsMutex);
+    MassProcessFdSetsJob job(*this);
+    job.doJob();
+    return true;
+}
+
+bool WorkingThread::cron()
+{
+    QMutexLocker lock(&m_clientsMutex);
+    if (m_sweep.checkTimeout()) {
+        cleanupClients();
+        m_sweep.makeTimeStamp();
+    }
+    MassCronJob job(*this);
+    job.doJob();
+    return job.m_result;
+}
+
+void WorkingThread::RealThreadClass::run()
+{
+    m_log.setParentName(m_owner->m_name, true);
+    while (!m_stop.load()) {
+        bool active = false;
+        bool busy = false;
+        try {
+            m_owner->prepare_fd_sets();
+            active = m_owner->makeSelect();
+            const bool cronBusy = m_owner->cron();
+            busy = cronBusy && !m_owner->m_ignoreCronActivity;
+        } catch (const std::exception& error) {
+            m_owner->logFailure("WorkingThread::run", &error);
+        } catch (...) {
+            m_owner->logFailure("WorkingThread::run", nullptr);
+        }
+        try {
+            m_owner->m_jobs.pushOne(m_owner->currentState());
+        } catch (const std::exception& error) {
+            m_owner->logFailure("WorkingThread::job", &error);
+        } catch (...) {
+            m_owner->logFailure("WorkingThread::job", nullptr);
+        }
+        if (active || busy || m_stop.load())
+            QThread::msleep(netTimings().activeSleepMs);
+        else
+            QThread::msleep(m_owner->m_idleSleep);
+    }
+    m_owner->m_jobs.clear();
+}
+
+} // namespace fx_common
