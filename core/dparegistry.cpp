@@ -375,8 +375,6 @@ void CFxCoreDataItem::EndSubscriberWalk()
     if (removed == subscribers.end())
         return;
     subscribers.erase(removed, subscribers.end());
-    // The unsubscribe found the list busy and could not let the array go.
-    Detach(nullptr);
 }
 
 void CFxCoreDataItem::RemoveSubscriber(const CORE_OBJECT_SYSTEM& who)
@@ -1070,7 +1068,10 @@ int CFxCoreDataList::HandleMessage(int message, FX_WPARAM wparam, FX_LPARAM lpar
         WalkGuard guard(this);
         CFxCoreDataItem* base = item->FirstInputBase();
         item->RemoveSubscriber(*who);
-        item->Detach(nullptr);
+        // An array left without users is detached from its sources by the
+        // release pass itself, so that its source, which stands before it,
+        // stays registered until the next pass and serves a view asked for
+        // again meanwhile.
         base->RequestLimits(CORE_CHANGE_LIMIT_RT);
         ReleaseUnused();
         return 0;
