@@ -399,6 +399,133 @@ private slots:
         QCOMPARE(count("SubB", CORE_UPDATE_DPA), 0);
     }
 
+    void subscriberLeavingASiblingViewInsideUpdate()
+    {
+        void* v1 = createView();
+        void* v2 = createView();
+        void* source = sourceOf(v1);
+        QCOMPARE(sourceOf(v2), source);
+        subscribe(v1, m_subA, 0);
+        subscribe(v2, m_subB, 1);
+        // SubA, told of v1 first, drops v2's only subscriber while the walk
+        // still has v2 ahead of it.
+        const CORE_OBJECT_SYSTEM other = who(m_subB, 1);
+        sendTo(m_subA, FIXTURE_REMOVE_FROM, P(v2));
+        sendTo(m_subA, FIXTURE_REMOVE_ON, CORE_UPDATE_DPA, P(&other));
+        g_events.clear();
+        coreUpdateDpa payload = {0, nullptr};
+        send(CORE_UPDATE_DPA, source, &payload);
+        QCOMPARE(count("SubA", CORE_UPDATE_DPA, P(v1)), 1);
+        QCOMPARE(count("SubB", CORE_UPDATE_DPA, P(v2)), 0);
+        QCOMPARE(count("CANDLE", FIXTURE_CALC, P(v2)), 1);
+        // v2 is let go once the walk is over, not under it.
+        QCOMPARE(count("CANDLE", CORE_DELETE_INDICATOR, P(v2)), 1);
+        QVERIFY(!registered(v2));
+        QVERIFY(registered(v1));
+        QVERIFY(registered(source));
+    }
+
+    void watchedBasesAndHistoryRequests()
+    {
+        void* view = createView();
+        void* source = sourceOf(view);
+        void* ind = createIndicatorOn(view);
+        void* other = createView("GBPUSD");
+        subscribe(view, m_subA, 0);
+        subscribe(ind, m_subA, 0);
+        subscribe(other, m_subB, 1);
+        CORE_OBJECT_SYSTEM watchers[1] = {who(m_subA, 0)};
+        coreListObjectSystem list = {watchers, 1};
+        int32_t n = -1;
+        QCOMPARE(send(CORE_GET_COUNT_DPA, &list, &n), 0);
+        QCOMPARE(n, 1);
+        coreNameInstrument names[2];
+        void* handles[2] = {};
+        coreListDpa out = {2, names, handles};
+        QCOMPARE(send(CORE_GET_LIST_DPA, &list, &out), 0);
+        QCOMPARE(handles[0], source);
+        QCOMPARE(QByteArray(names[0].symbol), QByteArray("EURUSD"));
+        QCOMPARE(handles[1], nullptr);
+
+        coreListObjectSystem empty = {nullptr, 0};
+        send(CORE_GET_COUNT_DPA, &empty, &n);
+        QCOMPARE(n, 0);
+
+        g_events.clear();
+        coreDataRequest request;
+        std::memset(&request, 0, sizeof(request));
+        request.tag = 1;
+        QCOMPARE(send(CORE_GET_HIST_DATA, &list, &request), 0);
+        QCOMPARE(count("CANDLE", CORE_UPDATE_HIST_DATA, P(source)), 1);
+        QCOMPARE(count("CANDLE", CORE_UPDATE_HIST_DATA), 1);
+
+        // A watching array whose root answers limit kind 3 asks for nothing.
+        coreNameDpa name;
+        std::memset(&name, 0, sizeof(name));
+        send(CORE_GET_NAME_DPA, view, &name);
+        coreLimitTimeForData fixed = {3, 0, 0, 0};
+        sendTo(m_candle, FIXTURE_SET_LIMITS, P(name.owner.object), P(&fixed));
+        g_events.clear();
+        send(CORE_GET_HIST_DATA, &list, &request);
+        QCOMPARE(count("CANDLE", CORE_UPDATE_HIST_DATA), 0);
+    }
+
+    void chainQueries()
+    {
+        void* view = create(m_candle, instrument("EURUSD", 'I', 15));
+        void* source = sourceOf(view);
+        void* ind = createIndicatorOn(view);
+        const QMap<QString, void*> arrays{{"source", source}, {"view", view}, {"ind", ind}};
+        for (void* dpa : arrays) {
+            namePeriod period = {'X', 0, 0};
+            QCOMPARE(send(CORE_GET_SOURCE_INSTRUMENT_DPA, dpa, &period), 0);
+            QCOMPARE(period.letter, 'I');
+            QCOMPARE(period.count, 15);
+        }
+        g_events.clear();
+        coreLimitTimeForData limits = {1, 2, 3, 0};
+        send(CORE_CHANGE_LIMIT_DATE_END, ind, &limits);
+        QCOMPARE(count("CANDLE", CORE_CHANGE_LIMIT_DATE_END, P(view)), 1);
+        send(CORE_CHANGE_LIMIT_DATE_END, source, &limits);
+        QCOMPARE(count("CANDLE", CORE_CHANGE_LIMIT_DATE_END), 1);
+
+        coreOwnerChangeTimeFrame change;
+        std::memset(&change, 0, sizeof(change));
+        change.instrument = instrument("EURUSD", 'I', 5);
+        g_events.clear();
+        send(CORE_CHANGE_OWNER_TIMEFRAME, ind, &change);
+        QCOMPARE(count("CANDLE", CORE_CHANGE_OWNER_TIMEFRAME, P(view)), 1);
+        QCOMPARE(count("CANDLE", CORE_CREATE_INDICATOR), 0);
+        subscribe(ind, m_subA, 0);
+        change.rename = 1;
+        send(CORE_CHANGE_OWNER_TIMEFRAME, ind, &change);
+        // Only a view takes a new instrument; the indicator passes.
+        QCOMPARE(count("CANDLE", CORE_CREATE_INDICATOR), 0);
+        subscribe(view, m_subA, 0);
+        send(CORE_CHANGE_OWNER_TIMEFRAME, view, &change);
+        QCOMPARE(count("CANDLE", CORE_CREATE_INDICATOR), 1);
+        namePeriod period = {'X', 0, 0};
+        send(CORE_GET_SOURCE_INSTRUMENT_DPA, ind, &period);
+        QCOMPARE(period.count, 5);
+        QCOMPARE(line(ind)->instrument.period.count, 5);
+    }
+
+    void lengthChangeRefreshesEverySource()
+    {
+        void* view = createView();
+        void* source = sourceOf(view);
+        void* ind = createIndicatorOn(view);
+        subscribe(view, m_subA, 0);
+        g_events.clear();
+        int32_t record = 500;
+        QCOMPARE(send(CORE_CHANGE_LEN_DPA, nullptr, &record), 0);
+        const QMap<intptr_t, QString> names{{P(view), "V"}, {P(source), "S"}, {P(ind), "I"}};
+        QCOMPARE(trace({CORE_CHANGE_LEN_DPA, CORE_CHANGE_LIMIT_DATE, FIXTURE_CALC, CORE_UPDATE_DPA}, names),
+                 QStringList({"CANDLE 3132 V", "CANDLE 3049 S", "CANDLE calc S", "CANDLE calc V",
+                              "FXINDICATORS calc I", "CANDLE calc V", "FXINDICATORS calc I", "SubA 3009 V",
+                              "FXINDICATORS calc I"}));
+    }
+
     void rename_data()
     {
         QTest::addColumn<QString>("symbol");
