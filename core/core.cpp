@@ -69,6 +69,8 @@ CCore::CCore()
 
 CCore::~CCore()
 {
+    // Providers are told of their arrays' end while their modules are loaded.
+    m_dataItems.FreeAll();
     delete m_translator;
     m_translator = nullptr;
     delete m_languages;
@@ -151,6 +153,7 @@ int CCore::SystemIsLoading(FX_WPARAM wparam, FX_LPARAM lparam)
     if (!state)
         return 1;
     m_workspaceLoading = (*state == 1) ? 1 : 0;
+    m_dataItems.SystemIsLoading(reinterpret_cast<const coreStateLoading*>(wparam));
     BroadcastMessage(CORE_SYSTEM_IS_LOADING, wparam, lparam);
     return 0;
 }
@@ -267,6 +270,59 @@ int CCore::HandleMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam)
 
     case MM_PRESS_MENU_ITEM:
         return ShowConfigurationsDialog();
+
+    case CORE_CREATE_DPA:
+    case CORE_UPDATE_DPA:
+    case CORE_STOP_WORK:
+    case CORE_START_WORK:
+    case CORE_SUBSCRIBE_DPA:
+    case CORE_UNSUBSCRIBE_DPA:
+    case CORE_CALC_DPA:
+    case CORE_GET_DPA_SYSTEM_NUMBER:
+    case CORE_GET_OUT_DPA_DATA:
+    case CORE_GET_COUNT_OUT_DPA:
+    case CORE_GET_COUNT_SOURCE_DPA:
+    case CORE_ADD_SOURCE_DPA:
+    case CORE_GET_INTERFACE_BY_DPA:
+    case CORE_CHANGE_LIMIT_DATE:
+    case CORE_GET_COUNT_LINKS:
+    case CORE_GET_LIST_LINKS:
+    case CORE_GET_NUMBER_DPA:
+    case CORE_GET_NAME_DPA:
+    case CORE_UPDATE_HIST_DATA:
+    case CORE_GET_OUT_DPA_LINE:
+    case CORE_GET_HORIZONT_LINES:
+    case CORE_CHANGE_CONNECT:
+    case CORE_CREATE_UNDO_READ:
+    case CORE_REBUILD_DPA:
+    case CORE_GET_HIST_DATA:
+    case CORE_GET_COUNT_DPA:
+    case CORE_GET_LIST_DPA:
+    case CORE_CHANGE_DPA:
+    case CORE_SHOW_PROPERTY:
+    case CORE_GET_FULL_PATH_DPA:
+    case CORE_GET_INTERFACE_NAME_DPA:
+    case CORE_GET_NAME_INSTRUMENT_DPA:
+    case CORE_COPY_DPA:
+    case CORE_GET_SOURCE_INSTRUMENT_DPA:
+    case CORE_ST_COPY_OBJECT:
+    case CORE_ST_PASTE_OBJECT:
+    case CORE_RENAME_DPA:
+    case CORE_CHANGE_VIEW_TYPE:
+    case CORE_CHANGE_LEN_DPA:
+    case CORE_GET_EX_NAME_DPA:
+    case CORE_RELEASE_DPA:
+    case CORE_GET_DPA_BY_SYSTEM_NUMBER:
+    case CORE_SHOW_USER_DLG:
+    case CORE_CHANGE_LIMIT_DATE_END:
+    case CORE_CHANGE_OWNER_TIMEFRAME:
+    case CORE_GET_ROOT_DPA:
+    case CORE_CHANGE_SHOW_CANDLE_COUNT:
+    case CORE_CREATE_DPA_ITEM:
+    case CORE_GET_NUMBER_OWNER_LINE:
+    case CORE_REINIT_CONNECTION:
+    case CORE_GET_MENU_NAME_DPA:
+        return m_dataItems.HandleMessage(message, wparam, lparam);
     default:
         return 0;
     }

@@ -3,6 +3,7 @@
 
 #include "connectedmodule.h"
 #include "coreevent.h"
+#include "dparegistry.h"
 #include "corelog.h"
 #include "corerecords.h"
 #include "elist.h"
@@ -95,6 +96,7 @@ public:
     int BroadcastMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam);
     int BroadcastToModules(const coreBroadcastMessage* record);
     bool Stopped() const { return m_stopped.load(std::memory_order_relaxed); }
+    bool WorkspaceLoading() const { return m_workspaceLoading != 0; }
 
     // interface registry
     void RegisterInterface(coreNameInterface* record);
@@ -163,4 +165,5 @@ private:
     CLanguageList* m_languages = nullptr;
     QString m_language = "English";
     unsigned char m_branchMode = 0;
+    CFxCoreDataList m_dataItems{this};
 };
