@@ -150,6 +150,7 @@ class TestDpaRegistry : public QObject
     bool registered(void* dpa)
     {
         coreNameInstrument name;
+        std::memset(&name, 0, sizeof(name));
         return send(CORE_GET_NAME_INSTRUMENT_DPA, dpa, &name) == 0;
     }
     int count(const char* who, int message, intptr_t a = 0) const
