@@ -79,6 +79,6 @@ private:
 };
 
 // Highest number of entity expansions one parse may make.
-enum { EntityExpansionLimit = 10000 };
+enum { EntityExpansionLimit = 1000 };
 
 } // namespace xml
