@@ -18,18 +18,23 @@
 namespace {
 std::atomic<qint64> maxInputBytes{qint64(64) * 1024 * 1024};
 
+// Names hold at most 254 bytes; a longer one is cut so that it reads back.
 QString nameFromField(const char* field)
 {
-    return QString::fromLocal8Bit(field, int(strnlen(field, CORE_SZ_ITEM_NAME_BYTES)));
+    return QString::fromLocal8Bit(field, int(strnlen(field, CORE_SZ_ITEM_NAME_BYTES - 1)));
 }
 
+// The inline value sits at an odd offset of the packed record: it is only
+// ever moved with memcpy.
 QString valueFromItem(const coreSzItem& item)
 {
     if (item.inlineValue) {
+        unsigned short text[CORE_SZ_ITEM_INLINE_UNITS];
+        std::memcpy(text, &item.value, sizeof(text));
         int n = 0;
-        while (n < CORE_SZ_ITEM_INLINE_UNITS && item.value.text[n])
+        while (n < CORE_SZ_ITEM_INLINE_UNITS && text[n])
             ++n;
-        return QString::fromUtf16(item.value.text, n);
+        return QString::fromUtf16(text, n);
     }
     if (!item.value.buffer)
         return QString();
@@ -37,13 +42,14 @@ QString valueFromItem(const coreSzItem& item)
 }
 
 // Copies at most limit units, the terminator included; false when cut.
-bool copyValue(unsigned short* destination, int limit, const QString& value)
+bool copyValue(void* destination, int limit, const QString& value)
 {
     if (!destination || limit <= 0)
         return value.isEmpty() && limit > 0;
     const int n = std::min(int(value.size()), limit - 1);
+    const unsigned short terminator = 0;
     std::memcpy(destination, value.utf16(), size_t(n) * 2);
-    destination[n] = 0;
+    std::memcpy(static_cast<char*>(destination) + size_t(n) * 2, &terminator, 2);
     return n == value.size();
 }
 
@@ -59,7 +65,7 @@ void fillItem(coreSzItem& item, const QString& name, const QString& value, int k
     if (item.inlineValue) {
         const int limit = (item.capacity > 0 && item.capacity < CORE_SZ_ITEM_INLINE_UNITS) ? item.capacity
                                                                                         : CORE_SZ_ITEM_INLINE_UNITS;
-        copied = copyValue(item.value.text, limit, value);
+        copied = copyValue(&item.value, limit, value);
     } else if (item.value.buffer) {
         copied = copyValue(item.value.buffer, item.capacity, value);
     } else {

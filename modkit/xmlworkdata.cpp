@@ -130,8 +130,12 @@ int CXMLWorkData::readParameters()
                     break;
                 const QString name = QString::fromLocal8Bit(item.name, int(strnlen(item.name, sizeof(item.name))));
                 QString value;
-                if (item.inlineValue)
-                    value = fromUnicodeField(item.value.text, CORE_SZ_ITEM_INLINE_UNITS);
+                if (item.inlineValue) {
+                    // The inline value sits at an odd offset of the packed record.
+                    unsigned short text[CORE_SZ_ITEM_INLINE_UNITS];
+                    std::memcpy(text, &item.value, sizeof(text));
+                    value = fromUnicodeField(text, CORE_SZ_ITEM_INLINE_UNITS);
+                }
                 else if (item.value.buffer)
                     value = fromUnicodeField(item.value.buffer, item.capacity);
                 if (item.kind != 0)
