@@ -138,10 +138,11 @@ int CXMLWorkData::readParameters()
                 }
                 else if (item.value.buffer)
                     value = fromUnicodeField(item.value.buffer, item.capacity);
+                void* const handle = item.nodeHandle;
                 if (item.kind != 0)
-                    m_children.emplace_back(name, value, item.nodeHandle);
+                    m_children.emplace_back(name, value, handle);
                 else
-                    m_attributes.insert(CCoreSzItem(name, value, item.nodeHandle));
+                    m_attributes.insert(CCoreSzItem(name, value, handle));
             }
         }
     }
