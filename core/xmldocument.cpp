@@ -1,5 +1,6 @@
 #include "xmldocument.h"
 
+#include "corecontext.h"
 #include "xmlprotector.h"
 #include "xmlrecords.h"
 #include "xmlwriter.h"
@@ -58,9 +59,9 @@ void fillItem(coreSzItem& item, const QString& name, const QString& value, int k
     const QByteArray bytes = name.toLocal8Bit();
     const int n = std::min(int(bytes.size()), CORE_SZ_ITEM_NAME_BYTES - 1);
     std::memcpy(item.name, bytes.constData(), size_t(n));
+    // A longer name does not fit the field and is cut; the item still
+    // stands for its parameter.
     item.name[n] = 0;
-    if (n != bytes.size())
-        complete = false;
     bool copied;
     if (item.inlineValue) {
         const int limit = (item.capacity > 0 && item.capacity < CORE_SZ_ITEM_INLINE_UNITS) ? item.capacity
@@ -259,13 +260,17 @@ bool CCoreXmlDocument::Save(const QString& header)
         QFile::remove(backup);
         // Without a backup the previous version would be lost by a failed
         // write, so nothing is written.
-        if (!QFile::rename(m_fileName, backup))
+        if (!QFile::rename(m_fileName, backup)) {
+            CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName, 0);
             return false;
+        }
     }
 
     QFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName, 0);
         return false;
+    }
     bool written;
     {
         QTextStream stream(&file);
@@ -283,6 +288,8 @@ bool CCoreXmlDocument::Save(const QString& header)
     written = written && file.error() == QFileDevice::NoError;
     if (written && !backup.isEmpty())
         QFile::remove(backup);
+    if (!written)
+        CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName, 0);
     return written;
 }
 

@@ -40,11 +40,14 @@ int CCore::CloseXmlDocument(void* handle)
     CCoreXmlDocument* document = static_cast<CCoreXmlDocument*>(handle);
     if (!document)
         return 0;
-    const bool saved = document->Save(QString());
-    if (!saved)
-        CoreTextLog().addMessage("Error in <CCore::CloseXmlDocument> " + document->FileName() + " was not written; "
-                                     "the previous version stays under the backup name",
-                                 0);
+    // A failed write keeps the previous version under the backup name and
+    // is answered as a failure.
+    bool saved = false;
+    try {
+        saved = document->Save(QString());
+    } catch (const std::bad_alloc&) {
+        saved = false;
+    }
     document->DetachRoot();
     delete document;
     return saved ? 0 : 1;

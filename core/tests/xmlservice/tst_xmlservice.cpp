@@ -11,6 +11,8 @@
 
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <sys/resource.h>
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -378,6 +380,45 @@ private slots:
         QCOMPARE(params.size(), 1);
         QCOMPARE(params[0].name, QString(254, 'n'));
         m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
+    }
+
+    void codedNamesLongerThanTheFieldStillRead()
+    {
+        void* document = open(m_dir->filePath("l.vdd"), true);
+        void* root = create(document, nullptr, "Root");
+        // 200 spaces become 1000 bytes of name codes.
+        const QByteArray spaced(200, ' ');
+        QVERIFY(create(document, root, spaced.constData()));
+        write(document, root, {item("a", "1", 0)});
+        const QList<Param> params = read(document, root);
+        QCOMPARE(params.size(), 2);
+        QCOMPARE(params[0], P("a", "1", 0));
+        QCOMPARE(params[1].name.size(), 254);
+        m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
+    }
+
+    void closeReportsAFailedWrite()
+    {
+        const QString path = m_dir->filePath("f.vdd");
+        QFile previous(path);
+        QVERIFY(previous.open(QIODevice::WriteOnly));
+        previous.write("previous");
+        previous.close();
+        void* document = open(path, true);
+        write(document, create(document, nullptr, "Root"), {item("v", QString(200, 'x'), 0)});
+        std::vector<coreSzItem> many(200, item("v", QString(200, 'x'), 1));
+        write(document, create(document, nullptr, "Root"), many);
+        rlimit saved;
+        getrlimit(RLIMIT_FSIZE, &saved);
+        sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = 1024;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const int result = m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, handler);
+        QCOMPARE(result, 1);
+        QCOMPARE(readAll(m_dir->filePath("f.bak")), QByteArray("previous"));
     }
 
 private:
