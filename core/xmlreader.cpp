@@ -138,6 +138,9 @@ void CCoreXmlDocument::ParseSource(const InputSource& source, const std::shared_
     security.setEntityExpansionLimit(xml::EntityExpansionLimit);
     std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
     reader->setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
+    // Xerces loads an external DTD whenever it validates, whatever the
+    // DTD switch says; these documents carry no grammar to validate against.
+    reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
     reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
     reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
     reader->setProperty(XMLUni::fgXercesSecurityManager, &security);

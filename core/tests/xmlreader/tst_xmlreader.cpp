@@ -213,10 +213,15 @@ private slots:
                                          << QByteArray("<R>&x;</R>");
         QTest::newRow("external entity by path")
             << QByteArray("<!DOCTYPE R [<!ENTITY x SYSTEM \"" + secret.toUtf8() + "\">]>\n") << QByteArray("<R>&x;</R>");
+        // A grammar that, once loaded, would put the secret into an attribute.
+        const QString dtd = m_home.filePath("secret.dtd");
+        writeFile(dtd, "<!ENTITY leaked \"SECRET\">");
+        const QByteArray dtdUrl = QUrl::fromLocalFile(dtd).toEncoded();
         QTest::newRow("external parameter entity")
-            << QByteArray("<!DOCTYPE R [<!ENTITY % p SYSTEM \"" + url + "\"> %p;]>\n") << QByteArray("<R/>");
-        QTest::newRow("external document type") << QByteArray("<!DOCTYPE R SYSTEM \"" + url + "\">\n")
-                                                << QByteArray("<R/>");
+            << QByteArray("<!DOCTYPE R [<!ENTITY % p SYSTEM \"" + dtdUrl + "\"> %p;]>\n")
+            << QByteArray("<R a=\"&leaked;\"/>");
+        QTest::newRow("external document type") << QByteArray("<!DOCTYPE R SYSTEM \"" + dtdUrl + "\">\n")
+                                                << QByteArray("<R a=\"&leaked;\"/>");
         QTest::newRow("billion laughs") << billionLaughs() << QByteArray("<R a=\"&lol9;\">&lol9;</R>");
         QTest::newRow("billion laughs in content") << billionLaughs() << QByteArray("<R>&lol9;</R>");
     }
