@@ -280,6 +280,8 @@ private slots:
         QByteArray bytes(text.length, '\x55');
         text.bytes = reinterpret_cast<unsigned char*>(bytes.data());
         m_core->HandleMessage(CORE_TAKE_XML_TEXT, w(&text), 0);
+        // UTF-16 units in the machine's order, without a byte-order mark.
+        QVERIFY(bytes.startsWith(QByteArray("<\0?\0", 4)));
         const QString decoded = QTextCodec::codecForName("UTF-16")->toUnicode(bytes);
         QVERIFY(decoded.startsWith("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n\n<Clip\n"));
         QVERIFY(decoded.endsWith(QString("</Clip>\n") + QChar(0) + QChar(0)));
