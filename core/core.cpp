@@ -6,6 +6,7 @@
 #include "modulelibrary.h"
 #include "translator.h"
 #include "unicodestring.h"
+#include "undosystem.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -61,7 +62,8 @@ int PostMessageCallback(void* target, int message, FX_WPARAM wparam, FX_LPARAM l
 }
 
 CCore::CCore()
-    : m_logger(CQuarneCoreLog4CPlus::Instance()), m_translator(new CTranslator()), m_languages(new CLanguageList())
+    : m_logger(GetLog().lock()), m_undo(new CUndoSystem(this)), m_translator(new CTranslator()),
+      m_languages(new CLanguageList())
 {
     std::memset(&m_configurationsMenuItem, 0, sizeof(m_configurationsMenuItem));
     s_instance.store(this, std::memory_order_release);
@@ -71,6 +73,7 @@ CCore::~CCore()
 {
     // Providers are told of their arrays' end while their modules are loaded.
     m_dataItems.FreeAll();
+    m_undo.reset();
     delete m_translator;
     m_translator = nullptr;
     delete m_languages;
@@ -245,15 +248,24 @@ int CCore::HandleMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam)
         return *slot ? 0 : 1;
     }
 
-    case CORE_OUT_SYS_LOG:
+    case CORE_OUT_SYS_LOG: {
+        const coreSysLogText* record = reinterpret_cast<const coreSysLogText*>(wparam);
+        if (!record || !m_logger)
+            return 1;
+        return m_logger->Write(QString::fromLatin1(record->text), QString::fromLatin1(record->source), 1, 3);
+    }
     case CORE_LOG_WRITE:
+        return m_logger ? m_logger->WriteRecord(reinterpret_cast<const coreLogRecord*>(wparam)) : 1;
     case CORE_LOG_GET_COLUMNS:
+        return m_logger ? m_logger->GetColumns(reinterpret_cast<coreLogColumns*>(wparam)) : 1;
     case CORE_SHOW_LOG_PAGE:
+        return m_logger ? m_logger->GetSettingsPage(reinterpret_cast<PROPERTY_PAGE*>(wparam)) : 1;
     case CORE_LOG_SET_PARAMETERS:
+        return m_logger ? m_logger->LoadSettings(reinterpret_cast<PROPERTY_PAGE*>(wparam)) : 1;
     case CORE_LOG_SEND:
+        return m_logger ? m_logger->RequestSend() : 1;
     case PROPERTY_CHANGE_DATA:
-        // The logger in service keeps no records.
-        return 1;
+        return m_logger ? m_logger->ApplySettings(reinterpret_cast<PROPERTY_CHANGE*>(wparam)) : 1;
     case CORE_GET_LOG_FUNCTION:
         if (FX_LOG_FUNCTION* slot = reinterpret_cast<FX_LOG_FUNCTION*>(wparam))
             *slot = &CoreLogWriteCallback;
@@ -267,6 +279,61 @@ int CCore::HandleMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam)
         return InitCompetitionMode(reinterpret_cast<TransportConfig*>(wparam));
     case CORE_SWITCH_COMPETITION_OFF:
         return SwitchCompetitionOff();
+    case CORE_OPEN_XML:
+        return OpenXmlDocument(reinterpret_cast<coreXmlFile*>(wparam), lparam != 0);
+    case CORE_CLOSE_XML:
+        return CloseXmlDocument(reinterpret_cast<void*>(wparam));
+    case CORE_CLEAR_NODE:
+        return XmlClearNode(reinterpret_cast<const coreSzNode*>(wparam));
+    case CORE_CREATE_NODE:
+        return XmlCreateNode(reinterpret_cast<coreSzCreateNode*>(wparam));
+    case CORE_READ_PARAMETERS:
+        return XmlReadParameters(reinterpret_cast<const coreSzNode*>(wparam), reinterpret_cast<coreSzItemList*>(lparam));
+    case CORE_WRITE_PARAMETERS:
+        return XmlWriteParameters(reinterpret_cast<const coreSzNode*>(wparam),
+                                  reinterpret_cast<const coreSzItemList*>(lparam));
+    case CORE_GET_PARAMETER_SIZES:
+        return XmlGetValueSizes(reinterpret_cast<const coreSzNode*>(wparam), reinterpret_cast<coreSzValueSizes*>(lparam));
+    case CORE_GET_COUNT_PARAMETERS:
+        return XmlGetParameterCount(reinterpret_cast<const coreSzNode*>(wparam), reinterpret_cast<int32_t*>(lparam));
+    case CORE_XML_FROM_BYTES:
+        return XmlDocumentFromText(reinterpret_cast<coreXmlText*>(wparam));
+    case CORE_GET_TEXT_SIZE:
+        return XmlDocumentTextSize(reinterpret_cast<coreXmlText*>(wparam));
+    case CORE_TAKE_XML_TEXT:
+        return XmlDocumentTakeText(reinterpret_cast<coreXmlText*>(wparam));
+
+    case CORE_CREATE_UNDO:
+        m_undo->CreateStep(reinterpret_cast<coreCreateUndo*>(wparam), int(lparam));
+        return 0;
+    case CORE_WRITE_UNDO:
+        m_undo->StoreStep(reinterpret_cast<void*>(wparam));
+        return 0;
+    case CORE_DROP_UNDO_STEP:
+        m_undo->DropStep(reinterpret_cast<void*>(wparam));
+        return 0;
+    case CORE_UNDO_ITEM:
+        m_undo->Rebind(reinterpret_cast<const coreUndoRebind*>(wparam));
+        return 0;
+    case CORE_GET_LAST_UNDO_STEP:
+        m_undo->LastStep(reinterpret_cast<coreUndoStepInfo*>(wparam));
+        return 0;
+    case CORE_GET_UNDO_STEP_COUNT:
+        if (int32_t* count = reinterpret_cast<int32_t*>(wparam))
+            *count = m_undo->Count();
+        return 0;
+    case CORE_GET_NAME_UNDO:
+        m_undo->List(reinterpret_cast<coreUndoStepList*>(wparam));
+        return 0;
+    case CORE_DO_UNDO:
+        m_undo->DoUndo();
+        return 0;
+    case CORE_CLEAR_UNDO:
+        m_undo->Clear();
+        return 0;
+    case CORE_DEL_UNDO:
+        m_undo->DropOwner(reinterpret_cast<const CORE_OBJECT_SYSTEM*>(wparam));
+        return 0;
 
     case MM_PRESS_MENU_ITEM:
         return ShowConfigurationsDialog();
@@ -423,10 +490,7 @@ void CCore::CreateInterfaces(int argc, char** argv)
 void CCore::RegisterUndoSystem()
 {
     // The undo history announces its changes under its own event name.
-    coreCreateEvent record;
-    std::memset(&record, 0, sizeof(record));
-    copyText(record.name, sizeof(record.name), "Tolmar Undo system");
-    CreateEvent(&record);
+    m_undo->Register();
 }
 
 void CCore::StartModules(int argc, char** argv)

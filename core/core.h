@@ -9,6 +9,7 @@
 #include "elist.h"
 #include "interfacemodule.h"
 #include "listconfigs.h"
+#include "xmlrecords.h"
 
 #include <QString>
 
@@ -21,6 +22,7 @@ struct TransportConfig;
 class CTranslator;
 class CLanguageList;
 class CLanguageItem;
+class CUndoSystem;
 
 int SendMessageCallback(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam);
 int PostMessageCallback(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam);
@@ -125,6 +127,24 @@ public:
     void EmitEvent(void* id, FXEvent* event);
 
     const std::shared_ptr<CoreLog>& Logger() const { return m_logger; }
+    static std::weak_ptr<CoreLog> GetLog();
+    // Lets a test put a recording logger in place of the one in service.
+    void ReplaceLogger(const std::shared_ptr<CoreLog>& logger) { m_logger = logger; }
+
+    // XML node service
+    int OpenXmlDocument(coreXmlFile* record, bool noRead);
+    int CloseXmlDocument(void* document);
+    int XmlClearNode(const coreSzNode* record);
+    int XmlCreateNode(coreSzCreateNode* record);
+    int XmlReadParameters(const coreSzNode* record, coreSzItemList* list);
+    int XmlWriteParameters(const coreSzNode* record, const coreSzItemList* list);
+    int XmlGetValueSizes(const coreSzNode* record, coreSzValueSizes* sizes);
+    int XmlGetParameterCount(const coreSzNode* record, int32_t* count);
+    int XmlDocumentFromText(coreXmlText* record);
+    int XmlDocumentTextSize(coreXmlText* record);
+    int XmlDocumentTakeText(coreXmlText* record);
+
+    CUndoSystem* UndoSystem() const { return m_undo.get(); }
     QWidget* MainWidget() const { return m_mainWidget; }
 
 private:
@@ -140,6 +160,7 @@ private:
 
     QWidget* m_mainWidget = nullptr;
     std::shared_ptr<CoreLog> m_logger;
+    std::unique_ptr<CUndoSystem> m_undo;
     CEList<CListInfo> m_interfaces;
     CEList<CConnectedModule> m_modules;
     CTranslator* m_translator = nullptr;

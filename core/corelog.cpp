@@ -8,6 +8,11 @@ std::shared_ptr<CoreLog> CQuarneCoreLog4CPlus::Instance()
     return instance;
 }
 
+std::weak_ptr<CoreLog> CCore::GetLog()
+{
+    return CQuarneCoreLog4CPlus::Instance();
+}
+
 int CoreLogWriteCallback(const coreLogRecord* record)
 {
     CCore* core = CCore::Instance();
