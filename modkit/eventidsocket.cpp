@@ -2,16 +2,6 @@
 
 #include <QTimerEvent>
 
-namespace {
-// QObject::startTimer/killTimer are protected; this gives the table access to
-// them on its owner.
-class TimerAccess : public QObject
-{
-public:
-    static int start(QObject* o, int interval) { return static_cast<TimerAccess*>(o)->startTimer(interval); }
-    static void kill(QObject* o, int id) { static_cast<TimerAccess*>(o)->killTimer(id); }
-};
-} // namespace
 
 void eventIdSocket::AddTimer(int timerId, int eventId, int interval)
 {
@@ -23,7 +13,7 @@ void eventIdSocket::AddTimer(int timerId, int eventId, int interval)
     for (int i = 0; i < m_count; ++i) {
         oneEventSocket& e = m_entries[i];
         if (e.m_timerId == -1 && e.m_eventId != -1 && e.m_interval > 0)
-            e.m_timerId = TimerAccess::start(owner, e.m_interval);
+            e.m_timerId = owner->startTimer(e.m_interval);
     }
 }
 
@@ -31,7 +21,7 @@ void eventIdSocket::removeAt(int i)
 {
     QObject* owner = m_owner ? m_owner : this;
     if (m_entries[i].m_timerId != -1)
-        TimerAccess::kill(owner, m_entries[i].m_timerId);
+        owner->killTimer(m_entries[i].m_timerId);
     m_entries[i] = oneEventSocket();
     --m_count;
     if (i != m_count) {
@@ -55,7 +45,7 @@ void eventIdSocket::StopAll()
     QObject* owner = m_owner ? m_owner : this;
     for (int i = 0; i < m_count; ++i) {
         if (m_entries[i].m_timerId != -1)
-            TimerAccess::kill(owner, m_entries[i].m_timerId);
+            owner->killTimer(m_entries[i].m_timerId);
         m_entries[i] = oneEventSocket();
     }
     m_count = 0;
