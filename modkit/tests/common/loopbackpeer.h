@@ -15,14 +15,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 class LoopbackServer : public QObject
 {
 public:
     LoopbackServer()
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* peer = m_server.nextPendingConnection())
+            while (QTcpSocket* peer = m_server.nextPendingConnection()) {
                 m_peers << peer;
+                if (onPeer)
+                    onPeer(peer);
+            }
         });
     }
     bool listen(quint16 port = 0) { return m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), port); }
@@ -31,6 +36,10 @@ public:
     int count() const { return m_peers.size(); }
     QTcpSocket* peer(int i) const { return m_peers.value(i); }
     QTcpSocket* last() const { return m_peers.isEmpty() ? nullptr : m_peers.last().data(); }
+
+    // Scripts each accepted connection (for peers that must answer while the
+    // code under test runs its own event loop).
+    std::function<void(QTcpSocket*)> onPeer;
 
 private:
     QTcpServer m_server;
