@@ -38,6 +38,7 @@ void CTestSocketProxyConnect::wait(const bool& doneFlag)
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(m_timeout * 1000);
     m_loop = &loop;

@@ -46,15 +46,18 @@ private:
     QList<QPointer<QTcpSocket>> m_peers;
 };
 
-// Reserves a loopback port nobody listens on: connections to it are refused.
-inline quint16 refusedPort()
+// Holds a loopback port bound but not listening: connections to it are
+// refused, and no other test can take the port meanwhile.
+class RefusedPort
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
+public:
+    RefusedPort() { m_socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0); }
+    quint16 port() const { return m_socket.localPort(); }
+    void release() { m_socket.abort(); }
+
+private:
+    QTcpSocket m_socket;
+};
 
 // Short intervals for every socket test, and a private HOME and work folder.
 struct SocketTestEnvironment

@@ -27,7 +27,8 @@ private slots:
 void TestDoubleSocket::switchesToSecondAndBack()
 {
     fxSockTimings().switchBackMs = 300;
-    const quint16 firstPort = refusedPort();
+    RefusedPort refused;
+    const quint16 firstPort = refused.port();
     LoopbackServer second;
     QVERIFY(second.listen());
     CDoubleSocket wrapper(new CFXSockBase);
@@ -50,6 +51,7 @@ void TestDoubleSocket::switchesToSecondAndBack()
 
     // The primary comes back; the wrapper returns to it after the interval.
     LoopbackServer first;
+    refused.release();
     QVERIFY(first.listen(firstPort));
     const int disconnectsBefore = disconnects.count();
     QTRY_VERIFY_WITH_TIMEOUT(first.count() >= 1, 10000);
