@@ -211,6 +211,13 @@ struct coreRunMode
     int32_t mode;
 };
 
+// 3503: UTF-16 paths of 1024 units; the first is the user's work folder.
+struct mwiGetWorkFolder
+{
+    unsigned short paths[6][1024];
+};
+static_assert(sizeof(mwiGetWorkFolder) == 12288, "mwiGetWorkFolder");
+
 // 3506
 struct mwiGetMultiUserState
 {
