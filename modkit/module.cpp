@@ -170,9 +170,10 @@ void* CModule::CreateEvent(const QString& name)
     CModule* self = GetModule() ? GetModule() : this;
     if (self->m_send)
         self->m_send(self->m_core, CORE_CREATE_EVENT, reinterpret_cast<FX_WPARAM>(&record), 0);
+    void* const id = record.id;   // the record is packed: no references into it
     if (!m_events.contains(name))
-        m_events.insert(name, record.id);
-    return record.id;
+        m_events.insert(name, id);
+    return id;
 }
 
 int CModule::SubscribeEvent(const QString& name)

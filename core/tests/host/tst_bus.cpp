@@ -185,8 +185,10 @@ private slots:
         record.word = 12345;
         record.pointer = &object;
         core->HandleMessage(CORE_REGISTER_INTERFACE, reinterpret_cast<FX_WPARAM>(&record), 0);
-        QCOMPARE(record.word, intptr_t(12345));
-        QCOMPARE(record.pointer, static_cast<void*>(&object));
+        const intptr_t word = record.word;
+        void* const pointer = record.pointer;
+        QCOMPARE(word, intptr_t(12345));
+        QCOMPARE(pointer, static_cast<void*>(&object));
         coreNameInterface query = nameRecord("", "", "");
         int32_t count = -1;
         core->HandleMessage(CORE_GET_COUNT_INTERFACE, reinterpret_cast<FX_WPARAM>(&query),
