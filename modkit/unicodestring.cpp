@@ -5,6 +5,29 @@
 #include <cstring>
 #include <new>
 
+namespace {
+// UTF-16 fields of packed records can start at odd offsets, so every unit of
+// a caller's text is read and written bytewise.
+inline unsigned short unitAt(const unsigned short* text, size_t i)
+{
+    unsigned short unit;
+    std::memcpy(&unit, reinterpret_cast<const char*>(text) + 2 * i, 2);
+    return unit;
+}
+
+inline void setUnit(unsigned short* text, size_t i, unsigned short unit)
+{
+    std::memcpy(reinterpret_cast<char*>(text) + 2 * i, &unit, 2);
+}
+
+QString stringFromUnits(const unsigned short* text, size_t length)
+{
+    QString out(int(length), Qt::Uninitialized);
+    std::memcpy(static_cast<void*>(out.data()), text, length * 2);
+    return out;
+}
+} // namespace
+
 CUnicodeStringData::CUnicodeStringData() : inlineForm(1)
 {
     counted.count = 0;
@@ -152,7 +175,7 @@ CUnicodeString& CUnicodeString::operator=(const QString& text)
 CUnicodeString& CUnicodeString::operator=(const unsigned short* text)
 {
     data = text;
-    string = text ? QString::fromUtf16(text, int(uslen(text))) : QString();
+    string = text ? stringFromUnits(text, uslen(text)) : QString();
     return *this;
 }
 
@@ -190,9 +213,8 @@ int CUnicodeString::toUnicodeC(unsigned short* destination, long n)
     std::memset(destination, 0, size_t(n) * 2);
     const long length = string.size();
     const long copied = length < n ? length : n - 1;
-    for (long i = 0; i < copied; ++i)
-        destination[i] = string.at(int(i)).unicode();
-    destination[copied] = 0;
+    std::memcpy(destination, string.constData(), size_t(copied) * 2);
+    setUnit(destination, size_t(copied), 0);
     data.set(length, 2, string.constData());
     return int(length);
 }
@@ -218,17 +240,14 @@ unsigned long uslen(const unsigned short* text)
 {
     unsigned long n = 0;
     if (text)
-        while (text[n])
+        while (unitAt(text, n))
             ++n;
     return n;
 }
 
 unsigned short* uscpy(unsigned short* destination, const unsigned short* source)
 {
-    unsigned long i = 0;
-    do {
-        destination[i] = source[i];
-    } while (source[i++]);
+    std::memcpy(destination, source, (uslen(source) + 1) * 2);
     return destination;
 }
 
@@ -237,9 +256,9 @@ unsigned short* eStrCpyUni(unsigned short* destination, int n, const unsigned sh
     if (!destination || !source || n < 1)
         return destination;
     int i = 0;
-    for (; i < n - 1 && source[i]; ++i)
-        destination[i] = source[i];
-    destination[i] = 0;
+    for (; i < n - 1 && unitAt(source, size_t(i)); ++i)
+        setUnit(destination, size_t(i), unitAt(source, size_t(i)));
+    setUnit(destination, size_t(i), 0);
     return destination;
 }
 
@@ -281,7 +300,7 @@ QString fromUnicodeField(const unsigned short* field, int n)
     if (!field || n <= 0)
         return QString();
     int length = 0;
-    while (length < n && field[length])
+    while (length < n && unitAt(field, size_t(length)))
         ++length;
-    return QString::fromUtf16(field, length);
+    return stringFromUnits(field, size_t(length));
 }

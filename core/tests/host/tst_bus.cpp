@@ -173,7 +173,8 @@ private slots:
         QCOMPARE(core->HandleMessage(CORE_REGISTER_INTERFACE, reinterpret_cast<FX_WPARAM>(&record), 0), 0);
         QCOMPARE(record.pointer != nullptr, accepted);
         if (accepted) {
-            QCOMPARE(record.word, intptr_t(0));
+            const intptr_t word = record.word;
+            QCOMPARE(word, intptr_t(0));
             QVERIFY(record.pointer != &object2);
         }
     }
