@@ -12,10 +12,13 @@ build: deps
 	cmake --build build -j $(JOBS)
 
 # Builds, stages the installation tree under build/root and starts the terminal
-# with build/run as its working folder (its logs go to build/run/temp).
+# with build/run as its working folder (its logs go to build/run/temp). Without
+# a display (a server, CI) it runs on Qt's offscreen platform.
+HEADLESS := $(if $(DISPLAY)$(WAYLAND_DISPLAY),,QT_QPA_PLATFORM=offscreen)
+
 run: build
 	mkdir -p build/run/temp build/run/Temp
-	cd build/run && ../root/bin/tradeterm
+	cd build/run && $(HEADLESS) ../root/bin/tradeterm
 
 test: deps
 	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DFX_SANITIZE=ON \
