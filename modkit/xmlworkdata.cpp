@@ -442,10 +442,10 @@ int CXMLWorkData::readDpaInfo(coreDemandsIndicator* target, int* lineNumber) con
     if (!provider)
         return 1;
 
-    unsigned short displayName[255];
+    unsigned short displayName[255] = {};
     readString("FDPAName", static_cast<const unsigned short*>(nullptr), displayName, 255);
     std::memcpy(target->instrument.name, displayName, sizeof(displayName));
-    char symbol[255];
+    char symbol[255] = {};
     readString("FDPAType", "", symbol, int(sizeof(symbol)));
     std::memcpy(target->instrument.symbol, symbol, sizeof(symbol));
     const int count = readInteger("FDPAlenPeriod", -1);
