@@ -389,6 +389,18 @@ int CCore::HandleMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam)
     case CORE_GET_NUMBER_OWNER_LINE:
     case CORE_REINIT_CONNECTION:
     case CORE_GET_MENU_NAME_DPA:
+    case CORE_LOAD_REQUEST:
+    case CORE_SAVE_REQUEST:
+    case CORE_SET_DPA_DATA:
+    case CORE_SET_DPA_NAME:
+    case CORE_GET_DPA_DATA:
+    case CORE_ADD_LS:
+    case CORE_GET_COUNT_LS:
+    case CORE_GET_LIST_LS:
+    case CORE_DEL_LS:
+    case CORE_DEL_SAFE_LS:
+    case CORE_UPDATE_LS:
+    case CORE_SET_NAME_DPA:
         return m_dataItems.HandleMessage(message, wparam, lparam);
     default:
         return 0;

@@ -1,8 +1,11 @@
 // Folder paths and the start-up settings files of the core.
 #include "core.h"
 
+#include "corecontext.h"
+#include "coremessages.h"
 #include "inifiles.h"
 #include "unicodestring.h"
+#include "xmlworkdata.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +13,12 @@
 #include <cstring>
 
 namespace {
+int sendToSelf(void* core, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+{
+    CCore* self = static_cast<CCore*>(core);
+    return self->SendMessage(self, message, wparam, lparam);
+}
+
 QByteArray localPath(const QString& path)
 {
     return path.toLocal8Bit();
@@ -116,9 +125,30 @@ void CCore::ReadDemoFolders()
 
 int CCore::ReadUserDirs()
 {
-    // userDirs.cfg is an XML document of the core: reading it and writing its
-    // "UserDirs" element back waits for the core's XML documents. The core
-    // uses none of its values, so until then the file is left as it is.
+    // The core uses none of the values: the file is read and written back
+    // through its own XML documents, as the node service would do it.
+    const QString path = GetFolderPath(152) + "/userDirs.cfg";
+    coreXmlFile file;
+    std::memset(&file, 0, sizeof(file));
+    // The record holds 254 units and a terminator; a longer path is refused
+    // rather than cut to the name of another file.
+    if (path.size() >= 255) {
+        CoreTextLog().addMessage(QString("Error in <CCore::ReadUserDirs> path too long: %1").arg(path), 0);
+        return 1;
+    }
+    std::memcpy(reinterpret_cast<char*>(&file), path.utf16(), size_t(path.size()) * 2);
+    HandleMessage(CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), 0);
+    void* document = file.document;
+    if (!document) {
+        CoreTextLog().addMessage(QString("Error in <CCore::ReadUserDirs> cannot open %1").arg(path), 0);
+        return 1;
+    }
+    {
+        CXMLWorkData node(this, document, "UserDirs", &sendToSelf);
+        node.writeParameters();
+    }
+    if (HandleMessage(CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0) != 0)
+        CoreTextLog().addMessage(QString("Error in <CCore::ReadUserDirs> cannot write %1").arg(path), 0);
     return 1;
 }
 

@@ -4,6 +4,8 @@
 #include "corecontext.h"
 #include "coremessages.h"
 #include "instrumentcompare.h"
+#include "linestudies.h"
+#include "undosystem.h"
 
 #include <QString>
 
@@ -266,10 +268,90 @@ int CFxCoreDataItem::ApplyPeriod(const namePeriod* period)
     return 0;
 }
 
-void CFxCoreDataItem::NotifyLineStudies(int32_t)
+void CFxCoreDataItem::NotifyLineStudies(int32_t updateKind)
 {
-    // Line studies bound to the output lines are told here once the core
-    // keeps them; until then an array has none.
+    if (lineStudies.empty())
+        return;
+    // A tool may unbind itself or another tool (3071, 3072) or bind one
+    // (3068) from its callback. Removals meanwhile only mark the binding and
+    // the outermost walk purges the marked ones, so the walk never follows a
+    // freed binding nor skips one that is still bound; tools bound during
+    // the walk are called from the next notification on.
+    CFxCoreDataList::WalkGuard guard(list);
+    ++lineStudyBusy;
+    const size_t count = lineStudies.size();
+    for (size_t i = 0; i < count; ++i) {
+        CFxCoreSahpeItem* study = lineStudies[i].get();
+        if (study->removed || !study->callback)
+            continue;
+        try {
+            study->callback(study->tool.object, updateKind);
+        } catch (...) {
+            CoreTextLog().addMessage("Unknown throw in <CFxCoreDataItem::NotifyLineStudies>", 0);
+        }
+    }
+    EndLineStudyWalk();
+}
+
+void CFxCoreDataItem::EndLineStudyWalk()
+{
+    if (--lineStudyBusy > 0)
+        return;
+    std::vector<std::unique_ptr<CFxCoreSahpeItem>> gone;
+    for (auto it = lineStudies.begin(); it != lineStudies.end();) {
+        if ((*it)->removed) {
+            gone.push_back(std::move(*it));
+            it = lineStudies.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Destroyed once the list is whole again: their 4501 may come back here.
+    gone.clear();
+}
+
+int32_t CFxCoreDataItem::OutputPosition(const fxDataPointArray* line) const
+{
+    if (!line)
+        return -1;
+    for (size_t i = 0; i < outputs.size(); ++i)
+        if (outputs[i]->line == line)
+            return int32_t(i + 1);
+    return -1;
+}
+
+void CFxCoreDataItem::AddLineStudy(fxDataPointArray* line, const CORE_OBJECT_SYSTEM& tool)
+{
+    if (OutputPosition(line) < 1)
+        return;
+    for (const auto& study : lineStudies)
+        if (!study->removed && study->tool.object == tool.object)
+            return;
+    try {
+        lineStudies.emplace_back(new CFxCoreSahpeItem(list, line, tool));
+    } catch (const std::bad_alloc&) {
+        CoreTextLog().addMessage("Error in <CFxCoreDataItem::AddLineStudy> out of memory", 0);
+    }
+}
+
+void CFxCoreDataItem::RemoveLineStudy(const void* tool, bool deleteTool)
+{
+    for (auto it = lineStudies.begin(); it != lineStudies.end(); ++it) {
+        CFxCoreSahpeItem* study = it->get();
+        if (study->removed || study->tool.object != tool)
+            continue;
+        if (!deleteTool)
+            study->notify = false;
+        // While the bindings are walked, the removal waits for the walk's end
+        // (a safe removal as well: it keeps the walk valid).
+        if (lineStudyBusy > 0) {
+            study->removed = true;
+            return;
+        }
+        std::unique_ptr<CFxCoreSahpeItem> taken = std::move(*it);
+        lineStudies.erase(it);
+        return;
+    }
 }
 
 bool CFxCoreDataItem::HasDependant(const CFxCoreDataItem* item) const
@@ -479,8 +561,14 @@ bool CFxCoreDataList::CoreLoading() const
 
 bool CFxCoreDataList::UndoBusy() const
 {
-    // The undo history does not replay or record steps in this build.
-    return false;
+    const CUndoSystem* undo = m_core->UndoSystem();
+    return undo && undo->IsBusy();
+}
+
+int CFxCoreDataList::SendToCore(void* core, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+{
+    CCore* self = static_cast<CCore*>(core);
+    return self ? self->SendMessage(self, message, wparam, lparam) : -1;
 }
 
 CFxCoreDataItem* CFxCoreDataList::IsMember(const void* handle) const
@@ -1431,6 +1519,19 @@ int CFxCoreDataList::HandleMessage(int message, FX_WPARAM wparam, FX_LPARAM lpar
             }
         return 0;
     }
+    case CORE_LOAD_REQUEST:
+    case CORE_SAVE_REQUEST:
+    case CORE_SET_DPA_DATA:
+    case CORE_SET_DPA_NAME:
+    case CORE_GET_DPA_DATA:
+    case CORE_ADD_LS:
+    case CORE_GET_COUNT_LS:
+    case CORE_GET_LIST_LS:
+    case CORE_DEL_LS:
+    case CORE_DEL_SAFE_LS:
+    case CORE_UPDATE_LS:
+    case CORE_SET_NAME_DPA:
+        return LineStudyMessage(item, message, wparam, lparam);
     case CORE_REINIT_CONNECTION: {
         WalkGuard guard(this);
         const coreUpdateDpa payload = {1, nullptr};

@@ -6,6 +6,9 @@
 #include "corerecords.h"
 #include "dparecords.h"
 #include "elist.h"
+#include "xmlrecords.h"
+
+#include <QString>
 
 #include <memory>
 #include <vector>
@@ -13,6 +16,8 @@
 class CCore;
 class CFxCoreDataList;
 class CFxCoreDataItem;
+class CFxCoreSahpeItem;
+class CXMLWorkData;
 
 // The owner (provider) or a subscriber of an array.
 class CSubscribeData : public baseItemElementForList
@@ -74,6 +79,12 @@ public:
     void RemoveSubscriber(const CORE_OBJECT_SYSTEM& who);
     void EndSubscriberWalk();
 
+    // line studies
+    int32_t OutputPosition(const fxDataPointArray* line) const;
+    void AddLineStudy(fxDataPointArray* line, const CORE_OBJECT_SYSTEM& tool);
+    void RemoveLineStudy(const void* tool, bool deleteTool);
+    void EndLineStudyWalk();
+
     CFxCoreDataList* list;
     int32_t kind = Standalone;
     coreNameInstrument instrument;
@@ -85,6 +96,10 @@ public:
     std::vector<std::unique_ptr<CSubscribeData>> subscribers;
     // Depth of walks over the subscribers; removals wait until it is 0.
     int subscriberBusy = 0;
+    // Bound drawing tools, in binding order. While a walk over them runs
+    // (lineStudyBusy > 0) removals only mark them; the outermost walk purges.
+    std::vector<std::unique_ptr<CFxCoreSahpeItem>> lineStudies;
+    int lineStudyBusy = 0;
     int32_t providerMark = -1;
     intptr_t anchor = -1;
     int32_t systemNumber;
@@ -124,6 +139,9 @@ public:
     void Append(CFxCoreDataItem* item);
 
     int Send(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam);
+    // The core itself as the target of settings nodes worked on here.
+    void* CoreHandle() const { return m_core; }
+    static int SendToCore(void* core, int message, FX_WPARAM wparam, FX_LPARAM lparam);
     bool Stopped() const;
     bool CoreLoading() const;
     bool UndoBusy() const;
@@ -168,6 +186,17 @@ private:
     int DirectRegistration(coreCreateDpaItem* record);
     void Rebuild(CFxCoreDataItem* item, coreRebuildDpa* record);
     void HistoryRequest(const coreListObjectSystem* who, const coreDataRequest* request);
+
+    // line studies and saved arrays
+    int LineStudyMessage(CFxCoreDataItem* item, int message, FX_WPARAM wparam, FX_LPARAM lparam);
+    void SaveRequest(CFxCoreDataItem* item, const coreSzNode* node);
+    void LoadRequest(CFxCoreDataItem* item, const coreSzNode* node);
+    int SaveChain(CFxCoreDataItem* item, const coreSzNode* node);
+    void SaveChainItem(CFxCoreDataItem* item, CXMLWorkData& element, int depth);
+    int ReadChain(CFxCoreDataItem* item, coreGetDpaData* record);
+    fxDataPointArray* ReadChainItem(CFxCoreDataItem* target, CXMLWorkData& entry, int depth);
+    int ChainText(CFxCoreDataItem* item, coreDpaChainText* record, bool secondForm);
+    void AppendChainText(CFxCoreDataItem* item, QString& text, bool secondForm, int depth);
 
     CCore* m_core;
     std::vector<std::unique_ptr<CFxCoreDataItem>> m_items;

@@ -298,4 +298,67 @@ struct coreDataRequest
 };
 static_assert(sizeof(coreDataRequest) == 790, "coreDataRequest");
 
+// 3068: binds a drawing tool to an output line of an array.
+struct coreLsBinding
+{
+    fxDataPointArray* line;
+    CORE_OBJECT_SYSTEM tool;
+};
+static_assert(sizeof(coreLsBinding) == FX_RECORD_SIZE(12, 3), "coreLsBinding");
+
+// 3069, 3070: the tools bound to one line. The word at 8 is the count out
+// (3069), the capacity in and count out (3070), and, for 3070 with a null
+// line, also the position of the output line counted from 0.
+struct coreLsListForDpa
+{
+    fxDataPointArray* line;
+    int32_t unused;
+    int32_t count;
+    CORE_OBJECT_SYSTEM* tools;
+};
+static_assert(sizeof(coreLsListForDpa) == FX_RECORD_SIZE(16, 2), "coreLsListForDpa");
+static_assert(offsetof(coreLsListForDpa, count) == FX_RECORD_SIZE(8, 1), "coreLsListForDpa.count");
+
+// 4500 to the drawing tools, as the core fills it.
+struct lsCreateObject
+{
+    char name[255];
+    void* dpa;              // the core leaves it null
+    void* tool;             // out: the new tool object, null when none
+    int32_t pointCount;     // out
+    int32_t shapeCount;     // out
+    int32_t area;
+};
+static_assert(sizeof(lsCreateObject) == FX_RECORD_SIZE(275, 2), "lsCreateObject");
+static_assert(offsetof(lsCreateObject, tool) == FX_RECORD_SIZE(259, 1), "lsCreateObject.tool");
+
+// Calculation entry of a drawing tool: function(tool object, update kind).
+typedef int (*FX_LS_CALC_FUNCTION)(void* tool, int32_t kind);
+
+// Size of the answer buffer of 4516; the name is a text at its start.
+enum { LS_NAME_BUFFER_BYTES = 1773 };
+
+// 3064, 3208: the caller's UTF-16 buffer and its size in units, terminator
+// included. The chain text is appended after the text already there and
+// never written past the capacity.
+struct coreDpaChainText
+{
+    int32_t capacity;
+    unsigned short* text;
+};
+static_assert(sizeof(coreDpaChainText) == FX_RECORD_SIZE(8, 1), "coreDpaChainText");
+
+// 3067: the node a chain was saved into, then the caller's array that
+// receives the recreated input lines.
+struct coreGetDpaData
+{
+    void* document;
+    void* node;
+    int32_t word;
+    int32_t capacity;
+    fxDataPointArray** lines;
+};
+static_assert(sizeof(coreGetDpaData) == FX_RECORD_SIZE(20, 3), "coreGetDpaData");
+static_assert(offsetof(coreGetDpaData, capacity) == FX_RECORD_SIZE(12, 2), "coreGetDpaData.capacity");
+
 #pragma pack(pop)

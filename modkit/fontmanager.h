@@ -106,6 +106,8 @@ public:
     void OperationSystemFontInvertCorrection() {}
 
     const QFont& font() const { return m_font; }
+    // Weight, style and decorations are set on the font itself.
+    QFont& font() { return m_font; }
     int logicalPointSize() const { return m_logicalSize; }
     int appliedPointSize() const { return m_appliedSize; }
     bool usesTable() const { return m_useTable; }

@@ -1,6 +1,8 @@
 #include "xmlworkdata.h"
 
 #include "coremessages.h"
+#include "dparecords.h"
+#include "fontmanager.h"
 #include "unicodestring.h"
 
 #include <QStringList>
@@ -393,6 +395,80 @@ int CXMLWorkData::readHeadNode(char* type, char* owner, char* name) const
     return 0;
 }
 
+// ---- data-point-array identity -----------------------------------------------------------
+
+int CXMLWorkData::writeDpaInfo(fxDataPointArray* line)
+{
+    if (!line)
+        return 0;
+    int32_t number = -1;
+    send(CORE_GET_NUMBER_DPA, reinterpret_cast<FX_WPARAM>(line), reinterpret_cast<FX_LPARAM>(&number));
+    coreNameDpa names;
+    std::memset(&names, 0, sizeof(names));
+    send(CORE_GET_NAME_DPA, reinterpret_cast<FX_WPARAM>(line->dpa), reinterpret_cast<FX_LPARAM>(&names));
+    names.type[254] = names.provider[254] = names.object[254] = names.instrument.symbol[254] = 0;
+    // The packed record puts the units at no particular alignment.
+    unsigned short displayName[255];
+    std::memcpy(displayName, names.instrument.name, sizeof(displayName));
+    const char letter = names.instrument.period.letter;
+    writeString("FDPAinterface", static_cast<const char*>(names.type));
+    writeString("FDPAprovider", static_cast<const char*>(names.provider));
+    writeString("FDPAobject", static_cast<const char*>(names.object));
+    writeString("FDPAName", fromUnicodeField(displayName, 255));
+    writeString("FDPAType", static_cast<const char*>(names.instrument.symbol));
+    writeString("FDPAperiod", letter ? QString(QChar::fromLatin1(letter)) : QString(""));
+    writeInteger("FDPAlenPeriod", names.instrument.period.count);
+    writeInteger("FDPAstartTimePeriod", names.instrument.period.second);
+    writeInteger("FDPAuniqueNumber", names.systemNumber);
+    writeInteger("FDPAnumberLine", number);
+    return 0;
+}
+
+int CXMLWorkData::readDpaInfo(coreDemandsIndicator* target, int* lineNumber) const
+{
+    if (!target)
+        return 1;
+    std::memset(target, 0, sizeof(*target));
+    coreNameInterface query;
+    std::memset(&query, 0, sizeof(query));
+    readString("FDPAinterface", "", query.type, int(sizeof(query.type)));
+    readString("FDPAprovider", "", query.owner, int(sizeof(query.owner)));
+    readString("FDPAobject", "", query.name, int(sizeof(query.name)));
+    void* provider = nullptr;
+    query.word = 1;
+    query.pointer = &provider;
+    send(CORE_GET_INTERFACE, reinterpret_cast<FX_WPARAM>(&query), 0);
+    target->provider = provider;
+    if (!provider)
+        return 1;
+
+    unsigned short displayName[255] = {};
+    readString("FDPAName", static_cast<const unsigned short*>(nullptr), displayName, 255);
+    std::memcpy(target->instrument.name, displayName, sizeof(displayName));
+    char symbol[255] = {};
+    readString("FDPAType", "", symbol, int(sizeof(symbol)));
+    std::memcpy(target->instrument.symbol, symbol, sizeof(symbol));
+    const int count = readInteger("FDPAlenPeriod", -1);
+    target->instrument.period.count = count;
+    if (count == -1)
+        return 1;
+    const int second = readInteger("FDPAstartTimePeriod", -1);
+    target->instrument.period.second = second;
+    if (second == -1)
+        return 1;
+    QString letter;
+    readString("FDPAperiod", QString(), letter);
+    target->instrument.period.letter = letter.isEmpty() ? 0 : letter.at(0).toLatin1();
+    const int unique = readInteger("FDPAuniqueNumber", -1);
+    target->uniqueNumber = unique;
+    if (unique == -1)
+        return 1;
+    const int number = readInteger("FDPAnumberLine", -1);
+    if (lineNumber)
+        *lineNumber = number;
+    return number == -1 ? 1 : 0;
+}
+
 // ---- child nodes -----------------------------------------------------------------------
 
 CXMLWorkData* CXMLWorkData::createNode(const char* name, int mode)
@@ -469,4 +545,47 @@ QFont CXMLWorkData::readFont(const char* name, const QFont& defaultValue)
     font.setStrikeOut(strikeOut);
     font.setUnderline(underline);
     return font;
+}
+
+int CXMLWorkData::writeFont(const char* name, const CFxFontBase& font)
+{
+    std::unique_ptr<CXMLWorkData> child(createNode(name, 0));
+    if (!child)
+        return 0;
+    const QFont& qfont = font.font();
+    child->writeString("Family", qfont.family().toLocal8Bit().constData());
+    child->writeInteger("Size", font.logicalPointSize());
+    child->writeBool("Bold", qfont.weight() > 50);
+    child->writeBool("Italic", qfont.style() != QFont::StyleNormal);
+    child->writeBool("Strikeout", qfont.strikeOut());
+    child->writeBool("Underline", qfont.underline());
+    child->writeParameters();
+    return 0;
+}
+
+void CXMLWorkData::readFont(const char* name, CFxFontBase& target, const CFxFontBase& defaultValue)
+{
+    const QFont& fallback = defaultValue.font();
+    std::unique_ptr<CXMLWorkData> child(createNode(name, 0));
+    QString family = fallback.family();
+    int size = defaultValue.logicalPointSize();
+    bool bold = fallback.weight() > 50;
+    bool italic = fallback.style() != QFont::StyleNormal;
+    bool strikeOut = fallback.strikeOut();
+    bool underline = fallback.underline();
+    if (child) {
+        child->readString("Family", fallback.family(), family);
+        size = child->readInteger("Size", size);
+        bold = child->readBool("Bold", bold);
+        italic = child->readBool("Italic", italic);
+        strikeOut = child->readBool("Strikeout", strikeOut);
+        underline = child->readBool("Underline", underline);
+    }
+    target.setPointSize(size);
+    target.setFamily(family);
+    QFont& font = target.font();
+    font.setWeight(bold ? 75 : 50);
+    font.setStyle(italic ? QFont::StyleItalic : QFont::StyleNormal);
+    font.setStrikeOut(strikeOut);
+    font.setUnderline(underline);
 }

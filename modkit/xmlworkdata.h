@@ -13,6 +13,10 @@
 #include <set>
 #include <vector>
 
+class CFxFontBase;
+struct coreDemandsIndicator;
+struct fxDataPointArray;
+
 // One parameter as the module keeps it; ordered by name.
 class CCoreSzItem
 {
@@ -67,6 +71,11 @@ public:
     int writeHeadNode(void* interfaceHandle);
     int readHeadNode(char* type, char* owner, char* name) const;
 
+    // Identity of an array's output line: enough to ask for the same array
+    // again (3008) and to find the line in it.
+    int writeDpaInfo(fxDataPointArray* line);
+    int readDpaInfo(coreDemandsIndicator* target, int* lineNumber) const;
+
     CXMLWorkData* createNode(const char* name, int mode);
     CXMLWorkData* getFirstNode(const char* name) const;
     CXMLWorkData* getNode() const;
@@ -74,6 +83,9 @@ public:
 
     int writeFont(const char* name, const QFont& font);
     QFont readFont(const char* name, const QFont& defaultValue);
+    // Fonts kept with the size the program asked for.
+    int writeFont(const char* name, const CFxFontBase& font);
+    void readFont(const char* name, CFxFontBase& target, const CFxFontBase& defaultValue);
 
     void* document() const { return m_document; }
     void* node() const { return m_node; }

@@ -1,12 +1,15 @@
 #include "core.h"
 #include "coremessages.h"
 #include "unicodestring.h"
+#include "xmlworkdata.h"
 
 #include <QtTest>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstring>
 #include <memory>
@@ -82,7 +85,11 @@ private slots:
         QDir().mkpath(m_home);
         qputenv("HOME", m_home.toLocal8Bit());
         QDir::setCurrent(m_dir.path());
+        QDir().mkpath("temp");
+        xercesc::XMLPlatformUtils::Initialize();
     }
+
+    void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
 
     void init()
     {
@@ -241,6 +248,102 @@ private slots:
             QCOMPARE(wanted.slot[i][0] != 0, i == 3);
         QCOMPARE(fromUnicodeField(wanted.slot[3], 1024), QString("/elsewhere/templates"));
         QCOMPARE(fromUnicodeField(current.slot[3], 1024), m_home + "/.quarneforex/templates");
+    }
+
+    // userDirs.cfg is read and written back through the core's documents:
+    // every attribute and child element survives byte for byte, and the
+    // core's folders do not change.
+    void userDirsRoundTrip_data()
+    {
+        QTest::addColumn<QStringList>("attributes");   // name=value pairs
+        QTest::addColumn<int>("children");
+        QTest::newRow("attributes and children")
+            << QStringList{"Desktops=/w/d&sk", "Templates=/w/t x!", "Vorlang=/w/v <\"q\">", "Zed=\u00e4\u20ac"} << 2;
+        QTest::newRow("children only") << QStringList{} << 3;
+        QTest::newRow("missing file") << QStringList{} << -1;
+    }
+    void userDirsRoundTrip()
+    {
+        QFETCH(QStringList, attributes);
+        QFETCH(int, children);
+        const QString path = m_home + "/.quarneforex/userDirs.cfg";
+        QDir().mkpath(m_home + "/.quarneforex");
+        QFile::remove(path);
+        if (children >= 0) {
+            // The file as another run of the program wrote it.
+            coreXmlFile file;
+            std::memset(&file, 0, sizeof(file));
+            std::memcpy(reinterpret_cast<char*>(&file), path.utf16(), size_t(path.size()) * 2);
+            m_core->HandleMessage(CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), 1);
+            QVERIFY(file.document);
+            {
+                CXMLWorkData node(m_core.get(), file.document, "UserDirs", &SendMessageCallback);
+                for (const QString& pair : attributes)
+                    node.writeString(pair.section('=', 0, 0).toLatin1().constData(), pair.section('=', 1));
+                node.writeParameters();
+                for (int i = 0; i < children; ++i) {
+                    std::unique_ptr<CXMLWorkData> child(node.createNode("Extra", 1));
+                    QVERIFY(child);
+                    child->writeInteger("Index", i);
+                    child->writeParameters();
+                }
+            }
+            QCOMPARE(m_core->HandleMessage(CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(file.document), 0), 0);
+        }
+        QByteArray content;
+        if (QFile::exists(path)) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            content = file.readAll();
+        }
+        coreUserDirs before;
+        m_core->FillUserDirs(&before);
+
+        coreUserDirs record;
+        std::memset(&record, 0, sizeof(record));
+        QCOMPARE(m_core->HandleMessage(CORE_RELOAD_USER_DIRS, reinterpret_cast<FX_WPARAM>(&record), 0), 1);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QVERIFY(written.contains("<UserDirs"));
+        if (!content.isEmpty())
+            QCOMPARE(written, content);
+        QCOMPARE(int(written.count("<Extra")), std::max(children, 0));
+        QVERIFY(!QFile::exists(m_home + "/.quarneforex/userDirs.bak"));
+        QVERIFY(!m_core->UserDirsDiffer(before));
+
+        // A second reload reads what the first wrote and keeps it; the values
+        // read back are the ones first written.
+        QCOMPARE(m_core->ReadUserDirs(), 1);
+        QFile again(path);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), written);
+        coreXmlFile reopen;
+        std::memset(&reopen, 0, sizeof(reopen));
+        std::memcpy(reinterpret_cast<char*>(&reopen), path.utf16(), size_t(path.size()) * 2);
+        m_core->HandleMessage(CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&reopen), 0);
+        QVERIFY(reopen.document);
+        {
+            CXMLWorkData node(m_core.get(), reopen.document, "UserDirs", &SendMessageCallback);
+            QCOMPARE(int(node.attributes().size()), attributes.size());
+            for (const QString& pair : attributes) {
+                QString value;
+                node.readString(pair.section('=', 0, 0).toLatin1().constData(), QString("<absent>"), value);
+                QCOMPARE(value, pair.section('=', 1));
+            }
+            QCOMPARE(int(node.children().size()), std::max(children, 0));
+        }
+        m_core->HandleMessage(CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(reopen.document), 0);
+    }
+
+    void userDirsPathTooLongIsRefused()
+    {
+        const QString longHome = m_dir.path() + "/" + QString(250, 'h');
+        QDir().mkpath(longHome + "/.quarneforex");
+        m_core->SetPaths(m_root, longHome);
+        QCOMPARE(m_core->ReadUserDirs(), 1);
+        QVERIFY(QDir(longHome + "/.quarneforex").entryList(QDir::Files).isEmpty());
     }
 
     void reloadUserDirsAnswersOne()

@@ -3,6 +3,7 @@
 #include "core.h"
 #include "coremessages.h"
 #include "xmldocument.h"
+#include "fontmanager.h"
 #include "xmlworkdata.h"
 
 #include <QFile>
@@ -13,6 +14,39 @@
 
 #include <cstring>
 #include <memory>
+
+namespace {
+// A settings font under a table that adds two points, as the Chinese one does.
+class GrowingFont : public CFxFontBase
+{
+public:
+    GrowingFont() = default;
+    GrowingFont(const QString& family, int size)
+    {
+        m_font.setFamily(family);
+        setPointSize(size);
+    }
+    int setFamily(const QString& family) override
+    {
+        m_font.setFamily(family);
+        return apply();
+    }
+    int setPointSize(int size) override
+    {
+        m_logicalSize = size;
+        return apply();
+    }
+
+private:
+    int apply()
+    {
+        if (m_logicalSize > 0)
+            m_font.setPointSize(m_logicalSize + 2);
+        m_appliedSize = m_font.pointSize();
+        return m_appliedSize;
+    }
+};
+} // namespace
 
 class XmlWorkDataTest : public QObject
 {
@@ -194,6 +228,51 @@ private slots:
         node->readParameters();
         QVERIFY(node->getFirstNode("NoFont"));
         delete node->getFirstNode("NoFont");
+    }
+
+    // Settings fonts keep the size the program asked for, not the one the
+    // table gave the font.
+    void settingsFontsKeepTheAskedSize()
+    {
+        GrowingFont font("Courier New", 10);
+        font.font().setBold(true);
+        font.font().setItalic(true);
+        font.font().setStrikeOut(true);
+        QCOMPARE(font.appliedPointSize(), 12);
+        auto node = roundTrip([&](CXMLWorkData& n) { QCOMPARE(n.writeFont("Font", font), 0); });
+        std::unique_ptr<CXMLWorkData> child(node->getFirstNode("Font"));
+        QVERIFY(child);
+        QCOMPARE(child->readInteger("Size", 0), 10);
+        QCOMPARE(child->readBool("Bold", false), true);
+
+        GrowingFont target;
+        const GrowingFont fallback("Arial", 7);
+        node->readFont("Font", target, fallback);
+        QCOMPARE(target.font().family(), QString("Courier New"));
+        QCOMPARE(target.logicalPointSize(), 10);
+        QCOMPARE(target.appliedPointSize(), 12);
+        QCOMPARE(target.font().pointSize(), 12);
+        QCOMPARE(target.font().weight(), 75);
+        QCOMPARE(target.font().style(), QFont::StyleItalic);
+        QVERIFY(target.font().strikeOut());
+        QVERIFY(!target.font().underline());
+
+        // An absent node gives the default font's values, its own size too.
+        GrowingFont absent("Tahoma", 20);
+        absent.font().setUnderline(true);
+        node->readFont("NoFont", absent, fallback);
+        QCOMPARE(absent.font().family(), QString("Arial"));
+        QCOMPARE(absent.logicalPointSize(), 7);
+        QCOMPARE(absent.appliedPointSize(), 9);
+        QCOMPARE(absent.font().weight(), 50);
+        QVERIFY(!absent.font().underline());
+
+        // Without a core nothing is written and the defaults come back.
+        CXMLWorkData unbound;
+        QCOMPARE(unbound.writeFont("Font", font), 0);
+        GrowingFont untouched("Tahoma", 20);
+        unbound.readFont("Font", untouched, fallback);
+        QCOMPARE(untouched.logicalPointSize(), 7);
     }
 
     void clearReplacesTheNode()
