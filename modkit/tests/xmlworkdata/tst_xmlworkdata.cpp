@@ -226,8 +226,9 @@ private slots:
         QCOMPARE(fallback.pointSize(), 8);
         QVERIFY(!fallback.bold());
         node->readParameters();
-        QVERIFY(node->getFirstNode("NoFont"));
-        delete node->getFirstNode("NoFont");
+        CXMLWorkData* empty = node->getFirstNode("NoFont");
+        QVERIFY(empty);
+        delete empty;
     }
 
     // Settings fonts keep the size the program asked for, not the one the
