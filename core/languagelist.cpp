@@ -88,9 +88,33 @@ bool CLanguageItem::IsNewFile(const QString& file) const
 
 void CLanguageItem::CollectFiles(const QString& folder)
 {
-    for (const QString& file : languageFiles(folder))
-        if (IsNewFile(file))
-            AddFile(CLanguageFile(file));
+    for (const QString& file : languageFiles(folder)) {
+        if (!IsNewFile(file))
+            continue;
+        const CLanguageFile recorded(file);
+        AddFile(recorded);
+        AddConfigEntry(recorded);
+    }
+}
+
+void CLanguageItem::AddConfigEntry(const CLanguageFile& file) const
+{
+    CCore* core = CCore::Instance();
+    if (!core)
+        return;
+    const QFileInfo info(file.path);
+    std::unique_ptr<CConfigModuleItem> item(new CConfigModuleItem());
+    item->folder = info.absolutePath();
+    item->fileName = info.completeBaseName();
+    item->typeInConfig = 3;
+    CopyConfigText(item->info.name, sizeof(item->info.name), (m_language + "-" + file.zone).toLocal8Bit());
+    CopyConfigText(item->info.description, sizeof(item->info.description), "Language item");
+    item->info.minorVersion = file.minorVersion;
+    item->info.middleVersion = file.middleVersion;
+    item->info.majorVersion = file.majorVersion;
+    item->info.coreVersion = FX_CORE_INTERFACE_VERSION;
+    if (core->Configurations().AddToCurrentConfig(item.get()) == 0)
+        item.release();
 }
 
 bool CLanguageItem::HasFileFor(const void* module) const
@@ -145,6 +169,8 @@ void CLanguageList::Load(const QString& folder)
         } catch (const std::bad_alloc&) {
         }
     }
+    if (m_languages.isEmpty())
+        m_languages.append(new CLanguageItem("English", "English"));
 }
 
 const CLanguageItem* CLanguageList::Find(const QString& language) const
@@ -186,7 +212,8 @@ void InsertTranslateSection(const QString& path, const QString& context, const Q
         return;
     inifiles ini(path.toLocal8Bit().constData(), false);
     QTextCodec* codec = codecFor(codecName);
-    char key[255];
+    // Keys and texts longer than 1023 bytes are cut.
+    char key[1024];
     char value[1024];
     key[0] = 0;
     for (int more = ini.findFirstSection("Translate", key, sizeof(key), value, sizeof(value)); more;
