@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <memory>
@@ -865,7 +866,13 @@ int CListConfigs::ImportConfig(const QString& path)
     const QString target = SettingsFolder() + "/" + QFileInfo(path).fileName();
     std::unique_ptr<CListConfigItem> imported;
     try {
-        imported.reset(new CListConfigItem(target, path));
+        // The reader repairs a damaged file in place: it reads a private copy,
+        // so that the user's file is never changed by an import.
+        QTemporaryDir scratch;
+        const QString copy = scratch.filePath("import.xml");
+        if (!scratch.isValid() || !QFileInfo(path).isFile() || !QFile::copy(path, copy))
+            throw QString("Error in <CListConfigItem::ReadFromXML> XML not creating.");
+        imported.reset(new CListConfigItem(target, copy));
     } catch (const QString& text) {
         logFailure(text);
         return 1;
