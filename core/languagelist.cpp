@@ -197,9 +197,13 @@ int CLanguageList::FillLanguages(coreLanguageList* request) const
         std::memset(out.name, 0, sizeof(out.name));
         std::memset(out.displayName, 0, sizeof(out.displayName));
         eStrCpyP(out.name, sizeof(out.name), item->Language().toLocal8Bit().constData());
-        CUnicodeString display;
-        display = item->DisplayName();
-        display.toUnicodeC(out.displayName, 255);
+        // The field sits at an odd offset of the packed record: fill an
+        // aligned copy and move it in with memcpy.
+        unsigned short display[255];
+        std::memset(display, 0, sizeof(display));
+        const int n = std::min(int(item->DisplayName().size()), 254);
+        std::memcpy(display, item->DisplayName().utf16(), size_t(n) * 2);
+        std::memcpy(out.displayName, display, sizeof(display));
     }
     request->count = filled;
     return 0;
