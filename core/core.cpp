@@ -47,6 +47,17 @@ void copyText(char* field, size_t width, const QByteArray& text)
 }
 } // namespace
 
+// The edition pictures are resources of the core library; a static library
+// registers them itself, once per process.
+static void registerCoreResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(corecustomize);
+        return true;
+    }();
+    (void)registered;
+}
+
 int SendMessageCallback(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
 {
     CCore* core = CCore::Instance();
@@ -67,7 +78,7 @@ CCore::CCore()
     : m_logger(GetLog().lock()), m_undo(new CUndoSystem(this)), m_translator(new CTranslator()),
       m_languages(new CLanguageList())
 {
-    Q_INIT_RESOURCE(corecustomize);
+    registerCoreResources();
     m_customize.reset(new CCustomizeVormi());
     std::memset(&m_configurationsMenuItem, 0, sizeof(m_configurationsMenuItem));
     s_instance.store(this, std::memory_order_release);

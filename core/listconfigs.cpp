@@ -719,6 +719,13 @@ CModuleLibrary* CListConfigs::OpenModuleLibrary(const QString& path, MODULE_INFO
 {
     if (!record)
         return nullptr;
+    // Opening a library runs its code: only files that really lie in the
+    // module folder are opened.
+    CCore* core = CCore::Instance();
+    if (!core || !core->IsInModuleFolder(path)) {
+        logFailure("Error in <CListConfigs::OpenModuleLibrary> refused, not in the module folder: " + path);
+        return nullptr;
+    }
     std::unique_ptr<CModuleLibrary> library;
     try {
         library.reset(new CModuleLibrary(path));

@@ -126,6 +126,7 @@ private slots:
         QVERIFY(QFile::copy(fixture("CfgAlpha"), f.modules + "/libnewsfeedmodule.so"));
         QVERIFY(QFile::copy(fixture("CfgOld"), f.modules + "/libbbb.so"));
         writeBytes(f.modules + "/libbroken.so", "not a library");
+        QVERIFY(QFile::link(fixture("CfgBeta"), f.modules + "/liblinked.so"));
         writeBytes(f.modules + "/readme.txt", "text");
 
         CListConfigs& list = f.core->Configurations();
@@ -148,6 +149,7 @@ private slots:
         QCOMPARE(current->GetModuleItem(1)->info.majorVersion, 2u);
         QVERIFY(current->GetModuleItem(0)->library);
 
+        QVERIFY(f.log().contains("refused, not in the module folder: " + f.modules + "/liblinked.so"));
         QVERIFY(readBytes(f.etc + "/MainCfg.qxm").contains("NameConfig=\"QuarneForex\""));
         CListConfigs reread;
         reread.Load();

@@ -110,11 +110,13 @@ private slots:
         QCOMPARE(type->value[0], 0);
         QCOMPARE(type->value[1], 0);
         QCOMPARE(type->value[2], 1);
-        auto* dealing = static_cast<csmGmDealingParam*>(record(f, CORE_GET_GM_DEALING_PARAM));
-        QCOMPARE(dealing->oneOffCommission, 0.2f);
-        QCOMPARE(dealing->commission, 0.4f);
-        QCOMPARE(dealing->limit, 1.2f);
-        QCOMPARE(dealing->reserved, 0);
+        // Modules copy the record: inside the packed block it is not aligned.
+        csmGmDealingParam dealing;
+        std::memcpy(&dealing, record(f, CORE_GET_GM_DEALING_PARAM), sizeof(dealing));
+        QCOMPARE(dealing.oneOffCommission, 0.2f);
+        QCOMPARE(dealing.commission, 0.4f);
+        QCOMPARE(dealing.limit, 1.2f);
+        QCOMPARE(dealing.reserved, 0);
 
         auto* icons = static_cast<csmCustomIcons*>(record(f, CORE_GET_CUSTOM_ICON));
         QImage small;
