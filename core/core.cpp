@@ -1,6 +1,7 @@
 #include "core.h"
 
 #include "corecontext.h"
+#include "customizevormi.h"
 #include "languagelist.h"
 #include "coremessages.h"
 #include "modulelibrary.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -45,6 +47,17 @@ void copyText(char* field, size_t width, const QByteArray& text)
 }
 } // namespace
 
+// The edition pictures are resources of the core library; a static library
+// registers them itself, once per process.
+static void registerCoreResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(corecustomize);
+        return true;
+    }();
+    (void)registered;
+}
+
 int SendMessageCallback(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
 {
     CCore* core = CCore::Instance();
@@ -65,6 +78,8 @@ CCore::CCore()
     : m_logger(GetLog().lock()), m_undo(new CUndoSystem(this)), m_translator(new CTranslator()),
       m_languages(new CLanguageList())
 {
+    registerCoreResources();
+    m_customize.reset(new CCustomizeVormi());
     std::memset(&m_configurationsMenuItem, 0, sizeof(m_configurationsMenuItem));
     s_instance.store(this, std::memory_order_release);
 }
@@ -338,6 +353,25 @@ int CCore::HandleMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam)
     case MM_PRESS_MENU_ITEM:
         return ShowConfigurationsDialog();
 
+    case CORE_GET_NAME_COMPANY:
+    case CORE_GET_CUSTOM_ICON:
+    case CORE_GET_ACCOUNT_DATA:
+    case CORE_GET_SITE_DATA:
+    case CORE_GET_CUSTOMIZE_TYPE:
+    case CORE_GET_GM_DEALING_PARAM:
+        return m_customize->GetRecord(message, wparam);
+    case CORE_SHOW_HELP:
+        return ShowHelp(reinterpret_cast<const unsigned short*>(wparam));
+    case CORE_GET_USER_FOLDER:
+    case CORE_GET_COUNT_CONFIG:
+    case CORE_GET_CONFIG_LIST:
+    case CORE_GET_CONFIG:
+    case CORE_GET_LIST_CONFIG:
+    case CORE_IMPORT_CONFIG_FILE:
+    case CORE_ADD_CONFIG_MODULE:
+    case CORE_GET_CONFIG_PATH:
+        return HandleConfigMessage(message, wparam);
+
     case CORE_CREATE_DPA:
     case CORE_UPDATE_DPA:
     case CORE_STOP_WORK:
@@ -411,19 +445,33 @@ int CCore::HandleMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam)
 
 void CCore::LoadConfigurations()
 {
-    m_configs.Load(GetFolderPath(1), GetFolderPath(50));
+    m_configs.Load();
+}
+
+bool CCore::IsInModuleFolder(const QString& path) const
+{
+    // Code is loaded only from the installation's module folder: the entry's
+    // real location, links resolved, must lie inside it.
+    const QString folder = QFileInfo(GetFolderPath(1)).canonicalFilePath();
+    const QString file = QFileInfo(path).canonicalFilePath();
+    return !folder.isEmpty() && !file.isEmpty() && file.startsWith(folder + "/");
 }
 
 void CCore::LoadModules()
 {
-    CListConfigItem* active = m_configs.Active();
+    CListConfigItem* active = m_configs.Current();
     if (!active)
         return;
-    for (int i = 0; i < active->ModuleCount(); ++i) {
-        CListConfigModule* entry = CListConfigItem::GetModuleItem(active, i);
+    for (int i = 0;; ++i) {
+        CConfigModuleItem* entry = CListConfigItem::GetModuleItem(active, i);
         if (!entry)
+            break;
+        const QString path = entry->FullPath();
+        if (!IsInModuleFolder(path)) {
+            CoreTextLog().addMessage("Error in <CCore::LoadModules> refused, not in the module folder: " + path, 0);
             continue;
-        LoadModule(entry->folder + "/" + entry->fileName, entry);
+        }
+        LoadModule(path, entry);
     }
 }
 
@@ -431,9 +479,8 @@ int CCore::LoadModule(const QString& path, CListConfigModule* entry)
 {
     qDebug().noquote() << QString("\"%1\"").arg(path);
     auto* module = new CConnectedModule(path);
-    CModuleLibrary* library = entry ? entry->library : nullptr;
-    if (entry)
-        entry->library = nullptr;   // the loaded module owns it from here on
+    // The loaded module owns the library the scan opened from here on.
+    CModuleLibrary* library = entry ? m_configs.TakeLibrary(entry->library) : nullptr;
     if (module->Load(library) != CConnectedModule::LoadOk) {
         delete module;
         qDebug().noquote() << QString("Error: Could not load '\"%1\"'").arg(path);
@@ -602,7 +649,8 @@ void CCore::AddConfigurationsMenu()
 
 int CCore::ShowConfigurationsDialog()
 {
-    // The configurations dialog is not part of this build yet.
+    // The configurations dialog is not part of this build yet; the list is
+    // changed only through the configuration messages.
     return 0;
 }
 

@@ -23,6 +23,7 @@ class CTranslator;
 class CLanguageList;
 class CLanguageItem;
 class CUndoSystem;
+class CCustomizeVormi;
 
 int SendMessageCallback(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam);
 int PostMessageCallback(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam);
@@ -77,11 +78,24 @@ public:
     int SetLanguage(const char* name, FX_LPARAM mode);
     void SelectLanguage(const QString& name, int mode, bool reloadCustomisation);
     void NotifyLanguageChanged(const CLanguageItem* language);
+    void LoadCustomization(const QString& language);
     const QString& CurrentLanguage() const { return m_language; }
     CLanguageList& Languages() { return *m_languages; }
 
     // date and time texts
     int GetDateTimeFunctions(coreDateTimeFunctions* record) const;
+
+    // configurations, edition data and help
+    int GetUserFolderText(char* out) const;
+    int GetConfigCount(int32_t* count) const;
+    int GetConfigPath(coreConfigPath* record) const;
+    int HandleConfigMessage(int message, FX_WPARAM wparam);
+    void SaveConfigurations(bool withConfigurations) { m_configs.Save(withConfigurations); }
+    CListConfigs& Configurations() { return m_configs; }
+    CCustomizeVormi& Customization() { return *m_customize; }
+    QString HelpPagePath(const QString& page) const;
+    int ShowHelp(const unsigned short* page);
+    bool IsInModuleFolder(const QString& path) const;
 
     // modules
     void LoadConfigurations();
@@ -180,6 +194,7 @@ private:
 
     std::vector<CCoreEvent*> m_events;
     CListConfigs m_configs;
+    std::unique_ptr<CCustomizeVormi> m_customize;
     mm_menu_item m_configurationsMenuItem;
     std::atomic<bool> m_stopped{false};
     unsigned char m_workspaceLoading = 0;

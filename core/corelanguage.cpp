@@ -3,6 +3,7 @@
 #include "core.h"
 
 #include "corecontext.h"
+#include "customizevormi.h"
 #include "coremessages.h"
 #include "inifiles.h"
 #include "languagelist.h"
@@ -163,9 +164,8 @@ void CCore::SelectLanguage(const QString& name, int mode, bool reloadCustomisati
         for (const CLanguageFile& file : language->Files())
             LoadTranslateFile(file);
         NotifyLanguageChanged(language);
-        // The edition customisation that a full selection reloads is not part
-        // of this build yet.
-        (void)reloadCustomisation;
+        if (reloadCustomisation)
+            LoadCustomization(name);
     }
     m_language = name;
 }
@@ -184,6 +184,15 @@ void CCore::NotifyLanguageChanged(const CLanguageItem* language)
         InsertCoreTranslations();
 }
 
+void CCore::LoadCustomization(const QString& language)
+{
+    try {
+        m_customize->InitCustomizeDll(language.toLatin1().constData());
+    } catch (...) {
+        CoreTextLog().addMessage("Error in <CCore::LoadCustomization> " + language, 0);
+    }
+}
+
 void CCore::InitLanguage(bool reloadCustomisation)
 {
     const QString folder = QDir(GetFolderPath(6)).absolutePath();
@@ -196,7 +205,7 @@ void CCore::InitLanguage(bool reloadCustomisation)
         m_language = QString::fromLocal8Bit(name);
     }
     m_languages->Load(folder);
-    // The edition customisation for the language is not part of this build yet.
+    LoadCustomization(m_language);
     SelectLanguage(m_language, 1, reloadCustomisation);
     m_languages->SetInitialised(true);
 }

@@ -88,9 +88,33 @@ bool CLanguageItem::IsNewFile(const QString& file) const
 
 void CLanguageItem::CollectFiles(const QString& folder)
 {
-    for (const QString& file : languageFiles(folder))
-        if (IsNewFile(file))
-            AddFile(CLanguageFile(file));
+    for (const QString& file : languageFiles(folder)) {
+        if (!IsNewFile(file))
+            continue;
+        const CLanguageFile recorded(file);
+        AddFile(recorded);
+        AddConfigEntry(recorded);
+    }
+}
+
+void CLanguageItem::AddConfigEntry(const CLanguageFile& file) const
+{
+    CCore* core = CCore::Instance();
+    if (!core)
+        return;
+    const QFileInfo info(file.path);
+    std::unique_ptr<CConfigModuleItem> item(new CConfigModuleItem());
+    item->folder = info.absolutePath();
+    item->fileName = info.completeBaseName();
+    item->typeInConfig = 3;
+    CopyConfigText(item->info.name, sizeof(item->info.name), (m_language + "-" + file.zone).toLocal8Bit());
+    CopyConfigText(item->info.description, sizeof(item->info.description), "Language item");
+    item->info.minorVersion = file.minorVersion;
+    item->info.middleVersion = file.middleVersion;
+    item->info.majorVersion = file.majorVersion;
+    item->info.coreVersion = FX_CORE_INTERFACE_VERSION;
+    if (core->Configurations().AddToCurrentConfig(item.get()) == 0)
+        item.release();
 }
 
 bool CLanguageItem::HasFileFor(const void* module) const
@@ -145,6 +169,8 @@ void CLanguageList::Load(const QString& folder)
         } catch (const std::bad_alloc&) {
         }
     }
+    if (m_languages.isEmpty())
+        m_languages.append(new CLanguageItem("English", "English"));
 }
 
 const CLanguageItem* CLanguageList::Find(const QString& language) const
@@ -171,9 +197,13 @@ int CLanguageList::FillLanguages(coreLanguageList* request) const
         std::memset(out.name, 0, sizeof(out.name));
         std::memset(out.displayName, 0, sizeof(out.displayName));
         eStrCpyP(out.name, sizeof(out.name), item->Language().toLocal8Bit().constData());
-        CUnicodeString display;
-        display = item->DisplayName();
-        display.toUnicodeC(out.displayName, 255);
+        // The field sits at an odd offset of the packed record: fill an
+        // aligned copy and move it in with memcpy.
+        unsigned short display[255];
+        std::memset(display, 0, sizeof(display));
+        const int n = std::min(int(item->DisplayName().size()), 254);
+        std::memcpy(display, item->DisplayName().utf16(), size_t(n) * 2);
+        std::memcpy(out.displayName, display, sizeof(display));
     }
     request->count = filled;
     return 0;
@@ -186,7 +216,8 @@ void InsertTranslateSection(const QString& path, const QString& context, const Q
         return;
     inifiles ini(path.toLocal8Bit().constData(), false);
     QTextCodec* codec = codecFor(codecName);
-    char key[255];
+    // Keys and texts longer than 1023 bytes are cut.
+    char key[1024];
     char value[1024];
     key[0] = 0;
     for (int more = ini.findFirstSection("Translate", key, sizeof(key), value, sizeof(value)); more;

@@ -31,6 +31,8 @@ public:
     void CollectFiles(const QString& folder);
     bool IsNewFile(const QString& file) const;
     void AddFile(const CLanguageFile& file) { m_files.append(file); }
+    // Shows the file among the modules of the current configuration.
+    void AddConfigEntry(const CLanguageFile& file) const;
 
     const QString& Language() const { return m_language; }
     const QString& DisplayName() const { return m_displayName; }

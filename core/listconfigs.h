@@ -1,68 +1,156 @@
-// Module configurations: which module libraries load, in which order.
+// Module configurations: which module libraries load, in which order. Every
+// configuration is an XML file of its own in the user's etc folder;
+// "MainCfg.qxm" there names the one to load at the next start.
 #pragma once
 
+#include "configrecords.h"
 #include "corerecords.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class CModuleLibrary;
 
-// One module of a configuration.
-struct CListConfigModule
+// One module library of a configuration.
+class CConfigModuleItem
 {
+public:
+    CConfigModuleItem();
+    CConfigModuleItem(const QString& folder, const QString& fileName, int type, const MODULE_INFO* info,
+                      CModuleLibrary* library);
+    CConfigModuleItem(const CConfigModuleItem& other);
+    CConfigModuleItem& operator=(const CConfigModuleItem& other);
+
+    void SetFolder(const QString& folder) { this->folder = folder; }
+    QString FullPath() const { return folder + "/" + fileName; }
+    bool FileExists() const;
+    bool IsFileName(const QString& name) const;
+    bool IsModuleName(const char* name) const;
+    bool IsModule(const MODULE_INFO* other) const;
+    bool IsModuleFile() const;
+    void FillModuleRecord(coreConfigModule* record) const;
+
     QString fileName;
     QString folder;
     MODULE_INFO info;
-    CModuleLibrary* library = nullptr;   // from the module scan; the loader takes it over
-
-    CListConfigModule();
-    ~CListConfigModule();
+    // Set only by the module-folder scan: the library it already opened and
+    // tested. The list keeps it; the entry never frees it.
+    CModuleLibrary* library = nullptr;
+    int typeInConfig = 1;   // 0 system, 1 user, 2 memory only, 3 language item
 };
+
+// The name the module loader of the core has always used.
+using CListConfigModule = CConfigModuleItem;
+
+class CCoreXmlDocument;
+class CCoreXmlNode;
 
 class CListConfigItem
 {
 public:
-    CListConfigItem(const QString& name, const QString& internalName, const QString& title, int type);
+    CListConfigItem(const QString& filePath, const QString& name, const QString& title, int type);
+    explicit CListConfigItem(const QString& filePath);
+    // Reads the source file (versions kept); the configuration keeps filePath.
+    CListConfigItem(const QString& filePath, const QString& sourceFile);
+    CListConfigItem(const CListConfigItem& other);
+    CListConfigItem& operator=(const CListConfigItem& other);
     ~CListConfigItem();
-    CListConfigItem(const CListConfigItem&) = delete;
-    CListConfigItem& operator=(const CListConfigItem&) = delete;
 
-    static CListConfigModule* GetModuleItem(CListConfigItem* configuration, int index);
+    // Both throw a QString on failure.
+    void ReadFromXML(const QString& file, bool zeroMissingVersions);
+    void ReadFromXML(bool zeroMissingVersions) { ReadFromXML(filePath, zeroMissingVersions); }
+    // False when the file could not be written (logged).
+    bool Save() const;
+
+    void AddModuleItem(CConfigModuleItem* item);
+    CConfigModuleItem* GetModuleItem(int index) const;
+    static CConfigModuleItem* GetModuleItem(const CListConfigItem* configuration, int index);
     int ModuleCount() const { return m_modules.size(); }
-    void AddModule(CListConfigModule* module) { m_modules.append(module); }
+    bool HasModule(const QString& fileName) const;
+    CConfigModuleItem* FindModuleFile(const QString& fileName) const;
+    void DeleteModule(const QString& fileName);
+    void SetModulesFolder(const QString& folder);
+    void Merge(const CListConfigItem& other);
 
+    void FillConfigInfo(coreConfigInfo* info) const;
+    void FillModuleRecords(coreConfigModulesRequest* request) const;
+    bool FindModule(coreConfigModule* record) const;
+
+    QString filePath;
     QString name;
-    QString internalName;
     QString title;
-    int type;
+    int type = 1;
     int minorVersion = 0;
     int middleVersion = 0;
     int majorVersion = 0;
 
 private:
-    QList<CListConfigModule*> m_modules;
+    void clearModules();
+    QList<CConfigModuleItem*> m_modules;
 };
 
 class CListConfigs
 {
 public:
-    CListConfigs() = default;
+    CListConfigs();
+    CListConfigs(const CListConfigs& other);
+    CListConfigs& operator=(const CListConfigs& other);
     ~CListConfigs();
-    CListConfigs(const CListConfigs&) = delete;
-    CListConfigs& operator=(const CListConfigs&) = delete;
 
-    // moduleFolder: where the module libraries lie; settingsFolder: the
-    // user's settings folder that holds the configuration files.
-    void Load(const QString& moduleFolder, const QString& settingsFolder);
-    CListConfigItem* Active() const { return m_active; }
+    void Clear();
+    void Load();
+    void Save(bool withConfigurations);
+    void SaveMainCfg();
+    void SetNameConfig(const QString& name);
+    void SaveAllConfigs();
+
+    CListConfigItem* FindByName(const QString& name) const;
+    CListConfigItem* GetConfigItem(int index) const;
+    CListConfigItem* AddConfig(CListConfigItem* item);
+    bool DeleteConfig(const QString& name, bool removeFile);
+    CListConfigItem* CreateDefaultConfig(const QString& filePath, const QString& name);
+    CModuleLibrary* OpenModuleLibrary(const QString& path, MODULE_INFO* record);
+    void AddKnownModules(CListConfigItem* configuration, const QString& folder, const QStringList& known);
+    void AddOtherModules(CListConfigItem* configuration, const QString& folder);
+    void ReadConfigFiles();
+    int AddToCurrentConfig(CConfigModuleItem* item);
+
+    // The configuration messages.
+    int FillConfigList(coreConfigListRequest* request) const;
+    int GetConfigModules(coreConfigModulesRequest* request) const;
+    int FindModule(coreConfigModule* record) const;
+    int ImportConfig(const QString& path);
+    int AddModule(const coreAddConfigModule* record);
+
+    // The module loader takes over a library the scan opened: the list no
+    // longer keeps it and no entry refers to it any more.
+    CModuleLibrary* TakeLibrary(CModuleLibrary* library);
+
     int Count() const { return m_items.size(); }
-    CListConfigItem* At(int index) const { return m_items.value(index); }
+    CListConfigItem* Current() const { return m_current; }
+    CListConfigItem* Active() const { return m_current; }
+    const QString& NameConfig() const { return m_nameConfig; }
+    bool Modified() const { return m_modified; }
+    void SetModified(bool modified) { m_modified = modified; }
+
+    static QStringList KnownModules();
+    static QString DefaultName() { return QStringLiteral("QuarneForex"); }
+    // The folders of the core in service: the module folder and the user's
+    // etc folder.
+    static QString ModuleFolder();
+    static QString SettingsFolder();
 
 private:
-    void BuildDefault(const QString& moduleFolder);
+    QString freeImportPath(const QString& wanted, const QString& name) const;
 
     QList<CListConfigItem*> m_items;
-    CListConfigItem* m_active = nullptr;
-    bool m_modified = false;
+    CListConfigItem* m_current = nullptr;
+    QString m_nameConfig;
+    bool m_modified = true;
+    // Libraries opened by the scans of this list (owned).
+    QList<CModuleLibrary*> m_libraries;
 };
+
+// Copies at most width - 1 bytes and zero-fills the rest of the field.
+void CopyConfigText(char* field, int width, const QByteArray& text);

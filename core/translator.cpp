@@ -1,5 +1,11 @@
 #include "translator.h"
 
+CTranslator::CTranslator(QObject* parent, const char* name) : QTranslator(parent)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+}
+
 QString CTranslator::translate(const char* context, const char* sourceText, const char*, int) const
 {
     const auto contextIt = m_table.constFind(QString::fromLatin1(context));
@@ -10,6 +16,11 @@ QString CTranslator::translate(const char* context, const char* sourceText, cons
         return QString();
     // A stored empty text must not read as "not stored".
     return it->isEmpty() ? QString(" ") : *it;
+}
+
+void CTranslator::InsertTranslate(const char* context, const char* key, const QString& text)
+{
+    InsertTranslate(QString::fromLatin1(context), QString::fromLatin1(key), text);
 }
 
 void CTranslator::InsertTranslate(const QString& context, const QString& key, const QString& text)

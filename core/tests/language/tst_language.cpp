@@ -204,9 +204,13 @@ private slots:
         QCOMPARE(files[2].zone, QString("CTranslateProbe"));
         QVERIFY(files[2].module == nullptr);
 
+        // No language files: English alone, with no files.
         CLanguageList empty;
         empty.Load(m_dir.path() + "/none");
-        QCOMPARE(empty.Count(), 0);
+        QCOMPARE(empty.Count(), 1);
+        QCOMPARE(empty.At(0)->Language(), QString("English"));
+        QCOMPARE(empty.At(0)->DisplayName(), QString("English"));
+        QVERIFY(empty.At(0)->Files().isEmpty());
         coreLanguageList request{5, nullptr};
         QCOMPARE(empty.FillLanguages(&request), 0);
         QCOMPARE(request.count, 0);
