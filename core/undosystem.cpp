@@ -196,7 +196,7 @@ void CUndoSystem::Register()
 {
     coreCreateEvent record;
     std::memset(&record, 0, sizeof(record));
-    std::strncpy(record.name, m_event.name, sizeof(record.name) - 1);
+    std::memcpy(record.name, m_event.name, strnlen(m_event.name, sizeof(record.name) - 1));
     m_core->CreateEvent(&record);
     m_eventId = record.id;
     m_event.id = m_eventId;
