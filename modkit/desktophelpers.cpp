@@ -246,6 +246,15 @@ std::function<bool(const QString&, const QStringList&)>& DesktopLauncher::progra
     return starter;
 }
 
+std::function<bool(QPrinter&, QWidget*)>& DesktopLauncher::printerChooser()
+{
+    static std::function<bool(QPrinter&, QWidget*)> chooser = [](QPrinter& printer, QWidget* parent) {
+        QPrintDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    return chooser;
+}
+
 QStringList BrowserPrograms()
 {
     return {"netscape", "mozilla", "firefox", "chromium", "konqueror", "rekonq", "opera", "safari"};
@@ -316,13 +325,21 @@ void printReport(const QString& text, QWidget* parent, QPrinter::Orientation ori
 {
     try {
         QPrinter printer(QPrinter::ScreenResolution);
-        QPrintDialog dialog(&printer, parent);
-        if (dialog.exec() != QDialog::Accepted)
+        if (!DesktopLauncher::printerChooser()(printer, parent))
             return;
+        printReportTo(printer, text, orientation, html);
+    } catch (...) {
+    }
+}
+
+int printReportTo(QPrinter& printer, const QString& text, QPrinter::Orientation orientation, bool html)
+{
+    int pages = 0;
+    try {
         printer.setPageOrientation(orientation == QPrinter::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         QPainter painter;
         if (!painter.begin(&printer))
-            return;
+            return 0;
         const int dpi = printer.logicalDpiY();
         const int margin = int(dpi * 0.7874015748031495) / 2;
         const QRect body(0, 0, printer.width(), printer.height());
@@ -342,6 +359,7 @@ void printReport(const QString& text, QWidget* parent, QPrinter::Orientation ori
 
         QRect view = body;
         for (int page = 1;; ++page) {
+            pages = page;
             painter.setClipRect(view);
             document->drawContents(&painter, view);
             painter.setClipping(false);
@@ -358,6 +376,7 @@ void printReport(const QString& text, QWidget* parent, QPrinter::Orientation ori
         painter.end();
     } catch (...) {
     }
+    return pages;
 }
 
 // ----------------------------------------------------------------- widgets

@@ -64,10 +64,15 @@ struct DesktopLauncher
 {
     static std::function<bool(const QUrl&)>& desktopOpener();
     static std::function<bool(const QString& program, const QStringList& arguments)>& programStarter();
+    // Lets the user pick and set up the printer (the print dialog); false
+    // when the user cancels.
+    static std::function<bool(QPrinter& printer, QWidget* parent)>& printerChooser();
 };
 
 // Printing.
 void printReport(const QString& text, QWidget* parent, QPrinter::Orientation orientation, bool html);
+// Lays the text out on the printer's pages; answers the number of pages.
+int printReportTo(QPrinter& printer, const QString& text, QPrinter::Orientation orientation, bool html);
 
 // Widgets.
 void TileBackData(QPainter& painter, const QRect& area, const QPixmap& pixmap);

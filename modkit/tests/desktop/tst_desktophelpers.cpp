@@ -71,6 +71,9 @@ private slots:
     void browserFallbackOrder();
     void actions();
     void widgets();
+    void printing_data();
+    void printing();
+    void printingCancelled();
 };
 
 void TestDesktopHelpers::initTestCase()
@@ -361,6 +364,70 @@ void TestDesktopHelpers::widgets()
     qputenv("TZ", "UTC");
     QVERIFY(!CheckTimeZone());
     qputenv("TZ", "GST0");
+}
+
+// Pages in a PDF file: its page objects.
+static int pdfPages(const QString& path)
+{
+    const QByteArray pdf = readFile(path);
+    return pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page/") +
+           pdf.count("/Type /Page>");
+}
+
+void TestDesktopHelpers::printing_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("html");
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("one line") << 1 << false << int(QPrinter::Portrait);
+    QTest::newRow("long plain text") << 400 << false << int(QPrinter::Portrait);
+    QTest::newRow("long html, landscape") << 400 << true << int(QPrinter::Landscape);
+}
+
+void TestDesktopHelpers::printing()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, html);
+    QFETCH(int, orientation);
+    QStringList text;
+    for (int i = 0; i < lines; ++i)
+        text << QString("line %1").arg(i);
+    const QString joined = html ? "<p>" + text.join("</p><p>") + "</p>" : text.join('\n');
+    const QString pdf = work.path() + QString("/report-%1.pdf").arg(QTest::currentDataTag()).replace(' ', '_');
+    int pages = -1;
+    auto saved = DesktopLauncher::printerChooser();
+    DesktopLauncher::printerChooser() = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    printReport(joined, nullptr, QPrinter::Orientation(orientation), html);
+    DesktopLauncher::printerChooser() = saved;
+
+    QPrinter direct(QPrinter::ScreenResolution);
+    direct.setOutputFormat(QPrinter::PdfFormat);
+    direct.setOutputFileName(pdf + ".direct.pdf");
+    pages = printReportTo(direct, joined, QPrinter::Orientation(orientation), html);
+
+    QCOMPARE(pdfPages(pdf), pages);
+    if (lines == 1)
+        QCOMPARE(pages, 1);
+    else
+        QVERIFY(pages > 1);
+}
+
+void TestDesktopHelpers::printingCancelled()
+{
+    const QString pdf = work.path() + "/cancelled.pdf";
+    auto saved = DesktopLauncher::printerChooser();
+    DesktopLauncher::printerChooser() = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return false;
+    };
+    printReport("text", nullptr, QPrinter::Portrait, false);
+    DesktopLauncher::printerChooser() = saved;
+    QVERIFY(!QFile::exists(pdf));
 }
 
 QTEST_MAIN(TestDesktopHelpers)
