@@ -56,4 +56,10 @@ int TimeInterval(char periodLetter, int32_t periodCount, int& length)
     return code;
 }
 
+int TimeInterval(const coreNameInstrument& instrument, int& length)
+{
+    const namePeriod period = instrument.period;   // packed: copy before use
+    return TimeInterval(period.letter, period.count, length);
+}
+
 } // namespace DayOff

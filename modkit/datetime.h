@@ -3,6 +3,7 @@
 #pragma once
 
 #include "corerecords.h"
+#include "dparecords.h"
 
 #include <QDateTime>
 #include <QString>
@@ -33,5 +34,7 @@ namespace DayOff {
 // 'M' 5, 'Y' 6, else 0). For 'I' the length becomes the period's count; a
 // length of 0 becomes 1.
 int TimeInterval(char periodLetter, int32_t periodCount, int& length);
+// The same for an instrument's period.
+int TimeInterval(const coreNameInstrument& instrument, int& length);
 
 } // namespace DayOff

@@ -155,6 +155,15 @@ private slots:
         int length = lengthIn;
         QCOMPARE(DayOff::TimeInterval(letter, count, length), code);
         QCOMPARE(length, lengthOut);
+
+        // the same through an instrument's period
+        coreNameInstrument instrument;
+        std::memset(&instrument, 0, sizeof(instrument));
+        instrument.period.letter = letter;
+        instrument.period.count = count;
+        length = lengthIn;
+        QCOMPARE(DayOff::TimeInterval(instrument, length), code);
+        QCOMPARE(length, lengthOut);
     }
 };
 
