@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include "fxtestfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,14 +17,6 @@
 #include <memory>
 
 namespace {
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 QString askFolder(CCore& core, int code)
 {
     coreFolderPath record;

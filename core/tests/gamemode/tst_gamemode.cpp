@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "fxtestfiles.h"
+
 #include <cstring>
 #include <memory>
 
@@ -34,13 +36,6 @@ void onMessage(const char*, void*, int message, FX_WPARAM wparam, FX_LPARAM)
     g_deliveries << delivery;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 } // namespace
 
 class TestGameMode : public QObject

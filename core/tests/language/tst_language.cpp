@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include "fxtestfiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,22 +19,6 @@
 #include <vector>
 
 namespace {
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
-
 QByteArray lng(const QByteArray& language, const QByteArray& zone, const QByteArray& extra,
                const QByteArray& translate)
 {

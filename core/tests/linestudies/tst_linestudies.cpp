@@ -13,51 +13,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "dpatestevents.h"
+
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstring>
 #include <memory>
 
-namespace {
-struct Event
-{
-    QByteArray who;
-    int message;
-    intptr_t a;
-    intptr_t b;
-    intptr_t c;
-};
 
-QVector<Event> g_events;
-
-void recordEvent(const char* who, int message, intptr_t a, intptr_t b, intptr_t c)
-{
-    g_events.push_back(Event{QByteArray(who), message, a, b, c});
-}
-
-coreNameInstrument instrument(const char* symbol, char letter, int32_t count, int32_t second = 0)
-{
-    coreNameInstrument n;
-    std::memset(&n, 0, sizeof(n));
-    for (int i = 0; symbol[i] && i < 254; ++i)
-        n.name[i] = static_cast<unsigned char>(symbol[i]);
-    std::strncpy(n.symbol, symbol, sizeof(n.symbol) - 1);
-    n.period.letter = letter;
-    n.period.count = count;
-    n.period.second = second;
-    return n;
-}
-
-intptr_t P(const void* p)
-{
-    return reinterpret_cast<intptr_t>(p);
-}
-
-void* V(intptr_t word)
-{
-    return reinterpret_cast<void*>(word);
-}
-} // namespace
 
 class TestLineStudies : public QObject
 {

@@ -10,52 +10,16 @@
 #include <QTextCodec>
 #include <QtTest>
 
+#include "fxtestfiles.h"
+
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <sys/resource.h>
 #include <csignal>
 
 namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
 const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar subst=\"1.0\"?>\n";
 
-// Sets a process file-size limit for the life of the object, so that writes
-// beyond it fail as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_previous;
-    sighandler_t m_handler;
-};
 } // namespace
 
 class XmlFormatTest : public QObject
@@ -88,7 +52,7 @@ private slots:
             desktop->AddAttribute(document.NewAttribute("NAME_LAST", "Start.vqd"));
             document.SetUnchanged(false);
         }
-        QCOMPARE(readAll(path), declaration + "<MainWindow>\n"
+        QCOMPARE(readFile(path), declaration + "<MainWindow>\n"
                                               "  <MainDesktop\n"
                                               "    NAME_LAST=\"Start.vqd\"\n"
                                               "    NAME_SELECT=\"Start.vqd\">\n"
@@ -140,7 +104,7 @@ private slots:
             child->AddAttribute(document.NewAttribute("V", value));
             document.SetUnchanged(false);
         }
-        QCOMPARE(readAll(path), declaration + "<Root>\n  <" + writtenName + "\n    V=\"" + writtenValue + "\">\n  </"
+        QCOMPARE(readFile(path), declaration + "<Root>\n  <" + writtenName + "\n    V=\"" + writtenValue + "\">\n  </"
                                     + writtenName + ">\n</Root>\n");
 
         // Read back by the current reader: names decoded, values unescaped.
@@ -213,7 +177,7 @@ private slots:
         QCOMPARE(document.Root(), other);
         document.SetUnchanged(false);
         QVERIFY(document.Save(QString()));
-        QCOMPARE(readAll(path), declaration + "<Other>\n</Other>\n");
+        QCOMPARE(readFile(path), declaration + "<Other>\n</Other>\n");
     }
 
     void childPositionMemory()
@@ -266,7 +230,7 @@ private slots:
         document.CreateElement(nullptr, "Root", 0);
         document.SetUnchanged(false);
         QVERIFY(document.Save(QString()));
-        QCOMPARE(readAll(path), declaration + "<Root>\n</Root>\n");
+        QCOMPARE(readFile(path), declaration + "<Root>\n</Root>\n");
         QVERIFY(!QFile::exists(m_dir->filePath(backupName)));
     }
 
@@ -277,7 +241,7 @@ private slots:
         document.CreateElement(nullptr, "R", 0);
         document.SetUnchanged(false);
         QVERIFY(document.Save("<?other?>"));
-        QCOMPARE(readAll(path), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?other?>\n<R>\n</R>\n"));
+        QCOMPARE(readFile(path), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?other?>\n<R>\n</R>\n"));
     }
 
     void failedWriteKeepsPreviousUnderBackup()
@@ -294,11 +258,11 @@ private slots:
             saved = document.Save(QString());
         }
         QVERIFY(!saved);
-        QCOMPARE(readAll(m_dir->filePath("big.bak")), QByteArray("previous content"));
+        QCOMPARE(readFile(m_dir->filePath("big.bak")), QByteArray("previous content"));
         // The document in memory is unchanged and a later write succeeds.
         QVERIFY(document.Save(QString()));
         QVERIFY(!QFile::exists(m_dir->filePath("big.bak")));
-        QVERIFY(readAll(path).startsWith(declaration + "<Root\n  V=\"xxx"));
+        QVERIFY(readFile(path).startsWith(declaration + "<Root\n  V=\"xxx"));
     }
 
     void serializeToBuffer()

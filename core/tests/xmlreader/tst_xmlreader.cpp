@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "fxtestfiles.h"
+
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <sys/resource.h>
@@ -15,21 +17,6 @@
 #include <functional>
 
 namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
 const QByteArray current = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar subst=\"1.0\"?>\n";
 const QByteArray plain = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
@@ -49,28 +36,6 @@ QString describe(const CCoreXmlNode* node)
         parts << "text:" + node->Text();
     return text + parts.join(",") + ")";
 }
-
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_previous;
-    sighandler_t m_handler;
-};
 
 QByteArray billionLaughs()
 {
@@ -153,7 +118,7 @@ private slots:
         {
             CCoreXmlDocument document(path, false);
         }
-        QCOMPARE(readAll(path), current + "<Root\n  a=\"1\">\n</Root>\n");
+        QCOMPARE(readFile(path), current + "<Root\n  a=\"1\">\n</Root>\n");
     }
 
     void missingFileGivesEmptyDocument()
@@ -170,7 +135,7 @@ private slots:
         CCoreXmlDocument document(path, false);
         QCOMPARE(describe(document.Root()), QString("R(v=a b)"));
         QVERIFY(!document.Unchanged());
-        QCOMPARE(readAll(path), current + "<R v=\"a b\">\n</R>\n");
+        QCOMPARE(readFile(path), current + "<R v=\"a b\">\n</R>\n");
         QVERIFY(!QFile::exists(path + ".bak"));
         document.DetachRoot();
     }
@@ -185,7 +150,7 @@ private slots:
             CCoreXmlDocument document(path, false);
             QVERIFY(!document.Root());
         }
-        QCOMPARE(readAll(path), content);
+        QCOMPARE(readFile(path), content);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList() << "ff.vdd");
     }
 
@@ -273,7 +238,7 @@ private slots:
             QVERIFY(smallBytes.Root());
         }
         // A refused file is left as it was.
-        QCOMPARE(readAll(path), big);
+        QCOMPARE(readFile(path), big);
     }
 
     void filterOldText_data()

@@ -9,6 +9,8 @@
 #include <QTextCodec>
 #include <QtTest>
 
+#include "fxtestfiles.h"
+
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <sys/resource.h>
@@ -16,14 +18,6 @@
 #include <cstring>
 
 namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
-
 struct Param
 {
     QString name;
@@ -230,7 +224,7 @@ private slots:
         coreSzNode target = {document, root};
         m_core->HandleMessage(CORE_WRITE_PARAMETERS, w(&target), 0);
         m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
-        QVERIFY(readAll(path).endsWith("<Root>\n</Root>\n"));
+        QVERIFY(readFile(path).endsWith("<Root>\n</Root>\n"));
     }
 
     void rootReplacementAndClear()
@@ -263,7 +257,7 @@ private slots:
         QVERIFY(!static_cast<CCoreXmlDocument*>(document)->Root());
         write(document, create(document, nullptr, "New"), {});
         m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
-        QVERIFY(readAll(path).endsWith("<New>\n</New>\n"));
+        QVERIFY(readFile(path).endsWith("<New>\n</New>\n"));
         QVERIFY(!QFile::exists(m_dir->filePath("o.bak")));
     }
 
@@ -410,17 +404,13 @@ private slots:
         write(document, create(document, nullptr, "Root"), {item("v", QString(200, 'x'), 0)});
         std::vector<coreSzItem> many(200, item("v", QString(200, 'x'), 1));
         write(document, create(document, nullptr, "Root"), many);
-        rlimit saved;
-        getrlimit(RLIMIT_FSIZE, &saved);
-        sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = 1024;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const int result = m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, handler);
+        int result = 0;
+        {
+            FileSizeLimit limit(1024);
+            result = m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
+        }
         QCOMPARE(result, 1);
-        QCOMPARE(readAll(m_dir->filePath("f.bak")), QByteArray("previous"));
+        QCOMPARE(readFile(m_dir->filePath("f.bak")), QByteArray("previous"));
     }
 
 private:

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "fxtestfiles.h"
+
 #include <cstring>
 #include <functional>
 
@@ -29,18 +31,6 @@ public:
     CTestModule() : CModule("Helpers", 1, 0, 0, "Helpers", "Helpers") {}
 };
 
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 } // namespace
 
 class TestDesktopHelpers : public QObject

@@ -2,29 +2,14 @@
 
 #include <QtTest>
 
+#include "fxtestfiles.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstring>
 #include <csignal>
 #include <sys/resource.h>
-
-namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-} // namespace
 
 class TestIniFiles : public QObject
 {
@@ -87,7 +72,7 @@ private slots:
         const QString p = path("read.cfg");
         QFile::remove(p);
         if (!file.isNull())
-            writeAll(p, file);
+            writeFile(p, file);
         inifiles ini(p.toLocal8Bit().constData(), false);
         char out[64];
         QCOMPARE(ini.ReadString(section.constData(), key.constData(), "def", out, sizeof(out)), result);
@@ -96,13 +81,13 @@ private slots:
         // Reading without the create flag never writes.
         QCOMPARE(QFile::exists(p), !file.isNull());
         if (!file.isNull())
-            QCOMPARE(readAll(p), file);
+            QCOMPARE(readFile(p), file);
     }
 
     void valueCutToBuffer()
     {
         const QString p = path("cut.cfg");
-        writeAll(p, "[S]\r\nA=abcdef\r\n");
+        writeFile(p, "[S]\r\nA=abcdef\r\n");
         inifiles ini(p.toLocal8Bit().constData(), false);
         char out[4];
         QCOMPARE(ini.ReadString("S", "A", "", out, sizeof(out)), 0);
@@ -128,7 +113,7 @@ private slots:
         QFETCH(int, integer);
         QFETCH(bool, boolean);
         const QString p = path("numbers.cfg");
-        writeAll(p, "[S]\r\nK=" + value + "\r\n");
+        writeFile(p, "[S]\r\nK=" + value + "\r\n");
         inifiles ini(p.toLocal8Bit().constData(), false);
         QCOMPARE(ini.ReadInteger("S", "K", 99), integer);
         QCOMPARE(ini.ReadBool("S", "K", true), boolean);
@@ -144,10 +129,10 @@ private slots:
         {
             inifiles ini(p.toLocal8Bit().constData(), true);
             QVERIFY(QFile::exists(p));
-            QCOMPARE(readAll(p), QByteArray());
+            QCOMPARE(readFile(p), QByteArray());
             QCOMPARE(ini.WriteInteger("S", "K", 5), 0);
         }
-        QCOMPARE(readAll(p), QByteArray("\r\n[S]\r\nK=5\r\n"));
+        QCOMPARE(readFile(p), QByteArray("\r\n[S]\r\nK=5\r\n"));
     }
 
     void readWithCreateWritesDefaults()
@@ -160,10 +145,10 @@ private slots:
         QCOMPARE(ini.ReadFloat("S", "Rate", 1.25), 1.25);
         char out[16];
         QCOMPARE(ini.ReadString("T", "Host", "local", out, sizeof(out)), 1);
-        QCOMPARE(readAll(p), QByteArray("\r\n[S]\r\nFlag=1\r\nPort=2020\r\nRate=1.250000\r\n[T]\r\nHost=local\r\n"));
+        QCOMPARE(readFile(p), QByteArray("\r\n[S]\r\nFlag=1\r\nPort=2020\r\nRate=1.250000\r\n[T]\r\nHost=local\r\n"));
         // Found now, and nothing more is written.
         QCOMPARE(ini.ReadInteger("S", "Port", 1), 2020);
-        QCOMPARE(readAll(p).count("Port"), 1);
+        QCOMPARE(readFile(p).count("Port"), 1);
     }
 
     void writes_data()
@@ -209,10 +194,10 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(QByteArray, expected);
         const QString p = path("write.cfg");
-        writeAll(p, file);
+        writeFile(p, file);
         inifiles ini(p.toLocal8Bit().constData(), false);
         QCOMPARE(ini.WriteString(section.constData(), key.constData(), value.constData()), 0);
-        QCOMPARE(readAll(p), expected);
+        QCOMPARE(readFile(p), expected);
         char out[16];
         QCOMPARE(ini.ReadString(section.constData(), key.constData(), "", out, sizeof(out)), 0);
         QCOMPARE(QByteArray(out), value);
@@ -221,19 +206,19 @@ private slots:
     void typedWrites()
     {
         const QString p = path("typed.cfg");
-        writeAll(p, "[S]\r\n");
+        writeFile(p, "[S]\r\n");
         inifiles ini(p.toLocal8Bit().constData(), false);
         QCOMPARE(ini.WriteBool("S", "B", true), 0);
         QCOMPARE(ini.WriteFloat("S", "F", 2.5), 0);
         QCOMPARE(ini.WriteInteger("S", "I", -3), 0);
-        QCOMPARE(readAll(p), QByteArray("[S]\r\nB=1\r\nF=2.500000\r\nI=-3\r\n"));
+        QCOMPARE(readFile(p), QByteArray("[S]\r\nB=1\r\nF=2.500000\r\nI=-3\r\n"));
         QCOMPARE(ini.ReadFloat("S", "F", 0), 2.5);
     }
 
     void iteration()
     {
         const QString p = path("iterate.cfg");
-        writeAll(p, "[Translate]\r\n\r\nKeyA = Text a\r\nno pair\r\nkeyB=b\n[Next]\r\nC=c\r\n");
+        writeFile(p, "[Translate]\r\n\r\nKeyA = Text a\r\nno pair\r\nkeyB=b\n[Next]\r\nC=c\r\n");
         inifiles ini(p.toLocal8Bit().constData(), false);
         char key[32] = "none";
         char value[32] = "none";
@@ -268,7 +253,7 @@ private slots:
     void longLineSeenOnlyInPart()
     {
         const QString p = path("long.cfg");
-        writeAll(p, "[S]\r\n" + QByteArray(1100, 'x') + "=1\r\nK=2\r\n");
+        writeFile(p, "[S]\r\n" + QByteArray(1100, 'x') + "=1\r\nK=2\r\n");
         inifiles ini(p.toLocal8Bit().constData(), false);
         QCOMPARE(ini.ReadInteger("S", "K", 0), 2);
         QCOMPARE(ini.paramIsExist("S", QByteArray(1100, 'x').constData()), false);
@@ -279,26 +264,24 @@ private slots:
         // A file-size limit stands in for a full disk: every write past it fails.
         const QString p = path("transport.cfg");
         const QByteArray original = "[S]\r\nK=1\r\n";
-        writeAll(p, original);
+        writeFile(p, original);
         inifiles ini(p.toLocal8Bit().constData(), false);
-        struct rlimit saved;
-        QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
-        ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit tiny = saved;
-        tiny.rlim_cur = 4;
-        QVERIFY(::setrlimit(RLIMIT_FSIZE, &tiny) == 0);
-        const int replaced = ini.WriteString("S", "K", "2");
-        const int added = ini.WriteString("New", "K", "3");
-        ::setrlimit(RLIMIT_FSIZE, &saved);
+        int replaced = 0;
+        int added = 0;
+        {
+            FileSizeLimit limit(4);
+            replaced = ini.WriteString("S", "K", "2");
+            added = ini.WriteString("New", "K", "3");
+        }
         QVERIFY(replaced != 0);
         QVERIFY(added != 0);
         // The old content is whole, and the changes are still held in memory.
-        QCOMPARE(readAll(p), original);
+        QCOMPARE(readFile(p), original);
         char out[8];
         ini.ReadString("S", "K", "", out, sizeof(out));
         QCOMPARE(QByteArray(out), QByteArray("2"));
         QCOMPARE(ini.copyToFile(), 0);
-        QCOMPARE(readAll(p), QByteArray("[S]\r\nK=2\r\n[New]\r\nK=3\r\n"));
+        QCOMPARE(readFile(p), QByteArray("[S]\r\nK=2\r\n[New]\r\nK=3\r\n"));
     }
 
     void missingFolderCreateFails()
