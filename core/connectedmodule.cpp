@@ -6,17 +6,6 @@
 #include <cstring>
 #include <exception>
 
-namespace {
-template <class F>
-F resolveEntry(CModuleLibrary* library, const char* plain, const char* underscored)
-{
-    QFunctionPointer f = library->Resolve(plain);
-    if (!f)
-        f = library->Resolve(underscored);
-    return reinterpret_cast<F>(f);
-}
-} // namespace
-
 CConnectedModule::CConnectedModule(const QString& path) : m_path(path)
 {
     std::memset(&m_info, 0, sizeof(m_info));
@@ -67,7 +56,7 @@ int CConnectedModule::LoadSteps(CModuleLibrary* library)
         }
     }
 
-    m_getInfo = resolveEntry<FX_GET_MODULE_INFO>(m_library, "GetModuleInfo", "_GetModuleInfo");
+    m_getInfo = m_library->ResolveEntry<FX_GET_MODULE_INFO>("GetModuleInfo");
     if (!m_getInfo) {
         Forget();
         return NoGetModuleInfo;
@@ -76,12 +65,12 @@ int CConnectedModule::LoadSteps(CModuleLibrary* library)
     std::memcpy(m_info.name, unknown, sizeof(unknown));
     m_getInfo(&m_info);
 
-    m_initialize = resolveEntry<FX_INITIALIZE>(m_library, "Initialize", "_Initialize");
+    m_initialize = m_library->ResolveEntry<FX_INITIALIZE>("Initialize");
     if (!m_initialize) {
         Forget();
         return NoInitialize;
     }
-    m_receive = resolveEntry<FX_RECEIVE_MESSAGE>(m_library, "ReceiveMessage", "_ReceiveMessage");
+    m_receive = m_library->ResolveEntry<FX_RECEIVE_MESSAGE>("ReceiveMessage");
     if (!m_receive) {
         Forget();
         return NoReceiveMessage;

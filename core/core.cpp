@@ -531,19 +531,24 @@ bool CCore::IsLoadedModule(const void* identity) const
 void CCore::CreateInterfaces(int argc, char** argv)
 {
     BroadcastMessage(CORE_CREATE_INTERFACE, argc, reinterpret_cast<FX_LPARAM>(argv));
+    m_mainWindowHandle = FirstInterface("MAINWINDOW", "TOLMAR", "");
+    if (!m_mainWindowHandle)
+        return;
+    RegisterUndoSystem();
+}
+
+void* CCore::FirstInterface(const char* type, const char* owner, const char* name)
+{
     coreNameInterface query;
     std::memset(&query, 0, sizeof(query));
-    copyText(query.type, sizeof(query.type), "MAINWINDOW");
-    copyText(query.owner, sizeof(query.owner), "TOLMAR");
-    const int32_t count = GetInterfaceCount(&query);
-    if (count <= 0)
-        return;
-    std::vector<void*> handles(size_t(count), nullptr);
-    query.word = count;
-    query.pointer = handles.data();
+    copyText(query.type, sizeof(query.type), type);
+    copyText(query.owner, sizeof(query.owner), owner);
+    copyText(query.name, sizeof(query.name), name);
+    void* first = nullptr;
+    query.word = 1;
+    query.pointer = &first;
     GetInterfaces(&query);
-    m_mainWindowHandle = handles[0];
-    RegisterUndoSystem();
+    return first;
 }
 
 void CCore::RegisterUndoSystem()
@@ -602,19 +607,7 @@ void CCore::AddConfigurationsMenu()
 {
     if (m_branchMode)
         return;
-    coreNameInterface query;
-    std::memset(&query, 0, sizeof(query));
-    copyText(query.type, sizeof(query.type), "MAINMENU");
-    copyText(query.owner, sizeof(query.owner), "TOLMAR");
-    copyText(query.name, sizeof(query.name), "toLmarMainMenu");
-    const int32_t count = GetInterfaceCount(&query);
-    if (count <= 0)
-        return;
-    std::vector<void*> handles(size_t(count), nullptr);
-    query.word = count;
-    query.pointer = handles.data();
-    GetInterfaces(&query);
-    void* menuService = handles[0];
+    void* menuService = FirstInterface("MAINMENU", "TOLMAR", "toLmarMainMenu");
     if (!menuService)
         return;
 

@@ -123,6 +123,9 @@ public:
     void GetModuleList(coreModuleList* record) const;
     int32_t GetModuleCount() const;
     void* MainWindowHandle() const { return m_mainWindowHandle; }
+    // The first interface registered under the triple (empty texts match
+    // anything), or null.
+    void* FirstInterface(const char* type, const char* owner, const char* name);
 
     // game mode and competition mode
     bool ReadTransportConfig(const QString& path, TransportConfig* record, const char* quoteSection, bool create);

@@ -135,15 +135,7 @@ int CCore::InitGameMode(int32_t* status)
         return 1;
     }
 
-    coreNameInterface query;
-    std::memset(&query, 0, sizeof(query));
-    std::strcpy(query.type, "Windowcomponent");
-    std::strcpy(query.owner, "TOLMAR");
-    std::strcpy(query.name, "GameModeServer");
-    void* server = nullptr;
-    query.word = 1;
-    query.pointer = &server;
-    GetInterfaces(&query);
+    void* server = FirstInterface("Windowcomponent", "TOLMAR", "GameModeServer");
 
     if (fullPath.size() > 254)
         return 1;

@@ -113,14 +113,6 @@ QByteArray moduleName(const MODULE_INFO& info)
     return QByteArray(info.name, int(strnlen(info.name, sizeof(info.name) - 1)));
 }
 
-template <class F>
-F resolveEntry(CModuleLibrary* library, const char* plain, const char* underscored)
-{
-    QFunctionPointer f = library->Resolve(plain);
-    if (!f)
-        f = library->Resolve(underscored);
-    return reinterpret_cast<F>(f);
-}
 } // namespace
 
 void CopyConfigText(char* field, int width, const QByteArray& text)
@@ -731,13 +723,13 @@ CModuleLibrary* CListConfigs::OpenModuleLibrary(const QString& path, MODULE_INFO
         library.reset(new CModuleLibrary(path));
         if (!library->Load())
             return nullptr;
-        FX_GET_MODULE_INFO getInfo = resolveEntry<FX_GET_MODULE_INFO>(library.get(), "GetModuleInfo", "_GetModuleInfo");
+        FX_GET_MODULE_INFO getInfo = library->ResolveEntry<FX_GET_MODULE_INFO>("GetModuleInfo");
         if (getInfo) {
             static const char unknown[] = "<Unknown module>";
             std::memcpy(record->name, unknown, sizeof(unknown));
             getInfo(record);
-            const bool entries = resolveEntry<FX_INITIALIZE>(library.get(), "Initialize", "_Initialize") &&
-                                 resolveEntry<FX_RECEIVE_MESSAGE>(library.get(), "ReceiveMessage", "_ReceiveMessage");
+            const bool entries = library->ResolveEntry<FX_INITIALIZE>("Initialize") &&
+                                 library->ResolveEntry<FX_RECEIVE_MESSAGE>("ReceiveMessage");
             if (entries && record->coreVersion == FX_CORE_INTERFACE_VERSION) {
                 m_libraries.append(library.get());
                 return library.release();

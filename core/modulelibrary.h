@@ -19,6 +19,15 @@ public:
     void SetFileNameAndVersion(const QString& fileName, int version);
     bool Load();
     QFunctionPointer Resolve(const char* symbol);
+    // A module entry point: its plain name first, then with a leading underscore.
+    template <class F>
+    F ResolveEntry(const char* name)
+    {
+        QFunctionPointer f = Resolve(name);
+        if (!f)
+            f = Resolve(QByteArray("_").append(name).constData());
+        return reinterpret_cast<F>(f);
+    }
     bool Unload();
     bool IsLoaded() const;
     QString ErrorString() const;
