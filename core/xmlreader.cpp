@@ -46,21 +46,6 @@ public:
 
 namespace xml {
 
-QString LocaleEncoder::Convert(const QString& text) const
-{
-    if (!m_codec)
-        return text;
-    return m_codec->toUnicode(text.toLatin1());
-}
-
-std::shared_ptr<Encoder> ChooseEncoder(const QString& declaration)
-{
-    const int at = declaration.indexOf("encoding", 0, Qt::CaseInsensitive);
-    if (at >= 0 && declaration.indexOf("UTF-8", at + 8, Qt::CaseInsensitive) >= 0)
-        return std::make_shared<EmptyEncoder>();
-    return std::make_shared<LocaleEncoder>(QTextCodec::codecForLocale());
-}
-
 XercescXmlHandler::XercescXmlHandler(CCoreXmlDocument* document)
     : m_document(document), m_encoder(std::make_shared<EmptyEncoder>()), m_protector(std::make_shared<ProtectorV1>())
 {

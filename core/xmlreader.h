@@ -3,6 +3,8 @@
 // values unescaped; character data is ignored.
 #pragma once
 
+#include "xmlencoder.h"
+
 #include <QString>
 #include <QTextCodec>
 #include <QVector>
@@ -17,33 +19,6 @@ class CCoreXmlNode;
 namespace xml {
 
 class Protector;
-
-// Repairs texts whose declared encoding is not UTF-8.
-class Encoder
-{
-public:
-    virtual ~Encoder() = default;
-    virtual QString Convert(const QString& text) const = 0;
-};
-
-class EmptyEncoder : public Encoder
-{
-public:
-    QString Convert(const QString& text) const override { return text; }
-};
-
-class LocaleEncoder : public Encoder
-{
-public:
-    explicit LocaleEncoder(QTextCodec* codec) : m_codec(codec) {}
-    QString Convert(const QString& text) const override;
-
-private:
-    QTextCodec* m_codec;
-};
-
-// An EmptyEncoder when the declaration names UTF-8, else a LocaleEncoder.
-std::shared_ptr<Encoder> ChooseEncoder(const QString& declaration);
 
 class XercescXmlHandler : public XERCES_CPP_NAMESPACE::DefaultHandler
 {

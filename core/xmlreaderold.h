@@ -2,6 +2,8 @@
 // written before the current form.
 #pragma once
 
+#include "xmlencoder.h"
+
 #include <QString>
 #include <QTextCodec>
 #include <QVector>
@@ -18,30 +20,10 @@ class CCoreXmlNode;
 
 namespace old {
 
-class Encoder
-{
-public:
-    virtual ~Encoder() = default;
-    virtual QString Convert(const QString& text) const = 0;
-};
-
-class EmptyEncoder : public Encoder
-{
-public:
-    QString Convert(const QString& text) const override { return text; }
-};
-
-class LocaleEncoder : public Encoder
-{
-public:
-    explicit LocaleEncoder(QTextCodec* codec) : m_codec(codec) {}
-    QString Convert(const QString& text) const override;
-
-private:
-    QTextCodec* m_codec;
-};
-
-std::shared_ptr<Encoder> ChooseEncoder(const QString& declaration);
+using xml::ChooseEncoder;
+using xml::EmptyEncoder;
+using xml::Encoder;
+using xml::LocaleEncoder;
 
 // Name codes decoded, then the old form's spaces and ampersands undone.
 QString FilterOldText(const QString& text);
