@@ -1,5 +1,8 @@
 #include "xmlprotector.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include <QRegularExpression>
 
 #include <mutex>
@@ -123,60 +126,41 @@ QString Protector::DecodeName(const QString& name) const
     return DecodeNameCodes(name);
 }
 
+namespace {
+// Applies the replacements in the given order; the order is part of the
+// stored form.
+QString replaceInOrder(QString text, std::initializer_list<std::pair<const char*, const char*>> pairs)
+{
+    for (const auto& pair : pairs)
+        text.replace(QLatin1String(pair.first), QLatin1String(pair.second));
+    return text;
+}
+} // namespace
+
 QString ProtectorV1::EscapeValue(const QString& value) const
 {
-    QString v = value;
-    v.replace(" ", "&nbsp;");
-    v.replace("&", "&amp;");
-    v.replace(">", "&gt;");
-    v.replace("<", "&lt;");
-    v.replace("\"", "&quot;");
-    v.replace("'", "&apos;");
-    v.replace("!", "_33_");
-    return v;
+    return replaceInOrder(value, {{" ", "&nbsp;"}, {"&", "&amp;"}, {">", "&gt;"}, {"<", "&lt;"},
+                                  {"\"", "&quot;"}, {"'", "&apos;"}, {"!", "_33_"}});
 }
 
 QString ProtectorV1::UnescapeValue(const QString& value) const
 {
-    QString v = value;
-    v.replace("&amp;", "&");
-    v.replace("&nbsp;", " ");
-    v.replace("&gt;", ">");
-    v.replace("&lt;", "<");
-    v.replace("&quot;", "\"");
-    v.replace("&apos;", "'");
-    v.replace("_33_", "!");
-    return v;
+    return replaceInOrder(value, {{"&amp;", "&"}, {"&nbsp;", " "}, {"&gt;", ">"}, {"&lt;", "<"},
+                                  {"&quot;", "\""}, {"&apos;", "'"}, {"_33_", "!"}});
 }
 
 QString ProtectorV2::EscapeValue(const QString& value) const
 {
-    QString v = value;
-    v.replace(" ", "&nbsp;");
-    v.replace("&", "&amp;");
-    v.replace(">", "&gt;");
-    v.replace("<", "&lt;");
-    v.replace("\"", "&quot;");
-    v.replace("'", "&apos;");
-    v.replace("!", "&#33;");
-    v.replace("\r", "&#13;");
-    v.replace("\n", "&#10;");
-    return v;
+    return replaceInOrder(value, {{" ", "&nbsp;"}, {"&", "&amp;"}, {">", "&gt;"}, {"<", "&lt;"},
+                                  {"\"", "&quot;"}, {"'", "&apos;"}, {"!", "&#33;"}, {"\r", "&#13;"},
+                                  {"\n", "&#10;"}});
 }
 
 QString ProtectorV2::UnescapeValue(const QString& value) const
 {
-    QString v = value;
-    v.replace("&amp;", "&");
-    v.replace("&nbsp;", " ");
-    v.replace("&gt;", ">");
-    v.replace("&lt;", "<");
-    v.replace("&quot;", "\"");
-    v.replace("&apos;", "'");
-    v.replace("&#33;", "!");
-    v.replace("&#13;", "\r");
-    v.replace("&#10;", "\n");
-    return v;
+    return replaceInOrder(value, {{"&amp;", "&"}, {"&nbsp;", " "}, {"&gt;", ">"}, {"&lt;", "<"},
+                                  {"&quot;", "\""}, {"&apos;", "'"}, {"&#33;", "!"}, {"&#13;", "\r"},
+                                  {"&#10;", "\n"}});
 }
 
 } // namespace xml
