@@ -793,8 +793,8 @@ void CCore::SendToAllInterfaces(const coreBroadcastMessage* record)
 {
     if (!record)
         return;
-    // Nothing registers while this walks; registration appends only, and a
-    // receiver that registers a new interface is reached in a later pass.
+    // A receiver may register interfaces while it handles the message: walk
+    // the handles as they were, so a new one is reached from the next pass.
     std::vector<CInterfaceModule*> handles;
     for (CListInfo* group : m_interfaces)
         for (fxOwnerInfo* info : group->interfaces)
