@@ -3,6 +3,7 @@
 #include "core.h"
 #include "coremessages.h"
 #include "fixtures/fixtureapi.h"
+#include "fixturehost.h"
 #include "transportconfig.h"
 #include "unicodestring.h"
 
@@ -50,16 +51,14 @@ class TestGameMode : public QObject
     void start(bool withServer)
     {
         m_core.reset(new CCore());
-        const QString fixtures = qEnvironmentVariable("FX_FIXTURE_DIR");
         m_core->SetPaths(m_dir->path() + "/root", m_dir->path() + "/home");
-        QCOMPARE(m_core->LoadModule(fixtures + "/libfx02_recorder.so", nullptr), 0);
         if (withServer) {
-            QCOMPARE(m_core->LoadModule(fixtures + "/libfx_gmserver.so", nullptr), 0);
-            m_gameTests = reinterpret_cast<int (*)()>(QLibrary(fixtures + "/libfx_gmserver.so").resolve("FixtureGameTests"));
+            QVERIFY(startFixtures(*m_core, {"fx02_recorder", "fx_gmserver"}));
+            m_gameTests = reinterpret_cast<int (*)()>(QLibrary(fixturePath("fx_gmserver")).resolve("FixtureGameTests"));
+        } else {
+            QVERIFY(startFixtures(*m_core, {"fx02_recorder"}));
         }
-        m_core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
-        m_core->BroadcastMessage(CORE_CREATE_INTERFACE, 0, 0);
-        QLibrary recorder(fixtures + "/libfx02_recorder.so");
+        QLibrary recorder(fixturePath("fx02_recorder"));
         reinterpret_cast<void (*)(FixtureHook)>(recorder.resolve("FixtureSetHook"))(&onMessage);
 
         // the recorder subscribes an interface of its own to both mode events

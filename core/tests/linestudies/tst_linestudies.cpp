@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "fixturehost.h"
+
 #include "dpatestevents.h"
 
 #include <xercesc/util/PlatformUtils.hpp>
@@ -235,12 +237,7 @@ private slots:
     void init()
     {
         m_core.reset(new CCore());
-        const QString dir = QString::fromLocal8Bit(qgetenv("FX_FIXTURE_DIR"));
-        QVERIFY(!dir.isEmpty());
-        for (const char* name : {"fxfix_dpaprovider", "fxfix_dpasuba", "fxfix_dpasubb", "fxfix_lstools"})
-            QCOMPARE(m_core->LoadModule(dir + "/lib" + name + ".so", nullptr), 0);
-        m_core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
-        m_core->BroadcastMessage(CORE_CREATE_INTERFACE, 0, 0);
+        QVERIFY(startFixtures(*m_core, {"fxfix_dpaprovider", "fxfix_dpasuba", "fxfix_dpasubb", "fxfix_lstools"}));
         m_core->BroadcastMessage(FIXTURE_RESET, P(reinterpret_cast<void*>(&recordEvent)), 0);
         m_candle = findInterface("CANDLE", "CANDLE");
         m_indicators = findInterface("FXINDICATORS", "FXINDICATORS");
