@@ -1,7 +1,7 @@
 // A module's stream log and the text-file log.
-#include "coremessages.h"
-#include "log.h"
-#include "messlog.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/module/log.h"
+#include "modkit/module/messlog.h"
 
 #include <QDir>
 #include <QFile>
