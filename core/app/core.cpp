@@ -1,13 +1,13 @@
-#include "core.h"
+#include "core/app/core.h"
 
-#include "corecontext.h"
-#include "customizevormi.h"
-#include "languagelist.h"
-#include "coremessages.h"
-#include "modulelibrary.h"
-#include "translator.h"
-#include "unicodestring.h"
-#include "undosystem.h"
+#include "core/app/corecontext.h"
+#include "core/config/customizevormi.h"
+#include "core/i18n/languagelist.h"
+#include "modkit/records/coremessages.h"
+#include "core/host/modulelibrary.h"
+#include "core/i18n/translator.h"
+#include "modkit/text/unicodestring.h"
+#include "core/undo/undosystem.h"
 
 #include <QApplication>
 #include <QDebug>

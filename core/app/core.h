@@ -1,15 +1,15 @@
 // The core program's one object: module host, message bus and registries.
 #pragma once
 
-#include "connectedmodule.h"
-#include "coreevent.h"
-#include "dparegistry.h"
-#include "corelog.h"
-#include "corerecords.h"
-#include "elist.h"
-#include "interfacemodule.h"
-#include "listconfigs.h"
-#include "xmlrecords.h"
+#include "core/host/connectedmodule.h"
+#include "core/bus/coreevent.h"
+#include "core/dpa/dparegistry.h"
+#include "core/app/corelog.h"
+#include "modkit/records/corerecords.h"
+#include "core/bus/elist.h"
+#include "core/bus/interfacemodule.h"
+#include "core/config/listconfigs.h"
+#include "modkit/records/xmlrecords.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "corelog.h"
+#include "core/app/corelog.h"
 
-#include "core.h"
+#include "core/app/core.h"
 
 std::shared_ptr<CoreLog> CQuarneCoreLog4CPlus::Instance()
 {

@@ -2,8 +2,8 @@
 // operation and records nothing.
 #pragma once
 
-#include "corerecords.h"
-#include "xmlrecords.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/records/xmlrecords.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 // The core program: loads the modules of the active configuration and drives
 // them through start, run and stop.
-#include "core.h"
+#include "core/app/core.h"
 
-#include "corecontext.h"
-#include "translator.h"
-#include "userdirectorymanager.h"
+#include "core/app/corecontext.h"
+#include "core/i18n/translator.h"
+#include "core/folders/userdirectorymanager.h"
 
 #include <QApplication>
 

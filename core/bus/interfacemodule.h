@@ -1,7 +1,7 @@
 // Interface handles and the groups of the interface registry.
 #pragma once
 
-#include "elist.h"
+#include "core/bus/elist.h"
 
 #include <QByteArray>
 

@@ -1,10 +1,10 @@
 // The configuration messages, the per-user folder text and the help pages.
-#include "core.h"
+#include "core/app/core.h"
 
-#include "corecontext.h"
-#include "coremessages.h"
-#include "desktophelpers.h"
-#include "unicodestring.h"
+#include "core/app/corecontext.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/ui/desktophelpers.h"
+#include "modkit/text/unicodestring.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "customizevormi.h"
+#include "core/config/customizevormi.h"
 
-#include "corecontext.h"
-#include "coremessages.h"
+#include "core/app/corecontext.h"
+#include "modkit/records/coremessages.h"
 
 #include <QBuffer>
 #include <QImage>

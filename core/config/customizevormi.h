@@ -3,7 +3,7 @@
 // owns one block; modules fetch pointers to its records and copy them.
 #pragma once
 
-#include "configrecords.h"
+#include "modkit/records/configrecords.h"
 
 #include <QMap>
 #include <QString>

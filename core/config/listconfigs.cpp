@@ -1,10 +1,10 @@
-#include "listconfigs.h"
+#include "core/config/listconfigs.h"
 
-#include "core.h"
-#include "corecontext.h"
-#include "modulelibrary.h"
-#include "unicodestring.h"
-#include "xmldocument.h"
+#include "core/app/core.h"
+#include "core/app/corecontext.h"
+#include "core/host/modulelibrary.h"
+#include "modkit/text/unicodestring.h"
+#include "core/xml/xmldocument.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // "MainCfg.qxm" there names the one to load at the next start.
 #pragma once
 
-#include "configrecords.h"
-#include "corerecords.h"
+#include "modkit/records/configrecords.h"
+#include "modkit/records/corerecords.h"
 
 #include <QList>
 #include <QString>

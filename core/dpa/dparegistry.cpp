@@ -1,11 +1,11 @@
-#include "dparegistry.h"
+#include "core/dpa/dparegistry.h"
 
-#include "core.h"
-#include "corecontext.h"
-#include "coremessages.h"
-#include "instrumentcompare.h"
-#include "linestudies.h"
-#include "undosystem.h"
+#include "core/app/core.h"
+#include "core/app/corecontext.h"
+#include "modkit/records/coremessages.h"
+#include "core/dpa/instrumentcompare.h"
+#include "core/dpa/linestudies.h"
+#include "core/undo/undosystem.h"
 
 #include <QString>
 

@@ -3,10 +3,10 @@
 // down the dependency tree and release of arrays nobody uses.
 #pragma once
 
-#include "corerecords.h"
-#include "dparecords.h"
-#include "elist.h"
-#include "xmlrecords.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/records/dparecords.h"
+#include "core/bus/elist.h"
+#include "modkit/records/xmlrecords.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // dotted version text.
 #pragma once
 
-#include "dparecords.h"
+#include "modkit/records/dparecords.h"
 
 bool IsSamePeriod(const namePeriod& period, char letter, int32_t count);
 bool IsSamePeriod(const namePeriod& a, const namePeriod& b);

@@ -1,14 +1,14 @@
 // Line studies bound to data-point arrays, the save and load requests of an
 // array (its provider's settings and its tools), the saved chain of source
 // arrays and the chain texts.
-#include "linestudies.h"
+#include "core/dpa/linestudies.h"
 
-#include "core.h"
-#include "corecontext.h"
-#include "coremessages.h"
-#include "dparegistry.h"
-#include "unicodestring.h"
-#include "xmlworkdata.h"
+#include "core/app/core.h"
+#include "core/app/corecontext.h"
+#include "modkit/records/coremessages.h"
+#include "core/dpa/dparegistry.h"
+#include "modkit/text/unicodestring.h"
+#include "modkit/settings/xmlworkdata.h"
 
 #include <QString>
 

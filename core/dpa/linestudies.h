@@ -3,9 +3,9 @@
 // the array and saves and restores them with the array's settings.
 #pragma once
 
-#include "corerecords.h"
-#include "dparecords.h"
-#include "elist.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/records/dparecords.h"
+#include "core/bus/elist.h"
 
 class CFxCoreDataList;
 

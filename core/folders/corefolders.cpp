@@ -1,11 +1,11 @@
 // Folder paths and the start-up settings files of the core.
-#include "core.h"
+#include "core/app/core.h"
 
-#include "corecontext.h"
-#include "coremessages.h"
-#include "inifiles.h"
-#include "unicodestring.h"
-#include "xmlworkdata.h"
+#include "core/app/corecontext.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/settings/inifiles.h"
+#include "modkit/text/unicodestring.h"
+#include "modkit/settings/xmlworkdata.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "userdirectorymanager.h"
+#include "core/folders/userdirectorymanager.h"
 
 #include <QDir>
 #include <QFile>

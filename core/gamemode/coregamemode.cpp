@@ -1,12 +1,12 @@
 // Game mode and competition mode: the core reads a server set and hands it to
 // the subscribers of the mode events; it keeps no mode state of its own.
-#include "core.h"
+#include "core/app/core.h"
 
-#include "corecontext.h"
-#include "coremessages.h"
-#include "inifiles.h"
-#include "transportconfig.h"
-#include "unicodestring.h"
+#include "core/app/corecontext.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/settings/inifiles.h"
+#include "modkit/records/transportconfig.h"
+#include "modkit/text/unicodestring.h"
 
 #include <QDataStream>
 #include <QFile>

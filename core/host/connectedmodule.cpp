@@ -1,7 +1,7 @@
-#include "connectedmodule.h"
+#include "core/host/connectedmodule.h"
 
-#include "corecontext.h"
-#include "modulelibrary.h"
+#include "core/app/corecontext.h"
+#include "core/host/modulelibrary.h"
 
 #include <cstring>
 #include <exception>

@@ -1,8 +1,8 @@
 // One loaded module. Its address is the module's identity handle.
 #pragma once
 
-#include "elist.h"
-#include "corerecords.h"
+#include "core/bus/elist.h"
+#include "modkit/records/corerecords.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "modulelibrary.h"
+#include "core/host/modulelibrary.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
-#include "coredatetime.h"
+#include "core/i18n/coredatetime.h"
 
-#include "core.h"
+#include "core/app/core.h"
 
 namespace {
 const char* const MonthKeys[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",

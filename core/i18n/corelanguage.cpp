@@ -1,13 +1,13 @@
 // The core's own texts, the translation messages and the choice of the
 // interface language.
-#include "core.h"
+#include "core/app/core.h"
 
-#include "corecontext.h"
-#include "customizevormi.h"
-#include "coremessages.h"
-#include "inifiles.h"
-#include "languagelist.h"
-#include "translator.h"
+#include "core/app/corecontext.h"
+#include "core/config/customizevormi.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/settings/inifiles.h"
+#include "core/i18n/languagelist.h"
+#include "core/i18n/translator.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "languagelist.h"
+#include "core/i18n/languagelist.h"
 
-#include "core.h"
-#include "inifiles.h"
-#include "unicodestring.h"
+#include "core/app/core.h"
+#include "modkit/settings/inifiles.h"
+#include "modkit/text/unicodestring.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // translation context.
 #pragma once
 
-#include "corerecords.h"
+#include "modkit/records/corerecords.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "translator.h"
+#include "core/i18n/translator.h"
 
 CTranslator::CTranslator(QObject* parent, const char* name) : QTranslator(parent)
 {

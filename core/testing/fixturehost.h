@@ -1,8 +1,8 @@
 // Test plug-ins loaded into a real core in this process.
 #pragma once
 
-#include "core.h"
-#include "coremessages.h"
+#include "core/app/core.h"
+#include "modkit/records/coremessages.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "undosystem.h"
+#include "core/undo/undosystem.h"
 
-#include "core.h"
-#include "corecontext.h"
-#include "coremessages.h"
-#include "xmldocument.h"
+#include "core/app/core.h"
+#include "core/app/corecontext.h"
+#include "modkit/records/coremessages.h"
+#include "core/xml/xmldocument.h"
 
 #include <cstdlib>
 #include <cstring>

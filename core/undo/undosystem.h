@@ -3,9 +3,9 @@
 // when the user asks for undo. There is no redo and nothing is written to disk.
 #pragma once
 
-#include "coreexception.h"
-#include "corerecords.h"
-#include "xmlrecords.h"
+#include "core/app/coreexception.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/records/xmlrecords.h"
 
 #include <list>
 #include <memory>

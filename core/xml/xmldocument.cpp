@@ -1,9 +1,9 @@
-#include "xmldocument.h"
+#include "core/xml/xmldocument.h"
 
-#include "corecontext.h"
-#include "xmlprotector.h"
-#include "xmlrecords.h"
-#include "xmlwriter.h"
+#include "core/app/corecontext.h"
+#include "core/xml/xmlprotector.h"
+#include "modkit/records/xmlrecords.h"
+#include "core/xml/xmlwriter.h"
 
 #include <QBuffer>
 #include <QDir>

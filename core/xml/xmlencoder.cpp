@@ -1,4 +1,4 @@
-#include "xmlencoder.h"
+#include "core/xml/xmlencoder.h"
 
 namespace xml {
 

@@ -1,4 +1,4 @@
-#include "xmlprotector.h"
+#include "core/xml/xmlprotector.h"
 
 #include <initializer_list>
 #include <utility>

@@ -1,7 +1,7 @@
-#include "xmlreader.h"
+#include "core/xml/xmlreader.h"
 
-#include "xmldocument.h"
-#include "xmlprotector.h"
+#include "core/xml/xmldocument.h"
+#include "core/xml/xmlprotector.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // values unescaped; character data is ignored.
 #pragma once
 
-#include "xmlencoder.h"
+#include "core/xml/xmlencoder.h"
 
 #include <QString>
 #include <QTextCodec>

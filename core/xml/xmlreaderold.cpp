@@ -1,7 +1,7 @@
-#include "xmlreaderold.h"
+#include "core/xml/xmlreaderold.h"
 
-#include "xmldocument.h"
-#include "xmlprotector.h"
+#include "core/xml/xmldocument.h"
+#include "core/xml/xmlprotector.h"
 
 #include <QFile>
 #include <QXmlInputSource>

@@ -2,7 +2,7 @@
 // written before the current form.
 #pragma once
 
-#include "xmlencoder.h"
+#include "core/xml/xmlencoder.h"
 
 #include <QString>
 #include <QTextCodec>

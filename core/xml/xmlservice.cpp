@@ -1,11 +1,11 @@
 // The XML node service: the messages through which modules reach the
 // documents that the core holds for them.
-#include "core.h"
+#include "core/app/core.h"
 
-#include "corecontext.h"
-#include "unicodestring.h"
-#include "xmldocument.h"
-#include "xmlrecords.h"
+#include "core/app/corecontext.h"
+#include "modkit/text/unicodestring.h"
+#include "core/xml/xmldocument.h"
+#include "modkit/records/xmlrecords.h"
 
 #include <cstring>
 #include <new>

@@ -1,7 +1,7 @@
-#include "xmlwriter.h"
+#include "core/xml/xmlwriter.h"
 
-#include "xmldocument.h"
-#include "xmlprotector.h"
+#include "core/xml/xmldocument.h"
+#include "core/xml/xmlprotector.h"
 
 #include <QTextCodec>
 #include <QTextStream>

@@ -1,7 +1,7 @@
-#include "datetime.h"
+#include "modkit/module/datetime.h"
 
-#include "coremessages.h"
-#include "module.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/module/module.h"
 
 #include <cstring>
 

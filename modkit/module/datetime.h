@@ -2,8 +2,8 @@
 // so every module writes the same patterns and month names as the core.
 #pragma once
 
-#include "corerecords.h"
-#include "dparecords.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/records/dparecords.h"
 
 #include <QDateTime>
 #include <QString>

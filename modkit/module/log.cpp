@@ -1,7 +1,7 @@
-#include "log.h"
+#include "modkit/module/log.h"
 
-#include "coremessages.h"
-#include "module.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/module/module.h"
 
 #include <cstring>
 

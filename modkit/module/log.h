@@ -2,7 +2,7 @@
 // core's log function at the end marker.
 #pragma once
 
-#include "corerecords.h"
+#include "modkit/records/corerecords.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "messlog.h"
+#include "modkit/module/messlog.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -1,9 +1,9 @@
-#include "module.h"
+#include "modkit/module/module.h"
 
-#include "coremessages.h"
-#include "datetime.h"
-#include "fontmanager.h"
-#include "translatemanager.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/module/datetime.h"
+#include "modkit/ui/fontmanager.h"
+#include "modkit/module/translatemanager.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,9 +3,9 @@
 // A module defines one global object of a subclass with FX_DECLARE_MODULE.
 #pragma once
 
-#include "corerecords.h"
-#include "log.h"
-#include "messlog.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/module/log.h"
+#include "modkit/module/messlog.h"
 
 #include <QMap>
 #include <QString>

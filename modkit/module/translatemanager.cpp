@@ -1,8 +1,8 @@
-#include "translatemanager.h"
+#include "modkit/module/translatemanager.h"
 
-#include "coremessages.h"
-#include "corerecords.h"
-#include "module.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/module/module.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 // and the HTTP proxy's answer, as reusable states.
 #pragma once
 
-#include "statebasedclient.h"
+#include "modkit/net/statebasedclient.h"
 
 #include <boost/tokenizer.hpp>
 

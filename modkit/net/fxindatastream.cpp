@@ -1,6 +1,6 @@
-#include "fxindatastream.h"
+#include "modkit/net/fxindatastream.h"
 
-#include "remotesession.h"
+#include "modkit/net/remotesession.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Buffered stream over one connected socket: lines ended by CR LF, or raw bytes.
 #pragma once
 
-#include "fxsocket.h"
+#include "modkit/net/fxsocket.h"
 
 #include <boost/circular_buffer.hpp>
 #include <boost/format.hpp>

@@ -1,6 +1,6 @@
-#include "fxproxytester.h"
+#include "modkit/net/fxproxytester.h"
 
-#include "nettimings.h"
+#include "modkit/net/nettimings.h"
 
 namespace fx_common {
 

@@ -1,4 +1,4 @@
-#include "fxsocket.h"
+#include "modkit/net/fxsocket.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -2,8 +2,8 @@
 // them with.
 #pragma once
 
-#include "fxexception.h"
-#include "remoteaddress.h"
+#include "modkit/net/fxexception.h"
+#include "modkit/net/remoteaddress.h"
 
 #include <sys/select.h>
 #include <sys/socket.h>

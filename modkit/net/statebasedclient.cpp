@@ -1,6 +1,6 @@
-#include "statebasedclient.h"
+#include "modkit/net/statebasedclient.h"
 
-#include "nettimings.h"
+#include "modkit/net/nettimings.h"
 
 #include <QThread>
 

@@ -1,6 +1,6 @@
-#include "workingthread.h"
+#include "modkit/net/workingthread.h"
 
-#include "nettimings.h"
+#include "modkit/net/nettimings.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,11 +1,11 @@
 // A worker thread that serves its registered clients with one select loop.
 #pragma once
 
-#include "basicstate.h"
-#include "fxsocket.h"
-#include "timeoutobject.h"
+#include "modkit/net/basicstate.h"
+#include "modkit/net/fxsocket.h"
+#include "modkit/net/timeoutobject.h"
 
-#include "messlog.h"
+#include "modkit/module/messlog.h"
 
 #include <QString>
 #include <QThread>

@@ -3,7 +3,7 @@
 // little-endian; texts are zero-terminated in fixed fields.
 #pragma once
 
-#include "corerecords.h"
+#include "modkit/records/corerecords.h"
 
 #pragma pack(push, 1)
 

@@ -5,7 +5,7 @@
 // the 32-bit size, which the static_asserts check.
 #pragma once
 
-#include "corerecords.h"
+#include "modkit/records/corerecords.h"
 
 #include <cstddef>
 #include <cstdint>

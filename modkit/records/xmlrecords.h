@@ -3,7 +3,7 @@
 // pointer-sized and makes its record (sizeof(void*) - 4) bytes longer.
 #pragma once
 
-#include "corerecords.h"
+#include "modkit/records/corerecords.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "inifiles.h"
+#include "modkit/settings/inifiles.h"
 
-#include "log.h"
+#include "modkit/module/log.h"
 
 #include <QDebug>
 #include <QSaveFile>

@@ -4,7 +4,7 @@
 // disk never leaves it half-written).
 #pragma once
 
-#include "appendixdata.h"
+#include "modkit/text/appendixdata.h"
 
 // Trims leading and trailing spaces in place; null for null.
 char* delSpaceFromStr(char* text);

@@ -1,9 +1,9 @@
-#include "xmlworkdata.h"
+#include "modkit/settings/xmlworkdata.h"
 
-#include "coremessages.h"
-#include "dparecords.h"
-#include "fontmanager.h"
-#include "unicodestring.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/ui/fontmanager.h"
+#include "modkit/text/unicodestring.h"
 
 #include <QStringList>
 

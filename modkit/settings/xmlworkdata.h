@@ -3,8 +3,8 @@
 // and child nodes opened as objects of their own.
 #pragma once
 
-#include "corerecords.h"
-#include "xmlrecords.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/records/xmlrecords.h"
 
 #include <QColor>
 #include <QFont>

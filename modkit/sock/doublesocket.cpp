@@ -1,7 +1,7 @@
-#include "doublesocket.h"
+#include "modkit/sock/doublesocket.h"
 
-#include "fxsockbase.h"
-#include "log.h"
+#include "modkit/sock/fxsockbase.h"
+#include "modkit/module/log.h"
 
 #include <QTimerEvent>
 

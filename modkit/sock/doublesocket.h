@@ -4,7 +4,7 @@
 // from the reserve to the primary after a while of connection.
 #pragma once
 
-#include "eventidsocket.h"
+#include "modkit/sock/eventidsocket.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "eventidsocket.h"
+#include "modkit/sock/eventidsocket.h"
 
 #include <QTimerEvent>
 

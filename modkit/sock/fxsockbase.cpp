@@ -1,6 +1,6 @@
-#include "fxsockbase.h"
+#include "modkit/sock/fxsockbase.h"
 
-#include "log.h"
+#include "modkit/module/log.h"
 
 #include <QCoreApplication>
 #include <QHostInfo>

@@ -4,8 +4,8 @@
 // no protocol: the owner reads the buffer and writes bytes.
 #pragma once
 
-#include "eventidsocket.h"
-#include "proxysocket.h"
+#include "modkit/sock/eventidsocket.h"
+#include "modkit/sock/proxysocket.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "proxysocket.h"
+#include "modkit/sock/proxysocket.h"
 
 #include <QStringList>
 #include <QTextCodec>

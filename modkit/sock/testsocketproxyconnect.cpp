@@ -1,6 +1,6 @@
-#include "testsocketproxyconnect.h"
+#include "modkit/sock/testsocketproxyconnect.h"
 
-#include "log.h"
+#include "modkit/module/log.h"
 
 #include <QEventLoop>
 #include <QTimer>

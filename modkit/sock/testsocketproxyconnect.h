@@ -2,7 +2,7 @@
 // through an HTTP proxy, or whether the proxy itself takes a connection.
 #pragma once
 
-#include "fxsockbase.h"
+#include "modkit/sock/fxsockbase.h"
 
 #include <QObject>
 

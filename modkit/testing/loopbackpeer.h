@@ -3,7 +3,7 @@
 // with a scripted header (possibly in pieces) and then speaks for the server.
 #pragma once
 
-#include "fxsockbase.h"
+#include "modkit/sock/fxsockbase.h"
 
 #include <QByteArray>
 #include <QDir>

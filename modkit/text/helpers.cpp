@@ -1,4 +1,4 @@
-#include "helpers.h"
+#include "modkit/text/helpers.h"
 
 #include <QFontMetrics>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "unicodestring.h"
+#include "modkit/text/unicodestring.h"
 
 #include <cctype>
 #include <cstdlib>

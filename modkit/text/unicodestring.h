@@ -2,7 +2,7 @@
 // the core's counted string, converted to and from QString.
 #pragma once
 
-#include "corerecords.h"
+#include "modkit/records/corerecords.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "desktophelpers.h"
+#include "modkit/ui/desktophelpers.h"
 
-#include "coremessages.h"
-#include "log.h"
-#include "module.h"
-#include "unicodestring.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/module/log.h"
+#include "modkit/module/module.h"
+#include "modkit/text/unicodestring.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -4,7 +4,7 @@
 // widgets, palettes and menu actions.
 #pragma once
 
-#include "corerecords.h"
+#include "modkit/records/corerecords.h"
 
 #include <QList>
 #include <QPalette>

@@ -1,6 +1,6 @@
-#include "fontmanager.h"
+#include "modkit/ui/fontmanager.h"
 
-#include "module.h"
+#include "modkit/module/module.h"
 
 namespace font {
 

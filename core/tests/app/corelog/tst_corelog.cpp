@@ -1,9 +1,9 @@
 // The core's logger messages: the logger in service answers and keeps
 // nothing; a logger that records sees what the messages carry.
-#include "core.h"
-#include "coremessages.h"
-#include "corelog.h"
-#include "xmlrecords.h"
+#include "core/app/core.h"
+#include "modkit/records/coremessages.h"
+#include "core/app/corelog.h"
+#include "modkit/records/xmlrecords.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

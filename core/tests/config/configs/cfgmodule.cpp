@@ -1,6 +1,6 @@
 // A plug-in that does nothing but describe itself; built under several names
 // and versions for the configuration tests.
-#include "module.h"
+#include "modkit/module/module.h"
 
 #ifndef CFG_CORE
 #define CFG_CORE 7

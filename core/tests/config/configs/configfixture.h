@@ -3,7 +3,7 @@
 // and the user's etc folder never leave it.
 #pragma once
 
-#include "core.h"
+#include "core/app/core.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,10 +5,10 @@
 
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include "configrecords.h"
-#include "coremessages.h"
-#include "listconfigs.h"
-#include "unicodestring.h"
+#include "modkit/records/configrecords.h"
+#include "modkit/records/coremessages.h"
+#include "core/config/listconfigs.h"
+#include "modkit/text/unicodestring.h"
 
 #include <cstring>
 #include <vector>

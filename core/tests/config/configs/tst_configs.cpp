@@ -5,8 +5,8 @@
 
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include "connectedmodule.h"
-#include "listconfigs.h"
+#include "core/host/connectedmodule.h"
+#include "core/config/listconfigs.h"
 
 namespace {
 QString fixture(const QString& name)

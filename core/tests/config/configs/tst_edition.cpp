@@ -1,11 +1,11 @@
 // The edition block the core hands out (3125-3190) and the help pages (3127).
 #include "configfixture.h"
 
-#include "configrecords.h"
-#include "coremessages.h"
-#include "customizevormi.h"
-#include "desktophelpers.h"
-#include "unicodestring.h"
+#include "modkit/records/configrecords.h"
+#include "modkit/records/coremessages.h"
+#include "core/config/customizevormi.h"
+#include "modkit/ui/desktophelpers.h"
+#include "modkit/text/unicodestring.h"
 
 #include <QImage>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "instrumentcompare.h"
+#include "core/dpa/instrumentcompare.h"
 
 #include <QtTest>
 

@@ -1,21 +1,21 @@
 // Line studies of data-point arrays and the saving of arrays, driven through
 // the real core with the registry's provider and subscriber fixtures and a
 // drawing-tools fixture module.
-#include "core.h"
-#include "coremessages.h"
-#include "dparecords.h"
+#include "core/app/core.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
 #include "lsfixture.h"
-#include "unicodestring.h"
-#include "xmlworkdata.h"
+#include "modkit/text/unicodestring.h"
+#include "modkit/settings/xmlworkdata.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "fixturehost.h"
+#include "core/testing/fixturehost.h"
 
-#include "dpatestevents.h"
+#include "core/tests/dpa/registry/fixtures/dpatestevents.h"
 
 #include <xercesc/util/PlatformUtils.hpp>
 

@@ -1,17 +1,17 @@
 // The data-point-array registry driven through the real core with fixture
 // plug-ins: a quote-like and an indicator-like provider, a news-like provider
 // and two subscriber modules.
-#include "core.h"
-#include "coremessages.h"
+#include "core/app/core.h"
+#include "modkit/records/coremessages.h"
 #include "dpafixture.h"
-#include "dparecords.h"
+#include "modkit/records/dparecords.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "fixturehost.h"
+#include "core/testing/fixturehost.h"
 
 #include "dpatestevents.h"
 

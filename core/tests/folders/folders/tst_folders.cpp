@@ -1,11 +1,11 @@
-#include "core.h"
-#include "coremessages.h"
-#include "unicodestring.h"
-#include "xmlworkdata.h"
+#include "core/app/core.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/text/unicodestring.h"
+#include "modkit/settings/xmlworkdata.h"
 
 #include <QtTest>
 
-#include "fxtestfiles.h"
+#include "modkit/testing/fxtestfiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Test module: leaves a marker file when the core initialises it, so a test
 // can tell whether any module was loaded.
-#include "module.h"
+#include "modkit/module/module.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
-#include "userdirectorymanager.h"
+#include "core/folders/userdirectorymanager.h"
 
 #include <QtTest>
 
-#include "fxtestfiles.h"
+#include "modkit/testing/fxtestfiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Stands in for the replay server: answers the data-file test by whether the
 // file exists, and counts the tests it was asked.
-#include "coremessages.h"
-#include "module.h"
-#include "transportconfig.h"
-#include "unicodestring.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/module/module.h"
+#include "modkit/records/transportconfig.h"
+#include "modkit/text/unicodestring.h"
 
 #include <QFileInfo>
 

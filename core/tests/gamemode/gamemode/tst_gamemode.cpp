@@ -1,11 +1,11 @@
 // Game mode and competition mode through the real core: the server sets read
 // from gm.cfg and transport.cfg, the data-file test and the mode events.
-#include "core.h"
-#include "coremessages.h"
-#include "fixtures/fixtureapi.h"
-#include "fixturehost.h"
-#include "transportconfig.h"
-#include "unicodestring.h"
+#include "core/app/core.h"
+#include "modkit/records/coremessages.h"
+#include "core/tests/host/host/fixtures/fixtureapi.h"
+#include "core/testing/fixturehost.h"
+#include "modkit/records/transportconfig.h"
+#include "modkit/text/unicodestring.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "fxtestfiles.h"
+#include "modkit/testing/fxtestfiles.h"
 
 #include <cstring>
 #include <memory>

@@ -1,9 +1,9 @@
 // The message bus through the real core: dispatch, broadcasts, the interface
 // registry and named events, with test plug-ins loaded into this process.
-#include "core.h"
+#include "core/app/core.h"
 #include "fixtures/fixtureapi.h"
-#include "coremessages.h"
-#include "unicodestring.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/text/unicodestring.h"
 
 #include <QLibrary>
 #include <QtTest>

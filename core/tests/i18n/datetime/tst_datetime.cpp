@@ -1,9 +1,9 @@
-#include "core.h"
-#include "coredatetime.h"
-#include "coremessages.h"
-#include "datetime.h"
-#include "module.h"
-#include "translator.h"
+#include "core/app/core.h"
+#include "core/i18n/coredatetime.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/module/datetime.h"
+#include "modkit/module/module.h"
+#include "core/i18n/translator.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // Test module: counts the language-change notices it receives.
-#include "coremessages.h"
-#include "module.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/module/module.h"
 
 namespace {
 int notices = 0;

@@ -1,12 +1,12 @@
-#include "core.h"
-#include "coremessages.h"
-#include "languagelist.h"
-#include "translator.h"
-#include "unicodestring.h"
+#include "core/app/core.h"
+#include "modkit/records/coremessages.h"
+#include "core/i18n/languagelist.h"
+#include "core/i18n/translator.h"
+#include "modkit/text/unicodestring.h"
 
 #include <QtTest>
 
-#include "fxtestfiles.h"
+#include "modkit/testing/fxtestfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core.h"
+#include "core/app/core.h"
 
 #include <QtTest>
 

@@ -1,14 +1,14 @@
 // Language files in UTF-8, in CP1251 and with a codec nobody knows; the
 // language messages 3116-3118; module texts after a full selection; the
 // language files shown among the modules of the current configuration.
-#include "configfixture.h"
+#include "core/tests/config/configs/configfixture.h"
 
-#include "configrecords.h"
-#include "coremessages.h"
-#include "languagelist.h"
-#include "listconfigs.h"
-#include "translator.h"
-#include "unicodestring.h"
+#include "modkit/records/configrecords.h"
+#include "modkit/records/coremessages.h"
+#include "core/i18n/languagelist.h"
+#include "core/config/listconfigs.h"
+#include "core/i18n/translator.h"
+#include "modkit/text/unicodestring.h"
 
 #include <QCoreApplication>
 #include <QTextCodec>

@@ -1,7 +1,7 @@
-#include "core.h"
-#include "module.h"
-#include "translatemanager.h"
-#include "translator.h"
+#include "core/app/core.h"
+#include "modkit/module/module.h"
+#include "modkit/module/translatemanager.h"
+#include "core/i18n/translator.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // The core's translator as a table: (context, key) -> text, asked through the
 // application like every module does.
-#include "translator.h"
+#include "core/i18n/translator.h"
 
 #include <QCoreApplication>
 #include <QtTest>

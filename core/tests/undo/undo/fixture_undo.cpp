@@ -1,11 +1,11 @@
 // A module that keeps one integer as its state and uses the core's undo
 // history for it; it also stands in for the main window, which the core
 // needs before it makes the undo event and which names the owner of a step.
-#include "coremessages.h"
+#include "modkit/records/coremessages.h"
 #include "fixture_protocol.h"
-#include "module.h"
-#include "xmlrecords.h"
-#include "xmlworkdata.h"
+#include "modkit/module/module.h"
+#include "modkit/records/xmlrecords.h"
+#include "modkit/settings/xmlworkdata.h"
 
 #include <cstring>
 #include <memory>

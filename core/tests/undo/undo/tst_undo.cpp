@@ -1,9 +1,9 @@
 // The undo history through the real core with a fixture module that keeps
 // its state in the step's documents and restores it on replay.
-#include "core.h"
-#include "coremessages.h"
+#include "core/app/core.h"
+#include "modkit/records/coremessages.h"
 #include "fixture_protocol.h"
-#include "xmlrecords.h"
+#include "modkit/records/xmlrecords.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The written form of the core's XML documents, byte for byte, and the
 // backup rule of their files.
-#include "xmldocument.h"
-#include "xmlprotector.h"
-#include "xmlrecords.h"
+#include "core/xml/xmldocument.h"
+#include "core/xml/xmlprotector.h"
+#include "modkit/records/xmlrecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <QTextCodec>
 #include <QtTest>
 
-#include "fxtestfiles.h"
+#include "modkit/testing/fxtestfiles.h"
 
 #include <xercesc/util/PlatformUtils.hpp>
 

@@ -1,14 +1,14 @@
 // The two readers of the core's XML documents: the reader choice, the forms
 // they undo, the repair of broken files, and hostile documents.
-#include "xmldocument.h"
-#include "xmlreaderold.h"
+#include "core/xml/xmldocument.h"
+#include "core/xml/xmlreaderold.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "fxtestfiles.h"
+#include "modkit/testing/fxtestfiles.h"
 
 #include <xercesc/util/PlatformUtils.hpp>
 

@@ -1,15 +1,15 @@
 // The XML node service driven through the real core's message switch.
-#include "core.h"
-#include "coremessages.h"
-#include "xmldocument.h"
-#include "xmlrecords.h"
+#include "core/app/core.h"
+#include "modkit/records/coremessages.h"
+#include "core/xml/xmldocument.h"
+#include "modkit/records/xmlrecords.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
 
-#include "fxtestfiles.h"
+#include "modkit/testing/fxtestfiles.h"
 
 #include <xercesc/util/PlatformUtils.hpp>
 

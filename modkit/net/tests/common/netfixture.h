@@ -3,9 +3,9 @@
 // receiver of the events the client posts.
 #pragma once
 
-#include "deliveryobject.h"
-#include "fxclient.h"
-#include "nettimings.h"
+#include "modkit/net/deliveryobject.h"
+#include "modkit/net/fxclient.h"
+#include "modkit/net/nettimings.h"
 
 #include <QDir>
 #include <QMutex>

@@ -1,7 +1,7 @@
-#include "netfixture.h"
+#include "modkit/net/tests/common/netfixture.h"
 
-#include "fxproxytester.h"
-#include "workingthread.h"
+#include "modkit/net/fxproxytester.h"
+#include "modkit/net/workingthread.h"
 
 #include <QtTest>
 

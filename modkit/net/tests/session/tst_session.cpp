@@ -1,7 +1,7 @@
-#include "base64.h"
-#include "corerecords.h"
-#include "ipshuffler.h"
-#include "remotesession.h"
+#include "modkit/text/base64.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/net/ipshuffler.h"
+#include "modkit/net/remotesession.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "fxindatastream.h"
-#include "fxsocket.h"
+#include "modkit/net/fxindatastream.h"
+#include "modkit/net/fxsocket.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "netfixture.h"
+#include "modkit/net/tests/common/netfixture.h"
 
-#include "workingthread.h"
+#include "modkit/net/workingthread.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // The module base: its description record, the start work it does for every
 // module, and its event helpers, against a scripted core callback.
-#include "coremessages.h"
-#include "datetime.h"
-#include "fontmanager.h"
-#include "module.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/module/datetime.h"
+#include "modkit/ui/fontmanager.h"
+#include "modkit/module/module.h"
 
 #include <QtTest>
 

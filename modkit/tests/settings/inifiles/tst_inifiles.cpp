@@ -1,8 +1,8 @@
-#include "inifiles.h"
+#include "modkit/settings/inifiles.h"
 
 #include <QtTest>
 
-#include "fxtestfiles.h"
+#include "modkit/testing/fxtestfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>

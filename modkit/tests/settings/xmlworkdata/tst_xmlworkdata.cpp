@@ -1,10 +1,10 @@
 // Settings nodes of a module against the real core: every value form written,
 // saved to a file, read back.
-#include "core.h"
-#include "coremessages.h"
-#include "xmldocument.h"
-#include "fontmanager.h"
-#include "xmlworkdata.h"
+#include "core/app/core.h"
+#include "modkit/records/coremessages.h"
+#include "core/xml/xmldocument.h"
+#include "modkit/ui/fontmanager.h"
+#include "modkit/settings/xmlworkdata.h"
 
 #include <QFile>
 #include <QTemporaryDir>

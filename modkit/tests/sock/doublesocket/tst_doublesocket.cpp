@@ -1,9 +1,9 @@
 // The two-session socket on loopback: moving to the reserve server when the
 // primary refuses, returning to the primary after the (shortened) interval,
 // restarting after a loss, and its small queries.
-#include "../common/loopbackpeer.h"
-#include "doublesocket.h"
-#include "fxsockbase.h"
+#include "modkit/testing/loopbackpeer.h"
+#include "modkit/sock/doublesocket.h"
+#include "modkit/sock/fxsockbase.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // The first-generation client socket against scripted peers on loopback:
 // connecting, line reading, reconnecting, the bounded receive buffer and the
 // proxy tunnel; plus its address order, tunnel texts and buffer handling.
-#include "../common/loopbackpeer.h"
-#include "fxsockbase.h"
-#include "proxysocket.h"
+#include "modkit/testing/loopbackpeer.h"
+#include "modkit/sock/fxsockbase.h"
+#include "modkit/sock/proxysocket.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The connection and proxy tests against loopback peers: direct servers, a
 // fake proxy that answers 200, 407 or nothing, and the time limits.
-#include "../common/loopbackpeer.h"
-#include "testsocketproxyconnect.h"
+#include "modkit/testing/loopbackpeer.h"
+#include "modkit/sock/testsocketproxyconnect.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "appendixdata.h"
+#include "modkit/text/appendixdata.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "base64.h"
+#include "modkit/text/base64.h"
 
 #include <QtTest>
 

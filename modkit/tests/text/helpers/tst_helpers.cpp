@@ -1,5 +1,5 @@
 // Date, number and text helpers of the module library.
-#include "helpers.h"
+#include "modkit/text/helpers.h"
 
 #include <QFontMetrics>
 #include <QLocale>

@@ -1,6 +1,6 @@
 // UTF-16 record texts: filling fixed fields, the inline and counted copies,
 // and the bounded copy helpers.
-#include "unicodestring.h"
+#include "modkit/text/unicodestring.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // File-name checks, temporary files, folder copying, folder requests through a
 // scripted core, the link filter and launcher order, and the widget and
 // action helpers.
-#include "coremessages.h"
-#include "desktophelpers.h"
-#include "module.h"
-#include "unicodestring.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/ui/desktophelpers.h"
+#include "modkit/module/module.h"
+#include "modkit/text/unicodestring.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "fxtestfiles.h"
+#include "modkit/testing/fxtestfiles.h"
 
 #include <cstring>
 #include <functional>

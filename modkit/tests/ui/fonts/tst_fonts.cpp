@@ -1,7 +1,7 @@
-#include "coremessages.h"
-#include "fontmanager.h"
-#include "module.h"
-#include "unicodestring.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/ui/fontmanager.h"
+#include "modkit/module/module.h"
+#include "modkit/text/unicodestring.h"
 
 #include <QtTest>
 
