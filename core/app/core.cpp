@@ -27,7 +27,6 @@ messLog& CoreTextLog()
     return log;
 }
 
-
 // The edition pictures are resources of the core library; a static library
 // registers them itself, once per process.
 static void registerCoreResources()
@@ -201,4 +200,3 @@ void CCore::StopModules()
     BroadcastMessage(CORE_STOP_MODULE, 0, 0);
     m_stopped.store(true, std::memory_order_relaxed);
 }
-

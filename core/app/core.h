@@ -165,8 +165,8 @@ public:
     QWidget* MainWidget() const { return m_mainWidget; }
 
 private:
-    int CallModule(CConnectedModule* module, FX_RECEIVE_MESSAGE receive, void* object, int message,
-                   FX_WPARAM wparam, FX_LPARAM lparam);
+    int CallModule(CConnectedModule* module, FX_RECEIVE_MESSAGE receive, void* object, int message, FX_WPARAM wparam,
+                   FX_LPARAM lparam);
     bool CreateModeEvent(const char* name, FXEvent* event, int code);
     int SwitchMode(TransportConfig* config, const char* quoteSection, bool competition, int code);
     CCoreEvent* FindOrCreateEvent(const char* name, size_t width);

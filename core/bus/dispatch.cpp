@@ -14,19 +14,19 @@
 
 // ---- dispatch ---------------------------------------------------------------
 
-int CCore::CallModule(CConnectedModule* module, FX_RECEIVE_MESSAGE receive, void* object, int message,
-                      FX_WPARAM wparam, FX_LPARAM lparam)
+int CCore::CallModule(CConnectedModule* module, FX_RECEIVE_MESSAGE receive, void* object, int message, FX_WPARAM wparam,
+                      FX_LPARAM lparam)
 {
     // A plug-in not built on the module base may let an exception escape;
     // it must not take the terminal down.
     try {
         return receive(object, message, wparam, lparam);
     } catch (...) {
-        CoreTextLog().addMessage(QString("Unknown throw in <%1> message %2")
-                                     .arg(QString::fromLocal8Bit(module->Info().name,
-                                                                 int(strnlen(module->Info().name, 255))))
-                                     .arg(message),
-                                 0);
+        CoreTextLog().addMessage(
+            QString("Unknown throw in <%1> message %2")
+                .arg(QString::fromLocal8Bit(module->Info().name, int(strnlen(module->Info().name, 255))))
+                .arg(message),
+            0);
         return 1;
     }
 }
@@ -207,12 +207,14 @@ int CCore::HandleMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam)
     case CORE_CREATE_NODE:
         return XmlCreateNode(reinterpret_cast<coreSzCreateNode*>(wparam));
     case CORE_READ_PARAMETERS:
-        return XmlReadParameters(reinterpret_cast<const coreSzNode*>(wparam), reinterpret_cast<coreSzItemList*>(lparam));
+        return XmlReadParameters(reinterpret_cast<const coreSzNode*>(wparam),
+                                 reinterpret_cast<coreSzItemList*>(lparam));
     case CORE_WRITE_PARAMETERS:
         return XmlWriteParameters(reinterpret_cast<const coreSzNode*>(wparam),
                                   reinterpret_cast<const coreSzItemList*>(lparam));
     case CORE_GET_PARAMETER_SIZES:
-        return XmlGetValueSizes(reinterpret_cast<const coreSzNode*>(wparam), reinterpret_cast<coreSzValueSizes*>(lparam));
+        return XmlGetValueSizes(reinterpret_cast<const coreSzNode*>(wparam),
+                                reinterpret_cast<coreSzValueSizes*>(lparam));
     case CORE_GET_COUNT_PARAMETERS:
         return XmlGetParameterCount(reinterpret_cast<const coreSzNode*>(wparam), reinterpret_cast<int32_t*>(lparam));
     case CORE_XML_FROM_BYTES:

@@ -12,8 +12,7 @@ public:
     virtual ~baseItemElementForList() = default;
 };
 
-template <class T>
-class CEList
+template <class T> class CEList
 {
 public:
     CEList() = default;

@@ -175,8 +175,7 @@ void CCore::SendToAllInterfaces(const coreBroadcastMessage* record)
     for (CInterfaceModule* handle : handles) {
         CConnectedModule* module = handle->module;
         if (module && module->ReceiveEntry())
-            CallModule(module, module->ReceiveEntry(), handle->object, record->message, record->wparam,
-                       record->lparam);
+            CallModule(module, module->ReceiveEntry(), handle->object, record->message, record->wparam, record->lparam);
     }
 }
 

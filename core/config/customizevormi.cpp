@@ -41,8 +41,9 @@ void fillEdition(CustomizeManager& table, const EditionTexts& texts, bool servic
     const QString account = secure + "/account/login?plugin=terminal&lang=" + lang;
 
     table.InsertText(0, QString::fromUtf8(texts.heading));
-    table.InsertText(1, "<b>Example Trading Company</b><br>Web site: " + site + "/<br>Support: " + site +
-                            "/support<br>Telephone: +00 000 000 00 00");
+    table.InsertText(1,
+                     "<b>Example Trading Company</b><br>Web site: " + site + "/<br>Support: " + site +
+                         "/support<br>Telephone: +00 000 000 00 00");
     table.InsertText(2, QString::fromUtf8(texts.productTitle));
     table.InsertText(3, account);
     table.InsertText(4, site + "/" + lang + "/open-demo-account");
@@ -79,20 +80,26 @@ QrnEnglishManager::QrnEnglishManager()
 QrnRussianManager::QrnRussianManager()
 {
     fillEdition(*this,
-                {"rus", "<b>\xd0\xa2\xd0\xbe\xd1\x80\xd0\xb3\xd0\xbe\xd0\xb2\xd1\x8b\xd0\xb9 \xd1\x82\xd0\xb5\xd1\x80\xd0\xbc\xd0\xb8\xd0\xbd\xd0\xb0\xd0\xbb</b>",
-                 "\xd0\xa2\xd0\xbe\xd1\x80\xd0\xb3\xd0\xbe\xd0\xb2\xd1\x8b\xd0\xb9 \xd1\x82\xd0\xb5\xd1\x80\xd0\xbc\xd0\xb8\xd0\xbd\xd0\xb0\xd0\xbb"},
+                {"rus",
+                 "<b>\xd0\xa2\xd0\xbe\xd1\x80\xd0\xb3\xd0\xbe\xd0\xb2\xd1\x8b\xd0\xb9 "
+                 "\xd1\x82\xd0\xb5\xd1\x80\xd0\xbc\xd0\xb8\xd0\xbd\xd0\xb0\xd0\xbb</b>",
+                 "\xd0\xa2\xd0\xbe\xd1\x80\xd0\xb3\xd0\xbe\xd0\xb2\xd1\x8b\xd0\xb9 "
+                 "\xd1\x82\xd0\xb5\xd1\x80\xd0\xbc\xd0\xb8\xd0\xbd\xd0\xb0\xd0\xbb"},
                 true);
 }
 
 QrnChinaManager::QrnChinaManager()
 {
-    fillEdition(*this, {"chs", "<b>\xe4\xba\xa4\xe6\x98\x93\xe7\xbb\x88\xe7\xab\xaf</b>", "\xe4\xba\xa4\xe6\x98\x93\xe7\xbb\x88\xe7\xab\xaf"},
+    fillEdition(*this,
+                {"chs", "<b>\xe4\xba\xa4\xe6\x98\x93\xe7\xbb\x88\xe7\xab\xaf</b>",
+                 "\xe4\xba\xa4\xe6\x98\x93\xe7\xbb\x88\xe7\xab\xaf"},
                 true);
 }
 
 QrnPortoManager::QrnPortoManager()
 {
-    fillEdition(*this, {"por", "<b>Terminal de Negocia\xc3\xa7\xc3\xa3o</b>", "Terminal de Negocia\xc3\xa7\xc3\xa3o"}, true);
+    fillEdition(*this, {"por", "<b>Terminal de Negocia\xc3\xa7\xc3\xa3o</b>", "Terminal de Negocia\xc3\xa7\xc3\xa3o"},
+                true);
 }
 
 QrnSpanishManager::QrnSpanishManager()
@@ -302,13 +309,26 @@ int CCustomizeVormi::GetRecord(int message, FX_WPARAM wparam)
     void* record = nullptr;
     if (Loaded()) {
         switch (message) {
-        case CORE_GET_NAME_COMPANY: record = &m_block.company; break;
-        case CORE_GET_CUSTOM_ICON: record = &m_block.icons; break;
-        case CORE_GET_ACCOUNT_DATA: record = &m_block.account; break;
-        case CORE_GET_SITE_DATA: record = &m_block.site; break;
-        case CORE_GET_CUSTOMIZE_TYPE: record = &m_block.type; break;
-        case CORE_GET_GM_DEALING_PARAM: record = &m_block.dealing; break;
-        default: break;
+        case CORE_GET_NAME_COMPANY:
+            record = &m_block.company;
+            break;
+        case CORE_GET_CUSTOM_ICON:
+            record = &m_block.icons;
+            break;
+        case CORE_GET_ACCOUNT_DATA:
+            record = &m_block.account;
+            break;
+        case CORE_GET_SITE_DATA:
+            record = &m_block.site;
+            break;
+        case CORE_GET_CUSTOMIZE_TYPE:
+            record = &m_block.type;
+            break;
+        case CORE_GET_GM_DEALING_PARAM:
+            record = &m_block.dealing;
+            break;
+        default:
+            break;
         }
     }
     *slot = record;

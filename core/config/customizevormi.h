@@ -25,11 +25,31 @@ private:
     QMap<int, QString> m_texts;
 };
 
-class QrnEnglishManager : public CustomizeManager { public: QrnEnglishManager(); };
-class QrnRussianManager : public CustomizeManager { public: QrnRussianManager(); };
-class QrnChinaManager : public CustomizeManager { public: QrnChinaManager(); };
-class QrnPortoManager : public CustomizeManager { public: QrnPortoManager(); };
-class QrnSpanishManager : public CustomizeManager { public: QrnSpanishManager(); };
+class QrnEnglishManager : public CustomizeManager
+{
+public:
+    QrnEnglishManager();
+};
+class QrnRussianManager : public CustomizeManager
+{
+public:
+    QrnRussianManager();
+};
+class QrnChinaManager : public CustomizeManager
+{
+public:
+    QrnChinaManager();
+};
+class QrnPortoManager : public CustomizeManager
+{
+public:
+    QrnPortoManager();
+};
+class QrnSpanishManager : public CustomizeManager
+{
+public:
+    QrnSpanishManager();
+};
 
 // "Russian", "Chinese (Simplified)", "Portugues", "Spanish" choose their
 // editions; every other name the English one.
@@ -58,7 +78,7 @@ public:
 
 private:
     std::unique_ptr<customize::CustomizeManager> m_edition;
-    int32_t m_company[3] = {1, 0, 2};     // to the offsets 2056, 2052 and 2048
+    int32_t m_company[3] = {1, 0, 2}; // to the offsets 2056, 2052 and 2048
     int32_t m_type[3] = {0, 0, 1};
     csmGmDealingParam m_dealing;
     QString m_smallPicture = ":/quarne32.png";

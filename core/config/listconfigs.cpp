@@ -36,7 +36,7 @@ public:
     Document(const QString& path, bool read) : m_document(new CCoreXmlDocument(path, !read)) {}
     ~Document()
     {
-        m_document->DetachRoot();   // the document's own close would write it back
+        m_document->DetachRoot(); // the document's own close would write it back
     }
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
@@ -185,7 +185,7 @@ bool CConfigModuleItem::IsModule(const MODULE_INFO* other) const
     std::memcpy(name, other->name, sizeof(name));
     name[sizeof(name) - 1] = 0;
     return IsModuleName(name) && info.minorVersion == other->minorVersion &&
-           info.middleVersion == other->middleVersion && info.majorVersion == other->majorVersion;
+        info.middleVersion == other->middleVersion && info.majorVersion == other->majorVersion;
 }
 
 bool CConfigModuleItem::IsModuleFile() const
@@ -539,10 +539,9 @@ QString CListConfigs::SettingsFolder()
 
 QStringList CListConfigs::KnownModules()
 {
-    return {"libHistoryStoreModule.so", "libReplayServerModule.so", "libChartModule.so",
-            "libDealingClientModule.so", "libDrawingToolsModule.so", "libMainWindowModule.so",
-            "libNewsFeedModule.so",      "libQuoteTableModule.so",   "libQuoteFeedModule.so",
-            "libReplayDealingModule.so"};
+    return {"libHistoryStoreModule.so", "libReplayServerModule.so", "libChartModule.so",    "libDealingClientModule.so",
+            "libDrawingToolsModule.so", "libMainWindowModule.so",   "libNewsFeedModule.so", "libQuoteTableModule.so",
+            "libQuoteFeedModule.so",    "libReplayDealingModule.so"};
 }
 
 void CListConfigs::Load()
@@ -729,7 +728,7 @@ CModuleLibrary* CListConfigs::OpenModuleLibrary(const QString& path, MODULE_INFO
             std::memcpy(record->name, unknown, sizeof(unknown));
             getInfo(record);
             const bool entries = library->ResolveEntry<FX_INITIALIZE>("Initialize") &&
-                                 library->ResolveEntry<FX_RECEIVE_MESSAGE>("ReceiveMessage");
+                library->ResolveEntry<FX_RECEIVE_MESSAGE>("ReceiveMessage");
             if (entries && record->coreVersion == FX_CORE_INTERFACE_VERSION) {
                 m_libraries.append(library.get());
                 return library.release();
@@ -755,7 +754,8 @@ void CListConfigs::AddKnownModules(CListConfigItem* configuration, const QString
         MODULE_INFO record;
         std::memset(&record, 0, sizeof(record));
         if (CModuleLibrary* library = OpenModuleLibrary(path, &record))
-            configuration->AddModuleItem(new CConfigModuleItem(info.absolutePath(), info.fileName(), 0, &record, library));
+            configuration->AddModuleItem(
+                new CConfigModuleItem(info.absolutePath(), info.fileName(), 0, &record, library));
     }
 }
 
@@ -770,7 +770,8 @@ void CListConfigs::AddOtherModules(CListConfigItem* configuration, const QString
         MODULE_INFO record;
         std::memset(&record, 0, sizeof(record));
         if (CModuleLibrary* library = OpenModuleLibrary(path, &record))
-            configuration->AddModuleItem(new CConfigModuleItem(info.absolutePath(), info.fileName(), 1, &record, library));
+            configuration->AddModuleItem(
+                new CConfigModuleItem(info.absolutePath(), info.fileName(), 1, &record, library));
     }
 }
 

@@ -37,7 +37,7 @@ public:
     // Set only by the module-folder scan: the library it already opened and
     // tested. The list keeps it; the entry never frees it.
     CModuleLibrary* library = nullptr;
-    int typeInConfig = 1;   // 0 system, 1 user, 2 memory only, 3 language item
+    int typeInConfig = 1; // 0 system, 1 user, 2 memory only, 3 language item
 };
 
 // The name the module loader of the core has always used.

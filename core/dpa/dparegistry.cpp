@@ -123,8 +123,7 @@ int CFxCoreDataItem::SendToOwner(int message, FX_LPARAM lparam)
 {
     if (!owner || list->Stopped())
         return 0;
-    return list->Send(owner->identity->handle, message, reinterpret_cast<FX_WPARAM>(owner->identity->object),
-                      lparam);
+    return list->Send(owner->identity->handle, message, reinterpret_cast<FX_WPARAM>(owner->identity->object), lparam);
 }
 
 void CFxCoreDataItem::Setup(const coreNameInstrument& name, int32_t kind_)
@@ -604,9 +603,9 @@ void CFxCoreDataList::Append(CFxCoreDataItem* item)
 }
 
 CFxCoreDataItem* CFxCoreDataList::MakeArray(void* provider, const coreNameInstrument& instrument,
-                                            CFxCoreDataItem* source, coreListCreateData* sourceLines,
-                                            int32_t argument1, int32_t kind, int32_t argument2,
-                                            int32_t systemNumber, const coreDpaSettingsNode& node)
+                                            CFxCoreDataItem* source, coreListCreateData* sourceLines, int32_t argument1,
+                                            int32_t kind, int32_t argument2, int32_t systemNumber,
+                                            const coreDpaSettingsNode& node)
 {
     coreCreateIndicator record;
     std::memset(&record, 0, sizeof(record));
@@ -660,8 +659,7 @@ CFxCoreDataItem* CFxCoreDataList::MakeArray(void* provider, const coreNameInstru
 }
 
 CFxCoreDataItem* CFxCoreDataList::CreateArray(void* provider, const coreNameInstrument& instrument, int32_t argument1,
-                                              int32_t argument2, int32_t uniqueNumber,
-                                              const coreDpaSettingsNode& node)
+                                              int32_t argument2, int32_t uniqueNumber, const coreDpaSettingsNode& node)
 {
     if (!provider)
         return nullptr;
@@ -1080,8 +1078,8 @@ void CFxCoreDataList::Rebuild(CFxCoreDataItem* item, coreRebuildDpa* record)
         CSubscribeData* subscriber = item->subscribers[i].get();
         if (subscriber->removed || !subscriber->identity->handle)
             continue;
-        Send(subscriber->identity->handle, CORE_REBUILD_DPA,
-             reinterpret_cast<FX_WPARAM>(subscriber->identity->object), reinterpret_cast<FX_LPARAM>(record));
+        Send(subscriber->identity->handle, CORE_REBUILD_DPA, reinterpret_cast<FX_WPARAM>(subscriber->identity->object),
+             reinterpret_cast<FX_LPARAM>(record));
         record->firstReceiver = 0;
     }
     item->EndSubscriberWalk();

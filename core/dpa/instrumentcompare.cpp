@@ -7,12 +7,18 @@ namespace {
 int periodRank(char letter)
 {
     switch (letter) {
-    case 'I': return 0;
-    case 'D': return 1;
-    case 'W': return 2;
-    case 'M': return 3;
-    case 'Y': return 4;
-    default: return 5;
+    case 'I':
+        return 0;
+    case 'D':
+        return 1;
+    case 'W':
+        return 2;
+    case 'M':
+        return 3;
+    case 'Y':
+        return 4;
+    default:
+        return 5;
     }
 }
 

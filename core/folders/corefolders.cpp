@@ -52,31 +52,60 @@ void CCore::SetPaths(const QString& root, const QString& home)
 QString CCore::GetFolderPath(int code) const
 {
     switch (unsigned(code)) {
-    case 0: return m_root + "/bin";
-    case 1: return m_root + "/lib/quarneforex";
-    case 2: return m_shared + "/etc";
-    case 3: case 52: return m_vorlang;
-    case 4: return m_shared + "/snd";
-    case 5: case 51: return m_desktops;
-    case 6: return m_shared + "/l10n";
-    case 7: return m_shared + "/pic";
-    case 8: return m_shared + "/font";
-    case 9: return m_shared + "/help/" + m_language;
-    case 10: return m_shared + "/docs/" + m_language;
-    case 20: case 21: case 22: return m_root;
-    case 50: return m_user + "/etc";
-    case 100: return m_data;
-    case 101: return m_user + "/download";
-    case 102: return m_user + "/log";
-    case 103: return m_root + "/quarneforex/data";
-    case 104: return m_root + "/share/apps/quarneforex/skins";
-    case 151: return m_root;
-    case 152: return m_user;
-    case 155: return m_strategy;
-    case 156: return m_templates;
-    case 158: return m_terminalReports;
-    case 159: return m_testerReports;
-    default: return m_root + "/etc";
+    case 0:
+        return m_root + "/bin";
+    case 1:
+        return m_root + "/lib/quarneforex";
+    case 2:
+        return m_shared + "/etc";
+    case 3:
+    case 52:
+        return m_vorlang;
+    case 4:
+        return m_shared + "/snd";
+    case 5:
+    case 51:
+        return m_desktops;
+    case 6:
+        return m_shared + "/l10n";
+    case 7:
+        return m_shared + "/pic";
+    case 8:
+        return m_shared + "/font";
+    case 9:
+        return m_shared + "/help/" + m_language;
+    case 10:
+        return m_shared + "/docs/" + m_language;
+    case 20:
+    case 21:
+    case 22:
+        return m_root;
+    case 50:
+        return m_user + "/etc";
+    case 100:
+        return m_data;
+    case 101:
+        return m_user + "/download";
+    case 102:
+        return m_user + "/log";
+    case 103:
+        return m_root + "/quarneforex/data";
+    case 104:
+        return m_root + "/share/apps/quarneforex/skins";
+    case 151:
+        return m_root;
+    case 152:
+        return m_user;
+    case 155:
+        return m_strategy;
+    case 156:
+        return m_templates;
+    case 158:
+        return m_terminalReports;
+    case 159:
+        return m_testerReports;
+    default:
+        return m_root + "/etc";
     }
 }
 
@@ -154,7 +183,7 @@ int CCore::ReadUserDirs()
 
 void CCore::FillUserDirs(coreUserDirs* record) const
 {
-    const QString* folders[7] = {&m_desktops, &m_vorlang,         &m_strategy,    &m_templates,
+    const QString* folders[7] = {&m_desktops, &m_vorlang,         &m_strategy,     &m_templates,
                                  &m_data,     &m_terminalReports, &m_testerReports};
     for (int i = 0; i < 7; ++i) {
         std::memset(record->slot[i], 0, sizeof(record->slot[i]));

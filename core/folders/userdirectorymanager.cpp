@@ -9,10 +9,7 @@
 namespace Core {
 
 CUserDirectoryManager::CUserDirectoryManager(const QString& root, const QString& home)
-    : m_root(root),
-      m_home(home),
-      m_userFolder(home + "/.quarneforex"),
-      m_userDesktops(home + "/.quarneforex/desktops"),
+    : m_root(root), m_home(home), m_userFolder(home + "/.quarneforex"), m_userDesktops(home + "/.quarneforex/desktops"),
       m_userEtc(home + "/.quarneforex/etc")
 {
 }
@@ -66,7 +63,11 @@ bool CUnixUserDirectoryManager::PrepareUserDirectory()
     MakeFolder(UserFolder(), "desktops");
     CopyFiles(Root() + "/share/apps/quarneforex/desktops", UserDesktops(), QStringList(), QStringList());
     MakeFolder(UserFolder(), "etc");
-    CopyFiles(Root() + "/share/apps/quarneforex/etc", UserEtc(), QStringList() << "vdd" << "vsd" << "qxm" << "xml",
+    CopyFiles(Root() + "/share/apps/quarneforex/etc", UserEtc(),
+              QStringList() << "vdd"
+                            << "vsd"
+                            << "qxm"
+                            << "xml",
               QStringList() << "localize.cfg");
     return true;
 }
@@ -74,10 +75,9 @@ bool CUnixUserDirectoryManager::PrepareUserDirectory()
 void CUnixUserDirectoryManager::CopyFiles(const QString& source, const QString& destination,
                                           const QStringList& suffixes, const QStringList& names)
 {
-    const QFileInfoList entries =
-        QDir(source).entryInfoList(QDir::Files | QDir::Dirs | QDir::Drives | QDir::Hidden | QDir::System |
-                                       QDir::NoDotAndDotDot,
-                                   QDir::DirsFirst | QDir::Name);
+    const QFileInfoList entries = QDir(source).entryInfoList(QDir::Files | QDir::Dirs | QDir::Drives | QDir::Hidden |
+                                                                 QDir::System | QDir::NoDotAndDotDot,
+                                                             QDir::DirsFirst | QDir::Name);
     for (const QFileInfo& entry : entries) {
         if (entry.isDir())
             continue;

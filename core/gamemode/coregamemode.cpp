@@ -23,8 +23,8 @@ const char kLoopbackName[] = "localhost";
 const char kGameModeSection[] = "GMFile";
 const char kDefaultGameFile[] = "GMData.vgm";
 
-void readServer(inifiles& ini, TransportServer& server, const char* section, const char* hostKey,
-                const char* portKey, const char* defaultHost, int defaultPort)
+void readServer(inifiles& ini, TransportServer& server, const char* section, const char* hostKey, const char* portKey,
+                const char* defaultHost, int defaultPort)
 {
     ini.ReadString(section, hostKey, defaultHost, server.host, sizeof(server.host));
     server.port = ini.ReadInteger(section, portKey, defaultPort);
@@ -55,7 +55,12 @@ bool CCore::ReadTransportConfig(const QString& path, TransportConfig* record, co
     ini.ReadString(quoteSection, "Address HT First", kDefaultHost, record->addressHtFirst, 1024);
     ini.ReadString(quoteSection, "Address HT Second", kDefaultHost, record->addressHtSecond, 1024);
 
-    struct Pair { TransportServer* servers; const char* section; int port; };
+    struct Pair
+    {
+        TransportServer* servers;
+        const char* section;
+        int port;
+    };
     const Pair pairs[] = {{record->news, "News Server", 2000},
                           {record->realDealer, "RealDealer Server", 1004},
                           {record->realData, "RealData Server", 1003},

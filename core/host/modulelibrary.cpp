@@ -2,26 +2,39 @@
 
 #include <QDebug>
 
-CModuleLibrary::CModuleLibrary() : m_library(new QLibrary()) {}
-CModuleLibrary::CModuleLibrary(const QString& fileName) : m_library(new QLibrary(fileName)) {}
+CModuleLibrary::CModuleLibrary() : m_library(new QLibrary())
+{
+}
+CModuleLibrary::CModuleLibrary(const QString& fileName) : m_library(new QLibrary(fileName))
+{
+}
 CModuleLibrary::CModuleLibrary(const QString& fileName, const QString& version)
-    : m_library(new QLibrary(fileName, version)) {}
-CModuleLibrary::CModuleLibrary(const QString& fileName, int version)
-    : m_library(new QLibrary(fileName, version)) {}
+    : m_library(new QLibrary(fileName, version))
+{
+}
+CModuleLibrary::CModuleLibrary(const QString& fileName, int version) : m_library(new QLibrary(fileName, version))
+{
+}
 
 CModuleLibrary::~CModuleLibrary()
 {
     Release();
 }
 
-void CModuleLibrary::SetFileName(const QString& fileName) { if (m_library) m_library->setFileName(fileName); }
+void CModuleLibrary::SetFileName(const QString& fileName)
+{
+    if (m_library)
+        m_library->setFileName(fileName);
+}
 void CModuleLibrary::SetFileNameAndVersion(const QString& fileName, const QString& version)
 {
-    if (m_library) m_library->setFileNameAndVersion(fileName, version);
+    if (m_library)
+        m_library->setFileNameAndVersion(fileName, version);
 }
 void CModuleLibrary::SetFileNameAndVersion(const QString& fileName, int version)
 {
-    if (m_library) m_library->setFileNameAndVersion(fileName, version);
+    if (m_library)
+        m_library->setFileNameAndVersion(fileName, version);
 }
 
 bool CModuleLibrary::Load()
@@ -39,15 +52,34 @@ QFunctionPointer CModuleLibrary::Resolve(const char* symbol)
     return m_library ? m_library->resolve(symbol) : nullptr;
 }
 
-bool CModuleLibrary::Unload() { return m_library && m_library->unload(); }
-bool CModuleLibrary::IsLoaded() const { return m_library && m_library->isLoaded(); }
-QString CModuleLibrary::ErrorString() const { return m_library ? m_library->errorString() : QString(); }
-QString CModuleLibrary::FileName() const { return m_library ? m_library->fileName() : QString(); }
-void CModuleLibrary::SetLoadHints(QLibrary::LoadHints hints) { if (m_library) m_library->setLoadHints(hints); }
-QLibrary::LoadHints CModuleLibrary::LoadHints() const { return m_library ? m_library->loadHints() : QLibrary::LoadHints(); }
+bool CModuleLibrary::Unload()
+{
+    return m_library && m_library->unload();
+}
+bool CModuleLibrary::IsLoaded() const
+{
+    return m_library && m_library->isLoaded();
+}
+QString CModuleLibrary::ErrorString() const
+{
+    return m_library ? m_library->errorString() : QString();
+}
+QString CModuleLibrary::FileName() const
+{
+    return m_library ? m_library->fileName() : QString();
+}
+void CModuleLibrary::SetLoadHints(QLibrary::LoadHints hints)
+{
+    if (m_library)
+        m_library->setLoadHints(hints);
+}
+QLibrary::LoadHints CModuleLibrary::LoadHints() const
+{
+    return m_library ? m_library->loadHints() : QLibrary::LoadHints();
+}
 
 void CModuleLibrary::Release()
 {
-    delete m_library;   // QLibrary's destructor does not unload
+    delete m_library; // QLibrary's destructor does not unload
     m_library = nullptr;
 }

@@ -20,8 +20,7 @@ public:
     bool Load();
     QFunctionPointer Resolve(const char* symbol);
     // A module entry point: its plain name first, then with a leading underscore.
-    template <class F>
-    F ResolveEntry(const char* name)
+    template <class F> F ResolveEntry(const char* name)
     {
         QFunctionPointer f = Resolve(name);
         if (!f)

@@ -3,8 +3,7 @@
 #include "core/app/core.h"
 
 namespace {
-const char* const MonthKeys[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                   "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+const char* const MonthKeys[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 QString monthText(const char* prefix, int month)
 {

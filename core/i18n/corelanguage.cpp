@@ -46,8 +46,9 @@ const CoreText CoreTexts[] = {
     {"CO0009", "cannot be loaded"},
     {"CO0010", "Add/Change the confuguration name"},
     {"CO0011", "Configuration name"},
-    {"CO0012Message", "Below there is a list of all configurations. You can create your own configurations placing "
-                      "the modules you need into them."},
+    {"CO0012Message",
+     "Below there is a list of all configurations. You can create your own configurations placing "
+     "the modules you need into them."},
     {"CO0013", "Date"},
     {"CO0014", "Time"},
     {"CO0015", "Module"},
@@ -57,8 +58,7 @@ const CoreText CoreTexts[] = {
     {"CO0019", "Line"},
 };
 
-const char* const MonthShort[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const MonthShort[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const MonthLong[12] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
 

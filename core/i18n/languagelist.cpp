@@ -26,9 +26,8 @@ QString readSet(inifiles& ini, const char* key, const char* fallback = MissingKe
 QStringList languageFiles(const QString& folder)
 {
     QDir dir(folder);
-    const QStringList names =
-        dir.entryList(QStringList() << "*.lng", QDir::Files | QDir::Hidden | QDir::System,
-                      QDir::Name | QDir::IgnoreCase);
+    const QStringList names = dir.entryList(QStringList() << "*.lng", QDir::Files | QDir::Hidden | QDir::System,
+                                            QDir::Name | QDir::IgnoreCase);
     QStringList paths;
     for (const QString& name : names)
         paths << dir.filePath(name);

@@ -25,8 +25,7 @@ void copyName(unsigned short* destination, const unsigned short* source)
 }
 
 // The three handlers that build or change steps share their log texts.
-template <typename Work>
-void guarded(Work work)
+template <typename Work> void guarded(Work work)
 {
     try {
         work();

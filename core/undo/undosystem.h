@@ -106,7 +106,7 @@ private:
     static void fillStepInfo(const CUndoStep& step, coreUndoStepInfo& info);
 
     CCore* m_core;
-    std::list<std::unique_ptr<CUndoStep>> m_history;   // newest first
+    std::list<std::unique_ptr<CUndoStep>> m_history; // newest first
     FXEvent m_event;
     void* m_eventId = nullptr;
 };

@@ -65,12 +65,12 @@ void fillItem(coreSzItem& item, const QString& name, const QString& value, int k
     bool copied;
     if (item.inlineValue) {
         const int limit = (item.capacity > 0 && item.capacity < CORE_SZ_ITEM_INLINE_UNITS) ? item.capacity
-                                                                                        : CORE_SZ_ITEM_INLINE_UNITS;
+                                                                                           : CORE_SZ_ITEM_INLINE_UNITS;
         copied = copyValue(&item.value, limit, value);
     } else if (item.value.buffer) {
         copied = copyValue(item.value.buffer, item.capacity, value);
     } else {
-        copied = true;   // no buffer: nothing is copied
+        copied = true; // no buffer: nothing is copied
     }
     if (!copied)
         complete = false;
@@ -176,8 +176,7 @@ CCoreXmlDocument::CCoreXmlDocument(const QString& fileName, bool noRead)
         ReadFile();
 }
 
-CCoreXmlDocument::CCoreXmlDocument(const char* bytes, qint64 length)
-    : m_protector(std::make_shared<xml::ProtectorV1>())
+CCoreXmlDocument::CCoreXmlDocument(const char* bytes, qint64 length) : m_protector(std::make_shared<xml::ProtectorV1>())
 {
     parseBuffer(bytes, length);
 }

@@ -18,7 +18,10 @@ XERCES_CPP_NAMESPACE_BEGIN
 class InputSource;
 XERCES_CPP_NAMESPACE_END
 
-namespace xml { class Protector; class Encoder; }
+namespace xml {
+class Protector;
+class Encoder;
+} // namespace xml
 
 class CCoreXmlWriter;
 struct coreSzItem;
@@ -55,7 +58,11 @@ public:
     const QMap<QString, CCoreXmlAttribute*>& Attributes() const { return m_attributes; }
 
 private:
-    void rewind() { m_positionList.clear(); m_positionIndex = -1; }
+    void rewind()
+    {
+        m_positionList.clear();
+        m_positionIndex = -1;
+    }
 
     QString m_name;
     QString m_text;

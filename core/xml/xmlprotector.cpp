@@ -28,7 +28,7 @@ std::once_flag tableBuilt;
 void buildTable()
 {
     NameCodeTable& t = table();
-    static const int plain[] = {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45,
+    static const int plain[] = {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,  44, 45,
                                 47, 58, 59, 60, 61, 62, 63, 64, 92, 94, 96, 124, 126};
     for (int c : plain) {
         t.coded[c] = true;
@@ -139,28 +139,54 @@ QString replaceInOrder(QString text, std::initializer_list<std::pair<const char*
 
 QString ProtectorV1::EscapeValue(const QString& value) const
 {
-    return replaceInOrder(value, {{" ", "&nbsp;"}, {"&", "&amp;"}, {">", "&gt;"}, {"<", "&lt;"},
-                                  {"\"", "&quot;"}, {"'", "&apos;"}, {"!", "_33_"}});
+    return replaceInOrder(value,
+                          {{" ", "&nbsp;"},
+                           {"&", "&amp;"},
+                           {">", "&gt;"},
+                           {"<", "&lt;"},
+                           {"\"", "&quot;"},
+                           {"'", "&apos;"},
+                           {"!", "_33_"}});
 }
 
 QString ProtectorV1::UnescapeValue(const QString& value) const
 {
-    return replaceInOrder(value, {{"&amp;", "&"}, {"&nbsp;", " "}, {"&gt;", ">"}, {"&lt;", "<"},
-                                  {"&quot;", "\""}, {"&apos;", "'"}, {"_33_", "!"}});
+    return replaceInOrder(value,
+                          {{"&amp;", "&"},
+                           {"&nbsp;", " "},
+                           {"&gt;", ">"},
+                           {"&lt;", "<"},
+                           {"&quot;", "\""},
+                           {"&apos;", "'"},
+                           {"_33_", "!"}});
 }
 
 QString ProtectorV2::EscapeValue(const QString& value) const
 {
-    return replaceInOrder(value, {{" ", "&nbsp;"}, {"&", "&amp;"}, {">", "&gt;"}, {"<", "&lt;"},
-                                  {"\"", "&quot;"}, {"'", "&apos;"}, {"!", "&#33;"}, {"\r", "&#13;"},
-                                  {"\n", "&#10;"}});
+    return replaceInOrder(value,
+                          {{" ", "&nbsp;"},
+                           {"&", "&amp;"},
+                           {">", "&gt;"},
+                           {"<", "&lt;"},
+                           {"\"", "&quot;"},
+                           {"'", "&apos;"},
+                           {"!", "&#33;"},
+                           {"\r", "&#13;"},
+                           {"\n", "&#10;"}});
 }
 
 QString ProtectorV2::UnescapeValue(const QString& value) const
 {
-    return replaceInOrder(value, {{"&amp;", "&"}, {"&nbsp;", " "}, {"&gt;", ">"}, {"&lt;", "<"},
-                                  {"&quot;", "\""}, {"&apos;", "'"}, {"&#33;", "!"}, {"&#13;", "\r"},
-                                  {"&#10;", "\n"}});
+    return replaceInOrder(value,
+                          {{"&amp;", "&"},
+                           {"&nbsp;", " "},
+                           {"&gt;", ">"},
+                           {"&lt;", "<"},
+                           {"&quot;", "\""},
+                           {"&apos;", "'"},
+                           {"&#33;", "!"},
+                           {"&#13;", "\r"},
+                           {"&#10;", "\n"}});
 }
 
 } // namespace xml

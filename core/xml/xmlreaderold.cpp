@@ -11,7 +11,6 @@
 
 namespace old {
 
-
 QString FilterOldText(const QString& text)
 {
     if (text.isEmpty())

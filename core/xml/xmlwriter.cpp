@@ -11,18 +11,34 @@ CCoreXmlWriter::CCoreXmlWriter(QTextStream* stream, int codecType, QTextCodec* c
 {
     if (!codec) {
         switch (codecType) {
-        case 1: codec = QTextCodec::codecForName("ISO-8859-1"); break;
-        case 2: codec = QTextCodec::codecForName("UTF-16"); break;
-        case 3: codec = QTextCodec::codecForName("UTF-16BE"); break;
-        case 4: codec = QTextCodec::codecForName("UTF-16LE"); break;
-        case 5: codec = QTextCodec::codecForName("UTF-16"); break;
-        case 6: codec = QTextCodec::codecForName("UTF-8"); break;
-        default: codec = QTextCodec::codecForLocale(); break;
+        case 1:
+            codec = QTextCodec::codecForName("ISO-8859-1");
+            break;
+        case 2:
+            codec = QTextCodec::codecForName("UTF-16");
+            break;
+        case 3:
+            codec = QTextCodec::codecForName("UTF-16BE");
+            break;
+        case 4:
+            codec = QTextCodec::codecForName("UTF-16LE");
+            break;
+        case 5:
+            codec = QTextCodec::codecForName("UTF-16");
+            break;
+        case 6:
+            codec = QTextCodec::codecForName("UTF-8");
+            break;
+        default:
+            codec = QTextCodec::codecForLocale();
+            break;
         }
     }
     m_stream->setCodec(codec);
-    *m_stream << "<?xml version=" << "\"1.0\"" << " encoding=" << '"' << QString::fromLatin1(codec->name()) << '"'
-              << "?>" << '\n' << header << '\n';
+    *m_stream << "<?xml version="
+              << "\"1.0\""
+              << " encoding=" << '"' << QString::fromLatin1(codec->name()) << '"' << "?>" << '\n'
+              << header << '\n';
 }
 
 CCoreXmlWriter::~CCoreXmlWriter()

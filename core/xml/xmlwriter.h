@@ -11,7 +11,9 @@
 class QTextCodec;
 class QTextStream;
 
-namespace xml { class Protector; }
+namespace xml {
+class Protector;
+}
 
 class CCoreXmlNode;
 

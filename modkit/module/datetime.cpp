@@ -45,11 +45,20 @@ int TimeInterval(char periodLetter, int32_t periodCount, int& length)
         code = 2;
         length = periodCount;
         break;
-    case 'D': code = 3; break;
-    case 'W': code = 4; break;
-    case 'M': code = 5; break;
-    case 'Y': code = 6; break;
-    default: break;
+    case 'D':
+        code = 3;
+        break;
+    case 'W':
+        code = 4;
+        break;
+    case 'M':
+        code = 5;
+        break;
+    case 'Y':
+        code = 6;
+        break;
+    default:
+        break;
     }
     if (length == 0)
         length = 1;
@@ -58,7 +67,7 @@ int TimeInterval(char periodLetter, int32_t periodCount, int& length)
 
 int TimeInterval(const coreNameInstrument& instrument, int& length)
 {
-    const namePeriod period = instrument.period;   // packed: copy before use
+    const namePeriod period = instrument.period; // packed: copy before use
     return TimeInterval(period.letter, period.count, length);
 }
 

@@ -51,35 +51,106 @@ void Log::ShowLogInfo(coreLogMsgType type, coreLogMsgLevel level, const QString&
     endRecord();
 }
 
-Log& Log::operator<<(coreLogMsgType type) { m_type = type; return *this; }
-Log& Log::operator<<(coreLogMsgLevel level) { m_level = level; return *this; }
+Log& Log::operator<<(coreLogMsgType type)
+{
+    m_type = type;
+    return *this;
+}
+Log& Log::operator<<(coreLogMsgLevel level)
+{
+    m_level = level;
+    return *this;
+}
 
 Log& Log::operator<<(eLogMsgType code)
 {
     switch (int(code)) {
-    case LOG_SET_TRACE: m_level = LOG_TRACE; break;
-    case LOG_SET_FATAL: m_level = LOG_FATAL; break;
-    case LOG_SET_ERROR: m_level = LOG_ERROR; break;
-    case LOG_SET_WARNING: m_level = LOG_WARNING; break;
-    case LOG_SET_INFO: m_level = LOG_INFO; break;
-    case LOG_END: endRecord(); break;
-    default: break;
+    case LOG_SET_TRACE:
+        m_level = LOG_TRACE;
+        break;
+    case LOG_SET_FATAL:
+        m_level = LOG_FATAL;
+        break;
+    case LOG_SET_ERROR:
+        m_level = LOG_ERROR;
+        break;
+    case LOG_SET_WARNING:
+        m_level = LOG_WARNING;
+        break;
+    case LOG_SET_INFO:
+        m_level = LOG_INFO;
+        break;
+    case LOG_END:
+        endRecord();
+        break;
+    default:
+        break;
     }
     return *this;
 }
 
-Log& Log::operator<<(QChar c) { const unsigned short u = c.unicode(); append(&u, 1); return *this; }
-Log& Log::operator<<(char c) { const unsigned short u = static_cast<unsigned char>(c); append(&u, 1); return *this; }
-Log& Log::operator<<(short v) { append(QString::number(v)); return *this; }
-Log& Log::operator<<(unsigned short v) { append(QString::number(v)); return *this; }
-Log& Log::operator<<(int v) { append(QString::number(v)); return *this; }
-Log& Log::operator<<(unsigned int v) { append(QString::number(v)); return *this; }
-Log& Log::operator<<(long v) { append(QString::number(v)); return *this; }
-Log& Log::operator<<(unsigned long v) { append(QString::number(v)); return *this; }
-Log& Log::operator<<(float v) { append(QString::number(double(v), 'g', 6)); return *this; }
-Log& Log::operator<<(double v) { append(QString::number(v, 'g', 6)); return *this; }
-Log& Log::operator<<(const char* text) { append(QString::fromLatin1(text ? text : "")); return *this; }
-Log& Log::operator<<(const QString& text) { append(text); return *this; }
+Log& Log::operator<<(QChar c)
+{
+    const unsigned short u = c.unicode();
+    append(&u, 1);
+    return *this;
+}
+Log& Log::operator<<(char c)
+{
+    const unsigned short u = static_cast<unsigned char>(c);
+    append(&u, 1);
+    return *this;
+}
+Log& Log::operator<<(short v)
+{
+    append(QString::number(v));
+    return *this;
+}
+Log& Log::operator<<(unsigned short v)
+{
+    append(QString::number(v));
+    return *this;
+}
+Log& Log::operator<<(int v)
+{
+    append(QString::number(v));
+    return *this;
+}
+Log& Log::operator<<(unsigned int v)
+{
+    append(QString::number(v));
+    return *this;
+}
+Log& Log::operator<<(long v)
+{
+    append(QString::number(v));
+    return *this;
+}
+Log& Log::operator<<(unsigned long v)
+{
+    append(QString::number(v));
+    return *this;
+}
+Log& Log::operator<<(float v)
+{
+    append(QString::number(double(v), 'g', 6));
+    return *this;
+}
+Log& Log::operator<<(double v)
+{
+    append(QString::number(v, 'g', 6));
+    return *this;
+}
+Log& Log::operator<<(const char* text)
+{
+    append(QString::fromLatin1(text ? text : ""));
+    return *this;
+}
+Log& Log::operator<<(const QString& text)
+{
+    append(text);
+    return *this;
+}
 
 QString Log::pendingText() const
 {

@@ -8,7 +8,14 @@
 
 enum coreLogMsgType { LOG_USER = 0, LOG_SYSTEM = 1 };
 enum coreLogMsgLevel { LOG_TRACE = 0, LOG_DEBUG = 1, LOG_INFO = 2, LOG_WARNING = 3, LOG_ERROR = 4, LOG_FATAL = 5 };
-enum eLogMsgType { LOG_SET_TRACE = 0, LOG_SET_FATAL = 1, LOG_SET_ERROR = 2, LOG_SET_WARNING = 3, LOG_SET_INFO = 4, LOG_END = 5 };
+enum eLogMsgType {
+    LOG_SET_TRACE = 0,
+    LOG_SET_FATAL = 1,
+    LOG_SET_ERROR = 2,
+    LOG_SET_WARNING = 3,
+    LOG_SET_INFO = 4,
+    LOG_END = 5
+};
 
 class BaseLog
 {

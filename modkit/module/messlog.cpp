@@ -47,8 +47,8 @@ void messLog::addMessage(const QString& text, CriticalLevel level)
     struct tm parts;
     if (!localtime_r(&now, &parts))
         return;
-    const QString prefix = QString::asprintf("%02d.%02d %02d.%02d.%02d", parts.tm_mday, parts.tm_mon + 1,
-                                             parts.tm_hour, parts.tm_min, parts.tm_sec);
+    const QString prefix = QString::asprintf("%02d.%02d %02d.%02d.%02d", parts.tm_mday, parts.tm_mon + 1, parts.tm_hour,
+                                             parts.tm_min, parts.tm_sec);
     printData(prefix + ' ' + text);
 }
 

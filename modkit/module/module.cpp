@@ -26,8 +26,8 @@ void copyName(char* field, size_t width, const QString& text)
 }
 } // namespace
 
-CModule::CModule(const char* name, unsigned major, unsigned middle, unsigned minor,
-                 const std::string& logName, const QString& translationContext)
+CModule::CModule(const char* name, unsigned major, unsigned middle, unsigned minor, const std::string& logName,
+                 const QString& translationContext)
     : m_logName(logName), m_random(std::random_device{}() ^ uint32_t(time(nullptr)))
 {
     std::memset(&m_info, 0, sizeof(m_info));
@@ -49,8 +49,7 @@ CModule::CModule(const char* name, unsigned major, unsigned middle, unsigned min
     m_info.majorVersion = major;
     // The context field has no room for a terminator when the name fills it.
     const QByteArray context = translationContext.toLocal8Bit();
-    std::memcpy(m_info.contextName, context.constData(),
-                std::min(size_t(context.size()), sizeof(m_info.contextName)));
+    std::memcpy(m_info.contextName, context.constData(), std::min(size_t(context.size()), sizeof(m_info.contextName)));
     m_info.coreVersion = FX_CORE_INTERFACE_VERSION;
     m_info.build = 20;
     m_textLog.setParentName(QString::fromStdString(logName), false);
@@ -170,7 +169,7 @@ void* CModule::CreateEvent(const QString& name)
     CModule* self = GetModule() ? GetModule() : this;
     if (self->m_send)
         self->m_send(self->m_core, CORE_CREATE_EVENT, reinterpret_cast<FX_WPARAM>(&record), 0);
-    void* const id = record.id;   // the record is packed: no references into it
+    void* const id = record.id; // the record is packed: no references into it
     if (!m_events.contains(name))
         m_events.insert(name, id);
     return id;

@@ -14,14 +14,19 @@
 #include <string>
 
 class CTranslateManager;
-namespace font { class Manager; enum elementCode : int; }
-namespace Brixhaven { class DateTime; }
+namespace font {
+class Manager;
+enum elementCode : int;
+} // namespace font
+namespace Brixhaven {
+class DateTime;
+}
 
 class CModule
 {
 public:
-    CModule(const char* name, unsigned major, unsigned middle, unsigned minor,
-            const std::string& logName, const QString& translationContext);
+    CModule(const char* name, unsigned major, unsigned middle, unsigned minor, const std::string& logName,
+            const QString& translationContext);
     virtual ~CModule();
     CModule(const CModule&) = delete;
     CModule& operator=(const CModule&) = delete;
@@ -91,26 +96,31 @@ private:
 CModule* GetModule();
 
 // Defines the module object, GetModule and the three exported entry points.
-#define FX_DECLARE_MODULE(ModuleClass)                                                           \
-    ModuleClass module;                                                                          \
-    CModule* GetModule() { return &module; }                                                     \
-    FX_EXPORT int GetModuleInfo(MODULE_INFO* out) { return module.GetModuleInfoWrap(out); }      \
-    FX_EXPORT intptr_t Initialize(FX_MESSAGE_CALLBACK send, FX_MESSAGE_CALLBACK post, void* core, \
-                                  void* identity)                                                \
-    {                                                                                            \
-        try {                                                                                    \
-            return module.InitializeWrap(send, post, core, identity);                            \
-        } catch (...) {                                                                          \
-            module.ReportUnknownThrow("Initialize");                                             \
-            return 0;                                                                            \
-        }                                                                                        \
-    }                                                                                            \
-    FX_EXPORT int ReceiveMessage(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam)  \
-    {                                                                                            \
-        try {                                                                                    \
-            return module.ReceiveMessageWrap(object, message, wparam, lparam);                   \
-        } catch (...) {                                                                          \
-            module.ReportUnknownThrow("ReceiveMessage");                                         \
-            return 1;                                                                            \
-        }                                                                                        \
+#define FX_DECLARE_MODULE(ModuleClass)                                                                            \
+    ModuleClass module;                                                                                           \
+    CModule* GetModule()                                                                                          \
+    {                                                                                                             \
+        return &module;                                                                                           \
+    }                                                                                                             \
+    FX_EXPORT int GetModuleInfo(MODULE_INFO* out)                                                                 \
+    {                                                                                                             \
+        return module.GetModuleInfoWrap(out);                                                                     \
+    }                                                                                                             \
+    FX_EXPORT intptr_t Initialize(FX_MESSAGE_CALLBACK send, FX_MESSAGE_CALLBACK post, void* core, void* identity) \
+    {                                                                                                             \
+        try {                                                                                                     \
+            return module.InitializeWrap(send, post, core, identity);                                             \
+        } catch (...) {                                                                                           \
+            module.ReportUnknownThrow("Initialize");                                                              \
+            return 0;                                                                                             \
+        }                                                                                                         \
+    }                                                                                                             \
+    FX_EXPORT int ReceiveMessage(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam)                   \
+    {                                                                                                             \
+        try {                                                                                                     \
+            return module.ReceiveMessageWrap(object, message, wparam, lparam);                                    \
+        } catch (...) {                                                                                           \
+            module.ReportUnknownThrow("ReceiveMessage");                                                          \
+            return 1;                                                                                             \
+        }                                                                                                         \
     }

@@ -19,7 +19,9 @@ void copyField(char* field, const char* text)
 }
 } // namespace
 
-CTranslateManager::CTranslateManager(const QString& context) : m_context(context) {}
+CTranslateManager::CTranslateManager(const QString& context) : m_context(context)
+{
+}
 
 QString CTranslateManager::Translate(const char* key, const char* comment) const
 {

@@ -147,8 +147,7 @@ public:
         explicit StateIdle(FxClient& client) : State(client) {}
     };
 
-    template <class Client>
-    class FxClientJob : public Job
+    template <class Client> class FxClientJob : public Job
     {
     public:
         explicit FxClientJob(StateBasedClient& client) : m_client(client) {}
@@ -161,8 +160,7 @@ public:
         StateBasedClient& m_client;
     };
 
-    template <class Client, class StateT>
-    class StateJob : public FxClientJob<Client>
+    template <class Client, class StateT> class StateJob : public FxClientJob<Client>
     {
     public:
         StateJob(StateBasedClient& client, StateT& state) : FxClientJob<Client>(client), m_state(state) {}

@@ -22,8 +22,8 @@ public:
 
     FxInDataStream(FxSocket& socket, Mode mode, unsigned initialCapacity, unsigned minimum, unsigned maximum,
                    unsigned step, bool shrink);
-    FxInDataStream(const std::shared_ptr<RemoteSession>& session, Mode mode, unsigned initialCapacity,
-                   unsigned minimum, unsigned maximum, unsigned step, bool shrink);
+    FxInDataStream(const std::shared_ptr<RemoteSession>& session, Mode mode, unsigned initialCapacity, unsigned minimum,
+                   unsigned maximum, unsigned step, bool shrink);
     FxInDataStream(const FxInDataStream&) = delete;
     FxInDataStream& operator=(const FxInDataStream&) = delete;
 

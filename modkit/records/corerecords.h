@@ -17,8 +17,7 @@ typedef intptr_t FX_LPARAM;
 // send and post callbacks handed to every module by Initialize
 typedef int (*FX_MESSAGE_CALLBACK)(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam);
 
-#define FX_RECORD_SIZE(stated, pointerFields) \
-    (std::size_t(stated) + std::size_t(pointerFields) * (sizeof(void*) - 4))
+#define FX_RECORD_SIZE(stated, pointerFields) (std::size_t(stated) + std::size_t(pointerFields) * (sizeof(void*) - 4))
 
 #pragma pack(push, 1)
 
@@ -30,7 +29,7 @@ struct MODULE_INFO
     uint32_t middleVersion;
     uint32_t majorVersion;
     uint32_t coreVersion;
-    char contextName[20];   // not terminated when the context has 20 characters
+    char contextName[20]; // not terminated when the context has 20 characters
     uint32_t build;
     unsigned char reserved[996];
 };
@@ -88,8 +87,8 @@ static_assert(sizeof(coreModuleList) == FX_RECORD_SIZE(8, 1), "coreModuleList");
 // 3115
 struct coreChangeGlobalParameters
 {
-    int32_t kind;       // 1: the interface language changed
-    int32_t missing;    // 1: the receiver has no translation for it
+    int32_t kind; // 1: the interface language changed
+    int32_t missing; // 1: the receiver has no translation for it
 };
 static_assert(sizeof(coreChangeGlobalParameters) == 8, "coreChangeGlobalParameters");
 
@@ -180,8 +179,8 @@ static_assert(sizeof(coreUncStringType) == FX_RECORD_SIZE(9, 1), "coreUncStringT
 struct coreLogRecord
 {
     const unsigned short* source;
-    int32_t type;     // 0 user, 1 system
-    int32_t level;    // 0 trace .. 5 fatal
+    int32_t type; // 0 user, 1 system
+    int32_t level; // 0 trace .. 5 fatal
     const unsigned short* text;
 };
 static_assert(sizeof(coreLogRecord) == FX_RECORD_SIZE(16, 2), "coreLogRecord");
@@ -227,7 +226,7 @@ struct mwiGetMultiUserState
 struct mm_NameMenu
 {
     unsigned short name[256];
-    int32_t kind;   // 0: name is a translation key
+    int32_t kind; // 0: name is a translation key
 };
 static_assert(sizeof(mm_NameMenu) == 516, "mm_NameMenu");
 
@@ -251,7 +250,7 @@ struct mm_menu_item
     unsigned short text[256];
     uint32_t pictureSize;
     void* picture;
-    int32_t kind;       // 0 plain, 1 checkable, 2 separator
+    int32_t kind; // 0 plain, 1 checkable, 2 separator
     int32_t id;
     unsigned char checked;
     unsigned char unused[3];

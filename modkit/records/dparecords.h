@@ -24,8 +24,8 @@ static_assert(sizeof(namePeriod) == 9, "namePeriod");
 
 struct coreNameInstrument
 {
-    unsigned short name[255];   // UTF-16 display name
-    char symbol[255];           // quote type text
+    unsigned short name[255]; // UTF-16 display name
+    char symbol[255]; // quote type text
     namePeriod period;
 };
 static_assert(sizeof(coreNameInstrument) == 774, "coreNameInstrument");
@@ -68,9 +68,9 @@ static_assert(sizeof(coreTypeShow) == 36, "coreTypeShow");
 // Chain data the core writes into every output line of an array.
 struct coreSystemCoord
 {
-    void* root;       // root of the line's chain
-    int32_t depth;    // first-input steps down to an array without inputs
-    intptr_t anchor;  // the array's anchor
+    void* root; // root of the line's chain
+    int32_t depth; // first-input steps down to an array without inputs
+    intptr_t anchor; // the array's anchor
 };
 static_assert(sizeof(coreSystemCoord) == FX_RECORD_SIZE(12, 2), "coreSystemCoord");
 
@@ -78,7 +78,7 @@ static_assert(sizeof(coreSystemCoord) == FX_RECORD_SIZE(12, 2), "coreSystemCoord
 struct fxDataPointArray
 {
     coreNameInstrument instrument;
-    void* dpa;                  // the array the line belongs to
+    void* dpa; // the array the line belongs to
     coreTypeShow show;
     DATA_POINT_VIEW* columns;
     int32_t columnCount;
@@ -113,12 +113,12 @@ static_assert(sizeof(coreDpaSettingsNode) == FX_RECORD_SIZE(12, 2), "coreDpaSett
 // 3008: a module asks the core for an array.
 struct coreDemandsIndicator
 {
-    void* provider;             // interface handle of the provider
+    void* provider; // interface handle of the provider
     coreNameInstrument instrument;
-    void* dpa;                  // out: the new or shared array, or null
+    void* dpa; // out: the new or shared array, or null
     int32_t argument1;
     int32_t argument2;
-    int32_t uniqueNumber;       // saved workspace number, <= 0 for none
+    int32_t uniqueNumber; // saved workspace number, <= 0 for none
     coreDpaSettingsNode node;
 };
 static_assert(sizeof(coreDemandsIndicator) == FX_RECORD_SIZE(806, 4), "coreDemandsIndicator");
@@ -133,19 +133,19 @@ typedef int (*FX_DPA_CORE_CALLBACK)();
 // 3040: the core asks a provider to make the object behind an array.
 struct coreCreateIndicator
 {
-    coreNameInstrument instrument;  // the provider may rewrite the period
-    int32_t kind;                   // 0 source, 1 derived view, 2 standalone
-    coreListCreateData* sources;    // a view's source lines, else null
-    FX_DPA_CALC_FUNCTION calc;      // out
+    coreNameInstrument instrument; // the provider may rewrite the period
+    int32_t kind; // 0 source, 1 derived view, 2 standalone
+    coreListCreateData* sources; // a view's source lines, else null
+    FX_DPA_CALC_FUNCTION calc; // out
     FX_DPA_CORE_CALLBACK core;
-    void* dpa;                      // the new array's handle
+    void* dpa; // the new array's handle
     int32_t argument2;
     // First provider argument; providers read it as a pointer to their limits,
     // so it is pointer-wide although requests carry it as a 32-bit word.
     intptr_t argument1;
-    int32_t mark;                   // out: provider mark
+    int32_t mark; // out: provider mark
     coreDpaSettingsNode node;
-    void* object;                   // out: the provider's object, null = refused
+    void* object; // out: the provider's object, null = refused
 };
 static_assert(sizeof(coreCreateIndicator) == FX_RECORD_SIZE(822, 8), "coreCreateIndicator");
 static_assert(offsetof(coreCreateIndicator, dpa) == FX_RECORD_SIZE(790, 3), "coreCreateIndicator.dpa");
@@ -175,8 +175,8 @@ static_assert(offsetof(coreCoreUpdateDpaData, kind) == FX_RECORD_SIZE(786, 3), "
 // 3062
 struct coreStateLoading
 {
-    int32_t state;   // 1 loading starts, 0 loading done
-    int32_t skip;    // non-zero: ask for no data at the end of loading
+    int32_t state; // 1 loading starts, 0 loading done
+    int32_t skip; // non-zero: ask for no data at the end of loading
 };
 static_assert(sizeof(coreStateLoading) == 8, "coreStateLoading");
 
@@ -207,7 +207,7 @@ struct coreNameDpa
     char object[255];
     coreNameInstrument instrument;
     int32_t systemNumber;
-    int32_t notView;    // 0 for a derived view, 1 otherwise
+    int32_t notView; // 0 for a derived view, 1 otherwise
 };
 static_assert(sizeof(coreNameDpa) == FX_RECORD_SIZE(1555, 2), "coreNameDpa");
 static_assert(offsetof(coreNameDpa, instrument) == FX_RECORD_SIZE(773, 2), "coreNameDpa.instrument");
@@ -216,7 +216,7 @@ static_assert(offsetof(coreNameDpa, instrument) == FX_RECORD_SIZE(773, 2), "core
 struct coreDpaPath
 {
     void** list;
-    int32_t count;   // capacity in, count out
+    int32_t count; // capacity in, count out
 };
 static_assert(sizeof(coreDpaPath) == FX_RECORD_SIZE(8, 1), "coreDpaPath");
 
@@ -232,7 +232,7 @@ static_assert(sizeof(coreListDpa) == FX_RECORD_SIZE(12, 2), "coreListDpa");
 // 3057
 struct coreOutDpaLine
 {
-    int32_t position;   // counted from 1
+    int32_t position; // counted from 1
     fxDataPointArray** line;
 };
 static_assert(sizeof(coreOutDpaLine) == FX_RECORD_SIZE(8, 1), "coreOutDpaLine");
@@ -258,7 +258,7 @@ struct coreCreateDpaItem
 {
     void* provider;
     coreCreateIndicator create;
-    void* dpa;   // out
+    void* dpa; // out
 };
 static_assert(sizeof(coreCreateDpaItem) == FX_RECORD_SIZE(830, 10), "coreCreateDpaItem");
 static_assert(offsetof(coreCreateDpaItem, dpa) == FX_RECORD_SIZE(826, 9), "coreCreateDpaItem.dpa");
@@ -267,7 +267,7 @@ static_assert(offsetof(coreCreateDpaItem, dpa) == FX_RECORD_SIZE(826, 9), "coreC
 struct coreOwnerChangeTimeFrame
 {
     coreNameInstrument instrument;
-    int32_t rename;   // non-zero: also rename the array
+    int32_t rename; // non-zero: also rename the array
 };
 static_assert(sizeof(coreOwnerChangeTimeFrame) == 778, "coreOwnerChangeTimeFrame");
 
@@ -283,7 +283,7 @@ static_assert(sizeof(coreRebuildDpa) == 8, "coreRebuildDpa");
 struct coreStateConnect
 {
     void* dpa;
-    int32_t lost;   // 0 data flows, 1 stopped
+    int32_t lost; // 0 data flows, 1 stopped
 };
 static_assert(sizeof(coreStateConnect) == FX_RECORD_SIZE(8, 1), "coreStateConnect");
 
@@ -323,10 +323,10 @@ static_assert(offsetof(coreLsListForDpa, count) == FX_RECORD_SIZE(8, 1), "coreLs
 struct lsCreateObject
 {
     char name[255];
-    void* dpa;              // the core leaves it null
-    void* tool;             // out: the new tool object, null when none
-    int32_t pointCount;     // out
-    int32_t shapeCount;     // out
+    void* dpa; // the core leaves it null
+    void* tool; // out: the new tool object, null when none
+    int32_t pointCount; // out
+    int32_t shapeCount; // out
     int32_t area;
 };
 static_assert(sizeof(lsCreateObject) == FX_RECORD_SIZE(275, 2), "lsCreateObject");

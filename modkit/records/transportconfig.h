@@ -31,8 +31,8 @@ struct TransportConfig
     TransportServer realData[2];
     TransportServer virtualDealer[2];
     TransportServer virtualData[2];
-    TransportServer productDealer[2];   // the second slot is never filled
-    TransportServer productData[2];     // the second slot is never filled
+    TransportServer productDealer[2]; // the second slot is never filled
+    TransportServer productData[2]; // the second slot is never filled
     unsigned short gameModeFile[1030];
 };
 static_assert(sizeof(TransportConfig) == 10826, "TransportConfig");

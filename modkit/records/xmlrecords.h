@@ -22,10 +22,10 @@ static_assert(sizeof(coreSzNode) == FX_RECORD_SIZE(8, 2), "coreSzNode");
 // 3166
 struct coreSzCreateNode
 {
-    coreSzNode node;     // document and parent (a null parent means the root)
-    int32_t force;       // 1: always a new element
-    char name[255];      // local 8-bit
-    void* created;       // out
+    coreSzNode node; // document and parent (a null parent means the root)
+    int32_t force; // 1: always a new element
+    char name[255]; // local 8-bit
+    void* created; // out
 };
 static_assert(sizeof(coreSzCreateNode) == FX_RECORD_SIZE(271, 3), "coreSzCreateNode");
 static_assert(offsetof(coreSzCreateNode, created) == FX_RECORD_SIZE(267, 2), "coreSzCreateNode.created");
@@ -33,14 +33,14 @@ static_assert(offsetof(coreSzCreateNode, created) == FX_RECORD_SIZE(267, 2), "co
 // One parameter of a node (3167, 3168).
 struct coreSzItem
 {
-    char name[255];                   // local 8-bit, at most 254 bytes
+    char name[255]; // local 8-bit, at most 254 bytes
     union {
-        unsigned short text[255];     // inline value
-        unsigned short* buffer;       // caller's buffer when inlineValue is 0
+        unsigned short text[255]; // inline value
+        unsigned short* buffer; // caller's buffer when inlineValue is 0
     } value;
-    int32_t capacity;                 // in UTF-16 units, the terminator included
-    int32_t inlineValue;              // non-zero: value inline
-    int32_t kind;                     // 0 attribute, else child element
+    int32_t capacity; // in UTF-16 units, the terminator included
+    int32_t inlineValue; // non-zero: value inline
+    int32_t kind; // 0 attribute, else child element
     void* nodeHandle;
 };
 static_assert(sizeof(coreSzItem) == FX_RECORD_SIZE(781, 1), "coreSzItem");
@@ -67,7 +67,7 @@ static_assert(sizeof(coreSzValueSizes) == FX_RECORD_SIZE(8, 1), "coreSzValueSize
 struct coreXmlFile
 {
     unsigned short path[255];
-    void* document;      // out
+    void* document; // out
 };
 static_assert(sizeof(coreXmlFile) == FX_RECORD_SIZE(514, 1), "coreXmlFile");
 
@@ -84,8 +84,8 @@ static_assert(sizeof(coreXmlText) == FX_RECORD_SIZE(12, 2), "coreXmlText");
 
 struct coreUndoEntry
 {
-    void* handle;        // interface handle of the object
-    void* object;        // module-side object
+    void* handle; // interface handle of the object
+    void* object; // module-side object
     void* document;
 };
 static_assert(sizeof(coreUndoEntry) == FX_RECORD_SIZE(12, 3), "coreUndoEntry");
@@ -97,9 +97,9 @@ struct coreCreateUndo
     unsigned short name[255];
     void* objectHandle;
     void* object;
-    void* step;          // out
-    void* document;      // out
-    int32_t count;       // out, only when extra snapshots were asked for
+    void* step; // out
+    void* document; // out
+    int32_t count; // out, only when extra snapshots were asked for
     coreUndoEntry* entries;
 };
 static_assert(sizeof(coreCreateUndo) == FX_RECORD_SIZE(542, 5), "coreCreateUndo");
@@ -130,7 +130,7 @@ static_assert(sizeof(coreUndoStepInfo) == FX_RECORD_SIZE(522, 3), "coreUndoStepI
 // 3145
 struct coreUndoStepList
 {
-    int32_t count;       // capacity in, entries filled out
+    int32_t count; // capacity in, entries filled out
     coreUndoStepInfo* steps;
 };
 static_assert(sizeof(coreUndoStepList) == FX_RECORD_SIZE(8, 1), "coreUndoStepList");
@@ -148,7 +148,7 @@ static_assert(sizeof(coreUndoRebind) == FX_RECORD_SIZE(20, 4), "coreUndoRebind")
 struct fxwcGetOwnerForObj
 {
     CORE_OBJECT_SYSTEM object;
-    CORE_OBJECT_SYSTEM owner;   // out
+    CORE_OBJECT_SYSTEM owner; // out
 };
 static_assert(sizeof(fxwcGetOwnerForObj) == FX_RECORD_SIZE(16, 4), "fxwcGetOwnerForObj");
 
@@ -172,7 +172,7 @@ static_assert(sizeof(coreLogColumn) == 514, "coreLogColumn");
 // 3200
 struct coreLogColumns
 {
-    int32_t count;       // 0 on a query, the capacity otherwise
+    int32_t count; // 0 on a query, the capacity otherwise
     coreLogColumn* columns;
 };
 static_assert(sizeof(coreLogColumns) == FX_RECORD_SIZE(8, 1), "coreLogColumns");

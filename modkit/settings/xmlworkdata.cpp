@@ -137,8 +137,7 @@ int CXMLWorkData::readParameters()
                     unsigned short text[CORE_SZ_ITEM_INLINE_UNITS];
                     std::memcpy(text, &item.value, sizeof(text));
                     value = fromUnicodeField(text, CORE_SZ_ITEM_INLINE_UNITS);
-                }
-                else if (item.value.buffer)
+                } else if (item.value.buffer)
                     value = fromUnicodeField(item.value.buffer, item.capacity);
                 void* const handle = item.nodeHandle;
                 if (item.kind != 0)

@@ -48,7 +48,8 @@ public:
     void fillNodeData(coreSzNode& record) const;
 
     QString& readString(const char* name, const QString& defaultValue, QString& target) const;
-    unsigned short* readString(const char* name, const unsigned short* defaultValue, unsigned short* target, int n) const;
+    unsigned short* readString(const char* name, const unsigned short* defaultValue, unsigned short* target,
+                               int n) const;
     char* readString(const char* name, const char* defaultValue, char* target, int n) const;
     int readInteger(const char* name, int defaultValue) const;
     qint64 readInt64(const char* name, qint64 defaultValue) const;

@@ -2,7 +2,6 @@
 
 #include <QTimerEvent>
 
-
 void eventIdSocket::AddTimer(int timerId, int eventId, int interval)
 {
     if (!HasEvent(eventId) && m_count < MaxInUse) {

@@ -9,7 +9,10 @@ class oneEventSocket
 {
 public:
     oneEventSocket() = default;
-    oneEventSocket(int timerId, int eventId, int interval) : m_timerId(timerId), m_eventId(eventId), m_interval(interval) {}
+    oneEventSocket(int timerId, int eventId, int interval)
+        : m_timerId(timerId), m_eventId(eventId), m_interval(interval)
+    {
+    }
     void changeParam(int timerId, int eventId, int interval)
     {
         m_timerId = timerId;

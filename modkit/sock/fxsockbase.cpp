@@ -167,8 +167,8 @@ int CFXSockBase::openSocket()
     // A socket left half-way by an earlier attempt would ignore the new one.
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         closeTcp(true);
-    m_socket->connectToHost(QHostAddress(QString::fromLatin1(m_currentAddress)),
-                            static_cast<quint16>(GetDestionPort()), QIODevice::ReadWrite);
+    m_socket->connectToHost(QHostAddress(QString::fromLatin1(m_currentAddress)), static_cast<quint16>(GetDestionPort()),
+                            QIODevice::ReadWrite);
     return 0;
 }
 
@@ -315,7 +315,8 @@ bool CFXSockBase::judgeProxyAnswer()
     if (status.endsWith('\r'))
         status.chop(1);
     if (CProxySocket::GetAnswerServer(status.constData(), status.size()) != 0) {
-        logError("Error in <CFXSockBase::judgeProxyAnswer> proxy refused the tunnel: " + QString::fromLatin1(status.left(200)));
+        logError("Error in <CFXSockBase::judgeProxyAnswer> proxy refused the tunnel: " +
+                 QString::fromLatin1(status.left(200)));
         dropConnection(QString());
         return false;
     }
@@ -420,9 +421,10 @@ int CFXSockBase::getDataFromSocket()
     }
     // A full buffer without a line end is a peer that never ends its line.
     if (m_buffer.size() >= limit && m_buffer.indexOf('\n') < 0) {
-        dropConnection(QString("Error in <CFXSockBase::getDataFromSocket> receive buffer over %1 bytes without a line end from %2")
-                           .arg(limit)
-                           .arg(QString::fromLatin1(m_currentAddress)));
+        dropConnection(
+            QString("Error in <CFXSockBase::getDataFromSocket> receive buffer over %1 bytes without a line end from %2")
+                .arg(limit)
+                .arg(QString::fromLatin1(m_currentAddress)));
         return -1;
     }
     return 0;

@@ -25,15 +25,15 @@ class QTcpSocket;
 // tests can shorten them. Read when a timer is added.
 struct FxSockTimings
 {
-    int connectTimeoutMs = 5000;     // event 10
-    int reconnectMs = 3000;          // event 34 after a disconnection
-    int reconnectNowMs = 1000;       // event 34 from enableSocketNow
-    int idleCheckMs = 10000;         // event 35
-    int customEventMs = 2000;        // event 36
-    int switchBackMs = 900000;       // two-session socket: back to the first session
-    int doubleIdleSeconds = 180;     // two-session socket: silence allowed
+    int connectTimeoutMs = 5000; // event 10
+    int reconnectMs = 3000; // event 34 after a disconnection
+    int reconnectNowMs = 1000; // event 34 from enableSocketNow
+    int idleCheckMs = 10000; // event 35
+    int customEventMs = 2000; // event 36
+    int switchBackMs = 900000; // two-session socket: back to the first session
+    int doubleIdleSeconds = 180; // two-session socket: silence allowed
     int maxReceiveBytes = 4 * 1024 * 1024; // receive buffer bound per connection
-    int maxProxyHeaderBytes = 16 * 1024;   // proxy answer header bound
+    int maxProxyHeaderBytes = 16 * 1024; // proxy answer header bound
 };
 FxSockTimings& fxSockTimings();
 

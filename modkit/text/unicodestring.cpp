@@ -145,7 +145,9 @@ CUnicodeStringData& CUnicodeStringData::operator=(const CUnicodeStringData& othe
     return *this;
 }
 
-CUnicodeString::CUnicodeString(const char* text) : string(QString::fromLocal8Bit(text)) {}
+CUnicodeString::CUnicodeString(const char* text) : string(QString::fromLocal8Bit(text))
+{
+}
 
 CUnicodeString::CUnicodeString(const coreUncStringType* text)
 {
@@ -153,7 +155,9 @@ CUnicodeString::CUnicodeString(const coreUncStringType* text)
         *this = *text;
 }
 
-CUnicodeString::CUnicodeString(const CUnicodeString& other) : string(other.string), data(other.data) {}
+CUnicodeString::CUnicodeString(const CUnicodeString& other) : string(other.string), data(other.data)
+{
+}
 
 CUnicodeString::~CUnicodeString()
 {

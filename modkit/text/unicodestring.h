@@ -22,7 +22,7 @@ struct CUnicodeStringData
     CUnicodeStringData& operator=(const coreUncStringType& text);
     CUnicodeStringData& operator=(const CUnicodeStringData& other);
 
-    unsigned char inlineForm;   // 1 inline, 0 counted
+    unsigned char inlineForm; // 1 inline, 0 counted
     coreUncStringType counted;
     unsigned short inlineText[InlineUnits];
 };

@@ -144,8 +144,8 @@ void CopyDir(const QString& source, const QString& target, const QStringList& fi
     QDir targetDir(target);
     if (!targetDir.exists() && !QDir().mkpath(target))
         return;
-    const QFileInfoList entries =
-        QDir(source).entryInfoList(filters, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+    const QFileInfoList entries = QDir(source).entryInfoList(
+        filters, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
         const QString destination = target + '/' + entry.fileName();
         if (entry.isDir()) {
@@ -241,8 +241,10 @@ std::function<bool(const QUrl&)>& DesktopLauncher::desktopOpener()
 
 std::function<bool(const QString&, const QStringList&)>& DesktopLauncher::programStarter()
 {
-    static std::function<bool(const QString&, const QStringList&)> starter =
-        [](const QString& program, const QStringList& arguments) { return QProcess::startDetached(program, arguments); };
+    static std::function<bool(const QString&, const QStringList&)> starter = [](const QString& program,
+                                                                                const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
     return starter;
 }
 
@@ -452,11 +454,26 @@ void MakeAllColorsLikeColorGroup(QWidget* widget, QPalette::ColorGroup group)
 {
     if (!widget)
         return;
-    static const QPalette::ColorRole roles[] = {
-        QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::AlternateBase, QPalette::ToolTipBase,
-        QPalette::ToolTipText, QPalette::Text, QPalette::Button, QPalette::ButtonText, QPalette::BrightText,
-        QPalette::Light, QPalette::Midlight, QPalette::Dark, QPalette::Mid, QPalette::Shadow, QPalette::Highlight,
-        QPalette::HighlightedText, QPalette::Link, QPalette::LinkVisited, QPalette::NoRole};
+    static const QPalette::ColorRole roles[] = {QPalette::Window,
+                                                QPalette::WindowText,
+                                                QPalette::Base,
+                                                QPalette::AlternateBase,
+                                                QPalette::ToolTipBase,
+                                                QPalette::ToolTipText,
+                                                QPalette::Text,
+                                                QPalette::Button,
+                                                QPalette::ButtonText,
+                                                QPalette::BrightText,
+                                                QPalette::Light,
+                                                QPalette::Midlight,
+                                                QPalette::Dark,
+                                                QPalette::Mid,
+                                                QPalette::Shadow,
+                                                QPalette::Highlight,
+                                                QPalette::HighlightedText,
+                                                QPalette::Link,
+                                                QPalette::LinkVisited,
+                                                QPalette::NoRole};
     QPalette palette = widget->palette();
     for (QPalette::ColorRole role : roles)
         SetColorGroupToOthers(palette, role, group);

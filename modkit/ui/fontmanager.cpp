@@ -12,9 +12,9 @@ QString Manager::GetFont(elementCode element) const
 
 DefaultManager::DefaultManager()
 {
-    const char* const families[] = {
-        nullptr,       "Tahoma", "Arial", "Courier New", "Tahoma", "Tahoma", "Tahoma", "Arial",  "Arial", nullptr,
-        "Arial",       "Arial",  "Arial", "Arial",       "Tahoma", "Tahoma", "Tahoma", "Tahoma", "Arial"};
+    const char* const families[] = {nullptr,  "Tahoma", "Arial",  "Courier New", "Tahoma", "Tahoma", "Tahoma",
+                                    "Arial",  "Arial",  nullptr,  "Arial",       "Arial",  "Arial",  "Arial",
+                                    "Tahoma", "Tahoma", "Tahoma", "Tahoma",      "Arial"};
     for (int code = 0; code <= ReportRequest; ++code)
         if (families[code])
             m_fonts[elementCode(code)] = Element(families[code]);
@@ -99,11 +99,17 @@ int CFxFont::setFamily(const QString& family)
     return applySize();
 }
 
-CFxFontMetrics::CFxFontMetrics(const QFont& font) : m_metrics(font) {}
+CFxFontMetrics::CFxFontMetrics(const QFont& font) : m_metrics(font)
+{
+}
 
-CFxFontMetrics::CFxFontMetrics(const QFont& font, QPaintDevice* device) : m_metrics(font, device) {}
+CFxFontMetrics::CFxFontMetrics(const QFont& font, QPaintDevice* device) : m_metrics(font, device)
+{
+}
 
-CFxFontMetrics::CFxFontMetrics(const QFontMetrics& metrics) : m_metrics(metrics) {}
+CFxFontMetrics::CFxFontMetrics(const QFontMetrics& metrics) : m_metrics(metrics)
+{
+}
 
 int CFxFontMetrics::width(QChar character) const
 {

@@ -186,8 +186,7 @@ void BM_UpdateRelay(benchmark::State& state)
     const long long allocations = g_allocations.load() - before;
     state.SetItemsProcessed(state.iterations());
     state.counters["updates_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["allocs_per_update"] =
-        state.iterations() ? double(allocations) / double(state.iterations()) : 0.0;
+    state.counters["allocs_per_update"] = state.iterations() ? double(allocations) / double(state.iterations()) : 0.0;
     state.counters["chains"] = double(setup.sources.size());
 }
 } // namespace

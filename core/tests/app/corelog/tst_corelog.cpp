@@ -32,8 +32,8 @@ public:
     {
         records.push_back(record);
         if (record)
-            written.push_back({QString::fromUtf16(record->text), QString::fromUtf16(record->source), record->type,
-                               record->level});
+            written.push_back(
+                {QString::fromUtf16(record->text), QString::fromUtf16(record->source), record->type, record->level});
         return 7;
     }
     int GetColumns(coreLogColumns*) override { return 8; }

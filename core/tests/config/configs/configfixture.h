@@ -16,7 +16,7 @@
 struct ConfigEntry
 {
     QString file;
-    QString path;      // null: no "Path" attribute
+    QString path; // null: no "Path" attribute
     QString desc;
     int major = 0;
     int middle = 0;
@@ -59,7 +59,7 @@ inline QByteArray configXml(const QString& name, const QString& title, int type,
 inline QByteArray mainCfgXml(const QString& name)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar subst=\"1.0\"?>\n<ConfigDefaults NameConfig=\"" +
-           name.toUtf8() + "\"/>\n";
+        name.toUtf8() + "\"/>\n";
 }
 
 inline void writeBytes(const QString& path, const QByteArray& bytes)
@@ -100,7 +100,12 @@ public:
     }
 
     QString log() const { return QString::fromLocal8Bit(readBytes(dir.path() + "/temp/core.log")); }
-    QStringList backups() const { return QDir(etc).entryList(QStringList() << "*.bak" << "*bak", QDir::Files); }
+    QStringList backups() const
+    {
+        return QDir(etc).entryList(QStringList() << "*.bak"
+                                                 << "*bak",
+                                   QDir::Files);
+    }
 
     QTemporaryDir dir;
     QString root;

@@ -34,14 +34,15 @@ void writeFour(ConfigFixture& f)
         writeBytes(opt(f) + file, "library");
     const QString o = opt(f);
     writeBytes(f.etc + "/MainCfg.qxm", mainCfgXml("Third"));
-    writeBytes(f.etc + "/1.xml", configXml("First", "Title one", 0, 1, 2, 3,
-                                           {{"libA.so", o + "/a", "ModA", 1, 0, 0, 0},
-                                            {"libShared.so", o + "/s", "ModS", 2, 0, 0, 1}}));
+    writeBytes(f.etc + "/1.xml",
+               configXml("First", "Title one", 0, 1, 2, 3,
+                         {{"libA.so", o + "/a", "ModA", 1, 0, 0, 0}, {"libShared.so", o + "/s", "ModS", 2, 0, 0, 1}}));
     writeBytes(f.etc + "/2.xml", configXml("Second", "Title two", 1, 0, 0, 0, {}));
-    writeBytes(f.etc + "/3.xml", configXml("Third", "Title three", 5, 3, 0, 0,
-                                           {{"libC.so", o + "/c", "ModC", 3, 1, 4, 1},
-                                            {"LIBSHARED.SO", o + "/s", "ModS", 2, 0, 0, 0}}));
-    writeBytes(f.etc + "/4.xml", configXml("Fourth", "Title four", 1, 0, 0, 0, {{"libD.so", o + "/d", "ModD", 1, 1, 1, 1}}));
+    writeBytes(f.etc + "/3.xml",
+               configXml("Third", "Title three", 5, 3, 0, 0,
+                         {{"libC.so", o + "/c", "ModC", 3, 1, 4, 1}, {"LIBSHARED.SO", o + "/s", "ModS", 2, 0, 0, 0}}));
+    writeBytes(f.etc + "/4.xml",
+               configXml("Fourth", "Title four", 1, 0, 0, 0, {{"libD.so", o + "/d", "ModD", 1, 1, 1, 1}}));
 }
 
 int send(ConfigFixture& f, int message, const void* wparam)
@@ -172,8 +173,8 @@ private slots:
         QTest::addColumn<int>("word");
         QTest::addColumn<QByteArray>("path");
         QTest::newRow("only in the first") << QByteArray("ModA") << 1 << 0 << 0 << 0 << 0 << QByteArray("@/a/libA.so");
-        QTest::newRow("first match wins") << QByteArray("ModS") << 2 << 0 << 0 << 0 << 0
-                                          << QByteArray("@/s/libShared.so");
+        QTest::newRow("first match wins")
+            << QByteArray("ModS") << 2 << 0 << 0 << 0 << 0 << QByteArray("@/s/libShared.so");
         QTest::newRow("in the third") << QByteArray("ModC") << 3 << 1 << 4 << 2 << 2 << QByteArray("@/c/libC.so");
         QTest::newRow("other version") << QByteArray("ModC") << 3 << 1 << 5 << 0 << -1 << QByteArray();
         QTest::newRow("unknown") << QByteArray("Nobody") << 1 << 0 << 0 << 0 << -1 << QByteArray();
@@ -250,9 +251,10 @@ private slots:
         writeFour(f);
         f.core->LoadConfigurations();
         const QString source = f.dir.path() + "/elsewhere/import.xml";
-        writeBytes(source, configXml("First", "Imported title", 9, 7, 8, 9,
-                                     {{"libNew.so", "/somewhere", "ModN", 1, 0, 0, 1},
-                                      {"LIBSHARED.so", "/somewhere", "ModS2", 5, 0, 0, 1}}));
+        writeBytes(source,
+                   configXml("First", "Imported title", 9, 7, 8, 9,
+                             {{"libNew.so", "/somewhere", "ModN", 1, 0, 0, 1},
+                              {"LIBSHARED.so", "/somewhere", "ModS2", 5, 0, 0, 1}}));
         const QByteArray sourceBefore = readBytes(source);
         QCOMPARE(send(f, CORE_IMPORT_CONFIG_FILE, source.toLocal8Bit().constData()), 0);
 
@@ -328,12 +330,12 @@ private slots:
         QTest::newRow("new entry") << QByteArray("Third") << QByteArray("/new/place/libNew.so") << 0
                                    << QStringList{"libC.so", "LIBSHARED.SO", "libNew.so"} << QByteArray("/new/place")
                                    << 4 << false;
-        QTest::newRow("known under another case") << QByteArray("Third") << QByteArray("/other/libshared.so") << 0
-                                                  << QStringList{"libC.so", "LIBSHARED.SO"} << QByteArray("@/s")
-                                                  << 0 << true;
-        QTest::newRow("unknown configuration") << QByteArray("Nobody") << QByteArray("/x/libShared.so") << 0
-                                               << QStringList{"libC.so", "LIBSHARED.SO"} << QByteArray("@/s") << 0
-                                               << false;
+        QTest::newRow("known under another case")
+            << QByteArray("Third") << QByteArray("/other/libshared.so") << 0 << QStringList{"libC.so", "LIBSHARED.SO"}
+            << QByteArray("@/s") << 0 << true;
+        QTest::newRow("unknown configuration")
+            << QByteArray("Nobody") << QByteArray("/x/libShared.so") << 0 << QStringList{"libC.so", "LIBSHARED.SO"}
+            << QByteArray("@/s") << 0 << false;
     }
     void addModule()
     {

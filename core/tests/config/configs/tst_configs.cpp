@@ -44,7 +44,8 @@ private slots:
         ConfigFixture f;
         QVERIFY(QFile::copy(fixture("CfgAlpha"), f.modules + "/libCfgAlpha.so"));
         writeBytes(f.etc + "/MainCfg.qxm", mainCfgXml("Second"));
-        writeBytes(f.etc + "/a_first.xml", configXml("First", "One", 0, 1, 0, 0, {{"libX.so", "/opt", "X", 1, 1, 1, 0}}));
+        writeBytes(f.etc + "/a_first.xml",
+                   configXml("First", "One", 0, 1, 0, 0, {{"libX.so", "/opt", "X", 1, 1, 1, 0}}));
         writeBytes(f.etc + "/B_second.xml",
                    configXml("Second", "Two", 1, 3, 2, 1,
                              {{"libCfgAlpha.so", QString(), "CfgAlpha", 1, 2, 3, 0},
@@ -104,7 +105,8 @@ private slots:
         ConfigFixture f;
         writeBytes(f.etc + "/MainCfg.qxm", mainCfgXml("Gone"));
         writeBytes(f.etc + "/other.xml", configXml("Other", "O", 1, 0, 0, 0, {}));
-        writeBytes(f.etc + "/qf.xml", configXml("QuarneForex", "Q", 1, 2, 0, 0, {{"libA.so", "/opt", "A", 1, 0, 0, 0}}));
+        writeBytes(f.etc + "/qf.xml",
+                   configXml("QuarneForex", "Q", 1, 2, 0, 0, {{"libA.so", "/opt", "A", 1, 0, 0, 0}}));
         CListConfigs& list = f.core->Configurations();
         list.Load();
         QCOMPARE(list.Count(), 2);
@@ -214,12 +216,13 @@ private slots:
         QVERIFY(QFile::link(fixture("CfgAlpha"), f.modules + "/liblinked.so"));
         const QString outside = QFileInfo(fixture("CfgAlpha")).absolutePath();
         writeBytes(f.etc + "/MainCfg.qxm", mainCfgXml("Mine"));
-        writeBytes(f.etc + "/mine.xml", configXml("Mine", "M", 1, 1, 0, 0,
-                                                  {{"libCfgBeta.so", f.modules, "CfgBeta"},
-                                                   {"libCfgAlpha.so", outside, "CfgAlpha"},
-                                                   {"liblinked.so", f.modules, "CfgAlpha"},
-                                                   {"libCfgAlpha.so", f.modules + "/../quarneforex", "CfgAlpha"},
-                                                   {"libmissing.so", f.modules, "Missing"}}));
+        writeBytes(f.etc + "/mine.xml",
+                   configXml("Mine", "M", 1, 1, 0, 0,
+                             {{"libCfgBeta.so", f.modules, "CfgBeta"},
+                              {"libCfgAlpha.so", outside, "CfgAlpha"},
+                              {"liblinked.so", f.modules, "CfgAlpha"},
+                              {"libCfgAlpha.so", f.modules + "/../quarneforex", "CfgAlpha"},
+                              {"libmissing.so", f.modules, "Missing"}}));
         writeBytes(f.etc + "/other.xml", configXml("Other", "O", 1, 1, 0, 0, {{"libunused.so", f.modules, "CfgOld"}}));
 
         f.core->LoadConfigurations();
@@ -259,7 +262,8 @@ private slots:
         ConfigFixture f;
         writeBytes(f.etc + "/MainCfg.qxm", mainCfgXml("Two"));
         writeBytes(f.etc + "/one.xml", configXml("One", "1", 0, 0, 0, 0, {{"libA.so", "/a", "A"}}));
-        writeBytes(f.etc + "/two.xml", configXml("Two", "2", 1, 0, 0, 0, {{"libB.so", "/b", "B"}, {"libC.so", "/c", "C"}}));
+        writeBytes(f.etc + "/two.xml",
+                   configXml("Two", "2", 1, 0, 0, 0, {{"libB.so", "/b", "B"}, {"libC.so", "/c", "C"}}));
         CListConfigs& list = f.core->Configurations();
         list.Load();
         // A copy keeps its own current configuration (none here), by name.

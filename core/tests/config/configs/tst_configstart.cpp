@@ -66,11 +66,13 @@ private slots:
         QVERIFY(QFile::copy(fixture("CfgAlpha"), modules + "/libCfgAlpha.so"));
         QVERIFY(QFile::copy(fixture("CfgBeta"), modules + "/libCfgBeta.so"));
         writeBytes(etc + "/MainCfg.qxm", mainCfgXml("Chosen"));
-        writeBytes(etc + "/a.xml", configXml("All", "A", 1, 1, 0, 0,
-                                             {{"libCfgAlpha.so", modules, "CfgAlpha"}, {"libCfgBeta.so", modules, "CfgBeta"}}));
-        writeBytes(etc + "/b.xml", configXml("Chosen", "C", 1, 1, 0, 0,
-                                             {{"libCfgBeta.so", QString(), "CfgBeta"},
-                                              {"libCfgAlpha.so", QFileInfo(fixture("CfgAlpha")).absolutePath(), "CfgAlpha"}}));
+        writeBytes(etc + "/a.xml",
+                   configXml("All", "A", 1, 1, 0, 0,
+                             {{"libCfgAlpha.so", modules, "CfgAlpha"}, {"libCfgBeta.so", modules, "CfgBeta"}}));
+        writeBytes(etc + "/b.xml",
+                   configXml("Chosen", "C", 1, 1, 0, 0,
+                             {{"libCfgBeta.so", QString(), "CfgBeta"},
+                              {"libCfgAlpha.so", QFileInfo(fixture("CfgAlpha")).absolutePath(), "CfgAlpha"}}));
         writeBytes(etc + "/c.xml", "broken");
         const QByteArray chosenBefore = readBytes(etc + "/b.xml");
 

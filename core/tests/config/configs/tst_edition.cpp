@@ -180,15 +180,24 @@ private slots:
         QTest::addColumn<bool>("null");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("existing page") << false << "conf_new.htm" << "English/conf_new.htm";
-        QTest::newRow("missing page") << false << "nothing.htm" << "English/index.htm";
-        QTest::newRow("no page") << true << "" << "English/index.htm";
-        QTest::newRow("empty page") << false << "" << "English/index.htm";
-        QTest::newRow("parent folder") << false << "../secret.htm" << "English/index.htm";
-        QTest::newRow("sub folder") << false << "sub/page.htm" << "English/index.htm";
-        QTest::newRow("absolute") << false << "/etc/passwd" << "English/index.htm";
-        QTest::newRow("link out of the folder") << false << "linked.htm" << "English/index.htm";
-        QTest::newRow("dot dot") << false << ".." << "English/index.htm";
+        QTest::newRow("existing page") << false << "conf_new.htm"
+                                       << "English/conf_new.htm";
+        QTest::newRow("missing page") << false << "nothing.htm"
+                                      << "English/index.htm";
+        QTest::newRow("no page") << true << ""
+                                 << "English/index.htm";
+        QTest::newRow("empty page") << false << ""
+                                    << "English/index.htm";
+        QTest::newRow("parent folder") << false << "../secret.htm"
+                                       << "English/index.htm";
+        QTest::newRow("sub folder") << false << "sub/page.htm"
+                                    << "English/index.htm";
+        QTest::newRow("absolute") << false << "/etc/passwd"
+                                  << "English/index.htm";
+        QTest::newRow("link out of the folder") << false << "linked.htm"
+                                                << "English/index.htm";
+        QTest::newRow("dot dot") << false << ".."
+                                 << "English/index.htm";
     }
     void help()
     {
@@ -227,8 +236,9 @@ private slots:
         f.core->HandleMessage(CORE_SHOW_HELP, 0, 0);
         f.core->HandleMessage(CORE_SET_LANGUAGE, reinterpret_cast<FX_WPARAM>("German"), 1);
         f.core->HandleMessage(CORE_SHOW_HELP, 0, 0);
-        QCOMPARE(m_opened, (QList<QUrl>{QUrl::fromLocalFile(share + "/help/English/index.htm"),
-                                        QUrl::fromLocalFile(share + "/help/German/index.htm")}));
+        QCOMPARE(m_opened,
+                 (QList<QUrl>{QUrl::fromLocalFile(share + "/help/English/index.htm"),
+                              QUrl::fromLocalFile(share + "/help/German/index.htm")}));
     }
 };
 

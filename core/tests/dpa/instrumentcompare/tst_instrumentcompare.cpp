@@ -37,18 +37,30 @@ private slots:
         QTest::addColumn<bool>("same");
         QTest::addColumn<bool>("less");
         QTest::addColumn<bool>("greater");
-        QTest::newRow("D1 D5 same, count ignored") << "D1" << "D5" << true << false << false;
-        QTest::newRow("I1 I5") << "I1" << "I5" << false << true << false;
-        QTest::newRow("I5 I15") << "I5" << "I15" << false << true << false;
-        QTest::newRow("I15 I5") << "I15" << "I5" << false << false << true;
-        QTest::newRow("I5 I5") << "I5" << "I5" << true << false << false;
-        QTest::newRow("I-1 I1 signed") << "I-1" << "I1" << false << true << false;
-        QTest::newRow("I600 D1") << "I600" << "D1" << false << true << false;
-        QTest::newRow("D1 W1") << "D1" << "W1" << false << true << false;
-        QTest::newRow("W1 M1") << "W1" << "M1" << false << true << false;
-        QTest::newRow("M1 Y1") << "M1" << "Y1" << false << true << false;
-        QTest::newRow("Y1 X1 unknown last") << "Y1" << "X1" << false << true << false;
-        QTest::newRow("A1 X1 by code") << "A1" << "X1" << false << true << false;
+        QTest::newRow("D1 D5 same, count ignored") << "D1"
+                                                   << "D5" << true << false << false;
+        QTest::newRow("I1 I5") << "I1"
+                               << "I5" << false << true << false;
+        QTest::newRow("I5 I15") << "I5"
+                                << "I15" << false << true << false;
+        QTest::newRow("I15 I5") << "I15"
+                                << "I5" << false << false << true;
+        QTest::newRow("I5 I5") << "I5"
+                               << "I5" << true << false << false;
+        QTest::newRow("I-1 I1 signed") << "I-1"
+                                       << "I1" << false << true << false;
+        QTest::newRow("I600 D1") << "I600"
+                                 << "D1" << false << true << false;
+        QTest::newRow("D1 W1") << "D1"
+                               << "W1" << false << true << false;
+        QTest::newRow("W1 M1") << "W1"
+                               << "M1" << false << true << false;
+        QTest::newRow("M1 Y1") << "M1"
+                               << "Y1" << false << true << false;
+        QTest::newRow("Y1 X1 unknown last") << "Y1"
+                                            << "X1" << false << true << false;
+        QTest::newRow("A1 X1 by code") << "A1"
+                                       << "X1" << false << true << false;
     }
     void periods()
     {
@@ -65,10 +77,7 @@ private slots:
         QCOMPARE(IsPeriodLess(pb, pa), greater);
     }
 
-    void samePeriodIgnoresSecondValue()
-    {
-        QVERIFY(IsSamePeriod(period('I', 5, 1), period('I', 5, 2)));
-    }
+    void samePeriodIgnoresSecondValue() { QVERIFY(IsSamePeriod(period('I', 5, 1), period('I', 5, 2))); }
 
     void instruments_data()
     {
@@ -79,13 +88,27 @@ private slots:
         QTest::addColumn<bool>("nameDiffers");
         QTest::addColumn<bool>("same");
         QTest::addColumn<bool>("sameDpa");
-        QTest::newRow("equal") << "EURUSD" << "D1" << "D1" << 0 << false << true << true;
-        QTest::newRow("D count differs") << "EURUSD" << "D1" << "D7" << 0 << false << true << true;
-        QTest::newRow("I second differs") << "EURUSD" << "I5" << "I5" << 9 << false << false << true;
-        QTest::newRow("I count differs") << "EURUSD" << "I5" << "I1" << 0 << false << false << false;
-        QTest::newRow("letter differs") << "EURUSD" << "D1" << "W1" << 0 << false << false << false;
-        QTest::newRow("symbol case differs") << "eurusd" << "D1" << "D1" << 0 << false << false << false;
-        QTest::newRow("name differs") << "EURUSD" << "D1" << "D1" << 0 << true << false << false;
+        QTest::newRow("equal") << "EURUSD"
+                               << "D1"
+                               << "D1" << 0 << false << true << true;
+        QTest::newRow("D count differs") << "EURUSD"
+                                         << "D1"
+                                         << "D7" << 0 << false << true << true;
+        QTest::newRow("I second differs") << "EURUSD"
+                                          << "I5"
+                                          << "I5" << 9 << false << false << true;
+        QTest::newRow("I count differs") << "EURUSD"
+                                         << "I5"
+                                         << "I1" << 0 << false << false << false;
+        QTest::newRow("letter differs") << "EURUSD"
+                                        << "D1"
+                                        << "W1" << 0 << false << false << false;
+        QTest::newRow("symbol case differs") << "eurusd"
+                                             << "D1"
+                                             << "D1" << 0 << false << false << false;
+        QTest::newRow("name differs") << "EURUSD"
+                                      << "D1"
+                                      << "D1" << 0 << true << false << false;
     }
     void instruments()
     {
@@ -96,8 +119,7 @@ private slots:
         QFETCH(bool, nameDiffers);
         QFETCH(bool, same);
         QFETCH(bool, sameDpa);
-        const coreNameInstrument a =
-            instrument("EURUSD", period(periodA.at(0).toLatin1(), periodA.mid(1).toInt()));
+        const coreNameInstrument a = instrument("EURUSD", period(periodA.at(0).toLatin1(), periodA.mid(1).toInt()));
         const QByteArray symbol = symbolB.toLatin1();
         const coreNameInstrument b =
             instrument(symbol.constData(), period(periodB.at(0).toLatin1(), periodB.mid(1).toInt(), secondB),

@@ -22,8 +22,6 @@
 #include <cstring>
 #include <memory>
 
-
-
 class TestLineStudies : public QObject
 {
     Q_OBJECT
@@ -205,7 +203,8 @@ class TestLineStudies : public QObject
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    QString chainText(int message, void* dpa, int32_t capacity, const QString& prefix = QString(), int* result = nullptr)
+    QString chainText(int message, void* dpa, int32_t capacity, const QString& prefix = QString(),
+                      int* result = nullptr)
     {
         unsigned short buffer[300];
         for (unsigned short& unit : buffer)
@@ -278,7 +277,7 @@ private slots:
 
         QCOMPARE(countLs(dpa, first), 2);
         QCOMPARE(countLs(dpa, second), 1);
-        QCOMPARE(countLs(dpa, nullptr), 2);   // the first output line
+        QCOMPARE(countLs(dpa, nullptr), 2); // the first output line
         QCOMPARE(countLs(other, nullptr), 0);
         QCOMPARE(countLs(dpa, line(other)), 0);
 
@@ -313,7 +312,7 @@ private slots:
         QCOMPARE(liveTools(), 2);
         QCOMPARE(send(CORE_DEL_SAFE_LS, dpa, t2), 0);
         QCOMPARE(toolTrace(names), QStringList{"del t1"});
-        QCOMPARE(liveTools(), 2);   // the safe form keeps the tool
+        QCOMPARE(liveTools(), 2); // the safe form keeps the tool
         QCOMPARE(listLs(dpa, line(dpa), 8), (QVector<void*>{t3}));
         // Unknown tools and repeated removals change nothing.
         QCOMPARE(send(CORE_DEL_LS, dpa, t1), 0);
@@ -340,7 +339,7 @@ private slots:
         void* t2 = makeTool("Fibo");
         bind(dpa, line(dpa, 1), t1);
         sendTo(m_tools, FIXTURE_LS_NO_CALC, 1);
-        bind(dpa, line(dpa, 2), t2);   // its module gives no entry: never called
+        bind(dpa, line(dpa, 2), t2); // its module gives no entry: never called
         g_events.clear();
         send(CORE_CALC_DPA, dpa, V(4));
         const QVector<Event> calls = events("LS", FIXTURE_CALC);
@@ -363,14 +362,14 @@ private slots:
         QTest::addColumn<QStringList>("trace");
         QTest::newRow("delete itself") << int(CORE_DEL_LS) << 1 << 1
                                        << QStringList{"calc t0", "calc t1", "calc t2", "del t1"};
-        QTest::newRow("delete a later one") << int(CORE_DEL_LS) << 0 << 2
-                                            << QStringList{"calc t0", "calc t1", "del t2"};
-        QTest::newRow("delete an earlier one") << int(CORE_DEL_LS) << 2 << 0
-                                               << QStringList{"calc t0", "calc t1", "calc t2", "del t0"};
-        QTest::newRow("safe removal of itself") << int(CORE_DEL_SAFE_LS) << 0 << 0
-                                                << QStringList{"calc t0", "calc t1", "calc t2"};
-        QTest::newRow("safe removal of a later one") << int(CORE_DEL_SAFE_LS) << 1 << 2
-                                                     << QStringList{"calc t0", "calc t1"};
+        QTest::newRow("delete a later one")
+            << int(CORE_DEL_LS) << 0 << 2 << QStringList{"calc t0", "calc t1", "del t2"};
+        QTest::newRow("delete an earlier one")
+            << int(CORE_DEL_LS) << 2 << 0 << QStringList{"calc t0", "calc t1", "calc t2", "del t0"};
+        QTest::newRow("safe removal of itself")
+            << int(CORE_DEL_SAFE_LS) << 0 << 0 << QStringList{"calc t0", "calc t1", "calc t2"};
+        QTest::newRow("safe removal of a later one")
+            << int(CORE_DEL_SAFE_LS) << 1 << 2 << QStringList{"calc t0", "calc t1"};
     }
     void removalDuringNotification()
     {
@@ -434,7 +433,7 @@ private slots:
         sendTo(m_tools, FIXTURE_LS_CHANGED, P(tool), P(dpa));
         const QVector<Event> a = events("SubA", CORE_UPDATE_LS);
         const QVector<Event> b = events("SubB", CORE_UPDATE_LS);
-        QCOMPARE(a.size(), 2);   // SubA subscribes twice (objects 3 and 0)
+        QCOMPARE(a.size(), 2); // SubA subscribes twice (objects 3 and 0)
         QCOMPARE(b.size(), 1);
         QCOMPARE(a[0].a, P(&m_objects[3]));
         QCOMPARE(a[1].a, P(&m_objects[0]));
@@ -497,7 +496,7 @@ private slots:
         QCOMPARE(events("CANDLE", CORE_LOAD_REQUEST).size(), 1);
         const QVector<Event> made = events("LS", LS_CREATE_OBJECT);
         QCOMPARE(made.size(), 2);
-        QCOMPARE(made[0].b, intptr_t(0));   // the request names no array
+        QCOMPARE(made[0].b, intptr_t(0)); // the request names no array
         const QVector<Event> loaded = events("LS", CORE_LOAD_REQUEST);
         QCOMPARE(loaded.size(), 2);
         QCOMPARE(loaded[0].a, made[0].a);
@@ -523,14 +522,28 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("interfaceName");
         QTest::addColumn<QString>("toolName");
-        QTest::addColumn<int>("creations");   // 4500 for the bad entry
-        QTest::newRow("line 0") << "0" << "DrawingTools" << "Trend" << 0;
-        QTest::newRow("beyond the lines") << "3" << "DrawingTools" << "Trend" << 0;
-        QTest::newRow("negative") << "-1" << "DrawingTools" << "Trend" << 0;
-        QTest::newRow("huge") << "4294967297" << "DrawingTools" << "Trend" << 0;
-        QTest::newRow("no number") << "x2" << "DrawingTools" << "Trend" << 0;
-        QTest::newRow("unknown interface") << "1" << "NoSuchTools" << "Trend" << 0;
-        QTest::newRow("tools refuse") << "1" << "DrawingTools" << "Refused" << 1;
+        QTest::addColumn<int>("creations"); // 4500 for the bad entry
+        QTest::newRow("line 0") << "0"
+                                << "DrawingTools"
+                                << "Trend" << 0;
+        QTest::newRow("beyond the lines") << "3"
+                                          << "DrawingTools"
+                                          << "Trend" << 0;
+        QTest::newRow("negative") << "-1"
+                                  << "DrawingTools"
+                                  << "Trend" << 0;
+        QTest::newRow("huge") << "4294967297"
+                              << "DrawingTools"
+                              << "Trend" << 0;
+        QTest::newRow("no number") << "x2"
+                                   << "DrawingTools"
+                                   << "Trend" << 0;
+        QTest::newRow("unknown interface") << "1"
+                                           << "NoSuchTools"
+                                           << "Trend" << 0;
+        QTest::newRow("tools refuse") << "1"
+                                      << "DrawingTools"
+                                      << "Refused" << 1;
     }
     void loadSkipsBadEntries()
     {
@@ -596,10 +609,12 @@ private slots:
             const QByteArray form = message == CORE_SET_DPA_NAME ? "first form, " : "second form, ";
             QTest::newRow(form + "minutes") << message << 'I' << 200 << "" << minutes << 0;
             QTest::newRow(form + "days") << message << 'D' << 200 << "" << days << 0;
-            QTest::newRow(form + "appended") << message << 'I' << 200 << "A: " << "A: " + minutes << 0;
+            QTest::newRow(form + "appended") << message << 'I' << 200 << "A: "
+                                             << "A: " + minutes << 0;
             QTest::newRow(form + "exact room") << message << 'I' << minutes.size() + 1 << "" << minutes << 0;
             QTest::newRow(form + "cut") << message << 'I' << 8 << "" << minutes.left(7) << 1;
-            QTest::newRow(form + "cut after the prefix") << message << 'I' << 6 << "A: " << "A: MA" << 1;
+            QTest::newRow(form + "cut after the prefix") << message << 'I' << 6 << "A: "
+                                                         << "A: MA" << 1;
         }
     }
     void chainTexts()
@@ -647,8 +662,8 @@ private slots:
         QTest::addColumn<int>("message");
         QTest::addColumn<bool>("known");
         QTest::addColumn<int>("result");
-        const int zeroAlways[] = {CORE_ADD_LS, CORE_GET_COUNT_LS, CORE_GET_LIST_LS, CORE_DEL_LS, CORE_DEL_SAFE_LS,
-                                  CORE_UPDATE_LS};
+        const int zeroAlways[] = {CORE_ADD_LS, CORE_GET_COUNT_LS, CORE_GET_LIST_LS,
+                                  CORE_DEL_LS, CORE_DEL_SAFE_LS,  CORE_UPDATE_LS};
         for (int message : zeroAlways) {
             QTest::newRow(qPrintable(QString("%1 unknown").arg(message))) << message << false << 0;
             QTest::newRow(qPrintable(QString("%1 null").arg(message))) << message << true << 0;
@@ -685,12 +700,27 @@ private slots:
         const void* record = nullptr;
         if (!known) {
             switch (message) {
-            case CORE_SET_DPA_NAME: case CORE_SET_NAME_DPA: record = &chain; break;
-            case CORE_GET_COUNT_LS: case CORE_GET_LIST_LS: record = &list; break;
-            case CORE_ADD_LS: record = &binding; break;
-            case CORE_DEL_LS: case CORE_DEL_SAFE_LS: record = tool; break;
-            case CORE_GET_DPA_DATA: record = &read; break;
-            default: record = &node; break;
+            case CORE_SET_DPA_NAME:
+            case CORE_SET_NAME_DPA:
+                record = &chain;
+                break;
+            case CORE_GET_COUNT_LS:
+            case CORE_GET_LIST_LS:
+                record = &list;
+                break;
+            case CORE_ADD_LS:
+                record = &binding;
+                break;
+            case CORE_DEL_LS:
+            case CORE_DEL_SAFE_LS:
+                record = tool;
+                break;
+            case CORE_GET_DPA_DATA:
+                record = &read;
+                break;
+            default:
+                record = &node;
+                break;
             }
         }
         QCOMPARE(send(message, known ? dpa : &m_objects[2], record), result);
@@ -758,8 +788,7 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::newRow("complete") << "" << 0;
         QTest::newRow("unknown provider") << "FDPAinterface=NOSUCH" << 1;
-        for (const char* name : {"FDPAlenPeriod", "FDPAstartTimePeriod", "FDPAuniqueNumber",
-                                 "FDPAnumberLine"})
+        for (const char* name : {"FDPAlenPeriod", "FDPAstartTimePeriod", "FDPAuniqueNumber", "FDPAnumberLine"})
             QTest::newRow(name) << name << 1;
         QTest::newRow("period -1") << "FDPAlenPeriod=-1" << 1;
     }
@@ -805,7 +834,7 @@ private slots:
         void* document = openDocument(path, true);
         coreSzNode node = rootNode(document, "Chart");
         QCOMPARE(send(CORE_SET_DPA_DATA, top, &node), 0);
-        QCOMPARE(send(CORE_SET_DPA_DATA, top, &node), 0);   // emptied first
+        QCOMPARE(send(CORE_SET_DPA_DATA, top, &node), 0); // emptied first
         // A view whose only input is a source series writes an empty chain.
         coreSzCreateNode child;
         std::memset(&child, 0, sizeof(child));
@@ -826,7 +855,8 @@ private slots:
         subscribe(fresh, m_subA, 3);
         document = openDocument(path, false);
         node = rootNode(document, "Chart");
-        fxDataPointArray* lines[2] = {reinterpret_cast<fxDataPointArray*>(0x1), reinterpret_cast<fxDataPointArray*>(0x1)};
+        fxDataPointArray* lines[2] = {reinterpret_cast<fxDataPointArray*>(0x1),
+                                      reinterpret_cast<fxDataPointArray*>(0x1)};
         coreGetDpaData request;
         std::memset(&request, 0, sizeof(request));
         request.document = node.document;

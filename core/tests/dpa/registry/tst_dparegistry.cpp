@@ -18,7 +18,6 @@
 #include <cstring>
 #include <memory>
 
-
 class TestDpaRegistry : public QObject
 {
     Q_OBJECT
@@ -30,7 +29,7 @@ class TestDpaRegistry : public QObject
     void* m_news = nullptr;
     void* m_subA = nullptr;
     void* m_subB = nullptr;
-    int m_objects[8] = {};   // subscriber objects: only their addresses matter
+    int m_objects[8] = {}; // subscriber objects: only their addresses matter
 
     int send(int message, const void* wparam, const void* lparam = nullptr)
     {
@@ -486,9 +485,8 @@ private slots:
         QCOMPARE(send(CORE_CHANGE_LEN_DPA, nullptr, &record), 0);
         const QMap<intptr_t, QString> names{{P(view), "V"}, {P(source), "S"}, {P(ind), "I"}};
         QCOMPARE(trace({CORE_CHANGE_LEN_DPA, CORE_CHANGE_LIMIT_DATE, FIXTURE_CALC, CORE_UPDATE_DPA}, names),
-                 QStringList({"CANDLE 3132 V", "CANDLE 3049 S", "CANDLE calc S", "CANDLE calc V",
-                              "FXINDICATORS calc I", "CANDLE calc V", "FXINDICATORS calc I", "SubA 3009 V",
-                              "FXINDICATORS calc I"}));
+                 QStringList({"CANDLE 3132 V", "CANDLE 3049 S", "CANDLE calc S", "CANDLE calc V", "FXINDICATORS calc I",
+                              "CANDLE calc V", "FXINDICATORS calc I", "SubA 3009 V", "FXINDICATORS calc I"}));
     }
 
     void rename_data()
@@ -860,12 +858,11 @@ private slots:
                                   << QList<int>{0, 100, 200, 0};
         QTest::newRow("0 then 1") << QList<int>{0, 100, 200, 0} << QList<int>{1, 50, 300, 0}
                                   << QList<int>{1, 50, 200, 0};
-        QTest::newRow("3 then 1 with flag") << QList<int>{3, 100, 200, 1} << QList<int>{1, 50, 300, 0}
-                                            << QList<int>{1, 50, 300, 1};
+        QTest::newRow("3 then 1 with flag")
+            << QList<int>{3, 100, 200, 1} << QList<int>{1, 50, 300, 0} << QList<int>{1, 50, 300, 1};
         QTest::newRow("then 2") << QList<int>{1, 100, 200, 0} << QList<int>{2, 50, 300, 0}
                                 << QList<int>{2, 100, 200, 0};
-        QTest::newRow("3 then 4") << QList<int>{3, 0, 200, 0} << QList<int>{4, 70, 300, 0}
-                                  << QList<int>{4, 70, 300, 1};
+        QTest::newRow("3 then 4") << QList<int>{3, 0, 200, 0} << QList<int>{4, 70, 300, 0} << QList<int>{4, 70, 300, 1};
         QTest::newRow("then 3 keeps") << QList<int>{0, 100, 200, 0} << QList<int>{3, 5, 900, 1}
                                       << QList<int>{0, 100, 200, 1};
     }
@@ -924,7 +921,7 @@ private slots:
         for (const Event& e : g_events)
             if (e.message == CORE_CHANGE_LIMIT_DATE)
                 ++limitRequests;
-        QCOMPARE(limitRequests, 2);   // the source and the standalone array
+        QCOMPARE(limitRequests, 2); // the source and the standalone array
 
         void* later = create(m_candle, instrument("EURUSD", 'D', 1), 7);
         QVERIFY(later && later != first);

@@ -43,29 +43,58 @@ private:
         const QString shared = m_root + "/share/apps/quarneforex";
         const QString user = m_home + "/.quarneforex";
         switch (code) {
-        case 0: return m_root + "/bin";
-        case 1: return m_root + "/lib/quarneforex";
-        case 2: return shared + "/etc";
-        case 3: case 52: return user + "/vorlang";
-        case 4: return shared + "/snd";
-        case 5: case 51: return user + "/desktops";
-        case 6: return shared + "/l10n";
-        case 7: return shared + "/pic";
-        case 8: return shared + "/font";
-        case 9: return shared + "/help/English";
-        case 10: return shared + "/docs/English";
-        case 20: case 21: case 22: case 151: return m_root;
-        case 50: return user + "/etc";
-        case 100: return user + "/data";
-        case 101: return user + "/download";
-        case 102: return user + "/log";
-        case 103: return m_root + "/quarneforex/data";
-        case 104: return shared + "/skins";
-        case 152: return user;
-        case 155: return user + "/strategy";
-        case 156: return user + "/templates";
-        case 158: case 159: return user + "/temp";
-        default: return m_root + "/etc";
+        case 0:
+            return m_root + "/bin";
+        case 1:
+            return m_root + "/lib/quarneforex";
+        case 2:
+            return shared + "/etc";
+        case 3:
+        case 52:
+            return user + "/vorlang";
+        case 4:
+            return shared + "/snd";
+        case 5:
+        case 51:
+            return user + "/desktops";
+        case 6:
+            return shared + "/l10n";
+        case 7:
+            return shared + "/pic";
+        case 8:
+            return shared + "/font";
+        case 9:
+            return shared + "/help/English";
+        case 10:
+            return shared + "/docs/English";
+        case 20:
+        case 21:
+        case 22:
+        case 151:
+            return m_root;
+        case 50:
+            return user + "/etc";
+        case 100:
+            return user + "/data";
+        case 101:
+            return user + "/download";
+        case 102:
+            return user + "/log";
+        case 103:
+            return m_root + "/quarneforex/data";
+        case 104:
+            return shared + "/skins";
+        case 152:
+            return user;
+        case 155:
+            return user + "/strategy";
+        case 156:
+            return user + "/templates";
+        case 158:
+        case 159:
+            return user + "/temp";
+        default:
+            return m_root + "/etc";
         }
     }
 
@@ -93,10 +122,7 @@ private slots:
         m_core->SetPaths(m_root, m_home);
     }
 
-    void cleanup()
-    {
-        m_core.reset();
-    }
+    void cleanup() { m_core.reset(); }
 
     void everyCode_data()
     {
@@ -179,8 +205,8 @@ private slots:
             << QByteArray("[USERS]\r\nMultiUsers=0\r\n") << QByteArray("[FOLDERS]\r\nDemoDesk=/srv/demo\r\n")
             << user + "/desktops" << user + "/vorlang" << user + "/templates" << user + "/strategy";
         QTest::newRow("multi user without folders")
-            << QByteArray("[USERS]\r\nMultiUsers=1\r\n") << QByteArray("[BRANCH]\r\nEnable=0\r\n")
-            << user + "/desktops" << user + "/vorlang" << QString("ROOT/etc") << QString("ROOT/etc");
+            << QByteArray("[USERS]\r\nMultiUsers=1\r\n") << QByteArray("[BRANCH]\r\nEnable=0\r\n") << user + "/desktops"
+            << user + "/vorlang" << QString("ROOT/etc") << QString("ROOT/etc");
         QTest::newRow("multi user with folders")
             << QByteArray("[USERS]\r\nMultiUsers=1\r\n")
             << QByteArray("[FOLDERS]\r\nDemoDesk=/srv/demo\r\nDemoIndicators=rel/ind\r\n"
@@ -249,7 +275,7 @@ private slots:
     // core's folders do not change.
     void userDirsRoundTrip_data()
     {
-        QTest::addColumn<QStringList>("attributes");   // name=value pairs
+        QTest::addColumn<QStringList>("attributes"); // name=value pairs
         QTest::addColumn<int>("children");
         QTest::newRow("attributes and children")
             << QStringList{"Desktops=/w/d&sk", "Templates=/w/t x!", "Vorlang=/w/v <\"q\">", "Zed=\u00e4\u20ac"} << 2;

@@ -14,8 +14,7 @@
 namespace {
 QStringList entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 } // namespace
 
@@ -72,12 +71,24 @@ private slots:
         QVERIFY(manager->Prepare());
         QVERIFY(manager->UserFolderExists());
 
-        QCOMPARE(entries(m_home + "/.quarneforex"), QStringList() << "desktops" << "etc");
+        QCOMPARE(entries(m_home + "/.quarneforex"),
+                 QStringList() << "desktops"
+                               << "etc");
         QCOMPARE(entries(m_home + "/.quarneforex/desktops"),
-                 QStringList() << ".hidden" << "default.vqd" << "notes.txt");
+                 QStringList() << ".hidden"
+                               << "default.vqd"
+                               << "notes.txt");
         QCOMPARE(entries(m_home + "/.quarneforex/etc"),
-                 QStringList() << "MainCfg.qxm" << "README" << "big.vdd" << "cal" << "exact.vdd" << "graphm.vdd"
-                               << "localize.cfg" << "mainWindow.vsd" << "part.ml" << "skin.xml");
+                 QStringList() << "MainCfg.qxm"
+                               << "README"
+                               << "big.vdd"
+                               << "cal"
+                               << "exact.vdd"
+                               << "graphm.vdd"
+                               << "localize.cfg"
+                               << "mainWindow.vsd"
+                               << "part.ml"
+                               << "skin.xml");
         QCOMPARE(readFile(m_home + "/.quarneforex/desktops/default.vqd"), QByteArray("desk"));
         QCOMPARE(readFile(m_home + "/.quarneforex/etc/big.vdd"), QByteArray(250000, 'b'));
         QCOMPARE(readFile(m_home + "/.quarneforex/etc/exact.vdd"), QByteArray(100000, 'e'));

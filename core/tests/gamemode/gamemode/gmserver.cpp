@@ -42,4 +42,7 @@ public:
 
 FX_DECLARE_MODULE(CGameServerStub)
 
-FX_EXPORT int FixtureGameTests() { return g_tests; }
+FX_EXPORT int FixtureGameTests()
+{
+    return g_tests;
+}

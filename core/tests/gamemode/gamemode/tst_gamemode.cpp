@@ -33,7 +33,7 @@ void onMessage(const char*, void*, int message, FX_WPARAM wparam, FX_LPARAM)
     const FXEvent* event = reinterpret_cast<const FXEvent*>(wparam);
     Delivery delivery;
     delivery.code = event->code;
-    std::memcpy(&delivery.config, event->payload, sizeof(TransportConfig));   // receivers copy what they keep
+    std::memcpy(&delivery.config, event->payload, sizeof(TransportConfig)); // receivers copy what they keep
     g_deliveries << delivery;
 }
 
@@ -109,7 +109,7 @@ private slots:
         QTest::addColumn<bool>("dataFile");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("status");
-        QTest::addColumn<int>("tests");    // data-file tests the server was asked
+        QTest::addColumn<int>("tests"); // data-file tests the server was asked
         const QByteArray gm = "\r\n[Address FxV1]\r\nPort RT First=3020\r\nAddress RT First=127.0.0.2\r\n";
         QTest::newRow("valid data file") << true << gm << true << 0 << 0 << 1;
         QTest::newRow("no gm.cfg: defaults") << true << QByteArray() << true << 0 << 0 << 1;
@@ -146,7 +146,8 @@ private slots:
             QCOMPARE(g_deliveries[0].code, 1001);
             QCOMPARE(fromUnicodeField(config.gameModeFile, 1030), m_etc + "/gm/GMData.vgm");
             QCOMPARE(config.portRtFirst, gmcfg.isEmpty() ? 2020 : 3020);
-            QCOMPARE(QByteArray(config.addressRtFirst), gmcfg.isEmpty() ? QByteArray("127.0.0.1") : QByteArray("127.0.0.2"));
+            QCOMPARE(QByteArray(config.addressRtFirst),
+                     gmcfg.isEmpty() ? QByteArray("127.0.0.1") : QByteArray("127.0.0.2"));
             QCOMPARE(config.portHtFirst, 2022);
             QCOMPARE(config.news[0].port, 2000);
             QCOMPARE(config.portTicker, 2030);
@@ -163,19 +164,20 @@ private slots:
 
     void competitionCreatesMissingKeys()
     {
-        writeFile(m_etc + "/transport.cfg",
-                  "\r\n[Address FxV1]\r\nPort RT First=1111\r\n\r\n[News Server]\r\nPort=2000\r\nSecondary Port=2100\r\n");
+        writeFile(
+            m_etc + "/transport.cfg",
+            "\r\n[Address FxV1]\r\nPort RT First=1111\r\n\r\n[News Server]\r\nPort=2000\r\nSecondary Port=2100\r\n");
         start(true);
         TransportConfig config;
         std::memset(&config, 0x33, sizeof(config));
         QCOMPARE(m_core->HandleMessage(CORE_INIT_COMPETITION_MODE, reinterpret_cast<FX_WPARAM>(&config), 0), 0);
-        QCOMPARE(config.portRtFirst, 2020);   // the competition section, not the real one
+        QCOMPARE(config.portRtFirst, 2020); // the competition section, not the real one
         QCOMPARE(config.portRtSecond, 2020);
         QCOMPARE(config.portHtFirst, 2022);
         QCOMPARE(config.portHtSecond, 2022);
         QCOMPARE(config.news[0].port, 2000);
         QCOMPARE(config.news[1].port, 2100);
-        QCOMPARE(config.productDealer[1].port, 0);   // never filled
+        QCOMPARE(config.productDealer[1].port, 0); // never filled
         QCOMPARE(g_deliveries.size(), 1);
         QCOMPARE(g_deliveries[0].code, 2001);
         QFile file(m_etc + "/transport.cfg");
@@ -184,7 +186,7 @@ private slots:
         QVERIFY(text.contains("[Competition FxV1]"));
         QVERIFY(text.contains("Port RT First=2020"));
         QVERIFY(text.contains("Port HT Second=2022"));
-        QVERIFY(text.contains("Port RT First=1111"));   // the real set is kept
+        QVERIFY(text.contains("Port RT First=1111")); // the real set is kept
         QCOMPARE(m_core->HandleMessage(CORE_INIT_COMPETITION_MODE, 0, 0), 1);
     }
 
@@ -198,7 +200,7 @@ private slots:
         QCOMPARE(g_deliveries[0].code, 1002);
         QCOMPARE(g_deliveries[1].code, 1002);
         QCOMPARE(g_deliveries[2].code, 2002);
-        QVERIFY(QFile::exists(m_etc + "/transport.cfg"));   // created with its defaults
+        QVERIFY(QFile::exists(m_etc + "/transport.cfg")); // created with its defaults
     }
 
     void productLineHosts_data()

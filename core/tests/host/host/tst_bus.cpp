@@ -11,7 +11,6 @@
 #include <cstring>
 #include <functional>
 
-
 namespace {
 // A loaded test plug-in and the test's window into what it received.
 struct Plugin
@@ -66,7 +65,7 @@ class TestBus : public QObject
         if (core->LoadModule(path, nullptr) != 0)
             return plugin;
         plugin.identity = core->Modules().getItemOne(before);
-        QLibrary library(path);   // the same, already loaded instance
+        QLibrary library(path); // the same, already loaded instance
         plugin.count = reinterpret_cast<int (*)()>(library.resolve("FixtureRecordCount"));
         plugin.at = reinterpret_cast<const FixtureRecord* (*)(int)>(library.resolve("FixtureRecordAt"));
         plugin.clear = reinterpret_cast<void (*)()>(library.resolve("FixtureClear"));
@@ -129,9 +128,9 @@ private slots:
         void* handle = registerAs(a, "CANDLE", "TOLMAR", "quotes", &object);
         QVERIFY(handle);
         void* to = target == "core" ? static_cast<void*>(core)
-                   : target == "orphan" ? static_cast<void*>(&orphan)
-                   : target == "handle" ? handle
-                                        : nullptr;
+            : target == "orphan"    ? static_cast<void*>(&orphan)
+            : target == "handle"    ? handle
+                                    : nullptr;
         QCOMPARE(SendMessageCallback(to, message, 0, 0), expected);
         QCOMPARE(PostMessageCallback(to, message, 0, 0), expected);
         if (target == "handle") {
@@ -143,21 +142,21 @@ private slots:
 
     void registration_data()
     {
-        QTest::addColumn<QStringList>("first");    // type,owner,name of an earlier registration
+        QTest::addColumn<QStringList>("first"); // type,owner,name of an earlier registration
         QTest::addColumn<QStringList>("second");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("same triple twice") << QStringList{"MAINWINDOW", "TOLMAR", "toLmarMainWindow"}
                                            << QStringList{"MAINWINDOW", "TOLMAR", "toLmarMainWindow"} << false;
         QTest::newRow("same type, other name") << QStringList{"MAINWINDOW", "TOLMAR", "toLmarMainWindow"}
                                                << QStringList{"MAINWINDOW", "TOLMAR", "other"} << true;
-        QTest::newRow("empty owner, new type") << QStringList{"CANDLE", "TOLMAR", "q"}
-                                               << QStringList{"DEALING", "", "d"} << true;
-        QTest::newRow("empty owner, known type") << QStringList{"CANDLE", "TOLMAR", "q"}
-                                                 << QStringList{"CANDLE", "", "other"} << false;
-        QTest::newRow("empty name, known type") << QStringList{"CANDLE", "TOLMAR", "q"}
-                                                << QStringList{"CANDLE", "TOLMAR", ""} << false;
-        QTest::newRow("other owner, same name") << QStringList{"CANDLE", "TOLMAR", "q"}
-                                                << QStringList{"CANDLE", "OTHER", "q"} << true;
+        QTest::newRow("empty owner, new type")
+            << QStringList{"CANDLE", "TOLMAR", "q"} << QStringList{"DEALING", "", "d"} << true;
+        QTest::newRow("empty owner, known type")
+            << QStringList{"CANDLE", "TOLMAR", "q"} << QStringList{"CANDLE", "", "other"} << false;
+        QTest::newRow("empty name, known type")
+            << QStringList{"CANDLE", "TOLMAR", "q"} << QStringList{"CANDLE", "TOLMAR", ""} << false;
+        QTest::newRow("other owner, same name")
+            << QStringList{"CANDLE", "TOLMAR", "q"} << QStringList{"CANDLE", "OTHER", "q"} << true;
     }
 
     void registration()
@@ -202,27 +201,25 @@ private slots:
         QTest::addColumn<QStringList>("query");
         QTest::addColumn<int>("capacity");
         QTest::addColumn<int>("result");
-        QTest::addColumn<int>("countWord");    // the record's count word afterwards
-        QTest::addColumn<QStringList>("found");  // names of the handles, in order
-        QTest::addColumn<int>("count");        // 3002's answer
+        QTest::addColumn<int>("countWord"); // the record's count word afterwards
+        QTest::addColumn<QStringList>("found"); // names of the handles, in order
+        QTest::addColumn<int>("count"); // 3002's answer
 
         const QString longName = QString(30, 'x');
-        QTest::newRow("all CANDLE in order") << QStringList{"CANDLE", "", ""} << 10 << 3 << 3
-                                             << QStringList{"q1", "q2", "q3"} << 3;
-        QTest::newRow("capacity cuts") << QStringList{"CANDLE", "", ""} << 2 << 2 << 2
-                                       << QStringList{"q1", "q2"} << 3;
+        QTest::newRow("all CANDLE in order")
+            << QStringList{"CANDLE", "", ""} << 10 << 3 << 3 << QStringList{"q1", "q2", "q3"} << 3;
+        QTest::newRow("capacity cuts") << QStringList{"CANDLE", "", ""} << 2 << 2 << 2 << QStringList{"q1", "q2"} << 3;
         QTest::newRow("by owner") << QStringList{"CANDLE", "OTHER", ""} << 10 << 1 << 1 << QStringList{"q3"} << 1;
         QTest::newRow("by name") << QStringList{"CANDLE", "", "q2"} << 10 << 1 << 1 << QStringList{"q2"} << 1;
-        QTest::newRow("no match in a known type") << QStringList{"CANDLE", "", "none"} << 10 << 0 << 0
-                                                  << QStringList() << 0;
+        QTest::newRow("no match in a known type")
+            << QStringList{"CANDLE", "", "none"} << 10 << 0 << 0 << QStringList() << 0;
         QTest::newRow("unknown type") << QStringList{"NOPE", "", ""} << 10 << 1 << 0 << QStringList() << 0;
         QTest::newRow("zero capacity") << QStringList{"CANDLE", "", ""} << 0 << 1 << 0 << QStringList() << 3;
         QTest::newRow("empty type: everything, count word kept")
-            << QStringList{"", "ignored", "ignored"} << 10 << 5 << 10
-            << QStringList{"q1", "q2", "q3", "m", "x29"} << 5;
+            << QStringList{"", "ignored", "ignored"} << 10 << 5 << 10 << QStringList{"q1", "q2", "q3", "m", "x29"} << 5;
         QTest::newRow("empty type, zero capacity") << QStringList{"", "", ""} << 0 << 0 << 0 << QStringList() << 5;
-        QTest::newRow("30 characters never match") << QStringList{"LONG", "", longName} << 10 << 0 << 0
-                                                   << QStringList() << 0;
+        QTest::newRow("30 characters never match")
+            << QStringList{"LONG", "", longName} << 10 << 0 << 0 << QStringList() << 0;
     }
 
     void lookup()
@@ -253,7 +250,7 @@ private slots:
         for (void* handle : handles)
             if (handle)
                 got << names.value(handle, "?");
-        if (query[0] == "")   // registry order is by type group first
+        if (query[0] == "") // registry order is by type group first
             got.sort();
         QStringList expected = found;
         if (query[0] == "")
@@ -362,9 +359,9 @@ private slots:
         QFETCH(int, toB);
         int object = 0;
         void* handle = registerAs(a, "CANDLE", "TOLMAR", "q", &object);
-        coreBroadcastMessage record{sender == "identity" ? static_cast<void*>(a.identity)
-                                    : sender == "interface" ? handle
-                                                            : nullptr,
+        coreBroadcastMessage record{sender == "identity"        ? static_cast<void*>(a.identity)
+                                        : sender == "interface" ? handle
+                                                                : nullptr,
                                     4777, 11, 22};
         QCOMPARE(SendMessageCallback(core, CORE_BROADCAST_MESSAGE, reinterpret_cast<FX_WPARAM>(&record), 0), 0);
         QCOMPARE(a.records(4777).size(), toA);
@@ -434,7 +431,7 @@ private slots:
     void eventMasks_data()
     {
         QTest::addColumn<int>("mask");
-        QTest::addColumn<QList<int>>("delivered");   // kinds that arrive, out of 2, 4, 6, 7, 14, 15
+        QTest::addColumn<QList<int>>("delivered"); // kinds that arrive, out of 2, 4, 6, 7, 14, 15
         QTest::newRow("all") << -1 << QList<int>{2, 4, 6, 7, 14, 15};
         QTest::newRow("mask 6") << 6 << QList<int>{6, 7, 14, 15};
         QTest::newRow("mask 0 accepts anything") << 0 << QList<int>{2, 4, 6, 7, 14, 15};
@@ -487,9 +484,9 @@ private slots:
         };
         // Subscribing before the creator exists gives the creator the same id.
         void* id = subscribe(h2, &o2);
-        subscribe(h2, &o2);   // a repeat leaves one subscription
+        subscribe(h2, &o2); // a repeat leaves one subscription
         subscribe(h1, &o1);
-        subscribe(h1, &o2);   // same handle, other object: a second one
+        subscribe(h1, &o2); // same handle, other object: a second one
         coreCreateEvent create;
         std::memset(&create, 0, sizeof(create));
         std::strcpy(create.name, "NewsEvent");
@@ -534,14 +531,12 @@ private slots:
     void subscriptionChangesDuringDelivery_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<QStringList>("first");    // deliveries of the first emission
-        QTest::addColumn<QStringList>("second");   // and of the next
-        QTest::newRow("first removes itself") << "remove self" << QStringList{"1", "2", "3"}
-                                              << QStringList{"2", "3"};
-        QTest::newRow("first removes a later one") << "remove later" << QStringList{"1", "3"}
-                                                   << QStringList{"1", "3"};
-        QTest::newRow("first adds a subscriber") << "add" << QStringList{"1", "2", "3"}
-                                                 << QStringList{"1", "2", "3", "4"};
+        QTest::addColumn<QStringList>("first"); // deliveries of the first emission
+        QTest::addColumn<QStringList>("second"); // and of the next
+        QTest::newRow("first removes itself") << "remove self" << QStringList{"1", "2", "3"} << QStringList{"2", "3"};
+        QTest::newRow("first removes a later one") << "remove later" << QStringList{"1", "3"} << QStringList{"1", "3"};
+        QTest::newRow("first adds a subscriber")
+            << "add" << QStringList{"1", "2", "3"} << QStringList{"1", "2", "3", "4"};
     }
 
     void subscriptionChangesDuringDelivery()
@@ -590,10 +585,12 @@ private slots:
         };
         FXEvent event;
         std::memset(&event, 0, sizeof(event));
-        SendMessageCallback(core, CORE_EMIT_EVENT, reinterpret_cast<FX_WPARAM>(id), reinterpret_cast<FX_LPARAM>(&event));
+        SendMessageCallback(core, CORE_EMIT_EVENT, reinterpret_cast<FX_WPARAM>(id),
+                            reinterpret_cast<FX_LPARAM>(&event));
         QCOMPARE(got, first);
         got.clear();
-        SendMessageCallback(core, CORE_EMIT_EVENT, reinterpret_cast<FX_WPARAM>(id), reinterpret_cast<FX_LPARAM>(&event));
+        SendMessageCallback(core, CORE_EMIT_EVENT, reinterpret_cast<FX_WPARAM>(id),
+                            reinterpret_cast<FX_LPARAM>(&event));
         QCOMPARE(got, second);
     }
 

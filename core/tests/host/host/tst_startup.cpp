@@ -95,15 +95,27 @@ private slots:
         QTest::addColumn<QStringList>("mainwindow");
         QTest::addColumn<QStringList>("mainmenu");
 
-        const QStringList fullMain = {"3007", "registered MAINWINDOW ok", "registered MAINMENU ok", "3115", "3004", "3006",
-                                      "3502", "3066", "3506", "5503", "5500", "5508", "3005"};
+        const QStringList fullMain = {"3007",
+                                      "registered MAINWINDOW ok",
+                                      "registered MAINMENU ok",
+                                      "3115",
+                                      "3004",
+                                      "3006",
+                                      "3502",
+                                      "3066",
+                                      "3506",
+                                      "5503",
+                                      "5500",
+                                      "5508",
+                                      "3005"};
         const QStringList menu = {"get C0030Propes", "create C0030Propes at 3 owner core",
                                   "item Configurations in 4242 at 7 kind 0"};
 
         QTest::newRow("normal run") << kAll << QStringList() << false << false
                                     << QStringList{"3007", "3115", "3004", "3066", "3005"} << fullMain << menu;
         QTest::newRow("no main window") << "fx02_recorder" << QStringList() << false << false
-                                        << QStringList{"3007", "3115", "3004", "3005"} << QStringList() << QStringList();
+                                        << QStringList{"3007", "3115", "3004", "3005"} << QStringList()
+                                        << QStringList();
         QTest::newRow("main window refuses")
             << kAll << QStringList{"FX_MW_RESULT=2"} << false << false << QStringList{"3007", "3115", "3004", "3005"}
             << QStringList{"3007", "registered MAINWINDOW ok", "registered MAINMENU ok", "3115", "3004", "3006", "3005"}
@@ -112,14 +124,29 @@ private slots:
             << kAll << QStringList() << true << true << QStringList() << QStringList() << QStringList();
         QTest::newRow("branch mode elsewhere: no configurations entry")
             << kAll << QStringList() << true << false << QStringList{"3007", "3115", "3004", "3066", "3005"}
-            << QStringList{"3007", "registered MAINWINDOW ok", "registered MAINMENU ok", "3115", "3004", "3006", "3502",
-                           "3066", "3506", "3005"}
+            << QStringList{"3007",
+                           "registered MAINWINDOW ok",
+                           "registered MAINMENU ok",
+                           "3115",
+                           "3004",
+                           "3006",
+                           "3502",
+                           "3066",
+                           "3506",
+                           "3005"}
             << QStringList();
         QTest::newRow("multi-user main window: no configurations entry")
             << kAll << QStringList{"FX_MW_MULTIUSER=1"} << false << false
-            << QStringList{"3007", "3115", "3004", "3066", "3005"}
-            << QStringList{"3007", "registered MAINWINDOW ok", "registered MAINMENU ok", "3115", "3004", "3006", "3502",
-                           "3066", "3506", "3005"}
+            << QStringList{"3007", "3115", "3004", "3066", "3005"} << QStringList{"3007",
+                                                                                  "registered MAINWINDOW ok",
+                                                                                  "registered MAINMENU ok",
+                                                                                  "3115",
+                                                                                  "3004",
+                                                                                  "3006",
+                                                                                  "3502",
+                                                                                  "3066",
+                                                                                  "3506",
+                                                                                  "3005"}
             << QStringList();
     }
 

@@ -41,30 +41,42 @@ private slots:
         QCoreApplication::installTranslator(m_core->Translator());
     }
 
-    void cleanupTestCase()
-    {
-        m_core.reset();
-    }
+    void cleanupTestCase() { m_core.reset(); }
 
     void patterns_data()
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("text");
-        QTest::newRow("full") << "dd.MM.yyyy hh:mm:ss" << "05.03.2010 07:04:09";
-        QTest::newRow("single letters") << "d.M.yy h:m" << "5.3.yy 7:m";
-        QTest::newRow("short month") << "dd MMM yyyy" << "05 Mar 2010";
-        QTest::newRow("long month") << "dd MMMM yyyy" << "05 March 2010";
-        QTest::newRow("five M") << "MMMMM" << "MMarch";
-        QTest::newRow("three d") << "ddd" << "d05";
-        QTest::newRow("three h") << "hhh" << "h07";
-        QTest::newRow("short month at end") << "dd MMM" << "05 Mar";
-        QTest::newRow("month number at end") << "d.M" << "5.3";
-        QTest::newRow("month first") << "MMM dd" << "Mar 05";
-        QTest::newRow("five y") << "yyyyy" << "y2010";
-        QTest::newRow("two y") << "yy" << "yy";
-        QTest::newRow("single s") << "s" << "s";
-        QTest::newRow("other letters") << "hh:mm AP z" << "07:04 AP z";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("full") << "dd.MM.yyyy hh:mm:ss"
+                              << "05.03.2010 07:04:09";
+        QTest::newRow("single letters") << "d.M.yy h:m"
+                                        << "5.3.yy 7:m";
+        QTest::newRow("short month") << "dd MMM yyyy"
+                                     << "05 Mar 2010";
+        QTest::newRow("long month") << "dd MMMM yyyy"
+                                    << "05 March 2010";
+        QTest::newRow("five M") << "MMMMM"
+                                << "MMarch";
+        QTest::newRow("three d") << "ddd"
+                                 << "d05";
+        QTest::newRow("three h") << "hhh"
+                                 << "h07";
+        QTest::newRow("short month at end") << "dd MMM"
+                                            << "05 Mar";
+        QTest::newRow("month number at end") << "d.M"
+                                             << "5.3";
+        QTest::newRow("month first") << "MMM dd"
+                                     << "Mar 05";
+        QTest::newRow("five y") << "yyyyy"
+                                << "y2010";
+        QTest::newRow("two y") << "yy"
+                               << "yy";
+        QTest::newRow("single s") << "s"
+                                  << "s";
+        QTest::newRow("other letters") << "hh:mm AP z"
+                                       << "07:04 AP z";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void patterns()
     {

@@ -5,7 +5,7 @@
 namespace {
 int notices = 0;
 int lastMissing = -1;
-}
+} // namespace
 
 class CProbeModule : public CModule
 {

@@ -19,8 +19,7 @@
 #include <vector>
 
 namespace {
-QByteArray lng(const QByteArray& language, const QByteArray& zone, const QByteArray& extra,
-               const QByteArray& translate)
+QByteArray lng(const QByteArray& language, const QByteArray& zone, const QByteArray& extra, const QByteArray& translate)
 {
     return "[Set]\r\nLanguage=" + language + "\r\nZONE=" + zone + "\r\n" + extra + "[Translate]\r\n" + translate;
 }
@@ -58,15 +57,9 @@ private:
         QCoreApplication::installTranslator(m_core->Translator());
     }
 
-    int notices(int* missing)
-    {
-        return m_probe ? m_probe(missing) : -1;
-    }
+    int notices(int* missing) { return m_probe ? m_probe(missing) : -1; }
 
-    QString lookup(const char* context, const char* key) const
-    {
-        return QCoreApplication::translate(context, key);
-    }
+    QString lookup(const char* context, const char* key) const { return QCoreApplication::translate(context, key); }
 
 private slots:
     void initTestCase()
@@ -83,13 +76,14 @@ private slots:
                   lng("Russian", "CTranslateMainGui", "Version=2.1\r\nLanguageName=\xd0\xa0\xd1\x83\xd1\x81\r\n",
                       "M0001=Main\r\n"));
         writeFile(m_languages + "/b_ru_core.lng",
-                  lng("Russian", "CoreTranslate", "", "CO0001=\xd0\x9a\xd0\xbe\xd0\xbd\r\nCO00JAN=\xd1\x8f\xd0\xbd\xd0\xb2\r\n"));
+                  lng("Russian", "CoreTranslate", "",
+                      "CO0001=\xd0\x9a\xd0\xbe\xd0\xbd\r\nCO00JAN=\xd1\x8f\xd0\xbd\xd0\xb2\r\n"));
         writeFile(m_languages + "/c_ru_probe.lng", lng("Russian", "CTranslateProbe", "", "P1=probe\r\n"));
         writeFile(m_languages + "/d_ru_main_again.lng",
                   lng("Russian", "CTranslateMainGui", "LanguageName=Second\r\n", "M0001=Other\r\n"));
-        writeFile(m_languages + "/E_de_main.lng",
-                  lng("German", "CTranslateMainGui", "CODEC=ISO-8859-1\r\nLanguageName=Deutsch \xe4\r\n",
-                      "M0001=Haupt\r\n"));
+        writeFile(
+            m_languages + "/E_de_main.lng",
+            lng("German", "CTranslateMainGui", "CODEC=ISO-8859-1\r\nLanguageName=Deutsch \xe4\r\n", "M0001=Haupt\r\n"));
         writeFile(m_languages + "/f_zh_main.lng", lng("Chinese (Simplified)", "CTranslateMainGui", "", ""));
         writeFile(m_languages + "/g_no_zone.lng", "[Set]\r\nLanguage=Russian\r\n[Translate]\r\nX=1\r\n");
         writeFile(m_languages + "/readme.txt", lng("Italian", "CTranslateMainGui", "", ""));
@@ -101,10 +95,7 @@ private slots:
         makeCore(false);
     }
 
-    void cleanup()
-    {
-        m_core.reset();
-    }
+    void cleanup() { m_core.reset(); }
 
     void coreTexts_data()
     {

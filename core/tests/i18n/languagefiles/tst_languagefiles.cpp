@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace {
-const char Russian[] = "\xd0\xa0\xd1\x83\xd1\x81\xd1\x81\xd0\xba\xd0\xb8\xd0\xb9";   // UTF-8
+const char Russian[] = "\xd0\xa0\xd1\x83\xd1\x81\xd1\x81\xd0\xba\xd0\xb8\xd0\xb9"; // UTF-8
 const char Start[] = "\xd0\x9f\xd1\x83\xd1\x81\xd0\xba";
 
 QByteArray cp1251(const char* utf8)
@@ -30,19 +30,29 @@ QByteArray cp1251(const char* utf8)
 void writeLanguages(ConfigFixture& f)
 {
     const QString l10n = f.root + "/share/apps/quarneforex/l10n";
-    writeBytes(l10n + "/a_main_ru.lng", "[Set]\r\nLanguage=Russian\r\nZONE=CTranslateMainGui\r\nVersion=2.1\r\n"
-                                        "CODEC=windows-1251\r\nLanguageName=" + cp1251(Russian) + "\r\n[Translate]\r\n");
-    writeBytes(l10n + "/b_probe_ru.lng", "[Set]\r\nLanguage=Russian\r\nZONE=CTranslateProbe\r\nCODEC=CP1251\r\n"
-                                         "Version=1.2.3\r\n[Translate]\r\n  P1  =  " + cp1251(Start) + " \r\n"
-                                         "P3=" + QByteArray(1500, 'x') + "\r\n");
-    writeBytes(l10n + "/c_main_de.lng", "[Set]\r\nLanguage=German\r\nZONE=CTranslateMainGui\r\n"
-                                        "LanguageName=Deutsch \xc3\xa4\r\n[Translate]\r\n");
-    writeBytes(l10n + "/d_probe_de.lng", "[Set]\r\nLanguage=German\r\nZONE=CTranslateProbe\r\n[Translate]\r\n"
-                                         "P1=Start \xc3\xbc\r\n");
-    writeBytes(l10n + "/e_main_kl.lng", "[Set]\r\nLanguage=Klingon\r\nZONE=CTranslateMainGui\r\nCODEC=no-such-codec\r\n"
-                                        "LanguageName=tlhIngan \xc3\xa9\r\n[Translate]\r\n");
-    writeBytes(l10n + "/f_probe_kl.lng", "[Set]\r\nLanguage=Klingon\r\nZONE=CTranslateProbe\r\nCODEC=no-such-codec\r\n"
-                                         "[Translate]\r\nP1=Qapla\xc3\xa9\r\n");
+    writeBytes(l10n + "/a_main_ru.lng",
+               "[Set]\r\nLanguage=Russian\r\nZONE=CTranslateMainGui\r\nVersion=2.1\r\n"
+               "CODEC=windows-1251\r\nLanguageName=" +
+                   cp1251(Russian) + "\r\n[Translate]\r\n");
+    writeBytes(l10n + "/b_probe_ru.lng",
+               "[Set]\r\nLanguage=Russian\r\nZONE=CTranslateProbe\r\nCODEC=CP1251\r\n"
+               "Version=1.2.3\r\n[Translate]\r\n  P1  =  " +
+                   cp1251(Start) +
+                   " \r\n"
+                   "P3=" +
+                   QByteArray(1500, 'x') + "\r\n");
+    writeBytes(l10n + "/c_main_de.lng",
+               "[Set]\r\nLanguage=German\r\nZONE=CTranslateMainGui\r\n"
+               "LanguageName=Deutsch \xc3\xa4\r\n[Translate]\r\n");
+    writeBytes(l10n + "/d_probe_de.lng",
+               "[Set]\r\nLanguage=German\r\nZONE=CTranslateProbe\r\n[Translate]\r\n"
+               "P1=Start \xc3\xbc\r\n");
+    writeBytes(l10n + "/e_main_kl.lng",
+               "[Set]\r\nLanguage=Klingon\r\nZONE=CTranslateMainGui\r\nCODEC=no-such-codec\r\n"
+               "LanguageName=tlhIngan \xc3\xa9\r\n[Translate]\r\n");
+    writeBytes(l10n + "/f_probe_kl.lng",
+               "[Set]\r\nLanguage=Klingon\r\nZONE=CTranslateProbe\r\nCODEC=no-such-codec\r\n"
+               "[Translate]\r\nP1=Qapla\xc3\xa9\r\n");
     writeBytes(f.etc + "/localize.cfg", "[LANGUAGE]\r\nCurrentLang=German\r\n");
 }
 
@@ -93,7 +103,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(QString::fromLatin1(items[i].name), languages[i]);
             unsigned short name[255];
-            std::memcpy(name, items[i].displayName, sizeof(name));   // the field sits at an odd offset
+            std::memcpy(name, items[i].displayName, sizeof(name)); // the field sits at an odd offset
             QCOMPARE(fromUnicodeField(name, 255), display[i]);
             QCOMPARE(items[i].current, i == 1 ? 1 : 0);
         }
@@ -129,7 +139,8 @@ private slots:
         QCOMPARE(probe("P2"), QString("Only English"));
         // Long lines are cut: never more than 1023 bytes of a text arrive.
         const QString cut = probe("P3");
-        QVERIFY2(cut.size() > 1000 && cut.size() <= 1023 && cut == QString(cut.size(), 'x'), qPrintable(QString::number(cut.size())));
+        QVERIFY2(cut.size() > 1000 && cut.size() <= 1023 && cut == QString(cut.size(), 'x'),
+                 qPrintable(QString::number(cut.size())));
 
         // An unknown codec reads the texts as UTF-8.
         QCOMPARE(f.core->HandleMessage(CORE_SET_LANGUAGE, reinterpret_cast<FX_WPARAM>("Klingon"), 1), 0);

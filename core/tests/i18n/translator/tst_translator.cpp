@@ -10,7 +10,7 @@ struct Insert
 {
     const char* context;
     const char* key;
-    const char* text;   // UTF-8
+    const char* text; // UTF-8
 };
 } // namespace
 
@@ -26,31 +26,37 @@ private slots:
         QTest::addColumn<QList<Insert>>("inserts");
         QTest::addColumn<QByteArray>("context");
         QTest::addColumn<QByteArray>("key");
-        QTest::addColumn<QString>("direct");    // CTranslator::translate; "<null>" for a null text
-        QTest::addColumn<QString>("shown");     // QCoreApplication::translate
+        QTest::addColumn<QString>("direct"); // CTranslator::translate; "<null>" for a null text
+        QTest::addColumn<QString>("shown"); // QCoreApplication::translate
 
         const QList<Insert> one = {{"Ctx", "K1", "Text one"}};
-        QTest::newRow("stored text") << one << QByteArray("Ctx") << QByteArray("K1") << "Text one" << "Text one";
+        QTest::newRow("stored text") << one << QByteArray("Ctx") << QByteArray("K1") << "Text one"
+                                     << "Text one";
         QTest::newRow("stored empty text reads as a space")
-            << QList<Insert>{{"Ctx", "K1", ""}} << QByteArray("Ctx") << QByteArray("K1") << " " << " ";
-        QTest::newRow("missing key gives the key") << one << QByteArray("Ctx") << QByteArray("K2") << "<null>" << "K2";
-        QTest::newRow("missing context gives the key")
-            << one << QByteArray("Other") << QByteArray("K1") << "<null>" << "K1";
-        QTest::newRow("keys are case-sensitive") << one << QByteArray("Ctx") << QByteArray("k1") << "<null>" << "k1";
-        QTest::newRow("contexts are case-sensitive")
-            << one << QByteArray("ctx") << QByteArray("K1") << "<null>" << "K1";
-        QTest::newRow("later insertion replaces")
-            << QList<Insert>{{"Ctx", "K1", "first"}, {"Ctx", "K1", "second"}} << QByteArray("Ctx") << QByteArray("K1")
-            << "second" << "second";
+            << QList<Insert>{{"Ctx", "K1", ""}} << QByteArray("Ctx") << QByteArray("K1") << " "
+            << " ";
+        QTest::newRow("missing key gives the key") << one << QByteArray("Ctx") << QByteArray("K2") << "<null>"
+                                                   << "K2";
+        QTest::newRow("missing context gives the key") << one << QByteArray("Other") << QByteArray("K1") << "<null>"
+                                                       << "K1";
+        QTest::newRow("keys are case-sensitive") << one << QByteArray("Ctx") << QByteArray("k1") << "<null>"
+                                                 << "k1";
+        QTest::newRow("contexts are case-sensitive") << one << QByteArray("ctx") << QByteArray("K1") << "<null>"
+                                                     << "K1";
+        QTest::newRow("later insertion replaces") << QList<Insert>{{"Ctx", "K1", "first"}, {"Ctx", "K1", "second"}}
+                                                  << QByteArray("Ctx") << QByteArray("K1") << "second"
+                                                  << "second";
         QTest::newRow("same key, other context keeps its text")
             << QList<Insert>{{"Ctx", "K1", "mine"}, {"Other", "K1", "theirs"}} << QByteArray("Ctx") << QByteArray("K1")
-            << "mine" << "mine";
+            << "mine"
+            << "mine";
         QTest::newRow("unicode text") << QList<Insert>{{"Ctx", "K1", "\xd0\x9f\xd1\x83\xd1\x81\xd0\xba"}}
                                       << QByteArray("Ctx") << QByteArray("K1")
                                       << QString::fromUtf8("\xd0\x9f\xd1\x83\xd1\x81\xd0\xba")
                                       << QString::fromUtf8("\xd0\x9f\xd1\x83\xd1\x81\xd0\xba");
         QTest::newRow("Latin-1 key") << QList<Insert>{{"Ctx", "K\xe9", "accent"}} << QByteArray("Ctx")
-                                     << QByteArray("K\xe9") << "accent" << "accent";
+                                     << QByteArray("K\xe9") << "accent"
+                                     << "accent";
     }
     void table()
     {

@@ -13,7 +13,7 @@
 namespace {
 int mainWindowObject;
 int stateObject;
-}
+} // namespace
 
 class CUndoFixtureModule : public CModule
 {
@@ -38,7 +38,8 @@ public:
                 auto* request = reinterpret_cast<fxwcGetOwnerForObj*>(wparam);
                 // The owner is told apart by the object: odd ones live in a second window.
                 request->owner.handle = m_mainHandle;
-                request->owner.object = reinterpret_cast<void*>(intptr_t(request->object.object == &stateObject ? 1 : 2));
+                request->owner.object =
+                    reinterpret_cast<void*>(intptr_t(request->object.object == &stateObject ? 1 : 2));
             }
             return 0;
         case FIXTURE_CHANGE:

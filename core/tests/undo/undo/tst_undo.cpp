@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(state().events, 2);
         change(3);
         QCOMPARE(state().events, 3);
-        m_core->HandleMessage(CORE_DO_UNDO, 0, 0);   // the fixture drops the step: one event
+        m_core->HandleMessage(CORE_DO_UNDO, 0, 0); // the fixture drops the step: one event
         QCOMPARE(state().events, 4);
         m_core->HandleMessage(CORE_CLEAR_UNDO, 0, 0);
         QCOMPARE(state().events, 5);

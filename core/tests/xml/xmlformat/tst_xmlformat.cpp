@@ -52,12 +52,14 @@ private slots:
             desktop->AddAttribute(document.NewAttribute("NAME_LAST", "Start.vqd"));
             document.SetUnchanged(false);
         }
-        QCOMPARE(readFile(path), declaration + "<MainWindow>\n"
-                                              "  <MainDesktop\n"
-                                              "    NAME_LAST=\"Start.vqd\"\n"
-                                              "    NAME_SELECT=\"Start.vqd\">\n"
-                                              "  </MainDesktop>\n"
-                                              "</MainWindow>\n");
+        QCOMPARE(readFile(path),
+                 declaration +
+                     "<MainWindow>\n"
+                     "  <MainDesktop\n"
+                     "    NAME_LAST=\"Start.vqd\"\n"
+                     "    NAME_SELECT=\"Start.vqd\">\n"
+                     "  </MainDesktop>\n"
+                     "</MainWindow>\n");
         QVERIFY(!QFile::exists(m_dir->filePath("mainWindow.bak")));
     }
 
@@ -68,23 +70,34 @@ private slots:
         QTest::addColumn<QByteArray>("writtenName");
         QTest::addColumn<QByteArray>("writtenValue");
         QTest::addColumn<QString>("readBack");
-        QTest::newRow("space in name") << "Window 1" << "v" << QByteArray("Window_32_1") << QByteArray("v") << QString();
-        QTest::newRow("three spaces") << "ABCDE F G H" << "v" << QByteArray("ABCDE_32_F_32_G_32_H") << QByteArray("v") << QString();
-        QTest::newRow("unsafe characters") << "a!\"#$%&'()*+,-/:;<=>?@\\^`|~z" << "v"
+        QTest::newRow("space in name") << "Window 1"
+                                       << "v" << QByteArray("Window_32_1") << QByteArray("v") << QString();
+        QTest::newRow("three spaces") << "ABCDE F G H"
+                                      << "v" << QByteArray("ABCDE_32_F_32_G_32_H") << QByteArray("v") << QString();
+        QTest::newRow("unsafe characters") << "a!\"#$%&'()*+,-/:;<=>?@\\^`|~z"
+                                           << "v"
                                            << QByteArray("a_33__34__35__36__37__38__39__40__41__42__43__44__45__47__58_"
                                                          "_59__60__61__62__63__64__92__94__96__124__126_z")
                                            << QByteArray("v") << QString();
         // Brackets have no code: such a name makes a file the reader refuses.
-        QTest::newRow("safe characters") << "a.b_c9" << "v" << QByteArray("a.b_c9") << QByteArray("v") << QString();
-        QTest::newRow("division sign") << QString("x") + QChar(247) << "v" << QByteArray("x_-9_") << QByteArray("v") << QString();
-        QTest::newRow("ampersand") << "E" << "a&b" << QByteArray("E") << QByteArray("a&amp;b") << QString();
+        QTest::newRow("safe characters") << "a.b_c9"
+                                         << "v" << QByteArray("a.b_c9") << QByteArray("v") << QString();
+        QTest::newRow("division sign") << QString("x") + QChar(247) << "v" << QByteArray("x_-9_") << QByteArray("v")
+                                       << QString();
+        QTest::newRow("ampersand") << "E"
+                                   << "a&b" << QByteArray("E") << QByteArray("a&amp;b") << QString();
         // The text of an entity itself is unescaped once more on reading.
-        QTest::newRow("entity text") << "E" << "&amp;" << QByteArray("E") << QByteArray("&amp;amp;") << QString("&");
-        QTest::newRow("space") << "E" << "a b" << QByteArray("E") << QByteArray("a&amp;nbsp;b") << QString();
-        QTest::newRow("line feed") << "E" << "a\nb\rc" << QByteArray("E") << QByteArray("a&#10;b&#13;c") << QString();
-        QTest::newRow("marks") << "E" << "<'\"!>" << QByteArray("E") << QByteArray("&lt;&apos;&quot;&#33;&gt;") << QString();
+        QTest::newRow("entity text") << "E"
+                                     << "&amp;" << QByteArray("E") << QByteArray("&amp;amp;") << QString("&");
+        QTest::newRow("space") << "E"
+                               << "a b" << QByteArray("E") << QByteArray("a&amp;nbsp;b") << QString();
+        QTest::newRow("line feed") << "E"
+                                   << "a\nb\rc" << QByteArray("E") << QByteArray("a&#10;b&#13;c") << QString();
+        QTest::newRow("marks") << "E"
+                               << "<'\"!>" << QByteArray("E") << QByteArray("&lt;&apos;&quot;&#33;&gt;") << QString();
         QTest::newRow("non-Latin") << QString::fromUtf8("Окно") << QString::fromUtf8("€")
-                                   << QString::fromUtf8("Окно").toUtf8() << QString::fromUtf8("€").toUtf8() << QString();
+                                   << QString::fromUtf8("Окно").toUtf8() << QString::fromUtf8("€").toUtf8()
+                                   << QString();
     }
     void namesAndValuesAreEscaped()
     {
@@ -104,8 +117,9 @@ private slots:
             child->AddAttribute(document.NewAttribute("V", value));
             document.SetUnchanged(false);
         }
-        QCOMPARE(readFile(path), declaration + "<Root>\n  <" + writtenName + "\n    V=\"" + writtenValue + "\">\n  </"
-                                    + writtenName + ">\n</Root>\n");
+        QCOMPARE(readFile(path),
+                 declaration + "<Root>\n  <" + writtenName + "\n    V=\"" + writtenValue + "\">\n  </" + writtenName +
+                     ">\n</Root>\n");
 
         // Read back by the current reader: names decoded, values unescaped.
         CCoreXmlDocument reread(path, false);
@@ -119,13 +133,19 @@ private slots:
     {
         QTest::addColumn<QString>("coded");
         QTest::addColumn<QString>("decoded");
-        QTest::newRow("two digits") << "a_32_b" << "a b";
-        QTest::newRow("three digits") << "a_124_b" << "a|b";
-        QTest::newRow("three digits modulo") << "a_321_b" << "aAb";
+        QTest::newRow("two digits") << "a_32_b"
+                                    << "a b";
+        QTest::newRow("three digits") << "a_124_b"
+                                      << "a|b";
+        QTest::newRow("three digits modulo") << "a_321_b"
+                                             << "aAb";
         QTest::newRow("signed codes") << "_-41__-9_" << QString(QChar(215)) + QChar(247);
-        QTest::newRow("adjacent") << "_32__32_" << "  ";
-        QTest::newRow("not a code") << "_3_x_" << "_3_x_";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("adjacent") << "_32__32_"
+                                  << "  ";
+        QTest::newRow("not a code") << "_3_x_"
+                                    << "_3_x_";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void nameCodesDecode()
     {
@@ -213,9 +233,12 @@ private slots:
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("backupName");
-        QTest::newRow("settings") << "mainWindow.vsd" << "mainWindow.bak";
-        QTest::newRow("configuration list") << "MainCfg.qxm" << "MainCfg.bak";
-        QTest::newRow("short name") << "ab" << "abbak";
+        QTest::newRow("settings") << "mainWindow.vsd"
+                                  << "mainWindow.bak";
+        QTest::newRow("configuration list") << "MainCfg.qxm"
+                                            << "MainCfg.bak";
+        QTest::newRow("short name") << "ab"
+                                    << "abbak";
     }
     void backupRule()
     {
@@ -280,8 +303,9 @@ private slots:
         document.CopyBuffer(copy.data());
         QCOMPARE(copy, document.TextBuffer());
         const QString text = QTextCodec::codecForName("UTF-16")->toUnicode(copy);
-        QCOMPARE(text, QString("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n\n<R\n  a=\"1&amp;nbsp;2\">\n</R>\n")
-                           + QChar(0) + QChar(0));
+        QCOMPARE(text,
+                 QString("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n\n<R\n  a=\"1&amp;nbsp;2\">\n</R>\n") +
+                     QChar(0) + QChar(0));
     }
 
 private:

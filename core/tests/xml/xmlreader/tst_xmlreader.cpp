@@ -76,27 +76,32 @@ private slots:
         QTest::addColumn<QString>("tree");
         QTest::addColumn<bool>("unchanged");
 
-        QTest::newRow("current form")
-            << current + "<Root\n  a=\"x&amp;nbsp;y&#33;&#10;\">\n  <Window_32_1\n    k=\"1\">\n  </Window_32_1>\n</Root>\n"
-            << "Root(a=x y!\n,Window 1(k=1))" << true;
-        QTest::newRow("children attached in document order")
-            << current + "<R><B/><A n=\"1\"/><A n=\"2\"/></R>" << "R(A(n=1),A(n=2),B())" << true;
-        QTest::newRow("element text is ignored") << current + "<R>some text<C>more</C></R>" << "R(C())" << true;
-        QTest::newRow("later duplicate attribute ignored") << current + "<R b=\"1\" a=\"2\"/>" << "R(a=2,b=1)" << true;
+        QTest::newRow("current form") << current +
+                "<Root\n  a=\"x&amp;nbsp;y&#33;&#10;\">\n  <Window_32_1\n    k=\"1\">\n  </Window_32_1>\n</Root>\n"
+                                      << "Root(a=x y!\n,Window 1(k=1))" << true;
+        QTest::newRow("children attached in document order") << current + "<R><B/><A n=\"1\"/><A n=\"2\"/></R>"
+                                                             << "R(A(n=1),A(n=2),B())" << true;
+        QTest::newRow("element text is ignored") << current + "<R>some text<C>more</C></R>"
+                                                 << "R(C())" << true;
+        QTest::newRow("later duplicate attribute ignored") << current + "<R b=\"1\" a=\"2\"/>"
+                                                           << "R(a=2,b=1)" << true;
         QTest::newRow("no substitution version: version 1")
-            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar?>\n<R v=\"a_33_b&#33;\" s=\"x&amp;nbsp;y\"/>")
+            << QByteArray(
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar?>\n<R v=\"a_33_b&#33;\" s=\"x&amp;nbsp;y\"/>")
             << "R(s=x y,v=a!b!)" << true;
         QTest::newRow("old reader for files without the instruction")
-            << plain + "<Root a=\"x&amp;nbsp;y&amp;z\"><Window_32_1/></Root>" << "Root(a=x yz,Window 1())" << false;
+            << plain + "<Root a=\"x&amp;nbsp;y&amp;z\"><Window_32_1/></Root>"
+            << "Root(a=x yz,Window 1())" << false;
         QByteArray late = plain;
         for (int i = 0; i < 9; ++i)
             late += "<!-- line -->\n";
         late += "<?tolmar subst=\"1.0\"?>\n<R v=\"a&amp;nbsp;b\"/>";
         QTest::newRow("instruction on the eleventh line") << late << "R(v=a b)" << false;
-        QTest::newRow("old reader keeps the tree read before an error")
-            << plain + "<Root><A/><B x=\"1\"></Root>" << "B(x=1)" << false;
+        QTest::newRow("old reader keeps the tree read before an error") << plain + "<Root><A/><B x=\"1\"></Root>"
+                                                                        << "B(x=1)" << false;
         QTest::newRow("empty file") << QByteArray() << "<none>" << false;
-        QTest::newRow("broken current form") << current + "<Root><A></Root>" << "<none>" << true;
+        QTest::newRow("broken current form") << current + "<Root><A></Root>"
+                                             << "<none>" << true;
     }
     void documents()
     {
@@ -177,7 +182,8 @@ private slots:
         QTest::newRow("external entity") << QByteArray("<!DOCTYPE R [<!ENTITY x SYSTEM \"" + url + "\">]>\n")
                                          << QByteArray("<R>&x;</R>");
         QTest::newRow("external entity by path")
-            << QByteArray("<!DOCTYPE R [<!ENTITY x SYSTEM \"" + secret.toUtf8() + "\">]>\n") << QByteArray("<R>&x;</R>");
+            << QByteArray("<!DOCTYPE R [<!ENTITY x SYSTEM \"" + secret.toUtf8() + "\">]>\n")
+            << QByteArray("<R>&x;</R>");
         // A grammar that, once loaded, would put the secret into an attribute.
         const QString dtd = m_home.filePath("secret.dtd");
         writeFile(dtd, "<!ENTITY leaked \"SECRET\">");
@@ -185,8 +191,8 @@ private slots:
         QTest::newRow("external parameter entity")
             << QByteArray("<!DOCTYPE R [<!ENTITY % p SYSTEM \"" + dtdUrl + "\"> %p;]>\n")
             << QByteArray("<R a=\"&leaked;\"/>");
-        QTest::newRow("external document type") << QByteArray("<!DOCTYPE R SYSTEM \"" + dtdUrl + "\">\n")
-                                                << QByteArray("<R a=\"&leaked;\"/>");
+        QTest::newRow("external document type")
+            << QByteArray("<!DOCTYPE R SYSTEM \"" + dtdUrl + "\">\n") << QByteArray("<R a=\"&leaked;\"/>");
         QTest::newRow("billion laughs") << billionLaughs() << QByteArray("<R a=\"&lol9;\">&lol9;</R>");
         QTest::newRow("billion laughs in content") << billionLaughs() << QByteArray("<R>&lol9;</R>");
     }
@@ -206,7 +212,8 @@ private slots:
             writeFile(path, oldText);
             return new CCoreXmlDocument(path, false);
         });
-        readers.emplace_back("bytes", [&] { return new CCoreXmlDocument(currentText.constData(), currentText.size()); });
+        readers.emplace_back("bytes",
+                             [&] { return new CCoreXmlDocument(currentText.constData(), currentText.size()); });
         for (auto& reader : readers) {
             std::unique_ptr<CCoreXmlDocument> document(reader.second());
             const QString tree = describe(document->Root());
@@ -245,10 +252,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("filtered");
-        QTest::newRow("space") << "a&nbsp;b" << "a b";
-        QTest::newRow("ampersands lost") << "a&amp;b&c" << "abc";
-        QTest::newRow("name code") << "W_32_1" << "W 1";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("space") << "a&nbsp;b"
+                               << "a b";
+        QTest::newRow("ampersands lost") << "a&amp;b&c"
+                                         << "abc";
+        QTest::newRow("name code") << "W_32_1"
+                                   << "W 1";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void filterOldText()
     {

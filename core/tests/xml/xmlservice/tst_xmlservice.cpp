@@ -160,13 +160,13 @@ private slots:
         QVERIFY(document);
         void* root = create(document, nullptr, "Root");
         QVERIFY(write(document, root,
-                      {item("b", "B", 0), item("a", "A", 0), item("Y", "y", 1), item("X", "x1", 1), item("X", "x2", 1)})
-                == 0);
+                      {item("b", "B", 0), item("a", "A", 0), item("Y", "y", 1), item("X", "x1", 1),
+                       item("X", "x2", 1)}) == 0);
         QCOMPARE(count(document, root), 5);
         const QList<Param> params = read(document, root);
-        QCOMPARE(params, QList<Param>() << P("a", "A", 0) << P("b", "B", 0)
-                                        << P("X", "x1", 1) << P("X", "x2", 1)
-                                        << P("Y", "y", 1));
+        QCOMPARE(params,
+                 QList<Param>() << P("a", "A", 0) << P("b", "B", 0) << P("X", "x1", 1) << P("X", "x2", 1)
+                                << P("Y", "y", 1));
         QCOMPARE(params[0].node, root);
         QVERIFY(params[2].node != root && params[2].node != params[3].node);
         // The child handles are real nodes: writing to them works.
@@ -189,12 +189,11 @@ private slots:
         create(document, root, "X", 1);
         create(document, root, "X", 1);
         write(document, root, {item("X", "1", 1), item("X", "2", 1), item("X", "3", 1)});
-        QCOMPARE(read(document, root), QList<Param>() << P("X", "1", 1) << P("X", "2", 1)
-                                                      << P("X", "3", 1));
+        QCOMPARE(read(document, root), QList<Param>() << P("X", "1", 1) << P("X", "2", 1) << P("X", "3", 1));
         // Another name in between starts the search over.
         write(document, root, {item("X", "a", 1), item("Y", "y", 1), item("X", "b", 1)});
-        QCOMPARE(read(document, root), QList<Param>() << P("X", "b", 1) << P("X", "2", 1)
-                                                      << P("X", "3", 1) << P("Y", "y", 1));
+        QCOMPARE(read(document, root),
+                 QList<Param>() << P("X", "b", 1) << P("X", "2", 1) << P("X", "3", 1) << P("Y", "y", 1));
         // Attributes are replaced in place.
         write(document, root, {item("k", "1", 0)});
         write(document, root, {item("k", "2", 0)});
@@ -204,9 +203,8 @@ private slots:
         // Element texts live in memory only.
         document = open(path, false);
         root = create(document, nullptr, "Root");
-        QCOMPARE(read(document, root), QList<Param>() << P("k", "2", 0) << P("X", "", 1)
-                                                      << P("X", "", 1) << P("X", "", 1)
-                                                      << P("Y", "", 1));
+        QCOMPARE(read(document, root),
+                 QList<Param>() << P("k", "2", 0) << P("X", "", 1) << P("X", "", 1) << P("X", "", 1) << P("Y", "", 1));
         m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
     }
 
@@ -370,7 +368,7 @@ private slots:
         void* root = create(document, nullptr, "Root");
         const QByteArray longName(300, 'n');
         coreSzItem record = item("", "v", 0);
-        std::memcpy(record.name, longName.constData(), sizeof(record.name));   // no terminator
+        std::memcpy(record.name, longName.constData(), sizeof(record.name)); // no terminator
         write(document, root, {record});
         const QList<Param> params = read(document, root);
         QCOMPARE(params.size(), 1);

@@ -144,8 +144,9 @@ private slots:
         log << short(-5) << ' ' << (unsigned short)(7) << ' ' << -12 << ' ' << 4000000000u << ' ' << -1234567890123L
             << ' ' << 18446744073709551615ul << ' ' << (1.0f / 3) << ' ' << 1e20 << ' ' << 'A' << QChar(0x20AC)
             << "\xe9" << QString::fromUtf8("ü") << LOG_END;
-        QCOMPARE(seen.back().text, QString::fromUtf8("-5 7 -12 4000000000 -1234567890123 18446744073709551615 "
-                                                      "0.333333 1e+20 A€éü"));
+        QCOMPARE(seen.back().text,
+                 QString::fromUtf8("-5 7 -12 4000000000 -1234567890123 18446744073709551615 "
+                                   "0.333333 1e+20 A€éü"));
     }
 
     void pendingTextAndShowLogInfo()

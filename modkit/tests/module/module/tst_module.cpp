@@ -56,16 +56,16 @@ private slots:
         QTest::addColumn<QString>("context");
         QTest::addColumn<QByteArray>("storedName");
         QTest::addColumn<QByteArray>("description");
-        QTest::addColumn<QByteArray>("storedContext");   // all 20 bytes
+        QTest::addColumn<QByteArray>("storedContext"); // all 20 bytes
         QTest::newRow("plain") << QByteArray("Quotes") << false << "CTranslateTable" << QByteArray("Quotes")
                                << QByteArray("Noname module") << QByteArray("CTranslateTable\0\0\0\0\0", 20);
-        QTest::newRow("name of 300 characters") << QByteArray(300, 'n') << false << "C" << QByteArray(254, 'n')
-                                                << QByteArray("Noname module") << QByteArray("C\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 20);
+        QTest::newRow("name of 300 characters")
+            << QByteArray(300, 'n') << false << "C" << QByteArray(254, 'n') << QByteArray("Noname module")
+            << QByteArray("C\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 20);
         QTest::newRow("null name") << QByteArray() << true << "CTranslateLS" << QByteArray() << QByteArray()
                                    << QByteArray("CTranslateLS\0\0\0\0\0\0\0\0", 20);
-        QTest::newRow("context of 25 characters") << QByteArray("m") << false << QString(25, 'c')
-                                                  << QByteArray("m") << QByteArray("Noname module")
-                                                  << QByteArray(20, 'c');
+        QTest::newRow("context of 25 characters") << QByteArray("m") << false << QString(25, 'c') << QByteArray("m")
+                                                  << QByteArray("Noname module") << QByteArray(20, 'c');
     }
 
     void description()
@@ -94,12 +94,11 @@ private slots:
 
     void startWork_data()
     {
-        QTest::addColumn<QStringList>("languages");   // "name" or "*name" for the current one
+        QTest::addColumn<QStringList>("languages"); // "name" or "*name" for the current one
         QTest::addColumn<QString>("fontLanguage");
         QTest::newRow("no languages") << QStringList() << "English";
         QTest::newRow("none marked current") << QStringList{"Russian", "German"} << "English";
-        QTest::newRow("second is current") << QStringList{"Russian", "*Chinese (Simplified)"}
-                                           << "Chinese (Simplified)";
+        QTest::newRow("second is current") << QStringList{"Russian", "*Chinese (Simplified)"} << "Chinese (Simplified)";
     }
 
     void startWork()
@@ -142,7 +141,7 @@ private slots:
         QVERIFY(asked.contains(QString::number(CORE_GET_DATETIME_FUNCTIONS)));
         Brixhaven::DateTime* first = module.GetDateTime();
         module.ReceiveMessageWrap(nullptr, CORE_START_MODULE, 0, 0);
-        QVERIFY(module.GetDateTime() != first);   // a second start replaces it
+        QVERIFY(module.GetDateTime() != first); // a second start replaces it
     }
 
     void startWithoutCoreUsesEnglish()

@@ -50,16 +50,16 @@ private slots:
         QTest::newRow("section case-sensitive") << s << QByteArray("s") << QByteArray("Port") << 1 << QByteArray("def");
         QTest::newRow("later same section") << QByteArray("[S]\r\nA=1\r\n[T]\r\n[S]\r\nB=2\r\n") << QByteArray("S")
                                             << QByteArray("B") << 1 << QByteArray("def");
-        QTest::newRow("first pair counts") << QByteArray("[S]\r\nA=1\r\nA=2\r\n") << QByteArray("S") << QByteArray("a")
-                                           << 0 << QByteArray("1");
+        QTest::newRow("first pair counts")
+            << QByteArray("[S]\r\nA=1\r\nA=2\r\n") << QByteArray("S") << QByteArray("a") << 0 << QByteArray("1");
         QTest::newRow("unix line ends") << QByteArray("[S]\nA=1\nB=2") << QByteArray("S") << QByteArray("B") << 0
                                         << QByteArray("2");
         QTest::newRow("equals in value") << QByteArray("[S]\r\nA=x=y\r\n") << QByteArray("S") << QByteArray("A") << 0
                                          << QByteArray("x=y");
         QTest::newRow("empty value") << QByteArray("[S]\r\nA=\r\n") << QByteArray("S") << QByteArray("A") << 0
                                      << QByteArray("");
-        QTest::newRow("header inside a line") << QByteArray("x[S]\r\nA=1\r\n") << QByteArray("S") << QByteArray("A")
-                                              << 0 << QByteArray("1");
+        QTest::newRow("header inside a line")
+            << QByteArray("x[S]\r\nA=1\r\n") << QByteArray("S") << QByteArray("A") << 0 << QByteArray("1");
         QTest::newRow("missing file") << QByteArray() << QByteArray("S") << QByteArray("A") << 1 << QByteArray("def");
     }
     void reads()
@@ -161,27 +161,22 @@ private slots:
         QTest::newRow("replace keeps caller's key")
             << QByteArray("[S]\r\nPort=1\r\nX=2\r\n") << QByteArray("S") << QByteArray("PORT") << QByteArray("9")
             << QByteArray("[S]\r\nPORT=9\r\nX=2\r\n");
-        QTest::newRow("replace unix line")
-            << QByteArray("[S]\nPort=1\nX=2\n") << QByteArray("S") << QByteArray("port") << QByteArray("9")
-            << QByteArray("[S]\nport=9\r\nX=2\n");
+        QTest::newRow("replace unix line") << QByteArray("[S]\nPort=1\nX=2\n") << QByteArray("S") << QByteArray("port")
+                                           << QByteArray("9") << QByteArray("[S]\nport=9\r\nX=2\n");
         QTest::newRow("add to middle section")
             << QByteArray("[A]\r\nx=1\r\n[B]\r\ny=2\r\n") << QByteArray("A") << QByteArray("k") << QByteArray("v")
             << QByteArray("[A]\r\nx=1\r\nk=v\r\n[B]\r\ny=2\r\n");
         QTest::newRow("add to middle, last line open")
             << QByteArray("[A]\r\nx=1\r\n[B]\r\ny=2") << QByteArray("A") << QByteArray("k") << QByteArray("v")
             << QByteArray("[A]\r\nx=1\r\n\r\nk=v\r\n[B]\r\ny=2");
-        QTest::newRow("add to last section")
-            << QByteArray("[A]\r\nx=1\r\n") << QByteArray("A") << QByteArray("k") << QByteArray("v")
-            << QByteArray("[A]\r\nx=1\r\nk=v\r\n");
-        QTest::newRow("add to unix file")
-            << QByteArray("[A]\nx=1\n") << QByteArray("A") << QByteArray("k") << QByteArray("v")
-            << QByteArray("[A]\nx=1\n\r\nk=v\r\n");
-        QTest::newRow("new section")
-            << QByteArray("[A]\r\nx=1\r\n") << QByteArray("B") << QByteArray("k") << QByteArray("v")
-            << QByteArray("[A]\r\nx=1\r\n[B]\r\nk=v\r\n");
-        QTest::newRow("new section, last line open")
-            << QByteArray("[A]\r\nx=1") << QByteArray("B") << QByteArray("k") << QByteArray("v")
-            << QByteArray("[A]\r\nx=1\r\n[B]\r\nk=v\r\n");
+        QTest::newRow("add to last section") << QByteArray("[A]\r\nx=1\r\n") << QByteArray("A") << QByteArray("k")
+                                             << QByteArray("v") << QByteArray("[A]\r\nx=1\r\nk=v\r\n");
+        QTest::newRow("add to unix file") << QByteArray("[A]\nx=1\n") << QByteArray("A") << QByteArray("k")
+                                          << QByteArray("v") << QByteArray("[A]\nx=1\n\r\nk=v\r\n");
+        QTest::newRow("new section") << QByteArray("[A]\r\nx=1\r\n") << QByteArray("B") << QByteArray("k")
+                                     << QByteArray("v") << QByteArray("[A]\r\nx=1\r\n[B]\r\nk=v\r\n");
+        QTest::newRow("new section, last line open") << QByteArray("[A]\r\nx=1") << QByteArray("B") << QByteArray("k")
+                                                     << QByteArray("v") << QByteArray("[A]\r\nx=1\r\n[B]\r\nk=v\r\n");
         QTest::newRow("only first of two sections")
             << QByteArray("[A]\r\nk=1\r\n[A]\r\nk=2\r\n") << QByteArray("A") << QByteArray("k") << QByteArray("3")
             << QByteArray("[A]\r\nk=3\r\n[A]\r\nk=2\r\n");
@@ -225,7 +220,7 @@ private slots:
         QCOMPARE(ini.findFirstSection("Translate", key, sizeof(key), value, sizeof(value)), 1);
         QCOMPARE(QByteArray(key), QByteArray("KeyA"));
         QCOMPARE(QByteArray(value), QByteArray("Text a"));
-        QCOMPARE(ini.findNextSection(key, sizeof(key), value, sizeof(value)), 1);   // line without "="
+        QCOMPARE(ini.findNextSection(key, sizeof(key), value, sizeof(value)), 1); // line without "="
         QCOMPARE(QByteArray(key), QByteArray("KeyA"));
         QCOMPARE(ini.findNextSection(key, sizeof(key), value, sizeof(value)), 1);
         QCOMPARE(QByteArray(key), QByteArray("keyB"));

@@ -206,8 +206,7 @@ private slots:
         QVERIFY(!node->getFirstNode("Missing"));
         QVERIFY(!node->getNextNode());
         QList<int> indexes;
-        for (std::unique_ptr<CXMLWorkData> child(node->getFirstNode("Item")); child;
-             child.reset(node->getNextNode()))
+        for (std::unique_ptr<CXMLWorkData> child(node->getFirstNode("Item")); child; child.reset(node->getNextNode()))
             indexes << child->readInteger("index", -1);
         QCOMPARE(indexes, QList<int>() << 0 << 1 << 2);
         QCOMPARE(node->readInteger("own", 0), 1);

@@ -164,8 +164,9 @@ void TestFxSocket::tunnelThroughProxy()
     QTRY_COMPARE(proxy.count(), 1);
     QByteArray request;
     QTRY_VERIFY((request += proxy.last()->readAll()).endsWith("\r\n\r\n"));
-    QCOMPARE(request, QByteArray("CONNECT 10.9.8.7:5000 HTTP/1.0\r\nProxy-Authorization: Basic ") +
-                          QByteArray("trader:s3cret").toBase64() + "\r\n\r\n");
+    QCOMPARE(request,
+             QByteArray("CONNECT 10.9.8.7:5000 HTTP/1.0\r\nProxy-Authorization: Basic ") +
+                 QByteArray("trader:s3cret").toBase64() + "\r\n\r\n");
 
     int written = 0;
     for (int i = 0; i < pieces.size(); ++i) {
@@ -235,13 +236,16 @@ void TestFxSocket::tunnelRequestText_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("no login") << QString() << QString() << "CONNECT 10.1.2.3:5000 HTTP/1.0\r\n\r\n";
     QTest::newRow("empty password") << "u" << QString() << "CONNECT 10.1.2.3:5000 HTTP/1.0\r\n\r\n";
-    QTest::newRow("empty user") << QString() << "p" << "CONNECT 10.1.2.3:5000 HTTP/1.0\r\n\r\n";
-    QTest::newRow("login") << "Aladdin" << "open sesame"
-                           << "CONNECT 10.1.2.3:5000 HTTP/1.0\r\nProxy-Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n\r\n";
+    QTest::newRow("empty user") << QString() << "p"
+                                << "CONNECT 10.1.2.3:5000 HTTP/1.0\r\n\r\n";
+    QTest::newRow("login")
+        << "Aladdin"
+        << "open sesame"
+        << "CONNECT 10.1.2.3:5000 HTTP/1.0\r\nProxy-Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n\r\n";
     // Cyrillic credentials travel in CP1251: "\u0439" is byte 0xE9.
     QTest::newRow("cp1251") << QString::fromUtf8("\xd0\xb9") << "x"
                             << "CONNECT 10.1.2.3:5000 HTTP/1.0\r\nProxy-Authorization: Basic " +
-                                   QString::fromLatin1(QByteArray("\xe9:x").toBase64()) + "\r\n\r\n";
+            QString::fromLatin1(QByteArray("\xe9:x").toBase64()) + "\r\n\r\n";
 }
 
 void TestFxSocket::tunnelRequestText()

@@ -37,23 +37,32 @@ private slots:
 
 void TestProxyTest::outcome_data()
 {
-    QTest::addColumn<QString>("target");  // "server" or "refused"
-    QTest::addColumn<QString>("proxy");   // "" direct, "200", "407", "silent"
-    QTest::addColumn<bool>("proxyTest");  // DoTestProxy instead of DoTest
+    QTest::addColumn<QString>("target"); // "server" or "refused"
+    QTest::addColumn<QString>("proxy"); // "" direct, "200", "407", "silent"
+    QTest::addColumn<bool>("proxyTest"); // DoTestProxy instead of DoTest
     QTest::addColumn<int>("expected");
     QTest::addColumn<bool>("waitsForDeadline");
 
-    QTest::newRow("direct, reached") << "server" << "" << false << 1 << false;
-    QTest::newRow("direct, refused") << "refused" << "" << false << 0 << false;
-    QTest::newRow("direct, proxy test waits") << "server" << "" << true << 0 << true;
-    QTest::newRow("proxy 200") << "server" << "200" << false << 1 << false;
-    QTest::newRow("proxy 407") << "server" << "407" << false << 0 << false;
-    QTest::newRow("proxy silent") << "server" << "silent" << false << 0 << true;
-    QTest::newRow("proxy test, silent proxy") << "server" << "silent" << true << 1 << false;
-    QTest::newRow("proxy test, 407 proxy") << "server" << "407" << true << 1 << false;
+    QTest::newRow("direct, reached") << "server"
+                                     << "" << false << 1 << false;
+    QTest::newRow("direct, refused") << "refused"
+                                     << "" << false << 0 << false;
+    QTest::newRow("direct, proxy test waits") << "server"
+                                              << "" << true << 0 << true;
+    QTest::newRow("proxy 200") << "server"
+                               << "200" << false << 1 << false;
+    QTest::newRow("proxy 407") << "server"
+                               << "407" << false << 0 << false;
+    QTest::newRow("proxy silent") << "server"
+                                  << "silent" << false << 0 << true;
+    QTest::newRow("proxy test, silent proxy") << "server"
+                                              << "silent" << true << 1 << false;
+    QTest::newRow("proxy test, 407 proxy") << "server"
+                                           << "407" << true << 1 << false;
     // The refusal is reported as a disconnection first, which settles the
     // outcome without ending the proxy test's wait.
-    QTest::newRow("proxy test, proxy refuses") << "server" << "refused" << true << 0 << true;
+    QTest::newRow("proxy test, proxy refuses") << "server"
+                                               << "refused" << true << 0 << true;
 }
 
 void TestProxyTest::outcome()
@@ -79,9 +88,10 @@ void TestProxyTest::outcome()
         QVERIFY(fakeProxy.listen());
         proxyHost = "127.0.0.1";
         proxyPort = fakeProxy.port();
-        scriptProxy(fakeProxy, proxy == "200"   ? QByteArray("HTTP/1.0 200 Connection established\r\n\r\n")
-                               : proxy == "407" ? QByteArray("HTTP/1.0 407 Proxy Authentication Required\r\n\r\n")
-                                                : QByteArray());
+        scriptProxy(fakeProxy,
+                    proxy == "200"       ? QByteArray("HTTP/1.0 200 Connection established\r\n\r\n")
+                        : proxy == "407" ? QByteArray("HTTP/1.0 407 Proxy Authentication Required\r\n\r\n")
+                                         : QByteArray());
     }
 
     // A test that must end on an outcome gets a long time-out, one that must

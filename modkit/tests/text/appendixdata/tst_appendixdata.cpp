@@ -193,7 +193,7 @@ private slots:
     void insertAndReplace()
     {
         appendixData buffer(8);
-        fill(buffer, "ab\r\ncd\r\n");   // exactly full: no byte after the content
+        fill(buffer, "ab\r\ncd\r\n"); // exactly full: no byte after the content
         QCOMPARE(buffer.capacity(), 8);
         QCOMPARE(buffer.insertData(4, "K=V\r\n"), 0);
         QCOMPARE(content(buffer), std::string("ab\r\nK=V\r\ncd\r\n"));
@@ -234,7 +234,7 @@ private slots:
         size = 8;
         buffer.getDataFromBuff(out, &size);
         QCOMPARE(size, 3);
-        QCOMPARE(buffer.length(), 3);   // reading does not remove
+        QCOMPARE(buffer.length(), 3); // reading does not remove
 
         appendixData other(4);
         QCOMPARE(other = buffer, 0);
@@ -244,7 +244,7 @@ private slots:
         QVERIFY(other.IsEmpty());
 
         other = "hi";
-        QCOMPARE(other.length(), 3);   // the terminator is counted
+        QCOMPARE(other.length(), 3); // the terminator is counted
         QCOMPARE(other[2], 0);
     }
 

@@ -39,7 +39,7 @@ private slots:
         QCOMPARE(fromUnicodeField(field.data(), width), text.left(kept));
         for (int i = kept; i < width; ++i)
             QCOMPARE(field[size_t(i)], static_cast<unsigned short>(0));
-        QCOMPARE(field[size_t(width)], static_cast<unsigned short>(0xAAAA));   // nothing written past the field
+        QCOMPARE(field[size_t(width)], static_cast<unsigned short>(0xAAAA)); // nothing written past the field
     }
 
     void emptyTextLeavesFieldAlone()
@@ -173,7 +173,7 @@ private slots:
         coreUncStringType empty{0, 2, nullptr};
         coreUncStringType target{9, 9, nullptr};
         QCOMPARE(copyInicodeStr(&empty, &target), 0);
-        QCOMPARE(target.count, 9u);   // unchanged
+        QCOMPARE(target.count, 9u); // unchanged
         const unsigned short units[2] = {'o', 'k'};
         coreUncStringType source{2, 2, const_cast<unsigned short*>(units)};
         QCOMPARE(copyInicodeStr(&source, &target), 0);

@@ -239,17 +239,39 @@ void TestDesktopHelpers::links_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected"); // opened URL, empty when refused
-    QTest::newRow("http") << "browser" << "http://example.com/a?b=1" << "http://example.com/a?b=1";
-    QTest::newRow("https") << "browser" << "https://example.com/" << "https://example.com/";
-    QTest::newRow("typed host") << "browser" << "www.example.com" << "http://www.example.com";
-    QTest::newRow("mailto link") << "browser" << "mailto:support@example.com" << "mailto:support@example.com";
-    QTest::newRow("email") << "email" << "support@example.com" << "mailto:support@example.com";
-    QTest::newRow("javascript") << "browser" << "javascript:alert(1)" << "";
-    QTest::newRow("smb") << "browser" << "smb://host/share" << "";
-    QTest::newRow("file program") << "browser" << "file:///bin/sh" << "";
-    QTest::newRow("custom handler") << "browser" << "steam://run/1" << "";
-    QTest::newRow("local page") << "browser" << "@page" << "@page";
-    QTest::newRow("local desktop entry") << "browser" << "@entry" << "";
+    QTest::newRow("http") << "browser"
+                          << "http://example.com/a?b=1"
+                          << "http://example.com/a?b=1";
+    QTest::newRow("https") << "browser"
+                           << "https://example.com/"
+                           << "https://example.com/";
+    QTest::newRow("typed host") << "browser"
+                                << "www.example.com"
+                                << "http://www.example.com";
+    QTest::newRow("mailto link") << "browser"
+                                 << "mailto:support@example.com"
+                                 << "mailto:support@example.com";
+    QTest::newRow("email") << "email"
+                           << "support@example.com"
+                           << "mailto:support@example.com";
+    QTest::newRow("javascript") << "browser"
+                                << "javascript:alert(1)"
+                                << "";
+    QTest::newRow("smb") << "browser"
+                         << "smb://host/share"
+                         << "";
+    QTest::newRow("file program") << "browser"
+                                  << "file:///bin/sh"
+                                  << "";
+    QTest::newRow("custom handler") << "browser"
+                                    << "steam://run/1"
+                                    << "";
+    QTest::newRow("local page") << "browser"
+                                << "@page"
+                                << "@page";
+    QTest::newRow("local desktop entry") << "browser"
+                                         << "@entry"
+                                         << "";
 }
 
 void TestDesktopHelpers::links()
@@ -283,8 +305,9 @@ void TestDesktopHelpers::browserFallbackOrder()
     desktopAnswers = false;
     acceptingProgram = "chromium";
     OpenBrowser("https://example.com/x y");
-    QCOMPARE(started, (QStringList{"netscape https://example.com/x%20y", "mozilla https://example.com/x%20y",
-                                   "firefox https://example.com/x%20y", "chromium https://example.com/x%20y"}));
+    QCOMPARE(started,
+             (QStringList{"netscape https://example.com/x%20y", "mozilla https://example.com/x%20y",
+                          "firefox https://example.com/x%20y", "chromium https://example.com/x%20y"}));
     started.clear();
     acceptingProgram.clear();
     OpenUrl(QUrl("http://example.com"));
@@ -361,7 +384,7 @@ static int pdfPages(const QString& path)
 {
     const QByteArray pdf = readFile(path);
     return pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page/") +
-           pdf.count("/Type /Page>");
+        pdf.count("/Type /Page>");
 }
 
 void TestDesktopHelpers::printing_data()

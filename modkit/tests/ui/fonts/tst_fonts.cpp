@@ -60,14 +60,16 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("western");
         QTest::addColumn<QString>("chinese");
-        const char* western[19] = {"Arial", "Tahoma", "Arial", "Courier New", "Tahoma", "Tahoma", "Tahoma",
-                                   "Arial", "Arial",  "Arial", "Arial",       "Arial",  "Arial",  "Arial",
-                                   "Tahoma", "Tahoma", "Tahoma", "Tahoma",    "Arial"};
+        const char* western[19] = {"Arial",  "Tahoma", "Arial",  "Courier New", "Tahoma", "Tahoma", "Tahoma",
+                                   "Arial",  "Arial",  "Arial",  "Arial",       "Arial",  "Arial",  "Arial",
+                                   "Tahoma", "Tahoma", "Tahoma", "Tahoma",      "Arial"};
         for (int code = 0; code <= 18; ++code)
             QTest::newRow(qPrintable(QString::number(code)))
                 << code << QString(western[code]) << QString(code == 0 ? "Arial" : "SimSun");
-        QTest::newRow("19") << 19 << "Arial" << "Arial";
-        QTest::newRow("-1") << -1 << "Arial" << "Arial";
+        QTest::newRow("19") << 19 << "Arial"
+                            << "Arial";
+        QTest::newRow("-1") << -1 << "Arial"
+                            << "Arial";
     }
     void tables()
     {
