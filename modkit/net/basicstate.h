@@ -13,8 +13,7 @@ namespace fx_common {
 
 enum JobPolicy { JobRunNow = 0, JobKeep = 1, JobDiscard = 2 };
 
-template <class Owner>
-class BasicJob
+template <class Owner> class BasicJob
 {
 public:
     virtual ~BasicJob() = default;
@@ -23,8 +22,7 @@ public:
 };
 
 // StateT is the concrete state base (the derived class itself).
-template <class Owner, class StateT>
-class BasicState
+template <class Owner, class StateT> class BasicState
 {
 public:
     explicit BasicState(Owner& owner) : m_jobPolicy(JobKeep), m_owner(owner) {}
@@ -42,8 +40,7 @@ protected:
     Owner& m_owner;
 };
 
-template <class Owner, class Job>
-class BasicJobQueue
+template <class Owner, class Job> class BasicJobQueue
 {
 public:
     typedef std::shared_ptr<Job> JobPtr;
@@ -76,8 +73,7 @@ public:
 
     // Runs the head job when the state lets it (at most one). Returns true when
     // a job was run or discarded.
-    template <class StateT>
-    bool pushOne(StateT* state)
+    template <class StateT> bool pushOne(StateT* state)
     {
         JobPtr job;
         {
@@ -102,8 +98,7 @@ private:
     std::list<JobPtr> m_jobs;
 };
 
-template <class StateT>
-class StatePoint
+template <class StateT> class StatePoint
 {
 public:
     explicit StatePoint(StateT* initial) : m_current(initial) {}

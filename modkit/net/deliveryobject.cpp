@@ -1,6 +1,6 @@
-#include "deliveryobject.h"
+#include "modkit/net/deliveryobject.h"
 
-#include "module.h"
+#include "modkit/module/module.h"
 
 #include <QCoreApplication>
 #include <QMutex>

@@ -1,6 +1,6 @@
-#include "fxclient.h"
+#include "modkit/net/fxclient.h"
 
-#include "nettimings.h"
+#include "modkit/net/nettimings.h"
 
 #include <boost/format.hpp>
 

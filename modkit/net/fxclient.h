@@ -2,7 +2,7 @@
 // and the HTTP proxy's answer, as reusable states.
 #pragma once
 
-#include "statebasedclient.h"
+#include "modkit/net/statebasedclient.h"
 
 #include <boost/tokenizer.hpp>
 
@@ -147,8 +147,7 @@ public:
         explicit StateIdle(FxClient& client) : State(client) {}
     };
 
-    template <class Client>
-    class FxClientJob : public Job
+    template <class Client> class FxClientJob : public Job
     {
     public:
         explicit FxClientJob(StateBasedClient& client) : m_client(client) {}
@@ -161,8 +160,7 @@ public:
         StateBasedClient& m_client;
     };
 
-    template <class Client, class StateT>
-    class StateJob : public FxClientJob<Client>
+    template <class Client, class StateT> class StateJob : public FxClientJob<Client>
     {
     public:
         StateJob(StateBasedClient& client, StateT& state) : FxClientJob<Client>(client), m_state(state) {}

@@ -17,11 +17,11 @@ private:
 
 namespace fx_common {
 
-#define FX_DECLARE_NET_EXCEPTION(Name)                                           \
-    class Name : public FxQuarneException                                        \
-    {                                                                            \
-    public:                                                                      \
-        explicit Name(const std::string& text) : FxQuarneException(text) {}      \
+#define FX_DECLARE_NET_EXCEPTION(Name)                                      \
+    class Name : public FxQuarneException                                   \
+    {                                                                       \
+    public:                                                                 \
+        explicit Name(const std::string& text) : FxQuarneException(text) {} \
     };
 
 FX_DECLARE_NET_EXCEPTION(FxSocketException)

@@ -1,6 +1,6 @@
-#include "fxindatastream.h"
+#include "modkit/net/fxindatastream.h"
 
-#include "remotesession.h"
+#include "modkit/net/remotesession.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +11,8 @@ const char* const LINE_END = "\r\n";
 
 FxInDataStream::FxInDataStream(FxSocket& socket, Mode mode, unsigned initialCapacity, unsigned minimum,
                                unsigned maximum, unsigned step, bool shrink)
-    : m_socket(socket), m_buffer(initialCapacity), m_mode(mode), m_maximum(maximum), m_minimum(minimum),
-      m_step(step), m_shrink(shrink)
+    : m_socket(socket), m_buffer(initialCapacity), m_mode(mode), m_maximum(maximum), m_minimum(minimum), m_step(step),
+      m_shrink(shrink)
 {
 }
 

@@ -1,7 +1,7 @@
 // Buffered stream over one connected socket: lines ended by CR LF, or raw bytes.
 #pragma once
 
-#include "fxsocket.h"
+#include "modkit/net/fxsocket.h"
 
 #include <boost/circular_buffer.hpp>
 #include <boost/format.hpp>
@@ -22,8 +22,8 @@ public:
 
     FxInDataStream(FxSocket& socket, Mode mode, unsigned initialCapacity, unsigned minimum, unsigned maximum,
                    unsigned step, bool shrink);
-    FxInDataStream(const std::shared_ptr<RemoteSession>& session, Mode mode, unsigned initialCapacity,
-                   unsigned minimum, unsigned maximum, unsigned step, bool shrink);
+    FxInDataStream(const std::shared_ptr<RemoteSession>& session, Mode mode, unsigned initialCapacity, unsigned minimum,
+                   unsigned maximum, unsigned step, bool shrink);
     FxInDataStream(const FxInDataStream&) = delete;
     FxInDataStream& operator=(const FxInDataStream&) = delete;
 

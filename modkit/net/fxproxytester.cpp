@@ -1,6 +1,6 @@
-#include "fxproxytester.h"
+#include "modkit/net/fxproxytester.h"
 
-#include "nettimings.h"
+#include "modkit/net/nettimings.h"
 
 namespace fx_common {
 
@@ -20,8 +20,8 @@ void FxProxyTester::StaticProxyConnector::setTestSettings(const ProxySettingsPtr
 // the session only reads it when it connects, after construction.
 FxProxyTester::FxProxyTester(WorkingThread& thread, CModule* module, unsigned answerTimeoutSeconds)
     : FxClient(thread, m_connector, &m_disconnected), m_connector(module),
-      m_connecting(*this, FxInDataStream::LineMode), m_disconnected(*this),
-      m_proxy(*this, answerTimeoutSeconds, false), m_success(*this), m_failure(*this)
+      m_connecting(*this, FxInDataStream::LineMode), m_disconnected(*this), m_proxy(*this, answerTimeoutSeconds, false),
+      m_success(*this), m_failure(*this)
 {
     m_connecting.setJobPolicy(JobKeep);
     m_connecting.m_timeout.setLength(netTimings().connectTimeout);

@@ -1,7 +1,7 @@
 // Tests whether a connection to one server can be opened through given proxy settings.
 #pragma once
 
-#include "fxclient.h"
+#include "modkit/net/fxclient.h"
 
 class CModule;
 

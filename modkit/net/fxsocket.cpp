@@ -1,4 +1,4 @@
-#include "fxsocket.h"
+#include "modkit/net/fxsocket.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -281,8 +281,8 @@ void FxAcceptingSocket::listen(unsigned port, unsigned backlog)
     lingerOption.l_onoff = 1;
     lingerOption.l_linger = 1;
     int reuse = 1;
-    if (::setsockopt(descriptor(), SOL_SOCKET, SO_LINGER, &lingerOption, sizeof(lingerOption)) == -1
-        || ::setsockopt(descriptor(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse)) == -1) {
+    if (::setsockopt(descriptor(), SOL_SOCKET, SO_LINGER, &lingerOption, sizeof(lingerOption)) == -1 ||
+        ::setsockopt(descriptor(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse)) == -1) {
         ::freeaddrinfo(list);
         close();
         throw FxSocketException("Error in <setsockopt>");

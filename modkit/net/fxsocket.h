@@ -2,8 +2,8 @@
 // them with.
 #pragma once
 
-#include "fxexception.h"
-#include "remoteaddress.h"
+#include "modkit/net/fxexception.h"
+#include "modkit/net/remoteaddress.h"
 
 #include <sys/select.h>
 #include <sys/socket.h>
@@ -111,7 +111,9 @@ class FxClientSocket : public FxSocket
 {
 public:
     FxClientSocket(AddressFamily family, Type type, Protocol protocol, bool nonBlocking)
-        : FxSocket(family, type, protocol, nonBlocking) {}
+        : FxSocket(family, type, protocol, nonBlocking)
+    {
+    }
     ~FxClientSocket() override = default;
     virtual void connect(const RemoteAddress& target);
     virtual void disconnect();
@@ -121,7 +123,9 @@ class FxServerSocket : public FxSocket
 {
 public:
     FxServerSocket(int descriptor, const RemoteAddress& peer, bool nonBlocking)
-        : FxSocket(descriptor, nonBlocking), m_peer(peer) {}
+        : FxSocket(descriptor, nonBlocking), m_peer(peer)
+    {
+    }
     ~FxServerSocket() override = default;
     const RemoteAddress& peer() const { return m_peer; }
 
@@ -133,7 +137,9 @@ class FxAcceptingSocket : public FxSocket
 {
 public:
     FxAcceptingSocket(AddressFamily family, Type type, Protocol protocol, bool nonBlocking)
-        : FxSocket(family, type, protocol, nonBlocking) {}
+        : FxSocket(family, type, protocol, nonBlocking)
+    {
+    }
     ~FxAcceptingSocket() override = default;
     // Listens on the loopback address only; port 0 lets the system choose.
     void listen(unsigned port, unsigned backlog);

@@ -1,4 +1,4 @@
-#include "ipshuffler.h"
+#include "modkit/net/ipshuffler.h"
 
 #include <QMutexLocker>
 

@@ -3,8 +3,8 @@
 // first three octets), shuffled, interleaved and rotated.
 #pragma once
 
-#include "fxexception.h"
-#include "remoteaddress.h"
+#include "modkit/net/fxexception.h"
+#include "modkit/net/remoteaddress.h"
 
 #include <QRecursiveMutex>
 

@@ -7,13 +7,13 @@ namespace fx_common {
 
 struct NetTimings
 {
-    unsigned connectTimeout = 20;      // seconds a connection attempt may take
-    unsigned retryDelay = 5;           // seconds between connection attempts
-    unsigned keepAlive = 120;          // seconds of streaming between two keep-alive lines
-    unsigned firstServerReturn = 900;  // seconds on another server before going back to the first
-    unsigned sweepInterval = 60;       // seconds between sweeps of dead clients
-    unsigned stopWait = 30;            // seconds a stopping thread waits for its loop
-    unsigned activeSleepMs = 100;      // pause after a busy pass of a worker
+    unsigned connectTimeout = 20; // seconds a connection attempt may take
+    unsigned retryDelay = 5; // seconds between connection attempts
+    unsigned keepAlive = 120; // seconds of streaming between two keep-alive lines
+    unsigned firstServerReturn = 900; // seconds on another server before going back to the first
+    unsigned sweepInterval = 60; // seconds between sweeps of dead clients
+    unsigned stopWait = 30; // seconds a stopping thread waits for its loop
+    unsigned activeSleepMs = 100; // pause after a busy pass of a worker
 };
 
 NetTimings& netTimings();

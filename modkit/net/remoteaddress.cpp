@@ -1,4 +1,4 @@
-#include "remoteaddress.h"
+#include "modkit/net/remoteaddress.h"
 
 #include <arpa/inet.h>
 

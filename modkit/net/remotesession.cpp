@@ -1,9 +1,9 @@
-#include "remotesession.h"
+#include "modkit/net/remotesession.h"
 
-#include "base64.h"
-#include "coremessages.h"
-#include "corerecords.h"
-#include "module.h"
+#include "modkit/text/base64.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/module/module.h"
 
 #include <boost/format.hpp>
 

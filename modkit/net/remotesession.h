@@ -2,8 +2,8 @@
 // an HTTP proxy tunnel.
 #pragma once
 
-#include "fxsocket.h"
-#include "ipshuffler.h"
+#include "modkit/net/fxsocket.h"
+#include "modkit/net/ipshuffler.h"
 
 #include <QMutex>
 #include <QRecursiveMutex>

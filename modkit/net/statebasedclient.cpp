@@ -1,6 +1,6 @@
-#include "statebasedclient.h"
+#include "modkit/net/statebasedclient.h"
 
-#include "nettimings.h"
+#include "modkit/net/nettimings.h"
 
 #include <QThread>
 
@@ -197,8 +197,7 @@ void StateBasedClient::StateConnected::onExit(State* next)
     if (next && (next == m_owner.m_connectedState || next == m_owner.m_proxyState)) {
         QMutexLocker lock(&m_owner.m_connectionMutex);
         m_owner.m_stream = std::make_shared<FxInDataStream>(m_owner.m_session, m_streamMode, kInitialCapacity,
-                                                            kMinimumCapacity, kMaximumCapacity, kCapacityStep,
-                                                            false);
+                                                            kMinimumCapacity, kMaximumCapacity, kCapacityStep, false);
     }
 }
 

@@ -1,11 +1,11 @@
 // Clients of a worker thread that own one remote session, driven by states.
 #pragma once
 
-#include "basicstate.h"
-#include "fxindatastream.h"
-#include "remotesession.h"
-#include "timeoutobject.h"
-#include "workingthread.h"
+#include "modkit/net/basicstate.h"
+#include "modkit/net/fxindatastream.h"
+#include "modkit/net/remotesession.h"
+#include "modkit/net/timeoutobject.h"
+#include "modkit/net/workingthread.h"
 
 #include <list>
 #include <memory>

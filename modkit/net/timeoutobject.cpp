@@ -1,6 +1,6 @@
-#include "timeoutobject.h"
+#include "modkit/net/timeoutobject.h"
 
-#include "nettimings.h"
+#include "modkit/net/nettimings.h"
 
 namespace fx_common {
 

@@ -1,6 +1,6 @@
-#include "workingthread.h"
+#include "modkit/net/workingthread.h"
 
-#include "nettimings.h"
+#include "modkit/net/nettimings.h"
 
 #include <cerrno>
 #include <cstring>
@@ -176,10 +176,9 @@ void WorkingThread::StateWorking::restartClient(ClientBase* client)
 
 WorkingThread::WorkingThread(const QString& name, unsigned idleSleepMs, unsigned selectTimeoutMs,
                              QThread::Priority priority)
-    : m_ignoreCronActivity(false), m_thread(this), m_priority(priority), m_name(name),
-      m_idleSleep(idleSleepMs), m_selectTimeout(selectTimeoutMs),
-      m_sweep(netTimings().sweepInterval, false, false), m_stopped(*this), m_working(*this),
-      m_statePoint(&m_stopped)
+    : m_ignoreCronActivity(false), m_thread(this), m_priority(priority), m_name(name), m_idleSleep(idleSleepMs),
+      m_selectTimeout(selectTimeoutMs), m_sweep(netTimings().sweepInterval, false, false), m_stopped(*this),
+      m_working(*this), m_statePoint(&m_stopped)
 {
 }
 
@@ -276,7 +275,8 @@ bool WorkingThread::makeSelect()
     }
     if (result < 0) {
         const int error = errno;
-        m_thread.log().addMessage(QString("Error in <WorkingThread::makeSelect> %1").arg(QString::fromLocal8Bit(std::strerror(error))), 0);
+        m_thread.log().addMessage(
+            QString("Error in <WorkingThread::makeSelect> %1").arg(QString::fromLocal8Bit(std::strerror(error))), 0);
         return false;
     }
     if (result == 0)

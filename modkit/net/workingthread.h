@@ -1,11 +1,11 @@
 // A worker thread that serves its registered clients with one select loop.
 #pragma once
 
-#include "basicstate.h"
-#include "fxsocket.h"
-#include "timeoutobject.h"
+#include "modkit/net/basicstate.h"
+#include "modkit/net/fxsocket.h"
+#include "modkit/net/timeoutobject.h"
 
-#include "messlog.h"
+#include "modkit/module/messlog.h"
 
 #include <QString>
 #include <QThread>
@@ -123,6 +123,7 @@ public:
     {
     public:
         explicit ThreadJob(WorkingThread& thread) : m_thread(thread) {}
+
     protected:
         WorkingThread& m_thread;
     };
@@ -131,6 +132,7 @@ public:
     public:
         SingleClientJob(WorkingThread& thread, ClientBase* client) : ThreadJob(thread), m_client(client) {}
         ClientBase* client() const { return m_client; }
+
     protected:
         ClientBase* m_client;
     };
@@ -164,9 +166,12 @@ public:
     {
     public:
         MassStopJob(WorkingThread& thread, std::shared_ptr<Completion> done = nullptr)
-            : MassJob(thread), m_done(std::move(done)) {}
+            : MassJob(thread), m_done(std::move(done))
+        {
+        }
         ~MassStopJob() override;
         void doClientJob(const std::shared_ptr<ClientBase>& client) override { client->_stop(); }
+
     private:
         std::shared_ptr<Completion> m_done;
     };
@@ -190,8 +195,7 @@ public:
         bool m_result = false;
     };
 
-    WorkingThread(const QString& name, unsigned idleSleepMs, unsigned selectTimeoutMs,
-                  QThread::Priority priority);
+    WorkingThread(const QString& name, unsigned idleSleepMs, unsigned selectTimeoutMs, QThread::Priority priority);
     ~WorkingThread();
     WorkingThread(const WorkingThread&) = delete;
     WorkingThread& operator=(const WorkingThread&) = delete;

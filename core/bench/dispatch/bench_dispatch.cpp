@@ -1,7 +1,7 @@
 // Message dispatch: a send to an interface handle must stay a couple of
 // pointer reads and a call; a broadcast one walk over the module list.
-#include "core.h"
-#include "coremessages.h"
+#include "core/app/core.h"
+#include "modkit/records/coremessages.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // A module that answers every message at once, so the benchmark measures the
 // core's side of a delivery.
-#include "module.h"
+#include "modkit/module/module.h"
 
 class CSinkModule : public CModule
 {

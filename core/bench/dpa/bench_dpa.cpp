@@ -2,10 +2,10 @@
 // allocations per update, for 50 to 500 registered arrays with three
 // subscribers each and dependency chains 1 to 4 deep, through the real core
 // and the fixture plug-ins.
-#include "core.h"
-#include "coremessages.h"
-#include "dpafixture.h"
-#include "dparecords.h"
+#include "core/app/core.h"
+#include "modkit/records/coremessages.h"
+#include "core/tests/dpa/registry/fixtures/dpafixture.h"
+#include "modkit/records/dparecords.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -186,8 +186,7 @@ void BM_UpdateRelay(benchmark::State& state)
     const long long allocations = g_allocations.load() - before;
     state.SetItemsProcessed(state.iterations());
     state.counters["updates_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["allocs_per_update"] =
-        state.iterations() ? double(allocations) / double(state.iterations()) : 0.0;
+    state.counters["allocs_per_update"] = state.iterations() ? double(allocations) / double(state.iterations()) : 0.0;
     state.counters["chains"] = double(setup.sources.size());
 }
 } // namespace

@@ -3,9 +3,9 @@
 // receiver of the events the client posts.
 #pragma once
 
-#include "deliveryobject.h"
-#include "fxclient.h"
-#include "nettimings.h"
+#include "modkit/net/deliveryobject.h"
+#include "modkit/net/fxclient.h"
+#include "modkit/net/nettimings.h"
 
 #include <QDir>
 #include <QMutex>
@@ -79,11 +79,11 @@ public:
     // Script
     QByteArray greeting = "OK welcome to the test server\r\n";
     bool rejectLogin = false;
-    QByteArray helloPrefix;            // lines sent before the OK of a HELO
+    QByteArray helloPrefix; // lines sent before the OK of a HELO
     bool proxyMode = false;
-    QByteArray proxyAnswer;            // sent when the CONNECT request is complete
-    bool sinkMode = false;             // collect raw bytes only
-    bool paused = false;               // sink: leave the bytes in the socket
+    QByteArray proxyAnswer; // sent when the CONNECT request is complete
+    bool sinkMode = false; // collect raw bytes only
+    bool paused = false; // sink: leave the bytes in the socket
 
     // Observations
     QStringList lines;
@@ -219,12 +219,13 @@ public:
         }
     };
     // Sends a command and moves into the state that reads its answer.
-    template <class StateT>
-    class CommandJob : public FxClientJob<TestLineClient>
+    template <class StateT> class CommandJob : public FxClientJob<TestLineClient>
     {
     public:
         CommandJob(TestLineClient& client, StateT& state, const char* command)
-            : FxClientJob<TestLineClient>(client), m_state(state), m_command(command) {}
+            : FxClientJob<TestLineClient>(client), m_state(state), m_command(command)
+        {
+        }
         using FxClientJob<TestLineClient>::doJob;
         void doJob(TestLineClient& client) override
         {
@@ -232,6 +233,7 @@ public:
                 client.stream() << m_command;
             client.switchState(&m_state);
         }
+
     private:
         StateT& m_state;
         const char* m_command;
@@ -240,8 +242,7 @@ public:
     TestLineClient(fx_common::WorkingThread& thread, const fx_common::ProxyConnector& connector)
         : FxClient(thread, connector, &disconnected), disconnected(*this),
           connecting(*this, fx_common::FxInDataStream::LineMode), error(*this), login(*this, 10, true),
-          proxy(*this, 10, false), idle(*this), options(*this), block(*this), active(*this),
-          keepAlive(*this, 10, false)
+          proxy(*this, 10, false), idle(*this), options(*this), block(*this), active(*this), keepAlive(*this, 10, false)
     {
         disconnected.setJobPolicy(fx_common::JobDiscard);
         disconnected.m_checkFirstServer = false;

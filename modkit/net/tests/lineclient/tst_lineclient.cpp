@@ -1,7 +1,7 @@
-#include "netfixture.h"
+#include "modkit/net/tests/common/netfixture.h"
 
-#include "fxproxytester.h"
-#include "workingthread.h"
+#include "modkit/net/fxproxytester.h"
+#include "modkit/net/workingthread.h"
 
 #include <QtTest>
 
@@ -126,7 +126,8 @@ private slots:
     void emptyOptionsMoveOn()
     {
         startAndLogIn();
-        m_client->addJob(new TestLineClient::CommandJob<TestLineClient::Options>(*m_client, m_client->options, nullptr));
+        m_client->addJob(
+            new TestLineClient::CommandJob<TestLineClient::Options>(*m_client, m_client->options, nullptr));
         // Nothing is sent; the block job behind it runs from idle again.
         m_client->addJob(new TestLineClient::CommandJob<TestLineClient::Block>(*m_client, m_client->block, "LIST"));
         QTRY_VERIFY_WITH_TIMEOUT(Receiver::instance().texts.contains("block:OK|EURUSD 1.1|"), 10000);
@@ -166,7 +167,8 @@ private slots:
     void proxyTunnelAccepted()
     {
         m_server->proxyMode = true;
-        m_server->proxyAnswer = "HTTP/1.0 200 Connection established\r\nProxy-agent: fake\r\nVia: test\r\n\r\nOK welcome\r\n";
+        m_server->proxyAnswer =
+            "HTTP/1.0 200 Connection established\r\nProxy-agent: fake\r\nVia: test\r\n\r\nOK welcome\r\n";
         m_connector->setSettings(proxySettings(m_server->port(), "alice"));
         makeClient(RemoteAddress("10.1.2.3", 4444));
         m_thread->startWork();
@@ -235,9 +237,9 @@ private slots:
         }
         if (mode == "accept" || mode == "refuse" || mode == "silent") {
             m_server->proxyMode = true;
-            m_server->proxyAnswer = mode == "accept"   ? "HTTP/1.0 200 Connection established\r\n\r\n"
-                                    : mode == "refuse" ? "HTTP/1.0 407 Proxy Authentication Required\r\n\r\n"
-                                                       : "HTTP/1.0 200 Connection established\r\n";
+            m_server->proxyAnswer = mode == "accept" ? "HTTP/1.0 200 Connection established\r\n\r\n"
+                : mode == "refuse"                   ? "HTTP/1.0 407 Proxy Authentication Required\r\n\r\n"
+                                                     : "HTTP/1.0 200 Connection established\r\n";
             tester->connector().setTestSettings(proxySettings(port, "bob"));
             tester->session()->addServer(RemoteAddress("10.1.2.3", 4444));
         } else if (mode != "none") {

@@ -1,7 +1,7 @@
-#include "base64.h"
-#include "corerecords.h"
-#include "ipshuffler.h"
-#include "remotesession.h"
+#include "modkit/text/base64.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/net/ipshuffler.h"
+#include "modkit/net/remotesession.h"
 
 #include <QtTest>
 
@@ -89,7 +89,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("input");
         QTest::newRow("two groups") << QStringList{"10.0.1.1", "10.0.1.2", "10.0.2.1"};
-        QTest::newRow("three groups") << QStringList{"10.0.1.1", "10.0.2.1", "10.0.1.2", "10.0.3.1", "10.0.2.2", "10.0.3.2"};
+        QTest::newRow("three groups") << QStringList{"10.0.1.1", "10.0.2.1", "10.0.1.2",
+                                                     "10.0.3.1", "10.0.2.2", "10.0.3.2"};
         QTest::newRow("one group") << QStringList{"192.168.10.1", "192.168.10.2", "192.168.10.3", "192.168.10.4"};
     }
     void shufflingByColocation()
@@ -154,8 +155,9 @@ private slots:
             if (!failure.isEmpty())
                 seen << failure;
         }
-        QCOMPARE(seen, QStringList({"10.0.0.1", "10.0.0.1", "10.0.0.2", "10.0.0.1", "nextAddress@2", "10.0.0.1",
-                                    "10.0.0.2", "10.0.0.1", "nextAddress@2"}));
+        QCOMPARE(seen,
+                 QStringList({"10.0.0.1", "10.0.0.1", "10.0.0.2", "10.0.0.1", "nextAddress@2", "10.0.0.1", "10.0.0.2",
+                              "10.0.0.1", "nextAddress@2"}));
     }
 
     void singleServerAlwaysAnswers()

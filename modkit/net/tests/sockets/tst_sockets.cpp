@@ -1,5 +1,5 @@
-#include "fxindatastream.h"
-#include "fxsocket.h"
+#include "modkit/net/fxindatastream.h"
+#include "modkit/net/fxsocket.h"
 
 #include <QtTest>
 
@@ -32,7 +32,10 @@ struct Pair
         if (peer != -1)
             ::close(peer);
     }
-    void send(const QByteArray& bytes) const { QCOMPARE(::send(peer, bytes.constData(), size_t(bytes.size()), 0), ssize_t(bytes.size())); }
+    void send(const QByteArray& bytes) const
+    {
+        QCOMPARE(::send(peer, bytes.constData(), size_t(bytes.size()), 0), ssize_t(bytes.size()));
+    }
     QByteArray receiveAll() const
     {
         QByteArray out;
@@ -265,8 +268,8 @@ private slots:
     void streamWrites()
     {
         Pair pair;
-        FxInDataStreamPtr stream = std::make_shared<FxInDataStream>(*pair.socket, FxInDataStream::LineMode, 8192,
-                                                                    2048, 131072, 1024, false);
+        FxInDataStreamPtr stream =
+            std::make_shared<FxInDataStream>(*pair.socket, FxInDataStream::LineMode, 8192, 2048, 131072, 1024, false);
         QCOMPARE(stream->writeCStr("HELO"), 6);
         QCOMPARE(stream->write("", 0), 2);
         stream << "STAR" << std::string("STOP") << (boost::format("USER %s %s") % "a" % "b");

@@ -1,6 +1,6 @@
-#include "netfixture.h"
+#include "modkit/net/tests/common/netfixture.h"
 
-#include "workingthread.h"
+#include "modkit/net/workingthread.h"
 
 #include <QtTest>
 
@@ -130,7 +130,8 @@ private slots:
         QVERIFY(spy.wait(10000));
         QTRY_COMPARE_WITH_TIMEOUT(Receiver::instance().count("connected"), 3, 10000);
         for (const auto& client : m_clients)
-            QTRY_COMPARE_WITH_TIMEOUT(client->currentState(), static_cast<StateBasedClient::State*>(&client->idle), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(client->currentState(), static_cast<StateBasedClient::State*>(&client->idle),
+                                      10000);
         QCOMPARE(m_server->connections, 3);
         QCOMPARE(m_server->lines.count("USER anonymous quillset"), 3);
         const int passes = throwing->passes.load();

@@ -1,0 +1,108 @@
+// The core program: loads the modules of the active configuration and drives
+// them through start, run and stop.
+#include "core/app/core.h"
+
+#include "core/app/corecontext.h"
+#include "core/i18n/translator.h"
+#include "core/folders/userdirectorymanager.h"
+
+#include <QApplication>
+
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include <omp.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+void setProcessTimeZone()
+{
+    // The whole process works at zero offset.
+    setenv("TZ", "GST0", 1);
+    tzset();
+}
+
+// Destroys the core at process exit when main left early.
+struct CoreCleanup
+{
+    ~CoreCleanup()
+    {
+        if (CCore* core = CCore::Instance())
+            delete core;
+    }
+} coreCleanup;
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CoreTextLog();
+    CCore* core = new CCore();
+    setProcessTimeZone();
+
+    core->Logger()->SetLevel(2);
+    core->Logger()->Write("Start program", "main", 1, 0);
+
+    omp_set_dynamic(1);
+    omp_set_num_threads(1);
+
+    try {
+        xercesc::XMLPlatformUtils::Initialize("en_US");
+    } catch (const xercesc::XMLException& error) {
+        char* message = xercesc::XMLString::transcode(error.getMessage());
+        core->Logger()->Write(QString::fromLocal8Bit(message), "main", 1, 5);
+        xercesc::XMLString::release(&message);
+        return 1;
+    }
+
+    QApplication* application = new QApplication(argc, argv);
+    QCoreApplication::addLibraryPath("./Plugins");
+    QCoreApplication::setAttribute(Qt::AA_DontShowIconsInMenus, false);
+
+    core->InitPaths();
+    core->ReadBranchMode();
+    core->ReadDemoFolders();
+    if (core->IsBranchRootInHome(core->Root(), core->Home())) {
+        delete application;
+        xercesc::XMLPlatformUtils::Terminate();
+        return 0;
+    }
+
+    signal(SIGPIPE, SIG_IGN);
+
+    Core::CUserDirectoryManager* userDirectories = Core::CreateUserDirectoryManager(core->Root(), core->Home());
+    userDirectories->Prepare();
+
+    application->installTranslator(core->Translator());
+    core->Logger()->RebuildSettings();
+
+    core->LoadConfigurations();
+    core->LoadModules();
+    core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
+
+    core->CreateInterfaces(argc, argv);
+    core->InsertCoreTranslations();
+    core->InitLanguage(false);
+    setProcessTimeZone();
+    core->StartModules(argc, argv);
+
+    if (core->RunMainWindow(argc, argv) == 0) {
+        QObject::connect(application, SIGNAL(lastWindowClosed()), application, SLOT(quit()));
+        try {
+            application->exec();
+        } catch (...) {
+        }
+    }
+
+    core->StopModules();
+    xercesc::XMLPlatformUtils::Terminate();
+    core->Logger()->Write("Finish program", "main", 1, 0);
+    delete core;
+    CCore::ClearInstance();
+    delete userDirectories;
+    delete application;
+    return 0;
+}

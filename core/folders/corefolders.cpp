@@ -1,0 +1,217 @@
+// Folder paths and the start-up settings files of the core.
+#include "core/app/core.h"
+
+#include "core/app/corecontext.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/settings/inifiles.h"
+#include "modkit/text/unicodestring.h"
+#include "modkit/settings/xmlworkdata.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstring>
+
+namespace {
+int sendToSelf(void* core, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+{
+    CCore* self = static_cast<CCore*>(core);
+    return self->SendMessage(self, message, wparam, lparam);
+}
+
+QByteArray localPath(const QString& path)
+{
+    return path.toLocal8Bit();
+}
+} // namespace
+
+void CCore::InitPaths()
+{
+    QDir programFolder(QCoreApplication::applicationDirPath());
+    programFolder.cdUp();
+    SetPaths(programFolder.absolutePath(), QDir::homePath());
+    if (!IsMultiUserMode())
+        ReadUserDirs();
+}
+
+void CCore::SetPaths(const QString& root, const QString& home)
+{
+    m_root = root;
+    m_home = home;
+    m_shared = m_root + "/share/apps/quarneforex";
+    m_user = m_home + "/.quarneforex";
+    m_desktops = m_user + "/desktops";
+    m_vorlang = m_user + "/vorlang";
+    m_templates = m_user + "/templates";
+    m_strategy = m_user + "/strategy";
+    m_data = m_user + "/data";
+    m_terminalReports = m_user + "/temp";
+    m_testerReports = m_user + "/temp";
+}
+
+QString CCore::GetFolderPath(int code) const
+{
+    switch (unsigned(code)) {
+    case 0:
+        return m_root + "/bin";
+    case 1:
+        return m_root + "/lib/quarneforex";
+    case 2:
+        return m_shared + "/etc";
+    case 3:
+    case 52:
+        return m_vorlang;
+    case 4:
+        return m_shared + "/snd";
+    case 5:
+    case 51:
+        return m_desktops;
+    case 6:
+        return m_shared + "/l10n";
+    case 7:
+        return m_shared + "/pic";
+    case 8:
+        return m_shared + "/font";
+    case 9:
+        return m_shared + "/help/" + m_language;
+    case 10:
+        return m_shared + "/docs/" + m_language;
+    case 20:
+    case 21:
+    case 22:
+        return m_root;
+    case 50:
+        return m_user + "/etc";
+    case 100:
+        return m_data;
+    case 101:
+        return m_user + "/download";
+    case 102:
+        return m_user + "/log";
+    case 103:
+        return m_root + "/quarneforex/data";
+    case 104:
+        return m_root + "/share/apps/quarneforex/skins";
+    case 151:
+        return m_root;
+    case 152:
+        return m_user;
+    case 155:
+        return m_strategy;
+    case 156:
+        return m_templates;
+    case 158:
+        return m_terminalReports;
+    case 159:
+        return m_testerReports;
+    default:
+        return m_root + "/etc";
+    }
+}
+
+int CCore::GetPathByFolderType(coreFolderPath* record) const
+{
+    if (!record)
+        return 1;
+    const QString path = GetFolderPath(record->type);
+    if (path.isEmpty())
+        return 0;
+    std::memset(record->path, 0, sizeof(record->path));
+    CUnicodeString text;
+    text = path;
+    text.toUnicodeC(record->path, 1024);
+    return 0;
+}
+
+void CCore::ReadBranchMode()
+{
+    inifiles ini(localPath(GetFolderPath(2) + "/vormi.cfg").constData(), false);
+    m_branchMode = ini.ReadBool("BRANCH", "Enable", false) ? 1 : 0;
+}
+
+bool CCore::IsMultiUserMode() const
+{
+    inifiles ini(localPath(GetFolderPath(2) + "/users.cfg").constData(), false);
+    return ini.ReadInteger("USERS", "MultiUsers", 0) == 1;
+}
+
+void CCore::ReadDemoFolders()
+{
+    if (!IsMultiUserMode())
+        return;
+    inifiles ini(localPath(GetFolderPath(2) + "/vormi.cfg").constData(), false);
+    auto demo = [&](const char* key, int fallback) {
+        char value[1024];
+        ini.ReadString("FOLDERS", key, "", value, sizeof(value));
+        const QString text = QString::fromLocal8Bit(value);
+        return text.isEmpty() ? GetFolderPath(fallback) : text;
+    };
+    m_desktops = demo("DemoDesk", 51);
+    m_vorlang = demo("DemoIndicators", 52);
+    m_templates = demo("DemoTemplates", 154);
+    m_strategy = demo("DemoStrategy", 153);
+}
+
+int CCore::ReadUserDirs()
+{
+    // The core uses none of the values: the file is read and written back
+    // through its own XML documents, as the node service would do it.
+    const QString path = GetFolderPath(152) + "/userDirs.cfg";
+    coreXmlFile file;
+    std::memset(&file, 0, sizeof(file));
+    // The record holds 254 units and a terminator; a longer path is refused
+    // rather than cut to the name of another file.
+    if (path.size() >= 255) {
+        CoreTextLog().addMessage(QString("Error in <CCore::ReadUserDirs> path too long: %1").arg(path), 0);
+        return 1;
+    }
+    std::memcpy(reinterpret_cast<char*>(&file), path.utf16(), size_t(path.size()) * 2);
+    HandleMessage(CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), 0);
+    void* document = file.document;
+    if (!document) {
+        CoreTextLog().addMessage(QString("Error in <CCore::ReadUserDirs> cannot open %1").arg(path), 0);
+        return 1;
+    }
+    {
+        CXMLWorkData node(this, document, "UserDirs", &sendToSelf);
+        node.writeParameters();
+    }
+    if (HandleMessage(CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0) != 0)
+        CoreTextLog().addMessage(QString("Error in <CCore::ReadUserDirs> cannot write %1").arg(path), 0);
+    return 1;
+}
+
+void CCore::FillUserDirs(coreUserDirs* record) const
+{
+    const QString* folders[7] = {&m_desktops, &m_vorlang,         &m_strategy,     &m_templates,
+                                 &m_data,     &m_terminalReports, &m_testerReports};
+    for (int i = 0; i < 7; ++i) {
+        std::memset(record->slot[i], 0, sizeof(record->slot[i]));
+        CUnicodeString text;
+        text = *folders[i];
+        text.toUnicodeC(record->slot[i], 1024);
+    }
+}
+
+int CCore::CompareUserDirs(coreUserDirs* wanted, coreUserDirs* current) const
+{
+    if (!wanted || !current)
+        return 0;
+    FillUserDirs(current);
+    for (int i = 0; i < 7; ++i) {
+        if (fromUnicodeField(wanted->slot[i], 1024) == fromUnicodeField(current->slot[i], 1024))
+            wanted->slot[i][0] = 0;
+    }
+    return 0;
+}
+
+bool CCore::UserDirsDiffer(const coreUserDirs& record) const
+{
+    coreUserDirs wanted = record;
+    coreUserDirs current;
+    CompareUserDirs(&wanted, &current);
+    for (int i = 0; i < 7; ++i)
+        if (wanted.slot[i][0] != 0)
+            return true;
+    return false;
+}

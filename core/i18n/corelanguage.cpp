@@ -1,0 +1,211 @@
+// The core's own texts, the translation messages and the choice of the
+// interface language.
+#include "core/app/core.h"
+
+#include "core/app/corecontext.h"
+#include "core/config/customizevormi.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/settings/inifiles.h"
+#include "core/i18n/languagelist.h"
+#include "core/i18n/translator.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cstring>
+
+namespace {
+const char CoreContext[] = "CoreTranslate";
+
+struct CoreText
+{
+    const char* key;
+    const char* text;
+};
+
+const CoreText CoreTexts[] = {
+    {"CO0001", "Configurations"},
+    {"C0071Warn", "Warning"},
+    {"M0047", "Edit"},
+    {"M0102", "Add"},
+    {"C0015Delete", "Delete"},
+    {"C0028Name", "Name"},
+    {"C0086", "Version"},
+    {"C0081", "Help"},
+    {"C0128", "Activate"},
+    {"C0007Cancel", "Cancel"},
+    {"C0049Ok", "Ok"},
+    {"CO0002", "List of configurations"},
+    {"CO0003", "List of modules"},
+    {"CO0004", "Delete configuration"},
+    {"CO0005", "Delete module"},
+    {"CO0006", "Do you want to delete"},
+    {"CO0007", "Library"},
+    {"CO0008", "already exists in config"},
+    {"CO0009", "cannot be loaded"},
+    {"CO0010", "Add/Change the confuguration name"},
+    {"CO0011", "Configuration name"},
+    {"CO0012Message",
+     "Below there is a list of all configurations. You can create your own configurations placing "
+     "the modules you need into them."},
+    {"CO0013", "Date"},
+    {"CO0014", "Time"},
+    {"CO0015", "Module"},
+    {"CO0016", "Type"},
+    {"CO0017", "Message"},
+    {"CO0018", "File"},
+    {"CO0019", "Line"},
+};
+
+const char* const MonthShort[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const MonthLong[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                   "July",    "August",   "September", "October", "November", "December"};
+
+QString textField(const char* field, size_t width)
+{
+    return QString::fromLatin1(field, int(strnlen(field, width)));
+}
+} // namespace
+
+void CCore::InsertCoreTranslations()
+{
+    for (const CoreText& entry : CoreTexts)
+        InsertTranslate(CoreContext, entry.key, entry.text);
+    for (int month = 0; month < 12; ++month) {
+        const QString abbreviation = QString::fromLatin1(MonthShort[month]).toUpper();
+        InsertTranslate(CoreContext, "CO00" + abbreviation, MonthShort[month]);
+        InsertTranslate(CoreContext, "CO01" + abbreviation, MonthLong[month]);
+    }
+}
+
+void CCore::InsertTranslate(const QString& context, const QString& key, const QString& text)
+{
+    m_translator->InsertTranslate(context, key, text);
+}
+
+int CCore::InsertTranslateRecord(const coreInsertTranslate* record)
+{
+    if (!record)
+        return 0;
+    InsertTranslate(textField(record->context, sizeof(record->context)), textField(record->key, sizeof(record->key)),
+                    textField(record->text, sizeof(record->text)));
+    return 0;
+}
+
+QString CCore::Translate(const char* key) const
+{
+    if (!key)
+        return QString();
+    const QString text = m_translator->translate(CoreContext, key);
+    return text.isEmpty() ? QString::fromLocal8Bit(key) : text;
+}
+
+int CCore::ReadTranslationFile(const char* path)
+{
+    if (!path)
+        return 0;
+    const QString file = QString::fromLocal8Bit(path);
+    if (!QFileInfo::exists(file))
+        return 0;
+    inifiles ini(path, false);
+    char codec[255];
+    char zone[255];
+    ini.ReadString("Set", "CODEC", "utf8", codec, sizeof(codec));
+    ini.ReadString("Set", "ZONE", "GlobalZone", zone, sizeof(zone));
+    InsertTranslateSection(file, QString::fromLatin1(zone), QByteArray(codec));
+    return 0;
+}
+
+int CCore::GetLanguageCount(coreLanguageList* request) const
+{
+    if (!request)
+        return 1;
+    request->count = m_languages->Count();
+    return 0;
+}
+
+int CCore::GetLanguageList(coreLanguageList* request) const
+{
+    if (!request)
+        return 1;
+    m_languages->FillLanguages(request);
+    const QByteArray current = m_language.toLocal8Bit();
+    for (int i = 0; request->list && i < request->count; ++i) {
+        coreLanguageItem& item = request->list[i];
+        item.current = QByteArray(item.name, int(strnlen(item.name, sizeof(item.name)))) == current ? 1 : 0;
+    }
+    return 0;
+}
+
+int CCore::SetLanguage(const char* name, FX_LPARAM mode)
+{
+    if (!name)
+        return 1;
+    SelectLanguage(QString::fromLatin1(name), mode == 1 ? 1 : 0, true);
+    return 0;
+}
+
+void CCore::SelectLanguage(const QString& name, int mode, bool reloadCustomisation)
+{
+    const CLanguageItem* language = m_languages->Find(name);
+    if (!language) {
+        if (!m_languages->Initialised() && mode == 1)
+            NotifyLanguageChanged(nullptr);
+        return;
+    }
+    const QString localize = GetFolderPath(50) + "/localize.cfg";
+    {
+        inifiles ini(localize.toLocal8Bit().constData(), false);
+        if (ini.WriteString("LANGUAGE", "CurrentLang", name.toLocal8Bit().constData()) != 0)
+            CoreTextLog().addMessage("Error in <CCore::SelectLanguage> cannot write " + localize, 0);
+    }
+    if (mode == 1) {
+        for (const CLanguageFile& file : language->Files())
+            LoadTranslateFile(file);
+        NotifyLanguageChanged(language);
+        if (reloadCustomisation)
+            LoadCustomization(name);
+    }
+    m_language = name;
+}
+
+void CCore::NotifyLanguageChanged(const CLanguageItem* language)
+{
+    for (CConnectedModule* module : m_modules) {
+        coreChangeGlobalParameters change;
+        change.kind = 1;
+        change.missing = (language && language->HasFileFor(module)) ? 0 : 1;
+        if (FX_RECEIVE_MESSAGE receive = module->ReceiveEntry())
+            CallModule(module, receive, nullptr, CORE_CHANGE_GLOBAL_PARAMETERS, reinterpret_cast<FX_WPARAM>(&change),
+                       0);
+    }
+    if (!language || !language->HasFileFor(this))
+        InsertCoreTranslations();
+}
+
+void CCore::LoadCustomization(const QString& language)
+{
+    try {
+        m_customize->InitCustomizeDll(language.toLatin1().constData());
+    } catch (...) {
+        CoreTextLog().addMessage("Error in <CCore::LoadCustomization> " + language, 0);
+    }
+}
+
+void CCore::InitLanguage(bool reloadCustomisation)
+{
+    const QString folder = QDir(GetFolderPath(6)).absolutePath();
+    const QString localize = GetFolderPath(50) + "/localize.cfg";
+    const char* fallback = QLocale::system().language() == QLocale::Russian ? "Russian" : "English";
+    {
+        inifiles ini(localize.toLocal8Bit().constData(), false);
+        char name[255];
+        ini.ReadString("LANGUAGE", "CurrentLang", fallback, name, sizeof(name));
+        m_language = QString::fromLocal8Bit(name);
+    }
+    m_languages->Load(folder);
+    LoadCustomization(m_language);
+    SelectLanguage(m_language, 1, reloadCustomisation);
+    m_languages->SetInitialised(true);
+}

@@ -1,0 +1,378 @@
+#include "core/app/core.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/text/unicodestring.h"
+#include "modkit/settings/xmlworkdata.h"
+
+#include <QtTest>
+
+#include "modkit/testing/fxtestfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+QString askFolder(CCore& core, int code)
+{
+    coreFolderPath record;
+    std::memset(&record, 0xAB, sizeof(record));
+    record.type = code;
+    if (core.HandleMessage(CORE_GET_FOLDER_PATH, reinterpret_cast<FX_WPARAM>(&record), 0) != 0)
+        return "<failed>";
+    return fromUnicodeField(record.path, 1024);
+}
+} // namespace
+
+class TestFolders : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_root;
+    QString m_home;
+    std::unique_ptr<CCore> m_core;
+
+    QString expected(int code) const
+    {
+        const QString shared = m_root + "/share/apps/quarneforex";
+        const QString user = m_home + "/.quarneforex";
+        switch (code) {
+        case 0:
+            return m_root + "/bin";
+        case 1:
+            return m_root + "/lib/quarneforex";
+        case 2:
+            return shared + "/etc";
+        case 3:
+        case 52:
+            return user + "/vorlang";
+        case 4:
+            return shared + "/snd";
+        case 5:
+        case 51:
+            return user + "/desktops";
+        case 6:
+            return shared + "/l10n";
+        case 7:
+            return shared + "/pic";
+        case 8:
+            return shared + "/font";
+        case 9:
+            return shared + "/help/English";
+        case 10:
+            return shared + "/docs/English";
+        case 20:
+        case 21:
+        case 22:
+        case 151:
+            return m_root;
+        case 50:
+            return user + "/etc";
+        case 100:
+            return user + "/data";
+        case 101:
+            return user + "/download";
+        case 102:
+            return user + "/log";
+        case 103:
+            return m_root + "/quarneforex/data";
+        case 104:
+            return shared + "/skins";
+        case 152:
+            return user;
+        case 155:
+            return user + "/strategy";
+        case 156:
+            return user + "/templates";
+        case 158:
+        case 159:
+            return user + "/temp";
+        default:
+            return m_root + "/etc";
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_root = m_dir.path() + "/opt/x";
+        m_home = m_dir.path() + "/home/u";
+        QDir().mkpath(m_root);
+        QDir().mkpath(m_home);
+        qputenv("HOME", m_home.toLocal8Bit());
+        QDir::setCurrent(m_dir.path());
+        QDir().mkpath("temp");
+        xercesc::XMLPlatformUtils::Initialize();
+    }
+
+    void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
+
+    void init()
+    {
+        QFile::remove(m_root + "/share/apps/quarneforex/etc/users.cfg");
+        QFile::remove(m_root + "/share/apps/quarneforex/etc/vormi.cfg");
+        m_core.reset(new CCore());
+        m_core->SetPaths(m_root, m_home);
+    }
+
+    void cleanup() { m_core.reset(); }
+
+    void everyCode_data()
+    {
+        QTest::addColumn<int>("code");
+        for (int code = 0; code <= 160; ++code)
+            QTest::newRow(qPrintable(QString::number(code))) << code;
+        QTest::newRow("-1") << -1;
+        QTest::newRow("1000") << 1000;
+    }
+    void everyCode()
+    {
+        QFETCH(int, code);
+        QCOMPARE(m_core->GetFolderPath(code), expected(code));
+        QCOMPARE(askFolder(*m_core, code), expected(code));
+    }
+
+    void recordEdges()
+    {
+        QCOMPARE(m_core->HandleMessage(CORE_GET_FOLDER_PATH, 0, 0), 1);
+        // A long path is cut to 1023 units with a zero unit behind them.
+        const QString longRoot = "/" + QString(1100, 'r');
+        m_core->SetPaths(longRoot, m_home);
+        coreFolderPath record;
+        std::memset(&record, 0xAB, sizeof(record));
+        record.type = 151;
+        QCOMPARE(m_core->HandleMessage(CORE_GET_FOLDER_PATH, reinterpret_cast<FX_WPARAM>(&record), 0), 0);
+        QCOMPARE(uslen(record.path), 1023ul);
+        QCOMPARE(record.path[1023], (unsigned short)0);
+        QCOMPARE(fromUnicodeField(record.path, 1024), longRoot.left(1023));
+    }
+
+    void branchSwitch_data()
+    {
+        QTest::addColumn<QByteArray>("vormi");
+        QTest::addColumn<bool>("branch");
+        QTest::newRow("missing file") << QByteArray() << false;
+        QTest::newRow("one") << QByteArray("[BRANCH]\r\nEnable=1\r\n") << true;
+        QTest::newRow("two") << QByteArray("[BRANCH]\r\nEnable=2\r\n") << false;
+        QTest::newRow("zero") << QByteArray("[BRANCH]\r\nEnable=0\r\n") << false;
+        QTest::newRow("key case") << QByteArray("[BRANCH]\nenable = 1\n") << true;
+    }
+    void branchSwitch()
+    {
+        QFETCH(QByteArray, vormi);
+        QFETCH(bool, branch);
+        const QString path = m_root + "/share/apps/quarneforex/etc/vormi.cfg";
+        if (!vormi.isNull())
+            writeFile(path, vormi);
+        m_core->ReadBranchMode();
+        QCOMPARE(m_core->BranchMode(), branch);
+        coreRunMode mode{-1};
+        QCOMPARE(m_core->HandleMessage(CORE_GET_RUN_MODE, reinterpret_cast<FX_WPARAM>(&mode), 0), 0);
+        QCOMPARE(mode.mode, branch ? 1 : 0);
+        // Reading never creates the file.
+        QCOMPARE(QFile::exists(path), !vormi.isNull());
+    }
+
+    void rootInHome()
+    {
+        writeFile(m_root + "/share/apps/quarneforex/etc/vormi.cfg", "[BRANCH]\r\nEnable=1\r\n");
+        m_core->ReadBranchMode();
+        QVERIFY(m_core->IsBranchRootInHome("/home/Anna", "/home/anna"));
+        QVERIFY(m_core->IsBranchRootInHome("/home/anna", "/home/anna"));
+        QVERIFY(!m_core->IsBranchRootInHome("/home/anna/x", "/home/anna"));
+        QFile::remove(m_root + "/share/apps/quarneforex/etc/vormi.cfg");
+        m_core->ReadBranchMode();
+        QVERIFY(!m_core->IsBranchRootInHome("/home/anna", "/home/anna"));
+    }
+
+    void demoFolders_data()
+    {
+        QTest::addColumn<QByteArray>("users");
+        QTest::addColumn<QByteArray>("vormi");
+        QTest::addColumn<QString>("desktops");
+        QTest::addColumn<QString>("indicators");
+        QTest::addColumn<QString>("templates");
+        QTest::addColumn<QString>("strategies");
+        const QString user = "HOME/.quarneforex";
+        QTest::newRow("single user ignores demo folders")
+            << QByteArray("[USERS]\r\nMultiUsers=0\r\n") << QByteArray("[FOLDERS]\r\nDemoDesk=/srv/demo\r\n")
+            << user + "/desktops" << user + "/vorlang" << user + "/templates" << user + "/strategy";
+        QTest::newRow("multi user without folders")
+            << QByteArray("[USERS]\r\nMultiUsers=1\r\n") << QByteArray("[BRANCH]\r\nEnable=0\r\n") << user + "/desktops"
+            << user + "/vorlang" << QString("ROOT/etc") << QString("ROOT/etc");
+        QTest::newRow("multi user with folders")
+            << QByteArray("[USERS]\r\nMultiUsers=1\r\n")
+            << QByteArray("[FOLDERS]\r\nDemoDesk=/srv/demo\r\nDemoIndicators=rel/ind\r\n"
+                          "DemoTemplates=/srv/tpl\r\nDemoStrategy=/srv/str\r\n")
+            << QString("/srv/demo") << QString("rel/ind") << QString("/srv/tpl") << QString("/srv/str");
+        QTest::newRow("multi user other value")
+            << QByteArray("[USERS]\r\nMultiUsers=2\r\n") << QByteArray("[FOLDERS]\r\nDemoDesk=/srv/demo\r\n")
+            << user + "/desktops" << user + "/vorlang" << user + "/templates" << user + "/strategy";
+    }
+    void demoFolders()
+    {
+        QFETCH(QByteArray, users);
+        QFETCH(QByteArray, vormi);
+        QFETCH(QString, desktops);
+        QFETCH(QString, indicators);
+        QFETCH(QString, templates);
+        QFETCH(QString, strategies);
+        const QString etc = m_root + "/share/apps/quarneforex/etc";
+        writeFile(etc + "/users.cfg", users);
+        writeFile(etc + "/vormi.cfg", vormi);
+        m_core->ReadDemoFolders();
+        auto resolve = [&](QString text) { return text.replace("HOME", m_home).replace("ROOT", m_root); };
+        QCOMPARE(askFolder(*m_core, 5), resolve(desktops));
+        QCOMPARE(askFolder(*m_core, 51), resolve(desktops));
+        QCOMPARE(askFolder(*m_core, 3), resolve(indicators));
+        QCOMPARE(askFolder(*m_core, 52), resolve(indicators));
+        QCOMPARE(askFolder(*m_core, 156), resolve(templates));
+        QCOMPARE(askFolder(*m_core, 155), resolve(strategies));
+        QCOMPARE(askFolder(*m_core, 153), m_root + "/etc");
+        QCOMPARE(askFolder(*m_core, 154), m_root + "/etc");
+        QCOMPARE(askFolder(*m_core, 100), m_home + "/.quarneforex/data");
+    }
+
+    void compareUserDirs()
+    {
+        coreUserDirs wanted;
+        coreUserDirs current;
+        std::memset(&current, 0, sizeof(current));
+        m_core->FillUserDirs(&wanted);
+        QVERIFY(!m_core->UserDirsDiffer(wanted));
+        QCOMPARE(m_core->HandleMessage(CORE_COMPARE_USER_DIRS, reinterpret_cast<FX_WPARAM>(&wanted),
+                                       reinterpret_cast<FX_LPARAM>(&current)),
+                 0);
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(wanted.slot[i][0], (unsigned short)0);
+        const QString order[7] = {"/desktops", "/vorlang", "/strategy", "/templates", "/data", "/temp", "/temp"};
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(fromUnicodeField(current.slot[i], 1024), m_home + "/.quarneforex" + order[i]);
+
+        m_core->FillUserDirs(&wanted);
+        CUnicodeString other;
+        other = QString("/elsewhere/templates");
+        std::memset(wanted.slot[3], 0, sizeof(wanted.slot[3]));
+        other.toUnicodeC(wanted.slot[3], 1024);
+        QVERIFY(m_core->UserDirsDiffer(wanted));
+        m_core->HandleMessage(CORE_COMPARE_USER_DIRS, reinterpret_cast<FX_WPARAM>(&wanted),
+                              reinterpret_cast<FX_LPARAM>(&current));
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(wanted.slot[i][0] != 0, i == 3);
+        QCOMPARE(fromUnicodeField(wanted.slot[3], 1024), QString("/elsewhere/templates"));
+        QCOMPARE(fromUnicodeField(current.slot[3], 1024), m_home + "/.quarneforex/templates");
+    }
+
+    // userDirs.cfg is read and written back through the core's documents:
+    // every attribute and child element survives byte for byte, and the
+    // core's folders do not change.
+    void userDirsRoundTrip_data()
+    {
+        QTest::addColumn<QStringList>("attributes"); // name=value pairs
+        QTest::addColumn<int>("children");
+        QTest::newRow("attributes and children")
+            << QStringList{"Desktops=/w/d&sk", "Templates=/w/t x!", "Vorlang=/w/v <\"q\">", "Zed=\u00e4\u20ac"} << 2;
+        QTest::newRow("children only") << QStringList{} << 3;
+        QTest::newRow("missing file") << QStringList{} << -1;
+    }
+    void userDirsRoundTrip()
+    {
+        QFETCH(QStringList, attributes);
+        QFETCH(int, children);
+        const QString path = m_home + "/.quarneforex/userDirs.cfg";
+        QDir().mkpath(m_home + "/.quarneforex");
+        QFile::remove(path);
+        if (children >= 0) {
+            // The file as another run of the program wrote it.
+            coreXmlFile file;
+            std::memset(&file, 0, sizeof(file));
+            std::memcpy(reinterpret_cast<char*>(&file), path.utf16(), size_t(path.size()) * 2);
+            m_core->HandleMessage(CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), 1);
+            QVERIFY(file.document);
+            {
+                CXMLWorkData node(m_core.get(), file.document, "UserDirs", &SendMessageCallback);
+                for (const QString& pair : attributes)
+                    node.writeString(pair.section('=', 0, 0).toLatin1().constData(), pair.section('=', 1));
+                node.writeParameters();
+                for (int i = 0; i < children; ++i) {
+                    std::unique_ptr<CXMLWorkData> child(node.createNode("Extra", 1));
+                    QVERIFY(child);
+                    child->writeInteger("Index", i);
+                    child->writeParameters();
+                }
+            }
+            QCOMPARE(m_core->HandleMessage(CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(file.document), 0), 0);
+        }
+        QByteArray content;
+        if (QFile::exists(path)) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            content = file.readAll();
+        }
+        coreUserDirs before;
+        m_core->FillUserDirs(&before);
+
+        coreUserDirs record;
+        std::memset(&record, 0, sizeof(record));
+        QCOMPARE(m_core->HandleMessage(CORE_RELOAD_USER_DIRS, reinterpret_cast<FX_WPARAM>(&record), 0), 1);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QVERIFY(written.contains("<UserDirs"));
+        if (!content.isEmpty())
+            QCOMPARE(written, content);
+        QCOMPARE(int(written.count("<Extra")), std::max(children, 0));
+        QVERIFY(!QFile::exists(m_home + "/.quarneforex/userDirs.bak"));
+        QVERIFY(!m_core->UserDirsDiffer(before));
+
+        // A second reload reads what the first wrote and keeps it; the values
+        // read back are the ones first written.
+        QCOMPARE(m_core->ReadUserDirs(), 1);
+        QFile again(path);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), written);
+        coreXmlFile reopen;
+        std::memset(&reopen, 0, sizeof(reopen));
+        std::memcpy(reinterpret_cast<char*>(&reopen), path.utf16(), size_t(path.size()) * 2);
+        m_core->HandleMessage(CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&reopen), 0);
+        QVERIFY(reopen.document);
+        {
+            CXMLWorkData node(m_core.get(), reopen.document, "UserDirs", &SendMessageCallback);
+            QCOMPARE(int(node.attributes().size()), attributes.size());
+            for (const QString& pair : attributes) {
+                QString value;
+                node.readString(pair.section('=', 0, 0).toLatin1().constData(), QString("<absent>"), value);
+                QCOMPARE(value, pair.section('=', 1));
+            }
+            QCOMPARE(int(node.children().size()), std::max(children, 0));
+        }
+        m_core->HandleMessage(CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(reopen.document), 0);
+    }
+
+    void userDirsPathTooLongIsRefused()
+    {
+        const QString longHome = m_dir.path() + "/" + QString(250, 'h');
+        QDir().mkpath(longHome + "/.quarneforex");
+        m_core->SetPaths(m_root, longHome);
+        QCOMPARE(m_core->ReadUserDirs(), 1);
+        QVERIFY(QDir(longHome + "/.quarneforex").entryList(QDir::Files).isEmpty());
+    }
+
+    void reloadUserDirsAnswersOne()
+    {
+        coreUserDirs record;
+        std::memset(&record, 0, sizeof(record));
+        QCOMPARE(m_core->HandleMessage(CORE_RELOAD_USER_DIRS, reinterpret_cast<FX_WPARAM>(&record), 0), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolders)
+#include "tst_folders.moc"

@@ -1,0 +1,48 @@
+// Stands in for the replay server: answers the data-file test by whether the
+// file exists, and counts the tests it was asked.
+#include "modkit/records/coremessages.h"
+#include "modkit/module/module.h"
+#include "modkit/records/transportconfig.h"
+#include "modkit/text/unicodestring.h"
+
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace {
+int g_tests = 0;
+}
+
+class CGameServerStub : public CModule
+{
+public:
+    CGameServerStub() : CModule("gmserver", 1, 0, 0, "gmserver", "CTranslateReplayer") {}
+
+    int ReceiveMessageWrap(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam) override
+    {
+        CModule::ReceiveMessageWrap(object, message, wparam, lparam);
+        if (message == CORE_CREATE_INTERFACE) {
+            coreNameInterface record;
+            std::memset(&record, 0, sizeof(record));
+            std::strcpy(record.type, "Windowcomponent");
+            std::strcpy(record.owner, "TOLMAR");
+            std::strcpy(record.name, "GameModeServer");
+            record.word = reinterpret_cast<intptr_t>(IdentityHandle());
+            record.pointer = this;
+            SendCallback()(CoreHandle(), CORE_REGISTER_INTERFACE, reinterpret_cast<FX_WPARAM>(&record), 0);
+        }
+        if (message == GM_TEST_FILE && wparam) {
+            ++g_tests;
+            auto* test = reinterpret_cast<gmTestFile*>(wparam);
+            test->result = QFileInfo(fromUnicodeField(test->path, 255)).isFile() ? 1 : 0;
+        }
+        return 0;
+    }
+};
+
+FX_DECLARE_MODULE(CGameServerStub)
+
+FX_EXPORT int FixtureGameTests()
+{
+    return g_tests;
+}

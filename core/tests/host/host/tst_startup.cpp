@@ -1,0 +1,194 @@
+// Runs the real tradeterm binary on a temporary installation tree with test
+// plug-ins and checks what each plug-in received, in which order, and how the
+// program ended.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString kAll = "fx01_throwing,fx02_recorder,fx03_version6,fx04_noreceive,fx05_underscore,fx06_mainwindow";
+
+struct RunResult
+{
+    int exitCode = -1;
+    QStringList trace;
+    QString workDir;
+};
+
+QStringList linesOf(const QStringList& trace, const QString& who)
+{
+    QStringList out;
+    for (const QString& line : trace)
+        if (line.section(' ', 0, 0) == who)
+            out << line.section(' ', 1);
+    return out;
+}
+
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private:
+    RunResult run(const QTemporaryDir& dir, const QStringList& fixtures, const QStringList& env, bool branch,
+                  bool homeIsRoot)
+    {
+        RunResult result;
+        const QString root = dir.path() + "/root";
+        QDir().mkpath(root + "/bin");
+        QDir().mkpath(root + "/lib/quarneforex");
+        QDir().mkpath(root + "/share/apps/quarneforex/etc");
+        QDir().mkpath(dir.path() + "/home");
+        result.workDir = dir.path() + "/work";
+        QDir().mkpath(result.workDir + "/temp");
+
+        const QString binary = qEnvironmentVariable("FX_CORE_BINARY");
+        const QString fixtureDir = qEnvironmentVariable("FX_FIXTURE_DIR");
+        if (!QFile::copy(binary, root + "/bin/tradeterm"))
+            return result;
+        QFile::setPermissions(root + "/bin/tradeterm", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const QString& fixture : fixtures)
+            if (!QFile::copy(fixtureDir + "/lib" + fixture + ".so", root + "/lib/quarneforex/lib" + fixture + ".so"))
+                return result;
+        if (branch) {
+            QFile vormi(root + "/share/apps/quarneforex/etc/vormi.cfg");
+            vormi.open(QIODevice::WriteOnly);
+            vormi.write("\r\n[BRANCH]\r\nEnable=1\r\n");
+        }
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", homeIsRoot ? root.toUpper() : dir.path() + "/home");
+        environment.insert("FX_TRACE_FILE", dir.path() + "/trace.txt");
+        for (const QString& pair : env)
+            environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(result.workDir);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(root + "/bin/tradeterm", QStringList());
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        result.trace = readAll(dir.path() + "/trace.txt").split('\n', Qt::SkipEmptyParts);
+        return result;
+    }
+
+private slots:
+    void startSequence_data()
+    {
+        QTest::addColumn<QString>("fixtures");
+        QTest::addColumn<QStringList>("env");
+        QTest::addColumn<bool>("branch");
+        QTest::addColumn<bool>("homeIsRoot");
+        QTest::addColumn<QStringList>("recorder");
+        QTest::addColumn<QStringList>("mainwindow");
+        QTest::addColumn<QStringList>("mainmenu");
+
+        const QStringList fullMain = {"3007",
+                                      "registered MAINWINDOW ok",
+                                      "registered MAINMENU ok",
+                                      "3115",
+                                      "3004",
+                                      "3006",
+                                      "3502",
+                                      "3066",
+                                      "3506",
+                                      "5503",
+                                      "5500",
+                                      "5508",
+                                      "3005"};
+        const QStringList menu = {"get C0030Propes", "create C0030Propes at 3 owner core",
+                                  "item Configurations in 4242 at 7 kind 0"};
+
+        QTest::newRow("normal run") << kAll << QStringList() << false << false
+                                    << QStringList{"3007", "3115", "3004", "3066", "3005"} << fullMain << menu;
+        QTest::newRow("no main window") << "fx02_recorder" << QStringList() << false << false
+                                        << QStringList{"3007", "3115", "3004", "3005"} << QStringList()
+                                        << QStringList();
+        QTest::newRow("main window refuses")
+            << kAll << QStringList{"FX_MW_RESULT=2"} << false << false << QStringList{"3007", "3115", "3004", "3005"}
+            << QStringList{"3007", "registered MAINWINDOW ok", "registered MAINMENU ok", "3115", "3004", "3006", "3005"}
+            << QStringList();
+        QTest::newRow("branch mode, installed in home")
+            << kAll << QStringList() << true << true << QStringList() << QStringList() << QStringList();
+        QTest::newRow("branch mode elsewhere: no configurations entry")
+            << kAll << QStringList() << true << false << QStringList{"3007", "3115", "3004", "3066", "3005"}
+            << QStringList{"3007",
+                           "registered MAINWINDOW ok",
+                           "registered MAINMENU ok",
+                           "3115",
+                           "3004",
+                           "3006",
+                           "3502",
+                           "3066",
+                           "3506",
+                           "3005"}
+            << QStringList();
+        QTest::newRow("multi-user main window: no configurations entry")
+            << kAll << QStringList{"FX_MW_MULTIUSER=1"} << false << false
+            << QStringList{"3007", "3115", "3004", "3066", "3005"} << QStringList{"3007",
+                                                                                  "registered MAINWINDOW ok",
+                                                                                  "registered MAINMENU ok",
+                                                                                  "3115",
+                                                                                  "3004",
+                                                                                  "3006",
+                                                                                  "3502",
+                                                                                  "3066",
+                                                                                  "3506",
+                                                                                  "3005"}
+            << QStringList();
+    }
+
+    void startSequence()
+    {
+        QFETCH(QString, fixtures);
+        QFETCH(QStringList, env);
+        QFETCH(bool, branch);
+        QFETCH(bool, homeIsRoot);
+        QFETCH(QStringList, recorder);
+        QFETCH(QStringList, mainwindow);
+        QFETCH(QStringList, mainmenu);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const RunResult result = run(dir, fixtures.split(','), env, branch, homeIsRoot);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(linesOf(result.trace, "recorder"), recorder);
+        QCOMPARE(linesOf(result.trace, "mainwindow"), mainwindow);
+        QCOMPARE(linesOf(result.trace, "mainmenu"), mainmenu);
+    }
+
+    // With no language files every module hears once at start that its
+    // translation is missing (3115 between 3007 and 3004).
+    // Load rules: plain and underscore names load alike; a library with the
+    // wrong interface version or without an entry point never gets Initialize
+    // or a broadcast, and the modules after it still load; a module whose
+    // start throws is logged and the others start.
+    void loadRules()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const RunResult result = run(dir, kAll.split(','), QStringList(), false, false);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(linesOf(result.trace, "underscore"),
+                 (QStringList{"Initialize", "3007", "3115", "3004", "3066", "3005"}));
+        QCOMPARE(linesOf(result.trace, "version6"), QStringList());
+        QCOMPARE(linesOf(result.trace, "noreceive"), QStringList());
+        QCOMPARE(linesOf(result.trace, "throwing"), (QStringList{"3007", "3115", "3004", "3066", "3005"}));
+        QVERIFY(readAll(result.workDir + "/temp/FixtureThrow.log").contains("Unknown throw in <FixtureThrow>"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"

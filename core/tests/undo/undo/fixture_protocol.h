@@ -1,0 +1,30 @@
+// Messages between the undo test and its fixture module.
+#pragma once
+
+#include <cstdint>
+
+enum FixtureMessage : int {
+    FIXTURE_CHANGE = 90001, // wparam: FixtureChange*; keeps an undo step, then applies the change
+    FIXTURE_STATE = 90002, // wparam: FixtureState* out
+    FIXTURE_SET_ANSWER = 90003, // wparam: 1 answers a replay with 3141, 0 leaves the step open
+    FIXTURE_OPEN_STEP = 90004, // wparam: FixtureChange*; makes a step and does not store it
+    FIXTURE_RESET = 90005, // the library stays loaded between tests: start from zero
+};
+
+struct FixtureChange
+{
+    int32_t value;
+    int32_t extras; // extra snapshots, each holding value + 1000 * (index + 1)
+    const char16_t* name;
+    void* step; // out
+};
+
+struct FixtureState
+{
+    int32_t value;
+    int32_t events; // "Tolmar Undo system" notifications received
+    int32_t replays; // 3140 received
+    int32_t extraValues[4];
+    int32_t extraCount;
+    void* lastEntryHandle;
+};

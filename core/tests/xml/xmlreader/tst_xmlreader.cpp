@@ -1,0 +1,277 @@
+// The two readers of the core's XML documents: the reader choice, the forms
+// they undo, the repair of broken files, and hostile documents.
+#include "core/xml/xmldocument.h"
+#include "core/xml/xmlreaderold.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "modkit/testing/fxtestfiles.h"
+
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <sys/resource.h>
+#include <csignal>
+#include <functional>
+
+namespace {
+const QByteArray current = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar subst=\"1.0\"?>\n";
+const QByteArray plain = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+// Every element and attribute of a tree, as one comparable text.
+QString describe(const CCoreXmlNode* node)
+{
+    if (!node)
+        return "<none>";
+    QString text = node->Name() + "(";
+    QStringList parts;
+    for (const CCoreXmlAttribute* attribute : node->Attributes())
+        parts << attribute->name + "=" + attribute->value;
+    for (const auto& list : node->Children())
+        for (const CCoreXmlNode* child : list)
+            parts << describe(child);
+    if (!node->Text().isEmpty())
+        parts << "text:" + node->Text();
+    return text + parts.join(",") + ")";
+}
+
+QByteArray billionLaughs()
+{
+    QByteArray dtd = "<!DOCTYPE r [\n<!ENTITY lol0 \"lol\">\n";
+    for (int i = 1; i <= 9; ++i) {
+        dtd += "<!ENTITY lol" + QByteArray::number(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            dtd += "&lol" + QByteArray::number(i - 1) + ";";
+        dtd += "\">\n";
+    }
+    dtd += "]>\n";
+    return dtd;
+}
+} // namespace
+
+class XmlReaderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        xercesc::XMLPlatformUtils::Initialize();
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", m_home.path().toLocal8Bit());
+    }
+    void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir());
+        QVERIFY(m_dir->isValid());
+        CCoreXmlDocument::SetMaxInputBytes(qint64(64) * 1024 * 1024);
+    }
+
+    void documents_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<bool>("unchanged");
+
+        QTest::newRow("current form") << current +
+                "<Root\n  a=\"x&amp;nbsp;y&#33;&#10;\">\n  <Window_32_1\n    k=\"1\">\n  </Window_32_1>\n</Root>\n"
+                                      << "Root(a=x y!\n,Window 1(k=1))" << true;
+        QTest::newRow("children attached in document order") << current + "<R><B/><A n=\"1\"/><A n=\"2\"/></R>"
+                                                             << "R(A(n=1),A(n=2),B())" << true;
+        QTest::newRow("element text is ignored") << current + "<R>some text<C>more</C></R>"
+                                                 << "R(C())" << true;
+        QTest::newRow("later duplicate attribute ignored") << current + "<R b=\"1\" a=\"2\"/>"
+                                                           << "R(a=2,b=1)" << true;
+        QTest::newRow("no substitution version: version 1")
+            << QByteArray(
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar?>\n<R v=\"a_33_b&#33;\" s=\"x&amp;nbsp;y\"/>")
+            << "R(s=x y,v=a!b!)" << true;
+        QTest::newRow("old reader for files without the instruction")
+            << plain + "<Root a=\"x&amp;nbsp;y&amp;z\"><Window_32_1/></Root>"
+            << "Root(a=x yz,Window 1())" << false;
+        QByteArray late = plain;
+        for (int i = 0; i < 9; ++i)
+            late += "<!-- line -->\n";
+        late += "<?tolmar subst=\"1.0\"?>\n<R v=\"a&amp;nbsp;b\"/>";
+        QTest::newRow("instruction on the eleventh line") << late << "R(v=a b)" << false;
+        QTest::newRow("old reader keeps the tree read before an error") << plain + "<Root><A/><B x=\"1\"></Root>"
+                                                                        << "B(x=1)" << false;
+        QTest::newRow("empty file") << QByteArray() << "<none>" << false;
+        QTest::newRow("broken current form") << current + "<Root><A></Root>"
+                                             << "<none>" << true;
+    }
+    void documents()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, tree);
+        QFETCH(bool, unchanged);
+        const QString path = m_dir->filePath("doc.vdd");
+        writeFile(path, content);
+        CCoreXmlDocument document(path, false);
+        QCOMPARE(describe(document.Root()), tree);
+        QCOMPARE(document.Unchanged(), unchanged);
+        document.DetachRoot();
+    }
+
+    void oldFormIsRewrittenInCurrentForm()
+    {
+        const QString path = m_dir->filePath("old.vdd");
+        writeFile(path, plain + "<Root a=\"1\"/>");
+        {
+            CCoreXmlDocument document(path, false);
+        }
+        QCOMPARE(readFile(path), current + "<Root\n  a=\"1\">\n</Root>\n");
+    }
+
+    void missingFileGivesEmptyDocument()
+    {
+        CCoreXmlDocument document(m_dir->filePath("none.vdd"), false);
+        QVERIFY(!document.Root());
+        QVERIFY(document.Unchanged());
+    }
+
+    void controlCharacterIsRepaired()
+    {
+        const QString path = m_dir->filePath("ff.vdd");
+        writeFile(path, current + "<R v=\"a\fb\">\r\n</R>\n");
+        CCoreXmlDocument document(path, false);
+        QCOMPARE(describe(document.Root()), QString("R(v=a b)"));
+        QVERIFY(!document.Unchanged());
+        QCOMPARE(readFile(path), current + "<R v=\"a b\">\n</R>\n");
+        QVERIFY(!QFile::exists(path + ".bak"));
+        document.DetachRoot();
+    }
+
+    void failedRepairLeavesTheFileUntouched()
+    {
+        const QString path = m_dir->filePath("ff.vdd");
+        const QByteArray content = current + "<R v=\"a\fb\" w=\"" + QByteArray(20000, 'x') + "\">\n</R>\n";
+        writeFile(path, content);
+        {
+            FileSizeLimit limit(4096);
+            CCoreXmlDocument document(path, false);
+            QVERIFY(!document.Root());
+        }
+        QCOMPARE(readFile(path), content);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList() << "ff.vdd");
+    }
+
+    void bytesAreParsed()
+    {
+        const QByteArray text = current + "<R a=\"1\"><C/></R>";
+        CCoreXmlDocument document(text.constData(), text.size());
+        QCOMPARE(describe(document.Root()), QString("R(a=1,C())"));
+        CCoreXmlDocument none(nullptr, 0);
+        QVERIFY(!none.Root());
+        const QByteArray broken = "<R><C></R>";
+        CCoreXmlDocument bad(broken.constData(), broken.size());
+        QVERIFY(!bad.Root());
+    }
+
+    void hostileDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("body");
+
+        const QString secret = m_home.filePath("secret.xml");
+        writeFile(secret, "<leak v=\"SECRET\"/>");
+        const QByteArray url = QUrl::fromLocalFile(secret).toEncoded();
+        QTest::newRow("external entity") << QByteArray("<!DOCTYPE R [<!ENTITY x SYSTEM \"" + url + "\">]>\n")
+                                         << QByteArray("<R>&x;</R>");
+        QTest::newRow("external entity by path")
+            << QByteArray("<!DOCTYPE R [<!ENTITY x SYSTEM \"" + secret.toUtf8() + "\">]>\n")
+            << QByteArray("<R>&x;</R>");
+        // A grammar that, once loaded, would put the secret into an attribute.
+        const QString dtd = m_home.filePath("secret.dtd");
+        writeFile(dtd, "<!ENTITY leaked \"SECRET\">");
+        const QByteArray dtdUrl = QUrl::fromLocalFile(dtd).toEncoded();
+        QTest::newRow("external parameter entity")
+            << QByteArray("<!DOCTYPE R [<!ENTITY % p SYSTEM \"" + dtdUrl + "\"> %p;]>\n")
+            << QByteArray("<R a=\"&leaked;\"/>");
+        QTest::newRow("external document type")
+            << QByteArray("<!DOCTYPE R SYSTEM \"" + dtdUrl + "\">\n") << QByteArray("<R a=\"&leaked;\"/>");
+        QTest::newRow("billion laughs") << billionLaughs() << QByteArray("<R a=\"&lol9;\">&lol9;</R>");
+        QTest::newRow("billion laughs in content") << billionLaughs() << QByteArray("<R>&lol9;</R>");
+    }
+    void hostileDocuments()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, body);
+        const QString path = m_dir->filePath("hostile.vdd");
+        std::vector<std::pair<QString, std::function<CCoreXmlDocument*()>>> readers;
+        const QByteArray currentText = current + head + body;
+        const QByteArray oldText = plain + head + body;
+        readers.emplace_back("current reader", [&] {
+            writeFile(path, currentText);
+            return new CCoreXmlDocument(path, false);
+        });
+        readers.emplace_back("old reader", [&] {
+            writeFile(path, oldText);
+            return new CCoreXmlDocument(path, false);
+        });
+        readers.emplace_back("bytes",
+                             [&] { return new CCoreXmlDocument(currentText.constData(), currentText.size()); });
+        for (auto& reader : readers) {
+            std::unique_ptr<CCoreXmlDocument> document(reader.second());
+            const QString tree = describe(document->Root());
+            QVERIFY2(!tree.contains("SECRET") && !tree.contains("leak"), qPrintable(reader.first + ": " + tree));
+            // Nothing that was expanded without bound reaches the tree.
+            QVERIFY2(tree.size() < 10000, qPrintable(reader.first));
+            document->DetachRoot();
+        }
+    }
+
+    void oversizedInputIsRefused()
+    {
+        CCoreXmlDocument::SetMaxInputBytes(1000);
+        const QByteArray big = current + "<R a=\"" + QByteArray(2000, 'x') + "\"/>";
+        const QByteArray small = current + "<R a=\"1\"/>";
+        const QString path = m_dir->filePath("big.vdd");
+        const QString oldPath = m_dir->filePath("bigold.vdd");
+        writeFile(path, big);
+        writeFile(oldPath, plain + "<R a=\"" + QByteArray(2000, 'x') + "\"/>");
+        {
+            CCoreXmlDocument fromFile(path, false);
+            QVERIFY(!fromFile.Root());
+            CCoreXmlDocument fromOldFile(oldPath, false);
+            QVERIFY(!fromOldFile.Root());
+            fromOldFile.SetUnchanged(true);
+            CCoreXmlDocument fromBytes(big.constData(), big.size());
+            QVERIFY(!fromBytes.Root());
+            CCoreXmlDocument smallBytes(small.constData(), small.size());
+            QVERIFY(smallBytes.Root());
+        }
+        // A refused file is left as it was.
+        QCOMPARE(readFile(path), big);
+    }
+
+    void filterOldText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("filtered");
+        QTest::newRow("space") << "a&nbsp;b"
+                               << "a b";
+        QTest::newRow("ampersands lost") << "a&amp;b&c"
+                                         << "abc";
+        QTest::newRow("name code") << "W_32_1"
+                                   << "W 1";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void filterOldText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, filtered);
+        QCOMPARE(old::FilterOldText(text), filtered);
+    }
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_MAIN(XmlReaderTest)
+#include "tst_xmlreader.moc"

@@ -1,0 +1,402 @@
+#include "core/xml/xmldocument.h"
+
+#include "core/app/corecontext.h"
+#include "core/xml/xmlprotector.h"
+#include "modkit/records/xmlrecords.h"
+#include "core/xml/xmlwriter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextCodec>
+#include <QTextStream>
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+namespace {
+std::atomic<qint64> maxInputBytes{qint64(64) * 1024 * 1024};
+
+// Names hold at most 254 bytes; a longer one is cut so that it reads back.
+QString nameFromField(const char* field)
+{
+    return QString::fromLocal8Bit(field, int(strnlen(field, CORE_SZ_ITEM_NAME_BYTES - 1)));
+}
+
+// The inline value sits at an odd offset of the packed record: it is only
+// ever moved with memcpy.
+QString valueFromItem(const coreSzItem& item)
+{
+    if (item.inlineValue) {
+        unsigned short text[CORE_SZ_ITEM_INLINE_UNITS];
+        std::memcpy(text, &item.value, sizeof(text));
+        int n = 0;
+        while (n < CORE_SZ_ITEM_INLINE_UNITS && text[n])
+            ++n;
+        return QString::fromUtf16(text, n);
+    }
+    if (!item.value.buffer)
+        return QString();
+    return QString::fromUtf16(item.value.buffer);
+}
+
+// Copies at most limit units, the terminator included; false when cut.
+bool copyValue(void* destination, int limit, const QString& value)
+{
+    if (!destination || limit <= 0)
+        return value.isEmpty() && limit > 0;
+    const int n = std::min(int(value.size()), limit - 1);
+    const unsigned short terminator = 0;
+    std::memcpy(destination, value.utf16(), size_t(n) * 2);
+    std::memcpy(static_cast<char*>(destination) + size_t(n) * 2, &terminator, 2);
+    return n == value.size();
+}
+
+void fillItem(coreSzItem& item, const QString& name, const QString& value, int kind, void* node, bool& complete)
+{
+    const QByteArray bytes = name.toLocal8Bit();
+    const int n = std::min(int(bytes.size()), CORE_SZ_ITEM_NAME_BYTES - 1);
+    std::memcpy(item.name, bytes.constData(), size_t(n));
+    // A longer name does not fit the field and is cut; the item still
+    // stands for its parameter.
+    item.name[n] = 0;
+    bool copied;
+    if (item.inlineValue) {
+        const int limit = (item.capacity > 0 && item.capacity < CORE_SZ_ITEM_INLINE_UNITS) ? item.capacity
+                                                                                           : CORE_SZ_ITEM_INLINE_UNITS;
+        copied = copyValue(&item.value, limit, value);
+    } else if (item.value.buffer) {
+        copied = copyValue(item.value.buffer, item.capacity, value);
+    } else {
+        copied = true; // no buffer: nothing is copied
+    }
+    if (!copied)
+        complete = false;
+    item.kind = kind;
+    item.nodeHandle = node;
+}
+} // namespace
+
+// ---- elements -----------------------------------------------------------------
+
+CCoreXmlNode* CCoreXmlNode::FirstChild(const QString& name)
+{
+    auto it = m_children.constFind(name);
+    if (it != m_children.constEnd() && !it->isEmpty()) {
+        m_positionList = name;
+        m_positionIndex = 0;
+        return it->first();
+    }
+    rewind();
+    return nullptr;
+}
+
+CCoreXmlNode* CCoreXmlNode::NextChild()
+{
+    if (m_positionIndex < 0)
+        return nullptr;
+    auto it = m_children.constFind(m_positionList);
+    if (it == m_children.constEnd() || m_positionIndex + 1 >= it->size())
+        return nullptr;
+    ++m_positionIndex;
+    return it->at(m_positionIndex);
+}
+
+void CCoreXmlNode::AddChild(CCoreXmlNode* child)
+{
+    if (!child)
+        return;
+    m_children[child->Name()].append(child);
+    rewind();
+}
+
+void CCoreXmlNode::RemoveChild(CCoreXmlNode* child)
+{
+    if (!child)
+        return;
+    auto it = m_children.find(child->Name());
+    if (it != m_children.end()) {
+        it->removeAll(child);
+        if (it->isEmpty())
+            m_children.erase(it);
+    }
+    rewind();
+}
+
+CCoreXmlAttribute* CCoreXmlNode::FindAttribute(const QString& name) const
+{
+    return m_attributes.value(name, nullptr);
+}
+
+void CCoreXmlNode::AddAttribute(CCoreXmlAttribute* attribute)
+{
+    if (!attribute || m_attributes.contains(attribute->name))
+        return;
+    m_attributes.insert(attribute->name, attribute);
+}
+
+void CCoreXmlNode::RemoveAttribute(const QString& name)
+{
+    m_attributes.remove(name);
+}
+
+void CCoreXmlNode::Clear()
+{
+    m_children.clear();
+    m_attributes.clear();
+    rewind();
+}
+
+int CCoreXmlNode::ChildElementCount() const
+{
+    int count = 0;
+    for (const auto& list : m_children)
+        count += list.size();
+    return count;
+}
+
+// ---- document -------------------------------------------------------------------
+
+qint64 CCoreXmlDocument::MaxInputBytes()
+{
+    return maxInputBytes.load();
+}
+
+void CCoreXmlDocument::SetMaxInputBytes(qint64 bytes)
+{
+    maxInputBytes.store(bytes);
+}
+
+CCoreXmlDocument::CCoreXmlDocument(const QString& fileName, bool noRead)
+    : m_fileName(fileName), m_protector(std::make_shared<xml::ProtectorV1>())
+{
+    if (!noRead)
+        ReadFile();
+}
+
+CCoreXmlDocument::CCoreXmlDocument(const char* bytes, qint64 length) : m_protector(std::make_shared<xml::ProtectorV1>())
+{
+    parseBuffer(bytes, length);
+}
+
+CCoreXmlDocument::~CCoreXmlDocument()
+{
+    if (m_root) {
+        Save(QString());
+        m_root = nullptr;
+    }
+}
+
+CCoreXmlNode* CCoreXmlDocument::NewElement(const QString& name)
+{
+    try {
+        m_elements.emplace_back(new CCoreXmlNode(name));
+        return m_elements.back().get();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+CCoreXmlAttribute* CCoreXmlDocument::NewAttribute(const QString& name, const QString& value)
+{
+    try {
+        m_attributes.emplace_back(new CCoreXmlAttribute(name, value));
+        return m_attributes.back().get();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+CCoreXmlNode* CCoreXmlDocument::FindElement(CCoreXmlNode* parent, const QString& name) const
+{
+    if (parent)
+        return parent->FirstChild(name);
+    if (m_root && m_root->Name() == name)
+        return m_root;
+    return nullptr;
+}
+
+CCoreXmlNode* CCoreXmlDocument::CreateElement(CCoreXmlNode* parent, const QString& name, int force)
+{
+    const QString coded = m_protector->EncodeName(name);
+    if (parent) {
+        if (force != 1) {
+            if (CCoreXmlNode* found = parent->FirstChild(coded))
+                return found;
+        }
+        CCoreXmlNode* created = NewElement(coded);
+        if (created)
+            parent->AddChild(created);
+        return created;
+    }
+    if (m_root && m_root->Name() == coded)
+        return m_root;
+    CCoreXmlNode* created = NewElement(coded);
+    if (created)
+        m_root = created;
+    return created;
+}
+
+QString CCoreXmlDocument::BackupName(const QString& fileName)
+{
+    if (fileName.size() < 3)
+        return fileName + "bak";
+    return fileName.left(fileName.size() - 3) + "bak";
+}
+
+bool CCoreXmlDocument::Save(const QString& header)
+{
+    if (m_unchanged || !m_root || m_fileName.isEmpty())
+        return true;
+
+    QString backup;
+    if (QFileInfo::exists(m_fileName)) {
+        const QFileInfo info(m_fileName);
+        const QDir folder = info.absoluteDir();
+        backup = folder.filePath(BackupName(info.fileName()));
+        QFile::remove(backup);
+        // Without a backup the previous version would be lost by a failed
+        // write, so nothing is written.
+        if (!QFile::rename(m_fileName, backup)) {
+            CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName, 0);
+            return false;
+        }
+    }
+
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName, 0);
+        return false;
+    }
+    bool written;
+    {
+        QTextStream stream(&file);
+        {
+            CCoreXmlWriter writer(&stream, 0, QTextCodec::codecForName("utf8"),
+                                  header.isEmpty() ? QString(DefaultHeader()) : header);
+            writer.setLineEndAfterTags(true);
+            WriteNode(writer, m_root);
+        }
+        stream.flush();
+        written = stream.status() == QTextStream::Ok;
+    }
+    written = file.flush() && written && file.error() == QFileDevice::NoError;
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
+    if (written && !backup.isEmpty())
+        QFile::remove(backup);
+    if (!written)
+        CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName, 0);
+    return written;
+}
+
+void CCoreXmlDocument::WriteNode(CCoreXmlWriter& writer, const CCoreXmlNode* node)
+{
+    QMap<QString, QString> attributes;
+    for (const CCoreXmlAttribute* attribute : node->Attributes())
+        attributes.insert(attribute->name, attribute->value);
+    writer.StartElement(node, attributes);
+    for (const auto& list : node->Children())
+        for (const CCoreXmlNode* child : list)
+            WriteNode(writer, child);
+    writer.EndElement(node);
+}
+
+int CCoreXmlDocument::SerializeToBuffer()
+{
+    m_textBuffer.clear();
+    QBuffer device(&m_textBuffer);
+    device.open(QIODevice::ReadWrite);
+    QTextStream stream(&device);
+    if (m_root) {
+        CCoreXmlWriter writer(&stream, 2, nullptr, QString());
+        writer.setLineEndAfterTags(true);
+        WriteNode(writer, m_root);
+    }
+    stream << QChar(0) << QChar(0);
+    stream.flush();
+    device.close();
+    return m_textBuffer.size();
+}
+
+void CCoreXmlDocument::CopyBuffer(void* destination) const
+{
+    if (destination && !m_textBuffer.isEmpty())
+        std::memcpy(destination, m_textBuffer.constData(), size_t(m_textBuffer.size()));
+}
+
+// ---- parameters -------------------------------------------------------------------
+
+int CCoreXmlDocument::ParameterCount(const CCoreXmlNode* node)
+{
+    return node ? node->AttributeCount() + node->ChildElementCount() : 0;
+}
+
+int CCoreXmlDocument::ReadParameters(CCoreXmlNode* node, coreSzItem* items, int count)
+{
+    // The caller's array was sized from the node's count: a node that changed
+    // since is refused rather than written past the array, and a value longer
+    // than its buffer is cut and reported.
+    if (!node || !items || count != ParameterCount(node))
+        return 1;
+    bool complete = true;
+    int index = 0;
+    for (const CCoreXmlAttribute* attribute : node->Attributes())
+        fillItem(items[index++], attribute->name, attribute->value, 0, node, complete);
+    for (const auto& list : node->Children())
+        for (CCoreXmlNode* child : list)
+            fillItem(items[index++], child->Name(), child->Text(), 1, child, complete);
+    return complete ? 0 : 1;
+}
+
+int CCoreXmlDocument::GetValueSizes(const CCoreXmlNode* node, int32_t* sizes, int count)
+{
+    if (!node || count != ParameterCount(node))
+        return 1;
+    if (!sizes)
+        return 0;
+    int index = 0;
+    for (const CCoreXmlAttribute* attribute : node->Attributes())
+        sizes[index++] = int32_t(attribute->value.size() + 1);
+    for (const auto& list : node->Children())
+        for (const CCoreXmlNode* child : list)
+            sizes[index++] = int32_t(child->Text().size() + 1);
+    return 0;
+}
+
+void CCoreXmlDocument::WriteParameters(CCoreXmlNode* node, const coreSzItem* items, int count)
+{
+    m_unchanged = false;
+    if (!node || !items || count <= 0)
+        return;
+    QString remembered;
+    bool haveRemembered = false;
+    for (int i = 0; i < count; ++i) {
+        const coreSzItem& item = items[i];
+        const QString name = nameFromField(item.name);
+        const QString value = valueFromItem(item);
+        if (item.kind != 0) {
+            CCoreXmlNode* target;
+            if (haveRemembered && name == remembered) {
+                target = node->NextChild();
+            } else {
+                remembered = name;
+                haveRemembered = true;
+                target = node->FirstChild(name);
+            }
+            if (target) {
+                target->SetText(value);
+            } else if (CCoreXmlNode* created = NewElement(name)) {
+                created->SetText(value);
+                node->AddChild(created);
+            }
+        } else {
+            if (CCoreXmlAttribute* attribute = node->FindAttribute(name))
+                attribute->value = value;
+            else if (CCoreXmlAttribute* created = NewAttribute(name, value))
+                node->AddAttribute(created);
+        }
+    }
+}

@@ -1,0 +1,141 @@
+// The XML documents that the core holds for the modules: a tree of elements
+// with attributes. Persistent data lives in element names and attribute
+// values only; element text exists in memory and is never written.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <xercesc/util/XercesDefs.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+XERCES_CPP_NAMESPACE_BEGIN
+class InputSource;
+XERCES_CPP_NAMESPACE_END
+
+namespace xml {
+class Protector;
+class Encoder;
+} // namespace xml
+
+class CCoreXmlWriter;
+struct coreSzItem;
+
+class CCoreXmlAttribute
+{
+public:
+    CCoreXmlAttribute(const QString& name_, const QString& value_) : name(name_), value(value_) {}
+    QString name;
+    QString value;
+};
+
+class CCoreXmlNode
+{
+public:
+    explicit CCoreXmlNode(const QString& name) : m_name(name) {}
+
+    const QString& Name() const { return m_name; }
+    const QString& Text() const { return m_text; }
+    void SetText(const QString& text) { m_text = text; }
+
+    CCoreXmlNode* FirstChild(const QString& name);
+    CCoreXmlNode* NextChild();
+    void AddChild(CCoreXmlNode* child);
+    void RemoveChild(CCoreXmlNode* child);
+    CCoreXmlAttribute* FindAttribute(const QString& name) const;
+    void AddAttribute(CCoreXmlAttribute* attribute);
+    void RemoveAttribute(const QString& name);
+    void Clear();
+    int AttributeCount() const { return m_attributes.size(); }
+    int ChildElementCount() const;
+
+    const QMap<QString, QList<CCoreXmlNode*>>& Children() const { return m_children; }
+    const QMap<QString, CCoreXmlAttribute*>& Attributes() const { return m_attributes; }
+
+private:
+    void rewind()
+    {
+        m_positionList.clear();
+        m_positionIndex = -1;
+    }
+
+    QString m_name;
+    QString m_text;
+    QMap<QString, QList<CCoreXmlNode*>> m_children;
+    QMap<QString, CCoreXmlAttribute*> m_attributes;
+    // Position of the last FirstChild/NextChild result, kept by list name so
+    // that it never points into a list that was dropped; index -1 is at end.
+    QString m_positionList;
+    int m_positionIndex = -1;
+};
+
+class CCoreXmlDocument
+{
+public:
+    // A document for a file; unless noRead, the file is read when it exists.
+    CCoreXmlDocument(const QString& fileName, bool noRead);
+    // A document parsed from bytes; null bytes give an empty document.
+    CCoreXmlDocument(const char* bytes, qint64 length);
+    ~CCoreXmlDocument();
+    CCoreXmlDocument(const CCoreXmlDocument&) = delete;
+    CCoreXmlDocument& operator=(const CCoreXmlDocument&) = delete;
+
+    // Writes the file under the backup rule; false when the write failed, in
+    // which case the previous version is kept under the backup name.
+    bool Save(const QString& header);
+    int SerializeToBuffer();
+    void CopyBuffer(void* destination) const;
+    const QByteArray& TextBuffer() const { return m_textBuffer; }
+    void DetachRoot() { m_root = nullptr; }
+
+    CCoreXmlNode* Root() const { return m_root; }
+    CCoreXmlNode* FindElement(CCoreXmlNode* parent, const QString& name) const;
+    CCoreXmlNode* CreateElement(CCoreXmlNode* parent, const QString& name, int force);
+
+    // The parameter operations of the node service.
+    void WriteParameters(CCoreXmlNode* node, const coreSzItem* items, int count);
+    // 0 done; 1 when the count no longer matches the node (nothing written)
+    // or a name or value had to be cut to the caller's room.
+    static int ReadParameters(CCoreXmlNode* node, coreSzItem* items, int count);
+    static int GetValueSizes(const CCoreXmlNode* node, int32_t* sizes, int count);
+    static int ParameterCount(const CCoreXmlNode* node);
+
+    const QString& FileName() const { return m_fileName; }
+    bool Unchanged() const { return m_unchanged; }
+    void SetUnchanged(bool unchanged) { m_unchanged = unchanged; }
+
+    // Element and attribute stores: null when nothing can be allocated.
+    CCoreXmlNode* NewElement(const QString& name);
+    CCoreXmlAttribute* NewAttribute(const QString& name, const QString& value);
+
+    // Readers.
+    void ReadFile();
+    void ReadOldFormat();
+    void ParseSource(const XERCES_CPP_NAMESPACE::InputSource& source, const std::shared_ptr<xml::Encoder>& encoder);
+    bool RepairFile();
+
+    static void WriteNode(CCoreXmlWriter& writer, const CCoreXmlNode* node);
+    static const char* DefaultHeader() { return "<?tolmar subst=\"1.0\"?>"; }
+    static QString BackupName(const QString& fileName);
+
+    // Documents come from users and from other programs: anything larger
+    // than this is not parsed. Tests may lower it.
+    static qint64 MaxInputBytes();
+    static void SetMaxInputBytes(qint64 bytes);
+
+private:
+    void parseBuffer(const char* bytes, qint64 length);
+
+    CCoreXmlNode* m_root = nullptr;
+    std::vector<std::unique_ptr<CCoreXmlNode>> m_elements;
+    std::vector<std::unique_ptr<CCoreXmlAttribute>> m_attributes;
+    QString m_fileName;
+    std::shared_ptr<xml::Protector> m_protector;
+    QByteArray m_textBuffer;
+    bool m_unchanged = true;
+};

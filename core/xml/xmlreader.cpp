@@ -1,0 +1,234 @@
+#include "core/xml/xmlreader.h"
+
+#include "core/xml/xmldocument.h"
+#include "core/xml/xmlprotector.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/EntityResolver.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+XERCES_CPP_NAMESPACE_USE
+
+namespace {
+
+QString fromXml(const XMLCh* text)
+{
+    return text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
+}
+
+// Documents reach the core from users and other programs: no entity is ever
+// fetched from outside the text itself.
+class NoExternalEntities : public EntityResolver
+{
+public:
+    InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override
+    {
+        static const XMLByte nothing[1] = {0};
+        return new MemBufInputSource(nothing, 0, "empty_entity", false);
+    }
+};
+
+} // namespace
+
+namespace xml {
+
+XercescXmlHandler::XercescXmlHandler(CCoreXmlDocument* document)
+    : m_document(document), m_encoder(std::make_shared<EmptyEncoder>()), m_protector(std::make_shared<ProtectorV1>())
+{
+}
+
+void XercescXmlHandler::startDocument()
+{
+    m_current = nullptr;
+}
+
+void XercescXmlHandler::startElement(const XMLCh*, const XMLCh* localName, const XMLCh*, const Attributes& attributes)
+{
+    CCoreXmlNode* element = m_document->NewElement(m_encoder->Convert(m_protector->DecodeName(fromXml(localName))));
+    if (!element)
+        throw XercescXmlHandlerError("no memory for an element");
+    m_current = element;
+    m_stack.push_back(element);
+    const XMLSize_t count = attributes.getLength();
+    for (XMLSize_t i = 0; i < count; ++i) {
+        CCoreXmlAttribute* attribute =
+            m_document->NewAttribute(m_encoder->Convert(fromXml(attributes.getLocalName(i))),
+                                     m_encoder->Convert(m_protector->UnescapeValue(fromXml(attributes.getValue(i)))));
+        if (attribute)
+            element->AddAttribute(attribute);
+    }
+}
+
+void XercescXmlHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*)
+{
+    if (m_stack.isEmpty())
+        return;
+    m_stack.pop_back();
+    if (m_stack.isEmpty())
+        return;
+    CCoreXmlNode* parent = m_stack.back();
+    parent->AddChild(m_current);
+    m_current = parent;
+}
+
+void XercescXmlHandler::processingInstruction(const XMLCh* target, const XMLCh* data)
+{
+    if (fromXml(target) == "tolmar" && fromXml(data).contains("subst=\"1.0\""))
+        m_protector = std::make_shared<ProtectorV2>();
+}
+
+void XercescXmlHandler::fatalError(const SAXParseException& error)
+{
+    char* text = XMLString::transcode(error.getMessage());
+    const QString message = QString::fromLocal8Bit(text);
+    XMLString::release(&text);
+    throw XercescXmlHandlerError(message);
+}
+
+} // namespace xml
+
+void CCoreXmlDocument::parseBuffer(const char* bytes, qint64 length)
+{
+    if (!bytes || length <= 0 || length > MaxInputBytes())
+        return;
+    try {
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes), XMLSize_t(length), "fake_system_id", false);
+        ParseSource(source, std::make_shared<xml::EmptyEncoder>());
+    } catch (...) {
+        m_root = nullptr;
+    }
+}
+
+void CCoreXmlDocument::ParseSource(const InputSource& source, const std::shared_ptr<xml::Encoder>& encoder)
+{
+    m_root = nullptr;
+    xml::XercescXmlHandler handler(this);
+    handler.setEncoder(encoder);
+    NoExternalEntities resolver;
+    SecurityManager security;
+    security.setEntityExpansionLimit(xml::EntityExpansionLimit);
+    std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
+    reader->setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
+    // Xerces loads an external DTD whenever it validates, whatever the
+    // DTD switch says; these documents carry no grammar to validate against.
+    reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
+    reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+    reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
+    reader->setEntityResolver(&resolver);
+    reader->setContentHandler(&handler);
+    reader->setErrorHandler(&handler);
+    try {
+        reader->parse(source);
+        m_root = handler.current();
+    } catch (const XMLException&) {
+        m_root = nullptr;
+    } catch (const SAXParseException&) {
+        m_root = nullptr;
+    } catch (const OutOfMemoryException&) {
+        m_root = nullptr;
+    }
+}
+
+void CCoreXmlDocument::ReadFile()
+{
+    const QFileInfo info(m_fileName);
+    if (m_fileName.isEmpty() || !info.exists())
+        return;
+    if (info.size() > MaxInputBytes())
+        return;
+
+    std::shared_ptr<xml::Encoder> encoder = xml::ChooseEncoder(QString());
+    bool current = true;
+    {
+        QFile file(m_fileName);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QTextStream in(&file);
+            bool declarationSeen = false;
+            bool instructionSeen = false;
+            for (int i = 0; i < 10 && !in.atEnd(); ++i) {
+                const QString line = in.readLine();
+                if (!declarationSeen && line.contains("<?xml", Qt::CaseInsensitive)) {
+                    declarationSeen = true;
+                    encoder = xml::ChooseEncoder(line);
+                }
+                if (line.contains("<?tolmar", Qt::CaseInsensitive))
+                    instructionSeen = true;
+            }
+            current = instructionSeen;
+        }
+    }
+    if (!current) {
+        ReadOldFormat();
+        m_unchanged = false;
+        return;
+    }
+
+    const std::u16string widePath = m_fileName.toStdU16String();
+    try {
+        LocalFileInputSource source(reinterpret_cast<const XMLCh*>(widePath.c_str()));
+        ParseSource(source, encoder);
+        return;
+    } catch (const xml::XercescXmlHandler::XercescXmlHandlerError&) {
+        m_root = nullptr;
+    } catch (...) {
+        m_root = nullptr;
+        return;
+    }
+    if (!RepairFile())
+        return;
+    try {
+        LocalFileInputSource source(reinterpret_cast<const XMLCh*>(widePath.c_str()));
+        ParseSource(source, encoder);
+        if (m_root)
+            m_unchanged = false;
+    } catch (...) {
+        m_root = nullptr;
+    }
+}
+
+bool CCoreXmlDocument::RepairFile()
+{
+    if (m_fileName.isEmpty())
+        return false;
+    QFile in(m_fileName);
+    if (in.size() > MaxInputBytes() || !in.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    // The repaired text goes to a temporary file beside the original, which
+    // is replaced only once the whole text is written.
+    QSaveFile out(m_fileName);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream reader(&in);
+    QTextStream writer(&out);
+    while (!reader.atEnd()) {
+        QString line = reader.readLine();
+        for (QChar& c : line) {
+            const ushort u = c.unicode();
+            if (u <= 31 && u != 9 && u != 10 && u != 13)
+                c = QChar(' ');
+        }
+        writer << line << '\n';
+    }
+    writer.flush();
+    if (writer.status() != QTextStream::Ok || reader.status() != QTextStream::Ok) {
+        out.cancelWriting();
+        return false;
+    }
+    in.close();
+    return out.commit();
+}

@@ -1,0 +1,59 @@
+// The current reader of the core's XML documents, on the Xerces-C SAX2
+// parser. Element names come back with their name codes decoded, attribute
+// values unescaped; character data is ignored.
+#pragma once
+
+#include "core/xml/xmlencoder.h"
+
+#include <QString>
+#include <QTextCodec>
+#include <QVector>
+
+#include <xercesc/sax2/DefaultHandler.hpp>
+
+#include <memory>
+
+class CCoreXmlDocument;
+class CCoreXmlNode;
+
+namespace xml {
+
+class Protector;
+
+class XercescXmlHandler : public XERCES_CPP_NAMESPACE::DefaultHandler
+{
+public:
+    class XercescXmlHandlerError
+    {
+    public:
+        explicit XercescXmlHandlerError(const QString& message) : m_message(message) {}
+        const QString& message() const { return m_message; }
+
+    private:
+        QString m_message;
+    };
+
+    explicit XercescXmlHandler(CCoreXmlDocument* document);
+
+    void setEncoder(const std::shared_ptr<Encoder>& encoder) { m_encoder = encoder; }
+    CCoreXmlNode* current() const { return m_current; }
+
+    void startDocument() override;
+    void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qualifiedName,
+                      const XERCES_CPP_NAMESPACE::Attributes& attributes) override;
+    void endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qualifiedName) override;
+    void processingInstruction(const XMLCh* target, const XMLCh* data) override;
+    void fatalError(const XERCES_CPP_NAMESPACE::SAXParseException& error) override;
+
+private:
+    CCoreXmlDocument* m_document;
+    QVector<CCoreXmlNode*> m_stack;
+    std::shared_ptr<Encoder> m_encoder;
+    std::shared_ptr<Protector> m_protector;
+    CCoreXmlNode* m_current = nullptr;
+};
+
+// Highest number of entity expansions one parse may make.
+enum { EntityExpansionLimit = 1000 };
+
+} // namespace xml

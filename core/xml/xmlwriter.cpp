@@ -1,0 +1,116 @@
+#include "core/xml/xmlwriter.h"
+
+#include "core/xml/xmldocument.h"
+#include "core/xml/xmlprotector.h"
+
+#include <QTextCodec>
+#include <QTextStream>
+
+CCoreXmlWriter::CCoreXmlWriter(QTextStream* stream, int codecType, QTextCodec* codec, const QString& header)
+    : m_stream(stream), m_protector(std::make_shared<xml::ProtectorV2>())
+{
+    if (!codec) {
+        switch (codecType) {
+        case 1:
+            codec = QTextCodec::codecForName("ISO-8859-1");
+            break;
+        case 2:
+            codec = QTextCodec::codecForName("UTF-16");
+            break;
+        case 3:
+            codec = QTextCodec::codecForName("UTF-16BE");
+            break;
+        case 4:
+            codec = QTextCodec::codecForName("UTF-16LE");
+            break;
+        case 5:
+            codec = QTextCodec::codecForName("UTF-16");
+            break;
+        case 6:
+            codec = QTextCodec::codecForName("UTF-8");
+            break;
+        default:
+            codec = QTextCodec::codecForLocale();
+            break;
+        }
+    }
+    m_stream->setCodec(codec);
+    *m_stream << "<?xml version="
+              << "\"1.0\""
+              << " encoding=" << '"' << QString::fromLatin1(codec->name()) << '"' << "?>" << '\n'
+              << header << '\n';
+}
+
+CCoreXmlWriter::~CCoreXmlWriter()
+{
+    if (m_lineEnd && !m_atLineStart && m_stream->status() == QTextStream::Ok)
+        *m_stream << '\n';
+}
+
+void CCoreXmlWriter::writeIndent()
+{
+    if (m_atLineStart) {
+        *m_stream << m_indent;
+        m_atLineStart = false;
+    }
+}
+
+void CCoreXmlWriter::endLine()
+{
+    *m_stream << '\n';
+    m_atLineStart = true;
+}
+
+QString CCoreXmlWriter::BuildTag(const QString& name, const QMap<QString, QString>& attributes) const
+{
+    QString tag = "<" + name;
+    for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it)
+        tag += "\n  " + m_indent + it.key() + "=\"" + m_protector->EscapeValue(it.value()) + "\"";
+    tag += ">";
+    return tag;
+}
+
+void CCoreXmlWriter::StartElement(const CCoreXmlNode* node, const QMap<QString, QString>& attributes)
+{
+    writeIndent();
+    *m_stream << BuildTag(m_protector->EncodeName(node->Name()), attributes);
+    m_indent += QString(m_indentStep, ' ');
+    if (m_lineEnd)
+        endLine();
+}
+
+void CCoreXmlWriter::EndElement(const CCoreXmlNode* node)
+{
+    m_indent.remove(0, m_indentStep);
+    writeIndent();
+    *m_stream << BuildTag("/" + m_protector->EncodeName(node->Name()), QMap<QString, QString>());
+    if (m_lineEnd)
+        endLine();
+}
+
+void CCoreXmlWriter::EmptyElement(const QString& name, const QMap<QString, QString>& attributes)
+{
+    writeIndent();
+    QString tag = BuildTag(name, attributes);
+    tag.insert(tag.size() - 1, '/');
+    *m_stream << tag;
+    if (m_lineEnd)
+        endLine();
+}
+
+void CCoreXmlWriter::TextElement(const QString& name, const QString& text, const QMap<QString, QString>& attributes)
+{
+    writeIndent();
+    *m_stream << BuildTag(name, attributes);
+    *m_stream << m_protector->EscapeValue(text);
+    m_atLineStart = false;
+    *m_stream << BuildTag("/" + name, QMap<QString, QString>());
+    if (m_lineEnd)
+        endLine();
+}
+
+void CCoreXmlWriter::WriteText(const QString& text)
+{
+    writeIndent();
+    *m_stream << m_protector->EscapeValue(text);
+}

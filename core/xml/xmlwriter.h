@@ -1,0 +1,49 @@
+// The one writer of the core's XML texts: document files (UTF-8) and the
+// copy-and-paste text (UTF-16). Element names are coded, attribute values
+// escaped; element text is never written.
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+class QTextCodec;
+class QTextStream;
+
+namespace xml {
+class Protector;
+}
+
+class CCoreXmlNode;
+
+class CCoreXmlWriter
+{
+public:
+    // codecType: 1 ISO-8859-1, 2 UTF-16, 3 UTF-16BE, 4 UTF-16LE, 5 UTF-16,
+    // 6 UTF-8, anything else the locale's codec; a given codec wins.
+    CCoreXmlWriter(QTextStream* stream, int codecType, QTextCodec* codec, const QString& header);
+    ~CCoreXmlWriter();
+    CCoreXmlWriter(const CCoreXmlWriter&) = delete;
+    CCoreXmlWriter& operator=(const CCoreXmlWriter&) = delete;
+
+    void setLineEndAfterTags(bool on) { m_lineEnd = on; }
+
+    void StartElement(const CCoreXmlNode* node, const QMap<QString, QString>& attributes);
+    void EndElement(const CCoreXmlNode* node);
+    QString BuildTag(const QString& name, const QMap<QString, QString>& attributes) const;
+    void EmptyElement(const QString& name, const QMap<QString, QString>& attributes);
+    void TextElement(const QString& name, const QString& text, const QMap<QString, QString>& attributes);
+    void WriteText(const QString& text);
+
+private:
+    void writeIndent();
+    void endLine();
+
+    QTextStream* m_stream;
+    QString m_indent;
+    int m_indentStep = 2;
+    bool m_lineEnd = false;
+    bool m_atLineStart = true;
+    std::shared_ptr<xml::Protector> m_protector;
+};

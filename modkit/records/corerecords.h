@@ -1,0 +1,294 @@
+// Records that cross between the core and the modules. Every record is packed,
+// little-endian, with the fields in the documented order. Fields that carry a
+// pointer, a handle or a callback are pointer-sized; each of them makes the
+// record (sizeof(void*) - 4) bytes longer than its 32-bit layout, which the
+// static_asserts below check so that a drifting field is caught at build time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+typedef intptr_t FX_WPARAM;
+typedef intptr_t FX_LPARAM;
+
+// Marks the entry points a module library exports.
+#define FX_EXPORT extern "C" __attribute__((visibility("default")))
+
+// send and post callbacks handed to every module by Initialize
+typedef int (*FX_MESSAGE_CALLBACK)(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam);
+
+#define FX_RECORD_SIZE(stated, pointerFields) (std::size_t(stated) + std::size_t(pointerFields) * (sizeof(void*) - 4))
+
+#pragma pack(push, 1)
+
+struct MODULE_INFO
+{
+    char name[255];
+    char description[1024];
+    uint32_t minorVersion;
+    uint32_t middleVersion;
+    uint32_t majorVersion;
+    uint32_t coreVersion;
+    char contextName[20]; // not terminated when the context has 20 characters
+    uint32_t build;
+    unsigned char reserved[996];
+};
+static_assert(sizeof(MODULE_INFO) == 2315, "MODULE_INFO");
+static_assert(offsetof(MODULE_INFO, coreVersion) == 1291, "MODULE_INFO.coreVersion");
+static_assert(offsetof(MODULE_INFO, contextName) == 1295, "MODULE_INFO.contextName");
+static_assert(offsetof(MODULE_INFO, build) == 1315, "MODULE_INFO.build");
+
+typedef int (*FX_GET_MODULE_INFO)(MODULE_INFO* info);
+typedef intptr_t (*FX_INITIALIZE)(FX_MESSAGE_CALLBACK send, FX_MESSAGE_CALLBACK post, void* core, void* identity);
+typedef int (*FX_RECEIVE_MESSAGE)(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam);
+
+// Interface key and registration record (3000, 3001, 3002, 3012).
+struct coreNameInterface
+{
+    char type[255];
+    char owner[255];
+    char name[255];
+    // On registration: the caller's module identity handle in, 0 out.
+    // On a search: capacity in, count out (low 32 bits).
+    intptr_t word;
+    // On registration: the module-side object in, the interface handle out.
+    // On a search: the caller's array of handles.
+    void* pointer;
+};
+static_assert(sizeof(coreNameInterface) == FX_RECORD_SIZE(773, 2), "coreNameInterface");
+
+// Module broadcast record of 3083 and 3176.
+struct coreBroadcastMessage
+{
+    void* sender;
+    int32_t message;
+    FX_WPARAM wparam;
+    FX_LPARAM lparam;
+};
+static_assert(sizeof(coreBroadcastMessage) == FX_RECORD_SIZE(16, 3), "coreBroadcastMessage");
+
+// 3006: the main window reports a failed build through result.
+struct coreCreateMainWindow
+{
+    int32_t argc;
+    char** argv;
+    int32_t result;
+};
+static_assert(sizeof(coreCreateMainWindow) == FX_RECORD_SIZE(12, 1), "coreCreateMainWindow");
+
+// 3003
+struct coreModuleList
+{
+    MODULE_INFO* list;
+    int32_t capacity;
+};
+static_assert(sizeof(coreModuleList) == FX_RECORD_SIZE(8, 1), "coreModuleList");
+
+// 3115
+struct coreChangeGlobalParameters
+{
+    int32_t kind; // 1: the interface language changed
+    int32_t missing; // 1: the receiver has no translation for it
+};
+static_assert(sizeof(coreChangeGlobalParameters) == 8, "coreChangeGlobalParameters");
+
+struct CORE_OBJECT_SYSTEM
+{
+    void* handle;
+    void* object;
+};
+static_assert(sizeof(CORE_OBJECT_SYSTEM) == FX_RECORD_SIZE(8, 2), "CORE_OBJECT_SYSTEM");
+
+// 3112
+struct coreCreateEvent
+{
+    char name[255];
+    void* id;
+};
+static_assert(sizeof(coreCreateEvent) == FX_RECORD_SIZE(259, 1), "coreCreateEvent");
+
+// 3110
+struct coreSubscribeEvent
+{
+    char name[255];
+    void* id;
+    void* handle;
+    void* object;
+    int32_t mask;
+};
+static_assert(sizeof(coreSubscribeEvent) == FX_RECORD_SIZE(271, 3), "coreSubscribeEvent");
+
+// lparam of 3111
+struct coreUnsubscribeEvent
+{
+    void* handle;
+    void* object;
+};
+static_assert(sizeof(coreUnsubscribeEvent) == FX_RECORD_SIZE(8, 2), "coreUnsubscribeEvent");
+
+struct FXEvent
+{
+    void* receiver;
+    void* receiverObject;
+    void* id;
+    int32_t kind;
+    char name[255];
+    unsigned char reserved[259];
+    int32_t code;
+    int32_t payloadSize;
+    void* payload;
+};
+static_assert(sizeof(FXEvent) == FX_RECORD_SIZE(542, 4), "FXEvent");
+static_assert(offsetof(FXEvent, code) == FX_RECORD_SIZE(530, 3), "FXEvent.code");
+
+// 3116 / 3117
+struct coreLanguageItem
+{
+    char name[255];
+    unsigned short displayName[255];
+    int32_t current;
+};
+static_assert(sizeof(coreLanguageItem) == 769, "coreLanguageItem");
+
+struct coreLanguageList
+{
+    int32_t count;
+    coreLanguageItem* list;
+};
+static_assert(sizeof(coreLanguageList) == FX_RECORD_SIZE(8, 1), "coreLanguageList");
+
+// 3019
+struct coreInsertTranslate
+{
+    char context[1024];
+    char key[1024];
+    char text[1024];
+};
+static_assert(sizeof(coreInsertTranslate) == 3072, "coreInsertTranslate");
+
+// The core's counted UTF-16 string.
+struct coreUncStringType
+{
+    uint32_t count;
+    unsigned char unitSize;
+    void* data;
+};
+static_assert(sizeof(coreUncStringType) == FX_RECORD_SIZE(9, 1), "coreUncStringType");
+
+// Log record handed to the core's log function (3205) and to 3199.
+struct coreLogRecord
+{
+    const unsigned short* source;
+    int32_t type; // 0 user, 1 system
+    int32_t level; // 0 trace .. 5 fatal
+    const unsigned short* text;
+};
+static_assert(sizeof(coreLogRecord) == FX_RECORD_SIZE(16, 2), "coreLogRecord");
+
+typedef int (*FX_LOG_FUNCTION)(const coreLogRecord* record);
+
+// 3128
+struct coreFolderPath
+{
+    int32_t type;
+    unsigned short path[1024];
+};
+static_assert(sizeof(coreFolderPath) == 2052, "coreFolderPath");
+
+// 3194, 3195: the user's folders, seven UTF-16 paths of 1024 units
+// (workspaces, indicator language, strategies, templates, data, terminal
+// reports, tester reports)
+struct coreUserDirs
+{
+    unsigned short slot[7][1024];
+};
+static_assert(sizeof(coreUserDirs) == 14336, "coreUserDirs");
+
+// 3198
+struct coreRunMode
+{
+    int32_t mode;
+};
+
+// 3503: UTF-16 paths of 1024 units; the first is the user's work folder.
+struct mwiGetWorkFolder
+{
+    unsigned short paths[6][1024];
+};
+static_assert(sizeof(mwiGetWorkFolder) == 12288, "mwiGetWorkFolder");
+
+// 3506
+struct mwiGetMultiUserState
+{
+    int32_t state;
+};
+
+struct mm_NameMenu
+{
+    unsigned short name[256];
+    int32_t kind; // 0: name is a translation key
+};
+static_assert(sizeof(mm_NameMenu) == 516, "mm_NameMenu");
+
+// 5500-5503
+struct mm_menu
+{
+    void* ownerHandle;
+    void* ownerObject;
+    mm_NameMenu name;
+    int32_t position;
+    int32_t id;
+};
+static_assert(sizeof(mm_menu) == FX_RECORD_SIZE(532, 2), "mm_menu");
+
+// 5508-5511
+struct mm_menu_item
+{
+    void* ownerHandle;
+    void* ownerObject;
+    int32_t parentId;
+    unsigned short text[256];
+    uint32_t pictureSize;
+    void* picture;
+    int32_t kind; // 0 plain, 1 checkable, 2 separator
+    int32_t id;
+    unsigned char checked;
+    unsigned char unused[3];
+    int32_t position;
+};
+static_assert(sizeof(mm_menu_item) == FX_RECORD_SIZE(548, 3), "mm_menu_item");
+
+// 3516: the proxy settings of the main window (login and password as Base64 texts)
+struct mwiProxyState
+{
+    int32_t enabled;
+    char server[255];
+    char zero1;
+    int32_t port;
+    char login[255];
+    char password[255];
+    char zero2[2];
+};
+static_assert(sizeof(mwiProxyState) == 776, "mwiProxyState");
+static_assert(offsetof(mwiProxyState, port) == 260, "mwiProxyState.port");
+static_assert(offsetof(mwiProxyState, login) == 264, "mwiProxyState.login");
+static_assert(offsetof(mwiProxyState, password) == 519, "mwiProxyState.password");
+
+#pragma pack(pop)
+
+// 3207: the core's date and time text functions
+class QDateTime;
+class QString;
+typedef void (*FX_DATETIME_TO_TEXT)(const QDateTime& moment, const QString& format, QString* out);
+typedef void (*FX_TIME_TO_TEXT)(long seconds, const QString& format, bool utc, QString* out);
+#pragma pack(push, 1)
+struct coreDateTimeFunctions
+{
+    FX_DATETIME_TO_TEXT dateTimeToText;
+    FX_TIME_TO_TEXT timeToText;
+};
+#pragma pack(pop)
+static_assert(sizeof(coreDateTimeFunctions) == FX_RECORD_SIZE(8, 2), "coreDateTimeFunctions");
+
+// Values of the record fields above.
+enum { FX_CORE_INTERFACE_VERSION = 7 };

@@ -1,0 +1,180 @@
+// Records of the XML node service, the undo messages and the core logger.
+// Packed, in the documented field order; every handle or pointer field is
+// pointer-sized and makes its record (sizeof(void*) - 4) bytes longer.
+#pragma once
+
+#include "modkit/records/corerecords.h"
+
+#include <cstdint>
+
+#pragma pack(push, 1)
+
+// ---- XML node service (3163-3173) ----------------------------------------------
+
+// One element of one document.
+struct coreSzNode
+{
+    void* document;
+    void* node;
+};
+static_assert(sizeof(coreSzNode) == FX_RECORD_SIZE(8, 2), "coreSzNode");
+
+// 3166
+struct coreSzCreateNode
+{
+    coreSzNode node; // document and parent (a null parent means the root)
+    int32_t force; // 1: always a new element
+    char name[255]; // local 8-bit
+    void* created; // out
+};
+static_assert(sizeof(coreSzCreateNode) == FX_RECORD_SIZE(271, 3), "coreSzCreateNode");
+static_assert(offsetof(coreSzCreateNode, created) == FX_RECORD_SIZE(267, 2), "coreSzCreateNode.created");
+
+// One parameter of a node (3167, 3168).
+struct coreSzItem
+{
+    char name[255]; // local 8-bit, at most 254 bytes
+    union {
+        unsigned short text[255]; // inline value
+        unsigned short* buffer; // caller's buffer when inlineValue is 0
+    } value;
+    int32_t capacity; // in UTF-16 units, the terminator included
+    int32_t inlineValue; // non-zero: value inline
+    int32_t kind; // 0 attribute, else child element
+    void* nodeHandle;
+};
+static_assert(sizeof(coreSzItem) == FX_RECORD_SIZE(781, 1), "coreSzItem");
+static_assert(offsetof(coreSzItem, capacity) == 765, "coreSzItem.capacity");
+static_assert(offsetof(coreSzItem, nodeHandle) == 777, "coreSzItem.nodeHandle");
+
+enum { CORE_SZ_ITEM_INLINE_UNITS = 255, CORE_SZ_ITEM_NAME_BYTES = 255 };
+
+struct coreSzItemList
+{
+    int32_t count;
+    coreSzItem* items;
+};
+static_assert(sizeof(coreSzItemList) == FX_RECORD_SIZE(8, 1), "coreSzItemList");
+
+struct coreSzValueSizes
+{
+    int32_t count;
+    int32_t* sizes;
+};
+static_assert(sizeof(coreSzValueSizes) == FX_RECORD_SIZE(8, 1), "coreSzValueSizes");
+
+// 3163
+struct coreXmlFile
+{
+    unsigned short path[255];
+    void* document; // out
+};
+static_assert(sizeof(coreXmlFile) == FX_RECORD_SIZE(514, 1), "coreXmlFile");
+
+// 3171-3173
+struct coreXmlText
+{
+    int32_t length;
+    unsigned char* bytes;
+    void* document;
+};
+static_assert(sizeof(coreXmlText) == FX_RECORD_SIZE(12, 2), "coreXmlText");
+
+// ---- undo (3138-3150) ------------------------------------------------------------
+
+struct coreUndoEntry
+{
+    void* handle; // interface handle of the object
+    void* object; // module-side object
+    void* document;
+};
+static_assert(sizeof(coreUndoEntry) == FX_RECORD_SIZE(12, 3), "coreUndoEntry");
+
+// 3138
+struct coreCreateUndo
+{
+    unsigned char unused[8];
+    unsigned short name[255];
+    void* objectHandle;
+    void* object;
+    void* step; // out
+    void* document; // out
+    int32_t count; // out, only when extra snapshots were asked for
+    coreUndoEntry* entries;
+};
+static_assert(sizeof(coreCreateUndo) == FX_RECORD_SIZE(542, 5), "coreCreateUndo");
+static_assert(offsetof(coreCreateUndo, objectHandle) == 518, "coreCreateUndo.objectHandle");
+
+// 3140
+struct coreUndoStart
+{
+    void* step;
+    void* document;
+    void* objectHandle;
+    void* object;
+    int32_t count;
+    coreUndoEntry* entries;
+};
+static_assert(sizeof(coreUndoStart) == FX_RECORD_SIZE(24, 5), "coreUndoStart");
+
+// 3143, 3145
+struct coreUndoStepInfo
+{
+    unsigned short name[255];
+    void* step;
+    void* objectHandle;
+    void* object;
+};
+static_assert(sizeof(coreUndoStepInfo) == FX_RECORD_SIZE(522, 3), "coreUndoStepInfo");
+
+// 3145
+struct coreUndoStepList
+{
+    int32_t count; // capacity in, entries filled out
+    coreUndoStepInfo* steps;
+};
+static_assert(sizeof(coreUndoStepList) == FX_RECORD_SIZE(8, 1), "coreUndoStepList");
+
+// 3142
+struct coreUndoRebind
+{
+    int32_t unused;
+    CORE_OBJECT_SYSTEM oldIdentity;
+    CORE_OBJECT_SYSTEM newIdentity;
+};
+static_assert(sizeof(coreUndoRebind) == FX_RECORD_SIZE(20, 4), "coreUndoRebind");
+
+// 5025 to the main window
+struct fxwcGetOwnerForObj
+{
+    CORE_OBJECT_SYSTEM object;
+    CORE_OBJECT_SYSTEM owner; // out
+};
+static_assert(sizeof(fxwcGetOwnerForObj) == FX_RECORD_SIZE(16, 4), "fxwcGetOwnerForObj");
+
+// ---- core logger -------------------------------------------------------------------
+
+// 3129: 8-bit texts, the sender's class name and the message.
+struct coreSysLogText
+{
+    const char* source;
+    const char* text;
+};
+static_assert(sizeof(coreSysLogText) == FX_RECORD_SIZE(8, 2), "coreSysLogText");
+
+struct coreLogColumn
+{
+    unsigned short title[255];
+    int32_t width;
+};
+static_assert(sizeof(coreLogColumn) == 514, "coreLogColumn");
+
+// 3200
+struct coreLogColumns
+{
+    int32_t count; // 0 on a query, the capacity otherwise
+    coreLogColumn* columns;
+};
+static_assert(sizeof(coreLogColumns) == FX_RECORD_SIZE(8, 1), "coreLogColumns");
+
+#pragma pack(pop)

@@ -1,0 +1,383 @@
+#include "modkit/settings/inifiles.h"
+
+#include "modkit/module/log.h"
+
+#include <QDebug>
+#include <QSaveFile>
+#include <QString>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+// Pieces written into the file and lines read from it are at most this long.
+const int PieceSize = 1024;
+const int SectionNameSize = 37;
+// A settings file larger than this is not taken into memory.
+const long MaxFileSize = 64L * 1024 * 1024;
+
+void copyCut(char* out, int size, const char* text, size_t length)
+{
+    if (!out || size <= 0)
+        return;
+    const size_t n = std::min(length, size_t(size - 1));
+    std::memcpy(out, text, n);
+    out[n] = 0;
+}
+
+std::string trimmed(const char* begin, const char* end)
+{
+    while (begin < end && *begin == ' ')
+        ++begin;
+    while (end > begin && end[-1] == ' ')
+        --end;
+    return std::string(begin, end);
+}
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string sectionHeader(const char* section)
+{
+    std::string name(section ? section : "");
+    if (name.size() > size_t(SectionNameSize))
+        name.resize(SectionNameSize);
+    return "[" + name + "]";
+}
+} // namespace
+
+char* delSpaceFromStr(char* text)
+{
+    if (!text)
+        return nullptr;
+    const size_t length = std::strlen(text);
+    const std::string kept = trimmed(text, text + length);
+    std::memmove(text, kept.data(), kept.size());
+    text[kept.size()] = 0;
+    return text;
+}
+
+inifiles::inifiles(const char* path, bool create) : m_create(create)
+{
+    copyCut(m_path, sizeof(m_path), path ? path : "", path ? std::strlen(path) : 0);
+    m_read = readFile();
+    if (!m_read && m_create)
+        copyToFile();
+}
+
+bool inifiles::readFile()
+{
+    FILE* file = std::fopen(m_path, "rb");
+    if (!file)
+        return false;
+    bool ok = false;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size >= 0 && size <= MaxFileSize && std::fseek(file, 0, SEEK_SET) == 0) {
+            if (m_text.capacity() >= int(size) || m_text.setNewLenBuf(int(size) + 512) == 0) {
+                const size_t got = size > 0 ? std::fread(m_text.data(), 1, size_t(size), file) : 0;
+                if (got == size_t(size)) {
+                    m_text.setNewOffset(int(size));
+                    ok = true;
+                }
+            }
+        } else if (size > MaxFileSize) {
+            // Too large to be a settings file: read nothing, and never let the
+            // create flag replace it.
+            m_create = false;
+        }
+    }
+    std::fclose(file);
+    return ok;
+}
+
+int inifiles::copyToFile()
+{
+    const QString path = QString::fromLocal8Bit(m_path);
+    QSaveFile file(path);
+    // A failure between opening and committing must not leave the old file
+    // emptied: QSaveFile only replaces it on commit.
+    // Unbuffered, so that a short write (a full disk) is seen here; a
+    // buffered QSaveFile can commit a cut file without reporting it.
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    qint64 written = 0;
+    while (ok && written < m_text.length()) {
+        const qint64 n = file.write(m_text.data() + written, m_text.length() - written);
+        if (n <= 0)
+            ok = false;
+        else
+            written += n;
+    }
+    if (ok)
+        ok = file.commit();
+    else
+        file.cancelWriting();
+    if (!ok) {
+        const QString text =
+            QString("Error in <inifiles::copyToFile> cannot write \"%1\": %2").arg(path, file.errorString());
+        if (LogHelper::GetLog())
+            LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
+        else
+            qWarning().noquote() << text;
+        return 1;
+    }
+    return 0;
+}
+
+int inifiles::lineEnd(int position) const
+{
+    const char* data = m_text.data();
+    const int length = m_text.length();
+    if (!data)
+        return position;
+    const void* feed = std::memchr(data + position, '\n', size_t(length - position));
+    return feed ? int(static_cast<const char*>(feed) - data) + 1 : length;
+}
+
+int inifiles::findSectionHeader(const char* section, int* headerEnd) const
+{
+    const std::string header = sectionHeader(section);
+    int from = 0;
+    int end = 0;
+    if (m_text.findData(from, header.c_str(), &end) != 0)
+        return -1;
+    if (headerEnd)
+        *headerEnd = end;
+    return from;
+}
+
+bool inifiles::lineKeyMatches(int start, int end, const char* wantedKey, char* value, int valueSize) const
+{
+    // Only the first piece of a long line is seen.
+    if (end - start > PieceSize - 1)
+        end = start + PieceSize - 1;
+    std::string line;
+    line.reserve(size_t(end - start));
+    for (int i = start; i < end; ++i) {
+        const char c = m_text.data()[i];
+        if (c != '\r' && c != '\n')
+            line.push_back(c);
+    }
+    const size_t equal = line.find('=');
+    if (equal == std::string::npos)
+        return false;
+    const std::string key = trimmed(line.data(), line.data() + equal);
+    const std::string wanted = trimmed(wantedKey, wantedKey + std::strlen(wantedKey));
+    if (upper(key) != upper(wanted))
+        return false;
+    if (value) {
+        const std::string text = trimmed(line.data() + equal + 1, line.data() + line.size());
+        copyCut(value, valueSize, text.data(), text.size());
+    }
+    return true;
+}
+
+int inifiles::ReadString(const char* section, const char* key, const char* defaultValue, char* out, int size)
+{
+    if (section && key) {
+        int position = 0;
+        if (findSectionHeader(section, &position) >= 0) {
+            const int length = m_text.length();
+            while (position < length) {
+                const int end = lineEnd(position);
+                if (m_text.data()[position] == '[')
+                    break;
+                if (lineKeyMatches(position, end, key, out, size))
+                    return 0;
+                position = end;
+            }
+        }
+    }
+    const char* fallback = defaultValue ? defaultValue : "";
+    copyCut(out, size, fallback, std::strlen(fallback));
+    if (m_create && section && key) {
+        WriteString(section, key, fallback);
+        copyToFile();
+    }
+    return 1;
+}
+
+int inifiles::ReadInteger(const char* section, const char* key, int defaultValue)
+{
+    char fallback[PieceSize];
+    std::snprintf(fallback, sizeof(fallback), "%d", defaultValue);
+    char value[100];
+    if (ReadString(section, key, fallback, value, sizeof(value)) != 0)
+        return defaultValue;
+    errno = 0;
+    const long number = std::strtol(value, nullptr, 10);
+    if (number > INT_MAX)
+        return INT_MAX;
+    if (number < INT_MIN)
+        return INT_MIN;
+    return int(number);
+}
+
+bool inifiles::ReadBool(const char* section, const char* key, bool defaultValue)
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) == 1;
+}
+
+double inifiles::ReadFloat(const char* section, const char* key, double defaultValue)
+{
+    char fallback[PieceSize];
+    std::snprintf(fallback, sizeof(fallback), "%f", defaultValue);
+    char value[100];
+    if (ReadString(section, key, fallback, value, sizeof(value)) != 0)
+        return defaultValue;
+    return std::strtod(value, nullptr);
+}
+
+bool inifiles::endsWithCrLf() const
+{
+    const int length = m_text.length();
+    return length >= 2 && m_text.data()[length - 2] == '\r' && m_text.data()[length - 1] == '\n';
+}
+
+int inifiles::appendPiece(const char* piece)
+{
+    const int n = int(std::strlen(piece));
+    if (n == 0)
+        return 0;
+    return m_text.increaseBuffer(piece, n);
+}
+
+int inifiles::WriteString(const char* section, const char* key, const char* value)
+{
+    if (!section || !key)
+        return 1;
+    if (!value)
+        value = "";
+    char piece[PieceSize];
+    int headerEnd = 0;
+    if (findSectionHeader(section, &headerEnd) < 0) {
+        const std::string header = sectionHeader(section);
+        std::snprintf(piece, sizeof(piece), endsWithCrLf() ? "%s\r\n" : "\r\n%s\r\n", header.c_str());
+        int failed = appendPiece(piece);
+        failed |= copyToFile();
+        std::snprintf(piece, sizeof(piece), endsWithCrLf() ? "%s=%s\r\n" : "\r\n%s=%s\r\n", key, value);
+        failed |= appendPiece(piece);
+        failed |= copyToFile();
+        return failed ? 1 : 0;
+    }
+
+    const int length = m_text.length();
+    int position = headerEnd;
+    while (position < length) {
+        if (m_text.data()[position] == '[')
+            break;
+        const int end = lineEnd(position);
+        if (lineKeyMatches(position, end, key, nullptr, 0)) {
+            std::snprintf(piece, sizeof(piece), "%s=%s\r\n", key, value);
+            if (m_text.replaceData(position, end, piece) != 0)
+                return 1;
+            return copyToFile();
+        }
+        position = end;
+    }
+    std::snprintf(piece, sizeof(piece), endsWithCrLf() ? "%s=%s\r\n" : "\r\n%s=%s\r\n", key, value);
+    if (m_text.insertData(position, piece) != 0)
+        return 1;
+    return copyToFile();
+}
+
+int inifiles::WriteInteger(const char* section, const char* key, int value)
+{
+    char text[PieceSize];
+    std::snprintf(text, sizeof(text), "%d", value);
+    return WriteString(section, key, text);
+}
+
+int inifiles::WriteBool(const char* section, const char* key, bool value)
+{
+    return WriteInteger(section, key, value ? 1 : 0);
+}
+
+int inifiles::WriteFloat(const char* section, const char* key, double value)
+{
+    char text[PieceSize];
+    std::snprintf(text, sizeof(text), "%f", value);
+    return WriteString(section, key, text);
+}
+
+bool inifiles::paramIsExist(const char* section, const char* key)
+{
+    if (!section || !key)
+        return false;
+    int position = 0;
+    if (findSectionHeader(section, &position) < 0)
+        return false;
+    const int length = m_text.length();
+    while (position < length) {
+        if (m_text.data()[position] == '[')
+            return false;
+        const int end = lineEnd(position);
+        if (lineKeyMatches(position, end, key, nullptr, 0))
+            return true;
+        position = end;
+    }
+    return false;
+}
+
+int inifiles::findFirstSection(const char* section, char* key, int keySize, char* value, int valueSize)
+{
+    int headerEnd = 0;
+    m_sectionStart = section ? findSectionHeader(section, &headerEnd) : -1;
+    if (m_sectionStart < 0) {
+        m_endOfSection = true;
+        return 0;
+    }
+    m_cursor = headerEnd;
+    m_endOfSection = false;
+    return findNextSection(key, keySize, value, valueSize);
+}
+
+int inifiles::findNextSection(char* key, int keySize, char* value, int valueSize)
+{
+    if (m_endOfSection || m_sectionStart < 0)
+        return 0;
+    const int length = m_text.length();
+    while (m_cursor < length) {
+        const int start = m_cursor;
+        const int end = lineEnd(start);
+        m_cursor = end;
+        const char first = m_text.data()[start];
+        if (first == '[') {
+            m_endOfSection = true;
+            return 0;
+        }
+        if (first == '\r' || first == '\n')
+            continue;
+        const int shown = std::min(end - start, PieceSize - 1);
+        const std::string line(m_text.data() + start, size_t(shown));
+        CopyNameParam(line.c_str(), key, keySize, value, valueSize);
+        return 1;
+    }
+    m_endOfSection = true;
+    return 0;
+}
+
+char* inifiles::CopyNameParam(const char* line, char* key, int keySize, char* value, int valueSize)
+{
+    if (!line)
+        return nullptr;
+    const char* equal = std::strchr(line, '=');
+    if (!equal)
+        return nullptr;
+    const std::string name = trimmed(line, equal);
+    const char* valueStart = equal + 1;
+    const char* valueEnd = valueStart + std::strcspn(valueStart, "\r\n");
+    const std::string text = trimmed(valueStart, valueEnd);
+    copyCut(key, keySize, name.data(), name.size());
+    copyCut(value, valueSize, text.data(), text.size());
+    return value;
+}

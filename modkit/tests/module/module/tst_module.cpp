@@ -1,0 +1,213 @@
+// The module base: its description record, the start work it does for every
+// module, and its event helpers, against a scripted core callback.
+#include "modkit/records/coremessages.h"
+#include "modkit/module/datetime.h"
+#include "modkit/ui/fontmanager.h"
+#include "modkit/module/module.h"
+
+#include <QtTest>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+std::function<int(void*, int, FX_WPARAM, FX_LPARAM)> g_core;
+int coreCallback(void* target, int message, FX_WPARAM w, FX_LPARAM l)
+{
+    return g_core ? g_core(target, message, w, l) : 0;
+}
+
+QStringList g_logTexts;
+int logFunction(const coreLogRecord* record)
+{
+    g_logTexts << QString::fromUtf16(record->text);
+    return 0;
+}
+
+class CTestModule : public CModule
+{
+public:
+    CTestModule(const char* name, const QString& context) : CModule(name, 3, 2, 1, "TestModule", context) {}
+};
+
+CTestModule* g_module = nullptr;
+} // namespace
+
+CModule* GetModule()
+{
+    return g_module;
+}
+
+class TestModule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        g_core = nullptr;
+        g_logTexts.clear();
+    }
+
+    void description_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("nullName");
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QByteArray>("storedName");
+        QTest::addColumn<QByteArray>("description");
+        QTest::addColumn<QByteArray>("storedContext"); // all 20 bytes
+        QTest::newRow("plain") << QByteArray("Quotes") << false << "CTranslateTable" << QByteArray("Quotes")
+                               << QByteArray("Noname module") << QByteArray("CTranslateTable\0\0\0\0\0", 20);
+        QTest::newRow("name of 300 characters")
+            << QByteArray(300, 'n') << false << "C" << QByteArray(254, 'n') << QByteArray("Noname module")
+            << QByteArray("C\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 20);
+        QTest::newRow("null name") << QByteArray() << true << "CTranslateLS" << QByteArray() << QByteArray()
+                                   << QByteArray("CTranslateLS\0\0\0\0\0\0\0\0", 20);
+        QTest::newRow("context of 25 characters") << QByteArray("m") << false << QString(25, 'c') << QByteArray("m")
+                                                  << QByteArray("Noname module") << QByteArray(20, 'c');
+    }
+
+    void description()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, nullName);
+        QFETCH(QString, context);
+        QFETCH(QByteArray, storedName);
+        QFETCH(QByteArray, description);
+        QFETCH(QByteArray, storedContext);
+        CTestModule module(nullName ? nullptr : name.constData(), context);
+        MODULE_INFO info;
+        std::memset(&info, 0x5a, sizeof(info));
+        QCOMPARE(module.GetModuleInfoWrap(&info), 0);
+        QCOMPARE(QByteArray(info.name, int(strnlen(info.name, 255))), storedName);
+        QCOMPARE(info.name[254], char(0));
+        QCOMPARE(QByteArray(info.description, int(strnlen(info.description, 1024))), description);
+        QCOMPARE(QByteArray(info.contextName, 20), storedContext);
+        QCOMPARE(info.majorVersion, 3u);
+        QCOMPARE(info.middleVersion, 2u);
+        QCOMPARE(info.minorVersion, 1u);
+        QCOMPARE(info.coreVersion, 7u);
+        QCOMPARE(info.build, 20u);
+        QCOMPARE(module.GetModuleInfoWrap(nullptr), 0);
+    }
+
+    void startWork_data()
+    {
+        QTest::addColumn<QStringList>("languages"); // "name" or "*name" for the current one
+        QTest::addColumn<QString>("fontLanguage");
+        QTest::newRow("no languages") << QStringList() << "English";
+        QTest::newRow("none marked current") << QStringList{"Russian", "German"} << "English";
+        QTest::newRow("second is current") << QStringList{"Russian", "*Chinese (Simplified)"} << "Chinese (Simplified)";
+    }
+
+    void startWork()
+    {
+        QFETCH(QStringList, languages);
+        QFETCH(QString, fontLanguage);
+        CTestModule module("m", "CTranslateTest");
+        int core = 0;
+        QStringList asked;
+        g_core = [&](void* target, int message, FX_WPARAM w, FX_LPARAM) {
+            if (target != &core)
+                return -1;
+            asked << QString::number(message);
+            if (message == CORE_GET_COUNT_LANGUAGE)
+                reinterpret_cast<coreLanguageList*>(w)->count = languages.size();
+            if (message == CORE_GET_LIST_LANGUAGE) {
+                auto* list = reinterpret_cast<coreLanguageList*>(w);
+                for (int i = 0; i < languages.size() && i < list->count; ++i) {
+                    QByteArray name = languages[i].toLatin1();
+                    list->list[i].current = name.startsWith('*') ? 1 : 0;
+                    name.replace("*", "");
+                    std::strcpy(list->list[i].name, name.constData());
+                }
+            }
+            if (message == CORE_GET_LOG_FUNCTION)
+                *reinterpret_cast<FX_LOG_FUNCTION*>(w) = &logFunction;
+            return 0;
+        };
+        QVERIFY(module.getFontManager() == nullptr);
+        QVERIFY(module.GetDateTime() == nullptr);
+        module.InitializeWrap(&coreCallback, &coreCallback, &core, &module);
+        QCOMPARE(module.ReceiveMessageWrap(nullptr, CORE_CREATE_INTERFACE, 0, 0), 0);
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(module.ReceiveMessageWrap(nullptr, CORE_START_MODULE, 0, 0), 0);
+        QVERIFY(module.getFontManager());
+        // only the Chinese table enlarges fonts
+        QCOMPARE(module.getFontSize(10), fontLanguage == "Chinese (Simplified)" ? 12 : 10);
+        QVERIFY(module.GetDateTime());
+        QVERIFY(module.GetLog()->logFunction() == &logFunction);
+        QVERIFY(asked.contains(QString::number(CORE_GET_DATETIME_FUNCTIONS)));
+        Brixhaven::DateTime* first = module.GetDateTime();
+        module.ReceiveMessageWrap(nullptr, CORE_START_MODULE, 0, 0);
+        QVERIFY(module.GetDateTime() != first); // a second start replaces it
+    }
+
+    void startWithoutCoreUsesEnglish()
+    {
+        CTestModule module("m", "CTranslateTest");
+        QCOMPARE(module.ReceiveMessageWrap(nullptr, CORE_START_MODULE, 0, 0), 0);
+        QCOMPARE(module.getFontSize(10), 10);
+        QVERIFY(module.GetLog()->logFunction() == nullptr);
+        QVERIFY(module.CreateEvent("X") == nullptr);
+        QCOMPARE(module.SubscribeEvent("X"), 0);
+        QVERIFY(module.getInterface("CANDLE", "", "") == nullptr);
+    }
+
+    void events()
+    {
+        CTestModule module("m", "CTranslateTest");
+        g_module = &module;
+        int core = 0;
+        intptr_t nextId = 100;
+        QList<int> sent;
+        g_core = [&](void*, int message, FX_WPARAM w, FX_LPARAM l) {
+            sent << message;
+            if (message == CORE_CREATE_EVENT)
+                reinterpret_cast<coreCreateEvent*>(w)->id = reinterpret_cast<void*>(nextId++);
+            if (message == CORE_GET_LOG_FUNCTION)
+                *reinterpret_cast<FX_LOG_FUNCTION*>(w) = &logFunction;
+            if (message == CORE_EMIT_EVENT) {
+                auto* event = reinterpret_cast<FXEvent*>(l);
+                if (w != 100 || event->id != reinterpret_cast<void*>(100) || QByteArray(event->name) != "DealingEvent")
+                    return 9;
+            }
+            return 0;
+        };
+        module.InitializeWrap(&coreCallback, &coreCallback, &core, &module);
+        module.ReceiveMessageWrap(nullptr, CORE_START_MODULE, 0, 0);
+        QCOMPARE(module.CreateEvent("DealingEvent"), reinterpret_cast<void*>(100));
+        // The core may answer a new id; the first one stays in the map.
+        QCOMPARE(module.CreateEvent("DealingEvent"), reinterpret_cast<void*>(101));
+        FXEvent event;
+        std::memset(&event, 0, sizeof(event));
+        QCOMPARE(module.EmitEvent("DealingEvent", event), 0);
+        QCOMPARE(event.id, reinterpret_cast<void*>(100));
+        QCOMPARE(sent.last(), int(CORE_EMIT_EVENT));
+        sent.clear();
+        QCOMPARE(module.EmitEvent("Unknown", event), 1);
+        QVERIFY(sent.isEmpty());
+        QCOMPARE(g_logTexts, QStringList{"Can't emit event with name \"Unknown\""});
+        g_module = nullptr;
+    }
+
+    void unknownThrowIsLogged()
+    {
+        CTestModule module("m", "CTranslateTest");
+        int core = 0;
+        g_core = [&](void*, int message, FX_WPARAM w, FX_LPARAM) {
+            if (message == CORE_GET_LOG_FUNCTION)
+                *reinterpret_cast<FX_LOG_FUNCTION*>(w) = &logFunction;
+            return 0;
+        };
+        module.InitializeWrap(&coreCallback, &coreCallback, &core, &module);
+        module.ReceiveMessageWrap(nullptr, CORE_START_MODULE, 0, 0);
+        module.ReportUnknownThrow("ReceiveMessage");
+        QCOMPARE(g_logTexts.size(), 1);
+        QVERIFY(g_logTexts[0].startsWith("Unknown throw in <TestModule>"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModule)
+#include "tst_module.moc"

@@ -1,0 +1,292 @@
+#include "modkit/settings/inifiles.h"
+
+#include <QtTest>
+
+#include "modkit/testing/fxtestfiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <csignal>
+#include <sys/resource.h>
+
+class TestIniFiles : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString path(const char* name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("HOME", m_dir.path().toLocal8Bit());
+    }
+
+    void trimHelper()
+    {
+        char a[] = "  a b  ";
+        QCOMPARE(QByteArray(delSpaceFromStr(a)), QByteArray("a b"));
+        char b[] = "    ";
+        QCOMPARE(QByteArray(delSpaceFromStr(b)), QByteArray(""));
+        QVERIFY(delSpaceFromStr(nullptr) == nullptr);
+    }
+
+    void reads_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("value");
+        const QByteArray s = "[S]\r\n Port = 2020 \r\nName=a b\r\n[T]\r\nLate=1\r\n";
+        QTest::newRow("spaces and case") << s << QByteArray("S") << QByteArray("port") << 0 << QByteArray("2020");
+        QTest::newRow("trimmed wanted key") << s << QByteArray("S") << QByteArray(" PORT ") << 0 << QByteArray("2020");
+        QTest::newRow("inner space") << s << QByteArray("S") << QByteArray("name") << 0 << QByteArray("a b");
+        QTest::newRow("after next header") << s << QByteArray("S") << QByteArray("Late") << 1 << QByteArray("def");
+        QTest::newRow("section case-sensitive") << s << QByteArray("s") << QByteArray("Port") << 1 << QByteArray("def");
+        QTest::newRow("later same section") << QByteArray("[S]\r\nA=1\r\n[T]\r\n[S]\r\nB=2\r\n") << QByteArray("S")
+                                            << QByteArray("B") << 1 << QByteArray("def");
+        QTest::newRow("first pair counts")
+            << QByteArray("[S]\r\nA=1\r\nA=2\r\n") << QByteArray("S") << QByteArray("a") << 0 << QByteArray("1");
+        QTest::newRow("unix line ends") << QByteArray("[S]\nA=1\nB=2") << QByteArray("S") << QByteArray("B") << 0
+                                        << QByteArray("2");
+        QTest::newRow("equals in value") << QByteArray("[S]\r\nA=x=y\r\n") << QByteArray("S") << QByteArray("A") << 0
+                                         << QByteArray("x=y");
+        QTest::newRow("empty value") << QByteArray("[S]\r\nA=\r\n") << QByteArray("S") << QByteArray("A") << 0
+                                     << QByteArray("");
+        QTest::newRow("header inside a line")
+            << QByteArray("x[S]\r\nA=1\r\n") << QByteArray("S") << QByteArray("A") << 0 << QByteArray("1");
+        QTest::newRow("missing file") << QByteArray() << QByteArray("S") << QByteArray("A") << 1 << QByteArray("def");
+    }
+    void reads()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, key);
+        QFETCH(int, result);
+        QFETCH(QByteArray, value);
+        const QString p = path("read.cfg");
+        QFile::remove(p);
+        if (!file.isNull())
+            writeFile(p, file);
+        inifiles ini(p.toLocal8Bit().constData(), false);
+        char out[64];
+        QCOMPARE(ini.ReadString(section.constData(), key.constData(), "def", out, sizeof(out)), result);
+        QCOMPARE(QByteArray(out), value);
+        QCOMPARE(ini.paramIsExist(section.constData(), key.constData()), result == 0);
+        // Reading without the create flag never writes.
+        QCOMPARE(QFile::exists(p), !file.isNull());
+        if (!file.isNull())
+            QCOMPARE(readFile(p), file);
+    }
+
+    void valueCutToBuffer()
+    {
+        const QString p = path("cut.cfg");
+        writeFile(p, "[S]\r\nA=abcdef\r\n");
+        inifiles ini(p.toLocal8Bit().constData(), false);
+        char out[4];
+        QCOMPARE(ini.ReadString("S", "A", "", out, sizeof(out)), 0);
+        QCOMPARE(QByteArray(out), QByteArray("abc"));
+    }
+
+    void numbers_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("integer");
+        QTest::addColumn<bool>("boolean");
+        QTest::newRow("plain") << QByteArray("12") << 12 << false;
+        QTest::newRow("trailing text") << QByteArray("12abc") << 12 << false;
+        QTest::newRow("empty") << QByteArray("") << 0 << false;
+        QTest::newRow("no digits") << QByteArray("abc") << 0 << false;
+        QTest::newRow("one") << QByteArray("1") << 1 << true;
+        QTest::newRow("two") << QByteArray("2") << 2 << false;
+        QTest::newRow("negative") << QByteArray("-7") << -7 << false;
+    }
+    void numbers()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, integer);
+        QFETCH(bool, boolean);
+        const QString p = path("numbers.cfg");
+        writeFile(p, "[S]\r\nK=" + value + "\r\n");
+        inifiles ini(p.toLocal8Bit().constData(), false);
+        QCOMPARE(ini.ReadInteger("S", "K", 99), integer);
+        QCOMPARE(ini.ReadBool("S", "K", true), boolean);
+        QCOMPARE(ini.ReadInteger("S", "Missing", 99), 99);
+        QCOMPARE(ini.ReadBool("S", "Missing", true), true);
+        QCOMPARE(ini.ReadFloat("S", "Missing", 1.5), 1.5);
+    }
+
+    void newFileWithCreate()
+    {
+        const QString p = path("new.cfg");
+        QFile::remove(p);
+        {
+            inifiles ini(p.toLocal8Bit().constData(), true);
+            QVERIFY(QFile::exists(p));
+            QCOMPARE(readFile(p), QByteArray());
+            QCOMPARE(ini.WriteInteger("S", "K", 5), 0);
+        }
+        QCOMPARE(readFile(p), QByteArray("\r\n[S]\r\nK=5\r\n"));
+    }
+
+    void readWithCreateWritesDefaults()
+    {
+        const QString p = path("defaults.cfg");
+        QFile::remove(p);
+        inifiles ini(p.toLocal8Bit().constData(), true);
+        QCOMPARE(ini.ReadBool("S", "Flag", true), true);
+        QCOMPARE(ini.ReadInteger("S", "Port", 2020), 2020);
+        QCOMPARE(ini.ReadFloat("S", "Rate", 1.25), 1.25);
+        char out[16];
+        QCOMPARE(ini.ReadString("T", "Host", "local", out, sizeof(out)), 1);
+        QCOMPARE(readFile(p), QByteArray("\r\n[S]\r\nFlag=1\r\nPort=2020\r\nRate=1.250000\r\n[T]\r\nHost=local\r\n"));
+        // Found now, and nothing more is written.
+        QCOMPARE(ini.ReadInteger("S", "Port", 1), 2020);
+        QCOMPARE(readFile(p).count("Port"), 1);
+    }
+
+    void writes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("replace keeps caller's key")
+            << QByteArray("[S]\r\nPort=1\r\nX=2\r\n") << QByteArray("S") << QByteArray("PORT") << QByteArray("9")
+            << QByteArray("[S]\r\nPORT=9\r\nX=2\r\n");
+        QTest::newRow("replace unix line") << QByteArray("[S]\nPort=1\nX=2\n") << QByteArray("S") << QByteArray("port")
+                                           << QByteArray("9") << QByteArray("[S]\nport=9\r\nX=2\n");
+        QTest::newRow("add to middle section")
+            << QByteArray("[A]\r\nx=1\r\n[B]\r\ny=2\r\n") << QByteArray("A") << QByteArray("k") << QByteArray("v")
+            << QByteArray("[A]\r\nx=1\r\nk=v\r\n[B]\r\ny=2\r\n");
+        QTest::newRow("add to middle, last line open")
+            << QByteArray("[A]\r\nx=1\r\n[B]\r\ny=2") << QByteArray("A") << QByteArray("k") << QByteArray("v")
+            << QByteArray("[A]\r\nx=1\r\n\r\nk=v\r\n[B]\r\ny=2");
+        QTest::newRow("add to last section") << QByteArray("[A]\r\nx=1\r\n") << QByteArray("A") << QByteArray("k")
+                                             << QByteArray("v") << QByteArray("[A]\r\nx=1\r\nk=v\r\n");
+        QTest::newRow("add to unix file") << QByteArray("[A]\nx=1\n") << QByteArray("A") << QByteArray("k")
+                                          << QByteArray("v") << QByteArray("[A]\nx=1\n\r\nk=v\r\n");
+        QTest::newRow("new section") << QByteArray("[A]\r\nx=1\r\n") << QByteArray("B") << QByteArray("k")
+                                     << QByteArray("v") << QByteArray("[A]\r\nx=1\r\n[B]\r\nk=v\r\n");
+        QTest::newRow("new section, last line open") << QByteArray("[A]\r\nx=1") << QByteArray("B") << QByteArray("k")
+                                                     << QByteArray("v") << QByteArray("[A]\r\nx=1\r\n[B]\r\nk=v\r\n");
+        QTest::newRow("only first of two sections")
+            << QByteArray("[A]\r\nk=1\r\n[A]\r\nk=2\r\n") << QByteArray("A") << QByteArray("k") << QByteArray("3")
+            << QByteArray("[A]\r\nk=3\r\n[A]\r\nk=2\r\n");
+    }
+    void writes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, expected);
+        const QString p = path("write.cfg");
+        writeFile(p, file);
+        inifiles ini(p.toLocal8Bit().constData(), false);
+        QCOMPARE(ini.WriteString(section.constData(), key.constData(), value.constData()), 0);
+        QCOMPARE(readFile(p), expected);
+        char out[16];
+        QCOMPARE(ini.ReadString(section.constData(), key.constData(), "", out, sizeof(out)), 0);
+        QCOMPARE(QByteArray(out), value);
+    }
+
+    void typedWrites()
+    {
+        const QString p = path("typed.cfg");
+        writeFile(p, "[S]\r\n");
+        inifiles ini(p.toLocal8Bit().constData(), false);
+        QCOMPARE(ini.WriteBool("S", "B", true), 0);
+        QCOMPARE(ini.WriteFloat("S", "F", 2.5), 0);
+        QCOMPARE(ini.WriteInteger("S", "I", -3), 0);
+        QCOMPARE(readFile(p), QByteArray("[S]\r\nB=1\r\nF=2.500000\r\nI=-3\r\n"));
+        QCOMPARE(ini.ReadFloat("S", "F", 0), 2.5);
+    }
+
+    void iteration()
+    {
+        const QString p = path("iterate.cfg");
+        writeFile(p, "[Translate]\r\n\r\nKeyA = Text a\r\nno pair\r\nkeyB=b\n[Next]\r\nC=c\r\n");
+        inifiles ini(p.toLocal8Bit().constData(), false);
+        char key[32] = "none";
+        char value[32] = "none";
+        QCOMPARE(ini.findFirstSection("Translate", key, sizeof(key), value, sizeof(value)), 1);
+        QCOMPARE(QByteArray(key), QByteArray("KeyA"));
+        QCOMPARE(QByteArray(value), QByteArray("Text a"));
+        QCOMPARE(ini.findNextSection(key, sizeof(key), value, sizeof(value)), 1); // line without "="
+        QCOMPARE(QByteArray(key), QByteArray("KeyA"));
+        QCOMPARE(ini.findNextSection(key, sizeof(key), value, sizeof(value)), 1);
+        QCOMPARE(QByteArray(key), QByteArray("keyB"));
+        QCOMPARE(QByteArray(value), QByteArray("b"));
+        QCOMPARE(ini.findNextSection(key, sizeof(key), value, sizeof(value)), 0);
+        QCOMPARE(ini.findNextSection(key, sizeof(key), value, sizeof(value)), 0);
+        QCOMPARE(ini.findFirstSection("Missing", key, sizeof(key), value, sizeof(value)), 0);
+        QCOMPARE(ini.findFirstSection("Next", key, sizeof(key), value, sizeof(value)), 1);
+        QCOMPARE(QByteArray(key), QByteArray("C"));
+        QCOMPARE(ini.findNextSection(key, sizeof(key), value, sizeof(value)), 0);
+    }
+
+    void copyNameParam()
+    {
+        char key[4];
+        char value[4];
+        std::strcpy(key, "k");
+        QVERIFY(inifiles::CopyNameParam("no pair", key, sizeof(key), value, sizeof(value)) == nullptr);
+        QCOMPARE(QByteArray(key), QByteArray("k"));
+        QVERIFY(inifiles::CopyNameParam(" long key = value\r\n", key, sizeof(key), value, sizeof(value)) == value);
+        QCOMPARE(QByteArray(key), QByteArray("lon"));
+        QCOMPARE(QByteArray(value), QByteArray("val"));
+    }
+
+    void longLineSeenOnlyInPart()
+    {
+        const QString p = path("long.cfg");
+        writeFile(p, "[S]\r\n" + QByteArray(1100, 'x') + "=1\r\nK=2\r\n");
+        inifiles ini(p.toLocal8Bit().constData(), false);
+        QCOMPARE(ini.ReadInteger("S", "K", 0), 2);
+        QCOMPARE(ini.paramIsExist("S", QByteArray(1100, 'x').constData()), false);
+    }
+
+    void failedWriteIsReportedAndKeepsFile()
+    {
+        // A file-size limit stands in for a full disk: every write past it fails.
+        const QString p = path("transport.cfg");
+        const QByteArray original = "[S]\r\nK=1\r\n";
+        writeFile(p, original);
+        inifiles ini(p.toLocal8Bit().constData(), false);
+        int replaced = 0;
+        int added = 0;
+        {
+            FileSizeLimit limit(4);
+            replaced = ini.WriteString("S", "K", "2");
+            added = ini.WriteString("New", "K", "3");
+        }
+        QVERIFY(replaced != 0);
+        QVERIFY(added != 0);
+        // The old content is whole, and the changes are still held in memory.
+        QCOMPARE(readFile(p), original);
+        char out[8];
+        ini.ReadString("S", "K", "", out, sizeof(out));
+        QCOMPARE(QByteArray(out), QByteArray("2"));
+        QCOMPARE(ini.copyToFile(), 0);
+        QCOMPARE(readFile(p), QByteArray("[S]\r\nK=2\r\n[New]\r\nK=3\r\n"));
+    }
+
+    void missingFolderCreateFails()
+    {
+        const QString p = path("no/such/folder/x.cfg");
+        inifiles ini(p.toLocal8Bit().constData(), true);
+        QVERIFY(!QFile::exists(p));
+        QVERIFY(ini.WriteString("S", "K", "v") != 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIniFiles)
+#include "tst_inifiles.moc"
