@@ -1,6 +1,7 @@
 #include "core/app/core.h"
 
 #include "core/app/corecontext.h"
+#include "modkit/records/interfacenames.h"
 #include "core/config/customizevormi.h"
 #include "core/i18n/languagelist.h"
 #include "modkit/records/coremessages.h"
@@ -93,7 +94,7 @@ bool CCore::IsBranchRootInHome(const QString& root, const QString& home) const
 void CCore::CreateInterfaces(int argc, char** argv)
 {
     BroadcastMessage(CORE_CREATE_INTERFACE, argc, reinterpret_cast<FX_LPARAM>(argv));
-    m_mainWindowHandle = FirstInterface("MAINWINDOW", "TOLMAR", "");
+    m_mainWindowHandle = FirstInterface(iface::MainWindow, iface::OwnerTolmar, "");
     if (!m_mainWindowHandle)
         return;
     RegisterUndoSystem();
@@ -155,7 +156,7 @@ void CCore::AddConfigurationsMenu()
 {
     if (m_branchMode)
         return;
-    void* menuService = FirstInterface("MAINMENU", "TOLMAR", "toLmarMainMenu");
+    void* menuService = FirstInterface(iface::MainMenu, iface::OwnerTolmar, iface::MainMenuObject);
     if (!menuService)
         return;
 

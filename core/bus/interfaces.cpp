@@ -1,5 +1,6 @@
 // The registry of named interfaces.
 #include "core/app/core.h"
+#include "modkit/module/interfacekey.h"
 
 #include "core/app/corecontext.h"
 #include "modkit/records/coremessages.h"
@@ -206,14 +207,9 @@ int32_t CCore::GetModuleCount() const
 
 void* CCore::FirstInterface(const char* type, const char* owner, const char* name)
 {
-    coreNameInterface query;
-    std::memset(&query, 0, sizeof(query));
-    copyText(query.type, sizeof(query.type), type);
-    copyText(query.owner, sizeof(query.owner), owner);
-    copyText(query.name, sizeof(query.name), name);
+    coreNameInterface query = fx::MakeInterfaceKey(type, owner, name);
     void* first = nullptr;
-    query.word = 1;
-    query.pointer = &first;
+    fx::AskForFirst(query, &first);
     GetInterfaces(&query);
     return first;
 }

@@ -3,6 +3,7 @@
 #include "core/app/core.h"
 
 #include "core/app/corecontext.h"
+#include "modkit/records/interfacenames.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/settings/inifiles.h"
 #include "modkit/records/transportconfig.h"
@@ -140,7 +141,7 @@ int CCore::InitGameMode(int32_t* status)
         return 1;
     }
 
-    void* server = FirstInterface("Windowcomponent", "TOLMAR", "GameModeServer");
+    void* server = FirstInterface(iface::WindowComponent, iface::OwnerTolmar, iface::GameModeServerObject);
 
     if (fullPath.size() > 254)
         return 1;

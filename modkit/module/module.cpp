@@ -1,5 +1,7 @@
 #include "modkit/module/module.h"
 
+#include "modkit/module/interfacekey.h"
+
 #include "modkit/records/coremessages.h"
 #include "modkit/module/datetime.h"
 #include "modkit/ui/fontmanager.h"
@@ -80,10 +82,50 @@ int CModule::GetModuleInfoWrap(MODULE_INFO* out)
     return 0;
 }
 
-int CModule::ReceiveMessageWrap(void*, int message, FX_WPARAM, FX_LPARAM)
+int CModule::ReceiveMessageWrap(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam)
 {
-    if (message != CORE_START_MODULE)
-        return 0;
+    switch (message) {
+    case CORE_CREATE_INTERFACE:
+        return OnCreateInterfaces(int(wparam), reinterpret_cast<char**>(lparam));
+    case CORE_START_MODULE:
+        startBase();
+        return OnStart(int(wparam), reinterpret_cast<char**>(lparam));
+    case CORE_MAINWINDOW_ISLOADING:
+        return OnMainWindowLoaded(wparam, lparam);
+    case CORE_STOP_MODULE:
+        return OnStop();
+    default:
+        return OnMessage(object, message, wparam, lparam);
+    }
+}
+
+int CModule::OnCreateInterfaces(int, char**)
+{
+    return 0;
+}
+
+int CModule::OnStart(int, char**)
+{
+    return 0;
+}
+
+int CModule::OnMainWindowLoaded(FX_WPARAM, FX_LPARAM)
+{
+    return 0;
+}
+
+int CModule::OnStop()
+{
+    return 0;
+}
+
+int CModule::OnMessage(void*, int, FX_WPARAM, FX_LPARAM)
+{
+    return 0;
+}
+
+void CModule::startBase()
+{
     try {
         initFonts();
         Brixhaven::DateTime* dateTime = new Brixhaven::DateTime(*this, m_core);
@@ -91,11 +133,10 @@ int CModule::ReceiveMessageWrap(void*, int message, FX_WPARAM, FX_LPARAM)
         m_dateTime = dateTime;
         m_log->Create(QString::fromLocal8Bit(m_logName.c_str()), m_send, m_core);
     } catch (...) {
-        *m_log << LOG_SYSTEM << LOG_FATAL << "Unknown throw in <" + QString::fromStdString(m_logName) + ">"
-               << "|" << __FILE__ << "|" << __LINE__ << LOG_END;
+        *m_log << LOG_SYSTEM << LOG_FATAL << "Unknown throw in <" + QString::fromStdString(m_logName) + ">" << "|"
+               << __FILE__ << "|" << __LINE__ << LOG_END;
         throw;
     }
-    return 0;
 }
 
 void CModule::initFonts()
@@ -216,17 +257,13 @@ int CModule::EmitEvent(const QString& name, FXEvent& event) const
 
 void* CModule::getInterface(const QString& type, const QString& name, const QString& owner) const
 {
-    coreNameInterface record;
-    std::memset(&record, 0, sizeof(record));
-    copyName(record.type, sizeof(record.type), type);
-    copyName(record.owner, sizeof(record.owner), owner);
-    copyName(record.name, sizeof(record.name), name);
-    void* slot = nullptr;
-    record.word = 1;
-    record.pointer = &slot;
-    if (m_send)
-        m_send(m_core, CORE_GET_INTERFACE, reinterpret_cast<FX_WPARAM>(&record), 0);
-    return slot;
+    return fx::FindInterface(m_send, m_core, type.toLocal8Bit().constData(), owner.toLocal8Bit().constData(),
+                             name.toLocal8Bit().constData());
+}
+
+void* CModule::RegisterInterface(const char* type, const char* owner, const char* name, void* object)
+{
+    return fx::RegisterInterface(m_send, m_core, m_identity, type, owner, name, object);
 }
 
 void CModule::ReportUnknownThrow(const char* where)

@@ -1,6 +1,11 @@
 // Base of every plug-in module: the module description, the core callbacks,
 // the module's log, translation context, font table and date/time texts.
 // A module defines one global object of a subclass with FX_DECLARE_MODULE.
+//
+// The base answers the life-cycle messages itself (interface creation, start,
+// main window loaded, stop): it does its own work first and then calls the
+// matching On... hook, so a module cannot lose its fonts, log or date texts by
+// forgetting to call the base. Every other message reaches OnMessage.
 #pragma once
 
 #include "modkit/records/corerecords.h"
@@ -33,7 +38,9 @@ public:
 
     virtual intptr_t InitializeWrap(FX_MESSAGE_CALLBACK send, FX_MESSAGE_CALLBACK post, void* core, void* identity);
     virtual int GetModuleInfoWrap(MODULE_INFO* out);
-    virtual int ReceiveMessageWrap(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam);
+    // The message entry: life-cycle work, then the hooks below. Not virtual on
+    // purpose; a module handles messages in the hooks.
+    int ReceiveMessageWrap(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam);
 
     const std::string& GetModuleName() const { return m_logName; }
     const std::string& GetModuleNameForLog() const { return m_logName; }
@@ -54,6 +61,9 @@ public:
     void UnSubscribeEvent();
     int EmitEvent(const QString& name, FXEvent& event) const;
     void* getInterface(const QString& type, const QString& name, const QString& owner) const;
+    // Registers one of the module's objects under {type, owner, name} and
+    // answers the interface handle the core made for it (null when refused).
+    void* RegisterInterface(const char* type, const char* owner, const char* name, void* object);
 
     FX_MESSAGE_CALLBACK SendCallback() const { return m_send; }
     FX_MESSAGE_CALLBACK PostCallback() const { return m_post; }
@@ -72,10 +82,23 @@ public:
     messLog& TextLog() { return m_textLog; }
 
 protected:
+    // CORE_CREATE_INTERFACE: wparam is argc, lparam argv. Register interfaces here.
+    virtual int OnCreateInterfaces(int argc, char** argv);
+    // CORE_START_MODULE, after the base has made the font table, the date
+    // texts and the log; wparam is argc, lparam argv.
+    virtual int OnStart(int argc, char** argv);
+    // CORE_MAINWINDOW_ISLOADING: the main window exists.
+    virtual int OnMainWindowLoaded(FX_WPARAM wparam, FX_LPARAM lparam);
+    // CORE_STOP_MODULE: the last message a module receives.
+    virtual int OnStop();
+    // Every other message; object is the interface object it was sent to.
+    virtual int OnMessage(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam);
+
     MODULE_INFO m_info;
 
 private:
     void initFonts();
+    void startBase();
 
     FX_MESSAGE_CALLBACK m_send = nullptr;
     FX_MESSAGE_CALLBACK m_post = nullptr;

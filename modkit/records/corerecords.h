@@ -42,6 +42,13 @@ typedef int (*FX_GET_MODULE_INFO)(MODULE_INFO* info);
 typedef intptr_t (*FX_INITIALIZE)(FX_MESSAGE_CALLBACK send, FX_MESSAGE_CALLBACK post, void* core, void* identity);
 typedef int (*FX_RECEIVE_MESSAGE)(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam);
 
+// The three entry points every module library exports. Declared here so that
+// a module defining one with another signature fails to compile instead of
+// being refused (or worse, called) by the loader.
+FX_EXPORT int GetModuleInfo(MODULE_INFO* info);
+FX_EXPORT intptr_t Initialize(FX_MESSAGE_CALLBACK send, FX_MESSAGE_CALLBACK post, void* core, void* identity);
+FX_EXPORT int ReceiveMessage(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam);
+
 // Interface key and registration record (3000, 3001, 3002, 3012).
 struct coreNameInterface
 {

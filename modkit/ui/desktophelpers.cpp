@@ -1,5 +1,8 @@
 #include "modkit/ui/desktophelpers.h"
 
+#include "modkit/module/interfacekey.h"
+#include "modkit/records/interfacenames.h"
+
 #include "modkit/records/coremessages.h"
 #include "modkit/module/log.h"
 #include "modkit/module/module.h"
@@ -198,15 +201,8 @@ QString GetUserDir(CModule* module)
     if (!module)
         return QString();
     void* mainWindow = nullptr;
-    if (FX_MESSAGE_CALLBACK send = module->SendCallback()) {
-        coreNameInterface query;
-        memset(&query, 0, sizeof query);
-        strcpy(query.type, "MAINWINDOW");
-        strcpy(query.owner, "TOLMAR");
-        query.word = 1;
-        query.pointer = &mainWindow;
-        send(module->CoreHandle(), CORE_GET_INTERFACE, reinterpret_cast<FX_WPARAM>(&query), 0);
-    }
+    if (FX_MESSAGE_CALLBACK send = module->SendCallback())
+        mainWindow = fx::FindInterface(send, module->CoreHandle(), iface::MainWindow, iface::OwnerTolmar, "");
     return GetWorkFolderFromMain(module, mainWindow);
 }
 

@@ -6,7 +6,7 @@ class CSinkModule : public CModule
 {
 public:
     CSinkModule() : CModule("sink", 1, 0, 0, "sink", "CTranslateSink") {}
-    int ReceiveMessageWrap(void*, int message, FX_WPARAM, FX_LPARAM) override { return message == 4000 ? 0 : 1; }
+    int OnMessage(void*, int message, FX_WPARAM, FX_LPARAM) override { return message == 4000 ? 0 : 1; }
 };
 
 FX_DECLARE_MODULE(CSinkModule)

@@ -2,6 +2,7 @@
 // file exists, and counts the tests it was asked.
 #include "modkit/records/coremessages.h"
 #include "modkit/module/module.h"
+#include "modkit/records/interfacenames.h"
 #include "modkit/records/transportconfig.h"
 #include "modkit/text/unicodestring.h"
 
@@ -18,19 +19,14 @@ class CGameServerStub : public CModule
 public:
     CGameServerStub() : CModule("gmserver", 1, 0, 0, "gmserver", "CTranslateReplayer") {}
 
-    int ReceiveMessageWrap(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam) override
+    int OnCreateInterfaces(int, char**) override
     {
-        CModule::ReceiveMessageWrap(object, message, wparam, lparam);
-        if (message == CORE_CREATE_INTERFACE) {
-            coreNameInterface record;
-            std::memset(&record, 0, sizeof(record));
-            std::strcpy(record.type, "Windowcomponent");
-            std::strcpy(record.owner, "TOLMAR");
-            std::strcpy(record.name, "GameModeServer");
-            record.word = reinterpret_cast<intptr_t>(IdentityHandle());
-            record.pointer = this;
-            SendCallback()(CoreHandle(), CORE_REGISTER_INTERFACE, reinterpret_cast<FX_WPARAM>(&record), 0);
-        }
+        RegisterInterface(iface::WindowComponent, iface::OwnerTolmar, iface::GameModeServerObject, this);
+        return 0;
+    }
+
+    int OnMessage(void*, int message, FX_WPARAM wparam, FX_LPARAM) override
+    {
         if (message == GM_TEST_FILE && wparam) {
             ++g_tests;
             auto* test = reinterpret_cast<gmTestFile*>(wparam);

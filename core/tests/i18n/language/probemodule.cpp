@@ -12,9 +12,8 @@ class CProbeModule : public CModule
 public:
     CProbeModule() : CModule("LanguageProbe", 1, 0, 0, "LanguageProbe", "CTranslateProbe") {}
 
-    int ReceiveMessageWrap(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam) override
+    int OnMessage(void*, int message, FX_WPARAM wparam, FX_LPARAM) override
     {
-        CModule::ReceiveMessageWrap(object, message, wparam, lparam);
         if (message == CORE_CHANGE_GLOBAL_PARAMETERS && wparam) {
             const auto* change = reinterpret_cast<const coreChangeGlobalParameters*>(wparam);
             if (change->kind == 1) {

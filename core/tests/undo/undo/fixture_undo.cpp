@@ -4,6 +4,7 @@
 #include "modkit/records/coremessages.h"
 #include "fixture_protocol.h"
 #include "modkit/module/module.h"
+#include "modkit/records/interfacenames.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 
@@ -20,16 +21,19 @@ class CUndoFixtureModule : public CModule
 public:
     CUndoFixtureModule() : CModule("UndoFixture", 1, 0, 0, "UndoFixture", "UndoFixture") {}
 
-    int ReceiveMessageWrap(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam) override
+protected:
+    int OnCreateInterfaces(int, char**) override
     {
-        CModule::ReceiveMessageWrap(object, message, wparam, lparam);
+        m_mainHandle = RegisterInterface(iface::MainWindow, iface::OwnerTolmar, iface::MainWindow, &mainWindowObject);
+        m_stateHandle = RegisterInterface("UNDOFIXTURE", iface::OwnerTolmar, "UNDOFIXTURE", &stateObject);
+        SetOwnInterface(m_stateHandle);
+        SubscribeEvent("Tolmar Undo system");
+        return 0;
+    }
+
+    int OnMessage(void* object, int message, FX_WPARAM wparam, FX_LPARAM) override
+    {
         switch (message) {
-        case CORE_CREATE_INTERFACE:
-            m_mainHandle = registerInterface("MAINWINDOW", &mainWindowObject);
-            m_stateHandle = registerInterface("UNDOFIXTURE", &stateObject);
-            SetOwnInterface(m_stateHandle);
-            SubscribeEvent("Tolmar Undo system");
-            return 0;
         case CORE_RECIVE_EVENT:
             ++m_state.events;
             return 0;
@@ -71,19 +75,6 @@ public:
     }
 
 private:
-    void* registerInterface(const char* type, void* object)
-    {
-        coreNameInterface record;
-        std::memset(&record, 0, sizeof(record));
-        std::strncpy(record.type, type, sizeof(record.type) - 1);
-        std::strncpy(record.owner, "TOLMAR", sizeof(record.owner) - 1);
-        std::strncpy(record.name, type, sizeof(record.name) - 1);
-        record.word = reinterpret_cast<intptr_t>(IdentityHandle());
-        record.pointer = object;
-        SendCallback()(CoreHandle(), CORE_REGISTER_INTERFACE, reinterpret_cast<FX_WPARAM>(&record), 0);
-        return record.pointer;
-    }
-
     void writeValue(void* document, int value)
     {
         CXMLWorkData node(CoreHandle(), document, "State", SendCallback());

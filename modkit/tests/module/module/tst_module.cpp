@@ -28,6 +28,37 @@ class CTestModule : public CModule
 {
 public:
     CTestModule(const char* name, const QString& context) : CModule(name, 3, 2, 1, "TestModule", context) {}
+
+    QList<int> hooks; // the life-cycle hooks and messages that reached the module, in order
+    bool fontsReadyAtStart = false;
+
+protected:
+    int OnCreateInterfaces(int argc, char**) override
+    {
+        hooks << CORE_CREATE_INTERFACE << argc;
+        return 0;
+    }
+    int OnStart(int, char**) override
+    {
+        fontsReadyAtStart = getFontManager() && GetDateTime();
+        hooks << CORE_START_MODULE;
+        return 0;
+    }
+    int OnMainWindowLoaded(FX_WPARAM, FX_LPARAM) override
+    {
+        hooks << CORE_MAINWINDOW_ISLOADING;
+        return 0;
+    }
+    int OnStop() override
+    {
+        hooks << CORE_STOP_MODULE;
+        return 0;
+    }
+    int OnMessage(void*, int message, FX_WPARAM, FX_LPARAM) override
+    {
+        hooks << message;
+        return message == 4242 ? 7 : 0;
+    }
 };
 
 CTestModule* g_module = nullptr;
@@ -142,6 +173,78 @@ private slots:
         Brixhaven::DateTime* first = module.GetDateTime();
         module.ReceiveMessageWrap(nullptr, CORE_START_MODULE, 0, 0);
         QVERIFY(module.GetDateTime() != first); // a second start replaces it
+    }
+
+    // The base routes each life-cycle message to its hook after its own work,
+    // and everything else to OnMessage with the hook's answer.
+    void lifeCycleHooks()
+    {
+        CTestModule module("m", "CTranslateTest");
+        QCOMPARE(module.ReceiveMessageWrap(nullptr, CORE_CREATE_INTERFACE, 3, 0), 0);
+        QCOMPARE(module.ReceiveMessageWrap(nullptr, CORE_START_MODULE, 0, 0), 0);
+        QVERIFY(module.fontsReadyAtStart);
+        QCOMPARE(module.ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISLOADING, 0, 0), 0);
+        QCOMPARE(module.ReceiveMessageWrap(nullptr, 4242, 0, 0), 7);
+        QCOMPARE(module.ReceiveMessageWrap(nullptr, CORE_STOP_MODULE, 0, 0), 0);
+        QCOMPARE(module.hooks, (QList<int>{CORE_CREATE_INTERFACE, 3, CORE_START_MODULE, CORE_MAINWINDOW_ISLOADING, 4242,
+                                           CORE_STOP_MODULE}));
+    }
+
+    // The key the helpers build: getInterface takes (type, name, owner), the
+    // registration (type, owner, name); distinct texts catch a swap.
+    void interfaceKeys()
+    {
+        CTestModule module("m", "CTranslateTest");
+        int core = 0;
+        int object = 0;
+        int handle = 0;
+        coreNameInterface seen;
+        std::memset(&seen, 0, sizeof(seen));
+        int lastMessage = 0;
+        g_core = [&](void*, int message, FX_WPARAM w, FX_LPARAM) {
+            lastMessage = message;
+            auto* key = reinterpret_cast<coreNameInterface*>(w);
+            std::memcpy(&seen, key, sizeof(seen));
+            if (message == CORE_REGISTER_INTERFACE)
+                key->pointer = &handle;
+            if (message == CORE_GET_INTERFACE)
+                *reinterpret_cast<void**>(key->pointer) = &handle;
+            return 0;
+        };
+        module.InitializeWrap(&coreCallback, &coreCallback, &core, &module);
+
+        QCOMPARE(module.getInterface("TypeT", "NameN", "OwnerO"), static_cast<void*>(&handle));
+        QCOMPARE(lastMessage, int(CORE_GET_INTERFACE));
+        QCOMPARE(QByteArray(seen.type), QByteArray("TypeT"));
+        QCOMPARE(QByteArray(seen.owner), QByteArray("OwnerO"));
+        QCOMPARE(QByteArray(seen.name), QByteArray("NameN"));
+        const intptr_t searchWord = seen.word; // the record is packed: no references into it
+        QCOMPARE(searchWord, intptr_t(1));
+
+        QCOMPARE(module.RegisterInterface("TypeT", "OwnerO", "NameN", &object), static_cast<void*>(&handle));
+        QCOMPARE(lastMessage, int(CORE_REGISTER_INTERFACE));
+        QCOMPARE(QByteArray(seen.type), QByteArray("TypeT"));
+        QCOMPARE(QByteArray(seen.owner), QByteArray("OwnerO"));
+        QCOMPARE(QByteArray(seen.name), QByteArray("NameN"));
+        const intptr_t identity = seen.word;
+        void* const registered = seen.pointer;
+        QCOMPARE(identity, reinterpret_cast<intptr_t>(&module));
+        QCOMPARE(registered, static_cast<void*>(&object));
+
+        // A refusal (the core clears the pointer) answers null.
+        g_core = [&](void*, int, FX_WPARAM w, FX_LPARAM) {
+            reinterpret_cast<coreNameInterface*>(w)->pointer = nullptr;
+            return 0;
+        };
+        QVERIFY(module.RegisterInterface("TypeT", "OwnerO", "NameN", &object) == nullptr);
+        // A text longer than its field is cut and stays terminated.
+        g_core = [&](void*, int, FX_WPARAM w, FX_LPARAM) {
+            std::memcpy(&seen, reinterpret_cast<coreNameInterface*>(w), sizeof(seen));
+            return 0;
+        };
+        const QByteArray longName(400, 'x');
+        module.RegisterInterface("TypeT", "OwnerO", longName.constData(), &object);
+        QCOMPARE(QByteArray(seen.name, int(strnlen(seen.name, sizeof(seen.name)))), QByteArray(254, 'x'));
     }
 
     void startWithoutCoreUsesEnglish()

@@ -1,0 +1,28 @@
+// The texts under which interfaces are registered and looked up: type,
+// owner and object name of the interface key. They are part of the contract
+// between the core and the modules, so each is spelled once, here.
+#pragma once
+
+namespace iface {
+// Owner of every interface the terminal's own modules register.
+inline constexpr char OwnerTolmar[] = "TOLMAR";
+
+// Interface types.
+inline constexpr char MainWindow[] = "MAINWINDOW";
+inline constexpr char MainMenu[] = "MAINMENU";
+inline constexpr char WindowComponent[] = "Windowcomponent";
+inline constexpr char Candle[] = "CANDLE";
+inline constexpr char Dealing[] = "DEALING";
+
+// Outside components the terminal talks to when they are installed.
+inline constexpr char Indicators[] = "FXINDICATORS";
+inline constexpr char IndicatorLanguage[] = "VORLANG";
+inline constexpr char ChartPatterns[] = "AUTOCHARTIST";
+inline constexpr char Alerts[] = "FXALERTS";
+inline constexpr char DealingHistory[] = "FxDealingHistory";
+
+// Object names.
+inline constexpr char MainWindowObject[] = "toLmarMainWindow";
+inline constexpr char MainMenuObject[] = "toLmarMainMenu";
+inline constexpr char GameModeServerObject[] = "GameModeServer";
+} // namespace iface
