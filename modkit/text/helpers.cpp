@@ -5,10 +5,27 @@
 #include <QStringList>
 
 #include <cctype>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+// Truncates toward zero into an int; the conversion itself is undefined
+// outside the int range, so those values stop at its ends.
+int truncateToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0)
+        return INT_MAX;
+    if (value <= -2147483649.0)
+        return INT_MIN;
+    return int(value);
+}
+} // namespace
 
 // ---- calendar and time --------------------------------------------------------------
 
@@ -35,7 +52,7 @@ int geyAllDay(int year, int months)
 
 int DateTimeToUnix(double dayNumber)
 {
-    return int((dayNumber - 25569.0) * 86400.0 + 0.5);
+    return truncateToInt((dayNumber - 25569.0) * 86400.0 + 0.5);
 }
 
 double UnixToDateTime(long seconds)
@@ -82,8 +99,13 @@ QString& GetLocalTimeFormat(QString& out, long seconds)
 
 void NormalizeTimeStruct(long& seconds, long& fraction, int unit)
 {
-    seconds += (fraction - fraction % unit) / unit;
-    fraction = fraction % unit;
+    if (unit <= 0)
+        return;
+    // Division truncates toward zero, so the remainder keeps the fraction's sign.
+    const long whole = fraction / unit;
+    fraction %= unit;
+    if (__builtin_add_overflow(seconds, whole, &seconds))
+        seconds = whole < 0 ? LONG_MIN : LONG_MAX;
 }
 
 void NormalizeTimeval(timeval& value)
@@ -115,7 +137,7 @@ int yield()
 int fxFloatToInt(float value)
 {
     const float sum = value < 0 ? value - 0.5f : value + 0.5f;
-    return int(sum);
+    return truncateToInt(double(sum));
 }
 
 double round_eps(double x, double eps)
@@ -130,16 +152,28 @@ double round_nth(double x, int n)
 
 double roundFloat(double x, int n)
 {
+    if (!std::isfinite(x))
+        return x;
+    // Half of 10^-n is then above every finite double.
+    if (n < -308)
+        return 0.0;
     const long double p = std::pow(10.0L, n);
-    const long double h = 5.0L * std::pow(10.0L, -(n + 1));
+    const long double h = 5.0L * std::pow(10.0L, -1.0L - n);
     const long double shifted = (x < 0 ? (long double)x - h : (long double)x + h) * p;
+    // Past 2^63 the double has no digit left at the n-th decimal (and the
+    // 64-bit integer cannot hold it): the value is its own rounding.
+    if (!(std::fabs(shifted) < 9223372036854775808.0L))
+        return x;
     const long long whole = (long long)shifted;
     return double((long double)whole / p);
 }
 
 float CreatePowCoeff(double base, int power, int n)
 {
-    return float(roundFloat(std::pow(base, power), n));
+    const double value = roundFloat(std::pow(base, power), n);
+    if (std::isfinite(value) && std::fabs(value) > double(FLT_MAX))
+        return value < 0 ? -FLT_MAX : FLT_MAX;
+    return float(value);
 }
 
 int GetLotPower(long long value)
@@ -155,29 +189,67 @@ int GetLotPower(long long value)
 std::vector<long long> FillListMinMaxStep(long long min, long long max, long long step)
 {
     std::vector<long long> list;
-    if (min == 0 || max == 0 || step == 0)
+    if (min <= 0 || max == 0 || step <= 0)
         return list;
     if (max >= min) {
-        int decades = 0;
-        for (long long f = min; f <= max; f *= 10) {
-            ++decades;
-            if (f > max / 10)
-                break;
-        }
-        if (decades < 1)
-            decades = 1;
-        long long factor = 1;
-        for (int i = 0; i < decades; ++i, factor *= 10) {
-            const long long first = min * factor;
-            const long long s = step * factor;
-            const int32_t bound = int32_t(uint32_t(uint64_t(first * 10)));
-            for (long long v = first; v < bound && v <= max; v += s)
+        // Decade by decade while its first amount stays within max; every
+        // product is checked, as min, max and step come from the server.
+        long long first = min;
+        long long s = step;
+        bool full = false;
+        while (!full) {
+            const long long bound = first > LLONG_MAX / 10 ? LLONG_MAX : first * 10;
+            for (long long v = first; v < bound && v <= max;) {
+                if (list.size() >= size_t(FillListMaxValues) - 1) {
+                    full = true;
+                    break;
+                }
                 list.push_back(v);
+                if (v > LLONG_MAX - s)
+                    break;
+                v += s;
+            }
+            if (first > max / 10)
+                break;
+            first *= 10;
+            s = s > LLONG_MAX / 10 ? LLONG_MAX : s * 10;
         }
     }
     if (list.empty() || list.back() != max)
         list.push_back(max);
     return list;
+}
+
+// ---- numbers from texts -------------------------------------------------------------
+
+namespace {
+QLocale withoutGroups(QLocale locale)
+{
+    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+    return locale;
+}
+} // namespace
+
+double TextToDouble(const QString& text, bool* ok)
+{
+    bool read = false;
+    double value = withoutGroups(QLocale()).toDouble(text, &read);
+    if (!read)
+        value = withoutGroups(QLocale::c()).toDouble(text, &read);
+    if (ok)
+        *ok = read;
+    return read ? value : 0.0;
+}
+
+float TextToFloat(const QString& text, bool* ok)
+{
+    bool read = false;
+    float value = withoutGroups(QLocale()).toFloat(text, &read);
+    if (!read)
+        value = withoutGroups(QLocale::c()).toFloat(text, &read);
+    if (ok)
+        *ok = read;
+    return read ? value : 0.0f;
 }
 
 // ---- checksum and hexadecimal ---------------------------------------------------------
@@ -286,8 +358,28 @@ unsigned short* Strupr(unsigned short* text)
 {
     if (!text)
         return nullptr;
-    const QString upper = QString::fromUtf16(text).toUpper();
-    const int length = QString::fromUtf16(text).size();
+    const QString original = QString::fromUtf16(text);
+    const int length = original.size();
+    // Qt's case mapping reads past an unpaired surrogate once the text has
+    // grown (as with a sharp s before it): it then takes the next unit, or
+    // the terminator, as the other half. So the runs between unpaired
+    // surrogates are mapped on their own and the surrogates kept.
+    QString upper;
+    upper.reserve(length + 8);
+    int run = 0;
+    for (int i = 0; i < length; ++i) {
+        const QChar c = original.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < length && original.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        upper += original.mid(run, i - run).toUpper();
+        upper += c;
+        run = i + 1;
+    }
+    upper += original.mid(run).toUpper();
     if (upper.size() == length) {
         std::memcpy(text, upper.utf16(), size_t(length) * 2);
         return text;

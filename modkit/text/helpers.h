@@ -1,6 +1,8 @@
 // Small free functions every module uses: calendar arithmetic and time
 // conversions, rounding of prices and amounts, CRC-32 of texts, hexadecimal
-// conversions, bounded C-string copies, decimal and money texts.
+// conversions, bounded C-string copies, decimal and money texts. Their
+// arguments often come from a server or a file, so every input has a
+// defined answer: out-of-range numbers are clamped, never wrapped.
 #pragma once
 
 #include <QByteArray>
@@ -22,23 +24,42 @@ enum VormiMoneyPosition { MoneySignBefore = 0, MoneySignAfter = 1 };
 bool IsLeapYear(int year);
 int DayPerMonth(int year, int month);
 int geyAllDay(int year, int months);
+// Dates beyond the 32-bit range give INT_MIN or INT_MAX; no number gives 0.
 int DateTimeToUnix(double dayNumber);
 double UnixToDateTime(long seconds);
 int conv_To_time_t(const QDateTime& moment);
 QString& GetLocalTimeFormat(QString& out, long seconds);
 void NormalizeTimeval(timeval& value);
 void NormalizeTimespec(timespec& value);
+// Seconds stop at the ends of their range; a unit of 0 or less changes nothing.
 void NormalizeTimeStruct(long& seconds, long& fraction, int unit);
 int yield();
 
 // ---- rounding and amounts ------------------------------------------------------------
+// Values beyond the int range give INT_MIN or INT_MAX; no number gives 0.
 int fxFloatToInt(float value);
 double round_eps(double x, double eps);
 double round_nth(double x, int n);
+// A value too large to carry n decimals is its own rounding.
 double roundFloat(double x, int n);
+// Beyond the float range the coefficient stops at the largest float.
 float CreatePowCoeff(double base, int power, int n);
 int GetLotPower(long long value);
+// Selectable amounts, growing by decades. Empty when min or step is not
+// positive or max is 0; never longer than FillListMaxValues (the last entry
+// is max).
+enum { FillListMaxValues = 10000 };
 std::vector<long long> FillListMinMaxStep(long long min, long long max, long long step);
+
+// ---- numbers from texts -------------------------------------------------------------
+// A number in the application locale's form (decimal comma where the
+// locale has one), else in the C form. Group separators are refused in both,
+// so that the C text 1.234 never reads as 1234 where the point groups
+// thousands. ok, when given, tells whether either form read the text; the
+// result is then 0.
+double TextToDouble(const QString& text, bool* ok = nullptr);
+// The same for a float; a value beyond the float range is no number.
+float TextToFloat(const QString& text, bool* ok = nullptr);
 
 // ---- checksum and hexadecimal ---------------------------------------------------------
 // Leaves the complement of the standard CRC-32 in crc; 1 for a null text.
@@ -52,6 +73,9 @@ QString bin2hex(const QByteArray& data);
 char* eStrCpy(char* destination, int size, const char* source);
 char* eStrCat(char* destination, int size, const char* source);
 char* Strupr(char* text);
+// The upper-cased text, terminated: in place when it keeps its length, else in
+// a buffer of this thread that stays valid until the next call. Unpaired
+// surrogates are kept as they are.
 unsigned short* Strupr(unsigned short* text);
 bool IsIdenticalStr(const char* a, const char* b);
 char* copyFromQStr(const QString& text, char* destination, int size);

@@ -5,7 +5,21 @@
 #include <QLocale>
 #include <QtTest>
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstring>
+#include <limits>
+
+namespace {
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+
+QVector<ushort> units(std::initializer_list<ushort> list)
+{
+    return QVector<ushort>(list);
+}
+} // namespace
 
 class HelpersTest : public QObject
 {
@@ -83,6 +97,245 @@ private slots:
         QVERIFY(FillListMinMaxStep(0, 5, 1).empty());
         QVERIFY(FillListMinMaxStep(10, 5, 1) == std::vector<long long>{5});
         QVERIFY(FillListMinMaxStep(10, 100, 50) == (std::vector<long long>{10, 60, 100}));
+    }
+
+    // Server data reaches these helpers unchecked: each edge has one answer.
+    void amountListEdges_data()
+    {
+        QTest::addColumn<qlonglong>("min");
+        QTest::addColumn<qlonglong>("max");
+        QTest::addColumn<qlonglong>("step");
+        QTest::addColumn<QList<qlonglong>>("head"); // the whole list when it is no longer than size
+        QTest::addColumn<int>("size");
+        QTest::newRow("negative step") << 1LL << 100LL << -1LL << QList<qlonglong>() << 0;
+        QTest::newRow("negative min") << -5LL << 100LL << 1LL << QList<qlonglong>() << 0;
+        QTest::newRow("smallest min") << LLONG_MIN << 100LL << 1LL << QList<qlonglong>() << 0;
+        QTest::newRow("negative max is just max") << 10LL << -5LL << 1LL << QList<qlonglong>{-5} << 1;
+        QTest::newRow("bound past 32 bits")
+            << 300000000LL << 900000000LL << 100000000LL
+            << QList<qlonglong>{300000000, 400000000, 500000000, 600000000, 700000000, 800000000, 900000000} << 7;
+        QTest::newRow("decade past 2^63") << LLONG_MAX / 2 << LLONG_MAX << LLONG_MAX / 4
+                                          << QList<qlonglong>{LLONG_MAX / 2, LLONG_MAX / 2 + LLONG_MAX / 4,
+                                                              LLONG_MAX / 2 + 2 * (LLONG_MAX / 4), LLONG_MAX}
+                                          << 4;
+        QTest::newRow("step past 2^63") << 1LL << 1000LL << LLONG_MAX << QList<qlonglong>{1, 10, 100, 1000} << 4;
+        QTest::newRow("largest max") << 1LL << LLONG_MAX << 1LL << QList<qlonglong>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20}
+                                     << 9 * 19 + 1;
+        // 85 million amounts asked for: the list stops, and still ends with max.
+        QTest::newRow("too many amounts")
+            << 300000000LL << 900000000LL << 7LL << QList<qlonglong>{300000000, 300000007, 300000014}
+            << int(FillListMaxValues);
+    }
+    void amountListEdges()
+    {
+        QFETCH(qlonglong, min);
+        QFETCH(qlonglong, max);
+        QFETCH(qlonglong, step);
+        QFETCH(QList<qlonglong>, head);
+        QFETCH(int, size);
+        const std::vector<long long> list = FillListMinMaxStep(min, max, step);
+        QCOMPARE(int(list.size()), size);
+        QVERIFY(head.size() <= size);
+        for (int i = 0; i < head.size(); ++i)
+            QCOMPARE(qlonglong(list[size_t(i)]), head[i]);
+        if (size > head.size())
+            QCOMPARE(qlonglong(list.back()), max);
+        for (size_t i = 1; i < list.size(); ++i)
+            QVERIFY(list[i - 1] < list[i]);
+    }
+
+    void dayNumberEdges_data()
+    {
+        QTest::addColumn<double>("dayNumber");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("last second of 32 bits") << 25569.0 + 2147483647.0 / 86400.0 << INT_MAX;
+        QTest::newRow("far future") << 1e10 << INT_MAX;
+        QTest::newRow("far past") << -1e10 << INT_MIN;
+        QTest::newRow("infinity") << inf << INT_MAX;
+        QTest::newRow("minus infinity") << -inf << INT_MIN;
+        QTest::newRow("no number") << notANumber << 0;
+    }
+    void dayNumberEdges()
+    {
+        QFETCH(double, dayNumber);
+        QFETCH(int, seconds);
+        QCOMPARE(DateTimeToUnix(dayNumber), seconds);
+    }
+
+    void floatToIntEdges_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<int>("result");
+        QTest::newRow("3e9") << 3e9f << INT_MAX;
+        QTest::newRow("-3e9") << -3e9f << INT_MIN;
+        QTest::newRow("largest float") << FLT_MAX << INT_MAX;
+        QTest::newRow("-2^31 stays") << -2147483648.0f << INT_MIN;
+        QTest::newRow("infinity") << std::numeric_limits<float>::infinity() << INT_MAX;
+        QTest::newRow("no number") << std::numeric_limits<float>::quiet_NaN() << 0;
+        QTest::newRow("in range") << 123456.5f << 123457;
+    }
+    void floatToIntEdges()
+    {
+        QFETCH(float, value);
+        QFETCH(int, result);
+        QCOMPARE(fxFloatToInt(value), result);
+    }
+
+    void roundFloatEdges_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<double>("result");
+        QTest::newRow("1e17 at 2 decimals") << 1e17 << 2 << 1e17;
+        QTest::newRow("-1e17 at 2 decimals") << -1e17 << 2 << -1e17;
+        QTest::newRow("1e300") << 1e300 << 0 << 1e300;
+        QTest::newRow("largest double") << DBL_MAX << 2 << DBL_MAX;
+        QTest::newRow("400 decimals") << 1.5 << 400 << 1.5;
+        QTest::newRow("most decimals") << 1.5 << INT_MAX << 1.5;
+        QTest::newRow("to 10^400") << 1234.0 << -400 << 0.0;
+        QTest::newRow("to 10^most") << -1234.0 << INT_MIN << 0.0;
+        QTest::newRow("infinity") << inf << 2 << inf;
+        QTest::newRow("in range") << 9.0071992547409e10 << 2 << 9.007199254741e10;
+    }
+    void roundFloatEdges()
+    {
+        QFETCH(double, x);
+        QFETCH(int, n);
+        QFETCH(double, result);
+        QCOMPARE(roundFloat(x, n), result);
+        QVERIFY(std::isnan(roundFloat(notANumber, n)));
+    }
+
+    void powCoeffEdges_data()
+    {
+        QTest::addColumn<double>("base");
+        QTest::addColumn<int>("power");
+        QTest::addColumn<float>("result");
+        QTest::newRow("above float") << 10.0 << 300 << FLT_MAX;
+        QTest::newRow("below float") << -10.0 << 301 << -FLT_MAX;
+        QTest::newRow("below precision") << 10.0 << -300 << 0.0f;
+        QTest::newRow("in range") << 10.0 << 3 << 1000.0f;
+    }
+    void powCoeffEdges()
+    {
+        QFETCH(double, base);
+        QFETCH(int, power);
+        QFETCH(float, result);
+        QCOMPARE(CreatePowCoeff(base, power, 2), result);
+    }
+
+    void normalizeEdges_data()
+    {
+        QTest::addColumn<qlonglong>("seconds");
+        QTest::addColumn<qlonglong>("fraction");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<qlonglong>("secondsAfter");
+        QTest::addColumn<qlonglong>("fractionAfter");
+        QTest::newRow("below the smallest long")
+            << qlonglong(LONG_MIN) << -2000000LL << 1000000 << qlonglong(LONG_MIN) << 0LL;
+        QTest::newRow("down to the smallest long")
+            << qlonglong(LONG_MIN) + 1 << -1500000LL << 1000000 << qlonglong(LONG_MIN) << -500000LL;
+        QTest::newRow("above the largest long")
+            << qlonglong(LONG_MAX) << 3000000001LL << 1000000000 << qlonglong(LONG_MAX) << 1LL;
+        QTest::newRow("smallest fraction")
+            << 5LL << qlonglong(LONG_MIN) << 1000000000 << 5LL - 9223372036LL << -854775808LL;
+        QTest::newRow("unit 0") << 10LL << 123LL << 0 << 10LL << 123LL;
+        QTest::newRow("negative unit") << 0LL << qlonglong(LONG_MIN) << -1 << 0LL << qlonglong(LONG_MIN);
+    }
+    void normalizeEdges()
+    {
+        QFETCH(qlonglong, seconds);
+        QFETCH(qlonglong, fraction);
+        QFETCH(int, unit);
+        QFETCH(qlonglong, secondsAfter);
+        QFETCH(qlonglong, fractionAfter);
+        long s = long(seconds);
+        long f = long(fraction);
+        NormalizeTimeStruct(s, f, unit);
+        QCOMPARE(qlonglong(s), secondsAfter);
+        QCOMPARE(qlonglong(f), fractionAfter);
+    }
+
+    // The result is read by length afterwards: it must be the whole upper
+    // case and end with its terminator.
+    void struprUtf16_data()
+    {
+        QTest::addColumn<QVector<ushort>>("text");
+        QTest::addColumn<QVector<ushort>>("upper");
+        QTest::newRow("sharp s then lone high surrogate") << units({0xdf, 0xd800}) << units({'S', 'S', 0xd800});
+        QTest::newRow("sharp s, lone surrogate, letter")
+            << units({0xdf, 0xd800, 'a'}) << units({'S', 'S', 0xd800, 'A'});
+        QTest::newRow("two sharp s then lone surrogate")
+            << units({0xdf, 0xdf, 0xd83d}) << units({'S', 'S', 'S', 'S', 0xd83d});
+        QTest::newRow("lone low surrogate between") << units({'a', 0xdc00, 0xfb00}) << units({'A', 0xdc00, 'F', 'F'});
+        QTest::newRow("lone high surrogate then letter") << units({0xd800, 'a'}) << units({0xd800, 'A'});
+        QTest::newRow("two high surrogates then pair")
+            << units({0xd801, 0xd801, 0xdc28, 0xdf}) << units({0xd801, 0xd801, 0xdc00, 'S', 'S'});
+        QTest::newRow("pair outside the basic plane") << units({0xd801, 0xdc28, 'b'}) << units({0xd801, 0xdc00, 'B'});
+        QTest::newRow("empty") << units({}) << units({});
+    }
+    void struprUtf16()
+    {
+        QFETCH(QVector<ushort>, text);
+        QFETCH(QVector<ushort>, upper);
+        text.append(0);
+        const unsigned short* result = Strupr(text.data());
+        QVERIFY(result);
+        QVector<ushort> got;
+        for (int i = 0; i <= upper.size() && result[i]; ++i)
+            got.append(result[i]);
+        QCOMPARE(got, upper);
+        QCOMPARE(result[upper.size()], (unsigned short)0);
+    }
+
+    void numbersFromTexts_data()
+    {
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("C form") << QLocale::c() << "2.5" << 2.5 << true;
+        QTest::newRow("blanks around") << QLocale::c() << " -2.5 " << -2.5 << true;
+        QTest::newRow("no groups in C form") << QLocale::c() << "1,234" << 0.0 << false;
+        QTest::newRow("trailing text") << QLocale::c() << "12abc" << 0.0 << false;
+        QTest::newRow("empty") << QLocale::c() << "" << 0.0 << false;
+        QTest::newRow("decimal comma") << german << "1,5" << 1.5 << true;
+        QTest::newRow("negative decimal comma") << german << "-0,25" << -0.25 << true;
+        QTest::newRow("C form where the comma is decimal") << german << "2.5" << 2.5 << true;
+        QTest::newRow("C form that looks grouped") << german << "1.234" << 1.234 << true;
+        QTest::newRow("grouped locale form") << german << "1.234,5" << 0.0 << false;
+        QTest::newRow("exponent") << english << "1e-3" << 0.001 << true;
+        QTest::newRow("grouped English") << english << "1,234.5" << 0.0 << false;
+    }
+    void numbersFromTexts()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QFETCH(bool, read);
+        QLocale::setDefault(locale);
+        bool ok = !read;
+        const double number = TextToDouble(text, &ok);
+        bool okFloat = !read;
+        const float single = TextToFloat(text, &okFloat);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(number, value);
+        QCOMPARE(ok, read);
+        QCOMPARE(single, float(value));
+        QCOMPARE(okFloat, read);
+    }
+
+    void floatTextOutOfRange()
+    {
+        bool ok = true;
+        QCOMPARE(TextToFloat("1e39", &ok), 0.0f);
+        QVERIFY(!ok);
+        QCOMPARE(TextToDouble("1e39", &ok), 1e39);
+        QVERIFY(ok);
+        QCOMPARE(TextToDouble("1e999", &ok), 0.0);
+        QVERIFY(!ok);
     }
 
     void crc()
