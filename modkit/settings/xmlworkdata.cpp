@@ -3,6 +3,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dparecords.h"
 #include "modkit/ui/fontmanager.h"
+#include "modkit/text/helpers.h"
 #include "modkit/text/unicodestring.h"
 
 #include <QStringList>
@@ -282,13 +283,13 @@ bool CXMLWorkData::readBool(const char* name, bool defaultValue) const
 double CXMLWorkData::readDouble(const char* name, double defaultValue) const
 {
     QString text;
-    return attributeText(name, text) ? text.toDouble() : defaultValue;
+    return attributeText(name, text) ? TextToDouble(text) : defaultValue;
 }
 
 float CXMLWorkData::readFloat(const char* name, float defaultValue) const
 {
     QString text;
-    return attributeText(name, text) ? text.toFloat() : defaultValue;
+    return attributeText(name, text) ? TextToFloat(text) : defaultValue;
 }
 
 QColor CXMLWorkData::readColor(const char* name, const QColor& defaultValue) const

@@ -183,6 +183,47 @@ private slots:
         QCOMPARE(QByteArray(node->readString("absent", "defaultText", buffer, 4)), QByteArray("def"));
     }
 
+    // Numbers are read in the user's form first (a decimal comma where the
+    // locale has one) and then in the C form the writers use.
+    void numbersInLocaleForm_data()
+    {
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QLocale french(QLocale::French, QLocale::France);
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<double>("value");
+        QTest::newRow("decimal comma") << german << "1,5" << 1.5;
+        QTest::newRow("negative decimal comma") << french << "-0,25" << -0.25;
+        QTest::newRow("C form where the comma is decimal") << german << "0.75" << 0.75;
+        QTest::newRow("C form that looks grouped") << german << "1.234" << 1.234;
+        QTest::newRow("C form in English") << english << "2.5" << 2.5;
+        QTest::newRow("comma in English is no number") << english << "1,5" << 0.0;
+        QTest::newRow("exponent") << german << "1e-3" << 0.001;
+    }
+    void numbersInLocaleForm()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, stored);
+        QFETCH(double, value);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        auto node = roundTrip([&](CXMLWorkData& n) {
+            n.writeString("stored", stored);
+            n.writeDouble("written", value, 17);
+            n.writeFloat("writtenFloat", float(value), 8);
+        });
+        const double readBack = node->readDouble("stored", 9);
+        const float readBackFloat = node->readFloat("stored", 9);
+        const double written = node->readDouble("written", 9);
+        const float writtenFloat = node->readFloat("writtenFloat", 9);
+        QLocale::setDefault(before);
+        QCOMPARE(readBack, value);
+        QCOMPARE(readBackFloat, float(value));
+        QCOMPARE(written, value);
+        QCOMPARE(writtenFloat, float(value));
+    }
+
     void childNodesAndFonts()
     {
         QFont font("Courier New", 13);
