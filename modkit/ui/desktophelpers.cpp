@@ -147,8 +147,10 @@ void CopyDir(const QString& source, const QString& target, const QStringList& fi
     QDir targetDir(target);
     if (!targetDir.exists() && !QDir().mkpath(target))
         return;
-    const QFileInfoList entries = QDir(source).entryInfoList(
-        filters, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+    // Hidden entries (a leading point) are not part of what is copied, at
+    // any level: editor backups, lock files, version-control folders.
+    const QFileInfoList entries =
+        QDir(source).entryInfoList(filters, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
         const QString destination = target + '/' + entry.fileName();
         if (entry.isDir()) {

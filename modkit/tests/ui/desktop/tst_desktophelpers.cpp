@@ -55,6 +55,8 @@ private slots:
     void makePath();
     void tempFiles();
     void copyDir();
+    void copyDirLeavesHidden_data();
+    void copyDirLeavesHidden();
     void folderRequests();
     void links_data();
     void links();
@@ -186,6 +188,48 @@ void TestDesktopHelpers::copyDir()
     CopyDir(source, deep, QStringList{"*"}, true);
     QCOMPARE(readFile(deep + "/sub/d.cfg"), QByteArray("new d"));
     QCOMPARE(readFile(deep + "/c.txt"), QByteArray("new c"));
+}
+
+void TestDesktopHelpers::copyDirLeavesHidden_data()
+{
+    QTest::addColumn<QStringList>("filters");
+    QTest::addColumn<bool>("recursive");
+    QTest::addColumn<QStringList>("copied");
+    QTest::newRow("flat, every name") << QStringList{"*"} << false << QStringList{"visible.cfg"};
+    QTest::newRow("flat, pattern") << QStringList{"*.cfg"} << false << QStringList{"visible.cfg"};
+    QTest::newRow("pattern naming hidden files") << QStringList{".*"} << false << QStringList{};
+    QTest::newRow("recursive") << QStringList{"*"} << true << QStringList{"sub/y.cfg", "visible.cfg"};
+}
+
+// Hidden files and folders (a leading point) stay behind, at every level.
+void TestDesktopHelpers::copyDirLeavesHidden()
+{
+    QFETCH(QStringList, filters);
+    QFETCH(bool, recursive);
+    QFETCH(QStringList, copied);
+    QTemporaryDir dir;
+    const QString source = dir.path() + "/src", target = dir.path() + "/dst";
+    QVERIFY(QDir().mkpath(source + "/sub"));
+    QVERIFY(QDir().mkpath(source + "/.cache"));
+    writeFile(source + "/visible.cfg", "v");
+    writeFile(source + "/.hidden.cfg", "h");
+    writeFile(source + "/.cache/x.cfg", "x");
+    writeFile(source + "/sub/y.cfg", "y");
+    writeFile(source + "/sub/.inner.cfg", "i");
+
+    CopyDir(source, target, filters, recursive);
+    QStringList found;
+    QDirIterator it(target, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = QDir(target).relativeFilePath(it.next());
+        if (it.fileInfo().isFile())
+            found << path;
+        else if (path.startsWith('.'))
+            found << path + "/";
+    }
+    found.sort();
+    QCOMPARE(found, copied);
 }
 
 void TestDesktopHelpers::folderRequests()
