@@ -1154,10 +1154,10 @@ int CFxCoreDataList::HandleMessage(int message, FX_WPARAM wparam, FX_LPARAM lpar
         WalkGuard guard(this);
         CFxCoreDataItem* base = item->FirstInputBase();
         item->RemoveSubscriber(*who);
-        // An array left without users is detached from its sources by the
-        // release pass itself, so that its source, which stands before it,
-        // stays registered until the next pass and serves a view asked for
-        // again meanwhile.
+        // An array left without users leaves its sources before the base is
+        // asked for limits: the provider must not keep loading data for a
+        // view that is going away.
+        item->Detach(nullptr);
         base->RequestLimits(CORE_CHANGE_LIMIT_RT);
         ReleaseUnused();
         return 0;

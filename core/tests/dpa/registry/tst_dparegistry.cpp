@@ -142,6 +142,29 @@ class TestDpaRegistry : public QObject
         return out;
     }
 
+    // The answer the provider gives for the view to 3060: {kind, first, second, flag}.
+    void setLimits(void* view, const QList<int>& limits)
+    {
+        coreNameDpa name;
+        std::memset(&name, 0, sizeof(name));
+        send(CORE_GET_NAME_DPA, view, &name);
+        coreLimitTimeForData l = {limits[0], limits[1], limits[2], limits[3]};
+        sendTo(m_candle, FIXTURE_SET_LIMITS, P(name.owner.object), P(&l));
+    }
+    // The limits of the one 3049 or 3162 the provider heard for the array, as
+    // {kind, first, second, flag}; empty unless exactly one was sent.
+    QList<int> limitsSent(int message, void* dpa) const
+    {
+        QList<int> out;
+        for (const Event& e : g_events)
+            if (e.who == "CANDLE" && e.message == message && e.a == P(dpa)) {
+                if (!out.isEmpty())
+                    return QList<int>();
+                out = {int(e.b % 100), int32_t(uint32_t(e.c)), int32_t(uint32_t(uint64_t(e.c) >> 32)), int(e.b / 100)};
+            }
+        return out;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -263,7 +286,7 @@ private slots:
         QVERIFY(g_events.isEmpty());
     }
 
-    void unsubscribeFreesViewThenSource()
+    void unsubscribeFreesViewAndItsSource()
     {
         void* view = createView();
         void* source = sourceOf(view);
@@ -271,11 +294,13 @@ private slots:
         subscribe(view, m_subA, 0);
         g_events.clear();
         unsubscribe(view, m_subA, 0);
-        QCOMPARE(count("CANDLE", CORE_DELETE_INDICATOR, P(view)), 1);
+        // The view left its source before the limits were asked for, so the
+        // source has no dependant left and goes in the same pass.
+        const QMap<intptr_t, QString> names{{P(view), "V"}, {P(source), "S"}};
+        QCOMPARE(trace({CORE_CHANGE_LIMIT_RT, CORE_DELETE_INDICATOR}, names),
+                 QStringList({"CANDLE 3162 S", "CANDLE 3050 S", "CANDLE 3050 V"}));
         QVERIFY(!registered(view));
-        QCOMPARE(count("CANDLE", CORE_CHANGE_LIMIT_RT, P(source)), 1);
-        QVERIFY(registered(source));
-        QCOMPARE(count("CANDLE", CORE_DELETE_INDICATOR, P(source)), 0);
+        QVERIFY(!registered(source));
 
         g_events.clear();
         coreUpdateDpa payload = {0, nullptr};
@@ -283,11 +308,37 @@ private slots:
         QVERIFY(g_events.isEmpty());
 
         QCOMPARE(send(CORE_RELEASE_DPA, nullptr), 0);
-        QCOMPARE(count("CANDLE", CORE_DELETE_INDICATOR, P(source)), 1);
-        QVERIFY(!registered(source));
+        QVERIFY(g_events.isEmpty());
         int32_t objects = -1;
         sendTo(m_candle, FIXTURE_COUNT_OBJECTS, P(&objects));
         QCOMPARE(objects, 0);
+    }
+
+    void limitsAfterUnsubscribeLeaveTheDroppedView()
+    {
+        void* v1 = createView();
+        void* v2 = createView();
+        void* source = sourceOf(v1);
+        QCOMPARE(sourceOf(v2), source);
+        setLimits(v1, {0, 100, 200, 0});
+        setLimits(v2, {0, 150, 300, 0});
+        subscribe(v1, m_subA, 0);
+        subscribe(v2, m_subB, 1);
+
+        g_events.clear();
+        unsubscribe(v1, m_subA, 0);
+        QCOMPARE(count("CANDLE", CORE_GET_LIMIT_DATE, P(v1)), 0);
+        QCOMPARE(limitsSent(CORE_CHANGE_LIMIT_RT, source), QList<int>({0, 150, 300, 0}));
+        QVERIFY(!registered(v1));
+        QVERIFY(registered(source));
+
+        // With the last view gone the provider hears the empty limits.
+        g_events.clear();
+        unsubscribe(v2, m_subB, 1);
+        QCOMPARE(count("CANDLE", CORE_GET_LIMIT_DATE), 0);
+        QCOMPARE(limitsSent(CORE_CHANGE_LIMIT_RT, source), QList<int>({0, 0, 0, 0}));
+        QVERIFY(!registered(v2));
+        QVERIFY(!registered(source));
     }
 
     void removalInsideAWalk_data()
@@ -381,8 +432,9 @@ private slots:
         send(CORE_UPDATE_DPA, source, &payload);
         QCOMPARE(count("SubA", CORE_UPDATE_DPA, P(v1)), 1);
         QCOMPARE(count("SubB", CORE_UPDATE_DPA, P(v2)), 0);
-        QCOMPARE(count("CANDLE", FIXTURE_CALC, P(v2)), 1);
-        // v2 is let go once the walk is over, not under it.
+        // Left without users, v2 left its source at once, so the walk passes
+        // it by; it is let go once the walk is over, not under it.
+        QCOMPARE(count("CANDLE", FIXTURE_CALC, P(v2)), 0);
         QCOMPARE(count("CANDLE", CORE_DELETE_INDICATOR, P(v2)), 1);
         QVERIFY(!registered(v2));
         QVERIFY(registered(v1));
@@ -875,24 +927,12 @@ private slots:
         void* v2 = createView();
         void* source = sourceOf(v1);
         QCOMPARE(sourceOf(v2), source);
-        // Set the answers through the provider: its objects are found by the
-        // name record of each view.
-        for (auto pair : {std::make_pair(v1, a), std::make_pair(v2, b)}) {
-            coreNameDpa name;
-            std::memset(&name, 0, sizeof(name));
-            send(CORE_GET_NAME_DPA, pair.first, &name);
-            coreLimitTimeForData l = {pair.second[0], pair.second[1], pair.second[2], pair.second[3]};
-            sendTo(m_candle, FIXTURE_SET_LIMITS, P(name.owner.object), P(&l));
-        }
+        setLimits(v1, a);
+        setLimits(v2, b);
         g_events.clear();
         QCOMPARE(send(CORE_CHANGE_LIMIT_DATE, v1), 0);
         QCOMPARE(count("CANDLE", CORE_CHANGE_LIMIT_DATE, P(source)), 1);
-        const Event e = *std::find_if(g_events.begin(), g_events.end(),
-                                      [](const Event& x) { return x.message == CORE_CHANGE_LIMIT_DATE; });
-        QCOMPARE(int(e.b % 100), merged[0]);
-        QCOMPARE(int(e.b / 100), merged[3]);
-        QCOMPARE(int32_t(uint32_t(e.c)), merged[1]);
-        QCOMPARE(int32_t(uint32_t(uint64_t(e.c) >> 32)), merged[2]);
+        QCOMPARE(limitsSent(CORE_CHANGE_LIMIT_DATE, source), merged);
     }
 
     void workspaceLoadingNumbers()
