@@ -2,6 +2,7 @@
 #include "core/app/core.h"
 
 #include "core/app/corecontext.h"
+#include "core/xml/xmldocument.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/settings/inifiles.h"
 #include "modkit/text/unicodestring.h"
@@ -172,9 +173,15 @@ int CCore::ReadUserDirs()
         CoreTextLog().addMessage(QString("Error in <CCore::ReadUserDirs> cannot open %1").arg(path), 0);
         return 1;
     }
+    // The values written back are the ones just read: writing them would
+    // only rewrite the file at every start. It is written when the element
+    // had to be made (no file, or one without it), or when the reader
+    // already marked the document for writing (an older form, a repair).
+    const bool found = static_cast<CCoreXmlDocument*>(document)->FindElement(nullptr, "UserDirs") != nullptr;
     {
         CXMLWorkData node(this, document, "UserDirs", &sendToSelf);
-        node.writeParameters();
+        if (!found)
+            node.writeParameters();
     }
     if (HandleMessage(CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0) != 0)
         CoreTextLog().addMessage(QString("Error in <CCore::ReadUserDirs> cannot write %1").arg(path), 0);

@@ -113,7 +113,8 @@ int CCore::ReadTranslationFile(const char* path)
     char zone[255];
     ini.ReadString("Set", "CODEC", "utf8", codec, sizeof(codec));
     ini.ReadString("Set", "ZONE", "GlobalZone", zone, sizeof(zone));
-    InsertTranslateSection(file, QString::fromLatin1(zone), QByteArray(codec));
+    // Keys of a file read on a module's request hold at most 254 bytes.
+    InsertTranslateSection(file, QString::fromLatin1(zone), QByteArray(codec), 255);
     return 0;
 }
 
@@ -156,8 +157,14 @@ void CCore::SelectLanguage(const QString& name, int mode, bool reloadCustomisati
     }
     const QString localize = GetFolderPath(50) + "/localize.cfg";
     {
+        // Every start selects the stored language again: the file (written
+        // with a sync to disk) is rewritten only when the name differs.
         inifiles ini(localize.toLocal8Bit().constData(), false);
-        if (ini.WriteString("LANGUAGE", "CurrentLang", name.toLocal8Bit().constData()) != 0)
+        const QByteArray wanted = name.toLocal8Bit();
+        char stored[1024];
+        const bool same = ini.ReadString("LANGUAGE", "CurrentLang", "", stored, sizeof(stored)) == 0 &&
+                          wanted == QByteArray(stored);
+        if (!same && ini.WriteString("LANGUAGE", "CurrentLang", wanted.constData()) != 0)
             CoreTextLog().addMessage("Error in <CCore::SelectLanguage> cannot write " + localize, 0);
     }
     if (mode == 1) {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -208,19 +209,20 @@ int CLanguageList::FillLanguages(coreLanguageList* request) const
     return 0;
 }
 
-void InsertTranslateSection(const QString& path, const QString& context, const QByteArray& codecName)
+void InsertTranslateSection(const QString& path, const QString& context, const QByteArray& codecName, int keyBytes)
 {
     CCore* core = CCore::Instance();
     if (!core)
         return;
     inifiles ini(path.toLocal8Bit().constData(), false);
     QTextCodec* codec = codecFor(codecName);
-    // Keys and texts longer than 1023 bytes are cut.
+    // Keys and texts longer than their room are cut.
     char key[1024];
     char value[1024];
+    const int keySize = std::max(1, std::min(keyBytes, int(sizeof(key))));
     key[0] = 0;
-    for (int more = ini.findFirstSection("Translate", key, sizeof(key), value, sizeof(value)); more;
-         more = ini.findNextSection(key, sizeof(key), value, sizeof(value))) {
+    for (int more = ini.findFirstSection("Translate", key, keySize, value, sizeof(value)); more;
+         more = ini.findNextSection(key, keySize, value, sizeof(value))) {
         // A line without a pair leaves the outputs as they were: skip it.
         if (key[0])
             core->InsertTranslate(context, QString::fromLatin1(key), codec->toUnicode(value));

@@ -70,5 +70,7 @@ private:
 // Loads a language file's texts into the core's translation table.
 void LoadTranslateFile(const CLanguageFile& file);
 // Reads the "Translate" section of an INI file into the core's table under
-// the given context, decoding the values with the named codec.
-void InsertTranslateSection(const QString& path, const QString& context, const QByteArray& codecName);
+// the given context, decoding the values with the named codec. Keys are cut
+// to keyBytes - 1 bytes, values to 1023.
+void InsertTranslateSection(const QString& path, const QString& context, const QByteArray& codecName,
+                            int keyBytes = 1024);

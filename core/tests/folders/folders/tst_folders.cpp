@@ -357,6 +357,30 @@ private slots:
         m_core->HandleMessage(CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(reopen.document), 0);
     }
 
+    // Reading userDirs.cfg at start rewrites it only when something changed:
+    // a file that already holds the element keeps its bytes and its time,
+    // also when a name in it is longer than the node service carries.
+    void unchangedUserDirsAreNotRewritten()
+    {
+        const QString path = m_home + "/.quarneforex/userDirs.cfg";
+        const QByteArray content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar subst=\"1.0\"?>\n"
+                                   "<UserDirs\n  Desktops=\"/w/d\"\n  " +
+                                   QByteArray(300, 'L') + "=\"long\">\n  <Extra\n    Index=\"1\">\n  </Extra>\n</UserDirs>\n";
+        writeFile(path, content);
+        const QDateTime longAgo(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(m_core->ReadUserDirs(), 1);
+        coreUserDirs record;
+        std::memset(&record, 0, sizeof(record));
+        QCOMPARE(m_core->HandleMessage(CORE_RELOAD_USER_DIRS, reinterpret_cast<FX_WPARAM>(&record), 0), 1);
+        QCOMPARE(readFile(path), content);
+        QCOMPARE(QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toUTC(), longAgo);
+    }
+
     void userDirsPathTooLongIsRefused()
     {
         const QString longHome = m_dir.path() + "/" + QString(250, 'h');

@@ -25,6 +25,21 @@ QByteArray lng(const QByteArray& language, const QByteArray& zone, const QByteAr
 }
 
 typedef int (*ProbeFunction)(int*);
+
+const QDateTime longAgo(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+
+// Dates the file back, so that any later write shows in its time.
+void age(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+}
+
+QDateTime modified(const QString& path)
+{
+    return QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toUTC();
+}
 } // namespace
 
 class TestLanguage : public QObject
@@ -153,8 +168,38 @@ private slots:
         m_core->HandleMessage(CORE_READ_FILE, reinterpret_cast<FX_WPARAM>(latin.toLocal8Bit().constData()), 0);
         QCOMPARE(lookup("CTranslateNews", "N1"), QString::fromUtf8("caf\xc3\xa9"));
 
+        // Keys hold at most 254 bytes: a longer one is stored under its
+        // first 254.
+        const QString longKeys = m_dir.path() + "/longkeys.lng";
+        writeFile(longKeys, "[Translate]\r\n" + QByteArray(254, 'a') + "=fits\r\n" + QByteArray(300, 'b') +
+                                "=cut\r\n");
+        m_core->HandleMessage(CORE_READ_FILE, reinterpret_cast<FX_WPARAM>(longKeys.toLocal8Bit().constData()), 0);
+        QCOMPARE(lookup("GlobalZone", QByteArray(254, 'a').constData()), QString("fits"));
+        QCOMPARE(lookup("GlobalZone", QByteArray(254, 'b').constData()), QString("cut"));
+        QCOMPARE(lookup("GlobalZone", QByteArray(300, 'b').constData()), QString(300, 'b'));
+
         QCOMPARE(m_core->HandleMessage(CORE_READ_FILE, reinterpret_cast<FX_WPARAM>("/no/such.lng"), 0), 0);
         QCOMPARE(m_core->HandleMessage(CORE_READ_FILE, 0, 0), 0);
+    }
+
+    // Selecting the language that localize.cfg already names leaves the
+    // file alone; another name is written.
+    void sameLanguageIsNotWrittenAgain()
+    {
+        const QByteArray content = "[LANGUAGE]\r\nCurrentLang=Russian\r\n";
+        writeFile(m_localize, content);
+        age(m_localize);
+        m_core->InitLanguage(false);
+        QCOMPARE(m_core->CurrentLanguage(), QString("Russian"));
+        QCOMPARE(modified(m_localize), longAgo);
+        QCOMPARE(m_core->HandleMessage(CORE_SET_LANGUAGE, reinterpret_cast<FX_WPARAM>("Russian"), 1), 0);
+        QCOMPARE(m_core->HandleMessage(CORE_SET_LANGUAGE, reinterpret_cast<FX_WPARAM>("Russian"), 0), 0);
+        QCOMPARE(modified(m_localize), longAgo);
+        QCOMPARE(readFile(m_localize), content);
+
+        QCOMPARE(m_core->HandleMessage(CORE_SET_LANGUAGE, reinterpret_cast<FX_WPARAM>("German"), 0), 0);
+        QVERIFY(modified(m_localize) != longAgo);
+        QCOMPARE(readFile(m_localize), QByteArray("[LANGUAGE]\r\nCurrentLang=German\r\n"));
     }
 
     void languageList()
