@@ -12,12 +12,46 @@
 #include <QTextCodec>
 #include <QTextStream>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 std::atomic<qint64> maxInputBytes{qint64(64) * 1024 * 1024};
+
+// Collects a written text and refuses everything beyond a limit, so that a
+// text the readers would refuse is never held whole.
+class BoundedText : public QIODevice
+{
+public:
+    BoundedText(QByteArray& bytes, qint64 limit) : m_bytes(bytes), m_limit(limit) {}
+    bool overflowed() const { return m_overflowed; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        if (m_overflowed || qint64(m_bytes.size()) + length > m_limit) {
+            m_overflowed = true;
+            return -1;
+        }
+        m_bytes.append(data, int(length));
+        return length;
+    }
+
+private:
+    QByteArray& m_bytes;
+    qint64 m_limit;
+    bool m_overflowed = false;
+};
+
+bool isAttributeName(const QString& name)
+{
+    // "xmlns" would be read as a namespace declaration, not as an attribute.
+    return xml::IsXmlName(name) && name != QLatin1String("xmlns");
+}
 
 // Names hold at most 254 bytes; a longer one is cut so that it reads back.
 QString nameFromField(const char* field)
@@ -246,10 +280,72 @@ QString CCoreXmlDocument::BackupName(const QString& fileName)
     return fileName.left(fileName.size() - 3) + "bak";
 }
 
+QString CCoreXmlDocument::label() const
+{
+    return m_fileName.isEmpty() ? QStringLiteral("copied text") : m_fileName;
+}
+
+int CCoreXmlDocument::TreeDepth(const CCoreXmlNode* root, int limit)
+{
+    if (!root)
+        return 0;
+    std::vector<std::pair<const CCoreXmlNode*, int>> pending;
+    pending.emplace_back(root, 1);
+    int deepest = 0;
+    while (!pending.empty()) {
+        const auto entry = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, entry.second);
+        if (entry.second > limit)
+            return entry.second;
+        for (const auto& list : entry.first->Children())
+            for (const CCoreXmlNode* child : list)
+                pending.emplace_back(child, entry.second + 1);
+    }
+    return deepest;
+}
+
+bool CCoreXmlDocument::render(QByteArray& text, int codecType, QTextCodec* codec, const QString& header, bool terminate,
+                              QString& refusal) const
+{
+    text.clear();
+    if (TreeDepth(m_root, MaxDepth) > MaxDepth) {
+        refusal = QString("nested deeper than %1 elements").arg(int(MaxDepth));
+        return false;
+    }
+    BoundedText device(text, MaxInputBytes());
+    device.open(QIODevice::WriteOnly);
+    QTextStream stream(&device);
+    {
+        CCoreXmlWriter writer(&stream, codecType, codec, header);
+        writer.setLineEndAfterTags(true);
+        WriteNode(writer, m_root, label());
+    }
+    if (terminate)
+        stream << QChar(0) << QChar(0);
+    stream.flush();
+    if (device.overflowed() || stream.status() != QTextStream::Ok) {
+        refusal = QString("text longer than %1 bytes").arg(MaxInputBytes());
+        text.clear();
+        return false;
+    }
+    return true;
+}
+
 bool CCoreXmlDocument::Save(const QString& header)
 {
     if (m_unchanged || !m_root || m_fileName.isEmpty())
         return true;
+
+    // The text is made before anything is touched: a document that the next
+    // read would refuse is not written, and the previous file stays.
+    QByteArray text;
+    QString refusal;
+    if (!render(text, 0, QTextCodec::codecForName("utf8"), header.isEmpty() ? QString(DefaultHeader()) : header, false,
+                refusal)) {
+        CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName + " not written: " + refusal, 0);
+        return false;
+    }
 
     QString backup;
     if (QFileInfo::exists(m_fileName)) {
@@ -270,18 +366,7 @@ bool CCoreXmlDocument::Save(const QString& header)
         CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName, 0);
         return false;
     }
-    bool written;
-    {
-        QTextStream stream(&file);
-        {
-            CCoreXmlWriter writer(&stream, 0, QTextCodec::codecForName("utf8"),
-                                  header.isEmpty() ? QString(DefaultHeader()) : header);
-            writer.setLineEndAfterTags(true);
-            WriteNode(writer, m_root);
-        }
-        stream.flush();
-        written = stream.status() == QTextStream::Ok;
-    }
+    bool written = file.write(text) == qint64(text.size());
     written = file.flush() && written && file.error() == QFileDevice::NoError;
     file.close();
     written = written && file.error() == QFileDevice::NoError;
@@ -292,29 +377,69 @@ bool CCoreXmlDocument::Save(const QString& header)
     return written;
 }
 
-void CCoreXmlDocument::WriteNode(CCoreXmlWriter& writer, const CCoreXmlNode* node)
+void CCoreXmlDocument::WriteNode(CCoreXmlWriter& writer, const CCoreXmlNode* node, const QString& label)
 {
-    QMap<QString, QString> attributes;
-    for (const CCoreXmlAttribute* attribute : node->Attributes())
-        attributes.insert(attribute->name, attribute->value);
-    writer.StartElement(node, attributes);
-    for (const auto& list : node->Children())
-        for (const CCoreXmlNode* child : list)
-            WriteNode(writer, child);
-    writer.EndElement(node);
+    using Lists = QMap<QString, QList<CCoreXmlNode*>>;
+    struct Frame
+    {
+        const CCoreXmlNode* node;
+        QString coded;
+        Lists::const_iterator list;
+        int index;
+    };
+    std::vector<Frame> open;
+    const auto start = [&](const CCoreXmlNode* element) {
+        const QString coded = writer.protector().EncodeName(element->Name());
+        if (!xml::NameHasCodes(element->Name()) || !xml::IsXmlName(coded)) {
+            CoreTextLog().addMessage("Error in <CCoreXmlDocument::WriteNode> " + label + ": element name " +
+                                         element->Name().toUtf8().toPercentEncoding() +
+                                         " cannot be written, left out with its contents",
+                                     0);
+            return;
+        }
+        QMap<QString, QString> attributes;
+        for (const CCoreXmlAttribute* attribute : element->Attributes()) {
+            if (isAttributeName(attribute->name))
+                attributes.insert(attribute->name, attribute->value);
+            else
+                CoreTextLog().addMessage("Error in <CCoreXmlDocument::WriteNode> " + label + ": attribute name " +
+                                             attribute->name.toUtf8().toPercentEncoding() + " cannot be written",
+                                         0);
+        }
+        writer.StartCodedElement(coded, attributes);
+        open.push_back(Frame{element, coded, element->Children().constBegin(), 0});
+    };
+    if (!node)
+        return;
+    start(node);
+    while (!open.empty()) {
+        Frame& top = open.back();
+        if (top.list == top.node->Children().constEnd()) {
+            writer.EndCodedElement(top.coded);
+            open.pop_back();
+        } else if (top.index >= top.list->size()) {
+            ++top.list;
+            top.index = 0;
+        } else {
+            start(top.list->at(top.index++));
+        }
+    }
 }
 
 int CCoreXmlDocument::SerializeToBuffer()
 {
     m_textBuffer.clear();
-    QBuffer device(&m_textBuffer);
-    device.open(QIODevice::ReadWrite);
-    QTextStream stream(&device);
     if (m_root) {
-        CCoreXmlWriter writer(&stream, 2, nullptr, QString());
-        writer.setLineEndAfterTags(true);
-        WriteNode(writer, m_root);
+        QString refusal;
+        if (render(m_textBuffer, 2, nullptr, QString(), true, refusal))
+            return m_textBuffer.size();
+        // A text that pasting would refuse is not handed out: the copy is
+        // empty, as for a document without a root.
+        CoreTextLog().addMessage("Error in <CCoreXmlDocument::SerializeToBuffer> not copied: " + refusal, 0);
     }
+    QBuffer device(&m_textBuffer);
+    device.open(QIODevice::WriteOnly);
+    QTextStream stream(&device);
     stream << QChar(0) << QChar(0);
     stream.flush();
     device.close();

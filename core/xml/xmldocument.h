@@ -24,6 +24,7 @@ class Encoder;
 } // namespace xml
 
 class CCoreXmlWriter;
+class QTextCodec;
 struct coreSzItem;
 
 class CCoreXmlAttribute
@@ -119,7 +120,10 @@ public:
     void ParseSource(const XERCES_CPP_NAMESPACE::InputSource& source, const std::shared_ptr<xml::Encoder>& encoder);
     bool RepairFile();
 
-    static void WriteNode(CCoreXmlWriter& writer, const CCoreXmlNode* node);
+    // Writes a subtree, without recursion. An element whose name cannot be
+    // written as itself is left out with its subtree, and an attribute whose
+    // name is no XML name is left out: each is logged under the label.
+    static void WriteNode(CCoreXmlWriter& writer, const CCoreXmlNode* node, const QString& label = QString());
     static const char* DefaultHeader() { return "<?tolmar subst=\"1.0\"?>"; }
     static QString BackupName(const QString& fileName);
 
@@ -127,9 +131,20 @@ public:
     // than this is not parsed. Tests may lower it.
     static qint64 MaxInputBytes();
     static void SetMaxInputBytes(qint64 bytes);
+    // No document of the system nests nearly as deep; a deeper text is
+    // refused by both readers and never written, so that neither reading nor
+    // writing costs more than this many levels.
+    enum { MaxDepth = 256 };
+    // Depth of a tree (the root alone is 1), counted up to limit + 1.
+    static int TreeDepth(const CCoreXmlNode* root, int limit);
 
 private:
     void parseBuffer(const char* bytes, qint64 length);
+    // The text of the whole tree, bounded so that the readers accept it;
+    // false with the reason when the tree is too deep or the text too long.
+    bool render(QByteArray& text, int codecType, QTextCodec* codec, const QString& header, bool terminate,
+                QString& refusal) const;
+    QString label() const;
 
     CCoreXmlNode* m_root = nullptr;
     std::vector<std::unique_ptr<CCoreXmlNode>> m_elements;

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <xercesc/util/XMLChar.hpp>
+
 #include <mutex>
 
 namespace {
@@ -84,10 +86,116 @@ void BuildNameCodeTable()
     codes();
 }
 
-QString EncodeNameCodes(const QString& name)
+namespace {
+
+bool isTextUnit(ushort u)
+{
+    return !(u < 32 || (u >= 127 && u <= 159) || u == 0xFFFE || u == 0xFFFF);
+}
+
+// Characters of 256 and above that a name cannot hold are written "_-N_".
+// Files written before never hold a "-" outside "_-9_" and "_-41_" (the
+// character itself has a code), so this form reads no older name anew.
+void replaceWide(QString& text)
+{
+    static const QRegularExpression wide("_-(\\d{3,5})_");
+    int from = 0;
+    for (;;) {
+        const QRegularExpressionMatch match = wide.match(text, from);
+        if (!match.hasMatch())
+            return;
+        const int at = match.capturedStart();
+        const int value = match.captured(1).toInt();
+        if (value >= 256 && value <= 0xFFFF)
+            text.replace(at, match.capturedLength(), QChar(ushort(value)));
+        from = at + 1;
+    }
+}
+
+QString decodeAll(const QString& name)
 {
     if (name.isEmpty())
         return name;
+    QString out = name;
+    replaceWide(out);
+    return DecodeNameCodes(out);
+}
+
+bool isNameUnit(ushort u, bool first)
+{
+    return first ? XERCES_CPP_NAMESPACE::XMLChar1_0::isFirstNCNameChar(u)
+                 : XERCES_CPP_NAMESPACE::XMLChar1_0::isNCNameChar(u);
+}
+
+bool isNamePair(ushort high, ushort low, bool first)
+{
+    return first ? XERCES_CPP_NAMESPACE::XMLChar1_0::isFirstNCNameChar(high, low)
+                 : XERCES_CPP_NAMESPACE::XMLChar1_0::isNCNameChar(high, low);
+}
+
+// How much is coded. Plain: the table's characters and what a name cannot
+// hold. Underscores: also every underscore that would start a code. Safe:
+// every underscore, digit and coded character in the three-digit form,
+// which the decoder's earlier steps never match.
+enum class Form { Plain, Underscores, Safe };
+
+QString unitCode(ushort u, Form form)
+{
+    if (u < 256 && form == Form::Safe)
+        return QString::asprintf("_%03d_", int(u));
+    if (u < 255 && codes().coded[u])
+        return codes().code[u];
+    if (u < 256)
+        return QString::asprintf(u < 100 ? "_%02d_" : "_%d_", int(u));
+    return QString::asprintf("_-%d_", int(u));
+}
+
+bool underscoreStartsCode(const QString& following)
+{
+    if (following.startsWith('-'))
+        return true;
+    int digits = 0;
+    while (digits < following.size() && digits < 4 && following.at(digits).isDigit() &&
+           following.at(digits).unicode() < 128)
+        ++digits;
+    return (digits == 2 || digits == 3) && digits < following.size() && following.at(digits) == '_';
+}
+
+// Built from the end, so that an underscore sees what follows it. False when
+// a character has no code.
+bool encodeAs(const QString& name, Form form, QString& out)
+{
+    out.clear();
+    for (int i = name.size() - 1; i >= 0; --i) {
+        const ushort u = name.at(i).unicode();
+        const bool first = i == 0;
+        if (QChar::isLowSurrogate(u) && i > 0 && QChar::isHighSurrogate(name.at(i - 1).unicode())) {
+            const ushort high = name.at(i - 1).unicode();
+            if (isNamePair(high, u, i - 1 == 0))
+                out.prepend(name.mid(i - 1, 2));
+            else
+                out.prepend(unitCode(high, form) + unitCode(u, form));
+            --i;
+            continue;
+        }
+        if (QChar::isSurrogate(u) || !isTextUnit(u))
+            return false;
+        if (u == '_') {
+            const bool code = form == Form::Safe || (form == Form::Underscores && underscoreStartsCode(out));
+            out.prepend(code ? unitCode(u, form) : QString(QChar('_')));
+            continue;
+        }
+        const bool tableCode = u < 255 && codes().coded[u];
+        const bool digit = u >= '0' && u <= '9';
+        const bool raw = !tableCode && isNameUnit(u, first) && !(form == Form::Safe && digit);
+        out.prepend(raw ? QString(QChar(u)) : unitCode(u, form));
+    }
+    return true;
+}
+
+// The spec'd table coding alone, for names that no code can carry.
+QString tableCodes(const QString& name)
+{
     const NameCodeTable& t = codes();
     QString out;
     out.reserve(name.size() + 8);
@@ -99,6 +207,33 @@ QString EncodeNameCodes(const QString& name)
             out += c;
     }
     return out;
+}
+
+} // namespace
+
+QString EncodeNameCodes(const QString& name)
+{
+    if (name.isEmpty())
+        return name;
+    // Most names need nothing: no underscore, only name characters.
+    bool plain = true;
+    for (int i = 0; i < name.size() && plain; ++i) {
+        const ushort u = name.at(i).unicode();
+        plain = u != '_' && !(u < 255 && codes().coded[u]) && isNameUnit(u, i == 0);
+    }
+    if (plain)
+        return name;
+    // Each form is checked against the decoder; the first that reads back
+    // as the name is written. The plain form is the one files have always
+    // held for names that read back.
+    QString out;
+    for (Form form : {Form::Plain, Form::Underscores, Form::Safe}) {
+        if (!encodeAs(name, form, out))
+            break;
+        if (xml::IsXmlName(out) && decodeAll(out) == name)
+            return out;
+    }
+    return tableCodes(name);
 }
 
 QString DecodeNameCodes(const QString& name)
@@ -116,6 +251,44 @@ QString DecodeNameCodes(const QString& name)
 
 namespace xml {
 
+bool NameHasCodes(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (int i = 0; i < name.size(); ++i) {
+        const ushort u = name.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < name.size() && QChar::isLowSurrogate(name.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(u) || !isTextUnit(u))
+            return false;
+    }
+    return true;
+}
+
+bool IsXmlName(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (int i = 0; i < name.size(); ++i) {
+        const ushort u = name.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < name.size() && QChar::isLowSurrogate(name.at(i + 1).unicode())) {
+            if (!isNamePair(u, name.at(i + 1).unicode(), i == 0))
+                return false;
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(u) || !isNameUnit(u, i == 0))
+            return false;
+    }
+    return true;
+}
+
+} // namespace xml
+
+namespace xml {
+
 QString Protector::EncodeName(const QString& name) const
 {
     return EncodeNameCodes(name);
@@ -123,7 +296,7 @@ QString Protector::EncodeName(const QString& name) const
 
 QString Protector::DecodeName(const QString& name) const
 {
-    return DecodeNameCodes(name);
+    return decodeAll(name);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "core/xml/xmlreader.h"
 
+#include "core/app/corecontext.h"
 #include "core/xml/xmldocument.h"
 #include "core/xml/xmlprotector.h"
 
@@ -58,7 +59,26 @@ void XercescXmlHandler::startDocument()
 
 void XercescXmlHandler::startElement(const XMLCh*, const XMLCh* localName, const XMLCh*, const Attributes& attributes)
 {
-    CCoreXmlNode* element = m_document->NewElement(m_encoder->Convert(m_protector->DecodeName(fromXml(localName))));
+    if (m_depth >= CCoreXmlDocument::MaxDepth)
+        throw RefusedDocument(QString("nested deeper than %1 elements").arg(int(CCoreXmlDocument::MaxDepth)));
+    ++m_depth;
+    if (m_skipping > 0) {
+        ++m_skipping;
+        return;
+    }
+    const QString coded = fromXml(localName);
+    const QString name = m_encoder->Convert(m_protector->DecodeName(coded));
+    if (!NameHasCodes(name)) {
+        // Written back, such a name would make a file that cannot be read.
+        CoreTextLog().addMessage(
+            "Error in <xml::XercescXmlHandler::startElement> " +
+                (m_document->FileName().isEmpty() ? QString("copied text") : m_document->FileName()) +
+                ": element name " + coded + " refused, left out with its contents",
+            0);
+        m_skipping = 1;
+        return;
+    }
+    CCoreXmlNode* element = m_document->NewElement(name);
     if (!element)
         throw XercescXmlHandlerError("no memory for an element");
     m_current = element;
@@ -75,6 +95,12 @@ void XercescXmlHandler::startElement(const XMLCh*, const XMLCh* localName, const
 
 void XercescXmlHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*)
 {
+    if (m_depth > 0)
+        --m_depth;
+    if (m_skipping > 0) {
+        --m_skipping;
+        return;
+    }
     if (m_stack.isEmpty())
         return;
     m_stack.pop_back();
@@ -141,6 +167,10 @@ void CCoreXmlDocument::ParseSource(const InputSource& source, const std::shared_
         m_root = nullptr;
     } catch (const OutOfMemoryException&) {
         m_root = nullptr;
+    } catch (const xml::XercescXmlHandler::RefusedDocument& refused) {
+        m_root = nullptr;
+        CoreTextLog().addMessage(
+            "Error in <CCoreXmlDocument::ParseSource> " + label() + " refused: " + refused.message(), 0);
     }
 }
 

@@ -33,6 +33,17 @@ public:
         QString m_message;
     };
 
+    // Ends a parse whose text is refused as a whole (not repaired).
+    class RefusedDocument
+    {
+    public:
+        explicit RefusedDocument(const QString& message) : m_message(message) {}
+        const QString& message() const { return m_message; }
+
+    private:
+        QString m_message;
+    };
+
     explicit XercescXmlHandler(CCoreXmlDocument* document);
 
     void setEncoder(const std::shared_ptr<Encoder>& encoder) { m_encoder = encoder; }
@@ -51,6 +62,10 @@ private:
     std::shared_ptr<Encoder> m_encoder;
     std::shared_ptr<Protector> m_protector;
     CCoreXmlNode* m_current = nullptr;
+    // Elements open in the text, those left out included.
+    int m_depth = 0;
+    // Levels still open inside an element that was left out; 0 when none.
+    int m_skipping = 0;
 };
 
 // Highest number of entity expansions one parse may make.

@@ -1,5 +1,6 @@
 #include "core/xml/xmlreaderold.h"
 
+#include "core/app/corecontext.h"
 #include "core/xml/xmldocument.h"
 #include "core/xml/xmlprotector.h"
 
@@ -36,7 +37,24 @@ bool XmlDefaultHandler::startDocument()
 bool XmlDefaultHandler::startElement(const QString&, const QString&, const QString& qualifiedName,
                                      const QXmlAttributes& attributes)
 {
-    CCoreXmlNode* element = m_document->NewElement(m_encoder->Convert(FilterOldText(qualifiedName)));
+    if (m_depth >= CCoreXmlDocument::MaxDepth) {
+        m_tooDeep = true;
+        return false;
+    }
+    ++m_depth;
+    if (m_skipping > 0) {
+        ++m_skipping;
+        return true;
+    }
+    const QString name = m_encoder->Convert(FilterOldText(qualifiedName));
+    if (!xml::NameHasCodes(name)) {
+        CoreTextLog().addMessage("Error in <old::XmlDefaultHandler::startElement> " + m_document->FileName() +
+                                     ": element name " + qualifiedName + " refused, left out with its contents",
+                                 0);
+        m_skipping = 1;
+        return true;
+    }
+    CCoreXmlNode* element = m_document->NewElement(name);
     if (!element)
         return false;
     m_current = element;
@@ -52,6 +70,12 @@ bool XmlDefaultHandler::startElement(const QString&, const QString&, const QStri
 
 bool XmlDefaultHandler::endElement(const QString&, const QString&, const QString&)
 {
+    if (m_depth > 0)
+        --m_depth;
+    if (m_skipping > 0) {
+        --m_skipping;
+        return true;
+    }
     if (m_stack.isEmpty())
         return true;
     m_stack.pop_back();
@@ -90,4 +114,12 @@ void CCoreXmlDocument::ReadOldFormat()
     QXmlInputSource source(&file);
     reader.parse(&source);
     m_root = handler.current();
+    if (handler.tooDeep()) {
+        m_root = nullptr;
+        CoreTextLog().addMessage(QString("Error in <CCoreXmlDocument::ReadOldFormat> %1 refused: nested deeper "
+                                         "than %2 elements")
+                                     .arg(m_fileName)
+                                     .arg(int(MaxDepth)),
+                                 0);
+    }
 }

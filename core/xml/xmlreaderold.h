@@ -34,6 +34,9 @@ public:
     explicit XmlDefaultHandler(CCoreXmlDocument* document);
 
     CCoreXmlNode* current() const { return m_current; }
+    // Set when the text nests deeper than documents may: the parse stopped
+    // and the document is refused.
+    bool tooDeep() const { return m_tooDeep; }
 
     bool startDocument() override;
     bool startElement(const QString& namespaceUri, const QString& localName, const QString& qualifiedName,
@@ -48,6 +51,9 @@ private:
     QVector<CCoreXmlNode*> m_stack;
     std::shared_ptr<Encoder> m_encoder;
     CCoreXmlNode* m_current = nullptr;
+    int m_depth = 0;
+    int m_skipping = 0;
+    bool m_tooDeep = false;
 };
 
 } // namespace old

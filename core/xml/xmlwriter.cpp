@@ -6,6 +6,8 @@
 #include <QTextCodec>
 #include <QTextStream>
 
+#include <algorithm>
+
 CCoreXmlWriter::CCoreXmlWriter(QTextStream* stream, int codecType, QTextCodec* codec, const QString& header)
     : m_stream(stream), m_protector(std::make_shared<xml::ProtectorV2>())
 {
@@ -47,10 +49,20 @@ CCoreXmlWriter::~CCoreXmlWriter()
         *m_stream << '\n';
 }
 
+void CCoreXmlWriter::writeIndentText(int extra)
+{
+    // Computed from the level and written from one fixed text: never a
+    // string that grows with the depth.
+    static const QString spaces(2 * IndentLevels + 2, QChar(' '));
+    const int width = std::min(m_level, int(IndentLevels)) * m_indentStep + extra;
+    if (width > 0)
+        *m_stream << spaces.leftRef(width);
+}
+
 void CCoreXmlWriter::writeIndent()
 {
     if (m_atLineStart) {
-        *m_stream << m_indent;
+        writeIndentText(0);
         m_atLineStart = false;
     }
 }
@@ -61,29 +73,54 @@ void CCoreXmlWriter::endLine()
     m_atLineStart = true;
 }
 
+void CCoreXmlWriter::writeTag(const QString& name, const QMap<QString, QString>* attributes)
+{
+    *m_stream << '<' << name;
+    if (attributes) {
+        for (auto it = attributes->constBegin(); it != attributes->constEnd(); ++it) {
+            *m_stream << '\n';
+            writeIndentText(2);
+            *m_stream << it.key() << "=\"" << m_protector->EscapeValue(it.value()) << '"';
+        }
+    }
+    *m_stream << '>';
+}
+
 QString CCoreXmlWriter::BuildTag(const QString& name, const QMap<QString, QString>& attributes) const
 {
+    const QString indent(std::min(m_level, int(IndentLevels)) * m_indentStep, QChar(' '));
     QString tag = "<" + name;
     for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it)
-        tag += "\n  " + m_indent + it.key() + "=\"" + m_protector->EscapeValue(it.value()) + "\"";
+        tag += "\n  " + indent + it.key() + "=\"" + m_protector->EscapeValue(it.value()) + "\"";
     tag += ">";
     return tag;
 }
 
 void CCoreXmlWriter::StartElement(const CCoreXmlNode* node, const QMap<QString, QString>& attributes)
 {
-    writeIndent();
-    *m_stream << BuildTag(m_protector->EncodeName(node->Name()), attributes);
-    m_indent += QString(m_indentStep, ' ');
-    if (m_lineEnd)
-        endLine();
+    StartCodedElement(m_protector->EncodeName(node->Name()), attributes);
 }
 
 void CCoreXmlWriter::EndElement(const CCoreXmlNode* node)
 {
-    m_indent.remove(0, m_indentStep);
+    EndCodedElement(m_protector->EncodeName(node->Name()));
+}
+
+void CCoreXmlWriter::StartCodedElement(const QString& codedName, const QMap<QString, QString>& attributes)
+{
     writeIndent();
-    *m_stream << BuildTag("/" + m_protector->EncodeName(node->Name()), QMap<QString, QString>());
+    writeTag(codedName, &attributes);
+    ++m_level;
+    if (m_lineEnd)
+        endLine();
+}
+
+void CCoreXmlWriter::EndCodedElement(const QString& codedName)
+{
+    if (m_level > 0)
+        --m_level;
+    writeIndent();
+    writeTag("/" + codedName, nullptr);
     if (m_lineEnd)
         endLine();
 }

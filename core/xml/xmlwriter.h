@@ -31,18 +31,30 @@ public:
 
     void StartElement(const CCoreXmlNode* node, const QMap<QString, QString>& attributes);
     void EndElement(const CCoreXmlNode* node);
+    // The same with the element name already coded.
+    void StartCodedElement(const QString& codedName, const QMap<QString, QString>& attributes);
+    void EndCodedElement(const QString& codedName);
     QString BuildTag(const QString& name, const QMap<QString, QString>& attributes) const;
     void EmptyElement(const QString& name, const QMap<QString, QString>& attributes);
     void TextElement(const QString& name, const QString& text, const QMap<QString, QString>& attributes);
     void WriteText(const QString& text);
 
+    const xml::Protector& protector() const { return *m_protector; }
+
+    // The indent grows two spaces a level up to this many levels and stays
+    // there, so that a line never costs more than this however deep the
+    // tree. Documents are never nested this deep.
+    enum { IndentLevels = 256 };
+
 private:
     void writeIndent();
+    void writeIndentText(int extra);
+    void writeTag(const QString& name, const QMap<QString, QString>* attributes);
     void endLine();
 
     QTextStream* m_stream;
-    QString m_indent;
-    int m_indentStep = 2;
+    int m_level = 0;
+    const int m_indentStep = 2;
     bool m_lineEnd = false;
     bool m_atLineStart = true;
     std::shared_ptr<xml::Protector> m_protector;

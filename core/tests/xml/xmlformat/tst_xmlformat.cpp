@@ -2,12 +2,16 @@
 // backup rule of their files.
 #include "core/xml/xmldocument.h"
 #include "core/xml/xmlprotector.h"
+#include "core/xml/xmlwriter.h"
 #include "modkit/records/xmlrecords.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QTextStream>
+#include <QThread>
 #include <QtTest>
 
 #include "modkit/testing/fxtestfiles.h"
@@ -20,6 +24,19 @@
 namespace {
 const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar subst=\"1.0\"?>\n";
 
+// A chain of elements named L, each under the one before.
+CCoreXmlNode* chain(CCoreXmlDocument& document, int depth)
+{
+    CCoreXmlNode* node = document.CreateElement(nullptr, "L", 0);
+    for (int level = 1; level < depth; ++level)
+        node = document.CreateElement(node, "L", 1);
+    return document.Root();
+}
+
+QByteArray coreLog()
+{
+    return readFile("temp/core.log");
+}
 } // namespace
 
 class XmlFormatTest : public QObject
@@ -32,12 +49,15 @@ private slots:
         xercesc::XMLPlatformUtils::Initialize();
         QVERIFY(m_home.isValid());
         qputenv("HOME", m_home.path().toLocal8Bit());
+        QVERIFY(QDir::setCurrent(m_home.path()));
+        QDir().mkpath("temp");
     }
     void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
     void init()
     {
         m_dir.reset(new QTemporaryDir());
         QVERIFY(m_dir->isValid());
+        CCoreXmlDocument::SetMaxInputBytes(qint64(64) * 1024 * 1024);
     }
 
     void savedFileIsByteExact()
@@ -79,7 +99,6 @@ private slots:
                                            << QByteArray("a_33__34__35__36__37__38__39__40__41__42__43__44__45__47__58_"
                                                          "_59__60__61__62__63__64__92__94__96__124__126_z")
                                            << QByteArray("v") << QString();
-        // Brackets have no code: such a name makes a file the reader refuses.
         QTest::newRow("safe characters") << "a.b_c9"
                                          << "v" << QByteArray("a.b_c9") << QByteArray("v") << QString();
         QTest::newRow("division sign") << QString("x") + QChar(247) << "v" << QByteArray("x_-9_") << QByteArray("v")
@@ -127,6 +146,228 @@ private slots:
         CCoreXmlNode* child = reread.Root()->FirstChild(elementName);
         QVERIFY(child);
         QCOMPARE(child->FindAttribute("V")->value, readBack.isNull() ? value : readBack);
+    }
+
+    // Element names of every kind come back from the file and from the
+    // copied text exactly as they were: underscores before digits, texts
+    // that look like codes, characters an XML name cannot hold.
+    void awkwardNamesReadBackAsThemselves_data()
+    {
+        QTest::addColumn<QString>("name");
+        const QStringList names = {"EUR/USD_15 M",
+                                   "_15_",
+                                   "a_32_b",
+                                   "Window_32_1",
+                                   "x_-9_",
+                                   "_-41_",
+                                   "_95_",
+                                   "a_123_b",
+                                   "a_1234_b",
+                                   "a_-300_b",
+                                   "_",
+                                   "__32__",
+                                   "[1]",
+                                   "Chart [EUR/USD]",
+                                   "{a}",
+                                   "1abc",
+                                   "9",
+                                   ".hidden",
+                                   "-x",
+                                   "a b  c",
+                                   "%41_20%",
+                                   QString::fromUtf8("Окно 1"),
+                                   QString::fromUtf8("日本語"),
+                                   QString::fromUtf8("€ price"),
+                                   QString::fromUtf8("a—b"),
+                                   QString::fromUtf8("·a"),
+                                   QString::fromUtf8("a·b"),
+                                   QString::fromUtf8("ÿ\u00a0¿"),
+                                   QString("x") + QChar(215) + "_",
+                                   QString("_32") + QChar(247),
+                                   QString::fromUtf8("\U0001F600 smile")};
+        for (const QString& name : names)
+            QTest::newRow(name.toUtf8().constData()) << name;
+    }
+    void awkwardNamesReadBackAsThemselves()
+    {
+        QFETCH(QString, name);
+        const QString path = m_dir->filePath("names.vdd");
+        const auto build = [&](CCoreXmlDocument& document) {
+            CCoreXmlNode* root = document.CreateElement(nullptr, "Root", 0);
+            // As the node service makes child elements: the name as given.
+            CCoreXmlNode* child = document.NewElement(name);
+            root->AddChild(child);
+            child->AddAttribute(document.NewAttribute("V", "1"));
+            child->AddChild(document.NewElement(name));
+            document.SetUnchanged(false);
+        };
+        {
+            CCoreXmlDocument document(path, true);
+            build(document);
+            QVERIFY(document.Save(QString()));
+        }
+        CCoreXmlDocument reread(path, false);
+        QVERIFY(reread.Root());
+        QCOMPARE(reread.Root()->ChildElementCount(), 1);
+        CCoreXmlNode* child = reread.Root()->FirstChild(name);
+        QVERIFY2(child, readFile(path).constData());
+        QCOMPARE(child->FindAttribute("V")->value, QString("1"));
+        QVERIFY(child->FirstChild(name));
+
+        CCoreXmlDocument copy(QString(), true);
+        build(copy);
+        const int length = copy.SerializeToBuffer();
+        CCoreXmlDocument pasted(copy.TextBuffer().constData(), length);
+        QVERIFY(pasted.Root());
+        QVERIFY(pasted.Root()->FirstChild(name));
+    }
+
+    // CreateElement keeps names in coded form; that form is what reads back,
+    // so the same CreateElement finds the element after a reload instead of
+    // adding a second one at every start.
+    void createdNamesAreFoundAfterReload()
+    {
+        const QString path = m_dir->filePath("created.vdd");
+        {
+            CCoreXmlDocument document(path, true);
+            CCoreXmlNode* root = document.CreateElement(nullptr, "Root", 0);
+            document.CreateElement(root, "Window 1", 0)->AddAttribute(document.NewAttribute("k", "v"));
+            document.SetUnchanged(false);
+        }
+        for (int start = 0; start < 2; ++start) {
+            CCoreXmlDocument document(path, false);
+            CCoreXmlNode* root = document.CreateElement(nullptr, "Root", 0);
+            CCoreXmlNode* window = document.CreateElement(root, "Window 1", 0);
+            QCOMPARE(window->Name(), QString("Window_32_1"));
+            QCOMPARE(window->FindAttribute("k")->value, QString("v"));
+            QCOMPARE(root->ChildElementCount(), 1);
+            document.SetUnchanged(false);
+        }
+    }
+
+    // A name that no code can carry is never written raw: the element is
+    // left out with its contents, an attribute that is no XML name is left
+    // out, each with a log line, and the rest of the file stays readable.
+    void unwritableNamesAreLeftOut()
+    {
+        const QString path = m_dir->filePath("unwritable.vdd");
+        {
+            CCoreXmlDocument document(path, true);
+            CCoreXmlNode* root = document.CreateElement(nullptr, "R", 0);
+            root->AddChild(document.NewElement("ok"));
+            CCoreXmlNode* tab = document.NewElement("tab\there");
+            tab->AddChild(document.NewElement("inner"));
+            root->AddChild(tab);
+            root->AddChild(document.NewElement(QString("nul") + QChar(0)));
+            root->AddChild(document.NewElement(QString()));
+            for (const char* name : {"good", "bad name", "xmlns", "a:b", "1st"})
+                root->AddAttribute(document.NewAttribute(name, "v"));
+            document.SetUnchanged(false);
+            QVERIFY(document.Save(QString()));
+        }
+        CCoreXmlDocument reread(path, false);
+        QVERIFY(reread.Root());
+        QCOMPARE(reread.Root()->ChildElementCount(), 1);
+        QVERIFY(reread.Root()->FirstChild("ok"));
+        QCOMPARE(reread.Root()->Attributes().keys(), QStringList() << "good");
+        QVERIFY(coreLog().contains("element name tab%09here cannot be written"));
+        QVERIFY(coreLog().contains("attribute name bad%20name cannot be written"));
+    }
+
+    // A tree deeper than the readers take is not written: the previous file
+    // stays as it was, the failure is logged, and the copied text is empty.
+    void deepTreeIsNotWritten_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("at the limit") << int(CCoreXmlDocument::MaxDepth) << true;
+        QTest::newRow("one level more") << int(CCoreXmlDocument::MaxDepth) + 1 << false;
+        QTest::newRow("a thousand levels") << 1000 << false;
+    }
+    void deepTreeIsNotWritten()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, written);
+        const QString path = m_dir->filePath("deep.vdd");
+        writeFile(path, "previous");
+        CCoreXmlDocument document(path, true);
+        chain(document, depth);
+        document.SetUnchanged(false);
+        QCOMPARE(document.Save(QString()), written);
+        if (written) {
+            CCoreXmlDocument reread(path, false);
+            QCOMPARE(CCoreXmlDocument::TreeDepth(reread.Root(), depth + 1), depth);
+        } else {
+            QCOMPARE(readFile(path), QByteArray("previous"));
+            QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList() << "deep.vdd");
+            QVERIFY(coreLog().contains("deep.vdd not written: nested deeper than 256 elements"));
+        }
+
+        const int length = document.SerializeToBuffer();
+        if (written) {
+            CCoreXmlDocument pasted(document.TextBuffer().constData(), length);
+            QCOMPARE(CCoreXmlDocument::TreeDepth(pasted.Root(), depth + 1), depth);
+        } else {
+            QCOMPARE(document.TextBuffer(), QByteArray(2, '\0'));
+        }
+        document.SetUnchanged(true);
+    }
+
+    // A text longer than the readers take is not written either.
+    void oversizedTextIsNotWritten()
+    {
+        CCoreXmlDocument::SetMaxInputBytes(4096);
+        const QString path = m_dir->filePath("big.vdd");
+        writeFile(path, "previous");
+        CCoreXmlDocument document(path, true);
+        CCoreXmlNode* root = document.CreateElement(nullptr, "R", 0);
+        CCoreXmlAttribute* value = document.NewAttribute("V", QString(5000, 'x'));
+        root->AddAttribute(value);
+        document.SetUnchanged(false);
+        QVERIFY(!document.Save(QString()));
+        QCOMPARE(readFile(path), QByteArray("previous"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList() << "big.vdd");
+        QVERIFY(coreLog().contains("big.vdd not written: text longer than 4096 bytes"));
+        QCOMPARE(document.SerializeToBuffer(), 2);
+
+        value->value = "small";
+        QVERIFY(document.Save(QString()));
+        QCOMPARE(readFile(path), declaration + "<R\n  V=\"small\">\n</R>\n");
+    }
+
+    // The writer's cost grows with the document, not with its depth: the
+    // indent stops growing at a fixed width, and a tree far deeper than any
+    // document is written on a small stack.
+    void writerIsFlatInTheDepth()
+    {
+        const int depth = 5000;
+        CCoreXmlDocument document(QString(), true);
+        for (CCoreXmlNode* node = chain(document, depth); node; node = node->FirstChild("L"))
+            node->AddAttribute(document.NewAttribute("a", "1"));
+        QByteArray text;
+        QThread* thread = QThread::create([&] {
+            QBuffer device(&text);
+            device.open(QIODevice::WriteOnly);
+            QTextStream stream(&device);
+            {
+                CCoreXmlWriter writer(&stream, 6, nullptr, QString());
+                writer.setLineEndAfterTags(true);
+                CCoreXmlDocument::WriteNode(writer, document.Root());
+            }
+            stream.flush();
+        });
+        thread->setStackSize(512 * 1024);
+        thread->start();
+        QVERIFY(thread->wait(120000));
+        delete thread;
+        const QList<QByteArray> lines = text.split('\n');
+        // Declaration, empty header, three lines an element, the last line end.
+        QCOMPARE(lines.size(), 3 + 3 * depth);
+        int widest = 0;
+        for (const QByteArray& line : lines)
+            widest = std::max(widest, int(line.size()));
+        QCOMPARE(widest, 2 * int(CCoreXmlWriter::IndentLevels) + 2 + int(strlen("a=\"1\">")));
+        QVERIFY(lines.at(2 + 2 * 10).startsWith(QByteArray(20, ' ') + "<L"));
     }
 
     void nameCodesDecode_data()

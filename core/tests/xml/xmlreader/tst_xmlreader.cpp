@@ -61,6 +61,8 @@ private slots:
         xercesc::XMLPlatformUtils::Initialize();
         QVERIFY(m_home.isValid());
         qputenv("HOME", m_home.path().toLocal8Bit());
+        QVERIFY(QDir::setCurrent(m_home.path()));
+        QDir().mkpath("temp");
     }
     void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
     void init()
@@ -99,6 +101,10 @@ private slots:
         QTest::newRow("instruction on the eleventh line") << late << "R(v=a b)" << false;
         QTest::newRow("old reader keeps the tree read before an error") << plain + "<Root><A/><B x=\"1\"></Root>"
                                                                         << "B(x=1)" << false;
+        // Names as files written before hold them read as they always did.
+        QTest::newRow("names written before")
+            << current + "<R><Window_32_1/><_32__-9_/><a__45_41_/><ABCDE_32_F_32_G_32_H/><a.b_c9/></R>"
+            << QString("R( ") + QChar(247) + "(),ABCDE F G H(),Window 1(),a.b_c9(),a_-41_())" << true;
         QTest::newRow("empty file") << QByteArray() << "<none>" << false;
         QTest::newRow("broken current form") << current + "<Root><A></Root>"
                                              << "<none>" << true;
@@ -221,6 +227,117 @@ private slots:
             // Nothing that was expanded without bound reaches the tree.
             QVERIFY2(tree.size() < 10000, qPrintable(reader.first));
             document->DetachRoot();
+        }
+    }
+
+    // Texts nested deeper than any document are refused by both readers and
+    // by the paste path, with a log line; the file is left as it was.
+    void deepDocumentsAreRefused_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("at the limit") << int(CCoreXmlDocument::MaxDepth) << true;
+        QTest::newRow("one level more") << int(CCoreXmlDocument::MaxDepth) + 1 << false;
+        QTest::newRow("twenty thousand levels") << 20000 << false;
+    }
+    void deepDocumentsAreRefused()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, accepted);
+        QByteArray body;
+        body.reserve(depth * 7);
+        for (int i = 0; i < depth; ++i)
+            body += "<L>";
+        for (int i = 0; i < depth; ++i)
+            body += "</L>";
+        const QString path = m_dir->filePath("deep.vdd");
+        std::vector<std::pair<QByteArray, bool>> forms = {
+            {current + body, true}, {plain + body, true}, {current + body, false}};
+        for (const auto& form : forms) {
+            const bool fromFile = form.second;
+            if (fromFile)
+                writeFile(path, form.first);
+            {
+                std::unique_ptr<CCoreXmlDocument> document(
+                    fromFile ? new CCoreXmlDocument(path, false)
+                             : new CCoreXmlDocument(form.first.constData(), form.first.size()));
+                if (accepted) {
+                    QCOMPARE(CCoreXmlDocument::TreeDepth(document->Root(), depth + 1), depth);
+                } else {
+                    QVERIFY(!document->Root());
+                    QVERIFY(readFile("temp/core.log").contains("refused: nested deeper than 256 elements"));
+                }
+                document->SetUnchanged(true);
+            }
+            if (fromFile)
+                QCOMPARE(readFile(path), form.first);
+        }
+    }
+
+    // A name whose codes give a character that is not text (a control
+    // character, NUL, a lone surrogate) cannot be written back as itself:
+    // the element is refused with its contents and a log line, the rest of
+    // the document is read and writes back readable.
+    void refusedNames_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<QByteArray>("refused");
+        QTest::addColumn<bool>("oldReaderToo");
+        QTest::newRow("control character")
+            << QByteArray("<R><EUR_47_USD_15_32_M a=\"1\"><C/></EUR_47_USD_15_32_M><K b=\"2\"/></R>") << "R(K(b=2))"
+            << QByteArray("EUR_47_USD_15_32_M") << true;
+        QTest::newRow("NUL") << QByteArray("<R><a_00_b/><K/></R>") << "R(K())" << QByteArray("a_00_b") << true;
+        QTest::newRow("line feed") << QByteArray("<R><a_10_b/><K/></R>") << "R(K())" << QByteArray("a_10_b") << true;
+        QTest::newRow("C1 control") << QByteArray("<R><a_133_b/><K/></R>") << "R(K())" << QByteArray("a_133_b") << true;
+        QTest::newRow("lone surrogate") << QByteArray("<R><a_-55296_/><K/></R>") << "R(K())" << QByteArray("a_-55296_")
+                                        << false;
+        QTest::newRow("refused root") << QByteArray("<a_07_><K/></a_07_>") << "<none>" << QByteArray("a_07_") << true;
+        // Characters that have codes now read and write back.
+        QTest::newRow("brackets") << QByteArray("<R><a_91_1_93_/></R>") << "R(a[1]())" << QByteArray() << true;
+        QTest::newRow("leading digit") << QByteArray("<R><_49_x/></R>") << "R(1x())" << QByteArray() << true;
+    }
+    void refusedNames()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, tree);
+        QFETCH(QByteArray, refused);
+        QFETCH(bool, oldReaderToo);
+        const QString path = m_dir->filePath("names.vdd");
+        const QString rewritten = m_dir->filePath("rewritten.vdd");
+        std::vector<std::pair<QString, QByteArray>> forms = {{"current reader", current + body},
+                                                             {"bytes", current + body}};
+        if (oldReaderToo)
+            forms.emplace_back("old reader", plain + body);
+        for (const auto& form : forms) {
+            QFile::remove("temp/core.log");
+            std::unique_ptr<CCoreXmlDocument> document;
+            if (form.first == "bytes") {
+                document.reset(new CCoreXmlDocument(form.second.constData(), form.second.size()));
+            } else {
+                writeFile(path, form.second);
+                document.reset(new CCoreXmlDocument(path, false));
+            }
+            QCOMPARE(describe(document->Root()), tree);
+            if (!refused.isEmpty())
+                QVERIFY2(readFile("temp/core.log").contains("element name " + refused + " refused"),
+                         qPrintable(form.first));
+            if (!document->Root())
+                continue;
+            // What was read is written back in a form that reads again.
+            CCoreXmlDocument copy(rewritten, true);
+            copy.CreateElement(nullptr, "R", 0);
+            for (const auto& list : document->Root()->Children())
+                for (CCoreXmlNode* child : list)
+                    copy.Root()->AddChild(child);
+            for (const CCoreXmlAttribute* attribute : document->Root()->Attributes())
+                copy.Root()->AddAttribute(copy.NewAttribute(attribute->name, attribute->value));
+            copy.SetUnchanged(false);
+            QVERIFY(copy.Save(QString()));
+            CCoreXmlDocument reread(rewritten, false);
+            QCOMPARE(describe(reread.Root()), tree);
+            copy.DetachRoot();
+            document->SetUnchanged(true);
         }
     }
 

@@ -4,6 +4,7 @@
 #include "core/xml/xmldocument.h"
 #include "modkit/records/xmlrecords.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -144,6 +145,8 @@ private slots:
         xercesc::XMLPlatformUtils::Initialize();
         QVERIFY(m_home.isValid());
         qputenv("HOME", m_home.path().toLocal8Bit());
+        QVERIFY(QDir::setCurrent(m_home.path()));
+        QDir().mkpath("temp");
     }
     void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
     void init()
@@ -300,6 +303,42 @@ private slots:
         unserialised.length = sizeof(guard);
         m_core->HandleMessage(CORE_TAKE_XML_TEXT, w(&unserialised), 0);
         QCOMPARE(QByteArray(guard), QByteArray("intact"));
+    }
+
+    // Neither copying nor pasting handles a text nested deeper than any
+    // document: pasting it gives an empty document, copying a tree built
+    // that deep gives the empty text; both are logged.
+    void deepTextsAreNotCopiedOrPasted()
+    {
+        const int depth = 1000;
+        QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar subst=\"1.0\"?>\n";
+        for (int i = 0; i < depth; ++i)
+            text += "<L>";
+        for (int i = 0; i < depth; ++i)
+            text += "</L>";
+        coreXmlText paste;
+        std::memset(&paste, 0, sizeof(paste));
+        paste.bytes = reinterpret_cast<unsigned char*>(text.data());
+        paste.length = text.size();
+        m_core->HandleMessage(CORE_XML_FROM_BYTES, w(&paste), 0);
+        QVERIFY(paste.document);
+        QCOMPARE(count(paste.document, create(paste.document, nullptr, "L")), 0);
+        QVERIFY(readFile("temp/core.log").contains("copied text refused: nested deeper than 256 elements"));
+        m_core->HandleMessage(CORE_CLOSE_XML, w(paste.document), 0);
+
+        coreXmlText copy;
+        std::memset(&copy, 0, sizeof(copy));
+        m_core->HandleMessage(CORE_XML_FROM_BYTES, w(&copy), 0);
+        void* node = create(copy.document, nullptr, "L");
+        for (int i = 1; i < 300; ++i)
+            node = create(copy.document, node, "L", 1);
+        m_core->HandleMessage(CORE_GET_TEXT_SIZE, w(&copy), 0);
+        QCOMPARE(copy.length, 2);
+        QByteArray bytes(copy.length, '\x55');
+        copy.bytes = reinterpret_cast<unsigned char*>(bytes.data());
+        m_core->HandleMessage(CORE_TAKE_XML_TEXT, w(&copy), 0);
+        QCOMPARE(bytes, QByteArray(2, '\0'));
+        QVERIFY(readFile("temp/core.log").contains("not copied: nested deeper than 256 elements"));
     }
 
     void readingIsBoundedByTheCaller()
