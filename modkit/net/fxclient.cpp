@@ -221,11 +221,17 @@ void FxClient::ActiveState::onEnter(State* previous)
 
 bool FxClient::ActiveState::cron()
 {
+    bool did = false;
     if (m_keepAliveState && m_keepAlive.checkTimeout()) {
         m_owner.switchState(m_keepAliveState);
-        return true;
+        did = true;
     }
-    return State::cron();
+    // The keep-alive must not hide a silence or a due return to the first
+    // server that ran out in the same pass: the keep-alive's answer would
+    // re-arm both and the connection would never be found dead.
+    if (State::cron())
+        did = true;
+    return did;
 }
 
 // ---- StateCheckProxyAnswer

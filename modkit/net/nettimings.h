@@ -3,6 +3,10 @@
 // builds its threads and clients.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+
 namespace fx_common {
 
 struct NetTimings
@@ -14,8 +18,14 @@ struct NetTimings
     unsigned sweepInterval = 60; // seconds between sweeps of dead clients
     unsigned stopWait = 30; // seconds a stopping thread waits for its loop
     unsigned activeSleepMs = 100; // pause after a busy pass of a worker
+    // Seconds added to the system clock wherever the library measures time,
+    // so a test moves time on instead of waiting for it.
+    std::atomic<int64_t> clockSkew{0};
 };
 
 NetTimings& netTimings();
+
+// The library's clock, in seconds since 1970.
+time_t netNow();
 
 } // namespace fx_common

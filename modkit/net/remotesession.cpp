@@ -1,5 +1,7 @@
 #include "modkit/net/remotesession.h"
 
+#include "modkit/net/nettimings.h"
+
 #include "modkit/text/base64.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/corerecords.h"
@@ -190,7 +192,7 @@ size_t RemoteSession::serverCount() const
 
 void RemoteSession::connect()
 {
-    m_lastConnect = uint32_t(time(nullptr));
+    m_lastConnect = uint32_t(netNow());
     connectToServer(nextAddress());
 }
 

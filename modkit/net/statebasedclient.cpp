@@ -16,7 +16,7 @@ const unsigned kCapacityStep = 1024;
 
 uint32_t secondsSince(uint32_t stamp)
 {
-    return uint32_t(time(nullptr)) - stamp;
+    return uint32_t(netNow()) - stamp;
 }
 } // namespace
 

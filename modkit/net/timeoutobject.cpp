@@ -10,12 +10,17 @@ NetTimings& netTimings()
     return timings;
 }
 
-TimeoutObject::TimeoutObject() : m_length(0), m_stamp(time(nullptr)), m_enabled(false), m_oneShot(false)
+time_t netNow()
+{
+    return time(nullptr) + time_t(netTimings().clockSkew.load());
+}
+
+TimeoutObject::TimeoutObject() : m_length(0), m_stamp(netNow()), m_enabled(false), m_oneShot(false)
 {
 }
 
 TimeoutObject::TimeoutObject(uint32_t length, bool enabled, bool oneShot)
-    : m_length(length), m_stamp(time(nullptr)), m_enabled(enabled && length != 0), m_oneShot(oneShot)
+    : m_length(length), m_stamp(netNow()), m_enabled(enabled && length != 0), m_oneShot(oneShot)
 {
 }
 
@@ -27,14 +32,14 @@ void TimeoutObject::enable()
 
 void TimeoutObject::makeTimeStamp()
 {
-    m_stamp = time(nullptr);
+    m_stamp = netNow();
 }
 
 bool TimeoutObject::checkTimeout()
 {
     if (!m_enabled)
         return false;
-    const int64_t now = int64_t(time(nullptr));
+    const int64_t now = int64_t(netNow());
     if (now - int64_t(m_length) < int64_t(m_stamp))
         return false;
     if (m_oneShot)

@@ -40,6 +40,12 @@ bool WorkingThread::Completion::waitFor(unsigned milliseconds)
     return done.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return finished; });
 }
 
+bool WorkingThread::Completion::waitUntil(const QDeadlineTimer& deadline)
+{
+    const qint64 left = deadline.remainingTime();
+    return waitFor(left < 0 ? 0u : unsigned(left));
+}
+
 // ---- jobs
 
 void WorkingThread::StartClientJob::doJob()
@@ -76,6 +82,13 @@ WorkingThread::MassStopJob::~MassStopJob()
         m_done->finish();
 }
 
+void WorkingThread::StopWorkJob::doJob()
+{
+    MassStopJob::doJob();
+    m_thread.m_jobs.clear();
+    m_thread.m_thread.stopSignal();
+}
+
 void WorkingThread::MassPrepareFdSetsJob::doClientJob(const std::shared_ptr<ClientBase>& client)
 {
     client->prepareSets(m_thread.m_set);
@@ -109,9 +122,13 @@ void WorkingThread::StateStopped::onEnter(State*)
 {
     m_stopWait.makeTimeStamp();
     m_stopWait.enable();
+    // Nothing queued before the stop runs any more, whether or not the
+    // worker got to the stop job in time.
+    m_owner.m_jobs.clear();
     m_owner.m_thread.stopSignal();
-    const unsigned long waitMs = (unsigned long)m_stopWait.length() * 1000ul;
-    m_owner.m_thread.wait(waitMs);
+    // What the stop job's wait left of the deadline, not a second full wait:
+    // the GUI thread is blocked meanwhile.
+    m_owner.m_thread.wait(m_owner.m_stopDeadline);
 }
 
 WorkingThread::StateWorking::StateWorking(WorkingThread& thread) : State(thread)
@@ -135,11 +152,16 @@ void WorkingThread::StateWorking::stopWork(unsigned seconds)
     try {
         if (seconds != 0)
             m_owner.m_stopped.m_stopWait.setLength(seconds);
-        // Every live client is stopped on the worker before the loop ends.
+        m_owner.m_stopDeadline = QDeadlineTimer(qint64(m_owner.m_stopped.m_stopWait.length()) * 1000);
+        // Every live client is stopped on the worker before the loop ends,
+        // ahead of the jobs already queued, which are then dropped.
         auto done = std::make_shared<Completion>();
-        m_owner.m_jobs.addJob(new MassStopJob(m_owner, done));
+        {
+            QMutexLocker lock(&m_owner.m_jobs.mutex());
+            m_owner.m_jobs.jobs().push_front(std::make_shared<StopWorkJob>(m_owner, done));
+        }
         if (m_owner.m_thread.isRunning())
-            done->waitFor(m_owner.m_stopped.m_stopWait.length() * 1000u);
+            done->waitUntil(m_owner.m_stopDeadline);
         m_owner.m_statePoint.switchState(&m_owner.m_stopped);
     } catch (...) {
     }
@@ -195,9 +217,20 @@ void WorkingThread::startWork()
 
 void WorkingThread::stopWork(unsigned seconds)
 {
+    if (!isWorking()) {
+        QMutexLocker lock(&m_clientsMutex);
+        cleanupClients();
+        return;
+    }
     currentState()->stopWork(seconds);
-    QMutexLocker lock(&m_clientsMutex);
+    // A worker still inside a client holds the list: the sweep waits only
+    // for what is left of the stop's deadline and is otherwise left to the
+    // worker's own sweep.
+    const qint64 left = m_stopDeadline.remainingTime();
+    if (!m_clientsMutex.tryLock(int(left < 0 ? 0 : left)))
+        return;
     cleanupClients();
+    m_clientsMutex.unlock();
 }
 
 void WorkingThread::restartWork()

@@ -7,6 +7,7 @@
 
 #include "modkit/module/messlog.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QThread>
 
@@ -59,6 +60,7 @@ public:
         bool finished = false;
         void finish();
         bool waitFor(unsigned milliseconds);
+        bool waitUntil(const QDeadlineTimer& deadline);
     };
 
     class RealThreadClass : public QThread
@@ -175,6 +177,14 @@ public:
     private:
         std::shared_ptr<Completion> m_done;
     };
+    // The stop of stopWork: every live client stops, then what was queued
+    // before the stop is dropped unrun and the loop is told to end.
+    class StopWorkJob : public MassStopJob
+    {
+    public:
+        using MassStopJob::MassStopJob;
+        void doJob() override;
+    };
     class MassPrepareFdSetsJob : public MassJob
     {
     public:
@@ -245,6 +255,8 @@ private:
     StateWorking m_working;
     StatePoint<State> m_statePoint;
     BasicJobQueue<WorkingThread, Job> m_jobs;
+    // One deadline for the whole of a stop, shared by all its waits.
+    QDeadlineTimer m_stopDeadline;
 };
 
 } // namespace fx_common

@@ -7,6 +7,7 @@
 #include "modkit/net/fxclient.h"
 #include "modkit/net/nettimings.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMutex>
 #include <QObject>
@@ -16,6 +17,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <QtTest>
+
+#include <atomic>
 #include <memory>
 
 // Runs every test in its own folder with HOME pointing into it.
@@ -79,7 +83,8 @@ public:
     // Script
     QByteArray greeting = "OK welcome to the test server\r\n";
     bool rejectLogin = false;
-    QByteArray helloPrefix; // lines sent before the OK of a HELO
+    QByteArray helloPrefix; // lines sent before the answer to a HELO
+    QByteArray helloAnswer = "OK\r\n";
     bool proxyMode = false;
     QByteArray proxyAnswer; // sent when the CONNECT request is complete
     bool sinkMode = false; // collect raw bytes only
@@ -163,7 +168,7 @@ private slots:
         if (line.startsWith("USER "))
             return rejectLogin ? "BAD no such user\r\n" : "OK logged in\r\n";
         if (line == "HELO")
-            return helloPrefix + "OK\r\n";
+            return helloPrefix + helloAnswer;
         if (line == "LIST")
             return "OK\r\nEURUSD 1.1\r\n\r\n.\r\n";
         if (line == "STAR")
@@ -269,3 +274,37 @@ public:
     Active active;
     KeepAliveState keepAlive;
 };
+
+// Counts the passes of a worker loop, so a test can let the worker run a
+// number of passes before it checks that something has not happened.
+class PassCounter : public fx_common::ClientBase
+{
+public:
+    explicit PassCounter(fx_common::WorkingThread& thread) : ClientBase(thread) {}
+    void _start() override {}
+    void _stop() override {}
+    bool _cron() override
+    {
+        ++passes;
+        return false;
+    }
+    void prepareSets(fx_common::FxSocketSet&) override {}
+    void processSets(const fx_common::FxSocketSet&) override {}
+
+    // Waits (bounded) until the worker has run n more passes.
+    bool runPasses(int n)
+    {
+        const int target = passes.load() + n;
+        QDeadlineTimer deadline(10000);
+        while (passes.load() < target && !deadline.hasExpired())
+            QTest::qWait(5);
+        return passes.load() >= target;
+    }
+    std::atomic<int> passes{0};
+};
+
+// Moves the library's clock on; every time-out of the library sees it.
+inline void advanceClock(int seconds)
+{
+    fx_common::netTimings().clockSkew += seconds;
+}

@@ -5,6 +5,11 @@
 
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace fx_common;
 
 namespace {
@@ -24,6 +29,83 @@ ProxySettingsPtr proxySettings(quint16 port, const char* user)
 }
 
 typedef StateBasedClient::State* StatePtr;
+
+// Records which answer handler ran and the token its cursor was on.
+class RecordingAnswer : public FxClient::OkBadReadState
+{
+public:
+    explicit RecordingAnswer(FxClient& client) : OkBadReadState(client, 10, false) {}
+    void onOK(FxClient::Tokens& tokens, FxClient::TokenIterator& cursor, const std::string&) override
+    {
+        record("OK", tokens, cursor);
+    }
+    void onBAD(FxClient::Tokens& tokens, FxClient::TokenIterator& cursor, const std::string&) override
+    {
+        record("BAD", tokens, cursor);
+    }
+    void onUnknown(FxClient::Tokens& tokens, FxClient::TokenIterator& cursor, const std::string& line) override
+    {
+        record("unknown", tokens, cursor);
+        OkBadReadState::onUnknown(tokens, cursor, line);
+    }
+    QStringList calls;
+
+private:
+    void record(const char* handler, FxClient::Tokens& tokens, FxClient::TokenIterator& cursor)
+    {
+        calls << QString("%1@%2").arg(handler,
+                                      cursor == tokens.end() ? QString("end") : QString::fromStdString(*cursor));
+    }
+};
+
+// A state whose entry fails, as a connect that fails at once does.
+class FailingEntry : public StateBasedClient::State
+{
+public:
+    explicit FailingEntry(StateBasedClient& client) : State(client) {}
+    void onEnter(State*) override { throw RemoteSessionException("connectToServer"); }
+};
+
+// Hands one line to a state as the line reader does.
+void receive(FxClient::LineReadState& state, const QByteArray& line)
+{
+    const std::string text = line.toStdString();
+    FxClient::Tokens tokens(text, FxClient::TOKEN_SEPARATOR);
+    FxClient::TokenIterator cursor = tokens.begin();
+    state.onLineReceived(tokens, cursor, text);
+}
+
+// A listening socket whose accept queue is full: a further connect never completes.
+class FullListener
+{
+public:
+    FullListener()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_listener, 0) != 0)
+            return;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(m_filler, reinterpret_cast<sockaddr*>(&address), length) != 0)
+            m_port = 0;
+    }
+    ~FullListener()
+    {
+        ::close(m_filler);
+        ::close(m_listener);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    quint16 m_port = 0;
+};
 } // namespace
 
 class TestLineClientArea : public QObject
@@ -35,6 +117,7 @@ private:
     std::unique_ptr<ProxyConnector> m_connector;
     std::unique_ptr<WorkingThread> m_thread;
     std::shared_ptr<TestLineClient> m_client;
+    std::shared_ptr<PassCounter> m_passes;
 
     void makeClient(const RemoteAddress& target)
     {
@@ -42,6 +125,8 @@ private:
         m_client->session()->addServer(target);
         m_thread->registerClient(m_client);
     }
+    // A client without servers and without a running worker, for the answer states alone.
+    void makeOfflineClient() { m_client = std::make_shared<TestLineClient>(*m_thread, *m_connector); }
     void startAndLogIn()
     {
         makeClient(RemoteAddress("127.0.0.1", m_server->port()));
@@ -65,11 +150,16 @@ private slots:
         m_server.reset(new ScriptedLineServer);
         m_connector.reset(new ProxyConnector(nullptr));
         m_thread.reset(new WorkingThread("Th_lines", 20, 10, QThread::LowestPriority));
+        m_passes = std::make_shared<PassCounter>(*m_thread);
+        m_thread->registerClient(m_passes);
     }
     void cleanup()
     {
         m_thread->stopWork(10);
         m_client.reset();
+        m_passes.reset();
+        netTimings().retryDelay = 1;
+        netTimings().clockSkew = 0;
         m_thread.reset();
         m_connector.reset();
         m_server.reset();
@@ -205,6 +295,221 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_server->proxyRequests.size(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(m_client->currentState(), StatePtr(&m_client->proxy), 10000);
         QCOMPARE(m_client->getLogicalState(), 1);
+    }
+
+    // Reconnection: the client waits its retry delay, gives up a connect after
+    // its time-out, returns to its first server, and every refused answer
+    // ends the connection. Time is moved on through the library's clock.
+    void reconnect_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("retry delay after a refused login") << "refused login";
+        QTest::newRow("retry delay after a refused connection") << "refused connection";
+        QTest::newRow("connect time-out of 20 s") << "connect time-out";
+        QTest::newRow("return to the first server") << "first server";
+        QTest::newRow("BAD answer to the keep-alive") << "keep-alive BAD";
+        QTest::newRow("BAD answer to an option") << "option BAD";
+    }
+    void reconnect()
+    {
+        QFETCH(QString, scenario);
+        const int delay = 30;
+        netTimings().retryDelay = delay;
+        const Receiver& receiver = Receiver::instance();
+
+        if (scenario == "refused login" || scenario == "refused connection") {
+            quint16 port = m_server->port();
+            if (scenario == "refused login") {
+                m_server->rejectLogin = true;
+            } else {
+                m_server.reset();
+                QTcpServer probe;
+                QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+                port = probe.serverPort();
+            }
+            makeClient(RemoteAddress("127.0.0.1", port));
+            m_thread->startWork();
+            QTRY_COMPARE_WITH_TIMEOUT(receiver.count("disconnected"), 1, 10000);
+            QCOMPARE(m_client->currentState(), StatePtr(&m_client->error));
+            // No second attempt before the delay has passed since the first.
+            QVERIFY(m_passes->runPasses(20));
+            advanceClock(delay - 10);
+            QVERIFY(m_passes->runPasses(20));
+            QCOMPARE(receiver.count("disconnected"), 1);
+            QCOMPARE(m_client->getLogicalState(), 0);
+            if (m_server)
+                QCOMPARE(m_server->connections, 1);
+            advanceClock(10);
+            QTRY_COMPARE_WITH_TIMEOUT(receiver.count("disconnected"), 2, 10000);
+            if (m_server)
+                QCOMPARE(m_server->connections, 2);
+        } else if (scenario == "connect time-out") {
+            FullListener listener;
+            QVERIFY(listener.port() != 0);
+            makeClient(RemoteAddress("127.0.0.1", listener.port()));
+            m_thread->startWork();
+            QTRY_COMPARE_WITH_TIMEOUT(m_client->currentState(), StatePtr(&m_client->connecting), 10000);
+            // The clock counts whole seconds: a margin keeps a second boundary
+            // in real time from firing the time-out early.
+            advanceClock(17);
+            QVERIFY(m_passes->runPasses(20));
+            QCOMPARE(m_client->currentState(), StatePtr(&m_client->connecting));
+            QCOMPARE(receiver.count("disconnected"), 0);
+            advanceClock(3);
+            QTRY_COMPARE_WITH_TIMEOUT(receiver.count("disconnected"), 1, 10000);
+            QCOMPARE(m_client->getLogicalState(), 0);
+        } else if (scenario == "first server") {
+            // The first server turns every connection away until it is healthy again.
+            ScriptedLineServer second;
+            m_server->greeting = "BAD busy\r\n";
+            m_client = std::make_shared<TestLineClient>(*m_thread, *m_connector);
+            m_client->session()->addServer(RemoteAddress("127.0.0.1", m_server->port()));
+            m_client->session()->addServer(RemoteAddress("127.0.0.1", second.port()));
+            m_thread->registerClient(m_client);
+            m_thread->startWork();
+            for (int attempt = 0; attempt < 5 && second.connections == 0; ++attempt) {
+                QTRY_COMPARE_WITH_TIMEOUT(m_client->currentState(), StatePtr(&m_client->error), 10000);
+                advanceClock(delay);
+                QVERIFY(m_passes->runPasses(5));
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(m_client->currentState(), StatePtr(&m_client->idle), 10000);
+            QCOMPARE(second.connections, 1);
+            QVERIFY(!m_client->isUsingFirstServer());
+            const int firstAttempts = m_server->connections;
+            m_server->greeting = "OK\r\n";
+            // The first look off the first server starts its timer.
+            QVERIFY(m_passes->runPasses(5));
+            advanceClock(int(netTimings().firstServerReturn) - 10);
+            QVERIFY(m_passes->runPasses(20));
+            QCOMPARE(m_client->currentState(), StatePtr(&m_client->idle));
+            advanceClock(10);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, firstAttempts + 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_client->currentState(), StatePtr(&m_client->idle), 10000);
+            QVERIFY(m_client->isUsingFirstServer());
+            QCOMPARE(second.closedConnections, 1);
+        } else if (scenario == "keep-alive BAD") {
+            m_server->helloAnswer = "BAD not now\r\n";
+            startAndLogIn();
+            m_client->active.m_keepAlive.setLength(30);
+            m_client->addJob(
+                new TestLineClient::CommandJob<TestLineClient::Active>(*m_client, m_client->active, "STAR"));
+            QTRY_COMPARE_WITH_TIMEOUT(m_client->currentState(), StatePtr(&m_client->active), 10000);
+            advanceClock(int(m_client->active.m_keepAlive.length()));
+            QTRY_VERIFY_WITH_TIMEOUT(m_server->lines.contains("HELO"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(receiver.count("disconnected"), 1, 10000);
+            advanceClock(delay);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 2, 10000);
+        } else if (scenario == "option BAD") {
+            m_server->greeting = "OK\r\n";
+            makeClient(RemoteAddress("127.0.0.1", m_server->port()));
+            m_client->options.addOption("lang", "en");
+            m_client->options.addOption("bad", "1");
+            m_client->options.addOption("depth", "5");
+            m_thread->startWork();
+            QTRY_COMPARE_WITH_TIMEOUT(m_client->currentState(), StatePtr(&m_client->idle), 10000);
+            m_client->addJob(
+                new FxClient::StateJob<TestLineClient, TestLineClient::Options>(*m_client, m_client->options));
+            QTRY_COMPARE_WITH_TIMEOUT(receiver.count("disconnected"), 1, 10000);
+            QCOMPARE(m_server->lines.mid(1), QStringList({"lang=en", "bad=1"}));
+            advanceClock(delay);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 2, 10000);
+        } else {
+            QFAIL("unknown scenario");
+        }
+    }
+
+    // A keep-alive that falls due in the same pass as the streaming state's
+    // own time-out does not hide the silence: the connection is dropped.
+    void keepAliveDoesNotHideTimeout()
+    {
+        startAndLogIn();
+        m_client->active.m_timeout.setLength(30);
+        m_client->active.m_keepAlive.setLength(30);
+        m_client->addJob(new TestLineClient::CommandJob<TestLineClient::Active>(*m_client, m_client->active, "STAR"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->currentState(), StatePtr(&m_client->active), 10000);
+        advanceClock(30);
+        QTRY_COMPARE_WITH_TIMEOUT(Receiver::instance().count("disconnected"), 1, 10000);
+    }
+
+    // Dispatch of one answer line: exactly one handler, with the cursor on the
+    // token behind "OK" or "BAD"; anything else is a failure by default.
+    void answerDispatch_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("OK alone") << QByteArray("OK") << QStringList{"OK@end"};
+        QTest::newRow("OK and words") << QByteArray("OK 12 items") << QStringList{"OK@12"};
+        QTest::newRow("leading blanks") << QByteArray("   OK  done") << QStringList{"OK@done"};
+        QTest::newRow("OK=value") << QByteArray("OK=42") << QStringList{"OK@42"};
+        QTest::newRow("BAD and message") << QByteArray("BAD no such item") << QStringList{"BAD@no"};
+        QTest::newRow("BAD alone") << QByteArray("BAD") << QStringList{"BAD@end"};
+        QTest::newRow("lower case ok") << QByteArray("ok fine") << QStringList{"unknown@ok", "BAD@ok"};
+        QTest::newRow("OK continues") << QByteArray("OKAY") << QStringList{"unknown@OKAY", "BAD@OKAY"};
+        QTest::newRow("BAD continues") << QByteArray("BADGE 1") << QStringList{"unknown@BADGE", "BAD@BADGE"};
+        QTest::newRow("empty line") << QByteArray("") << QStringList{"unknown@end", "BAD@end"};
+        QTest::newRow("blanks only") << QByteArray("   ") << QStringList{"unknown@end", "BAD@end"};
+        QTest::newRow("separators only") << QByteArray("= =") << QStringList{"unknown@end", "BAD@end"};
+        QTest::newRow("data line") << QByteArray("EURUSD 1.1") << QStringList{"unknown@EURUSD", "BAD@EURUSD"};
+    }
+    void answerDispatch()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QStringList, calls);
+        makeOfflineClient();
+        RecordingAnswer answer(*m_client);
+        receive(answer, line);
+        QCOMPARE(answer.calls, calls);
+    }
+
+    // Where the switching answer state leaves the client.
+    void switchOutcome_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("failureState");
+        QTest::addColumn<bool>("ignoreOthers");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("OK") << QByteArray("OK") << true << false << "success";
+        QTest::newRow("OK without failure state") << QByteArray("OK done") << false << false << "success";
+        QTest::newRow("BAD to failure state") << QByteArray("BAD x") << true << false << "failure";
+        QTest::newRow("BAD without failure state") << QByteArray("BAD x") << false << false << "error";
+        QTest::newRow("BAD while ignoring others") << QByteArray("BAD") << true << true << "failure";
+        QTest::newRow("other line to failure state") << QByteArray("what") << true << false << "failure";
+        QTest::newRow("other line without failure state") << QByteArray("what") << false << false << "error";
+        QTest::newRow("other line ignored") << QByteArray("what") << false << true << "stay";
+        QTest::newRow("empty line ignored") << QByteArray("") << true << true << "stay";
+        QTest::newRow("empty line to failure state") << QByteArray("") << true << false << "failure";
+    }
+    void switchOutcome()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, failureState);
+        QFETCH(bool, ignoreOthers);
+        QFETCH(QString, outcome);
+        makeOfflineClient();
+        FxClient::StateSimpleSwitch answer(*m_client, 10, false);
+        FxClient::StateIdle failure(*m_client);
+        answer.m_nextState = &m_client->idle;
+        answer.m_badState = failureState ? &failure : nullptr;
+        answer.m_ignoreOtherLines = ignoreOthers;
+        m_client->switchState(&answer);
+        receive(answer, line);
+        const StatePtr expected = outcome == "success" ? StatePtr(&m_client->idle)
+            : outcome == "failure"                     ? StatePtr(&failure)
+            : outcome == "error"                       ? StatePtr(&m_client->error)
+                                                       : StatePtr(&answer);
+        QCOMPARE(m_client->currentState(), expected);
+    }
+
+    // A switch whose entry fails leaves the client where it was and passes the failure on.
+    void failedSwitchKeepsState()
+    {
+        makeOfflineClient();
+        FxClient::StateSimpleSwitch answer(*m_client, 10, false);
+        FailingEntry failing(*m_client);
+        answer.m_nextState = &failing;
+        m_client->switchState(&answer);
+        QVERIFY_EXCEPTION_THROWN(receive(answer, "OK"), RemoteSessionException);
+        QCOMPARE(m_client->currentState(), StatePtr(&answer));
     }
 
     void proxyTester_data()

@@ -6,7 +6,12 @@
 
 #include <sys/socket.h>
 
+#include <QElapsedTimer>
+
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 
 using namespace fx_common;
@@ -63,6 +68,118 @@ public:
     StateError error;
     Send send;
 };
+
+// What happened on the worker, in order; read from the test thread.
+class EventLog
+{
+public:
+    void add(const QString& item)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_items << item;
+    }
+    QStringList items() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_items;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_items;
+};
+
+// A flag the worker can wait on, with a bound so a broken test cannot hang.
+class Latch
+{
+public:
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    // Waits until opened or until the condition holds (polled), at most 10 s.
+    void wait(const std::function<bool()>& condition = {})
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!m_open && !(condition && condition()) && std::chrono::steady_clock::now() < end)
+            m_changed.wait_for(lock, std::chrono::milliseconds(1));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+// Holds the worker inside a job until its latch opens.
+class GateJob : public WorkingThread::Job
+{
+public:
+    GateJob(Latch& latch, std::function<bool()> until = {}) : m_latch(latch), m_until(std::move(until)) {}
+    void doJob() override { m_latch.wait(m_until); }
+
+private:
+    Latch& m_latch;
+    std::function<bool()> m_until;
+};
+
+// Logs whether it ran or was dropped unrun.
+class RecordJob : public WorkingThread::Job
+{
+public:
+    RecordJob(EventLog& log, const QString& name) : m_log(log), m_name(name) {}
+    ~RecordJob() override
+    {
+        if (!m_ran)
+            m_log.add("dropped " + m_name);
+    }
+    void doJob() override
+    {
+        m_ran = true;
+        m_log.add("ran " + m_name);
+    }
+
+private:
+    EventLog& m_log;
+    QString m_name;
+    bool m_ran = false;
+};
+
+// Logs its start and stop; its stop can be held until a latch opens.
+class RecordingClient : public ClientBase
+{
+public:
+    RecordingClient(WorkingThread& thread, EventLog& log, Latch* holdStop = nullptr)
+        : ClientBase(thread), m_log(log), m_holdStop(holdStop)
+    {
+    }
+    void _start() override { m_log.add("start"); }
+    void _stop() override
+    {
+        m_log.add("stop");
+        if (m_holdStop)
+            m_holdStop->wait();
+    }
+    bool _cron() override { return false; }
+    void prepareSets(FxSocketSet&) override {}
+    void processSets(const FxSocketSet&) override {}
+
+private:
+    EventLog& m_log;
+    Latch* m_holdStop;
+};
+
+bool stopJobQueued(WorkingThread& thread)
+{
+    QMutexLocker lock(&thread.jobQueue().mutex());
+    for (const auto& job : thread.jobQueue().jobs())
+        if (dynamic_cast<const WorkingThread::MassStopJob*>(job.get()))
+            return true;
+    return false;
+}
 
 void deliverPosted()
 {
@@ -189,6 +306,7 @@ private slots:
         m_thread->stopWork(10);
     }
 
+    // A start still queued for a client when it is unregistered never runs.
     void unregisterDropsPendingJobs()
     {
         auto client = addClient();
@@ -200,8 +318,66 @@ private slots:
         QVERIFY(m_thread->jobQueue().isEmpty());
         m_thread->startWork();
         QTRY_COMPARE_WITH_TIMEOUT(other->getLogicalState(), 2, 10000);
+
+        // Registered after the mass start, so only its own start job would start it.
+        m_thread->registerClient(client);
+        Latch gate;
+        EventLog log;
+        m_thread->jobQueue().addJob(new GateJob(gate));
+        client->start();
+        m_thread->unregisterClient(client);
+        QCOMPARE(m_thread->clientCount(), size_t(1));
+        m_thread->jobQueue().addJob(new RecordJob(log, "marker"));
+        gate.open();
+        QTRY_COMPARE_WITH_TIMEOUT(log.items(), QStringList({"ran marker"}), 10000);
         QCOMPARE(client->getLogicalState(), 0);
         QCOMPARE(m_server->connections, 1);
+    }
+
+    // The stop first stops every live client, then drops what was queued
+    // before it: those jobs never run.
+    void stopWorkDropsQueuedJobsAfterClientsStopped()
+    {
+        EventLog log;
+        auto first = std::make_shared<RecordingClient>(*m_thread, log);
+        auto second = std::make_shared<RecordingClient>(*m_thread, log);
+        m_thread->registerClient(first);
+        m_thread->registerClient(second);
+        m_thread->startWork();
+        QTRY_COMPARE_WITH_TIMEOUT(log.items(), QStringList({"start", "start"}), 10000);
+
+        // The gate keeps the queued jobs waiting until the stop has been asked for.
+        Latch gate;
+        WorkingThread* thread = m_thread.get();
+        m_thread->jobQueue().addJob(new GateJob(gate, [thread] { return stopJobQueued(*thread); }));
+        m_thread->jobQueue().addJob(new RecordJob(log, "one"));
+        m_thread->jobQueue().addJob(new RecordJob(log, "two"));
+        m_thread->stopWork(10);
+        QVERIFY(!m_thread->isRunning());
+        QCOMPARE(log.items(), QStringList({"start", "start", "stop", "stop", "dropped one", "dropped two"}));
+        QVERIFY(m_thread->jobQueue().isEmpty());
+    }
+
+    // A client that does not finish its stop holds the GUI thread for the stop
+    // time once, not once for the clients and again for the loop.
+    void stopWorkHasOneDeadline()
+    {
+        EventLog log;
+        Latch release;
+        auto stuck = std::make_shared<RecordingClient>(*m_thread, log, &release);
+        m_thread->registerClient(stuck);
+        m_thread->startWork();
+        QTRY_COMPARE_WITH_TIMEOUT(log.items(), QStringList({"start"}), 10000);
+        QElapsedTimer blocked;
+        blocked.start();
+        m_thread->stopWork(2);
+        const qint64 elapsed = blocked.elapsed();
+        QVERIFY(log.items().contains("stop"));
+        release.open();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_thread->isRunning(), 10000);
+        // Two full waits take at least 4 s; one deadline ends at 2 s.
+        QVERIFY2(elapsed < 3500, qPrintable(QString("stopWork(2) blocked %1 ms").arg(elapsed)));
+        QVERIFY(elapsed >= 1900);
     }
 
     // Delivery is decided when the event arrives, not when it is posted.
