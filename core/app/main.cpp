@@ -94,6 +94,8 @@ int main(int argc, char** argv)
         try {
             application->exec();
         } catch (...) {
+            // The modules still get their stop message below.
+            CoreTextLog().addMessage("Unknown throw in <main> event loop", 0);
         }
     }
 

@@ -70,25 +70,25 @@ int attributeNumber(const CCoreXmlNode* node, const char* name, int fallback)
     return ok ? value : 0;
 }
 
-void setAttribute(CCoreXmlDocument* document, CCoreXmlNode* node, const char* name, const QString& value)
+// False when the attribute could not be made (out of memory).
+bool setAttribute(CCoreXmlDocument* document, CCoreXmlNode* node, const char* name, const QString& value)
 {
     const QString key = QString::fromLatin1(name);
     if (CCoreXmlAttribute* found = node->FindAttribute(key)) {
         found->value = value;
-        return;
+        return true;
     }
     CCoreXmlAttribute* created = document->NewAttribute(key, value);
     if (!created)
-        throw QString("Error in <CListConfigs> out of memory");
+        return false;
     node->AddAttribute(created);
+    return true;
 }
 
+// The document's root under that name; null when it could not be made.
 CCoreXmlNode* bindRoot(CCoreXmlDocument* document, const char* name)
 {
-    CCoreXmlNode* root = document->CreateElement(nullptr, QString::fromLatin1(name), 0);
-    if (!root)
-        throw QString("Error in <CListConfigs> out of memory");
-    return root;
+    return document->CreateElement(nullptr, QString::fromLatin1(name), 0);
 }
 
 QStringList listFolder(const QString& folder, const QStringList& filters)
@@ -216,11 +216,6 @@ CListConfigItem::CListConfigItem(const QString& filePath_)
 {
 }
 
-CListConfigItem::CListConfigItem(const QString& filePath_, const QString& sourceFile) : CListConfigItem(filePath_)
-{
-    ReadFromXML(sourceFile, false);
-}
-
 CListConfigItem::CListConfigItem(const CListConfigItem& other)
     : filePath(other.filePath), name(other.name), title(other.title), type(other.type),
       minorVersion(other.minorVersion), middleVersion(other.middleVersion), majorVersion(other.majorVersion)
@@ -269,24 +264,29 @@ void CListConfigItem::clearModules()
     m_modules.clear();
 }
 
-void CListConfigItem::ReadFromXML(const QString& file, bool zeroMissingVersions)
+bool CListConfigItem::ReadFromXML(const QString& file, bool zeroMissingVersions, QString* error)
 {
+    const auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
     const QString failure = "Error in <CListConfigItem::ReadFromXML> XML not creating.";
     if (!QFileInfo(file).isFile())
-        throw failure;
+        return fail(failure);
     std::unique_ptr<Document> document;
     try {
         document.reset(new Document(file, true));
     } catch (...) {
-        throw failure;
+        return fail(failure);
     }
     // A file that does not parse, or whose root is another document's, is no
     // configuration file.
     CCoreXmlNode* root = (*document)->Root();
     if (!root)
-        throw failure;
+        return fail(failure);
     if (root->Name() != RootConfig)
-        throw QString("Error in <CListConfigItem::ReadFromXML> not a configuration file: " + file);
+        return fail("Error in <CListConfigItem::ReadFromXML> not a configuration file: " + file);
     // Without "ListDlls" every value takes its default.
     CCoreXmlNode* list = (*document)->FindElement(root, ListNode);
     name = attribute(list, "InternalName", QString());
@@ -322,48 +322,53 @@ void CListConfigItem::ReadFromXML(const QString& file, bool zeroMissingVersions)
                 item->info.majorVersion = 0;
             }
             m_modules.append(item.release());
-        } catch (const QString& text) {
-            logFailure(text);
         } catch (const std::bad_alloc&) {
             logFailure("Error in <CListConfigItem::ReadFromXML> out of memory");
         }
     }
+    return true;
 }
 
 bool CListConfigItem::Save() const
 {
+    const QString outOfMemory = "Error in <CListConfigItem::Save> out of memory";
     try {
         Document document(filePath, true);
         CCoreXmlNode* root = bindRoot(document.get(), RootConfig);
-        CCoreXmlNode* list = document->FindElement(root, ListNode);
-        if (!list)
+        CCoreXmlNode* list = root ? document->FindElement(root, ListNode) : nullptr;
+        if (root && !list)
             list = document->CreateElement(root, ListNode, 0);
-        if (!list)
-            throw QString("Error in <CListConfigItem::Save> out of memory");
+        if (!list) {
+            logFailure(outOfMemory);
+            return false;
+        }
         list->Clear();
-        setAttribute(document.get(), list, "InternalName", name);
-        setAttribute(document.get(), list, "Title", title);
-        setAttribute(document.get(), list, "Type", QString::number(type));
-        setAttribute(document.get(), list, "MinorVersion", QString::number(minorVersion));
-        setAttribute(document.get(), list, "MidleVersion", QString::number(middleVersion));
-        setAttribute(document.get(), list, "MajorVersion", QString::number(majorVersion));
+        bool made = setAttribute(document.get(), list, "InternalName", name) &&
+                    setAttribute(document.get(), list, "Title", title) &&
+                    setAttribute(document.get(), list, "Type", QString::number(type)) &&
+                    setAttribute(document.get(), list, "MinorVersion", QString::number(minorVersion)) &&
+                    setAttribute(document.get(), list, "MidleVersion", QString::number(middleVersion)) &&
+                    setAttribute(document.get(), list, "MajorVersion", QString::number(majorVersion));
         for (const CConfigModuleItem* item : m_modules) {
+            if (!made)
+                break;
             if (item->typeInConfig == 2 || item->typeInConfig == 3)
                 continue;
             CCoreXmlNode* node = document->CreateElement(list, ItemNode, 1);
-            if (!node)
-                throw QString("Error in <CListConfigItem::Save> out of memory");
-            setAttribute(document.get(), node, "NameFile", item->fileName);
-            setAttribute(document.get(), node, "Path", item->folder);
-            setAttribute(document.get(), node, "Desc", QString::fromLocal8Bit(moduleName(item->info)));
-            setAttribute(document.get(), node, "MinorVersion", QString::number(item->info.minorVersion));
-            setAttribute(document.get(), node, "MidleVersion", QString::number(item->info.middleVersion));
-            setAttribute(document.get(), node, "MajorVersion", QString::number(item->info.majorVersion));
-            setAttribute(document.get(), node, "TypeInConfig", QString::number(item->typeInConfig));
+            made = node && setAttribute(document.get(), node, "NameFile", item->fileName) &&
+                   setAttribute(document.get(), node, "Path", item->folder) &&
+                   setAttribute(document.get(), node, "Desc", QString::fromLocal8Bit(moduleName(item->info))) &&
+                   setAttribute(document.get(), node, "MinorVersion", QString::number(item->info.minorVersion)) &&
+                   setAttribute(document.get(), node, "MidleVersion", QString::number(item->info.middleVersion)) &&
+                   setAttribute(document.get(), node, "MajorVersion", QString::number(item->info.majorVersion)) &&
+                   setAttribute(document.get(), node, "TypeInConfig", QString::number(item->typeInConfig));
+        }
+        if (!made) {
+            // A half-built document is never written over the file.
+            logFailure(outOfMemory);
+            return false;
         }
         return document.Save();
-    } catch (const QString& text) {
-        logFailure(text);
     } catch (...) {
         logFailure("Error in <CListConfigItem::Save> " + filePath);
     }
@@ -505,6 +510,7 @@ CListConfigs& CListConfigs::operator=(const CListConfigs& other)
             if (AddConfig(copy.get()) == copy.get())
                 copy.release();
         } catch (...) {
+            CoreTextLog().addMessage("Error in <CListConfigs::operator=> configuration not copied: " + item->name, 0);
         }
     }
     m_current = FindByName(current);
@@ -583,8 +589,6 @@ void CListConfigs::Load()
                 m_nameConfig = m_current->name;
             }
         }
-    } catch (const QString& text) {
-        logFailure(text);
     } catch (...) {
         logFailure("Error in <CListConfigs::Load> default configuration");
     }
@@ -601,11 +605,13 @@ void CListConfigs::ReadConfigFiles()
     for (const QString& file : listFolder(SettingsFolder(), QStringList() << "*.xml")) {
         try {
             std::unique_ptr<CListConfigItem> item(new CListConfigItem(file));
-            item->ReadFromXML(true);
+            QString error;
+            if (!item->ReadFromXML(true, &error)) {
+                logFailure(error);
+                continue;
+            }
             if (AddConfig(item.get()) == item.get())
                 item.release();
-        } catch (const QString& text) {
-            logFailure(text);
         } catch (...) {
             logFailure("Error in <CListConfigs::ReadConfigFiles> " + file);
         }
@@ -628,11 +634,13 @@ void CListConfigs::SaveMainCfg()
     try {
         Document document(SettingsFolder() + "/" + MainFile, true);
         CCoreXmlNode* root = bindRoot(document.get(), RootMain);
-        root->Clear();
-        setAttribute(document.get(), root, "NameConfig", m_nameConfig);
+        if (root)
+            root->Clear();
+        if (!root || !setAttribute(document.get(), root, "NameConfig", m_nameConfig)) {
+            logFailure("Error in <CListConfigs::SaveMainCfg> out of memory");
+            return;
+        }
         document.Save();
-    } catch (const QString& text) {
-        logFailure(text);
     } catch (...) {
         logFailure(QString("Error in <CListConfigs::SaveMainCfg> ") + MainFile);
     }
@@ -698,8 +706,6 @@ CListConfigItem* CListConfigs::CreateDefaultConfig(const QString& filePath, cons
         item.reset(new CListConfigItem(filePath, name, DefaultTitle, 1));
         AddKnownModules(item.get(), ModuleFolder(), known);
         return item.release();
-    } catch (const QString& text) {
-        logFailure(text);
     } catch (...) {
         logFailure("Error in <CListConfigs::CreateDefaultConfig> " + filePath);
     }
@@ -870,12 +876,13 @@ int CListConfigs::ImportConfig(const QString& path)
         // so that the user's file is never changed by an import.
         QTemporaryDir scratch;
         const QString copy = scratch.filePath("import.xml");
-        if (!scratch.isValid() || !QFileInfo(path).isFile() || !QFile::copy(path, copy))
-            throw QString("Error in <CListConfigItem::ReadFromXML> XML not creating.");
-        imported.reset(new CListConfigItem(target, copy));
-    } catch (const QString& text) {
-        logFailure(text);
-        return 1;
+        QString error = "Error in <CListConfigItem::ReadFromXML> XML not creating.";
+        imported.reset(new CListConfigItem(target));
+        if (!scratch.isValid() || !QFileInfo(path).isFile() || !QFile::copy(path, copy) ||
+            !imported->ReadFromXML(copy, false, &error)) {
+            logFailure(error);
+            return 1;
+        }
     } catch (...) {
         logFailure("Error in <CListConfigs::ImportConfig> " + path);
         return 1;

@@ -51,15 +51,17 @@ class CListConfigItem
 public:
     CListConfigItem(const QString& filePath, const QString& name, const QString& title, int type);
     explicit CListConfigItem(const QString& filePath);
-    // Reads the source file (versions kept); the configuration keeps filePath.
-    CListConfigItem(const QString& filePath, const QString& sourceFile);
     CListConfigItem(const CListConfigItem& other);
     CListConfigItem& operator=(const CListConfigItem& other);
     ~CListConfigItem();
 
-    // Both throw a QString on failure.
-    void ReadFromXML(const QString& file, bool zeroMissingVersions);
-    void ReadFromXML(bool zeroMissingVersions) { ReadFromXML(filePath, zeroMissingVersions); }
+    // False with the reason in *error when the file is no readable
+    // configuration; an entry that cannot be kept is logged and skipped.
+    bool ReadFromXML(const QString& file, bool zeroMissingVersions, QString* error);
+    bool ReadFromXML(bool zeroMissingVersions, QString* error = nullptr)
+    {
+        return ReadFromXML(filePath, zeroMissingVersions, error);
+    }
     // False when the file could not be written (logged).
     bool Save() const;
 

@@ -1,5 +1,7 @@
 #include "core/i18n/languagelist.h"
 
+#include "core/app/corecontext.h"
+
 #include "core/app/core.h"
 #include "modkit/settings/inifiles.h"
 #include "modkit/text/unicodestring.h"
@@ -167,6 +169,7 @@ void CLanguageList::Load(const QString& folder)
             item->CollectFiles(folder);
             m_languages.append(item.release());
         } catch (const std::bad_alloc&) {
+            CoreTextLog().addMessage("Error in <CLanguageList::Load> out of memory, language left out: " + language, 0);
         }
     }
     if (m_languages.isEmpty())

@@ -273,5 +273,7 @@ void CModule::ReportUnknownThrow(const char* where)
         *m_log << LOG_SYSTEM << LOG_FATAL << text << "|" << where << LOG_END;
         m_textLog.addMessage(text + " " + where, 0);
     } catch (...) {
+        // Reporting runs inside the entry point's own catch: a failing log
+        // must not throw out of the module.
     }
 }
