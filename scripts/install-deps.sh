@@ -4,13 +4,27 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
-  qtbase5-dev qtbase5-dev-tools libqt5xml5 libqt5network5 libqt5printsupport5
-  qtmultimedia5-dev qttools5-dev-tools
-  qtkeychain-qt5-dev
-  libxerces-c-dev liblog4cplus-dev zlib1g-dev libbz2-dev libboost-dev
-  libbenchmark-dev
-  xvfb xauth
+  build-essential            # the C++17 compiler and make
+  cmake                      # the build
+  ninja-build                # the faster generator the Makefile prefers
+  ccache                     # rebuilds of unchanged sources come from the cache
+  pkg-config                 # finds the libraries below for CMake
+  qtbase5-dev                # Qt 5.15: core, GUI, widgets, network, XML, print support, test
+  qtbase5-dev-tools          # moc and rcc
+  libqt5xml5                 # the core's second XML reader (SAX)
+  libqt5network5             # Qt sockets of the first-generation client socket
+  libqt5printsupport5        # printing of reports, tables and charts
+  qtmultimedia5-dev          # QSound where a window plays a sound file
+  qttools5-dev-tools         # translation tools for the language files
+  qtkeychain-qt5-dev         # passwords the program must send later live in the desktop keyring
+  libxerces-c-dev            # the core's main XML reader (SAX2)
+  liblog4cplus-dev           # the core's file logger
+  zlib1g-dev                 # gzip packing of log files
+  libbz2-dev                 # bzip2 history streams of the quote transport
+  libboost-dev               # header-only buffers, formatting and tokenizing of the network library
+  libbenchmark-dev           # the benchmarks under bench/
+  xvfb                       # a virtual display for `make run` and screenshots without a desktop
+  xauth                      # needed by xvfb-run
 )
 
 missing=()
