@@ -42,7 +42,7 @@ private slots:
     void namedConfigurationIsCurrent()
     {
         ConfigFixture f;
-        QVERIFY(QFile::copy(fixture("CfgAlpha"), f.modules + "/libCfgAlpha.so"));
+        QVERIFY(QFile::copy(fixture("fxfix_cfgalpha"), f.modules + "/libCfgAlpha.so"));
         writeBytes(f.etc + "/MainCfg.qxm", mainCfgXml("Second"));
         writeBytes(f.etc + "/a_first.xml",
                    configXml("First", "One", 0, 1, 0, 0, {{"libX.so", "/opt", "X", 1, 1, 1, 0}}));
@@ -123,12 +123,12 @@ private slots:
     void defaultConfigurationFromModuleFolder()
     {
         ConfigFixture f;
-        QVERIFY(QFile::copy(fixture("CfgAlpha"), f.modules + "/libChartModule.so"));
-        QVERIFY(QFile::copy(fixture("CfgBeta"), f.modules + "/libaaa.so"));
-        QVERIFY(QFile::copy(fixture("CfgAlpha"), f.modules + "/libnewsfeedmodule.so"));
-        QVERIFY(QFile::copy(fixture("CfgOld"), f.modules + "/libbbb.so"));
+        QVERIFY(QFile::copy(fixture("fxfix_cfgalpha"), f.modules + "/libChartModule.so"));
+        QVERIFY(QFile::copy(fixture("fxfix_cfgbeta"), f.modules + "/libaaa.so"));
+        QVERIFY(QFile::copy(fixture("fxfix_cfgalpha"), f.modules + "/libnewsfeedmodule.so"));
+        QVERIFY(QFile::copy(fixture("fxfix_cfgold"), f.modules + "/libbbb.so"));
         writeBytes(f.modules + "/libbroken.so", "not a library");
-        QVERIFY(QFile::link(fixture("CfgBeta"), f.modules + "/liblinked.so"));
+        QVERIFY(QFile::link(fixture("fxfix_cfgbeta"), f.modules + "/liblinked.so"));
         writeBytes(f.modules + "/readme.txt", "text");
 
         CListConfigs& list = f.core->Configurations();
@@ -210,11 +210,11 @@ private slots:
     void coreLoadsExactlyTheActiveModules()
     {
         ConfigFixture f;
-        QVERIFY(QFile::copy(fixture("CfgAlpha"), f.modules + "/libCfgAlpha.so"));
-        QVERIFY(QFile::copy(fixture("CfgBeta"), f.modules + "/libCfgBeta.so"));
-        QVERIFY(QFile::copy(fixture("CfgOld"), f.modules + "/libunused.so"));
-        QVERIFY(QFile::link(fixture("CfgAlpha"), f.modules + "/liblinked.so"));
-        const QString outside = QFileInfo(fixture("CfgAlpha")).absolutePath();
+        QVERIFY(QFile::copy(fixture("fxfix_cfgalpha"), f.modules + "/libCfgAlpha.so"));
+        QVERIFY(QFile::copy(fixture("fxfix_cfgbeta"), f.modules + "/libCfgBeta.so"));
+        QVERIFY(QFile::copy(fixture("fxfix_cfgold"), f.modules + "/libunused.so"));
+        QVERIFY(QFile::link(fixture("fxfix_cfgalpha"), f.modules + "/liblinked.so"));
+        const QString outside = QFileInfo(fixture("fxfix_cfgalpha")).absolutePath();
         writeBytes(f.etc + "/MainCfg.qxm", mainCfgXml("Mine"));
         writeBytes(f.etc + "/mine.xml",
                    configXml("Mine", "M", 1, 1, 0, 0,
@@ -246,8 +246,8 @@ private slots:
     void defaultConfigurationLoadsInFileOrder()
     {
         ConfigFixture f;
-        QVERIFY(QFile::copy(fixture("CfgBeta"), f.modules + "/libB.so"));
-        QVERIFY(QFile::copy(fixture("CfgAlpha"), f.modules + "/liba.so"));
+        QVERIFY(QFile::copy(fixture("fxfix_cfgbeta"), f.modules + "/libB.so"));
+        QVERIFY(QFile::copy(fixture("fxfix_cfgalpha"), f.modules + "/liba.so"));
         f.core->LoadConfigurations();
         f.core->LoadModules();
         QStringList loaded;

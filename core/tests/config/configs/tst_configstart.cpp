@@ -63,8 +63,8 @@ private slots:
         const QString modules = dir.path() + "/root/lib/quarneforex";
         const QString etc = dir.path() + "/home/.quarneforex/etc";
         QDir().mkpath(modules);
-        QVERIFY(QFile::copy(fixture("CfgAlpha"), modules + "/libCfgAlpha.so"));
-        QVERIFY(QFile::copy(fixture("CfgBeta"), modules + "/libCfgBeta.so"));
+        QVERIFY(QFile::copy(fixture("fxfix_cfgalpha"), modules + "/libCfgAlpha.so"));
+        QVERIFY(QFile::copy(fixture("fxfix_cfgbeta"), modules + "/libCfgBeta.so"));
         writeBytes(etc + "/MainCfg.qxm", mainCfgXml("Chosen"));
         writeBytes(etc + "/a.xml",
                    configXml("All", "A", 1, 1, 0, 0,
@@ -72,7 +72,7 @@ private slots:
         writeBytes(etc + "/b.xml",
                    configXml("Chosen", "C", 1, 1, 0, 0,
                              {{"libCfgBeta.so", QString(), "CfgBeta"},
-                              {"libCfgAlpha.so", QFileInfo(fixture("CfgAlpha")).absolutePath(), "CfgAlpha"}}));
+                              {"libCfgAlpha.so", QFileInfo(fixture("fxfix_cfgalpha")).absolutePath(), "CfgAlpha"}}));
         writeBytes(etc + "/c.xml", "broken");
         const QByteArray chosenBefore = readBytes(etc + "/b.xml");
 

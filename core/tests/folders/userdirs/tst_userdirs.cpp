@@ -156,7 +156,7 @@ private slots:
         QVERIFY(QDir().mkpath(root + "/lib/quarneforex"));
         QVERIFY(QFile::copy(binary, root + "/bin/tradeterm"));
         QFile::setPermissions(root + "/bin/tradeterm", QFile::permissions(binary));
-        QVERIFY(QFile::copy(fixtures + "/libMarkerModule.so", root + "/lib/quarneforex/libMarkerModule.so"));
+        QVERIFY(QFile::copy(fixtures + "/libfxfix_marker.so", root + "/lib/quarneforex/libfxfix_marker.so"));
         writeFile(root + "/share/apps/quarneforex/etc/vormi.cfg",
                   branch ? "[BRANCH]\r\nEnable=1\r\n" : "[BRANCH]\r\nEnable=0\r\n");
         const QString home = homeIsRoot ? top.path() + "/INSTALL" : top.path() + "/home";

@@ -53,12 +53,12 @@ class TestGameMode : public QObject
         m_core.reset(new CCore());
         m_core->SetPaths(m_dir->path() + "/root", m_dir->path() + "/home");
         if (withServer) {
-            QVERIFY(startFixtures(*m_core, {"fx02_recorder", "fx_gmserver"}));
-            m_gameTests = reinterpret_cast<int (*)()>(QLibrary(fixturePath("fx_gmserver")).resolve("FixtureGameTests"));
+            QVERIFY(startFixtures(*m_core, {"fxfix_recorder", "fxfix_gmserver"}));
+            m_gameTests = reinterpret_cast<int (*)()>(QLibrary(fixturePath("fxfix_gmserver")).resolve("FixtureGameTests"));
         } else {
-            QVERIFY(startFixtures(*m_core, {"fx02_recorder"}));
+            QVERIFY(startFixtures(*m_core, {"fxfix_recorder"}));
         }
-        QLibrary recorder(fixturePath("fx02_recorder"));
+        QLibrary recorder(fixturePath("fxfix_recorder"));
         reinterpret_cast<void (*)(FixtureHook)>(recorder.resolve("FixtureSetHook"))(&onMessage);
 
         // the recorder subscribes an interface of its own to both mode events

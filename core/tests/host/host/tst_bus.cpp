@@ -86,8 +86,8 @@ private slots:
     void init()
     {
         core = new CCore();
-        a = attach("libfx02_recorder.so");
-        b = attach("libfx07_recorder_b.so");
+        a = attach("libfxfix_recorder.so");
+        b = attach("libfxfix_recorder_b.so");
         QVERIFY(a.identity && b.identity && a.count && b.count);
         core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
         a.clear();
@@ -402,7 +402,7 @@ private slots:
 
     void throwingReceiverDoesNotStopBroadcast()
     {
-        Plugin u = attach("libfx05_underscore.so");
+        Plugin u = attach("libfxfix_underscore.so");
         QVERIFY(u.identity);
         core->BroadcastMessage(9999, 0, 0);
         QCOMPARE(a.records(9999).size(), 1);

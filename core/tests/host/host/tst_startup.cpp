@@ -8,7 +8,7 @@
 #include <QtTest>
 
 namespace {
-const QString kAll = "fx01_throwing,fx02_recorder,fx03_version6,fx04_noreceive,fx05_underscore,fx06_mainwindow";
+const QString kAll = "fxfix_throwing,fxfix_recorder,fxfix_version6,fxfix_noreceive,fxfix_underscore,fxfix_mainwindow";
 
 struct RunResult
 {
@@ -113,7 +113,7 @@ private slots:
 
         QTest::newRow("normal run") << kAll << QStringList() << false << false
                                     << QStringList{"3007", "3115", "3004", "3066", "3005"} << fullMain << menu;
-        QTest::newRow("no main window") << "fx02_recorder" << QStringList() << false << false
+        QTest::newRow("no main window") << "fxfix_recorder" << QStringList() << false << false
                                         << QStringList{"3007", "3115", "3004", "3005"} << QStringList()
                                         << QStringList();
         QTest::newRow("main window refuses")

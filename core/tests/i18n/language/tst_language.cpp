@@ -61,7 +61,7 @@ private:
         m_core.reset(new CCore());
         m_core->SetPaths(m_root, m_home);
         if (withProbe) {
-            const QString probe = QString::fromLocal8Bit(qgetenv("FX_FIXTURE_DIR")) + "/libLanguageProbeModule.so";
+            const QString probe = QString::fromLocal8Bit(qgetenv("FX_FIXTURE_DIR")) + "/libfxfix_languageprobe.so";
             QCOMPARE(m_core->LoadModule(probe, nullptr), 0);
             m_core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
             QLibrary library(probe);

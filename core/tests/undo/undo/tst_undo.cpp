@@ -88,7 +88,7 @@ private slots:
     void init()
     {
         m_core.reset(new CCore());
-        const QString path = QDir(qEnvironmentVariable("FX_FIXTURE_DIR")).filePath("libfxUndoFixture.so");
+        const QString path = QDir(qEnvironmentVariable("FX_FIXTURE_DIR")).filePath("libfxfix_undo.so");
         QCOMPARE(m_core->LoadModule(path, nullptr), 0);
         m_core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
         m_core->CreateInterfaces(0, nullptr);
