@@ -358,8 +358,12 @@ unsigned short* Strupr(unsigned short* text)
 {
     if (!text)
         return nullptr;
-    const QString original = QString::fromUtf16(text);
-    const int length = original.size();
+    // The units as they are: fromUtf16 would drop a leading byte-order mark,
+    // and the result would no longer match the text it is written over.
+    int length = 0;
+    while (text[length])
+        ++length;
+    const QString original(reinterpret_cast<const QChar*>(text), length);
     // Qt's case mapping reads past an unpaired surrogate once the text has
     // grown (as with a sharp s before it): it then takes the next unit, or
     // the terminator, as the other half. So the runs between unpaired

@@ -272,6 +272,7 @@ private slots:
         QTest::newRow("two high surrogates then pair")
             << units({0xd801, 0xd801, 0xdc28, 0xdf}) << units({0xd801, 0xd801, 0xdc00, 'S', 'S'});
         QTest::newRow("pair outside the basic plane") << units({0xd801, 0xdc28, 'b'}) << units({0xd801, 0xdc00, 'B'});
+        QTest::newRow("byte-order mark kept") << units({0xfeff, 'a', 'b'}) << units({0xfeff, 'A', 'B'});
         QTest::newRow("empty") << units({}) << units({});
     }
     void struprUtf16()
