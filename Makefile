@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # Ninja when it is there; a build folder keeps the generator it was made with.
 GEN = $$( [ -f $(1)/CMakeCache.txt ] || ! command -v ninja >/dev/null 2>&1 || echo "-G Ninja" )
 
-.PHONY: run test bench deps build
+.PHONY: run test bench fuzz deps build
 
 deps:
 	./scripts/install-deps.sh
@@ -32,3 +32,19 @@ bench: deps
 	cmake -S . -B build-bench $(call GEN,build-bench) -DCMAKE_BUILD_TYPE=Release -DFX_BUILD_TESTS=OFF -DFX_BUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	cd build-bench && for b in bench/*; do if [ -x "$$b" ]; then "$$b" || exit 1; fi; done
+
+# Builds the fuzz targets with clang in build-fuzz (the libraries they link
+# too) and runs each for FUZZ_SECONDS from its seed corpus. New inputs go to
+# build-fuzz/corpus/<target>, findings to build-fuzz/findings/<target>.
+FUZZ_SECONDS ?= 20
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(call GEN,build-fuzz) -DCMAKE_BUILD_TYPE=Debug \
+	      -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	      -DFX_BUILD_TESTS=OFF -DFX_BUILD_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	cd build-fuzz && for f in fuzzers/fuzz_*; do t=$$(basename $$f); \
+	      mkdir -p corpus/$$t findings/$$t && \
+	      echo "== $$t" && \
+	      QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ./$$f -max_total_time=$(FUZZ_SECONDS) \
+	        -print_final_stats=1 -artifact_prefix=findings/$$t/ corpus/$$t ../fuzz/corpus/$$t || exit 1; \
+	done

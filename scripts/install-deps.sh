@@ -23,6 +23,9 @@ PACKAGES=(
   libbz2-dev                 # bzip2 history streams of the quote transport
   libboost-dev               # header-only buffers, formatting and tokenizing of the network library
   libbenchmark-dev           # the benchmarks under bench/
+  clang                      # `make fuzz`: the fuzz targets build with clang's libFuzzer
+  libclang-rt-dev            # `make fuzz`: libFuzzer and clang's sanitizer runtimes
+  libomp-dev                 # `make fuzz`: clang's OpenMP for the core library the XML targets link
   xvfb                       # a virtual display for `make run` and screenshots without a desktop
   xauth                      # needed by xvfb-run
 )

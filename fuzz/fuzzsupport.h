@@ -1,0 +1,58 @@
+// Small pieces the fuzz targets share: one scratch folder per process (the
+// readers take file names), whole-file writes, and properties that fail
+// like a crash.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzz {
+
+// The process's scratch folder; HOME points into it, so nothing a target
+// does lands in a real home.
+inline const QString& scratchFolder()
+{
+    // Memory-backed when the system has it: the readers rewrite their files
+    // through a sync to disk, which would otherwise set the pace.
+    static const bool shared = QFileInfo("/dev/shm").isDir() && QFileInfo("/dev/shm").isWritable();
+    static QTemporaryDir dir(shared ? QString("/dev/shm/tradeterm-fuzz-XXXXXX")
+                                    : QDir::tempPath() + "/tradeterm-fuzz-XXXXXX");
+    static const QString path = [] {
+        if (!dir.isValid())
+            std::abort();
+        qputenv("HOME", dir.path().toLocal8Bit());
+        QDir(dir.path()).mkpath("temp");
+        return dir.path();
+    }();
+    return path;
+}
+
+inline QString scratchFile(const char* name)
+{
+    return scratchFolder() + '/' + QString::fromLatin1(name);
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
+}
+
+// A property the parser must keep; a failure is reported like a crash.
+#define FUZZ_REQUIRE(condition)                                                                   \
+    do {                                                                                          \
+        if (!(condition)) {                                                                       \
+            std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                         \
+        }                                                                                         \
+    } while (false)
+
+} // namespace fuzz
