@@ -1,9 +1,9 @@
 // The configuration messages on their records, through the core's switch:
 // 3085-3091 and 3209, the import of a configuration file and the adding of
 // a module.
+#include "core/testing/xercesscope.h"
 #include "configfixture.h"
 
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include "modkit/records/configrecords.h"
 #include "modkit/records/coremessages.h"
@@ -63,9 +63,9 @@ class TestConfigMessages : public QObject
 {
     Q_OBJECT
 
+    fxtest::XercesScope m_xerces; // first in, last out: every document lives inside it
+
 private slots:
-    void initTestCase() { xercesc::XMLPlatformUtils::Initialize(); }
-    void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
 
     void configList_data()
     {

@@ -1,9 +1,9 @@
 // The list of module configurations: reading the etc folder, the default
 // configuration built from the module folder, broken files, and the core's
 // loading of exactly the active configuration's modules.
+#include "core/testing/xercesscope.h"
 #include "configfixture.h"
 
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include "core/host/connectedmodule.h"
 #include "core/config/listconfigs.h"
@@ -32,9 +32,9 @@ class TestConfigs : public QObject
 {
     Q_OBJECT
 
+    fxtest::XercesScope m_xerces; // first in, last out: every document lives inside it
+
 private slots:
-    void initTestCase() { xercesc::XMLPlatformUtils::Initialize(); }
-    void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
 
     // The saved next-load name picks the configuration; of two files with one
     // internal name the first in case-insensitive file order is listed; and

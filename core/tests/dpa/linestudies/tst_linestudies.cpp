@@ -1,6 +1,7 @@
 // Line studies of data-point arrays and the saving of arrays, driven through
 // the real core with the registry's provider and subscriber fixtures and a
 // drawing-tools fixture module.
+#include "core/testing/xercesscope.h"
 #include "core/app/core.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dparecords.h"
@@ -17,7 +18,6 @@
 
 #include "core/tests/dpa/registry/fixtures/dpatestevents.h"
 
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstring>
 #include <memory>
@@ -25,6 +25,8 @@
 class TestLineStudies : public QObject
 {
     Q_OBJECT
+
+    fxtest::XercesScope m_xerces; // first in, last out: every document lives inside it
 
     QTemporaryDir m_dir;
     std::unique_ptr<CCore> m_core;
@@ -225,13 +227,11 @@ class TestLineStudies : public QObject
 private slots:
     void initTestCase()
     {
-        xercesc::XMLPlatformUtils::Initialize();
         QVERIFY(m_dir.isValid());
         qputenv("HOME", m_dir.path().toLocal8Bit());
         QVERIFY(QDir::setCurrent(m_dir.path()));
         QDir().mkpath("temp");
     }
-    void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
 
     void init()
     {

@@ -1,3 +1,4 @@
+#include "core/testing/xercesscope.h"
 #include "core/app/core.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/text/unicodestring.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstring>
 #include <memory>
@@ -31,6 +31,8 @@ QString askFolder(CCore& core, int code)
 class TestFolders : public QObject
 {
     Q_OBJECT
+
+    fxtest::XercesScope m_xerces; // first in, last out: every document lives inside it
 
 private:
     QTemporaryDir m_dir;
@@ -109,10 +111,8 @@ private slots:
         qputenv("HOME", m_home.toLocal8Bit());
         QDir::setCurrent(m_dir.path());
         QDir().mkpath("temp");
-        xercesc::XMLPlatformUtils::Initialize();
     }
 
-    void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
 
     void init()
     {

@@ -1,6 +1,7 @@
 // Language files in UTF-8, in CP1251 and with a codec nobody knows; the
 // language messages 3116-3118; module texts after a full selection; the
 // language files shown among the modules of the current configuration.
+#include "core/testing/xercesscope.h"
 #include "core/tests/config/configs/configfixture.h"
 
 #include "modkit/records/configrecords.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QTextCodec>
 
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstring>
 #include <vector>
@@ -76,9 +76,9 @@ class TestLanguageFiles : public QObject
 {
     Q_OBJECT
 
+    fxtest::XercesScope m_xerces; // first in, last out: every document lives inside it
+
 private slots:
-    void initTestCase() { xercesc::XMLPlatformUtils::Initialize(); }
-    void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
 
     void languageMessages()
     {

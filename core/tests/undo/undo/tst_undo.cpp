@@ -1,5 +1,6 @@
 // The undo history through the real core with a fixture module that keeps
 // its state in the step's documents and restores it on replay.
+#include "core/testing/xercesscope.h"
 #include "core/app/core.h"
 #include "modkit/records/coremessages.h"
 #include "fixture_protocol.h"
@@ -9,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstring>
 
@@ -23,6 +23,8 @@ FX_WPARAM w(void* p)
 class UndoTest : public QObject
 {
     Q_OBJECT
+
+    fxtest::XercesScope m_xerces; // first in, last out: every document lives inside it
 
     void* fixtureHandle()
     {
@@ -79,12 +81,10 @@ class UndoTest : public QObject
 private slots:
     void initTestCase()
     {
-        xercesc::XMLPlatformUtils::Initialize();
         QVERIFY(m_home.isValid());
         qputenv("HOME", m_home.path().toLocal8Bit());
         QVERIFY(QDir::setCurrent(m_home.path()));
     }
-    void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
     void init()
     {
         m_core.reset(new CCore());

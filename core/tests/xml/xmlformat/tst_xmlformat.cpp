@@ -1,5 +1,6 @@
 // The written form of the core's XML documents, byte for byte, and the
 // backup rule of their files.
+#include "core/testing/xercesscope.h"
 #include "core/xml/xmldocument.h"
 #include "core/xml/xmlprotector.h"
 #include "core/xml/xmlwriter.h"
@@ -16,7 +17,6 @@
 
 #include "modkit/testing/fxtestfiles.h"
 
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include <sys/resource.h>
 #include <csignal>
@@ -43,16 +43,16 @@ class XmlFormatTest : public QObject
 {
     Q_OBJECT
 
+    fxtest::XercesScope m_xerces; // first in, last out: every document lives inside it
+
 private slots:
     void initTestCase()
     {
-        xercesc::XMLPlatformUtils::Initialize();
         QVERIFY(m_home.isValid());
         qputenv("HOME", m_home.path().toLocal8Bit());
         QVERIFY(QDir::setCurrent(m_home.path()));
         QDir().mkpath("temp");
     }
-    void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
     void init()
     {
         m_dir.reset(new QTemporaryDir());

@@ -1,5 +1,6 @@
 // The two readers of the core's XML documents: the reader choice, the forms
 // they undo, the repair of broken files, and hostile documents.
+#include "core/testing/xercesscope.h"
 #include "core/xml/xmldocument.h"
 #include "core/xml/xmlreaderold.h"
 
@@ -10,7 +11,6 @@
 
 #include "modkit/testing/fxtestfiles.h"
 
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include <sys/resource.h>
 #include <csignal>
@@ -55,16 +55,16 @@ class XmlReaderTest : public QObject
 {
     Q_OBJECT
 
+    fxtest::XercesScope m_xerces; // first in, last out: every document lives inside it
+
 private slots:
     void initTestCase()
     {
-        xercesc::XMLPlatformUtils::Initialize();
         QVERIFY(m_home.isValid());
         qputenv("HOME", m_home.path().toLocal8Bit());
         QVERIFY(QDir::setCurrent(m_home.path()));
         QDir().mkpath("temp");
     }
-    void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
     void init()
     {
         m_dir.reset(new QTemporaryDir());

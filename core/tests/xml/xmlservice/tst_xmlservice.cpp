@@ -1,4 +1,5 @@
 // The XML node service driven through the real core's message switch.
+#include "core/testing/xercesscope.h"
 #include "core/app/core.h"
 #include "modkit/records/coremessages.h"
 #include "core/xml/xmldocument.h"
@@ -12,7 +13,6 @@
 
 #include "modkit/testing/fxtestfiles.h"
 
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include <sys/resource.h>
 #include <csignal>
@@ -67,6 +67,8 @@ coreSzItem item(const char* name, const QString& value, int kind)
 class XmlServiceTest : public QObject
 {
     Q_OBJECT
+
+    fxtest::XercesScope m_xerces; // first in, last out: every document lives inside it
 
     FX_WPARAM w(void* p) { return reinterpret_cast<FX_WPARAM>(p); }
 
@@ -142,13 +144,11 @@ class XmlServiceTest : public QObject
 private slots:
     void initTestCase()
     {
-        xercesc::XMLPlatformUtils::Initialize();
         QVERIFY(m_home.isValid());
         qputenv("HOME", m_home.path().toLocal8Bit());
         QVERIFY(QDir::setCurrent(m_home.path()));
         QDir().mkpath("temp");
     }
-    void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
     void init()
     {
         m_dir.reset(new QTemporaryDir());

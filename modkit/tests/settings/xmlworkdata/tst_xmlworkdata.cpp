@@ -1,5 +1,6 @@
 // Settings nodes of a module against the real core: every value form written,
 // saved to a file, read back.
+#include "core/testing/xercesscope.h"
 #include "core/app/core.h"
 #include "modkit/records/coremessages.h"
 #include "core/xml/xmldocument.h"
@@ -10,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstring>
 #include <memory>
@@ -52,6 +52,8 @@ class XmlWorkDataTest : public QObject
 {
     Q_OBJECT
 
+    fxtest::XercesScope m_xerces; // first in, last out: every document lives inside it
+
     void* open(const QString& path, bool noRead)
     {
         coreXmlFile record;
@@ -85,11 +87,9 @@ class XmlWorkDataTest : public QObject
 private slots:
     void initTestCase()
     {
-        xercesc::XMLPlatformUtils::Initialize();
         QVERIFY(m_home.isValid());
         qputenv("HOME", m_home.path().toLocal8Bit());
     }
-    void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
     void init()
     {
         m_dir.reset(new QTemporaryDir());
