@@ -25,4 +25,7 @@ inline constexpr char DealingHistory[] = "FxDealingHistory";
 inline constexpr char MainWindowObject[] = "toLmarMainWindow";
 inline constexpr char MainMenuObject[] = "toLmarMainMenu";
 inline constexpr char GameModeServerObject[] = "GameModeServer";
+// Window components the main window hosts.
+inline constexpr char DealingComponent[] = "DealingQuarne";
+inline constexpr char NewsComponent[] = "fxNewsQuarne";
 } // namespace iface

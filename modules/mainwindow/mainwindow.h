@@ -1,0 +1,103 @@
+// The terminal's one top-level window: the dealing panel above the news
+// panel in a vertical splitter, and the status bar with its clock.
+#pragma once
+
+#include "modkit/records/mainwindowrecords.h"
+
+#include <QMainWindow>
+
+class CMainWindowModule;
+class CFxQSplitter;
+class CIdsData;
+class CNewsData;
+class CNewStatusBar;
+class CFxLabel;
+class QVBoxLayout;
+
+class CMainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The layout numbers of the window and its two panels.
+    static constexpr int kMinimumWidth = 800;
+    static constexpr int kMinimumHeight = 600;
+    static constexpr int kDealingExtraHeight = 415;
+    static constexpr int kNewsExpandedHeight = 54;
+    static constexpr int kNewsCollapsedHeight = 34;
+    static constexpr int kSplitterStretch = 132;
+    static constexpr int kClockPeriodMs = 1000;
+
+    CMainWindow(CMainWindowModule* module, QWidget* parent, const char* name, Qt::WindowFlags flags = {});
+    ~CMainWindow() override;
+
+    void setCaption(const QString& text);
+    void SetCustomIcon();
+    void setStateVisibleNews(bool useWorkspaceHeight);
+    void HideNews();
+    void changeSizeAllScreen(int excess);
+    void UpdateNewsData();
+    int ReadSeparators(mwiSeparators* separators) const;
+    void changeShowStatus(const char* text);
+    void changeShowStatus();
+    int SendBroadcastMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam);
+
+    // The start-up arrangement and its saving into the settings file.
+    void RestoreDocWindow();
+    void SaveDocWindow();
+    QString settingsFilePath() const;
+
+    void setTrackingState(int state) { m_trackingState = state; }
+    int trackingState() const { return m_trackingState; }
+    bool isModified() const { return m_modified; }
+
+    CFxQSplitter* splitter() const { return m_splitter; }
+    CIdsData* dealingPanel() const { return m_dealingPanel; }
+    CNewsData* newsPanel() const { return m_newsPanel; }
+    CNewStatusBar* newStatusBar() const { return m_statusBar; }
+    CFxLabel* clockLabel() const { return m_clockLabel; }
+    CFxLabel* secondLabel() const { return m_secondLabel; }
+    int rememberedNewsHeight() const { return m_newsHeight; }
+    void setWorkspaceNewsHeight(int height) { m_workspaceNewsHeight = height; }
+
+    // Writes the clock text now (also done by the one-second timer).
+    void updateClock();
+    // "   GMT:  " + the time in the module's format + two blanks.
+    static QString clockText(const QString& formatted);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void childEvent(QChildEvent* event) override;
+    void customEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build(const char* name);
+    void serializeQuarneWindow(class CXMLWorkData& dockWindows, bool load);
+    void* openSettings(bool read) const;
+    void closeSettings(void* document) const;
+    int send(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam) const;
+
+    CMainWindowModule* m_module;
+    int32_t m_offline = 0;
+    CNewStatusBar* m_statusBar = nullptr;
+    CFxLabel* m_clockLabel = nullptr;
+    CFxLabel* m_secondLabel = nullptr;
+    int m_clockTimer = 0;
+    QWidget* m_central = nullptr;
+    QVBoxLayout* m_centralLayout = nullptr;
+    CNewsData* m_newsPanel = nullptr;
+    CIdsData* m_dealingPanel = nullptr;
+    CFxQSplitter* m_splitter = nullptr;
+    int32_t m_newsHeight = kNewsExpandedHeight;
+    int32_t m_workspaceNewsHeight = kNewsExpandedHeight;
+    int32_t m_groupSeparator = 0;
+    int32_t m_decimalPoint = 0;
+    bool m_modified = false;
+    int32_t m_trackingState = 0;
+    bool m_gameMode = false;
+};
+
+// The window while it exists; null before it is built and after it is gone.
+CMainWindow* MainWindowInstance();

@@ -1,0 +1,266 @@
+#include "modules/mainwindow/mainwindowmodule.h"
+
+#include "modules/mainwindow/mainwindow.h"
+#include "modules/mainwindow/nresizeevent.h"
+#include "modules/mainwindow/vormistyle.h"
+
+#include "modkit/records/coremessages.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/settings/inifiles.h"
+#include "modkit/text/unicodestring.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QMessageBox>
+#include <QScreen>
+
+#include <cstring>
+
+namespace {
+const char kContext[] = "CTranslateMainGui";
+
+// The keys this module shows, with their English texts.
+const char* const kTexts[][2] = {
+    {"G0ddMMyyyyhhmmss", "M/d/yyyy h:mm:ss"},
+    {"C0071Warn", "Warning"},
+    {"M0322",
+     "Screen resolution on your computer is insufficient for this application.<br>Recommended screen resolution is "
+     "from 1024*768"},
+    {"M0372", "GAME MODE! Trading account is logged off"},
+    {"EX0099", "Select news source"},
+    {"EX0100", "News audio alerts (ON/OFF)"},
+    {"EX0101", "Hide"},
+    {"EX0102", "Expand"},
+    {"EX0103", "Hide/Expand news window"},
+};
+
+void toSlot(unsigned short* slot, const QString& text)
+{
+    std::memset(slot, 0, 1024 * sizeof(unsigned short));
+    const int units = qMin(text.size(), 1023);
+    std::memcpy(slot, text.utf16(), size_t(units) * 2);
+}
+} // namespace
+
+QString TestNameDirForChar(const QString& path)
+{
+    QString result = path;
+    if (result.size() > 1 && (result.endsWith('/') || result.endsWith('\\')))
+        result.chop(1);
+    if (result.size() > 1)
+        result.replace('\\', '/');
+    return result;
+}
+
+void createWorkDirs(const QString& dir)
+{
+    if (dir.isEmpty() || !QDir(dir).exists())
+        return;
+    QDir().mkdir(dir + "/etc");
+    QDir().mkdir(dir + "/desktops");
+}
+
+CMainWindowModule::CMainWindowModule()
+    : CModule("Zerv.Main graphic user interface module", 1, 1, 28, "CMainWindowModule", kContext)
+{
+    std::strncpy(m_info.description, "Main window module", sizeof(m_info.description) - 1);
+    m_info.build = 74;
+    std::memset(&m_workFolders, 0, sizeof(m_workFolders));
+    TextLog().setNameFile("./temp/maingui.log");
+}
+
+CMainWindowModule::~CMainWindowModule()
+{
+    // The module object outlives the application: only plain memory here,
+    // the Qt objects went at the stop message.
+}
+
+CMainWindow* CMainWindowModule::GetMainWindow() const
+{
+    return m_mainWindow.data();
+}
+
+QString CMainWindowModule::folderPath(int code) const
+{
+    if (!SendCallback())
+        return QString();
+    coreFolderPath record;
+    std::memset(&record, 0, sizeof(record));
+    record.type = code;
+    SendCallback()(CoreHandle(), CORE_GET_FOLDER_PATH, reinterpret_cast<FX_WPARAM>(&record), 0);
+    return fromUnicodeField(record.path, 1024);
+}
+
+QString CMainWindowModule::getTempFolder() const
+{
+    const int slot = m_multiUser == 1 ? 0 : 5;
+    return fromUnicodeField(m_workFolders.paths[slot], 1024);
+}
+
+void CMainWindowModule::createUserWorkFolders() const
+{
+    createWorkDirs(fromUnicodeField(m_workFolders.paths[0], 1024));
+}
+
+void CMainWindowModule::InicCfgData()
+{
+    std::memset(&m_workFolders, 0, sizeof(m_workFolders));
+    const QString shared = folderPath(2);
+    inifiles vormi(QString(shared + "/vormi.cfg").toLocal8Bit().constData(), false);
+    char buffer[1024];
+    std::memset(buffer, 0, sizeof(buffer));
+    vormi.ReadString("FOLDERS", "BinFolder", folderPath(0).toLocal8Bit().constData(), buffer, sizeof(buffer) - 1);
+    const QString bin = QString::fromLocal8Bit(buffer, int(strnlen(buffer, sizeof(buffer))));
+    std::memset(buffer, 0, sizeof(buffer));
+    vormi.ReadString("FOLDERS", "LibFolder", folderPath(1).toLocal8Bit().constData(), buffer, sizeof(buffer) - 1);
+    const QString lib = QString::fromLocal8Bit(buffer, int(strnlen(buffer, sizeof(buffer))));
+    toSlot(m_workFolders.paths[1], TestNameDirForChar(bin));
+    toSlot(m_workFolders.paths[2], TestNameDirForChar(lib));
+    toSlot(m_workFolders.paths[4], TestNameDirForChar(folderPath(5)));
+    toSlot(m_workFolders.paths[3], TestNameDirForChar(folderPath(51)));
+    toSlot(m_workFolders.paths[5], TestNameDirForChar(folderPath(50)));
+}
+
+void CMainWindowModule::addDateToTranslate()
+{
+    for (const auto& text : kTexts)
+        InsertTranslate(kContext, text[0], text[1]);
+}
+
+int CMainWindowModule::OnCreateInterfaces(int, char**)
+{
+    InicCfgData();
+    SetOwnInterface(RegisterInterface(iface::MainWindow, iface::OwnerTolmar, iface::MainWindowObject, this));
+
+    if (SendCallback()) {
+        char path[1024];
+        std::memset(path, 0, sizeof(path));
+        SendCallback()(CoreHandle(), CORE_GET_USER_FOLDER, reinterpret_cast<FX_WPARAM>(path), 0);
+        path[sizeof(path) - 1] = 0;
+        toSlot(m_workFolders.paths[0], TestNameDirForChar(QString::fromLocal8Bit(path)));
+    }
+
+    inifiles users(QString(folderPath(2) + "/users.cfg").toLocal8Bit().constData(), false);
+    m_multiUser = users.ReadInteger("USERS", "MultiUsers", 0);
+    if (m_multiUser && !folderPath(152).isEmpty() && !QDir(folderPath(152) + "/users").exists())
+        QDir().mkdir(folderPath(152) + "/users");
+    addDateToTranslate();
+    return 0;
+}
+
+int CMainWindowModule::OnStart(int, char**)
+{
+    // The resize notice's type first, so it gets its wanted number when free.
+    nresizeEventType();
+    for (int hint : {65056, 65057, 65058, 65060, 65432})
+        QEvent::registerEventType(hint);
+    m_stopped = false;
+    m_newsComponent = getInterface(iface::WindowComponent, iface::NewsComponent, iface::OwnerTolmar);
+    m_dealingComponent = getInterface(iface::WindowComponent, iface::DealingComponent, iface::OwnerTolmar);
+    return 0;
+}
+
+void CMainWindowModule::releaseWindow()
+{
+    if (m_mainWindow) {
+        delete m_mainWindow.data();
+        m_mainWindow.clear();
+    }
+    m_windowReady = false;
+}
+
+int CMainWindowModule::OnStop()
+{
+    m_stopped = true;
+    // Everything Qt-owned goes now, while the application object exists.
+    releaseWindow();
+    if (m_defaultStyle && QCoreApplication::instance()) {
+        QApplication::setStyle(m_defaultStyle);
+        m_defaultStyle = nullptr;
+    }
+    return 0;
+}
+
+int CMainWindowModule::createMainWindow(coreCreateMainWindow* record)
+{
+    if (!record)
+        return 1;
+    try {
+        QApplication::setStyle(new CVormiStyle());
+        QStyle* style = nullptr;
+        if (SendCallback())
+            SendCallback()(CoreHandle(), CORE_CREATE_STYLE, reinterpret_cast<FX_WPARAM>(&style), 0);
+        delete m_defaultStyle;
+        m_defaultStyle = style;
+
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect desktop = screen->geometry();
+            if (desktop.width() < 800 || desktop.height() < 600) {
+                const QString text = tr("M0322").replace("<br>", "\n");
+                LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_WARNING, text);
+                // Shown without blocking the start.
+                auto* box = new QMessageBox(QMessageBox::Information, tr("C0071Warn"), text, QMessageBox::Ok);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->show();
+            }
+        }
+
+        releaseWindow();
+        m_mainWindow = new CMainWindow(this, nullptr, "Vormi main window");
+        m_windowReady = true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+
+        m_mainWindow->setTrackingState(1);
+        m_mainWindow->RestoreDocWindow();
+        m_mainWindow->show();
+        m_mainWindow->setTrackingState(2);
+    } catch (...) {
+        // Without a window nothing would ever end the event loop: the core
+        // is told to end in order.
+        ReportUnknownThrow("CORE_CREATE_MAINWINDOW");
+        releaseWindow();
+        record->result = 2;
+    }
+    return 0;
+}
+
+int CMainWindowModule::OnMessage(void*, int message, FX_WPARAM wparam, FX_LPARAM)
+{
+    CMainWindow* window = m_windowReady ? m_mainWindow.data() : nullptr;
+    switch (message) {
+    case CORE_CREATE_MAINWINDOW:
+        return createMainWindow(reinterpret_cast<coreCreateMainWindow*>(wparam));
+    case MWI_GET_MAINWINDOW_HANDLE:
+        if (window && wparam)
+            *reinterpret_cast<intptr_t*>(wparam) = reinterpret_cast<intptr_t>(static_cast<QWidget*>(window));
+        return 0;
+    case MWI_GET_WORK_FOLDER:
+        if (!wparam)
+            return 1;
+        std::memcpy(reinterpret_cast<mwiGetWorkFolder*>(wparam), &m_workFolders, sizeof(m_workFolders));
+        return 0;
+    case MWI_GET_MULTI_USER_STATE:
+        if (!wparam)
+            return 1;
+        reinterpret_cast<mwiGetMultiUserState*>(wparam)->state = m_multiUser;
+        return 0;
+    case MWI_READ_SEPARATORS:
+        if (!wparam)
+            return 1;
+        if (window)
+            window->ReadSeparators(reinterpret_cast<mwiSeparators*>(wparam));
+        return 0;
+    case FX_WINDOWCOMPONENT_CHANGE_SHOW:
+        if (window)
+            window->changeShowStatus();
+        return 0;
+    case NI_UPDATE_NEWS_DATA:
+        if (window)
+            window->UpdateNewsData();
+        return 0;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,64 @@
+// The main-window module: registers the main-window interface, builds the
+// main window when the core asks for it and answers the other modules'
+// requests to it.
+#pragma once
+
+#include "modkit/module/module.h"
+#include "modkit/records/corerecords.h"
+
+#include <QPointer>
+#include <QString>
+
+class CMainWindow;
+class QStyle;
+
+class CMainWindowModule : public CModule
+{
+public:
+    CMainWindowModule();
+    ~CMainWindowModule() override;
+
+    CMainWindow* GetMainWindow() const;
+    void* dealingComponent() const { return m_dealingComponent; }
+    void* newsComponent() const { return m_newsComponent; }
+    bool windowReady() const { return m_windowReady; }
+    void setWindowReady(bool ready) { m_windowReady = ready; }
+    bool stopped() const { return m_stopped; }
+    int offlineState() const { return m_offlineState; }
+    int multiUser() const { return m_multiUser; }
+    const mwiGetWorkFolder& workFolders() const { return m_workFolders; }
+
+    // The absolute folder of a folder code, asked from the core.
+    QString folderPath(int code) const;
+    // The folder of "mainWindow.vsd".
+    QString getTempFolder() const;
+    // Makes "etc" and "desktops" below the work folder and the user folder.
+    void createUserWorkFolders() const;
+
+protected:
+    int OnCreateInterfaces(int argc, char** argv) override;
+    int OnStart(int argc, char** argv) override;
+    int OnStop() override;
+    int OnMessage(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam) override;
+
+private:
+    void InicCfgData();
+    void addDateToTranslate();
+    int createMainWindow(coreCreateMainWindow* record);
+    void releaseWindow();
+
+    QPointer<CMainWindow> m_mainWindow;
+    QStyle* m_defaultStyle = nullptr;
+    void* m_dealingComponent = nullptr;
+    void* m_newsComponent = nullptr;
+    mwiGetWorkFolder m_workFolders;
+    int32_t m_multiUser = 0;
+    int32_t m_offlineState = 0;
+    bool m_stopped = true;
+    bool m_windowReady = false;
+};
+
+// Normalises a folder path: one trailing separator cut, backslashes made slashes.
+QString TestNameDirForChar(const QString& path);
+// Makes dir + "/etc" and dir + "/desktops" (one level each, silently).
+void createWorkDirs(const QString& dir);
