@@ -4,6 +4,7 @@
 #include "core/app/core.h"
 #include "core/i18n/translator.h"
 #include "core/testing/fixturehost.h"
+#include "core/testing/xercesscope.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/testing/testenvironment.h"
@@ -17,8 +18,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QtTest>
-
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include <memory>
 
@@ -76,6 +75,7 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
+    fxtest::XercesScope m_xerces;
     std::unique_ptr<fxtest::TestEnvironment> m_env;
     std::unique_ptr<CCore> m_core;
     QPointer<QMainWindow> m_window;
@@ -132,9 +132,6 @@ class TestMainWindow : public QObject
     }
 
 private slots:
-    void initTestCase() { xercesc::XMLPlatformUtils::Initialize(); }
-    void cleanupTestCase() { xercesc::XMLPlatformUtils::Terminate(); }
-
     void cleanup()
     {
         if (m_core)
