@@ -7,6 +7,7 @@
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/newsdata.h"
+#include "modules/mainwindow/newstatusbar.h"
 #include "modules/mainwindow/nresizeevent.h"
 
 #include "modkit/records/coremessages.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QtTest>
 
@@ -185,6 +187,69 @@ private slots:
         QCOMPARE(int(panel.newsParameters().items[0].selected), 0);
         QCOMPARE(int(panel.newsParameters().items[1].selected), 1);
         QCOMPARE(panel.typeLabel()->text(), QString("B"));
+    }
+
+    // The status bar: the text label left of the added labels, which show;
+    // the text label as wide as its text; painted in the main window's colour
+    // under a grey top line whatever the bar's own palette says.
+    void statusBar()
+    {
+        QMainWindow window;
+        QPalette colours = window.palette();
+        colours.setColor(QPalette::Window, QColor(10, 200, 10));
+        window.setPalette(colours);
+        auto* bar = new CNewStatusBar(&window);
+        QCOMPARE(window.statusBar(), static_cast<QStatusBar*>(bar));
+        CFxLabel* clock = bar->AddLabel("clock");
+        CFxLabel* second = bar->AddLabel("second");
+        bar->Create();
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(clock->isVisible() && second->isVisible());
+        QVERIFY(bar->textLabel()->x() < clock->x());
+        QVERIFY(clock->x() < second->x());
+
+        const QString text = "A longer status text";
+        const int height = bar->textLabel()->height();
+        bar->SetStatusText(text);
+        QCOMPARE(bar->textLabel()->width(), bar->textLabel()->fontMetrics().boundingRect(text).width());
+        QCOMPARE(bar->textLabel()->height(), height);
+        bar->SetStatusText(QString());
+        QCOMPARE(bar->textLabel()->width(), 0);
+
+        QPalette own = bar->palette();
+        own.setColor(QPalette::Window, QColor(200, 0, 200));
+        bar->setPalette(own);
+        const QImage shot = bar->grab().toImage();
+        QCOMPARE(shot.pixelColor(bar->width() / 2, 0), QColor(149, 147, 133));
+        QCOMPARE(shot.pixelColor(bar->width() - 1, 0), QColor(149, 147, 133));
+        QCOMPARE(shot.pixelColor(2, bar->height() / 2), QColor(10, 200, 10));
+    }
+
+    void clockText() { QCOMPARE(CMainWindow::clockText("1/2/2010 3:04:05"), QString("   GMT:  1/2/2010 3:04:05  ")); }
+
+    void folderNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("backslashes and a trailing one") << "C:\\Vormi\\bin\\"
+                                                        << "C:/Vormi/bin";
+        QTest::newRow("one slash") << "/"
+                                   << "/";
+        QTest::newRow("one character") << "a"
+                                       << "a";
+        QTest::newRow("two trailing slashes keep one") << "/home/u//"
+                                                       << "/home/u/";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void folderNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QCOMPARE(TestNameDirForChar(path), expected);
     }
 
     // The dealing panel takes the size notice and nothing else of its type.
