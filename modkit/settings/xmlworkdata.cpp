@@ -232,6 +232,15 @@ QString& CXMLWorkData::readString(const char* name, const QString& defaultValue,
     return target;
 }
 
+namespace {
+// A terminated UTF-16 text unit for unit: QString::fromUtf16 would drop a
+// leading byte-order mark.
+QString unitsText(const unsigned short* text)
+{
+    return QString(reinterpret_cast<const QChar*>(text), int(uslen(text)));
+}
+} // namespace
+
 unsigned short* CXMLWorkData::readString(const char* name, const unsigned short* defaultValue, unsigned short* target,
                                          int n) const
 {
@@ -239,7 +248,7 @@ unsigned short* CXMLWorkData::readString(const char* name, const unsigned short*
         return target;
     QString text;
     if (!attributeText(name, text))
-        text = defaultValue ? QString::fromUtf16(defaultValue) : QString();
+        text = defaultValue ? unitsText(defaultValue) : QString();
     const int units = std::min(int(text.size()), n - 1);
     std::memcpy(target, text.utf16(), size_t(units) * 2);
     target[units] = 0;
@@ -326,7 +335,7 @@ int CXMLWorkData::writeString(const char* name, const QString& value)
 
 int CXMLWorkData::writeString(const char* name, const unsigned short* value)
 {
-    setAttribute(name, value ? QString::fromUtf16(value) : QString(""));
+    setAttribute(name, value ? unitsText(value) : QString(""));
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "core/xml/xmldocument.h"
 #include "modkit/ui/fontmanager.h"
 #include "modkit/settings/xmlworkdata.h"
+#include "modkit/text/unicodestring.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -154,6 +155,23 @@ private slots:
         QCOMPARE(node->readColor("white", Qt::blue), QColor(Qt::white));
         QCOMPARE(node->readString("long", "", text), QString(600, 'z'));
         QCOMPARE(node->readString("atEdge", "", text), QString(254, 'e'));
+    }
+
+    // A UTF-16 text is taken unit for unit: a leading U+FEFF is text like
+    // any other, not a byte-order mark to drop.
+    void utf16TextsKeepEveryUnit()
+    {
+        const unsigned short marked[] = {0xfeff, 'm', 0};
+        const QString expected(reinterpret_cast<const QChar*>(marked), 2);
+        void* document = open(m_dir->filePath("marked.vdd"), true);
+        CXMLWorkData node(m_core.get(), document, "Settings", &SendMessageCallback);
+        node.writeString("marked", marked);
+        QString text;
+        QCOMPARE(node.readString("marked", "", text), expected);
+        unsigned short out[8];
+        node.readString("absent", marked, out, 8);
+        QCOMPARE(QString(reinterpret_cast<const QChar*>(out), int(uslen(out))), expected);
+        m_document = document;
     }
 
     void absentAndMalformedValues()
