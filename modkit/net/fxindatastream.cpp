@@ -48,12 +48,12 @@ unsigned FxInDataStream::getDataSizeToRead()
 
 void FxInDataStream::readDataToBufer()
 {
-    char block[1024];
+    char block[kReadBlock];
     for (;;) {
         const unsigned room = getDataSizeToRead();
         if (room == 0)
             return;
-        const unsigned n = m_socket.read(block, std::min(room, 1024u));
+        const unsigned n = m_socket.read(block, std::min(room, kReadBlock));
         m_buffer.insert(m_buffer.end(), block, block + n);
     }
 }
@@ -69,8 +69,19 @@ void FxInDataStream::checkLineLimit(const char* operation) const
         throw FxDataStreamException(std::string(operation) + ": line too long");
 }
 
+bool FxInDataStream::lineReadyWithoutFill() const
+{
+    // With a whole line buffered and less than one read block free, topping
+    // the buffer up would cost system calls for every short line and change
+    // nothing about the line handed out next.
+    const size_t room = m_buffer.capacity() - m_buffer.size();
+    return m_mode == LineMode && room < kReadBlock && lineEndBuffered();
+}
+
 bool FxInDataStream::isLineAvaliable()
 {
+    if (lineReadyWithoutFill())
+        return true;
     try {
         readDataToBufer();
     } catch (const FxSocketException&) {
@@ -107,7 +118,8 @@ unsigned long FxInDataStream::readData(char* buffer, unsigned long n)
 unsigned FxInDataStream::readTo(std::string& out)
 {
     try {
-        readDataToBufer();
+        if (!lineReadyWithoutFill())
+            readDataToBufer();
     } catch (const FxSocketException&) {
         throw FxDataStreamException("read");
     }

@@ -54,7 +54,11 @@ public:
     FxSocket& socket() const { return m_socket; }
 
 private:
+    // Reads go to the socket in blocks of at most this size.
+    static constexpr unsigned kReadBlock = 1024;
+
     bool lineEndBuffered() const;
+    bool lineReadyWithoutFill() const;
     void checkLineLimit(const char* operation) const;
 
     FxSocket& m_socket;

@@ -134,6 +134,7 @@ int FxSocket::close()
     const int result = ::close(m_descriptor);
     m_descriptor = -1;
     m_output.clear();
+    m_outputStart = 0;
     m_pendingSize = 0;
     return result;
 }
@@ -154,6 +155,15 @@ void FxSocket::setBlockingMode()
     m_nonBlocking = false;
 }
 
+namespace {
+thread_local uint64_t t_movedBytes = 0;
+} // namespace
+
+uint64_t FxSocket::bytesMovedOnThisThread()
+{
+    return t_movedBytes;
+}
+
 unsigned FxSocket::read(char* buffer, unsigned size) const
 {
     if (size == 0)
@@ -163,6 +173,7 @@ unsigned FxSocket::read(char* buffer, unsigned size) const
         throw FxSocketException("read@1()");
     if (n == 0)
         throw FxSocketException("read@2()");
+    t_movedBytes += uint64_t(n);
     return unsigned(n);
 }
 
@@ -172,30 +183,41 @@ int FxSocket::write(const char* bytes, unsigned length)
         return 0;
     if (m_descriptor == -1)
         throw FxSocketException("write()");
-    if (m_output.size() + length > kMaxPendingOutput)
+    if (m_output.size() - m_outputStart + length > kMaxPendingOutput)
         throw FxSocketException("write()");
+    if (m_outputStart > 0 && m_outputStart >= m_output.size() / 2) {
+        m_output.erase(0, m_outputStart);
+        m_outputStart = 0;
+    }
     m_output.append(bytes, length);
-    m_pendingSize = unsigned(m_output.size());
+    m_pendingSize = unsigned(m_output.size() - m_outputStart);
     flushOutput();
     return int(length);
 }
 
 void FxSocket::flushOutput()
 {
-    while (!m_output.empty()) {
-        const ssize_t n = ::send(m_descriptor, m_output.data(), m_output.size(), MSG_NOSIGNAL);
+    while (m_outputStart < m_output.size()) {
+        const ssize_t n =
+            ::send(m_descriptor, m_output.data() + m_outputStart, m_output.size() - m_outputStart, MSG_NOSIGNAL);
         if (n == -1) {
             if (errno == EINTR)
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOTCONN)
                 break;
             m_output.clear();
+            m_outputStart = 0;
             m_pendingSize = 0;
             throw FxSocketException("write()");
         }
-        m_output.erase(0, size_t(n));
+        m_outputStart += size_t(n);
+        t_movedBytes += uint64_t(n);
     }
-    m_pendingSize = unsigned(m_output.size());
+    if (m_outputStart == m_output.size()) {
+        m_output.clear();
+        m_outputStart = 0;
+    }
+    m_pendingSize = unsigned(m_output.size() - m_outputStart);
 }
 
 unsigned FxSocket::getInDataSize() const

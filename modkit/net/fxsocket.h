@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -84,6 +85,10 @@ public:
     // real failure (the pending bytes are then dropped).
     void flushOutput();
     unsigned pendingOutput() const { return m_pendingSize.load(); }
+    // Bytes that sockets have sent and received on the calling thread; a
+    // worker tells a pass that moved data from one that only found a socket
+    // ready.
+    static uint64_t bytesMovedOnThisThread();
     unsigned getInDataSize() const;
     // True when the socket was reported readable but the peer has closed (or
     // the connection failed): one peeking read that returns 0 or a hard error.
@@ -104,6 +109,9 @@ private:
     Type m_type;
     Protocol m_protocol;
     std::string m_output;
+    // Sent bytes stay at the front until half the buffer is sent, so a long
+    // output is not moved once per short send.
+    size_t m_outputStart = 0;
     std::atomic<unsigned> m_pendingSize{0};
 };
 

@@ -318,7 +318,8 @@ bool StateBasedClient::pushData()
     bool did = false;
     for (;;) {
         FxInDataStreamPtr stream = m_stream;
-        if (!stream || stream->getInDataSize() == 0)
+        // Buffered bytes answer without asking the socket.
+        if (!stream || (stream->bufferedSize() == 0 && stream->getInDataSize() == 0))
             break;
         if (!currentState()->processData(*stream))
             break;

@@ -131,7 +131,11 @@ public:
     bool pushJobs();
     bool pushData();
     // Any thread: queue a job (ownership passes to the queue).
-    void addJob(Job* job) { m_jobs.addJob(job); }
+    void addJob(Job* job)
+    {
+        m_jobs.addJob(job);
+        m_thread.wake();
+    }
 
     void switchState(State* next) { m_statePoint.switchState(next); }
     State* currentState() const { return m_statePoint.current(); }

@@ -2,6 +2,9 @@
 
 #include "modkit/net/nettimings.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -91,7 +94,7 @@ void WorkingThread::StopWorkJob::doJob()
 
 void WorkingThread::MassPrepareFdSetsJob::doClientJob(const std::shared_ptr<ClientBase>& client)
 {
-    client->prepareSets(m_thread.m_set);
+    client->prepareSets(m_target ? *m_target : m_thread.m_set);
 }
 
 void WorkingThread::MassProcessFdSetsJob::doClientJob(const std::shared_ptr<ClientBase>& client)
@@ -126,6 +129,7 @@ void WorkingThread::StateStopped::onEnter(State*)
     // worker got to the stop job in time.
     m_owner.m_jobs.clear();
     m_owner.m_thread.stopSignal();
+    m_owner.wake();
     // What the stop job's wait left of the deadline, not a second full wait:
     // the GUI thread is blocked meanwhile.
     m_owner.m_thread.wait(m_owner.m_stopDeadline);
@@ -140,7 +144,7 @@ void WorkingThread::StateWorking::onEnter(State*)
 {
     m_owner.m_set.setTimeout(m_owner.m_selectTimeout);
     m_owner.m_jobs.clear();
-    m_owner.m_jobs.addJob(new MassStartJob(m_owner));
+    m_owner.addJob(new MassStartJob(m_owner));
     m_owner.m_thread.clearStop();
     m_owner.m_thread.start(m_owner.m_priority);
     m_owner.m_sweep.makeTimeStamp();
@@ -160,6 +164,7 @@ void WorkingThread::StateWorking::stopWork(unsigned seconds)
             QMutexLocker lock(&m_owner.m_jobs.mutex());
             m_owner.m_jobs.jobs().push_front(std::make_shared<StopWorkJob>(m_owner, done));
         }
+        m_owner.wake();
         if (m_owner.m_thread.isRunning())
             done->waitUntil(m_owner.m_stopDeadline);
         m_owner.m_statePoint.switchState(&m_owner.m_stopped);
@@ -169,29 +174,29 @@ void WorkingThread::StateWorking::stopWork(unsigned seconds)
 
 void WorkingThread::StateWorking::restartClients()
 {
-    m_owner.m_jobs.addJob(new MassStopJob(m_owner));
-    m_owner.m_jobs.addJob(new MassStartJob(m_owner));
+    m_owner.addJob(new MassStopJob(m_owner));
+    m_owner.addJob(new MassStartJob(m_owner));
 }
 
 void WorkingThread::StateWorking::stopClients()
 {
-    m_owner.m_jobs.addJob(new MassStopJob(m_owner));
+    m_owner.addJob(new MassStopJob(m_owner));
 }
 
 void WorkingThread::StateWorking::stopClient(ClientBase* client)
 {
-    m_owner.m_jobs.addJob(new StopClientJob(m_owner, client));
+    m_owner.addJob(new StopClientJob(m_owner, client));
 }
 
 void WorkingThread::StateWorking::startClient(ClientBase* client)
 {
-    m_owner.m_jobs.addJob(new StartClientJob(m_owner, client));
+    m_owner.addJob(new StartClientJob(m_owner, client));
 }
 
 void WorkingThread::StateWorking::restartClient(ClientBase* client)
 {
-    m_owner.m_jobs.addJob(new StopClientJob(m_owner, client));
-    m_owner.m_jobs.addJob(new StartClientJob(m_owner, client));
+    m_owner.addJob(new StopClientJob(m_owner, client));
+    m_owner.addJob(new StartClientJob(m_owner, client));
 }
 
 // ---- WorkingThread
@@ -199,15 +204,59 @@ void WorkingThread::StateWorking::restartClient(ClientBase* client)
 WorkingThread::WorkingThread(const QString& name, unsigned idleSleepMs, unsigned selectTimeoutMs,
                              QThread::Priority priority)
     : m_ignoreCronActivity(false), m_thread(this), m_priority(priority), m_name(name), m_idleSleep(idleSleepMs),
-      m_selectTimeout(selectTimeoutMs), m_sweep(netTimings().sweepInterval, false, false), m_stopped(*this),
-      m_working(*this), m_statePoint(&m_stopped)
+      m_selectTimeout(selectTimeoutMs), m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      m_sweep(netTimings().sweepInterval, false, false), m_stopped(*this), m_working(*this), m_statePoint(&m_stopped)
 {
 }
 
 WorkingThread::~WorkingThread()
 {
     m_thread.stopSignal();
+    wake();
     m_thread.wait();
+    if (m_wakeFd != -1)
+        ::close(m_wakeFd);
+}
+
+void WorkingThread::wake()
+{
+    if (m_wakeFd == -1)
+        return;
+    const uint64_t one = 1;
+    // A full counter still leaves the descriptor readable: nothing is lost.
+    (void)!::write(m_wakeFd, &one, sizeof(one));
+}
+
+void WorkingThread::drainWake()
+{
+    uint64_t count;
+    if (m_wakeFd != -1)
+        (void)!::read(m_wakeFd, &count, sizeof(count));
+}
+
+void WorkingThread::addJob(Job* job)
+{
+    m_jobs.addJob(job);
+    wake();
+}
+
+void WorkingThread::waitForWork(unsigned milliseconds, bool watchSockets)
+{
+    m_waitSet.clear();
+    if (watchSockets) {
+        QMutexLocker lock(&m_clientsMutex);
+        MassPrepareFdSetsJob job(*this, &m_waitSet);
+        job.doJob();
+    }
+    if (m_wakeFd != -1)
+        m_waitSet.addSocket(m_wakeFd, FxSelectFlags(true, false, false));
+    timeval timeout;
+    timeout.tv_sec = long(milliseconds / 1000);
+    timeout.tv_usec = long(milliseconds % 1000) * 1000;
+    m_waitSet.setTimeout(timeout);
+    // Whatever is ready is served by the next pass, whose select also takes
+    // the wake-up; an interrupted wait just ends early.
+    m_waitSet.makeSelect();
 }
 
 void WorkingThread::startWork()
@@ -295,6 +344,9 @@ bool WorkingThread::prepare_fd_sets()
     m_set.clear();
     MassPrepareFdSetsJob job(*this);
     job.doJob();
+    // A job queued during the select is taken in this pass, not after the time-out.
+    if (m_wakeFd != -1)
+        m_set.addSocket(m_wakeFd, FxSelectFlags(true, false, false));
     return true;
 }
 
@@ -312,7 +364,10 @@ bool WorkingThread::makeSelect()
             QString("Error in <WorkingThread::makeSelect> %1").arg(QString::fromLocal8Bit(std::strerror(error))), 0);
         return false;
     }
-    if (result == 0)
+    const bool woken = m_wakeFd != -1 && m_set.getResultFor(m_wakeFd).read;
+    if (woken)
+        drainWake();
+    if (result - (woken ? 1 : 0) <= 0)
         return false;
     QMutexLocker lock(&m_clientsMutex);
     MassProcessFdSetsJob job(*this);
@@ -338,9 +393,13 @@ void WorkingThread::RealThreadClass::run()
     while (!m_stop.load()) {
         bool active = false;
         bool busy = false;
+        bool moved = false;
+        bool jobDone = false;
         try {
             m_owner->prepare_fd_sets();
+            const uint64_t before = FxSocket::bytesMovedOnThisThread();
             active = m_owner->makeSelect();
+            moved = FxSocket::bytesMovedOnThisThread() != before;
             const bool cronBusy = m_owner->cron();
             busy = cronBusy && !m_owner->m_ignoreCronActivity;
         } catch (const std::exception& error) {
@@ -349,16 +408,31 @@ void WorkingThread::RealThreadClass::run()
             m_owner->logFailure("WorkingThread::run", nullptr);
         }
         try {
-            m_owner->m_jobs.pushOne(m_owner->currentState());
+            jobDone = m_owner->m_jobs.pushOne(m_owner->currentState());
         } catch (const std::exception& error) {
             m_owner->logFailure("WorkingThread::job", &error);
         } catch (...) {
             m_owner->logFailure("WorkingThread::job", nullptr);
         }
-        if (active || busy || m_stop.load())
+        if (m_stop.load())
+            break;
+        // After work, a socket that becomes ready is served at once instead
+        // of after a fixed pause. A socket that was ready but gave nothing
+        // (data no state takes) is not watched, or the loop would spin on it.
+        try {
+            if (moved || busy || jobDone)
+                m_owner->waitForWork(netTimings().activeSleepMs, true);
+            else if (active)
+                m_owner->waitForWork(netTimings().activeSleepMs, false);
+            else
+                m_owner->waitForWork(m_owner->m_idleSleep, true);
+        } catch (const std::exception& error) {
+            m_owner->logFailure("WorkingThread::wait", &error);
             QThread::msleep(netTimings().activeSleepMs);
-        else
-            QThread::msleep(m_owner->m_idleSleep);
+        } catch (...) {
+            m_owner->logFailure("WorkingThread::wait", nullptr);
+            QThread::msleep(netTimings().activeSleepMs);
+        }
     }
     m_owner->m_jobs.clear();
 }

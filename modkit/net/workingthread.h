@@ -188,8 +188,15 @@ public:
     class MassPrepareFdSetsJob : public MassJob
     {
     public:
-        using MassJob::MassJob;
+        // Into the thread's own set unless another is given.
+        explicit MassPrepareFdSetsJob(WorkingThread& thread, FxSocketSet* set = nullptr)
+            : MassJob(thread), m_target(set)
+        {
+        }
         void doClientJob(const std::shared_ptr<ClientBase>& client) override;
+
+    private:
+        FxSocketSet* m_target;
     };
     class MassProcessFdSetsJob : public MassJob
     {
@@ -216,6 +223,11 @@ public:
     void stopClients();
     void restartClients();
 
+    // Any thread: a worker waiting between passes goes on at once.
+    void wake();
+    // Any thread: queues a thread job and wakes the worker for it.
+    void addJob(Job* job);
+
     void registerClient(const std::shared_ptr<ClientBase>& client);
     void unregisterClient(const std::shared_ptr<ClientBase>& client);
     void cleanupClients();
@@ -237,6 +249,11 @@ public:
     bool m_ignoreCronActivity;
 
 private:
+    // The pause between passes: a wait in select on the clients' sockets (or
+    // only on the wake-up) that ends as soon as one is ready.
+    void waitForWork(unsigned milliseconds, bool watchSockets);
+    void drainWake();
+
     friend class RealThreadClass;
     friend class StateStopped;
     friend class StateWorking;
@@ -250,6 +267,9 @@ private:
     std::list<ClientRef> m_clients;
     mutable QRecursiveMutex m_clientsMutex;
     FxSocketSet m_set;
+    FxSocketSet m_waitSet;
+    // Made readable by wake(); part of every select of the worker.
+    int m_wakeFd;
     TimeoutObject m_sweep;
     StateStopped m_stopped;
     StateWorking m_working;

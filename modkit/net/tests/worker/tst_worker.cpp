@@ -226,6 +226,7 @@ private slots:
     }
     void cleanup()
     {
+        netTimings().activeSleepMs = 5;
         m_thread->stopWork(10);
         m_clients.clear();
         m_thread.reset();
@@ -378,6 +379,21 @@ private slots:
         // Two full waits take at least 4 s; one deadline ends at 2 s.
         QVERIFY2(elapsed < 3500, qPrintable(QString("stopWork(2) blocked %1 ms").arg(elapsed)));
         QVERIFY(elapsed >= 1900);
+    }
+
+    // The pauses between passes end as soon as a socket is ready or a job is
+    // queued: with pauses of a minute, a login and a command still complete.
+    void readySocketServedAtOnce()
+    {
+        netTimings().activeSleepMs = 60000;
+        m_thread.reset(new WorkingThread("Th_slow", 60000, 10, QThread::LowestPriority));
+        auto client = addClient();
+        m_thread->startWork();
+        QTRY_COMPARE_WITH_TIMEOUT(client->currentState(), static_cast<StateBasedClient::State*>(&client->idle), 10000);
+        client->addJob(new TestLineClient::CommandJob<TestLineClient::Block>(*client, client->block, "LIST"));
+        QTRY_VERIFY_WITH_TIMEOUT(Receiver::instance().texts.contains("block:OK|EURUSD 1.1|"), 10000);
+        m_thread->stopWork(10);
+        QVERIFY(!m_thread->isRunning());
     }
 
     // Delivery is decided when the event arrives, not when it is posted.
