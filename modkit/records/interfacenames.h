@@ -13,6 +13,8 @@ inline constexpr char MainMenu[] = "MAINMENU";
 inline constexpr char WindowComponent[] = "Windowcomponent";
 inline constexpr char Candle[] = "CANDLE";
 inline constexpr char Dealing[] = "DEALING";
+inline constexpr char DataStore[] = "DATASTORE";
+inline constexpr char StatusBar[] = "STATUSBAR";
 
 // Outside components the terminal talks to when they are installed.
 inline constexpr char Indicators[] = "FXINDICATORS";
@@ -25,6 +27,8 @@ inline constexpr char DealingHistory[] = "FxDealingHistory";
 inline constexpr char MainWindowObject[] = "toLmarMainWindow";
 inline constexpr char MainMenuObject[] = "toLmarMainMenu";
 inline constexpr char GameModeServerObject[] = "GameModeServer";
+inline constexpr char CandleObject[] = "CANDLE_TOLMAR";
+inline constexpr char StatusBarObject[] = "toLmarStatusBar";
 // Window components the main window hosts.
 inline constexpr char DealingComponent[] = "DealingQuarne";
 inline constexpr char NewsComponent[] = "fxNewsQuarne";

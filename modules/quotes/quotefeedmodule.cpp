@@ -1,0 +1,381 @@
+#include "modules/quotes/quotefeedmodule.h"
+
+#include "modkit/module/interfacekey.h"
+#include "modkit/module/translatemanager.h"
+#include "modkit/text/unicodestring.h"
+#include "modkit/net/deliveryobject.h"
+#include "modkit/net/fxexception.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/interfacenames.h"
+#include "modules/quotes/symbolnames.h"
+#include "modules/quotes/transport/quoteexceptions.h"
+#include "modules/quotes/transportobject.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+
+time_period CQuoteFeedModule::s_workTimePeriod[WORK_PERIOD_COUNT];
+
+namespace {
+const char kContext[] = "CTranslateFxTransport";
+
+struct TextEntry
+{
+    const char* key;
+    const char* english;
+};
+
+const TextEntry kSeriesTexts[] = {
+    {"C0009Color", "Color"},
+    {"C0030Propes", "Properties"},
+    {"C0035SetAsDef", "Save as default"},
+    {"C0098", "Solid"},
+    {"G0042", "Line width"},
+    {"LS0006", "Line"},
+    {"LS0058", "Type of line"},
+    {"LS0061", "Dash"},
+    {"LS0063", "Dash Dot Dot"},
+    {"LS0064", "Dot"},
+    {"LS0163", "Dash-dot"},
+    {"M0024", "Transparent"},
+    {"M0145", "Candles"},
+    {"M0146", "Bars"},
+    {"M0148", "Shadows"},
+    {"M0149", "Points"},
+    {"Tab0021", "Color Up"},
+    {"Tab0022", "Color Down"},
+    {"C0090", "Default parameters"},
+    {"C0071Warn", "Warning"},
+};
+
+const TextEntry kTransportTexts[] = {
+    {"Tra0001", "Show all data"},
+    {"Tra0002", "All data"},
+    {"Tra0003", "Limitation parameters"},
+    {"Tra0004", "Show parameters"},
+    {"Tra0005", "History server connected"},
+    {"Tra0006", "History server disconnected"},
+    {"Tra0007", "RT server connected"},
+    {"Tra0008", "RT server disconnect"},
+    {"Tra0009", "Data transfer..."},
+    {"Tra0010", "First Date"},
+    {"Tra0011", "Last Date"},
+    {"Tra0013", "Show type"},
+    {"Tra0014", "Periodicty"},
+    {"Tra0015Message", "Price chart. Price chart can be displayed in Candles, Bars, Lines."},
+    {"Tra0016Message", "Clear items in queue?"},
+    {"Tra0017Message", "Loading\xE2\x80\xA6(remaining time:"},
+    {"Tra0018Message",
+     "If all data is shown it can affect the processing speed of the system.\r\nAre you sure "
+     "that you want to work with all data?"},
+    {"Tra0019", "Limit data"},
+    {"Tra0020", "RT data + history"},
+    {"Tra0021", "Only history"},
+    {"Tra0022", "Data history"},
+    {"Tra0023", "Type"},
+    {"Tra0024", "Euro"},
+    {"Tra0025", "US Dollar"},
+    {"Tra0026", "Swiss Franc"},
+    {"Tra0027", "British Pound"},
+    {"Tra0028", "Japanese Yen"},
+    {"Tra0029", "Canadian Dollar"},
+    {"Tra0030", "New Zealand Dollar"},
+    {"Tra0031", "Australian Dollar"},
+    {"Tra0032", "Candles properties changed"},
+    {"Tra0057", "Change symbol"},
+    {"Tra0058", "Enable change symbol"},
+};
+
+void copyField(char* field, size_t width, const char* text)
+{
+    std::memset(field, 0, width);
+    std::strncpy(field, text, width - 1);
+}
+} // namespace
+
+CQuoteFeedModule::CQuoteFeedModule() : CModule("Transport", 1, 1, 28, "CQuoteFeedModule", kContext)
+{
+    copyField(m_info.name, sizeof(m_info.name), "Zerv.Transport module");
+    copyField(m_info.description, sizeof(m_info.description), "Transport module");
+    m_info.coreVersion = 7;
+    m_info.build = 92;
+}
+
+CQuoteFeedModule::~CQuoteFeedModule() = default;
+
+void* CQuoteFeedModule::dealingEventObject() const
+{
+    return m_transport ? m_transport->dealingFinder() : nullptr;
+}
+
+QString CQuoteFeedModule::GetLogin() const
+{
+    return m_transport ? m_transport->GetLogin() : QString();
+}
+
+QString CQuoteFeedModule::GetPassword() const
+{
+    return m_transport ? m_transport->GetPassword() : QString();
+}
+
+void CQuoteFeedModule::ShowLogInfo(int type, int level, const QString& text)
+{
+    if (Log* log = GetLog())
+        log->ShowLogInfo(coreLogMsgType(type), coreLogMsgLevel(level), text);
+}
+
+int CQuoteFeedModule::send(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+{
+    FX_MESSAGE_CALLBACK callback = SendCallback();
+    return callback ? callback(target, message, wparam, lparam) : 0;
+}
+
+int CQuoteFeedModule::isRealNamePeriod(const namePeriod* period, int* answer)
+{
+    if (!period || !answer)
+        return 1;
+    switch (period->letter) {
+    case 'D':
+    case 'W':
+    case 'M':
+    case 'Y':
+        *answer = 1;
+        break;
+    case 'I':
+        *answer = (period->count == 1 || period->count == 5 || period->count == 10 || period->count == 60 ||
+                   period->count == 180)
+            ? 1
+            : 0;
+        break;
+    default:
+        *answer = 0;
+    }
+    return 0;
+}
+
+// ---- life cycle -------------------------------------------------------------
+
+int CQuoteFeedModule::OnCreateInterfaces(int, char**)
+{
+    m_transport.reset(new CTransportObject(this));
+    void* handle = RegisterInterface(iface::Candle, iface::OwnerTolmar, iface::CandleObject, m_transport.get());
+    SetOwnInterface(handle);
+    for (int i = 0; i < WORK_PERIOD_COUNT; ++i)
+        s_workTimePeriod[i] = time_period(arrPeriod[i].period);
+    addDateToTranslate();
+    return 0;
+}
+
+void CQuoteFeedModule::addDateToTranslate()
+{
+    for (const TextEntry& entry : kSeriesTexts)
+        InsertTranslate(kContext, entry.key, entry.english);
+    for (const TextEntry& entry : kTransportTexts)
+        InsertTranslate(kContext, entry.key, entry.english);
+    for (const workPeriodEntry& entry : arrPeriod)
+        InsertTranslate(kContext, entry.key, entry.english);
+}
+
+void CQuoteFeedModule::subscribe(const char* name, void* object)
+{
+    coreSubscribeEvent record;
+    std::memset(&record, 0, sizeof(record));
+    copyField(record.name, sizeof(record.name), name);
+    record.handle = OwnInterface();
+    record.object = object;
+    record.mask = -1;
+    send(CoreHandle(), CORE_SUBSCRIBE_EVENT, reinterpret_cast<FX_WPARAM>(&record), 0);
+}
+
+int CQuoteFeedModule::OnStart(int, char**)
+{
+    ShowLogInfo(1, 0, QStringLiteral("Starting Transport module"));
+    m_historyStore = fx::FindInterface(SendCallback(), CoreHandle(), iface::DataStore, iface::OwnerTolmar, "");
+    m_mainWindow = fx::FindInterface(SendCallback(), CoreHandle(), iface::MainWindow, iface::OwnerTolmar, "");
+    m_statusBar =
+        fx::FindInterface(SendCallback(), CoreHandle(), iface::StatusBar, iface::OwnerTolmar, iface::StatusBarObject);
+    fillDescSymbol([this](const char* key) { return tr(key); });
+    int32_t multiUser = 0;
+    if (m_mainWindow)
+        send(m_mainWindow, MWI_GET_MULTI_USER_STATE, reinterpret_cast<FX_WPARAM>(&multiUser), 0);
+    m_multiUser = multiUser == 1;
+    subscribe("DataStoreEvent", OwnInterface());
+    subscribe("Tolmar Game Mode", gameModeObject());
+    subscribe("Tolmar Competition Mode", competitionModeObject());
+    subscribe("DealingEvent", dealingEventObject());
+    return 0;
+}
+
+bool CQuoteFeedModule::askOnline()
+{
+    int32_t state = 0;
+    if (m_mainWindow)
+        send(m_mainWindow, MWI_GET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
+    return state == 1;
+}
+
+int CQuoteFeedModule::OnMainWindowLoaded(FX_WPARAM, FX_LPARAM)
+{
+    m_mainWindowLoaded = true;
+    m_stopped = false;
+    if (!m_transport)
+        return 0;
+    m_transport->startMainWindow();
+    m_transport->StartSocketConnect();
+    const bool online = askOnline();
+    m_transport->startWork();
+    if (!online)
+        m_transport->StopSocketConnect();
+    // The core keeps one subscription per handle and object: repeating them
+    // changes nothing.
+    subscribe("DataStoreEvent", OwnInterface());
+    subscribe("Tolmar Game Mode", gameModeObject());
+    m_transport->Init();
+    return 0;
+}
+
+int CQuoteFeedModule::OnStop()
+{
+    if (m_transport)
+        m_transport->stopWork();
+    m_mainWindowLoaded = false;
+    m_transport.reset();
+    clearDescSymbol();
+    return 0;
+}
+
+// ---- messages ---------------------------------------------------------------
+
+int CQuoteFeedModule::OnMessage(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+{
+    try {
+        return route(object, message, wparam, lparam);
+    } catch (const quotes::FxSocketException& e) {
+        ShowLogInfo(1, 4, QStringLiteral("Exception: ") + QString::fromLocal8Bit(e.what()));
+    } catch (const quotes::RemoteSessionException& e) {
+        ShowLogInfo(1, 4, QStringLiteral("Exception: ") + QString::fromLocal8Bit(e.what()));
+    } catch (const quotes::IpShufflerException& e) {
+        ShowLogInfo(1, 4, QStringLiteral("Exception: ") + QString::fromLocal8Bit(e.what()));
+    } catch (const std::exception& e) {
+        ShowLogInfo(1, 4,
+                    QStringLiteral("Unknown exception<") + QString::fromLocal8Bit(e.what()) +
+                        QStringLiteral("> after command -") + QString::number(message));
+    } catch (...) {
+        ShowLogInfo(1, 5, QStringLiteral("CQuoteFeedModule::ReceiveMessageWrap"));
+    }
+    return 0;
+}
+
+int CQuoteFeedModule::route(void*, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+{
+    switch (message) {
+    case CORE_GET_DPA_MODE:
+        if (wparam)
+            *reinterpret_cast<int32_t*>(wparam) = 1;
+        return 0;
+    case CORE_SYSTEM_IS_LOADING: {
+        const auto* record = reinterpret_cast<const coreStateLoading*>(wparam);
+        if (record) {
+            m_loadingState = record->state;
+            if (m_transport)
+                m_transport->changeDesktop(record->state);
+        }
+        return 0;
+    }
+    case CORE_MAINWINDOW_ISCLOSE:
+        m_stopped = true;
+        m_mainWindowLoaded = false;
+        DeliveryObject::getInstance()->m_enabled = false;
+        return 0;
+    case CORE_RECIVE_EVENT:
+        return coreReceiveEvent(reinterpret_cast<FXEvent*>(wparam));
+    case CORE_CHANGE_GLOBAL_PARAMETERS:
+        return changeGlobalParameters(reinterpret_cast<const coreChangeGlobalParameters*>(wparam));
+    case CORE_IS_REAL_NAME_PERIOD:
+        return isRealNamePeriod(reinterpret_cast<const namePeriod*>(wparam), reinterpret_cast<int*>(lparam));
+    case MWI_SET_STATE_CONNECT: {
+        const auto* state = reinterpret_cast<const int32_t*>(wparam);
+        if (!state)
+            return 1;
+        if (!m_transport)
+            return 0;
+        if (*state == 0)
+            m_transport->StopSocketConnect();
+        else if (*state == 1)
+            m_transport->StartSocketConnect();
+        return 0;
+    }
+    case FXTR_GET_EX_NAME_SYMBOL: {
+        auto* record = reinterpret_cast<coreQuestExData*>(wparam);
+        if (!record)
+            return 1;
+        const QByteArray name = fromUnicodeField(record->name, 255).toLocal8Bit();
+        return FindExName(name.constData(), &record->names);
+    }
+    case FXTR_FIND_DESC_SYMBOL:
+        return FindDescSymbol(reinterpret_cast<fxtrDescSymbol*>(wparam));
+    case FXTR_GET_DEFAULT_CANDLE_TYPE: {
+        auto* out = reinterpret_cast<int32_t*>(wparam);
+        if (!out)
+            return 1;
+        *out = m_defaultCandleShowType;
+        return 0;
+    }
+    default:
+        break;
+    }
+    if ((message >= FXTR_GET_COUNT_INSTRUMENT && message <= FXTR_DATA_REQUEST) ||
+        message == FXTR_GET_EX_LIST_INSTRUMENT)
+        return m_transport ? m_transport->ReceiveInterfaceMessage(message, wparam, lparam) : 0;
+    return 0;
+}
+
+int CQuoteFeedModule::coreReceiveEvent(FXEvent* event)
+{
+    if (!event)
+        return 0;
+    void* object = event->receiverObject;
+    if (object && object == OwnInterface()) {
+        // The history store stops: the price series keep what they have.
+        return 0;
+    }
+    if (object == gameModeObject())
+        return modeEvent(event, GAME_MODE_ON, GAME_MODE_OFF, ModeGame);
+    if (object == competitionModeObject())
+        return modeEvent(event, COMPETITION_MODE_ON, COMPETITION_MODE_OFF, ModeCompetition);
+    if (object && object == dealingEventObject()) {
+        if (event->code == 16002 || event->code == 16003)
+            return m_transport->checkConnectionType();
+        return 0;
+    }
+    return 0;
+}
+
+int CQuoteFeedModule::modeEvent(FXEvent* event, int onCode, int offCode, int onMode)
+{
+    if (m_stopped || (event->code != onCode && event->code != offCode))
+        return 0;
+    const auto* config = static_cast<const TransportConfig*>(event->payload);
+    if (!config || !m_transport)
+        return 1;
+    // The mode goes first so that the new servers and the next logins see it.
+    m_mode = event->code == onCode ? onMode : ModeNormal;
+    m_transport->ReInitConnection(config, true);
+    return 0;
+}
+
+int CQuoteFeedModule::changeGlobalParameters(const coreChangeGlobalParameters* record)
+{
+    if (!record)
+        return 1;
+    if (record->kind == 1)
+        fillDescSymbol([this](const char* key) { return tr(key); });
+    if (m_transport) {
+        if (askOnline())
+            m_transport->StartSocketConnect();
+        else
+            m_transport->StopSocketConnect();
+    }
+    return 0;
+}

@@ -1,0 +1,26 @@
+// Every interval of the quote transport in one place, so that tests can run
+// the same rules with shortened times. Milliseconds throughout.
+#pragma once
+
+namespace quotes {
+
+struct SessionTimings
+{
+    int dataTimeoutMs = 0; // a connected session that receives nothing this long is timed out; 0 = never
+    int keepAliveMs = 0; // interval of the client's keep-alive call; 0 = none
+    int returnToFirstMs = 15000; // back to the first server after this long elsewhere; 0 = never
+    int connectTimeoutMs = 10000;
+    int proxyConnectTimeoutMs = 20000; // tunnel answer included
+    int retryDelayMs = 5000; // pause between a failure and the next attempt
+
+    static SessionTimings realTime() { return {180000, 20000, 900000, 20000, 40000, 5000}; }
+    static SessionTimings history() { return {60000, 0, 900000, 40000, 40000, 5000}; }
+};
+
+struct ThreadTimings
+{
+    int busyWaitMs = 100; // longest wait for data after a pass that did work
+    int idlePauseMs = 1000; // pause after a pass that did nothing
+};
+
+} // namespace quotes
