@@ -52,7 +52,7 @@ int PostMessageCallback(void* target, int message, FX_WPARAM wparam, FX_LPARAM l
     CCore* core = CCore::Instance();
     if (!core || core->Stopped())
         return 0;
-    return core->SendMessage(target, message, wparam, lparam);
+    return core->PostMessage(target, message, wparam, lparam);
 }
 
 CCore::CCore()

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -25,8 +27,24 @@ class CLanguageItem;
 class CUndoSystem;
 class CCustomizeVormi;
 
+// Thread rule: the core and every module are called on the GUI thread only;
+// a worker thread hands its results to the GUI thread (a queued call, the
+// network library's delivery object) before anything reaches the bus. A send,
+// post or broadcast from any other thread aborts the test build (naming the
+// message) and is written once to core.log in the release build.
 int SendMessageCallback(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam);
 int PostMessageCallback(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam);
+
+// The calling thread's identity: its thread pointer, one register read, so
+// that the thread rule costs the dispatch fast path next to nothing.
+inline const void* CurrentThreadTag()
+{
+#if defined(__x86_64__)
+    return __builtin_thread_pointer();
+#else
+    return reinterpret_cast<const void*>(pthread_self());
+#endif
+}
 
 class CCore
 {
@@ -106,8 +124,19 @@ public:
     bool IsLoadedModule(const void* identity) const;
     const CEList<CConnectedModule>& Modules() const { return m_modules; }
 
-    // dispatch
-    int SendMessage(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam);
+    // dispatch (inline: a delivery is a few pointer reads and the call)
+    int SendMessage(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+    {
+        if (Q_UNLIKELY(!OnGuiThread()))
+            return DispatchFromOtherThread("send", target, message, wparam, lparam);
+        return Dispatch(target, message, wparam, lparam);
+    }
+    int PostMessage(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+    {
+        if (Q_UNLIKELY(!OnGuiThread()))
+            return DispatchFromOtherThread("post", target, message, wparam, lparam);
+        return Dispatch(target, message, wparam, lparam);
+    }
     int HandleMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam);
     int BroadcastMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam);
     int BroadcastToModules(const coreBroadcastMessage* record);
@@ -164,9 +193,46 @@ public:
     CUndoSystem* UndoSystem() const { return m_undo.get(); }
     QWidget* MainWidget() const { return m_mainWidget; }
 
+    // The thread rule: true (the test build's default) aborts on a call from
+    // another thread, false writes it once to core.log (the release form).
+    static void SetThreadRuleFatal(bool fatal) { s_threadRuleFatal.store(fatal, std::memory_order_relaxed); }
+    static bool ThreadRuleFatal() { return s_threadRuleFatal.load(std::memory_order_relaxed); }
+
 private:
-    int CallModule(CConnectedModule* module, FX_RECEIVE_MESSAGE receive, void* object, int message, FX_WPARAM wparam,
-                   FX_LPARAM lparam);
+    int Dispatch(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+    {
+        if (!target)
+            return -1;
+        if (target == this)
+            return HandleMessage(message, wparam, lparam);
+        CInterfaceModule* handle = static_cast<CInterfaceModule*>(target);
+        CConnectedModule* module = handle->module;
+        if (!module)
+            return -1;
+        FX_RECEIVE_MESSAGE receive = module->ReceiveEntry();
+        if (!receive)
+            return 1;
+        return CallModule(module, receive, handle->object, message, wparam, lparam);
+    }
+    // A plug-in not built on the module base may let an exception escape; it
+    // must not take the terminal down. The handler is out of line and costs
+    // nothing until something throws.
+    int CallModule(const CConnectedModule* module, FX_RECEIVE_MESSAGE receive, void* object, int message,
+                   FX_WPARAM wparam, FX_LPARAM lparam)
+    {
+        try {
+            return receive(object, message, wparam, lparam);
+        } catch (...) {
+            return ReportUnknownThrow(module, message);
+        }
+    }
+    bool OnGuiThread() const { return CurrentThreadTag() == m_guiThread; }
+    // The thread rule's report, then the delivery as usual (release form);
+    // out of line, so that the fast path saves no registers for it.
+    Q_DECL_COLD_FUNCTION int DispatchFromOtherThread(const char* call, void* target, int message, FX_WPARAM wparam,
+                                                     FX_LPARAM lparam);
+    Q_DECL_COLD_FUNCTION void WrongThread(int message, const char* call);
+    Q_DECL_COLD_FUNCTION static int ReportUnknownThrow(const CConnectedModule* module, int message);
     bool CreateModeEvent(const char* name, FXEvent* event, int code);
     int SwitchMode(TransportConfig* config, const char* quoteSection, bool competition, int code);
     CCoreEvent* FindOrCreateEvent(const char* name, size_t width);
@@ -174,6 +240,11 @@ private:
     int SystemIsLoading(FX_WPARAM wparam, FX_LPARAM lparam);
 
     static std::atomic<CCore*> s_instance;
+    static std::atomic<bool> s_threadRuleFatal;
+
+    // The thread that made the core: the GUI thread.
+    const void* const m_guiThread = CurrentThreadTag();
+    std::atomic<bool> m_wrongThreadLogged{false};
 
     QWidget* m_mainWidget = nullptr;
     std::shared_ptr<CoreLog> m_logger;

@@ -14,41 +14,48 @@
 
 // ---- dispatch ---------------------------------------------------------------
 
-int CCore::CallModule(CConnectedModule* module, FX_RECEIVE_MESSAGE receive, void* object, int message, FX_WPARAM wparam,
-                      FX_LPARAM lparam)
+#ifdef FX_CHECK_THREADS
+std::atomic<bool> CCore::s_threadRuleFatal{true};
+#else
+std::atomic<bool> CCore::s_threadRuleFatal{false};
+#endif
+
+int CCore::ReportUnknownThrow(const CConnectedModule* module, int message)
 {
-    // A plug-in not built on the module base may let an exception escape;
-    // it must not take the terminal down.
-    try {
-        return receive(object, message, wparam, lparam);
-    } catch (...) {
-        CoreTextLog().addMessage(
-            QString("Unknown throw in <%1> message %2")
-                .arg(QString::fromLocal8Bit(module->Info().name, int(strnlen(module->Info().name, 255))))
-                .arg(message),
-            0);
-        return 1;
-    }
+    CoreTextLog().addMessage(
+        QString("Unknown throw in <%1> message %2")
+            .arg(QString::fromLocal8Bit(module->Info().name, int(strnlen(module->Info().name, 255))))
+            .arg(message),
+        0);
+    return 1;
 }
 
-int CCore::SendMessage(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+void CCore::WrongThread(int message, const char* call)
 {
-    if (!target)
-        return -1;
-    if (target == this)
-        return HandleMessage(message, wparam, lparam);
-    CInterfaceModule* handle = static_cast<CInterfaceModule*>(target);
-    CConnectedModule* module = handle->module;
-    if (!module)
-        return -1;
-    FX_RECEIVE_MESSAGE receive = module->ReceiveEntry();
-    if (!receive)
-        return 1;
-    return CallModule(module, receive, handle->object, message, wparam, lparam);
+    const QString text = QString("Thread rule broken: %1 of message %2 from a thread that is not the GUI thread "
+                                 "(the core and every module are called on the GUI thread only)")
+                             .arg(QString::fromLatin1(call))
+                             .arg(message);
+    // The log opens its file for every line, so a line from this thread is
+    // written whole.
+    if (s_threadRuleFatal.load(std::memory_order_relaxed)) {
+        CoreTextLog().addMessage(text, 0);
+        qFatal("%s", qPrintable(text));
+    }
+    if (!m_wrongThreadLogged.exchange(true))
+        CoreTextLog().addMessage(text, 0);
+}
+
+int CCore::DispatchFromOtherThread(const char* call, void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+{
+    WrongThread(message, call);
+    return Dispatch(target, message, wparam, lparam);
 }
 
 int CCore::BroadcastMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam)
 {
+    if (Q_UNLIKELY(!OnGuiThread()))
+        WrongThread(message, "broadcast");
     for (CConnectedModule* module : m_modules) {
         if (FX_RECEIVE_MESSAGE receive = module->ReceiveEntry())
             CallModule(module, receive, nullptr, message, wparam, lparam);

@@ -6,6 +6,12 @@
 // main window loaded, stop): it does its own work first and then calls the
 // matching On... hook, so a module cannot lose its fonts, log or date texts by
 // forgetting to call the base. Every other message reaches OnMessage.
+//
+// Thread rule: the core calls a module on the GUI thread only, and a module
+// calls the core (send, post) on the GUI thread only. A worker thread hands
+// its results to the GUI thread first (a queued call, the network library's
+// delivery object). The core checks it: the test build aborts, the release
+// build writes the first offence to core.log.
 #pragma once
 
 #include "modkit/records/corerecords.h"

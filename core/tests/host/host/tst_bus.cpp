@@ -3,9 +3,13 @@
 #include "core/app/core.h"
 #include "fixtures/fixtureapi.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/testing/testenvironment.h"
 #include "modkit/text/unicodestring.h"
 
+#include <QFile>
 #include <QLibrary>
+#include <QProcess>
+#include <QThread>
 #include <QtTest>
 
 #include <cstring>
@@ -71,6 +75,20 @@ class TestBus : public QObject
         plugin.clear = reinterpret_cast<void (*)()>(library.resolve("FixtureClear"));
         plugin.setHook = reinterpret_cast<void (*)(FixtureHook)>(library.resolve("FixtureSetHook"));
         return plugin;
+    }
+
+    // One call to the bus as a module would make it; used from worker threads.
+    void callFromHere(const QString& call, void* handle)
+    {
+        int32_t build = 0;
+        if (call == "send")
+            SendMessageCallback(handle, 4000, 0, 0);
+        else if (call == "send to core")
+            SendMessageCallback(core, CORE_GET_BUILD_NUMBER, reinterpret_cast<FX_WPARAM>(&build), 0);
+        else if (call == "post")
+            PostMessageCallback(handle, 4001, 0, 0);
+        else if (call == "broadcast")
+            core->BroadcastMessage(4002, 0, 0);
     }
 
     void* registerAs(const Plugin& plugin, const char* type, const char* owner, const char* name, void* object)
@@ -424,6 +442,126 @@ private slots:
         QCOMPARE(SendMessageCallback(core, CORE_GET_FOLDER_PATH, reinterpret_cast<FX_WPARAM>(&folder), 0), 0);
         QCOMPARE(folder.path[0], static_cast<unsigned short>(0x1111));
         QCOMPARE(a.count(), 0);
+    }
+
+    void receiverThrowingOutsideTheModuleBase_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("send") << "send";
+        QTest::newRow("post") << "post";
+        QTest::newRow("broadcast") << "broadcast";
+        QTest::newRow("module broadcast") << "module broadcast";
+        QTest::newRow("to all interfaces") << "to all interfaces";
+    }
+    void receiverThrowingOutsideTheModuleBase()
+    {
+        QFETCH(QString, call);
+        fxtest::TestEnvironment environment;
+        QVERIFY(environment.IsValid());
+        Plugin u = attach("libfx05_underscore.so");
+        QVERIFY(u.identity);
+        int object = 0;
+        void* handle = registerAs(u, "CANDLE", "TOLMAR", "thrower", &object);
+        QVERIFY(handle);
+        coreBroadcastMessage record = {a.identity, 9999, 0, 0};
+        if (call == "send")
+            QCOMPARE(SendMessageCallback(handle, 9999, 0, 0), 1);
+        else if (call == "post")
+            QCOMPARE(PostMessageCallback(handle, 9999, 0, 0), 1);
+        else if (call == "broadcast")
+            QCOMPARE(core->BroadcastMessage(9999, 0, 0), 0);
+        else if (call == "module broadcast")
+            QCOMPARE(SendMessageCallback(core, CORE_BROADCAST_MESSAGE, reinterpret_cast<FX_WPARAM>(&record), 0), 0);
+        else
+            QCOMPARE(SendMessageCallback(core, CORE_SEND_TO_INTERFACES, reinterpret_cast<FX_WPARAM>(&record), 0), 0);
+        QFile log("temp/core.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll().count("Unknown throw in <underscore> message 9999"), 1);
+        // The bus goes on: the next module still hears a broadcast.
+        if (call.contains("broadcast"))
+            QCOMPARE(b.records(9999).size(), 1);
+    }
+
+    // ---- the thread rule ----
+
+    // Run by threadRuleStopsTheTestBuild in a process of its own: one call to
+    // the bus from a worker thread, which must not return.
+    void threadRuleHelper()
+    {
+        const QString call = qEnvironmentVariable("FX_THREAD_RULE_CALL");
+        if (call.isEmpty())
+            QSKIP("runs only as the helper process of threadRuleStopsTheTestBuild");
+        int object = 0;
+        void* handle = registerAs(a, "CANDLE", "TOLMAR", "q", &object);
+        QScopedPointer<QThread> worker(QThread::create([this, call, handle] { callFromHere(call, handle); }));
+        worker->start();
+        QVERIFY(worker->wait(60000));
+    }
+
+    void threadRuleStopsTheTestBuild_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("send to a handle") << "send"
+                                          << "send of message 4000 from a thread that is not the GUI thread";
+        QTest::newRow("send to the core") << "send to core"
+                                          << "send of message 3136 from a thread that is not the GUI thread";
+        QTest::newRow("post") << "post"
+                              << "post of message 4001 from a thread that is not the GUI thread";
+        QTest::newRow("broadcast") << "broadcast"
+                                   << "broadcast of message 4002 from a thread that is not the GUI thread";
+    }
+    void threadRuleStopsTheTestBuild()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, expected);
+        fxtest::TestEnvironment environment;
+        QVERIFY(environment.IsValid());
+        QProcess helper;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FX_THREAD_RULE_CALL", call);
+        helper.setProcessEnvironment(env);
+        helper.setWorkingDirectory(environment.WorkFolder());
+        helper.start(QCoreApplication::applicationFilePath(), {"threadRuleHelper"});
+        QVERIFY(helper.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(helper.readAllStandardError() + helper.readAllStandardOutput());
+        QVERIFY2(helper.exitStatus() == QProcess::CrashExit, qPrintable(output));
+        QVERIFY2(output.contains(expected), qPrintable(output));
+        QFile log(environment.WorkFolder() + "/temp/core.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromLocal8Bit(log.readAll()).contains(expected));
+    }
+
+    void threadRuleReleaseFormLogsOnce()
+    {
+        fxtest::TestEnvironment environment;
+        QVERIFY(environment.IsValid());
+        int object = 0;
+        void* handle = registerAs(a, "CANDLE", "TOLMAR", "q", &object);
+        const bool wasFatal = CCore::ThreadRuleFatal();
+        CCore::SetThreadRuleFatal(false);
+        QScopedPointer<QThread> worker(QThread::create([this, handle] {
+            callFromHere("send", handle);
+            callFromHere("post", handle);
+            callFromHere("broadcast", handle);
+        }));
+        worker->start();
+        const bool finished = worker->wait(60000);
+        CCore::SetThreadRuleFatal(wasFatal);
+        QVERIFY(finished);
+        // The release form changes nothing of the delivery.
+        QCOMPARE(a.records(4000).size(), 1);
+        QCOMPARE(a.records(4001).size(), 1);
+        QCOMPARE(a.records(4002).size(), 1);
+        QFile log("temp/core.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLocal8Bit(log.readAll());
+        QCOMPARE(text.count("Thread rule broken"), 1);
+        QVERIFY(text.contains("send of message 4000 from a thread that is not the GUI thread"));
+        // Calls from the GUI thread are not reported.
+        SendMessageCallback(handle, 4000, 0, 0);
+        QVERIFY(log.seek(0));
+        QCOMPARE(QString::fromLocal8Bit(log.readAll()).count("Thread rule broken"), 1);
     }
 
     // ---- named events ----
