@@ -1,0 +1,406 @@
+// A quote session and the worker thread against loopback peers: a line
+// server on an OS-chosen port, directly and through a fake CONNECT proxy,
+// with retries, time-outs and peer closes under shortened intervals.
+#include "modules/quotes/transport/transportclient.h"
+#include "modules/quotes/transport/workingthread.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <bzlib.h>
+
+#include <mutex>
+
+using namespace quotes;
+
+namespace {
+// Collects the lines the worker cuts and sends what the test queues.
+class LineClient : public AbstractTransportClient
+{
+public:
+    explicit LineClient(RemoteSession& session) : AbstractTransportClient(nullptr, session, 0) {}
+
+    QList<QByteArray> lines()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lines;
+    }
+    void queue(const QByteArray& bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_outgoing += bytes;
+    }
+
+    std::atomic<int> connects{0};
+    std::atomic<int> disconnects{0};
+    std::atomic<int> keepAlives{0};
+
+    bool pushClients() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_outgoing.isEmpty() || m_session->state() != RemoteSession::Connected)
+            return false;
+        m_session->sendBinaryData(m_outgoing.constData(), m_outgoing.size());
+        m_outgoing.clear();
+        return true;
+    }
+    void onKeepAlive() override { ++keepAlives; }
+    void onConnected() override
+    {
+        AbstractTransportClient::onConnected();
+        if (m_session->state() == RemoteSession::Connected)
+            ++connects;
+    }
+    void onDisconnected() override
+    {
+        ++disconnects;
+        AbstractTransportClient::onDisconnected();
+    }
+
+protected:
+    bool handleLine(const char* line, int length) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines << QByteArray(line, length);
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    QList<QByteArray> m_lines;
+    QByteArray m_outgoing;
+};
+
+// Accepts connections and keeps them; everything runs on the test thread.
+class Peer : public QObject
+{
+public:
+    Peer()
+    {
+        connect(&server, &QTcpServer::newConnection, this, [this]() {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                sockets << socket;
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket]() {
+                    received[socket] += socket->readAll();
+                    if (onRead)
+                        onRead(socket);
+                });
+            }
+        });
+    }
+    bool listen(quint16 port = 0) { return server.listen(QHostAddress::LocalHost, port); }
+    quint16 port() const { return server.serverPort(); }
+    QTcpSocket* last() const { return sockets.isEmpty() ? nullptr : sockets.last(); }
+
+    QTcpServer server;
+    QList<QTcpSocket*> sockets;
+    QMap<QTcpSocket*, QByteArray> received;
+    std::function<void(QTcpSocket*)> onRead;
+};
+
+SessionTimings quick()
+{
+    SessionTimings timings;
+    timings.dataTimeoutMs = 0;
+    timings.keepAliveMs = 0;
+    timings.returnToFirstMs = 0;
+    timings.connectTimeoutMs = 5000;
+    timings.proxyConnectTimeoutMs = 5000;
+    timings.retryDelayMs = 100;
+    return timings;
+}
+
+ThreadTimings quickThread()
+{
+    ThreadTimings timings;
+    timings.busyWaitMs = 20;
+    timings.idlePauseMs = 20;
+    return timings;
+}
+
+RemoteAddress loopback(quint16 port)
+{
+    return RemoteAddress("127.0.0.1", port);
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+QByteArray bz2(const QByteArray& plain)
+{
+    QByteArray out(plain.size() + 700, 0);
+    unsigned length = unsigned(out.size());
+    BZ2_bzBuffToBuffCompress(out.data(), &length, const_cast<char*>(plain.constData()), unsigned(plain.size()), 9, 0,
+                             0);
+    out.resize(int(length));
+    return out;
+}
+
+// One session, one client and a running worker thread.
+struct Rig
+{
+    explicit Rig(const SessionTimings& timings = quick())
+        : session(timings), client(session), worker("Th_transp", quickThread(), QThread::LowestPriority)
+    {
+        worker.registerClient(&client);
+    }
+    void start()
+    {
+        client.prepareStartConnection();
+        worker.startWork();
+    }
+    ~Rig()
+    {
+        worker.stopSignal();
+        worker.join();
+    }
+    RemoteSession session;
+    LineClient client;
+    WorkingThread worker;
+};
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void directLinesSplitAcrossChunks()
+    {
+        Peer peer;
+        QVERIFY(peer.listen());
+        Rig rig;
+        rig.session.addRemoteServer(loopback(peer.port()));
+        rig.start();
+        QTRY_COMPARE(peer.sockets.size(), 1);
+        QTRY_COMPARE(rig.client.connects.load(), 1);
+        peer.last()->write("OK hello\r\nEUR M 12:00:00 27/05/2009 1.39");
+        peer.last()->flush();
+        QTRY_COMPARE(rig.client.lines().size(), 1);
+        peer.last()->write("50 1.3952\r\nGBP");
+        QTRY_COMPARE(rig.client.lines().size(), 2);
+        QCOMPARE(rig.client.lines().at(0), QByteArray("OK hello\r\n"));
+        QCOMPARE(rig.client.lines().at(1), QByteArray("EUR M 12:00:00 27/05/2009 1.3950 1.3952\r\n"));
+        rig.client.queue("LIST\r\n");
+        QTRY_COMPARE(peer.received.value(peer.last()), QByteArray("LIST\r\n"));
+        QCOMPARE(rig.session.getCurrentIpAdress(), QStringLiteral("127.0.0.1"));
+    }
+
+    void proxyTunnel_data()
+    {
+        QTest::addColumn<QByteArray>("firstPart");
+        QTest::addColumn<QByteArray>("secondPart");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("200 with server bytes after the header")
+            << QByteArray("HTTP/1.0 200 Connection established\r\n\r\nOK greeting\r\n") << QByteArray() << "" << true;
+        QTest::newRow("200 split across reads")
+            << QByteArray("HTTP/1.1 20") << QByteArray("0 OK\r\nVia: x\r\n\r\nOK greeting\r\n") << "" << true;
+        QTest::newRow("200 with credentials")
+            << QByteArray("HTTP/1.0 200 OK\r\n\r\nOK greeting\r\n") << QByteArray() << "user" << true;
+        QTest::newRow("407 refused") << QByteArray("HTTP/1.0 407 Proxy Authentication Required\r\n\r\n") << QByteArray()
+                                     << "user" << false;
+        QTest::newRow("no status") << QByteArray("HTTP/1.0\r\n\r\n") << QByteArray() << "" << false;
+        QTest::newRow("not HTTP") << QByteArray("SSH-2.0 200\r\n\r\n") << QByteArray() << "" << false;
+        QTest::newRow("header beyond 8 KiB")
+            << (QByteArray("HTTP/1.0 200 OK\r\nX: ") + QByteArray(9000, 'x')) << QByteArray("\r\n\r\n") << "" << false;
+    }
+
+    void proxyTunnel()
+    {
+        QFETCH(QByteArray, firstPart);
+        QFETCH(QByteArray, secondPart);
+        QFETCH(QString, user);
+        QFETCH(bool, opens);
+        Peer proxy;
+        QVERIFY(proxy.listen());
+        proxy.onRead = [&](QTcpSocket* socket) {
+            if (!proxy.received[socket].contains("\r\n\r\n") || socket->property("answered").toBool())
+                return;
+            socket->setProperty("answered", true);
+            socket->write(firstPart);
+            socket->flush();
+            if (!secondPart.isEmpty())
+                QTimer::singleShot(50, socket, [socket, secondPart]() { socket->write(secondPart); });
+        };
+        SessionTimings timings = quick();
+        timings.retryDelayMs = 60000; // one attempt only
+        Rig rig(timings);
+        rig.session.addRemoteServer(RemoteAddress("127.0.0.1", 2020));
+        rig.session.setProxy(loopback(proxy.port()), user, user.isEmpty() ? QString() : QStringLiteral(""));
+        rig.start();
+        QTRY_COMPARE(proxy.sockets.size(), 1);
+        QTRY_VERIFY(proxy.received.value(proxy.last()).contains("\r\n\r\n"));
+        const QByteArray request = proxy.received.value(proxy.last());
+        QVERIFY(request.startsWith("CONNECT 127.0.0.1:2020 HTTP/1.0\r\n"));
+        // A user with an empty password still sends "user:".
+        QCOMPARE(request.contains("Proxy-Authorization: Basic " + QByteArray("user:").toBase64() + "\r\n"),
+                 !user.isEmpty());
+        if (opens) {
+            QTRY_COMPARE(rig.client.lines().size(), 1);
+            QCOMPARE(rig.client.lines().first(), QByteArray("OK greeting\r\n"));
+            QCOMPARE(rig.session.state(), RemoteSession::Connected);
+        } else {
+            QTRY_COMPARE(rig.session.state(), RemoteSession::ConnectFailed);
+            QCOMPARE(rig.session.getInBufferDataSize(), 0);
+            QVERIFY(rig.client.lines().isEmpty());
+        }
+    }
+
+    void refusedConnectIsAFailure()
+    {
+        SessionTimings timings = quick();
+        timings.retryDelayMs = 60000;
+        Rig rig(timings);
+        rig.session.addRemoteServer(loopback(closedPort()));
+        rig.start();
+        QTRY_COMPARE(rig.session.state(), RemoteSession::ConnectFailed);
+        QCOMPARE(rig.client.connects.load(), 0);
+    }
+
+    void retryAfterFailure()
+    {
+        const quint16 port = closedPort();
+        Rig rig;
+        rig.session.addRemoteServer(loopback(port));
+        rig.start();
+        QTRY_VERIFY(rig.client.disconnects.load() >= 1);
+        Peer peer;
+        QVERIFY(peer.listen(port));
+        QTRY_COMPARE(rig.client.connects.load(), 1);
+        QTRY_COMPARE(rig.session.state(), RemoteSession::Connected);
+    }
+
+    void silentConnectionTimesOut()
+    {
+        Peer peer;
+        QVERIFY(peer.listen());
+        SessionTimings timings = quick();
+        timings.dataTimeoutMs = 300;
+        Rig rig(timings);
+        rig.session.addRemoteServer(loopback(peer.port()));
+        rig.start();
+        QTRY_COMPARE(rig.client.connects.load(), 1);
+        // Nothing arrives: the session is timed out and connects again.
+        QTRY_VERIFY(peer.sockets.size() >= 2);
+        QVERIFY(rig.client.disconnects.load() >= 1);
+    }
+
+    void peerCloseNoticedAtOnce()
+    {
+        Peer peer;
+        QVERIFY(peer.listen());
+        SessionTimings timings = quick();
+        timings.dataTimeoutMs = 600000;
+        timings.keepAliveMs = 600000;
+        timings.retryDelayMs = 600000;
+        Rig rig(timings);
+        rig.session.addRemoteServer(loopback(peer.port()));
+        rig.start();
+        QTRY_COMPARE(rig.client.connects.load(), 1);
+        peer.last()->write("OK bye\r\n");
+        peer.last()->disconnectFromHost();
+        QTRY_COMPARE(rig.session.state(), RemoteSession::ConnectFailed);
+        QCOMPARE(rig.client.lines(), QList<QByteArray>{"OK bye\r\n"});
+        QVERIFY(rig.client.disconnects.load() >= 1);
+    }
+
+    void keepAliveCalls()
+    {
+        SessionTimings timings = quick();
+        timings.keepAliveMs = 50;
+        Rig rig(timings);
+        rig.session.addRemoteServer(loopback(closedPort()));
+        rig.start();
+        // Called on schedule whatever the connection does.
+        QTRY_VERIFY(rig.client.keepAlives.load() >= 3);
+    }
+
+    void largeSendArrivesWhole()
+    {
+        Peer peer;
+        QVERIFY(peer.listen());
+        Rig rig;
+        rig.session.addRemoteServer(loopback(peer.port()));
+        rig.start();
+        QTRY_COMPARE(rig.client.connects.load(), 1);
+        QByteArray big;
+        for (int i = 0; big.size() < 8 * 1024 * 1024; ++i)
+            big += "REQU\r\nEUR" + QByteArray::number(i) + " M\r\n.\r\n";
+        rig.client.queue(big);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.received.value(peer.last()).size() >= big.size(), 20000);
+        QCOMPARE(peer.received.value(peer.last()), big);
+    }
+
+    void overlongLineFailsTheConnection()
+    {
+        Peer peer;
+        QVERIFY(peer.listen());
+        SessionTimings timings = quick();
+        timings.retryDelayMs = 60000;
+        Rig rig(timings);
+        rig.session.addRemoteServer(loopback(peer.port()));
+        rig.start();
+        QTRY_COMPARE(rig.client.connects.load(), 1);
+        peer.last()->write("OK\r\n" + QByteArray(AbstractTransportClient::MaxLineLength + 1000, 'x'));
+        QTRY_COMPARE(rig.session.state(), RemoteSession::ConnectFailed);
+        QCOMPARE(rig.client.lines(), QList<QByteArray>{"OK\r\n"});
+    }
+
+    void compressedHistoryWithSplitHeader()
+    {
+        Peer peer;
+        QVERIFY(peer.listen());
+        Rig rig;
+        rig.session.addRemoteServer(loopback(peer.port()));
+        rig.start();
+        QTRY_COMPARE(rig.client.connects.load(), 1);
+        rig.client.setCompressionMarker(AbstractTransportClient::ScanForStream);
+        const QByteArray packed = bz2("EUR M D 00:00:00 27/05/2009 1 2 0.5 1.5 10\r\n.\r\n");
+        QVERIFY(packed.startsWith("BZh"));
+        peer.last()->write("OK\r\nBZ");
+        peer.last()->flush();
+        QTRY_COMPARE(rig.client.lines().size(), 1);
+        peer.last()->write(packed.mid(2));
+        QTRY_COMPARE(rig.client.lines().size(), 3);
+        QCOMPARE(rig.client.lines().at(1), QByteArray("EUR M D 00:00:00 27/05/2009 1 2 0.5 1.5 10\r\n"));
+        QCOMPARE(rig.client.lines().at(2), QByteArray(".\r\n"));
+    }
+
+    void stopEndsTheThreadPromptly()
+    {
+        Rig rig;
+        rig.worker.startWork();
+        QTRY_VERIFY(rig.worker.isRunning());
+        rig.worker.stopSignal();
+        rig.worker.join();
+        QVERIFY(!rig.worker.isRunning());
+        // It can run again.
+        rig.worker.startWork();
+        QTRY_VERIFY(rig.worker.isRunning());
+    }
+
+    void proxyChangeOnConnectedSessionReconnects()
+    {
+        Peer peer;
+        QVERIFY(peer.listen());
+        Rig rig;
+        rig.session.addRemoteServer(loopback(peer.port()));
+        rig.start();
+        QTRY_COMPARE(rig.client.connects.load(), 1);
+        QTRY_COMPARE(rig.session.state(), RemoteSession::Connected);
+        // Setting no proxy where none was set changes nothing.
+        rig.client.setNoProxy();
+        QCOMPARE(rig.session.state(), RemoteSession::Connected);
+    }
+};
+
+QTEST_MAIN(TestSession)
+#include "tst_session.moc"

@@ -1,0 +1,58 @@
+// A client of the quote worker thread: bound to one session, driven by the
+// worker through these calls.
+#pragma once
+
+#include "modules/quotes/transport/remotesession.h"
+
+namespace quotes {
+
+class ClientBase
+{
+public:
+    explicit ClientBase(RemoteSession& session) : m_session(&session) {}
+    virtual ~ClientBase() = default;
+    ClientBase(const ClientBase&) = delete;
+    ClientBase& operator=(const ClientBase&) = delete;
+
+    virtual void startConnection() { m_session->startConnection(); }
+    virtual void prepareStartConnection() { m_session->prepareStartConnection(); }
+    virtual void prepareStopConnection() { m_session->prepareStopConnection(); }
+    virtual void stopConnection()
+    {
+        m_session->stopConnection();
+        onDisconnected();
+    }
+    virtual void onDataReceived() = 0;
+    // Sends queued work; true when something was sent.
+    virtual bool pushClients() = 0;
+    virtual void onConnected() { m_session->onConnected(); }
+    virtual void onTimeout()
+    {
+        m_session->onConnectionTimeout();
+        onDisconnected();
+    }
+    virtual void onKeepAlive() = 0;
+    virtual void onDisconnected() = 0;
+    virtual bool checkProxyAnswer()
+    {
+        const bool open = m_session->checkProxyAnswer();
+        if (open)
+            onConnected();
+        return open;
+    }
+
+    void onError()
+    {
+        m_session->onConnectionError();
+        onDisconnected();
+    }
+    void setProxy(const RemoteAddress& proxy, const QString& user, const QString& password);
+    void setNoProxy();
+    RemoteAddress getCurrentServer();
+    RemoteSession& session() { return *m_session; }
+
+protected:
+    RemoteSession* m_session;
+};
+
+} // namespace quotes

@@ -1,0 +1,183 @@
+#include "modules/quotes/transport/transportclient.h"
+
+#include "modules/quotes/transport/quoteexceptions.h"
+#include "modules/quotes/timeperiod.h"
+
+#include <QMutexLocker>
+
+namespace quotes {
+
+AbstractTransportClient::AbstractTransportClient(void* owner, RemoteSession& session, int workState)
+    : ClientBase(session), m_owner(owner), m_workState(workState)
+{
+}
+
+AbstractTransportClient::~AbstractTransportClient()
+{
+    clearJobs();
+    delete m_current;
+}
+
+void AbstractTransportClient::onDataReceived()
+{
+    m_session->readAll(RemoteSession::ReadChunk);
+    pushDataFromSession();
+}
+
+void AbstractTransportClient::consumePacket()
+{
+    if (!m_packet.isPacketReady())
+        return;
+    const int used = processPackage(m_packet.data(), m_packet.size());
+    m_packet.releaseData(used);
+    if (m_packet.size() > MaxLineLength)
+        throw ClientBaseException("line too long");
+}
+
+void AbstractTransportClient::pushDataFromSession()
+{
+    const QByteArray bytes(m_session->getInBufferPtr(), m_session->getInBufferDataSize());
+    m_session->clearInBuffer();
+    pushData(bytes.constData(), bytes.size());
+}
+
+void AbstractTransportClient::pushData(const char* data, int length)
+{
+    try {
+        if (m_marker == ScanForStream) {
+            QByteArray pending(m_packet.data(), m_packet.size());
+            pending.append(data, length);
+            m_packet.clear();
+            int offset = 0;
+            if (CZLibPacket::CheckTrackZlib(pending.constData(), pending.size(), offset)) {
+                m_packet.insertData(pending.constData(), offset);
+                consumePacket();
+                pending.remove(0, offset);
+                m_packet.initData(1, false);
+                m_marker = StreamFound;
+            }
+            m_packet.insertData(pending.constData(), pending.size());
+            if (m_packet.isPacketReady()) {
+                if (m_marker == StreamFound)
+                    m_marker = Plain;
+                consumePacket();
+            }
+            return;
+        }
+        m_packet.insertData(data, length);
+        consumePacket();
+    } catch (const ZipExcetion&) {
+        // A broken compressed answer is dropped; the connection goes on.
+    } catch (const ClientBaseException&) {
+        // An over-long line: the connection cannot be trusted any more.
+        onError();
+    } catch (const FxSocketException&) {
+        onError();
+    } catch (const RemoteSessionException&) {
+        onError();
+    }
+}
+
+int AbstractTransportClient::processPackage(const char* data, int length)
+{
+    int used = 0;
+    while (used < length) {
+        int size = 0;
+        if (getLenOneString(data + used, length - used, size, '\n') != 0)
+            break;
+        if (size > MaxLineLength)
+            throw ClientBaseException("line too long");
+        if (!handleLine(data + used, size))
+            break;
+        used += size;
+    }
+    return used;
+}
+
+bool AbstractTransportClient::checkProxyAnswer()
+{
+    const bool open = ClientBase::checkProxyAnswer();
+    if (open && m_session->getInBufferDataSize() > 0)
+        pushDataFromSession();
+    return open;
+}
+
+void AbstractTransportClient::onConnected()
+{
+    m_clientState = 1;
+    m_packet.initData(0, false);
+    m_marker = Plain;
+    ClientBase::onConnected();
+}
+
+void AbstractTransportClient::onDisconnected()
+{
+    m_packet.clear();
+    m_clientState = 1;
+}
+
+// ---- jobs -------------------------------------------------------------------
+
+fxBaseJob* AbstractTransportClient::getCurrentJob()
+{
+    QMutexLocker lock(&m_jobMutex);
+    return m_current;
+}
+
+void AbstractTransportClient::clearCurrentJob()
+{
+    QMutexLocker lock(&m_jobMutex);
+    m_current = nullptr;
+}
+
+fxBaseJob* AbstractTransportClient::setNewCurrJob()
+{
+    QMutexLocker lock(&m_jobMutex);
+    if (m_jobs.empty()) {
+        m_current = nullptr;
+        return nullptr;
+    }
+    m_current = m_jobs.front();
+    m_jobs.pop_front();
+    return m_current;
+}
+
+void AbstractTransportClient::addJob(fxBaseJob* job)
+{
+    if (!job)
+        return;
+    QMutexLocker lock(&m_jobMutex);
+    m_jobs.push_back(job);
+}
+
+void AbstractTransportClient::clearJobs()
+{
+    QMutexLocker lock(&m_jobMutex);
+    for (fxBaseJob* job : m_jobs)
+        delete job;
+    m_jobs.clear();
+}
+
+void AbstractTransportClient::markCurrentJobDone()
+{
+    QMutexLocker lock(&m_jobMutex);
+    if (m_current && m_current->state == fxBaseJob::Started)
+        m_current->state = fxBaseJob::Done;
+}
+
+int AbstractTransportClient::countJobs()
+{
+    QMutexLocker lock(&m_jobMutex);
+    return int(m_jobs.size());
+}
+
+bool AbstractTransportClient::ifJobExists(const coreNameInstrument& instrument)
+{
+    QMutexLocker lock(&m_jobMutex);
+    for (fxBaseJob* job : m_jobs)
+        if (job->typeJobs == fxBaseJob::HistoryJob && job->isIdenticalName(instrument))
+            return true;
+    return false;
+}
+
+} // namespace quotes

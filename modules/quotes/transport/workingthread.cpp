@@ -1,0 +1,350 @@
+#include "modules/quotes/transport/workingthread.h"
+
+#include "modules/quotes/transport/quoteexceptions.h"
+
+#include <QMutexLocker>
+
+#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quotes {
+
+WorkingThread::WorkingThread(const QString& name, const ThreadTimings& timings, QThread::Priority priority)
+    : m_thread(this), m_priority(priority), m_name(name), m_timings(timings)
+{
+    FD_ZERO(&m_read);
+    FD_ZERO(&m_write);
+    FD_ZERO(&m_error);
+    if (::pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0)
+        m_wake[0] = m_wake[1] = -1;
+}
+
+WorkingThread::~WorkingThread()
+{
+    // Qt aborts when a running thread is destroyed.
+    stopSignal();
+    join();
+    QMutexLocker lock(&m_listMutex);
+    m_clients.clear();
+    if (m_wake[0] >= 0) {
+        ::close(m_wake[0]);
+        ::close(m_wake[1]);
+    }
+}
+
+qint64 WorkingThread::now()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void WorkingThread::log(int level, const QString& text) const
+{
+    if (m_log)
+        m_log(level, text);
+}
+
+void WorkingThread::registerClient(ClientBase* client)
+{
+    QMutexLocker lock(&m_listMutex);
+    const qint64 at = now();
+    m_clients.push_back({client, at, at, at, at});
+}
+
+void WorkingThread::unregisterClient(ClientBase* client)
+{
+    QMutexLocker lock(&m_listMutex);
+    m_clients.remove_if([client](const ClientInfo& info) { return info.client == client; });
+}
+
+void WorkingThread::prepareStartAllClients()
+{
+    QMutexLocker lock(&m_listMutex);
+    for (ClientInfo& info : m_clients)
+        info.client->prepareStartConnection();
+}
+
+void WorkingThread::prepareStopAllClients()
+{
+    QMutexLocker lock(&m_listMutex);
+    for (ClientInfo& info : m_clients)
+        info.client->prepareStopConnection();
+}
+
+void WorkingThread::startWork()
+{
+    if (m_thread.isRunning())
+        return;
+    if (m_wake[0] >= 0) {
+        char drain[64];
+        while (::read(m_wake[0], drain, sizeof(drain)) > 0) {
+        }
+    }
+    m_thread.stop = false;
+    m_thread.setObjectName(m_name);
+    m_thread.start(m_priority);
+}
+
+void WorkingThread::stopSignal()
+{
+    m_thread.stop = true;
+    if (m_wake[1] >= 0) {
+        const char byte = 1;
+        (void)::write(m_wake[1], &byte, 1);
+    }
+}
+
+void WorkingThread::join()
+{
+    m_thread.wait();
+}
+
+// ---- the loop ---------------------------------------------------------------
+
+void WorkingThread::run()
+{
+    log(0, QStringLiteral("Start run"));
+    try {
+        while (!m_thread.stop) {
+            const bool received = makeSelect();
+            const bool sent = pushClients();
+            keepalive();
+            if (m_thread.stop)
+                break;
+            // After a busy pass the next data is awaited in select, not slept
+            // through, so a quote that arrives is handled at once.
+            if (received || sent)
+                waitFor(m_timings.busyWaitMs, true);
+            else
+                waitFor(m_timings.idlePauseMs, false);
+        }
+    } catch (const std::exception& e) {
+        log(5, QStringLiteral("Unknown exception from RealThreadClass::run 1 - ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        log(5, QStringLiteral("Unknown throw in <WorkingThread>"));
+    }
+    log(0, QStringLiteral("Stop run"));
+}
+
+void WorkingThread::waitFor(int ms, bool watchSockets)
+{
+    fd_set read;
+    fd_set write;
+    FD_ZERO(&read);
+    FD_ZERO(&write);
+    int top = -1;
+    if (m_wake[0] >= 0) {
+        FD_SET(m_wake[0], &read);
+        top = m_wake[0];
+    }
+    if (watchSockets) {
+        QMutexLocker lock(&m_listMutex);
+        for (ClientInfo& info : m_clients) {
+            RemoteSession& session = info.client->session();
+            const int fd = session.socketDescriptor();
+            if (fd < 0)
+                continue;
+            switch (session.state()) {
+            case RemoteSession::Connected:
+            case RemoteSession::ProxyAnswerWait:
+                FD_SET(fd, &read);
+                break;
+            case RemoteSession::Connecting:
+                FD_SET(fd, &write);
+                break;
+            default:
+                continue;
+            }
+            top = std::max(top, fd);
+        }
+    }
+    timeval timeout;
+    timeout.tv_sec = ms / 1000;
+    timeout.tv_usec = (ms % 1000) * 1000;
+    ::select(top + 1, &read, &write, nullptr, &timeout);
+}
+
+void WorkingThread::noteFallback(ClientInfo& info, qint64 at)
+{
+    RemoteSession& session = info.client->session();
+    if (!session.isUsingFirstServer() && session.timings().returnToFirstMs != 0)
+        info.otherServerSince = at;
+}
+
+void WorkingThread::clientError(ClientInfo& info)
+{
+    try {
+        info.client->onError();
+    } catch (const FxSocketException&) {
+    } catch (const RemoteSessionException&) {
+    }
+    noteFallback(info, now());
+}
+
+int WorkingThread::prepare_fd_sets()
+{
+    QMutexLocker lock(&m_listMutex);
+    FD_ZERO(&m_read);
+    FD_ZERO(&m_write);
+    FD_ZERO(&m_error);
+    int top = -1;
+    for (ClientInfo& info : m_clients) {
+        RemoteSession& session = info.client->session();
+        const qint64 at = now();
+        try {
+            switch (session.state()) {
+            case RemoteSession::Connected:
+            case RemoteSession::ProxyAnswerWait:
+                session.putSocketToSet(m_read);
+                session.putSocketToSet(m_error);
+                if (session.hasPendingOutput())
+                    session.putSocketToSet(m_write);
+                break;
+            case RemoteSession::Connecting:
+                session.putSocketToSet(m_write);
+                session.putSocketToSet(m_error);
+                break;
+            case RemoteSession::ConnectFailed:
+                if (info.lastAttempt < at - session.timings().retryDelayMs) {
+                    session.resumeConnection();
+                    info.lastAttempt = at;
+                }
+                break;
+            case RemoteSession::StartRequested:
+                info.client->startConnection();
+                info.lastAttempt = at;
+                break;
+            case RemoteSession::StopRequested:
+                info.client->stopConnection();
+                break;
+            case RemoteSession::RestartRequested:
+                session.restartConnection();
+                info.client->onDisconnected();
+                break;
+            case RemoteSession::Stopped:
+            case RemoteSession::Deactivated:
+                break;
+            }
+        } catch (const FxSocketException&) {
+            clientError(info);
+        } catch (const RemoteSessionException&) {
+            clientError(info);
+        }
+        top = std::max(top, session.socketDescriptor());
+    }
+    return top + 1;
+}
+
+bool WorkingThread::makeSelect()
+{
+    const int count = prepare_fd_sets();
+    timeval poll = {0, 0};
+    if (::select(count, &m_read, &m_write, &m_error, &poll) <= 0)
+        return false;
+    bool received = false;
+    QMutexLocker lock(&m_listMutex);
+    for (ClientInfo& info : m_clients) {
+        RemoteSession& session = info.client->session();
+        try {
+            if (session.isSocketInSet(m_error)) {
+                info.client->onError();
+                noteFallback(info, now());
+                continue;
+            }
+            const RemoteSession::State state = session.state();
+            if (session.isSocketInSet(m_write)) {
+                if (state == RemoteSession::Connecting) {
+                    // A refused non-blocking connect also makes the socket writable.
+                    if (session.connectError() != 0) {
+                        clientError(info);
+                        continue;
+                    }
+                    info.client->onConnected();
+                    info.lastActivity = now();
+                    noteFallback(info, info.lastActivity);
+                    continue;
+                }
+                session.flushOutput();
+            }
+            if (session.isSocketInSet(m_read)) {
+                if (state == RemoteSession::Connected) {
+                    info.client->onDataReceived();
+                    info.lastActivity = now();
+                    received = true;
+                } else if (state == RemoteSession::ProxyAnswerWait) {
+                    info.client->checkProxyAnswer();
+                }
+            }
+        } catch (const FxSocketException&) {
+            clientError(info);
+        } catch (const RemoteSessionException&) {
+            clientError(info);
+        }
+    }
+    return received;
+}
+
+bool WorkingThread::pushClients()
+{
+    QMutexLocker lock(&m_listMutex);
+    bool sent = false;
+    for (ClientInfo& info : m_clients) {
+        try {
+            sent = info.client->pushClients() || sent;
+        } catch (const FxSocketException&) {
+            clientError(info);
+        } catch (const RemoteSessionException&) {
+            clientError(info);
+        }
+    }
+    return sent;
+}
+
+void WorkingThread::keepalive()
+{
+    QMutexLocker lock(&m_listMutex);
+    const qint64 at = now();
+    for (ClientInfo& info : m_clients) {
+        RemoteSession& session = info.client->session();
+        const SessionTimings& timings = session.timings();
+        try {
+            const RemoteSession::State state = session.state();
+            const int connectTimeout = session.getConnectionTimeoutMs();
+            if (timings.dataTimeoutMs != 0 && state == RemoteSession::Connected &&
+                at - timings.dataTimeoutMs >= info.lastActivity) {
+                info.client->onTimeout();
+                info.lastActivity = at;
+                noteFallback(info, at);
+            }
+            if (connectTimeout != 0 &&
+                (state == RemoteSession::Connecting || state == RemoteSession::ProxyAnswerWait) &&
+                at - connectTimeout >= info.lastAttempt) {
+                info.client->onTimeout();
+                info.lastActivity = at;
+                noteFallback(info, at);
+            } else if (connectTimeout != 0 && state == RemoteSession::Deactivated) {
+                info.lastActivity = at;
+            }
+            if (session.state() == RemoteSession::Connected && !session.isUsingFirstServer() &&
+                timings.returnToFirstMs > 0 && timings.returnToFirstMs + info.otherServerSince < at) {
+                info.otherServerSince = at;
+                // The attempt starts now: its connect time-out counts from here.
+                info.lastAttempt = at;
+                session.stopConnection();
+                session.startConnection();
+                info.client->onDisconnected();
+            }
+            if (timings.keepAliveMs != 0 && at - timings.keepAliveMs >= info.lastKeepAlive) {
+                info.lastKeepAlive = at;
+                info.client->onKeepAlive();
+            }
+        } catch (const FxSocketException&) {
+            clientError(info);
+        } catch (const RemoteSessionException&) {
+            clientError(info);
+        }
+    }
+}
+
+} // namespace quotes

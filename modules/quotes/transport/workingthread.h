@@ -1,0 +1,92 @@
+// The quote worker thread: polls every client's socket, turns readiness into
+// client calls, lets the clients send, and applies the time-outs, retries,
+// keep-alive calls and the return to the first server.
+#pragma once
+
+#include "modules/quotes/transport/clientbase.h"
+#include "modules/quotes/transport/quotetimings.h"
+
+#include <QRecursiveMutex>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <list>
+
+#include <sys/select.h>
+
+namespace quotes {
+
+class WorkingThread
+{
+public:
+    using LogSink = std::function<void(int level, const QString& text)>;
+
+    WorkingThread(const QString& name, const ThreadTimings& timings, QThread::Priority priority);
+    ~WorkingThread();
+    WorkingThread(const WorkingThread&) = delete;
+    WorkingThread& operator=(const WorkingThread&) = delete;
+
+    void registerClient(ClientBase* client);
+    void unregisterClient(ClientBase* client);
+    void startWork();
+    void stopSignal();
+    // Waits for the loop to end (it ends after its current pass).
+    void join();
+    bool isRunning() const { return m_thread.isRunning(); }
+    void setLogSink(LogSink sink) { m_log = std::move(sink); }
+    const QString& name() const { return m_name; }
+
+    void prepareStartAllClients();
+    void prepareStopAllClients();
+
+private:
+    class RealThreadClass : public QThread
+    {
+    public:
+        explicit RealThreadClass(WorkingThread* owner) : m_owner(owner) {}
+        std::atomic<bool> stop{false};
+
+    protected:
+        void run() override { m_owner->run(); }
+
+    private:
+        WorkingThread* m_owner;
+    };
+
+    struct ClientInfo
+    {
+        ClientBase* client;
+        qint64 lastActivity;
+        qint64 lastAttempt;
+        qint64 lastKeepAlive;
+        qint64 otherServerSince;
+    };
+
+    static qint64 now();
+    void run();
+    int prepare_fd_sets();
+    bool makeSelect();
+    bool pushClients();
+    void keepalive();
+    void clientError(ClientInfo& info);
+    void noteFallback(ClientInfo& info, qint64 at);
+    // Waits until a watched socket is ready, a stop is signalled or ms pass.
+    void waitFor(int ms, bool watchSockets);
+    void log(int level, const QString& text) const;
+
+    RealThreadClass m_thread;
+    QThread::Priority m_priority;
+    QString m_name;
+    ThreadTimings m_timings;
+    fd_set m_read;
+    fd_set m_write;
+    fd_set m_error;
+    std::list<ClientInfo> m_clients;
+    QRecursiveMutex m_listMutex;
+    int m_wake[2] = {-1, -1};
+    LogSink m_log;
+};
+
+} // namespace quotes
