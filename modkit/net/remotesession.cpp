@@ -5,11 +5,17 @@
 #include "modkit/text/base64.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/corerecords.h"
+#include "modkit/module/interfacekey.h"
 #include "modkit/module/module.h"
+#include "modkit/records/interfacenames.h"
 
 #include <boost/format.hpp>
 
+#include <QCoreApplication>
 #include <QMutexLocker>
+#include <QThread>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +25,51 @@ namespace fx_common {
 
 // ---- ProxyConnector
 
+namespace {
+// The live connectors of this module (each module links its own copy).
+QMutex g_connectorsMutex;
+std::vector<ProxyConnector*>& connectors()
+{
+    static std::vector<ProxyConnector*> list;
+    return list;
+}
+
+bool onGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+} // namespace
+
 ProxyConnector::ProxyConnector(CModule* module)
     : m_module(module), m_mainWindow(nullptr), m_settings(std::make_shared<ProxySettings>())
 {
+    QMutexLocker lock(&g_connectorsMutex);
+    connectors().push_back(this);
+}
+
+ProxyConnector::~ProxyConnector()
+{
+    QMutexLocker lock(&g_connectorsMutex);
+    auto& list = connectors();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void ProxyConnector::refreshAll()
+{
+    if (!onGuiThread())
+        return;
+    std::vector<ProxyConnector*> list;
+    {
+        QMutexLocker lock(&g_connectorsMutex);
+        list = connectors();
+    }
+    // Connectors are made and destroyed on the GUI thread, so none goes away
+    // during this walk.
+    // A connector without a module to ask keeps what its owner set.
+    for (ProxyConnector* connector : list)
+        if (connector->m_module && connector->m_module->SendCallback())
+            connector->updateFromMainWindow();
 }
 
 ProxySettingsPtr ProxyConnector::getSettings() const
@@ -32,8 +80,12 @@ ProxySettingsPtr ProxyConnector::getSettings() const
 
 void ProxyConnector::setMainWindowHandle(void* handle)
 {
-    QMutexLocker lock(&m_lock);
-    m_mainWindow = handle;
+    {
+        QMutexLocker lock(&m_lock);
+        m_mainWindow = handle;
+    }
+    if (onGuiThread() && m_module && m_module->SendCallback())
+        updateFromMainWindow();
 }
 
 void* ProxyConnector::mainWindowHandle() const
@@ -85,6 +137,14 @@ ProxySettingsPtr ProxyConnector::settingsFromRecord(const mwiProxyState& record)
 void ProxyConnector::updateFromMainWindow()
 {
     void* handle = mainWindowHandle();
+    if (!handle && m_module && m_module->SendCallback()) {
+        handle = fx::FindInterface(m_module->SendCallback(), m_module->CoreHandle(), iface::MainWindow,
+                                   iface::OwnerTolmar, "");
+        if (handle) {
+            QMutexLocker lock(&m_lock);
+            m_mainWindow = handle;
+        }
+    }
     mwiProxyState record;
     std::memset(&record, 0, sizeof(record));
     if (handle && m_module && m_module->SendCallback())

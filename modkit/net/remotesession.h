@@ -29,14 +29,16 @@ struct ProxySettings
 typedef std::shared_ptr<const ProxySettings> ProxySettingsPtr;
 
 // Hands the proxy settings in force to the connecting (worker) thread. The
-// settings are an immutable snapshot that the GUI thread refreshes on start
-// and on every settings change (updateFromMainWindow or setSettings); the
-// worker never calls into the main window itself.
+// settings are an immutable snapshot taken on the GUI thread: the library
+// refreshes every connector of the module when it gets its main-window
+// handle, when a worker starts and whenever clients are started again (which
+// is what a module does when the main window announces changed settings);
+// the worker never calls into the main window itself.
 class ProxyConnector
 {
 public:
     explicit ProxyConnector(CModule* module);
-    virtual ~ProxyConnector() = default;
+    virtual ~ProxyConnector();
     ProxyConnector(const ProxyConnector&) = delete;
     ProxyConnector& operator=(const ProxyConnector&) = delete;
 
@@ -47,9 +49,13 @@ public:
     void* mainWindowHandle() const;
     // Any thread: replaces the snapshot; null means no proxy.
     void setSettings(const ProxySettingsPtr& settings);
-    // GUI thread: asks the main window (3516) and takes its answer as the new
-    // snapshot; without handle or callback the proxy is off.
+    // GUI thread: asks the main window and takes its answer as the new
+    // snapshot; without a handle it looks the main window up through the
+    // module first. Without main window or callback the proxy is off.
     void updateFromMainWindow();
+    // Refreshes every connector of this module; does nothing off the GUI
+    // thread, where asking the main window is not allowed.
+    static void refreshAll();
     // Decodes a proxy record as the main window answers it (Base64 login and password).
     static ProxySettingsPtr settingsFromRecord(const ::mwiProxyState& record);
 

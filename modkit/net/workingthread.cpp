@@ -1,6 +1,7 @@
 #include "modkit/net/workingthread.h"
 
 #include "modkit/net/nettimings.h"
+#include "modkit/net/remotesession.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@ namespace fx_common {
 
 void ClientBase::start()
 {
+    ProxyConnector::refreshAll();
     m_thread.currentState()->startClient(this);
 }
 
@@ -25,6 +27,7 @@ void ClientBase::stop()
 
 void ClientBase::restart()
 {
+    ProxyConnector::refreshAll();
     m_thread.currentState()->restartClient(this);
 }
 
@@ -261,6 +264,8 @@ void WorkingThread::waitForWork(unsigned milliseconds, bool watchSockets)
 
 void WorkingThread::startWork()
 {
+    // Connections made from now on use the proxy the main window has now.
+    ProxyConnector::refreshAll();
     currentState()->startWork();
 }
 
@@ -295,6 +300,7 @@ void WorkingThread::stopClients()
 
 void WorkingThread::restartClients()
 {
+    ProxyConnector::refreshAll();
     currentState()->restartClients();
 }
 

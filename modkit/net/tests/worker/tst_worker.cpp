@@ -2,6 +2,10 @@
 
 #include "modkit/net/workingthread.h"
 
+#include "modkit/module/module.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/corerecords.h"
+
 #include <QtTest>
 
 #include <sys/socket.h>
@@ -10,9 +14,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 using namespace fx_common;
 
@@ -171,6 +177,46 @@ private:
     EventLog& m_log;
     Latch* m_holdStop;
 };
+
+// The main window of a scripted core: it answers the interface look-up and
+// the proxy state with what the test sets.
+class FakeMainWindow
+{
+public:
+    static FakeMainWindow* current;
+    bool enabled = true;
+    QByteArray server = "127.0.0.1";
+    int port = 3128;
+    QByteArray login = "alice";
+    QByteArray password = "secret";
+    int asked = 0;
+
+    static int send(void* target, int message, FX_WPARAM wparam, FX_LPARAM)
+    {
+        FakeMainWindow* self = current;
+        if (!self)
+            return 1;
+        if (message == CORE_GET_INTERFACE) {
+            coreNameInterface* key = reinterpret_cast<coreNameInterface*>(wparam);
+            if (QByteArray(key->type) == "MAINWINDOW" && key->word >= 1 && key->pointer) {
+                static_cast<void**>(key->pointer)[0] = self;
+                key->word = 1;
+            }
+            return 0;
+        }
+        if (message == MWI_GET_PROXY_STATE && target == self) {
+            ++self->asked;
+            mwiProxyState* record = reinterpret_cast<mwiProxyState*>(wparam);
+            record->enabled = self->enabled ? 1 : 0;
+            std::strncpy(record->server, self->server.constData(), sizeof(record->server) - 1);
+            record->port = self->port;
+            std::strncpy(record->login, self->login.toBase64().constData(), sizeof(record->login) - 1);
+            std::strncpy(record->password, self->password.toBase64().constData(), sizeof(record->password) - 1);
+        }
+        return 0;
+    }
+};
+FakeMainWindow* FakeMainWindow::current = nullptr;
 
 bool stopJobQueued(WorkingThread& thread)
 {
@@ -394,6 +440,63 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Receiver::instance().texts.contains("block:OK|EURUSD 1.1|"), 10000);
         m_thread->stopWork(10);
         QVERIFY(!m_thread->isRunning());
+    }
+
+    // The library takes the main window's proxy settings on the GUI thread by
+    // itself: when its worker starts, when the module hands it the main
+    // window, and when clients are started again after a change of settings.
+    void proxyRefreshedByLibrary_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("worker start, main window looked up") << "start";
+        QTest::newRow("main window handed over") << "handle";
+        QTest::newRow("clients restarted after a change") << "restart";
+        QTest::newRow("one client started after a change") << "client";
+    }
+    void proxyRefreshedByLibrary()
+    {
+        QFETCH(QString, moment);
+        FakeMainWindow mainWindow;
+        FakeMainWindow::current = &mainWindow;
+        CModule module("fxfix_net", 1, 0, 0, "fxfix_net", "fxfix_net");
+        module.InitializeWrap(&FakeMainWindow::send, &FakeMainWindow::send, &mainWindow, nullptr);
+        ProxyConnector connector(&module);
+        auto client = std::make_shared<TestLineClient>(*m_thread, connector);
+        m_thread->registerClient(client);
+        QVERIFY(!connector.getSettings()->enabled);
+
+        if (moment == "handle") {
+            connector.setMainWindowHandle(&mainWindow);
+        } else {
+            m_thread->startWork();
+            if (moment != "start") {
+                QVERIFY(connector.getSettings()->enabled);
+                mainWindow.server = "127.0.0.2";
+                mainWindow.port = 8080;
+                mainWindow.login = "bob";
+                if (moment == "restart")
+                    m_thread->restartClients();
+                else
+                    client->start();
+            }
+        }
+        ProxySettingsPtr settings = connector.getSettings();
+        QVERIFY(settings->enabled);
+        QVERIFY(mainWindow.asked >= 1);
+        QCOMPARE(QByteArray(settings->proxy.hostAscii()), mainWindow.server);
+        QCOMPARE(int(settings->proxy.port()), mainWindow.port);
+        QCOMPARE(QByteArray(settings->user.c_str()), mainWindow.login);
+        QCOMPARE(QByteArray(settings->password.c_str()), mainWindow.password);
+
+        // Off the GUI thread the main window is never asked.
+        const int asked = mainWindow.asked;
+        std::thread worker([] { ProxyConnector::refreshAll(); });
+        worker.join();
+        QCOMPARE(mainWindow.asked, asked);
+
+        m_thread->stopWork(10);
+        m_thread->unregisterClient(client);
+        FakeMainWindow::current = nullptr;
     }
 
     // Delivery is decided when the event arrives, not when it is posted.
