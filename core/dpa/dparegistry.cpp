@@ -128,7 +128,7 @@ int CFxCoreDataItem::SendToOwner(int message, FX_LPARAM lparam)
 
 void CFxCoreDataItem::Setup(const coreNameInstrument& name, int32_t kind_)
 {
-    instrument = name;
+    SetInstrument(name);
     kind = kind_;
     if (owner && owner->identity->handle) {
         int32_t count = 0;
@@ -402,7 +402,10 @@ void CFxCoreDataItem::Update(const coreUpdateDpa* payload)
         if (subscriber->removed || !subscriber->identity->handle)
             continue;
         coreCoreUpdateDpaData& record = subscriber->record;
-        record.instrument = instrument;
+        if (subscriber->instrumentStamp != instrumentStamp) {
+            record.instrument = instrument;
+            subscriber->instrumentStamp = instrumentStamp;
+        }
         record.dpa = this;
         record.subscriber = *subscriber->identity;
         record.kind = payload->kind;
@@ -572,12 +575,9 @@ int CFxCoreDataList::SendToCore(void* core, int message, FX_WPARAM wparam, FX_LP
 
 CFxCoreDataItem* CFxCoreDataList::IsMember(const void* handle) const
 {
-    if (!handle)
+    if (!handle || m_members.find(handle) == m_members.end())
         return nullptr;
-    for (const auto& item : m_items)
-        if (item.get() == handle)
-            return item.get();
-    return nullptr;
+    return static_cast<CFxCoreDataItem*>(const_cast<void*>(handle));
 }
 
 CFxCoreDataItem* CFxCoreDataList::FindBySystemNumber(int32_t number) const
@@ -599,7 +599,13 @@ CFxCoreDataItem* CFxCoreDataList::FindSource(void* provider, const coreNameInstr
 
 void CFxCoreDataList::Append(CFxCoreDataItem* item)
 {
-    m_items.emplace_back(item);
+    m_members.insert(item);
+    try {
+        m_items.emplace_back(item);
+    } catch (...) {
+        m_members.erase(item);
+        throw;
+    }
 }
 
 CFxCoreDataItem* CFxCoreDataList::MakeArray(void* provider, const coreNameInstrument& instrument,
@@ -750,6 +756,7 @@ void CFxCoreDataList::ReleaseUnused()
         item->Detach(nullptr);
         m_items[i].release();
         m_items.erase(m_items.begin() + std::ptrdiff_t(i));
+        m_members.erase(item);
         DeleteItem(item);
     }
     m_releasing = false;
@@ -763,6 +770,7 @@ void CFxCoreDataList::FreeAll()
 {
     std::vector<std::unique_ptr<CFxCoreDataItem>> items;
     items.swap(m_items);
+    m_members.clear();
     for (auto& item : items)
         DeleteItem(item.release());
     m_stack.clear();
@@ -882,7 +890,7 @@ void CFxCoreDataList::Rename(CFxCoreDataItem* item, const coreNameInstrument& na
     coreNameInstrument renamed = name;
     if (!sameSymbolIgnoringCase(name.symbol, item->instrument.symbol))
         renamed.period = item->instrument.period;
-    item->instrument = renamed;
+    item->SetInstrument(renamed);
     for (const auto& in : item->inputs)
         if (in->dpa)
             in->dpa->dependants.erase(std::remove(in->dpa->dependants.begin(), in->dpa->dependants.end(), item),

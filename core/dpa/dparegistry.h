@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class CCore;
@@ -36,8 +37,10 @@ public:
     CORE_OBJECT_SYSTEM* identity;
     FX_DPA_CALC_FUNCTION callback;
     // The update record sent to this subscriber is built here, so that an
-    // update allocates nothing per subscriber.
+    // update allocates nothing per subscriber; its instrument is copied only
+    // when the array's instrument stamp differs from the one it was filled at.
     coreCoreUpdateDpaData record;
+    uint64_t instrumentStamp = 0;
     bool removed = false;
 };
 
@@ -85,9 +88,18 @@ public:
     void RemoveLineStudy(const void* tool, bool deleteTool);
     void EndLineStudyWalk();
 
+    // Every change of the instrument goes through here: it moves the stamp
+    // that tells update records to copy the instrument again.
+    void SetInstrument(const coreNameInstrument& name)
+    {
+        instrument = name;
+        ++instrumentStamp;
+    }
+
     CFxCoreDataList* list;
     int32_t kind = Standalone;
     coreNameInstrument instrument;
+    uint64_t instrumentStamp = 1;
     std::unique_ptr<CSubscribeData> owner;
     int32_t sourcesNeeded = 0;
     std::vector<std::unique_ptr<CFxInData>> inputs;
@@ -200,6 +212,9 @@ private:
 
     CCore* m_core;
     std::vector<std::unique_ptr<CFxCoreDataItem>> m_items;
+    // The handles of m_items, so that a handle a module passes in is checked
+    // in constant time whatever the number of arrays.
+    std::unordered_set<const void*> m_members;
     int32_t m_loadingState = 0;
     int32_t m_counter = 0;
     int m_walkDepth = 0;

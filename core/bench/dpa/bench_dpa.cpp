@@ -3,6 +3,7 @@
 // subscribers each and dependency chains 1 to 4 deep, through the real core
 // and the fixture plug-ins.
 #include "core/app/core.h"
+#include "core/bench/common/ratioreporter.h"
 #include "modkit/records/coremessages.h"
 #include "core/tests/dpa/registry/fixtures/dpafixture.h"
 #include "modkit/records/dparecords.h"
@@ -92,7 +93,9 @@ void* findInterface(CCore& core, const char* type, const char* name)
 class Setup
 {
 public:
-    Setup(int arrays, int depth)
+    // unrelated: standalone arrays registered before the measured chains,
+    // which nobody watches and no update reaches.
+    Setup(int arrays, int depth, int unrelated = 0)
     {
         core.reset(new CCore());
         for (const char* name : {"fxfix_dpaprovider", "fxfix_dpasuba", "fxfix_dpasubb"})
@@ -107,6 +110,18 @@ public:
         void* subscribers[2] = {findInterface(*core, "DPATEST", "SubA"), findInterface(*core, "DPATEST", "SubB")};
         if (!candle || !indicators || !subscribers[0] || !subscribers[1])
             return;
+        for (int u = 0; u < unrelated; ++u) {
+            coreDemandsIndicator d;
+            std::memset(&d, 0, sizeof(d));
+            d.provider = indicators;
+            const QByteArray symbol = "OTHER" + QByteArray::number(u);
+            std::strncpy(d.instrument.symbol, symbol.constData(), 254);
+            d.instrument.period.letter = 'D';
+            d.instrument.period.count = 1;
+            send(CORE_CREATE_DPA, &d);
+            if (!d.dpa)
+                return;
+        }
         // Each chain: a source, a view on it and depth - 1 indicators stacked
         // on the view; every array but the source has three subscribers.
         const int chains = std::max(1, arrays / (depth + 1));
@@ -189,9 +204,30 @@ void BM_UpdateRelay(benchmark::State& state)
     state.counters["allocs_per_update"] = state.iterations() ? double(allocations) / double(state.iterations()) : 0.0;
     state.counters["chains"] = double(setup.sources.size());
 }
+// One view with three subscribers, updated through its source, registered
+// after the given number of unrelated arrays: the cost of an update must not
+// grow with arrays it does not touch.
+void BM_UpdateBesideUnrelated(benchmark::State& state)
+{
+    Setup setup(2, 1, int(state.range(0)));
+    if (!setup.ok) {
+        state.SkipWithError("fixture modules not found (FX_FIXTURE_DIR)");
+        return;
+    }
+    coreUpdateDpa payload = {0, nullptr};
+    void* source = setup.sources.front();
+    setup.send(CORE_UPDATE_DPA, source, &payload);
+    const long long before = g_allocations.load();
+    for (auto _ : state)
+        setup.send(CORE_UPDATE_DPA, source, &payload);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["allocs_per_update"] =
+        state.iterations() ? double(g_allocations.load() - before) / double(state.iterations()) : 0.0;
+}
 } // namespace
 
 BENCHMARK(BM_UpdateRelay)->ArgsProduct({{50, 100, 250, 500}, {1, 2, 3, 4}})->ArgNames({"arrays", "depth"});
+BENCHMARK(BM_UpdateBesideUnrelated)->ArgName("unrelated")->Arg(50)->Arg(5000);
 
 int main(int argc, char** argv)
 {
@@ -208,7 +244,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    fxbench::RatioReporter reporter(
+        {{"BM_UpdateBesideUnrelated/unrelated:5000", "BM_UpdateBesideUnrelated/unrelated:50", 1.10}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

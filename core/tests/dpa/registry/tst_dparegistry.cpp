@@ -605,6 +605,46 @@ private slots:
         QCOMPARE(this->count("CANDLE", FIXTURE_CALC, P(view)), 1);
     }
 
+    void updateRecordCarriesTheCurrentInstrument()
+    {
+        void* view = createView("EURUSD");
+        subscribe(view, m_subA, 0);
+        subscribe(view, m_subB, 1);
+        coreUpdateDpa payload = {0, nullptr};
+        const auto lastUpdate = [this](void* subscriber) {
+            coreCoreUpdateDpaData r;
+            std::memset(&r, 0xab, sizeof(r));
+            sendTo(subscriber, FIXTURE_LAST_UPDATE, P(&r));
+            return r;
+        };
+        for (int round = 0; round < 2; ++round) {
+            send(CORE_UPDATE_DPA, view, &payload);
+            for (void* subscriber : {m_subA, m_subB}) {
+                const coreCoreUpdateDpaData r = lastUpdate(subscriber);
+                QCOMPARE(QByteArray(r.instrument.symbol), QByteArray("EURUSD"));
+                QCOMPARE(r.dpa, view);
+            }
+        }
+        // A renamed view's next records carry the new name, the first one
+        // (sent by the rename itself) included.
+        const coreNameInstrument name = instrument("GBPUSD", 'D', 1);
+        QCOMPARE(send(CORE_RENAME_DPA, view, &name), 0);
+        QCOMPARE(QByteArray(lastUpdate(m_subA).instrument.symbol), QByteArray("GBPUSD"));
+        payload.kind = 1;
+        send(CORE_UPDATE_DPA, view, &payload);
+        for (void* subscriber : {m_subA, m_subB}) {
+            const coreCoreUpdateDpaData r = lastUpdate(subscriber);
+            QCOMPARE(QByteArray(r.instrument.symbol), QByteArray("GBPUSD"));
+            QCOMPARE(r.kind, 1);
+            QCOMPARE(std::memcmp(r.instrument.name, name.name, sizeof(name.name)), 0);
+        }
+        // A subscriber that joins later gets the whole record at once.
+        subscribe(view, m_subA, 3);
+        send(CORE_UPDATE_DPA, view, &payload);
+        QCOMPARE(QByteArray(lastUpdate(m_subA).instrument.symbol), QByteArray("GBPUSD"));
+        QCOMPARE(lastUpdate(m_subA).subscriber.object, static_cast<void*>(&m_objects[3]));
+    }
+
     void renameOfAStandaloneArrayChangesNothing()
     {
         void* ind = create(m_indicators, instrument("MA", 'D', 1));
