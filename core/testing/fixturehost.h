@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <memory>
 
 // A test plug-in of the fixture folder, by its target name.
 inline QString fixturePath(const char* name)
@@ -27,3 +28,24 @@ inline bool startFixtures(CCore& core, std::initializer_list<const char*> names)
     core.BroadcastMessage(CORE_CREATE_INTERFACE, 0, 0);
     return true;
 }
+
+namespace fxtest {
+// Drives a core made in the test's own process: messages to the core itself
+// or to an interface handle, and the first interface of a type and name.
+class CoreDriver
+{
+protected:
+    std::unique_ptr<CCore> m_core;
+
+    int send(int message, const void* wparam, const void* lparam = nullptr)
+    {
+        return m_core->SendMessage(m_core.get(), message, reinterpret_cast<FX_WPARAM>(wparam),
+                                   reinterpret_cast<FX_LPARAM>(lparam));
+    }
+    int sendTo(void* target, int message, intptr_t wparam, intptr_t lparam = 0)
+    {
+        return m_core->SendMessage(target, message, wparam, lparam);
+    }
+    void* findInterface(const char* type, const char* name) { return m_core->FirstInterface(type, "", name); }
+};
+} // namespace fxtest

@@ -22,41 +22,19 @@
 #include <cstring>
 #include <memory>
 
-class TestLineStudies : public QObject
+class TestLineStudies : public QObject, public fxtest::CoreDriver
 {
     Q_OBJECT
 
     fxtest::XercesScope m_xerces; // first in, last out: every document lives inside it
 
     QTemporaryDir m_dir;
-    std::unique_ptr<CCore> m_core;
     void* m_candle = nullptr;
     void* m_indicators = nullptr;
     void* m_tools = nullptr;
     void* m_subA = nullptr;
     void* m_subB = nullptr;
     int m_objects[4] = {};
-
-    int send(int message, const void* wparam, const void* lparam = nullptr)
-    {
-        return m_core->SendMessage(m_core.get(), message, P(wparam), P(lparam));
-    }
-    int sendTo(void* target, int message, intptr_t wparam, intptr_t lparam = 0)
-    {
-        return m_core->SendMessage(target, message, wparam, lparam);
-    }
-    void* findInterface(const char* type, const char* name)
-    {
-        coreNameInterface q;
-        std::memset(&q, 0, sizeof(q));
-        std::strcpy(q.type, type);
-        std::strcpy(q.name, name);
-        void* handles[4] = {};
-        q.word = 4;
-        q.pointer = handles;
-        m_core->GetInterfaces(&q);
-        return handles[0];
-    }
     void* create(void* provider, const coreNameInstrument& name)
     {
         coreDemandsIndicator d;

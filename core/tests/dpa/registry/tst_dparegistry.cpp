@@ -18,12 +18,11 @@
 #include <cstring>
 #include <memory>
 
-class TestDpaRegistry : public QObject
+class TestDpaRegistry : public QObject, public fxtest::CoreDriver
 {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<CCore> m_core;
     void* m_candle = nullptr;
     void* m_indicators = nullptr;
     void* m_news = nullptr;
@@ -31,27 +30,6 @@ class TestDpaRegistry : public QObject
     void* m_subB = nullptr;
     int m_objects[8] = {}; // subscriber objects: only their addresses matter
 
-    int send(int message, const void* wparam, const void* lparam = nullptr)
-    {
-        return m_core->SendMessage(m_core.get(), message, P(wparam), P(lparam));
-    }
-    int sendTo(void* target, int message, intptr_t wparam, intptr_t lparam = 0)
-    {
-        return m_core->SendMessage(target, message, wparam, lparam);
-    }
-
-    void* findInterface(const char* type, const char* name)
-    {
-        coreNameInterface q;
-        std::memset(&q, 0, sizeof(q));
-        std::strcpy(q.type, type);
-        std::strcpy(q.name, name);
-        void* handles[4] = {};
-        q.word = 4;
-        q.pointer = handles;
-        m_core->GetInterfaces(&q);
-        return handles[0];
-    }
 
     void* create(void* provider, const coreNameInstrument& name, int32_t unique = 0)
     {

@@ -1,14 +1,15 @@
 // Messages between the undo test and its fixture module.
 #pragma once
 
+#include "modkit/testing/fixturecontrol.h"
+
 #include <cstdint>
 
 enum FixtureMessage : int {
-    FIXTURE_CHANGE = 90001, // wparam: FixtureChange*; keeps an undo step, then applies the change
-    FIXTURE_STATE = 90002, // wparam: FixtureState* out
-    FIXTURE_SET_ANSWER = 90003, // wparam: 1 answers a replay with 3141, 0 leaves the step open
-    FIXTURE_OPEN_STEP = 90004, // wparam: FixtureChange*; makes a step and does not store it
-    FIXTURE_RESET = 90005, // the library stays loaded between tests: start from zero
+    FIXTURE_CHANGE = 9930, // wparam: FixtureChange*; keeps an undo step, then applies the change
+    FIXTURE_STATE = 9931, // wparam: FixtureState* out
+    FIXTURE_SET_ANSWER = 9932, // wparam: 1 answers a replay with 3141, 0 leaves the step open
+    FIXTURE_OPEN_STEP = 9933, // wparam: FixtureChange*; makes a step and does not store it
 };
 
 struct FixtureChange

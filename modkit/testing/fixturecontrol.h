@@ -1,0 +1,18 @@
+// How a test steers a fixture plug-in: control messages, sent through the
+// core to the fixture's interface object, numbered in one range that no
+// message of the system uses. Each fixture's protocol header lists its own
+// messages in that range (what wparam and lparam carry), so a reader finds
+// every knob of a fixture in one place.
+//
+// Taken: 9901-9911 data-point-array fixtures, 9920-9929 line-study tools,
+// 9930-9939 undo fixture.
+#pragma once
+
+enum FxFixtureControl : int {
+    FIXTURE_CONTROL_FIRST = 9900,
+    // Every fixture: forget every setting and count, as if just loaded (the
+    // library stays loaded between test functions). wparam: the recorder
+    // callback of fixtures that report what they receive, or null.
+    FIXTURE_RESET = 9900,
+    FIXTURE_CONTROL_LAST = 9999,
+};
