@@ -458,7 +458,7 @@ private slots:
         QFETCH(QString, call);
         fxtest::TestEnvironment environment;
         QVERIFY(environment.IsValid());
-        Plugin u = attach("libfx05_underscore.so");
+        Plugin u = attach("libfxfix_underscore.so");
         QVERIFY(u.identity);
         int object = 0;
         void* handle = registerAs(u, "CANDLE", "TOLMAR", "thrower", &object);
