@@ -2,6 +2,10 @@
 JOBS ?= $(shell nproc)
 # Ninja when it is there; a build folder keeps the generator it was made with.
 GEN = $$( [ -f $(1)/CMakeCache.txt ] || ! command -v ninja >/dev/null 2>&1 || echo "-G Ninja" )
+# ccache hits in a clone at another path (as CI builds): paths under the
+# source folder are hashed relative to it, and the working folder is left out.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: run test bench fuzz deps build
 
