@@ -49,6 +49,6 @@ public:
     void RebuildSettings() override {}
 };
 
-// The plain function that 3205 hands out: forwards a record to the core's
+// The plain function that CORE_GET_LOG_FUNCTION hands out: forwards a record to the core's
 // logger, or answers 0 when there is no core object.
 int CoreLogWriteCallback(const coreLogRecord* record);

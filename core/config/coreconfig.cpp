@@ -78,7 +78,7 @@ int CCore::HandleConfigMessage(int message, FX_WPARAM wparam)
 
 QString CCore::HelpPagePath(const QString& page) const
 {
-    const QString folder = GetFolderPath(9);
+    const QString folder = GetFolderPath(FX_FOLDER_HELP);
     const QString index = folder + "/index.htm";
     if (page.isEmpty())
         return index;

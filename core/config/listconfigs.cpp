@@ -534,13 +534,13 @@ void CListConfigs::Clear()
 QString CListConfigs::ModuleFolder()
 {
     CCore* core = CCore::Instance();
-    return core ? core->GetFolderPath(1) : QString();
+    return core ? core->GetFolderPath(FX_FOLDER_MODULES) : QString();
 }
 
 QString CListConfigs::SettingsFolder()
 {
     CCore* core = CCore::Instance();
-    return core ? core->GetFolderPath(50) : QString();
+    return core ? core->GetFolderPath(FX_FOLDER_USER_SETTINGS) : QString();
 }
 
 QStringList CListConfigs::KnownModules()

@@ -271,8 +271,8 @@ void CFxCoreDataItem::NotifyLineStudies(int32_t updateKind)
 {
     if (lineStudies.empty())
         return;
-    // A tool may unbind itself or another tool (3071, 3072) or bind one
-    // (3068) from its callback. Removals meanwhile only mark the binding and
+    // A tool may unbind itself or another tool (CORE_DEL_LS, CORE_DEL_SAFE_LS) or
+    // bind one (CORE_ADD_LS) from its callback. Removals meanwhile only mark the binding and
     // the outermost walk purges the marked ones, so the walk never follows a
     // freed binding nor skips one that is still bound; tools bound during
     // the walk are called from the next notification on.
@@ -305,7 +305,7 @@ void CFxCoreDataItem::EndLineStudyWalk()
             ++it;
         }
     }
-    // Destroyed once the list is whole again: their 4501 may come back here.
+    // Destroyed once the list is whole again: their LS_DELETE_OBJECT may come back here.
     gone.clear();
 }
 
@@ -741,7 +741,7 @@ void CFxCoreDataList::DeleteItem(CFxCoreDataItem* item)
 void CFxCoreDataList::ReleaseUnused()
 {
     // Arrays stay alive while a walk may still reach them, and a provider
-    // that releases from inside its 3050 handling must not restart this pass.
+    // that releases from inside its CORE_DELETE_INDICATOR handling must not restart this pass.
     if (m_walkDepth > 0 || m_releasing) {
         m_releasePending = true;
         return;

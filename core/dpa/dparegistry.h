@@ -134,7 +134,7 @@ public:
 
     // Every data-point-array message the core's switch hands over.
     int HandleMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam);
-    // Called by the core for 3062 before it re-broadcasts the message.
+    // Called by the core for CORE_SYSTEM_IS_LOADING before it re-broadcasts the message.
     void SystemIsLoading(const coreStateLoading* state);
     // Frees every array; called by the core before its modules go.
     void FreeAll();

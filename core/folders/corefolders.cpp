@@ -53,57 +53,57 @@ void CCore::SetPaths(const QString& root, const QString& home)
 QString CCore::GetFolderPath(int code) const
 {
     switch (unsigned(code)) {
-    case 0:
+    case FX_FOLDER_PROGRAM:
         return m_root + "/bin";
-    case 1:
+    case FX_FOLDER_MODULES:
         return m_root + "/lib/quarneforex";
-    case 2:
+    case FX_FOLDER_SHARED_SETTINGS:
         return m_shared + "/etc";
-    case 3:
-    case 52:
+    case FX_FOLDER_INDICATORS:
+    case FX_FOLDER_USER_INDICATORS:
         return m_vorlang;
-    case 4:
+    case FX_FOLDER_SOUNDS:
         return m_shared + "/snd";
-    case 5:
-    case 51:
+    case FX_FOLDER_WORKSPACES:
+    case FX_FOLDER_USER_WORKSPACES:
         return m_desktops;
-    case 6:
+    case FX_FOLDER_LANGUAGES:
         return m_shared + "/l10n";
-    case 7:
+    case FX_FOLDER_PICTURES:
         return m_shared + "/pic";
-    case 8:
+    case FX_FOLDER_FONTS:
         return m_shared + "/font";
-    case 9:
+    case FX_FOLDER_HELP:
         return m_shared + "/help/" + m_language;
-    case 10:
+    case FX_FOLDER_DOCUMENTS:
         return m_shared + "/docs/" + m_language;
-    case 20:
-    case 21:
-    case 22:
+    case FX_FOLDER_PLUGINS:
+    case FX_FOLDER_IMAGE_FORMAT_PLUGINS:
+    case FX_FOLDER_STYLE_PLUGINS:
         return m_root;
-    case 50:
+    case FX_FOLDER_USER_SETTINGS:
         return m_user + "/etc";
-    case 100:
+    case FX_FOLDER_DATA:
         return m_data;
-    case 101:
+    case FX_FOLDER_DOWNLOADS:
         return m_user + "/download";
-    case 102:
+    case FX_FOLDER_LOGS:
         return m_user + "/log";
-    case 103:
+    case FX_FOLDER_INSTALLATION_DATA:
         return m_root + "/quarneforex/data";
-    case 104:
+    case FX_FOLDER_SKINS:
         return m_root + "/share/apps/quarneforex/skins";
-    case 151:
+    case FX_FOLDER_ROOT:
         return m_root;
-    case 152:
+    case FX_FOLDER_USER:
         return m_user;
-    case 155:
+    case FX_FOLDER_STRATEGIES:
         return m_strategy;
-    case 156:
+    case FX_FOLDER_TEMPLATES:
         return m_templates;
-    case 158:
+    case FX_FOLDER_TERMINAL_REPORTS:
         return m_terminalReports;
-    case 159:
+    case FX_FOLDER_TESTER_REPORTS:
         return m_testerReports;
     default:
         return m_root + "/etc";
@@ -126,13 +126,13 @@ int CCore::GetPathByFolderType(coreFolderPath* record) const
 
 void CCore::ReadBranchMode()
 {
-    inifiles ini(localPath(GetFolderPath(2) + "/vormi.cfg").constData(), false);
+    inifiles ini(localPath(GetFolderPath(FX_FOLDER_SHARED_SETTINGS) + "/vormi.cfg").constData(), false);
     m_branchMode = ini.ReadBool("BRANCH", "Enable", false) ? 1 : 0;
 }
 
 bool CCore::IsMultiUserMode() const
 {
-    inifiles ini(localPath(GetFolderPath(2) + "/users.cfg").constData(), false);
+    inifiles ini(localPath(GetFolderPath(FX_FOLDER_SHARED_SETTINGS) + "/users.cfg").constData(), false);
     return ini.ReadInteger("USERS", "MultiUsers", 0) == 1;
 }
 
@@ -140,24 +140,24 @@ void CCore::ReadDemoFolders()
 {
     if (!IsMultiUserMode())
         return;
-    inifiles ini(localPath(GetFolderPath(2) + "/vormi.cfg").constData(), false);
+    inifiles ini(localPath(GetFolderPath(FX_FOLDER_SHARED_SETTINGS) + "/vormi.cfg").constData(), false);
     auto demo = [&](const char* key, int fallback) {
         char value[1024];
         ini.ReadString("FOLDERS", key, "", value, sizeof(value));
         const QString text = QString::fromLocal8Bit(value);
         return text.isEmpty() ? GetFolderPath(fallback) : text;
     };
-    m_desktops = demo("DemoDesk", 51);
-    m_vorlang = demo("DemoIndicators", 52);
-    m_templates = demo("DemoTemplates", 154);
-    m_strategy = demo("DemoStrategy", 153);
+    m_desktops = demo("DemoDesk", FX_FOLDER_USER_WORKSPACES);
+    m_vorlang = demo("DemoIndicators", FX_FOLDER_USER_INDICATORS);
+    m_templates = demo("DemoTemplates", FX_FOLDER_SINGLE_USER_TEMPLATES);
+    m_strategy = demo("DemoStrategy", FX_FOLDER_SINGLE_USER_STRATEGIES);
 }
 
 int CCore::ReadUserDirs()
 {
     // The core uses none of the values: the file is read and written back
     // through its own XML documents, as the node service would do it.
-    const QString path = GetFolderPath(152) + "/userDirs.cfg";
+    const QString path = GetFolderPath(FX_FOLDER_USER) + "/userDirs.cfg";
     coreXmlFile file;
     std::memset(&file, 0, sizeof(file));
     // The record holds 254 units and a terminator; a longer path is refused

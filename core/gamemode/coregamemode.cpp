@@ -119,7 +119,7 @@ int CCore::InitGameMode(int32_t* status)
 {
     if (!status)
         return 1;
-    const QString folder = GetFolderPath(2);
+    const QString folder = GetFolderPath(FX_FOLDER_SHARED_SETTINGS);
     TransportConfig config;
     std::memset(&config, 0, sizeof(config));
     ReadTransportConfig(folder + "/gm.cfg", &config, "Address FxV1", false);
@@ -163,7 +163,7 @@ int CCore::InitGameMode(int32_t* status)
 int CCore::SwitchMode(TransportConfig* config, const char* quoteSection, bool competition, int code)
 {
     std::memset(config, 0, sizeof(*config));
-    ReadTransportConfig(GetFolderPath(2) + "/transport.cfg", config, quoteSection, true);
+    ReadTransportConfig(GetFolderPath(FX_FOLDER_SHARED_SETTINGS) + "/transport.cfg", config, quoteSection, true);
     FXEvent event;
     std::memset(&event, 0, sizeof(event));
     const bool created = competition ? CreateCompetitionModeEvent(&event, code) : CreateGameModeEvent(&event, code);
@@ -196,7 +196,7 @@ int CCore::SwitchCompetitionOff()
 
 int32_t CCore::ReadGameModeDataVersion() const
 {
-    const QString folder = GetFolderPath(2);
+    const QString folder = GetFolderPath(FX_FOLDER_SHARED_SETTINGS);
     if (!QFileInfo::exists(folder + "/gm.cfg"))
         return -1;
     inifiles ini((folder + "/gm.cfg").toLocal8Bit().constData(), false);

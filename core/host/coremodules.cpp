@@ -22,7 +22,7 @@ bool CCore::IsInModuleFolder(const QString& path) const
 {
     // Code is loaded only from the installation's module folder: the entry's
     // real location, links resolved, must lie inside it.
-    const QString folder = QFileInfo(GetFolderPath(1)).canonicalFilePath();
+    const QString folder = QFileInfo(GetFolderPath(FX_FOLDER_MODULES)).canonicalFilePath();
     const QString file = QFileInfo(path).canonicalFilePath();
     return !folder.isEmpty() && !file.isEmpty() && file.startsWith(folder + "/");
 }

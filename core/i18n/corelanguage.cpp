@@ -155,7 +155,7 @@ void CCore::SelectLanguage(const QString& name, int mode, bool reloadCustomisati
             NotifyLanguageChanged(nullptr);
         return;
     }
-    const QString localize = GetFolderPath(50) + "/localize.cfg";
+    const QString localize = GetFolderPath(FX_FOLDER_USER_SETTINGS) + "/localize.cfg";
     {
         // Every start selects the stored language again: the file (written
         // with a sync to disk) is rewritten only when the name differs.
@@ -202,8 +202,8 @@ void CCore::LoadCustomization(const QString& language)
 
 void CCore::InitLanguage(bool reloadCustomisation)
 {
-    const QString folder = QDir(GetFolderPath(6)).absolutePath();
-    const QString localize = GetFolderPath(50) + "/localize.cfg";
+    const QString folder = QDir(GetFolderPath(FX_FOLDER_LANGUAGES)).absolutePath();
+    const QString localize = GetFolderPath(FX_FOLDER_USER_SETTINGS) + "/localize.cfg";
     const char* fallback = QLocale::system().language() == QLocale::Russian ? "Russian" : "English";
     {
         inifiles ini(localize.toLocal8Bit().constData(), false);

@@ -143,7 +143,7 @@ int CCore::XmlDocumentTakeText(coreXmlText* record)
     if (!record || !record->document)
         return 0;
     CCoreXmlDocument* document = static_cast<CCoreXmlDocument*>(record->document);
-    // The caller sized its buffer from the length that 3172 wrote into this
+    // The caller sized its buffer from the length that CORE_GET_TEXT_SIZE wrote into this
     // record; never copy more than that.
     const QByteArray& text = document->TextBuffer();
     if (record->bytes && record->length > 0)

@@ -1,13 +1,16 @@
-// Records of the configuration messages (3086-3091, 3209) and of the edition
-// data the core hands out (3125, 3126, 3133, 3134, 3157, 3190). Packed and
-// little-endian; texts are zero-terminated in fixed fields.
+// Records of the configuration messages (CORE_GET_COUNT_CONFIG to
+// CORE_ADD_CONFIG_MODULE, CORE_GET_CONFIG_PATH) and of the edition data the
+// core hands out (CORE_GET_NAME_COMPANY, CORE_GET_CUSTOM_ICON,
+// CORE_GET_ACCOUNT_DATA, CORE_GET_SITE_DATA, CORE_GET_CUSTOMIZE_TYPE,
+// CORE_GET_GM_DEALING_PARAM). Packed and little-endian; texts are
+// zero-terminated in fixed fields.
 #pragma once
 
 #include "modkit/records/corerecords.h"
 
 #pragma pack(push, 1)
 
-// One configuration (3087).
+// One configuration (CORE_GET_CONFIG_LIST).
 struct coreConfigInfo
 {
     char name[255];
@@ -23,7 +26,7 @@ struct coreConfigInfo
 static_assert(sizeof(coreConfigInfo) == 538, "coreConfigInfo");
 static_assert(offsetof(coreConfigInfo, title) == 283, "coreConfigInfo.title");
 
-// 3087
+// CORE_GET_CONFIG_LIST
 struct coreConfigListRequest
 {
     int32_t count; // in: entries the array holds; out: entries filled
@@ -31,10 +34,10 @@ struct coreConfigListRequest
 };
 static_assert(sizeof(coreConfigListRequest) == FX_RECORD_SIZE(8, 1), "coreConfigListRequest");
 
-// One module entry of a configuration (3088, 3089).
+// One module entry of a configuration (CORE_GET_CONFIG, CORE_GET_LIST_CONFIG).
 struct coreConfigModule
 {
-    int32_t configuration; // position of the configuration holding the entry (3089)
+    int32_t configuration; // position of the configuration holding the entry (CORE_GET_LIST_CONFIG)
     char fileName[255];
     char path[1024]; // folder + "/" + file name
     MODULE_INFO info;
@@ -43,7 +46,7 @@ struct coreConfigModule
 static_assert(sizeof(coreConfigModule) == 3602, "coreConfigModule");
 static_assert(offsetof(coreConfigModule, info) == 1283, "coreConfigModule.info");
 
-// 3088
+// CORE_GET_CONFIG
 struct coreConfigModulesRequest
 {
     int32_t position;
@@ -52,7 +55,7 @@ struct coreConfigModulesRequest
 };
 static_assert(sizeof(coreConfigModulesRequest) == FX_RECORD_SIZE(12, 1), "coreConfigModulesRequest");
 
-// 3091
+// CORE_ADD_CONFIG_MODULE
 struct coreAddConfigModule
 {
     char name[255];
@@ -63,7 +66,7 @@ struct coreAddConfigModule
 static_assert(sizeof(coreAddConfigModule) == 3598, "coreAddConfigModule");
 static_assert(offsetof(coreAddConfigModule, info) == 1283, "coreAddConfigModule.info");
 
-// 3209
+// CORE_GET_CONFIG_PATH
 struct coreConfigPath
 {
     char name[255]; // in

@@ -49,7 +49,8 @@ FX_EXPORT int GetModuleInfo(MODULE_INFO* info);
 FX_EXPORT intptr_t Initialize(FX_MESSAGE_CALLBACK send, FX_MESSAGE_CALLBACK post, void* core, void* identity);
 FX_EXPORT int ReceiveMessage(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam);
 
-// Interface key and registration record (3000, 3001, 3002, 3012).
+// Interface key and registration record (CORE_REGISTER_INTERFACE,
+// CORE_GET_INTERFACE, CORE_GET_COUNT_INTERFACE, CORE_GET_NAME_INTERFACE).
 struct coreNameInterface
 {
     char type[255];
@@ -64,7 +65,7 @@ struct coreNameInterface
 };
 static_assert(sizeof(coreNameInterface) == FX_RECORD_SIZE(773, 2), "coreNameInterface");
 
-// Module broadcast record of 3083 and 3176.
+// Module broadcast record of CORE_BROADCAST_MESSAGE and CORE_SEND_TO_INTERFACES.
 struct coreBroadcastMessage
 {
     void* sender;
@@ -74,7 +75,7 @@ struct coreBroadcastMessage
 };
 static_assert(sizeof(coreBroadcastMessage) == FX_RECORD_SIZE(16, 3), "coreBroadcastMessage");
 
-// 3006: the main window reports a failed build through result.
+// CORE_CREATE_MAINWINDOW: the main window reports a failed build through result.
 struct coreCreateMainWindow
 {
     int32_t argc;
@@ -83,7 +84,7 @@ struct coreCreateMainWindow
 };
 static_assert(sizeof(coreCreateMainWindow) == FX_RECORD_SIZE(12, 1), "coreCreateMainWindow");
 
-// 3003
+// CORE_GET_LIST_MODULE
 struct coreModuleList
 {
     MODULE_INFO* list;
@@ -91,7 +92,7 @@ struct coreModuleList
 };
 static_assert(sizeof(coreModuleList) == FX_RECORD_SIZE(8, 1), "coreModuleList");
 
-// 3115
+// CORE_CHANGE_GLOBAL_PARAMETERS
 struct coreChangeGlobalParameters
 {
     int32_t kind; // 1: the interface language changed
@@ -106,7 +107,7 @@ struct CORE_OBJECT_SYSTEM
 };
 static_assert(sizeof(CORE_OBJECT_SYSTEM) == FX_RECORD_SIZE(8, 2), "CORE_OBJECT_SYSTEM");
 
-// 3112
+// CORE_CREATE_EVENT
 struct coreCreateEvent
 {
     char name[255];
@@ -114,7 +115,7 @@ struct coreCreateEvent
 };
 static_assert(sizeof(coreCreateEvent) == FX_RECORD_SIZE(259, 1), "coreCreateEvent");
 
-// 3110
+// CORE_SUBSCRIBE_EVENT
 struct coreSubscribeEvent
 {
     char name[255];
@@ -125,7 +126,7 @@ struct coreSubscribeEvent
 };
 static_assert(sizeof(coreSubscribeEvent) == FX_RECORD_SIZE(271, 3), "coreSubscribeEvent");
 
-// lparam of 3111
+// lparam of CORE_UNSUBSCRIBE_EVENT
 struct coreUnsubscribeEvent
 {
     void* handle;
@@ -148,7 +149,7 @@ struct FXEvent
 static_assert(sizeof(FXEvent) == FX_RECORD_SIZE(542, 4), "FXEvent");
 static_assert(offsetof(FXEvent, code) == FX_RECORD_SIZE(530, 3), "FXEvent.code");
 
-// 3116 / 3117
+// CORE_GET_COUNT_LANGUAGE / CORE_GET_LIST_LANGUAGE
 struct coreLanguageItem
 {
     char name[255];
@@ -164,7 +165,7 @@ struct coreLanguageList
 };
 static_assert(sizeof(coreLanguageList) == FX_RECORD_SIZE(8, 1), "coreLanguageList");
 
-// 3019
+// CORE_INSERT_TRANSLATE
 struct coreInsertTranslate
 {
     char context[1024];
@@ -182,7 +183,7 @@ struct coreUncStringType
 };
 static_assert(sizeof(coreUncStringType) == FX_RECORD_SIZE(9, 1), "coreUncStringType");
 
-// Log record handed to the core's log function (3205) and to 3199.
+// Log record handed to the core's log function (CORE_GET_LOG_FUNCTION) and to CORE_LOG_WRITE.
 struct coreLogRecord
 {
     const unsigned short* source;
@@ -194,15 +195,53 @@ static_assert(sizeof(coreLogRecord) == FX_RECORD_SIZE(16, 2), "coreLogRecord");
 
 typedef int (*FX_LOG_FUNCTION)(const coreLogRecord* record);
 
-// 3128
+// The folder codes of CORE_GET_FOLDER_PATH. Codes that share a folder are
+// kept apart because modules ask for them with different intent; every code
+// not listed (and any negative code) answers the installation root + "/etc".
+enum FX_FOLDERS : int32_t {
+    FX_FOLDER_PROGRAM = 0, // root + "/bin"
+    FX_FOLDER_MODULES = 1, // root + "/lib/quarneforex": the module libraries
+    FX_FOLDER_SHARED_SETTINGS = 2, // shared + "/etc": vormi.cfg, users.cfg, transport.cfg, gm.cfg
+    FX_FOLDER_INDICATORS = 3, // the indicator-language folder
+    FX_FOLDER_SOUNDS = 4, // shared + "/snd"
+    FX_FOLDER_WORKSPACES = 5, // the workspaces folder
+    FX_FOLDER_LANGUAGES = 6, // shared + "/l10n": the language files
+    FX_FOLDER_PICTURES = 7, // shared + "/pic"
+    FX_FOLDER_FONTS = 8, // shared + "/font"
+    FX_FOLDER_HELP = 9, // shared + "/help/" + the current language
+    FX_FOLDER_DOCUMENTS = 10, // shared + "/docs/" + the current language
+    FX_FOLDER_RUNTIME = 13, // root + "/etc" (a runtime folder in other layouts)
+    FX_FOLDER_PLUGINS = 20, // root
+    FX_FOLDER_IMAGE_FORMAT_PLUGINS = 21, // root
+    FX_FOLDER_STYLE_PLUGINS = 22, // root
+    FX_FOLDER_USER_SETTINGS = 50, // user + "/etc": localize.cfg and the configurations
+    FX_FOLDER_USER_WORKSPACES = 51, // the workspaces folder, as FX_FOLDER_WORKSPACES
+    FX_FOLDER_USER_INDICATORS = 52, // the indicator-language folder, as FX_FOLDER_INDICATORS
+    FX_FOLDER_DATA = 100, // the data folder: local quote history
+    FX_FOLDER_DOWNLOADS = 101, // user + "/download"
+    FX_FOLDER_LOGS = 102, // user + "/log"
+    FX_FOLDER_INSTALLATION_DATA = 103, // root + "/quarneforex/data"
+    FX_FOLDER_SKINS = 104, // root + "/share/apps/quarneforex/skins"
+    FX_FOLDER_ROOT = 151, // the installation root
+    FX_FOLDER_USER = 152, // the per-user folder
+    FX_FOLDER_SINGLE_USER_STRATEGIES = 153, // root + "/etc"
+    FX_FOLDER_SINGLE_USER_TEMPLATES = 154, // root + "/etc"
+    FX_FOLDER_STRATEGIES = 155, // the strategies folder
+    FX_FOLDER_TEMPLATES = 156, // the templates folder
+    FX_FOLDER_GAME_MODE = 157, // root + "/etc" (the game-mode folder in other layouts)
+    FX_FOLDER_TERMINAL_REPORTS = 158, // the trading terminal's reports folder
+    FX_FOLDER_TESTER_REPORTS = 159, // the system tester's reports folder
+};
+
+// CORE_GET_FOLDER_PATH
 struct coreFolderPath
 {
-    int32_t type;
+    int32_t type; // an FX_FOLDERS code
     unsigned short path[1024];
 };
 static_assert(sizeof(coreFolderPath) == 2052, "coreFolderPath");
 
-// 3194, 3195: the user's folders, seven UTF-16 paths of 1024 units
+// CORE_RELOAD_USER_DIRS, CORE_COMPARE_USER_DIRS: the user's folders, seven UTF-16 paths of 1024 units
 // (workspaces, indicator language, strategies, templates, data, terminal
 // reports, tester reports)
 struct coreUserDirs
@@ -211,24 +250,26 @@ struct coreUserDirs
 };
 static_assert(sizeof(coreUserDirs) == 14336, "coreUserDirs");
 
-// 3198
+// CORE_GET_RUN_MODE
 struct coreRunMode
 {
     int32_t mode;
 };
+static_assert(sizeof(coreRunMode) == FX_RECORD_SIZE(4, 0), "coreRunMode");
 
-// 3503: UTF-16 paths of 1024 units; the first is the user's work folder.
+// MWI_GET_WORK_FOLDER: UTF-16 paths of 1024 units; the first is the user's work folder.
 struct mwiGetWorkFolder
 {
     unsigned short paths[6][1024];
 };
 static_assert(sizeof(mwiGetWorkFolder) == 12288, "mwiGetWorkFolder");
 
-// 3506
+// MWI_GET_MULTI_USER_STATE
 struct mwiGetMultiUserState
 {
     int32_t state;
 };
+static_assert(sizeof(mwiGetMultiUserState) == FX_RECORD_SIZE(4, 0), "mwiGetMultiUserState");
 
 struct mm_NameMenu
 {
@@ -237,7 +278,7 @@ struct mm_NameMenu
 };
 static_assert(sizeof(mm_NameMenu) == 516, "mm_NameMenu");
 
-// 5500-5503
+// MM_CREATE_MENU to MM_GET_MENU_ID
 struct mm_menu
 {
     void* ownerHandle;
@@ -248,7 +289,7 @@ struct mm_menu
 };
 static_assert(sizeof(mm_menu) == FX_RECORD_SIZE(532, 2), "mm_menu");
 
-// 5508-5511
+// MM_ADD_MENU_ITEM to MM_PRESS_MENU_ITEM
 struct mm_menu_item
 {
     void* ownerHandle;
@@ -265,7 +306,7 @@ struct mm_menu_item
 };
 static_assert(sizeof(mm_menu_item) == FX_RECORD_SIZE(548, 3), "mm_menu_item");
 
-// 3516: the proxy settings of the main window (login and password as Base64 texts)
+// MWI_GET_PROXY_STATE: the proxy settings of the main window (login and password as Base64 texts)
 struct mwiProxyState
 {
     int32_t enabled;
@@ -283,7 +324,7 @@ static_assert(offsetof(mwiProxyState, password) == 519, "mwiProxyState.password"
 
 #pragma pack(pop)
 
-// 3207: the core's date and time text functions
+// CORE_GET_DATETIME_FUNCTIONS: the core's date and time text functions
 class QDateTime;
 class QString;
 typedef void (*FX_DATETIME_TO_TEXT)(const QDateTime& moment, const QString& format, QString* out);

@@ -110,7 +110,7 @@ struct coreDpaSettingsNode
 };
 static_assert(sizeof(coreDpaSettingsNode) == FX_RECORD_SIZE(12, 2), "coreDpaSettingsNode");
 
-// 3008: a module asks the core for an array.
+// CORE_CREATE_DPA: a module asks the core for an array.
 struct coreDemandsIndicator
 {
     void* provider; // interface handle of the provider
@@ -130,7 +130,7 @@ typedef int (*FX_DPA_CALC_FUNCTION)(void* object, int32_t kind);
 // The core's callback handed to providers; it takes nothing and answers 0.
 typedef int (*FX_DPA_CORE_CALLBACK)();
 
-// 3040: the core asks a provider to make the object behind an array.
+// CORE_CREATE_INDICATOR: the core asks a provider to make the object behind an array.
 struct coreCreateIndicator
 {
     coreNameInstrument instrument; // the provider may rewrite the period
@@ -152,7 +152,7 @@ static_assert(offsetof(coreCreateIndicator, dpa) == FX_RECORD_SIZE(790, 3), "cor
 static_assert(offsetof(coreCreateIndicator, mark) == FX_RECORD_SIZE(802, 5), "coreCreateIndicator.mark");
 static_assert(offsetof(coreCreateIndicator, object) == FX_RECORD_SIZE(818, 7), "coreCreateIndicator.object");
 
-// Update payload of 3009 from a provider: {update kind; provider's data}.
+// Update payload of CORE_UPDATE_DPA from a provider: {update kind; provider's data}.
 struct coreUpdateDpa
 {
     int32_t kind;
@@ -160,7 +160,7 @@ struct coreUpdateDpa
 };
 static_assert(sizeof(coreUpdateDpa) == FX_RECORD_SIZE(8, 1), "coreUpdateDpa");
 
-// 3009 as each subscriber receives it.
+// CORE_UPDATE_DPA as each subscriber receives it.
 struct coreCoreUpdateDpaData
 {
     coreNameInstrument instrument;
@@ -172,7 +172,7 @@ struct coreCoreUpdateDpaData
 static_assert(sizeof(coreCoreUpdateDpaData) == FX_RECORD_SIZE(794, 4), "coreCoreUpdateDpaData");
 static_assert(offsetof(coreCoreUpdateDpaData, kind) == FX_RECORD_SIZE(786, 3), "coreCoreUpdateDpaData.kind");
 
-// 3062
+// CORE_SYSTEM_IS_LOADING
 struct coreStateLoading
 {
     int32_t state; // 1 loading starts, 0 loading done
@@ -190,7 +190,7 @@ struct coreLimitTimeForData
 };
 static_assert(sizeof(coreLimitTimeForData) == 16, "coreLimitTimeForData");
 
-// 3077-3079: the identities whose watched arrays are meant.
+// CORE_GET_HIST_DATA, CORE_GET_COUNT_DPA, CORE_GET_LIST_DPA: the identities whose watched arrays are meant.
 struct coreListObjectSystem
 {
     CORE_OBJECT_SYSTEM* list;
@@ -198,7 +198,7 @@ struct coreListObjectSystem
 };
 static_assert(sizeof(coreListObjectSystem) == FX_RECORD_SIZE(8, 1), "coreListObjectSystem");
 
-// 3055
+// CORE_GET_NAME_DPA
 struct coreNameDpa
 {
     CORE_OBJECT_SYSTEM owner;
@@ -212,7 +212,7 @@ struct coreNameDpa
 static_assert(sizeof(coreNameDpa) == FX_RECORD_SIZE(1555, 2), "coreNameDpa");
 static_assert(offsetof(coreNameDpa, instrument) == FX_RECORD_SIZE(773, 2), "coreNameDpa.instrument");
 
-// 3093
+// CORE_GET_FULL_PATH_DPA
 struct coreDpaPath
 {
     void** list;
@@ -220,7 +220,7 @@ struct coreDpaPath
 };
 static_assert(sizeof(coreDpaPath) == FX_RECORD_SIZE(8, 1), "coreDpaPath");
 
-// 3079
+// CORE_GET_LIST_DPA
 struct coreListDpa
 {
     int32_t capacity;
@@ -229,7 +229,7 @@ struct coreListDpa
 };
 static_assert(sizeof(coreListDpa) == FX_RECORD_SIZE(12, 2), "coreListDpa");
 
-// 3057
+// CORE_GET_OUT_DPA_LINE
 struct coreOutDpaLine
 {
     int32_t position; // counted from 1
@@ -237,7 +237,7 @@ struct coreOutDpaLine
 };
 static_assert(sizeof(coreOutDpaLine) == FX_RECORD_SIZE(8, 1), "coreOutDpaLine");
 
-// 3120, 3121: the first word names the array; the rest is the modules' own.
+// CORE_ST_COPY_OBJECT, CORE_ST_PASTE_OBJECT: the first word names the array; the rest is the modules' own.
 struct coreCopyObject
 {
     void* dpa;
@@ -245,7 +245,7 @@ struct coreCopyObject
 };
 static_assert(sizeof(coreCopyObject) == FX_RECORD_SIZE(16, 1), "coreCopyObject");
 
-// 3107 (both the record the caller sends and the one the provider receives)
+// CORE_COPY_DPA (both the record the caller sends and the one the provider receives)
 struct coreCopyDpa
 {
     void* first;
@@ -253,7 +253,7 @@ struct coreCopyDpa
 };
 static_assert(sizeof(coreCopyDpa) == FX_RECORD_SIZE(8, 2), "coreCopyDpa");
 
-// 3158: a provider registers an array it made itself.
+// CORE_CREATE_DPA_ITEM: a provider registers an array it made itself.
 struct coreCreateDpaItem
 {
     void* provider;
@@ -263,7 +263,7 @@ struct coreCreateDpaItem
 static_assert(sizeof(coreCreateDpaItem) == FX_RECORD_SIZE(830, 10), "coreCreateDpaItem");
 static_assert(offsetof(coreCreateDpaItem, dpa) == FX_RECORD_SIZE(826, 9), "coreCreateDpaItem.dpa");
 
-// 3154
+// CORE_CHANGE_OWNER_TIMEFRAME
 struct coreOwnerChangeTimeFrame
 {
     coreNameInstrument instrument;
@@ -271,7 +271,7 @@ struct coreOwnerChangeTimeFrame
 };
 static_assert(sizeof(coreOwnerChangeTimeFrame) == 778, "coreOwnerChangeTimeFrame");
 
-// 3076: the core touches only the first-receiver word.
+// CORE_REBUILD_DPA: the core touches only the first-receiver word.
 struct coreRebuildDpa
 {
     int32_t word;
@@ -279,7 +279,7 @@ struct coreRebuildDpa
 };
 static_assert(sizeof(coreRebuildDpa) == 8, "coreRebuildDpa");
 
-// 3059: data state of a series; the core puts the array being reported first.
+// CORE_CHANGE_CONNECT: data state of a series; the core puts the array being reported first.
 struct coreStateConnect
 {
     void* dpa;
@@ -287,7 +287,7 @@ struct coreStateConnect
 };
 static_assert(sizeof(coreStateConnect) == FX_RECORD_SIZE(8, 1), "coreStateConnect");
 
-// 3056, 3077: a request for history or ticks.
+// CORE_UPDATE_HIST_DATA, CORE_GET_HIST_DATA: a request for history or ticks.
 struct coreDataRequest
 {
     coreNameInstrument instrument;
@@ -298,7 +298,7 @@ struct coreDataRequest
 };
 static_assert(sizeof(coreDataRequest) == 790, "coreDataRequest");
 
-// 3068: binds a drawing tool to an output line of an array.
+// CORE_ADD_LS: binds a drawing tool to an output line of an array.
 struct coreLsBinding
 {
     fxDataPointArray* line;
@@ -306,9 +306,10 @@ struct coreLsBinding
 };
 static_assert(sizeof(coreLsBinding) == FX_RECORD_SIZE(12, 3), "coreLsBinding");
 
-// 3069, 3070: the tools bound to one line. The word at 8 is the count out
-// (3069), the capacity in and count out (3070), and, for 3070 with a null
-// line, also the position of the output line counted from 0.
+// CORE_GET_COUNT_LS, CORE_GET_LIST_LS: the tools bound to one line. The word
+// at 8 is the count out (CORE_GET_COUNT_LS), the capacity in and count out
+// (CORE_GET_LIST_LS), and, for CORE_GET_LIST_LS with a null line, also the
+// position of the output line counted from 0.
 struct coreLsListForDpa
 {
     fxDataPointArray* line;
@@ -319,7 +320,7 @@ struct coreLsListForDpa
 static_assert(sizeof(coreLsListForDpa) == FX_RECORD_SIZE(16, 2), "coreLsListForDpa");
 static_assert(offsetof(coreLsListForDpa, count) == FX_RECORD_SIZE(8, 1), "coreLsListForDpa.count");
 
-// 4500 to the drawing tools, as the core fills it.
+// LS_CREATE_OBJECT to the drawing tools, as the core fills it.
 struct lsCreateObject
 {
     char name[255];
@@ -335,10 +336,10 @@ static_assert(offsetof(lsCreateObject, tool) == FX_RECORD_SIZE(259, 1), "lsCreat
 // Calculation entry of a drawing tool: function(tool object, update kind).
 typedef int (*FX_LS_CALC_FUNCTION)(void* tool, int32_t kind);
 
-// Size of the answer buffer of 4516; the name is a text at its start.
+// Size of the answer buffer of LS_GET_NAME; the name is a text at its start.
 enum { LS_NAME_BUFFER_BYTES = 1773 };
 
-// 3064, 3208: the caller's UTF-16 buffer and its size in units, terminator
+// CORE_SET_DPA_NAME, CORE_SET_NAME_DPA: the caller's UTF-16 buffer and its size in units, terminator
 // included. The chain text is appended after the text already there and
 // never written past the capacity.
 struct coreDpaChainText
@@ -348,7 +349,7 @@ struct coreDpaChainText
 };
 static_assert(sizeof(coreDpaChainText) == FX_RECORD_SIZE(8, 1), "coreDpaChainText");
 
-// 3067: the node a chain was saved into, then the caller's array that
+// CORE_GET_DPA_DATA: the node a chain was saved into, then the caller's array that
 // receives the recreated input lines.
 struct coreGetDpaData
 {

@@ -40,7 +40,7 @@ static_assert(offsetof(TransportConfig, news) == 5140, "TransportConfig.news");
 static_assert(offsetof(TransportConfig, productData) == 8248, "TransportConfig.productData");
 static_assert(offsetof(TransportConfig, gameModeFile) == 8766, "TransportConfig.gameModeFile");
 
-// 18003: asks the replay server whether the game-mode data file is usable.
+// GM_TEST_FILE: asks the replay server whether the game-mode data file is usable.
 struct gmTestFile
 {
     unsigned char result;
@@ -51,4 +51,5 @@ static_assert(sizeof(gmTestFile) == 512, "gmTestFile");
 
 #pragma pack(pop)
 
+// FXEvent codes of the game-mode and competition-mode events the core emits.
 enum { GAME_MODE_ON = 1001, GAME_MODE_OFF = 1002, COMPETITION_MODE_ON = 2001, COMPETITION_MODE_OFF = 2002 };

@@ -9,7 +9,7 @@
 
 #pragma pack(push, 1)
 
-// ---- XML node service (3163-3173) ----------------------------------------------
+// ---- XML node service (CORE_OPEN_XML to CORE_TAKE_XML_TEXT) ----------------------
 
 // One element of one document.
 struct coreSzNode
@@ -19,7 +19,7 @@ struct coreSzNode
 };
 static_assert(sizeof(coreSzNode) == FX_RECORD_SIZE(8, 2), "coreSzNode");
 
-// 3166
+// CORE_CREATE_NODE
 struct coreSzCreateNode
 {
     coreSzNode node; // document and parent (a null parent means the root)
@@ -30,7 +30,7 @@ struct coreSzCreateNode
 static_assert(sizeof(coreSzCreateNode) == FX_RECORD_SIZE(271, 3), "coreSzCreateNode");
 static_assert(offsetof(coreSzCreateNode, created) == FX_RECORD_SIZE(267, 2), "coreSzCreateNode.created");
 
-// One parameter of a node (3167, 3168).
+// One parameter of a node (CORE_READ_PARAMETERS, CORE_WRITE_PARAMETERS).
 struct coreSzItem
 {
     char name[255]; // local 8-bit, at most 254 bytes
@@ -63,7 +63,7 @@ struct coreSzValueSizes
 };
 static_assert(sizeof(coreSzValueSizes) == FX_RECORD_SIZE(8, 1), "coreSzValueSizes");
 
-// 3163
+// CORE_OPEN_XML
 struct coreXmlFile
 {
     unsigned short path[255];
@@ -71,7 +71,7 @@ struct coreXmlFile
 };
 static_assert(sizeof(coreXmlFile) == FX_RECORD_SIZE(514, 1), "coreXmlFile");
 
-// 3171-3173
+// CORE_XML_FROM_BYTES, CORE_GET_TEXT_SIZE, CORE_TAKE_XML_TEXT
 struct coreXmlText
 {
     int32_t length;
@@ -80,7 +80,7 @@ struct coreXmlText
 };
 static_assert(sizeof(coreXmlText) == FX_RECORD_SIZE(12, 2), "coreXmlText");
 
-// ---- undo (3138-3150) ------------------------------------------------------------
+// ---- undo (CORE_CREATE_UNDO to CORE_DEL_UNDO) -------------------------------------
 
 struct coreUndoEntry
 {
@@ -90,7 +90,7 @@ struct coreUndoEntry
 };
 static_assert(sizeof(coreUndoEntry) == FX_RECORD_SIZE(12, 3), "coreUndoEntry");
 
-// 3138
+// CORE_CREATE_UNDO
 struct coreCreateUndo
 {
     unsigned char unused[8];
@@ -105,7 +105,7 @@ struct coreCreateUndo
 static_assert(sizeof(coreCreateUndo) == FX_RECORD_SIZE(542, 5), "coreCreateUndo");
 static_assert(offsetof(coreCreateUndo, objectHandle) == 518, "coreCreateUndo.objectHandle");
 
-// 3140
+// CORE_UNDO_START
 struct coreUndoStart
 {
     void* step;
@@ -117,7 +117,7 @@ struct coreUndoStart
 };
 static_assert(sizeof(coreUndoStart) == FX_RECORD_SIZE(24, 5), "coreUndoStart");
 
-// 3143, 3145
+// CORE_GET_LAST_UNDO_STEP, CORE_GET_NAME_UNDO
 struct coreUndoStepInfo
 {
     unsigned short name[255];
@@ -127,7 +127,7 @@ struct coreUndoStepInfo
 };
 static_assert(sizeof(coreUndoStepInfo) == FX_RECORD_SIZE(522, 3), "coreUndoStepInfo");
 
-// 3145
+// CORE_GET_NAME_UNDO
 struct coreUndoStepList
 {
     int32_t count; // capacity in, entries filled out
@@ -135,7 +135,7 @@ struct coreUndoStepList
 };
 static_assert(sizeof(coreUndoStepList) == FX_RECORD_SIZE(8, 1), "coreUndoStepList");
 
-// 3142
+// CORE_UNDO_ITEM
 struct coreUndoRebind
 {
     int32_t unused;
@@ -144,7 +144,7 @@ struct coreUndoRebind
 };
 static_assert(sizeof(coreUndoRebind) == FX_RECORD_SIZE(20, 4), "coreUndoRebind");
 
-// 5025 to the main window
+// FX_WINDOWCOMPONENT_GET_OWNER_FOR_OBJ to the main window
 struct fxwcGetOwnerForObj
 {
     CORE_OBJECT_SYSTEM object;
@@ -154,7 +154,7 @@ static_assert(sizeof(fxwcGetOwnerForObj) == FX_RECORD_SIZE(16, 4), "fxwcGetOwner
 
 // ---- core logger -------------------------------------------------------------------
 
-// 3129: 8-bit texts, the sender's class name and the message.
+// CORE_OUT_SYS_LOG: 8-bit texts, the sender's class name and the message.
 struct coreSysLogText
 {
     const char* source;
@@ -169,7 +169,7 @@ struct coreLogColumn
 };
 static_assert(sizeof(coreLogColumn) == 514, "coreLogColumn");
 
-// 3200
+// CORE_LOG_GET_COLUMNS
 struct coreLogColumns
 {
     int32_t count; // 0 on a query, the capacity otherwise

@@ -73,7 +73,7 @@ public:
     int readHeadNode(char* type, char* owner, char* name) const;
 
     // Identity of an array's output line: enough to ask for the same array
-    // again (3008) and to find the line in it.
+    // again (CORE_CREATE_DPA) and to find the line in it.
     int writeDpaInfo(fxDataPointArray* line);
     int readDpaInfo(coreDemandsIndicator* target, int* lineNumber) const;
 

@@ -1,6 +1,6 @@
 // The configuration messages on their records, through the core's switch:
-// 3085-3091 and 3209, the import of a configuration file and the adding of
-// a module.
+// CORE_GET_USER_FOLDER to CORE_ADD_CONFIG_MODULE and CORE_GET_CONFIG_PATH,
+// the import of a configuration file and the adding of a module.
 #include "core/testing/xercesscope.h"
 #include "configfixture.h"
 

@@ -1,4 +1,6 @@
-// The edition block the core hands out (3125-3190) and the help pages (3127).
+// The edition block the core hands out (CORE_GET_NAME_COMPANY, CORE_GET_CUSTOM_ICON,
+// CORE_GET_ACCOUNT_DATA, CORE_GET_SITE_DATA, CORE_GET_CUSTOMIZE_TYPE,
+// CORE_GET_GM_DEALING_PARAM) and the help pages (CORE_SHOW_HELP).
 #include "configfixture.h"
 
 #include "modkit/records/configrecords.h"
@@ -157,7 +159,7 @@ private slots:
     }
 
     // The start-up fills the block for the current language; a full language
-    // selection with 3118 fills it again for the new one.
+    // selection with CORE_SET_LANGUAGE fills it again for the new one.
     void startAndSwitchFillTheBlock()
     {
         ConfigFixture f;

@@ -428,7 +428,7 @@ private slots:
     }
 
     // An array with two tools saved into a workspace node and loaded into a
-    // new array: the tools are made again through 4500, in document order,
+    // new array: the tools are made again through LS_CREATE_OBJECT, in document order,
     // each loads its own state, and a second load request does nothing.
     void saveAndLoadThroughTheNodeService()
     {
@@ -500,7 +500,7 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("interfaceName");
         QTest::addColumn<QString>("toolName");
-        QTest::addColumn<int>("creations"); // 4500 for the bad entry
+        QTest::addColumn<int>("creations"); // LS_CREATE_OBJECT for the bad entry
         QTest::newRow("line 0") << "0"
                                 << "DrawingTools"
                                 << "Trend" << 0;
@@ -649,12 +649,12 @@ private slots:
         for (int message : {int(CORE_LOAD_REQUEST), int(CORE_SAVE_REQUEST), int(CORE_SET_DPA_DATA),
                             int(CORE_GET_DPA_DATA), int(CORE_SET_DPA_NAME), int(CORE_SET_NAME_DPA)})
             QTest::newRow(qPrintable(QString("%1 unknown").arg(message))) << message << false << -1;
-        QTest::newRow("3020 null") << int(CORE_LOAD_REQUEST) << true << 0;
-        QTest::newRow("3021 null") << int(CORE_SAVE_REQUEST) << true << 0;
-        QTest::newRow("3063 null") << int(CORE_SET_DPA_DATA) << true << 1;
-        QTest::newRow("3067 null") << int(CORE_GET_DPA_DATA) << true << -1;
-        QTest::newRow("3064 null") << int(CORE_SET_DPA_NAME) << true << -1;
-        QTest::newRow("3208 null") << int(CORE_SET_NAME_DPA) << true << -1;
+        QTest::newRow("CORE_LOAD_REQUEST null") << int(CORE_LOAD_REQUEST) << true << 0;
+        QTest::newRow("CORE_SAVE_REQUEST null") << int(CORE_SAVE_REQUEST) << true << 0;
+        QTest::newRow("CORE_SET_DPA_DATA null") << int(CORE_SET_DPA_DATA) << true << 1;
+        QTest::newRow("CORE_GET_DPA_DATA null") << int(CORE_GET_DPA_DATA) << true << -1;
+        QTest::newRow("CORE_SET_DPA_NAME null") << int(CORE_SET_DPA_NAME) << true << -1;
+        QTest::newRow("CORE_SET_NAME_DPA null") << int(CORE_SET_NAME_DPA) << true << -1;
     }
     void unknownHandlesAndNullRecords()
     {
@@ -796,7 +796,7 @@ private slots:
         m_core->HandleMessage(CORE_CLOSE_XML, P(document), 0);
     }
 
-    // A chain of arrays saved with 3063 and read back with 3067 into a new
+    // A chain of arrays saved with CORE_SET_DPA_DATA and read back with CORE_GET_DPA_DATA into a new
     // array: the sources are made again with their settings and tools.
     void chainSavedAndReadBack()
     {

@@ -107,6 +107,23 @@ class TestDpaRegistry : public QObject, public fxtest::CoreDriver
                 ++n;
         return n;
     }
+    static QString tag(int message)
+    {
+        switch (message) {
+        case FIXTURE_CALC:
+            return "calc";
+        case CORE_UPDATE_DPA:
+            return "update";
+        case CORE_STOP_WORK:
+            return "stop";
+        case CORE_CHANGE_LIMIT_DATE:
+            return "limit";
+        case CORE_CHANGE_LEN_DPA:
+            return "length";
+        default:
+            return QString::number(message);
+        }
+    }
     // The events of the given messages, as "who message handle-name" texts.
     QStringList trace(const QList<int>& messages, const QMap<intptr_t, QString>& names) const
     {
@@ -115,7 +132,7 @@ class TestDpaRegistry : public QObject, public fxtest::CoreDriver
             if (messages.contains(e.message))
                 out << QString("%1 %2 %3")
                            .arg(QString::fromLatin1(e.who))
-                           .arg(e.message == FIXTURE_CALC ? QString("calc") : QString::number(e.message))
+                           .arg(tag(e.message))
                            .arg(names.value(e.a, QString("?")));
         return out;
     }
@@ -239,7 +256,7 @@ private slots:
         coreUpdateDpa payload = {0, nullptr};
         QCOMPARE(send(CORE_UPDATE_DPA, view, &payload), 0);
         QCOMPARE(trace(watched, names),
-                 QStringList({"SubA 3009 V", "SubB 3009 V", "FXINDICATORS calc I", "SubA 3009 I"}));
+                 QStringList({"SubA update V", "SubB update V", "FXINDICATORS calc I", "SubA update I"}));
         for (const Event& e : g_events)
             if (e.message == CORE_UPDATE_DPA && e.a == P(ind))
                 QCOMPARE(e.c, P(&m_objects[2]));
@@ -248,12 +265,12 @@ private slots:
         payload.kind = 1;
         send(CORE_UPDATE_DPA, source, &payload);
         QCOMPARE(trace(watched, names),
-                 QStringList({"CANDLE calc V", "FXINDICATORS calc I", "SubA 3009 V", "SubB 3009 V",
-                              "FXINDICATORS calc I", "SubA 3009 I"}));
+                 QStringList({"CANDLE calc V", "FXINDICATORS calc I", "SubA update V", "SubB update V",
+                              "FXINDICATORS calc I", "SubA update I"}));
 
         g_events.clear();
         send(CORE_STOP_WORK, view);
-        QCOMPARE(trace({CORE_STOP_WORK}, names), QStringList({"SubA 3010 V", "SubB 3010 V", "SubA 3010 I"}));
+        QCOMPARE(trace({CORE_STOP_WORK}, names), QStringList({"SubA stop V", "SubB stop V", "SubA stop I"}));
 
         g_events.clear();
         send(CORE_CALC_DPA, view, reinterpret_cast<void*>(1));
@@ -323,10 +340,10 @@ private slots:
     {
         QTest::addColumn<int>("message");
         QTest::addColumn<bool>("otherSubscriber");
-        QTest::newRow("3009 with another") << int(CORE_UPDATE_DPA) << true;
-        QTest::newRow("3009 alone") << int(CORE_UPDATE_DPA) << false;
-        QTest::newRow("3010 with another") << int(CORE_STOP_WORK) << true;
-        QTest::newRow("3011 alone") << int(CORE_START_WORK) << false;
+        QTest::newRow("update with another") << int(CORE_UPDATE_DPA) << true;
+        QTest::newRow("update alone") << int(CORE_UPDATE_DPA) << false;
+        QTest::newRow("stop with another") << int(CORE_STOP_WORK) << true;
+        QTest::newRow("start alone") << int(CORE_START_WORK) << false;
     }
     void removalInsideAWalk()
     {
@@ -514,9 +531,10 @@ private slots:
         int32_t record = 500;
         QCOMPARE(send(CORE_CHANGE_LEN_DPA, nullptr, &record), 0);
         const QMap<intptr_t, QString> names{{P(view), "V"}, {P(source), "S"}, {P(ind), "I"}};
-        QCOMPARE(trace({CORE_CHANGE_LEN_DPA, CORE_CHANGE_LIMIT_DATE, FIXTURE_CALC, CORE_UPDATE_DPA}, names),
-                 QStringList({"CANDLE 3132 V", "CANDLE 3049 S", "CANDLE calc S", "CANDLE calc V", "FXINDICATORS calc I",
-                              "CANDLE calc V", "FXINDICATORS calc I", "SubA 3009 V", "FXINDICATORS calc I"}));
+        QCOMPARE(
+            trace({CORE_CHANGE_LEN_DPA, CORE_CHANGE_LIMIT_DATE, FIXTURE_CALC, CORE_UPDATE_DPA}, names),
+            QStringList({"CANDLE length V", "CANDLE limit S", "CANDLE calc S", "CANDLE calc V", "FXINDICATORS calc I",
+                         "CANDLE calc V", "FXINDICATORS calc I", "SubA update V", "FXINDICATORS calc I"}));
     }
 
     void rename_data()
@@ -646,49 +664,58 @@ private slots:
         QTest::addColumn<QString>("out");
         // targets: view, source, ind (indicator on the view), unknown, null;
         // out: "untouched", a number, or the name of a handle
-        QTest::newRow("3022 view") << int(CORE_GET_DPA_SYSTEM_NUMBER) << "view" << false << 0 << "1";
-        QTest::newRow("3022 source") << int(CORE_GET_DPA_SYSTEM_NUMBER) << "source" << false << 0 << "0";
-        QTest::newRow("3022 unknown") << int(CORE_GET_DPA_SYSTEM_NUMBER) << "unknown" << false << 0 << "-1";
-        QTest::newRow("3022 null handle") << int(CORE_GET_DPA_SYSTEM_NUMBER) << "null" << false << 0 << "-1";
-        QTest::newRow("3022 null out") << int(CORE_GET_DPA_SYSTEM_NUMBER) << "view" << true << 0 << "untouched";
-        QTest::newRow("3043 view") << int(CORE_GET_COUNT_OUT_DPA) << "view" << false << 0 << "1";
-        QTest::newRow("3043 unknown") << int(CORE_GET_COUNT_OUT_DPA) << "unknown" << false << 0 << "0";
-        QTest::newRow("3045 ind") << int(CORE_GET_COUNT_SOURCE_DPA) << "ind" << false << 0 << "1";
-        QTest::newRow("3045 view") << int(CORE_GET_COUNT_SOURCE_DPA) << "view" << false << 0 << "0";
-        QTest::newRow("3045 unknown") << int(CORE_GET_COUNT_SOURCE_DPA) << "unknown" << false << 0 << "0";
-        QTest::newRow("3048 view") << int(CORE_GET_INTERFACE_BY_DPA) << "view" << false << 0 << "candle";
-        QTest::newRow("3048 ind") << int(CORE_GET_INTERFACE_BY_DPA) << "ind" << false << 0 << "indicators";
-        QTest::newRow("3048 unknown") << int(CORE_GET_INTERFACE_BY_DPA) << "unknown" << false << 1 << "untouched";
-        QTest::newRow("3048 null out") << int(CORE_GET_INTERFACE_BY_DPA) << "view" << true << 0 << "untouched";
-        QTest::newRow("3155 ind") << int(CORE_GET_ROOT_DPA) << "ind" << false << 0 << "view";
-        QTest::newRow("3155 source") << int(CORE_GET_ROOT_DPA) << "source" << false << 0 << "source";
-        QTest::newRow("3155 unknown") << int(CORE_GET_ROOT_DPA) << "unknown" << false << 0 << "untouched";
-        QTest::newRow("3186 ind") << int(CORE_GET_NUMBER_OWNER_LINE) << "ind" << false << 0 << "1";
-        QTest::newRow("3186 source") << int(CORE_GET_NUMBER_OWNER_LINE) << "source" << false << 0 << "-1";
-        QTest::newRow("3186 unknown") << int(CORE_GET_NUMBER_OWNER_LINE) << "unknown" << false << 0 << "-1";
-        QTest::newRow("3151 number 1") << int(CORE_GET_DPA_BY_SYSTEM_NUMBER) << "number1" << false << 0 << "view";
-        QTest::newRow("3151 number 99") << int(CORE_GET_DPA_BY_SYSTEM_NUMBER) << "number99" << false << 0 << "null";
-        QTest::newRow("3151 null out") << int(CORE_GET_DPA_BY_SYSTEM_NUMBER) << "number1" << true << 0 << "untouched";
-        QTest::newRow("3053 view line") << int(CORE_GET_NUMBER_DPA) << "viewline" << false << 0 << "1";
-        QTest::newRow("3053 foreign line") << int(CORE_GET_NUMBER_DPA) << "foreignline" << false << 0 << "-1";
-        QTest::newRow("3053 null line") << int(CORE_GET_NUMBER_DPA) << "null" << false << 0 << "-1";
-        QTest::newRow("3095 unknown") << int(CORE_GET_NAME_INSTRUMENT_DPA) << "unknown" << false << 1 << "untouched";
-        QTest::newRow("3095 null out") << int(CORE_GET_NAME_INSTRUMENT_DPA) << "view" << true << 1 << "untouched";
-        QTest::newRow("3131 source") << int(CORE_CHANGE_VIEW_TYPE) << "source" << false << 1 << "untouched";
-        QTest::newRow("3131 standalone") << int(CORE_CHANGE_VIEW_TYPE) << "ind" << false << 1 << "untouched";
-        QTest::newRow("3131 unknown") << int(CORE_CHANGE_VIEW_TYPE) << "unknown" << false << 1 << "untouched";
-        QTest::newRow("3131 null record") << int(CORE_CHANGE_VIEW_TYPE) << "view" << true << 1 << "untouched";
-        QTest::newRow("3135 unknown") << int(CORE_GET_EX_NAME_DPA) << "unknown" << false << 1 << "untouched";
-        QTest::newRow("3059 unknown") << int(CORE_CHANGE_CONNECT) << "unknown" << false << -1 << "untouched";
-        QTest::newRow("3093 null record") << int(CORE_GET_FULL_PATH_DPA) << "ind" << true << -1 << "untouched";
-        QTest::newRow("3094 unknown") << int(CORE_GET_INTERFACE_NAME_DPA) << "unknown" << false << 1 << "untouched";
-        QTest::newRow("3094 null record") << int(CORE_GET_INTERFACE_NAME_DPA) << "view" << true << 1 << "untouched";
-        QTest::newRow("3051 unknown") << int(CORE_GET_COUNT_LINKS) << "unknown" << false << 1 << "untouched";
-        QTest::newRow("3008 null record") << int(CORE_CREATE_DPA) << "null" << true << 1 << "untouched";
-        QTest::newRow("3062 null record") << int(CORE_SYSTEM_IS_LOADING) << "null" << true << 1 << "untouched";
-        QTest::newRow("3158 null record") << int(CORE_CREATE_DPA_ITEM) << "null" << true << 1 << "untouched";
-        QTest::newRow("3120 null record") << int(CORE_ST_COPY_OBJECT) << "null" << true << 1 << "untouched";
-        QTest::newRow("3121 unknown array") << int(CORE_ST_PASTE_OBJECT) << "copyunknown" << true << 1 << "untouched";
+        QTest::newRow("system number view") << int(CORE_GET_DPA_SYSTEM_NUMBER) << "view" << false << 0 << "1";
+        QTest::newRow("system number source") << int(CORE_GET_DPA_SYSTEM_NUMBER) << "source" << false << 0 << "0";
+        QTest::newRow("system number unknown") << int(CORE_GET_DPA_SYSTEM_NUMBER) << "unknown" << false << 0 << "-1";
+        QTest::newRow("system number null handle") << int(CORE_GET_DPA_SYSTEM_NUMBER) << "null" << false << 0 << "-1";
+        QTest::newRow("system number null out")
+            << int(CORE_GET_DPA_SYSTEM_NUMBER) << "view" << true << 0 << "untouched";
+        QTest::newRow("output count view") << int(CORE_GET_COUNT_OUT_DPA) << "view" << false << 0 << "1";
+        QTest::newRow("output count unknown") << int(CORE_GET_COUNT_OUT_DPA) << "unknown" << false << 0 << "0";
+        QTest::newRow("source count ind") << int(CORE_GET_COUNT_SOURCE_DPA) << "ind" << false << 0 << "1";
+        QTest::newRow("source count view") << int(CORE_GET_COUNT_SOURCE_DPA) << "view" << false << 0 << "0";
+        QTest::newRow("source count unknown") << int(CORE_GET_COUNT_SOURCE_DPA) << "unknown" << false << 0 << "0";
+        QTest::newRow("owner handle view") << int(CORE_GET_INTERFACE_BY_DPA) << "view" << false << 0 << "candle";
+        QTest::newRow("owner handle ind") << int(CORE_GET_INTERFACE_BY_DPA) << "ind" << false << 0 << "indicators";
+        QTest::newRow("owner handle unknown")
+            << int(CORE_GET_INTERFACE_BY_DPA) << "unknown" << false << 1 << "untouched";
+        QTest::newRow("owner handle null out") << int(CORE_GET_INTERFACE_BY_DPA) << "view" << true << 0 << "untouched";
+        QTest::newRow("root ind") << int(CORE_GET_ROOT_DPA) << "ind" << false << 0 << "view";
+        QTest::newRow("root source") << int(CORE_GET_ROOT_DPA) << "source" << false << 0 << "source";
+        QTest::newRow("root unknown") << int(CORE_GET_ROOT_DPA) << "unknown" << false << 0 << "untouched";
+        QTest::newRow("owner line ind") << int(CORE_GET_NUMBER_OWNER_LINE) << "ind" << false << 0 << "1";
+        QTest::newRow("owner line source") << int(CORE_GET_NUMBER_OWNER_LINE) << "source" << false << 0 << "-1";
+        QTest::newRow("owner line unknown") << int(CORE_GET_NUMBER_OWNER_LINE) << "unknown" << false << 0 << "-1";
+        QTest::newRow("by system number number 1")
+            << int(CORE_GET_DPA_BY_SYSTEM_NUMBER) << "number1" << false << 0 << "view";
+        QTest::newRow("by system number number 99")
+            << int(CORE_GET_DPA_BY_SYSTEM_NUMBER) << "number99" << false << 0 << "null";
+        QTest::newRow("by system number null out")
+            << int(CORE_GET_DPA_BY_SYSTEM_NUMBER) << "number1" << true << 0 << "untouched";
+        QTest::newRow("line number view line") << int(CORE_GET_NUMBER_DPA) << "viewline" << false << 0 << "1";
+        QTest::newRow("line number foreign line") << int(CORE_GET_NUMBER_DPA) << "foreignline" << false << 0 << "-1";
+        QTest::newRow("line number null line") << int(CORE_GET_NUMBER_DPA) << "null" << false << 0 << "-1";
+        QTest::newRow("instrument unknown")
+            << int(CORE_GET_NAME_INSTRUMENT_DPA) << "unknown" << false << 1 << "untouched";
+        QTest::newRow("instrument null out") << int(CORE_GET_NAME_INSTRUMENT_DPA) << "view" << true << 1 << "untouched";
+        QTest::newRow("view type source") << int(CORE_CHANGE_VIEW_TYPE) << "source" << false << 1 << "untouched";
+        QTest::newRow("view type standalone") << int(CORE_CHANGE_VIEW_TYPE) << "ind" << false << 1 << "untouched";
+        QTest::newRow("view type unknown") << int(CORE_CHANGE_VIEW_TYPE) << "unknown" << false << 1 << "untouched";
+        QTest::newRow("view type null record") << int(CORE_CHANGE_VIEW_TYPE) << "view" << true << 1 << "untouched";
+        QTest::newRow("ex name unknown") << int(CORE_GET_EX_NAME_DPA) << "unknown" << false << 1 << "untouched";
+        QTest::newRow("connect unknown") << int(CORE_CHANGE_CONNECT) << "unknown" << false << -1 << "untouched";
+        QTest::newRow("full path null record") << int(CORE_GET_FULL_PATH_DPA) << "ind" << true << -1 << "untouched";
+        QTest::newRow("owner names unknown")
+            << int(CORE_GET_INTERFACE_NAME_DPA) << "unknown" << false << 1 << "untouched";
+        QTest::newRow("owner names null record")
+            << int(CORE_GET_INTERFACE_NAME_DPA) << "view" << true << 1 << "untouched";
+        QTest::newRow("link count unknown") << int(CORE_GET_COUNT_LINKS) << "unknown" << false << 1 << "untouched";
+        QTest::newRow("create null record") << int(CORE_CREATE_DPA) << "null" << true << 1 << "untouched";
+        QTest::newRow("loading null record") << int(CORE_SYSTEM_IS_LOADING) << "null" << true << 1 << "untouched";
+        QTest::newRow("register item null record") << int(CORE_CREATE_DPA_ITEM) << "null" << true << 1 << "untouched";
+        QTest::newRow("copy objects null record") << int(CORE_ST_COPY_OBJECT) << "null" << true << 1 << "untouched";
+        QTest::newRow("paste objects unknown array")
+            << int(CORE_ST_PASTE_OBJECT) << "copyunknown" << true << 1 << "untouched";
     }
     void queries()
     {

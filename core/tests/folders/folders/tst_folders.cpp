@@ -45,55 +45,55 @@ private:
         const QString shared = m_root + "/share/apps/quarneforex";
         const QString user = m_home + "/.quarneforex";
         switch (code) {
-        case 0:
+        case FX_FOLDER_PROGRAM:
             return m_root + "/bin";
-        case 1:
+        case FX_FOLDER_MODULES:
             return m_root + "/lib/quarneforex";
-        case 2:
+        case FX_FOLDER_SHARED_SETTINGS:
             return shared + "/etc";
-        case 3:
-        case 52:
+        case FX_FOLDER_INDICATORS:
+        case FX_FOLDER_USER_INDICATORS:
             return user + "/vorlang";
-        case 4:
+        case FX_FOLDER_SOUNDS:
             return shared + "/snd";
-        case 5:
-        case 51:
+        case FX_FOLDER_WORKSPACES:
+        case FX_FOLDER_USER_WORKSPACES:
             return user + "/desktops";
-        case 6:
+        case FX_FOLDER_LANGUAGES:
             return shared + "/l10n";
-        case 7:
+        case FX_FOLDER_PICTURES:
             return shared + "/pic";
-        case 8:
+        case FX_FOLDER_FONTS:
             return shared + "/font";
-        case 9:
+        case FX_FOLDER_HELP:
             return shared + "/help/English";
-        case 10:
+        case FX_FOLDER_DOCUMENTS:
             return shared + "/docs/English";
-        case 20:
-        case 21:
-        case 22:
-        case 151:
+        case FX_FOLDER_PLUGINS:
+        case FX_FOLDER_IMAGE_FORMAT_PLUGINS:
+        case FX_FOLDER_STYLE_PLUGINS:
+        case FX_FOLDER_ROOT:
             return m_root;
-        case 50:
+        case FX_FOLDER_USER_SETTINGS:
             return user + "/etc";
-        case 100:
+        case FX_FOLDER_DATA:
             return user + "/data";
-        case 101:
+        case FX_FOLDER_DOWNLOADS:
             return user + "/download";
-        case 102:
+        case FX_FOLDER_LOGS:
             return user + "/log";
-        case 103:
+        case FX_FOLDER_INSTALLATION_DATA:
             return m_root + "/quarneforex/data";
-        case 104:
+        case FX_FOLDER_SKINS:
             return shared + "/skins";
-        case 152:
+        case FX_FOLDER_USER:
             return user;
-        case 155:
+        case FX_FOLDER_STRATEGIES:
             return user + "/strategy";
-        case 156:
+        case FX_FOLDER_TEMPLATES:
             return user + "/templates";
-        case 158:
-        case 159:
+        case FX_FOLDER_TERMINAL_REPORTS:
+        case FX_FOLDER_TESTER_REPORTS:
             return user + "/temp";
         default:
             return m_root + "/etc";
@@ -147,7 +147,7 @@ private slots:
         m_core->SetPaths(longRoot, m_home);
         coreFolderPath record;
         std::memset(&record, 0xAB, sizeof(record));
-        record.type = 151;
+        record.type = FX_FOLDER_ROOT;
         QCOMPARE(m_core->HandleMessage(CORE_GET_FOLDER_PATH, reinterpret_cast<FX_WPARAM>(&record), 0), 0);
         QCOMPARE(uslen(record.path), 1023ul);
         QCOMPARE(record.path[1023], (unsigned short)0);
@@ -229,15 +229,15 @@ private slots:
         writeFile(etc + "/vormi.cfg", vormi);
         m_core->ReadDemoFolders();
         auto resolve = [&](QString text) { return text.replace("HOME", m_home).replace("ROOT", m_root); };
-        QCOMPARE(askFolder(*m_core, 5), resolve(desktops));
-        QCOMPARE(askFolder(*m_core, 51), resolve(desktops));
-        QCOMPARE(askFolder(*m_core, 3), resolve(indicators));
-        QCOMPARE(askFolder(*m_core, 52), resolve(indicators));
-        QCOMPARE(askFolder(*m_core, 156), resolve(templates));
-        QCOMPARE(askFolder(*m_core, 155), resolve(strategies));
-        QCOMPARE(askFolder(*m_core, 153), m_root + "/etc");
-        QCOMPARE(askFolder(*m_core, 154), m_root + "/etc");
-        QCOMPARE(askFolder(*m_core, 100), m_home + "/.quarneforex/data");
+        QCOMPARE(askFolder(*m_core, FX_FOLDER_WORKSPACES), resolve(desktops));
+        QCOMPARE(askFolder(*m_core, FX_FOLDER_USER_WORKSPACES), resolve(desktops));
+        QCOMPARE(askFolder(*m_core, FX_FOLDER_INDICATORS), resolve(indicators));
+        QCOMPARE(askFolder(*m_core, FX_FOLDER_USER_INDICATORS), resolve(indicators));
+        QCOMPARE(askFolder(*m_core, FX_FOLDER_TEMPLATES), resolve(templates));
+        QCOMPARE(askFolder(*m_core, FX_FOLDER_STRATEGIES), resolve(strategies));
+        QCOMPARE(askFolder(*m_core, FX_FOLDER_SINGLE_USER_STRATEGIES), m_root + "/etc");
+        QCOMPARE(askFolder(*m_core, FX_FOLDER_SINGLE_USER_TEMPLATES), m_root + "/etc");
+        QCOMPARE(askFolder(*m_core, FX_FOLDER_DATA), m_home + "/.quarneforex/data");
     }
 
     void compareUserDirs()

@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(g_deliveries.size(), result == 0 ? 1 : 0);
         if (result == 0) {
             const TransportConfig& config = g_deliveries[0].config;
-            QCOMPARE(g_deliveries[0].code, 1001);
+            QCOMPARE(g_deliveries[0].code, int(GAME_MODE_ON));
             QCOMPARE(fromUnicodeField(config.gameModeFile, 1030), m_etc + "/gm/GMData.vgm");
             QCOMPARE(config.portRtFirst, gmcfg.isEmpty() ? 2020 : 3020);
             QCOMPARE(QByteArray(config.addressRtFirst),
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(config.news[1].port, 2100);
         QCOMPARE(config.productDealer[1].port, 0); // never filled
         QCOMPARE(g_deliveries.size(), 1);
-        QCOMPARE(g_deliveries[0].code, 2001);
+        QCOMPARE(g_deliveries[0].code, int(COMPETITION_MODE_ON));
         QFile file(m_etc + "/transport.cfg");
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
@@ -197,9 +197,9 @@ private slots:
         QCOMPARE(m_core->HandleMessage(CORE_SWITCH_GAME_OFF, 0, 0), 0);
         QCOMPARE(m_core->HandleMessage(CORE_SWITCH_COMPETITION_OFF, 0, 0), 0);
         QCOMPARE(g_deliveries.size(), 3);
-        QCOMPARE(g_deliveries[0].code, 1002);
-        QCOMPARE(g_deliveries[1].code, 1002);
-        QCOMPARE(g_deliveries[2].code, 2002);
+        QCOMPARE(g_deliveries[0].code, int(GAME_MODE_OFF));
+        QCOMPARE(g_deliveries[1].code, int(GAME_MODE_OFF));
+        QCOMPARE(g_deliveries[2].code, int(COMPETITION_MODE_OFF));
         QVERIFY(QFile::exists(m_etc + "/transport.cfg")); // created with its defaults
     }
 

@@ -16,6 +16,11 @@
 #include <functional>
 
 namespace {
+// Messages of the modules' own families: the core handles neither and only
+// passes them on.
+constexpr int kModuleMessage = 4000;
+constexpr int kBroadcastMessage = 4777;
+
 // A loaded test plug-in and the test's window into what it received.
 struct Plugin
 {
@@ -127,13 +132,13 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<int>("message");
         QTest::addColumn<int>("expected");
-        QTest::newRow("null target") << "null" << 4000 << -1;
+        QTest::newRow("null target") << "null" << kModuleMessage << -1;
         QTest::newRow("unknown core message") << "core" << 2999 << 0;
-        QTest::newRow("handle without module") << "orphan" << 4000 << -1;
-        QTest::newRow("interface handle passes the receiver's result") << "handle" << 4000 << 0;
-        QTest::newRow("null 3062") << "core" << int(CORE_SYSTEM_IS_LOADING) << 1;
-        QTest::newRow("null 3198") << "core" << int(CORE_GET_RUN_MODE) << 1;
-        QTest::newRow("null 3128") << "core" << int(CORE_GET_FOLDER_PATH) << 1;
+        QTest::newRow("handle without module") << "orphan" << kModuleMessage << -1;
+        QTest::newRow("interface handle passes the receiver's result") << "handle" << kModuleMessage << 0;
+        QTest::newRow("null CORE_SYSTEM_IS_LOADING") << "core" << int(CORE_SYSTEM_IS_LOADING) << 1;
+        QTest::newRow("null CORE_GET_RUN_MODE") << "core" << int(CORE_GET_RUN_MODE) << 1;
+        QTest::newRow("null CORE_GET_FOLDER_PATH") << "core" << int(CORE_GET_FOLDER_PATH) << 1;
     }
 
     void dispatchResults()
@@ -152,7 +157,7 @@ private slots:
         QCOMPARE(SendMessageCallback(to, message, 0, 0), expected);
         QCOMPARE(PostMessageCallback(to, message, 0, 0), expected);
         if (target == "handle") {
-            const QList<FixtureRecord> got = a.records(4000);
+            const QList<FixtureRecord> got = a.records(kModuleMessage);
             QCOMPARE(got.size(), 2);
             QCOMPARE(got[0].object, static_cast<void*>(&object));
         }
@@ -221,7 +226,7 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("countWord"); // the record's count word afterwards
         QTest::addColumn<QStringList>("found"); // names of the handles, in order
-        QTest::addColumn<int>("count"); // 3002's answer
+        QTest::addColumn<int>("count"); // CORE_GET_COUNT_INTERFACE's answer
 
         const QString longName = QString(30, 'x');
         QTest::newRow("all CANDLE in order")
@@ -348,10 +353,10 @@ private slots:
         registerAs(a, "Windowcomponent", "TOLMAR", "w", &o2);
         registerAs(b, "CANDLE", "TOLMAR", "q2", &o3);
         int32_t keepOpen = 1;
-        coreBroadcastMessage record{nullptr, 3175, 0, reinterpret_cast<FX_LPARAM>(&keepOpen)};
+        coreBroadcastMessage record{nullptr, CORE_QUERY_CLOSE, 0, reinterpret_cast<FX_LPARAM>(&keepOpen)};
         QCOMPARE(core->HandleMessage(CORE_SEND_TO_INTERFACES, reinterpret_cast<FX_WPARAM>(&record), 0), 0);
-        const QList<FixtureRecord> toA = a.records(3175);
-        const QList<FixtureRecord> toB = b.records(3175);
+        const QList<FixtureRecord> toA = a.records(CORE_QUERY_CLOSE);
+        const QList<FixtureRecord> toB = b.records(CORE_QUERY_CLOSE);
         QCOMPARE(toA.size(), 2);
         QCOMPARE(toA[0].object, static_cast<void*>(&o1));
         QCOMPARE(toA[1].object, static_cast<void*>(&o2));
@@ -380,13 +385,13 @@ private slots:
         coreBroadcastMessage record{sender == "identity"        ? static_cast<void*>(a.identity)
                                         : sender == "interface" ? handle
                                                                 : nullptr,
-                                    4777, 11, 22};
+                                    kBroadcastMessage, 11, 22};
         QCOMPARE(SendMessageCallback(core, CORE_BROADCAST_MESSAGE, reinterpret_cast<FX_WPARAM>(&record), 0), 0);
-        QCOMPARE(a.records(4777).size(), toA);
-        QCOMPARE(b.records(4777).size(), toB);
+        QCOMPARE(a.records(kBroadcastMessage).size(), toA);
+        QCOMPARE(b.records(kBroadcastMessage).size(), toB);
         if (toB) {
-            QCOMPARE(b.records(4777)[0].wparam, FX_WPARAM(11));
-            QCOMPARE(b.records(4777)[0].object, static_cast<void*>(nullptr));
+            QCOMPARE(b.records(kBroadcastMessage)[0].wparam, FX_WPARAM(11));
+            QCOMPARE(b.records(kBroadcastMessage)[0].object, static_cast<void*>(nullptr));
         }
     }
 
@@ -434,11 +439,11 @@ private slots:
         core->StopModules();
         QCOMPARE(a.records(CORE_STOP_MODULE).size(), 1);
         a.clear();
-        QCOMPARE(SendMessageCallback(handle, 4000, 0, 0), 0);
-        QCOMPARE(PostMessageCallback(handle, 4000, 0, 0), 0);
+        QCOMPARE(SendMessageCallback(handle, kModuleMessage, 0, 0), 0);
+        QCOMPARE(PostMessageCallback(handle, kModuleMessage, 0, 0), 0);
         coreFolderPath folder;
         std::memset(&folder, 0x11, sizeof(folder));
-        folder.type = 1;
+        folder.type = FX_FOLDER_MODULES;
         QCOMPARE(SendMessageCallback(core, CORE_GET_FOLDER_PATH, reinterpret_cast<FX_WPARAM>(&folder), 0), 0);
         QCOMPARE(folder.path[0], static_cast<unsigned short>(0x1111));
         QCOMPARE(a.count(), 0);

@@ -1,6 +1,8 @@
 // Runs the real tradeterm binary on a temporary installation tree with test
 // plug-ins and checks what each plug-in received, in which order, and how the
 // program ended.
+#include "modkit/records/coremessages.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,6 +18,12 @@ struct RunResult
     QStringList trace;
     QString workDir;
 };
+
+// The plug-ins trace a message by its number.
+QString msg(int message)
+{
+    return QString::number(message);
+}
 
 QStringList linesOf(const QStringList& trace, const QString& who)
 {
@@ -95,58 +103,49 @@ private slots:
         QTest::addColumn<QStringList>("mainwindow");
         QTest::addColumn<QStringList>("mainmenu");
 
-        const QStringList fullMain = {"3007",
+        const QStringList fullMain = {msg(CORE_CREATE_INTERFACE),
                                       "registered MAINWINDOW ok",
                                       "registered MAINMENU ok",
-                                      "3115",
-                                      "3004",
-                                      "3006",
-                                      "3502",
-                                      "3066",
-                                      "3506",
-                                      "5503",
-                                      "5500",
-                                      "5508",
-                                      "3005"};
+                                      msg(CORE_CHANGE_GLOBAL_PARAMETERS),
+                                      msg(CORE_START_MODULE),
+                                      msg(CORE_CREATE_MAINWINDOW),
+                                      msg(MWI_GET_MAINWINDOW_HANDLE),
+                                      msg(CORE_MAINWINDOW_ISLOADING),
+                                      msg(MWI_GET_MULTI_USER_STATE),
+                                      msg(MM_GET_MENU_ID),
+                                      msg(MM_CREATE_MENU),
+                                      msg(MM_ADD_MENU_ITEM),
+                                      msg(CORE_STOP_MODULE)};
+        // What a plain module hears with and without a main window.
+        const QStringList withWindow = {msg(CORE_CREATE_INTERFACE), msg(CORE_CHANGE_GLOBAL_PARAMETERS),
+                                        msg(CORE_START_MODULE), msg(CORE_MAINWINDOW_ISLOADING), msg(CORE_STOP_MODULE)};
+        const QStringList withoutWindow = {msg(CORE_CREATE_INTERFACE), msg(CORE_CHANGE_GLOBAL_PARAMETERS),
+                                           msg(CORE_START_MODULE), msg(CORE_STOP_MODULE)};
+        // The main window without the configurations entry.
+        const QStringList mainWithoutMenu = {msg(CORE_CREATE_INTERFACE),     "registered MAINWINDOW ok",
+                                             "registered MAINMENU ok",       msg(CORE_CHANGE_GLOBAL_PARAMETERS),
+                                             msg(CORE_START_MODULE),         msg(CORE_CREATE_MAINWINDOW),
+                                             msg(MWI_GET_MAINWINDOW_HANDLE), msg(CORE_MAINWINDOW_ISLOADING),
+                                             msg(MWI_GET_MULTI_USER_STATE),  msg(CORE_STOP_MODULE)};
         const QStringList menu = {"get C0030Propes", "create C0030Propes at 3 owner core",
                                   "item Configurations in 4242 at 7 kind 0"};
 
-        QTest::newRow("normal run") << kAll << QStringList() << false << false
-                                    << QStringList{"3007", "3115", "3004", "3066", "3005"} << fullMain << menu;
-        QTest::newRow("no main window") << "fxfix_recorder" << QStringList() << false << false
-                                        << QStringList{"3007", "3115", "3004", "3005"} << QStringList()
-                                        << QStringList();
+        QTest::newRow("normal run") << kAll << QStringList() << false << false << withWindow << fullMain << menu;
+        QTest::newRow("no main window") << "fxfix_recorder" << QStringList() << false << false << withoutWindow
+                                        << QStringList() << QStringList();
         QTest::newRow("main window refuses")
-            << kAll << QStringList{"FX_MW_RESULT=2"} << false << false << QStringList{"3007", "3115", "3004", "3005"}
-            << QStringList{"3007", "registered MAINWINDOW ok", "registered MAINMENU ok", "3115", "3004", "3006", "3005"}
+            << kAll << QStringList{"FX_MW_RESULT=2"} << false << false << withoutWindow
+            << QStringList{msg(CORE_CREATE_INTERFACE), "registered MAINWINDOW ok",
+                           "registered MAINMENU ok",   msg(CORE_CHANGE_GLOBAL_PARAMETERS),
+                           msg(CORE_START_MODULE),     msg(CORE_CREATE_MAINWINDOW),
+                           msg(CORE_STOP_MODULE)}
             << QStringList();
         QTest::newRow("branch mode, installed in home")
             << kAll << QStringList() << true << true << QStringList() << QStringList() << QStringList();
         QTest::newRow("branch mode elsewhere: no configurations entry")
-            << kAll << QStringList() << true << false << QStringList{"3007", "3115", "3004", "3066", "3005"}
-            << QStringList{"3007",
-                           "registered MAINWINDOW ok",
-                           "registered MAINMENU ok",
-                           "3115",
-                           "3004",
-                           "3006",
-                           "3502",
-                           "3066",
-                           "3506",
-                           "3005"}
-            << QStringList();
+            << kAll << QStringList() << true << false << withWindow << mainWithoutMenu << QStringList();
         QTest::newRow("multi-user main window: no configurations entry")
-            << kAll << QStringList{"FX_MW_MULTIUSER=1"} << false << false
-            << QStringList{"3007", "3115", "3004", "3066", "3005"} << QStringList{"3007",
-                                                                                  "registered MAINWINDOW ok",
-                                                                                  "registered MAINMENU ok",
-                                                                                  "3115",
-                                                                                  "3004",
-                                                                                  "3006",
-                                                                                  "3502",
-                                                                                  "3066",
-                                                                                  "3506",
-                                                                                  "3005"}
+            << kAll << QStringList{"FX_MW_MULTIUSER=1"} << false << false << withWindow << mainWithoutMenu
             << QStringList();
     }
 
@@ -170,7 +169,8 @@ private slots:
     }
 
     // With no language files every module hears once at start that its
-    // translation is missing (3115 between 3007 and 3004).
+    // translation is missing (CORE_CHANGE_GLOBAL_PARAMETERS between
+    // CORE_CREATE_INTERFACE and CORE_START_MODULE).
     // Load rules: plain and underscore names load alike; a library with the
     // wrong interface version or without an entry point never gets Initialize
     // or a broadcast, and the modules after it still load; a module whose
@@ -181,11 +181,12 @@ private slots:
         QVERIFY(dir.isValid());
         const RunResult result = run(dir, kAll.split(','), QStringList(), false, false);
         QCOMPARE(result.exitCode, 0);
-        QCOMPARE(linesOf(result.trace, "underscore"),
-                 (QStringList{"Initialize", "3007", "3115", "3004", "3066", "3005"}));
+        const QStringList plain = {msg(CORE_CREATE_INTERFACE), msg(CORE_CHANGE_GLOBAL_PARAMETERS),
+                                   msg(CORE_START_MODULE), msg(CORE_MAINWINDOW_ISLOADING), msg(CORE_STOP_MODULE)};
+        QCOMPARE(linesOf(result.trace, "underscore"), QStringList{"Initialize"} + plain);
         QCOMPARE(linesOf(result.trace, "version6"), QStringList());
         QCOMPARE(linesOf(result.trace, "noreceive"), QStringList());
-        QCOMPARE(linesOf(result.trace, "throwing"), (QStringList{"3007", "3115", "3004", "3066", "3005"}));
+        QCOMPARE(linesOf(result.trace, "throwing"), plain);
         QVERIFY(readAll(result.workDir + "/temp/FixtureThrow.log").contains("Unknown throw in <FixtureThrow>"));
     }
 };

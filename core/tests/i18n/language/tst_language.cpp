@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(readFile(m_localize), QByteArray("[LANGUAGE]\r\nCurrentLang=Russian\r\n"));
         QCOMPARE(notices(&missing), before + 1);
         QCOMPARE(missing, 0);
-        QCOMPARE(m_core->GetFolderPath(9), m_root + "/share/apps/quarneforex/help/Russian");
+        QCOMPARE(m_core->GetFolderPath(FX_FOLDER_HELP), m_root + "/share/apps/quarneforex/help/Russian");
 
         // A full switch to a language without files for the probe or the core.
         QCOMPARE(m_core->HandleMessage(CORE_SET_LANGUAGE, reinterpret_cast<FX_WPARAM>("German"), 1), 0);
@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(missing, 1);
         QCOMPARE(m_core->Translate("CO0001"), QString("Configurations"));
         QCOMPARE(lookup("CTranslateMainGui", "M0001"), QString("Haupt"));
-        QCOMPARE(m_core->GetFolderPath(10), m_root + "/share/apps/quarneforex/docs/German");
+        QCOMPARE(m_core->GetFolderPath(FX_FOLDER_DOCUMENTS), m_root + "/share/apps/quarneforex/docs/German");
         QCOMPARE(readFile(m_localize), QByteArray("[LANGUAGE]\r\nCurrentLang=German\r\n"));
     }
 

@@ -1,5 +1,6 @@
 // Language files in UTF-8, in CP1251 and with a codec nobody knows; the
-// language messages 3116-3118; module texts after a full selection; the
+// language messages CORE_GET_COUNT_LANGUAGE, CORE_GET_LIST_LANGUAGE and
+// CORE_SET_LANGUAGE; module texts after a full selection; the
 // language files shown among the modules of the current configuration.
 #include "core/testing/xercesscope.h"
 #include "core/tests/config/configs/configfixture.h"

@@ -11,6 +11,9 @@
 #include <functional>
 
 namespace {
+// A message of the module's own family: only OnMessage sees it.
+constexpr int kOwnMessage = 4242;
+
 std::function<int(void*, int, FX_WPARAM, FX_LPARAM)> g_core;
 int coreCallback(void* target, int message, FX_WPARAM w, FX_LPARAM l)
 {
@@ -57,7 +60,7 @@ protected:
     int OnMessage(void*, int message, FX_WPARAM, FX_LPARAM) override
     {
         hooks << message;
-        return message == 4242 ? 7 : 0;
+        return message == kOwnMessage ? 7 : 0;
     }
 };
 
@@ -184,10 +187,11 @@ private slots:
         QCOMPARE(module.ReceiveMessageWrap(nullptr, CORE_START_MODULE, 0, 0), 0);
         QVERIFY(module.fontsReadyAtStart);
         QCOMPARE(module.ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISLOADING, 0, 0), 0);
-        QCOMPARE(module.ReceiveMessageWrap(nullptr, 4242, 0, 0), 7);
+        QCOMPARE(module.ReceiveMessageWrap(nullptr, kOwnMessage, 0, 0), 7);
         QCOMPARE(module.ReceiveMessageWrap(nullptr, CORE_STOP_MODULE, 0, 0), 0);
-        QCOMPARE(module.hooks, (QList<int>{CORE_CREATE_INTERFACE, 3, CORE_START_MODULE, CORE_MAINWINDOW_ISLOADING, 4242,
-                                           CORE_STOP_MODULE}));
+        QCOMPARE(module.hooks,
+                 (QList<int>{CORE_CREATE_INTERFACE, 3, CORE_START_MODULE, CORE_MAINWINDOW_ISLOADING, kOwnMessage,
+                             CORE_STOP_MODULE}));
     }
 
     // The key the helpers build: getInterface takes (type, name, owner), the

@@ -241,7 +241,7 @@ void TestDesktopHelpers::folderRequests()
     g_core = [&](void* target, int message, FX_WPARAM w, FX_LPARAM) -> int {
         if (message == CORE_GET_FOLDER_PATH && target == &dummyCore) {
             auto* r = reinterpret_cast<coreFolderPath*>(w);
-            if (r->type != 9)
+            if (r->type != FX_FOLDER_HELP)
                 return 1;
             const QString path = "/share/help";
             memcpy(r->path, path.utf16(), size_t(path.size()) * 2);
@@ -249,8 +249,8 @@ void TestDesktopHelpers::folderRequests()
         }
         return 1;
     };
-    QCOMPARE(GetPathByFolderType(module, &dummyCore, 9), QString("/share/help"));
-    QCOMPARE(GetPathByFolderType(module, &dummyCore, 3), QCoreApplication::applicationDirPath());
+    QCOMPARE(GetPathByFolderType(module, &dummyCore, FX_FOLDER_HELP), QString("/share/help"));
+    QCOMPARE(GetPathByFolderType(module, &dummyCore, FX_FOLDER_INDICATORS), QCoreApplication::applicationDirPath());
 
     // No main window registered: "".
     g_core = [&](void*, int message, FX_WPARAM, FX_LPARAM) -> int { return message == CORE_GET_INTERFACE ? 0 : -1; };
