@@ -360,7 +360,8 @@ enum FxCoreMessage : int {
     CORE_IS_REAL_NAME_PERIOD = 3192,
     // w: array; l: the sender's record, passed to the owner (w: its object): the array's menu text.
     CORE_GET_MENU_NAME_DPA = 3193,
-    // w: coreUserDirs* (not read): userDirs.cfg is read and written back. Result always 1.
+    // w: coreUserDirs* (not read): userDirs.cfg is read again (and written only when it had to be made or
+    // repaired). Result always 1.
     CORE_RELOAD_USER_DIRS = 3194,
     // w: coreUserDirs* whose slots equal to the current folders are cleared; l: coreUserDirs* that receives the
     // current folders.

@@ -120,6 +120,10 @@ class TestDpaRegistry : public QObject, public fxtest::CoreDriver
             return "limit";
         case CORE_CHANGE_LEN_DPA:
             return "length";
+        case CORE_CHANGE_LIMIT_RT:
+            return "realtime limit";
+        case CORE_DELETE_INDICATOR:
+            return "delete";
         default:
             return QString::number(message);
         }
@@ -137,7 +141,7 @@ class TestDpaRegistry : public QObject, public fxtest::CoreDriver
         return out;
     }
 
-    // The answer the provider gives for the view to 3060: {kind, first, second, flag}.
+    // The answer the provider gives for the view to CORE_GET_LIMIT_DATE: {kind, first, second, flag}.
     void setLimits(void* view, const QList<int>& limits)
     {
         coreNameDpa name;
@@ -146,8 +150,9 @@ class TestDpaRegistry : public QObject, public fxtest::CoreDriver
         coreLimitTimeForData l = {limits[0], limits[1], limits[2], limits[3]};
         sendTo(m_candle, FIXTURE_SET_LIMITS, P(name.owner.object), P(&l));
     }
-    // The limits of the one 3049 or 3162 the provider heard for the array, as
-    // {kind, first, second, flag}; empty unless exactly one was sent.
+    // The limits of the one CORE_CHANGE_LIMIT_DATE or CORE_CHANGE_LIMIT_RT the
+    // provider heard for the array, as {kind, first, second, flag}; empty
+    // unless exactly one was sent.
     QList<int> limitsSent(int message, void* dpa) const
     {
         QList<int> out;
@@ -293,7 +298,7 @@ private slots:
         // source has no dependant left and goes in the same pass.
         const QMap<intptr_t, QString> names{{P(view), "V"}, {P(source), "S"}};
         QCOMPARE(trace({CORE_CHANGE_LIMIT_RT, CORE_DELETE_INDICATOR}, names),
-                 QStringList({"CANDLE 3162 S", "CANDLE 3050 S", "CANDLE 3050 V"}));
+                 QStringList({"CANDLE realtime limit S", "CANDLE delete S", "CANDLE delete V"}));
         QVERIFY(!registered(view));
         QVERIFY(!registered(source));
 
