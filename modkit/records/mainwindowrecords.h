@@ -23,7 +23,7 @@ enum FxMainWindowMessage : int {
 
 #pragma pack(push, 1)
 
-// 5003: the host asks the owner of a window component to create it. Every
+// FX_WINDOWCOMPONENT_CREATE: the host asks the owner of a window component to create it. Every
 // module runs in this process, so the two window words carry the host's
 // QWidget pointers; the owner checks them against the application's widgets
 // before use and never asks for a native window.
@@ -56,7 +56,7 @@ struct niNewsPropertyQuarne
 static_assert(sizeof(niNewsPropertyQuarne) == FX_RECORD_SIZE(2057, 1), "niNewsPropertyQuarne");
 static_assert(offsetof(niNewsPropertyQuarne, count) == 2048, "niNewsPropertyQuarne.count");
 
-// 3548: number separators; readers take unknown codes as blank and point.
+// MWI_READ_SEPARATORS: number separators; readers take unknown codes as blank and point.
 struct mwiSeparators
 {
     int32_t groupSeparator; // 0 blank, 1 comma

@@ -56,7 +56,7 @@ struct fxtrTick
 };
 static_assert(sizeof(fxtrTick) == 12, "fxtrTick");
 
-// 4022: the candle, then the identity under which the subscriber list was made.
+// FXTR_UPDATE_QUOTE: the candle, then the identity under which the subscriber list was made.
 struct fxtrUpdateQuote
 {
     fxtrCandle candle;
@@ -65,7 +65,7 @@ struct fxtrUpdateQuote
 static_assert(sizeof(fxtrUpdateQuote) == 798, "fxtrUpdateQuote");
 static_assert(offsetof(fxtrUpdateQuote, instrument) == 24, "fxtrUpdateQuote.instrument");
 
-// 4021: points are fxtrTick items for ticks ('I' 0), fxtrCandle items otherwise.
+// FXTR_ANSWER_DATA_REQUEST: points are fxtrTick items for ticks ('I' 0), fxtrCandle items otherwise.
 struct fxtrAnswerDataRequest
 {
     coreNameInstrument instrument;
@@ -77,7 +77,7 @@ struct fxtrAnswerDataRequest
 static_assert(sizeof(fxtrAnswerDataRequest) == FX_RECORD_SIZE(790, 1), "fxtrAnswerDataRequest");
 static_assert(offsetof(fxtrAnswerDataRequest, count) == FX_RECORD_SIZE(782, 1), "fxtrAnswerDataRequest.count");
 
-// 4008
+// FXTR_GET_ELST_DATA
 struct fxtrElstData
 {
     int32_t dayStart;
@@ -91,7 +91,7 @@ struct fxtrElstData
 };
 static_assert(sizeof(fxtrElstData) == 32, "fxtrElstData");
 
-// 4001: capacity in, count out; the caller's array.
+// FXTR_GET_LIST_INSTRUMENT: capacity in, count out; the caller's array.
 struct fxtrListInstrument
 {
     int32_t count;
@@ -111,7 +111,7 @@ static_assert(sizeof(coreExNameInstr) == 1026, "coreExNameInstr");
 static_assert(offsetof(coreExNameInstr, usdBase) == 1020, "coreExNameInstr.usdBase");
 static_assert(offsetof(coreExNameInstr, notPair) == 1022, "coreExNameInstr.notPair");
 
-// 4023
+// FXTR_GET_EX_NAME_SYMBOL
 struct coreQuestExData
 {
     unsigned short name[255];
@@ -128,7 +128,7 @@ struct fxtrExNameInstr
 static_assert(sizeof(fxtrExNameInstr) == 1804, "fxtrExNameInstr");
 static_assert(offsetof(fxtrExNameInstr, digits) == 1800, "fxtrExNameInstr.digits");
 
-// 4024
+// FXTR_GET_EX_LIST_INSTRUMENT
 struct fxtrExListInstrument
 {
     int32_t count;
@@ -136,7 +136,7 @@ struct fxtrExListInstrument
 };
 static_assert(sizeof(fxtrExListInstrument) == FX_RECORD_SIZE(8, 1), "fxtrExListInstrument");
 
-// 4003: the caller's array of 9-byte periods.
+// FXTR_GET_LIST_INTERVAL: the caller's array of 9-byte periods.
 struct fxtrInterval
 {
     int32_t count;
@@ -144,7 +144,7 @@ struct fxtrInterval
 };
 static_assert(sizeof(fxtrInterval) == FX_RECORD_SIZE(8, 1), "fxtrInterval");
 
-// 4025
+// FXTR_FIND_DESC_SYMBOL
 struct fxtrDescSymbol
 {
     unsigned short symbol[255];
