@@ -75,7 +75,7 @@ struct PROPERTY_PAGE
 };
 static_assert(sizeof(PROPERTY_PAGE) == FX_RECORD_SIZE(4626, 3), "PROPERTY_PAGE");
 
-// 10054: the edited page handed back to its owner.
+// PROPERTY_CHANGE_DATA: the edited page handed back to its owner.
 struct PROPERTY_CHANGE
 {
     PROPERTY_PAGE* page; // the service's copy, valid during the message only
