@@ -16,10 +16,18 @@
 #include <functional>
 
 namespace {
-// Messages of the modules' own families: the core handles neither and only
+// Messages of the modules' own families: the core handles none of them and only
 // passes them on.
 constexpr int kModuleMessage = 4000;
 constexpr int kBroadcastMessage = 4777;
+constexpr int kPostedMessage = 4001;
+constexpr int kWorkerBroadcast = 4002;
+
+// The report of a call that broke the thread rule.
+QString brokenRule(const char* call, int message)
+{
+    return QString("%1 of message %2 from a thread that is not the GUI thread").arg(call).arg(message);
+}
 
 // A loaded test plug-in and the test's window into what it received.
 struct Plugin
@@ -87,13 +95,13 @@ class TestBus : public QObject
     {
         int32_t build = 0;
         if (call == "send")
-            SendMessageCallback(handle, 4000, 0, 0);
+            SendMessageCallback(handle, kModuleMessage, 0, 0);
         else if (call == "send to core")
             SendMessageCallback(core, CORE_GET_BUILD_NUMBER, reinterpret_cast<FX_WPARAM>(&build), 0);
         else if (call == "post")
-            PostMessageCallback(handle, 4001, 0, 0);
+            PostMessageCallback(handle, kPostedMessage, 0, 0);
         else if (call == "broadcast")
-            core->BroadcastMessage(4002, 0, 0);
+            core->BroadcastMessage(kWorkerBroadcast, 0, 0);
     }
 
     void* registerAs(const Plugin& plugin, const char* type, const char* owner, const char* name, void* object)
@@ -507,14 +515,10 @@ private slots:
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("send to a handle") << "send"
-                                          << "send of message 4000 from a thread that is not the GUI thread";
-        QTest::newRow("send to the core") << "send to core"
-                                          << "send of message 3136 from a thread that is not the GUI thread";
-        QTest::newRow("post") << "post"
-                              << "post of message 4001 from a thread that is not the GUI thread";
-        QTest::newRow("broadcast") << "broadcast"
-                                   << "broadcast of message 4002 from a thread that is not the GUI thread";
+        QTest::newRow("send to a handle") << "send" << brokenRule("send", kModuleMessage);
+        QTest::newRow("send to the core") << "send to core" << brokenRule("send", CORE_GET_BUILD_NUMBER);
+        QTest::newRow("post") << "post" << brokenRule("post", kPostedMessage);
+        QTest::newRow("broadcast") << "broadcast" << brokenRule("broadcast", kWorkerBroadcast);
     }
     void threadRuleStopsTheTestBuild()
     {
@@ -555,16 +559,16 @@ private slots:
         CCore::SetThreadRuleFatal(wasFatal);
         QVERIFY(finished);
         // The release form changes nothing of the delivery.
-        QCOMPARE(a.records(4000).size(), 1);
-        QCOMPARE(a.records(4001).size(), 1);
-        QCOMPARE(a.records(4002).size(), 1);
+        QCOMPARE(a.records(kModuleMessage).size(), 1);
+        QCOMPARE(a.records(kPostedMessage).size(), 1);
+        QCOMPARE(a.records(kWorkerBroadcast).size(), 1);
         QFile log("temp/core.log");
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString text = QString::fromLocal8Bit(log.readAll());
         QCOMPARE(text.count("Thread rule broken"), 1);
-        QVERIFY(text.contains("send of message 4000 from a thread that is not the GUI thread"));
+        QVERIFY(text.contains(brokenRule("send", kModuleMessage)));
         // Calls from the GUI thread are not reported.
-        SendMessageCallback(handle, 4000, 0, 0);
+        SendMessageCallback(handle, kModuleMessage, 0, 0);
         QVERIFY(log.seek(0));
         QCOMPARE(QString::fromLocal8Bit(log.readAll()).count("Thread rule broken"), 1);
     }
