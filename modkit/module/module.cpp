@@ -82,9 +82,29 @@ int CModule::GetModuleInfoWrap(MODULE_INFO* out)
     return 0;
 }
 
+namespace {
+// Per module: the module library is linked into each module on its own.
+std::vector<CModule::SettingsListener>& settingsListeners()
+{
+    static std::vector<CModule::SettingsListener> listeners;
+    return listeners;
+}
+} // namespace
+
+void CModule::AddSettingsListener(SettingsListener listener)
+{
+    auto& listeners = settingsListeners();
+    if (listener && std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back(listener);
+}
+
 int CModule::ReceiveMessageWrap(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam)
 {
     switch (message) {
+    case CORE_CHANGE_GLOBAL_PARAMETERS:
+        for (SettingsListener listener : settingsListeners())
+            listener();
+        return OnMessage(object, message, wparam, lparam);
     case CORE_CREATE_INTERFACE:
         return OnCreateInterfaces(int(wparam), reinterpret_cast<char**>(lparam));
     case CORE_START_MODULE:

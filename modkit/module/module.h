@@ -67,6 +67,12 @@ public:
     void UnSubscribeEvent();
     int EmitEvent(const QString& name, FXEvent& event) const;
     void* getInterface(const QString& type, const QString& name, const QString& owner) const;
+    // Library parts linked into the module (the network library's proxy
+    // snapshots) that must hear when the common settings change: called on
+    // the GUI thread, on CORE_CHANGE_GLOBAL_PARAMETERS, before OnMessage.
+    using SettingsListener = void (*)();
+    static void AddSettingsListener(SettingsListener listener);
+
     // Registers one of the module's objects under {type, owner, name} and
     // answers the interface handle the core made for it (null when refused).
     void* RegisterInterface(const char* type, const char* owner, const char* name, void* object);

@@ -44,8 +44,13 @@ bool onGuiThread()
 ProxyConnector::ProxyConnector(CModule* module)
     : m_module(module), m_mainWindow(nullptr), m_settings(std::make_shared<ProxySettings>())
 {
-    QMutexLocker lock(&g_connectorsMutex);
-    connectors().push_back(this);
+    {
+        QMutexLocker lock(&g_connectorsMutex);
+        connectors().push_back(this);
+    }
+    // A module that never refreshes its connectors itself still follows the
+    // proxy the user sets.
+    CModule::AddSettingsListener(&ProxyConnector::refreshAll);
 }
 
 ProxyConnector::~ProxyConnector()

@@ -452,6 +452,7 @@ private slots:
         QTest::newRow("main window handed over") << "handle";
         QTest::newRow("clients restarted after a change") << "restart";
         QTest::newRow("one client started after a change") << "client";
+        QTest::newRow("changed settings announced to the module") << "announced";
     }
     void proxyRefreshedByLibrary()
     {
@@ -476,6 +477,8 @@ private slots:
                 mainWindow.login = "bob";
                 if (moment == "restart")
                     m_thread->restartClients();
+                else if (moment == "announced")
+                    module.ReceiveMessageWrap(nullptr, CORE_CHANGE_GLOBAL_PARAMETERS, 0, 0);
                 else
                     client->start();
             }

@@ -65,6 +65,13 @@ protected:
 };
 
 CTestModule* g_module = nullptr;
+
+QList<int>* g_listenerSeen = nullptr;
+void settingsListener()
+{
+    if (g_listenerSeen)
+        *g_listenerSeen << -1;
+}
 } // namespace
 
 CModule* GetModule()
@@ -192,6 +199,19 @@ private slots:
         QCOMPARE(module.hooks,
                  (QList<int>{CORE_CREATE_INTERFACE, 3, CORE_START_MODULE, CORE_MAINWINDOW_ISLOADING, kOwnMessage,
                              CORE_STOP_MODULE}));
+    }
+
+    // Library parts hear of changed common settings before the module does,
+    // once each however often they registered.
+    void settingsListenersFirst()
+    {
+        CTestModule module("m", "CTranslateTest");
+        CModule::AddSettingsListener(&settingsListener);
+        CModule::AddSettingsListener(&settingsListener);
+        g_listenerSeen = &module.hooks;
+        module.ReceiveMessageWrap(nullptr, CORE_CHANGE_GLOBAL_PARAMETERS, 0, 0);
+        g_listenerSeen = nullptr;
+        QCOMPARE(module.hooks, (QList<int>{-1, CORE_CHANGE_GLOBAL_PARAMETERS}));
     }
 
     // The key the helpers build: getInterface takes (type, name, owner), the
