@@ -48,6 +48,7 @@ void CCore::SubscribeEvent(coreSubscribeEvent* record)
         subscriber->object = record->object;
         event->subscribers.push_back(std::move(subscriber));
     } catch (const std::bad_alloc&) {
+        CoreTextLog().addMessage("Error in <CCore::SubscribeEvent> out of memory, not subscribed", 0);
     }
 }
 

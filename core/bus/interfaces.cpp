@@ -75,6 +75,8 @@ void CCore::RegisterInterface(coreNameInterface* record)
         record->word = 0;
         record->pointer = handle;
     } catch (const std::bad_alloc&) {
+        // The caller's object stays in the record: nothing was registered.
+        CoreTextLog().addMessage("Error in <CCore::RegisterInterface> out of memory, not registered", 0);
     }
 }
 

@@ -1152,6 +1152,7 @@ int CFxCoreDataList::HandleMessage(int message, FX_WPARAM wparam, FX_LPARAM lpar
         try {
             item->subscribers.emplace_back(new CSubscribeData(who->handle, who->object, nullptr));
         } catch (const std::bad_alloc&) {
+            CoreTextLog().addMessage("Error in <CFxCoreDataList::Subscribe> out of memory, not subscribed", 0);
         }
         return 0;
     }

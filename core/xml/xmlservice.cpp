@@ -94,6 +94,7 @@ int CCore::XmlWriteParameters(const coreSzNode* record, const coreSzItemList* li
         else
             document->WriteParameters(nodeOf(record), nullptr, 0);
     } catch (const std::bad_alloc&) {
+        CoreTextLog().addMessage("Error in <CCore::XmlWriteParameters> out of memory, parameters not written", 0);
     }
     return 0;
 }

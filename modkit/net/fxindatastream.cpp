@@ -158,6 +158,7 @@ void FxInDataStream::clear()
     try {
         readDataToBufer();
     } catch (const FxSocketException&) {
+        // Draining a closed socket fails; what matters is that nothing stays buffered.
     }
     m_buffer.clear();
 }

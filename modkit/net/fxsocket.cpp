@@ -103,6 +103,7 @@ FxSocket::~FxSocket()
     try {
         close();
     } catch (const FxSocketException&) {
+        // A destructor must not throw; the descriptor is given up either way.
     }
 }
 

@@ -296,6 +296,7 @@ RemoteAddress RemoteSession::nextAddress()
     try {
         return m_servers[size_t(m_position)].getNextAddress();
     } catch (const IpShufflerException&) {
+        // This server has no address left: the next server is tried below.
     }
     IpShuffler& next = findNextServer();
     try {

@@ -395,6 +395,8 @@ void StateBasedClient::onOutputFailure()
     try {
         currentState()->onError();
     } catch (const FxQuarneException&) {
+        // Called while the output path is already failing: the state's own
+        // error handling has nothing left to report to.
     }
 }
 

@@ -172,6 +172,8 @@ void WorkingThread::StateWorking::stopWork(unsigned seconds)
             done->waitUntil(m_owner.m_stopDeadline);
         m_owner.m_statePoint.switchState(&m_owner.m_stopped);
     } catch (...) {
+        // Stopping must finish whatever failed on the way; the state machine
+        // is left as the stop found it.
     }
 }
 

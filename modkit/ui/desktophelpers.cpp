@@ -329,6 +329,7 @@ void printReport(const QString& text, QWidget* parent, QPrinter::Orientation ori
             return;
         printReportTo(printer, text, orientation, html);
     } catch (...) {
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "Unknown throw in <printReport>");
     }
 }
 
@@ -375,6 +376,7 @@ int printReportTo(QPrinter& printer, const QString& text, QPrinter::Orientation 
         }
         painter.end();
     } catch (...) {
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "Unknown throw in <printReportTo>");
     }
     return pages;
 }

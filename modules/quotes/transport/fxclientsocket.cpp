@@ -20,6 +20,7 @@ FxClientSocket::~FxClientSocket()
     try {
         close();
     } catch (const FxSocketException&) {
+        // A destructor must not throw; the descriptor is given up either way.
     }
 }
 

@@ -403,6 +403,7 @@ void RemoteSession::listIpsToString(QString& out)
     try {
         m_servers[size_t(m_position)]->listIpsToString(out);
     } catch (const IpShufflerException&) {
+        // A server not resolved yet has no addresses to list: the text stays empty.
     }
 }
 

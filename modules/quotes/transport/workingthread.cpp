@@ -177,7 +177,9 @@ void WorkingThread::clientError(ClientInfo& info)
     try {
         info.client->onError();
     } catch (const FxSocketException&) {
+        // The client is failing already; the fallback below decides what comes next.
     } catch (const RemoteSessionException&) {
+        // Likewise: no server left to switch to is handled by the fallback.
     }
     noteFallback(info, now());
 }
