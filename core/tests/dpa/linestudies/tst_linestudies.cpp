@@ -1,6 +1,7 @@
 // Line studies of data-point arrays and the saving of arrays, driven through
 // the real core with the registry's provider and subscriber fixtures and a
 // drawing-tools fixture module.
+#include "modkit/testing/testenvironment.h"
 #include "core/testing/xercesscope.h"
 #include "core/app/core.h"
 #include "modkit/records/coremessages.h"
@@ -28,7 +29,7 @@ class TestLineStudies : public QObject, public fxtest::CoreDriver
 
     fxtest::XercesScope m_xerces; // first in, last out: every document lives inside it
 
-    QTemporaryDir m_dir;
+    fxtest::TestEnvironment m_dir; // private HOME and working folder for the whole run
     void* m_candle = nullptr;
     void* m_indicators = nullptr;
     void* m_tools = nullptr;
@@ -205,10 +206,7 @@ class TestLineStudies : public QObject, public fxtest::CoreDriver
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        qputenv("HOME", m_dir.path().toLocal8Bit());
-        QVERIFY(QDir::setCurrent(m_dir.path()));
-        QDir().mkpath("temp");
+        QVERIFY(m_dir.IsValid());
     }
 
     void init()
@@ -432,7 +430,7 @@ private slots:
     // each loads its own state, and a second load request does nothing.
     void saveAndLoadThroughTheNodeService()
     {
-        const QString path = m_dir.filePath("workspace.vdd");
+        const QString path = m_dir.FilePath("workspace.vdd");
         QFile::remove(path);
         void* dpa = view(2);
         void* t1 = makeTool("Trend");
@@ -529,7 +527,7 @@ private slots:
         QFETCH(QString, interfaceName);
         QFETCH(QString, toolName);
         QFETCH(int, creations);
-        void* document = openDocument(m_dir.filePath("bad.vdd"), true);
+        void* document = openDocument(m_dir.FilePath("bad.vdd"), true);
         coreSzNode node = rootNode(document, "Workspace");
         {
             CXMLWorkData root(m_core.get(), document, node.node, &SendMessageCallback);
@@ -559,7 +557,7 @@ private slots:
 
     void toolThatThrowsWhileLoadingStillBinds()
     {
-        void* document = openDocument(m_dir.filePath("throw.vdd"), true);
+        void* document = openDocument(m_dir.FilePath("throw.vdd"), true);
         coreSzNode node = rootNode(document, "Workspace");
         void* dpa = view(1);
         bind(dpa, line(dpa), makeTool("Trend"));
@@ -718,7 +716,7 @@ private slots:
         int32_t number = 0;
         send(CORE_GET_DPA_SYSTEM_NUMBER, dpa, &number);
         QVERIFY(number > 0);
-        const QString path = m_dir.filePath("identity.vdd");
+        const QString path = m_dir.FilePath("identity.vdd");
         QFile::remove(path);
         void* document = openDocument(path, true);
         {
@@ -783,7 +781,7 @@ private slots:
             values[missing.section('=', 0, 0)] = missing.section('=', 1);
         else
             values.remove(missing);
-        void* document = openDocument(m_dir.filePath("partial.vdd"), true);
+        void* document = openDocument(m_dir.FilePath("partial.vdd"), true);
         CXMLWorkData node(m_core.get(), document, "Identity", &SendMessageCallback);
         for (auto it = values.begin(); it != values.end(); ++it)
             node.writeString(it.key().toLatin1().constData(), it.value());
@@ -807,7 +805,7 @@ private slots:
         sendTo(m_tools, FIXTURE_LS_LEVEL, P(tool), 31);
         bind(first, line(first), tool);
 
-        const QString path = m_dir.filePath("chain.vdd");
+        const QString path = m_dir.FilePath("chain.vdd");
         QFile::remove(path);
         void* document = openDocument(path, true);
         coreSzNode node = rootNode(document, "Chart");

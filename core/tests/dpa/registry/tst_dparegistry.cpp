@@ -1,6 +1,7 @@
 // The data-point-array registry driven through the real core with fixture
 // plug-ins: a quote-like and an indicator-like provider, a news-like provider
 // and two subscriber modules.
+#include "modkit/testing/testenvironment.h"
 #include "core/app/core.h"
 #include "modkit/records/coremessages.h"
 #include "dpafixture.h"
@@ -22,7 +23,7 @@ class TestDpaRegistry : public QObject, public fxtest::CoreDriver
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    fxtest::TestEnvironment m_dir; // private HOME and working folder for the whole run
     void* m_candle = nullptr;
     void* m_indicators = nullptr;
     void* m_news = nullptr;
@@ -168,10 +169,7 @@ class TestDpaRegistry : public QObject, public fxtest::CoreDriver
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        qputenv("HOME", m_dir.path().toLocal8Bit());
-        QVERIFY(QDir::setCurrent(m_dir.path()));
-        QDir().mkpath("temp");
+        QVERIFY(m_dir.IsValid());
     }
 
     void init()

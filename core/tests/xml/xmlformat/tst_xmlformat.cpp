@@ -1,5 +1,6 @@
 // The written form of the core's XML documents, byte for byte, and the
 // backup rule of their files.
+#include "modkit/testing/testenvironment.h"
 #include "core/testing/xercesscope.h"
 #include "core/xml/xmldocument.h"
 #include "core/xml/xmlprotector.h"
@@ -48,10 +49,7 @@ class XmlFormatTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        QVERIFY(QDir::setCurrent(m_home.path()));
-        QDir().mkpath("temp");
+        QVERIFY(m_home.IsValid());
     }
     void init()
     {
@@ -550,7 +548,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_home;
+    fxtest::TestEnvironment m_home; // private HOME and working folder for the whole run
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 

@@ -1,5 +1,6 @@
 // The two readers of the core's XML documents: the reader choice, the forms
 // they undo, the repair of broken files, and hostile documents.
+#include "modkit/testing/testenvironment.h"
 #include "core/testing/xercesscope.h"
 #include "core/xml/xmldocument.h"
 #include "core/xml/xmlreaderold.h"
@@ -60,10 +61,7 @@ class XmlReaderTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        QVERIFY(QDir::setCurrent(m_home.path()));
-        QDir().mkpath("temp");
+        QVERIFY(m_home.IsValid());
     }
     void init()
     {
@@ -182,7 +180,7 @@ private slots:
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<QByteArray>("body");
 
-        const QString secret = m_home.filePath("secret.xml");
+        const QString secret = m_home.FilePath("secret.xml");
         writeFile(secret, "<leak v=\"SECRET\"/>");
         const QByteArray url = QUrl::fromLocalFile(secret).toEncoded();
         QTest::newRow("external entity") << QByteArray("<!DOCTYPE R [<!ENTITY x SYSTEM \"" + url + "\">]>\n")
@@ -191,7 +189,7 @@ private slots:
             << QByteArray("<!DOCTYPE R [<!ENTITY x SYSTEM \"" + secret.toUtf8() + "\">]>\n")
             << QByteArray("<R>&x;</R>");
         // A grammar that, once loaded, would put the secret into an attribute.
-        const QString dtd = m_home.filePath("secret.dtd");
+        const QString dtd = m_home.FilePath("secret.dtd");
         writeFile(dtd, "<!ENTITY leaked \"SECRET\">");
         const QByteArray dtdUrl = QUrl::fromLocalFile(dtd).toEncoded();
         QTest::newRow("external parameter entity")
@@ -386,7 +384,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_home;
+    fxtest::TestEnvironment m_home; // private HOME and working folder for the whole run
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 

@@ -1,4 +1,5 @@
 // The XML node service driven through the real core's message switch.
+#include "modkit/testing/testenvironment.h"
 #include "core/testing/xercesscope.h"
 #include "core/app/core.h"
 #include "modkit/records/coremessages.h"
@@ -144,10 +145,7 @@ class XmlServiceTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        QVERIFY(QDir::setCurrent(m_home.path()));
-        QDir().mkpath("temp");
+        QVERIFY(m_home.IsValid());
     }
     void init()
     {
@@ -451,7 +449,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_home;
+    fxtest::TestEnvironment m_home; // private HOME and working folder for the whole run
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CCore> m_core;
 };
