@@ -205,14 +205,10 @@ private:
             return -1;
         if (target == this)
             return HandleMessage(message, wparam, lparam);
-        CInterfaceModule* handle = static_cast<CInterfaceModule*>(target);
-        CConnectedModule* module = handle->module;
-        if (!module)
-            return -1;
-        FX_RECEIVE_MESSAGE receive = module->ReceiveEntry();
-        if (!receive)
-            return 1;
-        return CallModule(module, receive, handle->object, message, wparam, lparam);
+        const CInterfaceModule* handle = static_cast<const CInterfaceModule*>(target);
+        if (Q_LIKELY(handle->receive))
+            return CallModule(handle->module, handle->receive, handle->object, message, wparam, lparam);
+        return handle->module ? 1 : -1;
     }
     // A plug-in not built on the module base may let an exception escape; it
     // must not take the terminal down. The handler is out of line and costs

@@ -63,7 +63,7 @@ void CCore::RegisterInterface(coreNameInterface* record)
         std::unique_ptr<fxOwnerInfo> info(new fxOwnerInfo());
         info->owner = keptText(record->owner, sizeof(record->owner));
         info->name = keptText(record->name, sizeof(record->name));
-        info->handle = new CInterfaceModule(module, record->pointer);
+        info->handle = new CInterfaceModule(module, record->pointer, module->ReceiveEntry());
         if (!group) {
             std::unique_ptr<CListInfo> created(new CListInfo());
             created->type = keptText(record->type, sizeof(record->type));

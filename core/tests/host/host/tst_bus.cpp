@@ -155,7 +155,7 @@ private slots:
         QFETCH(int, message);
         QFETCH(int, expected);
         int object = 0;
-        CInterfaceModule orphan(nullptr, &object);
+        CInterfaceModule orphan(nullptr, &object, nullptr);
         void* handle = registerAs(a, "CANDLE", "TOLMAR", "quotes", &object);
         QVERIFY(handle);
         void* to = target == "core" ? static_cast<void*>(core)
