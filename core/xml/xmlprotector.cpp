@@ -193,7 +193,7 @@ bool encodeAs(const QString& name, Form form, QString& out)
     return true;
 }
 
-// The spec'd table coding alone, for names that no code can carry.
+// The name codes of the fixed table alone, for names that no other code can carry.
 QString tableCodes(const QString& name)
 {
     const NameCodeTable& t = codes();
