@@ -15,6 +15,7 @@ inline constexpr char Candle[] = "CANDLE";
 inline constexpr char Dealing[] = "DEALING";
 inline constexpr char DataStore[] = "DATASTORE";
 inline constexpr char StatusBar[] = "STATUSBAR";
+inline constexpr char MainToolBar[] = "MAINTOOLBAR";
 
 // Outside components the terminal talks to when they are installed.
 inline constexpr char Indicators[] = "FXINDICATORS";
@@ -29,6 +30,7 @@ inline constexpr char MainMenuObject[] = "toLmarMainMenu";
 inline constexpr char GameModeServerObject[] = "GameModeServer";
 inline constexpr char CandleObject[] = "CANDLE_TOLMAR";
 inline constexpr char StatusBarObject[] = "toLmarStatusBar";
+inline constexpr char MainToolBarObject[] = "toLmarMainToolBar";
 // Window components the main window hosts.
 inline constexpr char DealingComponent[] = "DealingQuarne";
 inline constexpr char NewsComponent[] = "fxNewsQuarne";

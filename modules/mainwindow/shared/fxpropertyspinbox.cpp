@@ -1,0 +1,6 @@
+#include "modules/mainwindow/shared/fxpropertyspinbox.h"
+
+CFxPropertySpinBox::CFxPropertySpinBox(QWidget* parent) : QSpinBox(parent)
+{
+    setFixedHeight(fxPropertyRowHeight);
+}
