@@ -1,6 +1,10 @@
 #include "modules/mainwindow/mainwindowmodule.h"
 
+#include "modules/mainwindow/maintoolbar.h"
 #include "modules/mainwindow/mainwindow.h"
+#include "modules/mainwindow/msbstatusbar.h"
+#include "modules/mainwindow/newstatusbar.h"
+#include "modules/mainwindow/popupmenu.h"
 #include "modules/mainwindow/nresizeevent.h"
 #include "modules/mainwindow/vormistyle.h"
 
@@ -147,7 +151,27 @@ int CMainWindowModule::OnCreateInterfaces(int, char**)
     if (m_multiUser && !folderPath(152).isEmpty() && !QDir(folderPath(152) + "/users").exists())
         QDir().mkdir(folderPath(152) + "/users");
     addDateToTranslate();
+
+    // The services other modules drive by message exist from here on; the
+    // status bar records until the main window is built.
+    releaseServices();
+    m_mainMenuService = new CPopupMenu(nullptr);
+    m_mainMenuService->createInterface(this);
+    m_statusBarService = new MSBStatusBar(nullptr);
+    m_statusBarService->createInterface(this);
+    m_toolBarService = new CMainToolBar(nullptr);
+    m_toolBarService->createInterface(this);
     return 0;
+}
+
+void CMainWindowModule::releaseServices()
+{
+    delete m_mainMenuService;
+    m_mainMenuService = nullptr;
+    delete m_statusBarService;
+    m_statusBarService = nullptr;
+    delete m_toolBarService;
+    m_toolBarService = nullptr;
 }
 
 int CMainWindowModule::OnStart(int, char**)
@@ -176,6 +200,7 @@ int CMainWindowModule::OnStop()
     m_stopped = true;
     // Everything Qt-owned goes now, while the application object exists.
     releaseWindow();
+    releaseServices();
     if (m_defaultStyle && QCoreApplication::instance()) {
         QApplication::setStyle(m_defaultStyle);
         m_defaultStyle = nullptr;
@@ -216,6 +241,8 @@ int CMainWindowModule::createMainWindow(coreCreateMainWindow* record)
         m_mainWindow->RestoreDocWindow();
         m_mainWindow->show();
         m_mainWindow->setTrackingState(2);
+        if (m_statusBarService)
+            m_statusBarService->SetMSBStatusBar(m_mainWindow->newStatusBar());
     } catch (...) {
         // Without a window nothing would ever end the event loop: the core
         // is told to end in order.
@@ -226,8 +253,17 @@ int CMainWindowModule::createMainWindow(coreCreateMainWindow* record)
     return 0;
 }
 
-int CMainWindowModule::OnMessage(void*, int message, FX_WPARAM wparam, FX_LPARAM)
+int CMainWindowModule::OnMessage(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam)
 {
+    if (object) {
+        if (m_mainMenuService && object == m_mainMenuService)
+            return m_mainMenuService->ReceiveMessageWrap(object, message, wparam, lparam);
+        if (m_toolBarService && object == m_toolBarService)
+            return m_toolBarService->ReceiveMessageWrap(object, message, wparam, lparam);
+        // Status-bar messages count only while the module runs.
+        if (m_statusBarService && object == m_statusBarService)
+            return m_stopped ? 0 : m_statusBarService->ReceiveMessageWrap(object, message, wparam, lparam);
+    }
     CMainWindow* window = m_windowReady ? m_mainWindow.data() : nullptr;
     switch (message) {
     case CORE_CREATE_MAINWINDOW:

@@ -10,6 +10,9 @@
 #include <QString>
 
 class CMainWindow;
+class CMainToolBar;
+class CPopupMenu;
+class MSBStatusBar;
 class QStyle;
 
 class CMainWindowModule : public CModule
@@ -27,6 +30,9 @@ public:
     int offlineState() const { return m_offlineState; }
     int multiUser() const { return m_multiUser; }
     const mwiGetWorkFolder& workFolders() const { return m_workFolders; }
+    MSBStatusBar* statusBarService() const { return m_statusBarService; }
+    CPopupMenu* mainMenuService() const { return m_mainMenuService; }
+    CMainToolBar* toolBarService() const { return m_toolBarService; }
 
     // The absolute folder of a folder code, asked from the core.
     QString folderPath(int code) const;
@@ -46,9 +52,13 @@ private:
     void addDateToTranslate();
     int createMainWindow(coreCreateMainWindow* record);
     void releaseWindow();
+    void releaseServices();
 
     QPointer<CMainWindow> m_mainWindow;
     QStyle* m_defaultStyle = nullptr;
+    CPopupMenu* m_mainMenuService = nullptr;
+    MSBStatusBar* m_statusBarService = nullptr;
+    CMainToolBar* m_toolBarService = nullptr;
     void* m_dealingComponent = nullptr;
     void* m_newsComponent = nullptr;
     mwiGetWorkFolder m_workFolders;
