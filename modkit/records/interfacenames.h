@@ -16,6 +16,7 @@ inline constexpr char Dealing[] = "DEALING";
 inline constexpr char DataStore[] = "DATASTORE";
 inline constexpr char StatusBar[] = "STATUSBAR";
 inline constexpr char MainToolBar[] = "MAINTOOLBAR";
+inline constexpr char GameDealing[] = "GAME_DEALING";
 
 // Outside components the terminal talks to when they are installed.
 inline constexpr char Indicators[] = "FXINDICATORS";
@@ -31,6 +32,9 @@ inline constexpr char GameModeServerObject[] = "GameModeServer";
 inline constexpr char CandleObject[] = "CANDLE_TOLMAR";
 inline constexpr char StatusBarObject[] = "toLmarStatusBar";
 inline constexpr char MainToolBarObject[] = "toLmarMainToolBar";
+// The dealing interface; "DealingTolmar" is a different (absent) provider.
+inline constexpr char DealingObject[] = "QuarneDealingTolmar";
+inline constexpr char GameDealingObject[] = "GameDealing";
 // Window components the main window hosts.
 inline constexpr char DealingComponent[] = "DealingQuarne";
 inline constexpr char NewsComponent[] = "fxNewsQuarne";
