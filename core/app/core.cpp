@@ -42,17 +42,17 @@ static void registerCoreResources()
 int SendMessageCallback(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
 {
     CCore* core = CCore::Instance();
-    if (!core || core->Stopped())
+    if (Q_UNLIKELY(!core))
         return 0;
-    return core->SendMessage(target, message, wparam, lparam);
+    return core->SendFromModule(target, message, wparam, lparam);
 }
 
 int PostMessageCallback(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
 {
     CCore* core = CCore::Instance();
-    if (!core || core->Stopped())
+    if (Q_UNLIKELY(!core))
         return 0;
-    return core->PostMessage(target, message, wparam, lparam);
+    return core->PostFromModule(target, message, wparam, lparam);
 }
 
 CCore::CCore()
@@ -200,4 +200,5 @@ void CCore::StopModules()
 {
     BroadcastMessage(CORE_STOP_MODULE, 0, 0);
     m_stopped.store(true, std::memory_order_relaxed);
+    m_moduleThread.store(nullptr, std::memory_order_relaxed);
 }

@@ -125,6 +125,21 @@ public:
     const CEList<CConnectedModule>& Modules() const { return m_modules; }
 
     // dispatch (inline: a delivery is a few pointer reads and the call)
+    // The entries behind the callbacks handed to modules: after the stop they
+    // deliver nothing. The stop clears the thread they accept, so the fast
+    // path tests the thread rule and the stop with one comparison.
+    int SendFromModule(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+    {
+        if (Q_UNLIKELY(CurrentThreadTag() != m_moduleThread.load(std::memory_order_relaxed)))
+            return FromModuleSlowPath("send", target, message, wparam, lparam);
+        return Dispatch(target, message, wparam, lparam);
+    }
+    int PostFromModule(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+    {
+        if (Q_UNLIKELY(CurrentThreadTag() != m_moduleThread.load(std::memory_order_relaxed)))
+            return FromModuleSlowPath("post", target, message, wparam, lparam);
+        return Dispatch(target, message, wparam, lparam);
+    }
     int SendMessage(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
     {
         if (Q_UNLIKELY(!OnGuiThread()))
@@ -227,6 +242,8 @@ private:
     // out of line, so that the fast path saves no registers for it.
     Q_DECL_COLD_FUNCTION int DispatchFromOtherThread(const char* call, void* target, int message, FX_WPARAM wparam,
                                                      FX_LPARAM lparam);
+    Q_DECL_COLD_FUNCTION int FromModuleSlowPath(const char* call, void* target, int message, FX_WPARAM wparam,
+                                                FX_LPARAM lparam);
     Q_DECL_COLD_FUNCTION void WrongThread(int message, const char* call);
     Q_DECL_COLD_FUNCTION static int ReportUnknownThrow(const CConnectedModule* module, int message);
     bool CreateModeEvent(const char* name, FXEvent* event, int code);
@@ -240,6 +257,8 @@ private:
 
     // The thread that made the core: the GUI thread.
     const void* const m_guiThread = CurrentThreadTag();
+    // The GUI thread until the stop, then null (no thread has that tag).
+    std::atomic<const void*> m_moduleThread{m_guiThread};
     std::atomic<bool> m_wrongThreadLogged{false};
 
     QWidget* m_mainWidget = nullptr;

@@ -46,6 +46,13 @@ void CCore::WrongThread(int message, const char* call)
         CoreTextLog().addMessage(text, 0);
 }
 
+int CCore::FromModuleSlowPath(const char* call, void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+{
+    if (Stopped())
+        return 0;
+    return DispatchFromOtherThread(call, target, message, wparam, lparam);
+}
+
 int CCore::DispatchFromOtherThread(const char* call, void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
 {
     WrongThread(message, call);

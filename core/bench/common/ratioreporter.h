@@ -22,6 +22,29 @@ struct Ratio
     double goal; // the highest ratio that meets the goal
 };
 
+// A ratio compares rows measured at different moments, and on a shared
+// machine the load changes between them. Unless the command line says
+// otherwise, repeat each row and interleave the repetitions of all rows in a
+// random order, so that a row and its baseline see the same load; the median
+// of the repetitions stands for the row. Flags given on the command line come
+// later and win.
+inline void InterleavedRepetitions(int& argc, char**& argv, int repetitions = 10)
+{
+    static std::vector<std::string> texts;
+    static std::vector<char*> args;
+    texts = {"--benchmark_repetitions=" + std::to_string(repetitions), "--benchmark_enable_random_interleaving=true",
+             "--benchmark_report_aggregates_only=true"};
+    args.clear();
+    args.push_back(argc > 0 ? argv[0] : nullptr);
+    for (std::string& text : texts)
+        args.push_back(&text[0]);
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
+}
+
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:

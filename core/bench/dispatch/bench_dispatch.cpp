@@ -119,6 +119,7 @@ int main(int argc, char** argv)
         if (type != QtDebugMsg && type != QtInfoMsg)
             fprintf(stderr, "%s\n", qPrintable(text));
     });
+    fxbench::InterleavedRepetitions(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
