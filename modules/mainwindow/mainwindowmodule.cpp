@@ -5,6 +5,7 @@
 #include "modules/mainwindow/msbstatusbar.h"
 #include "modules/mainwindow/newstatusbar.h"
 #include "modules/mainwindow/popupmenu.h"
+#include "modules/mainwindow/skinterminaldata.h"
 #include "modules/mainwindow/nresizeevent.h"
 #include "modules/mainwindow/vormistyle.h"
 
@@ -181,6 +182,11 @@ int CMainWindowModule::OnStart(int, char**)
     for (int hint : {65056, 65057, 65058, 65060, 65432})
         QEvent::registerEventType(hint);
     m_stopped = false;
+    // The skin holds pictures, so it is made here, with the application.
+    if (!m_skin)
+        m_skin.reset(new mw::CSkinTerminalData());
+    m_skin->LoadSkin(QString(), QString());
+    mw::CSkinTerminalData::setCurrent(m_skin.get());
     m_newsComponent = getInterface(iface::WindowComponent, iface::NewsComponent, iface::OwnerTolmar);
     m_dealingComponent = getInterface(iface::WindowComponent, iface::DealingComponent, iface::OwnerTolmar);
     return 0;
@@ -205,6 +211,8 @@ int CMainWindowModule::OnStop()
         QApplication::setStyle(m_defaultStyle);
         m_defaultStyle = nullptr;
     }
+    mw::CSkinTerminalData::setCurrent(nullptr);
+    m_skin.reset();
     return 0;
 }
 
@@ -233,7 +241,11 @@ int CMainWindowModule::createMainWindow(coreCreateMainWindow* record)
         }
 
         releaseWindow();
+        if (m_skin)
+            m_skin->LoadSkin(QString(), QString());
         m_mainWindow = new CMainWindow(this, nullptr, "Vormi main window");
+        if (m_skin)
+            m_mainWindow->setPalette(m_skin->palette());
         m_windowReady = true;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
 

@@ -9,11 +9,16 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class CMainWindow;
 class CMainToolBar;
 class CPopupMenu;
 class MSBStatusBar;
 class QStyle;
+namespace mw {
+class CSkinTerminalData;
+}
 
 class CMainWindowModule : public CModule
 {
@@ -33,6 +38,8 @@ public:
     MSBStatusBar* statusBarService() const { return m_statusBarService; }
     CPopupMenu* mainMenuService() const { return m_mainMenuService; }
     CMainToolBar* toolBarService() const { return m_toolBarService; }
+    // The built-in skin; made when the module starts.
+    mw::CSkinTerminalData* skin() const { return m_skin.get(); }
 
     // The absolute folder of a folder code, asked from the core.
     QString folderPath(int code) const;
@@ -59,6 +66,7 @@ private:
     CPopupMenu* m_mainMenuService = nullptr;
     MSBStatusBar* m_statusBarService = nullptr;
     CMainToolBar* m_toolBarService = nullptr;
+    std::unique_ptr<mw::CSkinTerminalData> m_skin;
     void* m_dealingComponent = nullptr;
     void* m_newsComponent = nullptr;
     mwiGetWorkFolder m_workFolders;

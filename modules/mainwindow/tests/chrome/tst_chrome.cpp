@@ -18,6 +18,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSplitter>
+#include <QStyle>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -103,6 +105,7 @@ private slots:
 
     void statusFieldsThroughTheCore();
     void menuEntriesKeptNotShown();
+    void paintedWithTheSkin();
 };
 
 void TestChrome::statusFieldsThroughTheCore()
@@ -190,6 +193,30 @@ void TestChrome::menuEntriesKeptNotShown()
     for (QMenuBar* menuBar : m_window->findChildren<QMenuBar*>())
         for (QAction* action : menuBar->actions())
             QVERIFY(action->text() != "Import");
+}
+
+void TestChrome::paintedWithTheSkin()
+{
+    start();
+    QVERIFY(QApplication::style()->inherits("CVormiStyle"));
+    const QImage shot = m_window->grab().toImage();
+    // The status bar in the skin's window colour under its grey top line.
+    const QRect bar = m_window->statusBar()->geometry();
+    QCOMPARE(shot.pixelColor(bar.left() + 2, bar.top() + 3), QColor(243, 243, 247));
+    QCOMPARE(shot.pixelColor(bar.left() + 2, bar.top()), QColor(149, 147, 133));
+    // The handle between the panels is the style's splitter: light fill
+    // between a grey, a white and a dark line.
+    auto* split = m_window->findChild<QSplitter*>();
+    QVERIFY(split);
+    QSplitterHandle* handle = split->handle(1);
+    QVERIFY(handle);
+    const QRect area(handle->mapTo(m_window.data(), QPoint(0, 0)), handle->size());
+    QCOMPARE(handle->height(), 6);
+    const int x = area.left() + 3;
+    QCOMPARE(shot.pixelColor(x, area.top()), QColor(143, 143, 143));
+    QCOMPARE(shot.pixelColor(x, area.top() + 1), QColor(255, 255, 255));
+    QCOMPARE(shot.pixelColor(x, area.top() + 3), QColor(236, 236, 236));
+    QCOMPARE(shot.pixelColor(x, area.bottom()), QColor(86, 86, 86));
 }
 
 QTEST_MAIN(TestChrome)

@@ -347,8 +347,8 @@ void TestStatusBar::pictures()
     text.picture = bytes.data();
     send(service, MSB_ADD_TEXT, &text);
     QLabel* label = labelOf(text);
-    QVERIFY(label->pixmap() && !label->pixmap()->isNull());
-    QCOMPARE(label->pixmap()->toImage().pixelColor(2, 2), QColor(Qt::green));
+    QVERIFY(!label->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(label->pixmap(Qt::ReturnByValue).toImage().pixelColor(2, 2), QColor(Qt::green));
 
     // Bytes that are no PNG give no picture and a log line, nothing worse.
     QByteArray junk("not a picture at all");
@@ -356,7 +356,7 @@ void TestStatusBar::pictures()
     change.pictureSize = uint32_t(junk.size());
     change.picture = junk.data();
     send(service, MSB_CHANGE_TEXT, &change);
-    QVERIFY(!label->pixmap() || label->pixmap()->isNull());
+    QVERIFY(label->pixmap(Qt::ReturnByValue).isNull());
     QFile log("./temp/maingui.log");
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromLocal8Bit(log.readAll()).contains("no PNG"));

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Draws the main window's compiled-in pictures (small PNGs) into this folder
+and writes mainwindow.qrc. Run it again after changing a picture here."""
+import math
+import struct
+import zlib
+
+
+def png(name, w, h, pixel):
+    rows = bytearray()
+    for y in range(h):
+        rows.append(0)
+        for x in range(w):
+            rows.extend(bytes(pixel(x, y)))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+    data += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
+    with open(name, "wb") as f:
+        f.write(data)
+    return name
+
+
+CLEAR = (0, 0, 0, 0)
+
+
+def mix(a, b, t):
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(3)) + (255,)
+
+
+def gradient(top, bottom, h):
+    return lambda x, y: mix(top, bottom, y / max(h - 1, 1))
+
+
+def disc(colour, w, mark=None):
+    r = w / 2 - 1
+
+    def pixel(x, y):
+        dx, dy = x + 0.5 - w / 2, y + 0.5 - w / 2
+        if dx * dx + dy * dy > r * r:
+            return CLEAR
+        if mark and mark(dx / r, dy / r):
+            return (255, 255, 255, 255)
+        return colour + (255,)
+    return pixel
+
+
+def triangle(direction, w, colour=(60, 60, 80)):
+    def pixel(x, y):
+        u, v = x - (w - 1) / 2, y - (w - 1) / 2
+        if direction == "down":
+            a, b = v, abs(u)
+        elif direction == "up":
+            a, b = -v, abs(u)
+        elif direction == "right":
+            a, b = u, abs(v)
+        else:
+            a, b = -u, abs(v)
+        # a point of the triangle pointing in the direction
+        return colour + (255,) if b <= (w / 2 - 1) * (0.5 - a / (w - 1)) + 0.5 and a <= w / 4 else CLEAR
+    return pixel
+
+
+def glyph(colour, w, shape):
+    def pixel(x, y):
+        u, v = (x + 0.5) / w, (y + 0.5) / w
+        return colour + (255,) if shape(u, v) else CLEAR
+    return pixel
+
+
+names = []
+names.append(png("qgm_btn_back.png", 4, 51, gradient((252, 252, 254), (215, 215, 229), 51)))
+names.append(png("qz_hSection.png", 4, 20, gradient((250, 250, 252), (222, 222, 232), 20)))
+names.append(png("separator.png", 1, 8, lambda x, y: (160, 160, 172, 255)))
+names.append(png("central_splitter.png", 60, 6,
+                 lambda x, y: (120, 120, 130, 255) if y in (2, 3) and x % 4 in (1, 2) else CLEAR))
+for d in ("down", "up", "left", "right"):
+    names.append(png("scroll_%s.png" % d, 7, 7, triangle(d, 7)))
+names.append(png("mb_info.png", 32, 32, disc((40, 100, 200), 32, lambda u, v: abs(u) < 0.14 and (-0.2 < v < 0.6 or -0.55 < v < -0.35))))
+names.append(png("mb_warn.png", 32, 32, disc((230, 160, 20), 32, lambda u, v: abs(u) < 0.14 and (-0.6 < v < 0.2 or 0.38 < v < 0.58))))
+names.append(png("mb_quest.png", 32, 32, disc((60, 140, 80), 32, lambda u, v: (abs(u) < 0.14 and 0.38 < v < 0.58) or (abs(u) < 0.14 and -0.1 < v < 0.25) or (0.3 < math.hypot(u, v + 0.3) < 0.5 and v < -0.1))))
+for name, colour in (("vormi_closetab.png", (110, 110, 120)), ("vormi_closetabdown.png", (40, 40, 60)),
+                     ("vormi_closetabhover.png", (200, 40, 40))):
+    names.append(png(name, 12, 12, glyph(colour, 12, lambda u, v: 0.15 < u < 0.85 and (abs(u - v) < 0.1 or abs(u + v - 1) < 0.1))))
+names.append(png("strid.png", 8, 6, lambda x, y: (150, 150, 160, 255) if y in (2, 3) else (230, 230, 236, 255)))
+names.append(png("sliderhandle.png", 9, 14, lambda x, y: (75, 75, 111, 255) if x in (0, 8) or y in (0, 13) else (200, 205, 225, 255)))
+
+# Command pictures of the main window: a coloured tile with a white sign each.
+commands = {
+    "qz_maindeal.png": ((30, 120, 60), lambda u, v: abs(u - 0.5) < 0.08 and 0.2 < v < 0.8 or abs(v - 0.5) < 0.08 and 0.2 < u < 0.8),
+    "qz_limits.png": ((200, 120, 20), lambda u, v: abs(v - 0.35) < 0.06 or abs(v - 0.65) < 0.06),
+    "qz_closedeal.png": ((180, 40, 40), lambda u, v: 0.2 < u < 0.8 and (abs(u - v) < 0.08 or abs(u + v - 1) < 0.08)),
+    "qzm-report.png": ((60, 80, 160), lambda u, v: 0.25 < u < 0.75 and any(abs(v - r) < 0.04 for r in (0.3, 0.45, 0.6, 0.75))),
+    "language.png": ((40, 120, 170), lambda u, v: 0.3 < math.hypot(u - 0.5, v - 0.5) < 0.38 or abs(u - 0.5) < 0.04 and 0.15 < v < 0.85),
+    "qrn_settings.png": ((110, 90, 150), lambda u, v: 0.18 < math.hypot(u - 0.5, v - 0.5) < 0.3),
+    "exit.png": ((150, 50, 50), lambda u, v: abs(u - 0.5) < 0.06 and 0.15 < v < 0.5 or 0.28 < math.hypot(u - 0.5, v - 0.55) < 0.35 and v > 0.35),
+    "prop.png": ((90, 100, 110), lambda u, v: 0.2 < u < 0.8 and any(abs(v - r) < 0.05 for r in (0.3, 0.5, 0.7))),
+    "qf_about.png": ((40, 100, 200), lambda u, v: abs(u - 0.5) < 0.07 and (0.4 < v < 0.8 or 0.2 < v < 0.3)),
+    "qrn_real_money_icon.png": ((30, 140, 90), lambda u, v: 0.2 < math.hypot(u - 0.5, v - 0.5) < 0.3 or abs(u - 0.5) < 0.04 and 0.15 < v < 0.85),
+}
+for name, (colour, sign) in commands.items():
+    def tile(x, y, colour=colour, sign=sign):
+        u, v = (x + 0.5) / 32, (y + 0.5) / 32
+        if not (0.06 < u < 0.94 and 0.06 < v < 0.94):
+            return CLEAR
+        return (255, 255, 255, 255) if sign(u, v) else colour + (255,)
+    names.append(png(name, 32, 32, tile))
+
+# The picture tool button's frame parts: resting light, pressed darker.
+for prefix, top, bottom, edge in (("qn_btn_", (255, 236, 200), (255, 199, 131), (75, 75, 111)),
+                                  ("qn_btn_press_", (255, 199, 131), (240, 160, 80), (75, 75, 111))):
+    fill = gradient(top, bottom, 51)
+    names.append(png(prefix + "left_part.png", 10, 51, lambda x, y, f=fill, e=edge: e + (255,) if x == 0 or y in (0, 50) else f(x, y)))
+    names.append(png(prefix + "central_part.png", 4, 51, lambda x, y, f=fill, e=edge: e + (255,) if y in (0, 50) else f(x, y)))
+    names.append(png(prefix + "right_part.png", 10, 51, lambda x, y, f=fill, e=edge: e + (255,) if x == 9 or y in (0, 50) else f(x, y)))
+
+    def dropdown(x, y, f=fill, e=edge):
+        if x in (0, 24) or y in (0, 50):
+            return e + (255,)
+        if 20 <= y <= 24 and abs(x - 12) <= 24 - y:
+            return (40, 40, 60, 255)
+        return f(x, y)
+    names.append(png(prefix + "dropdown_button.png", 25, 51, dropdown))
+names.append(png("qn_dropdown_arrow.png", 8, 5, lambda x, y: (40, 40, 60, 255) if abs(x - 3.5) <= 4 - y else CLEAR))
+
+with open("mainwindow.qrc", "w") as f:
+    f.write('<!DOCTYPE RCC><RCC version="1.0">\n<qresource prefix="/">\n')
+    for name in sorted(names):
+        f.write('    <file>%s</file>\n' % name)
+    f.write("</qresource>\n</RCC>\n")
