@@ -3,9 +3,11 @@
 #include "modules/mainwindow/fxqsplitter.h"
 #include "modules/mainwindow/idsdata.h"
 #include "modules/mainwindow/mainwindowmodule.h"
+#include "modules/mainwindow/menulistskin.h"
 #include "modules/mainwindow/newsdata.h"
 #include "modules/mainwindow/newstatusbar.h"
 #include "modules/mainwindow/nresizeevent.h"
+#include "modules/mainwindow/restart.h"
 
 #include "modkit/module/datetime.h"
 #include "modkit/records/configrecords.h"
@@ -58,6 +60,10 @@ CMainWindow::CMainWindow(CMainWindowModule* module, QWidget* parent, const char*
 
 CMainWindow::~CMainWindow()
 {
+    // The language menu tells its host when it goes; the host is this
+    // window, so the menu goes while the window is still whole.
+    delete m_languageMenu;
+    m_languageMenu = nullptr;
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
 }
@@ -85,6 +91,12 @@ void CMainWindow::build(const char* name)
 
     SetCustomIcon();
     setCaption(QString());
+
+    // Made with the window and shown nowhere yet: the window has no menu
+    // bar of its own so far.
+    m_languageMenu = new CMenuListLang(this, nullptr, this);
+    m_languageMenu->setTitle("Select language");
+    m_styleMenu = new CMenuListSkin(this, nullptr);
 
     QFont windowFont(font());
     if (m_module) {
@@ -442,10 +454,21 @@ void CMainWindow::closeEvent(QCloseEvent* event)
             query.lparam = reinterpret_cast<FX_LPARAM>(&answer);
             send(m_module->CoreHandle(), CORE_SEND_TO_INTERFACES, reinterpret_cast<FX_WPARAM>(&query), 0);
             if (answer == 0) {
+                m_closeReason = 0;
                 event->ignore();
                 return;
             }
             send(m_module->CoreHandle(), CORE_MAINWINDOW_ISCLOSE, 0, 0);
+        }
+        if (m_closeReason == CMenuListLang::CloseForLanguage && m_chosenLanguage) {
+            // The choice is remembered by the core; the new program, started
+            // once this one has stopped, comes up in it.
+            char name[sizeof(m_chosenLanguage->name) + 1];
+            std::memcpy(name, m_chosenLanguage->name, sizeof(m_chosenLanguage->name));
+            name[sizeof(m_chosenLanguage->name)] = 0;
+            if (m_module)
+                send(m_module->CoreHandle(), CORE_SET_LANGUAGE, reinterpret_cast<FX_WPARAM>(name), 0);
+            mw::RequestRestart();
         }
         SaveDocWindow();
         if (m_module)

@@ -2,6 +2,8 @@
 // panel in a vertical splitter, and the status bar with its clock.
 #pragma once
 
+#include "modules/mainwindow/menulistlang.h"
+
 #include "modkit/records/mainwindowrecords.h"
 
 #include <QMainWindow>
@@ -12,9 +14,10 @@ class CIdsData;
 class CNewsData;
 class CNewStatusBar;
 class CFxLabel;
+class CMenuListSkin;
 class QVBoxLayout;
 
-class CMainWindow : public QMainWindow
+class CMainWindow : public QMainWindow, public CLanguageHost
 {
     Q_OBJECT
 
@@ -60,6 +63,13 @@ public:
     int rememberedNewsHeight() const { return m_newsHeight; }
     void setWorkspaceNewsHeight(int height) { m_workspaceNewsHeight = height; }
 
+    // The language menu's side: the chosen language, why the window closes.
+    void setChosenLanguage(const coreLanguageItem* language) override { m_chosenLanguage = language; }
+    void setCloseReason(int reason) override { m_closeReason = reason; }
+    bool closeForLanguage() override { return close(); }
+    CMenuListLang* languageMenu() const { return m_languageMenu; }
+    CMenuListSkin* styleMenu() const { return m_styleMenu; }
+
     // Writes the clock text now (also done by the one-second timer).
     void updateClock();
     // "   GMT:  " + the time in the module's format + two blanks.
@@ -97,6 +107,10 @@ private:
     bool m_modified = false;
     int32_t m_trackingState = 0;
     bool m_gameMode = false;
+    CMenuListLang* m_languageMenu = nullptr;
+    CMenuListSkin* m_styleMenu = nullptr;
+    const coreLanguageItem* m_chosenLanguage = nullptr;
+    int m_closeReason = 0;
 };
 
 // The window while it exists; null before it is built and after it is gone.
