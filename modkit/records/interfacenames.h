@@ -35,6 +35,7 @@ inline constexpr char MainToolBarObject[] = "toLmarMainToolBar";
 // The dealing interface; "DealingTolmar" is a different (absent) provider.
 inline constexpr char DealingObject[] = "QuarneDealingTolmar";
 inline constexpr char GameDealingObject[] = "GameDealing";
+inline constexpr char DataStoreObject[] = "Datastore Unique Name";
 // Window components the main window hosts.
 inline constexpr char DealingComponent[] = "DealingQuarne";
 inline constexpr char NewsComponent[] = "fxNewsQuarne";
