@@ -1,0 +1,3 @@
+#include "modules/historystore/historystoremodule.h"
+
+FX_DECLARE_MODULE(CHistoryStoreModule)

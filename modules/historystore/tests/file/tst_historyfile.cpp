@@ -1,0 +1,419 @@
+// One stored series and its file: inserting and reading points, the read
+// modes, and files that are damaged or hostile.
+#include "modkit/testing/testenvironment.h"
+#include "modules/historystore/sdtfile.h"
+#include "modules/historystore/symbol.h"
+#include "modules/historystore/tests/storetesting.h"
+
+#include <QtTest>
+
+#include <QDataStream>
+#include <QFile>
+#include <QtEndian>
+
+#include <memory>
+
+namespace {
+// "100,200:9,300": times, with an optional close after a colon (else the time).
+std::vector<fxtrCandle> parsePoints(const QString& text)
+{
+    std::vector<fxtrCandle> out;
+    for (const QString& part : text.split(',', Qt::SkipEmptyParts)) {
+        const QStringList pieces = part.split(':');
+        const int time = pieces[0].toInt();
+        out.push_back(storetest::candle(time, pieces.size() > 1 ? pieces[1].toFloat() : float(time)));
+    }
+    return out;
+}
+
+QString describe(const fxtrCandle* points, int count)
+{
+    QStringList parts;
+    for (int i = 0; i < count; ++i)
+        parts << (points[i].close == float(points[i].time)
+                      ? QString::number(points[i].time)
+                      : QString::number(points[i].time) + ':' + QString::number(double(points[i].close)));
+    return parts.join(',');
+}
+
+namePeriod period(char letter, int count)
+{
+    namePeriod p{};
+    p.letter = letter;
+    p.count = count;
+    return p;
+}
+
+std::unique_ptr<CSymbol> newSeries(const QString& folder, bool readOnly = false)
+{
+    auto symbol = std::make_unique<CSymbol>(QStringLiteral("EURUSD"), period('I', 5), QStringLiteral("EURUSD"),
+                                            QByteArray("Bid"), QStringLiteral("TOLMAR"), readOnly);
+    symbol->InsertStoreViews();
+    symbol->Create(folder);
+    symbol->OpenFile();
+    return symbol;
+}
+
+bool insert(CSymbol& symbol, const QString& points)
+{
+    const std::vector<fxtrCandle> list = parsePoints(points);
+    return symbol.InsertData(int(list.size()), reinterpret_cast<const char*>(list.data()));
+}
+
+QString readAll(CSymbol& symbol)
+{
+    std::vector<fxtrCandle> buffer(1000);
+    GET_SYMBOL_DATA_REQUEST request{};
+    request.mode = DS_READ_OLDEST;
+    request.count = int32_t(buffer.size());
+    request.buffer = buffer.data();
+    if (!symbol.GetData(&request))
+        return QStringLiteral("failed");
+    return describe(buffer.data(), request.count);
+}
+
+// A header the store writes for the EURUSD 5-minute series, with changes
+// made to it by the caller.
+struct HeaderBytes
+{
+    QByteArray bytes;
+    HeaderBytes(int descriptions, const QList<QPair<int, QByteArray>>& views)
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        auto text = [&](const QByteArray& t) {
+            out << quint8(t.size());
+            out.writeRawData(t.constData(), t.size());
+            out.writeRawData(QByteArray(255 - t.size(), '\0').constData(), 255 - t.size());
+        };
+        text("Component Jet Data File");
+        out << quint16(1) << quint32(2 + 512 * descriptions) << quint16(descriptions);
+        for (int i = 0; i < descriptions; ++i) {
+            text("name");
+            text("value");
+        }
+        out << quint32(1038 + 257 * views.size()) << quint8(views.size());
+        for (const auto& view : views) {
+            out << quint8(view.first);
+            text(view.second);
+        }
+        text("EURUSD");
+        text("EURUSD");
+        out << quint8('I') << qint32(5);
+        text("TOLMAR");
+        text("Bid");
+        out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+        out << 0.0001f;
+    }
+};
+
+QList<QPair<int, QByteArray>> candleViews()
+{
+    return {{4, "Open"}, {4, "High"}, {4, "Low"}, {4, "Close"}, {4, "Volume"}};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+} // namespace
+
+class TestHistoryFile : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<fxtest::TestEnvironment> env;
+    QString folder;
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<fxtest::TestEnvironment>();
+        QVERIFY(env->IsValid());
+        folder = env->FilePath("data/TOLMAR/");
+        QVERIFY(QDir().mkpath(folder));
+    }
+    void cleanup() { env.reset(); }
+
+    void insertAndRead_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("equal time replaces") << "100,200,300"
+                                             << "200:9" << 2 << 0 << 0 << 10 << "100,200:9,300";
+        QTest::newRow("earlier time shifts") << "100,200"
+                                             << "50" << 2 << 0 << 0 << 10 << "50,100,200";
+        QTest::newRow("middle time shifts the tail") << "100,300"
+                                                     << "200" << 2 << 0 << 0 << 10 << "100,200,300";
+        QTest::newRow("unsorted batch, later wins") << ""
+                                                    << "300,100,200,100:7" << 2 << 0 << 0 << 10 << "100:7,200,300";
+        QTest::newRow("append and replace the last") << "100"
+                                                     << "100:5,200,200:6,300" << 2 << 0 << 0 << 10 << "100:5,200:6,300";
+        QTest::newRow("appends then an earlier one") << "100,200"
+                                                     << "300,400,150" << 2 << 0 << 0 << 10 << "100,150,200,300,400";
+        QTest::newRow("range: point before from, to excluded") << "100,200,300,400"
+                                                               << "" << 1 << 250 << 400 << 10 << "200,300";
+        QTest::newRow("range: from on a stored time") << "100,200,300,400"
+                                                      << "" << 1 << 200 << 400 << 10 << "100,200,300";
+        QTest::newRow("range: from before the first") << "100,200,300,400"
+                                                      << "" << 1 << 50 << 250 << 10 << "100,200";
+        QTest::newRow("range: capacity bounds the read") << "100,200,300,400"
+                                                         << "" << 1 << 50 << 1000 << 2 << "100,200";
+        QTest::newRow("range: to before from") << "100,200,300,400"
+                                               << "" << 1 << 300 << 100 << 10 << "";
+        QTest::newRow("newest: count clamped to the file") << "100,200,300"
+                                                           << "" << 0 << 0 << 0 << 10 << "100,200,300";
+        QTest::newRow("newest two") << "100,200,300"
+                                    << "" << 0 << 0 << 0 << 2 << "200,300";
+        QTest::newRow("oldest two") << "100,200,300"
+                                    << "" << 2 << 0 << 0 << 2 << "100,200";
+        QTest::newRow("other mode: from the first, clamped") << "100,200,300"
+                                                             << "" << 7 << 0 << 0 << 2 << "100,200";
+        QTest::newRow("negative capacity reads nothing") << "100,200"
+                                                         << "" << 0 << 0 << 0 << -5 << "";
+        QTest::newRow("empty series") << ""
+                                      << "" << 0 << 0 << 0 << 5 << "";
+    }
+    void insertAndRead()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, inserted);
+        QFETCH(int, mode);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, capacity);
+        QFETCH(QString, expected);
+        auto symbol = newSeries(folder);
+        QVERIFY(insert(*symbol, stored));
+        QVERIFY(insert(*symbol, inserted));
+
+        GET_SYMBOL_DATA_REQUEST count{};
+        count.mode = mode;
+        count.from = from;
+        count.to = to;
+        count.count = capacity;
+        QVERIFY(symbol->GetDataCount(&count));
+
+        // A guard point after the capacity shows that nothing is written past it.
+        std::vector<fxtrCandle> buffer(size_t(qMax(capacity, 0)) + 1, storetest::candle(-1));
+        GET_SYMBOL_DATA_REQUEST request{};
+        request.mode = mode;
+        request.from = from;
+        request.to = to;
+        request.count = capacity;
+        request.buffer = buffer.data();
+        QVERIFY(symbol->GetData(&request));
+        QCOMPARE(describe(buffer.data(), request.count), expected);
+        QCOMPARE(buffer.back().time, -1);
+        if (mode != 7 && capacity >= 0 && mode != 1)
+            QCOMPARE(count.count, request.count);
+    }
+
+    void newFileHoldsOnlyTheHeader()
+    {
+        auto symbol = newSeries(folder);
+        const QString path = symbol->File()->Path();
+        QCOMPARE(symbol->GetDataPointCount(), 0);
+        QCOMPARE(QFileInfo(path).size(), qint64(262 + 2 + 2323));
+        QVERIFY(insert(*symbol, "100"));
+        QCOMPARE(symbol->GetDataPointCount(), 1);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.size(), 2591 + 24);
+        QCOMPARE(bytes.mid(2587, 4), QByteArray(4, '\0'));
+        QCOMPARE(qFromLittleEndian<int32_t>(bytes.constData() + 2591), 100);
+    }
+
+    void partialLastPointIsIgnored()
+    {
+        const QString path = newSeries(folder)->File()->Path();
+        {
+            auto symbol = newSeries(folder);
+            QVERIFY(insert(*symbol, "100,200,300"));
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(QByteArray(10, '\x7f'));
+        file.close();
+        auto symbol = std::make_unique<CSymbol>(path, false);
+        QVERIFY(symbol->LoadProperties());
+        QVERIFY(symbol->OpenFile());
+        QCOMPARE(symbol->GetDataPointCount(), 3);
+        QVERIFY(insert(*symbol, "400"));
+        QCOMPARE(readAll(*symbol), QStringLiteral("100,200,300,400"));
+    }
+
+    void reopenedSeriesKeepsItsPoints()
+    {
+        const QString path = newSeries(folder)->File()->Path();
+        {
+            auto symbol = newSeries(folder);
+            QVERIFY(insert(*symbol, "100,200"));
+        }
+        // Creating the same series again rewrites its header in place.
+        auto again = newSeries(folder);
+        QCOMPARE(readAll(*again), QStringLiteral("100,200"));
+        QVERIFY(!QFileInfo::exists(path + ".old"));
+    }
+
+    void fileThatDoesNotFitIsKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("with a description block") << HeaderBytes(1, candleViews()).bytes + QByteArray(48, '\1');
+        HeaderBytes version(0, candleViews());
+        version.bytes[256] = 2;
+        QTest::newRow("version 2") << version.bytes;
+        HeaderBytes signature(0, candleViews());
+        signature.bytes[1] = 'X';
+        QTest::newRow("foreign signature") << signature.bytes;
+        QTest::newRow("other columns")
+            << HeaderBytes(0, {{5, "Open"}, {5, "High"}, {5, "Low"}, {5, "Close"}, {5, "Volume"}}).bytes;
+    }
+    void fileThatDoesNotFitIsKeptAside()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = folder + "EURUSD_I5_Bid.cjd";
+        writeFile(path, bytes);
+        auto symbol = newSeries(folder);
+        QCOMPARE(symbol->File()->Path(), path);
+        // The old bytes are never rewritten: they are kept whole beside the new series.
+        QFile old(path + ".old");
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), bytes);
+        QVERIFY(insert(*symbol, "100"));
+        QCOMPARE(readAll(*symbol), QStringLiteral("100"));
+    }
+
+    void hostileHeadersAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = HeaderBytes(0, candleViews()).bytes;
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("truncated header") << good.left(100);
+        QTest::newRow("truncated views") << good.left(600);
+        QByteArray version = good;
+        version[256] = 2;
+        QTest::newRow("version 2") << version;
+        QByteArray signature = good;
+        signature[0] = 22;
+        QTest::newRow("signature length") << signature;
+        QTest::newRow("huge description count")
+            << HeaderBytes(0, candleViews()).bytes.left(258) + QByteArray::fromHex("02fcff01ffff");
+        QByteArray length = good;
+        length[258] = 3;
+        QTest::newRow("description length disagrees") << length;
+        QByteArray headerLength = good;
+        headerLength[264] = char(headerLength[264] + 1);
+        QTest::newRow("header length disagrees") << headerLength;
+        QByteArray views = good;
+        views[268] = char(255);
+        QTest::newRow("view count past the end") << views;
+        QTest::newRow("unknown column type")
+            << HeaderBytes(0, {{9, "Open"}, {4, "High"}, {4, "Low"}, {4, "Close"}, {4, "Volume"}}).bytes;
+        QTest::newRow("tick columns for a candle series") << HeaderBytes(0, {{4, "Value"}, {4, "Volume"}}).bytes;
+    }
+    void hostileHeadersAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = folder + "EURUSD_I5_Bid.cjd";
+        writeFile(path, bytes + QByteArray(24, '\0'));
+        if (bytes.isEmpty())
+            writeFile(path, QByteArray());
+        CSymbol symbol(path, false);
+        QVERIFY(!symbol.LoadProperties());
+    }
+
+    void goodHeaderLoads()
+    {
+        const QString path = folder + "EURUSD_I5_Bid.cjd";
+        writeFile(path, HeaderBytes(0, candleViews()).bytes);
+        CSymbol symbol(path, false);
+        QVERIFY(symbol.LoadProperties());
+        QCOMPARE(symbol.Name(), QStringLiteral("EURUSD"));
+        QCOMPARE(symbol.QuoteType(), QByteArray("Bid"));
+        QCOMPARE(symbol.Period().count, 5);
+        QCOMPARE(symbol.GetDataPointSize(), 24);
+    }
+
+    void dailyPeriodCountReadsAsZero()
+    {
+        auto symbol = std::make_unique<CSymbol>(QStringLiteral("EURUSD"), period('D', 7), QStringLiteral("EURUSD"),
+                                                QByteArray("Bid"), QStringLiteral("TOLMAR"), false);
+        symbol->InsertStoreViews();
+        QVERIFY(symbol->Create(folder));
+        QCOMPARE(QFileInfo(symbol->File()->Path()).fileName(), QStringLiteral("EURUSD_D_Bid.cjd"));
+        CSymbol loaded(symbol->File()->Path(), false);
+        QVERIFY(loaded.LoadProperties());
+        QCOMPARE(loaded.Period().letter, 'D');
+        QCOMPARE(loaded.Period().count, 0);
+    }
+
+    void fileNamesStayInTheFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("quoteType");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("plain") << "EURUSD" << QByteArray("Bid") << "EURUSD_I5_Bid.cjd";
+        QTest::newRow("slash") << "EUR/USD" << QByteArray("Bid") << "EUR%2FUSD_I5_Bid.cjd";
+        QTest::newRow("parent folder") << "../../x" << QByteArray("Bid") << "%2E.%2F..%2Fx_I5_Bid.cjd";
+        QTest::newRow("backslash and control") << "a\\b\x01" << QByteArray("Bid") << "a%5Cb%01_I5_Bid.cjd";
+        QTest::newRow("quote type with slash") << "EURUSD" << QByteArray("../Bid") << "EURUSD_I5_..%2FBid.cjd";
+        QTest::newRow("percent") << "A%B" << QByteArray("Bid") << "A%25B_I5_Bid.cjd";
+    }
+    void fileNamesStayInTheFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, quoteType);
+        QFETCH(QString, fileName);
+        CSymbol symbol(name, period('I', 5), name, quoteType, QStringLiteral("TOLMAR"), false);
+        symbol.InsertStoreViews();
+        QVERIFY(symbol.Create(folder));
+        const QFileInfo info(symbol.File()->Path());
+        QCOMPARE(info.fileName(), fileName);
+        QCOMPARE(info.absoluteDir(), QDir(folder));
+        QVERIFY(info.exists());
+        // The header keeps the name itself.
+        CSymbol loaded(info.filePath(), false);
+        QVERIFY(loaded.LoadProperties());
+        QCOMPARE(loaded.Name(), name);
+    }
+
+    void readOnlySeriesIgnoresInserts()
+    {
+        {
+            auto writable = newSeries(folder);
+            QVERIFY(insert(*writable, "100"));
+        }
+        auto symbol = newSeries(folder, true);
+        QVERIFY(insert(*symbol, "50,200"));
+        QCOMPARE(readAll(*symbol), QStringLiteral("100"));
+    }
+
+    void seriesWithoutFileReportsFailure()
+    {
+        // A folder that cannot be made: its parent is a file.
+        writeFile(env->FilePath("blocker"), "x");
+        auto symbol = newSeries(env->FilePath("blocker/TOLMAR/"));
+        QVERIFY(!symbol->File()->IsOpen());
+        QVERIFY(!insert(*symbol, "100"));
+        std::vector<fxtrCandle> buffer(4);
+        GET_SYMBOL_DATA_REQUEST request{};
+        request.mode = DS_READ_NEWEST;
+        request.count = 4;
+        request.buffer = buffer.data();
+        QVERIFY(!symbol->GetData(&request));
+        QCOMPARE(request.count, 0);
+        QVERIFY(!symbol->GetDataCount(&request));
+    }
+};
+
+QTEST_MAIN(TestHistoryFile)
+#include "tst_historyfile.moc"
