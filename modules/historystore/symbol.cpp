@@ -253,9 +253,22 @@ bool CSymbol::InsertData(int count, const char* points)
     bool haveLast = n > 0;
     if (haveLast && !m_file->ReadTime(n - 1, &last))
         return false;
+    // A batch in time order after the last stored point (the transport's
+    // usual case) goes to the file straight from the caller's buffer.
+    int ordered = 0;
+    for (int32_t previous = last; ordered < count; ++ordered) {
+        const int32_t t = timeOf(points + ordered * size);
+        if ((haveLast || ordered > 0) && t <= previous)
+            break;
+        previous = t;
+    }
+    if (ordered == count)
+        return m_file->WritePoints(n, points, count);
+
     // Points after the last stored one are appended in one write; only a
     // point that lands before it needs the tail rewritten.
     std::vector<char> appended;
+    appended.reserve(size_t(count) * size_t(size));
     qint64 appendedCount = 0;
     for (int i = 0; i < count; ++i) {
         const char* point = points + i * size;

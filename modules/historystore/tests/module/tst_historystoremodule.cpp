@@ -169,10 +169,18 @@ private slots:
         QCOMPARE(count.count, 0);
     }
 
+    void storedSeriesAreFoundAfterARestart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ASCII") << "EURUSD";
+        // Names go to the header in the local 8-bit form and must come back as they went.
+        QTest::newRow("beyond ASCII") << QString::fromUtf8("DAX\xe2\x82\xac");
+    }
     void storedSeriesAreFoundAfterARestart()
     {
+        QFETCH(QString, name);
         start();
-        void* handle = open(storetest::openRequest("EURUSD", 'I', 5, "Bid"));
+        void* handle = open(storetest::openRequest(name, 'I', 5, "Bid"));
         const std::vector<fxtrCandle> points = storetest::candles({100, 200});
         INSERT_SYMBOL_DATA_REQUEST insert{handle, 2, const_cast<fxtrCandle*>(points.data()), nullptr, 0};
         QCOMPARE(send(DS_INSERT_SYMBOL_DATA_SEND, &insert), 0);
@@ -182,8 +190,9 @@ private slots:
         core->Attach(*module);
         module->ReceiveMessageWrap(nullptr, CORE_CREATE_INTERFACE, 0, 0);
         QCOMPARE(module->SymbolCount(), 1);
-        void* again = open(storetest::openRequest("EURUSD", 'I', 5, "Bid"));
+        void* again = open(storetest::openRequest(name, 'I', 5, "Bid"));
         QVERIFY(again);
+        QCOMPARE(module->SymbolCount(), 1);
         std::vector<fxtrCandle> buffer(5);
         GET_SYMBOL_DATA_REQUEST read{};
         read.symbol = again;

@@ -138,6 +138,27 @@ private slots:
 
     void init() { g_answers.clear(); }
 
+    // The plug-in itself (the fixture above adds only a hold to it).
+    void pluginDescribesItself()
+    {
+        QLibrary library(QStringLiteral(HISTORY_MODULE_PATH));
+        auto info = reinterpret_cast<FX_GET_MODULE_INFO>(library.resolve("GetModuleInfo"));
+        QVERIFY(info);
+        QVERIFY(library.resolve("Initialize"));
+        QVERIFY(library.resolve("ReceiveMessage"));
+        MODULE_INFO record;
+        std::memset(&record, 0x5A, sizeof(record));
+        info(&record);
+        QCOMPARE(QByteArray(record.name), QByteArray("Zerv.DataStore module"));
+        QCOMPARE(QByteArray(record.description), QByteArray("Datastore module"));
+        QCOMPARE(record.majorVersion, 1u);
+        QCOMPARE(record.middleVersion, 0u);
+        QCOMPARE(record.minorVersion, 32u);
+        QCOMPARE(record.coreVersion, 7u);
+        QCOMPARE(record.build, 38u);
+        QCOMPARE(QByteArray(record.contextName, 15), QByteArray("CTransDataStore"));
+    }
+
     void readsBeforeInsertsEachInOrder()
     {
         QCOMPARE(sendTo(store, HELD_STORE_HOLD, 0), 0);
