@@ -69,11 +69,12 @@ QString valueFromItem(const coreSzItem& item)
         int n = 0;
         while (n < CORE_SZ_ITEM_INLINE_UNITS && text[n])
             ++n;
-        return QString::fromUtf16(text, n);
+        // Unit for unit: fromUtf16 would drop a leading byte-order mark.
+        return QString(reinterpret_cast<const QChar*>(text), n);
     }
     if (!item.value.buffer)
         return QString();
-    return QString::fromUtf16(item.value.buffer);
+    return QString(reinterpret_cast<const QChar*>(item.value.buffer), -1);
 }
 
 // Copies at most limit units, the terminator included; false when cut.

@@ -28,7 +28,8 @@ namespace {
 
 QString fromXml(const XMLCh* text)
 {
-    return text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
+    // Unit for unit: fromUtf16 would drop a leading byte-order mark of a value.
+    return text ? QString(reinterpret_cast<const QChar*>(text), -1) : QString();
 }
 
 // Documents reach the core from users and other programs: no entity is ever

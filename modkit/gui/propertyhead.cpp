@@ -1,4 +1,5 @@
 #include "modkit/gui/propertyhead.h"
+#include "modkit/text/unicodestring.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,12 +11,7 @@ int32_t g_nextPageId = 0;
 
 QString textOf(const unsigned short* text, int units)
 {
-    if (!text)
-        return QString();
-    int length = 0;
-    while (length < units && text[length])
-        ++length;
-    return QString::fromUtf16(text, length);
+    return fromUnicodeField(text, units);
 }
 
 // A builder's record: zeroed, its texts, type and group.

@@ -1,4 +1,5 @@
 #include "modkit/gui/propertyitems.h"
+#include "modkit/text/unicodestring.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -206,11 +207,7 @@ QVariant CPropertyParamString::GetPropertyItem() const
 {
     if (!m_block)
         return QVariant(QString());
-    const unsigned short* text = block<PROPERTY_STRING_VALUE>()->text;
-    int length = 0;
-    while (length < PROPERTY_TEXT_UNITS && text[length])
-        ++length;
-    return QVariant(QString::fromUtf16(text, length));
+    return QVariant(fromUnicodeField(block<PROPERTY_STRING_VALUE>()->text, PROPERTY_TEXT_UNITS));
 }
 
 void CPropertyParamString::SetProperty(const QVariant& value)
@@ -267,10 +264,7 @@ QVariant CPropertyParamFont::GetPropertyItem() const
     if (!m_block)
         return QVariant();
     const auto* data = block<PROPERTY_FONT_VALUE>();
-    int length = 0;
-    while (length < PROPERTY_TEXT_UNITS && data->family[length])
-        ++length;
-    QFont font(QString::fromUtf16(data->family, length), data->pointSize > 0 ? data->pointSize : -1);
+    QFont font(fromUnicodeField(data->family, PROPERTY_TEXT_UNITS), data->pointSize > 0 ? data->pointSize : -1);
     font.setWeight(data->bold ? 75 : 50);
     font.setStyle(data->italic ? QFont::StyleItalic : QFont::StyleNormal);
     font.setUnderline(data->underline != 0);
@@ -330,11 +324,7 @@ void CPropertyParamList::SetProperty(const QVariant& value)
     if (isType(value, QMetaType::QString)) {
         const QString text = value.toString();
         for (int32_t i = 0; i < list->count && list->entries; ++i) {
-            const unsigned short* entry = list->entries[i].text;
-            int length = 0;
-            while (length < PROPERTY_LIST_ENTRY_UNITS && entry[length])
-                ++length;
-            if (QString::fromUtf16(entry, length) == text) {
+            if (fromUnicodeField(list->entries[i].text, PROPERTY_LIST_ENTRY_UNITS) == text) {
                 list->selected = i;
                 return;
             }

@@ -154,7 +154,8 @@ Log& Log::operator<<(const QString& text)
 
 QString Log::pendingText() const
 {
-    return QString::fromUtf16(m_text, int(m_length - 1));
+    // Unit for unit: fromUtf16 would drop a leading byte-order mark.
+    return QString(reinterpret_cast<const QChar*>(m_text), int(m_length - 1));
 }
 
 void Log::append(const QString& text)

@@ -41,10 +41,10 @@ char* toString(const Param& p)
 QString inlineOrBuffer(const coreSzItem& record)
 {
     if (!record.inlineValue)
-        return QString::fromUtf16(record.value.buffer);
+        return QString(reinterpret_cast<const QChar*>(record.value.buffer), -1);
     unsigned short text[255];
     std::memcpy(text, &record.value, sizeof(text));
-    return QString::fromUtf16(text);
+    return QString(reinterpret_cast<const QChar*>(text), -1);
 }
 
 Param P(const QString& name, const QString& value, int kind)
@@ -206,6 +206,33 @@ private slots:
         root = create(document, nullptr, "Root");
         QCOMPARE(read(document, root),
                  QList<Param>() << P("k", "2", 0) << P("X", "", 1) << P("X", "", 1) << P("X", "", 1) << P("Y", "", 1));
+        m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
+    }
+
+    // A value may start with U+FEFF (a pasted text, a name in another
+    // script); it is a character of the value and must not be lost on the
+    // way in, in the file or on the way out, in either value form.
+    void leadingByteOrderMarkIsKept()
+    {
+        const QString path = m_dir->filePath("bom.vdd");
+        const QString shortValue = QString(QChar(0xFEFF)) + "x";
+        const QString longValue = QString(QChar(0xFEFF)) + QString(300, QChar('y'));
+        void* document = open(path, true);
+        void* root = create(document, nullptr, "Root");
+        coreSzItem longItem = item("l", QString(), 0);
+        std::vector<unsigned short> buffer(size_t(longValue.size()) + 1, 0);
+        std::memcpy(buffer.data(), longValue.utf16(), size_t(longValue.size()) * 2);
+        longItem.inlineValue = 0;
+        longItem.value.buffer = buffer.data();
+        longItem.capacity = int32_t(buffer.size());
+        QCOMPARE(write(document, root, {item("s", shortValue, 0), longItem}), 0);
+        const QList<Param> inMemory = read(document, root);
+        QCOMPARE(inMemory, QList<Param>() << P("l", longValue, 0) << P("s", shortValue, 0));
+        QCOMPARE(m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0), 0);
+
+        document = open(path, false);
+        root = create(document, nullptr, "Root");
+        QCOMPARE(read(document, root), inMemory);
         m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
     }
 

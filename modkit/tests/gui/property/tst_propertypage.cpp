@@ -81,6 +81,9 @@ private slots:
                                          << "Error param in CPropertyParamDouble";
         QTest::newRow("text cut to 1023")
             << PROPERTY_STRING << QVariant(QString(2000, 'x')) << QVariant(QString(1023, 'x')) << "";
+        QTest::newRow("text starting with a byte-order mark")
+            << PROPERTY_STRING << QVariant(QString(QChar(0xFEFF)) + "ab") << QVariant(QString(QChar(0xFEFF)) + "ab")
+            << "";
         QTest::newRow("empty text") << PROPERTY_STRING << QVariant(QString("")) << QVariant(QString("")) << "";
         QTest::newRow("text from int") << PROPERTY_STRING << QVariant(1) << none
                                        << "Error param in CPropertyParamString";
