@@ -5,6 +5,7 @@
 #pragma once
 
 #include "modkit/records/corerecords.h"
+#include "modkit/records/dparecords.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -185,6 +186,29 @@ struct tb_ToolButton
     int32_t id;
 };
 static_assert(sizeof(tb_ToolButton) == FX_RECORD_SIZE(536, 3), "tb_ToolButton");
+
+// One data source or indicator as modules hand it between them (lists of
+// recently used indicators, the window components' data-source lists).
+struct INDICATOR_DESCRIPTION
+{
+    void* provider; // interface handle of the module that provides it
+    unsigned short title[255];
+    unsigned short name[255]; // name or template path
+    char quoteType[255];
+    namePeriod period;
+    int32_t kind; // 5: a template
+    int32_t word;
+};
+static_assert(sizeof(INDICATOR_DESCRIPTION) == FX_RECORD_SIZE(1296, 1), "INDICATOR_DESCRIPTION");
+static_assert(offsetof(INDICATOR_DESCRIPTION, name) == FX_RECORD_SIZE(514, 1), "INDICATOR_DESCRIPTION.name");
+static_assert(offsetof(INDICATOR_DESCRIPTION, kind) == FX_RECORD_SIZE(1288, 1), "INDICATOR_DESCRIPTION.kind");
+
+struct INDICATOR_DESCRIPTION_LIST
+{
+    int32_t count;
+    INDICATOR_DESCRIPTION* items;
+};
+static_assert(sizeof(INDICATOR_DESCRIPTION_LIST) == FX_RECORD_SIZE(8, 1), "INDICATOR_DESCRIPTION_LIST");
 
 // TB_ADD_COMBOBOX to TB_GET_COMBOBOX_ITEM
 struct tb_ComboBox

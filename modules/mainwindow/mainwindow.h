@@ -2,6 +2,7 @@
 // panel in a vertical splitter, and the status bar with its clock.
 #pragma once
 
+#include "modules/mainwindow/lastworkindicators.h"
 #include "modules/mainwindow/menulistlang.h"
 
 #include "modkit/records/mainwindowrecords.h"
@@ -69,6 +70,7 @@ public:
     bool closeForLanguage() override { return close(); }
     CMenuListLang* languageMenu() const { return m_languageMenu; }
     CMenuListSkin* styleMenu() const { return m_styleMenu; }
+    CLastWorkIndicators& lastIndicators() { return m_lastIndicators; }
 
     // Writes the clock text now (also done by the one-second timer).
     void updateClock();
@@ -111,6 +113,7 @@ private:
     CMenuListSkin* m_styleMenu = nullptr;
     const coreLanguageItem* m_chosenLanguage = nullptr;
     int m_closeReason = 0;
+    CLastWorkIndicators m_lastIndicators;
 };
 
 // The window while it exists; null before it is built and after it is gone.

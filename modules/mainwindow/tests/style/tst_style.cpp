@@ -184,16 +184,16 @@ void TestStyle::menuColours()
     const QImage image = menu.grab().toImage();
 
     const QRect band = menu.actionGeometry(first).adjusted(1, 1, -2, -2);
-    QCOMPARE(image.pixelColor(band.left(), band.center().y()), CVormiStyle::selectionBorder());
-    QCOMPARE(image.pixelColor(band.left() + 2, band.center().y()), CVormiStyle::selectionBand());
+    QCOMPARE(image.pixelColor(band.left(), band.center().y()), QColor(49, 106, 197));
+    QCOMPARE(image.pixelColor(band.left() + 2, band.center().y()), QColor(15, 99, 214));
     const QRect line = menu.actionGeometry(separator);
-    QCOMPARE(image.pixelColor(line.left() + 31, line.top()), CVormiStyle::separatorLine());
+    QCOMPARE(image.pixelColor(line.left() + 31, line.top()), QColor(197, 194, 184));
     QCOMPARE(image.pixelColor(line.left() + 10, line.top()), QColor(Qt::white));
     QCOMPARE(image.pixelColor(line.left() + 31, line.top() + 3), QColor(Qt::white));
     // The check mark's square: light selection inside its border.
     const QRect mark = menu.actionGeometry(checked);
-    QCOMPARE(image.pixelColor(mark.left() + 2, mark.top() + 2), CVormiStyle::selectionBorder());
-    QCOMPARE(image.pixelColor(mark.left() + 4, mark.top() + 3), CVormiStyle::lightSelection());
+    QCOMPARE(image.pixelColor(mark.left() + 2, mark.top() + 2), QColor(49, 106, 197));
+    QCOMPARE(image.pixelColor(mark.left() + 4, mark.top() + 3), QColor(193, 210, 238));
     // The menu's own border in the palette's dark colour, white inside.
     QCOMPARE(image.pixelColor(0, image.height() / 2).rgb(), menu.palette().color(QPalette::Dark).rgb());
 }
