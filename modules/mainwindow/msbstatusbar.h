@@ -3,6 +3,8 @@
 // exists it records what it is sent and shows it all when it is bound.
 #pragma once
 
+#include "modules/mainwindow/newstatusbar.h"
+
 #include "modkit/module/module.h"
 #include "modkit/records/mainwindowrecords.h"
 
@@ -14,7 +16,6 @@
 
 #include <memory>
 
-class CNewStatusBar;
 class QLabel;
 class QProgressBar;
 

@@ -3,6 +3,7 @@
 // into the sender's record.
 #include "modules/mainwindow/maintoolbar.h"
 #include "modules/mainwindow/mainwindowmodule.h"
+#include "modules/mainwindow/msbstatusbar.h"
 #include "modules/mainwindow/popupmenu.h"
 #include "modules/mainwindow/vmenubar.h"
 
@@ -376,6 +377,18 @@ void TestServices::menuRegisteredByTheModule()
     tb_ToolBar bar = toolBar();
     QCOMPARE(ReceiveMessage(module.toolBarService(), TB_CREATE_TOOLBAR, reinterpret_cast<FX_WPARAM>(&bar), 0), 0);
     QCOMPARE(bar.id, 0);
+
+    // The status bar takes messages only while the module runs.
+    msb_text text;
+    std::memset(&text, 0, sizeof(text));
+    text.placement = 1;
+    text.id = 77;
+    QCOMPARE(ReceiveMessage(module.statusBarService(), MSB_ADD_TEXT, reinterpret_cast<FX_WPARAM>(&text), 0), 0);
+    QCOMPARE(text.id, 77);
+    QCOMPARE(module.statusBarService()->textCount(), 0);
+    QCOMPARE(ReceiveMessage(nullptr, CORE_START_MODULE, 0, 0), 0);
+    QCOMPARE(ReceiveMessage(module.statusBarService(), MSB_ADD_TEXT, reinterpret_cast<FX_WPARAM>(&text), 0), 0);
+    QCOMPARE(text.id, 0);
     ReceiveMessage(nullptr, CORE_STOP_MODULE, 0, 0);
     QVERIFY(!module.mainMenuService());
 }
@@ -448,6 +461,15 @@ void TestServices::comboIndex()
     send(service, TB_GET_COMBOBOX_ITEM, combo.record, reinterpret_cast<FX_LPARAM>(&answer));
     QCOMPARE(answer.index, answerIndex);
     QCOMPARE(QString::fromUtf16(answer.text), answerText);
+
+    // A combo box whose sender gives no item array, or a count below zero,
+    // is kept without items.
+    ComboFixture empty(bar.id, {}, 2);
+    empty.record.itemCount = change ? -3 : 4;
+    empty.record.items = nullptr;
+    send(service, TB_ADD_COMBOBOX, empty.record);
+    QCOMPARE(service.comboBoxes().last()->record.itemCount, 0);
+    QCOMPARE(service.comboBoxes().last()->record.currentIndex, 0);
 
     tb_ComboBox_item untouched = answer;
     ComboFixture unknown(bar.id, items, 0);
@@ -549,6 +571,7 @@ void TestServices::menuBarIds()
     QCOMPARE(bar.findIdForAction(nullptr), -1);
 
     auto* action = new QAction("new", &bar);
+    QCOMPARE(bar.insertItem(nullptr, 7, position), -1);
     QCOMPARE(bar.insertItem(action, 7, position), 7);
     QCOMPARE(bar.actions().indexOf(action), expectedIndex);
 }
