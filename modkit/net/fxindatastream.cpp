@@ -8,6 +8,7 @@
 namespace fx_common {
 
 const char* const LINE_END = "\r\n";
+const char* const FxInDataStream::LINE_END = "\r\n";
 
 FxInDataStream::FxInDataStream(FxSocket& socket, Mode mode, unsigned initialCapacity, unsigned minimum,
                                unsigned maximum, unsigned step, bool shrink)
@@ -176,6 +177,17 @@ int FxInDataStream::write(const char* bytes, unsigned length)
     } catch (const FxSocketException&) {
         return 0;
     }
+}
+
+unsigned FxInDataStream::writeSome(const char* bytes, unsigned length)
+{
+    if (m_mode != LineMode)
+        return m_socket.writeSome(bytes, length);
+    std::string data;
+    if (bytes && length)
+        data.assign(bytes, length);
+    data += LINE_END;
+    return m_socket.writeSome(data.data(), unsigned(data.size()));
 }
 
 int FxInDataStream::writeCStr(const char* text)

@@ -19,6 +19,7 @@ class FxInDataStream
 {
 public:
     enum Mode { RawMode = 0, LineMode = 1 };
+    static const char* const LINE_END;
 
     FxInDataStream(FxSocket& socket, Mode mode, unsigned initialCapacity, unsigned minimum, unsigned maximum,
                    unsigned step, bool shrink);
@@ -44,6 +45,9 @@ public:
     int write(const char* bytes, unsigned length);
     int write(const std::string& text) { return write(text.data(), unsigned(text.size())); }
     int writeCStr(const char* text);
+    // Sends what the socket takes now (with the line end in line mode) and
+    // keeps nothing: a short count tells the caller to queue the rest.
+    unsigned writeSome(const char* bytes, unsigned length);
 
     // The socket was reported readable but holds nothing: true when the peer
     // closed the connection (or it failed).
@@ -51,6 +55,7 @@ public:
 
     unsigned bufferedSize() const { return unsigned(m_buffer.size()); }
     unsigned capacity() const { return unsigned(m_buffer.capacity()); }
+    unsigned maximumCapacity() const { return m_maximum; }
     FxSocket& socket() const { return m_socket; }
 
 private:

@@ -129,6 +129,7 @@ void FxSocket::open()
 
 int FxSocket::close()
 {
+    std::lock_guard<std::mutex> lock(m_outputMutex);
     if (m_descriptor == -1)
         return -1;
     ::shutdown(m_descriptor, SHUT_RDWR);
@@ -182,6 +183,7 @@ int FxSocket::write(const char* bytes, unsigned length)
 {
     if (!bytes || length == 0)
         return 0;
+    std::lock_guard<std::mutex> lock(m_outputMutex);
     if (m_descriptor == -1)
         throw FxSocketException("write()");
     if (m_output.size() - m_outputStart + length > kMaxPendingOutput)
@@ -192,12 +194,46 @@ int FxSocket::write(const char* bytes, unsigned length)
     }
     m_output.append(bytes, length);
     m_pendingSize = unsigned(m_output.size() - m_outputStart);
-    flushOutput();
+    flushLocked();
     return int(length);
 }
 
 void FxSocket::flushOutput()
 {
+    std::lock_guard<std::mutex> lock(m_outputMutex);
+    flushLocked();
+}
+
+unsigned FxSocket::writeSome(const char* bytes, unsigned length)
+{
+    if (!bytes || length == 0)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_outputMutex);
+    if (m_descriptor == -1)
+        throw FxSocketException("write()");
+    flushLocked();
+    if (m_outputStart < m_output.size())
+        return 0;
+    unsigned sent = 0;
+    while (sent < length) {
+        const ssize_t n = ::send(m_descriptor, bytes + sent, length - sent, MSG_NOSIGNAL);
+        if (n == -1) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            throw FxSocketException("write()");
+        }
+        sent += unsigned(n);
+        t_movedBytes += uint64_t(n);
+    }
+    return sent;
+}
+
+void FxSocket::flushLocked()
+{
+    if (m_descriptor == -1)
+        return;
     while (m_outputStart < m_output.size()) {
         const ssize_t n =
             ::send(m_descriptor, m_output.data() + m_outputStart, m_output.size() - m_outputStart, MSG_NOSIGNAL);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace fx_common {
@@ -84,6 +85,11 @@ public:
     // Sends pending output while the system takes it; raises "write()" on a
     // real failure (the pending bytes are then dropped).
     void flushOutput();
+    // For a caller that keeps its own queue of unsent bytes: sends what the
+    // system takes now and keeps nothing. Returns the bytes sent, short (0
+    // while earlier output still waits) when the rest must be sent later;
+    // raises "write()" on a real failure.
+    unsigned writeSome(const char* bytes, unsigned length);
     unsigned pendingOutput() const { return m_pendingSize.load(); }
     // Bytes that sockets have sent and received on the calling thread; a
     // worker tells a pass that moved data from one that only found a socket
@@ -103,11 +109,17 @@ protected:
     void checkDescriptorLimit(const char* failure);
 
 private:
+    void flushLocked();
+
+private:
     bool m_nonBlocking;
     int m_descriptor;
     AddressFamily m_family;
     Type m_type;
     Protocol m_protocol;
+    // Writes, flushes and the close may come from different threads (a
+    // server connection written by several threads while its worker closes it).
+    mutable std::mutex m_outputMutex;
     std::string m_output;
     // Sent bytes stay at the front until half the buffer is sent, so a long
     // output is not moved once per short send.

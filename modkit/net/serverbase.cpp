@@ -1,0 +1,225 @@
+#include "modkit/net/serverbase.h"
+
+#include "modkit/net/nettimings.h"
+
+#include <algorithm>
+
+namespace fx_common {
+
+namespace {
+// Seconds between sweeps of closed connections when none reported its close.
+const uint32_t kCleanupPeriod = 100;
+} // namespace
+
+// ---- states
+
+ServerBase::StateConnected::StateConnected(ServerBase& server) : State(server), m_cleanup(kCleanupPeriod, true, false)
+{
+}
+
+void ServerBase::StateConnected::onEnter(State*)
+{
+    m_owner.m_socket.listen(m_owner.m_port.load(), m_owner.m_backlog);
+    m_cleanup.makeTimeStamp();
+    m_cleanup.enable();
+}
+
+void ServerBase::StateConnected::onExit(State*)
+{
+    m_owner.m_socket.close();
+    m_owner.closeConnections();
+}
+
+void ServerBase::StateConnected::stop()
+{
+    m_owner.switchState(&m_owner.m_disconnected);
+}
+
+bool ServerBase::StateConnected::cron()
+{
+    if (!m_owner.m_cleanupRequested.load() && !m_cleanup.checkTimeout())
+        return false;
+    m_cleanup.makeTimeStamp();
+    m_owner.cleanup();
+    return true;
+}
+
+void ServerBase::StateConnected::prepareSets(FxSocketSet& set)
+{
+    m_owner.m_socket.putSelfToSet(set, FxSelectFlags(true, false, true));
+}
+
+void ServerBase::StateConnected::processSets(const FxSocketSet& set)
+{
+    const FxSelectFlags result = m_owner.m_socket.getResultForSocket(set);
+    if (result.error)
+        m_owner.switchState(&m_owner.m_error);
+    else if (result.read)
+        m_owner.acceptClient();
+}
+
+void ServerBase::StateDisconnected::start()
+{
+    m_owner.switchState(&m_owner.m_connected);
+}
+
+ServerBase::StateError::StateError(ServerBase& server) : State(server), m_retry(netTimings().retryDelay, false, false)
+{
+}
+
+void ServerBase::StateError::onEnter(State*)
+{
+    m_owner.onServerError();
+    m_retry.makeTimeStamp();
+    m_retry.enable();
+}
+
+void ServerBase::StateError::stop()
+{
+    m_owner.switchState(&m_owner.m_disconnected);
+}
+
+bool ServerBase::StateError::cron()
+{
+    if (!m_retry.checkTimeout())
+        return false;
+    try {
+        m_owner.switchState(&m_owner.m_connected);
+    } catch (const FxSocketException&) {
+        m_retry.makeTimeStamp();
+        m_owner.switchState(&m_owner.m_error);
+    }
+    return true;
+}
+
+// ---- server
+
+ServerBase::ServerBase(WorkingThread& thread, unsigned port, unsigned backlog, unsigned connectionLimit)
+    : ClientBase(thread), m_listener(*this),
+      m_socket(FxSocket::FamilyInet, FxSocket::TypeStream, FxSocket::ProtocolTcp, true), m_connected(*this),
+      m_disconnected(*this), m_error(*this), m_statePoint(&m_disconnected), m_port(port), m_backlog(backlog),
+      m_limit(std::min(connectionLimit, kMaxConnections))
+{
+}
+
+ServerBase::~ServerBase()
+{
+    QMutexLocker lock(&m_listMutex);
+    m_connections.clear();
+}
+
+void ServerBase::_start()
+{
+    QMutexLocker lock(&m_statePoint.mutex());
+    try {
+        currentState()->start();
+    } catch (const FxSocketException&) {
+        switchState(&m_error);
+    }
+}
+
+void ServerBase::_stop()
+{
+    QMutexLocker lock(&m_statePoint.mutex());
+    currentState()->stop();
+}
+
+bool ServerBase::_cron()
+{
+    QMutexLocker lock(&m_statePoint.mutex());
+    return currentState()->cron();
+}
+
+void ServerBase::prepareSets(FxSocketSet& set)
+{
+    QMutexLocker lock(&m_statePoint.mutex());
+    currentState()->prepareSets(set);
+}
+
+void ServerBase::processSets(const FxSocketSet& set)
+{
+    QMutexLocker lock(&m_statePoint.mutex());
+    currentState()->processSets(set);
+}
+
+void ServerBase::setPort(unsigned port)
+{
+    QMutexLocker lock(&m_statePoint.mutex());
+    m_port = port;
+    if (currentState() == &m_connected)
+        restart();
+}
+
+unsigned ServerBase::listeningPort() const
+{
+    return m_socket.localPort();
+}
+
+void ServerBase::switchState(State* next)
+{
+    m_statePoint.switchState(next);
+    if (next != &m_disconnected) {
+        std::lock_guard<std::mutex> lock(m_startedMutex);
+        m_started.notify_all();
+    }
+}
+
+bool ServerBase::waitStarted(unsigned milliseconds)
+{
+    std::unique_lock<std::mutex> lock(m_startedMutex);
+    return m_started.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                              [this] { return currentState() != &m_disconnected; });
+}
+
+size_t ServerBase::connectionCount() const
+{
+    QMutexLocker lock(&m_listMutex);
+    return m_connections.size();
+}
+
+void ServerBase::onConnectionClosed(ServerConnectionBase&)
+{
+    m_cleanupRequested = true;
+}
+
+void ServerBase::acceptClient()
+{
+    QMutexLocker lock(&m_listMutex);
+    if (m_connections.size() >= m_limit)
+        return;
+    try {
+        std::shared_ptr<FxServerSocket> socket = m_socket.accept();
+        std::shared_ptr<ServerConnectionBase> connection = openConnection(socket, m_thread, m_listener);
+        if (!connection)
+            return;
+        m_connections.push_back(connection);
+        m_thread.registerClient(connection);
+    } catch (const FxSocketException&) {
+        // That one connection is lost; the server goes on listening.
+    } catch (const FxDataStreamException&) {
+        // The greeting could not be sent: the same.
+    }
+}
+
+void ServerBase::closeConnections()
+{
+    QMutexLocker lock(&m_listMutex);
+    for (const std::shared_ptr<ServerConnectionBase>& connection : m_connections)
+        connection->_stop();
+    m_connections.clear();
+}
+
+void ServerBase::cleanup()
+{
+    m_cleanupRequested = false;
+    removeInvalidConnections();
+}
+
+void ServerBase::removeInvalidConnections()
+{
+    QMutexLocker lock(&m_listMutex);
+    m_connections.remove_if(
+        [](const std::shared_ptr<ServerConnectionBase>& connection) { return !connection->isValid(); });
+}
+
+} // namespace fx_common

@@ -1,0 +1,132 @@
+// A listening server of a worker thread: it accepts connections on the
+// loopback address, keeps them and sweeps out the closed ones.
+#pragma once
+
+#include "modkit/net/basicstate.h"
+#include "modkit/net/serverconnectionbase.h"
+#include "modkit/net/timeoutobject.h"
+
+#include <condition_variable>
+#include <list>
+#include <memory>
+
+namespace fx_common {
+
+class ServerBase : public ClientBase
+{
+public:
+    // select cannot watch descriptors at or above FD_SETSIZE; the worker's
+    // own descriptors and the other servers keep this many below it.
+    static constexpr unsigned kMaxConnections = FD_SETSIZE - 128;
+
+    class State : public BasicState<ServerBase, State>
+    {
+    public:
+        explicit State(ServerBase& server) : BasicState(server) {}
+        virtual void start() {}
+        virtual void stop() {}
+        virtual bool cron() { return false; }
+        virtual void prepareSets(FxSocketSet&) {}
+        virtual void processSets(const FxSocketSet&) {}
+    };
+
+    class StateConnected : public State
+    {
+    public:
+        explicit StateConnected(ServerBase& server);
+        void onEnter(State* previous) override;
+        void onExit(State* next) override;
+        void stop() override;
+        bool cron() override;
+        void prepareSets(FxSocketSet& set) override;
+        void processSets(const FxSocketSet& set) override;
+        TimeoutObject m_cleanup;
+    };
+
+    class StateDisconnected : public State
+    {
+    public:
+        explicit StateDisconnected(ServerBase& server) : State(server) {}
+        void start() override;
+    };
+
+    class StateError : public State
+    {
+    public:
+        explicit StateError(ServerBase& server);
+        void onEnter(State* previous) override;
+        void stop() override;
+        bool cron() override;
+        TimeoutObject m_retry;
+    };
+
+    class ClientListner : public ServerConnectionBase::Owner
+    {
+    public:
+        explicit ClientListner(ServerBase& server) : m_server(server) {}
+        void onConnectionClosed(ServerConnectionBase& connection) override { m_server.onConnectionClosed(connection); }
+
+    private:
+        ServerBase& m_server;
+    };
+
+    // The connection limit is capped at kMaxConnections.
+    ServerBase(WorkingThread& thread, unsigned port, unsigned backlog, unsigned connectionLimit);
+    ~ServerBase() override;
+
+    void _start() override;
+    void _stop() override;
+    bool _cron() override;
+    void prepareSets(FxSocketSet& set) override;
+    void processSets(const FxSocketSet& set) override;
+
+    // Any thread: a listening server moves to the new port.
+    void setPort(unsigned port);
+    unsigned port() const { return m_port.load(); }
+    // The port actually listened on (the system's choice for port 0); 0 when not listening.
+    unsigned listeningPort() const;
+    unsigned connectionLimit() const { return m_limit; }
+    size_t connectionCount() const;
+    bool isListening() const { return currentState() == &m_connected; }
+    // Any thread: waits until a start has been tried (listening or failed),
+    // so a peer told about the port right after the start finds it open.
+    bool waitStarted(unsigned milliseconds);
+
+    void onConnectionClosed(ServerConnectionBase& connection);
+    void acceptClient();
+    void closeConnections();
+    void cleanup();
+    void removeInvalidConnections();
+
+    State* currentState() const { return m_statePoint.current(); }
+
+protected:
+    virtual std::shared_ptr<ServerConnectionBase> openConnection(const std::shared_ptr<FxServerSocket>& socket,
+                                                                 WorkingThread& thread,
+                                                                 ServerConnectionBase::Owner& owner) = 0;
+    virtual void onServerError() {}
+
+private:
+    friend class StateConnected;
+    friend class StateError;
+    friend class StateDisconnected;
+
+    void switchState(State* next);
+
+    ClientListner m_listener;
+    FxAcceptingSocket m_socket;
+    std::list<std::shared_ptr<ServerConnectionBase>> m_connections;
+    mutable QRecursiveMutex m_listMutex;
+    StateConnected m_connected;
+    StateDisconnected m_disconnected;
+    StateError m_error;
+    StatePoint<State> m_statePoint;
+    std::atomic<unsigned> m_port;
+    unsigned m_backlog;
+    unsigned m_limit;
+    std::atomic<bool> m_cleanupRequested{false};
+    std::mutex m_startedMutex;
+    std::condition_variable m_started;
+};
+
+} // namespace fx_common
