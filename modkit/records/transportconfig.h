@@ -53,3 +53,6 @@ static_assert(sizeof(gmTestFile) == 512, "gmTestFile");
 
 // FXEvent codes of the game-mode and competition-mode events the core emits.
 enum { GAME_MODE_ON = 1001, GAME_MODE_OFF = 1002, COMPETITION_MODE_ON = 2001, COMPETITION_MODE_OFF = 2002 };
+
+// The name of the core's game-mode event (codes GAME_MODE_ON and GAME_MODE_OFF).
+inline constexpr char kGameModeEventName[] = "Tolmar Game Mode";

@@ -1,0 +1,253 @@
+// The replay server plug-in through the real core: game mode switched on
+// with a fixture data file, both servers on the gm.cfg ports, the replay
+// reaching a scripted client, game mode off and on again.
+#include "core/app/core.h"
+#include "core/testing/fixturehost.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/transportconfig.h"
+#include "modules/replayserver/gamemodefile.h"
+
+#include "scriptedlineclient.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace FileProcess;
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    return probe.serverPort();
+}
+
+bool portIsFree(quint16 port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), port);
+}
+
+const int kSteps = 400;
+
+// Step i holds one EUR candle whose prices follow from i, and the first two
+// steps a headline each.
+double price(int step, int which)
+{
+    return 1.1 + step * 0.01 + which * 0.001;
+}
+
+} // namespace
+
+class TestReplayModule : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CCore> m_core;
+    quint16 m_rtPort = 0;
+    quint16 m_newsPort = 0;
+
+    QString etc() const { return m_dir->path() + "/root/share/apps/quarneforex/etc"; }
+
+    void writeData()
+    {
+        HeaderList heads;
+        heads.news = {NewsHead{"eng"}};
+        heads.instruments = {RtHead{"EUR", "FX", "EUR/USD", "M", 4}, RtHead{"JPY", "FX", "USD/JPY", "M", 2}};
+        std::vector<TimeObject> steps(kSteps);
+        for (int i = 0; i < kSteps; ++i) {
+            RtBody candle;
+            candle.name = "EUR";
+            candle.candle =
+                fxtrCandle{i, float(price(i, 0)), float(price(i, 1)), float(price(i, 2)), float(price(i, 3)), 1};
+            steps[size_t(i)].candles.push_back(candle);
+        }
+        steps[0].news.push_back(NewsBody{"First headline", "body", "eng", 0, false, false});
+        steps[1].news.push_back(NewsBody{"Second headline", "", "eng", 0, true, false});
+        QDir().mkpath(etc() + "/gm");
+        QVERIFY(GameMode::Write(etc() + "/gm/GMData.vgm", 3, MainHeader(), heads, steps));
+        QFile cfg(etc() + "/gm.cfg");
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.write(QString("\r\n[GMFile]\r\nFileName=GMData.vgm\r\n\r\n[Address FxV1]\r\nPort RT First=%1\r\n"
+                          "Port HT First=%1\r\n\r\n[News Server]\r\nPort=%2\r\n")
+                      .arg(m_rtPort)
+                      .arg(m_newsPort)
+                      .toLatin1());
+    }
+
+    int send(int message, void* wparam)
+    {
+        return m_core->SendMessage(m_core.get(), message, reinterpret_cast<FX_WPARAM>(wparam), 0);
+    }
+
+    bool enterGameMode()
+    {
+        int32_t status = 1;
+        return send(CORE_INIT_GAME_MODE, &status) == 0 && status == 0;
+    }
+
+    // The prices one streaming client receives, in order.
+    QList<double> streamedPrices(ScriptedLineClient& client, int count)
+    {
+        QList<double> prices;
+        while (prices.size() < count) {
+            const QList<QByteArray> line = client.line().split(' ');
+            if (line.size() != 5 || line[0] != "EUR")
+                return prices;
+            prices << line[4].toDouble();
+        }
+        return prices;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // one replay cycle every 30 ms instead of every second
+        qputenv("FX_GM_REPLAY_CYCLE_MS", "30");
+    }
+
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir());
+        QVERIFY(m_dir->isValid());
+        qputenv("HOME", (m_dir->path() + "/home").toLocal8Bit());
+        QDir().mkpath(m_dir->path() + "/home");
+        QDir().mkpath(m_dir->path() + "/work/temp");
+        QDir::setCurrent(m_dir->path() + "/work");
+        m_rtPort = freePort();
+        m_newsPort = freePort();
+        writeData();
+        m_core.reset(new CCore());
+        m_core->SetPaths(m_dir->path() + "/root", m_dir->path() + "/home");
+        QCOMPARE(m_core->LoadModule(FX_REPLAY_MODULE, nullptr), 0);
+        m_core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
+        m_core->BroadcastMessage(CORE_CREATE_INTERFACE, 0, 0);
+        m_core->BroadcastMessage(CORE_START_MODULE, 0, 0);
+    }
+
+    void cleanup()
+    {
+        if (m_core)
+            m_core->BroadcastMessage(CORE_STOP_MODULE, 0, 0);
+        m_core.reset();
+        m_dir.reset();
+    }
+
+    void quoteServerThroughTheCore()
+    {
+        QVERIFY(enterGameMode());
+        ScriptedLineClient client;
+        QVERIFY(client.connectTo(m_rtPort));
+        QCOMPARE(client.line(), QByteArray("OK Forex game RT server v0.0.1"));
+        QCOMPARE(client.ask("USER demo quillset"), QByteArray("OK"));
+        client.send("LIST");
+        client.sendRaw("OPT\r\nprotocol-version=0.6\r\n.\r\n");
+        QList<QByteArray> list = client.block();
+        std::sort(list.begin(), list.end());
+        QCOMPARE(list, (QList<QByteArray>{"EUR M FX EUR/USD 4", "JPY M FX USD/JPY 2"}));
+        QCOMPARE(client.line(), QByteArray("OK"));
+        QCOMPARE(client.ask("HELO"), QByteArray("OK"));
+        QCOMPARE(client.ask("STOP"), QByteArray("BAD You have not started"));
+        client.sendRaw("REQU\r\nEUR M\r\nJPY M\r\n.\r\n");
+        QCOMPARE(client.line(), QByteArray("OK"));
+        client.send("ELST");
+        const QList<QByteArray> elst = client.block();
+        QCOMPARE(elst.size(), 2);
+        QCOMPARE(elst[0].split(' ').size(), 14);
+        client.send("LAST");
+        QCOMPARE(client.block().size(), 2);
+        client.sendRaw("HIST\r\nEUR M 0 1\r\n.\r\n");
+        QCOMPARE(client.block(), QList<QByteArray>());
+        QCOMPARE(client.ask("STAR"), QByteArray("OK"));
+
+        // open, high, low, close of each step, one per cycle, in file order
+        const QList<double> prices = streamedPrices(client, 10);
+        QCOMPARE(prices.size(), 10);
+        QList<double> expected;
+        for (int i = 0; i < kSteps; ++i)
+            for (int which = 0; which < 4; ++which)
+                expected << double(float(price(i, which)));
+        int at = -1;
+        for (int i = 0; i < expected.size() && at < 0; ++i)
+            if (qAbs(expected[i] - prices[0]) < 1e-6)
+                at = i;
+        QVERIFY(at >= 0);
+        for (int i = 0; i < prices.size(); ++i)
+            QVERIFY2(qAbs(prices[i] - expected[at + i]) < 1e-6, qPrintable(QString::number(i)));
+
+        // game mode off: both ports are free at once
+        QCOMPARE(send(CORE_SWITCH_GAME_OFF, nullptr), 0);
+        QVERIFY(client.waitClosedByPeer());
+        QVERIFY(portIsFree(m_rtPort));
+        QVERIFY(portIsFree(m_newsPort));
+
+        // and on again: the replay begins at the first step
+        QVERIFY(enterGameMode());
+        ScriptedLineClient again;
+        QVERIFY(again.connectTo(m_rtPort));
+        QCOMPARE(again.line(), QByteArray("OK Forex game RT server v0.0.1"));
+        QCOMPARE(again.ask("USER demo quillset"), QByteArray("OK"));
+        again.send("LIST");
+        QCOMPARE(again.block().size(), 2);
+        again.sendRaw("REQU\r\nEUR M\r\n.\r\n");
+        QCOMPARE(again.line(), QByteArray("OK"));
+        QCOMPARE(again.ask("STAR"), QByteArray("OK"));
+        const QList<double> restarted = streamedPrices(again, 2);
+        QCOMPARE(restarted.size(), 2);
+        QVERIFY(restarted[0] < price(40, 0));
+    }
+
+    void newsServerThroughTheCore()
+    {
+        QVERIFY(enterGameMode());
+        ScriptedLineClient client;
+        QVERIFY(client.connectTo(m_newsPort));
+        QCOMPARE(client.line(), QByteArray("OK Forex game news server v0.0.1"));
+        QCOMPARE(client.ask("USER demo quillset"), QByteArray("OK"));
+        QCOMPARE(client.ask("OPT language default"), QByteArray("OK"));
+        QCOMPARE(client.ask("OPT keepalive=120"), QByteArray("OK"));
+        // both headlines come out within the first cycles
+        QList<QByteArray> headlines;
+        for (int attempt = 0; attempt < 200 && headlines.size() < 2; ++attempt) {
+            client.send("HISN 10");
+            headlines = client.block();
+            if (headlines.size() < 2)
+                QTest::qWait(20);
+        }
+        QCOMPARE(headlines.size(), 2);
+        QVERIFY(headlines[0].endsWith(" 1 0 Second headline"));
+        QVERIFY(headlines[1].endsWith(" 0 1 First headline"));
+        client.send("GET " + headlines[1].left(10));
+        QCOMPARE(client.block(), (QList<QByteArray>{headlines[1].left(10), "", "body"}));
+        QCOMPARE(client.ask("HELO"), QByteArray("OK"));
+        QCOMPARE(send(CORE_SWITCH_GAME_OFF, nullptr), 0);
+        QVERIFY(client.waitClosedByPeer());
+    }
+
+    void badDataFileIsRefused()
+    {
+        QFile damaged(etc() + "/gm/GMData.vgm");
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray("\0\0\0\3\0\0\0\0\0\0\0\0I\0\0\0\x0a\0\0\0\0\x7f\xff\xff\xff", 25));
+        damaged.close();
+        int32_t status = 0;
+        // the refusal is shown in a box; answer it as the user would
+        QTimer::singleShot(0, [] {
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() != nullptr, 10000);
+            QApplication::activeModalWidget()->close();
+        });
+        QCOMPARE(send(CORE_INIT_GAME_MODE, &status), 1);
+        QCOMPARE(status, 1);
+        QVERIFY(portIsFree(m_rtPort));
+    }
+};
+
+QTEST_MAIN(TestReplayModule)
+#include "tst_replaymodule.moc"
