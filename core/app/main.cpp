@@ -74,7 +74,8 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
 
     Core::CUserDirectoryManager* userDirectories = Core::CreateUserDirectoryManager(core->Root(), core->Home());
-    userDirectories->Prepare();
+    if (userDirectories->Prepare() && !core->IsMultiUserMode())
+        core->ReadUserDirs();
 
     application->installTranslator(core->Translator());
     core->Logger()->RebuildSettings();

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -157,6 +158,11 @@ int CCore::ReadUserDirs()
 {
     // The core uses none of the values: the file is read and written back
     // through its own XML documents, as the node service would do it.
+    // At the very first start the per-user folder is made later in the
+    // start (main runs this again then): there is nothing to read yet, and
+    // writing would only fail.
+    if (!QFileInfo::exists(GetFolderPath(FX_FOLDER_USER)))
+        return 1;
     const QString path = GetFolderPath(FX_FOLDER_USER) + "/userDirs.cfg";
     coreXmlFile file;
     std::memset(&file, 0, sizeof(file));

@@ -168,6 +168,21 @@ private slots:
         QCOMPARE(linesOf(result.trace, "mainmenu"), mainmenu);
     }
 
+    // The per-user folder is made during the first start, after the folder
+    // paths are read: the first start writes userDirs.cfg into it and logs
+    // no failure to write it.
+    void firstStartWritesUserDirs()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const RunResult result = run(dir, kAll.split(','), QStringList(), false, false);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(QFileInfo::exists(dir.path() + "/home/.quarneforex/userDirs.cfg"));
+        QVERIFY(readAll(dir.path() + "/home/.quarneforex/userDirs.cfg").contains("<UserDirs"));
+        const QString log = readAll(result.workDir + "/temp/core.log");
+        QVERIFY2(!log.contains("ReadUserDirs"), qPrintable(log));
+    }
+
     // With no language files every module hears once at start that its
     // translation is missing (CORE_CHANGE_GLOBAL_PARAMETERS between
     // CORE_CREATE_INTERFACE and CORE_START_MODULE).
