@@ -106,8 +106,13 @@ bool StateBasedServerConnection::pushData()
 
 bool StateBasedServerConnection::pushJobs()
 {
+    // A burst of jobs (one replay step for a client) goes out in one pass,
+    // up to a bound that keeps the reading of input going under a flood.
     QMutexLocker lock(&stateMutex());
-    return m_jobs.pushOne(currentState());
+    bool did = false;
+    for (unsigned i = 0; i < kJobsPerPass && m_jobs.pushOne(currentState()); ++i)
+        did = true;
+    return did;
 }
 
 bool StateBasedServerConnection::_cron()
@@ -120,8 +125,8 @@ bool StateBasedServerConnection::_cron()
             QMutexLocker lock(&stateMutex());
             timedOut = currentState()->cron();
         }
-        // One job per pass keeps reading ahead of a flood of jobs; the worker
-        // comes back at once for the rest instead of after its pause.
+        // The worker comes back at once for jobs left over a pass instead of
+        // after its pause.
         if (isValid() && !m_jobs.isEmpty() && currentState()->jobPolicy() == JobRunNow)
             m_thread.wake();
         return data || timedOut || jobs;

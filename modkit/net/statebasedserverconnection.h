@@ -12,6 +12,8 @@ class StateBasedServerConnection : public ServerConnectionBase
 {
 public:
     typedef BasicJob<StateBasedServerConnection> Job;
+    // Queued jobs one worker pass runs at most, per connection.
+    static constexpr unsigned kJobsPerPass = 32;
 
     class _Job : public Job
     {
