@@ -1,0 +1,55 @@
+#include "modkit/gui/dialogprovider.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QVariant>
+
+namespace {
+const char kProperty[] = "fxDialogProvider";
+} // namespace
+
+int CRealDialogProvider::execMessageBox(QMessageBox& box)
+{
+    return box.exec();
+}
+
+int CRealDialogProvider::execDialog(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+QString CRealDialogProvider::getSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                             const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+}
+
+QString CRealDialogProvider::getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                             const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+namespace fx {
+
+CDialogProvider& Dialogs()
+{
+    static CRealDialogProvider real;
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        const QVariant value = app->property(kProperty);
+        if (value.isValid())
+            if (auto* provider = reinterpret_cast<CDialogProvider*>(value.value<quintptr>()))
+                return *provider;
+    }
+    return real;
+}
+
+void SetDialogProvider(CDialogProvider* provider)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->setProperty(kProperty, provider ? QVariant::fromValue(reinterpret_cast<quintptr>(provider)) : QVariant());
+}
+
+} // namespace fx

@@ -1,0 +1,70 @@
+// A dialog provider for tests: installs itself for the whole process while it
+// lives, answers every question from a queue and remembers what was asked.
+// An empty queue answers as if the user closed the box or cancelled.
+#pragma once
+
+#include "modkit/gui/dialogprovider.h"
+
+#include <QList>
+#include <QMessageBox>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+
+namespace fxtest {
+
+class CScriptedDialogs : public CDialogProvider
+{
+public:
+    // What a shown message box looked like when it was asked.
+    struct Box
+    {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title;
+        QString text;
+        QStringList buttons; // in the button box's order
+        QString defaultButton;
+        QString escapeButton;
+        int labelMinimumWidth = 0;
+        bool labelWordWrap = true;
+        bool hasParent = false;
+        Qt::WindowFlags flags;
+    };
+    // What the user does with the next message box.
+    struct Answer
+    {
+        enum Kind { ClickIndex, ClickStandard, Close } kind = Close;
+        int value = 0;
+    };
+    static Answer click(int buttonIndex) { return {Answer::ClickIndex, buttonIndex}; }
+    static Answer press(QMessageBox::StandardButton button) { return {Answer::ClickStandard, int(button)}; }
+    static Answer close() { return {Answer::Close, 0}; }
+
+    CScriptedDialogs();
+    ~CScriptedDialogs() override;
+
+    void queueBox(const Answer& answer) { m_boxAnswers.enqueue(answer); }
+    void queueDialog(int result) { m_dialogAnswers.enqueue(result); }
+    void queueFileName(const QString& path) { m_fileNames.enqueue(path); }
+
+    const QList<Box>& boxes() const { return m_boxes; }
+    int dialogCount() const { return m_dialogCount; }
+    int fileQuestions() const { return m_fileQuestions; }
+
+    int execMessageBox(QMessageBox& box) override;
+    int execDialog(QDialog& dialog) override;
+    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
+                            const QString& filter) override;
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                            const QString& filter) override;
+
+private:
+    QQueue<Answer> m_boxAnswers;
+    QQueue<int> m_dialogAnswers;
+    QQueue<QString> m_fileNames;
+    QList<Box> m_boxes;
+    int m_dialogCount = 0;
+    int m_fileQuestions = 0;
+};
+
+} // namespace fxtest
