@@ -66,6 +66,53 @@ enum FxToolBarMessage : int {
     TB_ACTIVATE_COMBOBOX = 7511, // to a combo box's owner: w tb_ComboBox_item* of the choice
 };
 
+// Requests other modules send to the main window (iface::MainWindow) beyond
+// those of coremessages.h. wparam the record unless said otherwise; a null
+// record answers 1 where a record is needed.
+enum FxMainWindowServiceMessage : int {
+    CORE_SHOW_LOG = 3204, // no record: the log page is shown
+    MWI_GET_ROOT_PASSWORD = 3505, // mwiGetRootPassword*; l 1: check the text in it instead (0 equal, 1 not)
+    MWI_GET_ADD_IND_FOLDER = 3515, // mwiAddIndPath*
+    MWI_CHANGE_NAME_DATA_COMPONENT = 3519,
+    MWI_GET_NAME_SKIN = 3520,
+    MWI_GET_SKIN_COMMON_DATA = 3523, // mwiSkinCommonData*
+    MWI_GET_SKIN_IMG_DATA = 3524, // mwiSkinImgData*
+    MWI_SHOW_ABOUT_INFO = 3525,
+    MWI_SET_ACTIVE_PAGE_FOR_NAME_CONTENT = 3526, // UTF-16 instrument name
+    MWI_SET_ACTIVE_PAGE_FOR_INTERFACE = 3527,
+    MWI_FIND_FOR_GRAPH = 3531, // CORE_OBJECT_SYSTEM*
+    MWI_SAVE_LAST_LOGIN = 3533, // mwiLoginItem*
+    MWI_GET_LAST_LOGIN = 3534, // mwiLoginItem*: the newest login
+    MWI_GET_DEAL_PARAM = 3535, // mwiDealParam*
+    MWI_SET_DEAL_PARAM = 3536, // mwiDealParam*: opens the dealing settings
+    MWI_GET_COUNT_LIST_LAST_LOGIN = 3537, // mwiListLastLogin*: count out
+    MWI_GET_LIST_LAST_LOGIN = 3538, // mwiListLastLogin*: count in, entries of 1024 units out
+    MWI_CLEAR_LIST_LAST_LOGIN = 3539,
+    MWI_SET_GAME_ACCOUNT_GROUP = 3540, // w: flag
+    MWI_COPY_DESKTOP = 3541, // nwiDeskTop*
+    MWI_OPEN_DESKTOP = 3542, // w: UTF-16 path
+    MWI_SAVE_DESKTOP = 3543,
+    MWI_SERIALIZE_SUGGEST_CONVERT_MID = 3544, // w: direction (non-zero read), l: int32_t*
+    MWI_SAVE_SEPARATORS = 3547, // mwiSeparators*
+    MWI_SET_SEPARATORS = 3549, // broadcast after MWI_SAVE_SEPARATORS
+    MWI_ZOOM_IN = 3550,
+    MWI_ZOOM_OUT = 3551,
+    MWI_ZOOM_CHANGE = 3552,
+    MWI_SHOW_LAST_CANDLE_INDICATOR = 3553,
+    MWI_SHOW_INFORMATION_BOX = 3554,
+    MWI_SHOW_CROSS_CURSOR = 3555,
+    MWI_GET_NAME_CONFIG = 3557, // mwiConfigName*
+    MWI_SHOW_ALERT_INFO_PANEL = 3559,
+    MWI_GET_LOCATOR_FUNCTION = 3560, // w: FX_LOCATOR_FUNCTION*
+    MWI_GET_COMPONENT_OBJECTS = 3561, // coreListObjectSystem* (dparecords.h)
+    MWI_GET_SHEET_OBJECTS = 3562,
+    MWI_GET_ALL_OBJECTS = 3563,
+    FX_WINDOWCOMPONENT_CONTROL_FOCUS = 5010,
+    FX_WINDOWCOMPONENT_CHANGE_CAPTION = 5033,
+    FX_WINDOWCOMPONENT_CHANGE_SHOW_CANDLE_TYPE = 5035,
+    PROPERTY_SHOW_DLG = 10059, // fxwcShowDlg*
+};
+
 #pragma pack(push, 1)
 
 // FX_WINDOWCOMPONENT_CREATE: the host asks the owner of a window component to create it. Every
@@ -230,5 +277,100 @@ struct tb_ComboBox_item
     unsigned short text[256];
 };
 static_assert(sizeof(tb_ComboBox_item) == 516, "tb_ComboBox_item");
+
+// MWI_GET_ROOT_PASSWORD: an 8-bit text
+struct mwiGetRootPassword
+{
+    char password[255];
+};
+static_assert(sizeof(mwiGetRootPassword) == 255, "mwiGetRootPassword");
+
+// MWI_GET_ADD_IND_FOLDER: two UTF-16 paths of 1024 units
+struct mwiAddIndPath
+{
+    unsigned short paths[2][1024];
+};
+static_assert(sizeof(mwiAddIndPath) == 4096, "mwiAddIndPath");
+
+// MWI_GET_SKIN_IMG_DATA: a picture of the built-in skin into the caller's buffer
+struct mwiSkinImgData
+{
+    int32_t element;
+    int32_t size; // bytes at buffer
+    void* buffer;
+};
+static_assert(sizeof(mwiSkinImgData) == FX_RECORD_SIZE(12, 1), "mwiSkinImgData");
+
+// MWI_GET_SKIN_COMMON_DATA
+struct mwiSkinCommonData
+{
+    uint32_t colors[4];
+    mwiSkinImgData image;
+};
+static_assert(sizeof(mwiSkinCommonData) == FX_RECORD_SIZE(28, 1), "mwiSkinCommonData");
+
+// MWI_GET_STATE_CONNECT, MWI_SET_STATE_CONNECT
+struct mwiSetStateConnect
+{
+    int32_t online; // 1 online, 0 offline
+};
+static_assert(sizeof(mwiSetStateConnect) == 4, "mwiSetStateConnect");
+
+// MWI_GET_DEAL_PARAM, MWI_SET_DEAL_PARAM
+struct mwiDealParam
+{
+    int32_t dealDialog; // 1 deal dialog, 0 order wizard
+};
+static_assert(sizeof(mwiDealParam) == 4, "mwiDealParam");
+
+// MWI_COPY_DESKTOP
+struct nwiDeskTop
+{
+    unsigned short fileName[1024]; // out
+    int32_t notSaved; // out: 0 saved, 1 not
+};
+static_assert(sizeof(nwiDeskTop) == 2052, "nwiDeskTop");
+
+// MWI_GET_NAME_CONFIG
+struct mwiConfigName
+{
+    int32_t capacity; // in: UTF-16 units at name
+    unsigned short name[1]; // out: as many units as the capacity says
+};
+
+// FX_WINDOWCOMPONENT_CHANGE_SHOW
+struct fxwcChangeShow
+{
+    int32_t state;
+    char status[255];
+};
+static_assert(sizeof(fxwcChangeShow) == 259, "fxwcChangeShow");
+
+// PROPERTY_SHOW_DLG
+struct fxwcShowDlg
+{
+    void* page; // PROPERTY_PAGE*
+    int32_t result; // 1 when closed with Ok
+};
+static_assert(sizeof(fxwcShowDlg) == FX_RECORD_SIZE(8, 1), "fxwcShowDlg");
+
+// MWI_SAVE_LAST_LOGIN, MWI_GET_LAST_LOGIN
+struct mwiLoginItem
+{
+    unsigned short login[255];
+};
+static_assert(sizeof(mwiLoginItem) == 510, "mwiLoginItem");
+
+// MWI_GET_COUNT_LIST_LAST_LOGIN, MWI_GET_LIST_LAST_LOGIN
+struct mwiListLastLogin
+{
+    int32_t count;
+    unsigned short (*entries)[1024];
+};
+static_assert(sizeof(mwiListLastLogin) == FX_RECORD_SIZE(8, 1), "mwiListLastLogin");
+
+// MWI_GET_LOCATOR_FUNCTION: the main window's locator entry
+struct mwiLocatorMessage;
+typedef int (*FX_LOCATOR_FUNCTION)(mwiLocatorMessage* message);
 
 #pragma pack(pop)

@@ -2,6 +2,7 @@
 
 #include "modules/mainwindow/maintoolbar.h"
 #include "modules/mainwindow/mainwindow.h"
+#include "modules/mainwindow/mainwindowservices.h"
 #include "modules/mainwindow/msbstatusbar.h"
 #include "modules/mainwindow/newstatusbar.h"
 #include "modules/mainwindow/popupmenu.h"
@@ -68,7 +69,8 @@ void createWorkDirs(const QString& dir)
 }
 
 CMainWindowModule::CMainWindowModule()
-    : CModule("Zerv.Main graphic user interface module", 1, 1, 28, "CMainWindowModule", kContext)
+    : CModule("Zerv.Main graphic user interface module", 1, 1, 28, "CMainWindowModule", kContext),
+      m_services(new CMainWindowServices(this))
 {
     std::strncpy(m_info.description, "Main window module", sizeof(m_info.description) - 1);
     m_info.build = 74;
@@ -138,6 +140,9 @@ int CMainWindowModule::OnCreateInterfaces(int, char**)
 {
     InicCfgData();
     SetOwnInterface(RegisterInterface(iface::MainWindow, iface::OwnerTolmar, iface::MainWindowObject, this));
+    // A fresh start: nothing of an earlier core's account or logins is kept.
+    m_services.reset(new CMainWindowServices(this));
+    m_services->OnCreateInterfaces();
 
     if (SendCallback()) {
         char path[1024];
@@ -189,6 +194,7 @@ int CMainWindowModule::OnStart(int, char**)
     mw::CSkinTerminalData::setCurrent(m_skin.get());
     m_newsComponent = getInterface(iface::WindowComponent, iface::NewsComponent, iface::OwnerTolmar);
     m_dealingComponent = getInterface(iface::WindowComponent, iface::DealingComponent, iface::OwnerTolmar);
+    m_services->OnStart();
     return 0;
 }
 
@@ -240,6 +246,7 @@ int CMainWindowModule::createMainWindow(coreCreateMainWindow* record)
             }
         }
 
+        m_services->OnCreateMainWindow();
         releaseWindow();
         if (m_skin)
             m_skin->LoadSkin(QString(), QString());
@@ -247,6 +254,7 @@ int CMainWindowModule::createMainWindow(coreCreateMainWindow* record)
         if (m_skin)
             m_mainWindow->setPalette(m_skin->palette());
         m_windowReady = true;
+        m_services->OnMainWindowBuilt(m_mainWindow);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
 
         m_mainWindow->setTrackingState(1);
@@ -276,6 +284,9 @@ int CMainWindowModule::OnMessage(void* object, int message, FX_WPARAM wparam, FX
         if (m_statusBarService && object == m_statusBarService)
             return m_stopped ? 0 : m_statusBarService->ReceiveMessageWrap(object, message, wparam, lparam);
     }
+    int answered = 0;
+    if (m_services->Answer(object, message, wparam, lparam, &answered))
+        return answered;
     CMainWindow* window = m_windowReady ? m_mainWindow.data() : nullptr;
     switch (message) {
     case CORE_CREATE_MAINWINDOW:

@@ -7,11 +7,13 @@
 #include "modkit/records/corerecords.h"
 
 #include <QPointer>
+#include <memory>
 #include <QString>
 
 #include <memory>
 
 class CMainWindow;
+class CMainWindowServices;
 class CMainToolBar;
 class CPopupMenu;
 class MSBStatusBar;
@@ -40,6 +42,7 @@ public:
     CMainToolBar* toolBarService() const { return m_toolBarService; }
     // The built-in skin; made when the module starts.
     mw::CSkinTerminalData* skin() const { return m_skin.get(); }
+    CMainWindowServices& services() const { return *m_services; }
 
     // The absolute folder of a folder code, asked from the core.
     QString folderPath(int code) const;
@@ -61,6 +64,7 @@ private:
     void releaseWindow();
     void releaseServices();
 
+    std::unique_ptr<CMainWindowServices> m_services;
     QPointer<CMainWindow> m_mainWindow;
     QStyle* m_defaultStyle = nullptr;
     CPopupMenu* m_mainMenuService = nullptr;

@@ -1,0 +1,226 @@
+#include "modules/mainwindow/dealingmenus.h"
+
+#include "modules/mainwindow/mainwindowmodule.h"
+#include "modules/mainwindow/mainwindowservices.h"
+#include "modules/mainwindow/tradeevents.h"
+
+#include "modkit/gui/fxmessagebox.h"
+#include "modkit/gui/vmenu.h"
+#include "modkit/module/log.h"
+
+#include <QAction>
+
+namespace {
+void addEntry(CVMenu* menu, const QString& text, int id, bool checkable = false)
+{
+    menu->insertAny(nullptr, &text, nullptr, nullptr, nullptr, nullptr, id, -1);
+    if (checkable)
+        menu->findActionForId(id)->setCheckable(true);
+}
+
+void setEnabled(CVMenu* menu, int id, bool on)
+{
+    if (QAction* action = menu->findActionForId(id))
+        action->setEnabled(on);
+}
+
+void setVisible(CVMenu* menu, int id, bool on)
+{
+    if (QAction* action = menu->findActionForId(id))
+        action->setVisible(on);
+}
+} // namespace
+
+CDealingMenus::CDealingMenus(CMainWindowModule* module, QWidget* parent)
+    : QObject(parent), m_module(module), m_parent(parent)
+{
+    setObjectName("dealingCommands");
+    m_dealMenu = new CVMenu(parent);
+    m_dealMenu->setObjectName("dealMenu");
+    addEntry(m_dealMenu, m_module->tr("EX0056"), DealUseWizard, true);
+    addEntry(m_dealMenu, m_module->tr("EX0057"), DealNoWizard, true);
+    connect(m_dealMenu, &QMenu::aboutToShow, this, &CDealingMenus::ShowDealMenu);
+    connect(m_dealMenu, &QMenu::triggered, this, &CDealingMenus::activatedDealMenu);
+
+    m_settingsMenu = new CVMenu(parent);
+    m_settingsMenu->setObjectName("settingsMenu");
+    addEntry(m_settingsMenu, m_module->tr("EX0066"), SettingsProperties);
+    addEntry(m_settingsMenu, m_module->tr("EX0067"), SettingsPassword);
+    const int kind = trade().accountKind();
+    if (kind != 1 && kind != 2 && kind != 3)
+        addEntry(m_settingsMenu, m_module->tr("EX0068"), SettingsDeposit);
+    addEntry(m_settingsMenu, m_module->tr("EX0072"), SettingsLogout);
+    m_settingsMenu->insertSeparator(-1);
+    addEntry(m_settingsMenu, m_module->tr("EX0071"), SettingsProxy);
+    connect(m_settingsMenu, &QMenu::aboutToShow, this, &CDealingMenus::ShowGlobalMenuProperty);
+    connect(m_settingsMenu, &QMenu::triggered, this, &CDealingMenus::activatedGlobalMenu);
+
+    m_informMenu = new CVMenu(parent);
+    m_informMenu->setObjectName("informMenu");
+    addEntry(m_informMenu, m_module->tr("EX0077"), InformRules);
+    addEntry(m_informMenu, m_module->tr("EX0069"), InformPay);
+    addEntry(m_informMenu, m_module->tr("EX0078"), InformSite);
+    m_informMenu->insertSeparator(-1);
+    addEntry(m_informMenu, m_module->tr("EX0079"), InformSupport);
+    m_informMenu->insertSeparator(-1);
+    addEntry(m_informMenu, m_module->tr("EX0432"), InformVersions);
+    addEntry(m_informMenu, m_module->tr("EX0080"), InformAbout);
+    connect(m_informMenu, &QMenu::aboutToShow, this, &CDealingMenus::ShowInformMenu);
+    connect(m_informMenu, &QMenu::triggered, this, &CDealingMenus::activatedInformMenu);
+}
+
+CDealingMenus::~CDealingMenus() = default;
+
+CTradeEvents& CDealingMenus::trade() const
+{
+    return m_module->services().tradeEvents();
+}
+
+bool CDealingMenus::loggedIn() const
+{
+    return trade().noAccount() == 0;
+}
+
+void CDealingMenus::setUseWizard(bool wizard)
+{
+    m_dealMenu->findActionForId(DealUseWizard)->setChecked(wizard);
+    m_dealMenu->findActionForId(DealNoWizard)->setChecked(!wizard);
+    m_module->services().setDealDialogMode(!wizard);
+}
+
+bool CDealingMenus::useWizard() const
+{
+    return m_dealMenu->findActionForId(DealUseWizard)->isChecked();
+}
+
+void CDealingMenus::pressedDealButton(int)
+{
+    try {
+        if (m_dealMenu->findActionForId(DealNoWizard)->isChecked())
+            trade().SetPosition();
+        else if (m_dealMenu->findActionForId(DealUseWizard)->isChecked())
+            trade().SetPositionWizard();
+    } catch (...) {
+        m_module->ReportUnknownThrow("CDealingMenus::pressedDealButton");
+    }
+}
+
+void CDealingMenus::ShowDealMenu()
+{
+    const bool on = loggedIn();
+    setEnabled(m_dealMenu, DealUseWizard, on);
+    setEnabled(m_dealMenu, DealNoWizard, on);
+}
+
+void CDealingMenus::activatedDealMenu(QAction* action)
+{
+    try {
+        const int id = m_dealMenu->findIdForAction(action);
+        if (id == DealNoWizard) {
+            setUseWizard(false);
+            trade().SetPosition();
+        } else if (id == DealUseWizard) {
+            setUseWizard(true);
+            trade().SetPositionWizard();
+        }
+    } catch (...) {
+        m_module->ReportUnknownThrow("CDealingMenus::activatedDealMenu");
+    }
+}
+
+void CDealingMenus::OnLimitPositoion()
+{
+    trade().SetLimit();
+}
+
+void CDealingMenus::OnClosePositoion()
+{
+    trade().SetClosePosition();
+}
+
+void CDealingMenus::OnShowReport()
+{
+    trade().ShowTerminalReport();
+}
+
+void CDealingMenus::OnDepositFunds()
+{
+    try {
+        if (!trade().IsEnableAction())
+            return;
+        const int kind = trade().accountKind();
+        if (kind == CTradeEvents::Demo) {
+            trade().ShowAddDepo();
+        } else if (kind != CTradeEvents::Real) {
+            const QString text = m_module->tr("EX0473");
+            LogHelper::ShowLogInfo(LOG_USER, LOG_INFO, text);
+            CFxMessageBox::information(m_parent, m_module->tr("C0071Warn"), text, QMessageBox::Ok, QMessageBox::Ok);
+        }
+        // A real account's payment page needs the edition's web address,
+        // which this window does not keep.
+    } catch (...) {
+        m_module->ReportUnknownThrow("CDealingMenus::OnDepositFunds");
+    }
+}
+
+void CDealingMenus::ShowGlobalMenuProperty()
+{
+    const bool busy = trade().IsDealingBusy() != 0;
+    const bool on = loggedIn();
+    const bool game = m_module->services().gameMode();
+    const bool business = m_module->services().virtaGroup();
+    const int kind = trade().accountKind();
+    setEnabled(m_settingsMenu, SettingsProperties, on && !busy);
+    setEnabled(m_settingsMenu, SettingsDeposit, on);
+    setEnabled(m_settingsMenu, SettingsLogout, on);
+    setEnabled(m_settingsMenu, SettingsPassword, on && !game);
+    setEnabled(m_settingsMenu, SettingsProxy, !game);
+    setVisible(m_settingsMenu, SettingsDeposit, !(kind == 1 || kind == 2 || kind == 3) && !business);
+    setVisible(m_settingsMenu, SettingsPassword, !business);
+}
+
+void CDealingMenus::OnShowTerminalProperty()
+{
+    trade().ShowTerminalProperty();
+}
+
+void CDealingMenus::activatedGlobalMenu(QAction* action)
+{
+    try {
+        switch (m_settingsMenu->findIdForAction(action)) {
+        case SettingsProperties:
+            OnShowTerminalProperty();
+            break;
+        case SettingsPassword:
+            trade().ShowChahgePassword();
+            break;
+        case SettingsDeposit:
+            trade().ShowChahgeDepo();
+            break;
+        case SettingsLogout:
+            trade().ShowLogout();
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        m_module->ReportUnknownThrow("CDealingMenus::activatedGlobalMenu");
+    }
+}
+
+void CDealingMenus::ShowInformMenu()
+{
+    setEnabled(m_informMenu, InformVersions, loggedIn());
+    setVisible(m_informMenu, InformPay, trade().accountKind() == CTradeEvents::Real);
+}
+
+void CDealingMenus::activatedInformMenu(QAction* action)
+{
+    try {
+        setEnabled(m_informMenu, InformVersions, loggedIn());
+        if (m_informMenu->findIdForAction(action) == InformVersions)
+            trade().ShowTerminalVersion();
+    } catch (...) {
+        m_module->ReportUnknownThrow("CDealingMenus::activatedInformMenu");
+    }
+}

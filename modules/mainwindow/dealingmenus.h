@@ -1,0 +1,74 @@
+// The trading commands of the main window: the deal, settings and
+// information menus and the commands of the tool-bar buttons that go to the
+// dealing module. Enabled and visible states are worked out each time a menu
+// opens, from the dealing account the trade events keep.
+#pragma once
+
+#include <QObject>
+
+class CMainWindowModule;
+class CTradeEvents;
+class CVMenu;
+class QAction;
+class QWidget;
+
+class CDealingMenus : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum DealId { DealUseWizard = 1, DealNoWizard = 0 };
+    enum SettingsId {
+        SettingsProperties = 0,
+        SettingsPassword = 1,
+        SettingsDeposit = 2,
+        SettingsLogout = 3,
+        SettingsProxy = 5
+    };
+    enum InformId {
+        InformRules = 0,
+        InformSite = 1,
+        InformSupport = 2,
+        InformAbout = 3,
+        InformAccount = 4,
+        InformPay = 5,
+        InformVersions = 6
+    };
+
+    // The menus are children of parent and die with it.
+    CDealingMenus(CMainWindowModule* module, QWidget* parent);
+    ~CDealingMenus() override;
+
+    CVMenu* dealMenu() const { return m_dealMenu; }
+    CVMenu* settingsMenu() const { return m_settingsMenu; }
+    CVMenu* informMenu() const { return m_informMenu; }
+
+    // The deal entry that is checked decides between the deal dialog and the
+    // order wizard.
+    void setUseWizard(bool wizard);
+    bool useWizard() const;
+
+public slots:
+    void pressedDealButton(int = 0);
+    void ShowDealMenu();
+    void activatedDealMenu(QAction* action);
+    void OnLimitPositoion();
+    void OnClosePositoion();
+    void OnShowReport();
+    void OnDepositFunds();
+    void ShowGlobalMenuProperty();
+    void activatedGlobalMenu(QAction* action);
+    void ShowInformMenu();
+    void activatedInformMenu(QAction* action);
+    void OnShowTerminalProperty();
+
+private:
+    CTradeEvents& trade() const;
+    bool loggedIn() const;
+
+    CMainWindowModule* m_module;
+    QWidget* m_parent;
+    CVMenu* m_dealMenu = nullptr;
+    CVMenu* m_settingsMenu = nullptr;
+    CVMenu* m_informMenu = nullptr;
+};

@@ -1,0 +1,354 @@
+#include "modules/mainwindow/mainwindowservices.h"
+
+#include "modules/mainwindow/dealingmenus.h"
+#include "modules/mainwindow/mainwindow.h"
+#include "modules/mainwindow/mainwindowmodule.h"
+
+#include "modkit/gui/vmenu.h"
+#include "modkit/records/configrecords.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/settings/inifiles.h"
+#include "modkit/text/unicodestring.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+const char kRootPasswordDefault[] = "Velam";
+const char kContext[] = "CTranslateMainGui";
+
+// The keys of the trading commands, with their English texts.
+const char* const kTexts[][2] = {
+    {"EX0053", "Trade"},
+    {"EX0056", "use wizard"},
+    {"EX0057", "don't use wizard"},
+    {"EX0066", "Properties"},
+    {"EX0067", "Change password"},
+    {"EX0068", "Change deposit"},
+    {"EX0069", "Deposit funds"},
+    {"EX0071", "Proxy"},
+    {"EX0072", "Close session"},
+    {"EX0077", "Trading Rules"},
+    {"EX0078", "Visit official website"},
+    {"EX0079", "Contact Client Support"},
+    {"EX0080", "About platform"},
+    {"EX0083", "To access this information please login to the platform"},
+    {"EX0432", "Versions info"},
+    {"EX0473", "Deposit change for contest and prize accounts is forbidden!"},
+    {"M0004", "Create name for new workspace"},
+    {"M0368", "Filename has illegal symbols"},
+};
+const char kProxyPasswordKey[] = "proxy";
+
+void copyText8(char* target, size_t size, const QByteArray& text)
+{
+    std::memset(target, 0, size);
+    std::memcpy(target, text.constData(), std::min(size - 1, size_t(text.size())));
+}
+
+QByteArray readIniText(inifiles& ini, const char* section, const char* key, const char* fallback)
+{
+    char buffer[1024];
+    std::memset(buffer, 0, sizeof(buffer));
+    ini.ReadString(section, key, fallback, buffer, sizeof(buffer) - 1);
+    return QByteArray(buffer, int(strnlen(buffer, sizeof(buffer))));
+}
+
+void toSlot(unsigned short* slot, const QString& text)
+{
+    std::memset(slot, 0, 1024 * sizeof(unsigned short));
+    std::memcpy(slot, text.utf16(), size_t(qMin(text.size(), 1023)) * 2);
+}
+} // namespace
+
+CMainWindowServices::CMainWindowServices(CMainWindowModule* module)
+    : m_module(module), m_tradeEvents(module), m_startData(module)
+{
+    std::memset(&m_addIndFolders, 0, sizeof(m_addIndFolders));
+    m_tradeEvents.setNoticeParent([module]() -> QWidget* { return module->GetMainWindow(); });
+    m_tradeEvents.setAccountGoneHandler([this]() { m_virtaGroup = false; });
+}
+
+void CMainWindowServices::OnCreateInterfaces()
+{
+    for (const auto& text : kTexts)
+        m_module->InsertTranslate(kContext, text[0], text[1]);
+    toSlot(m_addIndFolders.paths[0], TestNameDirForChar(m_module->folderPath(3)));
+    toSlot(m_addIndFolders.paths[1], TestNameDirForChar(m_module->folderPath(52)));
+    // The administrator password is a setting of the installation; without
+    // one, the value the program always had.
+    inifiles vormi(QString(m_module->folderPath(2) + "/vormi.cfg").toLocal8Bit().constData(), false);
+    m_rootPassword = readIniText(vormi, "ADMIN", "RootPassword", kRootPasswordDefault);
+    readProxySettings();
+}
+
+void CMainWindowServices::readProxySettings()
+{
+    const QString path = m_module->folderPath(2) + "/transport.cfg";
+    inifiles transport(path.toLocal8Bit().constData(), false);
+    m_proxyEnabled = transport.ReadInteger("CommonProxy", "EnableProxy", 0) == 1 ? 1 : 0;
+    m_proxyServer = readIniText(transport, "CommonProxy", "ServerProxy", "");
+    m_proxyPort = transport.ReadInteger("CommonProxy", "PortProxy", 3128);
+    m_proxyLogin = readIniText(transport, "CommonProxy", "LoginProxy", "");
+    // A password an older version left in the file moves into the secret
+    // store, and the file keeps no trace of it.
+    const QByteArray stored = readIniText(transport, "CommonProxy", "PasswordProxy", "");
+    if (!stored.isEmpty()) {
+        m_secrets.write(kProxyPasswordKey, QByteArray::fromBase64(stored));
+        transport.WriteString("CommonProxy", "PasswordProxy", "");
+    }
+}
+
+void CMainWindowServices::OnStart()
+{
+    getConfigName();
+    m_tradeEvents.setDealingInterface(m_module->getInterface(iface::Dealing, iface::DealingObject, iface::OwnerTolmar));
+    m_tradeEvents.SubscribeEvents();
+}
+
+void CMainWindowServices::OnCreateMainWindow()
+{
+    m_startData.setFilePath(fromUnicodeField(m_module->workFolders().paths[5], 1024) + "/mainWindow.vsd");
+    m_startData.ReadStartUpParameters();
+    m_windowOffline = m_module->offlineState() == 1;
+}
+
+void CMainWindowServices::OnMainWindowBuilt(CMainWindow* window)
+{
+    delete m_dealingMenus.data();
+    m_dealingMenus = new CDealingMenus(m_module, window);
+}
+
+bool CMainWindowServices::dealDialogMode() const
+{
+    if (m_dealingMenus)
+        return m_dealingMenus->dealMenu()->findActionForId(CDealingMenus::DealNoWizard)->isChecked();
+    return m_dealDialog;
+}
+
+void CMainWindowServices::getConfigName()
+{
+    m_configName = "Vormi";
+    FX_MESSAGE_CALLBACK send = m_module->SendCallback();
+    if (!send)
+        return;
+    int32_t count = 0;
+    send(m_module->CoreHandle(), CORE_GET_COUNT_CONFIG, reinterpret_cast<FX_WPARAM>(&count), 0);
+    if (count <= 0 || count > 4096)
+        return;
+    std::vector<coreConfigInfo> entries(static_cast<size_t>(count));
+    std::memset(entries.data(), 0, entries.size() * sizeof(coreConfigInfo));
+    coreConfigListRequest request;
+    request.count = count;
+    request.list = entries.data();
+    send(m_module->CoreHandle(), CORE_GET_CONFIG_LIST, reinterpret_cast<FX_WPARAM>(&request), 0);
+    const int filled = qBound(0, request.count, count);
+    for (int i = 0; i < filled; ++i) {
+        const coreConfigInfo& entry = entries[size_t(i)];
+        if (entry.current != 1)
+            continue;
+        m_configName = QString::fromLocal8Bit(entry.title, int(strnlen(entry.title, sizeof(entry.title)))) +
+            QString(" %1.%2.%3").arg(entry.majorVersion).arg(entry.middleVersion).arg(entry.minorVersion);
+    }
+}
+
+bool CMainWindowServices::checkRootPassword(const QByteArray& candidate) const
+{
+    // Every byte of the longer text is looked at, whatever matched before.
+    const int length = qMax(candidate.size(), m_rootPassword.size());
+    unsigned difference = unsigned(candidate.size() ^ m_rootPassword.size());
+    for (int i = 0; i < length; ++i) {
+        const unsigned char a = i < candidate.size() ? uchar(candidate.at(i)) : 0;
+        const unsigned char b = i < m_rootPassword.size() ? uchar(m_rootPassword.at(i)) : 0;
+        difference |= unsigned(a ^ b);
+    }
+    return difference == 0;
+}
+
+void CMainWindowServices::FillProxyState(mwiProxyState& record) const
+{
+    std::memset(&record, 0, sizeof(record));
+    if (m_gameMode)
+        return;
+    record.enabled = m_proxyEnabled;
+    copyText8(record.server, sizeof(record.server), m_proxyServer);
+    record.port = m_proxyPort;
+    copyText8(record.login, sizeof(record.login), m_proxyLogin);
+    copyText8(record.password, sizeof(record.password), m_secrets.read(kProxyPasswordKey).toBase64());
+}
+
+int CMainWindowServices::UpdateLocator(mwiLocatorMessage*)
+{
+    return 1;
+}
+
+int CMainWindowServices::answerEvent(FXEvent* event)
+{
+    if (!event || event->receiver != m_module->OwnInterface())
+        return 0;
+    if (event->receiverObject == &m_tradeEvents)
+        return m_tradeEvents.ReciveMessage(event->code, event->payload);
+    if (event->receiverObject == m_module) {
+        if (CMainWindow* window = m_module->GetMainWindow())
+            window->setCaption(window->windowTitle());
+    }
+    return 0;
+}
+
+bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM lparam, int* result)
+{
+    CMainWindow* existing = m_module->GetMainWindow();
+
+    int answer = 0;
+    switch (message) {
+    case CORE_RECIVE_EVENT:
+        answer = answerEvent(reinterpret_cast<FXEvent*>(wparam));
+        break;
+    case CORE_CHANGE_GLOBAL_PARAMETERS:
+        answer = wparam ? 0 : 1;
+        break;
+    case MWI_GET_ROOT_PASSWORD: {
+        auto* record = reinterpret_cast<mwiGetRootPassword*>(wparam);
+        if (!record) {
+            answer = 1;
+            break;
+        }
+        if (lparam == 1) {
+            const QByteArray candidate(record->password, int(strnlen(record->password, sizeof(record->password))));
+            answer = checkRootPassword(candidate) ? 0 : 1;
+            std::memset(record, 0, sizeof(*record));
+        } else {
+            copyText8(record->password, sizeof(record->password), m_rootPassword);
+        }
+        break;
+    }
+    case MWI_GET_ADD_IND_FOLDER:
+        if (!wparam)
+            answer = 1;
+        else
+            std::memcpy(reinterpret_cast<void*>(wparam), &m_addIndFolders, sizeof(m_addIndFolders));
+        break;
+    case MWI_GET_PROXY_STATE:
+        if (!wparam)
+            answer = 1;
+        else
+            FillProxyState(*reinterpret_cast<mwiProxyState*>(wparam));
+        break;
+    case MWI_GET_NAME_CONFIG: {
+        auto* record = reinterpret_cast<mwiConfigName*>(wparam);
+        if (!record || m_configName.size() >= record->capacity) {
+            answer = 1;
+            break;
+        }
+        std::memcpy(record->name, m_configName.utf16(), size_t(m_configName.size()) * 2);
+        record->name[m_configName.size()] = 0;
+        break;
+    }
+    case MWI_GET_STATE_CONNECT: {
+        auto* record = reinterpret_cast<mwiSetStateConnect*>(wparam);
+        if (!record) {
+            answer = 1;
+            break;
+        }
+        record->online = 0;
+        if (existing)
+            record->online = m_windowOffline ? 0 : 1;
+        else
+            record->online = m_module->offlineState() == 0 ? 1 : 0;
+        break;
+    }
+    case MWI_FIND_FOR_GRAPH:
+        answer = (wparam && existing) ? 0 : 1;
+        break;
+    case MWI_GET_DEAL_PARAM:
+        if (!existing)
+            answer = 1;
+        else if (wparam)
+            reinterpret_cast<mwiDealParam*>(wparam)->dealDialog = dealDialogMode() ? 1 : 0;
+        break;
+    case MWI_SET_DEAL_PARAM:
+        if (!existing)
+            answer = 1;
+        else if (wparam && m_dealingMenus)
+            m_dealingMenus->OnShowTerminalProperty();
+        break;
+    case MWI_SET_GAME_ACCOUNT_GROUP:
+        m_virtaGroup = wparam != 0;
+        break;
+    case MWI_SAVE_LAST_LOGIN:
+        answer = m_startData.SaveLastLogin(reinterpret_cast<const mwiLoginItem*>(wparam));
+        break;
+    case MWI_GET_LAST_LOGIN:
+        answer = m_startData.GetLastLogin(reinterpret_cast<mwiLoginItem*>(wparam));
+        break;
+    case MWI_GET_COUNT_LIST_LAST_LOGIN:
+        answer = m_startData.getCountListLastLogin(reinterpret_cast<mwiListLastLogin*>(wparam));
+        break;
+    case MWI_GET_LIST_LAST_LOGIN:
+        answer = m_startData.getListLastLogin(reinterpret_cast<mwiListLastLogin*>(wparam));
+        break;
+    case MWI_CLEAR_LIST_LAST_LOGIN:
+        answer = m_startData.clearAndSave();
+        break;
+    case MWI_SERIALIZE_SUGGEST_CONVERT_MID:
+        answer = m_startData.SerializeSuggestConvertMid(int(wparam), reinterpret_cast<int32_t*>(lparam));
+        break;
+    case MWI_GET_LOCATOR_FUNCTION:
+        if (!wparam)
+            answer = 1;
+        else
+            *reinterpret_cast<FX_LOCATOR_FUNCTION*>(wparam) = &CMainWindowServices::UpdateLocator;
+        break;
+    case MWI_GET_COMPONENT_OBJECTS:
+    case MWI_GET_SHEET_OBJECTS:
+    case MWI_GET_ALL_OBJECTS:
+        // The sheet layout is never built: every list is empty.
+        if (auto* list = reinterpret_cast<coreListObjectSystem*>(wparam)) {
+            list->list = nullptr;
+            list->count = 0;
+        }
+        break;
+    case MWI_SET_ACTIVE_PAGE_FOR_NAME_CONTENT:
+    case FX_WINDOWCOMPONENT_GET_OWNER_FOR_OBJ:
+        answer = wparam ? 0 : 1;
+        break;
+    case FX_WINDOWCOMPONENT_CHANGE_SHOW_CANDLE_TYPE:
+        // No task panel takes the candle type in this window.
+        answer = (wparam && existing) ? 0 : -1;
+        break;
+    case PROPERTY_CHANGE_DATA:
+        // Neither the proxy page nor the start-up page is offered here.
+        answer = wparam ? 0 : 1;
+        break;
+    case PROPERTY_SHOW_DLG: {
+        auto* record = reinterpret_cast<fxwcShowDlg*>(wparam);
+        if (!record || !record->page) {
+            answer = 1;
+            break;
+        }
+        record->result = 0;
+        break;
+    }
+    case MWI_CHANGE_NAME_DATA_COMPONENT:
+    case MWI_GET_NAME_SKIN:
+    case MWI_SET_ACTIVE_PAGE_FOR_INTERFACE:
+    case MWI_ZOOM_IN:
+    case MWI_ZOOM_OUT:
+    case MWI_ZOOM_CHANGE:
+    case MWI_SHOW_LAST_CANDLE_INDICATOR:
+    case MWI_SHOW_INFORMATION_BOX:
+    case MWI_SHOW_CROSS_CURSOR:
+    case FX_WINDOWCOMPONENT_CONTROL_FOCUS:
+    case FX_WINDOWCOMPONENT_CHANGE_CAPTION:
+    case CORE_SHOW_LOG:
+    case MWI_SHOW_ABOUT_INFO:
+    case MWI_SHOW_ALERT_INFO_PANEL:
+        break;
+    default:
+        return false;
+    }
+    *result = answer;
+    return true;
+}

@@ -1,0 +1,97 @@
+// The main window's answers to the other modules' requests: folders, proxy
+// state, connection state, deal parameters, configuration title, the lists of
+// loaded objects, the remembered logins and the dealing account. The module
+// object hands every message it does not handle itself to Answer.
+#pragma once
+
+#include "modules/mainwindow/dealingmenus.h"
+#include "modules/mainwindow/startupparameters.h"
+#include "modules/mainwindow/tradeevents.h"
+
+#include "modkit/records/corerecords.h"
+#include "modkit/records/mainwindowrecords.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QHash>
+#include <QString>
+
+class CMainWindow;
+class CMainWindowModule;
+
+// A password the program must send later. Kept for the running program only;
+// never written to a settings file.
+class CSecretStore
+{
+public:
+    QByteArray read(const QString& key) const { return m_values.value(key); }
+    void write(const QString& key, const QByteArray& value) { m_values.insert(key, value); }
+
+private:
+    QHash<QString, QByteArray> m_values;
+};
+
+class CMainWindowServices
+{
+public:
+    explicit CMainWindowServices(CMainWindowModule* module);
+
+    // At interface creation: settings that need the folders only.
+    void OnCreateInterfaces();
+    // At module start: the configuration title, the dealing interface.
+    void OnStart();
+    // While the main window is built, and once it exists.
+    void OnCreateMainWindow();
+    void OnMainWindowBuilt(CMainWindow* window);
+    CDealingMenus* dealingMenus() const { return m_dealingMenus.data(); }
+
+    // True when the message is one of these answers; *result its result.
+    bool Answer(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam, int* result);
+
+    CTradeEvents& tradeEvents() { return m_tradeEvents; }
+    CStartUpParameters& startData() { return m_startData; }
+    CSecretStore& secrets() { return m_secrets; }
+
+    bool virtaGroup() const { return m_virtaGroup; }
+    void setVirtaGroup(bool on) { m_virtaGroup = on; }
+    bool dealDialogMode() const;
+    void setDealDialogMode(bool on) { m_dealDialog = on; }
+    bool gameMode() const { return m_gameMode; }
+    void setGameMode(bool on) { m_gameMode = on; }
+    // The main window's own offline flag, while it exists.
+    bool windowOffline() const { return m_windowOffline; }
+    void setWindowOffline(bool on) { m_windowOffline = on; }
+    const QString& configName() const { return m_configName; }
+    const mwiAddIndPath& addIndFolders() const { return m_addIndFolders; }
+
+    // Compares a candidate with the administrator password in time that does
+    // not depend on where they differ.
+    bool checkRootPassword(const QByteArray& candidate) const;
+    void FillProxyState(mwiProxyState& record) const;
+
+    // The locator entry handed out by MWI_GET_LOCATOR_FUNCTION.
+    static int UpdateLocator(mwiLocatorMessage* message);
+
+private:
+    void readProxySettings();
+    void getConfigName();
+    int answerEvent(FXEvent* event);
+
+    CMainWindowModule* m_module;
+    QPointer<CDealingMenus> m_dealingMenus;
+    CTradeEvents m_tradeEvents;
+    CStartUpParameters m_startData;
+    CSecretStore m_secrets;
+    QByteArray m_rootPassword;
+    QString m_configName = "Vormi";
+    mwiAddIndPath m_addIndFolders;
+    bool m_virtaGroup = false;
+    bool m_dealDialog = true;
+    bool m_gameMode = false;
+    bool m_windowOffline = false;
+    // [CommonProxy] of transport.cfg without the password.
+    int32_t m_proxyEnabled = 0;
+    QByteArray m_proxyServer;
+    int32_t m_proxyPort = 3128;
+    QByteArray m_proxyLogin; // Base64 as stored
+};

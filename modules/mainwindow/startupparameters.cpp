@@ -1,0 +1,213 @@
+#include "modules/mainwindow/startupparameters.h"
+
+#include "modkit/module/module.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/xmlrecords.h"
+#include "modkit/settings/xmlworkdata.h"
+#include "modkit/text/unicodestring.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+void copyUnits(unsigned short* target, int units, const QString& text)
+{
+    const int count = qMin(text.size(), units - 1);
+    std::memcpy(target, text.utf16(), size_t(count) * 2);
+    target[count] = 0;
+}
+} // namespace
+
+CStartUpParameters::CStartUpParameters(CModule* module) : m_module(module)
+{
+}
+
+void* CStartUpParameters::open() const
+{
+    if (!m_module || !m_module->SendCallback() || m_path.isEmpty())
+        return nullptr;
+    coreXmlFile record;
+    std::memset(&record, 0, sizeof(record));
+    // A path that does not fit is refused rather than cut into another name.
+    if (m_path.size() >= int(sizeof(record.path) / sizeof(record.path[0]))) {
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "Settings path does not fit: " + m_path);
+        return nullptr;
+    }
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    std::memcpy(record.path, m_path.utf16(), size_t(m_path.size()) * 2);
+    m_module->SendCallback()(m_module->CoreHandle(), CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&record), 0);
+    return record.document;
+}
+
+bool CStartUpParameters::close(void* document) const
+{
+    return m_module->SendCallback()(m_module->CoreHandle(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0) ==
+        0;
+}
+
+void CStartUpParameters::ReadStartUpParameters()
+{
+    void* document = open();
+    if (!document)
+        return;
+    {
+        CXMLWorkData root(m_module->CoreHandle(), document, "MainWindow", m_module->SendCallback());
+        std::unique_ptr<CXMLWorkData> desktop(root.createNode("MainDesktop", 0));
+        if (desktop) {
+            QString skin;
+            desktop->readString("PATHSKIN", QString(), skin);
+            m_skinPath = skin.left(1023);
+            std::unique_ptr<CXMLWorkData> list(desktop->getFirstNode("ListLastLogin"));
+            if (list) {
+                const int count = list->readInteger("CountLogins", 0);
+                if (count > 0) {
+                    std::unique_ptr<CXMLWorkData> item(list->getFirstNode("LastLogin"));
+                    for (int i = 0; item && i < count; ++i) {
+                        QString login;
+                        item->readString("NameLogin", "Enter_Login", login);
+                        addListLastLogin(login);
+                        item.reset(list->getNextNode());
+                    }
+                }
+            }
+        }
+        std::unique_ptr<CXMLWorkData> mid(root.createNode("SuggestConvertMid", 0));
+        m_suggestConvertMid = mid ? mid->readBool("Value", true) : true;
+    }
+    close(document);
+}
+
+bool CStartUpParameters::SaveStartUpParameters(bool full)
+{
+    void* document = open();
+    if (!document)
+        return false;
+    {
+        CXMLWorkData root(m_module->CoreHandle(), document, "MainWindow", m_module->SendCallback());
+        std::unique_ptr<CXMLWorkData> desktop(root.createNode("MainDesktop", 0));
+        if (desktop) {
+            desktop->clearNode();
+            desktop->writeString("PATHSKIN", m_skinPath);
+            std::unique_ptr<CXMLWorkData> list(desktop->createNode("ListLastLogin", 1));
+            if (list) {
+                list->clearNode();
+                list->writeInteger("CountLogins", m_logins.size());
+                list->writeParameters();
+                for (const QString& login : m_logins) {
+                    std::unique_ptr<CXMLWorkData> item(list->createNode("LastLogin", 1));
+                    if (!item)
+                        continue;
+                    item->writeString("NameLogin", login);
+                    item->writeParameters();
+                }
+            }
+            if (full) {
+                desktop->writeBool("CREATEIDS", m_createDealingWindow);
+                desktop->writeBool("SHOWIDSLOGIN", m_showDealingLogin);
+                desktop->writeString("NAMEIDSINTERFACE", m_dealingInterfaceName.constData());
+            }
+            desktop->writeParameters();
+        }
+        std::unique_ptr<CXMLWorkData> mid(root.createNode("SuggestConvertMid", 0));
+        if (mid) {
+            mid->writeBool("Value", m_suggestConvertMid);
+            mid->writeParameters();
+        }
+    }
+    return close(document);
+}
+
+bool CStartUpParameters::findLastLogin(const QString& login) const
+{
+    const QByteArray wanted = login.toLatin1();
+    for (const QString& held : m_logins)
+        if (held.toLatin1() == wanted)
+            return true;
+    return false;
+}
+
+void CStartUpParameters::delListLastLogin(const QString& login)
+{
+    const QString upper = login.toUpper();
+    for (int i = m_logins.size() - 1; i >= 0; --i)
+        if (m_logins.at(i).toUpper() == upper)
+            m_logins.removeAt(i);
+}
+
+void CStartUpParameters::insertInListLastLogin(const QString& login)
+{
+    while (m_logins.size() >= kMaxLogins)
+        m_logins.removeFirst();
+    m_logins.append(login);
+}
+
+void CStartUpParameters::addListLastLogin(const QString& login)
+{
+    if (findLastLogin(login))
+        delListLastLogin(login);
+    insertInListLastLogin(login);
+}
+
+int CStartUpParameters::SaveLastLogin(const mwiLoginItem* item)
+{
+    if (!item)
+        return 1;
+    const QString login = fromUnicodeField(item->login, 255).left(254);
+    m_lastLogin = login;
+    addListLastLogin(login);
+    SaveStartUpParameters(true);
+    return 0;
+}
+
+int CStartUpParameters::GetLastLogin(mwiLoginItem* item) const
+{
+    if (!item || m_logins.isEmpty())
+        return 1;
+    const QString& newest = m_logins.last();
+    if (!newest.isEmpty())
+        copyUnits(item->login, 255, newest);
+    return 0;
+}
+
+int CStartUpParameters::getCountListLastLogin(mwiListLastLogin* list) const
+{
+    if (!list)
+        return 1;
+    list->count = m_logins.size();
+    return 0;
+}
+
+int CStartUpParameters::getListLastLogin(mwiListLastLogin* list) const
+{
+    // The caller's count is the capacity of its buffer: nothing is copied
+    // unless it matches what is held.
+    if (!list || !list->entries || list->count != m_logins.size())
+        return 1;
+    for (int i = 0; i < m_logins.size(); ++i)
+        if (!m_logins.at(i).isEmpty())
+            copyUnits(list->entries[i], 1024, m_logins.at(i));
+    return 0;
+}
+
+int CStartUpParameters::clearAndSave()
+{
+    clearListLastLogin();
+    SaveStartUpParameters(true);
+    return 0;
+}
+
+int CStartUpParameters::SerializeSuggestConvertMid(int direction, int32_t* value)
+{
+    if (!value)
+        return 0;
+    if (direction) {
+        *value = m_suggestConvertMid ? 1 : 0;
+    } else {
+        m_suggestConvertMid = *value != 0;
+        SaveStartUpParameters(true);
+    }
+    return 0;
+}

@@ -1,0 +1,70 @@
+// The terminal's start-up parameters and the trader's last logins, kept in
+// "mainWindow.vsd" through the core's XML-node service. The logins are login
+// names only: a password never reaches this file.
+#pragma once
+
+#include "modkit/records/corerecords.h"
+#include "modkit/records/mainwindowrecords.h"
+
+#include <QString>
+#include <QStringList>
+
+class CModule;
+
+class CStartUpParameters
+{
+public:
+    static constexpr int kMaxLogins = 10;
+
+    explicit CStartUpParameters(CModule* module);
+
+    // The settings file; empty until the folder is known.
+    void setFilePath(const QString& path) { m_path = path; }
+    const QString& filePath() const { return m_path; }
+
+    void ReadStartUpParameters();
+    // False when the file could not be opened or written.
+    bool SaveStartUpParameters(bool full);
+
+    // The message answers; the result of the message.
+    int SaveLastLogin(const mwiLoginItem* item);
+    int GetLastLogin(mwiLoginItem* item) const;
+    int getCountListLastLogin(mwiListLastLogin* list) const;
+    int getListLastLogin(mwiListLastLogin* list) const;
+    int clearAndSave();
+    // Direction non-zero reads the switch into *value, zero sets it and saves.
+    int SerializeSuggestConvertMid(int direction, int32_t* value);
+
+    // The list operations.
+    void addListLastLogin(const QString& login);
+    bool findLastLogin(const QString& login) const;
+    void delListLastLogin(const QString& login);
+    void insertInListLastLogin(const QString& login);
+    void clearListLastLogin() { m_logins.clear(); }
+    int getCountLastLogin() const { return m_logins.size(); }
+    const QStringList& logins() const { return m_logins; }
+
+    bool suggestConvertMid() const { return m_suggestConvertMid; }
+    int startMode() const { return m_startMode; }
+    const QString& lastWorkspaceName() const { return m_lastWorkspace; }
+    const QString& chosenWorkspaceName() const { return m_chosenWorkspace; }
+    const QString& lastLogin() const { return m_lastLogin; }
+    const QString& skinPath() const { return m_skinPath; }
+
+private:
+    void* open() const;
+    bool close(void* document) const;
+
+    CModule* m_module;
+    QString m_path;
+    QStringList m_logins; // oldest first
+    bool m_suggestConvertMid = true;
+    bool m_createDealingWindow = false;
+    bool m_showDealingLogin = false;
+    QByteArray m_dealingInterfaceName;
+    int32_t m_startMode = 2;
+    QString m_lastWorkspace = "quarneDesk.vqd";
+    QString m_chosenWorkspace = "quarneDesk.vqd";
+    QString m_skinPath;
+    QString m_lastLogin;
+};

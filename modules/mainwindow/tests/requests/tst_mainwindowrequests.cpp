@@ -1,0 +1,642 @@
+// The main window's answers to the other modules, through the real core with
+// the real main-window module and a stub dealing module: every request with a
+// null record, with records of the caller's size and with handles the main
+// window does not know; the dealing account followed from "DealingEvent" and
+// the commands the menus send; the remembered logins across a restart.
+#include "core/app/core.h"
+#include "core/i18n/translator.h"
+#include "core/testing/fixturehost.h"
+#include "core/testing/xercesscope.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dealingrecords.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/testing/scripteddialogs.h"
+#include "modkit/testing/testenvironment.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLibrary>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QtTest>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+QMainWindow* findMainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "Vormi main window" && widget->inherits("CMainWindow"))
+            return qobject_cast<QMainWindow*>(widget);
+    return nullptr;
+}
+
+template <class F> F fixture(const char* symbol)
+{
+    return reinterpret_cast<F>(QLibrary(fixturePath("fxfix_stubdealing")).resolve(symbol));
+}
+
+void setUnits(unsigned short* field, int units, const QString& text)
+{
+    std::memset(field, 0, size_t(units) * 2);
+    std::memcpy(field, text.utf16(), size_t(qMin(text.size(), units - 1)) * 2);
+}
+
+QString units(const unsigned short* field, int count)
+{
+    int length = 0;
+    while (length < count && field[length])
+        ++length;
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(field), length);
+}
+
+QAction* entry(QMenu* menu, int id)
+{
+    for (QAction* action : menu->actions())
+        if (!action->data().isNull() && action->data().toInt() == id)
+            return action;
+    return nullptr;
+}
+
+struct Sent
+{
+    int message = 0;
+    intptr_t wparam = 0;
+    intptr_t lparam = 0;
+    QByteArray record;
+};
+
+QVector<Sent> sentToDealing()
+{
+    auto count = fixture<int (*)()>("FixtureCommandCount");
+    auto command = fixture<int (*)(int, int*, intptr_t*, intptr_t*, char*, int)>("FixtureCommand");
+    QVector<Sent> result;
+    for (int i = 0; i < count(); ++i) {
+        Sent sent;
+        char bytes[64];
+        const int size = command(i, &sent.message, &sent.wparam, &sent.lparam, bytes, sizeof(bytes));
+        sent.record = QByteArray(bytes, qMin(size, int(sizeof(bytes))));
+        result << sent;
+    }
+    return result;
+}
+} // namespace
+
+class TestMainWindowRequests : public QObject
+{
+    Q_OBJECT
+
+    fxtest::XercesScope m_xerces;
+    std::unique_ptr<fxtest::TestEnvironment> m_env;
+    std::unique_ptr<CCore> m_core;
+    std::unique_ptr<fxtest::CScriptedDialogs> m_dialogs;
+    QPointer<QMainWindow> m_window;
+    void* m_mainWindowHandle = nullptr;
+
+    QString folder(int code)
+    {
+        coreFolderPath record;
+        std::memset(&record, 0, sizeof(record));
+        record.type = code;
+        m_core->SendMessage(m_core.get(), CORE_GET_FOLDER_PATH, reinterpret_cast<FX_WPARAM>(&record), 0);
+        return units(record.path, 1024);
+    }
+
+    void writeProxySettings()
+    {
+        const QString shared = folder(2);
+        QVERIFY(QDir().mkpath(shared));
+        QFile file(shared + "/transport.cfg");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[CommonProxy]\nEnableProxy=1\nServerProxy=proxy.local\nPortProxy=8080\nLoginProxy=" +
+                   QByteArray("user").toBase64() + "\nPasswordProxy=" + QByteArray("s3cret!").toBase64() + "\n");
+    }
+
+    void start(bool keepEnvironment = false)
+    {
+        if (!keepEnvironment || !m_env) {
+            m_env.reset(new fxtest::TestEnvironment());
+            QVERIFY(m_env->IsValid());
+        }
+        m_dialogs.reset(new fxtest::CScriptedDialogs());
+        m_core.reset(new CCore());
+        m_core->SetPaths(m_env->Path() + "/root", m_env->Home());
+        QDir().mkpath(m_env->Path() + "/root/share/apps/quarneforex/etc");
+        if (!keepEnvironment)
+            writeProxySettings();
+        QCOMPARE(m_core->LoadModule(FX_MAINWINDOW_MODULE, nullptr), 0);
+        QCOMPARE(m_core->LoadModule(fixturePath("fxfix_stubdealing"), nullptr), 0);
+        QApplication::installTranslator(m_core->Translator());
+        m_core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
+        m_core->CreateInterfaces(0, nullptr);
+        m_core->StartModules(0, nullptr);
+        QCOMPARE(m_core->RunMainWindow(0, nullptr), 0);
+        m_window = findMainWindow();
+        QVERIFY(m_window);
+        m_mainWindowHandle = m_core->FirstInterface(iface::MainWindow, iface::OwnerTolmar, iface::MainWindowObject);
+        QVERIFY(m_mainWindowHandle);
+        fixture<void (*)()>("FixtureClearCommands")();
+    }
+
+    void stop()
+    {
+        if (m_window)
+            m_window->close();
+        QTRY_VERIFY(m_window.isNull());
+        if (m_core) {
+            m_core->StopModules();
+            QApplication::removeTranslator(m_core->Translator());
+        }
+        m_core.reset();
+        m_dialogs.reset();
+    }
+
+    int request(int message, const void* wparam, intptr_t lparam = 0)
+    {
+        return m_core->SendMessage(m_mainWindowHandle, message, reinterpret_cast<FX_WPARAM>(wparam), lparam);
+    }
+    int request(int message, intptr_t wparam, intptr_t lparam = 0)
+    {
+        return m_core->SendMessage(m_mainWindowHandle, message, wparam, lparam);
+    }
+    QMenu* menu(const char* name) { return m_window->findChild<QMenu*>(name); }
+
+    QString settingsFile()
+    {
+        mwiGetWorkFolder folders;
+        std::memset(&folders, 0, sizeof(folders));
+        request(MWI_GET_WORK_FOLDER, &folders);
+        return units(folders.paths[5], 1024) + "/mainWindow.vsd";
+    }
+
+    void saveLogin(const QString& login)
+    {
+        mwiLoginItem item;
+        setUnits(item.login, 255, login);
+        QCOMPARE(request(MWI_SAVE_LAST_LOGIN, &item), 0);
+    }
+
+    QStringList logins()
+    {
+        mwiListLastLogin list{0, nullptr};
+        if (request(MWI_GET_COUNT_LIST_LAST_LOGIN, &list) != 0)
+            return {"<count refused>"};
+        QVector<std::array<unsigned short, 1024>> entries(list.count);
+        for (auto& slot : entries)
+            slot.fill(0);
+        list.entries = reinterpret_cast<unsigned short(*)[1024]>(entries.data());
+        if (request(MWI_GET_LIST_LAST_LOGIN, &list) != 0)
+            return {"<list refused>"};
+        QStringList result;
+        for (const auto& slot : entries)
+            result << units(slot.data(), 1024);
+        return result;
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (m_core)
+            stop();
+        m_env.reset();
+    }
+
+    void nullRecords_data();
+    void nullRecords();
+    void recordAnswers();
+    void foreignHandlesChangeNothing();
+    void dealingAccountFollowsEvents();
+    void commandsSendTheirRecords_data();
+    void commandsSendTheirRecords();
+    void rememberedLogins();
+};
+
+void TestMainWindowRequests::nullRecords_data()
+{
+    QTest::addColumn<int>("message");
+    QTest::addColumn<int>("result");
+    const QList<QPair<int, int>> rows = {
+        {CORE_CHANGE_GLOBAL_PARAMETERS, 1},
+        {CORE_RECIVE_EVENT, 0},
+        {CORE_SHOW_LOG, 0},
+        {MWI_GET_MAINWINDOW_HANDLE, 0},
+        {MWI_GET_WORK_FOLDER, 1},
+        {MWI_GET_ROOT_PASSWORD, 1},
+        {MWI_GET_MULTI_USER_STATE, 1},
+        {MWI_GET_ADD_IND_FOLDER, 1},
+        {MWI_GET_PROXY_STATE, 1},
+        {MWI_CHANGE_NAME_DATA_COMPONENT, 0},
+        {MWI_GET_NAME_SKIN, 0},
+        {MWI_SHOW_ABOUT_INFO, 0},
+        {MWI_SET_ACTIVE_PAGE_FOR_NAME_CONTENT, 1},
+        {MWI_SET_ACTIVE_PAGE_FOR_INTERFACE, 0},
+        {MWI_GET_STATE_CONNECT, 1},
+        {MWI_FIND_FOR_GRAPH, 1},
+        {MWI_SAVE_LAST_LOGIN, 1},
+        {MWI_GET_LAST_LOGIN, 1},
+        {MWI_GET_DEAL_PARAM, 0},
+        {MWI_SET_DEAL_PARAM, 0},
+        {MWI_GET_COUNT_LIST_LAST_LOGIN, 1},
+        {MWI_GET_LIST_LAST_LOGIN, 1},
+        {MWI_CLEAR_LIST_LAST_LOGIN, 0},
+        {MWI_SET_GAME_ACCOUNT_GROUP, 0},
+        {MWI_SERIALIZE_SUGGEST_CONVERT_MID, 0},
+        {MWI_READ_SEPARATORS, 1},
+        {MWI_ZOOM_IN, 0},
+        {MWI_ZOOM_OUT, 0},
+        {MWI_ZOOM_CHANGE, 0},
+        {MWI_SHOW_LAST_CANDLE_INDICATOR, 0},
+        {MWI_SHOW_INFORMATION_BOX, 0},
+        {MWI_SHOW_CROSS_CURSOR, 0},
+        {MWI_GET_NAME_CONFIG, 1},
+        {MWI_SHOW_ALERT_INFO_PANEL, 0},
+        {MWI_GET_LOCATOR_FUNCTION, 1},
+        {MWI_GET_COMPONENT_OBJECTS, 0},
+        {MWI_GET_SHEET_OBJECTS, 0},
+        {MWI_GET_ALL_OBJECTS, 0},
+        {FX_WINDOWCOMPONENT_CHANGE_SHOW, 0},
+        {FX_WINDOWCOMPONENT_CONTROL_FOCUS, 0},
+        {FX_WINDOWCOMPONENT_GET_OWNER_FOR_OBJ, 1},
+        {FX_WINDOWCOMPONENT_CHANGE_CAPTION, 0},
+        {FX_WINDOWCOMPONENT_CHANGE_SHOW_CANDLE_TYPE, -1},
+        {PROPERTY_CHANGE_DATA, 1},
+        {PROPERTY_SHOW_DLG, 1},
+        {NI_UPDATE_NEWS_DATA, 0},
+    };
+    for (const auto& row : rows)
+        QTest::newRow(QByteArray::number(row.first).constData()) << row.first << row.second;
+}
+
+void TestMainWindowRequests::nullRecords()
+{
+    QFETCH(int, message);
+    QFETCH(int, result);
+    start();
+    QCOMPARE(request(message, intptr_t(0)), result);
+    // No request with a null record asks the user anything or reaches the
+    // dealing module.
+    QCOMPARE(m_dialogs->boxes().size(), 0);
+    QCOMPARE(fixture<int (*)()>("FixtureCommandCount")(), 0);
+}
+
+void TestMainWindowRequests::recordAnswers()
+{
+    start();
+    intptr_t handle = 0;
+    QCOMPARE(request(MWI_GET_MAINWINDOW_HANDLE, &handle), 0);
+    QCOMPARE(handle, reinterpret_cast<intptr_t>(static_cast<QWidget*>(m_window.data())));
+
+    mwiGetWorkFolder folders;
+    std::memset(&folders, 0, sizeof(folders));
+    QCOMPARE(request(MWI_GET_WORK_FOLDER, &folders), 0);
+    QVERIFY(!units(folders.paths[0], 1024).isEmpty());
+    QCOMPARE(units(folders.paths[5], 1024), folder(50));
+
+    mwiAddIndPath addInd;
+    std::memset(&addInd, 0xff, sizeof(addInd));
+    QCOMPARE(request(MWI_GET_ADD_IND_FOLDER, &addInd), 0);
+    QCOMPARE(units(addInd.paths[0], 1024), folder(3));
+    QCOMPARE(units(addInd.paths[1], 1024), folder(52));
+
+    mwiGetMultiUserState multi{7};
+    QCOMPARE(request(MWI_GET_MULTI_USER_STATE, &multi), 0);
+    QCOMPARE(multi.state, 0);
+
+    // The proxy: settings from transport.cfg, the password Base64 as the
+    // record says, and the file keeps no password any more.
+    mwiProxyState proxy;
+    std::memset(&proxy, 0x5a, sizeof(proxy));
+    QCOMPARE(request(MWI_GET_PROXY_STATE, &proxy), 0);
+    QCOMPARE(proxy.enabled, 1);
+    QCOMPARE(QByteArray(proxy.server), QByteArray("proxy.local"));
+    QCOMPARE(proxy.port, 8080);
+    QCOMPARE(QByteArray(proxy.login), QByteArray("user").toBase64());
+    QCOMPARE(QByteArray(proxy.password), QByteArray("s3cret!").toBase64());
+    QCOMPARE(proxy.zero1, char(0));
+    QCOMPARE(proxy.zero2[0], char(0));
+    QFile transport(folder(2) + "/transport.cfg");
+    QVERIFY(transport.open(QIODevice::ReadOnly));
+    const QByteArray transportText = transport.readAll();
+    QVERIFY(transportText.contains("ServerProxy=proxy.local"));
+    QVERIFY(!transportText.contains(QByteArray("s3cret!").toBase64()));
+
+    // The administrator password: handed out as before, or checked.
+    mwiGetRootPassword root;
+    std::memset(&root, 0, sizeof(root));
+    QCOMPARE(request(MWI_GET_ROOT_PASSWORD, &root), 0);
+    QCOMPARE(QByteArray(root.password), QByteArray("Velam"));
+    for (const char* candidate : {"Velam", "Velax", "Vela", "Velam2", ""}) {
+        std::memset(&root, 0, sizeof(root));
+        std::strcpy(root.password, candidate);
+        QCOMPARE(request(MWI_GET_ROOT_PASSWORD, &root, 1), std::strcmp(candidate, "Velam") == 0 ? 0 : 1);
+        QCOMPARE(root.password[0], char(0));
+    }
+
+    mwiSetStateConnect online{7};
+    QCOMPARE(request(MWI_GET_STATE_CONNECT, &online), 0);
+    QCOMPARE(online.online, 1);
+
+    // The configuration title fits only with room for its terminator.
+    const QString title = "Vormi";
+    QByteArray buffer(4 + 64 * 2, char(0x11));
+    auto* config = reinterpret_cast<mwiConfigName*>(buffer.data());
+    config->capacity = title.size();
+    QCOMPARE(request(MWI_GET_NAME_CONFIG, config), 1);
+    QCOMPARE(buffer.at(4), char(0x11));
+    config->capacity = title.size() + 1;
+    QCOMPARE(request(MWI_GET_NAME_CONFIG, config), 0);
+    QCOMPARE(units(config->name, title.size() + 1), title);
+
+    CORE_OBJECT_SYSTEM object{nullptr, nullptr};
+    QCOMPARE(request(MWI_FIND_FOR_GRAPH, &object), 0);
+
+    mwiDealParam deal{7};
+    QCOMPARE(request(MWI_GET_DEAL_PARAM, &deal), 0);
+    QCOMPARE(deal.dealDialog, 0);
+
+    FX_LOCATOR_FUNCTION locator = nullptr;
+    QCOMPARE(request(MWI_GET_LOCATOR_FUNCTION, &locator), 0);
+    QVERIFY(locator);
+    QCOMPARE(locator(nullptr), 1);
+
+    for (int message : {MWI_GET_COMPONENT_OBJECTS, MWI_GET_SHEET_OBJECTS, MWI_GET_ALL_OBJECTS}) {
+        coreListObjectSystem list;
+        list.list = reinterpret_cast<CORE_OBJECT_SYSTEM*>(intptr_t(0xdeadbeef));
+        list.count = 12345;
+        QCOMPARE(request(message, &list), 0);
+        QCOMPARE(list.list, static_cast<CORE_OBJECT_SYSTEM*>(nullptr));
+        QCOMPARE(list.count, 0);
+    }
+
+    fxwcShowDlg dialog{nullptr, 7};
+    QCOMPARE(request(PROPERTY_SHOW_DLG, &dialog), 1);
+    QCOMPARE(dialog.result, 7);
+
+    // The mid-price switch: any non-zero value sets it, and it is saved.
+    int32_t value = 5;
+    QCOMPARE(request(MWI_SERIALIZE_SUGGEST_CONVERT_MID, intptr_t(0), reinterpret_cast<intptr_t>(&value)), 0);
+    value = 9;
+    QCOMPARE(request(MWI_SERIALIZE_SUGGEST_CONVERT_MID, intptr_t(1), reinterpret_cast<intptr_t>(&value)), 0);
+    QCOMPARE(value, 1);
+    value = 0;
+    QCOMPARE(request(MWI_SERIALIZE_SUGGEST_CONVERT_MID, intptr_t(0), reinterpret_cast<intptr_t>(&value)), 0);
+    QFile settings(settingsFile());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QVERIFY(settings.readAll().contains("SuggestConvertMid"));
+    value = 9;
+    request(MWI_SERIALIZE_SUGGEST_CONVERT_MID, intptr_t(1), reinterpret_cast<intptr_t>(&value));
+    QCOMPARE(value, 0);
+}
+
+void TestMainWindowRequests::foreignHandlesChangeNothing()
+{
+    start();
+    // An event for another receiver, and one for an object the main window
+    // did not subscribe with: neither announces an account.
+    fxdDealAccount account;
+    std::memset(&account, 0, sizeof(account));
+    account.session = fixture<void* (*)()>("FixtureSession")();
+    FXEvent event;
+    std::memset(&event, 0, sizeof(event));
+    event.code = FXD_ADD_ACCOUNT;
+    event.payload = &account;
+    int foreign = 0;
+    event.receiver = &foreign;
+    QCOMPARE(request(CORE_RECIVE_EVENT, &event), 0);
+    event.receiver = m_mainWindowHandle;
+    event.receiverObject = &foreign;
+    QCOMPARE(request(CORE_RECIVE_EVENT, &event), 0);
+    QMenu* deal = menu("dealMenu");
+    QVERIFY(deal);
+    emit deal->aboutToShow();
+    QVERIFY(!entry(deal, 0)->isEnabled());
+
+    // A null payload announces nothing either.
+    QCOMPARE(fixture<int (*)(int)>("FixtureEmitNullPayload")(FXD_ADD_ACCOUNT), 0);
+    emit deal->aboutToShow();
+    QVERIFY(!entry(deal, 0)->isEnabled());
+}
+
+void TestMainWindowRequests::dealingAccountFollowsEvents()
+{
+    start();
+    QMenu* deal = menu("dealMenu");
+    QMenu* settings = menu("settingsMenu");
+    QObject* commands = m_window->findChild<QObject*>("dealingCommands");
+    QVERIFY(deal && settings && commands);
+    auto emitAccount = fixture<int (*)(int, int)>("FixtureEmitAccount");
+
+    // No account: the entries are off, and a command tells the user once per
+    // attempt and sends nothing.
+    emit deal->aboutToShow();
+    emit settings->aboutToShow();
+    for (int id : {0, 1})
+        QVERIFY(!entry(deal, id)->isEnabled());
+    for (int id : {0, 1, 2, 3})
+        QVERIFY(!entry(settings, id)->isEnabled());
+    fixture<void (*)()>("FixtureClearCommands")();
+    QVERIFY(QMetaObject::invokeMethod(commands, "OnLimitPositoion"));
+    QVERIFY(QMetaObject::invokeMethod(commands, "OnShowReport"));
+    QCOMPARE(m_dialogs->boxes().size(), 2);
+    QCOMPARE(m_dialogs->boxes().first().text, QString("To access this information please login to the platform"));
+    QCOMPARE(m_dialogs->boxes().first().title, QString("Warning"));
+    QCOMPARE(m_dialogs->boxes().first().icon, QMessageBox::Information);
+    QCOMPARE(m_dialogs->boxes().first().buttons.size(), 1);
+    QCOMPARE(sentToDealing().size(), 0);
+
+    // 16002 turns them on.
+    QCOMPARE(emitAccount(FXD_ADD_ACCOUNT, 1), 0);
+    emit deal->aboutToShow();
+    emit settings->aboutToShow();
+    for (int id : {0, 1})
+        QVERIFY(entry(deal, id)->isEnabled());
+    for (int id : {0, 1, 2, 3})
+        QVERIFY(entry(settings, id)->isEnabled());
+
+    // A busy dealing module keeps the properties entry off.
+    fixture<void (*)(int)>("FixtureSetBusy")(1);
+    emit settings->aboutToShow();
+    QVERIFY(!entry(settings, 0)->isEnabled());
+    fixture<void (*)(int)>("FixtureSetBusy")(0);
+
+    // The business-game flag hides the password entry until the account goes.
+    QCOMPARE(request(MWI_SET_GAME_ACCOUNT_GROUP, intptr_t(2)), 0);
+    emit settings->aboutToShow();
+    QVERIFY(!entry(settings, 1)->isVisible());
+
+    // 16003, for whatever account, turns them off and clears the flag.
+    QCOMPARE(emitAccount(FXD_DEL_ACCOUNT, 0), 0);
+    emit deal->aboutToShow();
+    emit settings->aboutToShow();
+    for (int id : {0, 1})
+        QVERIFY(!entry(deal, id)->isEnabled());
+    for (int id : {0, 1, 2, 3})
+        QVERIFY(!entry(settings, id)->isEnabled());
+    QVERIFY(entry(settings, 1)->isVisible());
+
+    // An account type outside the known ones is logged in, of no kind: its
+    // deposit is refused with a notice.
+    QCOMPARE(emitAccount(FXD_ADD_ACCOUNT, 7), 0);
+    emit deal->aboutToShow();
+    QVERIFY(entry(deal, 0)->isEnabled());
+    fixture<void (*)()>("FixtureClearCommands")();
+    const int before = m_dialogs->boxes().size();
+    QVERIFY(QMetaObject::invokeMethod(commands, "OnDepositFunds"));
+    QCOMPARE(m_dialogs->boxes().size(), before + 1);
+    QCOMPARE(m_dialogs->boxes().last().text, QString("Deposit change for contest and prize accounts is forbidden!"));
+    QCOMPARE(sentToDealing().size(), 0);
+
+    // A demo account's deposit goes to the dealing module.
+    QCOMPARE(emitAccount(FXD_ADD_ACCOUNT, 1), 0);
+    QVERIFY(QMetaObject::invokeMethod(commands, "OnDepositFunds"));
+    const QVector<Sent> sent = sentToDealing();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().message, int(FXD_REPLENISH_DEMO_ACCOUNT));
+    QCOMPARE(sent.first().wparam, reinterpret_cast<intptr_t>(fixture<void* (*)()>("FixtureSession")()));
+}
+
+void TestMainWindowRequests::commandsSendTheirRecords_data()
+{
+    QTest::addColumn<QString>("source"); // a menu's object name, or "button"
+    QTest::addColumn<QString>("command"); // the entry id, or the slot of a button
+    QTest::addColumn<int>("message");
+    QTest::addColumn<int>("record"); // 0 session in wparam, 1 position record, 2 order record
+    QTest::addColumn<int>("operation");
+    QTest::newRow("deal dialog") << "dealMenu"
+                                 << "0" << int(FXD_SET_POS_WORK) << 1 << 0;
+    QTest::newRow("order wizard") << "dealMenu"
+                                  << "1" << int(FXD_SET_POS_WORK_WIZARD) << 1 << 3;
+    QTest::newRow("limits") << "button"
+                            << "OnLimitPositoion" << int(FXD_SET_ORDER_WORK) << 2 << 0;
+    QTest::newRow("close position") << "button"
+                                    << "OnClosePositoion" << int(FXD_SET_POS_WORK) << 1 << 1;
+    QTest::newRow("report") << "button"
+                            << "OnShowReport" << int(FXD_SHOW_REPORT) << 0 << 0;
+    QTest::newRow("properties") << "settingsMenu"
+                                << "0" << int(FXD_SHOW_PROPERTY) << 0 << 0;
+    QTest::newRow("password") << "settingsMenu"
+                              << "1" << int(FXD_CHANGE_PASSWORD) << 0 << 0;
+    QTest::newRow("deposit") << "settingsMenu"
+                             << "2" << int(FXD_CHANGE_DEPO) << 0 << 0;
+    QTest::newRow("log out") << "settingsMenu"
+                             << "3" << int(FXD_LOG_OUT) << 0 << 0;
+    QTest::newRow("versions") << "informMenu"
+                              << "6" << int(FXD_SHOW_DEALING_PROTOCOL) << 0 << 0;
+}
+
+void TestMainWindowRequests::commandsSendTheirRecords()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, command);
+    QFETCH(int, message);
+    QFETCH(int, record);
+    QFETCH(int, operation);
+    start();
+    QCOMPARE(fixture<int (*)(int, int)>("FixtureEmitAccount")(FXD_ADD_ACCOUNT, 0), 0);
+    void* session = fixture<void* (*)()>("FixtureSession")();
+    fixture<void (*)()>("FixtureClearCommands")();
+    if (source == "button") {
+        QObject* commands = m_window->findChild<QObject*>("dealingCommands");
+        QVERIFY(commands);
+        QVERIFY(QMetaObject::invokeMethod(commands, command.toLatin1().constData()));
+    } else {
+        QMenu* target = menu(source.toLatin1().constData());
+        QVERIFY(target);
+        QAction* action = entry(target, command.toInt());
+        QVERIFY(action);
+        action->trigger();
+    }
+    const QVector<Sent> sent = sentToDealing();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().message, message);
+    QCOMPARE(sent.first().lparam, intptr_t(0));
+    QCOMPARE(m_dialogs->boxes().size(), 0);
+    if (record == 0) {
+        QCOMPARE(sent.first().wparam, reinterpret_cast<intptr_t>(session));
+    } else if (record == 1) {
+        fxdChangePos expected;
+        std::memset(&expected, 0, sizeof(expected));
+        expected.session = session;
+        expected.operation = operation;
+        QCOMPARE(sent.first().record, QByteArray(reinterpret_cast<const char*>(&expected), sizeof(expected)));
+    } else {
+        fxdChangeOrder expected;
+        std::memset(&expected, 0, sizeof(expected));
+        expected.session = session;
+        expected.operation = operation;
+        QCOMPARE(sent.first().record.size(), int(sizeof(fxdChangeOrder)));
+        QCOMPARE(sent.first().record, QByteArray(reinterpret_cast<const char*>(&expected), sizeof(expected)));
+    }
+}
+
+void TestMainWindowRequests::rememberedLogins()
+{
+    start();
+    QStringList expected;
+    for (int i = 1; i <= 11; ++i) {
+        saveLogin(QString("trader%1").arg(i));
+        expected << QString("trader%1").arg(i);
+    }
+    expected.removeFirst();
+    QCOMPARE(logins(), expected);
+    mwiLoginItem last;
+    std::memset(&last, 0, sizeof(last));
+    QCOMPARE(request(MWI_GET_LAST_LOGIN, &last), 0);
+    QCOMPARE(units(last.login, 255), QString("trader11"));
+
+    // A held login saved again moves to the newest place.
+    saveLogin("trader5");
+    expected.removeAll("trader5");
+    expected << "trader5";
+    QCOMPARE(logins(), expected);
+
+    // The caller's count is its capacity: one short copies nothing.
+    QVector<std::array<unsigned short, 1024>> short9(9);
+    for (auto& slot : short9)
+        slot.fill(0x41);
+    mwiListLastLogin list{9, reinterpret_cast<unsigned short(*)[1024]>(short9.data())};
+    QCOMPARE(request(MWI_GET_LIST_LAST_LOGIN, &list), 1);
+    QCOMPARE(short9[0][0], (unsigned short)(0x41));
+    list.entries = nullptr;
+    list.count = 10;
+    QCOMPARE(request(MWI_GET_LIST_LAST_LOGIN, &list), 1);
+
+    // Letter case: found only byte for byte, removed ignoring case.
+    saveLogin("Mixed");
+    saveLogin("mixed");
+    QVERIFY(logins().contains("Mixed") && logins().contains("mixed"));
+    saveLogin("MIXED");
+    saveLogin("Mixed");
+    QStringList now = logins();
+    QVERIFY(!now.contains("mixed") && !now.contains("MIXED"));
+    QCOMPARE(now.last(), QString("Mixed"));
+
+    // They survive a restart, and the settings file holds login names only.
+    const QStringList kept = logins();
+    stop();
+    start(true);
+    QCOMPARE(logins(), kept);
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.contains("NameLogin"));
+    QVERIFY(!text.contains("s3cret!"));
+    QVERIFY(!text.contains(QByteArray("s3cret!").toBase64()));
+    QVERIFY(!text.toLower().contains("password"));
+    file.close();
+
+    QCOMPARE(request(MWI_CLEAR_LIST_LAST_LOGIN, intptr_t(0)), 0);
+    QCOMPARE(logins(), QStringList());
+    QCOMPARE(request(MWI_GET_LAST_LOGIN, &last), 1);
+    stop();
+    start(true);
+    QCOMPARE(logins(), QStringList());
+}
+
+QTEST_MAIN(TestMainWindowRequests)
+#include "tst_mainwindowrequests.moc"
