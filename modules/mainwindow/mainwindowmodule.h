@@ -7,7 +7,6 @@
 #include "modkit/records/corerecords.h"
 
 #include <QPointer>
-#include <memory>
 #include <QString>
 
 #include <memory>
