@@ -52,6 +52,8 @@ CDealingMenus::CDealingMenus(CMainWindowModule* module, QWidget* parent)
     addEntry(m_settingsMenu, m_module->tr("EX0072"), SettingsLogout);
     m_settingsMenu->insertSeparator(-1);
     addEntry(m_settingsMenu, m_module->tr("EX0071"), SettingsProxy);
+    addEntry(m_settingsMenu, m_module->tr("M0381"), SettingsOffline, true);
+    m_offlineAction = m_settingsMenu->findActionForId(SettingsOffline);
     connect(m_settingsMenu, &QMenu::aboutToShow, this, &CDealingMenus::ShowGlobalMenuProperty);
     connect(m_settingsMenu, &QMenu::triggered, this, &CDealingMenus::activatedGlobalMenu);
 
@@ -91,6 +93,11 @@ void CDealingMenus::setUseWizard(bool wizard)
 bool CDealingMenus::useWizard() const
 {
     return m_dealMenu->findActionForId(DealUseWizard)->isChecked();
+}
+
+bool CDealingMenus::dealDialogChecked() const
+{
+    return m_dealMenu->findActionForId(DealNoWizard)->isChecked();
 }
 
 void CDealingMenus::pressedDealButton(int)

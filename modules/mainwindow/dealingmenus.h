@@ -23,7 +23,8 @@ public:
         SettingsPassword = 1,
         SettingsDeposit = 2,
         SettingsLogout = 3,
-        SettingsProxy = 5
+        SettingsProxy = 5,
+        SettingsOffline = 8
     };
     enum InformId {
         InformRules = 0,
@@ -42,11 +43,14 @@ public:
     CVMenu* dealMenu() const { return m_dealMenu; }
     CVMenu* settingsMenu() const { return m_settingsMenu; }
     CVMenu* informMenu() const { return m_informMenu; }
+    QAction* offlineAction() const { return m_offlineAction; }
 
     // The deal entry that is checked decides between the deal dialog and the
     // order wizard.
     void setUseWizard(bool wizard);
     bool useWizard() const;
+    // The "don't use wizard" entry is checked: deals open the deal dialog.
+    bool dealDialogChecked() const;
 
 public slots:
     void pressedDealButton(int = 0);
@@ -71,4 +75,5 @@ private:
     CVMenu* m_dealMenu = nullptr;
     CVMenu* m_settingsMenu = nullptr;
     CVMenu* m_informMenu = nullptr;
+    QAction* m_offlineAction = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "modules/mainwindow/fxqsplitter.h"
 #include "modules/mainwindow/idsdata.h"
 #include "modules/mainwindow/mainwindowmodule.h"
+#include "modules/mainwindow/mainwindowservices.h"
 #include "modules/mainwindow/menulistskin.h"
 #include "modules/mainwindow/newsdata.h"
 #include "modules/mainwindow/newstatusbar.h"
@@ -428,6 +429,10 @@ void CMainWindow::serializeQuarneWindow(CXMLWorkData& dockWindows, bool load)
         m_newsPanel->updateNewsType();
         if (collapsed == 1)
             setStateVisibleNews(true);
+        const int wizard = node->readInteger("Wizard", 1);
+        if (CDealingMenus* menus = m_module->services().dealingMenus())
+            if (wizard == 0 || wizard == 1)
+                menus->setUseWizard(wizard == 1);
         return;
     }
     node->clearNode();
@@ -436,7 +441,8 @@ void CMainWindow::serializeQuarneWindow(CXMLWorkData& dockWindows, bool load)
     node->writeInteger("Window2", sizes.value(1));
     node->writeInteger("ShowNews", m_newsPanel->isAllScreen() ? 1 : 0);
     node->writeInteger("HeighShowNews", m_newsHeight);
-    node->writeInteger("Wizard", 1);
+    CDealingMenus* menus = m_module->services().dealingMenus();
+    node->writeInteger("Wizard", menus && menus->dealDialogChecked() ? 0 : 1);
     m_newsPanel->SerializeSave(&record);
     m_dealingPanel->SerializeSave(&record);
     node->writeParameters();

@@ -52,8 +52,11 @@ public:
     QString settingsFilePath() const;
 
     void setTrackingState(int state) { m_trackingState = state; }
+    void setGameMode(bool on) { m_gameMode = on; }
+    bool gameMode() const { return m_gameMode; }
     int trackingState() const { return m_trackingState; }
     bool isModified() const { return m_modified; }
+    void setModified(bool modified) { m_modified = modified; }
 
     CFxQSplitter* splitter() const { return m_splitter; }
     CIdsData* dealingPanel() const { return m_dealingPanel; }

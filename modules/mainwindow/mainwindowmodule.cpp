@@ -136,13 +136,13 @@ void CMainWindowModule::addDateToTranslate()
         InsertTranslate(kContext, text[0], text[1]);
 }
 
-int CMainWindowModule::OnCreateInterfaces(int, char**)
+int CMainWindowModule::OnCreateInterfaces(int argc, char** argv)
 {
     InicCfgData();
     SetOwnInterface(RegisterInterface(iface::MainWindow, iface::OwnerTolmar, iface::MainWindowObject, this));
     // A fresh start: nothing of an earlier core's account or logins is kept.
     m_services.reset(new CMainWindowServices(this));
-    m_services->OnCreateInterfaces();
+    m_services->OnCreateInterfaces(argc, argv);
 
     if (SendCallback()) {
         char path[1024];
@@ -263,6 +263,7 @@ int CMainWindowModule::createMainWindow(coreCreateMainWindow* record)
         m_mainWindow->setTrackingState(2);
         if (m_statusBarService)
             m_statusBarService->SetMSBStatusBar(m_mainWindow->newStatusBar());
+        m_services->OnMainWindowShown();
     } catch (...) {
         // Without a window nothing would ever end the event loop: the core
         // is told to end in order.

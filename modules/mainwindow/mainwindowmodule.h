@@ -34,6 +34,7 @@ public:
     void setWindowReady(bool ready) { m_windowReady = ready; }
     bool stopped() const { return m_stopped; }
     int offlineState() const { return m_offlineState; }
+    void setOfflineState(int state) { m_offlineState = state; }
     int multiUser() const { return m_multiUser; }
     const mwiGetWorkFolder& workFolders() const { return m_workFolders; }
     MSBStatusBar* statusBarService() const { return m_statusBarService; }

@@ -9,8 +9,11 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dparecords.h"
 #include "modkit/records/interfacenames.h"
+#include "modkit/records/transportconfig.h"
 #include "modkit/settings/inifiles.h"
 #include "modkit/text/unicodestring.h"
+
+#include <QDir>
 
 #include <cstring>
 #include <vector>
@@ -39,6 +42,10 @@ const char* const kTexts[][2] = {
     {"EX0473", "Deposit change for contest and prize accounts is forbidden!"},
     {"M0004", "Create name for new workspace"},
     {"M0368", "Filename has illegal symbols"},
+    {"M0381", "Work offline"},
+    {"M0325", "Attention! Realtime quotes, news, trade account info will not refresh in offline mode. Go offline?"},
+    {"C0077", "No"},
+    {"C0078", "Yes"},
 };
 const char kProxyPasswordKey[] = "proxy";
 
@@ -71,8 +78,12 @@ CMainWindowServices::CMainWindowServices(CMainWindowModule* module)
     m_tradeEvents.setAccountGoneHandler([this]() { m_virtaGroup = false; });
 }
 
-void CMainWindowServices::OnCreateInterfaces()
+void CMainWindowServices::OnCreateInterfaces(int argc, char** argv)
 {
+    int offline = CWorkModes::CheckOffLineWork(argc, argv);
+    if (!offline)
+        offline = CWorkModes::getCfgOfflineState(m_module) == 1 ? 1 : 0;
+    m_module->setOfflineState(offline);
     for (const auto& text : kTexts)
         m_module->InsertTranslate(kContext, text[0], text[1]);
     toSlot(m_addIndFolders.paths[0], TestNameDirForChar(m_module->folderPath(3)));
@@ -106,6 +117,17 @@ void CMainWindowServices::OnStart()
     getConfigName();
     m_tradeEvents.setDealingInterface(m_module->getInterface(iface::Dealing, iface::DealingObject, iface::OwnerTolmar));
     m_tradeEvents.SubscribeEvents();
+    for (const char* name : {"Tolmar Game Mode", "Tolmar Competition Mode"}) {
+        coreSubscribeEvent record;
+        std::memset(&record, 0, sizeof(record));
+        std::strncpy(record.name, name, sizeof(record.name) - 1);
+        record.handle = m_module->OwnInterface();
+        record.object = m_module;
+        record.mask = -1;
+        if (m_module->SendCallback())
+            m_module->SendCallback()(m_module->CoreHandle(), CORE_SUBSCRIBE_EVENT, reinterpret_cast<FX_WPARAM>(&record),
+                                     0);
+    }
 }
 
 void CMainWindowServices::OnCreateMainWindow()
@@ -115,16 +137,32 @@ void CMainWindowServices::OnCreateMainWindow()
     m_windowOffline = m_module->offlineState() == 1;
 }
 
+void CMainWindowServices::OnMainWindowShown()
+{
+    if (m_workspaces)
+        m_workspaces->loadDeskTop();
+    if (m_module->offlineState() == 1 && m_modes)
+        m_modes->SetOfflineState(true);
+}
+
 void CMainWindowServices::OnMainWindowBuilt(CMainWindow* window)
 {
     delete m_dealingMenus.data();
     m_dealingMenus = new CDealingMenus(m_module, window);
+    delete m_modes.data();
+    m_modes = new CWorkModes(m_module, window);
+    m_modes->setOfflineAction(m_dealingMenus->offlineAction());
+    delete m_workspaces.data();
+    m_workspaces = new CWorkspaces(m_module, window);
+    // The undo history lives in the core's memory: snapshot files of an
+    // earlier run are of no use.
+    CWorkspaces::ClearUndoSaves(QDir::currentPath());
 }
 
 bool CMainWindowServices::dealDialogMode() const
 {
     if (m_dealingMenus)
-        return m_dealingMenus->dealMenu()->findActionForId(CDealingMenus::DealNoWizard)->isChecked();
+        return m_dealingMenus->dealDialogChecked();
     return m_dealDialog;
 }
 
@@ -191,8 +229,30 @@ int CMainWindowServices::answerEvent(FXEvent* event)
     if (event->receiverObject == &m_tradeEvents)
         return m_tradeEvents.ReciveMessage(event->code, event->payload);
     if (event->receiverObject == m_module) {
-        if (CMainWindow* window = m_module->GetMainWindow())
-            window->setCaption(window->windowTitle());
+        CMainWindow* window = m_module->GetMainWindow();
+        if (!window)
+            return 0;
+        switch (event->code) {
+        case GAME_MODE_ON:
+            if (m_modes)
+                m_modes->OnGameMode();
+            break;
+        case GAME_MODE_OFF:
+            if (m_modes)
+                m_modes->OffGameMode();
+            break;
+        case COMPETITION_MODE_ON:
+            if (m_modes)
+                m_modes->OnCompetitionMode();
+            break;
+        case COMPETITION_MODE_OFF:
+            if (m_modes)
+                m_modes->OffCompetitionMode();
+            break;
+        default:
+            break;
+        }
+        window->setCaption(QString());
     }
     return 0;
 }
@@ -200,6 +260,7 @@ int CMainWindowServices::answerEvent(FXEvent* event)
 bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM lparam, int* result)
 {
     CMainWindow* existing = m_module->GetMainWindow();
+    CMainWindow* ready = m_module->windowReady() ? existing : nullptr;
 
     int answer = 0;
     switch (message) {
@@ -273,6 +334,18 @@ bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM
             answer = 1;
         else if (wparam && m_dealingMenus)
             m_dealingMenus->OnShowTerminalProperty();
+        break;
+    case MWI_OPEN_DESKTOP:
+        if (ready && m_workspaces)
+            m_workspaces->OpenDesktop(wparam ? fromUnicodeField(reinterpret_cast<const unsigned short*>(wparam), 1024)
+                                             : QString());
+        break;
+    case MWI_SAVE_DESKTOP:
+        if (ready && m_workspaces)
+            m_workspaces->SaveDesktop();
+        break;
+    case MWI_COPY_DESKTOP:
+        answer = (existing && m_workspaces) ? m_workspaces->CopyDesktop(reinterpret_cast<nwiDeskTop*>(wparam)) : 1;
         break;
     case MWI_SET_GAME_ACCOUNT_GROUP:
         m_virtaGroup = wparam != 0;

@@ -7,6 +7,8 @@
 #include "modules/mainwindow/dealingmenus.h"
 #include "modules/mainwindow/startupparameters.h"
 #include "modules/mainwindow/tradeevents.h"
+#include "modules/mainwindow/workmodes.h"
+#include "modules/mainwindow/workspaces.h"
 
 #include "modkit/records/corerecords.h"
 #include "modkit/records/mainwindowrecords.h"
@@ -37,12 +39,14 @@ public:
     explicit CMainWindowServices(CMainWindowModule* module);
 
     // At interface creation: settings that need the folders only.
-    void OnCreateInterfaces();
+    void OnCreateInterfaces(int argc, char** argv);
     // At module start: the configuration title, the dealing interface.
     void OnStart();
     // While the main window is built, and once it exists.
     void OnCreateMainWindow();
     void OnMainWindowBuilt(CMainWindow* window);
+    // The last step of the build: a start in offline work switches to it.
+    void OnMainWindowShown();
     CDealingMenus* dealingMenus() const { return m_dealingMenus.data(); }
 
     // True when the message is one of these answers; *result its result.
@@ -51,6 +55,9 @@ public:
     CTradeEvents& tradeEvents() { return m_tradeEvents; }
     CStartUpParameters& startData() { return m_startData; }
     CSecretStore& secrets() { return m_secrets; }
+    // Null until the main window is built.
+    CWorkModes* modes() const { return m_modes.data(); }
+    CWorkspaces* workspaces() const { return m_workspaces.data(); }
 
     bool virtaGroup() const { return m_virtaGroup; }
     void setVirtaGroup(bool on) { m_virtaGroup = on; }
@@ -81,6 +88,8 @@ private:
     QPointer<CDealingMenus> m_dealingMenus;
     CTradeEvents m_tradeEvents;
     CStartUpParameters m_startData;
+    QPointer<CWorkModes> m_modes;
+    QPointer<CWorkspaces> m_workspaces;
     CSecretStore m_secrets;
     QByteArray m_rootPassword;
     QString m_configName = "Vormi";

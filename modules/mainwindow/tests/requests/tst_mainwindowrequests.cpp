@@ -12,6 +12,7 @@
 #include "modkit/records/dparecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/transportconfig.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 
@@ -21,6 +22,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QSettings>
+#include <QSplitter>
 #include <QtTest>
 
 #include <cstring>
@@ -97,6 +100,7 @@ class TestMainWindowRequests : public QObject
     std::unique_ptr<fxtest::CScriptedDialogs> m_dialogs;
     QPointer<QMainWindow> m_window;
     void* m_mainWindowHandle = nullptr;
+    bool m_proxyWritten = false;
 
     QString folder(int code)
     {
@@ -117,25 +121,42 @@ class TestMainWindowRequests : public QObject
                    QByteArray("user").toBase64() + "\nPasswordProxy=" + QByteArray("s3cret!").toBase64() + "\n");
     }
 
-    void start(bool keepEnvironment = false)
+    QList<QByteArray> m_args;
+    QVector<char*> m_argv;
+
+    void start(bool keepEnvironment = false, const QStringList& arguments = {})
     {
+        const bool freshFiles = !keepEnvironment || !m_proxyWritten;
+        m_args.clear();
+        m_argv.clear();
+        m_args << "tradeterm";
+        for (const QString& argument : arguments)
+            m_args << argument.toLatin1();
+        for (QByteArray& argument : m_args)
+            m_argv << argument.data();
+        m_argv << nullptr;
+        const int argc = m_args.size();
+        char** argv = m_argv.data();
         if (!keepEnvironment || !m_env) {
             m_env.reset(new fxtest::TestEnvironment());
             QVERIFY(m_env->IsValid());
+            m_proxyWritten = false;
         }
         m_dialogs.reset(new fxtest::CScriptedDialogs());
         m_core.reset(new CCore());
         m_core->SetPaths(m_env->Path() + "/root", m_env->Home());
         QDir().mkpath(m_env->Path() + "/root/share/apps/quarneforex/etc");
-        if (!keepEnvironment)
+        if (freshFiles) {
             writeProxySettings();
+            m_proxyWritten = true;
+        }
         QCOMPARE(m_core->LoadModule(FX_MAINWINDOW_MODULE, nullptr), 0);
         QCOMPARE(m_core->LoadModule(fixturePath("fxfix_stubdealing"), nullptr), 0);
         QApplication::installTranslator(m_core->Translator());
         m_core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
-        m_core->CreateInterfaces(0, nullptr);
-        m_core->StartModules(0, nullptr);
-        QCOMPARE(m_core->RunMainWindow(0, nullptr), 0);
+        m_core->CreateInterfaces(argc, argv);
+        m_core->StartModules(argc, argv);
+        QCOMPARE(m_core->RunMainWindow(argc, argv), 0);
         m_window = findMainWindow();
         QVERIFY(m_window);
         m_mainWindowHandle = m_core->FirstInterface(iface::MainWindow, iface::OwnerTolmar, iface::MainWindowObject);
@@ -204,6 +225,7 @@ private slots:
         if (m_core)
             stop();
         m_env.reset();
+        m_proxyWritten = false;
     }
 
     void nullRecords_data();
@@ -214,6 +236,17 @@ private slots:
     void commandsSendTheirRecords_data();
     void commandsSendTheirRecords();
     void rememberedLogins();
+    void offlineFromTheCommandLine_data();
+    void offlineFromTheCommandLine();
+    void offlineSwitch();
+    void gameModeThroughTheCore();
+    void windowStateAcrossStarts();
+    void workspaceRoundTrip();
+    void saveAsKeepsThePreviousFile();
+    void saveAsRefusesNames_data();
+    void saveAsRefusesNames();
+    void copyDesktopNamesFreeFiles();
+    void undoSnapshotsCleanedAtStart();
 };
 
 void TestMainWindowRequests::nullRecords_data()
@@ -245,6 +278,8 @@ void TestMainWindowRequests::nullRecords_data()
         {MWI_GET_LIST_LAST_LOGIN, 1},
         {MWI_CLEAR_LIST_LAST_LOGIN, 0},
         {MWI_SET_GAME_ACCOUNT_GROUP, 0},
+        {MWI_COPY_DESKTOP, 1},
+        {MWI_OPEN_DESKTOP, 0},
         {MWI_SERIALIZE_SUGGEST_CONVERT_MID, 0},
         {MWI_READ_SEPARATORS, 1},
         {MWI_ZOOM_IN, 0},
@@ -636,6 +671,313 @@ void TestMainWindowRequests::rememberedLogins()
     stop();
     start(true);
     QCOMPARE(logins(), QStringList());
+}
+
+namespace {
+int offlineStateInFile(const QString& path)
+{
+    QSettings ini(path, QSettings::IniFormat);
+    return ini.value("OFFLINE/STATE", -1).toInt();
+}
+
+QString connectStates()
+{
+    char text[64];
+    fixture<int (*)(char*, int)>("FixtureConnectStates")(text, sizeof(text));
+    return QString::fromLatin1(text);
+}
+} // namespace
+
+void TestMainWindowRequests::offlineFromTheCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("offline");
+    QTest::newRow("none") << QStringList() << 0;
+    QTest::newRow("/OFFLINE") << QStringList{"/OFFLINE"} << 1;
+    QTest::newRow("inside, lower case") << QStringList{"-x", "x/offline"} << 1;
+    QTest::newRow("other") << QStringList{"/ONLINE"} << 0;
+}
+
+void TestMainWindowRequests::offlineFromTheCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, offline);
+    start(false, arguments);
+    mwiSetStateConnect state{7};
+    QCOMPARE(request(MWI_GET_STATE_CONNECT, &state), 0);
+    QCOMPARE(state.online, offline ? 0 : 1);
+    const QString transport = folder(2) + "/transport.cfg";
+    if (offline) {
+        QCOMPARE(offlineStateInFile(transport), 1);
+        QCOMPARE(connectStates(), QString("0"));
+    } else {
+        QCOMPARE(offlineStateInFile(transport), -1);
+        QCOMPARE(connectStates(), QString());
+    }
+    // The choice outlives the run: the next start without it is offline too.
+    stop();
+    start(true);
+    QCOMPARE(request(MWI_GET_STATE_CONNECT, &state), 0);
+    QCOMPARE(state.online, offline ? 0 : 1);
+}
+
+void TestMainWindowRequests::offlineSwitch()
+{
+    start();
+    QMenu* settings = menu("settingsMenu");
+    QVERIFY(settings);
+    QAction* offlineEntry = entry(settings, 8);
+    QVERIFY(offlineEntry && offlineEntry->isCheckable());
+    const QString transport = folder(2) + "/transport.cfg";
+
+    // Going offline asks; the second button changes nothing.
+    m_dialogs->queueBox(fxtest::CScriptedDialogs::click(1));
+    offlineEntry->trigger();
+    QCOMPARE(m_dialogs->boxes().size(), 1);
+    QCOMPARE(m_dialogs->boxes().last().buttons, (QStringList{"Yes", "No"}));
+    QCOMPARE(m_dialogs->boxes().last().escapeButton, QString("No"));
+    QVERIFY(!offlineEntry->isChecked());
+    QCOMPARE(offlineStateInFile(transport), -1);
+    QCOMPARE(connectStates(), QString());
+
+    m_dialogs->queueBox(fxtest::CScriptedDialogs::click(0));
+    offlineEntry->trigger();
+    QVERIFY(offlineEntry->isChecked());
+    QCOMPARE(offlineStateInFile(transport), 1);
+    mwiSetStateConnect state{7};
+    request(MWI_GET_STATE_CONNECT, &state);
+    QCOMPARE(state.online, 0);
+
+    // Going online asks nothing and writes 0.
+    offlineEntry->trigger();
+    QCOMPARE(m_dialogs->boxes().size(), 2);
+    QVERIFY(!offlineEntry->isChecked());
+    QCOMPARE(offlineStateInFile(transport), 0);
+    request(MWI_GET_STATE_CONNECT, &state);
+    QCOMPARE(state.online, 1);
+    QCOMPARE(connectStates(), QString("01"));
+    // The other keys of the file are kept.
+    QVERIFY(QSettings(transport, QSettings::IniFormat).value("CommonProxy/ServerProxy").toString() == "proxy.local");
+}
+
+void TestMainWindowRequests::gameModeThroughTheCore()
+{
+    start();
+    // The game-mode servers differ from the real ones of transport.cfg.
+    QFile gm(folder(2) + "/gm.cfg");
+    QVERIFY(gm.open(QIODevice::WriteOnly));
+    gm.write("[RealDealer Server]\nIP=127.0.0.1\nPort=5555\n");
+    gm.close();
+    QObject* modes = m_window->findChild<QObject*>("workModes");
+    QVERIFY(modes);
+    int result = -1;
+    QVERIFY(QMetaObject::invokeMethod(modes, "SwitchGameMode", Q_RETURN_ARG(int, result), Q_ARG(bool, true)));
+    QCOMPARE(result, 0);
+    int code = 0;
+    int port = 0;
+    auto modeEvent = fixture<int (*)(int, int*, int*)>("FixtureModeEvent");
+    QVERIFY(modeEvent(0, &code, &port));
+    QCOMPARE(code, int(GAME_MODE_ON));
+    QCOMPARE(port, 5555);
+    QVERIFY(m_window->windowTitle().endsWith("GAME MODE! Trading account is logged off"));
+    mwiProxyState proxy;
+    std::memset(&proxy, 0x5a, sizeof(proxy));
+    QCOMPARE(request(MWI_GET_PROXY_STATE, &proxy), 0);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&proxy), sizeof(proxy)), QByteArray(sizeof(proxy), char(0)));
+    QMenu* settings = menu("settingsMenu");
+    QCOMPARE(fixture<int (*)(int, int)>("FixtureEmitAccount")(FXD_ADD_ACCOUNT, 1), 0);
+    emit settings->aboutToShow();
+    QVERIFY(!entry(settings, 1)->isEnabled());
+    QVERIFY(!entry(settings, 5)->isEnabled());
+
+    // Leaving: the core hands out the servers of transport.cfg again.
+    QVERIFY(QMetaObject::invokeMethod(modes, "SwitchGameMode", Q_RETURN_ARG(int, result), Q_ARG(bool, false)));
+    QCOMPARE(result, 0);
+    QVERIFY(modeEvent(1, &code, &port));
+    QCOMPARE(code, int(GAME_MODE_OFF));
+    QCOMPARE(port, 1004);
+    QVERIFY(!m_window->windowTitle().contains("GAME MODE"));
+    QCOMPARE(request(MWI_GET_PROXY_STATE, &proxy), 0);
+    QCOMPARE(proxy.port, 8080);
+    emit settings->aboutToShow();
+    QVERIFY(entry(settings, 1)->isEnabled());
+}
+
+void TestMainWindowRequests::windowStateAcrossStarts()
+{
+    start();
+    QMenu* deal = menu("dealMenu");
+    QVERIFY(deal);
+    // A first start goes through the wizard.
+    QVERIFY(entry(deal, 1)->isChecked());
+    QVERIFY(!entry(deal, 0)->isChecked());
+    m_dialogs->queueBox(fxtest::CScriptedDialogs::click(0));
+    entry(deal, 0)->trigger();
+    QVERIFY(entry(deal, 0)->isChecked());
+    QSplitter* splitter = m_window->findChild<QSplitter*>();
+    QVERIFY(splitter);
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    splitter->setSizes({total - 150, 150});
+    const QList<int> sizes = splitter->sizes();
+    stop();
+
+    start(true);
+    deal = menu("dealMenu");
+    QVERIFY(entry(deal, 0)->isChecked());
+    QVERIFY(!entry(deal, 1)->isChecked());
+    mwiDealParam param{7};
+    QCOMPARE(request(MWI_GET_DEAL_PARAM, &param), 0);
+    QCOMPARE(param.dealDialog, 1);
+    QCOMPARE(m_window->findChild<QSplitter*>()->sizes(), sizes);
+}
+
+namespace {
+QByteArray fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+} // namespace
+
+void TestMainWindowRequests::workspaceRoundTrip()
+{
+    start();
+    m_window->showNormal();
+    m_window->setGeometry(40, 50, 900, 640);
+    const QRect saved = m_window->geometry();
+    QCOMPARE(request(MWI_SAVE_DESKTOP, intptr_t(0)), 0);
+    const QString path = folder(51) + "/quarneDesk.vqd";
+    const QByteArray text = fileText(path);
+    QVERIFY(text.contains("Width=\"900\""));
+    QVERIFY(text.contains("ReadOnly=\"0\""));
+    QVERIFY(text.contains("FInterface=\"MAINWINDOW\""));
+
+    m_window->setGeometry(10, 10, 820, 610);
+    QVector<unsigned short> unicode(1024, 0);
+    std::memcpy(unicode.data(), path.utf16(), size_t(path.size()) * 2);
+    QCOMPARE(request(MWI_OPEN_DESKTOP, unicode.data()), 0);
+    QCOMPARE(m_window->geometry(), saved);
+
+    // The next start opens it by itself.
+    stop();
+    start(true);
+    QCOMPARE(m_window->geometry(), saved);
+}
+
+void TestMainWindowRequests::saveAsKeepsThePreviousFile()
+{
+    start();
+    QObject* workspaces = m_window->findChild<QObject*>("workspaces");
+    QVERIFY(workspaces);
+    const QString path = folder(51) + "/old.vqd";
+    writeFile(path, "previous");
+    // The core cannot set the old file aside: the write is refused and the
+    // old file is still there.
+    QVERIFY(QDir().mkpath(folder(51) + "/old.bak/inside"));
+    m_dialogs->queueFileName(path);
+    bool saved = true;
+    QVERIFY(QMetaObject::invokeMethod(workspaces, "OnBnClickedFileSaveAs", Q_RETURN_ARG(bool, saved)));
+    QVERIFY(!saved);
+    QCOMPARE(fileText(path), QByteArray("previous"));
+
+    QVERIFY(QDir(folder(51) + "/old.bak").removeRecursively());
+    m_dialogs->queueFileName(path);
+    QVERIFY(QMetaObject::invokeMethod(workspaces, "OnBnClickedFileSaveAs", Q_RETURN_ARG(bool, saved)));
+    QVERIFY(saved);
+    QVERIFY(fileText(path).contains("MainWindow"));
+    QVERIFY(!QFileInfo::exists(folder(51) + "/old.bak"));
+
+    // Cancelled: nothing happens.
+    QVERIFY(QMetaObject::invokeMethod(workspaces, "OnBnClickedFileSaveAs", Q_RETURN_ARG(bool, saved)));
+    QVERIFY(!saved);
+}
+
+void TestMainWindowRequests::saveAsRefusesNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("written"); // the file made in the workspace folder, or empty
+    QTest::newRow("plain") << "plain"
+                           << "plain.vqd";
+    QTest::newRow("with suffix") << "mine.vqd"
+                                 << "mine.vqd";
+    QTest::newRow("other suffix") << "mine.txt"
+                                  << "mine.txt.vqd";
+    QTest::newRow("parent folder") << "../escape.vqd" << QString();
+    QTest::newRow("sub folder") << "sub/inner.vqd" << QString();
+    QTest::newRow("elsewhere") << "/tmp/elsewhere.vqd" << QString();
+}
+
+void TestMainWindowRequests::saveAsRefusesNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    start();
+    QDir().mkpath(folder(51) + "/sub");
+    QObject* workspaces = m_window->findChild<QObject*>("workspaces");
+    m_dialogs->queueFileName(name);
+    bool saved = false;
+    QVERIFY(QMetaObject::invokeMethod(workspaces, "OnBnClickedFileSaveAs", Q_RETURN_ARG(bool, saved)));
+    QCOMPARE(saved, !written.isEmpty());
+    if (written.isEmpty()) {
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        QVERIFY(m_dialogs->boxes().first().text.startsWith("Filename has illegal symbols"));
+        QVERIFY(!QFileInfo::exists(folder(51) + "/../escape.vqd"));
+        QVERIFY(!QFileInfo::exists(folder(51) + "/sub/inner.vqd"));
+        QVERIFY(!QFileInfo::exists("/tmp/elsewhere.vqd"));
+    } else {
+        QCOMPARE(m_dialogs->boxes().size(), 0);
+        QVERIFY(fileText(folder(51) + "/" + written).contains("MainWindow"));
+    }
+}
+
+void TestMainWindowRequests::copyDesktopNamesFreeFiles()
+{
+    start();
+    nwiDeskTop first;
+    std::memset(&first, 0x11, sizeof(first));
+    QCOMPARE(request(MWI_COPY_DESKTOP, &first), 0);
+    nwiDeskTop second;
+    std::memset(&second, 0x11, sizeof(second));
+    QCOMPARE(request(MWI_COPY_DESKTOP, &second), 0);
+    const QString a = units(first.fileName, 1024);
+    const QString b = units(second.fileName, 1024);
+    QCOMPARE(first.notSaved, 0);
+    QVERIFY(a.startsWith("desk") && a.endsWith(".vqd"));
+    QVERIFY(b.startsWith("desk") && b.endsWith(".vqd"));
+    QVERIFY(a != b);
+    QVERIFY(fileText(folder(51) + "/" + a).contains("MainWindow"));
+    QCOMPARE(m_dialogs->fileQuestions(), 2);
+
+    // A name the user gives with a folder part is refused and reported.
+    m_dialogs->queueFileName("../up.vqd");
+    nwiDeskTop refused;
+    std::memset(&refused, 0, sizeof(refused));
+    QCOMPARE(request(MWI_COPY_DESKTOP, &refused), 1);
+    QCOMPARE(refused.notSaved, 1);
+}
+
+void TestMainWindowRequests::undoSnapshotsCleanedAtStart()
+{
+    m_env.reset(new fxtest::TestEnvironment());
+    const QString work = QDir::currentPath();
+    QVERIFY(QDir().mkpath(work + "/Temp"));
+    writeFile(work + "/Temp/one.uvqd", "x");
+    writeFile(work + "/Temp/two.UVQD.keep", "x");
+    writeFile(work + "/Temp/notes.txt", "x");
+    writeFile(work + "/outside.uvqd", "x");
+    QVERIFY(QFile::link(work + "/outside.uvqd", work + "/Temp/link.uvqd"));
+    start(true);
+    QVERIFY(!QFileInfo::exists(work + "/Temp/one.uvqd"));
+    QVERIFY(QFileInfo::exists(work + "/Temp/two.UVQD.keep"));
+    QVERIFY(QFileInfo::exists(work + "/Temp/notes.txt"));
+    QVERIFY(QFileInfo::exists(work + "/outside.uvqd"));
 }
 
 QTEST_MAIN(TestMainWindowRequests)

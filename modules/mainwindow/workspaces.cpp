@@ -1,0 +1,247 @@
+#include "modules/mainwindow/workspaces.h"
+
+#include "modules/mainwindow/mainwindow.h"
+#include "modules/mainwindow/mainwindowmodule.h"
+#include "modules/mainwindow/mainwindowservices.h"
+
+#include "modkit/gui/dialogprovider.h"
+#include "modkit/gui/fxmessagebox.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/xmlrecords.h"
+#include "modkit/settings/xmlworkdata.h"
+#include "modkit/text/unicodestring.h"
+#include "modkit/ui/desktophelpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+// Puts the tracking state back however the operation ends.
+class TrackingPause
+{
+public:
+    explicit TrackingPause(CMainWindow* window) : m_window(window), m_state(window->trackingState())
+    {
+        window->setTrackingState(1);
+    }
+    ~TrackingPause() { m_window->setTrackingState(m_state); }
+
+private:
+    CMainWindow* m_window;
+    int m_state;
+};
+} // namespace
+
+CWorkspaces::CWorkspaces(CMainWindowModule* module, CMainWindow* window)
+    : QObject(window), m_module(module), m_window(window)
+{
+    setObjectName("workspaces");
+}
+
+QString CWorkspaces::folder() const
+{
+    return fromUnicodeField(m_module->workFolders().paths[3], 1024);
+}
+
+bool CWorkspaces::isPlainName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains('/') && !name.contains('\\') && name != "." && name != "..";
+}
+
+void CWorkspaces::loadingState(int state)
+{
+    coreStateLoading record{state, 0};
+    m_module->SendCallback()(m_module->CoreHandle(), CORE_SYSTEM_IS_LOADING, reinterpret_cast<FX_WPARAM>(&record), 0);
+}
+
+bool CWorkspaces::Serialize(const QString& path, int load)
+{
+    FX_MESSAGE_CALLBACK send = m_module->SendCallback();
+    if (!send)
+        return false;
+    coreXmlFile file;
+    std::memset(&file, 0, sizeof(file));
+    // A path that does not fit is refused rather than cut into another name.
+    if (path.isEmpty() || path.size() >= int(sizeof(file.path) / sizeof(file.path[0]))) {
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "Workspace path does not fit: " + path);
+        return false;
+    }
+    std::memcpy(file.path, path.utf16(), size_t(path.size()) * 2);
+    send(m_module->CoreHandle(), CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), load ? 0 : 1);
+    void* document = file.document;
+    if (load) {
+        if (!document) {
+            loadingState(1);
+            loadingState(0);
+        }
+        loadingState(1);
+    }
+    if (!document) {
+        if (load)
+            loadingState(0);
+        return false;
+    }
+    {
+        CXMLWorkData node(m_module->CoreHandle(), document, "MainWindow", send);
+        if (load) {
+            const int width = node.readInteger("Width", m_window->width());
+            const int height = node.readInteger("Height", m_window->height());
+            const int state = node.readInteger("WindowState", int(m_window->windowState()));
+            const int x = node.readInteger("PointLeftMX", m_window->x());
+            const int y = node.readInteger("PointLeftMY", m_window->y());
+            node.readInteger("PosTaskBar", 0);
+            m_readOnly = node.readInteger("ReadOnly", 0);
+            m_window->setWindowState(Qt::WindowStates(state));
+            if (!(state & Qt::WindowMaximized)) {
+                m_window->move(x, y);
+                m_window->resize(width, height);
+            }
+        } else {
+            node.clearNode();
+            node.writeHeadNode(m_module->OwnInterface());
+            node.writeInteger("Width", m_window->width());
+            node.writeInteger("Height", m_window->height());
+            node.writeInteger("WindowState", int(m_window->windowState()));
+            node.writeInteger("PointLeftMX", m_window->x());
+            node.writeInteger("PointLeftMY", m_window->y());
+            node.writeInteger("PosTaskBar", 0);
+            node.writeInteger("ReadOnly", m_readOnly);
+            node.writeParameters();
+        }
+    }
+    if (m_window->trackingState() == 1)
+        m_window->setTrackingState(2);
+    m_window->setModified(false);
+    const bool written = send(m_module->CoreHandle(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0) == 0;
+    if (load)
+        loadingState(0);
+    else if (!written)
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "Workspace not written: " + path);
+    if (written)
+        m_currentName = QFileInfo(path).fileName();
+    return written;
+}
+
+bool CWorkspaces::OpenDesktop(const QString& path)
+{
+    return Serialize(path, 1);
+}
+
+bool CWorkspaces::SaveDesktop()
+{
+    TrackingPause pause(m_window);
+    const QString name = m_module->services().startData().chosenWorkspaceName();
+    if (!isPlainName(name))
+        return false;
+    return Serialize(folder() + "/" + name, 0);
+}
+
+void CWorkspaces::loadDeskTop()
+{
+    const QString name = m_module->services().startData().chosenWorkspaceName();
+    if (!isPlainName(name))
+        return;
+    const QString path = folder() + "/" + name;
+    if (QFileInfo::exists(path))
+        OpenDesktop(path);
+}
+
+QString CWorkspaces::acceptedName(const QString& name)
+{
+    // Names are taken inside the workspace folder only.
+    QString candidate = QFileInfo(name).isAbsolute() ? name : folder() + "/" + name;
+    const QFileInfo info(candidate);
+    if (!CheckFileName(candidate) || !isPlainName(info.fileName()) ||
+        QDir(info.absolutePath()).canonicalPath() != QDir(folder()).canonicalPath()) {
+        const QString text = m_module->tr("M0368") + "\n" + GetForbiddenFileNameSymbols();
+        LogHelper::ShowLogInfo(LOG_USER, LOG_WARNING, text);
+        CFxMessageBox::warning(m_window, m_module->tr("C0071Warn"), text, QMessageBox::Ok, QMessageBox::Ok);
+        return QString();
+    }
+    if (info.suffix() != "vqd")
+        candidate += ".vqd";
+    return candidate;
+}
+
+bool CWorkspaces::OnBnClickedFileSave()
+{
+    if (m_readOnly == 0)
+        return SaveDesktop();
+    if (m_readOnly == 1)
+        return OnBnClickedFileSaveAs();
+    return true;
+}
+
+bool CWorkspaces::OnBnClickedFileSaveAs()
+{
+    try {
+        TrackingPause pause(m_window);
+        const QString answer =
+            fx::Dialogs().getSaveFileName(m_window, m_module->tr("M0004"), folder(), "Desktop (*.vqd)");
+        if (answer.isEmpty())
+            return false;
+        const QString name = acceptedName(answer);
+        if (name.isEmpty())
+            return false;
+        // The old file stays: the core moves it aside while the new one is
+        // written and brings it back when the write fails.
+        const int mark = m_readOnly;
+        m_readOnly = 0;
+        if (!Serialize(name, 0)) {
+            m_readOnly = mark;
+            return false;
+        }
+        return true;
+    } catch (...) {
+        m_module->ReportUnknownThrow("CWorkspaces::OnBnClickedFileSaveAs");
+        return false;
+    }
+}
+
+int CWorkspaces::CopyDesktop(nwiDeskTop* record)
+{
+    if (!record)
+        return 1;
+    TrackingPause pause(m_window);
+    QString answer = fx::Dialogs().getSaveFileName(m_window, m_module->tr("M0004"), folder(), "Desktop (*.vqd)");
+    if (answer.isEmpty())
+        answer = GetTempFileName(folder(), "desk", ".vqd");
+    const QString name = acceptedName(answer);
+    if (name.isEmpty()) {
+        record->notSaved = 1;
+        return 1;
+    }
+    m_readOnly = 0;
+    if (!Serialize(name, 0)) {
+        record->notSaved = 1;
+        return 1;
+    }
+    const QString fileName = QFileInfo(name).fileName();
+    std::memset(record->fileName, 0, sizeof(record->fileName));
+    std::memcpy(record->fileName, fileName.utf16(), size_t(qMin(fileName.size(), 1023)) * 2);
+    record->notSaved = 0;
+    return 0;
+}
+
+int CWorkspaces::ClearUndoSaves(const QString& workingFolder)
+{
+    const QDir temp(QDir(workingFolder).absoluteFilePath("Temp"));
+    if (!temp.exists())
+        return 0;
+    const QString tempPath = temp.canonicalPath();
+    int removed = 0;
+    for (const QFileInfo& info :
+         temp.entryInfoList({"*.uvqd"}, QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::System)) {
+        // Only plain files that really lie in the folder.
+        if (info.isSymLink() || info.canonicalPath() != tempPath)
+            continue;
+        if (QFile::remove(info.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}

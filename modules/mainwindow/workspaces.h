@@ -1,0 +1,62 @@
+// Workspaces: ".vqd" documents the core holds for the main window, with the
+// window's geometry and two marks. Loaded at start and on request, saved on
+// request and under a new name; the core's backup rule keeps the previous
+// file until a new one is complete.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class CMainWindow;
+class CMainWindowModule;
+struct nwiDeskTop;
+
+class CWorkspaces : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Made with the main window, as its child.
+    CWorkspaces(CMainWindowModule* module, CMainWindow* window);
+
+    // The workspace folder, without a trailing separator.
+    QString folder() const;
+    // A plain file name: no folder part, no "..". Only such names are saved
+    // into the workspace folder.
+    static bool isPlainName(const QString& name);
+
+    // Load 1 reads the file into the window, 0 writes the window into a new
+    // document at the path. False when the core gave no document or the write
+    // failed.
+    bool Serialize(const QString& path, int load);
+    bool OpenDesktop(const QString& path);
+    // Saves into the chosen start-up workspace of the folder.
+    bool SaveDesktop();
+    // The start-up load: the chosen workspace when its file exists.
+    void loadDeskTop();
+    // MWI_COPY_DESKTOP: the result of the message.
+    int CopyDesktop(nwiDeskTop* record);
+
+    int readOnlyMark() const { return m_readOnly; }
+    void setReadOnlyMark(int mark) { m_readOnly = mark; }
+    const QString& currentName() const { return m_currentName; }
+
+    // Removes undo snapshot files ("*.uvqd") left in "Temp" of the working
+    // folder; nothing outside that folder is touched.
+    static int ClearUndoSaves(const QString& workingFolder);
+
+public slots:
+    bool OnBnClickedFileSave();
+    bool OnBnClickedFileSaveAs();
+
+private:
+    // The name refused, or accepted with ".vqd" added when it has no such
+    // suffix; empty when refused (the user was told).
+    QString acceptedName(const QString& name);
+    void loadingState(int state);
+
+    CMainWindowModule* m_module;
+    CMainWindow* m_window;
+    int32_t m_readOnly = 0;
+    QString m_currentName;
+};
