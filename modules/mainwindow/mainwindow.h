@@ -42,6 +42,11 @@ public:
     void changeSizeAllScreen(int excess);
     void UpdateNewsData();
     int ReadSeparators(mwiSeparators* separators) const;
+    void setSeparators(int32_t groupSeparator, int32_t decimalPoint)
+    {
+        m_groupSeparator = groupSeparator;
+        m_decimalPoint = decimalPoint;
+    }
     void changeShowStatus(const char* text);
     void changeShowStatus();
     int SendBroadcastMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam);

@@ -25,6 +25,21 @@ const char kContext[] = "CTranslateMainGui";
 // The keys of the trading commands, with their English texts.
 const char* const kTexts[][2] = {
     {"EX0053", "Trade"},
+    {"EX0054", "Buy or sell"},
+    {"EX0058", "Limits"},
+    {"EX0059", "Set Take-Profit and Stop-Loss levels"},
+    {"EX0060", "Close position"},
+    {"EX0061", "Fix the trade result"},
+    {"EX0062", "Report"},
+    {"EX0063", "Build trading report"},
+    {"EX0064", "Settings"},
+    {"EX0065", "Change password and deposit size, adjust platform interface"},
+    {"EX0073", "Information"},
+    {"EX0074", "Trading rules, useful links, client support"},
+    {"EX0081", "Exit"},
+    {"EX0082", "Close the trading session and exit the system"},
+    {"EX0409", "Deposit Funds"},
+    {"M0264", "Deal"},
     {"EX0056", "use wizard"},
     {"EX0057", "don't use wizard"},
     {"EX0066", "Properties"},
@@ -109,6 +124,10 @@ void CMainWindowServices::readProxySettings()
     if (!stored.isEmpty()) {
         m_secrets.write(kProxyPasswordKey, QByteArray::fromBase64(stored));
         transport.WriteString("CommonProxy", "PasswordProxy", "");
+    } else {
+        // Asked now, before the event loop runs, so that no request waits on
+        // the keyring later.
+        m_secrets.read(kProxyPasswordKey);
     }
 }
 
@@ -346,6 +365,21 @@ bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM
         break;
     case MWI_COPY_DESKTOP:
         answer = (existing && m_workspaces) ? m_workspaces->CopyDesktop(reinterpret_cast<nwiDeskTop*>(wparam)) : 1;
+        break;
+    case MWI_SAVE_SEPARATORS:
+        if (ready && wparam) {
+            const mwiSeparators separators = *reinterpret_cast<const mwiSeparators*>(wparam);
+            ready->setSeparators(separators.groupSeparator, separators.decimalPoint);
+            m_startData.SaveSeparators(separators);
+            coreBroadcastMessage broadcast;
+            std::memset(&broadcast, 0, sizeof(broadcast));
+            broadcast.sender = m_module->OwnInterface();
+            broadcast.message = MWI_SET_SEPARATORS;
+            broadcast.wparam = wparam;
+            broadcast.lparam = lparam;
+            m_module->SendCallback()(m_module->CoreHandle(), CORE_BROADCAST_MESSAGE,
+                                     reinterpret_cast<FX_WPARAM>(&broadcast), 0);
+        }
         break;
     case MWI_SET_GAME_ACCOUNT_GROUP:
         m_virtaGroup = wparam != 0;

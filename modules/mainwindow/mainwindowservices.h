@@ -5,6 +5,7 @@
 #pragma once
 
 #include "modules/mainwindow/dealingmenus.h"
+#include "modules/mainwindow/secretstore.h"
 #include "modules/mainwindow/startupparameters.h"
 #include "modules/mainwindow/tradeevents.h"
 #include "modules/mainwindow/workmodes.h"
@@ -20,18 +21,6 @@
 
 class CMainWindow;
 class CMainWindowModule;
-
-// A password the program must send later. Kept for the running program only;
-// never written to a settings file.
-class CSecretStore
-{
-public:
-    QByteArray read(const QString& key) const { return m_values.value(key); }
-    void write(const QString& key, const QByteArray& value) { m_values.insert(key, value); }
-
-private:
-    QHash<QString, QByteArray> m_values;
-};
 
 class CMainWindowServices
 {
@@ -90,7 +79,7 @@ private:
     CStartUpParameters m_startData;
     QPointer<CWorkModes> m_modes;
     QPointer<CWorkspaces> m_workspaces;
-    CSecretStore m_secrets;
+    mutable CSecretStore m_secrets;
     QByteArray m_rootPassword;
     QString m_configName = "Vormi";
     mwiAddIndPath m_addIndFolders;

@@ -120,6 +120,23 @@ bool CStartUpParameters::SaveStartUpParameters(bool full)
     return close(document);
 }
 
+bool CStartUpParameters::SaveSeparators(const mwiSeparators& separators)
+{
+    void* document = open();
+    if (!document)
+        return false;
+    {
+        CXMLWorkData root(m_module->CoreHandle(), document, "MainWindow", m_module->SendCallback());
+        std::unique_ptr<CXMLWorkData> locale(root.createNode("SystemLocale", 0));
+        if (locale) {
+            locale->writeInteger("GroupSeparator", separators.groupSeparator);
+            locale->writeInteger("DecimalPoint", separators.decimalPoint);
+            locale->writeParameters();
+        }
+    }
+    return close(document);
+}
+
 bool CStartUpParameters::findLastLogin(const QString& login) const
 {
     const QByteArray wanted = login.toLatin1();

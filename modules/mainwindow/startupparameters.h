@@ -26,6 +26,10 @@ public:
     // False when the file could not be opened or written.
     bool SaveStartUpParameters(bool full);
 
+    // Writes the number separators below "SystemLocale"; false when the file
+    // could not be opened or written.
+    bool SaveSeparators(const mwiSeparators& separators);
+
     // The message answers; the result of the message.
     int SaveLastLogin(const mwiLoginItem* item);
     int GetLastLogin(mwiLoginItem* item) const;

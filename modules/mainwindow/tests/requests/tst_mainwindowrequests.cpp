@@ -90,6 +90,21 @@ QVector<Sent> sentToDealing()
 }
 } // namespace
 
+namespace {
+QByteArray fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+} // namespace
+
 class TestMainWindowRequests : public QObject
 {
     Q_OBJECT
@@ -282,6 +297,7 @@ void TestMainWindowRequests::nullRecords_data()
         {MWI_OPEN_DESKTOP, 0},
         {MWI_SERIALIZE_SUGGEST_CONVERT_MID, 0},
         {MWI_READ_SEPARATORS, 1},
+        {MWI_SAVE_SEPARATORS, 0},
         {MWI_ZOOM_IN, 0},
         {MWI_ZOOM_OUT, 0},
         {MWI_ZOOM_CHANGE, 0},
@@ -830,21 +846,6 @@ void TestMainWindowRequests::windowStateAcrossStarts()
     QCOMPARE(param.dealDialog, 1);
     QCOMPARE(m_window->findChild<QSplitter*>()->sizes(), sizes);
 }
-
-namespace {
-QByteArray fileText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& text)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-} // namespace
 
 void TestMainWindowRequests::workspaceRoundTrip()
 {

@@ -1,0 +1,28 @@
+// Passwords the program must send later (the proxy's). They live in the
+// desktop keyring; where no keyring answers they are kept for the running
+// program only. They are never written to a settings file.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+class CSecretStore
+{
+public:
+    // The keyring's service name of the terminal's passwords.
+    static constexpr const char* kService = "tradeterm";
+
+    // The kept value, or the keyring's; empty when neither has one.
+    QByteArray read(const QString& key);
+    // Kept at once; handed to the keyring without waiting for it.
+    void write(const QString& key, const QByteArray& value);
+
+    // The longest wait for the keyring's answer (tests shorten it).
+    static int& keyringWaitMs();
+
+private:
+    QHash<QString, QByteArray> m_values;
+    QSet<QString> m_asked;
+};
