@@ -104,8 +104,11 @@ ForexDConnection::ForexDConnection(WorkingThread& thread, const std::shared_ptr<
 
 void ForexDConnection::addStreamJob(StarOnlyJob* job)
 {
-    const State* state = currentState();
-    if (state == &m_connectedState || state == &m_keepaliveState || state == &disconnectedState()) {
+    // Quotes reach a client only while it streams. Checked when the quote is
+    // posted: a command answered just before still holds its own state for a
+    // moment, and a job queued then would be sent if a STAR came in before
+    // the job ran, a quote from before the start.
+    if (!isStreaming()) {
         delete job;
         return;
     }
