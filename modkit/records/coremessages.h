@@ -85,6 +85,8 @@ enum FxCoreMessage : int {
     CORE_GET_COUNT_SOURCE_DPA = 3045,
     // w: array; l: coreListCreateData* of source lines: added as inputs, then passed to the owner (w: its object).
     CORE_ADD_SOURCE_DPA = 3046,
+    // Core sends to an array's provider: w: its object, l: int32_t* that receives a show type.
+    CORE_GET_TYPE_SHOW = 3047,
     // w: array; l: void** that receives the interface handle of the array's owner (null without one). Result 1 for
     // an unknown array.
     CORE_GET_INTERFACE_BY_DPA = 3048,
@@ -113,6 +115,8 @@ enum FxCoreMessage : int {
     CORE_CHANGE_CONNECT = 3059,
     // Core sends to an owner: w: its object, l: coreLimitTimeForData* (the core's) that receives its time limits.
     CORE_GET_LIMIT_DATE = 3060,
+    // Core sends to a provider: w: the array's owner, l: seconds by which its start limit moves into the past.
+    CORE_CHANGE_LIMIT_START_DATA = 3061,
     // w: coreStateLoading* (state 1: a workspace starts loading, 0: done); l passed on. The core notes the state
     // and sends the same w and l to every module, the sender included. Result 1 for a null w.
     CORE_SYSTEM_IS_LOADING = 3062,
@@ -435,6 +439,8 @@ enum FxCoreMessage : int {
     // w: PROPERTY_CHANGE*: the log settings page was applied. Result: the logger's (the logger in service answers
     // 1).
     PROPERTY_CHANGE_DATA = 10054,
+    // The property service to a page owner: w: the page (PROPERTY_PAGE*), which the owner prepares.
+    PROPERTY_INIT_USER_DLG = 10058,
     // Core sends to the game-mode server: w: gmTestFile* (the core's; path in), whose result is non-zero when the
     // data file is usable; l = 0.
     GM_TEST_FILE = 18003,

@@ -2,6 +2,7 @@
 
 #include "modkit/module/interfacekey.h"
 #include "modkit/module/translatemanager.h"
+#include "modkit/text/base64.h"
 #include "modkit/text/unicodestring.h"
 #include "modkit/net/deliveryobject.h"
 #include "modkit/net/fxexception.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstring>
 
 time_period CQuoteFeedModule::s_workTimePeriod[WORK_PERIOD_COUNT];
@@ -92,6 +94,20 @@ void copyField(char* field, size_t width, const char* text)
     std::memset(field, 0, width);
     std::strncpy(field, text, width - 1);
 }
+
+// A Base64 field of the proxy record decoded in place: the text is read up to
+// its first NUL or the field's end, and the result must fit the field with
+// its terminator, else the field comes back empty.
+void decodeProxyField(char* field, size_t width)
+{
+    char text[256] = {};
+    const size_t length = strnlen(field, width);
+    std::memcpy(text, field, std::min(length, sizeof(text) - 1));
+    std::memset(field, 0, width);
+    const int n = base64_decode(text, field, unsigned(width - 1));
+    if (n < 0)
+        std::memset(field, 0, width);
+}
 } // namespace
 
 CQuoteFeedModule::CQuoteFeedModule() : CModule("Transport", 1, 1, 28, "CQuoteFeedModule", kContext)
@@ -123,6 +139,20 @@ void CQuoteFeedModule::ShowLogInfo(int type, int level, const QString& text)
 {
     if (Log* log = GetLog())
         log->ShowLogInfo(coreLogMsgType(type), coreLogMsgLevel(level), text);
+}
+
+bool CQuoteFeedModule::GetProxyData(mwiProxyState* out)
+{
+    if (!out)
+        return false;
+    std::memset(out, 0, sizeof(*out));
+    if (!m_mainWindow)
+        return false;
+    send(m_mainWindow, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(out), 0);
+    out->server[sizeof(out->server) - 1] = 0;
+    decodeProxyField(out->login, sizeof(out->login));
+    decodeProxyField(out->password, sizeof(out->password));
+    return true;
 }
 
 int CQuoteFeedModule::send(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
@@ -237,6 +267,7 @@ int CQuoteFeedModule::OnMainWindowLoaded(FX_WPARAM, FX_LPARAM)
 
 int CQuoteFeedModule::OnStop()
 {
+    m_priceSeries.CombineData();
     if (m_transport)
         m_transport->stopWork();
     m_mainWindowLoaded = false;
@@ -267,7 +298,7 @@ int CQuoteFeedModule::OnMessage(void* object, int message, FX_WPARAM wparam, FX_
     return 0;
 }
 
-int CQuoteFeedModule::route(void*, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+int CQuoteFeedModule::route(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam)
 {
     switch (message) {
     case CORE_GET_DPA_MODE:
@@ -325,6 +356,13 @@ int CQuoteFeedModule::route(void*, int message, FX_WPARAM wparam, FX_LPARAM lpar
     default:
         break;
     }
+    if (CListIndicator::isPriceSeriesMessage(message)) {
+        // After the main window closed, quotes and history for the module's
+        // own series are dropped.
+        if (m_stopped && (message == FXTR_ANSWER_DATA_REQUEST || message == FXTR_UPDATE_QUOTE))
+            return 0;
+        return m_priceSeries.request(object, message, wparam, lparam);
+    }
     if ((message >= FXTR_GET_COUNT_INSTRUMENT && message <= FXTR_DATA_REQUEST) ||
         message == FXTR_GET_EX_LIST_INSTRUMENT)
         return m_transport ? m_transport->ReceiveInterfaceMessage(message, wparam, lparam) : 0;
@@ -338,6 +376,8 @@ int CQuoteFeedModule::coreReceiveEvent(FXEvent* event)
     void* object = event->receiverObject;
     if (object && object == OwnInterface()) {
         // The history store stops: the price series keep what they have.
+        if (event->code == 0)
+            m_priceSeries.CombineData();
         return 0;
     }
     if (object == gameModeObject())
@@ -372,6 +412,9 @@ int CQuoteFeedModule::changeGlobalParameters(const coreChangeGlobalParameters* r
     if (record->kind == 1)
         fillDescSymbol([this](const char* key) { return tr(key); });
     if (m_transport) {
+        mwiProxyState proxy;
+        if (GetProxyData(&proxy))
+            m_transport->setProxyParams(proxy);
         if (askOnline())
             m_transport->StartSocketConnect();
         else

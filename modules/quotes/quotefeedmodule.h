@@ -5,8 +5,10 @@
 
 #include "modkit/module/module.h"
 #include "modkit/records/quoterecords.h"
+#include "modules/quotes/listindicator.h"
 #include "modules/quotes/timeperiod.h"
 
+#include <atomic>
 #include <memory>
 
 class CTransportObject;
@@ -23,6 +25,10 @@ public:
     QString GetLogin() const;
     QString GetPassword() const;
     void ShowLogInfo(int type, int level, const QString& text);
+    // The main window's proxy settings with login and password decoded;
+    // false when no main window answers.
+    bool GetProxyData(mwiProxyState* out);
+    CListIndicator& priceSeries() { return m_priceSeries; }
 
     int mode() const { return m_mode; }
     bool isStopped() const { return m_stopped; }
@@ -59,12 +65,13 @@ private:
     bool askOnline();
     int send(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam);
 
-    int m_priceSeries = 0; // stands for the price-series list until it exists
+    CListIndicator m_priceSeries;
     void* m_historyStore = nullptr;
     void* m_mainWindow = nullptr;
     void* m_statusBar = nullptr;
     int m_loadingState = 0;
-    bool m_mainWindowLoaded = false;
+    // Read by the worker thread when it gathers its report.
+    std::atomic<bool> m_mainWindowLoaded{false};
     bool m_stopped = false;
     bool m_multiUser = false;
     int m_defaultCandleShowType = 1;

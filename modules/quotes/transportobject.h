@@ -32,6 +32,13 @@ public:
             ++m_reinitCount;
     }
     int checkConnectionType() { return 0; }
+    void setProxyParams(const mwiProxyState& proxy)
+    {
+        m_proxy = proxy;
+        ++m_proxyChanges;
+    }
+    const mwiProxyState& proxyParams() const { return m_proxy; }
+    int proxyChanges() const { return m_proxyChanges; }
     void changeDesktop(int) {}
     int ReceiveInterfaceMessage(int, FX_WPARAM, FX_LPARAM) { return 0; }
 
@@ -50,4 +57,6 @@ private:
     bool m_connected = false;
     int m_reinitCount = 0;
     int m_dealingFinder = 0;
+    mwiProxyState m_proxy = {};
+    int m_proxyChanges = 0;
 };

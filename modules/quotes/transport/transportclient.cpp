@@ -1,15 +1,20 @@
 #include "modules/quotes/transport/transportclient.h"
 
+#include "modules/quotes/quotefeedmodule.h"
 #include "modules/quotes/transport/quoteexceptions.h"
+#include "modules/quotes/transport/workevents.h"
 #include "modules/quotes/timeperiod.h"
 
 #include <QMutexLocker>
+
+#include <cstring>
 
 namespace quotes {
 
 AbstractTransportClient::AbstractTransportClient(void* owner, RemoteSession& session, int workState)
     : ClientBase(session), m_owner(owner), m_workState(workState)
 {
+    inicReportData(&m_report);
 }
 
 AbstractTransportClient::~AbstractTransportClient()
@@ -105,6 +110,10 @@ bool AbstractTransportClient::checkProxyAnswer()
 void AbstractTransportClient::onConnected()
 {
     m_clientState = 1;
+    {
+        QMutexLocker lock(&m_jobMutex);
+        inicReportData(&m_report);
+    }
     m_packet.initData(0, false);
     m_marker = Plain;
     ClientBase::onConnected();
@@ -114,6 +123,64 @@ void AbstractTransportClient::onDisconnected()
 {
     m_packet.clear();
     m_clientState = 1;
+    QMutexLocker lock(&m_jobMutex);
+    inicReportData(&m_report);
+}
+
+// ---- report -----------------------------------------------------------------
+
+int AbstractTransportClient::getCountHistJob()
+{
+    QMutexLocker lock(&m_jobMutex);
+    int count = 0;
+    for (fxBaseJob* job : m_jobs)
+        if (job->typeJobs == fxBaseJob::HistoryJob)
+            ++count;
+    return count;
+}
+
+reportData AbstractTransportClient::currentReport()
+{
+    QMutexLocker lock(&m_jobMutex);
+    return m_report;
+}
+
+void AbstractTransportClient::fillReportData(reportData* report, bool)
+{
+    auto* module = dynamic_cast<CQuoteFeedModule*>(GetModule());
+    if (!report || !module || !module->isMainWindowLoaded())
+        return;
+    QString text;
+    {
+        QMutexLocker lock(&m_jobMutex);
+        const bool connected = m_session->state() == RemoteSession::Connected;
+        report->connected = connected ? 1 : 0;
+        std::memset(report->serverAddress, 0, sizeof(report->serverAddress));
+        if (connected) {
+            const QByteArray address = m_session->getCurrentIpAdress().toLatin1();
+            SBcopyStrToBuf(address.constData(), address.size(), report->serverAddress,
+                           int(sizeof(report->serverAddress)) - 1);
+        }
+        const bool historyCurrent = m_current && m_current->typeJobs == fxBaseJob::HistoryJob;
+        if (historyCurrent)
+            m_current->fillReportData(report);
+        report->jobs = (historyCurrent ? 1 : 0) + getCountHistJob();
+        if (report->jobs > 0) {
+            QString name;
+            for (int i = 0; i < 255 && report->instrumentName[i]; ++i)
+                name += QChar(report->instrumentName[i]);
+            const QString period = report->periodLetter == 'I'
+                ? QStringLiteral("I") + QString::number(report->periodCount)
+                : QString(QChar::fromLatin1(report->periodLetter));
+            text = module->tr("Tra0017Message") + QString::number(report->jobs) + QStringLiteral(" ) ") + name +
+                QStringLiteral(" ") + period + QStringLiteral("  ") +
+                QString::fromLatin1(report->quoteType, int(strnlen(report->quoteType, sizeof(report->quoteType))));
+        }
+    }
+    if (report->jobs == 0)
+        DeliveryObject::spostEvent(new StatusBarReleaseEvent(statusIndicator(), this, false));
+    else if (report->received % 100 == 0)
+        DeliveryObject::spostEvent(new StatusBarUpdateEvent(statusIndicator(), text, this, *report));
 }
 
 // ---- jobs -------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "modkit/records/quoterecords.h"
 #include "modules/quotes/transport/clientbase.h"
 #include "modules/quotes/transport/linereaders.h"
+#include "modules/quotes/transport/reportdata.h"
 #include "modules/quotes/transport/zlibpacket.h"
 
 #include <QRecursiveMutex>
@@ -21,6 +22,7 @@ public:
     explicit fxBaseJob(int type) : typeJobs(type) {}
     virtual ~fxBaseJob() = default;
     virtual bool isIdenticalName(const coreNameInstrument&) const { return false; }
+    virtual void fillReportData(reportData*) const {}
 
     int32_t typeJobs;
     int32_t state = New;
@@ -66,6 +68,13 @@ public:
     void pushDataFromSession();
     // Received bytes, cut into lines as they complete.
     void pushData(const char* data, int length);
+    // Gathers the state of the running history job and posts it to the
+    // status-bar indicator (an update, or a release when no job is left).
+    void fillReportData(reportData* report, bool flag);
+    virtual int getCountHistJob();
+    virtual void CreateStausStrData() {}
+    reportData currentReport();
+
     int clientState() const { return m_clientState; }
     void setCompressionMarker(int marker) { m_marker = marker; }
     CZLibPacket& packet() { return m_packet; }
@@ -87,6 +96,7 @@ protected:
     int m_marker = Plain;
     bool m_compressionAgreed = false;
     controlAnswer m_answers;
+    reportData m_report;
 
 private:
     void consumePacket();

@@ -29,6 +29,13 @@ class TestQuoteModuleState : public QObject
     fxtest::CFakeCore* core = nullptr;
     CQuoteFeedModule* module = nullptr;
     int online = 1;
+    mwiProxyState proxy = {};
+
+    static void fill(char* field, size_t width, const QByteArray& text)
+    {
+        std::memset(field, 0, width);
+        std::memcpy(field, text.constData(), std::min(size_t(text.size()), width));
+    }
 
     FXEvent eventFor(void* object, int code, void* payload)
     {
@@ -68,6 +75,10 @@ private slots:
         });
         core->Answer(MWI_GET_STATE_CONNECT, [this](void*, FX_WPARAM wparam, FX_LPARAM) {
             *reinterpret_cast<int32_t*>(wparam) = online;
+            return 0;
+        });
+        core->Answer(MWI_GET_PROXY_STATE, [this](void*, FX_WPARAM wparam, FX_LPARAM) {
+            std::memcpy(reinterpret_cast<void*>(wparam), &proxy, sizeof(proxy));
             return 0;
         });
         core->Attach(*module);
@@ -200,6 +211,103 @@ private slots:
         QCOMPARE(count, 5);
         int32_t state = 1;
         QCOMPARE(module->ReceiveMessageWrap(nullptr, MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    }
+
+    void priceSeriesRequestsReachTheList_data()
+    {
+        QTest::addColumn<int>("message");
+        QTest::addColumn<bool>("series");
+        for (int message : std::initializer_list<int>{
+                 CORE_LOAD_REQUEST, CORE_SAVE_REQUEST, CORE_CREATE_INDICATOR, CORE_GET_TYPE_SHOW, CORE_DELETE_INDICATOR,
+                 CORE_CHANGE_CONNECT, CORE_CHANGE_LIMIT_START_DATA, CORE_UNDO_PASTE, CORE_REINIT_CONNECTION,
+                 FXTR_ANSWER_DATA_REQUEST, FXTR_UPDATE_QUOTE, PROPERTY_CHANGE_DATA, PROPERTY_INIT_USER_DLG})
+            QTest::newRow(qPrintable(QString::number(message))) << message << true;
+        for (int message : std::initializer_list<int>{CORE_GET_DPA_MODE, CORE_SYSTEM_IS_LOADING, FXTR_SUBSCRIBE,
+                                                      FXTR_GET_DEFAULT_CANDLE_TYPE, CORE_GET_NAME_DPA, 3999})
+            QTest::newRow(qPrintable(QString::number(message))) << message << false;
+    }
+
+    void priceSeriesRequestsReachTheList()
+    {
+        QFETCH(int, message);
+        QFETCH(bool, series);
+        int32_t word = 0;
+        module->ReceiveMessageWrap(module->OwnInterface(), message, reinterpret_cast<FX_WPARAM>(&word), 0);
+        QCOMPARE(module->priceSeries().requests(), series ? 1 : 0);
+        if (series)
+            QCOMPARE(module->priceSeries().lastRequest(), message);
+    }
+
+    // After the main window closed, quotes and history for the module's own
+    // series are dropped; the other series requests still arrive.
+    void closedModuleDropsQuotesForItsSeries()
+    {
+        module->ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISCLOSE, 0, 0);
+        module->ReceiveMessageWrap(module->OwnInterface(), FXTR_UPDATE_QUOTE, 0, 0);
+        module->ReceiveMessageWrap(module->OwnInterface(), FXTR_ANSWER_DATA_REQUEST, 0, 0);
+        QCOMPARE(module->priceSeries().requests(), 0);
+        module->ReceiveMessageWrap(module->OwnInterface(), CORE_DELETE_INDICATOR, 0, 0);
+        QCOMPARE(module->priceSeries().requests(), 1);
+        module->ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISLOADING, 0, 0);
+        module->ReceiveMessageWrap(module->OwnInterface(), FXTR_UPDATE_QUOTE, 0, 0);
+        QCOMPARE(module->priceSeries().requests(), 2);
+        DeliveryObject::getInstance()->m_enabled = true;
+    }
+
+    void historyStoreStopCombinesSeries()
+    {
+        FXEvent stop = eventFor(module->OwnInterface(), 0, nullptr);
+        deliver(stop);
+        FXEvent other = eventFor(module->OwnInterface(), 3, nullptr);
+        deliver(other);
+        QCOMPARE(module->priceSeries().combined(), 1);
+    }
+
+    // The proxy login and password come Base64-encoded in fields that need
+    // not be terminated; the decoded text never runs past its field.
+    void proxySettingsDecodedWithinTheirFields_data()
+    {
+        QTest::addColumn<QByteArray>("login");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("plainLogin");
+        QTest::addColumn<QByteArray>("plainPassword");
+        QTest::newRow("plain") << QByteArray("dXNlcg==") << QByteArray("c2VjcmV0") << QByteArray("user")
+                               << QByteArray("secret");
+        QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray() << QByteArray();
+        QTest::newRow("malformed") << QByteArray("d*Nlcg==") << QByteArray("c2VjcmV0") << QByteArray()
+                                   << QByteArray("secret");
+        const QByteArray longPlain(189, 'x');
+        QTest::newRow("unterminated field")
+            << longPlain.toBase64() + "AAA" << QByteArray("c2VjcmV0") << QByteArray() << QByteArray("secret");
+        QTest::newRow("longest that fits")
+            << longPlain.toBase64() << QByteArray("c2VjcmV0") << longPlain << QByteArray("secret");
+    }
+
+    void proxySettingsDecodedWithinTheirFields()
+    {
+        QFETCH(QByteArray, login);
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, plainLogin);
+        QFETCH(QByteArray, plainPassword);
+        std::memset(&proxy, 0, sizeof(proxy));
+        proxy.enabled = 1;
+        proxy.port = 3128;
+        fill(proxy.server, sizeof(proxy.server), "127.0.0.1");
+        fill(proxy.login, sizeof(proxy.login), login);
+        fill(proxy.password, sizeof(proxy.password), password);
+        coreChangeGlobalParameters change;
+        std::memset(&change, 0, sizeof(change));
+        QCOMPARE(
+            module->ReceiveMessageWrap(nullptr, CORE_CHANGE_GLOBAL_PARAMETERS, reinterpret_cast<FX_WPARAM>(&change), 0),
+            0);
+        const CTransportObject* transport = module->getTransportObject();
+        QCOMPARE(transport->proxyChanges(), 1);
+        const mwiProxyState& seen = transport->proxyParams();
+        QCOMPARE(seen.port, 3128);
+        QCOMPARE(QByteArray(seen.server), QByteArray("127.0.0.1"));
+        QCOMPARE(QByteArray(seen.login, int(strnlen(seen.login, sizeof(seen.login)))), plainLogin);
+        QCOMPARE(QByteArray(seen.password, int(strnlen(seen.password, sizeof(seen.password)))), plainPassword);
+        QCOMPARE(seen.login[sizeof(seen.login) - 1], '\0');
     }
 
     void workPeriodsFilled()
