@@ -305,6 +305,8 @@ private slots:
         rig.session.addRemoteServer(loopback(peer.port()));
         rig.start();
         QTRY_COMPARE(rig.client.connects.load(), 1);
+        // The client can see its connect before the server's event loop has taken the socket.
+        QTRY_VERIFY(peer.last());
         peer.last()->write("OK bye\r\n");
         peer.last()->disconnectFromHost();
         QTRY_COMPARE(rig.session.state(), RemoteSession::ConnectFailed);
@@ -349,6 +351,7 @@ private slots:
         rig.session.addRemoteServer(loopback(peer.port()));
         rig.start();
         QTRY_COMPARE(rig.client.connects.load(), 1);
+        QTRY_VERIFY(peer.last());
         peer.last()->write("OK\r\n" + QByteArray(AbstractTransportClient::MaxLineLength + 1000, 'x'));
         QTRY_COMPARE(rig.session.state(), RemoteSession::ConnectFailed);
         QCOMPARE(rig.client.lines(), QList<QByteArray>{"OK\r\n"});
@@ -365,6 +368,7 @@ private slots:
         rig.client.setCompressionMarker(AbstractTransportClient::ScanForStream);
         const QByteArray packed = bz2("EUR M D 00:00:00 27/05/2009 1 2 0.5 1.5 10\r\n.\r\n");
         QVERIFY(packed.startsWith("BZh"));
+        QTRY_VERIFY(peer.last());
         peer.last()->write("OK\r\nBZ");
         peer.last()->flush();
         QTRY_COMPARE(rig.client.lines().size(), 1);
