@@ -281,8 +281,11 @@ QString listNodes::getPathFortrNode(const char* fileName)
     CModule* module = GetModule();
     if (!module || !fileName)
         return QString();
-    return GetPathByFolderType(*module, module->CoreHandle(), FX_FOLDER_USER) + QStringLiteral("/") +
-        QString::fromLocal8Bit(fileName);
+    const QString folder = GetPathByFolderType(*module, module->CoreHandle(), FX_FOLDER_USER);
+    // No folder from the core: no file, rather than one at the root.
+    if (folder.isEmpty())
+        return QString();
+    return folder + QStringLiteral("/") + QString::fromLocal8Bit(fileName);
 }
 
 void listNodes::readFromFile()

@@ -30,7 +30,9 @@ public:
     bool GetProxyData(mwiProxyState* out);
     CListIndicator& priceSeries() { return m_priceSeries; }
 
-    int mode() const { return m_mode; }
+    int mode() const { return m_mode.load(); }
+    bool education() const { return m_education; }
+    void setEducation(int value) { m_education = value == 1; }
     bool isStopped() const { return m_stopped; }
     bool isMainWindowLoaded() const { return m_mainWindowLoaded; }
     int loadingState() const { return m_loadingState; }
@@ -76,7 +78,8 @@ private:
     bool m_multiUser = false;
     int m_defaultCandleShowType = 1;
     int m_competitionEvent = 0;
-    int m_mode = ModeNormal;
+    // Read by the worker thread at each login.
+    std::atomic<int> m_mode{ModeNormal};
     bool m_education = false;
     std::unique_ptr<CTransportObject> m_transport;
 

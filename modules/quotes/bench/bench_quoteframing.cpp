@@ -1,6 +1,7 @@
 // Lines per second through the quote client's line reader: 100,000 quote
 // lines of 60 bytes arriving in bursts of a given size, next to a plain copy
 // of the same bytes. The cost per line must not grow with the burst size.
+#include "modkit/module/module.h"
 #include "modules/quotes/transport/transportclient.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,12 @@
 #include <cstring>
 
 using namespace quotes;
+
+// The client base logs through the module object; none here.
+CModule* GetModule()
+{
+    return nullptr;
+}
 
 namespace {
 const int kLines = 100000;

@@ -240,3 +240,13 @@ int controlAnswer::count()
 }
 
 } // namespace quotes
+
+namespace quotes {
+
+int controlAnswer::first()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_count > 0 ? m_types[0] : 0;
+}
+
+} // namespace quotes

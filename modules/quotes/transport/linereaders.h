@@ -51,6 +51,8 @@ public:
     enum Type { Line = 1, Pair = 2, Elst = 4, Last = 5, History = 6 };
     void addWaitEvent(int type);
     int removeFirst(int type = 0);
+    // The oldest queued type without removing it; 0 when none.
+    int first();
     bool isPointState();
     void shiftDataLeft(int n);
     int count();

@@ -129,22 +129,22 @@ private slots:
     void messageToAnotherModuleGoesThroughTheCore()
     {
         int other = 0;
-        DeliveryObject::spostEvent(new quotes::CSendMessge(FXTR_4020, &other, 42));
+        DeliveryObject::spostEvent(new quotes::CSendMessge(FXTR_CHANGE_LIST_INSTRUMENT, &other, 42));
         runPosted();
-        QCOMPARE(core->Count(FXTR_4020), 1);
-        QCOMPARE(core->Last(FXTR_4020)->target, static_cast<void*>(&other));
-        QCOMPARE(core->Last(FXTR_4020)->wparam, FX_WPARAM(42));
+        QCOMPARE(core->Count(FXTR_CHANGE_LIST_INSTRUMENT), 1);
+        QCOMPARE(core->Last(FXTR_CHANGE_LIST_INSTRUMENT)->target, static_cast<void*>(&other));
+        QCOMPARE(core->Last(FXTR_CHANGE_LIST_INSTRUMENT)->wparam, FX_WPARAM(42));
     }
 
     void disabledDeliveryRunsNothing()
     {
         int other = 0;
         DeliveryObject::getInstance()->m_enabled = false;
-        DeliveryObject::spostEvent(new quotes::CSendMessge(FXTR_4020, &other, 0));
+        DeliveryObject::spostEvent(new quotes::CSendMessge(FXTR_CHANGE_LIST_INSTRUMENT, &other, 0));
         DeliveryObject::spostEvent(new quotes::ShowInStatusBarEvent(&indicator, true, QStringLiteral("x")));
         runPosted();
         DeliveryObject::getInstance()->m_enabled = true;
-        QCOMPARE(core->Count(FXTR_4020), 0);
+        QCOMPARE(core->Count(FXTR_CHANGE_LIST_INSTRUMENT), 0);
         QVERIFY(indicator.shown.isEmpty());
     }
 

@@ -1,0 +1,200 @@
+// The history client against a scripted quote server on the loopback: it
+// connects only while requests wait, sends each request block byte for
+// byte, and answers every requester with 4021.
+#include "modkit/net/deliveryobject.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/testing/fakecore.h"
+#include "modkit/testing/testenvironment.h"
+#include "modules/quotes/clients/historyclient.h"
+#include "modules/quotes/quotefeedmodule.h"
+#include "modules/quotes/tests/realtime/linescriptserver.h"
+#include "modules/quotes/transport/workingthread.h"
+
+#include <QtTest>
+
+#include <cstring>
+
+using namespace quotes;
+
+namespace {
+CQuoteFeedModule* g_module = nullptr;
+
+coreDataRequest request(char letter, int count, int32_t from, int32_t to, int32_t tag = 0)
+{
+    coreDataRequest out;
+    std::memset(&out, 0, sizeof(out));
+    const char name[] = "EUR";
+    for (int i = 0; name[i]; ++i)
+        out.instrument.name[i] = static_cast<unsigned short>(name[i]);
+    std::strcpy(out.instrument.symbol, "Middle");
+    out.instrument.period.letter = letter;
+    out.instrument.period.count = count;
+    out.from = from;
+    out.to = to;
+    out.tag = tag;
+    return out;
+}
+
+SessionTimings quick()
+{
+    SessionTimings timings;
+    timings.dataTimeoutMs = 0;
+    timings.keepAliveMs = 0;
+    timings.returnToFirstMs = 0;
+    timings.connectTimeoutMs = 2000;
+    timings.proxyConnectTimeoutMs = 2000;
+    timings.retryDelayMs = 50;
+    return timings;
+}
+
+const QByteArray kLogin = "USER anonymous 957\r\nOPT\r\nkeepalive=1200\r\n.\r\nLIST\r\nINT EUR\r\n";
+// Tuesday 15 December 2026, 10:00 and 12:00 UTC.
+const int32_t kFrom = 1797328800;
+const int32_t kTo = 1797336000;
+} // namespace
+
+CModule* GetModule()
+{
+    return g_module;
+}
+
+class TestHistoryClient : public QObject
+{
+    Q_OBJECT
+
+    fxtest::TestEnvironment* env = nullptr;
+    fxtest::CFakeCore* core = nullptr;
+    CQuoteFeedModule* module = nullptr;
+    QList<QPair<void*, fxtrAnswerDataRequest>> answers;
+    QList<QByteArray> points;
+    int stubHandle = 0;
+    int series = 0;
+
+private slots:
+    void init()
+    {
+        env = new fxtest::TestEnvironment();
+        core = new fxtest::CFakeCore();
+        module = new CQuoteFeedModule();
+        g_module = module;
+        core->Attach(*module);
+        answers.clear();
+        points.clear();
+        core->Answer(FXTR_ANSWER_DATA_REQUEST, [this](void*, FX_WPARAM wparam, FX_LPARAM lparam) {
+            const auto* answer = reinterpret_cast<const fxtrAnswerDataRequest*>(lparam);
+            answers << qMakePair(reinterpret_cast<void*>(wparam), *answer);
+            points << QByteArray(static_cast<const char*>(answer->points), answer->count * int(sizeof(fxtrCandle)));
+            return 0;
+        });
+        DeliveryObject::getInstance()->m_enabled = true;
+    }
+
+    void cleanup()
+    {
+        QCoreApplication::sendPostedEvents(DeliveryObject::getInstance(), WorkEvent::Type);
+        g_module = nullptr;
+        delete module;
+        delete core;
+        delete env;
+    }
+
+    void requestWhileIdleOpensTheConnection()
+    {
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        server.historyLines = "EUR M M5 12:05:00 15/12/2026 1.1 1.3 1.0 1.2 10\r\n"
+                              "EUR M M5 12:10:00 15/12/2026 1.2 1.4 1.1 1.3 11\r\n";
+        RemoteSession session(quick());
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        HistoryClient client(module, session);
+        client.setCredentials("anonymous", "957");
+        ThreadTimings fast;
+        fast.idlePauseMs = 10;
+        fast.busyWaitMs = 10;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+        // Nothing to ask: the connection is closed as soon as it is up.
+        QTRY_COMPARE(session.state(), RemoteSession::Deactivated);
+        const int before = server.sockets.size();
+
+        const coreDataRequest asked = request('I', 5, kFrom, kTo, 42);
+        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
+        client.addJobForHist(&requester, &asked);
+        QTRY_COMPARE(server.sockets.size(), before + 1);
+        QTRY_COMPARE(server.received.last(),
+                     kLogin + "HIST\r\nEUR M M5 10:00:00 15/12/2026 12:00:00 15/12/2026\r\n.\r\n");
+        QTRY_COMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().first, static_cast<void*>(&series));
+        QCOMPARE(answers.first().second.count, 2);
+        QCOMPARE(answers.first().second.tag, 42);
+        const auto* candles = reinterpret_cast<const fxtrCandle*>(points.first().constData());
+        QCOMPARE(candles[1].high, 1.4f);
+        QCOMPARE(candles[1].volume, 11.0f);
+        QTRY_COMPARE(session.state(), RemoteSession::Deactivated);
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+    }
+
+    void mergingRequests()
+    {
+        RemoteSession session(quick());
+        HistoryClient client(module, session);
+        int other = 0;
+        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
+        const CORE_OBJECT_SYSTEM another = {&stubHandle, &other};
+        const coreDataRequest a = request('I', 5, 100, 200);
+        const coreDataRequest b = request('I', 5, 150, 300);
+        const coreDataRequest c = request('I', 5, 400, 500);
+        const coreDataRequest otherSeries = request('I', 60, 150, 300);
+        client.addJobForHist(&requester, &a);
+        client.addJobForHist(&requester, &b);
+        QCOMPARE(client.countJobs(), 1);
+        client.addJobForHist(&requester, &c);
+        QCOMPARE(client.countJobs(), 2);
+        // Another requester, or another series of the same requester, never merges.
+        client.addJobForHist(&another, &b);
+        client.addJobForHist(&requester, &otherSeries);
+        QCOMPARE(client.countJobs(), 4);
+        // Dropped jobs are answered, empty.
+        client.clearJobs();
+        QCOMPARE(client.countJobs(), 0);
+        QCoreApplication::sendPostedEvents(DeliveryObject::getInstance(), WorkEvent::Type);
+        QCOMPARE(answers.size(), 4);
+        QCOMPARE(answers.first().second.count, 0);
+    }
+
+    // One answer line belongs to the options block; the list that follows a
+    // "BAD" there is still read.
+    void listReadAfterRefusedOptions()
+    {
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\nJPY MB Yen Middle 3\r\n";
+        RemoteSession session(quick());
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        HistoryClient client(module, session);
+        client.setCredentials("anonymous", "957");
+        ThreadTimings fast;
+        fast.idlePauseMs = 10;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        server.optAnswer = "BAD unknown option\r\n";
+        const coreDataRequest asked = request('I', 5, kFrom, kTo);
+        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
+        client.addJobForHist(&requester, &asked);
+        client.prepareStartConnection();
+        worker.startWork();
+        QTRY_VERIFY(server.received.value(0).startsWith(kLogin));
+        QCOMPARE(client.nodes().count(), 3);
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+    }
+};
+
+QTEST_MAIN(TestHistoryClient)
+#include "tst_historyclient.moc"

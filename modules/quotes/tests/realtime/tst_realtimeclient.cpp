@@ -1,0 +1,324 @@
+// The real-time client against a scripted quote server on the loopback:
+// the whole conversation byte for byte, the deliveries its subscribers get
+// on the GUI thread, a dropped connection, and tick history on the channel.
+#include "modkit/records/coremessages.h"
+#include "modkit/testing/fakecore.h"
+#include "modkit/testing/testenvironment.h"
+#include "modules/quotes/clients/realtimeclient.h"
+#include "modules/quotes/quotefeedmodule.h"
+#include "modules/quotes/tests/realtime/linescriptserver.h"
+#include "modules/quotes/transport/workingthread.h"
+
+#include <QtTest>
+
+#include <cstring>
+
+using namespace quotes;
+
+namespace {
+CQuoteFeedModule* g_module = nullptr;
+
+coreNameInstrument identity(const char* name, char letter, int count)
+{
+    coreNameInstrument out;
+    std::memset(&out, 0, sizeof(out));
+    for (int i = 0; name[i]; ++i)
+        out.name[i] = static_cast<unsigned short>(name[i]);
+    std::strcpy(out.symbol, "Middle");
+    out.period.letter = letter;
+    out.period.count = count;
+    return out;
+}
+
+struct Delivery
+{
+    void* target;
+    int message;
+    void* object;
+    QByteArray record;
+};
+
+SessionTimings quick()
+{
+    SessionTimings timings;
+    timings.dataTimeoutMs = 0;
+    timings.keepAliveMs = 0;
+    timings.returnToFirstMs = 0;
+    timings.connectTimeoutMs = 2000;
+    timings.proxyConnectTimeoutMs = 2000;
+    timings.retryDelayMs = 50;
+    return timings;
+}
+
+const QByteArray kLogin = "USER anonymous 957\r\nLIST\r\nOPT\r\nprotocol-version=0.6\r\n.\r\n";
+} // namespace
+
+CModule* GetModule()
+{
+    return g_module;
+}
+
+class TestRealTimeClient : public QObject
+{
+    Q_OBJECT
+
+    fxtest::TestEnvironment* env = nullptr;
+    fxtest::CFakeCore* core = nullptr;
+    CQuoteFeedModule* module = nullptr;
+    QList<Delivery> deliveries;
+    int stubHandle = 0; // the subscriber module's interface handle
+    int listObject = 0;
+    int minuteObject = 0;
+    int dayObject = 0;
+
+    void record(int message, size_t size)
+    {
+        core->Answer(message, [this, message, size](void* target, FX_WPARAM wparam, FX_LPARAM lparam) {
+            QByteArray bytes;
+            if (lparam && size)
+                bytes = QByteArray(reinterpret_cast<const char*>(lparam), int(size));
+            deliveries << Delivery{target, message, reinterpret_cast<void*>(wparam), bytes};
+            return 0;
+        });
+    }
+
+    QList<Delivery> to(void* object, int message) const
+    {
+        QList<Delivery> out;
+        for (const Delivery& d : deliveries)
+            if (d.object == object && d.message == message && d.target == &stubHandle)
+                out << d;
+        return out;
+    }
+
+    CORE_OBJECT_SYSTEM subscriber(int* object) { return CORE_OBJECT_SYSTEM{&stubHandle, object}; }
+
+    static int32_t lost(const Delivery& d)
+    {
+        return reinterpret_cast<const coreStateConnect*>(d.record.constData())->lost;
+    }
+
+private slots:
+    void init()
+    {
+        env = new fxtest::TestEnvironment();
+        core = new fxtest::CFakeCore();
+        module = new CQuoteFeedModule();
+        g_module = module;
+        core->Attach(*module);
+        deliveries.clear();
+        record(FXTR_UPDATE_QUOTE, sizeof(fxtrUpdateQuote));
+        record(CORE_CHANGE_CONNECT, sizeof(coreStateConnect));
+        record(FXTR_CHANGE_LIST_INSTRUMENT, 0);
+        record(FXTR_ANSWER_DATA_REQUEST, sizeof(fxtrAnswerDataRequest));
+        DeliveryObject::getInstance()->m_enabled = true;
+    }
+
+    void cleanup()
+    {
+        QCoreApplication::sendPostedEvents(DeliveryObject::getInstance(), WorkEvent::Type);
+        g_module = nullptr;
+        delete module;
+        delete core;
+        delete env;
+    }
+
+    void conversation()
+    {
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\nJPY BA Yen Bid 3\r\nCHF Bm Franc Middle 4\r\n";
+        server.elstLines = "EUR M D 00:00:00 15/12/2026 1.2 1.3 1.1 1.25 0 10:00:00 15/12/2026 "
+                           "11:00:00 15/12/2026\r\n";
+
+        RemoteSession session(quick());
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        RealTimeClient client(module, session, QString(), nullptr);
+        client.setCredentials("anonymous", "957");
+        const coreNameInstrument minutes = identity("EUR", 'I', 5);
+        const coreNameInstrument days = identity("EUR", 'D', 0);
+        CORE_OBJECT_SYSTEM list = subscriber(&listObject);
+        CORE_OBJECT_SYSTEM minute = subscriber(&minuteObject);
+        CORE_OBJECT_SYSTEM day = subscriber(&dayObject);
+        client.SubscribeSymbolList(&list);
+        client.SubscribeSymbolList(&list);
+        client.SubscribeSymbolData(&minute, &minutes);
+        client.SubscribeSymbolData(&day, &days);
+
+        ThreadTimings fast;
+        fast.idlePauseMs = 10;
+        fast.busyWaitMs = 10;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+
+        const QByteArray subscribeAll = "STOP\r\nREQU\r\nEUR M\r\n.\r\nELST\r\nLAST\r\nSTAR\r\n";
+        QTRY_COMPARE(server.received.value(0), kLogin + subscribeAll);
+        QCOMPARE(client.protocolVersion().value(), version::packTwoDigit(0, 6));
+        // Only instruments with a middle quote are listed: B and A alone are not.
+        QCOMPARE(client.nodes().count(), 2);
+        QTRY_COMPARE(to(&listObject, FXTR_CHANGE_LIST_INSTRUMENT).size(), 1);
+        QTRY_COMPARE(to(&minuteObject, CORE_CHANGE_CONNECT).size(), 2);
+        QCOMPARE(lost(to(&minuteObject, CORE_CHANGE_CONNECT).last()), 0);
+        QTRY_COMPARE(to(&dayObject, CORE_CHANGE_CONNECT).size(), 2);
+        fxtrElstData elst = {};
+        QTRY_COMPARE(client.nodes().getElstData("EUR", 'M', elst) == 0 && elst.dayStart != 0, true);
+        QCOMPARE(elst.high, 1.3f);
+
+        // One streamed quote: both periods of the instrument change.
+        server.push("EUR M 12:03:20 15/12/2026 1,2345 3\r\n");
+        QTRY_COMPARE(to(&minuteObject, FXTR_UPDATE_QUOTE).size(), 1);
+        QTRY_COMPARE(to(&dayObject, FXTR_UPDATE_QUOTE).size(), 1);
+        const auto* minuteQuote =
+            reinterpret_cast<const fxtrUpdateQuote*>(to(&minuteObject, FXTR_UPDATE_QUOTE).first().record.constData());
+        QCOMPARE(minuteQuote->candle.open, 1.2345f);
+        QCOMPARE(minuteQuote->candle.volume, 3.0f);
+        QCOMPARE(QDateTime::fromSecsSinceEpoch(minuteQuote->candle.time, Qt::UTC).time(), QTime(12, 5, 0));
+        QCOMPARE(minuteQuote->instrument.period.count, 5);
+        const auto* dayQuote =
+            reinterpret_cast<const fxtrUpdateQuote*>(to(&dayObject, FXTR_UPDATE_QUOTE).first().record.constData());
+        QCOMPARE(dayQuote->instrument.period.letter, 'D');
+        QCOMPARE(QDateTime::fromSecsSinceEpoch(dayQuote->candle.time, Qt::UTC).time(), QTime(0, 0, 0));
+
+        // The server goes away: every subscriber hears that data stopped, and
+        // the next login subscribes the instrument again.
+        server.dropLast();
+        QTRY_COMPARE(to(&minuteObject, CORE_CHANGE_CONNECT).size(), 3);
+        QCOMPARE(lost(to(&minuteObject, CORE_CHANGE_CONNECT).last()), 1);
+        QTRY_COMPARE(server.received.value(1), kLogin + subscribeAll);
+        QTRY_COMPARE(to(&listObject, FXTR_CHANGE_LIST_INSTRUMENT).size(), 2);
+        QTRY_COMPARE(lost(to(&minuteObject, CORE_CHANGE_CONNECT).last()), 0);
+
+        // A subscriber that leaves hears nothing more, even of quotes queued for it.
+        server.push("EUR M 12:04:00 15/12/2026 1.2350 1\r\n");
+        client.UnSubscribeSymbolData(&minute, &minutes);
+        QTRY_COMPARE(to(&dayObject, FXTR_UPDATE_QUOTE).size(), 2);
+        QCOMPARE(to(&minuteObject, FXTR_UPDATE_QUOTE).size(), 1);
+
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+    }
+
+    void versionSettledByTheListAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("OK: 0.6") << QByteArray("OK\r\n") << version::packTwoDigit(0, 6)
+                                 << QByteArray("STOP\r\nREQU\r\n.\r\nELST\r\nLAST\r\nSTAR\r\n");
+        QTest::newRow("BAD: 0.5, list still read") << QByteArray("BAD unknown\r\n") << version::packTwoDigit(0, 5)
+                                                   << QByteArray("STOP\r\nREQU\r\n.\r\nLAST\r\nSTAR\r\n");
+    }
+
+    void versionSettledByTheListAnswer()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, version);
+        QFETCH(QByteArray, after);
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listAnswer = answer;
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        RemoteSession session(quick());
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        RealTimeClient client(module, session, QString(), nullptr);
+        client.setCredentials("anonymous", "957");
+        ThreadTimings fast;
+        fast.idlePauseMs = 10;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+        QTRY_COMPARE(server.received.value(0), kLogin + after);
+        QCOMPARE(client.protocolVersion().value(), version);
+        QCOMPARE(client.nodes().count(), 1);
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+    }
+
+    // A login that would add words or a command to the USER line is never sent.
+    void unsafeLoginRefused_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("blank in login") << "any one"
+                                        << "957";
+        QTest::newRow("line end in password") << "anonymous"
+                                              << "957\r\nLIST";
+        QTest::newRow("empty") << ""
+                               << "957";
+    }
+
+    void unsafeLoginRefused()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        RemoteSession session(quick());
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        RealTimeClient client(module, session, QString(), nullptr);
+        client.setCredentials(login, password);
+        ThreadTimings fast;
+        fast.idlePauseMs = 10;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+        QTRY_VERIFY(server.sockets.size() >= 2); // refused, and tried again
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+        for (const QByteArray& bytes : server.received)
+            QVERIFY(!bytes.contains("USER"));
+    }
+
+    void tickHistoryOnTheChannel()
+    {
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        server.historyLines = "EUR M 12:00:01 15/12/2026 1.25 2\r\nEUR M 12:00:02 15/12/2026 1.26 1\r\n";
+        RemoteSession session(quick());
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        RealTimeClient client(module, session, QString(), nullptr);
+        client.setCredentials("anonymous", "957");
+        ThreadTimings fast;
+        fast.idlePauseMs = 10;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+        const QByteArray subscribeAll = "STOP\r\nREQU\r\n.\r\nELST\r\nLAST\r\nSTAR\r\n";
+        QTRY_COMPARE(server.received.value(0), kLogin + subscribeAll);
+
+        coreDataRequest request;
+        std::memset(&request, 0, sizeof(request));
+        request.instrument = identity("EUR", 'I', 0);
+        request.count = 1000;
+        request.tag = 7;
+        int first = 0;
+        int second = 0;
+        CORE_OBJECT_SYSTEM one = subscriber(&first);
+        CORE_OBJECT_SYSTEM two = subscriber(&second);
+        client.addJobForHist(&one, &request);
+        // A second requester of the same ticks is answered by the same job.
+        client.addJobForHist(&two, &request);
+        QTRY_COMPARE(server.received.value(0), kLogin + subscribeAll + "STOP\r\nHISN\r\nEUR M 1000\r\n.\r\nSTAR\r\n");
+        QTRY_COMPARE(to(&first, FXTR_ANSWER_DATA_REQUEST).size(), 1);
+        QCOMPARE(to(&second, FXTR_ANSWER_DATA_REQUEST).size(), 1);
+        const auto* answer = reinterpret_cast<const fxtrAnswerDataRequest*>(
+            to(&first, FXTR_ANSWER_DATA_REQUEST).first().record.constData());
+        QCOMPARE(answer->count, 2);
+        QCOMPARE(answer->tag, 7);
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+    }
+};
+
+QTEST_MAIN(TestRealTimeClient)
+#include "tst_realtimeclient.moc"

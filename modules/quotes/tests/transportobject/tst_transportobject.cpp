@@ -1,0 +1,271 @@
+// The transport object inside the module, against a scripted core and quote
+// servers on the loopback: transport.cfg and its defaults, the instrument
+// cache across a restart, and the server sets of the game-mode events.
+#include "modkit/net/deliveryobject.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/transportconfig.h"
+#include "modkit/testing/fakecore.h"
+#include "modkit/testing/loopbackpeer.h"
+#include "modkit/testing/testenvironment.h"
+#include "modules/quotes/quotefeedmodule.h"
+#include "modules/quotes/tests/realtime/linescriptserver.h"
+#include "modules/quotes/transportobject.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+CQuoteFeedModule* g_module = nullptr;
+
+quotes::SessionTimings quick()
+{
+    quotes::SessionTimings timings;
+    timings.dataTimeoutMs = 0;
+    timings.keepAliveMs = 0;
+    timings.returnToFirstMs = 0;
+    timings.connectTimeoutMs = 2000;
+    timings.proxyConnectTimeoutMs = 2000;
+    timings.retryDelayMs = 50;
+    return timings;
+}
+
+void writeConfig(const QString& path, int rtPort, int htPort)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[Address FxV1]\nPort RT First=%1\nPort RT Second=%1\nPort HT First=%2\n"
+                              "Port HT Second=%2\nAddress RT First=127.0.0.1\nAddress RT Second=127.0.0.1\n"
+                              "Address HT First=127.0.0.1\nAddress HT Second=127.0.0.1\n"
+                              "[Login]\nName=trader\nPassword=secret\n")
+                   .arg(rtPort)
+                   .arg(htPort)
+                   .toLatin1());
+}
+
+void fillServers(TransportConfig& config, int rtPort, int htPort)
+{
+    std::memset(&config, 0, sizeof(config));
+    config.portRtFirst = config.portRtSecond = rtPort;
+    config.portHtFirst = config.portHtSecond = htPort;
+    std::strcpy(config.addressRtFirst, "127.0.0.1");
+    std::strcpy(config.addressRtSecond, "127.0.0.1");
+    std::strcpy(config.addressHtFirst, "127.0.0.1");
+    std::strcpy(config.addressHtSecond, "127.0.0.1");
+}
+} // namespace
+
+CModule* GetModule()
+{
+    return g_module;
+}
+
+class TestTransportObject : public QObject
+{
+    Q_OBJECT
+
+    fxtest::TestEnvironment* env = nullptr;
+    QTemporaryDir* dir = nullptr;
+    fxtest::CFakeCore* core = nullptr;
+    CQuoteFeedModule* module = nullptr;
+    int online = 1;
+
+    void startModule()
+    {
+        core = new fxtest::CFakeCore();
+        module = new CQuoteFeedModule();
+        g_module = module;
+        static int mainWindowHandle = 0;
+        core->Answer(CORE_GET_INTERFACE, [](void*, FX_WPARAM wparam, FX_LPARAM) {
+            auto* key = reinterpret_cast<coreNameInterface*>(wparam);
+            if (std::strcmp(key->type, "MAINWINDOW") == 0 && key->pointer)
+                *static_cast<void**>(key->pointer) = &mainWindowHandle;
+            return 0;
+        });
+        core->Answer(CORE_REGISTER_INTERFACE, [](void*, FX_WPARAM wparam, FX_LPARAM) {
+            static int handle = 0;
+            reinterpret_cast<coreNameInterface*>(wparam)->pointer = &handle;
+            return 0;
+        });
+        core->Answer(MWI_GET_STATE_CONNECT, [this](void*, FX_WPARAM wparam, FX_LPARAM) {
+            *reinterpret_cast<int32_t*>(wparam) = online;
+            return 0;
+        });
+        core->Attach(*module);
+        module->ReceiveMessageWrap(nullptr, CORE_CREATE_INTERFACE, 0, 0);
+        module->ReceiveMessageWrap(nullptr, CORE_START_MODULE, 0, 0);
+    }
+
+    void stopModule()
+    {
+        if (module)
+            module->ReceiveMessageWrap(nullptr, CORE_STOP_MODULE, 0, 0);
+        g_module = nullptr;
+        delete module;
+        delete core;
+        module = nullptr;
+        core = nullptr;
+    }
+
+    int instrumentCount()
+    {
+        int32_t count = -1;
+        module->ReceiveMessageWrap(module->OwnInterface(), FXTR_GET_COUNT_INSTRUMENT,
+                                   reinterpret_cast<FX_WPARAM>(&count), 0);
+        return count;
+    }
+
+    int gameEvent(int code, TransportConfig* config)
+    {
+        FXEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.receiver = module->OwnInterface();
+        event.receiverObject = module->gameModeObject();
+        event.code = code;
+        event.payload = config;
+        return module->ReceiveMessageWrap(module->OwnInterface(), CORE_RECIVE_EVENT,
+                                          reinterpret_cast<FX_WPARAM>(&event), 0);
+    }
+
+    CTransportObject::Options options(const QString& config)
+    {
+        CTransportObject::Options out;
+        out.realTime = quick();
+        out.history = quick();
+        out.thread.idlePauseMs = 10;
+        out.thread.busyWaitMs = 10;
+        out.configFile = config;
+        out.cacheFile = dir->filePath("trNode.dat");
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        env = new fxtest::TestEnvironment();
+        dir = new QTemporaryDir();
+        online = 1;
+    }
+
+    void cleanup()
+    {
+        stopModule();
+        CTransportObject::setDefaultOptions(CTransportObject::Options());
+        delete dir;
+        delete env;
+    }
+
+    // The built-in login is written for the user to see and change; the
+    // built-in password stays a default and never lands in the file.
+    void defaultsWrittenWithoutThePassword()
+    {
+        const QString path = dir->filePath("transport.cfg");
+        CTransportObject::setDefaultOptions(options(path));
+        startModule();
+        QCOMPARE(module->GetLogin(), QStringLiteral("anonymous"));
+        QCOMPARE(module->GetPassword(), QStringLiteral("957"));
+        QSettings written(path, QSettings::IniFormat);
+        QCOMPARE(written.value("Address FxV1/Port RT First").toInt(), 2020);
+        QCOMPARE(written.value("Address FxV1/Port HT First").toInt(), 2022);
+        QCOMPARE(written.value("Login/Name").toString(), QStringLiteral("anonymous"));
+        QVERIFY(!written.contains("Login/Password"));
+        QCOMPARE(written.value("EDUCATION/Enable").toInt(), 0);
+    }
+
+    void cacheAnswersAfterARestartWithTheServerDown()
+    {
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\nJPY M Yen Middle 3\r\nCHF M Franc Middle 4\r\n";
+        RefusedPort history;
+        const QString path = dir->filePath("transport.cfg");
+        writeConfig(path, server.port(), history.port());
+        CTransportObject::setDefaultOptions(options(path));
+        startModule();
+        QCOMPARE(instrumentCount(), 0);
+        module->ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISLOADING, 0, 0);
+        QTRY_COMPARE(instrumentCount(), 3);
+        QVERIFY(server.received.value(0).startsWith("USER trader secret\r\n"));
+        stopModule();
+        QVERIFY(QFile::exists(dir->filePath("trNode.dat")));
+
+        RefusedPort down;
+        writeConfig(path, down.port(), history.port());
+        startModule();
+        module->ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISLOADING, 0, 0);
+        QCOMPARE(instrumentCount(), 3);
+    }
+
+    void gameModeServers()
+    {
+        LineScriptServer real;
+        LineScriptServer game;
+        QVERIFY(real.listen());
+        QVERIFY(game.listen());
+        real.listLines = game.listLines = "EUR M Euro Middle 5\r\n";
+        RefusedPort history;
+        const QString path = dir->filePath("transport.cfg");
+        writeConfig(path, real.port(), history.port());
+        CTransportObject::setDefaultOptions(options(path));
+        startModule();
+        module->ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISLOADING, 0, 0);
+        QTRY_COMPARE(real.sockets.size(), 1);
+
+        TransportConfig config;
+        fillServers(config, game.port(), history.port());
+        QCOMPARE(gameEvent(1001, &config), 0);
+        QCOMPARE(core->Count(CORE_REINIT_CONNECTION), 1);
+        QCOMPARE(module->mode(), int(CQuoteFeedModule::ModeGame));
+        QTRY_VERIFY(game.received.value(0).startsWith("USER trader secret\r\nLIST\r\n"));
+        QCOMPARE(real.sockets.size(), 1);
+
+        fillServers(config, real.port(), history.port());
+        QCOMPARE(gameEvent(1002, &config), 0);
+        QCOMPARE(core->Count(CORE_REINIT_CONNECTION), 2);
+        QTRY_COMPARE(real.sockets.size(), 2);
+        QTRY_VERIFY(real.received.value(1).startsWith("USER trader secret\r\nLIST\r\n"));
+    }
+
+    void competitionLogin()
+    {
+        const QString path = dir->filePath("transport.cfg");
+        writeConfig(path, 1, 1);
+        CTransportObject::setDefaultOptions(options(path));
+        startModule();
+        TransportConfig config;
+        RefusedPort refused;
+        fillServers(config, refused.port(), refused.port());
+        FXEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.receiverObject = module->competitionModeObject();
+        event.code = 2001;
+        event.payload = &config;
+        module->ReceiveMessageWrap(module->OwnInterface(), CORE_RECIVE_EVENT, reinterpret_cast<FX_WPARAM>(&event), 0);
+        QCOMPARE(module->GetLogin(), QStringLiteral("wk"));
+        QCOMPARE(module->GetPassword(), QStringLiteral("secret"));
+    }
+
+    void tickRequestInCompetitionStartsLastFriday_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDateTime>("friday");
+        QTest::newRow("Wednesday") << QDateTime(QDate(2026, 12, 16), QTime(9, 0), Qt::UTC)
+                                   << QDateTime(QDate(2026, 12, 11), QTime(21, 5), Qt::UTC);
+        QTest::newRow("Friday morning") << QDateTime(QDate(2026, 12, 18), QTime(10, 0), Qt::UTC)
+                                        << QDateTime(QDate(2026, 12, 18), QTime(21, 5), Qt::UTC);
+        QTest::newRow("Sunday") << QDateTime(QDate(2026, 12, 20), QTime(23, 0), Qt::UTC)
+                                << QDateTime(QDate(2026, 12, 18), QTime(21, 5), Qt::UTC);
+    }
+
+    void tickRequestInCompetitionStartsLastFriday()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, friday);
+        QCOMPARE(CTransportObject::CreateFriday(now.toSecsSinceEpoch()), time_t(friday.toSecsSinceEpoch()));
+    }
+};
+
+QTEST_MAIN(TestTransportObject)
+#include "tst_transportobject.moc"
