@@ -1,15 +1,21 @@
 #include "modules/quotes/transportobject.h"
 
+#include "modkit/module/interfacekey.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/dealingrecords.h"
 #include "modkit/settings/inifiles.h"
 #include "modkit/ui/desktophelpers.h"
+#include "modules/dealing/protocol/options.h"
 #include "modules/quotes/quotefeedmodule.h"
 #include "modules/quotes/transport/quoteexceptions.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QTextCodec>
 #include <QThread>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 
@@ -21,6 +27,13 @@ const char kRtFirst[] = "127.0.0.1";
 const char kRtSecond[] = "localhost";
 const char kHtFirst[] = "127.0.0.1";
 const char kHtSecond[] = "localhost";
+// The partner's servers have defaults of their own.
+const char kPartnerRtFirst[] = "127.0.0.2";
+const char kPartnerRtSecond[] = "127.0.0.3";
+const char kPartnerHtFirst[] = "127.0.0.2";
+const char kPartnerHtSecond[] = "127.0.0.3";
+// A dealing module answering more accounts than this is not believed.
+const int kMaxAccounts = 1024;
 const char kDefaultLogin[] = "anonymous";
 const char kCompetitionLogin[] = "wk";
 const char kDefaultPassword[] = "957";
@@ -123,7 +136,7 @@ CTransportObject::~CTransportObject()
     m_thread.unregisterClient(m_history.get());
 }
 
-bool CTransportObject::loadAddress(const char* section, TransportConfig& config)
+bool CTransportObject::loadAddress(const char* section, TransportConfig& config, bool partner)
 {
     std::unique_ptr<inifiles> file;
     if (!m_configPath.isEmpty())
@@ -132,10 +145,14 @@ bool CTransportObject::loadAddress(const char* section, TransportConfig& config)
     config.portRtSecond = readInteger(file.get(), section, "Port RT Second", 2020);
     config.portHtFirst = readInteger(file.get(), section, "Port HT First", 2022);
     config.portHtSecond = readInteger(file.get(), section, "Port HT Second", 2022);
-    copyHost(config.addressRtFirst, readText(file.get(), section, "Address RT First", kRtFirst, true));
-    copyHost(config.addressRtSecond, readText(file.get(), section, "Address RT Second", kRtSecond, true));
-    copyHost(config.addressHtFirst, readText(file.get(), section, "Address HT First", kHtFirst, true));
-    copyHost(config.addressHtSecond, readText(file.get(), section, "Address HT Second", kHtSecond, true));
+    copyHost(config.addressRtFirst,
+             readText(file.get(), section, "Address RT First", partner ? kPartnerRtFirst : kRtFirst, true));
+    copyHost(config.addressRtSecond,
+             readText(file.get(), section, "Address RT Second", partner ? kPartnerRtSecond : kRtSecond, true));
+    copyHost(config.addressHtFirst,
+             readText(file.get(), section, "Address HT First", partner ? kPartnerHtFirst : kHtFirst, true));
+    copyHost(config.addressHtSecond,
+             readText(file.get(), section, "Address HT Second", partner ? kPartnerHtSecond : kHtSecond, true));
     return true;
 }
 
@@ -221,6 +238,91 @@ void CTransportObject::ReInitConnection(const TransportConfig* config, bool noti
     setCurrentConfig(config);
     setupServers();
     startWork();
+}
+
+void CTransportObject::Init()
+{
+    if (!m_owner || !m_owner->SendCallback())
+        return;
+    FX_MESSAGE_CALLBACK send = m_owner->SendCallback();
+    coreNameInterface key = fx::MakeInterfaceKey("DEALING", "TOLMAR", "");
+    send(m_owner->CoreHandle(), CORE_GET_COUNT_INTERFACE, reinterpret_cast<FX_WPARAM>(&key), 0);
+    const int count = int(key.word);
+    if (count <= 0 || count > kMaxAccounts)
+        return;
+    std::vector<void*> handles(size_t(count), nullptr);
+    key = fx::MakeInterfaceKey("DEALING", "TOLMAR", "");
+    key.word = count;
+    key.pointer = handles.data();
+    send(m_owner->CoreHandle(), CORE_GET_INTERFACE, reinterpret_cast<FX_WPARAM>(&key), 0);
+    const int found = std::min(int(key.word), count);
+    for (int i = 0; i < found; ++i)
+        if (handles[size_t(i)])
+            m_dealing.push_back(handles[size_t(i)]);
+}
+
+bool CTransportObject::ExistPelmor(QString& login)
+{
+    if (!m_owner || !m_owner->SendCallback())
+        return false;
+    FX_MESSAGE_CALLBACK send = m_owner->SendCallback();
+    for (void* dealing : m_dealing) {
+        fxCountIds ids = {0, 0};
+        send(dealing, FXD_GET_COUNT_ACCOUNT, reinterpret_cast<FX_WPARAM>(&ids), 0);
+        if (ids.total <= 0 || ids.total > kMaxAccounts)
+            continue;
+        std::vector<fxdDealAccount> accounts(size_t(ids.total));
+        std::memset(accounts.data(), 0, accounts.size() * sizeof(fxdDealAccount));
+        fxdListDealAccount list = {ids.total, accounts.data()};
+        send(dealing, FXD_GET_LIST_ACCOUNT, reinterpret_cast<FX_WPARAM>(&list), 0);
+        const int answered = std::max(0, std::min(list.count, ids.total));
+        for (int i = 0; i < answered; ++i) {
+            const fxdDealAccount& account = accounts[size_t(i)];
+            const int optionBytes = std::max(0, std::min(int(account.optionCount), int(sizeof(account.options))));
+            if (!options::Client(account.options, optionBytes).GetOption(1))
+                continue;
+            const QString name =
+                QString::fromLocal8Bit(account.login, int(strnlen(account.login, sizeof(account.login)))).toUpper();
+            if (QTextCodec* koi8 = QTextCodec::codecForName("KOI8-R"))
+                login = QString::fromLatin1(koi8->fromUnicode(name));
+            else
+                login = name;
+            return true;
+        }
+    }
+    return false;
+}
+
+int CTransportObject::checkConnectionType()
+{
+    QString login;
+    if (!ExistPelmor(login)) {
+        if (m_tariff == 1) {
+            m_tariff = 0;
+            std::unique_ptr<TransportConfig> saved = std::move(m_saved);
+            ReInitConnection(saved.get(), false);
+        }
+        return 0;
+    }
+    if (m_tariff == 1)
+        return 0;
+    m_generator.setLogin(login);
+    m_tariff = 1;
+    auto partner = std::make_unique<TransportConfig>();
+    std::memset(partner.get(), 0, sizeof(TransportConfig));
+    loadAddress("Address PelmorFxV1", *partner, true);
+    if (!m_config) {
+        auto current = std::make_unique<TransportConfig>();
+        std::memset(current.get(), 0, sizeof(TransportConfig));
+        loadAddress("Address FxV1", *current);
+        setCurrentConfig(current.get());
+    }
+    m_saved = std::make_unique<TransportConfig>(*m_config);
+    // The partner's servers replace those of whatever set is in force.
+    auto mixed = std::make_unique<TransportConfig>(*m_config);
+    std::memcpy(mixed.get(), partner.get(), offsetof(TransportConfig, news));
+    ReInitConnection(mixed.get(), false);
+    return 0;
 }
 
 void CTransportObject::setProxyParams(const mwiProxyState& proxy)

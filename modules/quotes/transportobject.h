@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class CQuoteFeedModule;
 
@@ -48,14 +49,16 @@ public:
     QString GetPassword() const;
     void ReInitConnection(const TransportConfig* config, bool notify);
     void setCurrentConfig(const TransportConfig* config);
-    int checkConnectionType() { return 0; }
+    // Applies or leaves the partner tariff after a dealing account came or went.
+    int checkConnectionType();
     void setProxyParams(const mwiProxyState& proxy);
     void StartSocketConnect();
     void StopSocketConnect();
     void startWork();
     void stopWork();
     void startMainWindow();
-    void Init() {}
+    // Collects the dealing interfaces the partner tariff asks.
+    void Init();
     void changeDesktop(int state);
     int ReceiveInterfaceMessage(int message, FX_WPARAM wparam, FX_LPARAM lparam);
     int GetPrecis(const coreNameInstrument* identity, int32_t* digits);
@@ -81,7 +84,9 @@ public:
 
 private:
     void addRemoteServers(const TransportConfig& config);
-    bool loadAddress(const char* section, TransportConfig& config);
+    bool loadAddress(const char* section, TransportConfig& config, bool partner = false);
+    // The upper-cased name of the first account with the partner option, if any.
+    bool ExistPelmor(QString& login);
     void handCredentials();
 
     CQuoteFeedModule* m_owner;
@@ -96,6 +101,8 @@ private:
     QString m_password;
     QString m_login;
     std::shared_ptr<TransportConfig> m_config;
+    std::vector<void*> m_dealing;
+    std::unique_ptr<TransportConfig> m_saved;
     int m_dealingFinder = 0;
     transport::CPasswordGenerator m_generator;
     QString m_configPath;

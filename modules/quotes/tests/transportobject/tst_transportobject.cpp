@@ -3,12 +3,14 @@
 // cache across a restart, and the server sets of the game-mode events.
 #include "modkit/net/deliveryobject.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/dealingrecords.h"
 #include "modkit/records/transportconfig.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/quotes/quotefeedmodule.h"
 #include "modules/quotes/tests/realtime/linescriptserver.h"
+#include "modules/quotes/passwordgenerator.h"
 #include "modules/quotes/transportobject.h"
 
 #include <QSettings>
@@ -71,6 +73,8 @@ class TestTransportObject : public QObject
     fxtest::CFakeCore* core = nullptr;
     CQuoteFeedModule* module = nullptr;
     int online = 1;
+    int dealingHandle = 0;
+    QByteArray partnerAccount; // empty: the dealing stub reports no partner account
 
     void startModule()
     {
@@ -78,10 +82,37 @@ class TestTransportObject : public QObject
         module = new CQuoteFeedModule();
         g_module = module;
         static int mainWindowHandle = 0;
-        core->Answer(CORE_GET_INTERFACE, [](void*, FX_WPARAM wparam, FX_LPARAM) {
+        core->Answer(CORE_GET_INTERFACE, [this](void*, FX_WPARAM wparam, FX_LPARAM) {
             auto* key = reinterpret_cast<coreNameInterface*>(wparam);
             if (std::strcmp(key->type, "MAINWINDOW") == 0 && key->pointer)
                 *static_cast<void**>(key->pointer) = &mainWindowHandle;
+            if (std::strcmp(key->type, "DEALING") == 0 && key->pointer && key->word > 0) {
+                static_cast<void**>(key->pointer)[0] = &dealingHandle;
+                key->word = 1;
+            }
+            return 0;
+        });
+        core->Answer(CORE_GET_COUNT_INTERFACE, [](void*, FX_WPARAM wparam, FX_LPARAM) {
+            auto* key = reinterpret_cast<coreNameInterface*>(wparam);
+            key->word = std::strcmp(key->type, "DEALING") == 0 ? 1 : 0;
+            return 0;
+        });
+        core->Answer(FXD_GET_COUNT_ACCOUNT, [](void*, FX_WPARAM wparam, FX_LPARAM) {
+            auto* ids = reinterpret_cast<fxCountIds*>(wparam);
+            ids->working = ids->total = 2;
+            return 0;
+        });
+        core->Answer(FXD_GET_LIST_ACCOUNT, [this](void*, FX_WPARAM wparam, FX_LPARAM) {
+            auto* list = reinterpret_cast<fxdListDealAccount*>(wparam);
+            std::strcpy(list->accounts[0].login, "plain1");
+            list->accounts[0].optionCount = 1;
+            list->count = 1;
+            if (!partnerAccount.isEmpty()) {
+                std::strcpy(list->accounts[1].login, partnerAccount.constData());
+                list->accounts[1].options[0] = 0x01; // option 1: the partner tariff
+                list->accounts[1].optionCount = 1;
+                list->count = 2;
+            }
             return 0;
         });
         core->Answer(CORE_REGISTER_INTERFACE, [](void*, FX_WPARAM wparam, FX_LPARAM) {
@@ -245,6 +276,59 @@ private slots:
         module->ReceiveMessageWrap(module->OwnInterface(), CORE_RECIVE_EVENT, reinterpret_cast<FX_WPARAM>(&event), 0);
         QCOMPARE(module->GetLogin(), QStringLiteral("wk"));
         QCOMPARE(module->GetPassword(), QStringLiteral("secret"));
+    }
+
+    int dealingEvent(int code)
+    {
+        FXEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.receiverObject = module->dealingEventObject();
+        event.code = code;
+        return module->ReceiveMessageWrap(module->OwnInterface(), CORE_RECIVE_EVENT,
+                                          reinterpret_cast<FX_WPARAM>(&event), 0);
+    }
+
+    void partnerAccountSwitchesTheLogin()
+    {
+        LineScriptServer real;
+        LineScriptServer partner;
+        QVERIFY(real.listen());
+        QVERIFY(partner.listen());
+        real.listLines = partner.listLines = "EUR M Euro Middle 5\r\n";
+        RefusedPort history;
+        const QString path = dir->filePath("transport.cfg");
+        writeConfig(path, real.port(), history.port());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(QStringLiteral("[Address PelmorFxV1]\nPort RT First=%1\nPort RT Second=%1\n"
+                                      "Address RT First=127.0.0.1\nAddress RT Second=127.0.0.1\n")
+                           .arg(partner.port())
+                           .toLatin1());
+        }
+        CTransportObject::setDefaultOptions(options(path));
+        startModule();
+        module->ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISLOADING, 0, 0);
+        QTRY_COMPARE(real.sockets.size(), 1);
+
+        QCOMPARE(dealingEvent(16005), 0); // not a dealing account change: nothing asked
+        QCOMPARE(core->Count(FXD_GET_COUNT_ACCOUNT), 0);
+        QCOMPARE(dealingEvent(16002), 0); // no partner account yet
+        QCOMPARE(module->GetLogin(), QStringLiteral("trader"));
+
+        partnerAccount = "pelmor7";
+        QCOMPARE(dealingEvent(16002), 0);
+        transport::CPasswordGenerator expected(QStringLiteral("PELMOR7"));
+        QCOMPARE(module->GetLogin(), QStringLiteral("PELMOR7"));
+        QCOMPARE(module->GetPassword(), expected.getPassword());
+        QCOMPARE(core->Count(CORE_REINIT_CONNECTION), 0);
+        QTRY_VERIFY(partner.received.value(0).startsWith("USER PELMOR7 " + expected.getPassword().toLatin1() + "\r\n"));
+
+        partnerAccount.clear();
+        QCOMPARE(dealingEvent(16003), 0);
+        QCOMPARE(module->GetLogin(), QStringLiteral("trader"));
+        QTRY_COMPARE(real.sockets.size(), 2);
+        QTRY_VERIFY(real.received.value(1).startsWith("USER trader secret\r\n"));
     }
 
     void tickRequestInCompetitionStartsLastFriday_data()
