@@ -3,6 +3,7 @@
 // a compressed answer, and each line is read field by field as the clients
 // read quote, list and history lines.
 #include "fuzz/fuzzsupport.h"
+#include "modkit/module/module.h"
 #include "modules/quotes/transport/linereaders.h"
 #include "modules/quotes/transport/transportclient.h"
 
@@ -46,7 +47,7 @@ struct FieldReadingClient : quotes::AbstractTransportClient
             FUZZ_REQUIRE(std::char_traits<char>::length(field) < sizeof(field));
             quotes::ConvertStringToDouble(field);
             quotes::version value(field);
-            value >= "0.6";
+            static_cast<void>(value >= "0.6");
             if (!found || position == before)
                 break;
         }

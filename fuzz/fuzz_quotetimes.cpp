@@ -4,6 +4,7 @@
 // come back as the same calendar fields, and its bar labels must not lie
 // after the stamp's own period end.
 #include "fuzz/fuzzsupport.h"
+#include "modkit/module/module.h"
 #include "modules/quotes/timeperiod.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -63,6 +63,7 @@ public:
     void Pe_SendMessageChangeConnect(const coreStateConnect& state);
     int getCountSubs();
     int count() const { return m_values.size(); }
+    void* owner() const { return m_owner; }
     CTransportValue* at(int index) const { return m_values.value(index); }
 
     static bool isIdenticalSymbol(const CTransportValue* value, const char* name, char letter);

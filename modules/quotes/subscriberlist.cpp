@@ -50,9 +50,8 @@ void PooledEvent::operator delete(void* block, size_t size)
             ++g_pooled;
             return;
         }
-        size = kBlockSize;
     }
-    ::operator delete(block, size);
+    ::operator delete(block);
 }
 
 namespace {
