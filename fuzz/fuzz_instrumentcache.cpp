@@ -15,8 +15,8 @@ CModule* GetModule()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString path = scratchFile("trNode.dat");
-    writeFile(path, QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    const QString path = fuzz::scratchFile("trNode.dat");
+    fuzz::writeFile(path, QByteArray(reinterpret_cast<const char*>(data), int(size)));
     quotes::listNodes list(nullptr, path);
     list.forEach([](quotes::nodeList& node) {
         FUZZ_REQUIRE(std::strlen(node.name()) < 255);

@@ -77,6 +77,7 @@ public:
     const char* listText() const { return m_listText; }
     const char* displayName() const { return m_displayName; }
     char letter() const { return m_quoteType[0]; }
+    void* owner() const { return m_owner; }
     int32_t lastTickTime() const { return m_lastTime; }
     double lastTickPrice() const { return m_lastPrice; }
     bool hasLastTick() const { return m_lastValid; }

@@ -2,6 +2,7 @@
 
 #include <QTimeZone>
 
+#include <climits>
 #include <cstring>
 
 const workPeriodEntry arrPeriod[WORK_PERIOD_COUNT] = {
@@ -113,6 +114,10 @@ int time_period::nominalLength(char unit, int count)
 {
     switch (unit) {
     case 'I':
+        // Counts come from the cache file and the wire: a length beyond an
+        // int is no length at all.
+        if (count > INT_MAX / 60 || count < INT_MIN / 60)
+            return 0;
         return count * 60;
     case 'D':
         return 86400;

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <climits>
+
 #include <cstring>
 
 namespace {
@@ -31,6 +33,14 @@ class TestPeriods : public QObject
     Q_OBJECT
 
 private slots:
+    // A minute count read from a file or the wire that no length can hold.
+    void hugeMinuteCountsHaveNoLength()
+    {
+        QCOMPARE(time_period('I', INT_MAX, 0).getCountSecond(), 0);
+        QCOMPARE(time_period('I', INT_MIN, 0).getCountSecond(), 0);
+        QCOMPARE(time_period('I', 720, 0).getCountSecond(), 43200);
+    }
+
     void barLabels_data()
     {
         QTest::addColumn<char>("unit");
