@@ -184,8 +184,9 @@ private slots:
         // The server goes away: every subscriber hears that data stopped, and
         // the next login subscribes the instrument again.
         server.dropLast();
-        QTRY_COMPARE(to(&minuteObject, CORE_CHANGE_CONNECT).size(), 3);
-        QCOMPARE(lost(to(&minuteObject, CORE_CHANGE_CONNECT).last()), 1);
+        // The next login may already have followed: the deliveries keep their order.
+        QTRY_VERIFY(to(&minuteObject, CORE_CHANGE_CONNECT).size() >= 3);
+        QCOMPARE(lost(to(&minuteObject, CORE_CHANGE_CONNECT).at(2)), 1);
         QTRY_COMPARE(server.received.value(1), kLogin + subscribeAll);
         QTRY_COMPARE(to(&listObject, FXTR_CHANGE_LIST_INSTRUMENT).size(), 2);
         QTRY_COMPARE(lost(to(&minuteObject, CORE_CHANGE_CONNECT).last()), 0);
