@@ -28,6 +28,13 @@ enum {
     PROPERTY_LIST_ENTRY_UNITS = 255,
 };
 
+// Messages of the property service (run by the main-window module) that a
+// page owner sends, beside PROPERTY_CHANGE_DATA of coremessages.h.
+enum FxPropertyServiceMessage : int {
+    PROPERTY_RESHOW_ITEM = 10053, // w: PROPERTY_PAGE*; l: the PROPERTY* just written (may be null)
+    PROPERTY_HIDE_PAGE = 10055, // w: PROPERTY_PAGE*
+};
+
 #pragma pack(push, 1)
 
 struct PROPERTY;
@@ -163,5 +170,13 @@ struct PROPERTY_WIDGET_VALUE
     int32_t width;
 };
 static_assert(sizeof(PROPERTY_WIDGET_VALUE) == FX_RECORD_SIZE(12, 1), "PROPERTY_WIDGET_VALUE");
+
+// A colour setting kept as two words: the older property editor shows the
+// first and writes a new colour into both.
+struct coreColorPoints
+{
+    uint32_t colours[2];
+};
+static_assert(sizeof(coreColorPoints) == 8, "coreColorPoints");
 
 #pragma pack(pop)
