@@ -322,6 +322,27 @@ static_assert(offsetof(mwiProxyState, port) == 260, "mwiProxyState.port");
 static_assert(offsetof(mwiProxyState, login) == 264, "mwiProxyState.login");
 static_assert(offsetof(mwiProxyState, password) == 519, "mwiProxyState.password");
 
+// One row of MWI_TEST_PROXY: a server a module tried; result 1 = failed.
+struct mwiOneTestConnections
+{
+    char name[255];
+    char host[255];
+    int32_t port;
+    unsigned char result;
+    unsigned char unused[5];
+};
+static_assert(sizeof(mwiOneTestConnections) == 520, "mwiOneTestConnections");
+
+// MWI_TEST_PROXY: the proxy to try and its time-out; each module appends its rows.
+struct mwiTesProxy
+{
+    mwiProxyState proxy;
+    int32_t timeoutSeconds;
+    mwiOneTestConnections rows[10];
+    int32_t count;
+};
+static_assert(sizeof(mwiTesProxy) == 5984, "mwiTesProxy");
+
 #pragma pack(pop)
 
 // CORE_GET_DATETIME_FUNCTIONS: the core's date and time text functions

@@ -1,0 +1,7 @@
+#include "modules/dealing/dealingtimings.h"
+
+DealingTimings& dealingTimings()
+{
+    static DealingTimings timings;
+    return timings;
+}

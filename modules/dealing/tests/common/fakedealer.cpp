@@ -1,0 +1,217 @@
+#include "modules/dealing/tests/common/fakedealer.h"
+
+#include "modules/dealing/protocol/bytes.h"
+#include "modules/dealing/protocol/idsexception.h"
+#include "modules/dealing/protocol/wire.h"
+
+#include <QTcpSocket>
+
+#include <cstring>
+
+namespace dealingtest {
+namespace {
+QByteArray bytesOf(const std::vector<unsigned char>& v)
+{
+    return QByteArray(reinterpret_cast<const char*>(v.data()), int(v.size()));
+}
+
+wire::Instrum instrument(const char* name, const char* second, int scale, int usdQuote, int digits, int id,
+                         const char* symbol)
+{
+    wire::Instrum r;
+    std::strncpy(r.name, name, 7);
+    std::strncpy(r.secondName, second, 7);
+    r.pointScale = uint16_t(scale);
+    r.usdQuote = uint8_t(usdQuote);
+    r.digits = uint8_t(digits);
+    r.id = uint8_t(id);
+    std::memcpy(r.symbol, symbol, 6);
+    return r;
+}
+
+QByteArray utf16z(const QString& text)
+{
+    std::vector<unsigned char> out;
+    dealproto::ByteWriter w(out);
+    for (const QChar c : text)
+        w.u16(c.unicode());
+    w.u16(0);
+    return bytesOf(out);
+}
+} // namespace
+
+QByteArray FrameBytes(int type, const QByteArray& body)
+{
+    CIdsPacket packet(type, body.constData(), body.size());
+    QByteArray out(body.size() + 4, 0);
+    int size = out.size();
+    packet.CreateOutPacket(reinterpret_cast<unsigned char*>(out.data()), size);
+    return out;
+}
+
+QList<QByteArray> CFakeDealer::GameModeLoginSequence(int role)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    w.i32(1); // session id
+    w.u16(2); // account type word
+    w.u8(22); // first byte of a new account's trader options
+    const QByteArray loginAccept = bytesOf(b);
+
+    b.clear();
+    w.u16(1);
+    w.u16(17);
+    w.u16(0);
+    w.u32(44);
+    const QByteArray version = bytesOf(b);
+
+    const QByteArray options(1, char(10));
+    QList<QByteArray> frames;
+    frames << FrameBytes(192, loginAccept) << FrameBytes(172, version) << FrameBytes(206, QByteArray())
+           << FrameBytes(172, version);
+    if (role == RoleData) {
+        const QByteArray userInfo = QByteArray(70, 0) + utf16z(QStringLiteral("GAMER"));
+        b.clear();
+        instrument("EUR", "", 10000, 1, 4, 1, "EURUSD").write(w);
+        instrument("CHF", "", 10000, 0, 4, 0, "USDCHF").write(w);
+        instrument("EURJPY", "JPY", 100, 0, 2, 4, "EURJPY").write(w);
+        const QByteArray instruments = bytesOf(b);
+        b.clear();
+        w.i32(203);
+        w.i32(0);
+        w.u16(0);
+        const QByteArray tariff = bytesOf(b) + utf16z(QStringLiteral("Gold"));
+        frames << FrameBytes(213, userInfo) << FrameBytes(90, instruments) << FrameBytes(209, QByteArray())
+               << FrameBytes(208, options) << FrameBytes(212, tariff);
+    } else {
+        b.clear();
+        w.i32(-1);
+        w.i16(1);
+        w.i16(-1);
+        w.i16(0);
+        w.i16(99);
+        frames << FrameBytes(185, bytesOf(b)) << FrameBytes(208, options);
+    }
+    frames << FrameBytes(207, QByteArray());
+    return frames;
+}
+
+CFakeDealer::CFakeDealer()
+{
+    for (int role = 0; role < 2; ++role) {
+        m_readers[role] = std::make_unique<CFrameReader>();
+        connect(&m_servers[role], &QTcpServer::newConnection, this, [this, role] { accept(role); });
+    }
+}
+
+CFakeDealer::~CFakeDealer()
+{
+    for (QTcpSocket*& socket : m_sockets) {
+        if (socket) {
+            socket->disconnect(this);
+            socket->abort();
+            delete socket;
+            socket = nullptr;
+        }
+    }
+}
+
+bool CFakeDealer::Listen()
+{
+    return m_servers[RoleData].listen(QHostAddress::LocalHost, 0) &&
+        m_servers[RoleDealer].listen(QHostAddress::LocalHost, 0);
+}
+
+quint16 CFakeDealer::Port(int role) const
+{
+    return m_servers[role].serverPort();
+}
+
+void CFakeDealer::UseGameModeLogin()
+{
+    SetReaction([](CFakeDealer& dealer, const Frame& frame) {
+        if (frame.type != 141 && frame.type != 164)
+            return;
+        // The role comes from the port, not from the packet type.
+        QByteArray all;
+        for (const QByteArray& bytes : GameModeLoginSequence(frame.role))
+            all += bytes;
+        dealer.SendRaw(frame.role, all);
+    });
+}
+
+void CFakeDealer::accept(int role)
+{
+    while (QTcpSocket* incoming = m_servers[role].nextPendingConnection()) {
+        if (m_sockets[role]) {
+            m_sockets[role]->disconnect(this);
+            m_sockets[role]->abort();
+            m_sockets[role]->deleteLater();
+        }
+        m_sockets[role] = incoming;
+        m_readers[role]->reset();
+        ++m_accepted[role];
+        connect(incoming, &QTcpSocket::readyRead, this, [this, role] { read(role); });
+        connect(incoming, &QTcpSocket::disconnected, this, [this, role, incoming] {
+            if (m_sockets[role] == incoming)
+                emit connectionClosed(role);
+        });
+        emit connectionAccepted(role);
+    }
+}
+
+void CFakeDealer::read(int role)
+{
+    QTcpSocket* socket = m_sockets[role];
+    if (!socket)
+        return;
+    const QByteArray bytes = socket->readAll();
+    const int connection = m_accepted[role];
+    try {
+        m_readers[role]->feed(bytes.constData(), bytes.size(), [&](const CIdsStreamPacket& packet) {
+            Frame frame{role, connection, packet.type(),
+                        QByteArray(reinterpret_cast<const char*>(packet.bodyData()), packet.bodyLength())};
+            m_frames << frame;
+            if (m_reaction)
+                m_reaction(*this, frame);
+            emit frameReceived(role, frame.type);
+        });
+    } catch (const ProtocolException&) {
+        m_frames << Frame{role, connection, -1, bytes};
+        emit frameReceived(role, -1);
+    }
+}
+
+void CFakeDealer::Send(int role, int type, const QByteArray& body)
+{
+    SendRaw(role, FrameBytes(type, body));
+}
+
+void CFakeDealer::SendRaw(int role, const QByteArray& bytes)
+{
+    if (m_sockets[role]) {
+        m_sockets[role]->write(bytes);
+        m_sockets[role]->flush();
+    }
+}
+
+void CFakeDealer::Close(int role)
+{
+    if (m_sockets[role])
+        m_sockets[role]->disconnectFromHost();
+}
+
+QList<Frame> CFakeDealer::FramesOf(int role) const
+{
+    QList<Frame> out;
+    for (const Frame& frame : m_frames)
+        if (frame.role == role)
+            out << frame;
+    return out;
+}
+
+bool CFakeDealer::IsConnected(int role) const
+{
+    return m_sockets[role] && m_sockets[role]->state() == QAbstractSocket::ConnectedState;
+}
+} // namespace dealingtest
