@@ -20,7 +20,10 @@ QString boundedText(const char* data, int width)
 
 double floatLimit(uint8_t flag, int64_t hundredths)
 {
-    return flag ? static_cast<double>(hundredths) / 100.0 : 0.0;
+    // Unset goes out as -1 where it was read as -1, else as 0.
+    if (!flag)
+        return hundredths == -100 ? -1.0 : 0.0;
+    return static_cast<double>(hundredths) / 100.0;
 }
 
 void readFloatLimit(ByteReader& in, uint8_t& flag, int64_t& hundredths)

@@ -1,0 +1,488 @@
+#include "modules/dealing/idsmodule.h"
+
+#include "modkit/module/messlog.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/quoterecords.h"
+#include "modkit/records/transportconfig.h"
+#include "modkit/records/xmlrecords.h"
+#include "modkit/settings/xmlworkdata.h"
+#include "modules/dealing/protocol/idsexception.h"
+#include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/protocol/scrambler.h"
+#include "modules/dealing/window/idswidget.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QObject>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+CIdsModule* g_instance = nullptr;
+
+// The main window's skin change (broadcast and "SkinEventData" code).
+constexpr int SkinChangeMessage = 3521;
+
+// Skin changed (posted to every dealing widget).
+constexpr int SkinEventType = 64016;
+const char SettingsDocument[] = "/Temp/idsQuarne.vdd";
+} // namespace
+
+messLog& idsLog()
+{
+    static messLog log("Ids", "idsQuarne.log", 3);
+    return log;
+}
+
+CIdsModule::CIdsModule() : CModule("Zerv.Dealing module", 1, 1, 34, "CIdsModule", QStringLiteral("CTranslateHalvex"))
+{
+    std::memset(m_info.description, 0, sizeof(m_info.description));
+    std::strcpy(m_info.description, "Trading module");
+    m_info.coreVersion = 7;
+    m_info.build = 106;
+    g_instance = this;
+}
+
+CIdsModule::~CIdsModule()
+{
+    if (dealing::Host() == this)
+        dealing::SetHost(nullptr);
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+CIdsModule* CIdsModule::instance()
+{
+    return g_instance;
+}
+
+intptr_t CIdsModule::InitializeWrap(FX_MESSAGE_CALLBACK send, FX_MESSAGE_CALLBACK post, void* core, void* identity)
+{
+    const intptr_t result = CModule::InitializeWrap(send, post, core, identity);
+    m_component.inicParameters(send, post, core, identity);
+    m_component.SetModule(this);
+    m_emitter.SetCore(send, core);
+    dealing::SetHost(this);
+    return result;
+}
+
+int CIdsModule::OnCreateInterfaces(int, char**)
+{
+    try {
+        m_dealingHandle = RegisterInterface(iface::Dealing, iface::OwnerTolmar, iface::DealingObject, this);
+        m_component.CreateIdsInterface(*this);
+    } catch (...) {
+        ReportUnknownThrow("CIdsModule::OnCreateInterfaces");
+    }
+    return 0;
+}
+
+void CIdsModule::StartIdsModule()
+{
+    LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_TRACE, QStringLiteral("Starting DealingClientModule"));
+    // "~" of the log's name is the home folder; QFile would not expand it.
+    idsLog().setNameFile(QDir::homePath() + "/idsQuarne.log");
+    dealproto::SetLog(&idsLog());
+    m_quotes = getInterface(iface::Candle, iface::CandleObject, iface::OwnerTolmar);
+    m_mainWindow = getInterface(iface::MainWindow, QString(), iface::OwnerTolmar);
+    // So that "Data server: " and "Dealer server: " reach the status bar.
+    m_statusBar = getInterface(iface::StatusBar, QString(), iface::OwnerTolmar);
+    m_news = getInterface(iface::WindowComponent, iface::NewsComponent, iface::OwnerTolmar);
+    m_table = getInterface(iface::WindowComponent, QStringLiteral("QuoteQuarneTable"), iface::OwnerTolmar);
+    m_chart = getInterface(iface::WindowComponent, QStringLiteral("Graphics Quarne"), iface::OwnerTolmar);
+    m_replayServer = getInterface(iface::WindowComponent, iface::GameModeServerObject, iface::OwnerTolmar);
+    m_gameDealer = getInterface(iface::GameDealing, iface::GameDealingObject, iface::OwnerTolmar);
+    m_emitter.CreateEvent();
+    m_emitter.SetReceiver(m_component.handle());
+    subscribeEvent("SkinEventData", this);
+    dealproto::LoadScramblerKey(getTransportCfgPath());
+    m_running = 1;
+    subscribeEvent("NewsEvent", &m_component);
+    if (FX_MESSAGE_CALLBACK send = CModule::SendCallback()) {
+        coreLanguageList list{};
+        send(CoreHandle(), CORE_GET_COUNT_LANGUAGE, reinterpret_cast<FX_WPARAM>(&list), 0);
+        if (list.count > 0 && list.count < 4096) {
+            std::vector<coreLanguageItem> items(static_cast<size_t>(list.count));
+            std::memset(items.data(), 0, items.size() * sizeof(coreLanguageItem));
+            list.list = items.data();
+            send(CoreHandle(), CORE_GET_LIST_LANGUAGE, reinterpret_cast<FX_WPARAM>(&list), 0);
+            for (coreLanguageItem& item : items) {
+                if (item.current != 1)
+                    continue;
+                item.name[sizeof(item.name) - 1] = 0;
+                if (std::strcmp(item.name, "English") == 0)
+                    m_languageKind = 0;
+                break;
+            }
+        }
+    }
+    idsLog().addMessage(QStringLiteral("Start idsQuarne module"), 0);
+}
+
+int CIdsModule::OnStart(int, char**)
+{
+    try {
+        StartIdsModule();
+        subscribeEvent("Tolmar Game Mode", this);
+    } catch (const std::exception& e) {
+        idsLog().addMessage(QStringLiteral("Throw in <ReceiveMessageWrap>"), 0);
+        idsLog().addMessage(QString::fromLocal8Bit(e.what()), 0);
+    } catch (...) {
+        ReportUnknownThrow("CIdsModule::ReceiveMessageWrap");
+    }
+    return 0;
+}
+
+int CIdsModule::OnStop()
+{
+    m_running = 0;
+    m_component.DeleteAll();
+    return 0;
+}
+
+int CIdsModule::OnMessage(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+{
+    try {
+        return dispatch(object, message, wparam, lparam);
+    } catch (const ProtocolException& e) {
+        idsLog().addMessage(QStringLiteral("Throw in <ReceiveMessageWrap>"), 0);
+        idsLog().addMessage(QString::fromLocal8Bit(e.what()), 0);
+    } catch (const SessionException& e) {
+        idsLog().addMessage(QStringLiteral("Throw in <ReceiveMessageWrap>"), 0);
+        idsLog().addMessage(QString::fromLocal8Bit(e.what()), 0);
+    } catch (const IdsException& e) {
+        idsLog().addMessage(QStringLiteral("Throw in <ReceiveMessageWrap>"), 0);
+        idsLog().addMessage(QString::fromLocal8Bit(e.what()), 0);
+    } catch (const QFormException& e) {
+        idsLog().addMessage(QStringLiteral("Throw in <ReceiveMessageWrap>"), 0);
+        idsLog().addMessage(QString::fromLocal8Bit(e.what()), 0);
+    } catch (const std::exception& e) {
+        // Nothing may cross the event loop: what the module does not know
+        // is logged and answered 1 instead of being thrown on.
+        idsLog().addMessage(QStringLiteral("Throw in <ReceiveMessageWrap>"), 0);
+        idsLog().addMessage(QString::fromLocal8Bit(e.what()), 0);
+        idsLog().addMessage(QStringLiteral("Unknown throw in <CIdsModule::ReceiveMessageWrap>"), 0);
+        ReportUnknownThrow("CIdsModule::ReceiveMessageWrap");
+        return 1;
+    } catch (...) {
+        idsLog().addMessage(QStringLiteral("Unknown throw in <CIdsModule::ReceiveMessageWrap>"), 0);
+        ReportUnknownThrow("CIdsModule::ReceiveMessageWrap");
+        return 1;
+    }
+    return 0;
+}
+
+int CIdsModule::dispatch(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+{
+    if (object == &m_component)
+        return m_component.ReceiveMessageWrap(object, message, wparam, lparam);
+    switch (message) {
+    case CORE_SYSTEM_IS_LOADING: {
+        const auto* state = reinterpret_cast<const int32_t*>(wparam);
+        if (state && *state == 0)
+            for (CIDSWidget* widget : m_component.widgets())
+                widget->SetSystemIsLoading();
+        return 0;
+    }
+    case CORE_RECIVE_EVENT:
+        return CoreRecivEvent(reinterpret_cast<FXEvent*>(wparam));
+    case SkinChangeMessage:
+        return ChangeSkinData(reinterpret_cast<void*>(wparam));
+    default:
+        if (message >= FXD_GET_COUNT_ACCOUNT && message <= FXD_IS_DEALING_BUSY)
+            return dealingRequest(message, wparam, lparam);
+        return OnOtherMessage(object, message, wparam, lparam);
+    }
+}
+
+int CIdsModule::OnOtherMessage(void*, int, FX_WPARAM, FX_LPARAM)
+{
+    return 0;
+}
+
+CIDSWidget* CIdsModule::findOwner(const void* session) const
+{
+    for (CIDSWidget* widget : m_component.widgets())
+        if (widget->isMyIdsObj(session))
+            return widget;
+    return nullptr;
+}
+
+int CIdsModule::dealingRequest(int message, FX_WPARAM wparam, FX_LPARAM lparam)
+{
+    switch (message) {
+    case FXD_GET_COUNT_ACCOUNT: {
+        auto* count = reinterpret_cast<fxCountIds*>(wparam);
+        if (!count)
+            return 1;
+        count->working = 0;
+        count->total = static_cast<int32_t>(m_component.widgets().size());
+        for (CIDSWidget* widget : m_component.widgets())
+            if (widget->GetStateIds() == 2)
+                ++count->working;
+        return 0;
+    }
+    case FXD_GET_LIST_ACCOUNT: {
+        auto* list = reinterpret_cast<fxdListDealAccount*>(wparam);
+        if (!list)
+            return 1;
+        const int capacity = list->count;
+        list->count = 0;
+        for (CIDSWidget* widget : m_component.widgets()) {
+            if (list->count >= capacity || !list->accounts)
+                break;
+            if (widget->GetStateIds() == 2)
+                widget->FillFxDealingData(&list->accounts[list->count++]);
+        }
+        return 0;
+    }
+    case FXD_FIND_OBJECT:
+    case FXD_GET_COUNT_CORR_INSTR:
+    case FXD_GET_LIST_CORR_INSTR:
+    case FXD_GET_ACCOUNT_PROPERTY:
+        return 0;
+    case FXD_SET_ORDER_WORK:
+    case FXD_SET_POS_WORK:
+    case FXD_SET_POS_WORK_WIZARD:
+    case FXD_SHOW_PAGE_GRAPH: {
+        // The record's session word sits after one 32-bit word.
+        if (!wparam)
+            return 1;
+        void* session = nullptr;
+        std::memcpy(&session, reinterpret_cast<const char*>(wparam) + 4, sizeof(session));
+        return findOwner(session) ? 0 : 1;
+    }
+    case FXD_IS_DEALING_BUSY:
+        if (!wparam || !lparam || !findOwner(reinterpret_cast<void*>(wparam)))
+            return -1;
+        *reinterpret_cast<unsigned char*>(lparam) = 1; // a widget without its session counts as busy
+        return 0;
+    default:
+        // Requests about a session: nothing is dereferenced for a handle that
+        // no widget owns.
+        return findOwner(reinterpret_cast<void*>(wparam)) ? 0 : 1;
+    }
+}
+
+int CIdsModule::subscribeEvent(const char* name, void* object)
+{
+    FX_MESSAGE_CALLBACK send = CModule::SendCallback();
+    if (!send)
+        return -1;
+    coreSubscribeEvent record;
+    std::memset(&record, 0, sizeof(record));
+    std::strncpy(record.name, name, sizeof(record.name) - 1);
+    record.handle = m_dealingHandle;
+    record.object = object;
+    record.mask = -1;
+    return send(CoreHandle(), CORE_SUBSCRIBE_EVENT, reinterpret_cast<FX_WPARAM>(&record), 0);
+}
+
+int CIdsModule::CoreRecivEvent(FXEvent* event)
+{
+    if (!event || event->receiver != m_dealingHandle)
+        return 1;
+    if (event->receiverObject == &m_component)
+        return 0;
+    if (event->receiverObject != this)
+        return 0;
+    switch (event->code) {
+    case GAME_MODE_ON:
+        if (!event->payload)
+            return 1;
+        m_mode = ModeGame;
+        ::ReadGameModeServersAddress(*static_cast<const TransportConfig*>(event->payload), m_game);
+        m_component.ReConnect();
+        return 0;
+    case GAME_MODE_OFF:
+        if (!event->payload)
+            return 1;
+        m_component.ExitGM();
+        ReadServersAddress();
+        m_mode = ModeNormal;
+        return 0;
+    default:
+        return ChangeSkinData(event->payload);
+    }
+}
+
+int CIdsModule::ChangeSkinData(void* skin)
+{
+    if (!skin)
+        return 1;
+    // The dealing window's skin object is not in a library this plug-in
+    // links yet; the widgets hear of the change and reload what they paint.
+    for (CIDSWidget* widget : m_component.widgets())
+        if (auto* object = dynamic_cast<QObject*>(widget))
+            QCoreApplication::postEvent(object, new QEvent(static_cast<QEvent::Type>(SkinEventType)));
+    return 0;
+}
+
+int CIdsModule::EmitEventOrder(void* session, fxdOrder* record, int code)
+{
+    return m_emitter.EmitEventOrder(session, record, code);
+}
+
+int CIdsModule::EmitEventPosition(void* session, fxdPosition* record, int code)
+{
+    return m_emitter.EmitEventPosition(session, record, code);
+}
+
+int CIdsModule::EmitEventObject(fxdChangeStateIdsObject* record, int code)
+{
+    return m_emitter.EmitEventObject(record, code, m_running != 0);
+}
+
+int CIdsModule::EmitEventDealer(fxdDealAccount* record, int code)
+{
+    return m_emitter.EmitEventDealer(record, code);
+}
+
+void CIdsModule::GetProxyData(mwiProxyState& state)
+{
+    std::memset(&state, 0, sizeof(state));
+    FX_MESSAGE_CALLBACK send = CModule::SendCallback();
+    if (!send || !m_mainWindow)
+        return;
+    send(m_mainWindow, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0);
+    DecodeProxyCredentials(state);
+}
+
+void CIdsModule::SendStateStr(const QString& text)
+{
+    FX_MESSAGE_CALLBACK send = CModule::SendCallback();
+    if (!send || !m_statusBar)
+        return;
+    msb_message message;
+    std::memset(&message, 0, sizeof(message));
+    const QString cut = text.left(255);
+    for (int i = 0; i < cut.size(); ++i)
+        message.text[i] = cut.at(i).unicode();
+    message.timeout = -1;
+    send(m_statusBar, MSB_ADD_MESSAGE, reinterpret_cast<FX_WPARAM>(&message), 0);
+}
+
+QString CIdsModule::ReadDescSymbol(const QString& name)
+{
+    FX_MESSAGE_CALLBACK send = CModule::SendCallback();
+    if (!send || !m_quotes)
+        return QString();
+    struct
+    {
+        unsigned short name[255];
+        unsigned short description[1024];
+    } record;
+    static_assert(sizeof(record) == 2558, "find description record");
+    std::memset(&record, 0, sizeof(record));
+    const QString cut = name.left(254);
+    for (int i = 0; i < cut.size(); ++i)
+        record.name[i] = cut.at(i).unicode();
+    send(m_quotes, FXTR_FIND_DESC_SYMBOL, reinterpret_cast<FX_WPARAM>(&record), 0);
+    record.description[1023] = 0;
+    return QString::fromUtf16(record.description);
+}
+
+QString CIdsModule::getTransportCfgPath() const
+{
+    FX_MESSAGE_CALLBACK send = CModule::SendCallback();
+    if (!send)
+        return QString();
+    coreFolderPath record;
+    std::memset(&record, 0, sizeof(record));
+    record.type = FX_FOLDER_SHARED_SETTINGS;
+    if (send(CoreHandle(), CORE_GET_FOLDER_PATH, reinterpret_cast<FX_WPARAM>(&record), 0) != 0)
+        return QString();
+    record.path[1023] = 0;
+    const QString folder = QString::fromUtf16(record.path);
+    return folder.isEmpty() ? QString() : folder + "/transport.cfg";
+}
+
+void CIdsModule::ReadServersAddress()
+{
+    ::ReadServersAddress(getTransportCfgPath(), m_real, m_virtual);
+}
+
+AddressServer* CIdsModule::ReadVirtServersAddress()
+{
+    ReadServersAddress();
+    return &m_virtual;
+}
+
+AddressServer* CIdsModule::GetAddressForName(const char* login, int kind)
+{
+    if (!login)
+        return nullptr;
+    if (m_mode == ModeGame && kind == 0)
+        return &m_game;
+    ReadServersAddress();
+    return &m_real;
+}
+
+void CIdsModule::DoProxyConnect(mwiTesProxy* record)
+{
+    if (!record)
+        return;
+    ReadServersAddress();
+    ::DoProxyConnect(record, m_real);
+}
+
+QString CIdsModule::GetWorkDirectory()
+{
+    FX_MESSAGE_CALLBACK send = CModule::SendCallback();
+    if (!send || !m_mainWindow)
+        return QString();
+    auto record = std::make_unique<mwiGetWorkFolder>();
+    std::memset(record.get(), 0, sizeof(mwiGetWorkFolder));
+    send(m_mainWindow, MWI_GET_WORK_FOLDER, reinterpret_cast<FX_WPARAM>(record.get()), 0);
+    const unsigned short* first = reinterpret_cast<const unsigned short*>(record.get());
+    int n = 0;
+    while (n < 1024 && first[n] != 0)
+        ++n;
+    return QString::fromUtf16(first, n);
+}
+
+QString CIdsModule::SettingsDocumentPath(const QString& workFolder)
+{
+    const QString path = workFolder + SettingsDocument;
+    // The record holds 254 units and the zero; a cut path would name
+    // another file, so a longer one is refused.
+    if (path.size() > 254) {
+        idsLog().addMessage(QStringLiteral("Settings document path too long in <CIdsModule::getDefaultXml>"), 0);
+        return QString();
+    }
+    return path;
+}
+
+CXMLWorkData* CIdsModule::getDefaultXml()
+{
+    FX_MESSAGE_CALLBACK send = CModule::SendCallback();
+    if (!send)
+        return nullptr;
+    const QString path = SettingsDocumentPath(GetWorkDirectory());
+    if (path.isEmpty())
+        return nullptr;
+    coreXmlFile record;
+    std::memset(&record, 0, sizeof(record));
+    for (int i = 0; i < path.size(); ++i)
+        record.path[i] = path.at(i).unicode();
+    send(CoreHandle(), CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&record), 0);
+    if (!record.document)
+        return nullptr;
+    return new CXMLWorkData(CoreHandle(), record.document, "ParameterIndicators", send);
+}
+
+void CIdsModule::saveDefaultXml(CXMLWorkData* data)
+{
+    if (!data)
+        return;
+    coreSzNode node{};
+    data->fillNodeData(node);
+    if (FX_MESSAGE_CALLBACK send = CModule::SendCallback())
+        send(CoreHandle(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(node.document), 0);
+    delete data;
+}

@@ -1,0 +1,48 @@
+// The dealing widget as the module object sees it until the dealing window
+// builds it out: it owns no session yet, keeps the events posted to it and
+// raises the account and session-state events when it has a session.
+#pragma once
+
+#include "modules/dealing/window/idswidget.h"
+
+#include <QList>
+#include <QWidget>
+
+class CWidgetIdsStandart : public QWidget, public CIDSWidget
+{
+    Q_OBJECT
+public:
+    explicit CWidgetIdsStandart(QWidget* parent = nullptr);
+    ~CWidgetIdsStandart() override;
+
+    int GetStateIds() const override;
+    void FillFxDealingData(fxdDealAccount* account) const override;
+    bool isMyIdsObj(const void* session) const override;
+    bool isMyLasValObj(const void* lastValue) const override;
+    void SetSystemIsLoading() override { ++m_systemLoaded; }
+    void ReConnect() override { ++m_reconnects; }
+    void ExitGM() override { ++m_exits; }
+    void ChangeQuote(const CInstrument*) override {}
+
+    // The session this widget owns; none until the session object exists.
+    void* session() const { return m_session; }
+    int systemLoadedCount() const { return m_systemLoaded; }
+    int reconnectCount() const { return m_reconnects; }
+    int exitCount() const { return m_exits; }
+    const QList<int>& postedEvents() const { return m_posted; }
+
+    // Account up (16002), down (16003) and session made or gone (16016).
+    void StartInterfaceIds();
+    void StopInterfaceIds();
+    void EmitStateObject();
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    void* m_session = nullptr;
+    int m_systemLoaded = 0;
+    int m_reconnects = 0;
+    int m_exits = 0;
+    QList<int> m_posted;
+};
