@@ -13,8 +13,9 @@
 namespace {
 void copyHost(char* out, const char* text)
 {
-    std::strncpy(out, text, 254);
-    out[254] = 0;
+    const size_t n = strnlen(text, 254);
+    std::memcpy(out, text, n);
+    out[n] = 0;
 }
 
 void readSection(inifiles* file, const char* section, int dataPort, int dealerPort, AddressServer& set)

@@ -396,8 +396,9 @@ void CListPositionNlf::emitOrder(const CPositionNlf& position, int kind, int cod
 
 void CListPositionNlf::SendEventAboutOrders(int kind, const CPositionNlf& old, const CPositionNlf& now, bool force)
 {
-    const double o = round2(static_cast<double>(kind == 0 ? old.takeProfit : old.stopLoss) / 100.0);
-    const double n = round2(static_cast<double>(kind == 0 ? now.takeProfit : now.stopLoss) / 100.0);
+    // Whole hundredths compared as they are match the cents rounded.
+    const int64_t o = kind == 0 ? old.takeProfit : old.stopLoss;
+    const int64_t n = kind == 0 ? now.takeProfit : now.stopLoss;
     if (o == n && !force)
         return;
     if (o == 0)
@@ -422,9 +423,12 @@ void CListPositionNlf::EmitEventToInterface(const CListPositionNlf& oldList, con
             continue;
         const CPositionNlf& n = m_live[j];
         bool sent[2] = {false, false};
-        const bool same = roundFloat(static_cast<double>(n.amount) / 10000.0, 1) ==
-                roundFloat(static_cast<double>(o.amount) / 10000.0, 1) &&
-            n.getRate() == o.getRate();
+        // Equal raw values round equally; only differing ones pay for the rounding.
+        const bool sameLots = n.amount == o.amount ||
+            roundFloat(static_cast<double>(n.amount) / 10000.0, 1) ==
+                roundFloat(static_cast<double>(o.amount) / 10000.0, 1);
+        const bool sameRate = (n.openRate == o.openRate && n.digits == o.digits) || n.getRate() == o.getRate();
+        const bool same = sameLots && sameRate;
         if (!same) {
             emitPosition(n, FXD_CHANGE_POSITION);
             if (n.takeProfitFlag == 1 || o.takeProfitFlag == 1) {
@@ -441,7 +445,8 @@ void CListPositionNlf::EmitEventToInterface(const CListPositionNlf& oldList, con
                 continue;
             const int64_t a = kind == 0 ? o.takeProfit : o.stopLoss;
             const int64_t b = kind == 0 ? n.takeProfit : n.stopLoss;
-            if (round2(a / 100.0) != round2(b / 100.0))
+            // Whole hundredths round to the same cents exactly when they are equal.
+            if (a != b)
                 SendEventAboutOrders(kind, o, n, false);
         }
         oldMatched[i] = 1;
