@@ -50,19 +50,27 @@ protected:
 template <bool Post> long readAll(const std::vector<char>& bytes, int readSize, Sink* sink)
 {
     CFrameReader reader;
+    long count = 0;
+    auto onPacket = [&](const CIdsStreamPacket& packet) {
+        ++count;
+        if (Post)
+            QCoreApplication::postEvent(sink, new ReceiveIdsMessageEvent(tcData, packet));
+    };
+    if (size_t(readSize) >= bytes.size()) {
+        // One read: the receive buffer is the bytes themselves.
+        benchmark::DoNotOptimize(reader.feed(bytes.data(), int(bytes.size()), onPacket));
+        if (Post)
+            QCoreApplication::sendPostedEvents(sink);
+        return count;
+    }
     std::vector<char> buffer;
     buffer.reserve(bytes.size());
-    long count = 0;
     size_t offered = 0;
     while (offered < bytes.size()) {
         const size_t n = std::min(size_t(readSize), bytes.size() - offered);
         buffer.insert(buffer.end(), bytes.begin() + long(offered), bytes.begin() + long(offered + n));
         offered += n;
-        const int used = reader.feed(buffer.data(), int(buffer.size()), [&](const CIdsStreamPacket& packet) {
-            ++count;
-            if (Post)
-                QCoreApplication::postEvent(sink, new ReceiveIdsMessageEvent(tcData, packet));
-        });
+        const int used = reader.feed(buffer.data(), int(buffer.size()), onPacket);
         buffer.erase(buffer.begin(), buffer.begin() + used);
     }
     if (Post)
