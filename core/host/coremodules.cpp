@@ -32,15 +32,35 @@ void CCore::LoadModules()
     CListConfigItem* active = m_configs.Current();
     if (!active)
         return;
+    QStringList loaded;
     for (int i = 0;; ++i) {
         CConfigModuleItem* entry = CListConfigItem::GetModuleItem(active, i);
         if (!entry)
             break;
-        const QString path = entry->FullPath();
+        QString path = entry->FullPath();
         if (!IsInModuleFolder(path)) {
-            CoreTextLog().addMessage("Error in <CCore::LoadModules> refused, not in the module folder: " + path, 0);
-            continue;
+            // A saved configuration names the folder the terminal was
+            // installed in when it was saved. After a move or an update into
+            // another folder the same module file of this installation is
+            // taken; nothing outside the module folder is ever opened.
+            const QString name = QFileInfo(path).fileName();
+            const QString local = GetFolderPath(FX_FOLDER_MODULES) + "/" + name;
+            if (name.isEmpty() || !IsInModuleFolder(local)) {
+                CoreTextLog().addMessage("Error in <CCore::LoadModules> refused, not in the module folder: " + path,
+                                         0);
+                continue;
+            }
+            CoreTextLog().addMessage("<CCore::LoadModules> configured " + path + ", taken from the module folder: " +
+                                         local,
+                                     0);
+            path = local;
         }
+        // One library is one module: a second entry for the same file would
+        // initialise the same module object twice.
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (loaded.contains(canonical))
+            continue;
+        loaded << canonical;
         LoadModule(path, entry);
     }
 }

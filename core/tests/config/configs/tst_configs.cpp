@@ -236,9 +236,13 @@ private slots:
         QCOMPARE(beta->info.coreVersion, 7u);
         QCOMPARE(QByteArray(beta->info.contextName, 17), QByteArray("CTranslateCfgBeta"));
         const QString log = f.log();
-        QCOMPARE(log.count("Error in <CCore::LoadModules> refused"), 3);
-        QVERIFY(log.contains(outside + "/libCfgAlpha.so"));
+        QCOMPARE(log.count("Error in <CCore::LoadModules> refused"), 2);
         QVERIFY(log.contains("liblinked.so"));
+        QVERIFY(log.contains("libmissing.so"));
+        // An entry of another installation's folder is taken from this
+        // one's module folder (a moved or updated terminal), once.
+        QVERIFY(log.contains("configured " + outside + "/libCfgAlpha.so, taken from the module folder: " + f.modules +
+                             "/libCfgAlpha.so"));
     }
 
     // The default configuration's libraries are handed to the loader, which

@@ -72,13 +72,21 @@ private slots:
         writeBytes(etc + "/b.xml",
                    configXml("Chosen", "C", 1, 1, 0, 0,
                              {{"libCfgBeta.so", QString(), "CfgBeta"},
-                              {"libCfgAlpha.so", QFileInfo(fixture("fxfix_cfgalpha")).absolutePath(), "CfgAlpha"}}));
+                              {"libCfgAlpha.so", QFileInfo(fixture("fxfix_cfgalpha")).absolutePath(), "CfgAlpha"},
+                              {QFileInfo(fixture("fxfix_cfgold")).fileName(),
+                               QFileInfo(fixture("fxfix_cfgold")).absolutePath(), "CfgOld"}}));
         writeBytes(etc + "/c.xml", "broken");
         const QByteArray chosenBefore = readBytes(etc + "/b.xml");
 
         const QString output = run(dir.path());
-        QCOMPARE(loadedLibraries(output), QStringList{"libCfgBeta.so"});
-        QVERIFY(readBytes(dir.path() + "/work/temp/core.log").contains("refused"));
+        // The entry saved by an installation in another folder is taken
+        // from this one's module folder; one whose file this installation
+        // lacks is refused.
+        QCOMPARE(loadedLibraries(output), (QStringList{"libCfgBeta.so", "libCfgAlpha.so"}));
+        const QByteArray log = readBytes(dir.path() + "/work/temp/core.log");
+        QVERIFY(log.contains("taken from the module folder: " + modules.toLocal8Bit() + "/libCfgAlpha.so"));
+        QVERIFY(log.contains("refused, not in the module folder: " +
+                             fixture("fxfix_cfgold").toLocal8Bit()));
         QCOMPARE(readBytes(etc + "/b.xml"), chosenBefore);
         QVERIFY(QFile::exists(etc + "/localize.cfg"));
     }
