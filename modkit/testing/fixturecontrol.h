@@ -5,7 +5,8 @@
 // every knob of a fixture in one place.
 //
 // Taken: 9901-9911 data-point-array fixtures, 9920-9929 line-study tools,
-// 9930-9939 undo fixture.
+// 9930-9939 undo fixture, 9940-9944 quote-module peers, 9950-9951 held
+// history store, 9960-9963 dealing plug-in, 9970-9989 history-queue answers.
 #pragma once
 
 enum FxFixtureControl : int {

@@ -22,7 +22,7 @@
 
 namespace {
 // Answer messages, one per queued request, so the order shows which was served when.
-enum { ANSWER_FIRST = 9960 };
+enum { ANSWER_FIRST = 9970 };
 
 struct Answer
 {
