@@ -15,7 +15,7 @@ using namespace dealingtest;
 
 namespace {
 // "EURUSD 1.0 13456 tp50" : instrument, lots, open points, limits.
-struct Spec
+struct PositionRow
 {
     int id;
     double lots;
@@ -24,7 +24,7 @@ struct Spec
     double stopLoss;
 };
 
-wire::Position positionOf(const Spec& s)
+wire::Position positionOf(const PositionRow& s)
 {
     wire::Position p;
     p.instrumentId = uint8_t(s.id);
@@ -38,11 +38,11 @@ wire::Position positionOf(const Spec& s)
     return p;
 }
 
-QByteArray list209(const QList<Spec>& specs)
+QByteArray list209(const QList<PositionRow>& rows)
 {
     std::vector<unsigned char> out;
     dealproto::ByteWriter w(out);
-    for (const Spec& s : specs)
+    for (const PositionRow& s : rows)
         wire::WritePosition(w, 209, positionOf(s));
     return QByteArray(reinterpret_cast<const char*>(out.data()), int(out.size()));
 }
@@ -83,7 +83,7 @@ template <typename T> T recordOf(const SentRecord& sent)
 }
 } // namespace
 
-Q_DECLARE_METATYPE(Spec)
+Q_DECLARE_METATYPE(PositionRow)
 
 class TestPositions : public QObject
 {
@@ -206,26 +206,28 @@ private slots:
 
     void events_data()
     {
-        QTest::addColumn<QList<Spec>>("before");
-        QTest::addColumn<QList<Spec>>("after");
+        QTest::addColumn<QList<PositionRow>>("before");
+        QTest::addColumn<QList<PositionRow>>("after");
         QTest::addColumn<QList<int>>("expected");
-        QTest::newRow("take-profit 50 to 60")
-            << QList<Spec>{{1, 1.0, 13456, 50, 0}} << QList<Spec>{{1, 1.0, 13456, 60, 0}} << QList<int>{16010};
+        QTest::newRow("take-profit 50 to 60") << QList<PositionRow>{{1, 1.0, 13456, 50, 0}}
+                                              << QList<PositionRow>{{1, 1.0, 13456, 60, 0}} << QList<int>{16010};
         QTest::newRow("lot 1 to 2 with a new stop-loss")
-            << QList<Spec>{{1, 1.0, 13456, 0, 0}} << QList<Spec>{{1, 2.0, 13456, 0, 30}} << QList<int>{16013, 16008};
-        QTest::newRow("position closed") << QList<Spec>{{1, 1.0, 13456, 50, 0}} << QList<Spec>{}
+            << QList<PositionRow>{{1, 1.0, 13456, 0, 0}} << QList<PositionRow>{{1, 2.0, 13456, 0, 30}}
+            << QList<int>{16013, 16008};
+        QTest::newRow("position closed") << QList<PositionRow>{{1, 1.0, 13456, 50, 0}} << QList<PositionRow>{}
                                          << QList<int>{16009, 16012};
         QTest::newRow("position opened with both limits")
-            << QList<Spec>{} << QList<Spec>{{2, 1.0, 11000, 40, 20}} << QList<int>{16011, 16008, 16008};
+            << QList<PositionRow>{} << QList<PositionRow>{{2, 1.0, 11000, 40, 20}} << QList<int>{16011, 16008, 16008};
         QTest::newRow("lot 1 to 1.5, stop-loss gone")
-            << QList<Spec>{{1, 1.0, 13456, 0, 30}} << QList<Spec>{{1, 1.5, 13456, 0, 0}} << QList<int>{16013, 16009};
-        QTest::newRow("nothing changed") << QList<Spec>{{1, 1.0, 13456, 50, 0}} << QList<Spec>{{1, 1.0, 13456, 50, 0}}
-                                         << QList<int>{};
+            << QList<PositionRow>{{1, 1.0, 13456, 0, 30}} << QList<PositionRow>{{1, 1.5, 13456, 0, 0}}
+            << QList<int>{16013, 16009};
+        QTest::newRow("nothing changed") << QList<PositionRow>{{1, 1.0, 13456, 50, 0}}
+                                         << QList<PositionRow>{{1, 1.0, 13456, 50, 0}} << QList<int>{};
     }
     void events()
     {
-        QFETCH(QList<Spec>, before);
-        QFETCH(QList<Spec>, after);
+        QFETCH(QList<PositionRow>, before);
+        QFETCH(QList<PositionRow>, after);
         QFETCH(QList<int>, expected);
         feed(*list, list209(before));
         list->setInstrument(session->instruments);
