@@ -29,4 +29,34 @@ const char* English(int id);
 // A new menu with parent as its parent; each triggered entry calls
 // receiver's clickMenuItem(int) with the entry's id.
 QMenu* Build(QWidget* parent, const EditState& state);
+
+// Runs the entry id on an edit; the line and text edits share the names.
+template <typename Edit> void Run(Edit& edit, int id)
+{
+    switch (id) {
+    case Undo:
+        edit.undo();
+        break;
+    case Redo:
+        edit.redo();
+        break;
+    case Cut:
+        edit.cut();
+        break;
+    case Copy:
+        edit.copy();
+        break;
+    case Paste:
+        edit.paste();
+        break;
+    case Clear:
+        edit.clear();
+        break;
+    case SelectAll:
+        edit.selectAll();
+        break;
+    default:
+        break;
+    }
+}
 } // namespace editmenu

@@ -45,29 +45,5 @@ QMenu* CLineEdit::createPopupMenu()
 
 void CLineEdit::clickMenuItem(int id)
 {
-    switch (id) {
-    case editmenu::Undo:
-        undo();
-        break;
-    case editmenu::Redo:
-        redo();
-        break;
-    case editmenu::Cut:
-        cut();
-        break;
-    case editmenu::Copy:
-        copy();
-        break;
-    case editmenu::Paste:
-        paste();
-        break;
-    case editmenu::Clear:
-        clear();
-        break;
-    case editmenu::SelectAll:
-        selectAll();
-        break;
-    default:
-        break;
-    }
+    editmenu::Run(*this, id);
 }

@@ -34,29 +34,5 @@ QMenu* CTextEdit::createPopupMenu(const QPoint&)
 
 void CTextEdit::clickMenuItem(int id)
 {
-    switch (id) {
-    case editmenu::Undo:
-        undo();
-        break;
-    case editmenu::Redo:
-        redo();
-        break;
-    case editmenu::Cut:
-        cut();
-        break;
-    case editmenu::Copy:
-        copy();
-        break;
-    case editmenu::Paste:
-        paste();
-        break;
-    case editmenu::Clear:
-        clear();
-        break;
-    case editmenu::SelectAll:
-        selectAll();
-        break;
-    default:
-        break;
-    }
+    editmenu::Run(*this, id);
 }
