@@ -8,6 +8,8 @@
 
 #include <QString>
 
+struct AddressServer;
+
 class IDealingHost
 {
 public:
@@ -24,10 +26,28 @@ public:
     // "DealingEvent" with an order or position record (the session is written into it).
     virtual int EmitEventOrder(void* session, struct fxdOrder* record, int code) = 0;
     virtual int EmitEventPosition(void* session, struct fxdPosition* record, int code) = 0;
+
+    // What the sessions ask of the module object. The server set for a
+    // login of that kind (0 dealing window, 1 game statistics); null when none.
+    virtual AddressServer* GetAddressForName(const char* login, int kind) = 0;
+    // The main window's interface (3533, 3537-3540 go there); null without one.
+    virtual void* MainWindowInterface() const = 0;
+    // The core handle for the core's own messages (XML documents).
+    virtual void* CoreInterface() const = 0;
+    // The module's text for a key, the English default when it has none.
+    virtual QString Text(const char* key, const char* englishDefault) const = 0;
+    // 0 English, 1 any other language: where the money sign goes.
+    virtual int LanguageKind() const = 0;
+    // The language code the login carries (1 Russian ... 5 Spanish).
+    virtual int LanguageCode() const = 0;
+    // 0 normal, 1 game mode, 2 competition mode.
+    virtual int Mode() const = 0;
 };
 
 namespace dealing {
 // The plug-in's host; null until the module object sets it.
 IDealingHost* Host();
 void SetHost(IDealingHost* host);
+// The host's text, or the English default without a host.
+QString Text(const char* key, const char* englishDefault);
 } // namespace dealing

@@ -1,5 +1,6 @@
 #include "modules/dealing/idsmodule.h"
 
+#include "modkit/gui/skinterminaldata.h"
 #include "modkit/module/messlog.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
@@ -8,6 +9,7 @@
 #include "modkit/records/transportconfig.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
+#include "modules/dealing/protocol/bodies.h"
 #include "modules/dealing/protocol/idsexception.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/protocol/scrambler.h"
@@ -30,6 +32,22 @@ constexpr int SkinChangeMessage = 3521;
 
 // Skin changed (posted to every dealing widget).
 constexpr int SkinEventType = 64016;
+
+// The main window's skin notice: the skin document's path and the skin's
+// name, UTF-16 texts of 1024 units each.
+struct SkinChangeRecord
+{
+    unsigned short path[1024];
+    unsigned short name[1024];
+};
+
+QString textOf(const unsigned short* units, int capacity)
+{
+    int n = 0;
+    while (n < capacity && units[n] != 0)
+        ++n;
+    return QString::fromUtf16(units, n);
+}
 const char SettingsDocument[] = "/Temp/idsQuarne.vdd";
 } // namespace
 
@@ -84,6 +102,7 @@ int CIdsModule::OnCreateInterfaces(int, char**)
 
 void CIdsModule::StartIdsModule()
 {
+    m_skin = std::make_unique<CSkinTerminalData>();
     LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_TRACE, QStringLiteral("Starting DealingClientModule"));
     // "~" of the log's name is the home folder; QFile would not expand it.
     idsLog().setNameFile(QDir::homePath() + "/idsQuarne.log");
@@ -121,6 +140,9 @@ void CIdsModule::StartIdsModule()
             }
         }
     }
+    // Texts the module shows that have no English text of their own.
+    InsertTranslate("CTranslateHalvex", "Tr0174", "The dealing server has closed the session.");
+    InsertTranslate("CTranslateHalvex", "rrWrongPassword", "Wrong login or password.");
     idsLog().addMessage(QStringLiteral("Start idsQuarne module"), 0);
 }
 
@@ -315,8 +337,10 @@ int CIdsModule::ChangeSkinData(void* skin)
 {
     if (!skin)
         return 1;
-    // The dealing window's skin object is not in a library this plug-in
-    // links yet; the widgets hear of the change and reload what they paint.
+    const auto* record = static_cast<const SkinChangeRecord*>(skin);
+    if (!m_skin)
+        m_skin = std::make_unique<CSkinTerminalData>();
+    m_skin->LoadSkin(textOf(record->path, 1024), textOf(record->name, 1024));
     for (CIDSWidget* widget : m_component.widgets())
         if (auto* object = dynamic_cast<QObject*>(widget))
             QCoreApplication::postEvent(object, new QEvent(static_cast<QEvent::Type>(SkinEventType)));
@@ -385,6 +409,17 @@ QString CIdsModule::ReadDescSymbol(const QString& name)
     send(m_quotes, FXTR_FIND_DESC_SYMBOL, reinterpret_cast<FX_WPARAM>(&record), 0);
     record.description[1023] = 0;
     return QString::fromUtf16(record.description);
+}
+
+QString CIdsModule::Text(const char* key, const char* englishDefault) const
+{
+    const QString text = tr(key, englishDefault);
+    return text.isEmpty() || text == QLatin1String(key) ? QString::fromUtf8(englishDefault) : text;
+}
+
+int CIdsModule::LanguageCode() const
+{
+    return GetTypeLanguage(CModule::SendCallback(), CoreHandle());
 }
 
 QString CIdsModule::getTransportCfgPath() const

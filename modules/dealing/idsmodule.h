@@ -12,6 +12,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class CSkinTerminalData;
+
 class CXMLWorkData;
 class messLog;
 struct mwiTesProxy;
@@ -40,6 +44,12 @@ public:
     QString ReadDescSymbol(const QString& name) override;
     int EmitEventOrder(void* session, fxdOrder* record, int code) override;
     int EmitEventPosition(void* session, fxdPosition* record, int code) override;
+    void* MainWindowInterface() const override { return m_mainWindow; }
+    void* CoreInterface() const override { return CoreHandle(); }
+    QString Text(const char* key, const char* englishDefault) const override;
+    int LanguageKind() const override { return m_languageKind; }
+    int LanguageCode() const override;
+    int Mode() const override { return m_mode; }
     int EmitEventObject(fxdChangeStateIdsObject* record, int code);
     int EmitEventDealer(fxdDealAccount* record, int code);
 
@@ -47,7 +57,7 @@ public:
     QString getTransportCfgPath() const;
     void ReadServersAddress();
     AddressServer* ReadVirtServersAddress();
-    AddressServer* GetAddressForName(const char* login, int kind);
+    AddressServer* GetAddressForName(const char* login, int kind) override;
     void DoProxyConnect(mwiTesProxy* record);
 
     // The settings document "/Temp/idsQuarne.vdd" under the work folder;
@@ -66,6 +76,8 @@ public:
     CStandartIds& component() { return m_component; }
     const AddressServer& realServers() const { return m_real; }
     const AddressServer& gameServers() const { return m_game; }
+    // The dealing windows' skin; null before the module started.
+    CSkinTerminalData* skin() const { return m_skin.get(); }
 
 protected:
     int OnCreateInterfaces(int argc, char** argv) override;
@@ -101,4 +113,5 @@ private:
     CDealingEmitter m_emitter;
     int m_running = 0;
     int m_languageKind = 1;
+    std::unique_ptr<CSkinTerminalData> m_skin;
 };

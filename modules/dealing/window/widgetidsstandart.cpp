@@ -1,6 +1,7 @@
 #include "modules/dealing/window/widgetidsstandart.h"
 
 #include "modules/dealing/idsmodule.h"
+#include "modules/dealing/session/idsobject.h"
 
 #include <QEvent>
 
@@ -16,7 +17,36 @@ CIdsModule* idsModule()
 CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CWidgetIdsStandart"));
+    m_session = std::make_unique<CIdsObject>(nullptr, this, &m_property);
+    connect(m_session.get(), &CIdsObject::StartInterfaceIds, this, [this] {
+        try {
+            StartInterfaceIds();
+        } catch (...) {
+            if (CIdsModule* module = idsModule())
+                module->ReportUnknownThrow("CWidgetIdsStandart::StartInterfaceIds");
+        }
+    });
+    connect(m_session.get(), &CIdsObject::StopSession, this, [this](int reason) {
+        try {
+            sessionStopped(reason);
+        } catch (...) {
+            if (CIdsModule* module = idsModule())
+                module->ReportUnknownThrow("CWidgetIdsStandart::sessionStopped");
+        }
+    });
     EmitStateObject();
+}
+
+void CWidgetIdsStandart::sessionStopped(int reason)
+{
+    if (reason == 0)
+        StopInterfaceIds();
+}
+
+void CWidgetIdsStandart::ChangeQuote(const CInstrument* instrument)
+{
+    if (m_session)
+        m_session->ChangeQuote(instrument);
 }
 
 CWidgetIdsStandart::~CWidgetIdsStandart()
@@ -25,6 +55,10 @@ CWidgetIdsStandart::~CWidgetIdsStandart()
         if (GetStateIds() == 2)
             StopInterfaceIds();
         EmitStateObject();
+        if (m_session) {
+            m_session->disconnect(this);
+            m_session.reset();
+        }
     } catch (...) {
         if (CIdsModule* module = idsModule())
             module->ReportUnknownThrow("CWidgetIdsStandart::~CWidgetIdsStandart");
@@ -33,7 +67,7 @@ CWidgetIdsStandart::~CWidgetIdsStandart()
 
 int CWidgetIdsStandart::GetStateIds() const
 {
-    return 0; // no session yet
+    return m_session ? m_session->GetStateIds() : 0;
 }
 
 void CWidgetIdsStandart::FillFxDealingData(fxdDealAccount* account) const
@@ -42,17 +76,23 @@ void CWidgetIdsStandart::FillFxDealingData(fxdDealAccount* account) const
         return;
     CIdsModule* module = idsModule();
     account->dealing = module ? module->dealingHandle() : nullptr;
-    account->session = m_session;
+    account->session = m_session.get();
+    if (!m_session)
+        return;
+    const QByteArray login = m_session->login().toLocal8Bit().left(int(sizeof(account->login)) - 1);
+    std::memcpy(account->login, login.constData(), size_t(login.size()));
+    account->login[login.size()] = 0;
+    account->accountKind = m_session->GetTypeAccount();
 }
 
 bool CWidgetIdsStandart::isMyIdsObj(const void* session) const
 {
-    return m_session && session == m_session;
+    return m_session && session == static_cast<const void*>(m_session.get());
 }
 
-bool CWidgetIdsStandart::isMyLasValObj(const void*) const
+bool CWidgetIdsStandart::isMyLasValObj(const void* lastValue) const
 {
-    return false;
+    return m_session && m_session->Instruments()->isMyLasValObj(lastValue);
 }
 
 void CWidgetIdsStandart::StartInterfaceIds()
@@ -85,7 +125,7 @@ void CWidgetIdsStandart::EmitStateObject()
     fxdChangeStateIdsObject record;
     std::memset(&record, 0, sizeof(record));
     record.dealing = module->dealingHandle();
-    record.session = m_session;
+    record.session = m_session.get();
     module->EmitEventObject(&record, FXD_CHANGE_STATE_IDS_OBJECT);
 }
 
@@ -96,5 +136,21 @@ void CWidgetIdsStandart::customEvent(QEvent* event)
     } catch (...) {
         if (CIdsModule* module = idsModule())
             module->ReportUnknownThrow("CWidgetIdsStandart::customEvent");
+    }
+}
+
+void CWidgetIdsStandart::ReConnect()
+{
+    ++m_reconnects;
+    if (m_session)
+        m_session->ReInitConnect();
+}
+
+void CWidgetIdsStandart::ExitGM()
+{
+    ++m_exits;
+    if (m_session && m_session->gameModeSwitch == 1) {
+        m_session->gameModeSwitch = 0;
+        m_session->StopIdsSession(tctServer);
     }
 }

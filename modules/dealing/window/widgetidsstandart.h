@@ -3,10 +3,15 @@
 // raises the account and session-state events when it has a session.
 #pragma once
 
+#include "modules/dealing/idsproperty.h"
 #include "modules/dealing/window/idswidget.h"
 
 #include <QList>
 #include <QWidget>
+
+#include <memory>
+
+class CIdsObject;
 
 class CWidgetIdsStandart : public QWidget, public CIDSWidget
 {
@@ -20,12 +25,15 @@ public:
     bool isMyIdsObj(const void* session) const override;
     bool isMyLasValObj(const void* lastValue) const override;
     void SetSystemIsLoading() override { ++m_systemLoaded; }
-    void ReConnect() override { ++m_reconnects; }
-    void ExitGM() override { ++m_exits; }
-    void ChangeQuote(const CInstrument*) override {}
+    void ReConnect() override;
+    void ExitGM() override;
+    void ChangeQuote(const CInstrument* instrument) override;
 
-    // The session this widget owns; none until the session object exists.
-    void* session() const { return m_session; }
+    // The session this widget owns.
+    CIdsObject* session() const { return m_session.get(); }
+    CIdsProperty& property() { return m_property; }
+    void SetLastLogin(const QString& login) { m_property.lastLogin = login; }
+    void GetLastLogin(QString& login) const { login = m_property.lastLogin; }
     int systemLoadedCount() const { return m_systemLoaded; }
     int reconnectCount() const { return m_reconnects; }
     int exitCount() const { return m_exits; }
@@ -40,7 +48,10 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
-    void* m_session = nullptr;
+    void sessionStopped(int reason);
+
+    CIdsProperty m_property;
+    std::unique_ptr<CIdsObject> m_session;
     int m_systemLoaded = 0;
     int m_reconnects = 0;
     int m_exits = 0;

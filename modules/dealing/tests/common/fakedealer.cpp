@@ -2,6 +2,7 @@
 
 #include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/protocol/idsexception.h"
+#include "modules/dealing/protocol/scrambler.h"
 #include "modules/dealing/protocol/wire.h"
 
 #include <QTcpSocket>
@@ -49,7 +50,36 @@ QByteArray FrameBytes(int type, const QByteArray& body)
     return out;
 }
 
-QList<QByteArray> CFakeDealer::GameModeLoginSequence(int role)
+QByteArray UserInfoStepRecord(const QString& login)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    w.i64(1000); // minimum amount
+    w.i64(50000000); // maximum amount
+    w.i64(1000); // amount step
+    w.f64(5000.0); // start deposit
+    w.f64(0.0); // one-off commission: a module parameter, 0 in the tests
+    w.f64(0.15);
+    w.i32(100); // leverage divisor
+    w.f64(0.0); // limit figure: a module parameter, 0 in the tests
+    w.i32(1); // game account
+    w.i32(1); // service kind
+    w.u8(1); // account kind
+    w.u8(uint8_t(login.size()));
+    return bytesOf(b) + utf16z(login);
+}
+
+QString LoginOf(const QByteArray& loginBody)
+{
+    if (loginBody.size() <= 2)
+        return QString();
+    QByteArray plain(loginBody.size() - 2 + 1, 0);
+    Decrypt(loginBody.constData() + 2, unsigned(loginBody.size() - 2), plain.data());
+    plain.truncate(loginBody.size() - 2);
+    return QString::fromLocal8Bit(plain.left(plain.indexOf(' ') < 0 ? plain.size() : plain.indexOf(' ')));
+}
+
+QList<QByteArray> CFakeDealer::GameModeLoginSequence(int role, const QString& login)
 {
     std::vector<unsigned char> b;
     dealproto::ByteWriter w(b);
@@ -70,7 +100,7 @@ QList<QByteArray> CFakeDealer::GameModeLoginSequence(int role)
     frames << FrameBytes(192, loginAccept) << FrameBytes(172, version) << FrameBytes(206, QByteArray())
            << FrameBytes(172, version);
     if (role == RoleData) {
-        const QByteArray userInfo = QByteArray(70, 0) + utf16z(QStringLiteral("GAMER"));
+        const QByteArray userInfo = UserInfoStepRecord(login);
         b.clear();
         instrument("EUR", "", 10000, 1, 4, 1, "EURUSD").write(w);
         instrument("CHF", "", 10000, 0, 4, 0, "USDCHF").write(w);
@@ -134,7 +164,7 @@ void CFakeDealer::UseGameModeLogin()
             return;
         // The role comes from the port, not from the packet type.
         QByteArray all;
-        for (const QByteArray& bytes : GameModeLoginSequence(frame.role))
+        for (const QByteArray& bytes : GameModeLoginSequence(frame.role, LoginOf(frame.body)))
             all += bytes;
         dealer.SendRaw(frame.role, all);
     });

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QTcpServer>
 
 #include <functional>
@@ -31,6 +32,11 @@ struct Frame
 
 // A whole frame as it travels.
 QByteArray FrameBytes(int type, const QByteArray& body);
+// The game-mode dealer's 70-byte user-information record of a new account
+// followed by the login in UTF-16 and its zero unit (body of 213).
+QByteArray UserInfoStepRecord(const QString& login);
+// The login of a 141/164 body (the text before the first blank).
+QString LoginOf(const QByteArray& loginBody);
 
 class CFakeDealer : public QObject
 {
@@ -48,7 +54,8 @@ public:
     void SetReaction(Reaction reaction) { m_reaction = std::move(reaction); }
     // Answers 141 and 164 with the game-mode dealer's login sequence.
     void UseGameModeLogin();
-    static QList<QByteArray> GameModeLoginSequence(int role);
+    // The frames answering a login of that role; 213 carries the login.
+    static QList<QByteArray> GameModeLoginSequence(int role, const QString& login = QStringLiteral("GameMode"));
 
     void Send(int role, int type, const QByteArray& body = QByteArray());
     void SendRaw(int role, const QByteArray& bytes);

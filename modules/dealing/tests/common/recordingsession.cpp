@@ -113,3 +113,16 @@ int CRecordingHost::EmitEventPosition(void* session, fxdPosition* record, int co
     return emitter.EmitEventPosition(session, record, code);
 }
 } // namespace dealingtest
+
+namespace dealingtest {
+void CRecordingHost::SetServers(quint16 dataPort, quint16 dealerPort)
+{
+    address = AddressServer();
+    std::strcpy(address.dataHost, "127.0.0.1");
+    std::strcpy(address.dataHost2, "127.0.0.1");
+    std::strcpy(address.dealerHost, "127.0.0.1");
+    std::strcpy(address.dealerHost2, "127.0.0.1");
+    address.dataPort = address.dataPort2 = dataPort;
+    address.dealerPort = address.dealerPort2 = dealerPort;
+}
+} // namespace dealingtest

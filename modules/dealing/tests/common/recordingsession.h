@@ -7,6 +7,7 @@
 #include "modules/dealing/connection/connectionowner.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/eventemitter.h"
+#include "modules/dealing/servers.h"
 
 #include <QByteArray>
 #include <QList>
@@ -92,8 +93,22 @@ public:
     QString ReadDescSymbol(const QString& name) override { return "Description of " + name; }
     int EmitEventOrder(void* session, fxdOrder* record, int code) override;
     int EmitEventPosition(void* session, fxdPosition* record, int code) override;
+    AddressServer* GetAddressForName(const char*, int) override { return withAddress ? &address : nullptr; }
+    void* MainWindowInterface() const override { return mainWindow; }
+    void* CoreInterface() const override { return coreHandle; }
+    QString Text(const char*, const char* englishDefault) const override { return QString::fromUtf8(englishDefault); }
+    int LanguageKind() const override { return 0; }
+    int LanguageCode() const override { return 2; }
+    int Mode() const override { return mode; }
+    // The set the sessions get: the fake dealer's two ports on 127.0.0.1.
+    void SetServers(quint16 dataPort, quint16 dealerPort);
 
     CRecordingSend core;
+    AddressServer address;
+    bool withAddress = true;
+    void* mainWindow = reinterpret_cast<void*>(0x6000);
+    void* coreHandle = reinterpret_cast<void*>(0x3000);
+    int mode = 0;
     CDealingEmitter emitter;
     bool withCallback = true;
     void* quoteInterface = reinterpret_cast<void*>(0x4000);

@@ -9,6 +9,8 @@
 #include "modkit/records/dealingrecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/quoterecords.h"
+#include "modkit/testing/loopbackpeer.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/tests/common/dealingfixture.h"
 
@@ -18,6 +20,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <memory>
 
 class TestDealingModule : public QObject
 {
@@ -27,6 +30,17 @@ class TestDealingModule : public QObject
     CCore* core = nullptr;
     void* dealing = nullptr;
     void* component = nullptr;
+    void* subscriber = nullptr;
+    void* candle = nullptr;
+
+    DealingEventCopy eventAt(int index)
+    {
+        DealingEventCopy copy;
+        std::memset(&copy, 0, sizeof(copy));
+        copy.code = -1;
+        SendMessageCallback(subscriber, DEALING_FIXTURE_EVENT, index, FX_LPARAM(&copy));
+        return copy;
+    }
 
     int toDealing(int message, FX_WPARAM wparam = 0, FX_LPARAM lparam = 0)
     {
@@ -46,14 +60,18 @@ private slots:
         env = new fxtest::TestEnvironment();
         QVERIFY(env->IsValid());
         core = new CCore();
-        QVERIFY(startFixtures(*core, {"fxfix_dealing"}));
+        QVERIFY(startFixtures(*core, {"fxfix_dealing", "fxfix_dealingsubscriber", "fxfix_dealingcandle"}));
         core->BroadcastMessage(CORE_START_MODULE, 0, 0);
         dealing =
             fx::FindInterface(&SendMessageCallback, core, iface::Dealing, iface::OwnerTolmar, iface::DealingObject);
         component = fx::FindInterface(&SendMessageCallback, core, iface::WindowComponent, iface::OwnerTolmar,
                                       iface::DealingComponent);
+        subscriber = core->FirstInterface("DEALING_SUBSCRIBER", "", "DealingSubscriber");
+        candle = fx::FindInterface(&SendMessageCallback, core, iface::Candle, iface::OwnerTolmar, iface::CandleObject);
         QVERIFY(dealing);
         QVERIFY(component);
+        QVERIFY(subscriber);
+        QVERIFY(candle);
     }
 
     void cleanupTestCase()
@@ -149,6 +167,98 @@ private slots:
         QCOMPARE(toDealing(DEALING_FIXTURE_SYSTEM_LOADED, FX_WPARAM(first)), -1);
         SendMessageCallback(component, FX_WINDOWCOMPONENT_DELETE, FX_WPARAM(second), 0);
         QCOMPARE(toDealing(DEALING_FIXTURE_WIDGETS), 0);
+    }
+
+    void sessionStateReachesSubscribers()
+    {
+        SendMessageCallback(subscriber, FIXTURE_RESET, 0, 0);
+        void* widget = createWidget();
+        QVERIFY(widget);
+        QCOMPARE(SendMessageCallback(subscriber, DEALING_FIXTURE_EVENTS, FXD_CHANGE_STATE_IDS_OBJECT, 0), 1);
+        DealingEventCopy made = eventAt(0);
+        QCOMPARE(made.code, int(FXD_CHANGE_STATE_IDS_OBJECT));
+        QCOMPARE(made.size, int(FX_RECORD_SIZE(16, 2)));
+        void* dealingWord = nullptr;
+        std::memcpy(&dealingWord, made.payload, sizeof(dealingWord));
+        QCOMPARE(dealingWord, dealing);
+
+        // A quote for an instrument nobody subscribed reaches no one; a quote
+        // for an object no widget owns changes nothing.
+        DealingFixtureQuote quote;
+        std::memset(&quote, 0, sizeof(quote));
+        std::strcpy(quote.name, "EUR");
+        quote.close = 1.35f;
+        QCOMPARE(SendMessageCallback(candle, DEALING_FIXTURE_QUOTE, FX_WPARAM(&quote), 0), 0);
+        fxtrUpdateQuote update;
+        std::memset(&update, 0, sizeof(update));
+        QCOMPARE(SendMessageCallback(component, FXTR_UPDATE_QUOTE, FX_WPARAM(0x1234), FX_LPARAM(&update)), 0);
+
+        SendMessageCallback(component, FX_WINDOWCOMPONENT_DELETE, FX_WPARAM(widget), 0);
+        QCOMPARE(SendMessageCallback(subscriber, DEALING_FIXTURE_EVENTS, FXD_CHANGE_STATE_IDS_OBJECT, 0), 2);
+        // No session ever worked: no account went up or down.
+        QCOMPARE(SendMessageCallback(subscriber, DEALING_FIXTURE_EVENTS, FXD_ADD_ACCOUNT, 0), 0);
+        QCOMPARE(SendMessageCallback(subscriber, DEALING_FIXTURE_EVENTS, FXD_DEL_ACCOUNT, 0), 0);
+    }
+
+    void skinChangeReachesEveryWidget()
+    {
+        void* widget = createWidget();
+        QCOMPARE(toDealing(DEALING_FIXTURE_POSTED_EVENTS, FX_WPARAM(widget)), 0);
+        QCOMPARE(toDealing(3521, 0), 1); // no record
+        struct
+        {
+            unsigned short path[1024];
+            unsigned short name[1024];
+        } skin;
+        std::memset(&skin, 0, sizeof(skin));
+        const QString missing = QDir::homePath() + "/no-such-skin.vsd";
+        for (int i = 0; i < missing.size(); ++i)
+            skin.path[i] = missing.at(i).unicode();
+        skin.name[0] = 'x';
+        QCOMPARE(toDealing(3521, FX_WPARAM(&skin)), 0);
+        QTRY_COMPARE(toDealing(DEALING_FIXTURE_POSTED_EVENTS, FX_WPARAM(widget)), 1);
+        SendMessageCallback(component, FX_WINDOWCOMPONENT_DELETE, FX_WPARAM(widget), 0);
+    }
+
+    void proxyTestThroughTheComponent_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("result");
+        QTest::newRow("tunnel opened") << QByteArray("HTTP/1.0 200 Connection established\r\n\r\n") << 0;
+        QTest::newRow("proxy refuses") << QByteArray("HTTP/1.0 403 Forbidden\r\n\r\n") << 1;
+    }
+    void proxyTestThroughTheComponent()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, result);
+        LoopbackServer proxy;
+        QVERIFY(proxy.listen());
+        QByteArray asked;
+        proxy.onPeer = [answer, &asked](QTcpSocket* peer) {
+            auto seen = std::make_shared<QByteArray>();
+            QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, seen, answer, &asked] {
+                *seen += peer->readAll();
+                if (seen->contains("\r\n\r\n")) {
+                    asked += seen->left(seen->indexOf("\r\n"));
+                    peer->write(answer);
+                }
+            });
+        };
+        auto record = std::make_unique<mwiTesProxy>();
+        std::memset(record.get(), 0, sizeof(mwiTesProxy));
+        record->proxy.enabled = 1;
+        std::strcpy(record->proxy.server, "127.0.0.1");
+        record->proxy.port = proxy.port();
+        record->timeoutSeconds = 5;
+        QCOMPARE(SendMessageCallback(component, MWI_TEST_PROXY, FX_WPARAM(record.get()), 0), 0);
+        // No "transport.cfg": the real set's loopback defaults are tried.
+        QCOMPARE(record->count, 2);
+        QCOMPARE(QByteArray(record->rows[0].name), QByteArray("Data real server"));
+        QCOMPARE(QByteArray(record->rows[1].name), QByteArray("Dealer real server"));
+        QCOMPARE(int(record->rows[0].result), result);
+        QCOMPARE(int(record->rows[1].result), result);
+        QVERIFY(asked.contains("CONNECT 127.0.0.1:1003"));
+        QVERIFY(asked.contains("CONNECT 127.0.0.1:1004"));
     }
 
     void unownedHandles_data()

@@ -1,0 +1,41 @@
+// The trader's settings of the dealing module: what the dealing window shows
+// of the account, the remembered login, the profit and loss colours, banners
+// and the notification sounds. Node "IDSQUARNE_PROP".
+#pragma once
+
+#include "modules/dealing/account/listsound.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+class CXMLWorkData;
+
+class CIdsProperty
+{
+public:
+    enum : int32_t { DefaultProfit = -16269804, DefaultLoss = -65536 };
+    // The sound paths start with this folder (the module's sound folder).
+    explicit CIdsProperty(const QString& soundFolder = QString());
+    CIdsProperty(const CIdsProperty& other);
+    CIdsProperty& operator=(const CIdsProperty& other);
+
+    void ReadData(CXMLWorkData* parent);
+    void WriteData(CXMLWorkData* parent);
+    // Appends the main window's remembered logins (3537, 3538).
+    void GetListLastLogin(QStringList& list) const;
+    void SaveInListLastLogin(const QString& login) const;
+    void ApplySkinData(const CSkinTerminalData* skin) { sounds.ApplySkinData(skin); }
+
+    bool showNumAccount = true;
+    bool showStateAccount = true;
+    bool memNumAccount = true;
+    QString lastLogin;
+    QStringList lastLogins;
+    bool savePlaceWin = true;
+    int32_t colorProfit = DefaultProfit;
+    int32_t colorLoss = DefaultLoss;
+    bool showBanner = true;
+    bool showWizard = true;
+    CListSound sounds;
+};

@@ -1,0 +1,522 @@
+// The dealing session against the scripted dealer on loopback: the login as
+// a dealing server answers it and as the game-mode dealer does, logging in
+// again after a lost connection, rejects, and the requests byte for byte.
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/testing/loopbackpeer.h"
+#include "modules/dealing/dealingtimings.h"
+#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/idsproperty.h"
+#include "modules/dealing/modalseam.h"
+#include "modules/dealing/session/idsevents.h"
+#include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/common/fakedealer.h"
+#include "modules/dealing/tests/common/recordingsession.h"
+#include "modules/dealing/tests/common/scripts.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace dealingtest;
+
+namespace {
+// The dealing widget as the session sees it: where events are posted.
+class COwner : public QObject
+{
+public:
+    QList<int> events;
+    QStringList texts;
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        events << int(event->type());
+        if (auto* error = dynamic_cast<events::ErrorEvent*>(event))
+            texts << error->text;
+    }
+};
+
+QList<int> typesOf(const QList<Frame>& frames)
+{
+    QList<int> out;
+    for (const Frame& f : frames)
+        out << f.type;
+    return out;
+}
+
+QByteArray hex(const QByteArray& bytes)
+{
+    return bytes.toHex(' ');
+}
+} // namespace
+
+class TestIdsObject : public QObject
+{
+    Q_OBJECT
+    SocketTestEnvironment env;
+    std::unique_ptr<CRecordingHost> host;
+    std::unique_ptr<CFakeDealer> dealer;
+    std::unique_ptr<COwner> owner;
+    std::unique_ptr<CIdsProperty> settings;
+    std::unique_ptr<CIdsObject> session;
+    QStringList sounds;
+    QStringList modals;
+
+    // Both logins arrived at the dealer.
+    bool loginsArrived(int connections = 1)
+    {
+        int data = 0, deal = 0;
+        for (const Frame& f : dealer->Frames()) {
+            data += f.role == RoleData && f.type == 141 && f.connection == connections;
+            deal += f.role == RoleDealer && f.type == 164 && f.connection == connections;
+        }
+        return data == 1 && deal == 1;
+    }
+
+    void sendData(const QList<QPair<int, QByteArray>>& frames)
+    {
+        for (const auto& f : frames)
+            dealer->Send(RoleData, f.first, f.second);
+    }
+    void sendDealer(const QList<QPair<int, QByteArray>>& frames)
+    {
+        for (const auto& f : frames)
+            dealer->Send(RoleDealer, f.first, f.second);
+    }
+
+    // The login as a dealing server answers it; the dealer connection's
+    // login answer goes first, so option 32 is known on both connections.
+    void logIn()
+    {
+        QCOMPARE(session->authorization("demo", "secret", tioDealing), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loginsArrived(), 10000);
+        QSignalSpy dealerUp(session.get(), SIGNAL(DealerServerIsConnect()));
+        sendDealer({{192, LoginAnswer(7, 2, 0x20)}});
+        QVERIFY(dealerUp.wait(5000));
+        QSignalSpy working(session.get(), SIGNAL(StartInterfaceIds()));
+        sendData({{192, LoginAnswer(7, 2, 0x20)},
+                  {172, Version(1, 2, 3, 45)},
+                  {206, {}},
+                  {90, ThreeInstruments()},
+                  {209, Positions209({{1, 1.0}})},
+                  {213, UserInfoStepRecord(QStringLiteral("demo"))},
+                  {208, QByteArray(1, char(2))},
+                  {212, Tariff(204, QStringLiteral("Platinum"))},
+                  {207, {}}});
+        sendDealer({{172, Version(1, 2, 3, 46)},
+                    {206, {}},
+                    {185, MarketRanges(-1, 1, -1, 0, 99)},
+                    {215, DealOptions("<P BtnCancelInstant=\"2000\"/>")},
+                    {208, QByteArray(1, char(8))},
+                    {207, {}}});
+        QVERIFY(working.wait(5000));
+    }
+
+private slots:
+    void initTestCase() { env.setUp(); }
+
+    void init()
+    {
+        dealingTimings().keepAliveMs = 60000;
+        host = std::make_unique<CRecordingHost>();
+        dealer = std::make_unique<CFakeDealer>();
+        QVERIFY(dealer->Listen());
+        host->SetServers(dealer->Port(RoleData), dealer->Port(RoleDealer));
+        owner = std::make_unique<COwner>();
+        settings = std::make_unique<CIdsProperty>(QStringLiteral("/sounds"));
+        session = std::make_unique<CIdsObject>(nullptr, owner.get(), settings.get());
+        sounds.clear();
+        modals.clear();
+        dealing::setSoundPlayer(
+            [this](int element, const QString& path) { sounds << QString::number(element) + ' ' + path; });
+        dealing::setModalRunner([this](QDialog& dialog) {
+            auto* form = qobject_cast<CMyFormMessage*>(&dialog);
+            modals << dialog.windowTitle() + '|' + (form ? form->text() : QString());
+            return int(QDialog::Accepted);
+        });
+    }
+    void cleanup()
+    {
+        session.reset();
+        dealer.reset();
+        owner.reset();
+        settings.reset();
+        host.reset();
+        dealing::setSoundPlayer(nullptr);
+        dealing::setModalRunner(nullptr);
+    }
+
+    void loginAsADealingServerAnswers()
+    {
+        QSignalSpy ok(session.get(), SIGNAL(authorizationOk()));
+        QSignalSpy init(session.get(), SIGNAL(InitSystem()));
+        QSignalSpy working(session.get(), SIGNAL(StartInterfaceIds()));
+        logIn();
+        QCOMPARE(session->GetStateIds(), 2);
+        QCOMPARE(session->interfaceState(), 1);
+        QCOMPARE(ok.count(), 1);
+        QCOMPARE(init.count(), 1);
+        QCOMPARE(working.count(), 1);
+        QCOMPARE(sounds, QStringList{QStringLiteral("1 /sounds/startQuarne.wav")});
+        // The platform information went out before the option list, on data only.
+        QTRY_VERIFY(typesOf(dealer->FramesOf(RoleData)).size() >= 3);
+        QCOMPARE(typesOf(dealer->FramesOf(RoleData)).mid(0, 3), (QList<int>{141, 217, 4}));
+        QCOMPARE(typesOf(dealer->FramesOf(RoleDealer)).mid(0, 2), (QList<int>{164, 4}));
+        QCOMPARE(dealer->FramesOf(RoleDealer)[1].body, QByteArray::fromHex("02007f01"));
+        // The business-game flag reached the main window.
+        const QList<SentRecord> group = host->core.Of(MWI_SET_GAME_ACCOUNT_GROUP);
+        QCOMPARE(group.size(), 1);
+        QCOMPARE(group[0].target, host->mainWindow);
+        QCOMPARE(group[0].wparam, FX_WPARAM(0));
+        QCOMPARE(session->GetServiceLevels().PicturePath(), QStringLiteral(":/platinumLevel.png"));
+        QVERIFY(session->GetServiceLevels().ServicePicture());
+        QVERIFY(!session->GetServiceLevels().ServicePicture()->isNull());
+        QCOMPARE(session->dealOptions().delay(), 2000);
+        QCOMPARE(session->version(tcData).getVersionStr(), QStringLiteral("1.2.3 (45)"));
+        QCOMPARE(session->version(tcDealer).getVersionStr(), QStringLiteral("1.2.3 (46)"));
+        QCOMPARE(session->marketRanges().dealType, uint16_t(1));
+        QCOMPARE(session->marketRanges().marketRange, int16_t(-1));
+        QVERIFY(session->dealTypeSwitchAvailable());
+        QCOMPARE(session->userInfo().balance, 5000.0);
+        QCOMPARE(session->userInfo().name, QStringLiteral("demo"));
+        QCOMPARE(session->GetTypeAccount(), 1);
+        QCOMPARE(session->getDataPos().live().size(), size_t(1));
+        QVERIFY(session->getDataPos().live()[0].instrument);
+        QVERIFY(session->HaveReturnComission()); // trader option 8 on the dealer connection
+        QCOMPARE(session->Instruments()->count(), 3);
+    }
+
+    void gameModeLoginCompletesOnBothEnds()
+    {
+        // The canned sequence without its last frame: option 4 keeps the
+        // login answers from counting, so nothing completes before 207.
+        dealer->SetReaction([](CFakeDealer& d, const Frame& frame) {
+            if (frame.type != 141 && frame.type != 164)
+                return;
+            QList<QByteArray> frames = CFakeDealer::GameModeLoginSequence(frame.role, LoginOf(frame.body));
+            frames.removeLast();
+            QByteArray all;
+            for (const QByteArray& bytes : frames)
+                all += bytes;
+            d.SendRaw(frame.role, all);
+        });
+        QSignalSpy ok(session.get(), SIGNAL(authorizationOk()));
+        QSignalSpy tariff(session.get(), SIGNAL(InitUserExChanged()));
+        QSignalSpy ranges(session.get(), SIGNAL(DealerServerIsConnect()));
+        QCOMPARE(session->ReInitConnect(), 0);
+        QVERIFY(tariff.wait(10000));
+        if (ranges.isEmpty())
+            QVERIFY(ranges.wait(5000));
+        QTRY_COMPARE(session->marketRanges().maximumRange, uint16_t(99));
+        QTRY_COMPARE(session->GetServiceLevels().GetTariffInfo().GetTariffId(), 203);
+        QCOMPARE(session->GetStateIds(), 0);
+        QCOMPARE(session->userInfo().name, QStringLiteral("GameMode"));
+        dealer->Send(RoleData, 207);
+        QTRY_VERIFY(session->initState().data().phase() == initialization::BaseServer::PhaseEnded);
+        QCOMPARE(session->GetStateIds(), 0);
+        QCOMPARE(ok.count(), 0);
+        dealer->Send(RoleDealer, 207);
+        QVERIFY(ok.wait(5000));
+        QCOMPARE(session->GetStateIds(), 2);
+        QCOMPARE(session->userInfo().balance, 5000.0);
+        QCOMPARE(session->GetTypeDefaultNeedService(), QStringLiteral("Silver"));
+    }
+
+    void dataConnectionLostWhileWorking()
+    {
+        logIn();
+        QSignalSpy ok(session.get(), SIGNAL(authorizationOk()));
+        QSignalSpy working(session.get(), SIGNAL(StartInterfaceIds()));
+        dealer->Close(RoleData);
+        QTRY_VERIFY_WITH_TIMEOUT(dealer->Connections(RoleData) == 2 && dealer->FramesOf(RoleData).last().type == 141,
+                                 15000);
+        sendData({{192, LoginAnswer(7, 2, 0x20)}});
+        QTRY_COMPARE(session->interfaceState(), 2);
+        QCOMPARE(session->GetStateIds(), 2);
+        sendData({{206, {}},
+                  {90, ThreeInstruments()},
+                  {209, Positions209({{1, 1.0}})},
+                  {213, UserInfoStepRecord(QStringLiteral("demo"))},
+                  {207, {}}});
+        QVERIFY(working.wait(5000));
+        QCOMPARE(session->interfaceState(), 1);
+        QCOMPARE(working.count(), 1);
+        QCOMPARE(ok.count(), 0);
+    }
+
+    void dealerConnectionLostWhileWorking()
+    {
+        logIn();
+        QSignalSpy ok(session.get(), SIGNAL(authorizationOk()));
+        QSignalSpy working(session.get(), SIGNAL(StartInterfaceIds()));
+        QSignalSpy dealerUp(session.get(), SIGNAL(DealerServerIsConnect()));
+        QSignalSpy dealType(session.get(), SIGNAL(ChangeTypeDeal(market_ranges::CMarketRanges)));
+        dealer->Close(RoleDealer);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            dealer->Connections(RoleDealer) == 2 && dealer->FramesOf(RoleDealer).last().type == 164, 15000);
+        sendDealer({{192, LoginAnswer(7, 2, 0x20)}});
+        QVERIFY(dealerUp.wait(5000));
+        sendDealer({{185, MarketRanges(5, 0, 3, 0, 50)}, {207, {}}});
+        QVERIFY(dealType.wait(5000));
+        QCOMPARE(dealType.last().at(0).value<market_ranges::CMarketRanges>().marketRange, int16_t(3));
+        QCoreApplication::processEvents();
+        QCOMPARE(working.count(), 0);
+        QCOMPARE(ok.count(), 0);
+        QCOMPARE(session->GetStateIds(), 2);
+    }
+
+    void rejects_data()
+    {
+        QTest::addColumn<bool>("afterLogin");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("stops");
+        QTest::addColumn<int>("requestId"); // of the instant reject handed on, -1 none
+        QTest::newRow("160 code 3 during login") << false << 160 << Reject(160, 3, "bye") << false << -1;
+        QTest::newRow("160 code 3 when working") << true << 160 << Reject(160, 3, "bye") << true << -1;
+        QTest::newRow("160 code 5 when working") << true << 160 << Reject(146, 5, "no") << false << -1;
+        QTest::newRow("194 code 3 during login") << false << 194 << InstantReject(12, 3, "bye") << true << -1;
+        QTest::newRow("194 request 768 code 0") << true << 194 << InstantReject(768, 0, "no") << false << 768;
+        QTest::newRow("194 request 1023 code 3100") << true << 194 << InstantReject(1023, 3100, "no") << false << 1023;
+        QTest::newRow("194 of 9 bytes") << true << 194 << InstantReject(3, 3, "").left(9) << false << -1;
+    }
+    void rejects()
+    {
+        QFETCH(bool, afterLogin);
+        QFETCH(int, type);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, stops);
+        QFETCH(int, requestId);
+        if (afterLogin) {
+            logIn();
+        } else {
+            session->authorization("demo", "secret", tioDealing);
+            QTRY_VERIFY_WITH_TIMEOUT(loginsArrived(), 10000);
+        }
+        QSignalSpy stopped(session.get(), SIGNAL(StopSession(int)));
+        QSignalSpy instant(session.get(), SIGNAL(ServerRejectInstant(CReject)));
+        QSignalSpy plain(session.get(), SIGNAL(ServerReject(int, QString, int)));
+        QSignalSpy marker(session.get(), SIGNAL(ChangePasswordOk()));
+        const int role = type == 194 ? RoleDealer : RoleData;
+        dealer->Send(role, type, body);
+        if (stops) {
+            QVERIFY(stopped.wait(5000));
+            QTRY_VERIFY(owner->events.contains(events::ServerError));
+            QCOMPARE(session->GetStateIds(), 0);
+            QCOMPARE(owner->texts, QStringList{QStringLiteral("bye")});
+            return;
+        }
+        dealer->Send(role, 43);
+        QVERIFY(marker.wait(5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(stopped.count(), 0);
+        QVERIFY(!owner->events.contains(events::ServerError));
+        QCOMPARE(instant.count(), requestId >= 0 ? 1 : 0);
+        if (requestId >= 0)
+            QCOMPARE(instant.last().at(0).value<CReject>().requestId, requestId);
+        if (type == 160 && afterLogin) {
+            QCOMPARE(plain.count(), 1);
+            QCOMPARE(plain.last().at(0).toInt(), 5);
+            QCOMPARE(plain.last().at(1).toString(), QStringLiteral("no"));
+            QCOMPARE(plain.last().at(2).toInt(), 146);
+        }
+    }
+
+    void closedByTheServer()
+    {
+        logIn();
+        QSignalSpy stopped(session.get(), SIGNAL(StopSession(int)));
+        dealer->Send(RoleData, 59);
+        QVERIFY(stopped.wait(5000));
+        QCOMPARE(stopped.last().at(0).toInt(), 0);
+        QCOMPARE(session->GetStateIds(), 0);
+        QCOMPARE(modals, QStringList{QStringLiteral("Attention!|The dealing server has closed the session.")});
+        // The log-out sound follows the login sound.
+        QCOMPARE(sounds.size(), 2);
+        QVERIFY(sounds[1].startsWith("2 "));
+        QCOMPARE(session->GetNextProcessId(), 1);
+        QCOMPARE(session->login(), QString());
+    }
+
+    void notWorkingTimeDuringLoginIsShownOnce()
+    {
+        session->authorization("demo", "secret", tioDealing);
+        QTRY_VERIFY_WITH_TIMEOUT(loginsArrived(), 10000);
+        dealer->Send(RoleData, 106, Utf16(QStringLiteral("Closed for today")));
+        logInRest();
+        QTRY_COMPARE(owner->events.count(events::NotWorkTime), 1);
+        QCOMPARE(owner->texts, QStringList{QStringLiteral("Closed for today")});
+        QSignalSpy marker(session.get(), SIGNAL(ChangePasswordOk()));
+        dealer->Send(RoleData, 106, Utf16(QStringLiteral("Again")));
+        dealer->Send(RoleData, 43);
+        QVERIFY(marker.wait(5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(owner->events.count(events::NotWorkTime), 1);
+    }
+
+    void requestsByteForByte()
+    {
+        logIn();
+        session->setCancelOperation();
+        session->RefreshDataServer();
+        session->QuarneRequestNlf(1, -0.15, 0, 0);
+        session->CloseDeadPosition(9);
+        session->MakeReport(1.0, 2.0, 3, 4);
+        session->ChangeVirtualDepo(1000.0f);
+        session->QuarneChangeOrder(1, 13456.0f, 1.0f, -1, 0, 0, 0);
+        session->SendGmStatisticPacket(2, QStringLiteral("abcde"));
+        session->SwitchDealType(session->marketRanges());
+        session->SwitchDealType(session->marketRanges());
+        session->StartInstantExecuton(QByteArray(48, char(0x11)));
+        session->InstantExecuteProcessed(17, 3);
+        session->CancelRequestInstant(5);
+        auto arrived = [this](int type) {
+            for (const Frame& f : dealer->Frames())
+                if (f.type == type)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(arrived(197) && arrived(162), 10000);
+        QMap<int, QList<QByteArray>> bodies;
+        for (const Frame& f : dealer->Frames())
+            bodies[f.type] << f.body;
+        QCOMPARE(hex(bodies[18].value(0)), hex(QByteArray::fromHex("07000000")));
+        QCOMPARE(bodies[33].value(0), QByteArray());
+        const QByteArray request = bodies[146].value(0);
+        QCOMPARE(request.size(), 21);
+        float lots;
+        std::memcpy(&lots, request.constData() + 1, 4);
+        QCOMPARE(lots, -15.0f);
+        QCOMPARE(hex(bodies[155].value(0)), hex(QByteArray::fromHex("09000000")));
+        QVERIFY(bodies.contains(200)); // protocol word 2
+        QCOMPARE(bodies[200].value(0).size(), 22);
+        QCOMPARE(bodies[200].value(0).left(4), QByteArray::fromHex("01000000"));
+        const QByteArray order = bodies[177].value(0);
+        QCOMPARE(order.size(), 43);
+        QCOMPARE(order.mid(34, 8), QByteArray(8, 0));
+        QCOMPARE(int(uint8_t(order[42])), 177);
+        double takeProfit, stopLoss;
+        std::memcpy(&takeProfit, order.constData() + 9, 8);
+        std::memcpy(&stopLoss, order.constData() + 17, 8);
+        QCOMPARE(takeProfit, -1.0);
+        QCOMPARE(stopLoss, 0.0);
+        QCOMPARE(bodies[184].value(0).size(), 25); // 7, "Linux" and its zero, 5 units and theirs
+        QCOMPARE(bodies[186].size(), 2);
+        QCOMPARE(bodies[186][0].left(4), QByteArray::fromHex("01000000"));
+        QCOMPARE(bodies[186][1].left(4), QByteArray::fromHex("02000000"));
+        QCOMPARE(bodies[186][0].mid(4), QByteArray::fromHex("0100ffff"));
+        QCOMPARE(bodies[190].value(0).size(), 48);
+        QCOMPARE(hex(bodies[193].value(0)), hex(QByteArray::fromHex("1100000003")));
+        QCOMPARE(hex(bodies[197].value(0)), hex(QByteArray::fromHex("05000000")));
+        // After a stop the process ids start at 1 again.
+        session->StopIdsSession(tctServer);
+        QCOMPARE(session->GetNextProcessId(), 1);
+    }
+
+    void reportRequestFollowsTheProtocolWord_data()
+    {
+        QTest::addColumn<int>("word");
+        QTest::addColumn<int>("type");
+        QTest::newRow("0") << 0 << 157;
+        QTest::newRow("1") << 1 << 157;
+        QTest::newRow("2") << 2 << 200;
+    }
+    void reportRequestFollowsTheProtocolWord()
+    {
+        QFETCH(int, word);
+        QFETCH(int, type);
+        session->authorization("demo", "secret", tioDealing);
+        QTRY_VERIFY_WITH_TIMEOUT(loginsArrived(), 10000);
+        QSignalSpy dealerUp(session.get(), SIGNAL(DealerServerIsConnect()));
+        sendDealer({{192, LoginAnswer(7, 2)}});
+        QVERIFY(dealerUp.wait(5000));
+        sendData({{192, LoginAnswer(7, word)}});
+        // The option list answers the login answer; the report request follows it.
+        QTRY_VERIFY(typesOf(dealer->FramesOf(RoleData)).contains(4));
+        QCOMPARE(session->dataProtocol(), word);
+        session->MakeReport(1.0, 2.0, 0, 0);
+        QTRY_COMPARE(dealer->FramesOf(RoleData).last().type, type);
+        QCOMPARE(dealer->FramesOf(RoleData).last().body.size(), type == 157 ? 18 : 22);
+    }
+
+    void hostileBodiesChangeNothing_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("short 192") << int(RoleData) << 192 << QByteArray::fromHex("0100");
+        QTest::newRow("205 promising 1000 in 5 bytes") << int(RoleData) << 205 << QByteArray::fromHex("e803070000");
+        QTest::newRow("202 with a negative length") << int(RoleData) << 202 << QByteArray::fromHex("01000000ff0041");
+        QTest::newRow("195 of 27 bytes") << int(RoleDealer) << 195 << QByteArray(27, char(1));
+        QTest::newRow("194 of 9 bytes") << int(RoleDealer) << 194 << QByteArray(9, char(3));
+        QTest::newRow("short 5") << int(RoleData) << 5 << QByteArray(69, char(1));
+        QTest::newRow("short 185") << int(RoleDealer) << 185 << QByteArray(11, char(1));
+        QTest::newRow("packet 1 without body") << int(RoleData) << 1 << QByteArray();
+        QTest::newRow("short 172") << int(RoleData) << 172 << QByteArray(9, char(1));
+        QTest::newRow("short 214") << int(RoleData) << 214 << QByteArray(7, char(1));
+        QTest::newRow("short 170") << int(RoleData) << 170 << QByteArray(8, char(1));
+        QTest::newRow("215 text past the body") << int(RoleDealer) << 215 << QByteArray::fromHex("01ff00414243");
+    }
+    void hostileBodiesChangeNothing()
+    {
+        QFETCH(int, role);
+        QFETCH(int, type);
+        QFETCH(QByteArray, body);
+        logIn();
+        const double balance = session->userInfo().balance;
+        const int range = session->marketRanges().marketRange;
+        const int delay = session->dealOptions().delay();
+        const int id = session->sessionId();
+        QSignalSpy requote(session.get(), SIGNAL(RequotePosition(requote::CRequoteData)));
+        QSignalSpy instant(session.get(), SIGNAL(ServerRejectInstant(CReject)));
+        QSignalSpy stopped(session.get(), SIGNAL(StopSession(int)));
+        QSignalSpy depot(session.get(), SIGNAL(changeDepo()));
+        QSignalSpy version(session.get(), SIGNAL(ChangePasswordOk()));
+        dealer->Send(role, type, body);
+        dealer->Send(role, 43); // a marker behind it
+        QVERIFY(version.wait(5000));
+        QCOMPARE(session->GetStateIds(), 2);
+        QCOMPARE(session->userInfo().balance, balance);
+        QCOMPARE(int(session->marketRanges().marketRange), range);
+        QCOMPARE(session->dealOptions().delay(), delay);
+        QCOMPARE(session->sessionId(), id);
+        QCOMPARE(session->version(tcData).getVersionStr(), QStringLiteral("1.2.3 (45)"));
+        QCOMPARE(requote.count(), 0);
+        QCOMPARE(instant.count(), 0);
+        QCOMPARE(stopped.count(), 0);
+        QCOMPARE(depot.count(), 0);
+    }
+
+    void brokenFrameReopensOnlyThatConnection()
+    {
+        logIn();
+        QSignalSpy ok(session.get(), SIGNAL(ChangePasswordOk()));
+        dealer->SendRaw(RoleDealer, QByteArray::fromHex("2b00002c"));
+        QTRY_VERIFY_WITH_TIMEOUT(dealer->Connections(RoleDealer) == 2, 15000);
+        QCOMPARE(dealer->Connections(RoleData), 1);
+        QTRY_COMPARE(dealer->FramesOf(RoleDealer).last().type, 164);
+        dealer->Send(RoleDealer, 43);
+        QVERIFY(ok.wait(5000));
+        QCOMPARE(session->GetStateIds(), 2);
+    }
+
+private:
+    void logInRest()
+    {
+        QSignalSpy dealerUp(session.get(), SIGNAL(DealerServerIsConnect()));
+        sendDealer({{192, LoginAnswer(7, 2)}});
+        QVERIFY(dealerUp.wait(5000));
+        QSignalSpy working(session.get(), SIGNAL(StartInterfaceIds()));
+        sendData({{192, LoginAnswer(7, 2)},
+                  {90, ThreeInstruments()},
+                  {209, Positions209({})},
+                  {213, UserInfoStepRecord(QStringLiteral("demo"))}});
+        sendDealer({{185, MarketRanges(-1, 1, -1, 0, 99)}});
+        QVERIFY(working.wait(5000));
+    }
+};
+
+QTEST_MAIN(TestIdsObject)
+#include "tst_idsobject.moc"
