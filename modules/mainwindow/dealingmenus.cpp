@@ -7,6 +7,10 @@
 #include "modkit/gui/fxmessagebox.h"
 #include "modkit/gui/vmenu.h"
 #include "modkit/module/log.h"
+#include "modkit/records/configrecords.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/ui/desktophelpers.h"
 
 #include <QAction>
 
@@ -59,6 +63,12 @@ CDealingMenus::CDealingMenus(CMainWindowModule* module, QWidget* parent)
 
     m_informMenu = new CVMenu(parent);
     m_informMenu->setObjectName("informMenu");
+    // The account entry depends on the edition; other editions have none.
+    const int edition = editionType();
+    if (edition == 0)
+        addEntry(m_informMenu, m_module->tr("EX0075"), InformAccount);
+    else if (edition == 1)
+        addEntry(m_informMenu, m_module->tr("EX0076"), InformAccount);
     addEntry(m_informMenu, m_module->tr("EX0077"), InformRules);
     addEntry(m_informMenu, m_module->tr("EX0069"), InformPay);
     addEntry(m_informMenu, m_module->tr("EX0078"), InformSite);
@@ -162,9 +172,9 @@ void CDealingMenus::OnDepositFunds()
             const QString text = m_module->tr("EX0473");
             LogHelper::ShowLogInfo(LOG_USER, LOG_INFO, text);
             CFxMessageBox::information(m_parent, m_module->tr("C0071Warn"), text, QMessageBox::Ok, QMessageBox::Ok);
+        } else {
+            openAddress(InformPay);
         }
-        // A real account's payment page needs the edition's web address,
-        // which this window does not keep.
     } catch (...) {
         m_module->ReportUnknownThrow("CDealingMenus::OnDepositFunds");
     }
@@ -225,9 +235,50 @@ void CDealingMenus::activatedInformMenu(QAction* action)
 {
     try {
         setEnabled(m_informMenu, InformVersions, loggedIn());
-        if (m_informMenu->findIdForAction(action) == InformVersions)
+        switch (m_informMenu->findIdForAction(action)) {
+        case InformVersions:
             trade().ShowTerminalVersion();
+            break;
+        case InformAbout:
+            ShowAboutInfo();
+            break;
+        case InformPay:
+            if (trade().accountKind() == CTradeEvents::Real)
+                openAddress(InformPay);
+            break;
+        case InformRules:
+        case InformSite:
+        case InformSupport:
+        case InformAccount:
+            openAddress(m_informMenu->findIdForAction(action));
+            break;
+        default:
+            break;
+        }
     } catch (...) {
         m_module->ReportUnknownThrow("CDealingMenus::activatedInformMenu");
     }
+}
+
+int CDealingMenus::editionType() const
+{
+    void* record = nullptr;
+    if (!m_module->SendCallback())
+        return 0;
+    m_module->SendCallback()(m_module->CoreHandle(), CORE_GET_CUSTOMIZE_TYPE, reinterpret_cast<FX_WPARAM>(&record), 0);
+    return record ? static_cast<const csmCustomizeType*>(record)->value[0] : 0;
+}
+
+void CDealingMenus::ShowAboutInfo()
+{
+    // The About box answers the main-window request; one way in for both.
+    if (m_module->SendCallback() && m_module->OwnInterface())
+        m_module->SendCallback()(m_module->OwnInterface(), MWI_SHOW_ABOUT_INFO, 0, 0);
+}
+
+void CDealingMenus::openAddress(int id)
+{
+    const QString address = m_addressSource ? m_addressSource(id) : QString();
+    if (!address.isEmpty())
+        OpenBrowser(address);
 }

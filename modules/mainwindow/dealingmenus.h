@@ -5,6 +5,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+
+#include <functional>
 
 class CMainWindowModule;
 class CTradeEvents;
@@ -51,6 +54,9 @@ public:
     bool useWizard() const;
     // The "don't use wizard" entry is checked: deals open the deal dialog.
     bool dealDialogChecked() const;
+    // The edition's web address of an information entry (InformId); an
+    // empty answer opens nothing.
+    void setAddressSource(std::function<QString(int)> source) { m_addressSource = std::move(source); }
 
 public slots:
     void pressedDealButton(int = 0);
@@ -65,8 +71,11 @@ public slots:
     void ShowInformMenu();
     void activatedInformMenu(QAction* action);
     void OnShowTerminalProperty();
+    void ShowAboutInfo();
 
 private:
+    int editionType() const;
+    void openAddress(int id);
     CTradeEvents& trade() const;
     bool loggedIn() const;
 
@@ -76,4 +85,5 @@ private:
     CVMenu* m_settingsMenu = nullptr;
     CVMenu* m_informMenu = nullptr;
     QAction* m_offlineAction = nullptr;
+    std::function<QString(int)> m_addressSource;
 };

@@ -464,18 +464,30 @@ void CMainWindow::closeEvent(QCloseEvent* event)
                 event->ignore();
                 return;
             }
-            send(m_module->CoreHandle(), CORE_MAINWINDOW_ISCLOSE, 0, 0);
         }
-        if (m_closeReason == CMenuListLang::CloseForLanguage && m_chosenLanguage) {
+        // The user's answer settles the pending language and restart either way.
+        const bool may =
+            !m_module || !m_module->services().workspaces() || m_module->services().workspaces()->OnClose();
+        const int reason = m_closeReason;
+        const coreLanguageItem* language = m_chosenLanguage;
+        m_closeReason = 0;
+        m_chosenLanguage = nullptr;
+        if (!may) {
+            event->ignore();
+            return;
+        }
+        if (reason == CMenuListLang::CloseForLanguage && language) {
             // The choice is remembered by the core; the new program, started
             // once this one has stopped, comes up in it.
-            char name[sizeof(m_chosenLanguage->name) + 1];
-            std::memcpy(name, m_chosenLanguage->name, sizeof(m_chosenLanguage->name));
-            name[sizeof(m_chosenLanguage->name)] = 0;
+            char name[sizeof(language->name) + 1];
+            std::memcpy(name, language->name, sizeof(language->name));
+            name[sizeof(language->name)] = 0;
             if (m_module)
                 send(m_module->CoreHandle(), CORE_SET_LANGUAGE, reinterpret_cast<FX_WPARAM>(name), 0);
             mw::RequestRestart();
         }
+        if (m_module && m_module->SendCallback())
+            send(m_module->CoreHandle(), CORE_MAINWINDOW_ISCLOSE, 0, 0);
         SaveDocWindow();
         if (m_module)
             m_module->setWindowReady(false);

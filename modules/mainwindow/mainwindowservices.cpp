@@ -3,6 +3,7 @@
 #include "modules/mainwindow/dealingmenus.h"
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
+#include "modules/mainwindow/quarnetoolbar.h"
 
 #include "modkit/gui/vmenu.h"
 #include "modkit/records/configrecords.h"
@@ -48,6 +49,8 @@ const char* const kTexts[][2] = {
     {"EX0069", "Deposit funds"},
     {"EX0071", "Proxy"},
     {"EX0072", "Close session"},
+    {"EX0075", "Manage trading account"},
+    {"EX0076", "MyTOLMAR"},
     {"EX0077", "Trading Rules"},
     {"EX0078", "Visit official website"},
     {"EX0079", "Contact Client Support"},
@@ -56,6 +59,12 @@ const char* const kTexts[][2] = {
     {"EX0432", "Versions info"},
     {"EX0473", "Deposit change for contest and prize accounts is forbidden!"},
     {"M0004", "Create name for new workspace"},
+    {"M0317", "Exit the program"},
+    {"M0400", "Contest information text"},
+    {"M0318", "Are you sure"},
+    {"EX0084",
+     "All open positions and outstanding orders remain active even after you exit the platform.<br>The system "
+     "will automatically execute all active orders if the market reaches pre-set price levels."},
     {"M0368", "Filename has illegal symbols"},
     {"M0381", "Work offline"},
     {"M0325", "Attention! Realtime quotes, news, trade account info will not refresh in offline mode. Go offline?"},
@@ -171,6 +180,7 @@ void CMainWindowServices::OnMainWindowBuilt(CMainWindow* window)
     delete m_modes.data();
     m_modes = new CWorkModes(m_module, window);
     m_modes->setOfflineAction(m_dealingMenus->offlineAction());
+    CQuarneToolBar::AddQuarneToolBar(m_module, window, m_dealingMenus);
     delete m_workspaces.data();
     m_workspaces = new CWorkspaces(m_module, window);
     // The undo history lives in the core's memory: snapshot files of an

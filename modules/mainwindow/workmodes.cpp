@@ -1,5 +1,6 @@
 #include "modules/mainwindow/workmodes.h"
 
+#include "modules/mainwindow/competitiontb.h"
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/mainwindowservices.h"
@@ -10,6 +11,7 @@
 #include "modkit/settings/inifiles.h"
 
 #include <QAction>
+#include <QVBoxLayout>
 
 #include <cstring>
 
@@ -120,13 +122,48 @@ void CWorkModes::OffGameMode()
 
 void CWorkModes::OnCompetitionMode()
 {
-    if (CMainWindow* window = m_module->GetMainWindow())
-        window->HideNews();
+    CMainWindow* window = m_module->GetMainWindow();
+    if (!window)
+        return;
+    auto* layout = window->centralWidget() ? qobject_cast<QVBoxLayout*>(window->centralWidget()->layout()) : nullptr;
+    if (!m_strip && layout) {
+        m_strip = new CompetitionTB(CompetitionTB::kHeight, window, m_module->tr("M0400"));
+        layout->insertWidget(0, m_strip, 0);
+        QPalette strip = m_strip->palette();
+        strip.setBrush(QPalette::All, window->foregroundRole(), QBrush(stripTextColour()));
+        m_strip->setPalette(strip);
+        m_strip->setFixedWidth(window->width());
+        m_strip->setFixedHeight(CompetitionTB::kHeight);
+        m_strip->show();
+    }
+    window->HideNews();
+    refreshTitle();
 }
 
 void CWorkModes::OffCompetitionMode()
 {
     // The news panel stays hidden until the user opens it again.
+    if (m_strip) {
+        if (CMainWindow* window = m_module->GetMainWindow())
+            if (QLayout* layout = window->centralWidget() ? window->centralWidget()->layout() : nullptr)
+                layout->removeWidget(m_strip);
+        delete m_strip.data();
+        m_strip.clear();
+    }
+    refreshTitle();
+}
+
+QColor CWorkModes::stripTextColour() const
+{
+    // The fourth common colour of the skin, as the window answers it to
+    // every module.
+    mwiSkinCommonData data;
+    std::memset(&data, 0, sizeof(data));
+    if (m_module->SendCallback() && m_module->OwnInterface() &&
+        m_module->SendCallback()(m_module->OwnInterface(), MWI_GET_SKIN_COMMON_DATA, reinterpret_cast<FX_WPARAM>(&data),
+                                 0) == 0)
+        return QColor(QRgb(data.colors[3]));
+    return QColor(Qt::black);
 }
 
 int CWorkModes::SwitchGameMode(bool on)

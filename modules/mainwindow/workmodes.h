@@ -5,7 +5,11 @@
 // its mode events.
 #pragma once
 
+#include "modules/mainwindow/competitiontb.h"
+
+#include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class CMainWindowModule;
@@ -39,6 +43,8 @@ public:
     void OffGameMode();
     void OnCompetitionMode();
     void OffCompetitionMode();
+    // The strip of competition mode while it is shown.
+    CompetitionTB* competitionStrip() const { return m_strip.data(); }
 
 public slots:
     // Asks the core to start or end game mode; 0 when the core did.
@@ -50,7 +56,9 @@ public slots:
 private:
     static QString transportPath(const CMainWindowModule* module);
     void refreshTitle();
+    QColor stripTextColour() const;
 
     CMainWindowModule* m_module;
     QAction* m_offlineAction = nullptr;
+    QPointer<CompetitionTB> m_strip;
 };

@@ -203,6 +203,20 @@ bool CWorkspaces::OnBnClickedFileSaveAs()
     }
 }
 
+bool CWorkspaces::OnClose()
+{
+    if (!m_window->isModified())
+        return true;
+    QString text = m_module->tr("M0318") + "?";
+    if (m_module->services().tradeEvents().noAccount() == 0)
+        text = m_module->tr("EX0084").replace("<br>", "\n") + "\n\n" + text + "\n";
+    const int answer = CFxMessageBox::question(m_window, m_module->tr("M0317"), text, m_module->tr("C0078"),
+                                               m_module->tr("C0077"), QString(), 0, 1);
+    if (answer == 1 || answer == -1)
+        return false;
+    return OnBnClickedFileSave();
+}
+
 int CWorkspaces::CopyDesktop(nwiDeskTop* record)
 {
     if (!record)

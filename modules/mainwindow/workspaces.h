@@ -34,6 +34,11 @@ public:
     bool SaveDesktop();
     // The start-up load: the chosen workspace when its file exists.
     void loadDeskTop();
+    // Whether the window may close: asks only when the workspace changed,
+    // and a Yes saves it first (a save that fails or is cancelled keeps the
+    // window open).
+    bool OnClose();
+
     // MWI_COPY_DESKTOP: the result of the message.
     int CopyDesktop(nwiDeskTop* record);
 

@@ -181,8 +181,12 @@ class TestMainWindowRequests : public QObject
 
     void stop()
     {
-        if (m_window)
+        if (m_window) {
+            // A changed workspace asks before closing: Yes.
+            if (m_dialogs)
+                m_dialogs->queueBox(fxtest::CScriptedDialogs::click(0));
             m_window->close();
+        }
         QTRY_VERIFY(m_window.isNull());
         if (m_core) {
             m_core->StopModules();

@@ -1,0 +1,252 @@
+// Closing the main window in the real core: the question comes only when the
+// workspace changed, No or Escape keep the program running and tell no
+// module it closes, Yes saves the workspace first (a read-only one under a
+// new name, and a cancelled name keeps the window open). The competition
+// strip across the top of the window and its scrolling text.
+#include "windowharness.h"
+
+#include "modkit/records/dealingrecords.h"
+#include "modkit/records/transportconfig.h"
+
+#include <QFile>
+#include <QSplitter>
+#include <QTimer>
+
+using fxtest::CScriptedDialogs;
+
+namespace {
+QByteArray fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Columns of the widget's picture in which some pixel is dark (text).
+QList<int> darkColumns(const QImage& image)
+{
+    QList<int> columns;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 80) {
+                columns << x;
+                break;
+            }
+    return columns;
+}
+} // namespace
+
+class TestCloseAndModes : public QObject
+{
+    Q_OBJECT
+
+    harness::Window m_run;
+
+    QString workspace() { return m_run.folder(51) + "/quarneDesk.vqd"; }
+    void changeWorkspace() { QCOMPARE(m_run.request(FX_WINDOWCOMPONENT_CHANGE_SHOW), 0); }
+    QWidget* strip() const { return m_run.window ? m_run.window->findChild<QWidget*>("CompetitionTB") : nullptr; }
+
+    void competitionMode(bool on)
+    {
+        TransportConfig config;
+        std::memset(&config, 0, sizeof(config));
+        const int message = on ? CORE_INIT_COMPETITION_MODE : CORE_SWITCH_COMPETITION_OFF;
+        QCOMPARE(m_run.core->SendMessage(m_run.core.get(), message, reinterpret_cast<FX_WPARAM>(&config), 0), 0);
+    }
+
+private slots:
+    void init() { QVERIFY(m_run.start()); }
+    void cleanup() { m_run.stop(); }
+
+    // Nothing changed: no question, no workspace written, every module told.
+    void unchangedClosesWithoutAsking()
+    {
+        m_run.window->close();
+        QTRY_VERIFY(m_run.window.isNull());
+        QCOMPARE(m_run.dialogs->boxes().size(), 0);
+        QVERIFY(!QFile::exists(workspace()));
+        QCOMPARE(harness::broadcastsSeen(CORE_MAINWINDOW_ISCLOSE), 1);
+    }
+
+    void changedAsks_data()
+    {
+        QTest::addColumn<bool>("account");
+        QTest::addColumn<int>("answer"); // button index, -1 closed without a button
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("yes") << false << 0 << true;
+        QTest::newRow("no") << false << 1 << false;
+        QTest::newRow("escape") << false << -1 << false;
+        QTest::newRow("logged in, yes") << true << 0 << true;
+        QTest::newRow("logged in, no") << true << 1 << false;
+    }
+
+    void changedAsks()
+    {
+        QFETCH(bool, account);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        if (account)
+            QCOMPARE(harness::fixture<int (*)(int, int)>("FixtureEmitAccount")(FXD_ADD_ACCOUNT, 1), 0);
+        changeWorkspace();
+        m_run.dialogs->queueBox(answer < 0 ? CScriptedDialogs::close() : CScriptedDialogs::click(answer));
+        m_run.window->close();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(m_run.dialogs->boxes().size(), 1);
+        const CScriptedDialogs::Box& box = m_run.dialogs->boxes().first();
+        QCOMPARE(box.title, QString("Exit the program"));
+        QCOMPARE(box.buttons, (QStringList{"Yes", "No"}));
+        QCOMPARE(box.icon, QMessageBox::Question);
+        const QString expected = account ? "All open positions and outstanding orders remain active even after you "
+                                           "exit the platform.\nThe system will automatically execute all active "
+                                           "orders if the market reaches pre-set price levels.\n\nAre you sure?\n"
+                                         : "Are you sure?";
+        QCOMPARE(box.text, expected);
+
+        if (closes) {
+            QTRY_VERIFY(m_run.window.isNull());
+            QVERIFY(fileText(workspace()).contains("ReadOnly=\"0\""));
+            QCOMPARE(harness::broadcastsSeen(CORE_MAINWINDOW_ISCLOSE), 1);
+        } else {
+            QVERIFY(!m_run.window.isNull());
+            QVERIFY(m_run.window->isVisible());
+            QVERIFY(!QFile::exists(workspace()));
+            QCOMPARE(harness::broadcastsSeen(CORE_MAINWINDOW_ISCLOSE), 0);
+            // Asked again next time: the change is still there.
+            m_run.dialogs->queueBox(CScriptedDialogs::click(1));
+            m_run.window->close();
+            QCOMPARE(m_run.dialogs->boxes().size(), 2);
+        }
+    }
+
+    // A read-only workspace is saved under a new name; cancelling the name
+    // keeps the program open, a name saves there and closes.
+    void readOnlyWorkspaceAsksForAName()
+    {
+        QCOMPARE(m_run.request(MWI_SAVE_DESKTOP), 0);
+        const QString readOnly = m_run.folder(51) + "/readonly.vqd";
+        QFile file(readOnly);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fileText(workspace()).replace("ReadOnly=\"0\"", "ReadOnly=\"1\""));
+        file.close();
+        QVector<unsigned short> path(1024, 0);
+        std::memcpy(path.data(), readOnly.utf16(), size_t(readOnly.size()) * 2);
+        QCOMPARE(m_run.request(MWI_OPEN_DESKTOP, path.data()), 0);
+        changeWorkspace();
+
+        m_run.dialogs->queueBox(CScriptedDialogs::click(0));
+        m_run.window->close();
+        QCOMPARE(m_run.dialogs->fileQuestions(), 1);
+        QVERIFY(!m_run.window.isNull());
+        QCOMPARE(harness::broadcastsSeen(CORE_MAINWINDOW_ISCLOSE), 0);
+
+        const QString copy = m_run.folder(51) + "/mine";
+        m_run.dialogs->queueBox(CScriptedDialogs::click(0));
+        m_run.dialogs->queueFileName(copy);
+        m_run.window->close();
+        QTRY_VERIFY(m_run.window.isNull());
+        QVERIFY(fileText(copy + ".vqd").contains("ReadOnly=\"0\""));
+        QVERIFY(fileText(readOnly).contains("ReadOnly=\"1\""));
+    }
+
+    // The strip sits above the panels with the window's width, the news
+    // panel collapses; a second start makes no second strip; the end of the
+    // mode removes it.
+    void competitionStripAtTheTop()
+    {
+        QMainWindow* window = m_run.window.data();
+        window->showNormal();
+        window->resize(900, 700);
+        QSplitter* panels = window->findChild<QSplitter*>();
+        QVERIFY(panels);
+        competitionMode(true);
+        QWidget* shown = strip();
+        QVERIFY(shown);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->height(), 30);
+        QTRY_COMPARE(shown->width(), window->width());
+        QTRY_VERIFY(shown->mapTo(window, QPoint(0, 0)).y() + 30 <= panels->mapTo(window, QPoint(0, 0)).y());
+        QCOMPARE(panels->sizes().value(1), 34);
+        competitionMode(true);
+        QCOMPARE(window->findChildren<QWidget*>("CompetitionTB").size(), 1);
+        window->resize(1000, 700);
+        QTRY_COMPARE(shown->width(), window->width());
+
+        QPointer<QWidget> gone(shown);
+        competitionMode(false);
+        QVERIFY(gone.isNull());
+        QCOMPARE(panels->sizes().value(1), 34);
+    }
+
+    // The text enters at the right edge on the first repaint, moves 3 pixels
+    // per repaint, and while it leaves on the left its head comes back in at
+    // the right: both are in one picture.
+    void competitionTextScrolls()
+    {
+        competitionMode(true);
+        QWidget* shown = strip();
+        QVERIFY(shown);
+        // Repaints come from the grabs below only.
+        QTimer* timer = shown->findChild<QTimer*>();
+        QVERIFY(timer);
+        timer->stop();
+        QCOMPARE(shown->property("textX").toInt(), -10000);
+        QVERIFY(shown->property("firstPass").toBool());
+        QImage picture = shown->grab().toImage();
+        const int width = shown->width();
+        QCOMPARE(shown->property("textX").toInt(), width);
+        QVERIFY(!shown->property("firstPass").toBool());
+        // The strip's own background, no text yet.
+        QVERIFY(darkColumns(picture).isEmpty());
+
+        const int textWidth = QFontMetrics(shown->font()).horizontalAdvance("Contest information text");
+        int x = width;
+        for (int step = 0; step < (width + textWidth) / 3 && x > -textWidth / 2; ++step) {
+            picture = shown->grab().toImage();
+            const int now = shown->property("textX").toInt();
+            QCOMPARE(now, x - 3);
+            x = now;
+        }
+        QVERIFY(x < 0 && x > -textWidth);
+        const QList<int> columns = darkColumns(picture);
+        QVERIFY(!columns.isEmpty());
+        QVERIFY(columns.first() < x + textWidth);
+        QVERIFY(columns.last() >= width + x);
+        QCOMPARE(shown->property("restartX").toInt(), width + x);
+    }
+
+    void headsOfTheText_data()
+    {
+        QTest::addColumn<int>("width"); // -1: smaller than the first character
+        QTest::addColumn<QString>("head");
+        QTest::newRow("nothing fits") << -1 << QString();
+        QTest::newRow("negative") << -20 << QString();
+        QTest::newRow("three characters") << 3 << QString("Con");
+        QTest::newRow("everything") << 100000 << QString("Contest information text");
+    }
+
+    void headsOfTheText()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, head);
+        competitionMode(true);
+        QWidget* shown = strip();
+        QVERIFY(shown);
+        const QFontMetrics metrics(shown->font());
+        const QString text = "Contest information text";
+        if (width == -1)
+            width = metrics.horizontalAdvance(text.left(1)) - 1;
+        else if (width == 3)
+            width = metrics.horizontalAdvance(text.left(3));
+        QString answer;
+        QVERIFY(QMetaObject::invokeMethod(shown, "GetRightStringByLen", Q_RETURN_ARG(QString, answer),
+                                          Q_ARG(QString, text), Q_ARG(int, width)));
+        QCOMPARE(answer, head);
+        // Another text than the strip's is measured the same way.
+        QVERIFY(QMetaObject::invokeMethod(shown, "GetRightStringByLen", Q_RETURN_ARG(QString, answer),
+                                          Q_ARG(QString, text + "!"), Q_ARG(int, width)));
+        QCOMPARE(answer, width >= 100000 ? text + "!" : head);
+    }
+};
+
+QTEST_MAIN(TestCloseAndModes)
+#include "tst_closeandmodes.moc"
