@@ -14,10 +14,16 @@
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/protocol/scrambler.h"
 #include "modules/dealing/window/idswidget.h"
+#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/modalseam.h"
+#include "modules/dealing/session/idsevents.h"
+#include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/window/widgetidsstandart.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QMessageBox>
 #include <QObject>
 
 #include <cstring>
@@ -235,6 +241,31 @@ CIDSWidget* CIdsModule::findOwner(const void* session) const
     return nullptr;
 }
 
+namespace {
+CIdsObject* sessionOf(CIDSWidget* widget)
+{
+    auto* standard = dynamic_cast<CWidgetIdsStandart*>(widget);
+    return standard ? standard->session() : nullptr;
+}
+
+// The login-first form of a dialog request for a session that does not work.
+int loginFirst()
+{
+    CMyFormMessage form(dealing::Text("C0071Warn", "Attention") + QStringLiteral("!"),
+                        dealing::Text("EX0014", "Please login to access trading tools"), 2, -1);
+    dealing::runModal(form);
+    return 1;
+}
+
+// The session word of the request records sits after one 32-bit word.
+void* sessionWord(FX_WPARAM record)
+{
+    void* session = nullptr;
+    std::memcpy(&session, reinterpret_cast<const char*>(record) + 4, sizeof(session));
+    return session;
+}
+} // namespace
+
 int CIdsModule::dealingRequest(int message, FX_WPARAM wparam, FX_LPARAM lparam)
 {
     switch (message) {
@@ -268,26 +299,126 @@ int CIdsModule::dealingRequest(int message, FX_WPARAM wparam, FX_LPARAM lparam)
     case FXD_GET_LIST_CORR_INSTR:
     case FXD_GET_ACCOUNT_PROPERTY:
         return 0;
-    case FXD_SET_ORDER_WORK:
-    case FXD_SET_POS_WORK:
-    case FXD_SET_POS_WORK_WIZARD:
-    case FXD_SHOW_PAGE_GRAPH: {
-        // The record's session word sits after one 32-bit word.
+    case FXD_SET_ORDER_WORK: {
         if (!wparam)
             return 1;
-        void* session = nullptr;
-        std::memcpy(&session, reinterpret_cast<const char*>(wparam) + 4, sizeof(session));
-        return findOwner(session) ? 0 : 1;
+        CIdsObject* session = sessionOf(findOwner(sessionWord(wparam)));
+        if (!session)
+            return 1;
+        auto* record = reinterpret_cast<fxdChangeOrder*>(wparam);
+        switch (record->operation) {
+        case 0:
+            return session->AddOrder(record);
+        case 1:
+            return session->EditOrderItem(record);
+        case 2:
+            return session->DelOrder(record);
+        default:
+            return 0;
+        }
     }
-    case FXD_IS_DEALING_BUSY:
-        if (!wparam || !lparam || !findOwner(reinterpret_cast<void*>(wparam)))
-            return -1;
-        *reinterpret_cast<unsigned char*>(lparam) = 1; // a widget without its session counts as busy
+    case FXD_SET_POS_WORK:
+    case FXD_SET_POS_WORK_WIZARD: {
+        if (!wparam)
+            return 1;
+        CIdsObject* session = sessionOf(findOwner(sessionWord(wparam)));
+        if (!session)
+            return 1;
+        auto* record = reinterpret_cast<fxdChangePos*>(wparam);
+        if (message == FXD_SET_POS_WORK_WIZARD)
+            return record->operation == 3 ? session->SetPositionWizard(record) : 0;
+        if (record->operation == 0)
+            return session->SetPosition(record);
+        if (record->operation == 1)
+            return session->ClosePosition(record);
         return 0;
+    }
+    case FXD_SHOW_PAGE_GRAPH: {
+        if (!wparam)
+            return 1;
+        CIdsObject* session = sessionOf(findOwner(sessionWord(wparam)));
+        if (!session)
+            return 1;
+        const auto* record = reinterpret_cast<const fxdOpenGraph*>(wparam);
+        session->ShowPageGraph(
+            QString::fromLocal8Bit(record->instrument, int(strnlen(record->instrument, sizeof(record->instrument)))));
+        return 0;
+    }
+    case FXD_IS_DEALING_BUSY: {
+        CIDSWidget* widget = findOwner(reinterpret_cast<void*>(wparam));
+        if (!wparam || !lparam || !widget)
+            return -1;
+        CIdsObject* session = sessionOf(widget);
+        *reinterpret_cast<unsigned char*>(lparam) = session ? static_cast<unsigned char>(session->IsIdsBusy()) : 1;
+        return 0;
+    }
     default:
-        // Requests about a session: nothing is dereferenced for a handle that
-        // no widget owns.
-        return findOwner(reinterpret_cast<void*>(wparam)) ? 0 : 1;
+        break;
+    }
+
+    // Requests that name a session by its handle: nothing is dereferenced
+    // for a handle that no widget owns.
+    CIDSWidget* widget = findOwner(reinterpret_cast<void*>(wparam));
+    CIdsObject* session = sessionOf(widget);
+    if (!widget || !session)
+        return 1;
+    auto* standard = dynamic_cast<CWidgetIdsStandart*>(widget);
+    const bool working = session->GetStateIds() == 2;
+    switch (message) {
+    case FXD_GET_COUNT_POSITION:
+        if (!lparam)
+            return 1;
+        *reinterpret_cast<int32_t*>(lparam) = static_cast<int32_t>(session->getDataPos().live().size());
+        return 0;
+    case FXD_GET_COUNT_ORDERS: {
+        if (!lparam)
+            return 1;
+        int32_t orders = 0;
+        for (const CPositionNlf& p : session->getDataPos().live())
+            orders += (p.takeProfitFlag == 1 ? 1 : 0) + (p.stopLossFlag == 1 ? 1 : 0);
+        *reinterpret_cast<int32_t*>(lparam) = orders;
+        return 0;
+    }
+    case FXD_GET_LIST_POSITION:
+        if (!lparam)
+            return 1;
+        session->FillInfoAboutPos(reinterpret_cast<fxdListPositions*>(lparam));
+        return 0;
+    case FXD_GET_LIST_ORDERS:
+        if (!lparam)
+            return 1;
+        session->FillInfoAboutOrders(reinterpret_cast<fxdListOrder*>(lparam));
+        return 0;
+    case FXD_SHOW_REPORT:
+    case FXD_SHOW_PROPERTY:
+        if (!working)
+            return loginFirst();
+        if (QObject* owner = session->owner()) {
+            if (message == FXD_SHOW_REPORT)
+                QCoreApplication::postEvent(owner, new events::EventPosition(4, nullptr, nullptr));
+            else
+                QCoreApplication::postEvent(owner, new QEvent(QEvent::Type(events::ShowSettings)));
+        }
+        return 0;
+    case FXD_CHANGE_PASSWORD:
+    case FXD_CHANGE_DEPO:
+    case FXD_LOG_OUT:
+    case FXD_REPLENISH_DEMO_ACCOUNT:
+        if (!working)
+            return loginFirst();
+        if (standard && message == FXD_LOG_OUT)
+            standard->LogOut();
+        return 0;
+    case FXD_SHOW_DEALING_PROTOCOL: {
+        const QString text = QString::asprintf("Version Protocol: %d ", 156) + QStringLiteral("\r\nData Server: ") +
+            session->version(tcData).getVersionStr() + QStringLiteral("\r\nDealer Server: ") +
+            session->version(tcDealer).getVersionStr();
+        QMessageBox box(QMessageBox::Information, dealing::Text("EX0432", "Versions info"), text, QMessageBox::Ok);
+        dealing::runModal(box);
+        return 1;
+    }
+    default:
+        return 0;
     }
 }
 

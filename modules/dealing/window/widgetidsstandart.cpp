@@ -154,3 +154,9 @@ void CWidgetIdsStandart::ExitGM()
         m_session->StopIdsSession(tctServer);
     }
 }
+
+void CWidgetIdsStandart::LogOut()
+{
+    if (m_session && m_session->GetStateIds() == 2)
+        m_session->StopIdsSession(tctServer);
+}

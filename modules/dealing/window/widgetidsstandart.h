@@ -26,6 +26,8 @@ public:
     bool isMyLasValObj(const void* lastValue) const override;
     void SetSystemIsLoading() override { ++m_systemLoaded; }
     void ReConnect() override;
+    // The account's log-out: the session stops with reason 0 while it works.
+    void LogOut();
     void ExitGM() override;
     void ChangeQuote(const CInstrument* instrument) override;
 
