@@ -13,9 +13,38 @@
 #include <cstring>
 
 namespace {
+// roundFloat for the few decimal counts the quote path uses, with its two
+// powers of ten worked out once: the same arithmetic, so the same results,
+// without two long-double pow calls per position and quote.
+double roundFast(double x, int n)
+{
+    struct Powers
+    {
+        long double p[5];
+        long double h[5];
+        Powers()
+        {
+            for (int i = 0; i < 5; ++i) {
+                p[i] = std::pow(10.0L, i);
+                h[i] = 5.0L * std::pow(10.0L, -1.0L - i);
+            }
+        }
+    };
+    static const Powers powers;
+    if (n < 0 || n > 4 || !std::isfinite(x))
+        return roundFloat(x, n);
+    const long double p = powers.p[n];
+    const long double h = powers.h[n];
+    const long double shifted = (x < 0 ? (long double)x - h : (long double)x + h) * p;
+    if (!(std::fabs(shifted) < 9223372036854775808.0L))
+        return x;
+    const long long whole = (long long)shifted;
+    return double((long double)whole / p);
+}
+
 double round2(double v)
 {
-    return roundFloat(v, 2);
+    return roundFast(v, 2);
 }
 
 const CInstrument* instrumentOf(const IModelOwner* owner, int id)
@@ -43,7 +72,7 @@ CPositionNlf::CPositionNlf(const wire::Position& r)
 
 double CPositionNlf::getRate() const
 {
-    return roundFloat(std::pow(10.0, -digits) * openRate, digits);
+    return roundFast(std::pow(10.0, -digits) * openRate, digits);
 }
 
 double CPositionNlf::getRateBySumVal() const
@@ -68,8 +97,8 @@ void CPositionNlf::CalculatProfitValue(float x, float& result, int) const
     if (!instrument)
         return;
     const float r = static_cast<float>(getRateBySumVal());
-    float points = static_cast<float>(roundFloat((static_cast<double>(x) - r) * instrument->pointScale(), 2));
-    const double L = roundFloat(static_cast<double>(amount) / 10000.0, 1);
+    float points = static_cast<float>(roundFast((static_cast<double>(x) - r) * instrument->pointScale(), 2));
+    const double L = roundFast(static_cast<double>(amount) / 10000.0, 1);
     if (L < 0)
         points = -points;
     const float U = static_cast<float>(L * 10000.0);
@@ -95,7 +124,7 @@ double CPositionNlf::CalculatPriceForAmmount(const CInstrument* i, float money) 
     if (!i)
         return -1;
     const float r = static_cast<float>(getRate());
-    const float U = static_cast<float>(roundFloat(static_cast<double>(amount) / 10000.0, 1) * 10000.0);
+    const float U = static_cast<float>(roundFast(static_cast<double>(amount) / 10000.0, 1) * 10000.0);
     if (!i->isCross()) {
         if (i->usdQuote())
             return r + static_cast<double>(money) / U;
@@ -147,7 +176,7 @@ bool CPositionNlf::GetSumPosition(float& value) const
 {
     if (!instrument)
         return false;
-    const double W = std::fabs(roundFloat(static_cast<double>(amount) / 10000.0, 1) * 10000.0);
+    const double W = std::fabs(roundFast(static_cast<double>(amount) / 10000.0, 1) * 10000.0);
     if (conversion) {
         if (!base || !base->lastValue().hasValue())
             return false;

@@ -1,0 +1,256 @@
+// The per-quote path of a logged-in session (a quote to the window
+// component, the widget's check of the quote's object, the positions
+// re-priced and the session's quote signal) and the largest-amount
+// calculation of the leverage tiers, each beside a baseline of the same run:
+// the quote stored alone, and the copy of the position list alone.
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/quoterecords.h"
+#include "modules/dealing/dealinghost.h"
+#include "modules/dealing/idsproperty.h"
+#include "modules/dealing/protocol/bytes.h"
+#include "modules/dealing/servers.h"
+#include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/window/standartids.h"
+#include "modules/dealing/window/widgetidsstandart.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+void* operator new(std::size_t size)
+{
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+int quietSend(void*, int, FX_WPARAM, FX_LPARAM)
+{
+    return 0;
+}
+
+class CBenchHost : public IDealingHost
+{
+public:
+    void GetProxyData(mwiProxyState& state) override { std::memset(&state, 0, sizeof(state)); }
+    void SendStateStr(const QString&) override {}
+    FX_MESSAGE_CALLBACK SendCallback() const override { return &quietSend; }
+    void* QuoteInterface() const override { return reinterpret_cast<void*>(0x10); }
+    void* ComponentInterface() const override { return reinterpret_cast<void*>(0x20); }
+    QString ReadDescSymbol(const QString&) override { return QString(); }
+    int EmitEventOrder(void*, fxdOrder*, int) override { return 0; }
+    int EmitEventPosition(void*, fxdPosition*, int) override { return 0; }
+    AddressServer* GetAddressForName(const char*, int) override { return nullptr; }
+    void* MainWindowInterface() const override { return nullptr; }
+    void* CoreInterface() const override { return nullptr; }
+    QString Text(const char*, const char* english) const override { return QString::fromUtf8(english); }
+    int LanguageKind() const override { return 0; }
+    int LanguageCode() const override { return 2; }
+    int Mode() const override { return 0; }
+};
+
+CIdsStreamPacket packetOf(int type, const std::vector<unsigned char>& body)
+{
+    CIdsPacket out(type, body.data(), int(body.size()));
+    std::vector<unsigned char> frame(size_t(out.OutSize()));
+    int size = int(frame.size());
+    out.CreateOutPacket(frame.data(), size);
+    CIdsStreamPacket packet;
+    int used = 0;
+    packet.addDataInPacket(reinterpret_cast<const char*>(frame.data()), size, used);
+    return packet;
+}
+
+// The window component with its quote handler in reach (the module object,
+// which only checks that it runs before calling it, is not made here).
+class CBenchComponent : public CStandartIds
+{
+public:
+    using CStandartIds::ChangeQuote;
+};
+
+// A working session with 20 instruments, 200 positions (10 on each) without
+// limits, leverage tiers for every instrument and leverage enabled.
+struct Fixture
+{
+    CBenchHost host;
+    CBenchComponent component;
+    CIdsObject* session = nullptr;
+
+    Fixture()
+    {
+        dealing::SetHost(&host);
+        component.inicParameters(&quietSend, &quietSend, nullptr, nullptr);
+        CREATEWINDOWCOMPONENT record;
+        std::memset(&record, 0, sizeof(record));
+        component.ReceiveMessageWrap(nullptr, FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0);
+        session = dynamic_cast<CWidgetIdsStandart*>(component.widgets().front())->session();
+
+        std::vector<unsigned char> b;
+        dealproto::ByteWriter w(b);
+        w.i32(1);
+        w.u16(2);
+        w.u8(8); // leverage on
+        const CIdsStreamPacket login = packetOf(192, b);
+        session->ReciveIDSMessage(const_cast<CIdsStreamPacket&>(login), tcDealer);
+        session->ReciveIDSMessage(const_cast<CIdsStreamPacket&>(login), tcData);
+
+        b.clear();
+        for (int i = 0; i < 20; ++i) {
+            wire::Instrum r;
+            std::snprintf(r.name, sizeof(r.name), "I%02d", i);
+            r.pointScale = 10000;
+            r.usdQuote = 1;
+            r.digits = 4;
+            r.id = uint8_t(i);
+            std::memcpy(r.symbol, "XXXXXX", 6);
+            r.write(w);
+        }
+        CIdsStreamPacket instruments = packetOf(90, b);
+        session->ReciveIDSMessage(instruments, tcData);
+
+        b.clear();
+        for (int i = 0; i < 200; ++i) {
+            wire::Position p;
+            p.instrumentId = uint8_t(i % 20);
+            p.amount = (i % 2 ? -1 : 1) * int64_t(100000 + 1000 * i);
+            p.openRate = 13000 + i;
+            p.digits = 4;
+            p.openTime = 1000 - i;
+            wire::WritePosition(w, 209, p);
+        }
+        CIdsStreamPacket positions = packetOf(209, b);
+        session->ReciveIDSMessage(positions, tcData);
+
+        b.clear();
+        w.i64(1000);
+        w.i64(50000000);
+        w.i64(1000);
+        w.f64(100000);
+        for (int i = 0; i < 70 - 32; ++i)
+            w.u8(0);
+        CIdsStreamPacket user = packetOf(213, b);
+        session->ReciveIDSMessage(user, tcData);
+
+        b.clear();
+        w.i32(-1);
+        w.u16(1);
+        w.i16(-1);
+        w.u16(0);
+        w.u16(99);
+        CIdsStreamPacket ranges = packetOf(185, b);
+        session->ReciveIDSMessage(ranges, tcDealer);
+
+        b.clear();
+        w.u16(40);
+        for (int i = 0; i < 20; ++i) {
+            w.u8(uint8_t(i));
+            w.i32(0);
+            w.i32(100);
+            w.u8(uint8_t(i));
+            w.i32(1000000);
+            w.i32(50);
+        }
+        CIdsStreamPacket tiers = packetOf(205, b);
+        session->ReciveIDSMessage(tiers, tcData);
+        if (session->GetStateIds() != 2 || !session->IsLeverageEnabled())
+            std::abort();
+    }
+    ~Fixture() { dealing::SetHost(nullptr); }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// Baseline: the quote stored in its subscription record, nothing else.
+void BM_QuoteStoredOnly(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    fxtrUpdateQuote quote;
+    std::memset(&quote, 0, sizeof(quote));
+    int k = 0;
+    for (auto _ : state) {
+        CInstrument* instrument = (*f.session->Instruments())[k++ % 20];
+        quote.candle.close = 1.3f + float(k % 7) * 0.0001f;
+        instrument->lastValue().SetQuote(quote.candle);
+        benchmark::DoNotOptimize(instrument);
+    }
+}
+
+void BM_QuoteThroughTheComponent(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    fxtrUpdateQuote quote;
+    std::memset(&quote, 0, sizeof(quote));
+    int k = 0;
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        CInstrument* instrument = (*f.session->Instruments())[k++ % 20];
+        quote.candle.close = 1.3f + float(k % 7) * 0.0001f;
+        f.component.ChangeQuote(&instrument->lastValue(), &quote);
+    }
+    if (f.session->getDataPos().profitTotal == 0)
+        state.SkipWithError("the positions were not re-priced");
+    state.counters["allocations/quote"] =
+        benchmark::Counter(double(g_allocations.load() - before) / double(state.iterations()));
+}
+
+// Baseline: the copy of the 200 positions that each calculation starts with.
+void BM_PositionCopyOnly(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        CListPositionNlf copy;
+        copy = f.session->getDataPos();
+        benchmark::DoNotOptimize(copy.live().data());
+    }
+}
+
+void BM_InstrumentMaxLot(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    int k = 0;
+    for (auto _ : state) {
+        double reverse = 0;
+        const float lots = f.session->GetMaxFreeAmmountProf(uint8_t(k++ % 20), Leverage::osBuy, reverse);
+        benchmark::DoNotOptimize(lots);
+    }
+}
+} // namespace
+
+BENCHMARK(BM_QuoteStoredOnly);
+BENCHMARK(BM_QuoteThroughTheComponent);
+BENCHMARK(BM_PositionCopyOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InstrumentMaxLot)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
