@@ -8,11 +8,19 @@
 #include "modkit/net/fxexception.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
+#include "modkit/settings/xmlworkdata.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modules/quotes/quoteserieshost.h"
 #include "modules/quotes/symbolnames.h"
+#include "modules/quotes/ui/reporttransport.h"
+#include "modules/quotes/ui/showinfoinstatusbar.h"
 #include "modules/quotes/transport/quoteexceptions.h"
 #include "modules/quotes/transportobject.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -116,9 +124,121 @@ CQuoteFeedModule::CQuoteFeedModule() : CModule("Transport", 1, 1, 28, "CQuoteFee
     copyField(m_info.description, sizeof(m_info.description), "Transport module");
     m_info.coreVersion = 7;
     m_info.build = 92;
+    m_seriesHost = std::make_unique<CQuoteSeriesHost>(this);
+    m_priceSeries.setHost(m_seriesHost.get());
 }
 
-CQuoteFeedModule::~CQuoteFeedModule() = default;
+CQuoteFeedModule::~CQuoteFeedModule()
+{
+    m_priceSeries.clear();
+    if (quotes::statusIndicator() == m_indicator.get())
+        quotes::setStatusIndicator(nullptr);
+}
+
+int CQuoteFeedModule::SubscribeSymbolData(const CORE_OBJECT_SYSTEM& who, const coreNameInstrument& identity)
+{
+    if (!m_transport)
+        return 1;
+    return m_transport->ReceiveInterfaceMessage(FXTR_SUBSCRIBE, reinterpret_cast<FX_WPARAM>(&who),
+                                                reinterpret_cast<FX_LPARAM>(&identity));
+}
+
+int CQuoteFeedModule::UnSubscribeSymbolData(const CORE_OBJECT_SYSTEM& who, const coreNameInstrument& identity)
+{
+    if (!m_transport)
+        return 1;
+    return m_transport->ReceiveInterfaceMessage(FXTR_UNSUBSCRIBE, reinterpret_cast<FX_WPARAM>(&identity),
+                                                reinterpret_cast<FX_LPARAM>(&who));
+}
+
+int CQuoteFeedModule::DeleteExistSubscribe(const CORE_OBJECT_SYSTEM& who, const coreNameInstrument& identity)
+{
+    if (!m_transport)
+        return 1;
+    m_transport->history().delJobFromList(&who, &identity);
+    return 0;
+}
+
+QString CQuoteFeedModule::defaultsPath()
+{
+    if (!m_mainWindow)
+        return QString();
+    auto folders = std::make_unique<mwiGetWorkFolder>();
+    std::memset(folders.get(), 0, sizeof(*folders));
+    send(m_mainWindow, MWI_GET_WORK_FOLDER, reinterpret_cast<FX_WPARAM>(folders.get()), 0);
+    const QString folder = fromUnicodeField(folders->paths[0], 1024);
+    // Without a work folder there is no defaults document: never one at the
+    // root of the file system.
+    if (folder.isEmpty())
+        return QString();
+    return QDir(folder).filePath(QStringLiteral("etc/trnpModule.vdd"));
+}
+
+CXMLWorkData* CQuoteFeedModule::getDefaultXml()
+{
+    try {
+        const QString path = defaultsPath();
+        if (path.isEmpty() || path.size() >= 255) {
+            if (!path.isEmpty())
+                ShowLogInfo(1, 5, QStringLiteral("CQuoteFeedModule::getDefaultXml: path too long"));
+            return nullptr;
+        }
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        coreXmlFile file;
+        std::memset(&file, 0, sizeof(file));
+        for (int i = 0; i < path.size(); ++i)
+            file.path[i] = path.at(i).unicode();
+        send(CoreHandle(), CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), 0);
+        if (!file.document)
+            send(CoreHandle(), CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), 1);
+        if (!file.document)
+            return nullptr;
+        auto node = std::make_unique<CXMLWorkData>(CoreHandle(), file.document, "ParameterDpa", SendCallback());
+        if (!node->node()) {
+            send(CoreHandle(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(file.document), 0);
+            ShowLogInfo(1, 5, QStringLiteral("CQuoteFeedModule::getDefaultXml"));
+            return nullptr;
+        }
+        return node.release();
+    } catch (...) {
+        ShowLogInfo(1, 5, QStringLiteral("CQuoteFeedModule::getDefaultXml"));
+        return nullptr;
+    }
+}
+
+void CQuoteFeedModule::saveDefaultXml(CXMLWorkData* node)
+{
+    if (!node)
+        return;
+    void* document = node->document();
+    delete node;
+    if (document)
+        send(CoreHandle(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0);
+}
+
+void CQuoteFeedModule::SetDefaultCandleShowType(int type)
+{
+    if (type < 1 || type > 7)
+        return;
+    m_defaultCandleShowType = type;
+    int32_t value = type;
+    if (m_mainWindow)
+        send(m_mainWindow, FX_WINDOWCOMPONENT_CHANGE_SHOW_CANDLE_TYPE, reinterpret_cast<FX_WPARAM>(&value), 0);
+}
+
+void CQuoteFeedModule::ReadDefaultCandleShowType()
+{
+    CXMLWorkData* node = getDefaultXml();
+    if (!node)
+        return;
+    std::unique_ptr<CXMLWorkData> candle(node->createNode("DepDpaCandle", 1));
+    std::unique_ptr<CXMLWorkData> look(candle ? candle->createNode("DPA1", 1) : nullptr);
+    const int type = look ? look->readInteger("TypeShowDataPoint", 1) : 1;
+    look.reset();
+    candle.reset();
+    saveDefaultXml(node);
+    SetDefaultCandleShowType(type);
+}
 
 void* CQuoteFeedModule::dealingEventObject() const
 {
@@ -234,6 +354,16 @@ int CQuoteFeedModule::OnStart(int, char**)
     subscribe("Tolmar Game Mode", gameModeObject());
     subscribe("Tolmar Competition Mode", competitionModeObject());
     subscribe("DealingEvent", dealingEventObject());
+    FX_MESSAGE_CALLBACK callback = SendCallback();
+    m_indicator = std::make_unique<CShowInfoInStatusBar>(
+        [callback](void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam) {
+            return callback && target ? callback(target, message, wparam, lparam) : 0;
+        },
+        [this] { return m_stopped; });
+    m_indicator->InitData(OwnInterface(), m_statusBar);
+    quotes::setStatusIndicator(m_indicator.get());
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        m_report = std::make_unique<CReportTransport>();
     return 0;
 }
 
@@ -249,6 +379,9 @@ int CQuoteFeedModule::OnMainWindowLoaded(FX_WPARAM, FX_LPARAM)
 {
     m_mainWindowLoaded = true;
     m_stopped = false;
+    ReadDefaultCandleShowType();
+    if (m_indicator && !m_indicator->iconLabel())
+        m_indicator->createIconConnectData();
     if (!m_transport)
         return 0;
     m_transport->startMainWindow();
@@ -268,6 +401,7 @@ int CQuoteFeedModule::OnMainWindowLoaded(FX_WPARAM, FX_LPARAM)
 int CQuoteFeedModule::OnStop()
 {
     m_priceSeries.CombineData();
+    m_priceSeries.clear();
     if (m_transport)
         m_transport->stopWork();
     m_mainWindowLoaded = false;
@@ -315,6 +449,8 @@ int CQuoteFeedModule::route(void* object, int message, FX_WPARAM wparam, FX_LPAR
         return 0;
     }
     case CORE_MAINWINDOW_ISCLOSE:
+        if (m_indicator)
+            m_indicator->stopUpdate();
         m_stopped = true;
         m_mainWindowLoaded = false;
         DeliveryObject::getInstance()->m_enabled = false;

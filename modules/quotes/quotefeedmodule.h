@@ -12,6 +12,10 @@
 #include <memory>
 
 class CTransportObject;
+class CQuoteSeriesHost;
+class CShowInfoInStatusBar;
+class CReportTransport;
+class CXMLWorkData;
 
 class CQuoteFeedModule : public CModule
 {
@@ -29,6 +33,21 @@ public:
     // false when no main window answers.
     bool GetProxyData(mwiProxyState* out);
     CListIndicator& priceSeries() { return m_priceSeries; }
+    CShowInfoInStatusBar* statusIndicator() const { return m_indicator.get(); }
+    CReportTransport* reportDialog() const { return m_report.get(); }
+
+    // The price series' way to the transport.
+    int SubscribeSymbolData(const CORE_OBJECT_SYSTEM& who, const coreNameInstrument& identity);
+    int UnSubscribeSymbolData(const CORE_OBJECT_SYSTEM& who, const coreNameInstrument& identity);
+    int DeleteExistSubscribe(const CORE_OBJECT_SYSTEM& who, const coreNameInstrument& identity);
+    // The defaults document's node "ParameterDpa" (null without a work
+    // folder or a document); saveDefaultXml writes it back and frees the node.
+    CXMLWorkData* getDefaultXml();
+    void saveDefaultXml(CXMLWorkData* node);
+    void SetDefaultCandleShowType(int type);
+    void ReadDefaultCandleShowType();
+    // The path of the defaults document, empty while the main window names no work folder.
+    QString defaultsPath();
 
     int mode() const { return m_mode.load(); }
     bool education() const { return m_education; }
@@ -67,7 +86,10 @@ private:
     bool askOnline();
     int send(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam);
 
+    std::unique_ptr<CQuoteSeriesHost> m_seriesHost;
     CListIndicator m_priceSeries;
+    std::unique_ptr<CShowInfoInStatusBar> m_indicator;
+    std::unique_ptr<CReportTransport> m_report;
     void* m_historyStore = nullptr;
     void* m_mainWindow = nullptr;
     void* m_statusBar = nullptr;

@@ -231,8 +231,10 @@ private slots:
     {
         QFETCH(int, message);
         QFETCH(bool, series);
+        // The series requests carry records of their own; a null record is
+        // enough to see where the message goes.
         int32_t word = 0;
-        module->ReceiveMessageWrap(module->OwnInterface(), message, reinterpret_cast<FX_WPARAM>(&word), 0);
+        module->ReceiveMessageWrap(module->OwnInterface(), message, series ? 0 : reinterpret_cast<FX_WPARAM>(&word), 0);
         QCOMPARE(module->priceSeries().requests(), series ? 1 : 0);
         if (series)
             QCOMPARE(module->priceSeries().lastRequest(), message);
