@@ -193,9 +193,10 @@ CXMLWorkData* CQuoteFeedModule::getDefaultXml()
             send(CoreHandle(), CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), 1);
         if (!file.document)
             return nullptr;
-        auto node = std::make_unique<CXMLWorkData>(CoreHandle(), file.document, "ParameterDpa", SendCallback());
+        void* document = file.document;
+        auto node = std::make_unique<CXMLWorkData>(CoreHandle(), document, "ParameterDpa", SendCallback());
         if (!node->node()) {
-            send(CoreHandle(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(file.document), 0);
+            send(CoreHandle(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0);
             ShowLogInfo(1, 5, QStringLiteral("CQuoteFeedModule::getDefaultXml"));
             return nullptr;
         }
@@ -402,6 +403,8 @@ int CQuoteFeedModule::OnStop()
 {
     m_priceSeries.CombineData();
     m_priceSeries.clear();
+    // Widgets go while the application still stands.
+    m_report.reset();
     if (m_transport)
         m_transport->stopWork();
     m_mainWindowLoaded = false;

@@ -198,7 +198,9 @@ void CBaseIndicator::createAccumulationData()
         return;
     try {
         const fxDataPointArray* rec = m_data->record();
-        m_accum = std::make_unique<CCandleDpa>(m_dpa, rec->instrument, rec->columns, rec->columnCount);
+        const DATA_POINT_VIEW* columns = rec->columns;
+        const int count = rec->columnCount;
+        m_accum = std::make_unique<CCandleDpa>(m_dpa, rec->instrument, columns, count);
     } catch (...) {
         if (m_host)
             m_host->log(1, 5, QStringLiteral("CBaseIndicator::createAccumulationData"));
