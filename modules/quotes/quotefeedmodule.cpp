@@ -363,8 +363,12 @@ int CQuoteFeedModule::OnStart(int, char**)
         [this] { return m_stopped; });
     m_indicator->InitData(OwnInterface(), m_statusBar);
     quotes::setStatusIndicator(m_indicator.get());
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         m_report = std::make_unique<CReportTransport>();
+        CReportTransport* report = m_report.get();
+        m_indicator->setConnectionListener(
+            [report](bool connected, const QString& text) { report->addConnectionEvent(connected, text); });
+    }
     return 0;
 }
 
@@ -404,6 +408,8 @@ int CQuoteFeedModule::OnStop()
     m_priceSeries.CombineData();
     m_priceSeries.clear();
     // Widgets go while the application still stands.
+    if (m_indicator)
+        m_indicator->setConnectionListener(nullptr);
     m_report.reset();
     if (m_transport)
         m_transport->stopWork();

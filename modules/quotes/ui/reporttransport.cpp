@@ -1,6 +1,7 @@
 #include "modules/quotes/ui/reporttransport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 namespace {
 QLabel* label(QWidget* parent, const char* name, int x, int y, int w, int h)
@@ -119,4 +120,14 @@ void CReportTransport::setProgressBarValue(const quotes::reportData* report)
     if (!report)
         return;
     progressBar1->setValue(m_countRecords ? report->received : report->lastTime - m_from + 180);
+}
+
+void CReportTransport::addConnectionEvent(bool connected, const QString& text)
+{
+    sConnect->setText(connected ? tr("Connect") : tr("No connect"));
+    m_events << QDateTime::currentDateTimeUtc().toString(QStringLiteral("hh:mm:ss ")) + text;
+    // The field shows the newest lines that fit it.
+    while (m_events.size() > 2)
+        m_events.removeFirst();
+    textQuest->setText(m_events.join(QLatin1Char('\n')));
 }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 
 class TransportDialog : public QDialog
 {
@@ -49,9 +50,13 @@ public:
     void setParameter(const quotes::reportData* report, bool reset);
     void setProgressBarValue(const quotes::reportData* report);
     bool countsRecords() const { return m_countRecords; }
+    // A connection came or went: the state, and the newest events in the request field.
+    void addConnectionEvent(bool connected, const QString& text);
+    const QStringList& events() const { return m_events; }
 
 private:
     int32_t m_from = 0;
     int32_t m_to = 0;
     bool m_countRecords = true;
+    QStringList m_events;
 };

@@ -72,6 +72,8 @@ void CShowInfoInStatusBar::showInStatusStr(bool connected, const QString& text)
     QMutexLocker lock(&m_mutex);
     if (!m_owner || !m_statusBar || (m_stopped && m_stopped()) || !m_icon)
         return;
+    if ((!m_stateShown || connected != m_lastConnected) && m_listener)
+        m_listener(connected, text);
     if (!m_stateShown || connected != m_lastConnected) {
         m_stateShown = true;
         m_lastConnected = connected;

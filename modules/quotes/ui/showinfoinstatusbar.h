@@ -29,6 +29,8 @@ public:
     void UpdateProgressBarData(const void* client, const QString& text, const quotes::reportData& report) override;
     void ReleaseHistData(const void* client, bool force) override;
     void stopUpdate();
+    // Told of every connection state shown (the transport report lists them).
+    void setConnectionListener(std::function<void(bool, const QString&)> listener) { m_listener = std::move(listener); }
 
     QLabel* iconLabel() const { return m_icon; }
     QLabel* textLabel() const { return m_text; }
@@ -53,4 +55,5 @@ private:
     msb_text m_textRecord;
     msb_progress m_progressRecord;
     int m_pictureChanges = 0;
+    std::function<void(bool, const QString&)> m_listener;
 };

@@ -1,0 +1,417 @@
+// The price series against a recording module and an in-memory history
+// store: loading by limits, what the store is trusted with, accumulation of
+// live candles until history arrives, the dependent series' time frames,
+// cuts and live updates, and what an applied property page tells the core.
+#include "modules/quotes/series/dependentindicator.h"
+#include "modules/quotes/tests/series/fakehost.h"
+
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+// Wednesday 3 March 2010, 10:00 UTC.
+const int32_t kTen = 1267437600 + 86400 * 2;
+void* const kHeadDpa = reinterpret_cast<void*>(0x100);
+void* const kViewDpa = reinterpret_cast<void*>(0x200);
+
+int32_t at(int minutes)
+{
+    return kTen + minutes * 60;
+}
+
+coreNameInstrument identity(char letter = 'I', int count = 1)
+{
+    coreNameInstrument out;
+    std::memset(&out, 0, sizeof(out));
+    out.name[0] = 'E';
+    out.name[1] = 'U';
+    out.name[2] = 'R';
+    std::strcpy(out.symbol, "Middle");
+    out.period = {letter, count, 0};
+    return out;
+}
+
+fxtrCandle candle(int minute, float close, float volume)
+{
+    return fxtrCandle{at(minute), close, close + 0.01f, close - 0.01f, close, volume};
+}
+
+fxtrAnswerDataRequest answer(const coreNameInstrument& who, std::vector<fxtrCandle>& points, int tag)
+{
+    fxtrAnswerDataRequest out;
+    std::memset(&out, 0, sizeof(out));
+    out.instrument = who;
+    out.tag = tag;
+    out.points = points.data();
+    out.count = int32_t(points.size());
+    return out;
+}
+
+struct Chain
+{
+    FakeSeriesHost host;
+    std::unique_ptr<CBaseIndicator> head;
+    std::unique_ptr<CDependetIndicator> view;
+
+    explicit Chain(const coreNameInstrument& who = identity())
+    {
+        head = std::make_unique<CBaseIndicator>(&host, kHeadDpa, who, nullptr, nullptr, &host.store, 4);
+    }
+    void makeView(int viewType = 0)
+    {
+        fxDataPointArray* line = head->data()->record();
+        coreListCreateData sources{1, &line};
+        view = std::make_unique<CDependetIndicator>(&host, kViewDpa, head->data()->record()->instrument, nullptr,
+                                                    &sources, viewType);
+    }
+    // The core's order after a live quote: the head, then the views.
+    void quote(const fxtrCandle& c)
+    {
+        head->updateBaseCandle(&c);
+        if (view)
+            view->calculat(0);
+    }
+    fxtrCandle viewCandle(int i) const
+    {
+        fxtrCandle out;
+        std::memcpy(&out, view->own()->getDataForIndex(i), sizeof(out));
+        return out;
+    }
+};
+} // namespace
+
+class TestPriceSeries : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void headOpensItsStoredSeriesAndStartsAccumulating()
+    {
+        Chain chain;
+        QCOMPARE(chain.head->isHeadData(), 1);
+        QVERIFY(chain.head->store()->isOpen());
+        QCOMPARE(chain.head->accumulateMode(), 1);
+        QVERIFY(chain.head->accumulation());
+        QCOMPARE(chain.head->data()->record()->precision, 4);
+        QCOMPARE(chain.head->data()->pointSize(), 24);
+    }
+
+    // Limit state 1 on an empty store: one server request from the start,
+    // with tag 1, and no store read.
+    void emptyStoreAsksTheServerOnce()
+    {
+        Chain chain;
+        const coreLimitTimeForData limits{1, at(-600), at(600), 1};
+        chain.head->changeLimitDate(&limits, true);
+        QCOMPARE(chain.host.requests.size(), size_t(1));
+        QCOMPARE(chain.host.requests[0].from, at(-600));
+        QCOMPARE(chain.host.requests[0].tag, 1);
+        QCOMPARE(chain.head->data()->count(), 0);
+        QCOMPARE(chain.host.subscriptions, 1);
+        QCOMPARE(chain.host.countOf(CORE_CALC_DPA, 1), 1);
+    }
+
+    void storedPointsAreReadBeforeTheServerIsAsked()
+    {
+        Chain chain;
+        std::vector<fxtrCandle> old = {candle(1, 1.1f, 1), candle(2, 1.2f, 1), candle(3, 1.3f, 1)};
+        chain.head->store()->InsertSymbolData(old.data(), 3);
+        const coreLimitTimeForData limits{1, at(0), at(600), 1};
+        chain.head->changeLimitDate(&limits, true);
+        QCOMPARE(chain.head->data()->count(), 3);
+        // Older data from the server up to the first stored point, then the
+        // newest from the last but one point on, which ends accumulation.
+        QCOMPARE(chain.host.requests.size(), size_t(2));
+        QCOMPARE(chain.host.requests[0].to, at(1));
+        QCOMPARE(chain.host.requests[0].tag, 0);
+        QCOMPARE(chain.host.requests[1].from, at(2) - 60);
+        QCOMPARE(chain.host.requests[1].tag, 1);
+    }
+
+    // A store that refuses (game mode) or answers without data gives no
+    // points, never a buffer of zero candles.
+    void refusingStoreGivesNoPoints_data()
+    {
+        QTest::addColumn<int>("game");
+        QTest::addColumn<int>("inflate");
+        QTest::addColumn<int>("points");
+        QTest::newRow("game mode") << 1 << 0 << 0;
+        QTest::newRow("delivered count beyond the buffer") << 0 << 300000 << 2;
+    }
+    void refusingStoreGivesNoPoints()
+    {
+        QFETCH(int, game);
+        QFETCH(int, inflate);
+        Chain chain;
+        std::vector<fxtrCandle> old = {candle(1, 1.1f, 1), candle(2, 1.2f, 1)};
+        chain.head->store()->InsertSymbolData(old.data(), 2);
+        chain.host.gameMode = game;
+        chain.host.inflateCount = inflate;
+        const coreLimitTimeForData limits{2, 0, 0, 1};
+        chain.head->changeLimitDate(&limits, true);
+        QTEST(chain.head->data()->count(), "points");
+        for (int i = 0; i < chain.head->data()->count(); ++i)
+            QVERIFY(chain.head->data()->timeAt(i) != 0);
+    }
+
+    void gameModeStoresNothing()
+    {
+        Chain chain;
+        chain.host.gameMode = 1;
+        chain.head->changeWorkForReciveRt(0);
+        fxtrCandle live = candle(1, 1.0f, 1);
+        chain.head->updateBaseCandle(&live);
+        QCOMPARE(chain.host.countOf(DS_INSERT_SYMBOL_DATA_POST), 0);
+        QCOMPARE(chain.head->data()->count(), 1);
+    }
+
+    // Live candles wait in the accumulation array while history is asked
+    // with tag 1; the answer merges them, stores them once, and later live
+    // candles go straight to the store.
+    void historyWithTagOneEndsAccumulation()
+    {
+        Chain chain;
+        fxtrCandle live = candle(3, 1.3f, 5);
+        chain.head->updateBaseCandle(&live);
+        fxtrCandle again = candle(3, 1.35f, 7);
+        chain.head->updateBaseCandle(&again);
+        QCOMPARE(chain.host.inserts, 0);
+        QCOMPARE(chain.head->accumulation()->count(), 1);
+
+        std::vector<fxtrCandle> history = {candle(1, 1.1f, 1), candle(2, 1.2f, 1), candle(3, 1.31f, 2)};
+        const fxtrAnswerDataRequest record = answer(identity(), history, 1);
+        chain.head->updateForHistData(&record);
+        QCOMPARE(chain.head->accumulateMode(), 0);
+        QVERIFY(!chain.head->accumulation());
+        // The history, then the accumulated candles: two inserts in all.
+        QCOMPARE(chain.host.inserts, 2);
+        const FakeSeriesHost::Series& stored = chain.host.stored.first();
+        QCOMPARE(stored.count(), 3);
+        QCOMPARE(chain.head->data()->count(), 3);
+
+        fxtrCandle next = candle(4, 1.4f, 1);
+        chain.head->updateBaseCandle(&next);
+        QCOMPARE(chain.host.inserts, 3);
+        QCOMPARE(stored.count(), 4);
+    }
+
+    void tickSeriesNeverWritesTheStore()
+    {
+        Chain chain(identity('I', 0));
+        chain.head->changeWorkForReciveRt(0);
+        fxtrCandle tick = candle(1, 1.0f, 1);
+        chain.head->updateBaseCandle(&tick);
+        QCOMPARE(chain.head->data()->pointSize(), 12);
+        QCOMPARE(chain.host.inserts, 0);
+    }
+
+    void limitStateThreeKeepsOnlyTheLastPoint()
+    {
+        Chain chain;
+        const coreLimitTimeForData limits{3, 0, 0, 1};
+        chain.head->changeLimitDate(&limits, false);
+        for (int m = 1; m <= 4; ++m) {
+            fxtrCandle c = candle(m, 1.0f + m, 1);
+            chain.head->updateBaseCandle(&c);
+            QCOMPARE(chain.head->data()->count(), 1);
+        }
+        QCOMPARE(chain.head->data()->getLastDateTime(), at(4));
+    }
+
+    void limitStateFourReplacesThePoints()
+    {
+        Chain chain;
+        std::vector<fxtrCandle> first = {candle(1, 1, 1), candle(2, 1, 1)};
+        chain.head->insertDataPoints(first.data(), 2, false);
+        const coreLimitTimeForData limits{4, at(5), at(9), 0};
+        chain.head->changeLimitDate(&limits, false);
+        std::vector<fxtrCandle> second = {candle(5, 1, 1), candle(6, 1, 1), candle(7, 1, 1)};
+        chain.head->insertDataPoints(second.data(), 3, false);
+        QCOMPARE(chain.head->data()->count(), 3);
+        QCOMPARE(chain.head->data()->getFirstDateTime(), at(5));
+    }
+
+    void connectionReturnReloadsOnlyAfterTheFirstReport()
+    {
+        Chain chain;
+        coreStateConnect state{nullptr, 0};
+        chain.head->changeConnect(&state);
+        QCOMPARE(chain.head->connectionState(), 1);
+        QCOMPARE(chain.host.requests.size(), size_t(0));
+        coreStateConnect lost{nullptr, 1};
+        chain.head->changeConnect(&lost);
+        QCOMPARE(chain.head->connectionState(), 2);
+        coreStateConnect back{nullptr, 0};
+        chain.head->changeConnect(&back);
+        QCOMPARE(chain.host.requests.size(), size_t(1));
+        QCOMPARE(chain.host.countOf(CORE_CHANGE_CONNECT), 3);
+    }
+
+    // ---- dependent series ---------------------------------------------------
+
+    void viewLooksAndLimits_data()
+    {
+        QTest::addColumn<int>("requested");
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("up");
+        QTest::addColumn<int>("down");
+        QTest::newRow("0 takes the module's default") << 0 << 2 << 255 << 0;
+        QTest::newRow("shadows") << 5 << 5 << 15397020 << 9557204;
+        QTest::newRow("out of range is candles") << 9 << 1 << 255 << 0;
+    }
+    void viewLooksAndLimits()
+    {
+        QFETCH(int, requested);
+        Chain chain;
+        chain.makeView(requested);
+        const fxDataPointArray* rec = chain.view->own()->record();
+        QTEST(int(rec->show.kind), "view");
+        QTEST(int(rec->show.colorUp), "up");
+        QTEST(int(rec->show.colorDown), "down");
+        QCOMPARE(int(rec->show.weight), 1);
+        coreLimitTimeForData limits;
+        chain.view->getLimitDate(&limits);
+        QCOMPARE(limits.kind, 1);
+        QCOMPARE(limits.first, int32_t(chain.host.clock - 432000));
+        QCOMPARE(chain.view->periods().size(), size_t(22));
+    }
+
+    void periodListsFollowTheSource_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("1 minute") << 'I' << 1 << 22;
+        // 15, 30 minutes, 1, 2, 3, 4, 6, 8, 12 hours, day, week, month, year.
+        QTest::newRow("15 minutes") << 'I' << 15 << 13;
+        QTest::newRow("day") << 'D' << 0 << 4;
+        QTest::newRow("ticks") << 'I' << 0 << 0;
+    }
+    void periodListsFollowTheSource()
+    {
+        QFETCH(char, letter);
+        QFETCH(int, count);
+        Chain chain(identity(letter, count));
+        chain.makeView();
+        QTEST(int(chain.view->periods().size()), "entries");
+    }
+
+    void fiveMinuteViewFollowsLiveQuotes()
+    {
+        Chain chain;
+        chain.makeView();
+        for (int m = 1; m <= 3; ++m) {
+            fxtrCandle c = candle(m, 1.0f + 0.1f * m, 1);
+            chain.quote(c);
+        }
+        QCOMPARE(chain.view->own()->count(), 3);
+        const size_t before = chain.host.sent.size();
+        namePeriod five{'I', 5, 0};
+        QCOMPARE(chain.view->ChangeNameTimeFrameForOwner(five), 1);
+        QCOMPARE(chain.host.messagesFrom(before, {CORE_CREATE_UNDO_READ, CORE_CALC_DPA, CORE_UPDATE_DPA}),
+                 (QVector<int>{CORE_CREATE_UNDO_READ, CORE_CALC_DPA, CORE_UPDATE_DPA}));
+        QCOMPARE(chain.host.sent.back().kind, 1);
+        chain.view->calculat(1);
+        QCOMPARE(chain.view->own()->count(), 1);
+        QCOMPARE(chain.viewCandle(0).time, at(5));
+        QCOMPARE(chain.viewCandle(0).volume, 3.f);
+
+        // The last minute grows: the 5-minute candle changes in place.
+        void* points = chain.view->own()->record()->points;
+        fxtrCandle grown{at(3), 1.3f, 1.9f, 1.25f, 1.8f, 4};
+        chain.quote(grown);
+        QCOMPARE(chain.view->own()->record()->points, points);
+        QCOMPARE(chain.viewCandle(0).close, 1.8f);
+        QCOMPARE(chain.viewCandle(0).high, 1.9f);
+        QCOMPARE(chain.viewCandle(0).volume, 6.f);
+        fxtrCandle next = candle(6, 1.7f, 2);
+        chain.quote(next);
+        QCOMPARE(chain.view->own()->count(), 2);
+        QCOMPARE(chain.viewCandle(1).time, at(10));
+    }
+
+    void shownCandlesCutTheFront()
+    {
+        Chain chain;
+        chain.makeView();
+        chain.host.clock = at(2000);
+        std::vector<fxtrCandle> many;
+        for (int m = 1; m <= 1200; ++m)
+            many.push_back(candle(m, 1, 1));
+        chain.head->insertDataPoints(many.data(), int(many.size()), false);
+        chain.view->inicLimitData();
+        chain.view->calculat(1);
+        QCOMPARE(chain.view->own()->count(), 900);
+        QCOMPARE(chain.view->hiddenCount(), 300);
+    }
+
+    void startLimitMovesBackByTheChartsSeconds()
+    {
+        Chain chain;
+        chain.makeView();
+        coreLimitTimeForData limits;
+        chain.view->getLimitDate(&limits);
+        chain.view->changeLimitStartData(3600);
+        coreLimitTimeForData moved;
+        chain.view->getLimitDate(&moved);
+        QCOMPARE(moved.first, limits.first - 3600);
+        chain.view->changeLimitStartData(moved.first + 10);
+        chain.view->getLimitDate(&moved);
+        QCOMPARE(moved.first, 86400);
+        QCOMPARE(chain.host.countOf(CORE_CHANGE_LIMIT_DATE), 2);
+    }
+
+    // ---- property page --------------------------------------------------------
+
+    void appliedPageTellsTheCoreWhatChanged_data()
+    {
+        QTest::addColumn<bool>("colour");
+        QTest::addColumn<int>("timeFrame");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("calcs");
+        QTest::newRow("colour only") << true << -1 << 2 << 0;
+        QTest::newRow("nothing") << false << -1 << 2 << 0;
+        QTest::newRow("time frame") << false << 4 << 1 << 1;
+    }
+    void appliedPageTellsTheCoreWhatChanged()
+    {
+        QFETCH(bool, colour);
+        QFETCH(int, timeFrame);
+        Chain chain;
+        chain.makeView(1);
+        CPropertyWork* page = chain.view->page();
+        QVERIFY(page);
+        QCOMPARE(page->page().groupCount, 3);
+        CPropertyHead edited(page->page());
+        // Groups: symbol 0, properties 1 (view, first date, periods), show 2 (colour, width).
+        if (colour)
+            edited.SetProperty(2, 0, QVariant(QColor(10, 20, 30)));
+        if (timeFrame >= 0)
+            edited.SetProperty(1, 2, QVariant(timeFrame));
+        const size_t before = chain.host.sent.size();
+        QCOMPARE(chain.view->applyProperty(&edited.page(), 1), 0);
+        QTEST(int(chain.host.messagesFrom(before, {CORE_CALC_DPA}).size()), "calcs");
+        QCOMPARE(chain.host.sent.back().message, int(CORE_UPDATE_DPA));
+        QTEST(chain.host.sent.back().kind, "kind");
+        if (colour)
+            QCOMPARE(int(chain.view->own()->record()->show.colorDown), int(qRgb(10, 20, 30) & 0xFFFFFF));
+        if (timeFrame >= 0)
+            QCOMPARE(chain.view->timeFrame().count(), 5);
+    }
+
+    void tickViewPageHasOnlySymbolAndLook()
+    {
+        Chain chain(identity('I', 0));
+        chain.makeView();
+        const PROPERTY_PAGE& page = chain.view->page()->page();
+        QCOMPARE(page.groupCount, 3);
+        QCOMPARE(page.groups[0].properties.count, 1);
+        QCOMPARE(page.groups[1].properties.count, 0);
+        QCOMPARE(page.groups[2].properties.count, 2);
+    }
+};
+
+QTEST_MAIN(TestPriceSeries)
+#include "tst_priceseries.moc"
