@@ -67,17 +67,17 @@ CDependetIndicator::CDependetIndicator(CSeriesHost* host, void* dpa, const coreN
         m_limits = *limits;
     setStartParam(false);
     rec->show.kind = v;
-    m_viewType = rec->show.kind;
+    lookFromRecord();
     inicProperty(getFullNameIndicator());
     m_lastMemory = m_data->record()->points;
 }
 
 CDependetIndicator::~CDependetIndicator()
 {
-    // The rows go before the arrays they point into.
+    // The rows go before the arrays they point into. The own array frees its
+    // memory from where it was allocated, hidden points or not, and never
+    // reads the head's record here: the head may be gone already.
     m_rows.reset();
-    if (m_own && (m_own->hidden() > 0 || m_timeFrame != m_sourcePeriod))
-        unlinkOwn();
 }
 
 void CDependetIndicator::forgetRows()
@@ -113,8 +113,29 @@ void CDependetIndicator::linkOwn()
     m_own->changeStateExData(m_data->record());
 }
 
+void CDependetIndicator::lookFromRecord()
+{
+    if (!m_own)
+        return;
+    const coreTypeShow show = m_own->record()->show;
+    m_viewType = show.kind;
+    m_colour = show.colorDown;
+    m_weight = show.weight;
+}
+
+void CDependetIndicator::lookToRecord()
+{
+    if (!m_own)
+        return;
+    fxDataPointArray* rec = m_own->record();
+    rec->show.kind = m_viewType;
+    rec->show.colorDown = m_colour;
+    rec->show.weight = m_weight;
+}
+
 void CDependetIndicator::refreshRows()
 {
+    lookFromRecord();
     if (m_rows)
         m_rows->setParameters();
 }
@@ -367,7 +388,6 @@ void CDependetIndicator::changeViewType(int type)
     if (!m_own)
         return;
     m_own->record()->show.kind = type;
-    m_viewType = type;
     refreshRows();
 }
 
@@ -492,7 +512,7 @@ int CDependetIndicator::ChangeNameDateTypeDirect(void* dpa, const coreNameInstru
     } else {
         rec->show.kind = 3;
     }
-    m_viewType = rec->show.kind;
+    lookFromRecord();
     m_timeFrame = m_sourcePeriod;
     m_tfIndex = 0;
     CBaseIndicator::ChangeNameDateType(dpa, identity, source);

@@ -106,6 +106,11 @@ private:
     std::vector<time_period> m_periods;
     QStringList m_periodKeys;
     int m_shown = DefaultShown;
-    // The page's view-type choice and the colour the page edits.
-    int m_viewType = 1;
+    // The look as the page rows edit it: aligned copies of the packed record's
+    // words, taken before the rows read and written back after they changed.
+    void lookFromRecord();
+    void lookToRecord();
+    int32_t m_viewType = 1;
+    int32_t m_colour = 0;
+    int m_weight = 1;
 };

@@ -139,7 +139,6 @@ void CDependetIndicator::WriteStartParam(CXMLWorkData* node, bool applyLimits)
             }
         }
     }
-    m_viewType = rec->show.kind;
     refreshRows();
 }
 
@@ -190,7 +189,6 @@ int CDependetIndicator::Serialize(CXMLWorkData* node, int mode, int)
     } else {
         linkOwn();
     }
-    m_viewType = rec->show.kind;
     refreshRows();
     return 0;
 }
@@ -292,6 +290,7 @@ void CDependetIndicator::inicProperty(const QString& name)
                                                      m_host->sendCallback());
         if (!m_rows)
             m_rows = std::make_unique<CListOnePropery>(m_page.get());
+        lookFromRecord();
         QStringList viewNames;
         for (const char* key : {"M0145", "M0146", "LS0006", "M0148", "M0149"})
             viewNames << m_host->tr(key);
@@ -314,7 +313,7 @@ void CDependetIndicator::inicProperty(const QString& name)
         const int propertiesGroup = m_page->CreatePropertyGroup(m_host->tr("C0030Propes"));
         if (candles) {
             m_rows->addProperty(new CIntListToListProperty(m_page.get(), m_rowTag, propertiesGroup, false, viewNames,
-                                                           {1, 2, 3, 5, 7}, &m_own->record()->show.kind,
+                                                           {1, 2, 3, 5, 7}, &m_viewType,
                                                            m_host->tr("Tra0013"), m_host->tr("Tra0013")));
             m_dateRow = new CDateTimeProperty(m_page.get(), m_rowTag, propertiesGroup, this, m_host->tr("Tra0010"),
                                               m_host->tr("Tra0010"));
@@ -325,10 +324,10 @@ void CDependetIndicator::inicProperty(const QString& name)
         }
         const int showGroup = m_page->CreatePropertyGroup(m_host->tr("Tra0004"));
         m_rows->addProperty(new CColorWordProperty(m_page.get(), m_rowTag, showGroup, false,
-                                                   &m_own->record()->show.colorDown, m_host->tr("C0009Color"),
+                                                   &m_colour, m_host->tr("C0009Color"),
                                                    m_host->tr("C0009Color")));
         m_rows->addProperty(new CIntProperty(m_page.get(), m_rowTag, showGroup, false, 1, 10,
-                                             &m_own->record()->show.weight, m_host->tr("G0042"),
+                                             &m_weight, m_host->tr("G0042"),
                                              m_host->tr("G0042")));
     } catch (...) {
         m_host->log(1, 5, QStringLiteral("CDependetIndicator::inicProperty"));
@@ -341,6 +340,7 @@ int CDependetIndicator::applyProperty(const PROPERTY_PAGE* page, int flag)
         return 0;
     if (!page || !m_page || !m_rows)
         return 1;
+    lookFromRecord();
     m_page->CopyPage(*page);
     fxwcChangeShow status;
     std::memset(&status, 0, sizeof(status));
@@ -348,6 +348,7 @@ int CDependetIndicator::applyProperty(const PROPERTY_PAGE* page, int flag)
     int kind = 2;
     stateChangeProperty state;
     m_rows->checkParameters(state);
+    lookToRecord();
     if (state.changed) {
         sendCalc(1);
         kind = 1;
@@ -359,7 +360,6 @@ int CDependetIndicator::applyProperty(const PROPERTY_PAGE* page, int flag)
         RenameDpaForSystem(chosen);
         kind = 1;
     }
-    m_viewType = m_own ? m_own->record()->show.kind : m_viewType;
     if (m_host && m_host->mainWindow())
         m_host->sendTo(m_host->mainWindow(), FX_WINDOWCOMPONENT_CHANGE_SHOW, reinterpret_cast<FX_WPARAM>(&status), 0);
     sendUpdate(kind);

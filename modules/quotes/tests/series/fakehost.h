@@ -131,8 +131,9 @@ struct FakeSeriesHost : CSeriesHost
             count = std::min(count, std::max(int(request->count), 0));
             if (request->mode == DS_READ_NEWEST)
                 start = n - count;
-            std::memcpy(request->buffer, series->points.data() + size_t(start) * size_t(series->pointSize),
-                        size_t(count) * size_t(series->pointSize));
+            if (count > 0)
+                std::memcpy(request->buffer, series->points.data() + size_t(start) * size_t(series->pointSize),
+                            size_t(count) * size_t(series->pointSize));
             request->count = count + inflateCount;
             return 0;
         }

@@ -183,7 +183,7 @@ private slots:
         QVERIFY(line);
         QCOMPARE(line->columnCount, 6);
 
-        QTRY_VERIFY_WITH_TIMEOUT(m_ht.received.value(0).contains("HIST\r\nEUR M"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_ht.received.join().contains("HIST\r\nEUR M M1 "), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(m_rt.received.last().contains("REQU\r\nEUR M"), kWait);
     }
 
@@ -204,10 +204,7 @@ private slots:
         std::memset(&change, 0, sizeof(change));
         change.instrument = euro('I', 5);
         send(CORE_CHANGE_OWNER_TIMEFRAME, m_view, &change);
-        coreNameInstrument now;
-        std::memset(&now, 0, sizeof(now));
-        send(CORE_GET_NAME_INSTRUMENT_DPA, m_view, &now);
-        QCOMPARE(now.period.count, 5);
+        QCOMPARE(int(viewLine()->instrument.period.count), 5);
         QCOMPARE(peers(SERIESPEERS_UPDATES, 1), updates + 1);
         const fxDataPointArray* line = viewLine();
         QCOMPARE(line->pointCount, 1);
@@ -251,13 +248,10 @@ private slots:
         std::memset(&back, 0, sizeof(back));
         back.instrument = euro('I', 1);
         send(CORE_CHANGE_OWNER_TIMEFRAME, m_view, &back);
-        coreNameInstrument now;
-        send(CORE_GET_NAME_INSTRUMENT_DPA, m_view, &now);
-        QCOMPARE(now.period.count, 1);
+        QCOMPARE(int(viewLine()->instrument.period.count), 1);
 
         QCOMPARE(send(CORE_LOAD_REQUEST, m_view, &node), 0);
-        send(CORE_GET_NAME_INSTRUMENT_DPA, m_view, &now);
-        QCOMPARE(now.period.count, 5);
+        QCOMPARE(int(viewLine()->instrument.period.count), 5);
         send(CORE_CLOSE_XML, file.document);
     }
 
@@ -294,9 +288,7 @@ private slots:
         // The replayed step is gone; the time frame stayed.
         send(CORE_GET_UNDO_STEP_COUNT, &after);
         QCOMPARE(after, steps);
-        coreNameInstrument now;
-        send(CORE_GET_NAME_INSTRUMENT_DPA, m_view, &now);
-        QCOMPARE(now.period.count, 5);
+        QCOMPARE(int(viewLine()->instrument.period.count), 5);
     }
 
     // The connection icon follows the quote server: a picture while it is

@@ -331,6 +331,73 @@ private slots:
         QTRY_VERIFY(real.received.value(1).startsWith("USER trader secret\r\n"));
     }
 
+    // A history request through the quote interface's message (4009): the
+    // exact block on the history channel, and the answer as 4021 with
+    // 24-byte candles and the request's tag, to the requester.
+    void historyRequestThroughTheMessage()
+    {
+        LineScriptServer quotes;
+        LineScriptServer history;
+        QVERIFY(quotes.listen());
+        QVERIFY(history.listen());
+        quotes.listLines = history.listLines = "EUR M Euro Middle 5\r\n";
+        history.historyLines = "EUR M M5 12:05:00 15/12/2026 1.1 1.3 1.0 1.2 10\r\n"
+                               "EUR M M5 12:10:00 15/12/2026 1.2 1.4 1.1 1.3 11\r\n";
+        const QString path = dir->filePath("transport.cfg");
+        writeConfig(path, quotes.port(), history.port());
+        CTransportObject::setDefaultOptions(options(path));
+        startModule();
+        struct Answer
+        {
+            void* target = nullptr;
+            int32_t tag = 0;
+            int32_t count = -1;
+            QByteArray points;
+        };
+        QList<Answer> answers;
+        core->Answer(FXTR_ANSWER_DATA_REQUEST, [&answers](void* target, FX_WPARAM, FX_LPARAM lparam) {
+            const auto* record = reinterpret_cast<const fxtrAnswerDataRequest*>(lparam);
+            Answer answer;
+            answer.target = target;
+            answer.tag = record->tag;
+            answer.count = record->count;
+            if (record->points && record->count > 0)
+                answer.points = QByteArray(static_cast<const char*>(record->points), record->count * 24);
+            answers << answer;
+            return 0;
+        });
+        module->ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISLOADING, 0, 0);
+        QTRY_VERIFY(quotes.received.value(0).contains("STAR\r\n"));
+
+        static int requesterHandle = 0;
+        int requesterObject = 0;
+        CORE_OBJECT_SYSTEM requester{&requesterHandle, &requesterObject};
+        coreDataRequest request;
+        std::memset(&request, 0, sizeof(request));
+        request.instrument.name[0] = 'E';
+        request.instrument.name[1] = 'U';
+        request.instrument.name[2] = 'R';
+        std::strcpy(request.instrument.symbol, "Middle");
+        request.instrument.period = {'I', 5, 0};
+        request.from = int32_t(QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC).toSecsSinceEpoch());
+        request.to = int32_t(QDateTime(QDate(2026, 12, 15), QTime(12, 30), Qt::UTC).toSecsSinceEpoch());
+        request.tag = 7;
+        module->ReceiveMessageWrap(module->OwnInterface(), FXTR_DATA_REQUEST, reinterpret_cast<FX_WPARAM>(&requester),
+                                   reinterpret_cast<FX_LPARAM>(&request));
+        const QByteArray block = "HIST\r\nEUR M M5 12:00:00 15/12/2026 12:30:00 15/12/2026\r\n.\r\n";
+        // The history channel may have been opened and closed idle before the request.
+        QTRY_VERIFY2(history.received.join().contains(block), history.received.join().constData());
+        QTRY_COMPARE(answers.size(), 1);
+        QCOMPARE(answers[0].target, static_cast<void*>(&requesterHandle));
+        QCOMPARE(answers[0].tag, 7);
+        QCOMPARE(answers[0].count, 2);
+        fxtrCandle second;
+        std::memcpy(&second, answers[0].points.constData() + 24, 24);
+        QCOMPARE(QDateTime::fromSecsSinceEpoch(second.time, Qt::UTC), QDateTime(QDate(2026, 12, 15), QTime(12, 10), Qt::UTC));
+        QCOMPARE(second.close, 1.3f);
+        QCOMPARE(second.volume, 11.f);
+    }
+
     void tickRequestInCompetitionStartsLastFriday_data()
     {
         QTest::addColumn<QDateTime>("now");

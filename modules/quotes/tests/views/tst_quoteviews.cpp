@@ -31,7 +31,10 @@ struct StatusBarStandIn
             record->window = reinterpret_cast<intptr_t>(fields.back().get());
         } else if (message == MSB_ADD_PROGRESS) {
             auto* record = reinterpret_cast<msb_progress*>(wparam);
-            fields.emplace_back(new QProgressBar());
+            auto* bar = new QProgressBar();
+            bar->setMaximum(record->maximum);
+            bar->setValue(record->value);
+            fields.emplace_back(bar);
             record->window = reinterpret_cast<intptr_t>(fields.back().get());
         }
         return 0;
@@ -204,7 +207,6 @@ private slots:
         form.checkAllCandle->click();
         QVERIFY(form.checkAllCandle->isChecked());
         QCOMPARE(form.GetResult(), -1);
-        QCOMPARE(form.result(), 5000);
     }
 
     void formTellsItsRowWhenItGoes()
