@@ -9,6 +9,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/settings/xmlworkdata.h"
+#include "modkit/sock/testsocketproxyconnect.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modules/quotes/quoteserieshost.h"
 #include "modules/quotes/symbolnames.h"
@@ -215,6 +216,50 @@ void CQuoteFeedModule::saveDefaultXml(CXMLWorkData* node)
     delete node;
     if (document)
         send(CoreHandle(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0);
+}
+
+namespace {
+void testRow(mwiTesProxy& record, const char* name, const char* host, int port)
+{
+    if (record.count < 0 || record.count >= 10)
+        return;
+    mwiOneTestConnections& row = record.rows[record.count];
+    std::memset(&row, 0, sizeof(row));
+    std::strncpy(row.name, name, sizeof(row.name) - 1);
+    std::strncpy(row.host, host, sizeof(row.host) - 1);
+    row.port = port;
+    // The record's texts need not be terminated within their fields.
+    char server[256] = {};
+    char user[256] = {};
+    char password[256] = {};
+    std::memcpy(server, record.proxy.server, sizeof(record.proxy.server));
+    std::memcpy(user, record.proxy.login, sizeof(record.proxy.login));
+    std::memcpy(password, record.proxy.password, sizeof(record.proxy.password));
+    {
+        CTestSocketProxyConnect test(record.timeoutSeconds, host, port, record.proxy.enabled ? server : "",
+                                     record.proxy.port, user, password);
+        row.result = test.DoTest() == 1 ? 0 : 1;
+    }
+    std::memset(password, 0, sizeof(password));
+    ++record.count;
+}
+} // namespace
+
+int CQuoteFeedModule::DoProxyConnect(mwiTesProxy* record)
+{
+    if (!record || !m_transport)
+        return 0;
+    TransportConfig servers;
+    std::memset(&servers, 0, sizeof(servers));
+    m_transport->readConfiguredServers(servers);
+    record->count = 0;
+    char host[sizeof(servers.addressRtFirst) + 1] = {};
+    std::memcpy(host, servers.addressRtFirst, sizeof(servers.addressRtFirst));
+    testRow(*record, "Real data server", host, servers.portRtFirst);
+    std::memset(host, 0, sizeof(host));
+    std::memcpy(host, servers.addressHtFirst, sizeof(servers.addressHtFirst));
+    testRow(*record, "Hist data server", host, servers.portHtFirst);
+    return 0;
 }
 
 void CQuoteFeedModule::SetDefaultCandleShowType(int type)
@@ -468,6 +513,8 @@ int CQuoteFeedModule::route(void* object, int message, FX_WPARAM wparam, FX_LPAR
         return coreReceiveEvent(reinterpret_cast<FXEvent*>(wparam));
     case CORE_CHANGE_GLOBAL_PARAMETERS:
         return changeGlobalParameters(reinterpret_cast<const coreChangeGlobalParameters*>(wparam));
+    case MWI_TEST_PROXY:
+        return DoProxyConnect(reinterpret_cast<mwiTesProxy*>(wparam));
     case CORE_IS_REAL_NAME_PERIOD:
         return isRealNamePeriod(reinterpret_cast<const namePeriod*>(wparam), reinterpret_cast<int*>(lparam));
     case MWI_SET_STATE_CONNECT: {

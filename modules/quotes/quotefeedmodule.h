@@ -46,6 +46,8 @@ public:
     void saveDefaultXml(CXMLWorkData* node);
     void SetDefaultCandleShowType(int type);
     void ReadDefaultCandleShowType();
+    // 3517: both configured servers tried through the record's proxy.
+    int DoProxyConnect(mwiTesProxy* record);
     // The path of the defaults document, empty while the main window names no work folder.
     QString defaultsPath();
 

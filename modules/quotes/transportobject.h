@@ -81,6 +81,8 @@ public:
 
     // The most recent Friday 21:05:00 UTC at or before the end of t's day.
     static time_t CreateFriday(time_t t);
+    // The ordinary servers of transport.cfg, whatever mode or tariff is in force.
+    void readConfiguredServers(TransportConfig& out) { loadAddress("Address FxV1", out); }
 
 private:
     void addRemoteServers(const TransportConfig& config);

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 class LineScriptServer : public QObject
 {
@@ -47,6 +48,10 @@ public:
     QByteArray elstLines;
     QByteArray lastLines;
     QByteArray historyLines;
+    // A server that takes its time: history answers go out this long after
+    // the request, and what the client sent until then is kept.
+    int historyDelayMs = 0;
+    QByteArray receivedBeforeHistory;
     QList<QTcpSocket*> sockets;
     QList<QByteArray> received;
     QTcpServer server;
@@ -67,7 +72,13 @@ private:
             if (!block.isEmpty()) {
                 if (line != ".")
                     continue;
-                if (block == "HIST" || block == "HISN")
+                if ((block == "HIST" || block == "HISN") && historyDelayMs > 0) {
+                    const QByteArray lines = historyLines;
+                    QTimer::singleShot(historyDelayMs, socket, [this, socket, index, lines]() {
+                        receivedBeforeHistory = received[index];
+                        answer(socket, "OK\r\n" + lines + ".\r\n");
+                    });
+                } else if (block == "HIST" || block == "HISN")
                     answer(socket, "OK\r\n" + historyLines + ".\r\n");
                 else if (block == "OPT")
                     answer(socket, optAnswer);

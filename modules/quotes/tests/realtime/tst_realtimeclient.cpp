@@ -319,6 +319,54 @@ private slots:
         worker.join();
         client.stopConnection();
     }
+
+    // The keep-alive goes out only while no answer is awaited: a tick block
+    // the server takes its time over is read whole, not cut short by an
+    // "OK" taken for it, and the keep-alive resumes once it is in.
+    void keepAliveWaitsForPendingAnswers()
+    {
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        server.historyLines = "EUR M 12:00:01 15/12/2026 1.25 2\r\nEUR M 12:00:02 15/12/2026 1.26 1\r\n";
+        // Several keep-alive intervals pass while the ticks are on their way.
+        server.historyDelayMs = 300;
+        SessionTimings timings = quick();
+        timings.keepAliveMs = 20;
+        RemoteSession session(timings);
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        RealTimeClient client(module, session, QString(), nullptr);
+        client.setCredentials("anonymous", "957");
+        ThreadTimings fast;
+        fast.idlePauseMs = 5;
+        fast.busyWaitMs = 5;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+        QTRY_VERIFY(server.received.value(0).contains("STAR\r\nHELO\r\n"));
+
+        coreDataRequest request;
+        std::memset(&request, 0, sizeof(request));
+        request.instrument = identity("EUR", 'I', 0);
+        request.count = 1000;
+        int object = 0;
+        CORE_OBJECT_SYSTEM who = subscriber(&object);
+        client.addJobForHist(&who, &request);
+        QTRY_COMPARE_WITH_TIMEOUT(to(&object, FXTR_ANSWER_DATA_REQUEST).size(), 1, 10000);
+        const auto* answer = reinterpret_cast<const fxtrAnswerDataRequest*>(
+            to(&object, FXTR_ANSWER_DATA_REQUEST).first().record.constData());
+        QCOMPARE(answer->count, 2);
+        const QByteArray waiting = server.receivedBeforeHistory;
+        const int block = waiting.lastIndexOf("HISN\r\nEUR M 1000\r\n.\r\n");
+        QVERIFY(block >= 0);
+        QVERIFY(!waiting.mid(block).contains("HELO"));
+        const int answered = server.received.value(0).size();
+        QTRY_VERIFY(server.received.value(0).mid(answered).contains("HELO\r\n"));
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+    }
 };
 
 QTEST_MAIN(TestRealTimeClient)

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 CQuoteFeedModule* g_module = nullptr;
@@ -396,6 +397,51 @@ private slots:
         QCOMPARE(QDateTime::fromSecsSinceEpoch(second.time, Qt::UTC), QDateTime(QDate(2026, 12, 15), QTime(12, 10), Qt::UTC));
         QCOMPARE(second.close, 1.3f);
         QCOMPARE(second.volume, 11.f);
+    }
+
+    // The proxy test (3517) tries both configured servers and writes one row
+    // each: reached directly, refused, and both failing through a proxy that
+    // takes no connection.
+    void proxyTestReportsBothServers_data()
+    {
+        QTest::addColumn<bool>("throughProxy");
+        QTest::addColumn<int>("realFailed");
+        QTest::addColumn<int>("historyFailed");
+        QTest::newRow("direct") << false << 0 << 1;
+        QTest::newRow("through a dead proxy") << true << 1 << 1;
+    }
+    void proxyTestReportsBothServers()
+    {
+        QFETCH(bool, throughProxy);
+        LineScriptServer quotes;
+        QVERIFY(quotes.listen());
+        RefusedPort history;
+        RefusedPort proxy;
+        const QString path = dir->filePath("transport.cfg");
+        writeConfig(path, quotes.port(), history.port());
+        CTransportObject::setDefaultOptions(options(path));
+        online = 0;
+        startModule();
+        auto record = std::make_unique<mwiTesProxy>();
+        std::memset(record.get(), 0, sizeof(mwiTesProxy));
+        record->timeoutSeconds = 5;
+        record->count = 7;
+        if (throughProxy) {
+            record->proxy.enabled = 1;
+            std::strcpy(record->proxy.server, "127.0.0.1");
+            record->proxy.port = proxy.port();
+        }
+        QCOMPARE(module->ReceiveMessageWrap(module->OwnInterface(), MWI_TEST_PROXY,
+                                            reinterpret_cast<FX_WPARAM>(record.get()), 0),
+                 0);
+        QCOMPARE(record->count, 2);
+        QCOMPARE(QByteArray(record->rows[0].name), QByteArray("Real data server"));
+        QCOMPARE(QByteArray(record->rows[0].host), QByteArray("127.0.0.1"));
+        QCOMPARE(record->rows[0].port, int32_t(quotes.port()));
+        QTEST(int(record->rows[0].result), "realFailed");
+        QCOMPARE(QByteArray(record->rows[1].name), QByteArray("Hist data server"));
+        QCOMPARE(record->rows[1].port, int32_t(history.port()));
+        QTEST(int(record->rows[1].result), "historyFailed");
     }
 
     void tickRequestInCompetitionStartsLastFriday_data()
