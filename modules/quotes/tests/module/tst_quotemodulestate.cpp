@@ -256,6 +256,34 @@ private slots:
         DeliveryObject::getInstance()->m_enabled = true;
     }
 
+    // The defaults document lives in the user's work folder; without one
+    // there is none, and nothing is opened at the root of the file system.
+    void defaultsDocumentNeedsAWorkFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("no work folder") << QString() << QString();
+        QTest::newRow("work folder") << QStringLiteral("/tmp/quarne work")
+                                     << QStringLiteral("/tmp/quarne work/etc/trnpModule.vdd");
+        QTest::newRow("trailing separator") << QStringLiteral("/tmp/w/") << QStringLiteral("/tmp/w/etc/trnpModule.vdd");
+    }
+    void defaultsDocumentNeedsAWorkFolder()
+    {
+        QFETCH(QString, folder);
+        core->Answer(MWI_GET_WORK_FOLDER, [folder](void*, FX_WPARAM wparam, FX_LPARAM) {
+            auto* out = reinterpret_cast<mwiGetWorkFolder*>(wparam);
+            for (int i = 0; i < folder.size(); ++i)
+                out->paths[0][i] = folder.at(i).unicode();
+            return 0;
+        });
+        QTEST(module->defaultsPath(), "path");
+        const int opened = core->Count(CORE_OPEN_XML);
+        if (folder.isEmpty()) {
+            QVERIFY(!module->getDefaultXml());
+            QCOMPARE(core->Count(CORE_OPEN_XML), opened);
+        }
+    }
+
     void historyStoreStopCombinesSeries()
     {
         FXEvent stop = eventFor(module->OwnInterface(), 0, nullptr);
