@@ -2,6 +2,7 @@
 // store: loading by limits, what the store is trusted with, accumulation of
 // live candles until history arrives, the dependent series' time frames,
 // cuts and live updates, and what an applied property page tells the core.
+#include "modules/quotes/listindicator.h"
 #include "modules/quotes/series/dependentindicator.h"
 #include "modules/quotes/tests/series/fakehost.h"
 
@@ -233,6 +234,21 @@ private slots:
         QCOMPARE(chain.head->data()->getFirstDateTime(), at(5));
     }
 
+    // A reconnection renews the head's memory; it keeps its full reach, not
+    // the 300 points of the renewed memory.
+    void clearedHeadKeepsItsReach()
+    {
+        Chain chain;
+        std::vector<fxtrCandle> many;
+        for (int m = 1; m <= 400; ++m)
+            many.push_back(candle(m, 1, 1));
+        chain.head->ClearData();
+        QCOMPARE(chain.head->data()->count(), 0);
+        QCOMPARE(chain.head->data()->limit(), int(CDataPointArray::FullLimit));
+        chain.head->insertDataPoints(many.data(), int(many.size()), false);
+        QCOMPARE(chain.head->data()->count(), 400);
+    }
+
     void connectionReturnReloadsOnlyAfterTheFirstReport()
     {
         Chain chain;
@@ -410,6 +426,91 @@ private slots:
         QCOMPARE(page.groups[0].properties.count, 1);
         QCOMPARE(page.groups[1].properties.count, 0);
         QCOMPARE(page.groups[2].properties.count, 2);
+    }
+
+    // ---- the module's list of series ------------------------------------------
+
+    void creationRecordsAreFilled_data()
+    {
+        QTest::addColumn<bool>("dependent");
+        QTest::addColumn<int>("mark");
+        QTest::newRow("head") << false << 1;
+        QTest::newRow("dependent") << true << 2;
+    }
+    void creationRecordsAreFilled()
+    {
+        QFETCH(bool, dependent);
+        FakeSeriesHost host;
+        CListIndicator list;
+        list.setHost(&host);
+        coreCreateIndicator head;
+        std::memset(&head, 0, sizeof(head));
+        head.instrument = identity();
+        head.dpa = kHeadDpa;
+        QCOMPARE(list.request(nullptr, CORE_CREATE_INDICATOR, reinterpret_cast<FX_WPARAM>(&head), 0), 0);
+        coreCreateIndicator* record = &head;
+        coreCreateIndicator view;
+        fxDataPointArray* line = nullptr;
+        coreListCreateData sources{1, &line};
+        if (dependent) {
+            line = static_cast<CBaseIndicator*>(head.object)->data()->record();
+            std::memset(&view, 0, sizeof(view));
+            view.instrument = identity();
+            view.dpa = kViewDpa;
+            view.sources = &sources;
+            QCOMPARE(list.request(nullptr, CORE_CREATE_INDICATOR, reinterpret_cast<FX_WPARAM>(&view), 0), 0);
+            record = &view;
+        }
+        QTEST(int(record->mark), "mark");
+        QVERIFY(list.isMyIndicator(record->object));
+        QVERIFY(record->calc);
+        QCOMPARE(list.count(), dependent ? 2 : 1);
+        QCOMPARE(list.request(nullptr, CORE_CREATE_INDICATOR, 0, 0), 1);
+    }
+
+    // A history answer that no series of the list takes still reaches the
+    // store; in game mode the module's answers are dropped.
+    void historyAnswersWithoutTheirSeries()
+    {
+        FakeSeriesHost host;
+        CListIndicator list;
+        list.setHost(&host);
+        coreCreateIndicator head;
+        std::memset(&head, 0, sizeof(head));
+        head.instrument = identity();
+        head.dpa = kHeadDpa;
+        list.request(nullptr, CORE_CREATE_INDICATOR, reinterpret_cast<FX_WPARAM>(&head), 0);
+        void* series = head.object;
+        QCOMPARE(list.request(nullptr, CORE_DELETE_INDICATOR, reinterpret_cast<FX_WPARAM>(series), 0), 0);
+        QCOMPARE(host.unsubscriptions, 1);
+        QCOMPARE(list.count(), 0);
+
+        std::vector<fxtrCandle> points = {candle(1, 1, 1), candle(2, 1, 1)};
+        fxtrAnswerDataRequest record = answer(identity(), points, 1);
+        host.gameMode = 1;
+        list.request(nullptr, FXTR_ANSWER_DATA_REQUEST, reinterpret_cast<FX_WPARAM>(series),
+                     reinterpret_cast<FX_LPARAM>(&record));
+        QCOMPARE(host.countOf(DS_INSERT_SYMBOL_DATA_POST), 0);
+        host.gameMode = 0;
+        list.request(nullptr, FXTR_ANSWER_DATA_REQUEST, reinterpret_cast<FX_WPARAM>(series),
+                     reinterpret_cast<FX_LPARAM>(&record));
+        QCOMPARE(host.countOf(DS_INSERT_SYMBOL_DATA_POST), 1);
+        QCOMPARE(host.stored.value(FakeSeriesHost::key(identity())).count(), 2);
+    }
+
+    void undoForAnUnknownOwnerDropsTheStep()
+    {
+        FakeSeriesHost host;
+        CListIndicator list;
+        list.setHost(&host);
+        int step = 0;
+        coreUndoStart record;
+        std::memset(&record, 0, sizeof(record));
+        record.step = &step;
+        record.object = kViewDpa;
+        QCOMPARE(list.request(nullptr, CORE_UNDO_START, reinterpret_cast<FX_WPARAM>(&record), 0), 1);
+        QCOMPARE(host.countOf(CORE_DROP_UNDO_STEP), 1);
+        QCOMPARE(host.sent.back().wparam, reinterpret_cast<FX_WPARAM>(&step));
     }
 };
 
