@@ -38,9 +38,9 @@ CBaseIndicator::CBaseIndicator(CSeriesHost* host, void* dpa, const coreNameInstr
         m_limits = *limits;
     const bool ticks = isTicks(identity.period);
     try {
-        m_data = std::make_unique<CCandleDpa>(
-            dpa, identity, ticks ? CCandleDpa::tickView() : CCandleDpa::candleView(),
-            ticks ? int(CCandleDpa::TickColumns) : int(CCandleDpa::CandleColumns), host);
+        m_data =
+            std::make_unique<CCandleDpa>(dpa, identity, ticks ? CCandleDpa::tickView() : CCandleDpa::candleView(),
+                                         ticks ? int(CCandleDpa::TickColumns) : int(CCandleDpa::CandleColumns), host);
         m_data->record()->precision = precision;
         m_store = std::make_unique<CDataStoreSymbol>(host, host ? host->ownInterface() : nullptr, store, identity,
                                                      m_data->pointSize());
@@ -488,8 +488,7 @@ int CBaseIndicator::changeConnect(coreStateConnect* state)
     }
     state->dpa = nullptr;
     if (m_host)
-        m_host->sendToCore(CORE_CHANGE_CONNECT, reinterpret_cast<FX_WPARAM>(m_dpa),
-                           reinterpret_cast<FX_LPARAM>(state));
+        m_host->sendToCore(CORE_CHANGE_CONNECT, reinterpret_cast<FX_WPARAM>(m_dpa), reinterpret_cast<FX_LPARAM>(state));
     return 0;
 }
 
@@ -502,9 +501,9 @@ int CBaseIndicator::ChangeNameDateType(void* dpa, const coreNameInstrument& iden
         m_dpa = dpa;
     m_data->ReinicNewData(m_dpa, identity, source);
     m_store.reset();
-    m_store = std::make_unique<CDataStoreSymbol>(m_host, m_host ? m_host->ownInterface() : nullptr,
-                                                 m_host ? m_host->historyStore() : nullptr, identity,
-                                                 m_data->pointSize());
+    m_store =
+        std::make_unique<CDataStoreSymbol>(m_host, m_host ? m_host->ownInterface() : nullptr,
+                                           m_host ? m_host->historyStore() : nullptr, identity, m_data->pointSize());
     m_store->OpenSymbol();
     return 0;
 }

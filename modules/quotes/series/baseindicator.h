@@ -21,8 +21,8 @@ class CBaseIndicator
 {
 public:
     // The head series.
-    CBaseIndicator(CSeriesHost* host, void* dpa, const coreNameInstrument& identity,
-                   const coreLimitTimeForData* limits, FX_DPA_CORE_CALLBACK callback, void* store, int precision);
+    CBaseIndicator(CSeriesHost* host, void* dpa, const coreNameInstrument& identity, const coreLimitTimeForData* limits,
+                   FX_DPA_CORE_CALLBACK callback, void* store, int precision);
     virtual ~CBaseIndicator();
     CBaseIndicator(const CBaseIndicator&) = delete;
     CBaseIndicator& operator=(const CBaseIndicator&) = delete;
@@ -97,8 +97,8 @@ public:
 
 protected:
     // The base part of a dependent series: a view of source.
-    CBaseIndicator(CSeriesHost* host, void* dpa, const coreNameInstrument& identity,
-                   const coreLimitTimeForData* limits, fxDataPointArray* source);
+    CBaseIndicator(CSeriesHost* host, void* dpa, const coreNameInstrument& identity, const coreLimitTimeForData* limits,
+                   fxDataPointArray* source);
     CORE_OBJECT_SYSTEM requester() const;
     void sendUpdate(int kind);
     void sendCalc(int kind);

@@ -14,8 +14,8 @@ DATA_POINT_VIEW column(int32_t type, const char* name)
 }
 
 const DATA_POINT_VIEW kCandleView[CCandleDpa::CandleColumns] = {
-    column(DPT_INT32, "TIME"),  column(DPT_FLOAT, "OPEN"),  column(DPT_FLOAT, "HIGH"),
-    column(DPT_FLOAT, "LOW"),   column(DPT_FLOAT, "CLOSE"), column(DPT_FLOAT, "VOLUME"),
+    column(DPT_INT32, "TIME"), column(DPT_FLOAT, "OPEN"),  column(DPT_FLOAT, "HIGH"),
+    column(DPT_FLOAT, "LOW"),  column(DPT_FLOAT, "CLOSE"), column(DPT_FLOAT, "VOLUME"),
 };
 const DATA_POINT_VIEW kTickView[CCandleDpa::TickColumns] = {
     column(DPT_INT32, "TIME"),
@@ -84,7 +84,8 @@ void CCandleDpa::combineCandle(fxtrCandle* target, const fxtrCandle* candle, boo
     if (!target || !candle)
         return;
     if (target->open == 0 && target->high == 0 && target->low == 0 && target->close == 0 && m_rec.pointCount == 1) {
-        std::memcpy(target, candle, size_t(m_pointSize) < sizeof(fxtrCandle) ? size_t(m_pointSize) : sizeof(fxtrCandle));
+        std::memcpy(target, candle,
+                    size_t(m_pointSize) < sizeof(fxtrCandle) ? size_t(m_pointSize) : sizeof(fxtrCandle));
         return;
     }
     double v = std::trunc(double(candle->volume));

@@ -40,7 +40,8 @@ CDependetIndicator::CDependetIndicator(CSeriesHost* host, void* dpa, const coreN
     fxDataPointArray* rec = m_own->record();
     int v = viewType;
     if (rec->columnCount < 4) {
-        const bool green = sameTextIgnoringCase(identity.symbol, "Ask") || sameTextIgnoringCase(identity.symbol, "Proc");
+        const bool green =
+            sameTextIgnoringCase(identity.symbol, "Ask") || sameTextIgnoringCase(identity.symbol, "Proc");
         rec->show.colorUp = rec->show.colorDown = green ? 65280 : 16711680;
         rec->show.kind = 4;
     } else {

@@ -313,8 +313,8 @@ void CDependetIndicator::inicProperty(const QString& name)
         const int propertiesGroup = m_page->CreatePropertyGroup(m_host->tr("C0030Propes"));
         if (candles) {
             m_rows->addProperty(new CIntListToListProperty(m_page.get(), m_rowTag, propertiesGroup, false, viewNames,
-                                                           {1, 2, 3, 5, 7}, &m_viewType,
-                                                           m_host->tr("Tra0013"), m_host->tr("Tra0013")));
+                                                           {1, 2, 3, 5, 7}, &m_viewType, m_host->tr("Tra0013"),
+                                                           m_host->tr("Tra0013")));
             m_dateRow = new CDateTimeProperty(m_page.get(), m_rowTag, propertiesGroup, this, m_host->tr("Tra0010"),
                                               m_host->tr("Tra0010"));
             m_rows->addProperty(m_dateRow);
@@ -323,12 +323,10 @@ void CDependetIndicator::inicProperty(const QString& name)
             m_rows->addProperty(m_tfRow);
         }
         const int showGroup = m_page->CreatePropertyGroup(m_host->tr("Tra0004"));
-        m_rows->addProperty(new CColorWordProperty(m_page.get(), m_rowTag, showGroup, false,
-                                                   &m_colour, m_host->tr("C0009Color"),
-                                                   m_host->tr("C0009Color")));
-        m_rows->addProperty(new CIntProperty(m_page.get(), m_rowTag, showGroup, false, 1, 10,
-                                             &m_weight, m_host->tr("G0042"),
-                                             m_host->tr("G0042")));
+        m_rows->addProperty(new CColorWordProperty(m_page.get(), m_rowTag, showGroup, false, &m_colour,
+                                                   m_host->tr("C0009Color"), m_host->tr("C0009Color")));
+        m_rows->addProperty(new CIntProperty(m_page.get(), m_rowTag, showGroup, false, 1, 10, &m_weight,
+                                             m_host->tr("G0042"), m_host->tr("G0042")));
     } catch (...) {
         m_host->log(1, 5, QStringLiteral("CDependetIndicator::inicProperty"));
     }

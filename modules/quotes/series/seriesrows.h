@@ -19,8 +19,8 @@ class CSeriesHost;
 class CListOwnerProperty : public COneProperty
 {
 public:
-    CListOwnerProperty(CPropertyWork* page, int tag, int group, bool notify, CSeriesHost* host,
-                       const QString& current, const QString& name, const QString& hint);
+    CListOwnerProperty(CPropertyWork* page, int tag, int group, bool notify, CSeriesHost* host, const QString& current,
+                       const QString& name, const QString& hint);
     ~CListOwnerProperty() override;
     void changeValue(QVariant& value, stateChangeProperty& state) override;
     int AddProperty(const QString& name, const QString& hint) override;
@@ -47,8 +47,7 @@ class CIntListToListProperty : public COneProperty
 {
 public:
     CIntListToListProperty(CPropertyWork* page, int tag, int group, bool notify, const QStringList& names,
-                           const std::vector<int>& codes, int32_t* variable, const QString& name,
-                           const QString& hint);
+                           const std::vector<int>& codes, int32_t* variable, const QString& name, const QString& hint);
     void changeValue(QVariant& value, stateChangeProperty& state) override;
     int AddProperty(const QString& name, const QString& hint) override;
     int SetProperty() override;

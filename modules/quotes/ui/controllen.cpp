@@ -59,8 +59,8 @@ bool CMyControlLen::standardAsk(QWidget* parent, const QString& title, const QSt
     return fx::Dialogs().execMessageBox(box) == QMessageBox::Yes;
 }
 
-CMyControlLen::CMyControlLen(std::function<void()> ownerGone, int count, Translate translate, Ask ask,
-                             QWidget* parent, const char* name, Qt::WindowFlags flags)
+CMyControlLen::CMyControlLen(std::function<void()> ownerGone, int count, Translate translate, Ask ask, QWidget* parent,
+                             const char* name, Qt::WindowFlags flags)
     : FormControlLen(parent, name, flags), m_ownerGone(std::move(ownerGone)), m_translate(std::move(translate)),
       m_ask(std::move(ask)), m_value(count)
 {

@@ -107,8 +107,8 @@ void CReportTransport::setParameter(const quotes::reportData* report, bool reset
         }
     }
     sConnect->setText(report->connected ? tr("Connect") : tr("No connect"));
-    sIpName->setText(QString::fromLatin1(report->serverAddress, int(strnlen(report->serverAddress,
-                                                                               sizeof(report->serverAddress)))));
+    sIpName->setText(
+        QString::fromLatin1(report->serverAddress, int(strnlen(report->serverAddress, sizeof(report->serverAddress)))));
     textQuest->setText(
         QString::fromLatin1(report->requestText, int(strnlen(report->requestText, sizeof(report->requestText)))));
     sCountRec->setText(QString::asprintf("%d", report->received));

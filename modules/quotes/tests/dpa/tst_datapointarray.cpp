@@ -216,21 +216,21 @@ private slots:
         QTest::addColumn<QVector<int>>("block");
         QTest::addColumn<QVector<int>>("times");
         QTest::addColumn<QVector<float>>("values");
-        QTest::newRow("into an empty array") << QVector<int>{} << QVector<int>{5, 6} << QVector<int>{5, 6}
-                                             << QVector<float>{2, 2};
+        QTest::newRow("into an empty array")
+            << QVector<int>{} << QVector<int>{5, 6} << QVector<int>{5, 6} << QVector<float>{2, 2};
         QTest::newRow("covering the whole span") << QVector<int>{10, 20, 30} << QVector<int>{5, 15, 35}
                                                  << QVector<int>{5, 15, 35} << QVector<float>{2, 2, 2};
         QTest::newRow("strictly inside") << QVector<int>{10, 20, 30, 40} << QVector<int>{20, 30}
                                          << QVector<int>{10, 20, 30, 40} << QVector<float>{1, 2, 2, 1};
-        QTest::newRow("inside between points") << QVector<int>{10, 20, 30, 40} << QVector<int>{22, 28}
-                                               << QVector<int>{10, 20, 22, 28, 30, 40}
-                                               << QVector<float>{1, 1, 2, 2, 1, 1};
-        QTest::newRow("older block overlapping the front") << QVector<int>{10, 20, 30} << QVector<int>{1, 20}
-                                                           << QVector<int>{1, 20, 30} << QVector<float>{2, 2, 1};
-        QTest::newRow("older block before everything") << QVector<int>{10, 20} << QVector<int>{1, 2}
-                                                       << QVector<int>{1, 2, 10, 20} << QVector<float>{2, 2, 1, 1};
+        QTest::newRow("inside between points")
+            << QVector<int>{10, 20, 30, 40} << QVector<int>{22, 28} << QVector<int>{10, 20, 22, 28, 30, 40}
+            << QVector<float>{1, 1, 2, 2, 1, 1};
+        QTest::newRow("older block overlapping the front")
+            << QVector<int>{10, 20, 30} << QVector<int>{1, 20} << QVector<int>{1, 20, 30} << QVector<float>{2, 2, 1};
+        QTest::newRow("older block before everything")
+            << QVector<int>{10, 20} << QVector<int>{1, 2} << QVector<int>{1, 2, 10, 20} << QVector<float>{2, 2, 1, 1};
         QTest::newRow("newer block after everything") << QVector<int>{10, 20} << QVector<int>{30, 40}
-                                                       << QVector<int>{10, 20, 30, 40} << QVector<float>{1, 1, 2, 2};
+                                                      << QVector<int>{10, 20, 30, 40} << QVector<float>{1, 1, 2, 2};
         QTest::newRow("newer block overlapping the end") << QVector<int>{10, 20, 30} << QVector<int>{30, 50}
                                                          << QVector<int>{10, 20, 30, 50} << QVector<float>{1, 1, 2, 2};
     }

@@ -77,7 +77,8 @@ struct FakeSeriesHost : CSeriesHost
             auto* request = reinterpret_cast<SYMBOL_NAME_PERIOD*>(wparam);
             const QByteArray k = key(request->instrument);
             Series& series = stored[k];
-            series.pointSize = request->instrument.period.letter == 'I' && request->instrument.period.count == 0 ? 12 : 24;
+            series.pointSize =
+                request->instrument.period.letter == 'I' && request->instrument.period.count == 0 ? 12 : 24;
             *reinterpret_cast<void**>(lparam) = &series;
             return 0;
         }

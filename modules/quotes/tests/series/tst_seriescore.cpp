@@ -94,7 +94,8 @@ class TestSeriesCore : public QObject, public fxtest::CoreDriver
         std::strcpy(name.owner, iface::OwnerTolmar);
         name.instrument = euro('I', 1);
         void* symbol = nullptr;
-        if (sendTo(m_store, DS_OPEN_SYMBOL, reinterpret_cast<FX_WPARAM>(&name), reinterpret_cast<FX_LPARAM>(&symbol)) != 0)
+        if (sendTo(m_store, DS_OPEN_SYMBOL, reinterpret_cast<FX_WPARAM>(&name), reinterpret_cast<FX_LPARAM>(&symbol)) !=
+            0)
             return -1;
         GET_SYMBOL_DATA_REQUEST request;
         std::memset(&request, 0, sizeof(request));
@@ -305,9 +306,8 @@ private slots:
 
         m_rt.server.close();
         m_rt.dropLast();
-        QTRY_VERIFY_WITH_TIMEOUT(QColor(icon->grab().toImage().pixel(icon->width() / 2, icon->height() / 2)).red() >
-                                     150,
-                                 kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QColor(icon->grab().toImage().pixel(icon->width() / 2, icon->height() / 2)).red() > 150, kWait);
     }
 };
 

@@ -122,7 +122,8 @@ private slots:
 
         indicator.UpdateProgressBarData(&other, QStringLiteral("foreign"), report(from, to, from, 1, 1));
         QVERIFY(indicator.textLabel()->text().isEmpty());
-        indicator.UpdateProgressBarData(&client, QStringLiteral("Data transfer..."), report(from, to, from + 7200, 500, 130));
+        indicator.UpdateProgressBarData(&client, QStringLiteral("Data transfer..."),
+                                        report(from, to, from + 7200, 500, 130));
         QCOMPARE(indicator.textLabel()->text(), QStringLiteral("Data transfer..."));
 
         indicator.ReleaseHistData(&other, false);
@@ -220,8 +221,12 @@ private slots:
 
     void symbolChooserListsOtherNamesOnce()
     {
-        COwnerSymbol chooser(QStringLiteral("EUR"),
-                             [] { return QStringList{"EUR", "JPY", "CHF", "JPY"}; }, QStringLiteral("Enable change symbol"));
+        COwnerSymbol chooser(
+            QStringLiteral("EUR"),
+            [] {
+                return QStringList{"EUR", "JPY", "CHF", "JPY"};
+            },
+            QStringLiteral("Enable change symbol"));
         QCOMPARE(chooser.nameCombo()->count(), 2);
         QCOMPARE(chooser.nameCombo()->itemText(0), QStringLiteral("JPY"));
         QVERIFY(!chooser.nameCombo()->isEnabled());
