@@ -58,8 +58,13 @@ CQuarneToolBar::~CQuarneToolBar() = default;
 
 void CQuarneToolBar::resizeEvent(QResizeEvent* event)
 {
-    QToolBar::resizeEvent(event);
-    acceptToolButtonQuarne(event->size().width());
+    try {
+        QToolBar::resizeEvent(event);
+        acceptToolButtonQuarne(event->size().width());
+    } catch (...) {
+        if (GetModule())
+            GetModule()->ReportUnknownThrow("CQuarneToolBar");
+    }
 }
 
 void CQuarneToolBar::acceptToolButtonQuarne(int width)

@@ -1,7 +1,7 @@
 // The language and style menus: what they list and check, what a choice
 // does (a language closes the main window and asks for a restart in it; a
-// refused close keeps the old check), and the restart's program and
-// arguments.
+// refused close keeps the old check, and a No to the exit question drops the
+// choice), and the restart's program and arguments.
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/menulistlang.h"
@@ -10,6 +10,7 @@
 
 #include "modkit/records/coremessages.h"
 #include "modkit/testing/fakecore.h"
+#include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 
 #include <QApplication>
@@ -190,13 +191,18 @@ void TestMenus::languageChoice()
 void TestMenus::languageChoiceClosesTheMainWindow_data()
 {
     QTest::addColumn<bool>("refuse");
-    QTest::newRow("closes and restarts") << false;
-    QTest::newRow("a module refuses the close") << true;
+    QTest::addColumn<bool>("keep"); // the workspace changed and the user answers No
+    QTest::newRow("closes and restarts") << false << false;
+    QTest::newRow("a module refuses the close") << true << false;
+    QTest::newRow("the user keeps the program") << false << true;
 }
 
 void TestMenus::languageChoiceClosesTheMainWindow()
 {
     QFETCH(bool, refuse);
+    QFETCH(bool, keep);
+    fxtest::CScriptedDialogs dialogs;
+    dialogs.queueBox(fxtest::CScriptedDialogs::click(1));
     answerLanguages(*m_core, 2, 0);
     m_core->Answer(CORE_SEND_TO_INTERFACES, [refuse](void*, FX_WPARAM wparam, FX_LPARAM) {
         auto* query = reinterpret_cast<coreBroadcastMessage*>(wparam);
@@ -219,8 +225,23 @@ void TestMenus::languageChoiceClosesTheMainWindow()
     CMenuListLang* menu = window->languageMenu();
     QVERIFY(menu);
     QCOMPARE(menu->title(), QString("Select language"));
+    if (keep)
+        window->setModified(true);
     actionWithData(*menu, 9001)->trigger();
-    if (refuse) {
+    if (keep) {
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(!mw::RestartRequested());
+        QCOMPARE(m_core->Count(CORE_SET_LANGUAGE), 0);
+        QCOMPARE(m_core->Count(CORE_MAINWINDOW_ISCLOSE), 0);
+        // The answer dropped the language: a later plain exit starts nothing.
+        window->setModified(false);
+        window->close();
+        QTRY_VERIFY(window.isNull());
+        QVERIFY(!mw::RestartRequested());
+        QCOMPARE(m_core->Count(CORE_SET_LANGUAGE), 0);
+    } else if (refuse) {
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QVERIFY(actionWithData(*menu, 9000)->isChecked());
