@@ -4,6 +4,7 @@
 #include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/protocol/idspacket.h"
+#include "modules/dealing/protocol/wire.h"
 
 #include <cmath>
 
@@ -35,7 +36,7 @@ bool shortBody(const CIdsPacket& packet, int fixed, const char* where)
 
 int64_t tenThousandths(double value)
 {
-    return int64_t(std::trunc(value * 10000.0));
+    return wire::WholeOf(value * 10000.0);
 }
 } // namespace
 

@@ -2,7 +2,9 @@
 
 #include "modkit/text/helpers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using dealproto::ByteReader;
@@ -118,13 +120,32 @@ void Price::write(ByteWriter& out) const
     out.u8(flag);
 }
 
+int64_t WholeOf(double value)
+{
+    // NaN and values past the 64-bit range have no integer: converting them
+    // is undefined, so NaN gives 0 and the others stop at the range's ends.
+    if (std::isnan(value))
+        return 0;
+    if (value >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (value <= -9223372036854775808.0)
+        return INT64_MIN;
+    return static_cast<int64_t>(value);
+}
+
 void LimitFromFloat(double value, uint8_t& flag, int64_t& hundredths)
 {
+    if (!std::isfinite(value)) {
+        // No money amount: the limit counts as not set.
+        flag = 0;
+        hundredths = 0;
+        return;
+    }
     const float f = static_cast<float>(value);
     const double bound = std::ldexp(1.0, -23) * std::max(1.0, std::fabs(value));
     const bool unset = f == 0.0f || std::fabs(value + 1.0) <= bound;
     flag = unset ? 0 : 1;
-    hundredths = static_cast<int64_t>(roundFloat(value * 100.0, 0));
+    hundredths = WholeOf(roundFloat(value * 100.0, 0));
 }
 
 int PositionRecordSize(int packetType)
@@ -150,7 +171,7 @@ void ReadPosition(ByteReader& in, int packetType, Position& p)
     p = Position();
     p.instrumentId = in.u8();
     if (packetType == plEx || packetType == plExQn) {
-        p.amount = static_cast<int64_t>(static_cast<double>(in.f32()) * 10000.0);
+        p.amount = WholeOf(static_cast<double>(in.f32()) * 10000.0);
         p.openRate = packetType == plEx ? static_cast<double>(in.i16()) : static_cast<double>(in.f32());
         readFloatLimit(in, p.takeProfitFlag, p.takeProfit);
         readFloatLimit(in, p.stopLossFlag, p.stopLoss);
@@ -285,7 +306,7 @@ void ReadChange(ByteReader& in, int packetType, Change& c)
         c.amount = in.i64();
         c.rate = in.f64();
     } else {
-        c.amount = static_cast<int64_t>(static_cast<double>(in.f32()) * 10000.0);
+        c.amount = WholeOf(static_cast<double>(in.f32()) * 10000.0);
         c.rate = (packetType == clPos || packetType == clOrder) ? static_cast<double>(in.i16())
                                                                 : static_cast<double>(in.f32());
     }
@@ -308,7 +329,7 @@ void WriteChange(ByteWriter& out, int packetType, const Change& c)
         out.i32(c.requestId);
         out.u8(c.instrumentId);
         out.i64(c.amount);
-        out.i32(static_cast<int32_t>(c.rate));
+        out.i32(static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, WholeOf(c.rate)))));
         out.u8(c.takeProfitFlag);
         out.i64(c.takeProfit);
         out.u8(c.stopLossFlag);

@@ -94,7 +94,11 @@ void WritePosition(dealproto::ByteWriter& out, int packetType, const Position& p
 // Every whole record of a body.
 std::vector<Position> ReadPositions(const unsigned char* body, int length, int packetType);
 
-// A float money limit: 0 and -1 mean "not set".
+// The integer part of a value read from the wire; NaN gives 0, values past
+// the 64-bit range its ends.
+int64_t WholeOf(double value);
+
+// A float money limit: 0 and -1 mean "not set" (and so does NaN or infinity).
 void LimitFromFloat(double value, uint8_t& flag, int64_t& hundredths);
 
 // One change of a position or an order.

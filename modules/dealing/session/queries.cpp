@@ -11,7 +11,9 @@
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -75,7 +77,9 @@ int CIdsObject::GetRiskAll(float amount) const
     const float balance = float(m_userInfo.balance);
     if (units == 0 || m_userInfo.leverageDivisor == 0 || balance == 0.0f)
         return 0;
-    return int(std::fabs(units / double(m_userInfo.leverageDivisor) / double(balance) * 100.0 + 0.5));
+    const int64_t risk =
+        wire::WholeOf(std::fabs(units / double(m_userInfo.leverageDivisor) / double(balance) * 100.0 + 0.5));
+    return int(std::min<int64_t>(risk, INT32_MAX));
 }
 
 float CIdsObject::GetMaxFreeAmmountProf(unsigned char instrument, Leverage::OperationSignum sign, double& reverse) const
@@ -90,10 +94,10 @@ int64_t CIdsObject::GetMaxFreeAmmountProf(const CInstrument* instrument, Leverag
                                           double& reverse) const
 {
     if (instrument)
-        return int64_t(GetMaxFreeAmmountProf(uint8_t(instrument->id()), sign, reverse));
+        return wire::WholeOf(GetMaxFreeAmmountProf(uint8_t(instrument->id()), sign, reverse));
     const float money = float((double(m_positions.profitTotal) + m_userInfo.balance) * 100.0);
     const float lots = float(double(m_positions.lotTotal) * 1000000.0);
-    return int64_t(double(money) - double(lots));
+    return wire::WholeOf(double(money) - double(lots));
 }
 
 QColor CIdsObject::GetColorProfitLoss(bool profit) const

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using dealproto::ByteReader;
@@ -125,6 +127,36 @@ private slots:
         QTest::newRow("12.5") << 12.5 << 1 << qint64(1250);
         QTest::newRow("-1 within float precision") << -1.00000001 << 0 << qint64(-100);
         QTest::newRow("-2") << -2.0 << 1 << qint64(-200);
+        // Found by the frame fuzz target: values without an integer.
+        QTest::newRow("NaN not set") << std::nan("") << 0 << qint64(0);
+        QTest::newRow("infinity not set") << HUGE_VAL << 0 << qint64(0);
+        QTest::newRow("1e300 stops at the range") << 1e300 << 1 << qint64(INT64_MAX);
+    }
+
+    void floatAmountsWithoutAnIntegerAreBounded_data()
+    {
+        QTest::addColumn<float>("amount");
+        QTest::addColumn<qint64>("units");
+        QTest::newRow("NaN") << std::nanf("") << qint64(0);
+        QTest::newRow("+infinity") << HUGE_VALF << qint64(INT64_MAX);
+        QTest::newRow("-infinity") << -HUGE_VALF << qint64(INT64_MIN);
+        QTest::newRow("1.5 lots") << 150.0f << qint64(1500000);
+    }
+    void floatAmountsWithoutAnIntegerAreBounded()
+    {
+        QFETCH(float, amount);
+        QFETCH(qint64, units);
+        for (int type : {148, 178}) {
+            std::vector<unsigned char> body;
+            dealproto::ByteWriter w(body);
+            w.u8(1);
+            w.f32(amount);
+            body.resize(size_t(wire::ChangeRecordSize(type)), 0);
+            dealproto::ByteReader in(body.data(), int(body.size()));
+            wire::Change change;
+            wire::ReadChange(in, type, change);
+            QCOMPARE(qint64(change.amount), units);
+        }
     }
     void floatLimits()
     {

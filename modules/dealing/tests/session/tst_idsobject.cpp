@@ -12,11 +12,13 @@
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/common/fakedealer.h"
 #include "modules/dealing/tests/common/recordingsession.h"
+#include "modkit/records/dealingrecords.h"
 #include "modules/dealing/tests/common/scripts.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 using namespace dealingtest;
@@ -372,13 +374,14 @@ private slots:
         session->StartInstantExecuton(QByteArray(48, char(0x11)));
         session->InstantExecuteProcessed(17, 3);
         session->CancelRequestInstant(5);
+        session->QuarneAddPosition(1, 13456, 0.15f, 0, 0, 2.5, 1);
         auto arrived = [this](int type) {
             for (const Frame& f : dealer->Frames())
                 if (f.type == type)
                     return true;
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(arrived(197) && arrived(162), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(arrived(174) && arrived(162), 10000);
         QMap<int, QList<QByteArray>> bodies;
         for (const Frame& f : dealer->Frames())
             bodies[f.type] << f.body;
@@ -410,9 +413,140 @@ private slots:
         QCOMPARE(bodies[190].value(0).size(), 48);
         QCOMPARE(hex(bodies[193].value(0)), hex(QByteArray::fromHex("1100000003")));
         QCOMPARE(hex(bodies[197].value(0)), hex(QByteArray::fromHex("05000000")));
+        QCOMPARE(hex(bodies[162].value(0)), hex(QByteArray::fromHex("00007a44"))); // 1000.0f
+        const QByteArray add = bodies[174].value(0);
+        QCOMPARE(add.size(), 43);
+        float amount, rate;
+        std::memcpy(&amount, add.constData() + 1, 4);
+        std::memcpy(&rate, add.constData() + 5, 4);
+        QCOMPARE(amount, 15.0f);
+        QCOMPARE(rate, 13456.0f);
+        QCOMPARE(int(uint8_t(add[33])), 1);
+        QCOMPARE(add.mid(34, 8), QByteArray(8, 0));
+        QCOMPARE(int(uint8_t(add[42])), 174);
         // After a stop the process ids start at 1 again.
         session->StopIdsSession(tctServer);
         QCOMPARE(session->GetNextProcessId(), 1);
+    }
+
+    void loginRefusedBeforeConnecting_data()
+    {
+        QTest::addColumn<QByteArray>("login");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<bool>("withAddress");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("rejects");
+        QTest::addColumn<int>("otherPlatform");
+        QTest::newRow("joined text of 200 bytes") << QByteArray("demo") << QByteArray(195, 'p') << true << 0 << 1 << 0;
+        QTest::newRow("no server address") << QByteArray("demo") << QByteArray("x") << false << 0 << 1 << 0;
+        QTest::newRow("lx1 belongs to another platform") << QByteArray("lx1") << QByteArray("x") << true << 1 << 0 << 1;
+        QTest::newRow("fb likewise") << QByteArray("fb") << QByteArray("x") << true << 1 << 0 << 1;
+        QTest::newRow("0A1 is not refused") << QByteArray("0A1") << QByteArray("x") << true << 0 << 0 << 0;
+    }
+    void loginRefusedBeforeConnecting()
+    {
+        QFETCH(QByteArray, login);
+        QFETCH(QByteArray, password);
+        QFETCH(bool, withAddress);
+        QFETCH(int, result);
+        QFETCH(int, rejects);
+        QFETCH(int, otherPlatform);
+        host->withAddress = withAddress;
+        QSignalSpy refused(session.get(), SIGNAL(ServerReject(int, QString, int)));
+        QSignalSpy platform(session.get(), SIGNAL(authorizationBadTerminal(QString, QString, QString)));
+        QCOMPARE(session->authorization(login.constData(), password.constData(), tioDealing), result);
+        QCOMPARE(refused.count(), rejects);
+        QCOMPARE(platform.count(), otherPlatform);
+        if (rejects) {
+            QCOMPARE(refused.last().at(0).toInt(), 0);
+            QCOMPARE(refused.last().at(1).toString(), QStringLiteral("Wrong login or password."));
+            QCOMPARE(refused.last().at(2).toInt(), 141);
+        }
+        const bool connects = rejects == 0 && otherPlatform == 0;
+        QCOMPARE(session->connection().dataSlot().type(), connects ? 141 : 0);
+        if (connects)
+            QTRY_VERIFY_WITH_TIMEOUT(loginsArrived(), 10000);
+        else
+            QCOMPARE(dealer->Connections(RoleData), 0);
+    }
+
+    void overlongTextsAreRefused()
+    {
+        // Nothing is connected: what a request hands over waits in its slot.
+        QSignalSpy failed(session.get(), SIGNAL(ChangePasswordFailed(QString)));
+        session->ChangePassword(QByteArray(199, 'n').constData());
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.last().at(0).toString(), QStringLiteral("Error"));
+        QCOMPARE(session->connection().dealerSlot().type(), 0);
+        session->ChangePassword("new");
+        QCOMPARE(session->connection().dealerSlot().type(), 161);
+        session->SendGmStatisticPacket(2, QString(127, 'a'));
+        QCOMPARE(session->connection().dealerSlot().type(), 161);
+        session->SendGmStatisticPacket(2, QString(126, 'a'));
+        QCOMPARE(session->connection().dealerSlot().type(), 184);
+        QCOMPARE(session->connection().dealerSlot().bodyLength(), 7 + 6 + 254);
+    }
+
+    void queriesOfAWorkingSession()
+    {
+        logIn();
+        QSignalSpy rebound(session.get(), SIGNAL(RebindInstrument()));
+        // Five positions: EUR/USD and USD/CHF, then three on the cross.
+        std::vector<unsigned char> b;
+        dealproto::ByteWriter w(b);
+        for (int i = 0; i < 5; ++i) {
+            wire::Position p;
+            p.instrumentId = uint8_t(i == 0 ? 1 : i == 1 ? 0 : 4);
+            p.amount = 1000000;
+            p.openRate = 13456;
+            p.digits = 4;
+            p.takeProfitFlag = i == 0;
+            p.takeProfit = 5000;
+            p.stopLossFlag = i == 0;
+            p.stopLoss = 3000;
+            p.openTime = i;
+            wire::WritePosition(w, 209, p);
+        }
+        dealer->Send(RoleData, 209, bytesOf(b));
+        QVERIFY(rebound.wait(5000));
+        QCOMPARE(session->getDataPos().live().size(), size_t(5));
+
+        fxdPosition positions[5];
+        std::memset(positions, 0, sizeof(positions));
+        fxdListPositions two{2, positions};
+        QCOMPARE(session->FillInfoAboutPos(&two), 0);
+        QCOMPARE(two.count, 2);
+        fxdOrder orders[4];
+        fxdListOrder list{4, orders};
+        QCOMPARE(session->FillInfoAboutOrders(&list), 0);
+        QCOMPARE(list.count, 2); // the take-profit and stop-loss of the first
+
+        // 5 lots of 1,000,000 over a divisor of 100 and a balance of 5000.
+        QCOMPARE(session->GetRiskAll(0), 1000);
+        QCOMPARE(session->GetRiskAll(1.0f), 200);
+        session->userInfo().leverageDivisor = 0;
+        QCOMPARE(session->GetRiskAll(1.0f), 0);
+
+        QString caption;
+        session->GetNameUserDepo(caption);
+        QCOMPARE(caption, QStringLiteral("demo (Demo account)"));
+        settings->showNumAccount = false;
+        session->GetNameUserDepo(caption);
+        QCOMPARE(caption, QStringLiteral("*****"));
+        QCOMPARE(session->IsIdsBusy(), 0);
+        QVERIFY(session->isShowBanner());
+
+        // Entry points post the dialog the request asks for.
+        fxdChangePos position;
+        std::memset(&position, 0, sizeof(position));
+        std::strcpy(position.instrument, "EUR");
+        QCOMPARE(session->SetPosition(&position), 0);
+        fxdChangeOrder order;
+        std::memset(&order, 0, sizeof(order));
+        order.instrumentId = 9;
+        QCOMPARE(session->EditOrderItem(&order), 0);
+        QTRY_COMPARE(owner->events.count(events::Position), 1);
+        QVERIFY(modals.isEmpty());
     }
 
     void reportRequestFollowsTheProtocolWord_data()
