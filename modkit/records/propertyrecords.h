@@ -32,7 +32,7 @@ enum {
 // page owner sends, beside PROPERTY_CHANGE_DATA of coremessages.h.
 enum FxPropertyServiceMessage : int {
     PROPERTY_RESHOW_ITEM = 10053, // w: PROPERTY_PAGE*; l: the PROPERTY* just written (may be null)
-    PROPERTY_HIDE_PAGE = 10055, // w: PROPERTY_PAGE*
+    PROPERTY_HIDE_PAGE = 10055, // w: PROPERTY_PAGE*; l: ConfirmChange* (may be null)
 };
 
 #pragma pack(push, 1)
@@ -178,5 +178,13 @@ struct coreColorPoints
     uint32_t colours[2];
 };
 static_assert(sizeof(coreColorPoints) == 8, "coreColorPoints");
+
+// PROPERTY_HIDE_PAGE lparam: set when the page's pending changes are applied
+// before it is hidden.
+struct ConfirmChange
+{
+    int32_t apply;
+};
+static_assert(sizeof(ConfirmChange) == 4, "ConfirmChange");
 
 #pragma pack(pop)

@@ -159,6 +159,9 @@ void CMainWindow::build(const char* name)
 
     setTabPosition(Qt::LeftDockWidgetArea, QTabWidget::South);
     updateClock();
+    createTaskPanel();
+    SerializeCommonParameters(1);
+    ApplySkin();
 
     // Building the window must not leave the process in another time zone.
     if (timeZone.isNull())
@@ -489,6 +492,7 @@ void CMainWindow::closeEvent(QCloseEvent* event)
         if (m_module && m_module->SendCallback())
             send(m_module->CoreHandle(), CORE_MAINWINDOW_ISCLOSE, 0, 0);
         SaveDocWindow();
+        SerializeCommonParameters(0);
         if (m_module)
             m_module->setWindowReady(false);
         QMainWindow::closeEvent(event);

@@ -17,6 +17,10 @@ class CNewStatusBar;
 class CFxLabel;
 class CMenuListSkin;
 class QVBoxLayout;
+class QAbstractButton;
+class CTaskBar;
+class fxQDockWindow;
+class CQuarnePropertyWidget;
 
 class CMainWindow : public QMainWindow, public CLanguageHost
 {
@@ -56,6 +60,17 @@ public:
     void SaveDocWindow();
     QString settingsFilePath() const;
 
+    // The task panel in its floating property window; its part of the
+    // settings file (load 1 reads, 0 writes).
+    CTaskBar* taskBar() const { return m_taskBar; }
+    fxQDockWindow* taskHolder() const { return m_taskHolder; }
+    CQuarnePropertyWidget* propertyWindow() const { return m_propertyWindow; }
+    void SerializeCommonParameters(int load);
+    // Hands the module's skin to the window, the task panel and the top tool
+    // bar, whose buttons are found by the text key of their label (object
+    // name or "textKey" property).
+    void ApplySkin();
+
     void setTrackingState(int state) { m_trackingState = state; }
     void setGameMode(bool on) { m_gameMode = on; }
     bool gameMode() const { return m_gameMode; }
@@ -94,6 +109,8 @@ protected:
 
 private:
     void build(const char* name);
+    void createTaskPanel();
+    QAbstractButton* skinnedButton(const char* key) const;
     void serializeQuarneWindow(class CXMLWorkData& dockWindows, bool load);
     void* openSettings(bool read) const;
     void closeSettings(void* document) const;
@@ -122,6 +139,9 @@ private:
     const coreLanguageItem* m_chosenLanguage = nullptr;
     int m_closeReason = 0;
     CLastWorkIndicators m_lastIndicators;
+    CQuarnePropertyWidget* m_propertyWindow = nullptr;
+    fxQDockWindow* m_taskHolder = nullptr;
+    CTaskBar* m_taskBar = nullptr;
 };
 
 // The window while it exists; null before it is built and after it is gone.

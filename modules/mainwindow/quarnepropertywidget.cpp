@@ -1,0 +1,26 @@
+#include "modules/mainwindow/quarnepropertywidget.h"
+
+#include <QHideEvent>
+
+CQuarnePropertyWidget::CQuarnePropertyWidget(QWidget* parent, const char* name, bool modal, Qt::WindowFlags flags)
+    : QDialog(parent, flags | Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    setModal(modal);
+}
+
+void CQuarnePropertyWidget::setPropertyPage(CPropertyHead*, PROPERTY_PAGE*, bool)
+{
+    if (m_pageKind >= 2)
+        return;
+    show();
+    raise();
+    activateWindow();
+}
+
+void CQuarnePropertyWidget::hideEvent(QHideEvent* event)
+{
+    m_pageKind = -1;
+    QDialog::hideEvent(event);
+}

@@ -1,0 +1,29 @@
+// The main window's floating property window: a small dialog that holds the
+// task panel (and so the Properties page), shown when a page is raised.
+#pragma once
+
+#include <QDialog>
+
+class CPropertyHead;
+struct PROPERTY_PAGE;
+
+class CQuarnePropertyWidget : public QDialog
+{
+    Q_OBJECT
+
+public:
+    CQuarnePropertyWidget(QWidget* parent, const char* name, bool modal, Qt::WindowFlags flags = {});
+
+    // -1 while hidden; the main window sets 0 before the terminal page and 1
+    // before the proxy page.
+    int pageKind() const { return m_pageKind; }
+    void setPageKind(int kind) { m_pageKind = kind; }
+    // Shows and focuses the window while the page kind is below 2.
+    void setPropertyPage(CPropertyHead* head, PROPERTY_PAGE* page, bool rebuild);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int m_pageKind = -1;
+};
