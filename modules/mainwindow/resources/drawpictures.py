@@ -126,6 +126,14 @@ for prefix, top, bottom, edge in (("qn_btn_", (255, 236, 200), (255, 199, 131), 
     names.append(png(prefix + "dropdown_button.png", 25, 51, dropdown))
 names.append(png("qn_dropdown_arrow.png", 8, 5, lambda x, y: (40, 40, 60, 255) if abs(x - 3.5) <= 4 - y else CLEAR))
 
+# The About box's logo: a blue disc with a white rising line.
+def biglogo(x, y):
+    u, v = (x + 0.5) / 60 - 0.5, (y + 0.5) / 60 - 0.5
+    if math.hypot(u, v) > 0.48:
+        return CLEAR
+    return (255, 255, 255, 255) if abs(u + v) < 0.06 and abs(u) < 0.3 else (30, 70, 160, 255)
+names.append(png("biglogo.png", 60, 60, biglogo))
+
 with open("mainwindow.qrc", "w") as f:
     f.write('<!DOCTYPE RCC><RCC version="1.0">\n<qresource prefix="/">\n')
     for name in sorted(names):
