@@ -3,6 +3,8 @@
 #include "modkit/gui/kitresources.h"
 #include "modkit/module/module.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 
@@ -54,6 +56,37 @@ CSkinTerminalData::CommonDataSource& commonSource()
 {
     static CSkinTerminalData::CommonDataSource source;
     return source;
+}
+
+// Without a source of the module's own, the running module asks the main
+// window: the picture's size first, then the colours with the picture bytes.
+bool askMainWindow(SkinCommonData& data)
+{
+    CModule* module = GetModule();
+    if (!module || !module->SendCallback())
+        return false;
+    void* mainWindow = module->getInterface(iface::MainWindow, iface::MainWindowObject, iface::OwnerTolmar);
+    if (!mainWindow)
+        return false;
+    mwiSkinImgData size;
+    std::memset(&size, 0, sizeof(size));
+    if (module->SendCallback()(mainWindow, MWI_GET_SKIN_IMG_DATA, reinterpret_cast<FX_WPARAM>(&size), 0) != 0)
+        return false;
+    // The answer is another module's: a size no picture can have is refused.
+    if (size.size <= 0 || size.size > 64 * 1024 * 1024)
+        return false;
+    QByteArray bytes(size.size, '\0');
+    mwiSkinCommonData common;
+    std::memset(&common, 0, sizeof(common));
+    common.image.element = 0;
+    common.image.size = size.size;
+    common.image.buffer = bytes.data();
+    if (module->SendCallback()(mainWindow, MWI_GET_SKIN_COMMON_DATA, reinterpret_cast<FX_WPARAM>(&common), 0) != 0)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        data.colours[i] = QColor::fromRgb(common.colors[i]);
+    data.picture.loadFromData(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size()), "PNG");
+    return true;
 }
 
 QString joined(const QString& folder, const QString& file)
@@ -117,10 +150,8 @@ void CSkinTerminalData::clearSkin()
 void CSkinTerminalData::ReadCommonData()
 {
     const CommonDataSource& source = commonSource();
-    if (!source)
-        return;
     SkinCommonData data;
-    if (!source(data))
+    if (!(source ? source(data) : askMainWindow(data)))
         return;
     m_backgroundColour = data.colours[0];
     m_textColour = data.colours[1];

@@ -64,7 +64,9 @@ public:
     CSkinTerminalData();
 
     // The module that owns the skin says where the main window's common data
-    // comes from; without a source the built-in state stays.
+    // comes from; without a source the running module asks the main window
+    // (MWI_GET_SKIN_IMG_DATA, then MWI_GET_SKIN_COMMON_DATA), and where that
+    // gives nothing the built-in state stays.
     static void setCommonDataSource(CommonDataSource source);
     // The core that opens skin documents; by default the running module's.
     void setCore(void* core, FX_MESSAGE_CALLBACK send);

@@ -75,6 +75,7 @@ enum FxMainWindowServiceMessage : int {
     MWI_GET_ADD_IND_FOLDER = 3515, // mwiAddIndPath*
     MWI_CHANGE_NAME_DATA_COMPONENT = 3519,
     MWI_GET_NAME_SKIN = 3520,
+    MWI_CHANGE_NAME_SKIN = 3521, // broadcast; w: mwiSkinDate*
     MWI_GET_SKIN_COMMON_DATA = 3523, // mwiSkinCommonData*
     MWI_GET_SKIN_IMG_DATA = 3524, // mwiSkinImgData*
     MWI_SHOW_ABOUT_INFO = 3525,
@@ -291,6 +292,15 @@ struct mwiAddIndPath
     unsigned short paths[2][1024];
 };
 static_assert(sizeof(mwiAddIndPath) == 4096, "mwiAddIndPath");
+
+// MWI_CHANGE_NAME_SKIN, MWI_GET_NAME_SKIN: the skin file path and the skin
+// name; the main window sends both empty (its skin is built in).
+struct mwiSkinDate
+{
+    unsigned short path[1024];
+    unsigned short name[1024];
+};
+static_assert(sizeof(mwiSkinDate) == 4096, "mwiSkinDate");
 
 // MWI_GET_SKIN_IMG_DATA: a picture of the built-in skin into the caller's buffer
 struct mwiSkinImgData

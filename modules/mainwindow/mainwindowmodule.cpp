@@ -1,5 +1,8 @@
 #include "modules/mainwindow/mainwindowmodule.h"
 
+#include "modules/mainwindow/aboutdlg.h"
+#include "modules/mainwindow/editiondata.h"
+#include "modules/mainwindow/maintexts.h"
 #include "modules/mainwindow/maintoolbar.h"
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowservices.h"
@@ -70,7 +73,7 @@ void createWorkDirs(const QString& dir)
 
 CMainWindowModule::CMainWindowModule()
     : CModule("Zerv.Main graphic user interface module", 1, 1, 28, "CMainWindowModule", kContext),
-      m_services(new CMainWindowServices(this))
+      m_services(new CMainWindowServices(this)), m_edition(new CEditionData())
 {
     std::strncpy(m_info.description, "Main window module", sizeof(m_info.description) - 1);
     m_info.build = 74;
@@ -132,6 +135,7 @@ void CMainWindowModule::InicCfgData()
 
 void CMainWindowModule::addDateToTranslate()
 {
+    registerMainWindowTexts(*this, kContext);
     for (const auto& text : kTexts)
         InsertTranslate(kContext, text[0], text[1]);
 }
@@ -195,6 +199,8 @@ int CMainWindowModule::OnStart(int, char**)
     m_newsComponent = getInterface(iface::WindowComponent, iface::NewsComponent, iface::OwnerTolmar);
     m_dealingComponent = getInterface(iface::WindowComponent, iface::DealingComponent, iface::OwnerTolmar);
     m_services->OnStart();
+    m_edition.reset(new CEditionData());
+    m_edition->ReadAll(*this);
     return 0;
 }
 
@@ -250,10 +256,12 @@ int CMainWindowModule::createMainWindow(coreCreateMainWindow* record)
         releaseWindow();
         if (m_skin)
             m_skin->LoadSkin(QString(), QString());
+        InitSkinData();
         m_mainWindow = new CMainWindow(this, nullptr, "Vormi main window");
         if (m_skin)
             m_mainWindow->setPalette(m_skin->palette());
         m_windowReady = true;
+        ReadSeparatorConfig();
         m_services->OnMainWindowBuilt(m_mainWindow);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
 
@@ -285,6 +293,11 @@ int CMainWindowModule::OnMessage(void* object, int message, FX_WPARAM wparam, FX
         if (m_statusBarService && object == m_statusBarService)
             return m_stopped ? 0 : m_statusBarService->ReceiveMessageWrap(object, message, wparam, lparam);
     }
+    if (message == MWI_SHOW_ABOUT_INFO) {
+        // The box is modal; without a main window it has no parent.
+        ShowAboutBox(m_mainWindow.data());
+        return 0;
+    }
     int answered = 0;
     if (m_services->Answer(object, message, wparam, lparam, &answered))
         return answered;
@@ -309,9 +322,15 @@ int CMainWindowModule::OnMessage(void* object, int message, FX_WPARAM wparam, FX
     case MWI_READ_SEPARATORS:
         if (!wparam)
             return 1;
-        if (window)
+        if (window) {
+            ReadSeparatorConfig();
             window->ReadSeparators(reinterpret_cast<mwiSeparators*>(wparam));
+        }
         return 0;
+    case MWI_GET_SKIN_COMMON_DATA:
+        return GetSkinCommonData(reinterpret_cast<mwiSkinCommonData*>(wparam));
+    case MWI_GET_SKIN_IMG_DATA:
+        return GetSkinCommonImgData(reinterpret_cast<mwiSkinImgData*>(wparam));
     case FX_WINDOWCOMPONENT_CHANGE_SHOW:
         if (window)
             window->changeShowStatus();

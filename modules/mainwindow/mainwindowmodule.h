@@ -17,6 +17,9 @@ class CMainToolBar;
 class CPopupMenu;
 class MSBStatusBar;
 class QStyle;
+class CEditionData;
+struct mwiSkinCommonData;
+struct mwiSkinImgData;
 namespace mw {
 class CSkinTerminalData;
 }
@@ -43,6 +46,19 @@ public:
     // The built-in skin; made when the module starts.
     mw::CSkinTerminalData* skin() const { return m_skin.get(); }
     CMainWindowServices& services() const { return *m_services; }
+
+    // The edition's addresses, company name and type, read at start.
+    const CEditionData& edition() const { return *m_edition; }
+    // The separators of "mainWindow.vsd" (the locale's where none are
+    // saved) into the main window.
+    void ReadSeparatorConfig();
+    // Loads the start-up record's skin when its file exists and announces
+    // the skin to every module.
+    void InitSkinData();
+    const QString& skinPath() const { return m_skinPath; }
+    const QString& skinName() const { return m_skinName; }
+    int GetSkinCommonData(mwiSkinCommonData* record) const;
+    int GetSkinCommonImgData(mwiSkinImgData* record) const;
 
     // The absolute folder of a folder code, asked from the core.
     QString folderPath(int code) const;
@@ -71,6 +87,9 @@ private:
     MSBStatusBar* m_statusBarService = nullptr;
     CMainToolBar* m_toolBarService = nullptr;
     std::unique_ptr<mw::CSkinTerminalData> m_skin;
+    std::unique_ptr<CEditionData> m_edition;
+    QString m_skinPath;
+    QString m_skinName;
     void* m_dealingComponent = nullptr;
     void* m_newsComponent = nullptr;
     mwiGetWorkFolder m_workFolders;
