@@ -15,6 +15,7 @@ namespace {
 bool g_pending = false;
 QString g_program;
 QStringList g_arguments;
+QString g_workingFolder;
 
 // A double fork, so the new program belongs to no one and is never waited
 // for; the arguments go to execv as a list, never through a shell.
@@ -28,6 +29,7 @@ bool startDetached(const QString& program, const QStringList& arguments)
     for (std::string& word : words)
         argv.push_back(&word[0]);
     argv.push_back(nullptr);
+    const std::string folder = g_workingFolder.toLocal8Bit().toStdString();
 
     const pid_t child = fork();
     if (child < 0)
@@ -35,6 +37,8 @@ bool startDetached(const QString& program, const QStringList& arguments)
     if (child == 0) {
         setsid();
         if (fork() == 0) {
+            if (!folder.empty() && chdir(folder.c_str()) != 0)
+                _exit(127);
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -62,7 +66,20 @@ void RequestRestart()
     }
     g_program = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
     g_arguments = QCoreApplication::arguments().mid(1);
+    g_workingFolder.clear();
     g_pending = true;
+}
+
+void RequestRestart(const QStringList& arguments, const QString& workingFolder)
+{
+    RequestRestart();
+    g_arguments = arguments;
+    g_workingFolder = workingFolder;
+}
+
+QString RestartWorkingFolder()
+{
+    return g_workingFolder;
 }
 
 void CancelRestart()

@@ -13,6 +13,9 @@ namespace mw {
 using RestartStarter = bool (*)(const QString& program, const QStringList& arguments);
 
 void RequestRestart();
+// The same with the arguments and the folder the new program starts in.
+void RequestRestart(const QStringList& arguments, const QString& workingFolder);
+QString RestartWorkingFolder();
 void CancelRestart();
 bool RestartRequested();
 QString RestartProgram();

@@ -1,0 +1,337 @@
+#include "modules/mainwindow/userfolders.h"
+
+#include "modules/mainwindow/restart.h"
+
+#include "modkit/gui/dialogprovider.h"
+#include "modkit/module/log.h"
+#include "modkit/module/module.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/text/unicodestring.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryFile>
+
+#include <cstring>
+
+namespace {
+const char kTempPattern[] = ".vormi-copy-XXXXXX";
+
+QString clean(const QString& path)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
+// The real folder behind a path (links resolved) when it exists.
+QString realFolder(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? clean(QFileInfo(path).absoluteFilePath()) : canonical;
+}
+} // namespace
+
+// ---- CopyDir -------------------------------------------------------------------------
+
+CopyDir::CopyDir(Ask ask) : m_ask(std::move(ask))
+{
+}
+
+CopyDir::~CopyDir()
+{
+    rollback();
+}
+
+void CopyDir::commit()
+{
+    for (const Done& done : m_done)
+        if (!done.backup.isEmpty())
+            QFile::remove(done.backup);
+    m_done.clear();
+}
+
+void CopyDir::rollback()
+{
+    // Newest first, so a file copied twice ends as it was before both.
+    for (auto it = m_done.rbegin(); it != m_done.rend(); ++it) {
+        QFile::remove(it->target);
+        if (!it->backup.isEmpty())
+            QFile::rename(it->backup, it->target);
+    }
+    m_done.clear();
+}
+
+bool CopyDir::copyOne(const QString& from, const QString& to, bool replacing)
+{
+    // The new file is written beside its place under a temporary name and
+    // moved there whole; the file it replaces is kept until commit.
+    const QString folder = QFileInfo(to).absolutePath();
+    QTemporaryFile temporary(folder + "/" + kTempPattern);
+    temporary.setAutoRemove(true);
+    QFile source(from);
+    if (!temporary.open() || !source.open(QIODevice::ReadOnly))
+        return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = source.read(buffer, sizeof(buffer));
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (temporary.write(buffer, n) != n)
+            return false;
+    }
+    if (!temporary.flush())
+        return false;
+    temporary.setPermissions(source.permissions());
+    temporary.close();
+
+    Done done{to, QString()};
+    if (replacing) {
+        // Only a free name is wanted: the temporary file must not take the
+        // kept file with it when it goes.
+        QTemporaryFile backup(folder + "/" + kTempPattern);
+        if (!backup.open())
+            return false;
+        backup.setAutoRemove(false);
+        done.backup = backup.fileName();
+        backup.close();
+        QFile::remove(done.backup);
+        if (!QFile::rename(to, done.backup))
+            return false;
+    }
+    if (!temporary.rename(to)) {
+        if (!done.backup.isEmpty())
+            QFile::rename(done.backup, to);
+        return false;
+    }
+    temporary.setAutoRemove(false);
+    m_done.push_back(done);
+    return true;
+}
+
+int CopyDir::Copy(const QString& sourcePath, const QString& targetPath, const QStringList& extensions)
+{
+    const QString source = realFolder(sourcePath);
+    QDir target(clean(targetPath));
+    if (!target.exists() && !QDir().mkpath(target.path()))
+        return -1;
+    const QString targetReal = realFolder(target.path());
+    if (targetReal == source || !QFileInfo(targetReal).isWritable())
+        return -1;
+    const size_t before = m_done.size();
+    QDir from(source);
+    for (const QString& extension : extensions) {
+        const QFileInfoList files =
+            from.entryInfoList({"*." + extension}, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+        for (const QFileInfo& file : files) {
+            // Only files of the folder itself, never one reached through a link.
+            if (!file.isFile() || file.isSymLink() || file.fileName().contains('/'))
+                continue;
+            const QString to = targetReal + "/" + file.fileName();
+            const QFileInfo existing(to);
+            const bool exists = existing.exists() || existing.isSymLink();
+            if (exists) {
+                if (existing.isDir())
+                    continue;
+                const bool newer = existing.lastModified() > file.lastModified();
+                int answer = Replace;
+                if (m_skipAll)
+                    answer = Skip;
+                else if (m_replaceAll && !newer)
+                    answer = Replace;
+                else
+                    answer = m_ask ? m_ask(file.fileName(), newer) : Closed;
+                if (answer == Closed)
+                    return 0;
+                if (answer == SkipAll)
+                    m_skipAll = true;
+                if (answer == ReplaceAll)
+                    m_replaceAll = true;
+                if (answer == Skip || answer == SkipAll)
+                    continue;
+            }
+            if (!copyOne(file.absoluteFilePath(), to, exists)) {
+                // Undo this call's copies; earlier calls are the caller's.
+                while (m_done.size() > before) {
+                    const Done& done = m_done.back();
+                    QFile::remove(done.target);
+                    if (!done.backup.isEmpty())
+                        QFile::rename(done.backup, done.target);
+                    m_done.pop_back();
+                }
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+// ---- CUserFolderChange ---------------------------------------------------------------
+
+CUserFolderChange::CUserFolderChange()
+{
+    std::memset(&m_folders, 0, sizeof(m_folders));
+}
+
+void CUserFolderChange::setChange(const coreUserDirs& folders, bool copy)
+{
+    m_folders = folders;
+    m_copy = copy;
+    m_pending = true;
+}
+
+QStringList CUserFolderChange::extensionsOf(int entry)
+{
+    switch (entry) {
+    case 0:
+        return {"vqd"};
+    case 1:
+        return {"inv"};
+    case 2:
+        return {"vst"};
+    case 3:
+        return {"tpl"};
+    case 4:
+        return {"cjd"};
+    case 5:
+    case 6:
+        return {"html", "xls"};
+    default:
+        return {};
+    }
+}
+
+QString CUserFolderChange::safeFolder(const QString& typed)
+{
+    const QString text = QDir::fromNativeSeparators(typed.trimmed());
+    // A relative folder would be read against whatever folder the program
+    // runs in; a control character has no place in a folder name.
+    if (text.isEmpty() || !QDir::isAbsolutePath(text))
+        return QString();
+    for (const QChar c : text)
+        if (c.unicode() < 0x20)
+            return QString();
+    return QDir::cleanPath(text);
+}
+
+CUserFolderChange::Result CUserFolderChange::CopyToNewUserDirs(CModule& module, const CopyDir::Ask& ask)
+{
+    m_failure.clear();
+    coreUserDirs wanted = m_folders;
+    coreUserDirs current;
+    std::memset(&current, 0, sizeof(current));
+    if (module.SendCallback())
+        module.SendCallback()(module.CoreHandle(), CORE_COMPARE_USER_DIRS, reinterpret_cast<FX_WPARAM>(&wanted),
+                              reinterpret_cast<FX_LPARAM>(&current));
+    if (!m_copy)
+        return NothingToDo;
+
+    CopyDir copier(ask);
+    bool any = false;
+    for (int entry : {0, 1, 3, 2, 4, 5, 6}) {
+        if (wanted.slot[entry][0] == 0)
+            continue;
+        if (entry == 6 && uscmp(current.slot[5], current.slot[6]) == 0 && uscmp(wanted.slot[5], wanted.slot[6]) == 0)
+            continue;
+        const QString typed = fromUnicodeField(wanted.slot[entry], 1024);
+        QString target = safeFolder(typed);
+        QString source = fromUnicodeField(current.slot[entry], 1024);
+        if (target.isEmpty()) {
+            m_failure = "Unusable folder: " + typed;
+            break;
+        }
+        if (source.isEmpty() || !QFileInfo(source).isDir())
+            continue;
+        if (entry == 4) {
+            source += source.endsWith('/') ? "TOLMAR" : "/TOLMAR";
+            target += target.endsWith('/') ? "TOLMAR" : "/TOLMAR";
+            if (!QFileInfo(source).isDir())
+                continue;
+        }
+        if (realFolder(source) == realFolder(target))
+            continue;
+        const int result = copier.Copy(source, target, extensionsOf(entry));
+        if (result == -1) {
+            m_failure = "Unable to create path: " + target;
+            break;
+        }
+        if (result == 1) {
+            m_failure = "Copy failed into: " + target;
+            break;
+        }
+        any = true;
+    }
+    if (!m_failure.isEmpty()) {
+        copier.rollback();
+        module.TextLog().addMessage("User files not moved. " + m_failure, 0);
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "User files not moved. " + m_failure);
+        return Failed;
+    }
+    copier.commit();
+    return any ? Copied : NothingToDo;
+}
+
+QStringList restartArguments(const QStringList& given, int offlineState)
+{
+    const bool offline = offlineState == 1;
+    QStringList result;
+    bool had = false;
+    for (const QString& argument : given) {
+        if (argument == QLatin1String("/OFFLINE")) {
+            had = true;
+            if (!offline)
+                continue;
+        }
+        result << argument;
+    }
+    if (offline && !had)
+        result << QStringLiteral("/OFFLINE");
+    return result;
+}
+
+int uscmp(const unsigned short* a, const unsigned short* b)
+{
+    for (;; ++a, ++b) {
+        if (*a != *b)
+            return *a < *b ? -1 : 1;
+        if (*a == 0)
+            return 0;
+    }
+}
+
+CopyDir::Ask AskThroughDialogs(CModule& module, QWidget* parent)
+{
+    return [&module, parent](const QString& file, bool targetNewer) {
+        QString text = file + " " + module.tr("M0380");
+        if (targetNewer)
+            text = file + ": the file in the new folder is newer. " + module.tr("M0380");
+        QMessageBox box(QMessageBox::Question, module.tr("C0071Warn"), text, QMessageBox::NoButton, parent);
+        box.addButton("Replace", QMessageBox::AcceptRole);
+        box.addButton("Replace all", QMessageBox::AcceptRole);
+        box.addButton("Skip", QMessageBox::RejectRole);
+        box.addButton("Skip all", QMessageBox::RejectRole);
+        const int answer = fx::Dialogs().execMessageBox(box);
+        return answer >= CopyDir::Replace && answer <= CopyDir::SkipAll ? answer : int(CopyDir::Closed);
+    };
+}
+
+bool MoveUserFilesAndRestart(CModule& module, CUserFolderChange& change, QWidget* parent, int offlineState,
+                             const QString& programFolder)
+{
+    if (!change.pending())
+        return false;
+    if (change.CopyToNewUserDirs(module, AskThroughDialogs(module, parent)) == CUserFolderChange::Failed) {
+        QMessageBox box(QMessageBox::Warning, module.tr("M0369"), module.tr("M0401") + "\n" + change.failure(),
+                        QMessageBox::Ok, parent);
+        fx::Dialogs().execMessageBox(box);
+        return false;
+    }
+    const QStringList given = QCoreApplication::instance() ? QCoreApplication::arguments().mid(1) : QStringList();
+    mw::RequestRestart(restartArguments(given, offlineState), QFileInfo(programFolder).absoluteFilePath());
+    return true;
+}
