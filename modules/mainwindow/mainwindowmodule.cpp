@@ -135,7 +135,6 @@ void CMainWindowModule::InicCfgData()
 
 void CMainWindowModule::addDateToTranslate()
 {
-    registerMainWindowTexts(*this, kContext);
     for (const auto& text : kTexts)
         InsertTranslate(kContext, text[0], text[1]);
 }
@@ -146,6 +145,8 @@ int CMainWindowModule::OnCreateInterfaces(int argc, char** argv)
     SetOwnInterface(RegisterInterface(iface::MainWindow, iface::OwnerTolmar, iface::MainWindowObject, this));
     // A fresh start: nothing of an earlier core's account or logins is kept.
     m_services.reset(new CMainWindowServices(this));
+    // The whole table first: texts the module's parts register later hold.
+    registerMainWindowTexts(*this, kContext);
     m_services->OnCreateInterfaces(argc, argv);
 
     if (SendCallback()) {

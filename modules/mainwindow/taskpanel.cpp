@@ -8,6 +8,7 @@
 #include "modules/mainwindow/quarnepropertywidget.h"
 #include "modules/mainwindow/skinterminaldata.h"
 #include "modules/mainwindow/taskbar.h"
+#include "modules/mainwindow/toolbuttonquarne.h"
 
 #include "modkit/settings/xmlworkdata.h"
 
@@ -81,7 +82,10 @@ void CMainWindow::ApplySkin()
             continue;
         QPixmap picture;
         skin->getIconForType(picture, entry.element);
-        button->setIcon(QIcon(picture));
+        if (auto* quarne = qobject_cast<mw::CToolButtonQuarne*>(button))
+            quarne->setPicture(picture);
+        else
+            button->setIcon(QIcon(picture));
         button->setProperty("skinElement", entry.element);
         button->update();
     }

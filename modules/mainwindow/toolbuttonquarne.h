@@ -29,6 +29,14 @@ public:
     // The button's own text; the painted caption stays the one it was made with.
     void setTextButton(const QString& text);
 
+    // The skin's picture in place of the one the button was made with.
+    void setPicture(const QPixmap& picture)
+    {
+        m_picture = picture;
+        update();
+    }
+    const QPixmap& picture() const { return m_picture; }
+
     bool hovered() const { return m_hovered; }
     bool isPressedDown() const { return m_pressed; }
 

@@ -274,10 +274,8 @@ void TestMainWindowSession::englishTexts_data()
                                               << "Add chart";
     QTest::newRow("clear") << "M0301"
                            << "Clear";
-    QTest::newRow("new") << "EX0432"
-                         << "New";
-    QTest::newRow("another key's name") << "EX0058"
-                                        << "EX0057";
+    QTest::newRow("another key's name") << "Tr0092Pwd"
+                                        << "M0359";
     QTest::newRow("date format") << "G0ddMMyyyyhhmmss"
                                  << "M/d/yyyy h:mm:ss";
     QTest::newRow("task panel") << "M0017"

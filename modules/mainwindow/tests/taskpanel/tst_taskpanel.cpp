@@ -8,6 +8,7 @@
 #include "modules/mainwindow/quarnepropertywidget.h"
 #include "modules/mainwindow/skinterminaldata.h"
 #include "modules/mainwindow/taskbar.h"
+#include "modules/mainwindow/toolbuttonquarne.h"
 #include "modules/mainwindow/vormistyle.h"
 
 #include "modkit/gui/propertyhead.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolBar>
 #include <QtTest>
 
 #include <cstring>
@@ -126,6 +128,7 @@ private slots:
     void pageShownAndApplied();
     void cancelChangesNothing();
     void pageReplacedAndCleared();
+    void skinApplied();
 };
 
 void TestTaskPanel::builtInTheFloatingWindow()
@@ -384,6 +387,36 @@ void TestTaskPanel::pageReplacedAndCleared()
     properties->clearPropertyPage();
     QVERIFY(!properties->shownPage());
     QVERIFY(!properties->findChild<QLabel*>("NothingSelected")->isHidden());
+}
+
+void TestTaskPanel::skinApplied()
+{
+    const mw::CSkinTerminalData& skin = mw::CSkinTerminalData::current();
+    auto picture = [&skin](int code) {
+        QPixmap out;
+        skin.getIconForType(out, code);
+        return out;
+    };
+    // The bar as it may be built: Limits with picture 3, Close position with 2.
+    auto* bar = new QToolBar(m_window);
+    m_window->addToolBar(bar);
+    auto* limits = new mw::CToolButtonQuarne(picture(mw::SkinCloseDeal), "Limits", bar, false);
+    limits->setObjectName("EX0058");
+    auto* close = new mw::CToolButtonQuarne(picture(mw::SkinLimits), "Close position", bar, false);
+    close->setObjectName("EX0060");
+    auto* report = new mw::CToolButtonQuarne(picture(mw::SkinReport), "Report", bar, false);
+    report->setObjectName("EX0062");
+    QPalette odd = m_window->palette();
+    odd.setColor(QPalette::Window, Qt::red);
+    m_window->setPalette(odd);
+
+    m_window->ApplySkin();
+    QCOMPARE(limits->picture().toImage(), picture(mw::SkinLimits).toImage());
+    QCOMPARE(close->picture().toImage(), picture(mw::SkinCloseDeal).toImage());
+    // Buttons outside the table keep what they were built with.
+    QCOMPARE(report->picture().toImage(), picture(mw::SkinReport).toImage());
+    QCOMPARE(m_window->palette().color(QPalette::Window), skin.palette().color(QPalette::Window));
+    QCOMPARE(bar->palette().color(m_window->foregroundRole()), skin.colour(mw::TB_FRONT_COLOR));
 }
 
 QTEST_MAIN(TestTaskPanel)
