@@ -39,4 +39,5 @@ inline constexpr char DataStoreObject[] = "Datastore Unique Name";
 // Window components the main window hosts.
 inline constexpr char DealingComponent[] = "DealingQuarne";
 inline constexpr char NewsComponent[] = "fxNewsQuarne";
+inline constexpr char TableComponent[] = "QuoteQuarneTable";
 } // namespace iface

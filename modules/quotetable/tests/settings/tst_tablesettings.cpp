@@ -1,0 +1,286 @@
+// Settings, skin, saved state and printing of a table window.
+#include "modkit/gui/propertyhead.h"
+#include "modkit/records/xmlrecords.h"
+#include "modkit/settings/xmlworkdata.h"
+#include "modkit/ui/desktophelpers.h"
+#include "modules/quotetable/tests/common/tablefixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QTableWidget>
+#include <QtTest>
+
+using qtest::TableFixture;
+
+class TestTableSettings : public QObject
+{
+    Q_OBJECT
+
+    // Applies the window's page as the property service hands it back, after the change.
+    static void apply(TableFixture& f, CTableWidget* window, int group, int item, const QVariant& value)
+    {
+        CPropertyHead copy(window->page());
+        copy.SetProperty(group, item, value);
+        PROPERTY_CHANGE change{&copy.page(), window, 1, 0};
+        f.send(PROPERTY_CHANGE_DATA, reinterpret_cast<FX_WPARAM>(&change));
+    }
+
+    // A document of the core's node service at a path, for the workspace node.
+    struct Workspace
+    {
+        TableFixture& f;
+        void* document = nullptr;
+        std::unique_ptr<CXMLWorkData> root;
+        Workspace(TableFixture& fixture, const QString& path) : f(fixture)
+        {
+            coreXmlFile record;
+            std::memset(&record, 0, sizeof(record));
+            qtable::toUtf16Field(record.path, 255, path);
+            f.xmlCore->HandleMessage(CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&record), 0);
+            document = record.document;
+            root = std::make_unique<CXMLWorkData>(f.xmlCore.get(), document, "Workspace", &fxtest::CFakeCore::Send);
+        }
+        void request(int message, CTableWidget* window)
+        {
+            coreSzNode node;
+            root->fillNodeData(node);
+            f.send(message, reinterpret_cast<FX_WPARAM>(window), reinterpret_cast<FX_LPARAM>(&node));
+        }
+        void close()
+        {
+            root.reset();
+            f.xmlCore->HandleMessage(CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0);
+        }
+    };
+
+private slots:
+    void colourTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("three numbers") << "10,20,30" << QColor(10, 20, 30);
+        QTest::newRow("two numbers") << "1,2" << QColor(1, 2, 0);
+        QTest::newRow("no numbers") << "red" << QColor(0, 0, 0);
+    }
+    void colourTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QColor, colour);
+        QCOMPARE(CGUIListView::GetRgbValue(text), colour);
+    }
+
+    void builtInSkinRestoresPicturesAndColours()
+    {
+        TableFixture f;
+        f.start();
+        CTableWidget* window = f.createWindow();
+        CGUIListView* grid = window->grid();
+        const QString picture = f.env->FilePath("bar.png");
+        QImage(4, 4, QImage::Format_RGB32).save(picture);
+        window->changeToolBar(picture);
+        window->changeToolButton(QString(), picture);
+        QCOMPARE(window->toolBarPicture(), picture);
+        apply(f, window, grid->showEmptyRowGroup(), 0, QColor(1, 2, 3)); // the window's colour item
+        QCOMPARE(grid->backgroundColour(), QColor(1, 2, 3));
+
+        mwiSkinDate skin;
+        std::memset(&skin, 0, sizeof(skin));
+        qtable::toUtf16Field(skin.path, 1024, f.env->FilePath("skins/dark/skin.xml"));
+        FXEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.receiver = qtest::OwnHandle;
+        event.code = MWI_CHANGE_NAME_SKIN;
+        event.payload = &skin;
+        QCOMPARE(f.send(CORE_RECIVE_EVENT, reinterpret_cast<FX_WPARAM>(&event)), 0);
+        QCOMPARE(window->toolBarPicture(), QString(":/btn_back.png"));
+        QCOMPARE(window->buttonPicture(), QString(":/prop.png"));
+        QCOMPARE(grid->backgroundColour(), QColor(255, 255, 255));
+        QCOMPARE(grid->riseColour(), QColor(0, 255, 0));
+        QCOMPARE(grid->fallColour(), QColor(255, 69, 69));
+        // The main window's second common colour paints the tool bar.
+        QCOMPARE(window->toolBar()->palette().color(window->toolBar()->foregroundRole()), QColor(0x33, 0x66, 0x99));
+        // A folder path ending in "/" shows the built-in picture.
+        window->changeToolBar(f.env->Path() + "/");
+        QCOMPARE(window->toolBarPicture(), QString(":/btn_back.png"));
+    }
+
+    void skinPathTooLongIsRefused()
+    {
+        TableFixture f;
+        f.start();
+        CTableWidget* window = f.createWindow();
+        mwiSkinDate skin;
+        std::memset(&skin, 0, sizeof(skin));
+        qtable::toUtf16Field(skin.path, 1024, f.env->Path() + "/" + QString(300, 'a') + "/skin.xml");
+        qtable::toUtf16Field(skin.name, 1024, "Dark");
+        f.core->Clear();
+        window->changeSkinData(&skin);
+        QCOMPARE(f.core->Count(CORE_OPEN_XML), 0);
+    }
+
+    void saveAsDefaultWritesTheDefaultsDocument()
+    {
+        TableFixture f;
+        f.start();
+        QVERIFY(QDir().mkpath(f.workFolder + "/etc"));
+        CTableWidget* window = f.createWindow();
+        CGUIListView* grid = window->grid();
+        f.core->Clear();
+        apply(f, window, grid->saveDefaultGroup(), grid->saveDefaultItem(), true);
+        const QString path = f.workFolder + "/etc/TableModule.vdd";
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(window->GetPropertyItem(grid->saveDefaultGroup(), grid->saveDefaultItem()).toBool(), false);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("DefaultParametersTable"));
+        QCOMPARE(text.count("<Column"), 3);
+        QVERIFY(!text.contains("<Row"));
+        // The change was announced to the main window.
+        QVERIFY(f.countTo(FX_WINDOWCOMPONENT_CHANGE_SHOW, qtest::MainWindow) >= 1);
+    }
+
+    void noWorkFolderNoDefaultsDocument()
+    {
+        TableFixture f;
+        f.withMainWindow = false;
+        f.start();
+        QVERIFY(f.createWindow());
+        // Without the main window's folder nothing is opened under the system's /etc.
+        QCOMPARE(f.core->Count(CORE_OPEN_XML), 0);
+    }
+
+    void columnEditorWithOneProvider()
+    {
+        TableFixture f;
+        f.start();
+        CTableWidget* window = f.createWindow();
+        window->OnBnClickedPropertiesMenu();
+        QCOMPARE(f.countTo(PROPERTY_SHOW_TASKBAR_TAB, qtest::MainWindow), 1);
+        QTableWidget* editor = window->grid()->columnEditor();
+        QVERIFY(editor);
+        QCOMPARE(editor->rowCount(), 3);
+        QVERIFY(editor->isRowHidden(0)); // "Post"
+        QVERIFY(!(editor->item(1, 0)->flags() & Qt::ItemIsEnabled)); // "Currency" locked
+        QVERIFY(editor->item(2, 0)->flags() & Qt::ItemIsEnabled);
+        auto* kind = qobject_cast<QComboBox*>(editor->cellWidget(2, 1));
+        QVERIFY(kind);
+        QCOMPARE(kind->currentIndex(), 3); // arrow and highlight
+        // Choosing "Arrow" for the price column and applying takes it.
+        kind->setCurrentIndex(1);
+        CGUIListView* grid = window->grid();
+        apply(f, window, grid->showEmptyRowGroup(), grid->showEmptyRowItem(), true);
+        QVERIFY(grid->columnArrow(2));
+        QVERIFY(!grid->columnIllumination(2));
+    }
+
+    void showEmptyRowOffHidesTheLastRow()
+    {
+        TableFixture f;
+        f.start();
+        CTableWidget* window = f.createWindow();
+        CGUIListView* grid = window->grid();
+        grid->addLastRowValue("TOLMAR", "EUR/USD");
+        grid->addRow(grid->lastItem()); // an empty row at the bottom
+        QVERIFY(!grid->lastItem()->isHidden());
+        apply(f, window, grid->showEmptyRowGroup(), grid->showEmptyRowItem(), false);
+        QVERIFY(grid->lastItem()->isHidden());
+    }
+
+    void workspaceKeepsTheRows()
+    {
+        TableFixture f;
+        f.start();
+        CTableWidget* window = f.createWindow();
+        CGUIListView* grid = window->grid();
+        grid->addRow(grid->lastItem()); // the empty row below the instruments
+        grid->closeAllRows();
+        for (const char* name : {"EUR/JPY", "EUR/USD", "USD/JPY"})
+            grid->addLastRowValue("TOLMAR", name);
+        const QString path = f.env->FilePath("desk.vqd");
+        {
+            Workspace desk(f, path);
+            desk.request(CORE_SAVE_REQUEST, window);
+            desk.close();
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.contains("numRows=\"4\""), text.constData());
+        QCOMPARE(text.count("<Column"), 3);
+        QCOMPARE(text.count("<Row"), 3);
+
+        CTableWidget* fresh = f.createWindow();
+        {
+            Workspace desk(f, path);
+            desk.request(CORE_LOAD_REQUEST, fresh);
+            desk.close();
+        }
+        QCOMPARE(TableFixture::shown(fresh->grid(), 1), QStringList({"EUR/JPY", "EUR/USD", "USD/JPY"}));
+        // A window the module did not make is not asked.
+        Workspace other(f, f.env->FilePath("other.vqd"));
+        f.core->Clear();
+        other.request(CORE_SAVE_REQUEST, reinterpret_cast<CTableWidget*>(0x5555));
+        other.close();
+        QCOMPARE(f.core->Count(CORE_CREATE_NODE), 0);
+    }
+
+    void printing_data()
+    {
+        QTest::addColumn<int>("extraRows");
+        QTest::addColumn<bool>("severalPages");
+        QTest::newRow("one page") << 0 << false;
+        QTest::newRow("longer than a page") << 80 << true;
+    }
+    void printing()
+    {
+        QFETCH(int, extraRows);
+        QFETCH(bool, severalPages);
+        TableFixture f;
+        f.start();
+        CTableWidget* window = f.createWindow();
+        CGUIListView* grid = window->grid();
+        grid->closeAllRows();
+        grid->addLastRowValue("TOLMAR", "EUR/USD");
+        for (int i = 0; i < extraRows; ++i)
+            grid->addLastRowValue("TOLMAR", "USD/JPY");
+        const QString pdf = f.env->FilePath("table.pdf");
+        std::vector<CGUIListView::PrintedText> printed;
+        auto saved = DesktopLauncher::printerChooser();
+        DesktopLauncher::printerChooser() = [&](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        QPrinter printer(QPrinter::ScreenResolution);
+        DesktopLauncher::printerChooser()(printer, grid);
+        printed = grid->printTo(printer);
+        f.send(FX_WINDOWCOMPONENT_PRINT, reinterpret_cast<FX_WPARAM>(window));
+        DesktopLauncher::printerChooser() = saved;
+        QVERIFY(QFile(pdf).size() > 0);
+        QStringList texts;
+        int lastPage = 0;
+        for (const auto& item : printed) {
+            texts << item.text;
+            lastPage = qMax(lastPage, item.page);
+        }
+        QCOMPARE(lastPage > 0, severalPages);
+        QCOMPARE(texts.count("Currency"), 1); // the header once
+        QCOMPARE(texts.count("EUR/USD"), 1);
+        QCOMPARE(texts.count("USD/JPY"), extraRows);
+        QVERIFY(!texts.contains(" ")); // no empty row
+        QCOMPARE(texts.mid(texts.size() - 2), QStringList({"Printing by VORMI", "www.example.com"}));
+        if (severalPages) {
+            // The next page goes on at its top, without a header.
+            auto next = std::find_if(printed.begin(), printed.end(), [](const auto& t) { return t.page == 1; });
+            QVERIFY(next != printed.end());
+            QVERIFY(next->text != "Currency");
+            QVERIFY(next->at.y() < 60);
+        }
+    }
+};
+
+QTEST_MAIN(TestTableSettings)
+#include "tst_tablesettings.moc"
