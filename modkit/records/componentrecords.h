@@ -7,6 +7,7 @@
 #pragma once
 
 #include "modkit/records/corerecords.h"
+#include "modkit/records/mainwindowrecords.h" // MWI_CHANGE_NAME_SKIN, mwiSkinDate
 
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +21,6 @@ enum FxComponentMessage : int {
     FX_WINDOWCOMPONENT_GET_UNAME = 5022, // w: fxwcNameCompUnicode*
     FX_WINDOWCOMPONENT_GET_UNAME_DATA = 5023, // l: a UTF-16 buffer of 500 units
     FX_WINDOWCOMPONENT_GET_CAPTION = 5034, // w: CORE_OBJECT_SYSTEM*; l: fxwndCaption*
-    // Broadcast by the main window, and the code of the "SkinEventData" event: mwiSkinDate*.
-    MWI_CHANGE_NAME_SKIN = 3521,
     // To the main window: w: mwiTableMenuCommand*; the main window has no handler for it.
     MWI_TABLE_MENU_COMMAND = 3532,
 };
@@ -33,6 +32,7 @@ enum FxPropertyRequestMessage : int {
     PROPERTY_IS_SHOW = 10057, // w: PROPERTY_PAGE*; l: int32_t* set non-zero while the page is shown
 };
 
+// The main window's skin event; its code is MWI_CHANGE_NAME_SKIN.
 inline constexpr char SkinEventName[] = "SkinEventData";
 
 #pragma pack(push, 1)
@@ -65,15 +65,6 @@ struct fxwndCaption
     unsigned short caption[255];
 };
 static_assert(sizeof(fxwndCaption) == 510, "fxwndCaption");
-
-// MWI_CHANGE_NAME_SKIN and "SkinEventData": the skin document's path, then
-// the skin's name; an empty name stands for the built-in skin.
-struct mwiSkinDate
-{
-    unsigned short path[1024];
-    unsigned short name[1024];
-};
-static_assert(sizeof(mwiSkinDate) == 4096, "mwiSkinDate");
 
 // MWI_TABLE_MENU_COMMAND: a dealing request handed to the main window.
 struct mwiTableMenuCommand
