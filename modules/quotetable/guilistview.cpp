@@ -272,7 +272,9 @@ void CGUIListView::showData(CGUIListViewItem* item, CInstrunment* instrument, co
             if (m_headers[column] != HeaderPrice)
                 continue;
             getDataToString(item, column, instrument->last, instrument->prev1);
-            item->setText(column, getDataToString(instrument->last, instrument->digits));
+            const QString text = getDataToString(instrument->last, instrument->digits);
+            if (item->text(column) != text)
+                item->setText(column, text);
         }
     }
     item->updateItem();

@@ -87,10 +87,13 @@ void CGUIListViewItem::setDirectionColumn(int column, int direction)
 {
     if (!valid(column))
         return;
+    const int previous = m_direction[size_t(column)];
     m_direction[size_t(column)] = direction;
     if (!m_arrow[size_t(column)])
         return;
-    setIcon(column, arrowIcon(direction));
+    // The decoration changes with the direction only.
+    if (previous != direction || icon(column).isNull() != (direction == 0))
+        setIcon(column, arrowIcon(direction));
     // The grid marks the row next and asks for its one repaint (updateItem).
 }
 
@@ -133,7 +136,8 @@ void CGUIListViewItem::updateItem()
 void CGUIListViewItem::repaint()
 {
     QTreeWidget* grid = treeWidget();
-    if (!grid)
+    // A grid nobody sees has nothing to repaint.
+    if (!grid || !grid->isVisible())
         return;
     const QRect area = grid->visualItemRect(this);
     if (area.isValid())
