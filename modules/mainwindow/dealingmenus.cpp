@@ -279,6 +279,12 @@ void CDealingMenus::ShowAboutInfo()
 void CDealingMenus::openAddress(int id)
 {
     const QString address = m_addressSource ? m_addressSource(id) : QString();
-    if (!address.isEmpty())
+    if (address.isEmpty())
+        return;
+    // The support address is an e-mail address: a browser would take its
+    // name for a user of a web site.
+    if (!address.contains(':') && address.contains('@'))
+        OpenEmail(address);
+    else
         OpenBrowser(address);
 }

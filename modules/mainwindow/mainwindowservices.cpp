@@ -1,6 +1,7 @@
 #include "modules/mainwindow/mainwindowservices.h"
 
 #include "modules/mainwindow/dealingmenus.h"
+#include "modules/mainwindow/editiondata.h"
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/quarnetoolbar.h"
@@ -180,6 +181,25 @@ void CMainWindowServices::OnMainWindowBuilt(CMainWindow* window)
     delete m_modes.data();
     m_modes = new CWorkModes(m_module, window);
     m_modes->setOfflineAction(m_dealingMenus->offlineAction());
+    CMainWindowModule* module = m_module;
+    m_dealingMenus->setAddressSource([module](int id) {
+        QString address;
+        const CEditionData& edition = module->edition();
+        switch (id) {
+        case CDealingMenus::InformRules:
+            return edition.GetRulDealing(address);
+        case CDealingMenus::InformSite:
+            return edition.GetSiteAddress(address);
+        case CDealingMenus::InformSupport:
+            return edition.GetSiteSupport(address);
+        case CDealingMenus::InformAccount:
+            return edition.GetAccountUTC(address);
+        case CDealingMenus::InformPay:
+            return edition.GetPayWwwSite(address);
+        default:
+            return address;
+        }
+    });
     CQuarneToolBar::AddQuarneToolBar(m_module, window, m_dealingMenus);
     delete m_workspaces.data();
     m_workspaces = new CWorkspaces(m_module, window);

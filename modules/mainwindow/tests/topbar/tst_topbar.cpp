@@ -5,6 +5,7 @@
 
 #include "modkit/records/dealingrecords.h"
 
+#include <QDesktopServices>
 #include <QSet>
 #include <QSplitter>
 #include <QToolBar>
@@ -42,11 +43,24 @@ double pictureShown(const QImage& shot, const QRect& area, const QString& resour
 }
 } // namespace
 
+// Records the addresses the program would open, in place of a browser.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
 class TestTopBar : public QObject
 {
     Q_OBJECT
 
     harness::Window m_run;
+    UrlRecorder m_urls;
 
     QToolBar* bar() const { return m_run.window ? m_run.window->findChild<QToolBar*>("M0264") : nullptr; }
 
@@ -67,8 +81,19 @@ class TestTopBar : public QObject
     }
 
 private slots:
-    void init() { QVERIFY(m_run.start()); }
-    void cleanup() { m_run.stop(); }
+    void init()
+    {
+        for (const char* scheme : {"http", "https", "mailto"})
+            QDesktopServices::setUrlHandler(scheme, &m_urls, "open");
+        m_urls.urls.clear();
+        QVERIFY(m_run.start());
+    }
+    void cleanup()
+    {
+        m_run.stop();
+        for (const char* scheme : {"http", "https", "mailto"})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
 
     void barAcrossTheTop_data()
     {
@@ -206,6 +231,59 @@ private slots:
         entry(deal, 1)->trigger();
         QTest::mouseClick(trade, Qt::LeftButton, {}, QPoint(10, 25));
         QCOMPARE(harness::dealingCommands(), (QVector<int>{FXD_SET_POS_WORK_WIZARD, FXD_SET_POS_WORK_WIZARD}));
+    }
+
+    void informationOpensAddresses_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("accountType"); // -1 none logged in
+        QTest::addColumn<QString>("opened"); // empty: nothing
+        // Without an edition the addresses are the built-in loopback ones.
+        QTest::newRow("trading rules") << 0 << -1 << "http://127.0.0.1";
+        QTest::newRow("web site") << 1 << -1 << "http://127.0.0.1/";
+        QTest::newRow("support by mail") << 2 << -1 << "mailto:support@quarneforex.invalid";
+        QTest::newRow("account") << 4 << -1 << "http://127.0.0.1/";
+        QTest::newRow("payment, real account") << 5 << 0 << "http://127.0.0.1/";
+        QTest::newRow("payment, demo account") << 5 << 1 << "";
+        QTest::newRow("payment, no account") << 5 << -1 << "";
+    }
+
+    // An information entry opens its address of the edition and sends
+    // nothing to the dealing module.
+    void informationOpensAddresses()
+    {
+        QFETCH(int, id);
+        QFETCH(int, accountType);
+        QFETCH(QString, opened);
+        if (accountType >= 0)
+            loginAccount(accountType);
+        QAction* action = entry(m_run.menu("informMenu"), id);
+        QVERIFY(action);
+        action->trigger();
+        QCOMPARE(m_urls.urls.size(), opened.isEmpty() ? 0 : 1);
+        if (!opened.isEmpty())
+            QCOMPARE(m_urls.urls.first().toString(), opened);
+        QCOMPARE(harness::dealingCommands(), QVector<int>{});
+    }
+
+    // "About platform" runs the About box, modally.
+    void informationShowsTheAboutBox()
+    {
+        QAction* action = entry(m_run.menu("informMenu"), 3);
+        QVERIFY(action);
+        action->trigger();
+        QCOMPARE(m_run.dialogs->dialogCount(), 1);
+        QCOMPARE(m_urls.urls.size(), 0);
+    }
+
+    // Deposit Funds of a real account opens the payment page.
+    void depositOfARealAccountOpensThePaymentPage()
+    {
+        loginAccount(0);
+        QTest::mouseClick(buttons().value(4), Qt::LeftButton);
+        QCOMPARE(m_urls.urls.size(), 1);
+        QCOMPARE(m_urls.urls.first().toString(), QString("http://127.0.0.1/"));
+        QCOMPARE(harness::dealingCommands(), QVector<int>{});
     }
 
     // Exit closes the main window.
