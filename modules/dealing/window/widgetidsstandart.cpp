@@ -1,6 +1,7 @@
 #include "modules/dealing/window/widgetidsstandart.h"
 
 #include "modules/dealing/idsmodule.h"
+#include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
 
 #include <QEvent>
@@ -133,6 +134,10 @@ void CWidgetIdsStandart::customEvent(QEvent* event)
 {
     try {
         m_posted << int(event->type());
+        // A new skin may bring its own sounds.
+        if (int(event->type()) == events::Skins)
+            if (CIdsModule* module = idsModule())
+                m_property.ApplySkinData(module->skin());
     } catch (...) {
         if (CIdsModule* module = idsModule())
             module->ReportUnknownThrow("CWidgetIdsStandart::customEvent");

@@ -549,6 +549,36 @@ private slots:
         QVERIFY(modals.isEmpty());
     }
 
+    void confirmationsAreAcknowledged()
+    {
+        logIn();
+        // An empty 148 still hands on the default record and acknowledges it.
+        int stateSeen = -1;
+        int stateAfterTaking = -1;
+        connect(session.get(), &CIdsObject::PositionChange, this, [&](const CChangePosNlf& change) {
+            stateSeen = change.confirmState;
+            session->ConfirmChangeTaken();
+            // The slot holds the session's own copy: taking it shows at once.
+            stateAfterTaking = change.confirmState;
+        });
+        dealer->Send(RoleDealer, 148);
+        QTRY_VERIFY(typesOf(dealer->FramesOf(RoleDealer)).contains(193));
+        QCOMPARE(stateSeen, 1);
+        QCOMPARE(stateAfterTaking, 0);
+        QCOMPARE(hex(dealer->FramesOf(RoleDealer).last().body), hex(QByteArray::fromHex("0000000000")));
+        // An instant result is acknowledged with its request and instrument.
+        wire::Change executed;
+        executed.requestId = 17;
+        executed.instrumentId = 3;
+        std::vector<unsigned char> b;
+        dealproto::ByteWriter w(b);
+        wire::WriteChange(w, 191, executed);
+        dealer->Send(RoleDealer, 191, bytesOf(b));
+        QTRY_COMPARE(typesOf(dealer->FramesOf(RoleDealer)).count(193), 2);
+        QCOMPARE(hex(dealer->FramesOf(RoleDealer).last().body), hex(QByteArray::fromHex("1100000003")));
+        disconnect(session.get(), &CIdsObject::PositionChange, this, nullptr);
+    }
+
     void reportRequestFollowsTheProtocolWord_data()
     {
         QTest::addColumn<int>("word");
