@@ -18,6 +18,7 @@
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/texts/moduletexts.h"
 #include "modules/dealing/window/widgetidsstandart.h"
 
 #include <QCoreApplication>
@@ -100,6 +101,7 @@ int CIdsModule::OnCreateInterfaces(int, char**)
     try {
         m_dealingHandle = RegisterInterface(iface::Dealing, iface::OwnerTolmar, iface::DealingObject, this);
         m_component.CreateIdsInterface(*this);
+        dealing::RegisterModuleTexts(*this);
     } catch (...) {
         ReportUnknownThrow("CIdsModule::OnCreateInterfaces");
     }
@@ -122,6 +124,9 @@ void CIdsModule::StartIdsModule()
     m_chart = getInterface(iface::WindowComponent, QStringLiteral("Graphics Quarne"), iface::OwnerTolmar);
     m_replayServer = getInterface(iface::WindowComponent, iface::GameModeServerObject, iface::OwnerTolmar);
     m_gameDealer = getInterface(iface::GameDealing, iface::GameDealingObject, iface::OwnerTolmar);
+    m_links.ReadSiteData(CModule::SendCallback(), CoreHandle());
+    m_links.ReadAccountData(CModule::SendCallback(), CoreHandle());
+    m_soundFolder = dealing::ReadSoundFolder(CModule::SendCallback(), CoreHandle());
     m_emitter.CreateEvent();
     m_emitter.SetReceiver(m_component.handle());
     subscribeEvent("SkinEventData", this);
@@ -164,6 +169,11 @@ int CIdsModule::OnStart(int, char**)
         ReportUnknownThrow("CIdsModule::ReceiveMessageWrap");
     }
     return 0;
+}
+
+void CIdsModule::OnBnClickedHelp(const char* page)
+{
+    dealing::ShowHelp(CModule::SendCallback(), CoreHandle(), page);
 }
 
 int CIdsModule::OnStop()

@@ -8,6 +8,7 @@
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/eventemitter.h"
 #include "modules/dealing/servers.h"
+#include "modules/dealing/texts/links.h"
 #include "modules/dealing/window/standartids.h"
 
 #include <QString>
@@ -78,6 +79,11 @@ public:
     const AddressServer& gameServers() const { return m_game; }
     // The dealing windows' skin; null before the module started.
     CSkinTerminalData* skin() const { return m_skin.get(); }
+    // The web links of the windows and dialogs, from the edition's data.
+    const dealing::CDealingLinks& links() const { return m_links; }
+    // The help page; a null page opens the help index.
+    void OnBnClickedHelp(const char* page);
+    const QString& soundFolder() const { return m_soundFolder; }
 
 protected:
     int OnCreateInterfaces(int argc, char** argv) override;
@@ -114,4 +120,6 @@ private:
     int m_running = 0;
     int m_languageKind = 1;
     std::unique_ptr<CSkinTerminalData> m_skin;
+    dealing::CDealingLinks m_links;
+    QString m_soundFolder;
 };

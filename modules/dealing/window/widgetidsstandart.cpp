@@ -1,5 +1,6 @@
 #include "modules/dealing/window/widgetidsstandart.h"
 
+#include "modules/dealing/gamemode/gameobject.h"
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
@@ -138,10 +139,21 @@ void CWidgetIdsStandart::customEvent(QEvent* event)
         if (int(event->type()) == events::Skins)
             if (CIdsModule* module = idsModule())
                 m_property.ApplySkinData(module->skin());
+        if (int(event->type()) == events::IdsGameEvent && m_gameSession)
+            m_gameSession->WakeUpProcess();
     } catch (...) {
         if (CIdsModule* module = idsModule())
             module->ReportUnknownThrow("CWidgetIdsStandart::customEvent");
     }
+}
+
+void CWidgetIdsStandart::CreateGameModeInstant(const QString& login, const QString& password, int job)
+{
+    if (!m_gameSession) {
+        m_gameSession = std::make_unique<idsGame::CIDSGameObject>(nullptr, this, &m_property);
+        m_gameSession->SetCredentials(login, password);
+    }
+    m_gameSession->addJob(job);
 }
 
 void CWidgetIdsStandart::ReConnect()

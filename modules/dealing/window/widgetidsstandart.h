@@ -12,6 +12,9 @@
 #include <memory>
 
 class CIdsObject;
+namespace idsGame {
+class CIDSGameObject;
+}
 
 class CWidgetIdsStandart : public QWidget, public CIDSWidget
 {
@@ -30,6 +33,11 @@ public:
     void LogOut();
     void ExitGM() override;
     void ChangeQuote(const CInstrument* instrument) override;
+
+    // The game-statistics session: made on first use with this login and
+    // password, which later calls keep; each call queues one job.
+    void CreateGameModeInstant(const QString& login, const QString& password, int job);
+    idsGame::CIDSGameObject* gameSession() const { return m_gameSession.get(); }
 
     // The session this widget owns.
     CIdsObject* session() const { return m_session.get(); }
@@ -54,6 +62,7 @@ private:
 
     CIdsProperty m_property;
     std::unique_ptr<CIdsObject> m_session;
+    std::unique_ptr<idsGame::CIDSGameObject> m_gameSession;
     int m_systemLoaded = 0;
     int m_reconnects = 0;
     int m_exits = 0;

@@ -1,0 +1,244 @@
+// The game-statistics session against the scripted dealer on loopback: its
+// login on the dealer connection only, the statistics packets one job after
+// the other, the close once the queue is empty, and the jobs that cannot be
+// sent.
+#include "modkit/testing/loopbackpeer.h"
+#include "modules/dealing/dealingtimings.h"
+#include "modules/dealing/gamemode/gameobject.h"
+#include "modules/dealing/idsproperty.h"
+#include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/tests/common/fakedealer.h"
+#include "modules/dealing/tests/common/recordingsession.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+using namespace dealingtest;
+using idsGame::CIDSGameObject;
+
+namespace {
+// The dealing widget as the statistics session sees it: it answers the
+// wake-up event as the dealing window does.
+class COwner : public QObject
+{
+public:
+    CIDSGameObject* game = nullptr;
+    int wakeUps = 0;
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (int(event->type()) == events::IdsGameEvent && game) {
+            ++wakeUps;
+            game->WakeUpProcess();
+        }
+    }
+};
+
+QByteArray jobAnswer(int32_t id)
+{
+    return QByteArray(reinterpret_cast<const char*>(&id), sizeof(id));
+}
+
+int32_t jobOf(const QByteArray& body)
+{
+    int32_t id = -1;
+    if (body.size() >= 4)
+        std::memcpy(&id, body.constData(), sizeof(id));
+    return id;
+}
+} // namespace
+
+class TestGameObject : public QObject
+{
+    Q_OBJECT
+    SocketTestEnvironment env;
+    std::unique_ptr<CRecordingHost> host;
+    std::unique_ptr<CFakeDealer> dealer;
+    std::unique_ptr<COwner> owner;
+    std::unique_ptr<CIdsProperty> settings;
+    std::unique_ptr<CIDSGameObject> game;
+
+    QList<Frame> statistics() const
+    {
+        QList<Frame> out;
+        for (const Frame& f : dealer->Frames())
+            if (f.type == 184)
+                out << f;
+        return out;
+    }
+    int logins() const
+    {
+        int n = 0;
+        for (const Frame& f : dealer->Frames())
+            n += f.type == 164 && f.role == RoleDealer;
+        return n;
+    }
+    void make(const QString& login)
+    {
+        game = std::make_unique<CIDSGameObject>(nullptr, owner.get(), settings.get());
+        owner->game = game.get();
+        game->SetCredentials(login, QStringLiteral("secret"));
+    }
+    // The job is sent after the dealer's login answer.
+    void loggedInWith(int job)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(logins(), 1, 10000);
+        dealer->Send(RoleDealer, 192, QByteArray(8, '\0'));
+        QTRY_COMPARE_WITH_TIMEOUT(statistics().size(), 1, 5000);
+        QCOMPARE(jobOf(statistics().at(0).body), job);
+        QCOMPARE(game->loginState(), int(CIDSGameObject::LoginDone));
+    }
+
+private slots:
+    void initTestCase() { env.setUp(); }
+
+    void init()
+    {
+        dealingTimings().keepAliveMs = 60000;
+        host = std::make_unique<CRecordingHost>();
+        dealer = std::make_unique<CFakeDealer>();
+        QVERIFY(dealer->Listen());
+        host->SetServers(dealer->Port(RoleData), dealer->Port(RoleDealer));
+        owner = std::make_unique<COwner>();
+        settings = std::make_unique<CIdsProperty>(QStringLiteral("/sounds"));
+    }
+    void cleanup()
+    {
+        game.reset();
+        owner.reset();
+        dealer.reset();
+        host.reset();
+    }
+
+    // One job: the trader's login on the dealer connection only, one 184 of
+    // 25 bytes for a 5-character login, and the close after its answer.
+    void oneJob()
+    {
+        make("trade");
+        QSignalSpy closed(dealer.get(), SIGNAL(connectionClosed(int)));
+        game->addJob(idsGame::OperGameModeOn);
+        QCOMPARE(game->loginState(), int(CIDSGameObject::LoginIdle)); // nothing runs inside the caller
+        loggedInWith(1);
+        QCOMPARE(LoginOf(dealer->FramesOf(RoleDealer).at(0).body), QStringLiteral("trade"));
+        QCOMPARE(dealer->Connections(RoleData), 0);
+        const QByteArray body = statistics().at(0).body;
+        QCOMPARE(body.size(), 25);
+        QCOMPARE(int(uint8_t(body.at(6))), 12); // the login's length field
+        QCOMPARE(body.mid(7, 6), QByteArray("Linux", 6));
+        dealer->Send(RoleDealer, 184, jobAnswer(1));
+        QTRY_VERIFY_WITH_TIMEOUT(closed.count() > 0, 5000);
+        QCOMPARE(game->loginState(), int(CIDSGameObject::LoginIdle));
+        QCOMPARE(statistics().size(), 1);
+    }
+
+    // Two jobs queued before the login answer: one after the other, each
+    // after the previous answer; then the close.
+    void twoJobsInTurn()
+    {
+        make("trade");
+        QSignalSpy closed(dealer.get(), SIGNAL(connectionClosed(int)));
+        game->addJob(idsGame::OperGameModeOn);
+        game->addJob(idsGame::OperDeal);
+        loggedInWith(1);
+        dealer->Send(RoleDealer, 184, jobAnswer(1));
+        QTRY_COMPARE_WITH_TIMEOUT(statistics().size(), 2, 5000);
+        QCOMPARE(jobOf(statistics().at(1).body), 2);
+        QCOMPARE(closed.count(), 0);
+        dealer->Send(RoleDealer, 184, jobAnswer(2));
+        QTRY_VERIFY_WITH_TIMEOUT(closed.count() > 0, 5000);
+        QCOMPARE(logins(), 1);
+    }
+
+    // Answers that are not the current job's change nothing.
+    void answersThatChangeNothing_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("foreign job id") << jobAnswer(7);
+        QTest::newRow("shorter than a job id") << QByteArray(3, '\1');
+        QTest::newRow("empty") << QByteArray();
+    }
+    void answersThatChangeNothing()
+    {
+        QFETCH(QByteArray, answer);
+        make("trade");
+        game->addJob(idsGame::OperGameModeOn);
+        loggedInWith(1);
+        const int wakeUps = owner->wakeUps;
+        dealer->Send(RoleDealer, 184, answer);
+        // A second login answer sends the current job again; once it is in,
+        // the answer before it has been handled.
+        dealer->Send(RoleDealer, 192, QByteArray(8, '\0'));
+        QTRY_COMPARE_WITH_TIMEOUT(statistics().size(), 2, 5000);
+        QCOMPARE(jobOf(statistics().at(1).body), 1);
+        QCOMPARE(owner->wakeUps, wakeUps);
+        QCOMPARE(game->current().busy, 1);
+        QVERIFY(dealer->IsConnected(RoleDealer));
+        QCOMPARE(game->loginState(), int(CIDSGameObject::LoginDone));
+    }
+
+    // A job that cannot log in empties the queue and returns to idle, so the
+    // next job tries again instead of waiting for the object's life.
+    void refusedLoginEmptiesTheQueue_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("address");
+        QTest::newRow("login kind 4") << "1B2345" << true;
+        QTest::newRow("login kind 5") << "012345" << true;
+        QTest::newRow("login kind 6") << "FB2345" << true;
+        QTest::newRow("no server address") << "trade" << false;
+    }
+    void refusedLoginEmptiesTheQueue()
+    {
+        QFETCH(QString, login);
+        QFETCH(bool, address);
+        host->withAddress = address;
+        make(login);
+        game->addJob(idsGame::OperGameModeOn);
+        game->addJob(idsGame::OperDeal);
+        QTRY_COMPARE_WITH_TIMEOUT(owner->wakeUps, 2, 5000);
+        QCOMPARE(game->queued(), 0);
+        QCOMPARE(game->loginState(), int(CIDSGameObject::LoginIdle));
+        QCOMPARE(game->current().busy, 0);
+        QCOMPARE(dealer->Connections(RoleDealer), 0);
+        if (address)
+            return;
+        // With a server again, the next job logs in.
+        host->withAddress = true;
+        game->addJob(idsGame::OperDeal);
+        loggedInWith(2);
+    }
+
+    // The server's close: the queue goes and the session is idle.
+    void serverCloses()
+    {
+        make("trade");
+        game->addJob(idsGame::OperGameModeOn);
+        loggedInWith(1);
+        game->addJob(idsGame::OperDeal);
+        game->addJob(idsGame::OperDeal);
+        dealer->Send(RoleDealer, 59, QByteArray());
+        QTRY_COMPARE_WITH_TIMEOUT(game->loginState(), int(CIDSGameObject::LoginIdle), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(game->queued(), 0, 5000);
+        QCOMPARE(statistics().size(), 1);
+    }
+
+    // A login that does not fit packet 184's one-byte length drops the job.
+    void loginTooLongForTheStatistics()
+    {
+        make(QString(130, QLatin1Char('t')));
+        game->addJob(idsGame::OperGameModeOn);
+        QTRY_COMPARE_WITH_TIMEOUT(logins(), 1, 10000);
+        QSignalSpy closed(dealer.get(), SIGNAL(connectionClosed(int)));
+        dealer->Send(RoleDealer, 192, QByteArray(8, '\0'));
+        QTRY_COMPARE_WITH_TIMEOUT(game->current().busy, 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(closed.count() > 0, 5000);
+        QCOMPARE(statistics().size(), 0);
+    }
+};
+
+QTEST_MAIN(TestGameObject)
+#include "tst_gameobject.moc"
