@@ -9,6 +9,7 @@
 #include <QString>
 
 struct AddressServer;
+class CIdsObject;
 
 class IDealingHost
 {
@@ -42,6 +43,10 @@ public:
     virtual int LanguageCode() const = 0;
     // 0 normal, 1 game mode, 2 competition mode.
     virtual int Mode() const = 0;
+    // A session stopped: the module leaves game or competition mode.
+    virtual void SessionStopped() {}
+    // A session of a competition login logged in for the first time.
+    virtual void InitCompetitionMode(CIdsObject*) {}
 };
 
 namespace dealing {

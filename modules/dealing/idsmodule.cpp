@@ -18,6 +18,7 @@
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/gamemode/gamemode.h"
 #include "modules/dealing/texts/moduletexts.h"
 #include "modules/dealing/window/widgetidsstandart.h"
 
@@ -131,6 +132,7 @@ void CIdsModule::StartIdsModule()
     m_emitter.SetReceiver(m_component.handle());
     subscribeEvent("SkinEventData", this);
     dealproto::LoadScramblerKey(getTransportCfgPath());
+    dealing::LoadGameModePassword(getTransportCfgPath());
     m_running = 1;
     subscribeEvent("NewsEvent", &m_component);
     if (FX_MESSAGE_CALLBACK send = CModule::SendCallback()) {

@@ -51,8 +51,15 @@ public:
     int LanguageKind() const override { return m_languageKind; }
     int LanguageCode() const override;
     int Mode() const override { return m_mode; }
+    void SessionStopped() override;
+    void InitCompetitionMode(CIdsObject* session) override;
     int EmitEventObject(fxdChangeStateIdsObject* record, int code);
     int EmitEventDealer(fxdDealAccount* record, int code);
+
+    // Game mode: both game-mode peers were found at start.
+    bool canStartGM() const { return m_replayServer && m_gameDealer; }
+    void InitGameMode(CIdsObject* session);
+    void ExitGameMode();
 
     // Servers.
     QString getTransportCfgPath() const;

@@ -5,6 +5,7 @@
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modules/dealing/dealinghost.h"
+#include "modules/dealing/gamemode/gamemode.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/idsproperty.h"
 #include "modules/dealing/modalseam.h"
@@ -151,7 +152,7 @@ int CIdsObject::authorization(const char* login, const char* password, TypeIdsOb
 int CIdsObject::ReInitConnect()
 {
     dealproto::LogMessage(QStringLiteral("IDS GAME AUTH(CIdsObject::ReInitConnect)"));
-    return authorization("GameMode", GameModePassword, tioDealing);
+    return authorization("GameMode", dealing::GameModePassword().constData(), tioDealing);
 }
 
 void CIdsObject::RepeatAuthorization(TypeConnect connection, bool force)
@@ -314,6 +315,8 @@ void CIdsObject::StopIdsSession(TypeCloseTerminal reason)
 {
     ClearWork(reason);
     m_levels.Init();
+    if (IDealingHost* host = dealing::Host())
+        host->SessionStopped();
 }
 
 void CIdsObject::ClearWork(TypeCloseTerminal reason)

@@ -161,8 +161,13 @@ public:
     void ChangeQuote(const CInstrument* instrument);
     void ChangeGlobalData() { emit changeDepo(); }
     void playSound(int element) const;
-    void SuccessfullyDealIds() {}
-    void CheckUserForCompetition() {}
+    void SuccessfullyDealIds();
+    void CheckUserForCompetition();
+    // A game-statistics job through the owner widget, with these texts when
+    // the widget makes its statistics session.
+    void CreateGameIds(int job, const QString& login, const QString& password);
+    // Copies of the login texts, kept while the session stops for game mode.
+    void KeepCredentials(QString& login, QString& password) const;
     void startTradoviaAccount();
     // A slot that takes the confirmation handed out by PositionChange marks it taken.
     void ConfirmChangeTaken() { m_firstChange.confirmState = 0; }
