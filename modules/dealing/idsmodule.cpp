@@ -269,6 +269,13 @@ int loginFirst()
     return 1;
 }
 
+// An instrument name that fills its field without a zero is no name: it is
+// refused rather than read up to the field's end.
+template <size_t N> bool unterminated(const char (&field)[N])
+{
+    return std::memchr(field, 0, N) == nullptr;
+}
+
 // The session word of the request records sits after one 32-bit word.
 void* sessionWord(FX_WPARAM record)
 {
@@ -320,7 +327,7 @@ int CIdsModule::dealingRequest(int message, FX_WPARAM wparam, FX_LPARAM lparam)
         auto* record = reinterpret_cast<fxdChangeOrder*>(wparam);
         switch (record->operation) {
         case 0:
-            return session->AddOrder(record);
+            return unterminated(record->instrument) ? 1 : session->AddOrder(record);
         case 1:
             return session->EditOrderItem(record);
         case 2:
@@ -339,6 +346,8 @@ int CIdsModule::dealingRequest(int message, FX_WPARAM wparam, FX_LPARAM lparam)
         auto* record = reinterpret_cast<fxdChangePos*>(wparam);
         if (message == FXD_SET_POS_WORK_WIZARD)
             return record->operation == 3 ? session->SetPositionWizard(record) : 0;
+        if ((record->operation == 0 || record->operation == 1) && unterminated(record->instrument))
+            return 1;
         if (record->operation == 0)
             return session->SetPosition(record);
         if (record->operation == 1)
@@ -352,6 +361,8 @@ int CIdsModule::dealingRequest(int message, FX_WPARAM wparam, FX_LPARAM lparam)
         if (!session)
             return 1;
         const auto* record = reinterpret_cast<const fxdOpenGraph*>(wparam);
+        if (unterminated(record->instrument))
+            return 1;
         session->ShowPageGraph(
             QString::fromLocal8Bit(record->instrument, int(strnlen(record->instrument, sizeof(record->instrument)))));
         return 0;
