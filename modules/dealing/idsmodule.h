@@ -78,6 +78,8 @@ public:
     void* dealingHandle() const { return m_dealingHandle; }
     void* statusBarHandle() const { return m_statusBar; }
     void* mainWindowHandle() const { return m_mainWindow; }
+    // The quote table's window component; null when no table module is loaded.
+    void* tableHandle() const { return m_table; }
     bool isRunning() const { return m_running != 0; }
     int mode() const { return m_mode; }
     int languageKind() const { return m_languageKind; }

@@ -68,6 +68,19 @@ int CIWindowComponent::DeleteWidget(void* component)
     return 0;
 }
 
+int CIWindowComponent::ResizeWidget(void* component)
+{
+    for (CIDSWidget* entry : m_widgets) {
+        auto* widget = dynamic_cast<CWidgetIdsStandart*>(entry);
+        if (widget && static_cast<QWidget*>(widget) == component) {
+            if (QWidget* host = widget->parentWidget())
+                widget->setGeometry(host->rect());
+            return 0;
+        }
+    }
+    return 0;
+}
+
 int CIWindowComponent::ReceiveMessageWrap(void*, int message, FX_WPARAM wparam, FX_LPARAM lparam)
 {
     switch (message) {
@@ -83,6 +96,8 @@ int CIWindowComponent::ReceiveMessageWrap(void*, int message, FX_WPARAM wparam, 
         return CreateWidget(wparam);
     case FX_WINDOWCOMPONENT_DELETE:
         return DeleteWidget(reinterpret_cast<void*>(wparam));
+    case FX_WINDOWCOMPONENT_RESIZE:
+        return ResizeWidget(reinterpret_cast<void*>(wparam));
     default:
         return 0;
     }

@@ -28,6 +28,7 @@ protected:
     virtual void ChangeQuote(void* object, const fxtrUpdateQuote* quote) = 0;
     int CreateWidget(FX_WPARAM wparam);
     int DeleteWidget(void* widget);
+    int ResizeWidget(void* widget);
 
     FX_MESSAGE_CALLBACK m_send = nullptr;
     FX_MESSAGE_CALLBACK m_post = nullptr;

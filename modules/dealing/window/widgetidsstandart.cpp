@@ -5,7 +5,10 @@
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
 
+#include "modkit/gui/interfacewidget.h"
+
 #include <QEvent>
+#include <QVBoxLayout>
 
 #include <cstring>
 
@@ -37,6 +40,22 @@ CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent)
         }
     });
     EmitStateObject();
+    hostQuoteTable();
+}
+
+// The trader watches prices under the account, so the quote table's component
+// fills the widget whenever a table module is loaded.
+void CWidgetIdsStandart::hostQuoteTable()
+{
+    CIdsModule* module = idsModule();
+    void* table = module ? module->tableHandle() : nullptr;
+    if (!table)
+        return;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_tableHost = new CInterfaceWidget(this, table);
+    layout->addWidget(m_tableHost);
+    m_tableHost->CreateInterfaceObj();
 }
 
 void CWidgetIdsStandart::sessionStopped(int reason)

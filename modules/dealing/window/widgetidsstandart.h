@@ -15,6 +15,7 @@ class CIdsObject;
 namespace idsGame {
 class CIDSGameObject;
 }
+class CInterfaceWidget;
 
 class CWidgetIdsStandart : public QWidget, public CIDSWidget
 {
@@ -48,6 +49,8 @@ public:
     int reconnectCount() const { return m_reconnects; }
     int exitCount() const { return m_exits; }
     const QList<int>& postedEvents() const { return m_posted; }
+    // The quote table hosted under the account; null without a table module.
+    CInterfaceWidget* tableHost() const { return m_tableHost; }
 
     // Account up (16002), down (16003) and session made or gone (16016).
     void StartInterfaceIds();
@@ -59,6 +62,7 @@ protected:
 
 private:
     void sessionStopped(int reason);
+    void hostQuoteTable();
 
     CIdsProperty m_property;
     std::unique_ptr<CIdsObject> m_session;
@@ -67,4 +71,5 @@ private:
     int m_reconnects = 0;
     int m_exits = 0;
     QList<int> m_posted;
+    CInterfaceWidget* m_tableHost = nullptr;
 };
