@@ -337,7 +337,8 @@ int CIdsStreamPacket::addDataInPacket(const char* data, int len, int& used)
             // The first length byte alone waits for its partner.
             if (m_state == StateLength && len == 1)
                 return 1;
-            dealproto::LogMessage(QStringLiteral("Error <bad struct packet!>"), 4);
+            if (!m_quiet)
+                dealproto::LogMessage(QStringLiteral("Error <bad struct packet!>"), 4);
             return -1;
         }
         data += taken;

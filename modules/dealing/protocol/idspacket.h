@@ -118,9 +118,12 @@ public:
     // Ready for the next frame: head cleared, state 0; the body's buffer is
     // kept for reuse, so steady reassembly allocates nothing.
     void Reset();
+    // The server side keeps its log free of the client's malformed-frame line.
+    void setQuiet(bool quiet) { m_quiet = quiet; }
 
 private:
     int32_t m_state = StateType;
+    bool m_quiet = false;
     CBodyIdsPacket* m_spare = nullptr;
 };
 

@@ -1,0 +1,131 @@
+#include "modules/replaydealing/connection.h"
+
+#include "modules/dealing/protocol/idsexception.h"
+#include "modules/replaydealing/dealertimings.h"
+#include "modules/replaydealing/mainworker.h"
+
+#include <QThread>
+
+namespace dealingClient {
+
+namespace {
+// Bytes read in one piece, and read at most in one turn of the socket
+// thread, so one busy peer cannot hold the others up.
+const unsigned long kPiece = 2048;
+const unsigned long kTurn = 64 * 1024;
+
+// Raised out of the reassembly when the server closed the connection for
+// what it read.
+struct Closed
+{
+};
+} // namespace
+
+CDealingClientOnSocket::CDealingClientOnSocket(int role, fx_common::WorkingThread& thread, Owner& owner,
+                                               const std::shared_ptr<fx_common::FxServerSocket>& socket,
+                                               main_work::CMainWorker& worker)
+    : SimpleConnection(thread, owner, socket, fx_common::FxInDataStream::RawMode), m_role(role), m_worker(worker)
+{
+    m_reader.stream().setQuiet(true);
+    m_age.start();
+}
+
+CDealingClientOnSocket::~CDealingClientOnSocket()
+{
+    try {
+        m_worker.CloseSocket(this);
+    } catch (...) {
+        // A destructor: the accounts simply keep a cleared pointer.
+    }
+}
+
+void CDealingClientOnSocket::_stop()
+{
+    if (!m_valid.exchange(false))
+        return;
+    owner().onConnectionClosed(*this);
+    releaseStream();
+}
+
+bool CDealingClientOnSocket::_cron()
+{
+    if (m_valid.load() && !m_loggedIn.load() && m_age.elapsed() >= qint64(gmdealer::timings().loginTimeoutMs))
+        _stop();
+    return false;
+}
+
+void CDealingClientOnSocket::onError(int)
+{
+    _stop();
+}
+
+void CDealingClientOnSocket::onConnectionClosed()
+{
+    _stop();
+}
+
+void CDealingClientOnSocket::onDataReceived(const fx_common::FxInDataStreamPtr& stream)
+{
+    if (!m_valid.load() || !stream)
+        return;
+    char piece[kPiece];
+    unsigned long total = 0;
+    try {
+        while (total < kTurn) {
+            const unsigned long n = stream->readData(piece, kPiece);
+            if (n == 0)
+                break;
+            total += n;
+            // Frames are taken by offset from the piece; a partial frame
+            // stays in the reassembler, so nothing is copied twice.
+            m_reader.feed(piece, int(n), [this](CIdsStreamPacket& packet) {
+                m_worker.PreparePacket(*this, packet);
+                if (!m_valid.load())
+                    throw Closed();
+            });
+        }
+    } catch (const Closed&) {
+        return;
+    } catch (const ProtocolException&) {
+        // The bytes of this peer cannot be trusted any more; the others go on.
+        m_worker.logLine(QStringLiteral("Error read packet"));
+        _stop();
+    }
+}
+
+} // namespace dealingClient
+
+namespace fx_socket_server {
+
+CDealingListSocket::CDealingListSocket(int role, fx_common::WorkingThread& thread, unsigned port,
+                                       unsigned connectionLimit, main_work::CMainWorker& worker)
+    : ServerBase(thread, port, kBacklog, connectionLimit), m_role(role), m_worker(worker)
+{
+}
+
+void CDealingListSocket::_start()
+{
+    QThread::currentThread()->setObjectName(QStringLiteral("Th_gmdSocket"));
+    ServerBase::_start();
+}
+
+void CDealingListSocket::prepareSets(fx_common::FxSocketSet& set)
+{
+    if (connectionCount() >= connectionLimit())
+        return;
+    ServerBase::prepareSets(set);
+}
+
+std::shared_ptr<fx_common::ServerConnectionBase> CDealingListSocket::openConnection(
+    const std::shared_ptr<fx_common::FxServerSocket>& socket, fx_common::WorkingThread& thread,
+    fx_common::ServerConnectionBase::Owner& owner)
+{
+    return std::make_shared<dealingClient::CDealingClientOnSocket>(m_role, thread, owner, socket, m_worker);
+}
+
+void CDealingListSocket::onServerError()
+{
+    m_worker.ErrorStartServer(port());
+}
+
+} // namespace fx_socket_server

@@ -1,0 +1,78 @@
+// The dealer's listeners and accepted connections: a listener per role on
+// the loopback address, and a connection that reassembles the frames it
+// receives and hands each to the server.
+#pragma once
+
+#include "modkit/net/serverbase.h"
+#include "modkit/net/simpleconnection.h"
+#include "modules/dealing/protocol/idspacket.h"
+
+#include <QElapsedTimer>
+
+#include <atomic>
+
+namespace main_work {
+class CMainWorker;
+}
+
+namespace dealingClient {
+
+class CDealingClientOnSocket : public fx_common::SimpleConnection
+{
+public:
+    CDealingClientOnSocket(int role, fx_common::WorkingThread& thread, Owner& owner,
+                           const std::shared_ptr<fx_common::FxServerSocket>& socket, main_work::CMainWorker& worker);
+    ~CDealingClientOnSocket() override;
+
+    // Any thread; the first call closes, later ones do nothing.
+    void _stop() override;
+    // A connection that has not logged in within the time-out closes.
+    bool _cron() override;
+    bool isValid() const override { return m_valid.load(); }
+    void onError(int code) override;
+    void onDataReceived(const fx_common::FxInDataStreamPtr& stream) override;
+    void onConnectionClosed() override;
+
+    int role() const { return m_role; }
+    void setLoggedIn() { m_loggedIn = true; }
+    bool loggedIn() const { return m_loggedIn.load(); }
+
+private:
+    const int m_role;
+    main_work::CMainWorker& m_worker;
+    CFrameReader m_reader;
+    std::atomic<bool> m_valid{true};
+    std::atomic<bool> m_loggedIn{false};
+    QElapsedTimer m_age;
+};
+
+} // namespace dealingClient
+
+namespace fx_socket_server {
+
+class CDealingListSocket : public fx_common::ServerBase
+{
+public:
+    static constexpr unsigned kBacklog = 128;
+
+    CDealingListSocket(int role, fx_common::WorkingThread& thread, unsigned port, unsigned connectionLimit,
+                       main_work::CMainWorker& worker);
+
+    void _start() override;
+    // At the limit the listening socket is not watched: a further connection
+    // waits in the backlog, and the loop does not wake for it in vain.
+    void prepareSets(fx_common::FxSocketSet& set) override;
+    int role() const { return m_role; }
+
+protected:
+    std::shared_ptr<fx_common::ServerConnectionBase> openConnection(
+        const std::shared_ptr<fx_common::FxServerSocket>& socket, fx_common::WorkingThread& thread,
+        fx_common::ServerConnectionBase::Owner& owner) override;
+    void onServerError() override;
+
+private:
+    const int m_role;
+    main_work::CMainWorker& m_worker;
+};
+
+} // namespace fx_socket_server

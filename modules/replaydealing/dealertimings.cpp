@@ -1,0 +1,11 @@
+#include "modules/replaydealing/dealertimings.h"
+
+namespace gmdealer {
+
+Timings& timings()
+{
+    static Timings values;
+    return values;
+}
+
+} // namespace gmdealer

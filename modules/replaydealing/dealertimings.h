@@ -1,0 +1,28 @@
+// Every interval and cap of the game-mode dealer, in one place. The server
+// reads them when it is built, so a test shortens a value before it builds
+// one. A listener that cannot listen tries again after the network
+// library's retry delay (5 s).
+#pragma once
+
+#include <cstddef>
+
+namespace gmdealer {
+
+struct Timings
+{
+    unsigned passMs = 10; // longest wait of the request, output and operation threads between passes
+    unsigned socketIdleMs = 250; // the socket thread's pause when nothing happened
+    unsigned socketSelectMs = 100; // the socket thread's longest wait in select
+    unsigned loginTimeoutMs = 30000; // a connection that has not logged in by then is closed
+    unsigned startWaitMs = 5000; // how long a start waits for both listeners to have tried
+    size_t outputCap = 16u * 1024u * 1024u; // pending output of one destination; beyond it the connection closes
+    unsigned connectionLimit = 16; // open connections per listener
+    unsigned accountLimit = 256; // accounts per server
+    // Deal operations.
+    unsigned priceValiditySeconds = 5;
+    unsigned followUpMs = 1000;
+};
+
+Timings& timings();
+
+} // namespace gmdealer

@@ -1,0 +1,3 @@
+#include "modules/replaydealing/gmdealingmodule.h"
+
+FX_DECLARE_MODULE(CGmDealingModule)

@@ -1,0 +1,143 @@
+#include "modules/replaydealing/replies.h"
+
+#include "modules/dealing/protocol/idspacket.h"
+#include "modules/replaydealing/accounts.h"
+#include "modules/replaydealing/instruments.h"
+
+namespace gmdealer {
+namespace replies {
+
+QByteArray frame(int type, const std::vector<unsigned char>& body)
+{
+    CIdsPacket packet(type, body.data(), int(body.size()));
+    QByteArray out(packet.OutSize(), '\0');
+    int size = out.size();
+    if (packet.CreateOutPacket(reinterpret_cast<unsigned char*>(out.data()), size) != 0)
+        return QByteArray();
+    out.truncate(size);
+    return out;
+}
+
+QByteArray frame(int type)
+{
+    return frame(type, std::vector<unsigned char>());
+}
+
+QByteArray loginAccept(const main_client::CMainClient& account)
+{
+    std::vector<unsigned char> body;
+    dealproto::ByteWriter out(body);
+    wire::LoginAcceptEx accept;
+    accept.sessionId = account.sessionId();
+    accept.typeWord = static_cast<uint16_t>(account.typeWord());
+    const std::vector<unsigned char>& options = account.traderOptions().source();
+    accept.options.assign(1, options.empty() ? 0 : options.front());
+    accept.write(out);
+    return frame(ptLoginAcceptEx, body);
+}
+
+QByteArray versionData()
+{
+    std::vector<unsigned char> body;
+    dealproto::ByteWriter out(body);
+    wire::VersionServer version;
+    version.major = kVersionMajor;
+    version.minor = kVersionMinor;
+    version.third = kVersionThird;
+    version.build = kVersionBuild;
+    version.write(out);
+    return frame(ptVersionData, body);
+}
+
+QByteArray initBegin()
+{
+    return frame(ptInitBegin);
+}
+
+QByteArray initEnd()
+{
+    return frame(ptInitEnd);
+}
+
+QByteArray traderOptions()
+{
+    return frame(ptTraderOptions, std::vector<unsigned char>(1, kTraderOptions));
+}
+
+QByteArray quoteType(const wire::QuoteTypeInfo& info)
+{
+    std::vector<unsigned char> body;
+    dealproto::ByteWriter out(body);
+    info.write(out);
+    return frame(ptQuoteType, body);
+}
+
+QByteArray instrList(const subs::CListSubscruber& instruments)
+{
+    std::vector<unsigned char> body;
+    dealproto::ByteWriter out(body);
+    std::vector<wire::Instrum> records(size_t(instruments.count()));
+    int count = int(records.size());
+    instruments.GetListInstrum(records.data(), count);
+    for (int i = 0; i < count; ++i)
+        records[size_t(i)].write(out);
+    return frame(ptInstrList, body);
+}
+
+QByteArray userInfo(const main_client::CMainClient& account)
+{
+    std::vector<unsigned char> body;
+    dealproto::ByteWriter out(body);
+    if (account.store())
+        account.store()->userInfo().write(out);
+    return frame(ptUserInfoStep, body);
+}
+
+QByteArray positionList(const main_client::CMainClient&)
+{
+    return frame(ptListPositionsDateLastChange);
+}
+
+QByteArray tariffName(int32_t id, int32_t colour, int16_t value, const QString& name)
+{
+    std::vector<unsigned char> body;
+    dealproto::ByteWriter out(body);
+    wire::TariffName tariff;
+    tariff.id = id;
+    tariff.colour = colour;
+    tariff.value = value;
+    tariff.name = name;
+    tariff.write(out);
+    return frame(ptTariffName, body);
+}
+
+QByteArray changeDepo(const main_client::CMainClient& account)
+{
+    std::vector<unsigned char> body;
+    dealproto::ByteWriter out(body);
+    out.f64(account.getDepo());
+    return frame(ptChangeDepoEx, body);
+}
+
+QByteArray confirmChangeDepo()
+{
+    return frame(ptConfirmChangeDepo);
+}
+
+QByteArray startDeal(uint8_t instrumentId, uint16_t points, double commission)
+{
+    std::vector<unsigned char> body;
+    dealproto::ByteWriter out(body);
+    wire::Price price;
+    price.instrumentId = instrumentId;
+    price.offerId = 0;
+    price.price = points;
+    price.seconds = kOfferSeconds;
+    price.commission = commission;
+    price.flag = 0;
+    price.write(out);
+    return frame(ptStartDeal, body);
+}
+
+} // namespace replies
+} // namespace gmdealer
