@@ -79,7 +79,7 @@ void CDealingClientOnSocket::onDataReceived(const fx_common::FxInDataStreamPtr& 
             // Frames are taken by offset from the piece; a partial frame
             // stays in the reassembler, so nothing is copied twice.
             m_reader.feed(piece, int(n), [this](CIdsStreamPacket& packet) {
-                m_worker.PreparePacket(*this, packet);
+                m_worker.PreparePacket(this, m_role, packet);
                 if (!m_valid.load())
                     throw Closed();
             });

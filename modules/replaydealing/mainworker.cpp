@@ -207,7 +207,7 @@ void CMainWorker::ChangeQuote(void* object, const void* record)
 
 // ---- socket thread
 
-void CMainWorker::PreparePacket(dealingClient::CDealingClientOnSocket& connection, const CIdsPacket& packet)
+void CMainWorker::PreparePacket(dealingClient::CDealingClientOnSocket* connection, int role, const CIdsPacket& packet)
 {
     const int type = packet.type();
     const int length = packet.bodyLength();
@@ -217,7 +217,8 @@ void CMainWorker::PreparePacket(dealingClient::CDealingClientOnSocket& connectio
         const int text = length - 2;
         if (text < 1 || text > MaxScrambledText) {
             logLine(QStringLiteral("Login of %1 bytes refused").arg(length));
-            connection._stop();
+            if (connection)
+                connection->_stop();
             return;
         }
     } else {
@@ -373,7 +374,7 @@ void CMainWorker::doLogin(base_query::CBaseQuery& query)
 {
     dealingClient::CDealingClientOnSocket* connection = query.connection();
     wire::LoginText text;
-    if (!connection || !connection->isValid() || !wire::ReadLoginBody(query.bodyData(), query.bodyLength(), text))
+    if (!wire::ReadLoginBody(query.bodyData(), query.bodyLength(), text) || !connection || !connection->isValid())
         return;
     main_client::CMainClient* account =
         mc_createClient(QString::fromLatin1(text.login), QString::fromLatin1(text.password));

@@ -96,8 +96,8 @@ public:
     unsigned dealerPort() const;
     unsigned dataPort() const;
 
-    // Socket thread: a complete frame of a connection.
-    void PreparePacket(dealingClient::CDealingClientOnSocket& connection, const CIdsPacket& packet);
+    // Socket thread: a complete frame of a connection in that role.
+    void PreparePacket(dealingClient::CDealingClientOnSocket* connection, int role, const CIdsPacket& packet);
     // Any thread: the connection is going; it leaves its accounts, its
     // requests and its pending output.
     main_client::CMainClient* CloseSocket(dealingClient::CDealingClientOnSocket* connection);
@@ -121,8 +121,10 @@ public:
     float getDefLimit() const { return m_parameters.limit; }
     fx_common::WorkingThread& socketThread() { return m_socketThread; }
 
-private:
+    // Request thread: serves every queued request in order.
     void serveRequests();
+
+private:
     void DoPacket(base_query::CBaseQuery& query);
     void doLogin(base_query::CBaseQuery& query);
     void doPrice(main_client::CMainClient* account, const owner_out::COwnerClient& destination,
