@@ -9,12 +9,21 @@
 #include "modules/replayserver/mainwidget.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
 #include <cstring>
+
+// The compiled-in icon; the resource lives in a static library, so it is
+// registered by name before its first use.
+static void initReplayerResource()
+{
+    Q_INIT_RESOURCE(replayserver);
+}
 
 namespace gms {
 
@@ -170,6 +179,43 @@ int CReplayServerModule::OnMessage(void*, int message, FX_WPARAM wparam, FX_LPAR
             return coreReceiveEvent(reinterpret_cast<FXEvent*>(wparam));
         case GM_TEST_FILE:
             return TestGmFile(reinterpret_cast<gmTestFile*>(wparam));
+        case FX_WINDOWCOMPONENT_GET_NAME: {
+            auto* record = reinterpret_cast<nameComponent*>(wparam);
+            if (!record)
+                return 0;
+            std::memset(record->name, 0, sizeof(record->name));
+            std::strncpy(record->name, componentName(), sizeof(record->name) - 1);
+            record->word = 0;
+            const QByteArray icon = iconPng();
+            if (record->picture && record->pictureLength >= icon.size()) {
+                std::memcpy(record->picture, icon.constData(), size_t(icon.size()));
+                record->pictureLength = icon.size();
+            }
+            return 0;
+        }
+        case FX_WINDOWCOMPONENT_GET_UNAME: {
+            auto* record = reinterpret_cast<fxwcNameCompUnicode*>(wparam);
+            if (!record)
+                return 1;
+            record->word = 0;
+            const QByteArray icon = iconPng();
+            if (record->picture && record->pictureLength >= icon.size()) {
+                std::memcpy(record->picture, icon.constData(), size_t(icon.size()));
+                record->pictureLength = icon.size();
+            }
+            const QString name = QString::fromLatin1(componentName());
+            for (size_t i = 0; i < sizeof(record->name) / sizeof(record->name[0]); ++i)
+                record->name[i] = i < size_t(name.size()) ? name[int(i)].unicode() : 0;
+            return 0;
+        }
+        case FX_WINDOWCOMPONENT_SHOW: {
+            QWidget* widget = reinterpret_cast<QWidget*>(wparam);
+            if (!widget)
+                return 1;
+            if (widget == m_widget.data())
+                widget->setVisible(true);
+            return 0;
+        }
         case FX_WINDOWCOMPONENT_CREATE:
             return createComponent(wparam);
         case FX_WINDOWCOMPONENT_DELETE: {
@@ -221,6 +267,22 @@ int CReplayServerModule::coreReceiveEvent(FXEvent* event)
         break;
     }
     return 0;
+}
+
+QByteArray CReplayServerModule::iconPng()
+{
+    static const QByteArray png = [] {
+        initReplayerResource();
+        QByteArray bytes;
+        const QImage image(QStringLiteral(":/replayer.png"));
+        if (image.isNull())
+            return bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }();
+    return png;
 }
 
 int CReplayServerModule::createComponent(FX_WPARAM wparam)

@@ -81,6 +81,7 @@ public:
     bool replayRunning() const { return m_replayRunning.load(); }
     QObject* eventer() { return &m_eventer; }
     CMainWidget* widget() const { return m_widget.data(); }
+    static const char* componentName() { return "GM Server"; }
 
 protected:
     int OnCreateInterfaces(int argc, char** argv) override;
@@ -116,6 +117,8 @@ private:
     QWidget* mainWindow();
     UserPrompt& prompt();
     int createComponent(FX_WPARAM record);
+    // The component's name and icon for the main window's frame.
+    static QByteArray iconPng();
 
     void* m_mainWindow = nullptr;
     std::vector<CreateRt> m_kept;

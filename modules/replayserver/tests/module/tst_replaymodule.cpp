@@ -4,6 +4,7 @@
 #include "core/app/core.h"
 #include "core/testing/fixturehost.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/transportconfig.h"
 #include "modules/replayserver/gamemodefile.h"
 
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -229,6 +231,63 @@ private slots:
         QCOMPARE(client.ask("HELO"), QByteArray("OK"));
         QCOMPARE(send(CORE_SWITCH_GAME_OFF, nullptr), 0);
         QVERIFY(client.waitClosedByPeer());
+    }
+
+    // The main window asks the component for its name and icon: the icon is
+    // copied only into a buffer that holds it.
+    void nameAndIcon_data()
+    {
+        QTest::addColumn<bool>("unicode");
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("8-bit, room") << false << 4096 << true;
+        QTest::newRow("8-bit, too small") << false << 8 << false;
+        QTest::newRow("UTF-16, room") << true << 4096 << true;
+        QTest::newRow("UTF-16, too small") << true << 8 << false;
+    }
+    void nameAndIcon()
+    {
+        QFETCH(bool, unicode);
+        QFETCH(int, capacity);
+        QFETCH(bool, copied);
+        void* component = m_core->FirstInterface("Windowcomponent", "", "GameModeServer");
+        QVERIFY(component);
+        QByteArray picture(capacity, '\x55');
+        QString name;
+        int32_t length = 0;
+        if (unicode) {
+            fxwcNameCompUnicode record;
+            std::memset(&record, 0xAA, sizeof(record));
+            record.picture = reinterpret_cast<unsigned char*>(picture.data());
+            record.pictureLength = capacity;
+            QCOMPARE(m_core->SendMessage(component, FX_WINDOWCOMPONENT_GET_UNAME, FX_WPARAM(&record), 0), 0);
+            for (int i = 0; i < 500 && record.name[i]; ++i)
+                name.append(QChar(record.name[i]));
+            QCOMPARE(int(record.word), 0);
+            length = record.pictureLength;
+        } else {
+            nameComponent record;
+            std::memset(&record, 0xAA, sizeof(record));
+            record.picture = reinterpret_cast<unsigned char*>(picture.data());
+            record.pictureLength = capacity;
+            QCOMPARE(m_core->SendMessage(component, FX_WINDOWCOMPONENT_GET_NAME, FX_WPARAM(&record), 0), 0);
+            name = QString::fromLatin1(record.name);
+            QCOMPARE(int(record.word), 0);
+            length = record.pictureLength;
+        }
+        QCOMPARE(name, QStringLiteral("GM Server"));
+        if (copied) {
+            QVERIFY(length > 8 && length <= capacity);
+            QImage icon;
+            QVERIFY(icon.loadFromData(picture.left(length), "PNG"));
+            QCOMPARE(icon.size(), QSize(16, 16));
+        } else {
+            QCOMPARE(length, capacity);
+            QCOMPARE(picture, QByteArray(capacity, '\x55'));
+        }
+        QCOMPARE(m_core->SendMessage(component, FX_WINDOWCOMPONENT_GET_UNAME, 0, 0), 1);
+        QCOMPARE(m_core->SendMessage(component, FX_WINDOWCOMPONENT_GET_NAME, 0, 0), 0);
+        QCOMPARE(m_core->SendMessage(component, FX_WINDOWCOMPONENT_SHOW, 0, 0), 1);
     }
 
     void badDataFileIsRefused()
