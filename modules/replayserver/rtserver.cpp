@@ -177,22 +177,53 @@ void RtConnection::listCurr(std::list<std::string>& lines)
 
 void RtConnection::onQuotesUpdated(const RtInstrument& instrument, const RtQuotes& quote, const RtFields& fields)
 {
-    std::vector<std::string> lines;
     const std::string& name = instrument.instrument().name();
-    for (char letter : fields)
-        lines.push_back(name + ' ' + letter + ' ' + quote.date() + ' ' + formatValue(quote[letter]));
+    {
+        std::lock_guard<std::mutex> pending(m_pendingQuotes->mutex);
+        std::string& text = m_pendingQuotes->text;
+        for (char letter : fields) {
+            if (!text.empty())
+                text += "\r\n";
+            text += name;
+            text += ' ';
+            text += letter;
+            text += ' ';
+            text += quote.date();
+            text += ' ';
+            text += formatValue(quote[letter]);
+        }
+        if (m_pendingQuotes->queued || text.empty())
+            return;
+        m_pendingQuotes->queued = true;
+    }
     QMutexLocker lock(&m_mutex);
-    addStreamJob(new PostQuotesJob(*this, std::move(lines)));
+    addStreamJob(new PostQuotesJob(*this, m_pendingQuotes));
+}
+
+RtConnection::PostQuotesJob::~PostQuotesJob()
+{
+    if (m_ran)
+        return;
+    std::lock_guard<std::mutex> lock(m_pending->mutex);
+    m_pending->text.clear();
+    m_pending->queued = false;
 }
 
 void RtConnection::PostQuotesJob::doJob()
 {
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(m_pending->mutex);
+        text.swap(m_pending->text);
+        m_pending->queued = false;
+        m_ran = true;
+    }
     RtConnection& connection = static_cast<RtConnection&>(m_connection);
     ServerHost* host = connection.m_server.host();
     if (host && !host->serversRunning())
         return;
-    for (const std::string& line : m_lines)
-        connection.writeLine(line);
+    if (!text.empty())
+        connection.writeLine(text);
 }
 
 bool RtConnection::ListCommand::fillData(const Tokens&, std::list<std::string>& lines)

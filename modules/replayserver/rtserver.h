@@ -8,7 +8,10 @@
 #include "modules/replayserver/serverhost.h"
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <string>
 
 namespace gms {
 
@@ -106,17 +109,29 @@ private:
             return value >= MIN_KEEPALIVE_VALUE && value <= MAX_KEEPALIVE_VALUE;
         }
     };
+    // Quote lines posted while a write is already queued join it, so one
+    // replay step reaches a client in one write and one wake-up of the worker
+    // instead of one per instrument.
+    struct PendingQuotes
+    {
+        std::mutex mutex;
+        std::string text; // lines joined by CRLF, without the last one
+        bool queued = false;
+    };
     class PostQuotesJob : public StarOnlyJob
     {
     public:
-        PostQuotesJob(RtConnection& connection, std::vector<std::string>&& lines)
-            : StarOnlyJob(connection), m_lines(std::move(lines))
+        PostQuotesJob(RtConnection& connection, std::shared_ptr<PendingQuotes> pending)
+            : StarOnlyJob(connection), m_pending(std::move(pending))
         {
         }
+        // A job dropped unrun takes its lines with it and lets the next post queue again.
+        ~PostQuotesJob() override;
         void doJob() override;
 
     private:
-        std::vector<std::string> m_lines;
+        std::shared_ptr<PendingQuotes> m_pending;
+        bool m_ran = false;
     };
 
     typedef std::shared_ptr<RtInstrument> Subscription;
@@ -124,6 +139,7 @@ private:
     void withdrawAll();
 
     RtServer& m_server;
+    std::shared_ptr<PendingQuotes> m_pendingQuotes = std::make_shared<PendingQuotes>();
     QRecursiveMutex m_mutex;
     std::unordered_map<std::string, Subscription> m_byName;
     std::set<Subscription> m_subscriptions;
