@@ -6,6 +6,8 @@
 
 #include <QThread>
 
+#include <chrono>
+
 namespace dealingClient {
 
 namespace {
@@ -106,7 +108,20 @@ CDealingListSocket::CDealingListSocket(int role, fx_common::WorkingThread& threa
 void CDealingListSocket::_start()
 {
     QThread::currentThread()->setObjectName(QStringLiteral("Th_gmdSocket"));
+    // The whole attempt (listening, or the error state) is over when the
+    // base returns; only then is the port worth telling.
     ServerBase::_start();
+    {
+        std::lock_guard<std::mutex> lock(m_triedMutex);
+        m_tried = true;
+    }
+    m_triedSignal.notify_all();
+}
+
+bool CDealingListSocket::waitTried(unsigned milliseconds)
+{
+    std::unique_lock<std::mutex> lock(m_triedMutex);
+    return m_triedSignal.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_tried; });
 }
 
 void CDealingListSocket::prepareSets(fx_common::FxSocketSet& set)

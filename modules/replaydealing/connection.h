@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace main_work {
 class CMainWorker;
@@ -59,6 +61,9 @@ public:
                        main_work::CMainWorker& worker);
 
     void _start() override;
+    // Any thread: waits until the listener has tried to listen (listening
+    // or failed), at most that long.
+    bool waitTried(unsigned milliseconds);
     // At the limit the listening socket is not watched: a further connection
     // waits in the backlog, and the loop does not wake for it in vain.
     void prepareSets(fx_common::FxSocketSet& set) override;
@@ -73,6 +78,9 @@ protected:
 private:
     const int m_role;
     main_work::CMainWorker& m_worker;
+    std::mutex m_triedMutex;
+    std::condition_variable m_triedSignal;
+    bool m_tried = false;
 };
 
 } // namespace fx_socket_server

@@ -169,8 +169,8 @@ void CMainWorker::StartWork()
     m_operationThread.Start(QThread::LowPriority);
     // The session connects as soon as game mode is announced: the ports
     // are open (or have failed) before this returns.
-    m_dealerListener->waitStarted(timings().startWaitMs);
-    m_dataListener->waitStarted(timings().startWaitMs);
+    m_dealerListener->waitTried(timings().startWaitMs);
+    m_dataListener->waitTried(timings().startWaitMs);
     m_instruments.subscribeAll(m_host.quoteSubscriber());
     m_running = true;
 }
@@ -230,8 +230,7 @@ void CMainWorker::PreparePacket(dealingClient::CDealingClientOnSocket* connectio
             return;
         }
     }
-    m_requests.addQuery(
-        std::make_unique<base_query::CBaseQuery>(type, packet.bodyData(), length, &connection, connection.role()));
+    m_requests.addQuery(std::make_unique<base_query::CBaseQuery>(type, packet.bodyData(), length, connection, role));
 }
 
 main_client::CMainClient* CMainWorker::CloseSocket(dealingClient::CDealingClientOnSocket* connection)

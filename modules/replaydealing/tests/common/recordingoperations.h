@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <stdexcept>
 
 namespace dealertest {
 
@@ -124,6 +125,8 @@ public:
     }
     void CloseDeadPosition(main_client::CMainClient* account, int32_t number) override
     {
+        if (number == -1)
+            throw std::runtime_error("dead position refused");
         m_recorder.add(QStringLiteral("CloseDeadPosition %1 %2").arg(name(account)).arg(number));
     }
     void ChangeDepo(main_client::CMainClient* account, float balance) override

@@ -216,6 +216,30 @@ private slots:
         QCOMPARE(dealer.types().mid(7), QList<int>{151});
         QTRY_COMPARE(calls(), QStringList{"AddOperation GameMode 3 100 146 2"});
         QCOMPARE(dealer.frames().size(), 8);
+        QFile log(m_env->WorkFolder() + "/temp/gmDealing.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("Request 146 of 20 bytes dropped"));
+    }
+
+    // A request whose handling throws is logged and freed; the queue goes on.
+    void aThrowingRequestLeavesTheQueueServing()
+    {
+        startServer();
+        Client dealer;
+        QVERIFY(dealer.connectTo(dealerPort()));
+        dealer.login(164, "GameMode", "SecretPw");
+        QVERIFY(dealer.waitFrames(7));
+        dealer.send(155, QByteArray(4, '\xFF'));
+        QByteArray three(4, '\0');
+        three[0] = 3;
+        dealer.send(155, three);
+        QTRY_COMPARE(calls(), QStringList{"CloseDeadPosition GameMode 3"});
+        QFile log(m_env->WorkFolder() + "/temp/gmDealing.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QVERIFY(text.contains("Error in <request 155> dead position refused"));
+        // neither a password nor a body reaches the log
+        QVERIFY(!text.contains("SecretPw"));
     }
 
     void connectionLimitKeepsTheRestWaiting()
