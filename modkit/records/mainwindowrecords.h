@@ -11,13 +11,10 @@
 #include <cstdint>
 
 enum FxMainWindowMessage : int {
-    FX_WINDOWCOMPONENT_GET_NAME = 5001,
     FX_WINDOWCOMPONENT_CREATE = 5003,
     FX_WINDOWCOMPONENT_DELETE = 5004,
     FX_WINDOWCOMPONENT_RESIZE = 5005,
     FX_WINDOWCOMPONENT_CHANGE_SHOW = 5008,
-    FX_WINDOWCOMPONENT_SHOW = 5011, // wparam: the component widget that 5003 returned
-    FX_WINDOWCOMPONENT_GET_UNAME = 5022,
     MWI_READ_SEPARATORS = 3548,
     NI_GET_TYPES_NEWS_COUNT = 16501,
     NI_GET_TYPES_NEWS = 16502,
@@ -385,29 +382,5 @@ static_assert(sizeof(mwiListLastLogin) == FX_RECORD_SIZE(8, 1), "mwiListLastLogi
 // MWI_GET_LOCATOR_FUNCTION: the main window's locator entry
 struct mwiLocatorMessage;
 typedef int (*FX_LOCATOR_FUNCTION)(mwiLocatorMessage* message);
-
-// FX_WINDOWCOMPONENT_GET_NAME: the component's 8-bit name and its icon. The
-// caller passes its picture buffer and the buffer's capacity; the component
-// copies its PNG bytes only when they fit and then writes their length.
-struct nameComponent
-{
-    char name[500];
-    int32_t word;
-    unsigned char* picture;
-    int32_t pictureLength; // capacity in, PNG length out
-};
-static_assert(sizeof(nameComponent) == FX_RECORD_SIZE(512, 1), "nameComponent");
-static_assert(offsetof(nameComponent, picture) == 504, "nameComponent.picture");
-
-// FX_WINDOWCOMPONENT_GET_UNAME: the same with a UTF-16 name.
-struct fxwcNameCompUnicode
-{
-    unsigned short name[500];
-    int32_t word;
-    unsigned char* picture;
-    int32_t pictureLength; // capacity in, PNG length out
-};
-static_assert(sizeof(fxwcNameCompUnicode) == FX_RECORD_SIZE(1012, 1), "fxwcNameCompUnicode");
-static_assert(offsetof(fxwcNameCompUnicode, picture) == 1004, "fxwcNameCompUnicode.picture");
 
 #pragma pack(pop)

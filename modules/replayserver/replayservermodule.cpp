@@ -3,6 +3,7 @@
 #include "modkit/module/interfacekey.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
+#include "modkit/records/componentrecords.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/settings/inifiles.h"
 #include "modkit/text/unicodestring.h"
@@ -187,9 +188,9 @@ int CReplayServerModule::OnMessage(void*, int message, FX_WPARAM wparam, FX_LPAR
             std::strncpy(record->name, componentName(), sizeof(record->name) - 1);
             record->word = 0;
             const QByteArray icon = iconPng();
-            if (record->picture && record->pictureLength >= icon.size()) {
+            if (record->picture && record->size >= icon.size()) {
                 std::memcpy(record->picture, icon.constData(), size_t(icon.size()));
-                record->pictureLength = icon.size();
+                record->size = icon.size();
             }
             return 0;
         }
@@ -199,9 +200,9 @@ int CReplayServerModule::OnMessage(void*, int message, FX_WPARAM wparam, FX_LPAR
                 return 1;
             record->word = 0;
             const QByteArray icon = iconPng();
-            if (record->picture && record->pictureLength >= icon.size()) {
+            if (record->picture && record->size >= icon.size()) {
                 std::memcpy(record->picture, icon.constData(), size_t(icon.size()));
-                record->pictureLength = icon.size();
+                record->size = icon.size();
             }
             const QString name = QString::fromLatin1(componentName());
             for (size_t i = 0; i < sizeof(record->name) / sizeof(record->name[0]); ++i)

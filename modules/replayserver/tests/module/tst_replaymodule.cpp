@@ -4,6 +4,7 @@
 #include "core/app/core.h"
 #include "core/testing/fixturehost.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/componentrecords.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/transportconfig.h"
 #include "modules/replayserver/gamemodefile.h"
@@ -259,22 +260,22 @@ private slots:
         if (unicode) {
             fxwcNameCompUnicode record;
             std::memset(&record, 0xAA, sizeof(record));
-            record.picture = reinterpret_cast<unsigned char*>(picture.data());
-            record.pictureLength = capacity;
+            record.picture = picture.data();
+            record.size = capacity;
             QCOMPARE(m_core->SendMessage(component, FX_WINDOWCOMPONENT_GET_UNAME, FX_WPARAM(&record), 0), 0);
             for (int i = 0; i < 500 && record.name[i]; ++i)
                 name.append(QChar(record.name[i]));
             QCOMPARE(int(record.word), 0);
-            length = record.pictureLength;
+            length = record.size;
         } else {
             nameComponent record;
             std::memset(&record, 0xAA, sizeof(record));
-            record.picture = reinterpret_cast<unsigned char*>(picture.data());
-            record.pictureLength = capacity;
+            record.picture = picture.data();
+            record.size = capacity;
             QCOMPARE(m_core->SendMessage(component, FX_WINDOWCOMPONENT_GET_NAME, FX_WPARAM(&record), 0), 0);
             name = QString::fromLatin1(record.name);
             QCOMPARE(int(record.word), 0);
-            length = record.pictureLength;
+            length = record.size;
         }
         QCOMPARE(name, QStringLiteral("GM Server"));
         if (copied) {
