@@ -140,7 +140,7 @@ void BM_LoginRoundTrip(benchmark::State& state)
     worker.StartWork();
     const int fd = connectTo(worker.dealerPort());
     const QByteArray login = loginFrame();
-    std::vector<char> answer(size_t(dealerAnswerLength()));
+    std::vector<char> answer(static_cast<size_t>(dealerAnswerLength()));
     for (auto _ : state) {
         if (::write(fd, login.constData(), size_t(login.size())) != login.size() ||
             !readExactly(fd, answer.data(), answer.size())) {
