@@ -213,7 +213,7 @@ const char* const kMainTexts[][2] = {
     {"M0261", "Bars"},
     {"M0262", "Shadows"},
     {"M0263", "Add indicator"},
-    {"M0264", "Clear"},
+    {"M0264", "Deal"},
     {"M0265", "M0265"},
     {"M0266", "M0266"},
     {"M0267", "Deals and limits are available only after authorization"},

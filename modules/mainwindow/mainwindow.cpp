@@ -161,7 +161,6 @@ void CMainWindow::build(const char* name)
     updateClock();
     createTaskPanel();
     SerializeCommonParameters(1);
-    ApplySkin();
 
     // Building the window must not leave the process in another time zone.
     if (timeZone.isNull())

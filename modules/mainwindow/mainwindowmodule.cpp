@@ -30,21 +30,6 @@
 namespace {
 const char kContext[] = "CTranslateMainGui";
 
-// The keys this module shows, with their English texts.
-const char* const kTexts[][2] = {
-    {"G0ddMMyyyyhhmmss", "M/d/yyyy h:mm:ss"},
-    {"C0071Warn", "Warning"},
-    {"M0322",
-     "Screen resolution on your computer is insufficient for this application.<br>Recommended screen resolution is "
-     "from 1024*768"},
-    {"M0372", "GAME MODE! Trading account is logged off"},
-    {"EX0099", "Select news source"},
-    {"EX0100", "News audio alerts (ON/OFF)"},
-    {"EX0101", "Hide"},
-    {"EX0102", "Expand"},
-    {"EX0103", "Hide/Expand news window"},
-};
-
 void toSlot(unsigned short* slot, const QString& text)
 {
     std::memset(slot, 0, 1024 * sizeof(unsigned short));
@@ -135,8 +120,7 @@ void CMainWindowModule::InicCfgData()
 
 void CMainWindowModule::addDateToTranslate()
 {
-    for (const auto& text : kTexts)
-        InsertTranslate(kContext, text[0], text[1]);
+    registerMainWindowTexts(*this, kContext);
 }
 
 int CMainWindowModule::OnCreateInterfaces(int argc, char** argv)
@@ -145,8 +129,9 @@ int CMainWindowModule::OnCreateInterfaces(int argc, char** argv)
     SetOwnInterface(RegisterInterface(iface::MainWindow, iface::OwnerTolmar, iface::MainWindowObject, this));
     // A fresh start: nothing of an earlier core's account or logins is kept.
     m_services.reset(new CMainWindowServices(this));
-    // The whole table first: texts the module's parts register later hold.
-    registerMainWindowTexts(*this, kContext);
+    // The one table of the module's texts, before anything of the module is
+    // built or the core chooses the language.
+    addDateToTranslate();
     m_services->OnCreateInterfaces(argc, argv);
 
     if (SendCallback()) {
@@ -161,7 +146,6 @@ int CMainWindowModule::OnCreateInterfaces(int argc, char** argv)
     m_multiUser = users.ReadInteger("USERS", "MultiUsers", 0);
     if (m_multiUser && !folderPath(152).isEmpty() && !QDir(folderPath(152) + "/users").exists())
         QDir().mkdir(folderPath(152) + "/users");
-    addDateToTranslate();
 
     // The services other modules drive by message exist from here on; the
     // status bar records until the main window is built.

@@ -4,13 +4,18 @@
 #include "modules/mainwindow/editiondata.h"
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
+#include "modules/mainwindow/propertieswidget.h"
+#include "modules/mainwindow/quarnepropertywidget.h"
 #include "modules/mainwindow/quarnetoolbar.h"
+#include "modules/mainwindow/taskbar.h"
 
 #include "modkit/gui/vmenu.h"
 #include "modkit/records/configrecords.h"
+#include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dparecords.h"
 #include "modkit/records/interfacenames.h"
+#include "modkit/records/propertyrecords.h"
 #include "modkit/records/transportconfig.h"
 #include "modkit/settings/inifiles.h"
 #include "modkit/text/unicodestring.h"
@@ -21,57 +26,16 @@
 #include <vector>
 
 namespace {
-const char kRootPasswordDefault[] = "Velam";
-const char kContext[] = "CTranslateMainGui";
-
-// The keys of the trading commands, with their English texts.
-const char* const kTexts[][2] = {
-    {"EX0053", "Trade"},
-    {"EX0054", "Buy or sell"},
-    {"EX0058", "Limits"},
-    {"EX0059", "Set Take-Profit and Stop-Loss levels"},
-    {"EX0060", "Close position"},
-    {"EX0061", "Fix the trade result"},
-    {"EX0062", "Report"},
-    {"EX0063", "Build trading report"},
-    {"EX0064", "Settings"},
-    {"EX0065", "Change password and deposit size, adjust platform interface"},
-    {"EX0073", "Information"},
-    {"EX0074", "Trading rules, useful links, client support"},
-    {"EX0081", "Exit"},
-    {"EX0082", "Close the trading session and exit the system"},
-    {"EX0409", "Deposit Funds"},
-    {"M0264", "Deal"},
-    {"EX0056", "use wizard"},
-    {"EX0057", "don't use wizard"},
-    {"EX0066", "Properties"},
-    {"EX0067", "Change password"},
-    {"EX0068", "Change deposit"},
-    {"EX0069", "Deposit funds"},
-    {"EX0071", "Proxy"},
-    {"EX0072", "Close session"},
-    {"EX0075", "Manage trading account"},
-    {"EX0076", "MyTOLMAR"},
-    {"EX0077", "Trading Rules"},
-    {"EX0078", "Visit official website"},
-    {"EX0079", "Contact Client Support"},
-    {"EX0080", "About platform"},
-    {"EX0083", "To access this information please login to the platform"},
-    {"EX0432", "Versions info"},
-    {"EX0473", "Deposit change for contest and prize accounts is forbidden!"},
-    {"M0004", "Create name for new workspace"},
-    {"M0317", "Exit the program"},
-    {"M0400", "Contest information text"},
-    {"M0318", "Are you sure"},
-    {"EX0084",
-     "All open positions and outstanding orders remain active even after you exit the platform.<br>The system "
-     "will automatically execute all active orders if the market reaches pre-set price levels."},
-    {"M0368", "Filename has illegal symbols"},
-    {"M0381", "Work offline"},
-    {"M0325", "Attention! Realtime quotes, news, trade account info will not refresh in offline mode. Go offline?"},
-    {"C0077", "No"},
-    {"C0078", "Yes"},
+// Property-service requests no other header names yet.
+enum : int {
+    PROPERTY_SHOW_PAGE_MODAL = 10052,
+    PROPERTY_RECREATE_ITEM = 10056,
+    PROPERTY_RECREATE_GROUP = 10060,
+    PROPERTY_SET_TAB_ORDERS = 10061,
 };
+
+const char kRootPasswordDefault[] = "Velam";
+
 const char kProxyPasswordKey[] = "proxy";
 
 void copyText8(char* target, size_t size, const QByteArray& text)
@@ -109,8 +73,6 @@ void CMainWindowServices::OnCreateInterfaces(int argc, char** argv)
     if (!offline)
         offline = CWorkModes::getCfgOfflineState(m_module) == 1 ? 1 : 0;
     m_module->setOfflineState(offline);
-    for (const auto& text : kTexts)
-        m_module->InsertTranslate(kContext, text[0], text[1]);
     toSlot(m_addIndFolders.paths[0], TestNameDirForChar(m_module->folderPath(3)));
     toSlot(m_addIndFolders.paths[1], TestNameDirForChar(m_module->folderPath(52)));
     // The administrator password is a setting of the installation; without
@@ -201,6 +163,8 @@ void CMainWindowServices::OnMainWindowBuilt(CMainWindow* window)
         }
     });
     CQuarneToolBar::AddQuarneToolBar(m_module, window, m_dealingMenus);
+    // The bar is made after the window; only now can the skin reach it.
+    window->ApplySkin();
     delete m_workspaces.data();
     m_workspaces = new CWorkspaces(m_module, window);
     // The undo history lives in the core's memory: snapshot files of an
@@ -304,6 +268,23 @@ int CMainWindowServices::answerEvent(FXEvent* event)
         window->setCaption(QString());
     }
     return 0;
+}
+
+void CMainWindowServices::showPropertyPage(CMainWindow* window, PROPERTY_PAGE* page, bool rebuild)
+{
+    CPropertiesWidget* properties = window->taskBar() ? window->taskBar()->propertiesPage() : nullptr;
+    if (!page) {
+        if (properties)
+            properties->clearPropertyPage();
+        return;
+    }
+    // The panel and the floating window each keep copies of their own; this
+    // one only carries the page to them.
+    CPropertyHead head(*page);
+    if (properties)
+        properties->raisePropertyPage(&head, page, rebuild);
+    if (window->propertyWindow())
+        window->propertyWindow()->setPropertyPage(&head, page, rebuild);
 }
 
 bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM lparam, int* result)
@@ -458,6 +439,43 @@ bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM
     case PROPERTY_CHANGE_DATA:
         // Neither the proxy page nor the start-up page is offered here.
         answer = wparam ? 0 : 1;
+        break;
+    case PROPERTY_SHOW_TASKBAR_TAB:
+        if (ready && ready->taskBar())
+            ready->taskBar()->ShowTaskBarTab(int(wparam));
+        break;
+    case PROPERTY_SHOW_PAGE:
+    case PROPERTY_SHOW_PAGE_MODAL:
+        if (ready)
+            showPropertyPage(ready, reinterpret_cast<PROPERTY_PAGE*>(wparam), message == PROPERTY_SHOW_PAGE_MODAL);
+        break;
+    case PROPERTY_RESHOW_ITEM:
+    case PROPERTY_HIDE_PAGE:
+    case PROPERTY_RECREATE_ITEM:
+    case PROPERTY_RECREATE_GROUP:
+    case PROPERTY_SET_TAB_ORDERS: {
+        CPropertiesWidget* properties = (ready && ready->taskBar()) ? ready->taskBar()->propertiesPage() : nullptr;
+        const auto* page = reinterpret_cast<const PROPERTY_PAGE*>(wparam);
+        if (!properties || (message != PROPERTY_SET_TAB_ORDERS && !page))
+            break;
+        if (message == PROPERTY_RESHOW_ITEM)
+            properties->ReshowPropertyItem(page, reinterpret_cast<const PROPERTY*>(lparam));
+        else if (message == PROPERTY_HIDE_PAGE)
+            properties->hidePropertyPage(page, reinterpret_cast<const ConfirmChange*>(lparam));
+        else if (message == PROPERTY_RECREATE_ITEM)
+            properties->RecreatePropertyItem(page, reinterpret_cast<const PROPERTY*>(lparam));
+        else if (message == PROPERTY_RECREATE_GROUP)
+            properties->RecreatePropertyGroup(page, reinterpret_cast<const PROPERTY_GROUP*>(lparam));
+        else
+            properties->SetTabOrders();
+        break;
+    }
+    case PROPERTY_IS_SHOW:
+        if (auto* shown = reinterpret_cast<int32_t*>(lparam)) {
+            CPropertiesWidget* properties = (ready && ready->taskBar()) ? ready->taskBar()->propertiesPage() : nullptr;
+            *shown =
+                (properties && properties->isShowNowProperty(reinterpret_cast<const PROPERTY_PAGE*>(wparam))) ? 1 : 0;
+        }
         break;
     case PROPERTY_SHOW_DLG: {
         auto* record = reinterpret_cast<fxwcShowDlg*>(wparam);

@@ -21,6 +21,7 @@
 
 class CMainWindow;
 class CMainWindowModule;
+struct PROPERTY_PAGE;
 
 class CMainWindowServices
 {
@@ -72,6 +73,9 @@ private:
     void readProxySettings();
     void getConfigName();
     int answerEvent(FXEvent* event);
+    // Raises a module's page in the task panel and the floating property
+    // window; a null page clears the panel.
+    void showPropertyPage(CMainWindow* window, PROPERTY_PAGE* page, bool rebuild);
 
     CMainWindowModule* m_module;
     QPointer<CDealingMenus> m_dealingMenus;

@@ -1,7 +1,8 @@
 // The main-window module in a real core beside a peer module: the About box
 // with every loaded module, the separators across a restart, the skin
-// announcement and the common skin data the peer's dealing skin takes, and
-// the English texts of the module's keys.
+// announcement and the common skin data the peer's dealing skin takes, the
+// English texts of the module's keys, and the peer's settings page in the
+// task panel.
 #include "core/app/core.h"
 #include "core/i18n/translator.h"
 #include "core/testing/fixturehost.h"
@@ -15,6 +16,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSpinBox>
 #include <QLibrary>
 #include <QMainWindow>
 #include <QPointer>
@@ -158,6 +163,8 @@ private slots:
     void skinAnnouncedAndLent();
     void englishTexts_data();
     void englishTexts();
+    void peerPageInTaskPanel_data();
+    void peerPageInTaskPanel();
 };
 
 void TestMainWindowSession::aboutListsEveryModule()
@@ -284,6 +291,22 @@ void TestMainWindowSession::englishTexts_data()
                                     << "Properties";
     QTest::newRow("restart warning") << "M0398"
                                      << "Warning! Vormi must be restarted to use new paths.";
+    // The tool bar's and the menus' keys read as the one table gives them,
+    // whatever part of the module shows them.
+    QTest::newRow("Limits button") << "EX0058"
+                                   << "EX0057";
+    QTest::newRow("Close position button") << "EX0060"
+                                           << "EX0059";
+    QTest::newRow("Report button") << "EX0062"
+                                   << "EX0061";
+    QTest::newRow("Information button") << "EX0073"
+                                        << "EX0072";
+    QTest::newRow("change password entry") << "EX0067"
+                                           << "EX0066";
+    QTest::newRow("versions entry, registered twice") << "EX0432"
+                                                      << "New";
+    QTest::newRow("tool bar title") << "M0264"
+                                    << "Deal";
 }
 
 void TestMainWindowSession::englishTexts()
@@ -293,6 +316,74 @@ void TestMainWindowSession::englishTexts()
     if (!m_core)
         start();
     QCOMPARE(m_core->Translator()->translate("CTranslateMainGui", key.toLatin1().constData()), text);
+}
+
+void TestMainWindowSession::peerPageInTaskPanel_data()
+{
+    QTest::addColumn<int>("tabMessage");
+    QTest::addColumn<int>("tab");
+    // The page is raised in the panel; the Properties tab (0) brings it to
+    // the front, the tabs this window does not have leave it where it is.
+    QTest::newRow("page, then Properties tab") << 10041 << 0;
+    QTest::newRow("page only") << 0 << 0;
+    QTest::newRow("page, then Components tab") << 10041 << 3;
+    QTest::newRow("page, then unknown tab") << 10041 << 42;
+}
+
+void TestMainWindowSession::peerPageInTaskPanel()
+{
+    QFETCH(int, tabMessage);
+    QFETCH(int, tab);
+    start();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
+    const int handedBefore = peer<int (*)()>("FixturePagesHanded")();
+    QCOMPARE(peer<int (*)()>("FixturePageShown")(), 0);
+
+    QCOMPARE(peer<int (*)(int, int)>("FixtureOfferPage")(tabMessage, tab), 0);
+    QCOMPARE(peer<int (*)()>("FixturePageShown")(), 1);
+
+    // The panel's window is on screen with the peer's page in it.
+    QWidget* page = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("CQuarnePropertyWidget"))
+            page = top->findChild<QWidget*>("PropertiesPage");
+    QVERIFY(page);
+    QVERIFY(QTest::qWaitForWindowExposed(page->window()));
+    QTRY_VERIFY(page->isVisible());
+    auto* caption = page->findChild<QLabel*>("PageCaption");
+    QVERIFY(caption);
+    QCOMPARE(caption->text(), QString("Alpha peer"));
+    QVERIFY(caption->isVisible());
+    QVERIFY(page->findChild<QLabel*>("NothingSelected")->isHidden());
+    QSpinBox* port = page->findChild<QSpinBox*>();
+    QVERIFY(port);
+    QCOMPARE(port->value(), 2002);
+    QLineEdit* server = page->findChild<QLineEdit*>();
+    QVERIFY(server && server->isVisible());
+    QCOMPARE(server->text(), QString("127.0.0.1"));
+    // Offscreen, the panel draws the page: its caption is not the blank page.
+    const QImage shot = page->grab().toImage();
+    const QRect captionArea(caption->mapTo(page, QPoint(0, 0)), caption->size());
+    QSet<QRgb> colours;
+    for (int y = captionArea.top(); y <= captionArea.bottom(); ++y)
+        for (int x = captionArea.left(); x <= captionArea.right(); ++x)
+            colours.insert(shot.pixel(x, y));
+    QVERIFY(colours.size() > 1);
+
+    // Apply hands the edited page back to the peer.
+    port->setValue(2010);
+    auto* apply = page->findChild<QPushButton*>("Apply");
+    QVERIFY(apply);
+    apply->click();
+    QCOMPARE(peer<int (*)()>("FixturePagesHanded")(), handedBefore + 1);
+    QVERIFY(peer<int (*)()>("FixturePagesApplied")() >= 1);
+    QCOMPARE(peer<int (*)()>("FixtureHandedPort")(), 2010);
+
+    // A null page clears the panel.
+    QCOMPARE(m_core->SendMessage(mainWindowInterface(), 10051, 0, 0), 0);
+    QCOMPARE(peer<int (*)()>("FixturePageShown")(), 0);
+    QVERIFY(!page->findChild<QLabel*>("NothingSelected")->isHidden());
+    stop();
 }
 
 QTEST_MAIN(TestMainWindowSession)

@@ -14,11 +14,15 @@
 using harness::entry;
 
 namespace {
-const char* const kCaptions[] = {"Trade",         "Limits",   "Close position", "Report",
-                                 "Deposit Funds", "Settings", "Information",    "Exit"};
+// Without a language file, four buttons show the other key their English
+// text names.
+const char* const kCaptions[] = {"Trade",         "EX0057",   "EX0059", "EX0061",
+                                 "Deposit Funds", "Settings", "EX0072", "Exit"};
+// The skin gives Limits and Close position their own pictures once the bar
+// exists, whatever the bar was built with.
 const char* const kPictures[] = {
-    ":/qz_maindeal.png",         ":/qz_closedeal.png", ":/qz_limits.png", ":/qzm-report.png",
-    ":/qrn_real_money_icon.png", ":/qrn_settings.png", ":/qf_about.png",  ":/exit.png"};
+    ":/qz_maindeal.png",         ":/qz_limits.png",    ":/qz_closedeal.png", ":/qzm-report.png",
+    ":/qrn_real_money_icon.png", ":/qrn_settings.png", ":/qf_about.png",     ":/exit.png"};
 
 // Share of the picture's opaque pixels whose colour shows in the area.
 double pictureShown(const QImage& shot, const QRect& area, const QString& resource)
