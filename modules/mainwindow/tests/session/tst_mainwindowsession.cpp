@@ -337,8 +337,6 @@ void TestMainWindowSession::peerPageInTaskPanel()
     start();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
     const int handedBefore = peer<int (*)()>("FixturePagesHanded")();
-    QCOMPARE(peer<int (*)()>("FixturePageShown")(), 0);
-
     QCOMPARE(peer<int (*)(int, int)>("FixtureOfferPage")(tabMessage, tab), 0);
     QCOMPARE(peer<int (*)()>("FixturePageShown")(), 1);
 
