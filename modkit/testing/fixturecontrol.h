@@ -8,7 +8,8 @@
 // 9930-9939 undo fixture, 9940-9944 quote-module peers, 9945-9949 price-series
 // peers, 9950-9951 held history store, 9960-9969 dealing plug-in and its
 // peers, 9970-9989 history-queue answers, 9990-9996 quote-table peers
-// (modules/quotetable/tests/module/qtfixtures.h).
+// (modules/quotetable/tests/module/qtfixtures.h), 9997-9998 the game-mode
+// dealer's quote provider.
 #pragma once
 
 enum FxFixtureControl : int {
