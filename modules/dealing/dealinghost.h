@@ -31,6 +31,9 @@ public:
     // What the sessions ask of the module object. The server set for a
     // login of that kind (0 dealing window, 1 game statistics); null when none.
     virtual AddressServer* GetAddressForName(const char* login, int kind) = 0;
+    // The server set of the virtual (demo) accounts a new account is asked
+    // of; null when none.
+    virtual AddressServer* VirtualServers() { return nullptr; }
     // The main window's interface (3533, 3537-3540 go there); null without one.
     virtual void* MainWindowInterface() const = 0;
     // The core handle for the core's own messages (XML documents).

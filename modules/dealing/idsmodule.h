@@ -66,6 +66,7 @@ public:
     void ReadServersAddress();
     AddressServer* ReadVirtServersAddress();
     AddressServer* GetAddressForName(const char* login, int kind) override;
+    AddressServer* VirtualServers() override { return ReadVirtServersAddress(); }
     void DoProxyConnect(mwiTesProxy* record);
 
     // The settings document "/Temp/idsQuarne.vdd" under the work folder;

@@ -222,6 +222,11 @@ int CIdsObject::SendGmStatisticPacket(int job, const QString& login)
 int CIdsObject::NewAccount(const char* text)
 {
     const CBodyNewAccount body(text);
+    // New accounts are opened on the virtual-account servers, not on the
+    // set of the last login.
+    IDealingHost* host = dealing::Host();
+    if (AddressServer* servers = host ? host->VirtualServers() : nullptr)
+        m_connection.SetAddress(*servers);
     send(tcData, 67, body.data(), body.wireLength());
     m_connection.setConnectMode(1);
     m_connection.tryDataConnect();

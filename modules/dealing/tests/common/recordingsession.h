@@ -94,6 +94,7 @@ public:
     int EmitEventOrder(void* session, fxdOrder* record, int code) override;
     int EmitEventPosition(void* session, fxdPosition* record, int code) override;
     AddressServer* GetAddressForName(const char*, int) override { return withAddress ? &address : nullptr; }
+    AddressServer* VirtualServers() override { return withVirtual ? &virtualAddress : nullptr; }
     void* MainWindowInterface() const override { return mainWindow; }
     void* CoreInterface() const override { return coreHandle; }
     QString Text(const char*, const char* englishDefault) const override { return QString::fromUtf8(englishDefault); }
@@ -106,6 +107,8 @@ public:
     CRecordingSend core;
     AddressServer address;
     bool withAddress = true;
+    AddressServer virtualAddress;
+    bool withVirtual = false;
     void* mainWindow = reinterpret_cast<void*>(0x6000);
     void* coreHandle = reinterpret_cast<void*>(0x3000);
     int mode = 0;

@@ -653,6 +653,24 @@ private slots:
         QCOMPARE(depot.count(), 0);
     }
 
+    void newAccountGoesToTheVirtualServers()
+    {
+        CFakeDealer virtualDealer;
+        QVERIFY(virtualDealer.Listen());
+        CRecordingHost& h = *host;
+        const AddressServer real = h.address;
+        h.SetServers(virtualDealer.Port(RoleData), virtualDealer.Port(RoleDealer));
+        h.virtualAddress = h.address;
+        h.address = real;
+        h.withVirtual = true;
+        session->NewAccount("name=Trader");
+        QTRY_VERIFY_WITH_TIMEOUT(typesOf(virtualDealer.FramesOf(RoleData)).contains(67), 10000);
+        for (const Frame& frame : virtualDealer.FramesOf(RoleData))
+            if (frame.type == 67)
+                QCOMPARE(frame.body, QByteArray("name=Trader"));
+        QVERIFY(!typesOf(dealer->FramesOf(RoleData)).contains(67));
+    }
+
     void brokenFrameReopensOnlyThatConnection()
     {
         logIn();
