@@ -15,7 +15,7 @@
 #include <QStyle>
 
 namespace {
-struct ButtonSpec
+struct ToolButtonEntry
 {
     const char* text;
     const char* tooltip;
@@ -24,7 +24,7 @@ struct ButtonSpec
     bool separatorAfter;
 };
 
-const ButtonSpec kButtons[CQuarneToolBar::kButtonCount] = {
+const ToolButtonEntry kButtons[CQuarneToolBar::kButtonCount] = {
     {"EX0053", "EX0054", 1, true, false},  {"EX0058", "EX0059", 3, false, false}, {"EX0060", "EX0061", 2, false, false},
     {"EX0062", "EX0063", 4, false, true},  {"EX0409", "EX0409", 12, false, true}, {"EX0064", "EX0065", 6, false, false},
     {"EX0073", "EX0074", 11, false, true}, {"EX0081", "EX0082", 7, false, false},
@@ -104,16 +104,16 @@ CQuarneToolBar* CQuarneToolBar::AddQuarneToolBar(CMainWindowModule* module, QMai
 
     const mw::CSkinTerminalData* skin = module ? module->skin() : nullptr;
     for (int i = 0; i < kButtonCount; ++i) {
-        const ButtonSpec& spec = kButtons[i];
+        const ToolButtonEntry& entry = kButtons[i];
         QPixmap picture;
         if (skin)
-            skin->getIconForType(picture, spec.skinElement);
+            skin->getIconForType(picture, entry.skinElement);
         else
-            mw::CSkinTerminalData::findPixmapInResource(picture, spec.skinElement);
+            mw::CSkinTerminalData::findPixmapInResource(picture, entry.skinElement);
         bar->m_buttons[i] =
-            AddButtonToToolBar(bar, picture, text(module, spec.text), text(module, spec.tooltip), spec.split);
-        bar->m_buttons[i]->setObjectName(QString::fromLatin1(spec.text));
-        if (spec.separatorAfter)
+            AddButtonToToolBar(bar, picture, text(module, entry.text), text(module, entry.tooltip), entry.split);
+        bar->m_buttons[i]->setObjectName(QString::fromLatin1(entry.text));
+        if (entry.separatorAfter)
             bar->addSeparator();
     }
 
