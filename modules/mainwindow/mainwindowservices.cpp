@@ -26,14 +26,6 @@
 #include <vector>
 
 namespace {
-// Property-service requests no other header names yet.
-enum : int {
-    PROPERTY_SHOW_PAGE_MODAL = 10052,
-    PROPERTY_RECREATE_ITEM = 10056,
-    PROPERTY_RECREATE_GROUP = 10060,
-    PROPERTY_SET_TAB_ORDERS = 10061,
-};
-
 const char kRootPasswordDefault[] = "Velam";
 
 const char kProxyPasswordKey[] = "proxy";

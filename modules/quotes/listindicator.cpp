@@ -5,7 +5,8 @@
 #include "modkit/records/quoterecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modules/quotes/series/dependentindicator.h"
-#include "modules/quotes/series/propertyservice.h"
+#include "modkit/records/componentrecords.h"
+#include "modkit/records/propertyrecords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -354,11 +355,11 @@ int CListIndicator::showProperty(CBaseIndicator* series)
     if (!series || !series->page() || !m_host)
         return 0;
     int32_t shown = 0;
-    m_host->sendTo(m_host->mainWindow(), quotes::PropertyIsShow, reinterpret_cast<FX_WPARAM>(&series->page()->page()),
+    m_host->sendTo(m_host->mainWindow(), PROPERTY_IS_SHOW, reinterpret_cast<FX_WPARAM>(&series->page()->page()),
                    reinterpret_cast<FX_LPARAM>(&shown));
     if (shown != 0)
         return 0;
-    m_host->sendTo(m_host->mainWindow(), quotes::PropertyShowPage, reinterpret_cast<FX_WPARAM>(&series->page()->page()),
+    m_host->sendTo(m_host->mainWindow(), PROPERTY_SHOW_PAGE, reinterpret_cast<FX_WPARAM>(&series->page()->page()),
                    0);
     if (series->rows())
         series->rows()->inicWidget();

@@ -4,7 +4,8 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modules/quotes/series/dependentindicator.h"
-#include "modules/quotes/series/propertyservice.h"
+#include "modkit/records/componentrecords.h"
+#include "modkit/records/propertyrecords.h"
 #include "modules/quotes/series/seriesrows.h"
 
 #include <QByteArray>
@@ -265,10 +266,10 @@ void CDependetIndicator::coreCreateUndoRead(const coreUndoStart* record)
     m_host->sendToCore(CORE_CREATE_UNDO_READ, reinterpret_cast<FX_WPARAM>(m_dpa), reinterpret_cast<FX_LPARAM>(&period));
     if (m_page && m_host->mainWindow()) {
         int32_t shown = 0;
-        m_host->sendTo(m_host->mainWindow(), quotes::PropertyIsShow, reinterpret_cast<FX_WPARAM>(&m_page->page()),
+        m_host->sendTo(m_host->mainWindow(), PROPERTY_IS_SHOW, reinterpret_cast<FX_WPARAM>(&m_page->page()),
                        reinterpret_cast<FX_LPARAM>(&shown));
         if (shown == 1) {
-            m_host->sendTo(m_host->mainWindow(), quotes::PropertyShowPageModal,
+            m_host->sendTo(m_host->mainWindow(), PROPERTY_SHOW_PAGE_MODAL,
                            reinterpret_cast<FX_WPARAM>(&m_page->page()), 0);
             if (m_rows)
                 m_rows->inicWidget();
