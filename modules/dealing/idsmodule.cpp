@@ -35,19 +35,8 @@
 namespace {
 CIdsModule* g_instance = nullptr;
 
-// The main window's skin change (broadcast and "SkinEventData" code).
-constexpr int SkinChangeMessage = 3521;
-
 // Skin changed (posted to every dealing widget).
 constexpr int SkinEventType = 64016;
-
-// The main window's skin notice: the skin document's path and the skin's
-// name, UTF-16 texts of 1024 units each.
-struct SkinChangeRecord
-{
-    unsigned short path[1024];
-    unsigned short name[1024];
-};
 
 QString textOf(const unsigned short* units, int capacity)
 {
@@ -231,7 +220,7 @@ int CIdsModule::dispatch(void* object, int message, FX_WPARAM wparam, FX_LPARAM 
     }
     case CORE_RECIVE_EVENT:
         return CoreRecivEvent(reinterpret_cast<FXEvent*>(wparam));
-    case SkinChangeMessage:
+    case MWI_CHANGE_NAME_SKIN:
         return ChangeSkinData(reinterpret_cast<void*>(wparam));
     default:
         if (message >= FXD_GET_COUNT_ACCOUNT && message <= FXD_IS_DEALING_BUSY)
@@ -491,7 +480,7 @@ int CIdsModule::ChangeSkinData(void* skin)
 {
     if (!skin)
         return 1;
-    const auto* record = static_cast<const SkinChangeRecord*>(skin);
+    const auto* record = static_cast<const mwiSkinDate*>(skin);
     if (!m_skin)
         m_skin = std::make_unique<CSkinTerminalData>();
     m_skin->LoadSkin(textOf(record->path, 1024), textOf(record->name, 1024));
