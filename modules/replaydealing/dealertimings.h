@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace gmdealer {
 
@@ -19,10 +20,13 @@ struct Timings
     unsigned connectionLimit = 16; // open connections per listener
     unsigned accountLimit = 256; // accounts per server
     // Deal operations.
-    unsigned priceValiditySeconds = 5;
-    unsigned followUpMs = 1000;
+    unsigned priceValidityMs = 5000; // an offer is valid this long from its send
+    unsigned followUpMs = 1000; // pause between a deal's result and the balance and position refresh
 };
 
 Timings& timings();
+
+// Milliseconds on a clock that never steps back; deadlines are kept on it.
+int64_t monotonicMs();
 
 } // namespace gmdealer

@@ -1,6 +1,5 @@
-// The account and deal operations that the requests reach. This server
-// answers none of them yet: the base class is the least form, which does
-// nothing; the deal code overrides it, and tests put a recording one in.
+// The account and deal operations that the requests reach. The base class
+// does nothing; the deal desk overrides it, and tests put a recording one in.
 #pragma once
 
 #include "modules/dealing/protocol/serverbodies.h"
@@ -23,8 +22,12 @@ public:
 
     virtual ~DealOperations() = default;
 
-    // Request thread; the account is never null.
-    virtual void AddOperation(main_client::CMainClient*, const wire::RequestNlfQuarne&, int /*type*/, int /*state*/) {}
+    // Request thread; the account is never null. A price already offered
+    // (psOfferSent) or out of range (psOutOfRange) comes with its points.
+    virtual void AddOperation(main_client::CMainClient*, const wire::RequestNlfQuarne&, int /*type*/, int /*state*/,
+                              int /*points*/)
+    {
+    }
     virtual void AddPosition(main_client::CMainClient*, const wire::PositionQNAddEx&) {}
     virtual void ChangePosition(main_client::CMainClient*, const wire::PositionQNAddEx&) {}
     virtual void DeletePosition(main_client::CMainClient*, const wire::PositionQNAddEx&) {}

@@ -5,6 +5,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/quoterecords.h"
+#include "modules/replaydealing/dealertexts.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -15,37 +16,6 @@
 
 namespace {
 const char kContext[] = "CTranslateDealingDemo";
-
-struct Text
-{
-    const char* key;
-    const char* english;
-};
-const Text kTexts[] = {
-    {"DDM001", "New trade"},
-    {"DDM002", "Total trade"},
-    {"DDM003", "Close position"},
-    {"DDM004", "Commission payback"},
-    {"DDM005", "Limits change"},
-    {"DDM006", "Change balance"},
-    {"DDM007", "Increasing position amount"},
-    {"DDM008", "Decreasing position amount"},
-    {"DDM009", "Reverse position"},
-    {"DDM010", "Position change"},
-    {"DDM011", "Total losses have exceeded the size of the account"},
-    {"DDM012", "Profit limit reached"},
-    {"DDM013", "Loss limit reached"},
-    {"DDM014", "Price expired. Request new price!"},
-    {"DDM015", "Limit is bad"},
-    {"DDM016", "The deposit suffices"},
-    {"DDM017",
-     "Port %1 is occupied by some other application. Maybe one more instance of trading platform is running in "
-     "GameMode."},
-    {"DDM018", "Error"},
-    {"DDM019", "Ok"},
-    {"DDM020", "Unable to set deposit size more than 100000"},
-    {"DDM021", "Market range is not supported in game mode."},
-};
 
 // The module's text log, made when the library loads.
 messLog& dealerLog()
@@ -83,8 +53,8 @@ messLog& CGmDealingModule::log()
 int CGmDealingModule::OnCreateInterfaces(int, char**)
 {
     SetOwnInterface(RegisterInterface(iface::GameDealing, iface::OwnerTolmar, iface::GameDealingObject, this));
-    for (const Text& entry : kTexts)
-        InsertTranslate(kContext, entry.key, entry.english);
+    for (const gmdealer::DealerText* entry = gmdealer::dealerTexts(); entry->key; ++entry)
+        InsertTranslate(kContext, entry->key, entry->english);
     return 0;
 }
 
@@ -255,10 +225,7 @@ QString CGmDealingModule::text(const char* key) const
     const QString translated = tr(key);
     if (!translated.isEmpty() && translated != QLatin1String(key))
         return translated;
-    for (const Text& entry : kTexts)
-        if (std::strcmp(entry.key, key) == 0)
-            return QString::fromLatin1(entry.english);
-    return QString::fromLatin1(key);
+    return gmdealer::englishText(key);
 }
 
 QWidget* CGmDealingModule::mainWindowWidget()

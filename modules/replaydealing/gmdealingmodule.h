@@ -24,6 +24,7 @@ public:
     gmdealer::QuoteSubscriber* quoteSubscriber() override { return this; }
     gmdealer::DealingParameters parameters() const override { return m_parameters; }
     messLog& log() override;
+    QString text(const char* key) const override;
     void subscribe(void* item, coreNameInstrument& identity) override;
     void unsubscribe(void* item, coreNameInstrument& identity) override;
 
@@ -58,7 +59,6 @@ private:
         CGmDealingModule& m_module;
     };
 
-    QString text(const char* key) const;
     QWidget* mainWindowWidget();
 
     void* m_quoteProvider = nullptr;

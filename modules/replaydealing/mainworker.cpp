@@ -2,14 +2,21 @@
 
 #include "modules/dealing/protocol/bodies.h"
 #include "modules/dealing/protocol/bytes.h"
+#include "modules/replaydealing/dealertexts.h"
 #include "modules/replaydealing/dealertimings.h"
 #include "modules/replaydealing/replies.h"
 
 #include <QMutexLocker>
 
 #include <chrono>
+#include <cmath>
 
 namespace gmdealer {
+
+QString WorkerHost::text(const char* key) const
+{
+    return englishText(key);
+}
 
 CFxThread::CFxThread(const QString& name, std::function<void()> pass, messLog& log, std::function<void(unsigned)> wait,
                      std::function<void()> wake)
@@ -128,12 +135,7 @@ CMainWorker::CMainWorker(unsigned dealerPort, unsigned dataPort, WorkerHost& hos
       m_outThread(
           QStringLiteral("Th_gmdOut"), [this] { m_output.flush(); }, host.log()),
       m_operationThread(
-          QStringLiteral("Th_gmdOp"),
-          [this] {
-              QMutexLocker lock(&m_operationMutex);
-              m_operations->Pass();
-          },
-          host.log()),
+          QStringLiteral("Th_gmdOp"), [this] { m_operations->Pass(); }, host.log()),
       m_socketThread(QStringLiteral("Th_gmdSocket"), timings().socketIdleMs, timings().socketSelectMs,
                      QThread::LowestPriority)
 {
@@ -144,6 +146,26 @@ CMainWorker::CMainWorker(unsigned dealerPort, unsigned dataPort, WorkerHost& hos
     m_socketThread.registerClient(m_dealerListener);
     m_socketThread.registerClient(m_dataListener);
     CreateListSubscribe();
+    // Worker threads never ask the core: the texts are copied here.
+    for (const DealerText* entry = dealerTexts(); entry->key; ++entry)
+        m_texts.insert(QByteArray(entry->key), host.text(entry->key));
+}
+
+QString CMainWorker::text(const char* key) const
+{
+    const auto found = m_texts.constFind(QByteArray(key));
+    return found != m_texts.constEnd() ? found.value() : englishText(key);
+}
+
+void CMainWorker::SendReject(const owner_out::COwnerClient& to, int kind, const QString& text, int code)
+{
+    OutData(to, replies::reject(uint8_t(kind), int16_t(code), text));
+}
+
+void CMainWorker::SendRejectInstant(const owner_out::COwnerClient& to, int32_t requestId, int32_t code,
+                                    const QString& text)
+{
+    OutData(to, replies::rejectInstant(requestId, code, text));
 }
 
 CMainWorker::~CMainWorker()
@@ -157,6 +179,14 @@ void CMainWorker::CreateListSubscribe()
 {
     for (const wire::Instrum& record : instrumentTable())
         m_instruments.AddSubscribe(subscriptionIdentity(record), record);
+}
+
+void CMainWorker::setOperations(std::unique_ptr<DealOperations> operations)
+{
+    if (m_running.load() || !operations)
+        return;
+    QMutexLocker lock(&m_operationMutex);
+    m_operations = std::move(operations);
 }
 
 void CMainWorker::StartWork()
@@ -317,7 +347,8 @@ void CMainWorker::DoPacket(base_query::CBaseQuery& query)
         break;
     case ptChangeVirtualDepo: {
         const float balance = in.f32();
-        if (balance > 100000.0f)
+        // A balance that is no finite number is refused like one above the cap.
+        if (!std::isfinite(balance) || balance > 100000.0f)
             m_operations->SendChangeDepoReject(account);
         else
             m_operations->ChangeDepo(account, balance);
@@ -350,6 +381,8 @@ void CMainWorker::DoPacket(base_query::CBaseQuery& query)
         info.read(in);
         if (m_instruments.getSubsForId(info.instrumentId))
             m_operations->InstantExecute(account, info);
+        else
+            SendRejectInstant(owner_out::COwnerClient(account, roleDealer), info.requestId, 0, text("DDM014"));
         break;
     }
     case ptInstantExecuteProcessed: {
@@ -425,7 +458,7 @@ void CMainWorker::doPrice(main_client::CMainClient* account, const owner_out::CO
     wire::RequestNlfQuarne request;
     request.read(in);
     if (!m_instruments.getSubsForId(request.instrumentId)) {
-        logLine(QStringLiteral("Price request for unknown instrument %1 dropped").arg(request.instrumentId));
+        SendReject(owner_out::COwnerClient(account, roleDealer), ptRequestNlfQuarne, text("DDM014"), 106);
         return;
     }
     int state = DealOperations::psWaitQuote;
@@ -442,7 +475,7 @@ void CMainWorker::doPrice(main_client::CMainClient* account, const owner_out::CO
         }
     }
     QMutexLocker lock(&m_operationMutex);
-    m_operations->AddOperation(account, request, ptRequestNlfQuarne, state);
+    m_operations->AddOperation(account, request, ptRequestNlfQuarne, state, points);
 }
 
 } // namespace main_work

@@ -16,6 +16,7 @@
 #include "modules/replaydealing/output.h"
 #include "modules/replaydealing/queries.h"
 
+#include <QHash>
 #include <QThread>
 
 #include <atomic>
@@ -37,6 +38,8 @@ public:
     virtual DealingParameters parameters() const = 0;
     // The module log; texts that reach it never hold a body or a password.
     virtual messLog& log() = 0;
+    // GUI thread: the translated text of a key.
+    virtual QString text(const char* key) const;
 };
 
 // A worker thread of the server: runs its pass, then waits at most one
@@ -86,6 +89,9 @@ public:
     CMainWorker(const CMainWorker&) = delete;
     CMainWorker& operator=(const CMainWorker&) = delete;
 
+    // GUI thread, before StartWork: the operations the requests reach.
+    void setOperations(std::unique_ptr<gmdealer::DealOperations> operations);
+
     // GUI thread.
     void StartWork();
     void EndWork();
@@ -105,6 +111,12 @@ public:
     void OutData(const owner_out::COwnerClient& destination, const QByteArray& bytes);
     void ErrorStartServer(unsigned port) { m_host.ErrorStartServer(port); }
     void logLine(const QString& text) { m_host.log().addMessage(text, 0); }
+    // Any thread: the translated text of a key, as it was when the server was built.
+    QString text(const char* key) const;
+    // A refusal (160) of a request of type `kind`, to that destination.
+    void SendReject(const owner_out::COwnerClient& to, int kind, const QString& text, int code);
+    // A refusal (194) of an instant deal (code 0) or a deal-type switch (3100).
+    void SendRejectInstant(const owner_out::COwnerClient& to, int32_t requestId, int32_t code, const QString& text);
 
     // Request thread: the account of a login pair, made at its first login;
     // null when the account limit is reached.
@@ -115,6 +127,8 @@ public:
     query_out::CListOutQuery& output() { return m_output; }
     base_query::CListQuery& requests() { return m_requests; }
     gmdealer::DealOperations& operations() { return *m_operations; }
+    // The operation list's lock; the deal desk's list shares it.
+    QRecursiveMutex& operationMutex() { return m_operationMutex; }
     const gmdealer::DealingParameters& parameters() const { return m_parameters; }
     float getOneCommission() const { return m_parameters.oneOffCommission; }
     float getDefCommission() const { return m_parameters.commission; }
@@ -133,6 +147,7 @@ private:
 
     gmdealer::WorkerHost& m_host;
     gmdealer::DealingParameters m_parameters;
+    QHash<QByteArray, QString> m_texts;
     main_client::CListMainclient m_accounts;
     query_out::CListOutQuery m_output;
     base_query::CListQuery m_requests;

@@ -139,5 +139,55 @@ QByteArray startDeal(uint8_t instrumentId, uint16_t points, double commission)
     return frame(ptStartDeal, body);
 }
 
+namespace {
+// The text as UTF-16 units and a zero unit; 126 units at most, so that a
+// length byte of twice the units plus two never overflows.
+void writeText(dealproto::ByteWriter& out, const QString& text)
+{
+    const QString kept = text.left(126);
+    for (const QChar unit : kept)
+        out.u16(unit.unicode());
+    out.u16(0);
+}
+} // namespace
+
+QByteArray reject(uint8_t kind, int16_t code, const QString& text)
+{
+    std::vector<unsigned char> body;
+    dealproto::ByteWriter out(body);
+    out.u8(kind);
+    out.i16(code);
+    writeText(out, text);
+    return frame(ptReject160, body);
+}
+
+QByteArray rejectInstant(int32_t requestId, int32_t code, const QString& text)
+{
+    std::vector<unsigned char> body;
+    dealproto::ByteWriter out(body);
+    out.i32(requestId);
+    out.i32(code);
+    const QString kept = text.left(126);
+    out.u16(uint16_t(2 * kept.size() + 2));
+    writeText(out, kept);
+    return frame(ptRejectInstant, body);
+}
+
+QByteArray instantExecuted(const wire::Change& result)
+{
+    std::vector<unsigned char> body;
+    dealproto::ByteWriter out(body);
+    wire::WriteChange(out, wire::clInstant, result);
+    return frame(ptInstantExecuted, body);
+}
+
+QByteArray confirmLimit(const wire::PositionQNAddEx& position)
+{
+    std::vector<unsigned char> body;
+    dealproto::ByteWriter out(body);
+    position.write(out);
+    return frame(ptChangeOrderEx, body);
+}
+
 } // namespace replies
 } // namespace gmdealer

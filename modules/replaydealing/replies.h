@@ -24,6 +24,7 @@ enum PacketType {
     ptAuthorizeData = 141,
     ptRequestNlfQuarne = 146,
     ptStartDeal = 151,
+    ptReject160 = 160,
     ptCloseDeadPosition = 155,
     ptChangeVirtualDepo = 162,
     ptConfirmChangeDepo = 163,
@@ -40,6 +41,7 @@ enum PacketType {
     ptInstantExecuted = 191,
     ptLoginAcceptEx = 192,
     ptInstantExecuteProcessed = 193,
+    ptRejectInstant = 194,
     ptGetReportFIO = 200,
     ptInitBegin = 206,
     ptInitEnd = 207,
@@ -80,6 +82,15 @@ QByteArray changeDepo(const main_client::CMainClient& account);
 QByteArray confirmChangeDepo();
 // The price offer for a request: its code, offer id 0, the price in points.
 QByteArray startDeal(uint8_t instrumentId, uint16_t points, double commission);
+// A refusal: the refused request's type, its code and the text with its zero unit.
+QByteArray reject(uint8_t kind, int16_t code, const QString& text);
+// The refusal of an instant deal (code 0) or a deal-type switch (code 3100):
+// the request's id, the code, the text's byte count and the text.
+QByteArray rejectInstant(int32_t requestId, int32_t code, const QString& text);
+// A deal's result.
+QByteArray instantExecuted(const wire::Change& result);
+// A limit change's confirmation.
+QByteArray confirmLimit(const wire::PositionQNAddEx& position);
 } // namespace replies
 
 } // namespace gmdealer

@@ -68,8 +68,8 @@ class RecordingOperations : public gmdealer::DealOperations
 public:
     explicit RecordingOperations(Recorder& recorder) : m_recorder(recorder) {}
 
-    void AddOperation(main_client::CMainClient* account, const wire::RequestNlfQuarne& request, int type,
-                      int state) override
+    void AddOperation(main_client::CMainClient* account, const wire::RequestNlfQuarne& request, int type, int state,
+                      int) override
     {
         m_recorder.add(QStringLiteral("AddOperation %1 %2 %3 %4 %5")
                            .arg(name(account))
