@@ -22,6 +22,16 @@ constexpr int16_t kExpired = 106;
 constexpr int32_t kQuoteDealId = -1;
 } // namespace
 
+wire::QuoteTypeInfo DeskAccounts::changeQuoteType(main_client::CMainClient* client,
+                                                  const wire::ChangeQuoteTypeInfo& request)
+{
+    if (request.dealType == 1 && request.range != kAnyRange)
+        throw MarketRangeException("Can't change actual price");
+    // The deal type is read and written on the request thread only.
+    client->setQuoteType(request.requestId, request.dealType, request.range);
+    return client->quoteType();
+}
+
 CDealDesk::CDealDesk(main_work::CMainWorker& worker, std::unique_ptr<DeskAccounts> accounts)
     : m_worker(worker), m_accounts(std::move(accounts)), m_operations(worker.operationMutex()),
       m_validityMs(timings().priceValidityMs), m_followUpMs(timings().followUpMs)
@@ -166,15 +176,12 @@ void CDealDesk::ChangeLimit(main_client::CMainClient* client, const wire::Positi
 void CDealDesk::ChangeQuoteType(main_client::CMainClient* client, const wire::ChangeQuoteTypeInfo& request)
 {
     const COwnerClient dealer(client, owner_out::roleDealer);
-    if (request.dealType == 1 && request.range != kAnyRange) {
+    wire::QuoteTypeInfo answer;
+    try {
+        answer = m_accounts->changeQuoteType(client, request);
+    } catch (const MarketRangeException&) {
         m_worker.SendRejectInstant(dealer, request.requestId, kRangeRefused, m_worker.text("DDM021"));
         return;
-    }
-    wire::QuoteTypeInfo answer;
-    {
-        QMutexLocker lock(&m_worker.accounts().mutex());
-        client->setQuoteType(request.requestId, request.dealType, request.range);
-        answer = client->quoteType();
     }
     sendDealer(client, replies::quoteType(answer));
 }

@@ -36,6 +36,10 @@ public:
     // Fills the confirmation from the record's position.
     virtual void changeLimit(main_client::CMainClient* client, const wire::PositionQNAddEx& record,
                              wire::PositionQNAddEx& confirm) = 0;
+    // Keeps the deal type and answers it; MarketRangeException for instant
+    // execution with a price range.
+    virtual wire::QuoteTypeInfo changeQuoteType(main_client::CMainClient* client,
+                                                const wire::ChangeQuoteTypeInfo& request);
     // The packets of a refresh as they are now: 214 (balance), 209, and 213
     // (user information) when asked.
     virtual QByteArray refresh(main_client::CMainClient* client, bool balance, bool userInfo) = 0;
