@@ -139,6 +139,12 @@ CMainWorker::CMainWorker(unsigned dealerPort, unsigned dataPort, WorkerHost& hos
       m_socketThread(QStringLiteral("Th_gmdSocket"), timings().socketIdleMs, timings().socketSelectMs,
                      QThread::LowestPriority)
 {
+    gmdealer::DealerEnvironment& environment = m_accounts.environment();
+    environment.setInstruments(&m_instruments);
+    environment.setParameters(m_parameters);
+    environment.setOutput([this](main_client::CMainClient* account, int role, const QByteArray& frame) {
+        OutData(owner_out::COwnerClient(account, role), frame);
+    });
     m_dealerListener = std::make_shared<fx_socket_server::CDealingListSocket>(roleDealer, m_socketThread, dealerPort,
                                                                               timings().connectionLimit, *this);
     m_dataListener = std::make_shared<fx_socket_server::CDealingListSocket>(roleData, m_socketThread, dataPort,
@@ -147,8 +153,10 @@ CMainWorker::CMainWorker(unsigned dealerPort, unsigned dataPort, WorkerHost& hos
     m_socketThread.registerClient(m_dataListener);
     CreateListSubscribe();
     // Worker threads never ask the core: the texts are copied here.
-    for (const DealerText* entry = dealerTexts(); entry->key; ++entry)
+    for (const DealerText* entry = dealerTexts(); entry->key; ++entry) {
         m_texts.insert(QByteArray(entry->key), host.text(entry->key));
+        environment.setText(QString::fromLatin1(entry->key), m_texts.value(QByteArray(entry->key)));
+    }
 }
 
 QString CMainWorker::text(const char* key) const

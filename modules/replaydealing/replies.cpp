@@ -7,6 +7,11 @@
 namespace gmdealer {
 namespace replies {
 
+namespace {
+// The body a list frame carries at most.
+constexpr int kMaxListBody = 65000;
+} // namespace
+
 QByteArray frame(int type, const std::vector<unsigned char>& body)
 {
     CIdsPacket packet(type, body.data(), int(body.size()));
@@ -88,14 +93,28 @@ QByteArray userInfo(const main_client::CMainClient& account)
 {
     std::vector<unsigned char> body;
     dealproto::ByteWriter out(body);
-    if (account.store())
-        account.store()->userInfo().write(out);
+    if (account.store()) {
+        wire::UserInfoStep info;
+        account.getUserInfo(info);
+        info.write(out);
+    }
     return frame(ptUserInfoStep, body);
 }
 
-QByteArray positionList(const main_client::CMainClient&)
+QByteArray positionList(const main_client::CMainClient& account)
 {
-    return frame(ptListPositionsDateLastChange);
+    std::vector<unsigned char> body;
+    dealproto::ByteWriter out(body);
+    const int size = wire::PositionRecordSize(wire::plLeverage);
+    // Dead positions wait for the client's acknowledgement; the ones a
+    // frame cannot carry go out once earlier ones are gone.
+    int room = kMaxListBody / size;
+    for (const wire::Position& entry : account.positionEntries()) {
+        if (room-- <= 0)
+            break;
+        wire::WritePosition(out, wire::plLeverage, entry);
+    }
+    return frame(ptListPositionsDateLastChange, body);
 }
 
 QByteArray tariffName(int32_t id, int32_t colour, int16_t value, const QString& name)

@@ -59,6 +59,9 @@ inline constexpr uint16_t kVersionThird = 0;
 inline constexpr uint32_t kVersionBuild = 44;
 // Option bits 2 and 8: the trader options of both connections.
 inline constexpr unsigned char kTraderOptions = 10;
+// Codes of a 160 refusal.
+inline constexpr int16_t kRejectRefused = 102;
+inline constexpr int16_t kRejectExpired = 106;
 // Seconds the client has to accept a price offer.
 inline constexpr uint8_t kOfferSeconds = 5;
 
@@ -75,7 +78,8 @@ QByteArray traderOptions();
 QByteArray quoteType(const wire::QuoteTypeInfo& info);
 QByteArray instrList(const subs::CListSubscruber& instruments);
 QByteArray userInfo(const main_client::CMainClient& account);
-// No positions until the position book exists: an empty list.
+// Every position of the account, live and dead, in book order; as many as
+// one frame carries.
 QByteArray positionList(const main_client::CMainClient& account);
 QByteArray tariffName(int32_t id, int32_t colour, int16_t value, const QString& name);
 QByteArray changeDepo(const main_client::CMainClient& account);
