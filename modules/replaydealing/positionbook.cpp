@@ -44,6 +44,14 @@ void limitFromMoney(double value, uint8_t& flag, int64_t& hundredths)
     }
 }
 
+// An amount from the wire, kept where sums and doublings of two amounts
+// still fit: far beyond any margin, so such a deal is refused, not wrapped.
+int64_t boundedAmount(int64_t amount)
+{
+    constexpr int64_t kLargest = int64_t(1) << 60;
+    return std::max(-kLargest, std::min(kLargest, amount));
+}
+
 double money(uint8_t flag, int64_t hundredths)
 {
     return flag ? double(hundredths) / 100.0 : 0.0;
@@ -83,7 +91,7 @@ CPositionNlf::CPositionNlf(const wire::InstantExecuteInfo& info, int digitsOfIns
 {
     openTime = environment.now();
     code = info.instrumentId;
-    amount = info.amount;
+    amount = boundedAmount(info.amount);
     rate = info.rate;
     profitFlag = info.profitFlag;
     profitLimit = info.profitLimit;
@@ -102,7 +110,7 @@ void CPositionNlf::assign(const wire::PositionQNAddEx& record, const BookEnviron
         throw InstrException("Error instr in <CListSubscruber::getPrecis>");
     code = record.instrumentId;
     digits = static_cast<uint8_t>(list->getPrecis(code));
-    amount = DecimalToINT64(double(record.lots) * 10000.0);
+    amount = boundedAmount(DecimalToINT64(double(record.lots) * 10000.0));
     rate = std::isfinite(record.rate) ? double(record.rate) : 0.0;
     limitFromMoney(record.profitLimit, profitFlag, profitLimit);
     limitFromMoney(record.lossLimit, lossFlag, lossLimit);
@@ -532,9 +540,9 @@ void CListPositionNlf::CheckLimitPosition(const subs::CSubscriberItem* item, Boo
     for (CPositionNlf& position : m_positions) {
         if (!position.isLive() || !position.isLinkedTo(item))
             continue;
-        const double now = m_environment->now();
         const float profitLimit = float(double(position.profitLimit) / 100.0);
         if (position.profitFlag && position.profit > 0 && position.profit >= profitLimit) {
+            const double now = m_environment->now();
             // A limit closes at exactly its amount, whatever the quote overshot.
             account.CalcProfit(profitLimit);
             position.profit = profitLimit;
@@ -546,6 +554,7 @@ void CListPositionNlf::CheckLimitPosition(const subs::CSubscriberItem* item, Boo
         }
         const float lossLimit = float(double(position.lossLimit) / 100.0);
         if (position.isLive() && lossLimit > 0 && position.profit < 0 && std::fabs(position.profit) >= lossLimit) {
+            const double now = m_environment->now();
             account.CalcProfit(-lossLimit);
             position.profit = -lossLimit;
             position.SetDeadPositionForLimitLoss(now, m_environment->nextDeadNumber());
@@ -557,7 +566,9 @@ void CListPositionNlf::CheckLimitPosition(const subs::CSubscriberItem* item, Boo
             closed = true;
         }
     }
-    recomputeTotals();
+    // A dead position's profit is booked: it leaves the totals.
+    if (closed)
+        recomputeTotals();
 }
 
 void CListPositionNlf::SetStateMarginCall(BookAccount& account)

@@ -51,6 +51,8 @@ private slots:
     void closeIsPricedAtThePositionRate();
     void instantDealAtTheGivenPrice_data();
     void instantDealAtTheGivenPrice();
+    void amountsBeyondAnyMarginAreRefused_data();
+    void amountsBeyondAnyMarginAreRefused();
     void balanceChange_data();
     void balanceChange();
     void dealType_data();
@@ -393,6 +395,39 @@ void tst_Accounts::instantDealAtTheGivenPrice()
         QCOMPARE(live.rate, 13010.0);
         QCOMPARE(comm.commission, 75.0);
     }
+}
+
+void tst_Accounts::amountsBeyondAnyMarginAreRefused_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<qint64>("amount");
+    QTest::newRow("open, the most negative amount") << 0 << std::numeric_limits<qint64>::min();
+    QTest::newRow("open, the largest amount") << 0 << std::numeric_limits<qint64>::max();
+    QTest::newRow("add to a position, the largest amount") << 1 << std::numeric_limits<qint64>::max();
+    QTest::newRow("reverse a position, the most negative amount") << 1 << std::numeric_limits<qint64>::min();
+}
+
+void tst_Accounts::amountsBeyondAnyMarginAreRefused()
+{
+    QFETCH(int, operation);
+    QFETCH(qint64, amount);
+    BookFixture fixture;
+    auto account = fixture.account();
+    ntPositionConfirmComm comm;
+    if (operation == 1) {
+        CPositionNlf open = fixture.position(EURUSD, 1.0, 13000.0f);
+        account->AddPosition(open, comm);
+    }
+    const int rows = account->history().count();
+    wire::InstantExecuteInfo deal;
+    deal.operation = uint8_t(operation);
+    deal.instrumentId = EURUSD;
+    deal.amount = amount;
+    QVERIFY_EXCEPTION_THROWN(account->InstantExecute(deal, 13000, comm), ShortageDepoException);
+    CPositionNlf quoted = account->makePosition(fixture.record(EURUSD, double(amount) / 10000.0, 13000.0f));
+    QVERIFY_EXCEPTION_THROWN(account->AddPosition(quoted, comm), ShortageDepoException);
+    QCOMPARE(account->history().count(), rows);
+    QCOMPARE(account->getDepo(), 5000.0);
 }
 
 void tst_Accounts::balanceChange_data()
