@@ -493,6 +493,7 @@ void CListPositionNlf::DeletePosition(CPositionNlf& request, float& realised, nt
     auto live = std::find_if(m_positions.begin(), m_positions.end(), [&](const CPositionNlf& position) {
         return position.isLive() && position.code == request.code;
     });
+    comm = ntPositionConfirmComm();
     if (live == m_positions.end()) {
         request.commission = 0;
         realised = 0;

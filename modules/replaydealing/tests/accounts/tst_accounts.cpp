@@ -49,6 +49,7 @@ private slots:
     void decreaseChargesNothingAndIgnoresClientCommission();
     void lossCloseGivesCloseAndPaybackRows();
     void closeIsPricedAtThePositionRate();
+    void closeWithoutPositionAnswersNothing();
     void instantDealAtTheGivenPrice_data();
     void instantDealAtTheGivenPrice();
     void amountsBeyondAnyMarginAreRefused_data();
@@ -358,6 +359,23 @@ void tst_Accounts::closeIsPricedAtThePositionRate()
     account->DeletePosition(close, comm);
     QCOMPARE(comm.profit, 40.0);
     QCOMPARE(account->getDepo(), 5040.0);
+}
+
+void tst_Accounts::closeWithoutPositionAnswersNothing()
+{
+    BookFixture fixture(7.5f);
+    auto account = fixture.account();
+    ntPositionConfirmComm comm;
+    comm.payback = 99;
+    comm.profit = 12;
+    comm.commission = 3;
+    CPositionNlf close = fixture.position(EURUSD, 1.0, 13000.0f);
+    account->DeletePosition(close, comm);
+    QCOMPARE(comm.payback, 0.0);
+    QCOMPARE(comm.profit, 0.0);
+    QCOMPARE(comm.commission, 0.0);
+    QCOMPARE(close.commission, 0.0);
+    QCOMPARE(account->getDepo(), 5000.0);
 }
 
 void tst_Accounts::instantDealAtTheGivenPrice_data()
