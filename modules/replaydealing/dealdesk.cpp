@@ -27,7 +27,7 @@ wire::QuoteTypeInfo DeskAccounts::changeQuoteType(main_client::CMainClient* clie
 {
     if (request.dealType == 1 && request.range != kAnyRange)
         throw MarketRangeException("Can't change actual price");
-    // The deal type is read and written on the request thread only.
+    QMutexLocker lock(&client->mutex());
     client->setQuoteType(request.requestId, request.dealType, request.range);
     return client->quoteType();
 }

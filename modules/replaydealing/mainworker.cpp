@@ -2,7 +2,9 @@
 
 #include "modules/dealing/protocol/bodies.h"
 #include "modules/dealing/protocol/bytes.h"
+#include "modules/replaydealing/dealdesk.h"
 #include "modules/replaydealing/dealertexts.h"
+#include "modules/replaydealing/deskaccounts.h"
 #include "modules/replaydealing/dealertimings.h"
 #include "modules/replaydealing/replies.h"
 
@@ -127,8 +129,7 @@ bool isLogin(int type)
 
 CMainWorker::CMainWorker(unsigned dealerPort, unsigned dataPort, WorkerHost& host,
                          std::unique_ptr<DealOperations> operations)
-    : m_host(host), m_parameters(host.parameters()), m_output(timings().outputCap),
-      m_operations(operations ? std::move(operations) : std::make_unique<DealOperations>()),
+    : m_host(host), m_parameters(host.parameters()), m_output(timings().outputCap), m_operations(std::move(operations)),
       m_queryThread(
           QStringLiteral("Th_gmdQuery1"), [this] { serveRequests(); }, host.log(),
           [this](unsigned milliseconds) { m_requests.waitForQuery(milliseconds); }, [this] { m_requests.wake(); }),
@@ -154,9 +155,12 @@ CMainWorker::CMainWorker(unsigned dealerPort, unsigned dataPort, WorkerHost& hos
     CreateListSubscribe();
     // Worker threads never ask the core: the texts are copied here.
     for (const DealerText* entry = dealerTexts(); entry->key; ++entry) {
-        m_texts.insert(QByteArray(entry->key), host.text(entry->key));
-        environment.setText(QString::fromLatin1(entry->key), m_texts.value(QByteArray(entry->key)));
+        const QString text = host.text(entry->key);
+        m_texts.insert(QByteArray(entry->key), text);
+        environment.setText(QString::fromLatin1(entry->key), text);
     }
+    if (!m_operations)
+        m_operations = std::make_unique<CDealDesk>(*this, std::make_unique<CBookAccounts>(*this));
 }
 
 QString CMainWorker::text(const char* key) const

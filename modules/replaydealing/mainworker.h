@@ -82,7 +82,8 @@ public:
     enum Role { roleDealer = owner_out::roleDealer, roleData = owner_out::roleData };
 
     // Builds the listeners on the two ports (0: the system picks) and the
-    // threads; nothing runs yet.
+    // threads; nothing runs yet. Without operations the requests reach the
+    // deal desk on the simulated accounts.
     CMainWorker(unsigned dealerPort, unsigned dataPort, gmdealer::WorkerHost& host,
                 std::unique_ptr<gmdealer::DealOperations> operations = nullptr);
     ~CMainWorker();

@@ -1,0 +1,263 @@
+// The deal desk's hot paths beside baselines of the same run: a quote on the
+// GUI thread revaluing 1, 10 and 100 accounts of 11 positions, beside the
+// same quote with no account; a price request's round trip on loopback
+// while another client's refresh waits out its pause, beside the same
+// round trip with nothing waiting; and price requests answered per second
+// with the 10 ms pass and with a shortened one.
+#include "modkit/module/messlog.h"
+#include "modules/dealing/protocol/bodies.h"
+#include "modules/replaydealing/dealdesk.h"
+#include "modules/replaydealing/dealertimings.h"
+#include "modules/replaydealing/mainworker.h"
+#include "modules/replaydealing/replies.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class BenchHost : public gmdealer::WorkerHost
+{
+public:
+    void ErrorStartServer(unsigned) override {}
+    gmdealer::QuoteSubscriber* quoteSubscriber() override { return nullptr; }
+    gmdealer::DealingParameters parameters() const override { return gmdealer::DealingParameters(); }
+    messLog& log() override { return m_log; }
+
+private:
+    messLog m_log{"GmDealing", "", 3};
+};
+
+const uint8_t kCodes[] = {0, 1, 2, 3, 4, 5, 8, 9, 11, 14, 15};
+const float kPrices[] = {0.9123f, 1.3050f, 1.5010f, 81.23f, 105.17f, 1.2051f,
+                         1.0312f, 0.7150f, 0.7611f, 89.12f, 78.45f};
+
+void pushQuote(main_work::CMainWorker& worker, int index, float close)
+{
+    fxtrUpdateQuote update;
+    std::memset(&update, 0, sizeof(update));
+    update.candle.close = close;
+    worker.ChangeQuote(worker.instruments().getSubsForId(kCodes[index]), &update);
+}
+
+// Accounts with a small position in each of the eleven instruments: no
+// limit, and far from a margin call.
+void openAccounts(main_work::CMainWorker& worker, int accounts)
+{
+    for (int i = 0; i < 11; ++i)
+        pushQuote(worker, i, kPrices[i]);
+    for (int a = 0; a < accounts; ++a) {
+        main_client::CMainClient* account =
+            worker.mc_createClient(QStringLiteral("Bench%1").arg(a), QStringLiteral("x"));
+        QMutexLocker lock(&account->mutex());
+        for (int i = 0; i < 11; ++i) {
+            wire::PositionQNAddEx record;
+            record.instrumentId = kCodes[i];
+            record.lots = (i % 2) ? 0.1f : -0.1f;
+            float price = 0;
+            int points = 0;
+            worker.instruments().GetValueForId(kCodes[i], price, points);
+            record.rate = float(points);
+            record.profitLimit = -1;
+            record.lossLimit = -1;
+            gmdealer::CPositionNlf position = account->makePosition(record);
+            gmdealer::ntPositionConfirmComm comm;
+            account->AddPosition(position, comm);
+        }
+    }
+}
+
+// One quote of an instrument each time, moving a point up and down.
+void BM_QuoteCheck(benchmark::State& state)
+{
+    BenchHost host;
+    main_work::CMainWorker worker(0, 0, host);
+    worker.StartWork();
+    openAccounts(worker, int(state.range(0)));
+    int turn = 0;
+    for (auto _ : state) {
+        const int i = turn % 11;
+        const float step = (turn / 11) % 2 ? 1.0001f : 0.9999f;
+        pushQuote(worker, i, kPrices[i] * step);
+        ++turn;
+    }
+    worker.EndWork();
+    state.SetLabel(std::to_string(state.range(0)) + " accounts x 11 positions");
+}
+
+int connectTo(unsigned port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    return fd;
+}
+
+bool readExactly(int fd, char* buffer, size_t length)
+{
+    size_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::read(fd, buffer + got, length - got);
+        if (n <= 0)
+            return false;
+        got += size_t(n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+}
+
+template <typename Record> QByteArray frameOf(int type, const Record& record)
+{
+    std::vector<unsigned char> body;
+    dealproto::ByteWriter out(body);
+    record.write(out);
+    return gmdealer::replies::frame(type, body);
+}
+
+// A dealer connection logged in as that login; -1 when the dealer did not answer.
+int dealerLogin(main_work::CMainWorker& worker, const char* login)
+{
+    const int fd = connectTo(worker.dealerPort());
+    CBodyLogin body(login, "x", 2);
+    std::vector<unsigned char> bytes(body.data(), body.data() + body.wireLength());
+    main_client::CMainClient probe(QString::fromLatin1(login), QStringLiteral("x"), 1, gmdealer::DealingParameters());
+    const int answer =
+        (gmdealer::replies::loginAccept(probe) + gmdealer::replies::versionData() + gmdealer::replies::initBegin() +
+         gmdealer::replies::versionData() + gmdealer::replies::quoteType(probe.quoteType()) +
+         gmdealer::replies::traderOptions() + gmdealer::replies::initEnd())
+            .size();
+    std::vector<char> sequence(size_t(answer), 0);
+    if (fd < 0 || !writeAll(fd, gmdealer::replies::frame(164, bytes)) ||
+        !readExactly(fd, sequence.data(), sequence.size()))
+        return -1;
+    return fd;
+}
+
+constexpr size_t kOfferFrame = 4 + wire::Price::Size;
+constexpr size_t kResultFrame = 4 + 76;
+
+// 146 → 151 of one client; with arg 1 another client's refresh always
+// waits out its pause meanwhile (an instant deal is made whenever none waits).
+void BM_PriceRoundTrip(benchmark::State& state)
+{
+    const bool busy = state.range(0) != 0;
+    gmdealer::timings() = gmdealer::Timings();
+    BenchHost host;
+    main_work::CMainWorker worker(0, 0, host);
+    worker.StartWork();
+    pushQuote(worker, 3, kPrices[3]);
+    auto* desk = dynamic_cast<gmdealer::CDealDesk*>(&worker.operations());
+    const int asker = dealerLogin(worker, "Asker");
+    const int dealer = busy ? dealerLogin(worker, "Dealer") : 0;
+    if (!desk || asker < 0 || dealer < 0) {
+        state.SkipWithError("no dealer");
+        return;
+    }
+    wire::RequestNlfQuarne request;
+    request.instrumentId = 3;
+    request.amount = 10;
+    const QByteArray ask = frameOf(146, request);
+    wire::InstantExecuteInfo deal;
+    deal.instrumentId = 3;
+    deal.amount = 1000;
+    std::vector<char> buffer(std::max(kOfferFrame, kResultFrame));
+    double slowest = 0;
+    int32_t id = 0;
+    for (auto _ : state) {
+        if (busy && desk->refreshes().count() == 0) {
+            state.PauseTiming();
+            deal.requestId = ++id;
+            deal.operation = uint8_t(id % 2 ? 0 : 2);
+            if (!writeAll(dealer, frameOf(190, deal)) || !readExactly(dealer, buffer.data(), kResultFrame)) {
+                state.SkipWithError("no deal");
+                break;
+            }
+            state.ResumeTiming();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        if (!writeAll(asker, ask) || !readExactly(asker, buffer.data(), kOfferFrame)) {
+            state.SkipWithError("no offer");
+            break;
+        }
+        slowest = std::max(slowest,
+                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    ::close(asker);
+    if (busy)
+        ::close(dealer);
+    worker.EndWork();
+    state.counters["slowest ms"] = slowest;
+    state.SetLabel(busy ? "another client's refresh waiting" : "nothing waiting (baseline)");
+}
+
+// Price requests answered one after the other, with that pass interval.
+void BM_RequestsPerSecond(benchmark::State& state)
+{
+    gmdealer::timings() = gmdealer::Timings();
+    gmdealer::timings().passMs = unsigned(state.range(0));
+    BenchHost host;
+    main_work::CMainWorker worker(0, 0, host);
+    worker.StartWork();
+    pushQuote(worker, 3, kPrices[3]);
+    const int asker = dealerLogin(worker, "Asker");
+    if (asker < 0) {
+        state.SkipWithError("no dealer");
+        return;
+    }
+    wire::RequestNlfQuarne request;
+    request.instrumentId = 3;
+    request.amount = 10;
+    const QByteArray ask = frameOf(146, request);
+    std::vector<char> buffer(kOfferFrame);
+    for (auto _ : state) {
+        if (!writeAll(asker, ask) || !readExactly(asker, buffer.data(), kOfferFrame)) {
+            state.SkipWithError("no offer");
+            break;
+        }
+    }
+    ::close(asker);
+    worker.EndWork();
+    gmdealer::timings() = gmdealer::Timings();
+    state.counters["requests/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(std::to_string(state.range(0)) + " ms pass");
+}
+
+} // namespace
+
+BENCHMARK(BM_QuoteCheck)->Arg(0)->Arg(1)->Arg(10)->Arg(100);
+BENCHMARK(BM_PriceRoundTrip)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RequestsPerSecond)->Arg(10)->Arg(1)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
