@@ -85,7 +85,8 @@ bool askMainWindow(SkinCommonData& data)
         return false;
     for (int i = 0; i < 4; ++i)
         data.colours[i] = QColor::fromRgb(common.colors[i]);
-    data.picture.loadFromData(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size()), "PNG");
+    // The format is read from the bytes: the main window sends PNG today.
+    data.picture.loadFromData(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size()));
     return true;
 }
 
@@ -162,7 +163,10 @@ void CSkinTerminalData::ReadCommonData()
 
 void CSkinTerminalData::InitPixmap()
 {
-    for (int code = 1; code <= 20; ++code)
+    // The background (15) comes after the command icons, so it is the
+    // built-in background until the main window's picture is asked again.
+    static const int order[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 18, 19, 20, 10, 11, 12, 13, 14};
+    for (int code : order)
         loadPngFile(*codedPicture(SkinElement(code)), QString(), SkinElement(code));
 }
 

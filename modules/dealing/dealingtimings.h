@@ -6,5 +6,8 @@
 struct DealingTimings
 {
     int keepAliveMs = 60000; // packet 28 on each connection while the session works
+    int flashMs = 300; // one blink of the deal button's upper text
+    int waitAnimationMs = 200; // one frame of the wait animation
+    int cancelWaitMs = 30000; // the wait for the server's end of a cancelled or requoted deal
 };
 DealingTimings& dealingTimings();

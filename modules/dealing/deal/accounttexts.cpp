@@ -1,9 +1,68 @@
 #include "modules/dealing/deal/accounttexts.h"
 
-#include "modkit/text/helpers.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/corerecords.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/idsproperty.h"
+#include "modules/dealing/model/instrument.h"
+#include "modules/dealing/model/positions.h"
 #include "modules/dealing/session/idsobject.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace dealing {
+QString glDollar()
+{
+    const QString sign = Text("EX0043", "$");
+    return sign.isEmpty() ? QStringLiteral("$") : sign;
+}
+
+VormiMoneyPosition moneyPosition()
+{
+    IDealingHost* host = Host();
+    // Without a module object the module's start value holds: after the number.
+    return (host && host->LanguageKind() == 0) ? MoneySignBefore : MoneySignAfter;
+}
+} // namespace dealing
+
+namespace {
+QString moneyText(double value)
+{
+    QString number;
+    GetDecimalValue(number, value, 2);
+    return ConvertToMoneyFormat(number, dealing::moneyPosition(), false, dealing::glDollar());
+}
+
+// The path of a folder code from the core; the program's folder when the
+// core has none.
+QString corePath(int code)
+{
+    IDealingHost* host = dealing::Host();
+    FX_MESSAGE_CALLBACK send = host ? host->SendCallback() : nullptr;
+    if (send) {
+        coreFolderPath request;
+        std::memset(&request, 0, sizeof(request));
+        request.type = code;
+        if (send(host->CoreInterface(), CORE_GET_FOLDER_PATH, reinterpret_cast<FX_WPARAM>(&request), 0) != 1) {
+            // The answer is read within the record, terminated or not.
+            int length = 0;
+            const int capacity = int(sizeof(request.path) / sizeof(request.path[0]));
+            while (length < capacity && request.path[length] != 0)
+                ++length;
+            // An empty answer would put the folders at the file system's root.
+            if (length > 0)
+                return QString::fromUtf16(request.path, length);
+        }
+    }
+    return QCoreApplication::applicationDirPath();
+}
+} // namespace
 
 QString& ShowNameAccount(const CIdsObject& session, QString& out, const QString& mask)
 {
@@ -23,6 +82,11 @@ QString& ShowNameAccount(const CIdsObject& session, QString& out, const QString&
     return out;
 }
 
+QString& ShowNameAccount(const CIdsObject* session, QString& out, const QString& mask)
+{
+    return session ? ShowNameAccount(*session, out, mask) : out;
+}
+
 QString& ShowDeposit(const CIdsObject& session, QString& out, const QString& mask)
 {
     const CIdsProperty* settings = session.settings();
@@ -30,8 +94,90 @@ QString& ShowDeposit(const CIdsObject& session, QString& out, const QString& mas
         out = mask;
         return out;
     }
-    IDealingHost* host = dealing::Host();
-    const int position = host ? host->LanguageKind() : 0;
-    GetDecimalValueMoney(out, session.userInfo().balance, 2, VormiMoneyPosition(position), QStringLiteral("$"));
+    // The sign goes straight before or after the number, a minus included ("$-12.50").
+    QString number;
+    GetDecimalValue(number, session.userInfo().balance, 2);
+    const QString sign = dealing::glDollar();
+    out = dealing::moneyPosition() == MoneySignAfter ? number + sign : sign + number;
+    return out;
+}
+
+QString& ShowDeposit(const CIdsObject* session, QString& out, const QString& mask)
+{
+    return session ? ShowDeposit(*session, out, mask) : out;
+}
+
+QString& createOpertionStr(QString& out, const CInstrument* instrument, const CPositionNlf& position, QString buyWord,
+                           QString sellWord, QString versusWord, QString priceWord)
+{
+    if (!instrument)
+        return out;
+    const double lots = roundFloat(double(position.amount) / 10000.0, 1);
+    if (lots == 0)
+        return out;
+    const QString& word = lots < 0 ? sellWord : buyWord;
+    // The whole 64-bit amount: positions of 2^31 units and more print in full.
+    const qlonglong amount = position.amount < 0 ? -qlonglong(position.amount) : qlonglong(position.amount);
+    const QString amountText = QLocale().toString(amount);
+    QString first;
+    QString second;
+    instrument->GetFullTwoName(first, second);
+    QString rate;
+    GetDecimalValue(rate, position.getRateBySumVal(), instrument->digits());
+    out = word + QLatin1Char(' ') + amountText + QLatin1Char(' ') + first + QLatin1Char(' ') + versusWord +
+        QLatin1Char(' ') + second + QLatin1Char(' ') + priceWord + QLatin1Char(' ') + rate;
+    return out;
+}
+
+QString& CreateStrComission(QString& out, const QString& first, const QString& second, double amount, double count)
+{
+    out = first + QLatin1Char(' ') + moneyText(amount) + QLatin1Char(' ') + second + QString::asprintf(" %.0f", count);
+    return out;
+}
+
+QString& CreateStrComission1(QString& out, float count, float divisor, double& amount)
+{
+    const QString countText = QString::asprintf(" %.0f", double(count));
+    const float value = float(amount) / (std::fabs(divisor) / count);
+    out = dealing::Text("QF0214", "Commission") + QLatin1Char(' ') + moneyText(double(value)) + QLatin1Char(' ') +
+        dealing::Text("EX0153", "per") + countText;
+    return out;
+}
+
+QString& GetStrForLot(QString& out, float lot, int asUnits, bool absolute)
+{
+    if (asUnits) {
+        int units = fxFloatToInt(lot * 10000.0f);
+        if (absolute && units != INT_MIN)
+            units = std::abs(units);
+        GetDecimalValue(out, units);
+        return out;
+    }
+    float value = lot / 100.0f;
+    if (absolute)
+        value = std::fabs(value);
+    out = QString::asprintf("%f", double(value));
+    TruncateCh(out, QLatin1Char('0'));
+    TruncateCh(out, QLatin1Char('.'));
+    return out;
+}
+
+QString& getTempFolder(QString& out)
+{
+    out = corePath(FX_FOLDER_USER_SETTINGS) + QStringLiteral("/Action");
+    QDir().mkdir(out);
+    return out;
+}
+
+QString& getTempBanerFolder(QString& out)
+{
+    const QString base = corePath(FX_FOLDER_USER);
+    out = base + QStringLiteral("/Temp");
+    QDir folder(base);
+    if (!folder.exists(QStringLiteral("Temp")))
+        folder.mkdir(QStringLiteral("Temp"));
+    out += QStringLiteral("/Action");
+    if (!QDir(base + QStringLiteral("/Temp")).exists(QStringLiteral("Action")))
+        QDir(base + QStringLiteral("/Temp")).mkdir(QStringLiteral("Action"));
     return out;
 }

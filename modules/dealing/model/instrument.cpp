@@ -100,7 +100,8 @@ void CInstrument::GetFullTwoName(QString& first, QString& second) const
     const QString name = m_record.nameText();
     const QString secondName = m_record.secondNameText();
     if (!secondName.isEmpty()) {
-        first = name.left(std::max(0, name.size() - secondName.size()));
+        // A second name longer than the name leaves the whole name first.
+        first = secondName.size() > name.size() ? name : name.left(name.size() - secondName.size());
         second = secondName;
     } else if (m_record.usdQuote == 1) {
         first = name;
