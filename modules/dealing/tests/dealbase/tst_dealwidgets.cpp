@@ -1,0 +1,586 @@
+// The deal dialogs' widgets: the blinking deal button and its price label,
+// the key catcher, the amount box and the limit editor, driven with QTest.
+#include "modules/dealing/deal/keycatcher.h"
+#include "modules/dealing/deal/limitwidget.h"
+#include "modules/dealing/deal/qspinbox.h"
+#include "modules/dealing/deal/tevoframe.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+QStringList g_warnings;
+QtMessageHandler g_previous = nullptr;
+void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_warnings << text;
+    if (g_previous)
+        g_previous(type, context, text);
+}
+
+int redPixels(const QImage& image, int top, int bottom)
+{
+    int count = 0;
+    for (int y = top; y < bottom && y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    return count;
+}
+
+// The leftmost and rightmost columns with text-black pixels in the rows given
+// (the deal picture's frame is lighter).
+QPair<int, int> inkColumns(const QImage& image, int top, int bottom)
+{
+    int left = -1, right = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = top; y < bottom && y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 50) {
+                if (left < 0)
+                    left = x;
+                right = x;
+                break;
+            }
+    return {left, right};
+}
+
+class COwner : public QWidget, public ILimitOwner
+{
+public:
+    bool testLimitValue(ProfitOrLossType kind, bool adjust) override
+    {
+        checks << QStringLiteral("%1 %2").arg(int(kind)).arg(adjust);
+        return true;
+    }
+    float getMinLimits(int kind) override { return kind == 0 ? 7.5f : 2.0f; }
+    QStringList checks;
+};
+
+class CKeyReceiver : public QWidget
+{
+public:
+    QList<int> keys;
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::Type(events::EVENT_PRESS_KEY))
+            keys << static_cast<events::EventPressKey*>(event)->key;
+    }
+};
+
+void saveGrab(const QImage& image, const QString& name)
+{
+    image.save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+}
+} // namespace
+
+class TestDealWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    // ---- the deal button ----------------------------------------------------
+
+    void captionShrinksEveryThirdTick()
+    {
+        QWidget parent;
+        parent.resize(200, 100);
+        auto* button = new CTevoFrame(FS_NORMAL, &parent);
+        button->setGeometry(10, 10, 150, 60);
+        button->setText(QStringLiteral("1.2345"));
+        button->textAgree = QStringLiteral("BUY");
+        button->setStateShow(SSB_FLASHING);
+        QVERIFY(button->flashing());
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QList<int> sizes;
+        for (int tick = 0; tick < 16; ++tick) {
+            button->onFlashTick();
+            sizes << button->captionSize;
+        }
+        QCOMPARE(sizes, (QList<int>{12, 12, 11, 11, 11, 10, 10, 10, 9, 9, 9, 8, 8, 8, 8, 8}));
+        button->setStateShow(SSB_STANDARD);
+        QVERIFY(!button->flashing());
+    }
+
+    void upperTextBlinksRed()
+    {
+        QWidget parent;
+        parent.resize(200, 100);
+        auto* button = new CTevoFrame(FS_NORMAL, &parent);
+        button->setGeometry(0, 0, 150, 60);
+        button->setText(QStringLiteral("1.2345"));
+        button->textAgree = QStringLiteral("SELL NOW");
+        button->setStateShow(SSB_FLASHING);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QCOMPARE(redPixels(button->grab().toImage(), 0, 20), 0);
+        button->onFlashTick();
+        QCOMPARE(button->flashStatus, FS_ALERT);
+        const QImage alert = button->grab().toImage();
+        saveGrab(alert, QStringLiteral("tevoframe-alert.png"));
+        QVERIFY(redPixels(alert, 0, 20) > 10);
+        // Only the upper text: the caption stays in the caption colour.
+        QCOMPARE(redPixels(alert, 20, 60), 0);
+        button->onFlashTick();
+        QCOMPARE(button->flashStatus, FS_NORMAL);
+        QCOMPARE(redPixels(button->grab().toImage(), 0, 20), 0);
+    }
+
+    void steadyNeverTurnsRed()
+    {
+        QWidget parent;
+        auto* button = new CTevoFrame(FS_NORMAL, &parent);
+        button->resize(150, 60);
+        button->setText(QStringLiteral("1.2345"));
+        button->textAgree = QStringLiteral("SELL NOW");
+        button->setStateShow(SSB_FLASHING);
+        button->flashStatus = FS_STEADY;
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        for (int tick = 0; tick < 5; ++tick) {
+            button->onFlashTick();
+            QCOMPARE(button->flashStatus, FS_STEADY);
+            QCOMPARE(redPixels(button->grab().toImage(), 0, 60), 0);
+        }
+        QCOMPARE(button->captionSize, 12);
+    }
+
+    // Blinks come from the timer too, at the interval of the timings.
+    void timerDrivesTheBlink()
+    {
+        QWidget parent;
+        auto* button = new CTevoFrame(FS_NORMAL, &parent);
+        button->setStateShow(SSB_FLASHING);
+        QTRY_COMPARE_WITH_TIMEOUT(button->flashStatus, FS_ALERT, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(button->flashStatus, FS_NORMAL, 5000);
+    }
+
+    void standardLookIsAPlainButton_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("upper");
+        QTest::addColumn<int>("captionSize");
+        QTest::newRow("normal") << int(FS_NORMAL) << QString() << 12;
+        QTest::newRow("alert with an upper text") << int(FS_ALERT) << "BUY" << 9;
+        QTest::newRow("steady") << int(FS_STEADY) << "x" << 15;
+    }
+    void standardLookIsAPlainButton()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, upper);
+        QFETCH(int, captionSize);
+        QWidget parent;
+        parent.resize(400, 100);
+        auto* button = new CTevoFrame(FlashStatus(status), &parent);
+        button->textAgree = upper;
+        button->captionSize = captionSize;
+        button->setGeometry(0, 0, 150, 40);
+        button->setText(QStringLiteral("1.2345"));
+        auto* plain = new QPushButton(&parent);
+        plain->setGeometry(200, 0, 150, 40);
+        plain->setText(QStringLiteral("1.2345"));
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QCOMPARE(button->grab().toImage(), plain->grab().toImage());
+    }
+
+    void starCaptionDrawsWithoutAPainterWarning()
+    {
+        g_warnings.clear();
+        g_previous = qInstallMessageHandler(recordWarnings);
+        QWidget parent;
+        auto* button = new CTevoFrame(FS_NORMAL, &parent);
+        button->resize(150, 60);
+        button->setText(QStringLiteral("****"));
+        button->textAgree = QStringLiteral("BUY");
+        button->setStateShow(SSB_FLASHING);
+        auto* label = new CTevoFrameLabel(&parent);
+        label->setGeometry(0, 70, 150, 40);
+        label->setText(QStringLiteral("****"));
+        parent.resize(160, 120);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        const QImage image = button->grab().toImage();
+        const QImage labelImage = label->grab().toImage();
+        button->onFlashTick();
+        qInstallMessageHandler(g_previous);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
+        // The stars are drawn, in one piece.
+        QVERIFY(inkColumns(image, 20, 60).first >= 0);
+        QVERIFY(inkColumns(labelImage, 0, 40).first >= 0);
+    }
+
+    void priceTailIsLarge()
+    {
+        QWidget parent;
+        parent.resize(300, 200);
+        auto* button = new CTevoFrame(FS_STEADY, &parent);
+        button->setGeometry(0, 0, 200, 60);
+        button->setText(QStringLiteral("1.2345"));
+        button->setStateShow(SSB_FLASHING);
+        auto* single = new CTevoFrame(FS_STEADY, &parent);
+        single->setGeometry(0, 70, 200, 60);
+        single->setText(QStringLiteral("5"));
+        single->setStateShow(SSB_FLASHING);
+        auto* empty = new CTevoFrame(FS_STEADY, &parent);
+        empty->setGeometry(0, 140, 200, 60);
+        empty->setStateShow(SSB_FLASHING);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        const QImage price = button->grab().toImage();
+        saveGrab(price, QStringLiteral("tevoframe-price.png"));
+        // The pair is centred.
+        const QPair<int, int> ink = inkColumns(price, 0, 60);
+        QVERIFY(ink.first > 0);
+        QVERIFY2(qAbs(ink.first - (199 - ink.second)) <= 4,
+                 qPrintable(QStringLiteral("%1 %2").arg(ink.first).arg(ink.second)));
+        // The tail's glyphs reach higher than the stem's.
+        auto topOf = [&](int fromX, int toX) {
+            for (int y = 0; y < 60; ++y)
+                for (int x = fromX; x < toX; ++x)
+                    if (qGray(price.pixel(x, y)) < 50)
+                        return y;
+            return 60;
+        };
+        const int mid = ink.first + (ink.second - ink.first) / 2;
+        QVERIFY(topOf(mid + 5, ink.second + 1) < topOf(ink.first, mid - 5));
+        QVERIFY(inkColumns(single->grab().toImage(), 0, 60).first >= 0);
+        QCOMPARE(inkColumns(empty->grab().toImage(), 0, 60).first, -1);
+    }
+
+    void labelAlignment()
+    {
+        QWidget parent;
+        parent.resize(200, 100);
+        auto* right = new CTevoFrameLabel(&parent);
+        right->setGeometry(0, 0, 200, 40);
+        right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        right->setText(QStringLiteral("1.2345"));
+        auto* centred = new CTevoFrameLabel(&parent);
+        centred->setGeometry(0, 50, 200, 40);
+        centred->setText(QStringLiteral("1.2345"));
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        const QPair<int, int> r = inkColumns(right->grab().toImage(), 0, 40);
+        QVERIFY2(r.second >= 195, qPrintable(QString::number(r.second)));
+        const QPair<int, int> c = inkColumns(centred->grab().toImage(), 0, 40);
+        QVERIFY(qAbs(c.first - (199 - c.second)) <= 4);
+        centred->setText(QString());
+        QCOMPARE(inkColumns(centred->grab().toImage(), 0, 40).first, -1);
+    }
+
+    // ---- the key catcher ------------------------------------------------------
+
+    void keyCatcherPostsAndLetsTheKeyThrough()
+    {
+        CKeyReceiver receiver;
+        auto* catcher = new CKeyCatcher(&receiver);
+        QCOMPARE(catcher->parent(), &receiver);
+        catcher->addControlKey(Qt::Key_Delete);
+        catcher->addControlKey(Qt::Key_Return);
+        catcher->addControlKey(Qt::Key_Enter);
+        QLineEdit watched;
+        watched.installEventFilter(catcher);
+        watched.setText(QStringLiteral("ab"));
+        watched.setCursorPosition(0);
+        QTest::keyClick(&watched, Qt::Key_Delete);
+        QTest::keyClick(&watched, Qt::Key_A);
+        QTest::keyPress(&watched, Qt::Key_Return);
+        QTest::keyPress(&watched, Qt::Key_Return);
+        QCOMPARE(watched.text(), QStringLiteral("ab")); // Delete removed "a", then "a" typed
+        QCOMPARE(receiver.keys, QList<int>()); // posted, not yet delivered
+        QTRY_COMPARE(receiver.keys, (QList<int>{Qt::Key_Delete, Qt::Key_Return, Qt::Key_Return}));
+        delete catcher;
+    }
+
+    // ---- the amount box -------------------------------------------------------
+
+    void typingReportsRoundedValues()
+    {
+        CQspinbox box;
+        box.setRange(1000, 100000);
+        box.setSingleStep(1000);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QSignalSpy spy(&box, &CQspinbox::changeSpinText);
+        box.setFocus();
+        QLineEdit* edit = box.findChild<QLineEdit*>();
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("12345"));
+        QList<int> emitted;
+        for (const QList<QVariant>& args : spy)
+            emitted << args.at(0).toInt();
+        QCOMPARE(emitted, (QList<int>{0, 0, 0, 1000, 12000}));
+        QVERIFY(box.isEdited());
+        // The program's value waits while the user types.
+        box.setData(5000);
+        QCOMPARE(edit->text(), QStringLiteral("12345"));
+        spy.clear();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(box.value(), 12000);
+        QVERIFY(!spy.isEmpty());
+        QCOMPARE(spy.last().at(0).toInt(), 12000);
+        QVERIFY(!box.isEdited());
+        box.setData(5000);
+        QCOMPARE(box.value(), 5000);
+    }
+
+    void typedValueBelowTheMinimumIsRaised()
+    {
+        CQspinbox box;
+        box.setRange(1000, 100000);
+        box.setSingleStep(1000);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QLineEdit* edit = box.findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("500"));
+        QSignalSpy spy(&box, &CQspinbox::changeSpinText);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(box.value(), 1000);
+        QCOMPARE(spy.last().at(0).toInt(), 1000);
+    }
+
+    void programValues_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("1750") << 1750 << 1000;
+        QTest::newRow("500") << 500 << 1000;
+        QTest::newRow("250000") << 250000 << 100000;
+        QTest::newRow("99999") << 99999 << 99000;
+    }
+    void programValues()
+    {
+        QFETCH(int, value);
+        QFETCH(int, shown);
+        CQspinbox box;
+        box.setRange(1000, 100000);
+        box.setSingleStep(1000);
+        QSignalSpy spy(&box, &CQspinbox::changeSpinText);
+        box.setData(value);
+        QCOMPARE(box.value(), shown);
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void validity_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("0") << 0 << false;
+        QTest::newRow("1500") << 1500 << false;
+        QTest::newRow("2000") << 2000 << true;
+    }
+    void validity()
+    {
+        QFETCH(int, value);
+        QFETCH(bool, valid);
+        CQspinbox box;
+        box.setRange(0, 100000);
+        box.setSingleStep(1000);
+        box.show();
+        QLineEdit* edit = box.findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::number(value));
+        QCOMPARE(box.IsValueValid(), valid);
+    }
+
+    void arrowsStepAndFinish()
+    {
+        CQspinbox box;
+        box.setRange(1000, 100000);
+        box.setSingleStep(1000);
+        box.setData(3000);
+        QSignalSpy spy(&box, &CQspinbox::changeSpinText);
+        box.stepBy(2);
+        QCOMPARE(box.value(), 5000);
+        QCOMPARE(spy.last().at(0).toInt(), 5000);
+        QVERIFY(!box.isEdited());
+    }
+
+    void roundByStep_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("rounded");
+        QTest::newRow("1750") << 1750 << 1000 << 1000;
+        QTest::newRow("-1750") << -1750 << 1000 << -1000;
+        QTest::newRow("1234 by 100") << 1234 << 100 << 1200;
+        QTest::newRow("exact") << 2000 << 1000 << 2000;
+    }
+    void roundByStep()
+    {
+        QFETCH(int, value);
+        QFETCH(int, step);
+        QFETCH(int, rounded);
+        QCOMPARE(RoundByStep(value, step), rounded);
+    }
+
+    // ---- the limit editor ------------------------------------------------------
+
+    void limitTexts_data()
+    {
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0.125 rounds up") << false << 0.125 << "0.13";
+        QTest::newRow("0.125 in German") << true << 0.125 << "0,13";
+        QTest::newRow("no group separator") << false << 12345.5 << "12345.50";
+        QTest::newRow("no group separator in German") << true << 12345.5 << "12345,50";
+    }
+    void limitTexts()
+    {
+        QFETCH(bool, german);
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        if (german)
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        COwner owner;
+        CMyLimitWidget widget(LW_DEAL, PL_PROFIT, &owner, &owner);
+        widget.setMinMaxValue(0.1, 100000);
+        widget.setLimitValue(value);
+        QCOMPARE(widget.limitEdit()->text(), shown);
+        QCOMPARE(widget.geometry(), QRect(11, 18, 160, 20));
+        QCOMPARE(widget.limitEdit()->geometry(), QRect(1, 1, 92, 18));
+        QCOMPARE(widget.upButton()->geometry(), QRect(92, 0, 15, 10));
+        QCOMPARE(widget.downButton()->geometry(), QRect(92, 10, 15, 10));
+    }
+
+    void typingIsClamped_data()
+    {
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("250 stops at the maximum") << false << "250"
+                                                  << "100.00";
+        QTest::newRow("a leading 0 becomes the minimum") << false << "0"
+                                                         << "0.50";
+        QTest::newRow("in range stays") << false << "12.5"
+                                        << "12.5";
+        QTest::newRow("German: 250") << true << "250"
+                                     << "100,00";
+        QTest::newRow("German: 0") << true << "0"
+                                   << "0,50";
+        QTest::newRow("German: 12,5 stays") << true << "12,5"
+                                            << "12,5";
+    }
+    void typingIsClamped()
+    {
+        QFETCH(bool, german);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        if (german)
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        COwner owner;
+        CMyLimitWidget widget(LW_LIMIT_DIALOG, PL_LOSS, &owner, &owner);
+        widget.setMinMaxValue(0.5, 100);
+        widget.setLimitValue(5);
+        owner.checks.clear();
+        widget.limitEdit()->selectAll();
+        QTest::keyClicks(widget.limitEdit(), typed);
+        QCOMPARE(widget.limitEdit()->text(), shown);
+        // The owner re-checked the stop-loss after every change, never adjusting.
+        QVERIFY(!owner.checks.isEmpty());
+        for (const QString& check : owner.checks)
+            QCOMPARE(check, QStringLiteral("2 0"));
+    }
+
+    void threeDigitsAreClampedAsSoonAsTyped()
+    {
+        COwner owner;
+        CMyLimitWidget widget(LW_DEAL, PL_PROFIT, &owner, &owner);
+        widget.setMinMaxValue(0.5, 100);
+        widget.setLimitValue(1);
+        widget.limitEdit()->selectAll();
+        QTest::keyClicks(widget.limitEdit(), QStringLiteral("25"));
+        QCOMPARE(widget.limitEdit()->text(), QStringLiteral("25"));
+        QTest::keyClicks(widget.limitEdit(), QStringLiteral("0"));
+        QCOMPARE(widget.limitEdit()->text(), QStringLiteral("100.00"));
+    }
+
+    void arrowsStepByOne()
+    {
+        COwner owner;
+        CMyLimitWidget widget(LW_WIZARD, PL_PROFIT, &owner, &owner);
+        widget.setMinMaxValue(0.5, 100);
+        widget.setLimitValue(99.5);
+        QTest::keyClick(widget.limitEdit(), Qt::Key_Up);
+        QCOMPARE(widget.limitEdit()->text(), QStringLiteral("100.00"));
+        QTest::keyClick(widget.limitEdit(), Qt::Key_Up);
+        QCOMPARE(widget.limitEdit()->text(), QStringLiteral("100.00"));
+        QTest::keyClick(widget.limitEdit(), Qt::Key_Down);
+        QCOMPARE(widget.limitEdit()->text(), QStringLiteral("99.00"));
+        widget.upButton()->click();
+        QCOMPARE(widget.limitEdit()->text(), QStringLiteral("100.00"));
+        widget.downButton()->click();
+        widget.downButton()->click();
+        QCOMPARE(widget.limitEdit()->text(), QStringLiteral("98.00"));
+    }
+
+    void leastDistanceComesFromTheOwner()
+    {
+        COwner owner;
+        CMyLimitWidget profit(LW_DEAL, PL_PROFIT, &owner, &owner);
+        profit.setMinMaxValue(0, 1000);
+        profit.setLimitValue(3);
+        profit.checkMinVal();
+        QCOMPARE(profit.limitEdit()->text(), QStringLiteral("7.50"));
+        profit.setLimitValue(9);
+        profit.checkMinVal();
+        QCOMPARE(profit.limitEdit()->text(), QStringLiteral("9.00"));
+        QVERIFY(profit.valueIsValid(QStringLiteral("0")));
+        profit.setMinMaxValue(1, 1000);
+        QVERIFY(!profit.valueIsValid(QStringLiteral("0.99")));
+
+        // An owner kind outside the table is never asked.
+        CMyLimitWidget stray(WidgetType(7), PL_LOSS, &owner, &owner);
+        stray.setMinMaxValue(0, 1000);
+        owner.checks.clear();
+        stray.setLimitValue(1);
+        stray.checkMinVal();
+        QCOMPARE(stray.limitEdit()->text(), QStringLiteral("1.00"));
+        QVERIFY(owner.checks.isEmpty());
+    }
+
+    void validator_data()
+    {
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("1e5") << false << "1e5" << true;
+        QTest::newRow("1E+") << false << "1E+" << true;
+        QTest::newRow("1.234") << false << "1.234" << true;
+        QTest::newRow("1,234") << false << "1,234" << true;
+        QTest::newRow("1.23") << false << "1.23" << false;
+        QTest::newRow("German 1,23") << true << "1,23" << false;
+        QTest::newRow("German 1,234") << true << "1,234" << true;
+        QTest::newRow("German 1e5") << true << "1e5" << true;
+    }
+    void validator()
+    {
+        QFETCH(bool, german);
+        QFETCH(QString, input);
+        QFETCH(bool, refused);
+        if (german)
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QObject parent;
+        MyDoubleValidator validator(0.0, 10000000.0, 2, &parent);
+        QCOMPARE(validator.notation(), QDoubleValidator::StandardNotation);
+        int pos = input.size();
+        QString text = input;
+        QCOMPARE(validator.validate(text, pos) == QValidator::Invalid, refused);
+    }
+};
+
+QTEST_MAIN(TestDealWidgets)
+#include "tst_dealwidgets.moc"
