@@ -257,6 +257,52 @@ private slots:
         QCOMPARE(inkColumns(empty->grab().toImage(), 0, 60).first, -1);
     }
 
+    // Held down, the texts move 2 pixels right and the caption 2 down; the
+    // picture stays.
+    void pressedButtonShiftsItsTexts()
+    {
+        QWidget parent;
+        parent.resize(220, 80);
+        auto* button = new CTevoFrame(FS_STEADY, &parent);
+        button->setGeometry(0, 0, 200, 60);
+        button->setText(QStringLiteral("1.2345"));
+        button->textAgree = QStringLiteral("BUY");
+        button->setStateShow(SSB_FLASHING);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        const QImage up = button->grab().toImage();
+        button->setDown(true);
+        const QImage down = button->grab().toImage();
+        // The caption in black, below the upper text.
+        const QPair<int, int> captionUp = inkColumns(up, 20, 60);
+        const QPair<int, int> captionDown = inkColumns(down, 20, 60);
+        QCOMPARE(captionDown.first, captionUp.first + 2);
+        QCOMPARE(captionDown.second, captionUp.second + 2);
+        auto captionTop = [](const QImage& image) {
+            for (int y = 20; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 50)
+                        return y;
+            return -1;
+        };
+        QCOMPARE(captionTop(down), captionTop(up) + 2);
+        // The upper text in the skin's blue.
+        auto blueLeft = [](const QImage& image) {
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = 2; y < 18; ++y) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.blue() > 120 && c.red() < 90 && c.green() < 100 && x > 2 && x < image.width() - 3)
+                        return x;
+                }
+            return -1;
+        };
+        QVERIFY(blueLeft(up) > 0);
+        QCOMPARE(blueLeft(down), blueLeft(up) + 2);
+        // The picture's frame is where it was.
+        QCOMPARE(down.pixel(0, 30), up.pixel(0, 30));
+        QCOMPARE(down.pixel(199, 59), up.pixel(199, 59));
+    }
+
     void labelAlignment()
     {
         QWidget parent;
