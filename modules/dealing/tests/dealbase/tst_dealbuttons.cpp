@@ -93,23 +93,36 @@ private slots:
     void realMoneyButton_data()
     {
         QTest::addColumn<int>("kindByte");
+        QTest::addColumn<int>("edition");
         QTest::addColumn<QString>("look");
-        QTest::newRow("live: centred deposit text") << 20 << "centred";
-        QTest::newRow("demo in edition 0: two lines at 45") << 21 << "two lines";
-        QTest::newRow("contest in edition 0: two lines at 45") << 22 << "two lines";
-        QTest::newRow("other kind: the icon alone") << 9 << "icon";
+        QTest::newRow("live: centred deposit text") << 20 << 0 << "centred";
+        QTest::newRow("live in edition 1: the same") << 20 << 1 << "centred";
+        QTest::newRow("demo in edition 0: two lines at 45") << 21 << 0 << "two lines";
+        QTest::newRow("contest in edition 0: two lines at 45") << 22 << 0 << "two lines";
+        QTest::newRow("incentive in edition 1: one line at 40") << 23 << 1 << "one line";
+        QTest::newRow("demo in edition 2: the icon alone") << 21 << 2 << "icon";
+        QTest::newRow("other kind: the icon alone") << 9 << 0 << "icon";
     }
     void realMoneyButton()
     {
         QFETCH(int, kindByte);
+        QFETCH(int, edition);
         QFETCH(QString, look);
         logged->session->userInfo().accountKind = uint8_t(kindByte);
+        static int32_t editionRecord[2];
+        editionRecord[0] = edition;
+        logged->host->answer = [](int message, FX_WPARAM wparam) {
+            if (message == CORE_GET_CUSTOMIZE_TYPE && wparam)
+                *reinterpret_cast<void**>(wparam) = editionRecord;
+            return 0;
+        };
         QWidget parent;
         CRealMoneyButton button(logged->session.get(), &parent);
         button.resize(200, 44);
         QCOMPARE(button.cursor().shape(), Qt::PointingHandCursor);
         const QImage image = button.grab().toImage();
-        saveGrab(image, QStringLiteral("realmoney-%1.png").arg(kindByte));
+        logged->host->answer = nullptr;
+        saveGrab(image, QStringLiteral("realmoney-%1-%2.png").arg(kindByte).arg(edition));
         const QColor icon = image.pixelColor(13, 22);
         QVERIFY2(icon.green() > 120 && icon.red() < 100, qPrintable(icon.name()));
 
@@ -124,6 +137,9 @@ private slots:
             const int rightGap = image.width() - 1 - all.second;
             QVERIFY2(qAbs(leftGap - rightGap) <= 3, qPrintable(QStringLiteral("%1 %2").arg(leftGap).arg(rightGap)));
             // One line, its baseline at 25: nothing below it but descenders.
+            QCOMPARE(darkColumns(image, 40, 29, 43).first, -1);
+        } else if (look == QLatin1String("one line")) {
+            QVERIFY2(qAbs(all.first - 40) <= 2, qPrintable(QString::number(all.first)));
             QCOMPARE(darkColumns(image, 40, 29, 43).first, -1);
         } else {
             QVERIFY2(qAbs(all.first - 45) <= 2, qPrintable(QString::number(all.first)));
