@@ -173,6 +173,9 @@ void tst_PositionBook::netting_data()
         << 2.0 << 13000.0f << -1.0 << 13100.0f << int(tuDecrease) << qint64(10000) << 12900.0 << 75.0 << 75.0;
     QTest::newRow("reverse pays for the new amount only")
         << 1.0 << 13000.0f << -1.5 << 13100.0f << int(tuReverse) << qint64(-5000) << 13300.0 << 37.5 << 75.0;
+    // The account closes instead; the book itself keeps a number, never a division by zero.
+    QTest::newRow("change to no amount keeps the rate")
+        << 1.0 << 13000.0f << -1.0 << 13100.0f << int(tuDecrease) << qint64(0) << 13000.0 << 0.0 << 75.0;
 }
 
 void tst_PositionBook::netting()
