@@ -700,7 +700,7 @@ private slots:
     // and are built when they go out.
     void refreshWaitsAlone()
     {
-        timings().followUpMs = 1500;
+        timings().followUpMs = 3000;
         startServer();
         pushQuote(*m_worker, 1, 1.3050f);
         pushQuote(*m_worker, 2, 1.5010f);
