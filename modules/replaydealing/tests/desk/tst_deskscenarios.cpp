@@ -239,6 +239,25 @@ private slots:
         QCOMPARE(opened.commissionPayback, 0.0);
         QCOMPARE(opened.result, 0.0);
         QCOMPARE(opened.sumValue, qint64(-130500000));
+        // the whole record: no limit is stored as -1.00 with its flag clear
+        wire::Change expected;
+        expected.requestId = -1;
+        expected.instrumentId = 1;
+        expected.amount = 10000;
+        expected.rate = 13050;
+        expected.takeProfit = -100;
+        expected.stopLoss = -100;
+        expected.commission = 10 * double(0.4f);
+        expected.timeValue = opened.timeValue;
+        expected.sumValue = -130500000;
+        {
+            std::vector<unsigned char> bytes;
+            dealproto::ByteWriter out(bytes);
+            wire::WriteChange(out, wire::clInstant, expected);
+            QCOMPARE(answer[0].body.toHex(' '),
+                     QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())).toHex(' '));
+        }
+        QVERIFY(std::fabs(opened.timeValue - (double(QDateTime::currentSecsSinceEpoch()) / 86400.0 + 25569.0)) < 1.0);
         QList<Frame> refresh = trader.nextData(2);
         QCOMPARE(typesOf(refresh), (QList<int>{214, 209}));
         QCOMPARE(balanceOf(refresh[0]), 4996.0);
@@ -250,6 +269,24 @@ private slots:
         QCOMPARE(float(positions[0].commission), 4.0f);
         QCOMPARE(positions[0].deadNumber, 0);
         QCOMPARE(refresh[1].body.size(), 98);
+        wire::Position entry;
+        entry.instrumentId = 1;
+        entry.amount = 10000;
+        entry.openRate = 13050;
+        entry.digits = 4;
+        entry.takeProfit = -100;
+        entry.stopLoss = -100;
+        entry.commission = 10 * double(0.4f);
+        entry.sumValue = -130500000;
+        entry.closeTime = positions[0].closeTime;
+        entry.openTime = opened.timeValue;
+        {
+            std::vector<unsigned char> bytes;
+            dealproto::ByteWriter out(bytes);
+            wire::WritePosition(out, wire::plLeverage, entry);
+            QCOMPARE(refresh[1].body.toHex(' '),
+                     QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())).toHex(' '));
+        }
 
         // increase by 1 lot at 13060: 2 lots at 13055
         pushQuote(*m_worker, 1, 1.3060f);
