@@ -60,6 +60,7 @@ private slots:
     void dealType();
     void limitCloseKeepsMarginUntilAcknowledged();
     void marginCallThroughTheQuoteCheck();
+    void longPositionListStaysOneFrameOfWholeEntries();
     void quoteChecksAndDealsDoNotOverlap();
     void accountListGivesItsEnvironment();
 };
@@ -589,6 +590,32 @@ void tst_Accounts::marginCallThroughTheQuoteCheck()
     for (const wire::Position& entry : account->positionEntries())
         QVERIFY(entry.deadNumber > 0);
     QCOMPARE(account->GetProfit(), 0.0f);
+}
+
+void tst_Accounts::longPositionListStaysOneFrameOfWholeEntries()
+{
+    BookFixture fixture;
+    auto account = fixture.account();
+    QVERIFY(account->ChangeDepo(100000.0f));
+    ntPositionConfirmComm comm;
+    // Positions closed by their limit stay listed until acknowledged.
+    for (int i = 0; i < 700; ++i) {
+        const int rate = 13000 + 20 * i;
+        CPositionNlf open = fixture.position(EURUSD, 0.1, float(rate), 1.2);
+        account->AddPosition(open, comm);
+        fixture.quote(EURUSD, float(rate + 20) / 10000.0f);
+        QCOMPARE(account->CheckForQuote(fixture.item(EURUSD)).limitReached, uint8_t(1));
+    }
+    QCOMPARE(account->getCountPosition(), 700);
+    const QByteArray frame = replies::positionList(*account);
+    QVERIFY(!frame.isEmpty());
+    QCOMPARE(uchar(frame[0]), uchar(209));
+    const QByteArray body = bodyOf(frame);
+    QCOMPARE(body.size(), (65000 / 98) * 98);
+    const std::vector<wire::Position> entries =
+        wire::ReadPositions(reinterpret_cast<const unsigned char*>(body.constData()), body.size(), wire::plLeverage);
+    QCOMPARE(entries.front().deadNumber, 1);
+    QCOMPARE(entries.back().deadNumber, 65000 / 98);
 }
 
 void tst_Accounts::quoteChecksAndDealsDoNotOverlap()
