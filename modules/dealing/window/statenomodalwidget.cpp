@@ -1,0 +1,92 @@
+#include "modules/dealing/window/statenomodalwidget.h"
+
+#include "modkit/settings/xmlworkdata.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+
+void CStateNoModalWidget::PostEventWidget(int type) const
+{
+    if (widget)
+        QCoreApplication::postEvent(widget, new QEvent(QEvent::Type(type)));
+}
+
+void CStateNoModalWidget::SaveWidget(CXMLWorkData* node) const
+{
+    sendPlacement(events::SavePlacement, node);
+}
+
+void CStateNoModalWidget::RestoreWidget(CXMLWorkData* node) const
+{
+    sendPlacement(events::RestorePlacement, node);
+}
+
+void CStateNoModalWidget::sendPlacement(int type, CXMLWorkData* node) const
+{
+    if (!widget)
+        return;
+    // Sent, not posted: the node is open only for the length of this call.
+    events::PlaceEvent event(type, node);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+void CListNoModalWidget::append(const CStateNoModalWidget* entry)
+{
+    if (entry)
+        m_entries.push_back(entry);
+}
+
+void CListNoModalWidget::PostCommndWidget(int type) const
+{
+    for (const CStateNoModalWidget* entry : m_entries)
+        entry->PostEventWidget(type);
+}
+
+void CListNoModalWidget::SendCommndSavePlacementWidget(CXMLWorkData* parent) const
+{
+    placement(parent, true);
+}
+
+void CListNoModalWidget::SendCommndRestorePlacementWidget(CXMLWorkData* parent) const
+{
+    placement(parent, false);
+}
+
+void CListNoModalWidget::placement(CXMLWorkData* parent, bool save) const
+{
+    if (!parent)
+        return;
+    // Opened when it is there: a restore reads what the last save wrote.
+    std::unique_ptr<CXMLWorkData> node(parent->createNode("PLACEMENT_WIDGET", 0));
+    if (!node)
+        return;
+    for (const CStateNoModalWidget* entry : m_entries) {
+        if (save)
+            entry->SaveWidget(node.get());
+        else
+            entry->RestoreWidget(node.get());
+    }
+}
+
+const CStateNoModalWidget* CListNoModalWidget::GetBusyWidget() const
+{
+    for (const CStateNoModalWidget* entry : m_entries)
+        if (entry->isBusy())
+            return entry;
+    return nullptr;
+}
+
+bool CListNoModalWidget::SetHideWidget(bool all) const
+{
+    bool mayOpen = true;
+    for (const CStateNoModalWidget* entry : m_entries) {
+        if (!entry->isBusy() || all) {
+            if (entry->widget)
+                entry->widget->hide();
+        } else {
+            mayOpen = false;
+        }
+    }
+    return mayOpen;
+}

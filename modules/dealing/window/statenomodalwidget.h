@@ -1,0 +1,72 @@
+// The dealing window's non-modal dialogs as one set: each dialog carries an
+// entry saying whether it waits for the server, and the window keeps the
+// entries to hide the idle dialogs before it opens another, to tell the
+// dialogs about a skin change and to have them keep their places in the
+// workspace.
+#pragma once
+
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class CXMLWorkData;
+
+namespace events {
+enum PlaceType { SavePlacement = 64014, RestorePlacement = 64015 };
+
+// Delivered at once, while the node is open: the dialog writes or reads its
+// own child node of "PLACEMENT_WIDGET" under it.
+class PlaceEvent : public QEvent
+{
+public:
+    PlaceEvent(int type, CXMLWorkData* node) : QEvent(QEvent::Type(type)), node(node) {}
+    CXMLWorkData* node;
+};
+} // namespace events
+
+class CStateNoModalWidget
+{
+public:
+    enum { Free = 0, Busy = 1 };
+
+    // Queued: the dialog handles it in a later pass of the event loop.
+    void PostEventWidget(int type) const;
+    void SaveWidget(CXMLWorkData* node) const;
+    void RestoreWidget(CXMLWorkData* node) const;
+    bool isBusy() const { return state == Busy; }
+
+    // 1 while the dialog waits for the server; dialogs start free.
+    int32_t state = Free;
+    // Guarded, so that an entry outliving its dialog points at nothing.
+    QPointer<QWidget> widget;
+
+private:
+    void sendPlacement(int type, CXMLWorkData* node) const;
+};
+
+class CListNoModalWidget
+{
+public:
+    // Null entries are ignored.
+    void append(const CStateNoModalWidget* entry);
+    void clear() { m_entries.clear(); }
+    int count() const { return int(m_entries.size()); }
+
+    void PostCommndWidget(int type) const;
+    // Opens "PLACEMENT_WIDGET" under the parent and lets every dialog write
+    // (or read) its place there; nothing without a parent or node.
+    void SendCommndSavePlacementWidget(CXMLWorkData* parent) const;
+    void SendCommndRestorePlacementWidget(CXMLWorkData* parent) const;
+    // The first busy entry; null when every dialog is free.
+    const CStateNoModalWidget* GetBusyWidget() const;
+    // Hides every free dialog, and the busy ones too when all is set; false
+    // when a busy dialog stayed open, so that no other may open now.
+    bool SetHideWidget(bool all) const;
+
+private:
+    void placement(CXMLWorkData* parent, bool save) const;
+
+    std::vector<const CStateNoModalWidget*> m_entries;
+};
