@@ -1,0 +1,466 @@
+// The confirmation pages after a deal, a limit change and a close, built
+// without running them: what each row says for opening, reducing and
+// reversing deals, limits set and cleared, a profit, a loss and a payback,
+// the price at request, an instrument the session does not list, the
+// report request, and what the trader sees.
+#include "modkit/testing/loopbackpeer.h"
+#include "modules/dealing/deal/confirmclosepage.h"
+#include "modules/dealing/deal/confirmdealpage.h"
+#include "modules/dealing/deal/confirmlimitpage.h"
+#include "modules/dealing/deal/dealdata.h"
+#include "modules/dealing/idsproperty.h"
+#include "modules/dealing/protocol/idspacket.h"
+#include "modules/dealing/session/idsevents.h"
+#include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/common/fakedealer.h"
+#include "modules/dealing/tests/common/recordingsession.h"
+#include "modules/dealing/tests/common/scripts.h"
+#include "modules/dealing/wizard/labelaction.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QtTest>
+
+#include <memory>
+
+using namespace dealingtest;
+
+namespace {
+// The dealing window as the session's event receiver.
+class COwner : public QObject
+{
+public:
+    QList<int> kinds;
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (auto* position = dynamic_cast<events::EventPosition*>(event))
+            if (int(event->type()) == 64010 && !position->position && !position->instrument)
+                kinds << position->kind;
+    }
+};
+
+const int Eur = 1; // EUR/USD, 4 digits
+const int EurJpy = 4; // EUR/JPY, 2 digits
+
+// Price x 10^4 for EUR/USD in the session's average-rate form.
+int64_t sumValueOf(double price, int64_t amount)
+{
+    return int64_t(-price * 10000.0 * double(amount));
+}
+
+QColor colourOf(const QLabel* label)
+{
+    return label->palette().color(QPalette::WindowText);
+}
+} // namespace
+
+class TestConfirmPages : public QObject
+{
+    Q_OBJECT
+    SocketTestEnvironment env;
+    std::unique_ptr<CRecordingHost> host;
+    std::unique_ptr<COwner> owner;
+    std::unique_ptr<CIdsProperty> settings;
+    std::unique_ptr<CIdsObject> session;
+    QList<int> sounds;
+
+    CChangePosNlf change(int instrument, int64_t amount, double rate, int64_t sumValue = 0)
+    {
+        CChangePosNlf c;
+        c.session = session.get();
+        c.instrumentId = uint8_t(instrument);
+        c.amount = amount;
+        c.rate = rate;
+        c.sumValue = sumValue;
+        return c;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env.setUp();
+        // The terminal's own style is built over this one.
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    }
+    void init()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        host = std::make_unique<CRecordingHost>();
+        owner = std::make_unique<COwner>();
+        settings = std::make_unique<CIdsProperty>(QStringLiteral("/sounds"));
+        session = std::make_unique<CIdsObject>(nullptr, owner.get(), settings.get());
+        // The instrument list as the data connection delivers it.
+        const QByteArray frame = FrameBytes(90, ThreeInstruments());
+        CIdsStreamPacket packet;
+        int used = 0;
+        QCOMPARE(packet.addDataInPacket(frame.constData(), frame.size(), used), 0);
+        session->ReciveIDSMessage(packet, tcData);
+        QCOMPARE(session->Instruments()->count(), 3);
+        session->userInfo().commission = 5;
+        session->userInfo().commission2 = 3;
+        sounds.clear();
+        dealing::setSoundPlayer([this](int element, const QString&) { sounds << element; });
+    }
+    void cleanup()
+    {
+        dealing::setSoundPlayer(nullptr);
+        session.reset();
+        settings.reset();
+        owner.reset();
+        host.reset();
+    }
+
+    // A deal that opens a position: no position box, the rows under it
+    // 53 pixels higher, the page 535 x 372.
+    void openingDeal()
+    {
+        CChangePosNlf deal = change(Eur, 100000, 12345);
+        deal.takeProfitFlag = 1;
+        deal.takeProfit = 2500;
+        CMyConfirmDealPage page(session.get(), 1, nullptr, deal, WDO_OPEN, nullptr, nullptr);
+        QCOMPARE(page.size(), QSize(535, 372));
+        QCOMPARE(page.minimumSize(), QSize(535, 372));
+        QCOMPARE(page.maximumSize(), QSize(535, 372));
+        QVERIFY(page.positionBox()->isHidden());
+        QCOMPARE(page.commissionLabel()->y(), 265 - 53);
+        QCOMPARE(page.reportLink()->y(), 285 - 53);
+        QCOMPARE(page.closeButton()->geometry(), QRect(330, 325 - 53, 160, 52));
+        QCOMPARE(page.windowTitle(), QStringLiteral("Trade confirmation"));
+        QCOMPARE(page.titleLabel()->text(), QStringLiteral("Trade confirmed!"));
+        QCOMPARE(page.dealLabel()->text(), QStringLiteral("BUY 100,000 EUR vs. USD at the price 1.2345"));
+        QCOMPARE(page.positionLabel()->text(), QStringLiteral("Bought 100,000 EUR vs. USD at the price 1.2345"));
+        QCOMPARE(page.positionHeaderLabel()->text(), QStringLiteral("Your updated position is:"));
+        QCOMPARE(page.takeProfitLabel()->text(), QStringLiteral("Take-profit limited by $25.00"));
+        QCOMPARE(page.stopLossLabel()->text(), QStringLiteral("Stop-loss limited by the account size"));
+        // The first rate of 5, doubled for an opening deal.
+        QCOMPARE(page.commissionLabel()->text(),
+                 QStringLiteral("Commission for this trade is $10.00 for every 1000 EUR"));
+        QVERIFY(!page.commissionLabel()->isHidden());
+        QVERIFY(page.paybackLabel()->isHidden());
+        QVERIFY(page.requestPriceLabel()->isHidden());
+        QCOMPARE(page.positionAfter().digits, uint8_t(4));
+        QCOMPARE(sounds, QList<int>{7});
+        QCOMPARE(page.reportLink()->text(), QStringLiteral("Transactions report"));
+        QCOMPARE(page.closeButton()->text(), QStringLiteral("Close window"));
+        QVERIFY(page.closeButton()->isDefault());
+    }
+
+    // The commission and payback rows by what the deal did; a negative
+    // payback shows as its absolute value.
+    void commissionAndPaybackRows_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("payback");
+        QTest::addColumn<QString>("commission");
+        QTest::addColumn<QString>("paid");
+        const QString none;
+        QTest::newRow("increase") << int(WDO_INCREASE) << 0 << 0.0
+                                  << "Commission for this trade is $10.00 for every 1000 EUR" << none;
+        QTest::newRow("reduce, no payback") << int(WDO_DECREASE) << 0 << 0.0 << none << none;
+        QTest::newRow("reduce, negative payback")
+            << int(WDO_DECREASE) << 0 << -3.5 << none << "Commission payback $3.50";
+        QTest::newRow("close with payback") << int(WDO_CLOSE) << 0 << 1.25 << none << "Commission payback $1.25";
+        QTest::newRow("reverse, second rate")
+            << int(WDO_REVERSE) << 1 << 2.0 << "Commission for this trade is $6.00 for every 1000 EUR"
+            << "Commission payback $2.00";
+        QTest::newRow("reverse, no payback")
+            << int(WDO_REVERSE) << 0 << 0.0 << "Commission for this trade is $10.00 for every 1000 EUR" << none;
+        QTest::newRow("no operation") << int(WDO_NONE) << 0 << 4.0 << none << none;
+    }
+    void commissionAndPaybackRows()
+    {
+        QFETCH(int, operation);
+        QFETCH(int, kind);
+        QFETCH(double, payback);
+        QFETCH(QString, commission);
+        QFETCH(QString, paid);
+        CChangePosNlf deal = change(Eur, 100000, 12000, sumValueOf(1.2, 100000));
+        deal.commissionKind = uint8_t(kind);
+        deal.commissionPayback = payback;
+        CMyConfirmDealPage page(session.get(), 2, nullptr, deal, WORK_DEAL_OPEARTION(operation), nullptr, nullptr);
+        QCOMPARE(!page.commissionLabel()->isHidden(), !commission.isEmpty());
+        if (!commission.isEmpty())
+            QCOMPARE(page.commissionLabel()->text(), commission);
+        QCOMPARE(!page.paybackLabel()->isHidden(), !paid.isEmpty());
+        if (!paid.isEmpty())
+            QCOMPARE(page.paybackLabel()->text(), paid);
+        QCOMPARE(page.size(), QSize(535, 425));
+        QVERIFY(!page.positionBox()->isHidden());
+    }
+
+    // A deal that reduces a sale: the remaining amount at the average rate
+    // of the summed values.
+    void reducingDealShowsTheRest()
+    {
+        CPositionNlf before;
+        before.instrumentId = Eur;
+        before.amount = -300000;
+        before.openRate = 13000;
+        before.digits = 4;
+        before.sumValue = sumValueOf(1.3, -300000);
+        before.stopLossFlag = 1;
+        before.stopLoss = 1250;
+        CChangePosNlf deal = change(Eur, 100000, 12000, sumValueOf(1.2, 100000));
+        CMyConfirmDealPage page(session.get(), 2, &before, deal, WDO_DECREASE, nullptr, nullptr);
+        QCOMPARE(page.positionAfter().amount, int64_t(-200000));
+        QCOMPARE(page.positionAfter().openRate, 12000.0);
+        QCOMPARE(page.positionAfter().stopLoss, int64_t(1250));
+        QCOMPARE(page.dealLabel()->text(), QStringLiteral("BUY 100,000 EUR vs. USD at the price 1.2000"));
+        QCOMPARE(page.positionLabel()->text(), QStringLiteral("Sold 200,000 EUR vs. USD at the price 1.3500"));
+        QVERIFY(page.commissionLabel()->isHidden());
+        QVERIFY(page.paybackLabel()->isHidden());
+        // The limits shown are the deal's.
+        QCOMPARE(page.stopLossLabel()->text(), QStringLiteral("Stop-loss limited by the account size"));
+    }
+
+    void priceAtRequest()
+    {
+        deal_data::CDealData request;
+        request.setRate(12346);
+        CMyConfirmDealPage page(session.get(), 1, nullptr, change(Eur, 100000, 12345), WDO_OPEN, nullptr, &request);
+        QVERIFY(!page.requestPriceLabel()->isHidden());
+        QCOMPARE(page.requestPriceLabel()->text(), QStringLiteral("Price at request 1.2346"));
+        CMyConfirmClosePage close(session.get(), change(EurJpy, -100000, 13012), nullptr, &request);
+        QVERIFY(!close.requestPriceLabel()->isHidden());
+        QCOMPARE(close.requestPriceLabel()->text(), QStringLiteral("Price at request 123.46"));
+        CMyConfirmClosePage none(session.get(), change(EurJpy, -100000, 13012), nullptr, nullptr);
+        QVERIFY(none.requestPriceLabel()->isHidden());
+    }
+
+    // An instrument the session does not list: no crash, the fixed texts,
+    // empty rows; the deal and limit pages still sound, the close page not.
+    void unlistedInstrument()
+    {
+        CChangePosNlf deal = change(9, 100000, 12345);
+        deal.result = 12.5;
+        QCOMPARE(deal.getPrecision(), 0);
+        CMyConfirmDealPage page(session.get(), 1, nullptr, deal, WDO_INCREASE, nullptr, nullptr);
+        QCOMPARE(page.titleLabel()->text(), QStringLiteral("Trade confirmed!"));
+        QVERIFY(page.dealLabel()->text().isEmpty());
+        QVERIFY(page.positionLabel()->text().isEmpty());
+        QVERIFY(page.takeProfitLabel()->text().isEmpty());
+        QVERIFY(page.commissionLabel()->text().isEmpty());
+        QVERIFY(!page.commissionLabel()->isHidden());
+        QVERIFY(!page.paybackLabel()->isHidden());
+        QVERIFY(!page.requestPriceLabel()->isHidden());
+        CMyConfirmLimitPage limit(session.get(), nullptr, deal, nullptr);
+        QVERIFY(limit.positionLabel()->text().isEmpty());
+        QVERIFY(limit.takeProfitLabel()->text().isEmpty());
+        QCOMPARE(sounds, (QList<int>{7, 7}));
+        CMyConfirmClosePage close(session.get(), deal, nullptr, nullptr);
+        QVERIFY(close.closedLabel()->text().isEmpty());
+        QVERIFY(close.resultCaption()->text().isEmpty());
+        QVERIFY(close.resultValue()->isHidden());
+        QVERIFY(close.paybackCaption()->isHidden());
+        QVERIFY(close.paybackValue()->isHidden());
+        QCOMPARE(sounds, (QList<int>{7, 7}));
+    }
+
+    void limitRows_data()
+    {
+        QTest::addColumn<int>("takeProfit");
+        QTest::addColumn<int>("stopLoss");
+        QTest::addColumn<QString>("profitRow");
+        QTest::addColumn<QString>("lossRow");
+        QTest::newRow("both cleared") << -1 << -1 << "Take-profit not set"
+                                      << "Stop-loss";
+        QTest::newRow("both set") << 2500 << 1250 << "Take-profit $25.00"
+                                  << "Stop-loss $12.50";
+        QTest::newRow("a level rounded") << 1 << -1 << "Take-profit $0.01"
+                                         << "Stop-loss";
+    }
+    void limitRows()
+    {
+        QFETCH(int, takeProfit);
+        QFETCH(int, stopLoss);
+        QFETCH(QString, profitRow);
+        QFETCH(QString, lossRow);
+        CChangePosNlf limits = change(Eur, 200000, 12500);
+        limits.takeProfitFlag = takeProfit >= 0;
+        limits.takeProfit = qMax(takeProfit, 0);
+        limits.stopLossFlag = stopLoss >= 0;
+        limits.stopLoss = qMax(stopLoss, 0);
+        CPositionNlf held;
+        held.instrumentId = Eur;
+        held.amount = 200000;
+        held.openRate = 12000;
+        held.digits = 4;
+        CMyConfirmLimitPage page(session.get(), &held, limits, nullptr);
+        QCOMPARE(page.takeProfitLabel()->text(), profitRow);
+        QCOMPARE(page.stopLossLabel()->text(), lossRow);
+        // The position at the change's rate.
+        QCOMPARE(page.positionLabel()->text(), QStringLiteral("Bought 200,000 EUR vs. USD at the price 1.2500"));
+        QCOMPARE(page.windowTitle(), QStringLiteral("Orders have been updated"));
+        QCOMPARE(page.titleLabel()->text(), QStringLiteral("Orders have been updated!"));
+        QCOMPARE(page.reportLink()->text(), QStringLiteral("Transactions Report"));
+        QCOMPARE(page.minimumSize(), page.maximumSize());
+        QVERIFY(page.width() >= 480 && page.height() >= 240);
+        QCOMPARE(sounds, QList<int>{7});
+    }
+
+    void closeResult_data()
+    {
+        QTest::addColumn<double>("result");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("sound");
+        QTest::addColumn<bool>("profit");
+        QTest::newRow("profit") << 12.5 << "Profit"
+                                << "+$12.50" << 5 << true;
+        QTest::newRow("exactly 0") << 0.0 << "Loss"
+                                   << "$0.00" << 6 << false;
+        QTest::newRow("loss") << -7.25 << "Loss"
+                              << "-$7.25" << 6 << false;
+    }
+    void closeResult()
+    {
+        QFETCH(double, result);
+        QFETCH(QString, caption);
+        QFETCH(QString, value);
+        QFETCH(int, sound);
+        QFETCH(bool, profit);
+        settings->colorProfit = int32_t(QColor(0, 128, 0).rgba());
+        settings->colorLoss = int32_t(QColor(200, 0, 0).rgba());
+        CChangePosNlf closed = change(Eur, -100000, 12400, sumValueOf(1.24, -100000));
+        closed.result = result;
+        CMyConfirmClosePage page(session.get(), closed, nullptr, nullptr);
+        QCOMPARE(page.windowTitle(), QStringLiteral("Position is closed"));
+        QCOMPARE(page.titleLabel()->text(), QStringLiteral("Position is closed"));
+        QCOMPARE(page.closedLabel()->text(), QStringLiteral("Sold 100,000 EUR vs. USD at the price 1.2400"));
+        QCOMPARE(page.resultCaption()->text(), caption);
+        QCOMPARE(page.resultValue()->text(), value);
+        QVERIFY(!page.resultValue()->isHidden());
+        QCOMPARE(colourOf(page.resultValue()), profit ? QColor(0, 128, 0) : QColor(200, 0, 0));
+        QCOMPARE(sounds, QList<int>{sound});
+        QVERIFY(page.paybackCaption()->isHidden());
+        QVERIFY(page.paybackValue()->isHidden());
+        QVERIFY(page.requestPriceLabel()->isHidden());
+        QCOMPARE(page.reportLink()->text(), QStringLiteral("Transactions report"));
+        QCOMPARE(page.closeButton()->focusPolicy(), Qt::TabFocus);
+        QCOMPARE(page.minimumSize(), page.maximumSize());
+        QVERIFY(page.width() >= 480 && page.height() >= 245);
+    }
+
+    // A negative payback shows as "+" and its absolute value; both values
+    // start right of the wider caption, the payback value 2 pixels further.
+    void closePayback()
+    {
+        CChangePosNlf closed = change(Eur, -100000, 12400);
+        closed.result = 3;
+        closed.commissionPayback = -1.5;
+        CMyConfirmClosePage page(session.get(), closed, nullptr, nullptr);
+        QVERIFY(!page.paybackCaption()->isHidden());
+        QVERIFY(!page.paybackValue()->isHidden());
+        QCOMPARE(page.paybackCaption()->text(), QStringLiteral("Commission payback"));
+        QCOMPARE(page.paybackValue()->text(), QStringLiteral("+$1.50"));
+        QCOMPARE(colourOf(page.paybackValue()), session->GetColorProfitLoss(true));
+        const int a =
+            QFontMetrics(page.paybackCaption()->font()).horizontalAdvance(QStringLiteral("Commission payback")) + 5;
+        QVERIFY(a > QFontMetrics(page.resultCaption()->font()).horizontalAdvance(QStringLiteral("Profit")) + 5);
+        QCOMPARE(page.resultCaption()->geometry(), QRect(2, 14, a, 23));
+        QCOMPARE(page.resultValue()->geometry(), QRect(a + 30, 14, 156, 23));
+        QCOMPARE(page.paybackCaption()->geometry(), QRect(20, 130, a, 23));
+        QCOMPARE(page.paybackValue()->geometry(), QRect(a + 50, 130, 156, 23));
+        QCOMPARE(page.paybackValue()->mapTo(&page, QPoint()).x() - page.resultValue()->mapTo(&page, QPoint()).x(), 2);
+    }
+
+    void gameModeTitles()
+    {
+        host->mode = 1;
+        CMyConfirmDealPage deal(session.get(), 1, nullptr, change(Eur, 100000, 12345), WDO_OPEN, nullptr, nullptr);
+        QCOMPARE(deal.windowTitle(), QStringLiteral("GAME MODE! Trade confirmation"));
+        QCOMPARE(deal.titleLabel()->text(), QStringLiteral("Trade confirmed!"));
+        CMyConfirmLimitPage limit(session.get(), nullptr, change(Eur, 100000, 12345), nullptr);
+        QCOMPARE(limit.windowTitle(), QStringLiteral("GAME MODE! Orders have been updated"));
+        CMyConfirmClosePage close(session.get(), change(Eur, 100000, 12345), nullptr, nullptr);
+        QCOMPARE(close.windowTitle(), QStringLiteral("GAME MODE! Position is closed"));
+        QCOMPARE(close.titleLabel()->text(), QStringLiteral("Position is closed"));
+        host->mode = 2;
+        CMyConfirmDealPage competition(session.get(), 1, nullptr, change(Eur, 100000, 12345), WDO_OPEN, nullptr,
+                                       nullptr);
+        QCOMPARE(competition.windowTitle(), QStringLiteral("Trade confirmation"));
+    }
+
+    // The report link asks the dealing window for the report and ends the page.
+    void reportLinks()
+    {
+        CMyConfirmDealPage deal(session.get(), 1, nullptr, change(Eur, 100000, 12345), WDO_OPEN, nullptr, nullptr);
+        CMyConfirmLimitPage limit(session.get(), nullptr, change(Eur, 100000, 12345), nullptr);
+        CMyConfirmClosePage close(session.get(), change(Eur, 100000, 12345), nullptr, nullptr);
+        for (QDialog* page :
+             {static_cast<QDialog*>(&deal), static_cast<QDialog*>(&limit), static_cast<QDialog*>(&close)}) {
+            page->show();
+            LabelAction* link = page->findChild<LabelAction*>();
+            QVERIFY(link);
+            QCOMPARE(link->foregroundColor(), QColor(Qt::blue));
+            QVERIFY(link->font().underline());
+            QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+            QTest::mouseClick(link, Qt::LeftButton);
+            QVERIFY(!page->isVisible());
+            QCOMPARE(page->result(), int(QDialog::Accepted));
+        }
+        QVERIFY(owner->kinds.isEmpty());
+        QTRY_COMPARE(owner->kinds, (QList<int>{4, 4, 4}));
+    }
+
+    // What the trader sees of a deal page and a close page.
+    void pictures()
+    {
+        settings->colorProfit = int32_t(QColor(0, 128, 0).rgba());
+        CChangePosNlf deal = change(Eur, 100000, 12345);
+        deal.takeProfitFlag = 1;
+        deal.takeProfit = 2500;
+        CMyConfirmDealPage page(session.get(), 1, nullptr, deal, WDO_INCREASE, nullptr, nullptr);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QImage dealPicture = page.grab().toImage();
+        dealPicture.save(QCoreApplication::applicationDirPath() + "/tst_confirmpages_deal.png");
+        QCOMPARE(dealPicture.size(), QSize(535, 425));
+        QCOMPARE(QColor(dealPicture.pixel(5, 5)), QColor(Qt::white));
+        // The boxes have no frame: white all along their edges.
+        for (const QGroupBox* box : {page.limitsBox(), page.positionBox()}) {
+            const QRect r = box->geometry();
+            for (int x = r.left(); x <= r.right(); ++x) {
+                QCOMPARE(QColor(dealPicture.pixel(x, r.top())), QColor(Qt::white));
+                QCOMPARE(QColor(dealPicture.pixel(x, r.bottom())), QColor(Qt::white));
+            }
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                QCOMPARE(QColor(dealPicture.pixel(r.left(), y)), QColor(Qt::white));
+                QCOMPARE(QColor(dealPicture.pixel(r.right(), y)), QColor(Qt::white));
+            }
+        }
+
+        CChangePosNlf closed = change(Eur, -100000, 12400);
+        closed.result = 12.5;
+        closed.commissionPayback = 1;
+        CMyConfirmClosePage close(session.get(), closed, nullptr, nullptr);
+        close.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&close));
+        const QImage closePicture = close.grab().toImage();
+        closePicture.save(QCoreApplication::applicationDirPath() + "/tst_confirmpages_close.png");
+        auto count = [&](const QImage& picture, const QRect& area, auto test) {
+            int n = 0;
+            for (int x = area.left(); x <= area.right(); ++x)
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    n += test(QColor(picture.pixel(x, y))) ? 1 : 0;
+            return n;
+        };
+        auto green = [](const QColor& c) { return c.green() > 90 && c.red() < 60 && c.blue() < 60; };
+        auto blue = [](const QColor& c) { return c.blue() > 150 && c.red() < 100 && c.green() < 100; };
+        const QRect result(close.resultValue()->mapTo(&close, QPoint()), close.resultValue()->size());
+        QVERIFY(count(closePicture, result, green) > 10);
+        const QRect link(close.reportLink()->geometry());
+        QVERIFY(count(closePicture, link, blue) > 10);
+        const QRect title(close.titleLabel()->geometry());
+        QVERIFY(count(closePicture, title, [](const QColor& c) { return qGray(c.rgb()) < 80; }) > 10);
+    }
+};
+
+QTEST_MAIN(TestConfirmPages)
+#include "tst_confirmpages.moc"
