@@ -72,6 +72,7 @@ enum FxToolBarMessage : int {
 enum FxMainWindowServiceMessage : int {
     CORE_SHOW_LOG = 3204, // no record: the log page is shown
     MWI_GET_ROOT_PASSWORD = 3505, // mwiGetRootPassword*; l 1: check the text in it instead (0 equal, 1 not)
+    MWI_LOAD_DESKTOP = 3514, // broadcast by the main window when it starts loading its start workspace; w, l 0
     MWI_GET_ADD_IND_FOLDER = 3515, // mwiAddIndPath*
     MWI_CHANGE_NAME_DATA_COMPONENT = 3519,
     MWI_GET_NAME_SKIN = 3520,

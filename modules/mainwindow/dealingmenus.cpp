@@ -1,7 +1,10 @@
 #include "modules/mainwindow/dealingmenus.h"
 
+#include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/mainwindowservices.h"
+#include "modules/mainwindow/quarnepropertywidget.h"
+#include "modules/mainwindow/taskbar.h"
 #include "modules/mainwindow/tradeevents.h"
 
 #include "modkit/gui/fxmessagebox.h"
@@ -196,9 +199,31 @@ void CDealingMenus::ShowGlobalMenuProperty()
     setVisible(m_settingsMenu, SettingsPassword, !business);
 }
 
+CQuarnePropertyWidget* CDealingMenus::openPropertyWindow(const QString& title, int height, int kind) const
+{
+    auto* window = qobject_cast<CMainWindow*>(m_parent);
+    CQuarnePropertyWidget* properties = window ? window->propertyWindow() : nullptr;
+    if (!properties)
+        return nullptr;
+    properties->setWindowTitle(title);
+    properties->setFixedSize(225, height);
+    // The page that arrives next brings the window forward.
+    properties->setPageKind(kind);
+    return properties;
+}
+
 void CDealingMenus::OnShowTerminalProperty()
 {
+    openPropertyWindow(m_module->tr("C0030Propes"), 271, 0);
     trade().ShowTerminalProperty();
+}
+
+void CDealingMenus::OnShowPropertyProxy()
+{
+    openPropertyWindow(m_module->tr("M0205"), 293, 1);
+    m_module->services().proxyData().ShowPropertyProxy();
+    if (auto* window = qobject_cast<CMainWindow*>(m_parent); window && window->taskBar())
+        window->taskBar()->ShowTaskBarTab(0);
 }
 
 void CDealingMenus::activatedGlobalMenu(QAction* action)
@@ -216,6 +241,9 @@ void CDealingMenus::activatedGlobalMenu(QAction* action)
             break;
         case SettingsLogout:
             trade().ShowLogout();
+            break;
+        case SettingsProxy:
+            OnShowPropertyProxy();
             break;
         default:
             break;

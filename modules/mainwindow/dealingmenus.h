@@ -10,6 +10,7 @@
 #include <functional>
 
 class CMainWindowModule;
+class CQuarnePropertyWidget;
 class CTradeEvents;
 class CVMenu;
 class QAction;
@@ -71,9 +72,13 @@ public slots:
     void ShowInformMenu();
     void activatedInformMenu(QAction* action);
     void OnShowTerminalProperty();
+    void OnShowPropertyProxy();
     void ShowAboutInfo();
 
 private:
+    // Titles and sizes the floating property window for a command's page and
+    // marks it open for it; null without the window.
+    CQuarnePropertyWidget* openPropertyWindow(const QString& title, int height, int kind) const;
     int editionType() const;
     void openAddress(int id);
     CTradeEvents& trade() const;

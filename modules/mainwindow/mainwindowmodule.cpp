@@ -250,12 +250,10 @@ int CMainWindowModule::createMainWindow(coreCreateMainWindow* record)
         m_services->OnMainWindowBuilt(m_mainWindow);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
 
-        m_mainWindow->setTrackingState(1);
-        m_mainWindow->RestoreDocWindow();
-        m_mainWindow->show();
-        m_mainWindow->setTrackingState(2);
         if (m_statusBarService)
             m_statusBarService->SetMSBStatusBar(m_mainWindow->newStatusBar());
+        m_services->loadStartWorkspace(m_mainWindow);
+        m_mainWindow->setTrackingState(2);
         m_services->OnMainWindowShown();
     } catch (...) {
         // Without a window nothing would ever end the event loop: the core

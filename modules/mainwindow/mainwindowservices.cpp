@@ -5,10 +5,12 @@
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/propertieswidget.h"
+#include "modules/mainwindow/propertydialog.h"
 #include "modules/mainwindow/quarnepropertywidget.h"
 #include "modules/mainwindow/quarnetoolbar.h"
 #include "modules/mainwindow/taskbar.h"
 
+#include "modkit/gui/dialogprovider.h"
 #include "modkit/gui/vmenu.h"
 #include "modkit/records/configrecords.h"
 #include "modkit/records/componentrecords.h"
@@ -27,8 +29,6 @@
 
 namespace {
 const char kRootPasswordDefault[] = "Velam";
-
-const char kProxyPasswordKey[] = "proxy";
 
 void copyText8(char* target, size_t size, const QByteArray& text)
 {
@@ -52,7 +52,7 @@ void toSlot(unsigned short* slot, const QString& text)
 } // namespace
 
 CMainWindowServices::CMainWindowServices(CMainWindowModule* module)
-    : m_module(module), m_tradeEvents(module), m_startData(module)
+    : m_module(module), m_tradeEvents(module), m_startData(module), m_proxy(module, &m_secrets)
 {
     std::memset(&m_addIndFolders, 0, sizeof(m_addIndFolders));
     m_tradeEvents.setNoticeParent([module]() -> QWidget* { return module->GetMainWindow(); });
@@ -71,28 +71,8 @@ void CMainWindowServices::OnCreateInterfaces(int argc, char** argv)
     // one, the value the program always had.
     inifiles vormi(QString(m_module->folderPath(2) + "/vormi.cfg").toLocal8Bit().constData(), false);
     m_rootPassword = readIniText(vormi, "ADMIN", "RootPassword", kRootPasswordDefault);
-    readProxySettings();
-}
-
-void CMainWindowServices::readProxySettings()
-{
-    const QString path = m_module->folderPath(2) + "/transport.cfg";
-    inifiles transport(path.toLocal8Bit().constData(), false);
-    m_proxyEnabled = transport.ReadInteger("CommonProxy", "EnableProxy", 0) == 1 ? 1 : 0;
-    m_proxyServer = readIniText(transport, "CommonProxy", "ServerProxy", "");
-    m_proxyPort = transport.ReadInteger("CommonProxy", "PortProxy", 3128);
-    m_proxyLogin = readIniText(transport, "CommonProxy", "LoginProxy", "");
-    // A password an older version left in the file moves into the secret
-    // store, and the file keeps no trace of it.
-    const QByteArray stored = readIniText(transport, "CommonProxy", "PasswordProxy", "");
-    if (!stored.isEmpty()) {
-        m_secrets.write(kProxyPasswordKey, QByteArray::fromBase64(stored));
-        transport.WriteString("CommonProxy", "PasswordProxy", "");
-    } else {
-        // Asked now, before the event loop runs, so that no request waits on
-        // the keyring later.
-        m_secrets.read(kProxyPasswordKey);
-    }
+    m_proxy.setFolder(m_module->folderPath(2));
+    m_proxy.InitData();
 }
 
 void CMainWindowServices::OnStart()
@@ -120,10 +100,16 @@ void CMainWindowServices::OnCreateMainWindow()
     m_windowOffline = m_module->offlineState() == 1;
 }
 
-void CMainWindowServices::OnMainWindowShown()
+void CMainWindowServices::loadStartWorkspace(CMainWindow* window)
 {
     if (m_workspaces)
-        m_workspaces->loadDeskTop();
+        m_workspaces->loadDeskTop(m_startData.startChoice());
+    else
+        window->show();
+}
+
+void CMainWindowServices::OnMainWindowShown()
+{
     if (m_module->offlineState() == 1 && m_modes)
         m_modes->SetOfflineState(true);
 }
@@ -155,6 +141,7 @@ void CMainWindowServices::OnMainWindowBuilt(CMainWindow* window)
         }
     });
     CQuarneToolBar::AddQuarneToolBar(m_module, window, m_dealingMenus);
+    m_proxy.InitInterfaceData();
     // The bar is made after the window; only now can the skin reach it.
     window->ApplySkin();
     delete m_workspaces.data();
@@ -212,14 +199,7 @@ bool CMainWindowServices::checkRootPassword(const QByteArray& candidate) const
 
 void CMainWindowServices::FillProxyState(mwiProxyState& record) const
 {
-    std::memset(&record, 0, sizeof(record));
-    if (m_gameMode)
-        return;
-    record.enabled = m_proxyEnabled;
-    copyText8(record.server, sizeof(record.server), m_proxyServer);
-    record.port = m_proxyPort;
-    copyText8(record.login, sizeof(record.login), m_proxyLogin);
-    copyText8(record.password, sizeof(record.password), m_secrets.read(kProxyPasswordKey).toBase64());
+    m_proxy.GiveProxyInfo(record, true);
 }
 
 int CMainWindowServices::UpdateLocator(mwiLocatorMessage*)
@@ -273,10 +253,27 @@ void CMainWindowServices::showPropertyPage(CMainWindow* window, PROPERTY_PAGE* p
     // The panel and the floating window each keep copies of their own; this
     // one only carries the page to them.
     CPropertyHead head(*page);
-    if (properties)
+    if (properties) {
         properties->raisePropertyPage(&head, page, rebuild);
+        // The owner finds the areas of its Widget items in its own page.
+        if (properties->isShowNowProperty(page))
+            properties->shownPage()->CopyWidgetParam(*page);
+    }
     if (window->propertyWindow())
         window->propertyWindow()->setPropertyPage(&head, page, rebuild);
+}
+
+int CMainWindowServices::showPropertyDialog(CMainWindow* parent, fxwcShowDlg* record)
+{
+    try {
+        CPopertyDialog dialog(static_cast<PROPERTY_PAGE*>(record->page), parent);
+        if (fx::Dialogs().execDialog(dialog) == QDialog::Accepted)
+            record->result = 1;
+    } catch (const AddIndDialogException&) {
+    } catch (...) {
+        m_module->ReportUnknownThrow("CMainWindowServices::showPropertyDialog");
+    }
+    return 0;
 }
 
 bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM lparam, int* result)
@@ -428,10 +425,14 @@ bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM
         // No task panel takes the candle type in this window.
         answer = (wparam && existing) ? 0 : -1;
         break;
-    case PROPERTY_CHANGE_DATA:
-        // Neither the proxy page nor the start-up page is offered here.
-        answer = wparam ? 0 : 1;
+    case PROPERTY_CHANGE_DATA: {
+        auto* change = reinterpret_cast<PROPERTY_CHANGE*>(wparam);
+        if (!change)
+            answer = 1;
+        else if (m_proxy.isMyPage(change->object))
+            answer = m_proxy.applyProperty(change->page, change->apply);
         break;
+    }
     case PROPERTY_SHOW_TASKBAR_TAB:
         if (ready && ready->taskBar())
             ready->taskBar()->ShowTaskBarTab(int(wparam));
@@ -476,6 +477,7 @@ bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM
             break;
         }
         record->result = 0;
+        answer = showPropertyDialog(existing, record);
         break;
     }
     case MWI_CHANGE_NAME_DATA_COMPONENT:

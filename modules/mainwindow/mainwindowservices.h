@@ -5,6 +5,7 @@
 #pragma once
 
 #include "modules/mainwindow/dealingmenus.h"
+#include "modules/mainwindow/proxydata.h"
 #include "modules/mainwindow/secretstore.h"
 #include "modules/mainwindow/startupparameters.h"
 #include "modules/mainwindow/tradeevents.h"
@@ -22,6 +23,7 @@
 class CMainWindow;
 class CMainWindowModule;
 struct PROPERTY_PAGE;
+struct fxwcShowDlg;
 
 class CMainWindowServices
 {
@@ -35,6 +37,9 @@ public:
     // While the main window is built, and once it exists.
     void OnCreateMainWindow();
     void OnMainWindowBuilt(CMainWindow* window);
+    // Restores the window's arrangement, shows it and opens the start
+    // workspace by the start choice.
+    void loadStartWorkspace(CMainWindow* window);
     // The last step of the build: a start in offline work switches to it.
     void OnMainWindowShown();
     CDealingMenus* dealingMenus() const { return m_dealingMenus.data(); }
@@ -45,6 +50,7 @@ public:
     CTradeEvents& tradeEvents() { return m_tradeEvents; }
     CStartUpParameters& startData() { return m_startData; }
     CSecretStore& secrets() { return m_secrets; }
+    CProxyData& proxyData() { return m_proxy; }
     // Null until the main window is built.
     CWorkModes* modes() const { return m_modes.data(); }
     CWorkspaces* workspaces() const { return m_workspaces.data(); }
@@ -70,12 +76,13 @@ public:
     static int UpdateLocator(mwiLocatorMessage* message);
 
 private:
-    void readProxySettings();
     void getConfigName();
     int answerEvent(FXEvent* event);
     // Raises a module's page in the task panel and the floating property
     // window; a null page clears the panel.
     void showPropertyPage(CMainWindow* window, PROPERTY_PAGE* page, bool rebuild);
+    // The modal dialog of a page; the record's result becomes 1 on OK.
+    int showPropertyDialog(CMainWindow* parent, fxwcShowDlg* record);
 
     CMainWindowModule* m_module;
     QPointer<CDealingMenus> m_dealingMenus;
@@ -84,6 +91,7 @@ private:
     QPointer<CWorkModes> m_modes;
     QPointer<CWorkspaces> m_workspaces;
     mutable CSecretStore m_secrets;
+    CProxyData m_proxy;
     QByteArray m_rootPassword;
     QString m_configName = "Vormi";
     mwiAddIndPath m_addIndFolders;
@@ -91,9 +99,4 @@ private:
     bool m_dealDialog = true;
     bool m_gameMode = false;
     bool m_windowOffline = false;
-    // [CommonProxy] of transport.cfg without the password.
-    int32_t m_proxyEnabled = 0;
-    QByteArray m_proxyServer;
-    int32_t m_proxyPort = 3128;
-    QByteArray m_proxyLogin; // Base64 as stored
 };

@@ -11,9 +11,9 @@
 
 #include <memory>
 
+class CPropertyPage;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 class CPropertiesWidget : public QFrame
@@ -37,7 +37,8 @@ public:
     void ApplySkinData();
 
     // The copy being edited; null when nothing is shown.
-    const CPropertyHead* shownPage() const { return m_head.get(); }
+    const CPropertyHead* shownPage() const;
+    CPropertyPage* view() const { return m_view; }
     QPushButton* applyButton() const { return m_apply; }
     QPushButton* cancelButton() const { return m_cancel; }
     QWidget* editor(int group, int item) const;
@@ -47,26 +48,13 @@ public slots:
     void cancel();
 
 private:
-    struct Editor
-    {
-        int group;
-        int item;
-        QWidget* widget;
-    };
-    void build();
-    void clearEditors();
-    void showValue(const Editor& editor);
-    QVariant editedValue(const Editor& editor) const;
     void handBack(int32_t applyFlag);
     static bool samePage(const PROPERTY_PAGE& a, const PROPERTY_PAGE& b);
 
-    std::unique_ptr<CPropertyHead> m_head;
+    CPropertyPage* m_view = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QLabel* m_caption = nullptr;
     QLabel* m_nothing = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QWidget* m_body = nullptr;
     QPushButton* m_apply = nullptr;
     QPushButton* m_cancel = nullptr;
-    QList<Editor> m_editors;
 };

@@ -12,7 +12,9 @@ CQuarnePropertyWidget::CQuarnePropertyWidget(QWidget* parent, const char* name, 
 
 void CQuarnePropertyWidget::setPropertyPage(CPropertyHead*, PROPERTY_PAGE*, bool)
 {
-    if (m_pageKind >= 2)
+    // Only a window the user opened from a command comes forward; pages that
+    // modules raise meanwhile only change the panel inside it.
+    if (m_pageKind != 0 && m_pageKind != 1)
         return;
     show();
     raise();

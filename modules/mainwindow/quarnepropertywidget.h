@@ -18,7 +18,8 @@ public:
     // before the proxy page.
     int pageKind() const { return m_pageKind; }
     void setPageKind(int kind) { m_pageKind = kind; }
-    // Shows and focuses the window while the page kind is below 2.
+    // Shows and focuses the window while it is open for a command (kind 0 or
+    // 1); otherwise does nothing.
     void setPropertyPage(CPropertyHead* head, PROPERTY_PAGE* page, bool rebuild);
 
 protected:

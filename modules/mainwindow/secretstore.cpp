@@ -5,6 +5,57 @@
 #include <QEventLoop>
 #include <QTimer>
 
+namespace {
+// The desktop keyring through the keychain library.
+class DesktopKeyring : public CSecretStore::Keyring
+{
+public:
+    bool read(const QString& key, QByteArray* value) override
+    {
+        QKeychain::ReadPasswordJob job(QString::fromLatin1(CSecretStore::kService));
+        job.setAutoDelete(false);
+        // Never the keychain library's plain-file fallback.
+        job.setInsecureFallback(false);
+        job.setKey(key);
+        QEventLoop loop;
+        QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(CSecretStore::keyringWaitMs(), &loop, &QEventLoop::quit);
+        job.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (job.error() != QKeychain::NoError)
+            return false;
+        *value = job.binaryData();
+        return true;
+    }
+    void write(const QString& key, const QByteArray& value) override
+    {
+        auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(CSecretStore::kService));
+        job->setAutoDelete(true);
+        job->setInsecureFallback(false);
+        job->setKey(key);
+        job->setBinaryData(value);
+        job->start();
+    }
+};
+
+CSecretStore::Keyring*& installedKeyring()
+{
+    static CSecretStore::Keyring* keyring = nullptr;
+    return keyring;
+}
+
+CSecretStore::Keyring& keyring()
+{
+    static DesktopKeyring desktop;
+    return installedKeyring() ? *installedKeyring() : desktop;
+}
+} // namespace
+
+void CSecretStore::setKeyring(Keyring* keeper)
+{
+    installedKeyring() = keeper;
+}
+
 int& CSecretStore::keyringWaitMs()
 {
     static int wait = 3000;
@@ -19,19 +70,9 @@ QByteArray CSecretStore::read(const QString& key)
     if (m_asked.contains(key))
         return QByteArray();
     m_asked.insert(key);
-    QKeychain::ReadPasswordJob job(QString::fromLatin1(kService));
-    job.setAutoDelete(false);
-    // Never the keychain library's plain-file fallback.
-    job.setInsecureFallback(false);
-    job.setKey(key);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(keyringWaitMs(), &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (job.error() != QKeychain::NoError)
+    QByteArray value;
+    if (!keyring().read(key, &value))
         return QByteArray();
-    const QByteArray value = job.binaryData();
     m_values.insert(key, value);
     return value;
 }
@@ -40,10 +81,5 @@ void CSecretStore::write(const QString& key, const QByteArray& value)
 {
     m_values.insert(key, value);
     m_asked.insert(key);
-    auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(kService));
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    job->setBinaryData(value);
-    job->start();
+    keyring().write(key, value);
 }

@@ -22,6 +22,19 @@ public:
     // The longest wait for the keyring's answer (tests shorten it).
     static int& keyringWaitMs();
 
+    // Where the values go beyond this program: the desktop keyring unless
+    // another keeper is installed (tests install one that records them).
+    class Keyring
+    {
+    public:
+        virtual ~Keyring() = default;
+        // False when the keyring has no answer for the key.
+        virtual bool read(const QString& key, QByteArray* value) = 0;
+        virtual void write(const QString& key, const QByteArray& value) = 0;
+    };
+    // Null returns to the desktop keyring; the caller keeps ownership.
+    static void setKeyring(Keyring* keyring);
+
 private:
     QHash<QString, QByteArray> m_values;
     QSet<QString> m_asked;

@@ -76,6 +76,7 @@ void CStartUpParameters::ReadStartUpParameters()
         }
         std::unique_ptr<CXMLWorkData> mid(root.createNode("SuggestConvertMid", 0));
         m_suggestConvertMid = mid ? mid->readBool("Value", true) : true;
+        CStartWindowData::readStateData(root, m_start);
     }
     close(document);
 }

@@ -5,6 +5,7 @@
 
 #include "modkit/records/corerecords.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modules/mainwindow/startwindow.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,9 +50,11 @@ public:
     const QStringList& logins() const { return m_logins; }
 
     bool suggestConvertMid() const { return m_suggestConvertMid; }
-    int startMode() const { return m_startMode; }
-    const QString& lastWorkspaceName() const { return m_lastWorkspace; }
-    const QString& chosenWorkspaceName() const { return m_chosenWorkspace; }
+    // The start window's choice: start mode and workspace names.
+    const CStartChoice& startChoice() const { return m_start; }
+    int startMode() const { return m_start.mode; }
+    const QString& lastWorkspaceName() const { return m_start.lastName; }
+    const QString& chosenWorkspaceName() const { return m_start.chosenName; }
     const QString& lastLogin() const { return m_lastLogin; }
     const QString& skinPath() const { return m_skinPath; }
 
@@ -66,9 +69,7 @@ private:
     bool m_createDealingWindow = false;
     bool m_showDealingLogin = false;
     QByteArray m_dealingInterfaceName;
-    int32_t m_startMode = 2;
-    QString m_lastWorkspace = "quarneDesk.vqd";
-    QString m_chosenWorkspace = "quarneDesk.vqd";
+    CStartChoice m_start;
     QString m_skinPath;
     QString m_lastLogin;
 };

@@ -6,6 +6,7 @@
 
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/gui/fxmessagebox.h"
+#include "modkit/module/log.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dparecords.h"
 #include "modkit/records/mainwindowrecords.h"
@@ -141,14 +142,49 @@ bool CWorkspaces::SaveDesktop()
     return Serialize(folder() + "/" + name, 0);
 }
 
-void CWorkspaces::loadDeskTop()
+void CWorkspaces::RestoreMainDocWindow()
 {
-    const QString name = m_module->services().startData().chosenWorkspaceName();
-    if (!isPlainName(name))
-        return;
-    const QString path = folder() + "/" + name;
-    if (QFileInfo::exists(path))
-        OpenDesktop(path);
+    TrackingPause pause(m_window);
+    m_window->RestoreDocWindow();
+}
+
+void CWorkspaces::loadDeskTop(const CStartChoice& choice)
+{
+    m_window->SendBroadcastMessage(MWI_LOAD_DESKTOP, 0, 0);
+    const QString prefix = folder() + "/";
+    int mode = choice.mode;
+    if (mode != LoadNoDesktop && mode != LoadLastDesktop && mode != LoadSelectDesktop) {
+        // A mode nobody knows would leave the window unseen: the program
+        // starts with an empty workspace instead.
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_WARNING, "Unknown start mode " + QString::number(mode));
+        mode = LoadNoDesktop;
+    }
+    switch (mode) {
+    case LoadNoDesktop:
+        RestoreMainDocWindow();
+        m_window->showMaximized();
+        break;
+    case LoadLastDesktop: {
+        QString path = prefix + choice.lastName;
+        if (choice.lastName.isEmpty() || !QFileInfo(path).isFile())
+            path = choice.lastName;
+        RestoreMainDocWindow();
+        m_window->show();
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            OpenDesktop(QFileInfo(path).absoluteFilePath());
+        else
+            m_window->showMaximized();
+        break;
+    }
+    default: {
+        RestoreMainDocWindow();
+        m_window->show();
+        const QString& name = choice.chosenName;
+        if (isPlainName(name) && QFileInfo::exists(prefix + name))
+            OpenDesktop(prefix + name);
+        break;
+    }
+    }
 }
 
 QString CWorkspaces::acceptedName(const QString& name)

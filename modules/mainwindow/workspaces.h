@@ -9,6 +9,7 @@
 
 class CMainWindow;
 class CMainWindowModule;
+struct CStartChoice;
 struct nwiDeskTop;
 
 class CWorkspaces : public QObject
@@ -32,8 +33,13 @@ public:
     bool OpenDesktop(const QString& path);
     // Saves into the chosen start-up workspace of the folder.
     bool SaveDesktop();
-    // The start-up load: the chosen workspace when its file exists.
-    void loadDeskTop();
+    // The start-up load by the start choice: restores the window's settings,
+    // shows the window and opens the start workspace (none, the last run's,
+    // or the chosen one when its file exists).
+    void loadDeskTop(const CStartChoice& choice);
+    // Restores the settings file's arrangement without counting it as a
+    // change of the workspace.
+    void RestoreMainDocWindow();
     // Whether the window may close: asks only when the workspace changed,
     // and a Yes saves it first (a save that fails or is cancelled keeps the
     // window open).

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
+#include <QDomDocument>
 #include <QSplitter>
 #include <QtTest>
 
@@ -266,6 +267,8 @@ private slots:
     void saveAsRefusesNames();
     void copyDesktopNamesFreeFiles();
     void undoSnapshotsCleanedAtStart();
+    void startModes_data();
+    void startModes();
 };
 
 void TestMainWindowRequests::nullRecords_data()
@@ -983,6 +986,67 @@ void TestMainWindowRequests::undoSnapshotsCleanedAtStart()
     QVERIFY(QFileInfo::exists(work + "/Temp/two.UVQD.keep"));
     QVERIFY(QFileInfo::exists(work + "/Temp/notes.txt"));
     QVERIFY(QFileInfo::exists(work + "/outside.uvqd"));
+}
+
+void TestMainWindowRequests::startModes_data()
+{
+    QTest::addColumn<QString>("choice"); // attributes of the start window's node; empty: no node
+    QTest::addColumn<int>("width"); // of the loaded workspace; 0: shown maximised
+    QTest::newRow("no choice: the chosen workspace") << "" << 900;
+    QTest::newRow("chosen by name") << "STATE=\"2\" NAME_SELECT=\"last.vqd\"" << 960;
+    QTest::newRow("empty workspace") << "STATE=\"0\"" << 0;
+    QTest::newRow("last run by name") << "STATE=\"1\" NAME_LAST=\"last.vqd\"" << 960;
+    QTest::newRow("last run by path") << "STATE=\"1\" NAME_LAST=\"@away\"" << 990;
+    QTest::newRow("last run gone") << "STATE=\"1\" NAME_LAST=\"gone.vqd\"" << 0;
+    QTest::newRow("unknown mode") << "STATE=\"7\"" << 0;
+}
+
+void TestMainWindowRequests::startModes()
+{
+    QFETCH(QString, choice);
+    QFETCH(int, width);
+    // First run: the chosen workspace at 900 px, and two more at 960 (in the
+    // workspace folder) and 990 (outside it).
+    start();
+    m_window->showNormal();
+    m_window->setGeometry(40, 50, 900, 640);
+    QCOMPARE(request(MWI_SAVE_DESKTOP, intptr_t(0)), 0);
+    const QByteArray workspace = fileText(folder(51) + "/quarneDesk.vqd");
+    QVERIFY(workspace.contains("Width=\"900\""));
+    QByteArray last = workspace;
+    writeFile(folder(51) + "/last.vqd", last.replace("Width=\"900\"", "Width=\"960\""));
+    const QString away = m_env->Path() + "/elsewhere/away.vqd";
+    QVERIFY(QDir().mkpath(QFileInfo(away).absolutePath()));
+    QByteArray other = workspace;
+    writeFile(away, other.replace("Width=\"900\"", "Width=\"990\""));
+    const QString settings = settingsFile();
+    stop();
+
+    // The start window's choice, where it keeps it.
+    if (!choice.isEmpty()) {
+        QDomDocument document;
+        QVERIFY(document.setContent(fileText(settings)));
+        QDomElement main = document.elementsByTagName("MainWindow").item(0).toElement();
+        QVERIFY(!main.isNull());
+        QDomDocument fragment;
+        QVERIFY(fragment.setContent("<StartWindow " + QString(choice).replace("@away", away) + "/>"));
+        main.appendChild(document.importNode(fragment.documentElement(), true));
+        writeFile(settings, document.toByteArray());
+    }
+
+    start(true);
+    QVERIFY(m_window->isVisible());
+    // The load is announced to every module once.
+    QCOMPARE(fixture<int (*)(int)>("FixtureBroadcastCount")(MWI_LOAD_DESKTOP), 1);
+    if (width == 0) {
+        QVERIFY(m_window->windowState() & Qt::WindowMaximized);
+    } else {
+        QVERIFY(!(m_window->windowState() & Qt::WindowMaximized));
+        QCOMPARE(m_window->width(), width);
+    }
+    // The main window keeps the choice as it found it.
+    if (!choice.isEmpty())
+        QVERIFY(fileText(settings).contains("<StartWindow"));
 }
 
 QTEST_MAIN(TestMainWindowRequests)

@@ -346,6 +346,10 @@ void TestMainWindowSession::peerPageInTaskPanel()
         if (top->inherits("CQuarnePropertyWidget"))
             page = top->findChild<QWidget*>("PropertiesPage");
     QVERIFY(page);
+    // A module's page changes the panel only; the window comes forward when
+    // the user opens it.
+    QVERIFY(!page->window()->isVisible());
+    page->window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(page->window()));
     QTRY_VERIFY(page->isVisible());
     auto* caption = page->findChild<QLabel*>("PageCaption");

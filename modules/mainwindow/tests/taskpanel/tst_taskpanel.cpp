@@ -2,6 +2,7 @@
 // holder's full and short states with the main window's change notice, the
 // tab button's picture, and the Properties page showing a module's page whose
 // Apply hands the edited copy back to the owner and whose Cancel does not.
+#include "modules/mainwindow/dealingmenus.h"
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/propertieswidget.h"
@@ -13,7 +14,9 @@
 
 #include "modkit/gui/propertyhead.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/dealingrecords.h"
 #include "modkit/testing/fakecore.h"
+#include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 
 #include <QApplication>
@@ -129,6 +132,8 @@ private slots:
     void cancelChangesNothing();
     void pageReplacedAndCleared();
     void skinApplied();
+    void floatingWindowOnlyOnRequest_data();
+    void floatingWindowOnlyOnRequest();
 };
 
 void TestTaskPanel::builtInTheFloatingWindow()
@@ -417,6 +422,59 @@ void TestTaskPanel::skinApplied()
     QCOMPARE(report->picture().toImage(), picture(mw::SkinReport).toImage());
     QCOMPARE(m_window->palette().color(QPalette::Window), skin.palette().color(QPalette::Window));
     QCOMPARE(bar->palette().color(m_window->foregroundRole()), skin.colour(mw::TB_FRONT_COLOR));
+}
+
+void TestTaskPanel::floatingWindowOnlyOnRequest_data()
+{
+    QTest::addColumn<bool>("opened"); // the user chose Properties first
+    QTest::addColumn<int>("ownerKind"); // what the owner leaves in the kind on Apply
+    QTest::addColumn<bool>("openAfterApply");
+    QTest::newRow("a module's page alone") << false << 1 << false;
+    QTest::newRow("opened, applied") << true << 1 << false;
+    QTest::newRow("opened, owner refuses the values") << true << 0 << true;
+}
+
+void TestTaskPanel::floatingWindowOnlyOnRequest()
+{
+    QFETCH(bool, opened);
+    QFETCH(int, ownerKind);
+    QFETCH(bool, openAfterApply);
+    m_core->Answer(PROPERTY_CHANGE_DATA, [ownerKind](void*, FX_WPARAM wparam, FX_LPARAM) {
+        reinterpret_cast<PROPERTY_CHANGE*>(wparam)->apply = ownerKind;
+        return 0;
+    });
+    CQuarnePropertyWidget* window = m_window->propertyWindow();
+    CDealingMenus menus(&module, m_window);
+    // Without a session the dealing module is not asked; the user is told.
+    fxtest::CScriptedDialogs dialogs;
+    if (opened) {
+        menus.OnShowTerminalProperty();
+        QCOMPARE(window->pageKind(), 0);
+        QCOMPARE(window->windowTitle(), module.tr("C0030Propes"));
+        QCOMPARE(window->minimumSize(), QSize(225, 271));
+        QCOMPARE(window->maximumSize(), QSize(225, 271));
+        QVERIFY(!window->isVisible());
+    }
+
+    // The page arrives as the property service hands it on.
+    std::unique_ptr<CPropertyHead> page = stubPage();
+    panel()->propertiesPage()->raisePropertyPage(page.get(), &page->page(), false);
+    window->setPropertyPage(page.get(), &page->page(), false);
+    QCOMPARE(window->isVisible(), opened);
+    QVERIFY(panel()->propertiesPage()->isShowNowProperty(&page->page()));
+    if (!opened) {
+        QCOMPARE(window->pageKind(), -1);
+        return;
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTest::mouseClick(panel()->propertiesPage()->applyButton(), Qt::LeftButton);
+    QCOMPARE(m_core->Count(PROPERTY_CHANGE_DATA), 1);
+    QCOMPARE(window->isVisible(), openAfterApply);
+    // Any hide ends the command: the next module page stays in the panel.
+    window->hide();
+    QCOMPARE(window->pageKind(), -1);
+    window->setPropertyPage(page.get(), &page->page(), true);
+    QVERIFY(!window->isVisible());
 }
 
 QTEST_MAIN(TestTaskPanel)

@@ -1,0 +1,67 @@
+// The terminal's one HTTP proxy setting: kept in "transport.cfg"
+// [CommonProxy] without the password, which lives in the secret store;
+// answered to the modules that connect to servers; shown as a settings page
+// whose one item hosts the proxy form.
+#pragma once
+
+#include "modkit/gui/propertyhead.h"
+#include "modkit/records/corerecords.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class CMainWindowModule;
+class CMyPropertyProxy;
+class CSecretStore;
+
+class CProxyData
+{
+public:
+    CProxyData(CMainWindowModule* module, CSecretStore* secrets);
+    ~CProxyData();
+
+    // The file is "transport.cfg" in this folder.
+    void setFolder(const QString& folder) { m_folder = folder; }
+    QString filePath() const;
+
+    // Reads the section; missing keys are written with their defaults. A
+    // password an older version left in the file moves to the secret store.
+    void InitData();
+    // Builds the page with the module's own interface as its owner.
+    void InitInterfaceData();
+    // Shows the page (again) and puts a new form into its area.
+    void ShowPropertyProxy();
+    // Fills a record; base64 gives the login and the password in Base64.
+    // In game mode no module uses a proxy: the record is all zero.
+    void GiveProxyInfo(mwiProxyState& record, bool base64) const;
+    // Takes the settings of a plain record into memory.
+    void WriteProxyInfo(const mwiProxyState& record);
+    // The applied page: 1 for a null page or before the page is built.
+    int applyProperty(PROPERTY_PAGE* page, int apply);
+    // Writes the file without the password; a new password goes to the
+    // secret store. False when the file could not be written.
+    bool SaveProxyData();
+
+    bool isMyPage(const void* owner) const { return owner == this; }
+    CPropertyHead* page() const { return m_page.get(); }
+    CMyPropertyProxy* form() const;
+
+private:
+    CMainWindowModule* m_module;
+    CSecretStore* m_secrets;
+    QString m_folder;
+    bool m_enabled = false;
+    QByteArray m_server;
+    int32_t m_port = 0;
+    QByteArray m_login; // plain
+    QByteArray m_password; // plain, in memory and in the secret store
+    std::unique_ptr<CPropertyHead> m_page;
+    QPointer<CMyPropertyProxy> m_form;
+};
+
+// Record comparison as the settings compare them: the switch, port and the
+// three texts up to their terminators.
+bool operator!=(const mwiProxyState& a, const mwiProxyState& b);

@@ -1,0 +1,48 @@
+// The proxy settings form inside the proxy page: the switch, host, port,
+// login, password, the deadline of one try and the Test button that tries
+// the values on the form, applied or not.
+#pragma once
+
+#include "modkit/records/corerecords.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+class CMyPropertyProxy : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // values: plain texts (no Base64).
+    CMyPropertyProxy(const mwiProxyState& values, QWidget* parent);
+    ~CMyPropertyProxy() override;
+
+    // A zeroed record filled from the widgets, texts cut to 254 bytes.
+    void GetData(mwiProxyState& record) const;
+
+    QCheckBox* enableBox() const { return m_enable; }
+    QLineEdit* serverEdit() const { return m_server; }
+    QLineEdit* portEdit() const { return m_port; }
+    QLineEdit* loginEdit() const { return m_login; }
+    QLineEdit* passwordEdit() const { return m_password; }
+    QSpinBox* deadlineBox() const { return m_deadline; }
+    QPushButton* testButton() const { return m_test; }
+
+protected slots:
+    void CheckEnableData(int);
+    void RunTest();
+    void TestString(const QString&);
+
+private:
+    QCheckBox* m_enable = nullptr;
+    QLineEdit* m_server = nullptr;
+    QLineEdit* m_port = nullptr;
+    QLineEdit* m_login = nullptr;
+    QLineEdit* m_password = nullptr;
+    QSpinBox* m_deadline = nullptr;
+    QPushButton* m_test = nullptr;
+};

@@ -1,0 +1,407 @@
+// The proxy page of the main window through the real core: the Proxy entry
+// opens the floating property window with the form, Apply writes
+// "transport.cfg" [CommonProxy] without the password, hands a new password
+// to the keyring and tells the modules once; the values come back after a
+// restart. The form's Test tries the proxy itself, then asks every module
+// (a peer plug-in trying its server through a loopback CONNECT proxy) and
+// lists their rows.
+#include "core/app/core.h"
+#include "core/i18n/translator.h"
+#include "core/testing/fixturehost.h"
+#include "core/testing/xercesscope.h"
+#include "modkit/gui/dialogprovider.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/testing/loopbackpeer.h"
+#include "modkit/testing/testenvironment.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLibrary>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+template <class F> F keyringFixture(const char* symbol)
+{
+    return reinterpret_cast<F>(QLibrary(fixturePath("fxfix_mainwindowkeyring")).resolve(symbol));
+}
+
+template <class F> F peerFixture(const char* symbol)
+{
+    return reinterpret_cast<F>(QLibrary(fixturePath("fxfix_proxypeer")).resolve(symbol));
+}
+
+QByteArray keyringValue(const char* key)
+{
+    char value[256];
+    const int length = keyringFixture<int (*)(const char*, char*, int)>("FixtureKeyringValue")(key, value, 256);
+    return length < 0 ? QByteArray("<none>") : QByteArray(value, length);
+}
+
+int keyringWrites()
+{
+    return keyringFixture<int (*)()>("FixtureKeyringWrites")();
+}
+
+QMainWindow* findMainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "Vormi main window" && widget->inherits("CMainWindow"))
+            return qobject_cast<QMainWindow*>(widget);
+    return nullptr;
+}
+
+QWidget* propertyWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("CQuarnePropertyWidget"))
+            return widget;
+    return nullptr;
+}
+
+// Dialogs run by the test: message boxes are recorded and closed, other
+// dialogs go through a function of the test.
+class DialogScript : public CDialogProvider
+{
+public:
+    QStringList boxes;
+    std::function<int(QDialog&)> onDialog;
+
+    DialogScript() { fx::SetDialogProvider(this); }
+    ~DialogScript() override { fx::SetDialogProvider(nullptr); }
+    int execMessageBox(QMessageBox& box) override
+    {
+        boxes << box.windowTitle() + "|" + box.text();
+        return 0;
+    }
+    int execDialog(QDialog& dialog) override { return onDialog ? onDialog(dialog) : int(QDialog::Rejected); }
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+};
+
+// What the test dialog showed when it had finished.
+struct TestOutcome
+{
+    bool ran = false;
+    bool closedByItself = false;
+    QStringList rows;
+    int progress = -1;
+    int progressMaximum = -1;
+    bool connectedPicture = false;
+};
+} // namespace
+
+class TestProxySettings : public QObject
+{
+    Q_OBJECT
+
+    fxtest::XercesScope m_xerces;
+    std::unique_ptr<fxtest::TestEnvironment> m_env;
+    std::unique_ptr<CCore> m_core;
+    std::unique_ptr<DialogScript> m_dialogs;
+    QPointer<QMainWindow> m_window;
+    void* m_handle = nullptr;
+
+    QString folder(int code)
+    {
+        coreFolderPath record;
+        std::memset(&record, 0, sizeof(record));
+        record.type = code;
+        m_core->SendMessage(m_core.get(), CORE_GET_FOLDER_PATH, reinterpret_cast<FX_WPARAM>(&record), 0);
+        int length = 0;
+        while (length < 1024 && record.path[length])
+            ++length;
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(record.path), length);
+    }
+    QString transportFile() { return folder(2) + "/transport.cfg"; }
+
+    void start(bool keepEnvironment = false)
+    {
+        if (!keepEnvironment || !m_env) {
+            m_env.reset(new fxtest::TestEnvironment());
+            QVERIFY(m_env->IsValid());
+            keyringFixture<void (*)()>("FixtureKeyringClear")();
+        }
+        m_dialogs.reset(new DialogScript());
+        m_core.reset(new CCore());
+        m_core->SetPaths(m_env->Path() + "/root", m_env->Home());
+        QDir().mkpath(m_env->Path() + "/root/share/apps/quarneforex/etc");
+        QCOMPARE(m_core->LoadModule(fixturePath("fxfix_mainwindowkeyring"), nullptr), 0);
+        QCOMPARE(m_core->LoadModule(fixturePath("fxfix_proxypeer"), nullptr), 0);
+        QApplication::installTranslator(m_core->Translator());
+        char name[] = "tradeterm";
+        char* argv[] = {name, nullptr};
+        m_core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
+        m_core->CreateInterfaces(1, argv);
+        m_core->StartModules(1, argv);
+        QCOMPARE(m_core->RunMainWindow(1, argv), 0);
+        m_window = findMainWindow();
+        QVERIFY(m_window);
+        m_handle = m_core->FirstInterface(iface::MainWindow, iface::OwnerTolmar, iface::MainWindowObject);
+        QVERIFY(m_handle);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
+    }
+
+    void stop()
+    {
+        if (m_window)
+            m_window->close();
+        QTRY_VERIFY(m_window.isNull());
+        if (m_core) {
+            m_core->StopModules();
+            QApplication::removeTranslator(m_core->Translator());
+        }
+        m_core.reset();
+        m_dialogs.reset();
+    }
+
+    // The Proxy entry of the Settings menu, as the user chooses it.
+    QWidget* openProxyPage()
+    {
+        QMenu* settings = m_window->findChild<QMenu*>("settingsMenu");
+        if (!settings)
+            return nullptr;
+        for (QAction* action : settings->actions())
+            if (!action->data().isNull() && action->data().toInt() == 5) {
+                action->trigger();
+                break;
+            }
+        QWidget* window = propertyWindow();
+        if (!window || !QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        return window->findChild<QWidget*>("ProxyForm");
+    }
+
+    static void pressApply(QWidget* form)
+    {
+        QPushButton* apply = form->window()->findChild<QPushButton*>("Apply");
+        QVERIFY(apply && apply->isVisible());
+        QTest::mouseClick(apply, Qt::LeftButton);
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (m_core)
+            stop();
+        m_env.reset();
+    }
+
+    void pageWritesTheFileAndTheKeyring();
+    void connectionTest_data();
+    void connectionTest();
+};
+
+void TestProxySettings::pageWritesTheFileAndTheKeyring()
+{
+    start();
+    // No section in the file: the defaults are written at start.
+    {
+        QSettings file(transportFile(), QSettings::IniFormat);
+        QCOMPARE(file.value("CommonProxy/EnableProxy").toString(), QString("0"));
+        QCOMPARE(file.value("CommonProxy/PortProxy").toString(), QString("3128"));
+        QVERIFY(file.contains("CommonProxy/ServerProxy") && file.contains("CommonProxy/PasswordProxy"));
+    }
+
+    QWidget* form = openProxyPage();
+    QVERIFY(form);
+    QWidget* window = form->window();
+    QCOMPARE(window->windowTitle(), QString("Proxy"));
+    QCOMPARE(window->size(), QSize(225, 293));
+    auto* enable = form->findChild<QCheckBox*>("EnableProxy");
+    auto* server = form->findChild<QLineEdit*>("ServerProxy");
+    auto* port = form->findChild<QLineEdit*>("PortProxy");
+    auto* login = form->findChild<QLineEdit*>("LoginProxy");
+    auto* password = form->findChild<QLineEdit*>("PasswordProxy");
+    auto* test = form->findChild<QPushButton*>("Test");
+    QVERIFY(enable && server && port && login && password && test);
+    QVERIFY(form->isVisible());
+    QVERIFY(!enable->isChecked());
+    QCOMPARE(port->text(), QString("3128"));
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    // Switched off, the values can't be edited or tried.
+    for (QWidget* editor : {static_cast<QWidget*>(server), static_cast<QWidget*>(port), static_cast<QWidget*>(login),
+                            static_cast<QWidget*>(password), static_cast<QWidget*>(test)})
+        QVERIFY(!editor->isEnabled());
+    // The form is drawn in the window: its switch is not a blank area.
+    const QImage shot = window->grab().toImage();
+    const QRect box(enable->mapTo(window, QPoint(0, 0)), enable->size());
+    QSet<QRgb> colours;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            colours.insert(shot.pixel(x, y));
+    QVERIFY(colours.size() > 1);
+
+    enable->setChecked(true);
+    QVERIFY(server->isEnabled() && password->isEnabled());
+    // Test wants a host and a port; "0" is a port.
+    QVERIFY(!test->isEnabled());
+    server->setText("127.0.0.1");
+    QVERIFY(test->isEnabled());
+    port->clear();
+    QVERIFY(!test->isEnabled());
+    port->setText("0");
+    QVERIFY(test->isEnabled());
+    port->setText("8080");
+    login->setText("trader");
+    password->setText("n3w-pass");
+
+    const int writesBefore = keyringWrites();
+    pressApply(form);
+    QTRY_VERIFY(!window->isVisible());
+    // The file keeps everything but the password; the keyring has that.
+    QFile file(transportFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(!text.contains("n3w-pass"));
+    QVERIFY(!text.contains(QByteArray("n3w-pass").toBase64()));
+    {
+        QSettings ini(transportFile(), QSettings::IniFormat);
+        QCOMPARE(ini.value("CommonProxy/EnableProxy").toString(), QString("1"));
+        QCOMPARE(ini.value("CommonProxy/ServerProxy").toString(), QString("127.0.0.1"));
+        QCOMPARE(ini.value("CommonProxy/PortProxy").toString(), QString("8080"));
+        QCOMPARE(ini.value("CommonProxy/LoginProxy").toByteArray(), QByteArray("trader").toBase64());
+        QCOMPARE(ini.value("CommonProxy/PasswordProxy").toString(), QString());
+    }
+    QCOMPARE(keyringValue("proxy"), QByteArray("n3w-pass"));
+    QCOMPARE(keyringWrites(), writesBefore + 1);
+    QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 1);
+    // The modules get the new values, as the record carries them.
+    mwiProxyState state;
+    std::memset(&state, 0, sizeof(state));
+    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    QCOMPARE(state.enabled, 1);
+    QCOMPARE(QByteArray(state.server), QByteArray("127.0.0.1"));
+    QCOMPARE(state.port, 8080);
+    QCOMPARE(QByteArray(state.login), QByteArray("trader").toBase64());
+    QCOMPARE(QByteArray(state.password), QByteArray("n3w-pass").toBase64());
+
+    // Applying the same values again writes and tells nothing.
+    form = openProxyPage();
+    QVERIFY(form);
+    const QDateTime written = QFileInfo(transportFile()).lastModified();
+    pressApply(form);
+    QCOMPARE(keyringWrites(), writesBefore + 1);
+    QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 1);
+    QCOMPARE(QFileInfo(transportFile()).lastModified(), written);
+
+    // Next start: the form shows what was applied, the password from the
+    // keyring.
+    stop();
+    start(true);
+    form = openProxyPage();
+    QVERIFY(form);
+    QVERIFY(form->findChild<QCheckBox*>("EnableProxy")->isChecked());
+    QCOMPARE(form->findChild<QLineEdit*>("ServerProxy")->text(), QString("127.0.0.1"));
+    QCOMPARE(form->findChild<QLineEdit*>("PortProxy")->text(), QString("8080"));
+    QCOMPARE(form->findChild<QLineEdit*>("LoginProxy")->text(), QString("trader"));
+    QCOMPARE(form->findChild<QLineEdit*>("PasswordProxy")->text(), QString("n3w-pass"));
+}
+
+void TestProxySettings::connectionTest_data()
+{
+    QTest::addColumn<QString>("proxy"); // "200", "403" or "absent"
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("the proxy opens the tunnel") << "200" << QStringList{"Peer server|Ok"};
+    QTest::newRow("the proxy refuses the tunnel") << "403" << QStringList{"Peer server|Wrong"};
+    QTest::newRow("no proxy listens") << "absent" << QStringList();
+}
+
+void TestProxySettings::connectionTest()
+{
+    QFETCH(QString, proxy);
+    QFETCH(QStringList, rows);
+    LoopbackServer target;
+    QVERIFY(target.listen());
+    LoopbackServer fakeProxy;
+    RefusedPort refused;
+    QByteArray asked;
+    quint16 proxyPort = refused.port();
+    if (proxy != "absent") {
+        QVERIFY(fakeProxy.listen());
+        proxyPort = fakeProxy.port();
+        const QByteArray answer = proxy == "200" ? QByteArray("HTTP/1.0 200 Connection established\r\n\r\n")
+                                                 : QByteArray("HTTP/1.0 403 Forbidden\r\n\r\n");
+        fakeProxy.onPeer = [answer, &asked](QTcpSocket* peer) {
+            auto seen = std::make_shared<QByteArray>();
+            QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, seen, answer, &asked] {
+                *seen += peer->readAll();
+                if (seen->contains("\r\n\r\n")) {
+                    asked += seen->left(seen->indexOf("\r\n"));
+                    seen->clear();
+                    peer->write(answer);
+                }
+            });
+        };
+    }
+    start();
+    peerFixture<void (*)(int)>("FixtureSetTarget")(target.port());
+    QWidget* form = openProxyPage();
+    QVERIFY(form);
+    form->findChild<QCheckBox*>("EnableProxy")->setChecked(true);
+    form->findChild<QLineEdit*>("ServerProxy")->setText("127.0.0.1");
+    form->findChild<QLineEdit*>("PortProxy")->setText(QString::number(proxyPort));
+    QCOMPARE(form->findChild<QSpinBox*>("Deadline")->value(), 4);
+
+    TestOutcome outcome;
+    m_dialogs->onDialog = [&outcome](QDialog& dialog) {
+        outcome.ran = true;
+        dialog.show();
+        auto* list = dialog.findChild<QTreeWidget*>("Connections");
+        auto* bar = dialog.findChild<QProgressBar*>();
+        // The test starts once the dialog runs; it ends closed (the proxy
+        // failed) or with its list enabled.
+        QTest::qWaitFor([&] { return !dialog.isVisible() || (list && list->isEnabled()); }, 30000);
+        outcome.closedByItself = !dialog.isVisible();
+        for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+            outcome.rows << list->topLevelItem(i)->text(0) + "|" + list->topLevelItem(i)->text(2);
+        outcome.progress = bar ? bar->value() : -1;
+        outcome.progressMaximum = bar ? bar->maximum() : -1;
+        auto* picture = dialog.findChild<QLabel*>("ProxyPicture");
+        outcome.connectedPicture = picture && picture->pixmap() && !picture->pixmap()->isNull();
+        if (dialog.isVisible())
+            QTest::mouseClick(dialog.findChild<QPushButton*>("Close"), Qt::LeftButton);
+        return dialog.result();
+    };
+    QTest::mouseClick(form->findChild<QPushButton*>("Test"), Qt::LeftButton);
+    QVERIFY(outcome.ran);
+    QCOMPARE(outcome.rows, rows);
+    if (proxy == "absent") {
+        // The warning, and no module was asked.
+        QVERIFY(outcome.closedByItself);
+        QCOMPARE(m_dialogs->boxes, QStringList{"Warning|Connect failure to named proxy server."});
+        QCOMPARE(peerFixture<int (*)()>("FixtureAsked")(), 0);
+        QVERIFY(!outcome.connectedPicture);
+    } else {
+        QVERIFY(!outcome.closedByItself);
+        QVERIFY(m_dialogs->boxes.isEmpty());
+        QCOMPARE(peerFixture<int (*)()>("FixtureAsked")(), 1);
+        QVERIFY(outcome.connectedPicture);
+        // Every registered interface was asked.
+        QVERIFY(outcome.progressMaximum > 1);
+        QCOMPARE(outcome.progress, outcome.progressMaximum);
+        QVERIFY(asked.contains("CONNECT 127.0.0.1:" + QByteArray::number(target.port())));
+    }
+    // Trying changes no setting.
+    QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 0);
+}
+
+QTEST_MAIN(TestProxySettings)
+#include "tst_proxysettings.moc"
