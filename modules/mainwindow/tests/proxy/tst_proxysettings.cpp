@@ -100,6 +100,7 @@ public:
 struct TestOutcome
 {
     bool ran = false;
+    bool ended = false;
     bool closedByItself = false;
     QStringList rows;
     int progress = -1;
@@ -368,20 +369,21 @@ void TestProxySettings::connectionTest()
         auto* bar = dialog.findChild<QProgressBar*>();
         // The test starts once the dialog runs; it ends closed (the proxy
         // failed) or with its list enabled.
-        QTest::qWaitFor([&] { return !dialog.isVisible() || (list && list->isEnabled()); }, 30000);
+        outcome.ended = QTest::qWaitFor([&] { return !dialog.isVisible() || (list && list->isEnabled()); }, 30000);
         outcome.closedByItself = !dialog.isVisible();
         for (int i = 0; list && i < list->topLevelItemCount(); ++i)
             outcome.rows << list->topLevelItem(i)->text(0) + "|" + list->topLevelItem(i)->text(2);
         outcome.progress = bar ? bar->value() : -1;
         outcome.progressMaximum = bar ? bar->maximum() : -1;
         auto* picture = dialog.findChild<QLabel*>("ProxyPicture");
-        outcome.connectedPicture = picture && picture->pixmap() && !picture->pixmap()->isNull();
+        outcome.connectedPicture = picture && !picture->pixmap(Qt::ReturnByValue).isNull();
         if (dialog.isVisible())
             QTest::mouseClick(dialog.findChild<QPushButton*>("Close"), Qt::LeftButton);
         return dialog.result();
     };
     QTest::mouseClick(form->findChild<QPushButton*>("Test"), Qt::LeftButton);
     QVERIFY(outcome.ran);
+    QVERIFY(outcome.ended);
     QCOMPARE(outcome.rows, rows);
     if (proxy == "absent") {
         // The warning, and no module was asked.
