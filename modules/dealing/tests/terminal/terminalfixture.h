@@ -1,0 +1,70 @@
+// Control messages of the whole-terminal dealing tests' plug-ins: the
+// dealing plug-in's terminal build (fxfix_dealingterminal), a module that
+// calls the dealing interface as the quote table or a chart would
+// (fxfix_dealingcaller) and the game-mode dealer's interface holder
+// (fxfix_gamedealingstub, no controls).
+#pragma once
+
+#include "modkit/testing/fixturecontrol.h"
+
+#include <cstdint>
+
+enum DealingTerminalControl : int {
+    // fxfix_dealingterminal. wparam: a TerminalCommand*; answers per command, -1 when refused.
+    TERMINAL_FIXTURE_COMMAND = 9952,
+    // fxfix_dealingcaller. wparam: a TerminalCall*; sends the call to the
+    // "DEALING" handle the caller found at its start and answers its result
+    // (-2 when it found none).
+    TERMINAL_FIXTURE_CALL = 9953,
+};
+
+struct TerminalCall
+{
+    int32_t message;
+    intptr_t wparam;
+    intptr_t lparam;
+};
+
+enum TerminalCommandKind : int32_t {
+    // Logs the widget's session in as the module chooses the servers
+    // ("transport.cfg", or the game-mode set); answers the login's result.
+    TC_LOGIN = 1,
+    // Records every modal form (title|text), every game-mode splash and the
+    // position events posted to every dealing widget; answers 0.
+    TC_RECORD = 2,
+    // text out: the n-th modal form "title|text" (index in number; count out in number).
+    TC_MODAL = 3,
+    // The n-th splash: text "message", number its alignment, value its
+    // colour (0xAARRGGBB); image (a QImage* of the test) receives the grab.
+    TC_SPLASH = 4,
+    // The n-th position event posted to a dealing widget: number its kind,
+    // text the instrument's name ("" without one); count out in value.
+    TC_POSITION_EVENT = 5,
+    // The widget's session: session out, number the session state, value
+    // its game-mode flag, text its login.
+    TC_SESSION = 6,
+    // The widget's statistics session: number its login state (-1 without
+    // one), value the jobs waiting plus the one under way, text its login.
+    TC_STATISTICS = 7,
+    // InitGameMode with the widget's session; answers the module's mode.
+    TC_INIT_GAME = 8,
+    // ExitGameMode; answers the module's mode.
+    TC_EXIT_GAME = 9,
+    // Answers the module's mode (0 normal, 1 game, 2 competition).
+    TC_MODE = 10,
+    // The help button: text the page, "" for none (a null page); answers 0.
+    TC_HELP = 11,
+};
+
+struct TerminalCommand
+{
+    int32_t kind;
+    void* widget; // a dealing widget, as FX_WINDOWCOMPONENT_CREATE returned it
+    void* session;
+    void* image;
+    char login[64];
+    char password[64];
+    int32_t number;
+    uint32_t value;
+    char text[512];
+};
