@@ -54,6 +54,10 @@ enum TerminalCommandKind : int32_t {
     TC_MODE = 10,
     // The help button: text the page, "" for none (a null page); answers 0.
     TC_HELP = 11,
+    // A web link of the windows: text in the link's name ("forum",
+    // "support", "live account", "payment", "product", "banner view",
+    // "site name", "article 1530"), text out the link; -1 for another name.
+    TC_LINK = 12,
 };
 
 struct TerminalCommand

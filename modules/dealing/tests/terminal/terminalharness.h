@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace terminaltest {
@@ -93,7 +94,8 @@ public:
         return env->IsValid() && QDir().mkpath(Etc());
     }
     // Loads the plug-ins (names, or paths ending in ".so") and starts them.
-    bool Start(const QStringList& plugins)
+    // beforeStart runs once the plug-ins registered their interfaces.
+    bool Start(const QStringList& plugins, const std::function<void(CCore&)>& beforeStart = {})
     {
         if (!env && !Prepare())
             return false;
@@ -106,6 +108,8 @@ public:
         }
         core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
         core->BroadcastMessage(CORE_CREATE_INTERFACE, 0, 0);
+        if (beforeStart)
+            beforeStart(*core);
         core->BroadcastMessage(CORE_START_MODULE, 0, 0);
         dealing = fx::FindInterface(&SendMessageCallback, core.get(), iface::Dealing, iface::OwnerTolmar,
                                     iface::DealingObject);

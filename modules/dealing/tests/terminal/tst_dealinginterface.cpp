@@ -75,7 +75,9 @@ private slots:
         dealer->UseGameModeLogin();
         QVERIFY(terminal.Prepare());
         QVERIFY(terminal.Write("transport.cfg", ServerSection(*dealer)));
-        QVERIFY(terminal.Start({"fxfix_dealingterminal", "fxfix_dealingsubscriber", "fxfix_dealingcaller"}));
+        // The edition's links come from the core's built-in English edition.
+        QVERIFY(terminal.Start({"fxfix_dealingterminal", "fxfix_dealingsubscriber", "fxfix_dealingcaller"},
+                               [](CCore& core) { core.LoadCustomization(QStringLiteral("English")); }));
         caller = terminal.core->FirstInterface("DEALING_CALLER", "", "DealingCaller");
         QVERIFY(caller);
         QCOMPARE(terminal.Ask(TC_RECORD).kind, int(TC_RECORD));
@@ -294,6 +296,37 @@ private slots:
         QCOMPARE(call(message, handle, out), result);
         QCOMPARE(int(out[0]), written ? 0 : 0x77);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(out) + 1, 63), QByteArray(63, 0x77));
+    }
+
+    // The links the windows open, from the edition's data the core hands
+    // over at the start (its English edition).
+    void links_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("forum") << QByteArray("forum") << "https://forum.example.com/eng/";
+        QTest::newRow("support") << QByteArray("support") << "https://www.example.com/eng/feedback?service=terminal";
+        QTest::newRow("live account (demo page set)")
+            << QByteArray("live account") << "https://secure.example.com/account/open?plugin=terminal&lang=eng";
+        QTest::newRow("payment (demo page set)")
+            << QByteArray("payment") << "https://secure.example.com/account/login?plugin=terminal&lang=eng";
+        QTest::newRow("product page (site name set)")
+            << QByteArray("product") << "https://www.example.com/eng/downloads";
+        QTest::newRow("banner view") << QByteArray("banner view") << "https://banner.example.com/view?lang=eng";
+        QTest::newRow("site name") << QByteArray("site name") << "www.example.com";
+        QTest::newRow("article (dealing rules set)")
+            << QByteArray("article 1530") << "https://www.example.com/eng/rules/article-1530";
+    }
+    void links()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, link);
+        TerminalCommand c;
+        std::memset(&c, 0, sizeof(c));
+        c.kind = TC_LINK;
+        std::strncpy(c.text, name.constData(), sizeof(c.text) - 1);
+        QCOMPARE(terminal.Command(c), 0);
+        QCOMPARE(QString::fromUtf8(c.text), link);
     }
 
     // The help button through the core: a null page opens the help index.
