@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QLibrary>
-#include <QSignalSpy>
 #include <QSplashScreen>
 
 using namespace dealingtest;
