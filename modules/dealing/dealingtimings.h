@@ -9,5 +9,6 @@ struct DealingTimings
     int flashMs = 300; // one blink of the deal button's upper text
     int waitAnimationMs = 200; // one frame of the wait animation
     int cancelWaitMs = 30000; // the wait for the server's end of a cancelled or requoted deal
+    int switchWaitMs = 60000; // the wait for the dealer's answer to an execution-mode switch
 };
 DealingTimings& dealingTimings();

@@ -1,9 +1,12 @@
 #include "modules/dealing/window/widgetidsstandart.h"
 
+#include "modules/dealing/deal/switchparam.h"
 #include "modules/dealing/gamemode/gameobject.h"
 #include "modules/dealing/idsmodule.h"
+#include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/window/statenomodalwidget.h"
 
 #include "modkit/gui/interfacewidget.h"
 
@@ -118,6 +121,8 @@ bool CWidgetIdsStandart::isMyLasValObj(const void* lastValue) const
 
 void CWidgetIdsStandart::StartInterfaceIds()
 {
+    if (m_session)
+        m_dealTypeRanges = m_session->marketRanges();
     CIdsModule* module = idsModule();
     if (!module)
         return;
@@ -160,10 +165,49 @@ void CWidgetIdsStandart::customEvent(QEvent* event)
                 m_property.ApplySkinData(module->skin());
         if (int(event->type()) == events::IdsGameEvent && m_gameSession)
             m_gameSession->WakeUpProcess();
+        switch (int(event->type())) {
+        case events::SwitchDealType:
+            SwitchDealType();
+            break;
+        case events::Switched:
+        case events::SwitchFailed:
+        case events::SwitchRefused: {
+            const auto* switched = static_cast<const events::SwitchedEvent*>(event);
+            m_switchCaption = switched->caption;
+            m_switchMessage = switched->message;
+            if (int(event->type()) != events::Switched && m_session)
+                m_dealTypeRanges = m_session->marketRanges();
+            break;
+        }
+        case events::SwitchEnded:
+            if (m_session)
+                m_dealTypeRanges = m_session->marketRanges();
+            break;
+        default:
+            break;
+        }
     } catch (...) {
         if (CIdsModule* module = idsModule())
             module->ReportUnknownThrow("CWidgetIdsStandart::customEvent");
     }
+}
+
+// The switch runs modally; a deal that was waiting when it began is
+// cancelled afterwards by the mode it was sent in.
+void CWidgetIdsStandart::SwitchDealType()
+{
+    if (!m_session)
+        return;
+    const int dealTypeBefore = m_session->marketRanges().dealType;
+    {
+        switc_param::CSwitchparam dialog(m_session.get(), m_session->marketRanges(), m_dealTypeRanges, this);
+        dialog.StartChange();
+        dealing::runModal(dialog);
+    }
+    if (!m_dealDialog || !m_dealDialog->widget || !m_dealDialog->widget->isVisible())
+        return;
+    if (dealTypeBefore == 0)
+        m_session->setCancelOperation();
 }
 
 void CWidgetIdsStandart::CreateGameModeInstant(const QString& login, const QString& password, int job)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "modules/dealing/idsproperty.h"
+#include "modules/dealing/model/userinfo.h"
 #include "modules/dealing/window/idswidget.h"
 
 #include <QList>
@@ -16,6 +17,7 @@ namespace idsGame {
 class CIDSGameObject;
 }
 class CInterfaceWidget;
+class CStateNoModalWidget;
 
 class CWidgetIdsStandart : public QWidget, public CIDSWidget
 {
@@ -52,6 +54,17 @@ public:
     // The quote table hosted under the account; null without a table module.
     CInterfaceWidget* tableHost() const { return m_tableHost; }
 
+    // The deal-type settings item's ranges: what a switch (60620) asks for;
+    // set back to the session's ranges when a switch fails or ends unanswered.
+    const market_ranges::CMarketRanges& dealTypeRanges() const { return m_dealTypeRanges; }
+    void setDealTypeRanges(const market_ranges::CMarketRanges& ranges) { m_dealTypeRanges = ranges; }
+    // The deal dialog's registry entry; its pending request is cancelled
+    // after a switch when it is open.
+    void setDealDialogEntry(const CStateNoModalWidget* entry) { m_dealDialog = entry; }
+    // Caption and message of the last switch event (60616-60618).
+    const QString& switchCaption() const { return m_switchCaption; }
+    const QString& switchMessage() const { return m_switchMessage; }
+
     // Account up (16002), down (16003) and session made or gone (16016).
     void StartInterfaceIds();
     void StopInterfaceIds();
@@ -63,6 +76,7 @@ protected:
 private:
     void sessionStopped(int reason);
     void hostQuoteTable();
+    void SwitchDealType();
 
     CIdsProperty m_property;
     std::unique_ptr<CIdsObject> m_session;
@@ -72,4 +86,8 @@ private:
     int m_exits = 0;
     QList<int> m_posted;
     CInterfaceWidget* m_tableHost = nullptr;
+    market_ranges::CMarketRanges m_dealTypeRanges;
+    const CStateNoModalWidget* m_dealDialog = nullptr;
+    QString m_switchCaption;
+    QString m_switchMessage;
 };
