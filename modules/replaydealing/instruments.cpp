@@ -1,6 +1,7 @@
 #include "modules/replaydealing/instruments.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace gmdealer {
@@ -56,6 +57,11 @@ coreNameInstrument subscriptionIdentity(const wire::Instrum& record)
 int64_t pricePoints(float price, int digits)
 {
     const double scaled = double(price) * std::pow(10.0, digits);
+    // No number, or more points than the count holds: a value no caller
+    // takes for a price, never a conversion out of range.
+    constexpr double kBeyond = 9.0e18;
+    if (!(std::fabs(scaled) < kBeyond))
+        return scaled < 0 ? INT64_MIN : INT64_MAX;
     return static_cast<int64_t>(scaled < 0 ? -std::floor(-scaled + 0.5) : std::floor(scaled + 0.5));
 }
 

@@ -409,21 +409,32 @@ private slots:
     }
 
     // A request before the first quote waits; the quote brings the offer,
-    // and a price that does not fit the offer is refused, never cut.
+    // and a price that does not fit the offer is refused, never cut. A
+    // quote no count of points can hold is no price: the request waits on.
     void offerWaitsForTheQuote_data()
     {
+        QTest::addColumn<QList<float>>("before");
         QTest::addColumn<float>("close");
         QTest::addColumn<QByteArray>("answer");
-        QTest::newRow("fits") << 81.23f << QByteArray("03 00 00 00 00 bb 1f 05");
-        QTest::newRow("too many points") << 700.0f << reject160(146, 106, kExpired).left(8).toHex(' ');
+        const QByteArray offer("03 00 00 00 00 bb 1f 05");
+        QTest::newRow("fits") << QList<float>() << 81.23f << offer;
+        QTest::newRow("too many points") << QList<float>() << 700.0f
+                                         << reject160(146, 106, kExpired).left(8).toHex(' ');
+        QTest::newRow("after the largest quote") << QList<float>{std::numeric_limits<float>::max()} << 81.23f << offer;
+        QTest::newRow("after no number") << QList<float>{std::numeric_limits<float>::quiet_NaN()} << 81.23f << offer;
+        QTest::newRow("after minus infinity")
+            << QList<float>{-std::numeric_limits<float>::infinity()} << 81.23f << offer;
     }
     void offerWaitsForTheQuote()
     {
+        QFETCH(QList<float>, before);
         QFETCH(float, close);
         QFETCH(QByteArray, answer);
         startServer();
         Trader trader;
         QVERIFY(trader.login(*m_worker, "A"));
+        for (const float unusable : before)
+            pushQuote(*m_worker, 3, unusable);
         trader.dealer.send(146, priceRequest(3));
         QTRY_COMPARE(operationCount(), 1);
         QCOMPARE(trader.dealer.frames().size(), 7);

@@ -11,6 +11,8 @@
 #include <QDataStream>
 #include <QtTest>
 
+#include <limits>
+
 using namespace gmdealer;
 
 namespace {
@@ -212,6 +214,16 @@ private slots:
         QVERIFY(list.GetValueForId(3, price, points));
         QCOMPARE(price, 81.237f);
         QCOMPARE(points, 8124);
+        // A quote beyond any count of points, or no number, is no price; the
+        // last usable one is not taken for it either.
+        for (const float unusable : {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                                     std::numeric_limits<float>::quiet_NaN()}) {
+            quote(list, 3, unusable);
+            QVERIFY(!list.GetValueForId(3, price, points));
+        }
+        QCOMPARE(pricePoints(std::numeric_limits<float>::max(), 2), std::numeric_limits<int64_t>::max());
+        QCOMPARE(pricePoints(-std::numeric_limits<float>::max(), 2), std::numeric_limits<int64_t>::min());
+        quote(list, 3, 81.237f);
 
         QString first, second;
         QVERIFY(list.GetFullTwoName(4, first, second));
