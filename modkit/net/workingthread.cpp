@@ -212,6 +212,9 @@ WorkingThread::WorkingThread(const QString& name, unsigned idleSleepMs, unsigned
       m_selectTimeout(selectTimeoutMs), m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       m_sweep(netTimings().sweepInterval, false, false), m_stopped(*this), m_working(*this), m_statePoint(&m_stopped)
 {
+    // Qt gives the system thread this name when it starts, so a socket
+    // thread can be told apart in a debugger or the process's task list.
+    m_thread.setObjectName(name);
 }
 
 WorkingThread::~WorkingThread()

@@ -35,15 +35,15 @@ QMap<QString, QString> threads()
     return names;
 }
 
-// Threads of the dealer among those started since: its three named ones and
-// the network library's worker, whose system thread keeps Qt's class name.
+// Threads of the dealer among those started since: its socket, request,
+// output and operation threads.
 QMap<QString, QString> dealerThreadsSince(const QMap<QString, QString>& before)
 {
     QMap<QString, QString> out;
     const QMap<QString, QString> now = threads();
     for (auto it = now.cbegin(); it != now.cend(); ++it)
         if (!before.contains(it.key()) &&
-            (it.value().startsWith(QLatin1String("Th_gmd")) || it.value() == QLatin1String("QThread")))
+            it.value().startsWith(QLatin1String("Th_gmd")))
             out.insert(it.key(), it.value());
     return out;
 }
@@ -125,7 +125,7 @@ private slots:
             const QMap<QString, QString> dealer = dealerThreadsSince(before);
             QStringList names = dealer.values();
             names.sort();
-            QCOMPARE(names, QStringList({"QThread", "Th_gmdOp", "Th_gmdOut", "Th_gmdQuery1"}));
+            QCOMPARE(names, QStringList({"Th_gmdOp", "Th_gmdOut", "Th_gmdQuery1", "Th_gmdSocket"}));
 
             // Back: the dealer stops with all four of its threads.
             terminal.Ask(TC_EXIT_GAME);
