@@ -9,6 +9,7 @@
 #include "modules/replaydealing/mainworker.h"
 
 #include "dealerclient.h"
+#include "deskbodies.h"
 #include "recordingoperations.h"
 
 #include <QtTest>
@@ -101,14 +102,6 @@ private:
     Recorder& m_calls;
 };
 
-QByteArray priceRequest(uint8_t code, float amount = 100)
-{
-    wire::RequestNlfQuarne request;
-    request.instrumentId = code;
-    request.amount = amount;
-    return bodyOf(request);
-}
-
 QByteArray dealRecord(uint8_t code, float lots, float rate, uint8_t flag = 0)
 {
     wire::PositionQNAddEx deal;
@@ -132,54 +125,6 @@ QByteArray instantRecord(int32_t id, uint8_t operation, uint8_t code, int64_t am
     return bodyOf(deal);
 }
 
-QByteArray utf16z(const QString& text)
-{
-    QByteArray bytes;
-    for (const QChar unit : text) {
-        bytes.append(char(unit.unicode() & 0xFF));
-        bytes.append(char(unit.unicode() >> 8));
-    }
-    return bytes + QByteArray(2, '\0');
-}
-
-QByteArray reject160(uint8_t kind, int16_t code, const QString& text)
-{
-    QByteArray body;
-    body.append(char(kind));
-    body.append(char(code & 0xFF));
-    body.append(char((code >> 8) & 0xFF));
-    return body + utf16z(text);
-}
-
-QByteArray reject194(int32_t id, int32_t code, const QString& text)
-{
-    std::vector<unsigned char> head;
-    dealproto::ByteWriter out(head);
-    out.i32(id);
-    out.i32(code);
-    out.u16(uint16_t(2 * text.size() + 2));
-    return QByteArray(reinterpret_cast<const char*>(head.data()), int(head.size())) + utf16z(text);
-}
-
-wire::Change resultOf(const Frame& frame)
-{
-    dealproto::ByteReader in(reinterpret_cast<const unsigned char*>(frame.body.constData()), frame.body.size());
-    wire::Change change;
-    wire::ReadChange(in, wire::clInstant, change);
-    return change;
-}
-
-void pushQuote(main_work::CMainWorker& worker, int code, float close)
-{
-    fxtrUpdateQuote update;
-    std::memset(&update, 0, sizeof(update));
-    update.candle.close = close;
-    worker.ChangeQuote(worker.instruments().getSubsForId(code), &update);
-}
-
-const QString kExpired = QStringLiteral("Price expired. Request new price!");
-const QString kLimitBad = QStringLiteral("Limit is bad");
-const QString kNoMargin = QStringLiteral("The deposit suffices");
 
 // One account's two connections, logged in.
 struct Trader

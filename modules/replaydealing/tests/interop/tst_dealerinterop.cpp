@@ -15,6 +15,7 @@
 #include "modules/replaydealing/mainworker.h"
 
 #include "dealerclient.h"
+#include "deskbodies.h"
 #include "recordingoperations.h"
 
 #include <QtTest>
@@ -29,22 +30,6 @@ namespace {
 CIdsPacket packetOf(const Frame& frame)
 {
     return CIdsPacket(frame.type, reinterpret_cast<const unsigned char*>(frame.body.constData()), frame.body.size());
-}
-
-void pushQuote(main_work::CMainWorker& worker, int code, float close)
-{
-    fxtrUpdateQuote update;
-    std::memset(&update, 0, sizeof(update));
-    update.candle.close = close;
-    worker.ChangeQuote(worker.instruments().getSubsForId(code), &update);
-}
-
-QByteArray priceRequest(uint8_t code)
-{
-    wire::RequestNlfQuarne request;
-    request.instrumentId = code;
-    request.amount = 150;
-    return bodyOf(request);
 }
 
 const Frame* find(const QList<Frame>& frames, int type, int occurrence = 0)
@@ -92,7 +77,7 @@ private slots:
         type.dealType = 0;
         type.range = -1;
         m_dealer.send(186, bodyOf(type));
-        m_dealer.send(146, priceRequest(1));
+        m_dealer.send(146, priceRequest(1, 150));
         QVERIFY(m_dealer.waitFrames(9));
         wire::PositionQNAddEx open;
         open.instrumentId = 1;
@@ -120,7 +105,7 @@ private slots:
         QVERIFY(m_dealer.waitFrames(12));
         QVERIFY(m_data.waitFrames(17));
         // a deal at another rate than offered, and a range for instant execution
-        m_dealer.send(146, priceRequest(1));
+        m_dealer.send(146, priceRequest(1, 150));
         wire::PositionQNAddEx other = open;
         other.rate = 13049;
         m_dealer.send(174, bodyOf(other));

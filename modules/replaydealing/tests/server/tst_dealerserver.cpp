@@ -6,6 +6,7 @@
 #include "modules/replaydealing/mainworker.h"
 
 #include "dealerclient.h"
+#include "deskbodies.h"
 #include "recordingoperations.h"
 
 #include <QTcpServer>
@@ -23,21 +24,6 @@ int32_t sessionId(const Frame& frame)
     return in.i32();
 }
 
-QByteArray priceRequest(uint8_t code, float amount = 100)
-{
-    wire::RequestNlfQuarne request;
-    request.instrumentId = code;
-    request.amount = amount;
-    return bodyOf(request);
-}
-
-void pushQuote(main_work::CMainWorker& worker, int code, float close)
-{
-    fxtrUpdateQuote update;
-    std::memset(&update, 0, sizeof(update));
-    update.candle.close = close;
-    worker.ChangeQuote(worker.instruments().getSubsForId(code), &update);
-}
 } // namespace
 
 class TestDealerServer : public QObject

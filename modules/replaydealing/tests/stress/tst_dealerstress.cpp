@@ -8,6 +8,7 @@
 #include "modules/replaydealing/mainworker.h"
 
 #include "dealerclient.h"
+#include "deskbodies.h"
 #include "recordingoperations.h"
 
 #include <QElapsedTimer>
@@ -26,14 +27,6 @@ namespace {
 const uint8_t kCodes[] = {0, 1, 2, 3, 4, 5, 8, 9, 11, 14, 15};
 const float kPrices[] = {0.9123f, 1.3050f, 1.5010f, 81.23f, 105.17f, 1.2051f,
                          1.0312f, 0.7150f, 0.7611f, 89.12f, 78.45f};
-
-QByteArray priceRequest(uint8_t code)
-{
-    wire::RequestNlfQuarne request;
-    request.instrumentId = code;
-    request.amount = 100;
-    return bodyOf(request);
-}
 
 // One trader: both connections, and a script that answers each offer with
 // a deal at the offered price and keeps asking.
