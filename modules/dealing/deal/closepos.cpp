@@ -1,0 +1,293 @@
+#include "modules/dealing/deal/closepos.h"
+
+#include "modkit/text/helpers.h"
+#include "modules/dealing/deal/confirmclosepage.h"
+#include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/formresources.h"
+#include "modules/dealing/deal/tevoframe.h"
+#include "modules/dealing/deal/waitelement.h"
+#include "modules/dealing/dealinghost.h"
+#include "modules/dealing/modalseam.h"
+#include "modules/dealing/model/instrument.h"
+#include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/session/idsobject.h"
+
+#include <QLabel>
+
+namespace {
+void logThrow(const char* where)
+{
+    dealproto::LogMessage(QStringLiteral("Unknown throw in <MyClosePos::%1>").arg(QLatin1String(where)), 0);
+}
+} // namespace
+
+MyClosePos::MyClosePos(CIdsObject* session, const CPositionNlf* position, QWidget* parent)
+    : BaseCloseDeal(session, position, parent)
+{
+    setObjectName(QStringLiteral("MyClosePos"));
+    m_rejectText = new QLabel(this);
+    m_rejectText->setGeometry(35, 227, 325, 40);
+    m_rejectText->setFont(dealing::FormFont(font::DealingDialogs, 10));
+    dealing::pages::SetTextColor(m_rejectText, QColor(136, 136, 136));
+    m_rejectText->setWordWrap(true);
+    m_rejectText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The dealer's words, never read as markup.
+    m_rejectText->setTextFormat(Qt::PlainText);
+    m_rejectText->hide();
+
+    m_rejectPicture = new QLabel(this);
+    m_rejectPicture->setGeometry(15, 227, 16, 16);
+    dealing::pages::MakeWhite(m_rejectPicture);
+    m_rejectPicture->setFrameShape(QFrame::NoFrame);
+    m_rejectPicture->setFrameShadow(QFrame::Plain);
+    m_rejectPicture->setLineWidth(1);
+    m_rejectPicture->setScaledContents(true);
+    m_rejectPicture->setPixmap(QPixmap(QStringLiteral(":/ids_wizard_znak.png")));
+    m_rejectPicture->hide();
+
+    m_status = new QLabel(this);
+    m_status->setGeometry(10, 180, 150, 16);
+    m_status->setFont(dealing::FormFont(font::DealingDialogs, 10));
+    m_status->setFrameShape(QFrame::NoFrame);
+    m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_status->setText(dealing::Text("EX0214", "Waiting for price..."));
+
+    SetStateDeal(DS_IDLE);
+}
+
+void MyClosePos::hideReject()
+{
+    m_rejectText->hide();
+    m_rejectPicture->hide();
+}
+
+void MyClosePos::SetStateDeal(DealState state)
+{
+    BaseCloseDeal::SetStateDeal(state);
+    switch (state) {
+    case DS_IDLE:
+        m_status->hide();
+        setTextAgree(0, dealing::Text("EX0211", "Close position"));
+        hideReject();
+        StopDelay();
+        break;
+    case DS_WAIT_PRICE:
+        m_status->setText(dealing::Text("EX0214", "Waiting for price..."));
+        m_status->show();
+        setTextAgree(0, dealing::Text("EX0214", "Waiting for price..."));
+        hideReject();
+        StartDelay();
+        break;
+    case DS_PRICE_OFFERED:
+        m_status->hide();
+        StopDelay();
+        break;
+    default:
+        break;
+    }
+}
+
+// An offer carries the seconds to accept it, but the dialog never expires
+// an offer by itself: the dealer decides, and says so with a reject.
+void MyClosePos::StartWaitUser(int)
+{
+}
+
+void MyClosePos::inicTimer()
+{
+}
+
+bool MyClosePos::GetPrice()
+{
+    CInstrument* instrument = GetWorkInstrument(m_workPosition);
+    m_dealData.SetInstr(instrument);
+    if (!instrument || !m_session)
+        return false;
+    computeCloseAmount();
+    m_session->QuarneRequestNlf(m_workPosition.instrumentId, double(m_closeAmount), 0, 0);
+    SetStateDeal(DS_WAIT_PRICE);
+    return true;
+}
+
+void MyClosePos::BuySellOperation()
+{
+    if (m_session && m_dealData.instrument()) {
+        computeCloseAmount();
+        m_session->QuarneDeletePosition(m_dealData.instrumentId(), m_offeredPrice.price, m_closeAmount, 0, 0,
+                                        m_offeredPrice.commission, m_offeredPrice.flag);
+    }
+    SetStateDeal(DS_PROCESSING);
+}
+
+bool MyClosePos::IsMyPacket(const CChangePosNlf& change)
+{
+    return change.operation == 144 || change.operation == 176 || change.instantMarker == 1;
+}
+
+void MyClosePos::StartOperation()
+{
+    try {
+        if (m_dealState == DS_IDLE)
+            GetPrice();
+        else if (m_dealState == DS_PRICE_OFFERED)
+            BuySellOperation();
+    } catch (...) {
+        logThrow("StartOperation");
+    }
+}
+
+void MyClosePos::TakePrice(CPrice sPrice)
+{
+    try {
+        // The price of another instrument answers another request (another
+        // dialog's or an earlier one); it must not become this close's price.
+        if (m_dealData.instrument() && sPrice.instrumentId != m_dealData.instrumentId()) {
+            m_operationButton->setFocus();
+            return;
+        }
+        if (!m_session || !m_dealData.instrument() || m_dealState != DS_WAIT_PRICE) {
+            SetStateDeal(DS_IDLE);
+            m_operationButton->setFocus();
+            return;
+        }
+        m_offeredPrice = sPrice;
+        m_resultCaption->setText(dealing::Text("EX0208", "Trade result will be"));
+        setPosResQuote();
+        const int digits = m_dealData.instrument()->digits();
+        const float price = CreatePowCoeff(10, -digits, digits) * float(sPrice.price);
+        QString caption;
+        GetDecimalValue(caption, price, digits);
+        setTextAgree(1, caption);
+        StartWaitUser(sPrice.seconds);
+        SetStateDeal(DS_PRICE_OFFERED);
+        m_operationButton->setEnabled(true);
+        m_operationButton->show();
+        float result = 0;
+        ChangeQuoteRes(nullptr, result);
+        m_session->playSound(4);
+        hideReject();
+        CreateTextBackComm(true, double(result));
+        m_operationButton->setFocus();
+    } catch (...) {
+        logThrow("TakePrice");
+    }
+}
+
+void MyClosePos::MyChangePosition(CChangePosNlf sChangePos)
+{
+    try {
+        if (!IsMyPacket(sChangePos) || !m_session ||
+            !m_session->Instruments()->getInstrumentForId(sChangePos.instrumentId))
+            return;
+        m_session->ConfirmChangeTaken();
+        SetStateDeal(DS_IDLE);
+        m_session->RefreshDataServer();
+        CMyConfirmClosePage page(m_session, sChangePos, this, nullptr);
+        dealing::runModal(page);
+        accept();
+    } catch (...) {
+        logThrow("MyChangePosition");
+    }
+}
+
+void MyClosePos::MyPositionReject(int, const QString& qsErrStr, int nSubCode)
+{
+    try {
+        if (nSubCode != 144 && nSubCode != 146 && nSubCode != 176)
+            return;
+        if (!isVisible() || m_dealState == DS_IDLE)
+            return;
+        SetStateDeal(DS_IDLE);
+        CreateTextBackComm(false, 0);
+        m_rejectText->setText(qsErrStr);
+        m_rejectText->show();
+        m_rejectPicture->show();
+    } catch (...) {
+        logThrow("MyPositionReject");
+    }
+}
+
+void MyClosePos::ChangeQuote(const CInstrument*)
+{
+    try {
+        // An offer on screen keeps the result at the offered price.
+        if (m_dealState == DS_PRICE_OFFERED || m_dealState == DS_PROCESSING)
+            return;
+        float result = 0;
+        ChangeQuoteRes(nullptr, result);
+    } catch (...) {
+        logThrow("ChangeQuote");
+    }
+}
+
+void MyClosePos::CancelOperation()
+{
+    try {
+        if (m_dealState == DS_IDLE) {
+            reject();
+            SetStateDeal(DS_IDLE);
+            return;
+        }
+        if (m_session)
+            m_session->setCancelOperation();
+        SetStateDeal(DS_IDLE);
+    } catch (...) {
+        logThrow("CancelOperation");
+    }
+}
+
+void MyClosePos::CloseSession(int)
+{
+    try {
+        if (m_session)
+            m_session->setCancelOperation();
+        float result = 0;
+        ChangeQuoteRes(nullptr, result);
+        reject();
+    } catch (...) {
+        logThrow("CloseSession");
+    }
+}
+
+void MyClosePos::DisconnectDlS()
+{
+    try {
+        if (m_dealState != DS_PROCESSING)
+            return;
+        SetStateDeal(DS_IDLE);
+        ShowLostConnectionForm();
+    } catch (...) {
+        logThrow("DisconnectDlS");
+    }
+}
+
+void MyClosePos::hideWidget()
+{
+    if (m_dealState != DS_IDLE) {
+        if (m_session)
+            m_session->setCancelOperation();
+        SetStateDeal(DS_IDLE);
+    }
+    if (m_session)
+        disconnect(m_session, &CIdsObject::ServerReject, this, &MyClosePos::MyPositionReject);
+    BaseCloseDeal::hideWidget();
+}
+
+void MyClosePos::ShowDialog()
+{
+    if (!m_session || m_session->getDataPos().live().empty())
+        return;
+    connect(m_session, &CIdsObject::ServerReject, this, &MyClosePos::MyPositionReject, Qt::UniqueConnection);
+    hideReject();
+    ReshowCaption();
+    CreateTextBackComm(false, 0);
+    ChangeQuote(nullptr);
+    BaseCloseDeal::ShowDialog();
+}
+
+void MyClosePos::languageChange()
+{
+    BaseCloseDeal::languageChange();
+    if (m_status)
+        m_status->setText(dealing::Text("EX0214", "Waiting for price..."));
+}

@@ -1,0 +1,51 @@
+// The close dialog of request-quote mode: the first click asks the dealer
+// for a price for the whole position, the offer flashes on the operation
+// button with the result it would fix, a second click closes at that price,
+// and the dealer's confirmation brings the close confirmation page.
+#pragma once
+
+#include "modules/dealing/deal/baseclosedeal.h"
+
+class QLabel;
+
+class MyClosePos : public BaseCloseDeal
+{
+    Q_OBJECT
+public:
+    MyClosePos(CIdsObject* session, const CPositionNlf* position, QWidget* parent);
+
+    void ShowDialog() override;
+    void SetStateDeal(DealState state) override;
+    void StartWaitUser(int seconds) override;
+    void inicTimer() override;
+    bool GetPrice() override;
+    void hideWidget() override;
+    void languageChange() override;
+
+    // Sends the close at the offered price.
+    void BuySellOperation();
+    // A change answering a close or price request, or an instant result.
+    static bool IsMyPacket(const CChangePosNlf& change);
+
+    QLabel* rejectText() const { return m_rejectText; }
+    QLabel* rejectPicture() const { return m_rejectPicture; }
+    QLabel* statusLabel() const { return m_status; }
+    const CPrice& offeredPrice() const { return m_offeredPrice; }
+
+public slots:
+    void DisconnectDlS() override;
+    void ChangeQuote(const CInstrument* instrument) override;
+    void StartOperation() override;
+    void CancelOperation() override;
+    void CloseSession(int reason) override;
+    void MyPositionReject(int nCode, const QString& qsErrStr, int nSubCode) override;
+    void MyChangePosition(CChangePosNlf sChangePos) override;
+    void TakePrice(CPrice sPrice) override;
+
+private:
+    void hideReject();
+
+    QLabel* m_rejectText = nullptr;
+    QLabel* m_rejectPicture = nullptr;
+    QLabel* m_status = nullptr;
+};
