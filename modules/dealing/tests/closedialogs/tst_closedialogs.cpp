@@ -4,6 +4,10 @@
 // Cancel and its delay, a dealer reconnect, a lost data connection, the
 // not-working-time notice, the closing result and commission payback rows,
 // the choice of the position, and what the trader sees.
+#include "core/app/core.h"
+#include "core/testing/xercesscope.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modules/dealing/deal/closepos.h"
 #include "modules/dealing/deal/confirmclosepage.h"
@@ -175,6 +179,7 @@ protected:
 class TestCloseDialogs : public QObject
 {
     Q_OBJECT
+    fxtest::XercesScope xerces;
     SocketTestEnvironment env;
     std::unique_ptr<CLoggedSession> logged;
     CEventNotes notes;
@@ -790,6 +795,51 @@ private slots:
         QCOMPARE(dialog.windowTitle(), title);
         QCOMPARE(dialog.headingLabel()->text(), QStringLiteral("Select position to close"));
         QCOMPARE(dialog.cancelButton()->text(), QStringLiteral("Cancel"));
+    }
+
+    // ---- the place in the workspace
+
+    // Saved under "CLOSEDEALWIDGET" of the window's placement node in a
+    // document of the real core, and read back from there.
+    void placement()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        CCore core;
+        core.SetPaths(folder.path() + "/root", folder.path());
+        const QString path = folder.path() + "/workspace.xml";
+        coreXmlFile file;
+        std::memset(&file, 0, sizeof(file));
+        std::memcpy(file.path, path.utf16(), size_t(path.size()) * 2);
+        SendMessageCallback(&core, CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), 1);
+        QVERIFY(file.document);
+        {
+            CXMLWorkData root(&core, file.document, "WORKSPACE", &SendMessageCallback);
+            std::unique_ptr<CXMLWorkData> node(root.createNode("PLACEMENT_WIDGET", 0));
+            QVERIFY(node);
+            MyClosePos dialog(session(), nullptr, nullptr);
+            dialog.move(123, 45);
+            events::PlaceEvent save(events::SavePlacement, node.get());
+            QCoreApplication::sendEvent(&dialog, &save);
+            std::unique_ptr<CXMLWorkData> own(node->createNode("CLOSEDEALWIDGET", 0));
+            QVERIFY(own);
+            own->readParameters();
+            QCOMPARE(own->readInteger("POSITION_X", -1), 123);
+            QCOMPARE(own->readInteger("POSITION_Y", -1), 45);
+
+            MyClosePos other(session(), nullptr, nullptr);
+            other.move(7, 8);
+            // Not a placement event, or one without a node: nothing moves.
+            QEvent plain(QEvent::Type(events::RestorePlacement));
+            QCoreApplication::sendEvent(&other, &plain);
+            events::PlaceEvent empty(events::RestorePlacement, nullptr);
+            QCoreApplication::sendEvent(&other, &empty);
+            QCOMPARE(other.pos(), QPoint(7, 8));
+            events::PlaceEvent restore(events::RestorePlacement, node.get());
+            QCoreApplication::sendEvent(&other, &restore);
+            QCOMPARE(other.pos(), QPoint(123, 45));
+        }
+        SendMessageCallback(&core, CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(file.document), 0);
     }
 
     // ---- what the trader sees
