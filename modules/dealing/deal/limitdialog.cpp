@@ -1,0 +1,787 @@
+#include "modules/dealing/deal/limitdialog.h"
+
+#include "modules/dealing/deal/accounttexts.h"
+#include "modules/dealing/deal/basedealparam.h"
+#include "modules/dealing/deal/confirmlimitpage.h"
+#include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/formresources.h"
+#include "modules/dealing/deal/waitelement.h"
+#include "modules/dealing/dealinghost.h"
+#include "modules/dealing/dealingtimings.h"
+#include "modules/dealing/idsmodule.h"
+#include "modules/dealing/modalseam.h"
+#include "modules/dealing/model/instrument.h"
+#include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/session/idsevents.h"
+#include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/wizard/labelaction.h"
+
+#include "modkit/gui/skinterminaldata.h"
+#include "modkit/settings/xmlworkdata.h"
+#include "modkit/text/helpers.h"
+#include "modkit/ui/desktophelpers.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <memory>
+
+namespace {
+// The dealing window's skin-changed event.
+constexpr int SkinChanged = 64020;
+const QColor HintAccepted(136, 136, 136);
+const QColor HintRefused(170, 0, 0);
+
+void logThrow(const char* where)
+{
+    dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyLimitDialog::%1>").arg(QLatin1String(where)), 0);
+}
+
+QFont dialogFont(int nominalSize, bool bold = false, bool underline = false)
+{
+    QFont font = dealing::FormFont(font::DealingDialogs, nominalSize);
+    if (bold)
+        font.setWeight(75);
+    font.setUnderline(underline);
+    return font;
+}
+
+QLabel* makeLabel(QWidget* parent, const QRect& geometry, int nominalSize, Qt::Alignment align = Qt::AlignLeft)
+{
+    auto* label = new QLabel(parent);
+    label->setGeometry(geometry);
+    label->setFont(dialogFont(nominalSize));
+    label->setAlignment(align);
+    return label;
+}
+
+QRadioButton* makeRadio(QWidget* parent, const QRect& geometry)
+{
+    auto* radio = new QRadioButton(parent);
+    radio->setGeometry(geometry);
+    radio->setFont(dialogFont(9));
+    radio->setFocusPolicy(Qt::NoFocus);
+    return radio;
+}
+
+LabelAction* makeRulesLink(QWidget* parent, const QRect& geometry)
+{
+    auto* link = new LabelAction(parent, Qt::white);
+    link->setGeometry(geometry);
+    link->setFont(dialogFont(8, false, true));
+    link->SetForegroundColor(Qt::blue);
+    link->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    link->setCursor(Qt::PointingHandCursor);
+    return link;
+}
+
+// An amount of money with the module's sign, two decimals.
+QString moneyOf(float value, const QString& prefix = QString())
+{
+    QString number;
+    GetDecimalValue(number, value, 2);
+    return ConvertToMoneyFormat(prefix + number, dealing::moneyPosition(), false, dealing::glDollar());
+}
+} // namespace
+
+CMyLimitDialog::CMyLimitDialog(CIdsObject* session, const CPositionNlf* position, QWidget* parent)
+    : QDialog(parent), m_session(session)
+{
+    // Qt 5 adds the dialog's own hints to these; only the two stay.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setObjectName(QStringLiteral("CMyLimitDialog"));
+    m_entry.state = CStateNoModalWidget::Free;
+    m_entry.widget = this;
+    dealing::InitFormResources();
+    initWidgetData();
+    setWindowIcon(QIcon(QStringLiteral(":/qf_limit1.png")));
+    CreateButtonAgree();
+    createListPosition(position);
+    m_waitElement = new CWaitElement(this, m_waitLabel, dealingTimings().waitAnimationMs);
+    setMinimumSize(size());
+    setMaximumSize(size());
+    SetStateDeal(DS_IDLE);
+    SetPositionData(position);
+    ChangeStateProfit(0);
+    ChangeQuote(nullptr);
+    languageChange();
+    connect(m_takeProfitLink, &QPushButton::released, this, &CMyLimitDialog::HelpPressed);
+    connect(m_stopLossLink, &QPushButton::released, this, &CMyLimitDialog::HelpPressed);
+}
+
+CMyLimitDialog::~CMyLimitDialog()
+{
+    disconnectSession();
+}
+
+void CMyLimitDialog::initWidgetData()
+{
+    dealing::pages::MakeWhite(this);
+    setFont(dialogFont(10));
+
+    m_caption = makeLabel(this, QRect(10, 25, 408, 19), 10);
+    m_positionText = makeLabel(this, QRect(10, 45, 405, 22), 10);
+    m_positionText->setFrameShape(QFrame::NoFrame);
+    m_positionText->setWordWrap(true);
+    m_resultCaption = makeLabel(this, QRect(10, 70, 110, 30), 10);
+    m_resultCaption->setWordWrap(true);
+    m_result = makeLabel(this, QRect(120, 70, 116, 30), 12);
+    m_result->setFont(dialogFont(12, true));
+    m_result->setWordWrap(true);
+
+    m_takeProfitTitle = makeLabel(this, QRect(10, 110, 255, 20), 12);
+    m_takeProfitBox = new QGroupBox(this);
+    m_takeProfitBox->setGeometry(7, 135, 281, 40);
+    SetGroupBoxWithoutFrame(m_takeProfitBox, Qt::white);
+    m_takeProfitOff = makeRadio(m_takeProfitBox, QRect(18, 1, 119, 19));
+    m_takeProfitOff->setChecked(true);
+    m_takeProfitOn = makeRadio(m_takeProfitBox, QRect(18, 23, 153, 19));
+    m_takeProfitGroup = new QButtonGroup(m_takeProfitBox);
+    m_takeProfitGroup->addButton(m_takeProfitOff);
+    m_takeProfitGroup->addButton(m_takeProfitOn);
+    m_takeProfitHint = makeLabel(this, QRect(48, 175, 361, 17), 8);
+    m_takeProfitHint->setFrameShape(QFrame::NoFrame);
+    dealing::pages::SetTextColor(m_takeProfitHint, Qt::red);
+    m_takeProfitLink = makeRulesLink(this, QRect(48, 175, 361, 17));
+
+    m_stopLossTitle = makeLabel(this, QRect(10, 200, 280, 21), 12);
+    m_stopLossBox = new QGroupBox(this);
+    m_stopLossBox->setGeometry(7, 220, 285, 40);
+    SetGroupBoxWithoutFrame(m_stopLossBox, Qt::white);
+    m_stopLossOn = makeRadio(m_stopLossBox, QRect(18, 23, 155, 19));
+    m_stopLossOn->setChecked(true);
+    m_stopLossOff = makeRadio(m_stopLossBox, QRect(18, 1, 187, 19));
+    m_stopLossGroup = new QButtonGroup(m_stopLossBox);
+    m_stopLossGroup->addButton(m_stopLossOn);
+    m_stopLossGroup->addButton(m_stopLossOff);
+    m_stopLossHint = makeLabel(this, QRect(48, 260, 357, 17), 8);
+    m_stopLossHint->setFrameShape(QFrame::NoFrame);
+    dealing::pages::SetTextColor(m_stopLossHint, Qt::red);
+    m_stopLossLink = makeRulesLink(this, QRect(48, 260, 357, 17));
+
+    m_processing = makeLabel(this, QRect(30, 310, 120, 16), 10, Qt::AlignRight | Qt::AlignVCenter);
+    m_processing->hide();
+    m_waitLabel = new QLabel(this);
+    m_waitLabel->setGeometry(155, 310, 16, 16);
+    m_waitLabel->setFrameShape(QFrame::Box);
+    m_waitLabel->setFrameShadow(QFrame::Plain);
+    m_waitLabel->setLineWidth(1);
+    m_waitLabel->setScaledContents(true);
+    m_waitLabel->hide();
+
+    m_confirm = new QPushButton(this);
+    m_confirm->setGeometry(15, 290, 195, 50);
+    m_confirm->setDefault(true);
+    m_cancel = new QPushButton(this);
+    m_cancel->setGeometry(230, 300, 112, 30);
+    m_cancel->setFont(dialogFont(9));
+    QPalette palette = m_cancel->palette();
+    palette.setColor(QPalette::Button, QColor(236, 233, 216));
+    m_cancel->setPalette(palette);
+    m_cancel->setAutoDefault(true);
+    m_cancel->setFlat(false);
+
+    resize(QSize(425, 356).expandedTo(minimumSizeHint()));
+
+    connect(m_confirm, &QPushButton::clicked, this, &CMyLimitDialog::WorkOperation);
+    connect(m_cancel, &QPushButton::clicked, this, &CMyLimitDialog::CancelOperation);
+    connect(m_takeProfitGroup, qOverload<QAbstractButton*>(&QButtonGroup::buttonReleased), this,
+            &CMyLimitDialog::GroupCheckedChanged);
+    connect(m_stopLossGroup, qOverload<QAbstractButton*>(&QButtonGroup::buttonReleased), this,
+            &CMyLimitDialog::GroupCheckedChanged);
+    languageChange();
+}
+
+void CMyLimitDialog::CreateButtonAgree()
+{
+    m_takeProfitEditor = new CMyLimitWidget(LW_LIMIT_DIALOG, PL_PROFIT, this, m_takeProfitBox);
+    m_takeProfitEditor->setGeometry(170, 18, 118, 20);
+    m_takeProfitEditor->setMinMaxValue(0, 100000000);
+    m_takeProfitEditor->setLimitValue(1);
+    m_stopLossEditor = new CMyLimitWidget(LW_LIMIT_DIALOG, PL_LOSS, this, m_stopLossBox);
+    m_stopLossEditor->setGeometry(170, 18, 118, 20);
+    m_stopLossEditor->setMinMaxValue(0, 100000000);
+    m_stopLossEditor->setLimitValue(1);
+}
+
+void CMyLimitDialog::languageChange()
+{
+    ReshowCaption();
+    m_caption->setText(dealing::Text("EX0217", "Select position"));
+    m_resultCaption->setText(dealing::Text("EX0222", "Current P/L"));
+    m_takeProfitTitle->setText(dealing::Text("EX0223", "Set Take-profit"));
+    m_takeProfitOff->setText(dealing::Text("EX0224", "Not set"));
+    m_takeProfitOn->setText(dealing::Text("EX0225", "Set at"));
+    m_takeProfitLink->setText(dealing::Text("EX0227", "(See Trading Rules)"));
+    m_stopLossTitle->setText(dealing::Text("EX0228", "Set Stop-loss"));
+    m_stopLossOff->setText(dealing::Text("EX0229", "by full account balance"));
+    m_stopLossOn->setText(dealing::Text("EX0230", "by the amount of"));
+    m_stopLossLink->setText(dealing::Text("EX0227", "(See Trading Rules)"));
+    m_processing->setText(dealing::Text("EX0198", "Processing..."));
+    m_confirm->setText(dealing::Text("EX0231", "YES, change limits"));
+    m_cancel->setText(dealing::Text("EX0232", "Cancel"));
+    const int w = QFontMetrics(m_resultCaption->font()).horizontalAdvance(m_resultCaption->text());
+    m_resultCaption->setGeometry(10, 77, w + 5, 30);
+    m_result->setGeometry(w + 35, 76, 116, 30);
+}
+
+void CMyLimitDialog::changeEvent(QEvent* event)
+{
+    try {
+        if (event->type() == QEvent::LanguageChange)
+            languageChange();
+        QDialog::changeEvent(event);
+    } catch (...) {
+        logThrow("changeEvent");
+    }
+}
+
+void CMyLimitDialog::ReshowCaption()
+{
+    setWindowTitle(dealing::pages::Caption(dealing::Text("EX0216", "Change trade limits")));
+}
+
+void CMyLimitDialog::ApplySkinData()
+{
+    CIdsModule* module = CIdsModule::instance();
+    const CSkinTerminalData* skin = module ? module->skin() : nullptr;
+    if (!skin)
+        return;
+    QPixmap icon;
+    skin->getIconForType(icon, SE_MENU_LIMIT);
+    if (!icon.isNull())
+        setWindowIcon(QIcon(icon));
+}
+
+// ------------------------------------------------------------------ positions
+
+const CPositionNlf* CMyLimitDialog::livePosition(int instrumentId) const
+{
+    if (!m_session)
+        return nullptr;
+    for (const CPositionNlf& p : m_session->getDataPos().live())
+        if (p.isLive() && p.instrumentId == instrumentId)
+            return &p;
+    return nullptr;
+}
+
+void CMyLimitDialog::createListPosition(const CPositionNlf* position)
+{
+    m_selected = -1;
+    m_listedIds.clear();
+    if (!m_session)
+        return;
+    int i = 0;
+    for (const CPositionNlf& q : m_session->getDataPos().live()) {
+        const CInstrument* instrument = m_session->Instruments()->getInstrumentForId(q.instrumentId);
+        if (!instrument)
+            break;
+        m_listedIds.push_back(q.instrumentId);
+        const bool chosen = position && q.instrumentId == position->instrumentId;
+        if (chosen || i == 0) {
+            QString text;
+            createOpertionStr(text, instrument, q, dealing::Text("EX0218", "Bought"), dealing::Text("EX0219", "Sold"),
+                              dealing::Text("EX0220", "vs."), dealing::Text("EX0221", "at the price"));
+            m_positionText->setText(text);
+            m_selected = i;
+        }
+        ++i;
+    }
+}
+
+const CInstrument* CMyLimitDialog::GetWorkInstrument(CPositionNlf& out) const
+{
+    if (m_selected < 0 || size_t(m_selected) >= m_listedIds.size())
+        return nullptr;
+    const int id = m_listedIds[size_t(m_selected)];
+    const CPositionNlf* found = livePosition(id);
+    if (!found)
+        return nullptr;
+    out = *found;
+    try {
+        return m_session->Instruments()->getInstrumentForId(id);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+float CMyLimitDialog::GetSumVolume(float& result) const
+{
+    CPositionNlf p;
+    if (!GetWorkInstrument(p))
+        return 0;
+    result = p.profit;
+    return std::fabs(float(roundFloat(double(p.amount) / 10000.0, 1) * 10000.0));
+}
+
+float CMyLimitDialog::GetWorkLot(const CPositionNlf& position)
+{
+    return float(roundFloat(double(position.amount) / 10000.0, 1) / 100.0);
+}
+
+float CMyLimitDialog::getMinLimits(int kind)
+{
+    if (!m_session)
+        return 0;
+    float r = 0;
+    int n = int(GetSumVolume(r));
+    if (n < 1000)
+        n = 1000;
+    const float base = float(double(n) * m_session->userInfo().minimumLimitDistance / 1000.0);
+    if (kind == 0)
+        return r > 0 ? base + r : base;
+    return r < 0 ? base + std::fabs(r) : base;
+}
+
+void CMyLimitDialog::SetLimitValue(const CPositionNlf* p)
+{
+    if (!p) {
+        m_takeProfitOff->setChecked(true);
+        m_takeProfitEditor->setEnabled(false);
+        m_stopLossOff->setChecked(true);
+        m_stopLossEditor->setEnabled(false);
+        return;
+    }
+    if (p->takeProfitFlag) {
+        m_takeProfitEditor->setEnabled(true);
+        m_takeProfitOn->setChecked(true);
+        m_takeProfitEditor->setLimitValue(roundFloat(double(p->takeProfit) / 100.0, 2));
+    } else {
+        m_takeProfitOff->setChecked(true);
+        m_takeProfitEditor->setEnabled(false);
+    }
+    if (p->stopLossFlag) {
+        m_stopLossOn->setChecked(true);
+        m_stopLossEditor->setEnabled(true);
+        m_stopLossEditor->setLimitValue(roundFloat(double(p->stopLoss) / 100.0, 2));
+    } else {
+        m_stopLossOff->setChecked(true);
+        m_stopLossEditor->setEnabled(false);
+    }
+}
+
+void CMyLimitDialog::GetLimitData(const CPositionNlf& p, double& takeProfit, double& stopLoss) const
+{
+    takeProfit = 0;
+    stopLoss = 0;
+    if (m_takeProfitOff->isChecked())
+        takeProfit = p.takeProfitFlag ? -1.0 : 0.0;
+    else
+        takeProfit = TextToDouble(m_takeProfitEditor->limitEdit()->text());
+    if (m_stopLossOff->isChecked())
+        stopLoss = p.stopLossFlag ? -1.0 : 0.0;
+    else
+        stopLoss = TextToDouble(m_stopLossEditor->limitEdit()->text());
+}
+
+void CMyLimitDialog::SetPositionData(const CPositionNlf* position)
+{
+    if (!m_session || m_session->getDataPos().live().empty())
+        return;
+    m_confirm->setFocus();
+    createListPosition(position);
+    CPositionNlf p;
+    if (GetWorkInstrument(p))
+        SetLimitValue(&p);
+    ChangeStateProfit(0);
+    ChangeQuote(nullptr);
+    testEnabledProfValue(true);
+    testEnabledLimitValue(true);
+}
+
+// ----------------------------------------------------------------- validation
+
+bool CMyLimitDialog::testSide(const LimitSide& side, bool adjust)
+{
+    if (!m_session)
+        return true;
+    if (!side.editor)
+        return false;
+    const float least = getMinLimits(side.kind);
+    const QString hint = dealing::Text(side.key, side.english) + QLatin1Char(' ') + moneyOf(least);
+    side.hint->setText(hint);
+    SetPosFromStr(side.hint, side.link, hint);
+    if (side.off->isChecked()) {
+        side.hint->hide();
+        side.link->hide();
+        side.editor->hide();
+        if (adjust)
+            side.editor->setLimitValue(3.0 * double(least));
+        return true;
+    }
+    bool result = true;
+    const float entered = float(TextToDouble(side.editor->limitEdit()->text()));
+    const bool ok =
+        std::fabs(least - entered) <= FLT_EPSILON * std::max(std::fabs(entered), std::fabs(least)) || entered > least;
+    if (ok) {
+        dealing::pages::SetTextColor(side.hint, HintAccepted);
+    } else if (adjust) {
+        side.editor->setLimitValue(double(least));
+    } else {
+        dealing::pages::SetTextColor(side.hint, HintRefused);
+        result = false;
+    }
+    side.hint->show();
+    side.link->show();
+    side.editor->show();
+    return result;
+}
+
+bool CMyLimitDialog::testEnabledProfValue(bool adjust)
+{
+    return testSide({m_takeProfitEditor, m_takeProfitOff, m_takeProfitHint, m_takeProfitLink, 0, "EX0226",
+                     "Profit can be set from"},
+                    adjust);
+}
+
+bool CMyLimitDialog::testEnabledLimitValue(bool adjust)
+{
+    return testSide(
+        {m_stopLossEditor, m_stopLossOff, m_stopLossHint, m_stopLossLink, 1, "EX0414", "Profit can be set from"},
+        adjust);
+}
+
+bool CMyLimitDialog::testLimitValue(ProfitOrLossType kind, bool adjust)
+{
+    return kind == PL_PROFIT ? testEnabledProfValue(adjust) : testEnabledLimitValue(adjust);
+}
+
+void CMyLimitDialog::ChangeStateProfit(int)
+{
+    try {
+        m_takeProfitEditor->setEnabled(m_takeProfitOn->isChecked());
+        m_stopLossEditor->setEnabled(m_stopLossOn->isChecked());
+        testEnabledProfValue(false);
+        testEnabledLimitValue(false);
+    } catch (...) {
+        logThrow("ChangeStateProfit");
+    }
+}
+
+void CMyLimitDialog::GroupCheckedChanged(QAbstractButton*)
+{
+    ChangeStateProfit(0);
+}
+
+void CMyLimitDialog::ChangePosition(int)
+{
+    try {
+        CPositionNlf p;
+        if (!GetWorkInstrument(p))
+            return;
+        SetLimitValue(&p);
+        testEnabledProfValue(true);
+        testEnabledLimitValue(true);
+        ChangeQuote(nullptr);
+    } catch (...) {
+        logThrow("ChangePosition");
+    }
+}
+
+void CMyLimitDialog::ChangeQuote(const CInstrument*)
+{
+    try {
+        CPositionNlf p;
+        const CInstrument* instrument = m_session ? GetWorkInstrument(p) : nullptr;
+        if (!instrument) {
+            m_result->setText(QStringLiteral("***"));
+            return;
+        }
+        const CPositionNlf* live = livePosition(instrument->id());
+        const float r = live ? live->profit : p.profit;
+        m_result->setText(moneyOf(r, r > 0 ? QStringLiteral("+") : QString()));
+        dealing::pages::SetTextColor(m_result, m_session->GetColorProfitLoss(r > 0));
+        testEnabledProfValue(false);
+        testEnabledLimitValue(false);
+    } catch (...) {
+        logThrow("ChangeQuote");
+    }
+}
+
+// ---------------------------------------------------------------- the request
+
+void CMyLimitDialog::WorkOperation()
+{
+    try {
+        if (!m_session)
+            return;
+        CPositionNlf p;
+        const CInstrument* instrument = GetWorkInstrument(p);
+        if (!instrument)
+            return;
+        m_workInstrument = instrument;
+        double takeProfit = 0;
+        double stopLoss = 0;
+        GetLimitData(p, takeProfit, stopLoss);
+        // The editors keep values in range and the server checks the
+        // minimum, so the hints do not hold the request back.
+        const float rate = float(p.getRate() * std::pow(10.0, p.digits));
+        m_session->QuarneChangeOrder(uint8_t(instrument->id()), rate, GetWorkLot(p), takeProfit, stopLoss, 0.0, 0);
+        SetStateDeal(DS_WAIT);
+    } catch (...) {
+        logThrow("WorkOperation");
+    }
+}
+
+void CMyLimitDialog::CancelOperation()
+{
+    try {
+        if (m_dealState == DS_IDLE)
+            reject();
+        else if (m_session)
+            m_session->setCancelOperation();
+        SetStateDeal(DS_IDLE);
+    } catch (...) {
+        logThrow("CancelOperation");
+    }
+}
+
+void CMyLimitDialog::SetStateDeal(DealState state)
+{
+    m_dealState = state;
+    if (state == DS_IDLE) {
+        m_workInstrument = nullptr;
+        m_waitElement->Stop();
+        m_confirm->setEnabled(true);
+        m_confirm->show();
+        m_processing->hide();
+        m_takeProfitEditor->setEnabled(true);
+        m_stopLossEditor->setEnabled(true);
+        m_cancel->setEnabled(true);
+        for (QRadioButton* r : {m_takeProfitOff, m_takeProfitOn, m_stopLossOff, m_stopLossOn})
+            r->setEnabled(true);
+        ChangeStateProfit(0);
+        m_entry.state = CStateNoModalWidget::Free;
+        if (m_session)
+            m_session->SendFreeServer();
+    } else if (state == DS_WAIT) {
+        if (m_session)
+            m_session->SendBusyServer();
+        m_entry.state = CStateNoModalWidget::Busy;
+        m_waitElement->Start();
+        m_confirm->setEnabled(false);
+        m_confirm->hide();
+        m_processing->show();
+        m_takeProfitEditor->setEnabled(false);
+        m_stopLossEditor->setEnabled(false);
+        for (QRadioButton* r : {m_takeProfitOff, m_takeProfitOn, m_stopLossOff, m_stopLossOn})
+            r->setEnabled(false);
+    }
+}
+
+// ------------------------------------------------------------ server outcomes
+
+void CMyLimitDialog::ConfirmWork(const CChangePosNlf& change)
+{
+    try {
+        if (change.operation != 145 && change.operation != 177)
+            return;
+        CPositionNlf copy;
+        const CPositionNlf* live = livePosition(change.instrumentId);
+        if (live)
+            copy = *live;
+        if (m_session)
+            m_session->RefreshDataServer();
+        SetStateDeal(DS_IDLE);
+        CMyConfirmLimitPage page(m_session, live ? &copy : nullptr, change, this);
+        dealing::runModal(page);
+        accept();
+    } catch (...) {
+        logThrow("ConfirmWork");
+    }
+}
+
+void CMyLimitDialog::RejectWork(int code, const QString& text, int operation)
+{
+    try {
+        if ((operation != 145 && operation != 177) || !isVisible())
+            return;
+        SetStateDeal(DS_IDLE);
+        CMyFormMessage form(m_session, FMS_ERROR, code, dealing::ServerText{text}, QString());
+        dealing::runModal(form);
+    } catch (...) {
+        logThrow("RejectWork");
+    }
+}
+
+void CMyLimitDialog::MessNotWorkingTime(const QString& text, int code)
+{
+    try {
+        if (m_dealState == DS_WAIT && m_session && m_session->owner())
+            QCoreApplication::postEvent(m_session->owner(),
+                                        new events::ErrorEvent(events::NotWorkTime, text, code, -1));
+        SetStateDeal(DS_IDLE);
+    } catch (...) {
+        logThrow("MessNotWorkingTime");
+    }
+}
+
+void CMyLimitDialog::DisconnectDlS()
+{
+    try {
+        if (m_dealState != DS_WAIT)
+            return;
+        SetStateDeal(DS_IDLE);
+        CMyFormMessage form(m_session, FMS_ERROR, 400,
+                            dealing::Text("EX0392",
+                                          "While processing the transaction the connection with the server was lost. "
+                                          "Check the result of this transaction in the trading report."),
+                            QString());
+        dealing::runModal(form);
+    } catch (...) {
+        logThrow("DisconnectDlS");
+    }
+}
+
+void CMyLimitDialog::CloseSession(int)
+{
+    try {
+        if (m_session)
+            m_session->setCancelOperation();
+        reject();
+        ChangeQuote(nullptr);
+    } catch (...) {
+        logThrow("CloseSession");
+    }
+}
+
+void CMyLimitDialog::HelpPressed()
+{
+    try {
+        QString link;
+        CIdsModule* module = CIdsModule::instance();
+        if (module)
+            module->links().GetRulDealing(link);
+        else
+            dealing::CDealingLinks().GetRulDealing(link);
+        OpenBrowser(link);
+    } catch (...) {
+        logThrow("HelpPressed");
+    }
+}
+
+// -------------------------------------------------------- showing and hiding
+
+void CMyLimitDialog::connectSession()
+{
+    disconnectSession();
+    m_connections.push_back(
+        connect(&m_session->connection(), &CConnectSession::DataDisconnect, this, &CMyLimitDialog::DisconnectDlS));
+    m_connections.push_back(connect(m_session, &CIdsObject::StopSession, this, &CMyLimitDialog::CloseSession));
+    m_connections.push_back(connect(m_session, &CIdsObject::OrderChange, this, &CMyLimitDialog::ConfirmWork));
+    m_connections.push_back(connect(m_session, &CIdsObject::ServerReject, this, &CMyLimitDialog::RejectWork));
+    m_connections.push_back(connect(m_session, &CIdsObject::NotWorkingTime, this, &CMyLimitDialog::MessNotWorkingTime));
+    m_connections.push_back(connect(m_session, &CIdsObject::ChangeIdsQuote, this, &CMyLimitDialog::ChangeQuote));
+}
+
+void CMyLimitDialog::disconnectSession()
+{
+    for (const QMetaObject::Connection& c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+}
+
+void CMyLimitDialog::ShowDialog()
+{
+    if (!m_session || m_session->getDataPos().live().empty())
+        return;
+    if (!isVisible())
+        connectSession();
+    ReshowCaption();
+    if (m_firstShow) {
+        m_firstShow = false;
+        if (!MoveWidgetToAnotherCenter(this, dealing::MainWindowWidget(), idsDialogStartPosition))
+            move(idsDialogStartPosition);
+    }
+    show();
+    ChangeQuote(nullptr);
+}
+
+void CMyLimitDialog::hideWidget()
+{
+    if (m_dealState != DS_IDLE) {
+        if (m_session)
+            m_session->setCancelOperation();
+        SetStateDeal(DS_IDLE);
+    }
+    disconnectSession();
+}
+
+void CMyLimitDialog::hideEvent(QHideEvent* event)
+{
+    try {
+        if (!isVisible() || !isMinimized())
+            hideWidget();
+        QDialog::hideEvent(event);
+    } catch (...) {
+        logThrow("hideEvent");
+    }
+}
+
+void CMyLimitDialog::closeEvent(QCloseEvent* event)
+{
+    try {
+        if (m_dealState != DS_IDLE) {
+            event->ignore();
+            return;
+        }
+        QDialog::closeEvent(event);
+    } catch (...) {
+        logThrow("closeEvent");
+    }
+}
+
+// ------------------------------------------------------------------ placement
+
+void CMyLimitDialog::ReadSerializeData(CXMLWorkData* node)
+{
+    if (!node)
+        return;
+    std::unique_ptr<CXMLWorkData> child(node->createNode("LIMITWIDGET", 0));
+    if (!child)
+        return;
+    move(child->readInteger("POSITION_X", x()), child->readInteger("POSITION_Y", y()));
+}
+
+void CMyLimitDialog::WriteSerializeData(CXMLWorkData* node)
+{
+    if (!node)
+        return;
+    std::unique_ptr<CXMLWorkData> child(node->createNode("LIMITWIDGET", 0));
+    if (!child)
+        return;
+    child->writeInteger("POSITION_X", x());
+    child->writeInteger("POSITION_Y", y());
+    child->writeParameters();
+}
+
+void CMyLimitDialog::customEvent(QEvent* event)
+{
+    try {
+        switch (int(event->type())) {
+        case events::RestorePlacement:
+            ReadSerializeData(static_cast<events::PlaceEvent*>(event)->node);
+            break;
+        case events::SavePlacement:
+            WriteSerializeData(static_cast<events::PlaceEvent*>(event)->node);
+            break;
+        case SkinChanged:
+            ApplySkinData();
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        logThrow("customEvent");
+    }
+}

@@ -1,0 +1,600 @@
+// The limit dialog against a session logged in to the scripted dealer: the
+// position it shows, the limit change it sends (checked byte for byte at the
+// dealer), the answers it takes and the ones it leaves alone, the minimum
+// distances and their hints, and what the trader sees.
+#include "modkit/testing/loopbackpeer.h"
+#include "modkit/ui/desktophelpers.h"
+#include "modules/dealing/deal/confirmlimitpage.h"
+#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/limitdialog.h"
+#include "modules/dealing/modalseam.h"
+#include "modules/dealing/protocol/bytes.h"
+#include "modules/dealing/session/idsevents.h"
+#include "modules/dealing/tests/dealbase/loggedsession.h"
+#include "modules/dealing/texts/links.h"
+#include "modules/dealing/wizard/labelaction.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace dealingtest;
+
+namespace {
+// A live position on the wire: lots signed, limits in money (0 for none).
+struct PositionSpec
+{
+    int instrumentId;
+    double lots;
+    double rate; // in points
+    double takeProfit;
+    double stopLoss;
+};
+
+QByteArray positionsBody(const QList<PositionSpec>& specs)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    double time = 1;
+    for (const PositionSpec& s : specs) {
+        wire::Position p;
+        p.instrumentId = uint8_t(s.instrumentId);
+        p.amount = int64_t(s.lots * 1000000.0);
+        p.openRate = s.rate;
+        p.digits = s.instrumentId == 4 ? 2 : 4;
+        p.takeProfitFlag = s.takeProfit > 0;
+        p.takeProfit = int64_t(s.takeProfit * 100);
+        p.stopLossFlag = s.stopLoss > 0;
+        p.stopLoss = int64_t(s.stopLoss * 100);
+        p.openTime = time++;
+        wire::WritePosition(w, 209, p);
+    }
+    return bytesOf(b);
+}
+
+// The 43 bytes of a limit change as the dealer must read them.
+QByteArray limitChangeBody(int instrument, float lot, float rate, double takeProfit, double stopLoss)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    w.u8(uint8_t(instrument));
+    w.f32(lot * 100.0f);
+    w.f32(rate);
+    w.f64(takeProfit);
+    w.f64(stopLoss);
+    w.f64(0.0);
+    w.u8(0);
+    w.u64(0);
+    w.u8(177);
+    return bytesOf(b);
+}
+
+QByteArray orderChange(int instrument, double lots, double rate, int operation, double takeProfit, double stopLoss)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    wire::Change c;
+    c.instrumentId = uint8_t(instrument);
+    c.amount = int64_t(lots * 1000000.0);
+    c.rate = rate;
+    wire::LimitFromFloat(takeProfit, c.takeProfitFlag, c.takeProfit);
+    wire::LimitFromFloat(stopLoss, c.stopLossFlag, c.stopLoss);
+    c.operation = uint8_t(operation);
+    wire::WriteChange(w, 179, c);
+    return bytesOf(b);
+}
+
+QColor textColor(const QLabel* label)
+{
+    return label->palette().color(QPalette::Active, QPalette::WindowText);
+}
+
+// A radio button reacts to a click on its mark or text, not on the blank
+// rest of its box.
+void clickRadio(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, button->height() / 2));
+}
+
+void keep(const QImage& image, const QString& name)
+{
+    image.save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+}
+
+// What the dialog ran modally, in order.
+struct Shown
+{
+    QString kind;
+    QString text;
+    int code = 0;
+    QString body;
+};
+
+// Watches the session's event receiver: notes the types posted to it.
+class CEventNotes : public QObject
+{
+public:
+    QList<int> types;
+    QString lastText;
+    int lastCode = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() >= QEvent::User) {
+            types << int(e->type());
+            if (e->type() == QEvent::Type(events::NotWorkTime)) {
+                lastText = static_cast<events::ErrorEvent*>(e)->text;
+                lastCode = static_cast<events::ErrorEvent*>(e)->code;
+            }
+            return true;
+        }
+        return false;
+    }
+};
+} // namespace
+
+class TestLimitDialog : public QObject
+{
+    Q_OBJECT
+    SocketTestEnvironment env;
+    std::unique_ptr<CLoggedSession> logged;
+    std::unique_ptr<CMyLimitDialog> dialog;
+    QList<Shown> shown;
+
+    CIdsObject* session() const { return logged->session.get(); }
+
+    bool givePositions(const QList<PositionSpec>& specs)
+    {
+        logged->dealer->Send(RoleData, 209, positionsBody(specs));
+        return QTest::qWaitFor([&] { return session()->getDataPos().live().size() == size_t(specs.size()); }, 5000);
+    }
+
+    // The body of the next limit change the dealer receives.
+    QByteArray nextLimitChange(int before)
+    {
+        QByteArray body;
+        (void)QTest::qWaitFor(
+            [&] {
+                const QList<QByteArray> all = logged->bodiesOf(177);
+                if (all.size() <= before)
+                    return false;
+                body = all.at(before);
+                return true;
+            },
+            5000);
+        return body;
+    }
+
+    // Waits until the dialog is in its waiting state after a confirmation
+    // the dealer has received.
+    bool sendAndWait()
+    {
+        const int before = logged->bodiesOf(177).size();
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        return dialog->dealState() == CMyLimitDialog::DS_WAIT && !nextLimitChange(before).isEmpty();
+    }
+
+    void openOn(int instrumentId)
+    {
+        const CPositionNlf* chosen = nullptr;
+        for (const CPositionNlf& p : session()->getDataPos().live())
+            if (p.instrumentId == instrumentId)
+                chosen = &p;
+        dialog->SetPositionData(chosen);
+        dialog->ShowDialog();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env.setUp();
+        qRegisterMetaType<CChangePosNlf>();
+        logged = std::make_unique<CLoggedSession>();
+        QVERIFY(logged->logIn());
+        // The account's limit factor.
+        session()->userInfo().minimumLimitDistance = 0.5;
+    }
+    void cleanupTestCase()
+    {
+        dialog.reset();
+        logged.reset();
+    }
+    void init()
+    {
+        shown.clear();
+        dealing::setModalRunner([this](QDialog& d) {
+            Shown s;
+            s.kind = QString::fromLatin1(d.metaObject()->className());
+            if (auto* page = qobject_cast<CMyConfirmLimitPage*>(&d)) {
+                s.text = page->titleLabel()->text();
+            } else if (auto* form = qobject_cast<CMyFormMessage*>(&d)) {
+                s.text = form->text();
+                s.code = form->code();
+                s.body = form->body();
+            }
+            shown << s;
+            return int(QDialog::Accepted);
+        });
+        // EUR/USD bought 0.2 lot at 1.3456 with take-profit 50.00; USD/CHF
+        // sold 0.15 lot at 0.9123 with stop-loss 40.00.
+        QVERIFY(givePositions({{1, 0.2, 13456, 50.0, 0}, {0, -0.15, 9123, 0, 40.0}}));
+        dialog = std::make_unique<CMyLimitDialog>(session(), nullptr, nullptr);
+    }
+    void cleanup()
+    {
+        dialog.reset();
+        dealing::setModalRunner(nullptr);
+        // Nothing left waiting for the next test.
+        session()->SendFreeServer();
+    }
+
+    void withoutPositionsNothingOpens()
+    {
+        QVERIFY(givePositions({}));
+        dialog->SetPositionData(nullptr);
+        dialog->ShowDialog();
+        QVERIFY(!dialog->isVisible());
+    }
+
+    void showsTheChosenOrTheFirstPosition_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none: the first") << -1 << 0 << "Bought 200,000 EUR vs. USD at the price 1.3456";
+        QTest::newRow("the second instrument") << 0 << 1 << "Sold 150,000 USD vs. CHF at the price 0.9123";
+    }
+    void showsTheChosenOrTheFirstPosition()
+    {
+        QFETCH(int, chosen);
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        openOn(chosen);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->selectedIndex(), index);
+        QCOMPARE(dialog->positionLabel()->text(), text);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Change trade limits"));
+    }
+
+    // The request carries the position's rate in points and its lot, and
+    // for each limit the amount, 0 for none or -1 to remove the one it has.
+    void sendsTheLimitChange_data()
+    {
+        QTest::addColumn<int>("instrument");
+        QTest::addColumn<bool>("takeProfitOn");
+        QTest::addColumn<QString>("takeProfit");
+        QTest::addColumn<bool>("stopLossOn");
+        QTest::addColumn<QString>("stopLoss");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("take-profit removed, stop-loss 30.00")
+            << 1 << false << "" << true << "30.00" << limitChangeBody(1, 0.2f, 13456.0f, -1.0, 30.0);
+        QTest::newRow("take-profit moved to 75.50, no stop-loss")
+            << 1 << true << "75.50" << false << "" << limitChangeBody(1, 0.2f, 13456.0f, 75.5, 0.0);
+        QTest::newRow("sold position: no take-profit, stop-loss removed")
+            << 0 << false << "" << false << "" << limitChangeBody(0, -0.15f, 9123.0f, 0.0, -1.0);
+    }
+    void sendsTheLimitChange()
+    {
+        QFETCH(int, instrument);
+        QFETCH(bool, takeProfitOn);
+        QFETCH(QString, takeProfit);
+        QFETCH(bool, stopLossOn);
+        QFETCH(QString, stopLoss);
+        QFETCH(QByteArray, expected);
+        openOn(instrument);
+        clickRadio(takeProfitOn ? dialog->takeProfitOn() : dialog->takeProfitOff());
+        clickRadio(stopLossOn ? dialog->stopLossOn() : dialog->stopLossOff());
+        QCOMPARE(dialog->takeProfitEditor()->isEnabled(), takeProfitOn);
+        QCOMPARE(dialog->stopLossEditor()->isEnabled(), stopLossOn);
+        if (takeProfitOn) {
+            dialog->takeProfitEditor()->limitEdit()->clear();
+            QTest::keyClicks(dialog->takeProfitEditor()->limitEdit(), takeProfit);
+        }
+        if (stopLossOn) {
+            dialog->stopLossEditor()->limitEdit()->clear();
+            QTest::keyClicks(dialog->stopLossEditor()->limitEdit(), stopLoss);
+        }
+        QSignalSpy busy(session(), SIGNAL(BusyServerForOperation()));
+        const int before = logged->bodiesOf(177).size();
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QCOMPARE(nextLimitChange(before), expected);
+        QCOMPARE(busy.count(), 1);
+        QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_WAIT));
+        QVERIFY(dialog->registryEntry().isBusy());
+        QVERIFY(!dialog->confirmButton()->isVisible());
+        QVERIFY(dialog->processingLabel()->isVisible());
+        QVERIFY(!dialog->takeProfitOn()->isEnabled());
+        QVERIFY(dialog->cancelButton()->isEnabled());
+
+        // The window's close button is refused while the server works.
+        dialog->close();
+        QVERIFY(dialog->isVisible());
+    }
+
+    // A change answering the limit request brings the page and closes the
+    // dialog; other changes leave it waiting.
+    void takesOnlyLimitChanges_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("177") << 177 << true;
+        QTest::newRow("145") << 145 << true;
+        QTest::newRow("a deal's change (175)") << 175 << false;
+        QTest::newRow("the position's request flag (0)") << 0 << false;
+    }
+    void takesOnlyLimitChanges()
+    {
+        QFETCH(int, operation);
+        QFETCH(bool, taken);
+        openOn(1);
+        clickRadio(dialog->takeProfitOff());
+        QVERIFY(sendAndWait());
+        QSignalSpy free(session(), SIGNAL(FreeServerForOperation()));
+        QSignalSpy changed(session(), SIGNAL(OrderChange(CChangePosNlf)));
+        const int refreshes = logged->bodiesOf(33).size();
+        logged->dealer->Send(RoleDealer, 179, orderChange(1, 0.2, 13456, operation, -1.0, 30.0));
+        QVERIFY(changed.wait(5000));
+        if (!taken) {
+            QVERIFY(shown.isEmpty());
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_WAIT));
+            return;
+        }
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, QStringLiteral("CMyConfirmLimitPage"));
+        QCOMPARE(shown[0].text, QStringLiteral("Orders have been updated!"));
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
+        QVERIFY(!dialog->registryEntry().isBusy());
+        QVERIFY(free.count() >= 1);
+        QTRY_COMPARE(logged->bodiesOf(33).size(), refreshes + 1);
+    }
+
+    // A refusal of the limit change comes as a form and the dialog edits
+    // again; refusals of other requests are not its own.
+    void refusalShowsAFormAndEditsAgain_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("limit change refused") << 177 << true;
+        QTest::newRow("price request refused") << 146 << false;
+    }
+    void refusalShowsAFormAndEditsAgain()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, taken);
+        openOn(1);
+        QVERIFY(sendAndWait());
+        QSignalSpy rejected(session(), SIGNAL(ServerReject(int, QString, int)));
+        logged->dealer->Send(RoleDealer, 160, Reject(kind, 21, QStringLiteral("Stop-loss <b>too close</b>")));
+        QVERIFY(rejected.wait(5000));
+        QVERIFY(dialog->isVisible());
+        if (!taken) {
+            QVERIFY(shown.isEmpty());
+            QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_WAIT));
+            return;
+        }
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, QStringLiteral("CMyFormMessage"));
+        QCOMPARE(shown[0].code, 21);
+        QCOMPARE(shown[0].text, QStringLiteral("Stop-loss <b>too close</b>"));
+        // The server's text is shown as it is, never read as markup.
+        QVERIFY(shown[0].body.contains(QStringLiteral("&lt;b&gt;too close&lt;/b&gt;")));
+        QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
+        QVERIFY(dialog->confirmButton()->isVisible());
+        QVERIFY(!dialog->processingLabel()->isVisible());
+        QVERIFY(dialog->stopLossOn()->isEnabled());
+        QVERIFY(!dialog->registryEntry().isBusy());
+    }
+
+    // Cancel while waiting asks the server to drop the request (18) and
+    // keeps the dialog open; hiding while waiting does the same.
+    void cancelWhileWaiting_data()
+    {
+        QTest::addColumn<bool>("byHiding");
+        QTest::newRow("cancel button") << false;
+        QTest::newRow("hidden by the dealing window") << true;
+    }
+    void cancelWhileWaiting()
+    {
+        QFETCH(bool, byHiding);
+        openOn(1);
+        QVERIFY(sendAndWait());
+        const int cancels = logged->bodiesOf(18).size();
+        if (byHiding)
+            dialog->hide();
+        else
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_COMPARE(logged->bodiesOf(18).size(), cancels + 1);
+        QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
+        QCOMPARE(dialog->isVisible(), !byHiding);
+        QVERIFY(!dialog->registryEntry().isBusy());
+    }
+
+    void lostConnectionWhileWaiting()
+    {
+        openOn(1);
+        QVERIFY(sendAndWait());
+        emit session()->connection().DataDisconnect();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].code, 400);
+        QVERIFY(shown[0].text.startsWith(QStringLiteral("While processing the transaction the connection")));
+        QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
+    }
+
+    void notWorkingTimeReachesTheWindowOnlyWhileWaiting()
+    {
+        CEventNotes notes;
+        logged->owner->installEventFilter(&notes);
+        openOn(1);
+        emit session()->NotWorkingTime(QStringLiteral("closed"), 106);
+        QCoreApplication::processEvents();
+        QVERIFY(notes.types.isEmpty());
+        QVERIFY(sendAndWait());
+        emit session()->NotWorkingTime(QStringLiteral("closed"), 106);
+        QTRY_COMPARE(notes.types, QList<int>{events::NotWorkTime});
+        QCOMPARE(notes.lastText, QStringLiteral("closed"));
+        QCOMPARE(notes.lastCode, 106);
+        QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
+        QVERIFY(shown.isEmpty());
+        logged->owner->removeEventFilter(&notes);
+    }
+
+    // The minimum is the volume (at least 1000) times the limit factor over
+    // 1000, raised by a profit for the take-profit and by a loss for the
+    // stop-loss.
+    void minimumLimits_data()
+    {
+        QTest::addColumn<double>("lots");
+        QTest::addColumn<double>("profit");
+        QTest::addColumn<double>("takeProfit");
+        QTest::addColumn<double>("stopLoss");
+        QTest::newRow("0.2 lot") << 0.2 << 0.0 << 100.0 << 100.0;
+        QTest::newRow("500 units count as 1000") << 0.0005 << 0.0 << 0.5 << 0.5;
+        QTest::newRow("in profit by 25") << 0.2 << 25.0 << 125.0 << 100.0;
+        QTest::newRow("in loss by 25") << 0.2 << -25.0 << 100.0 << 125.0;
+        QTest::newRow("sold 0.2 lot") << -0.2 << 0.0 << 100.0 << 100.0;
+    }
+    void minimumLimits()
+    {
+        QFETCH(double, lots);
+        QFETCH(double, profit);
+        QFETCH(double, takeProfit);
+        QFETCH(double, stopLoss);
+        QVERIFY(givePositions({{1, lots, 13456, 0, 0}}));
+        session()->getDataPos().live()[0].profit = float(profit);
+        openOn(1);
+        QCOMPARE(dialog->getMinLimits(0), float(takeProfit));
+        QCOMPARE(dialog->getMinLimits(1), float(stopLoss));
+    }
+
+    // A stop-loss at the minimum is accepted in grey, a cent below it is
+    // shown in red; with adjusting the editor is raised to the minimum.
+    void stopLossAgainstTheMinimum_data()
+    {
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("equal") << "100.00" << true << QColor(136, 136, 136);
+        QTest::newRow("a cent below") << "99.99" << false << QColor(170, 0, 0);
+        QTest::newRow("above") << "100.01" << true << QColor(136, 136, 136);
+    }
+    void stopLossAgainstTheMinimum()
+    {
+        QFETCH(QString, entered);
+        QFETCH(bool, accepted);
+        QFETCH(QColor, colour);
+        openOn(1);
+        clickRadio(dialog->stopLossOn());
+        dialog->stopLossEditor()->limitEdit()->setText(entered);
+        QCOMPARE(dialog->testEnabledLimitValue(false), accepted);
+        QCOMPARE(textColor(dialog->stopLossHint()), colour);
+        QCOMPARE(dialog->stopLossHint()->text(), QStringLiteral("Profit can be set from $100.00"));
+        QVERIFY(dialog->stopLossHint()->isVisible());
+
+        QVERIFY(dialog->testEnabledLimitValue(true));
+        QCOMPARE(dialog->stopLossEditor()->limitEdit()->text(), accepted ? entered : QStringLiteral("100.00"));
+    }
+
+    // A limit switched off hides its hint and editor; opening presets such an
+    // editor to three times the minimum.
+    void switchedOffLimitHidesItsEditor()
+    {
+        openOn(1);
+        QVERIFY(dialog->stopLossOff()->isChecked());
+        QVERIFY(!dialog->stopLossEditor()->isVisible());
+        QVERIFY(!dialog->stopLossHint()->isVisible());
+        QCOMPARE(dialog->stopLossEditor()->limitEdit()->text(), QStringLiteral("300.00"));
+        QVERIFY(dialog->takeProfitOn()->isChecked());
+        QCOMPARE(dialog->takeProfitEditor()->limitEdit()->text(), QStringLiteral("100.00"));
+    }
+
+    void resultLabel_data()
+    {
+        QTest::addColumn<double>("profit");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("profitColour");
+        QTest::newRow("profit") << 12.5 << "+$12.50" << true;
+        QTest::newRow("loss") << -7.25 << "-$7.25" << false;
+        QTest::newRow("nothing") << 0.0 << "$0.00" << false;
+    }
+    void resultLabel()
+    {
+        QFETCH(double, profit);
+        QFETCH(QString, text);
+        QFETCH(bool, profitColour);
+        session()->getDataPos().live()[0].profit = float(profit);
+        openOn(1);
+        QCOMPARE(dialog->resultLabel()->text(), text);
+        QCOMPARE(textColor(dialog->resultLabel()), session()->GetColorProfitLoss(profitColour));
+    }
+
+    // Both rules links open the dealing rules in the browser.
+    void rulesLinksOpenTheDealingRules()
+    {
+        QList<QUrl> opened;
+        auto& opener = DesktopLauncher::desktopOpener();
+        const auto previous = opener;
+        opener = [&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        };
+        openOn(1);
+        clickRadio(dialog->stopLossOn());
+        const QList<LabelAction*> links = dialog->findChildren<LabelAction*>();
+        QCOMPARE(links.size(), 2);
+        for (LabelAction* link : links)
+            QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(5, link->height() / 2));
+        opener = previous;
+        QString rules;
+        dealing::CDealingLinks().GetRulDealing(rules);
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened[0], QUrl::fromUserInput(rules));
+        QCOMPARE(opened[1], opened[0]);
+    }
+
+    void gameModeCaption()
+    {
+        logged->host->mode = 1;
+        openOn(1);
+        logged->host->mode = 0;
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("GAME MODE! Change trade limits"));
+    }
+
+    // What the trader sees: the white dialog at its fixed size with the
+    // result in the profit colour, the hint in grey and the confirm button;
+    // while waiting the processing text stands where the button was.
+    void picture()
+    {
+        session()->getDataPos().live()[0].profit = 12.5f;
+        openOn(1);
+        QCOMPARE(dialog->size(), dialog->minimumSize());
+        QVERIFY(dialog->width() >= 425 && dialog->height() >= 356);
+        const QImage idle = dialog->grab().toImage();
+        keep(idle, QStringLiteral("limitdialog.png"));
+        QCOMPARE(idle.pixelColor(5, 5), QColor(Qt::white));
+        auto hasColour = [](const QImage& image, const QRect& r, const QColor& c) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (image.pixelColor(x, y) == c)
+                        return true;
+            return false;
+        };
+        QVERIFY(hasColour(idle, dialog->resultLabel()->geometry(), session()->GetColorProfitLoss(true)));
+        QVERIFY(hasColour(idle, dialog->takeProfitHint()->geometry(), QColor(136, 136, 136)));
+        // Inside the confirm button, above where the processing text goes.
+        const QPoint face = dialog->confirmButton()->geometry().topLeft() + QPoint(85, 8);
+        QVERIFY(idle.pixelColor(face) != QColor(Qt::white));
+
+        QVERIFY(sendAndWait());
+        const QImage waiting = dialog->grab().toImage();
+        keep(waiting, QStringLiteral("limitdialog_waiting.png"));
+        QCOMPARE(waiting.pixelColor(face), QColor(Qt::white));
+        QVERIFY(dialog->processingLabel()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestLimitDialog)
+#include "tst_limitdialog.moc"
