@@ -1,0 +1,471 @@
+#include "modules/dealing/deal/wizarddlg.h"
+
+#include "modules/dealing/deal/basedealparam.h"
+#include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/formresources.h"
+#include "modules/dealing/dealinghost.h"
+#include "modules/dealing/modalseam.h"
+#include "modules/dealing/model/instrument.h"
+#include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/wizard/labelaction.h"
+#include "modules/dealing/wizard/wizardlimitstep.h"
+#include "modules/dealing/wizard/wizardstepfiveqr.h"
+#include "modules/dealing/wizard/wizardstepone.h"
+#include "modules/dealing/wizard/wizardsteptwo.h"
+
+#include "modkit/settings/xmlworkdata.h"
+#include "modkit/ui/desktophelpers.h"
+
+#include <QCloseEvent>
+#include <QHideEvent>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QStringList>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+namespace {
+// The dealing window's skin-changed event.
+constexpr int SkinChanged = 64020;
+
+void logThrow(const char* where)
+{
+    dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyWizardDlg::%1>").arg(QLatin1String(where)), 0);
+}
+
+// The step titles every frame shows, in the language of the newest frame.
+QStringList& stepTitles()
+{
+    static QStringList titles;
+    return titles;
+}
+
+void fillStepTitles()
+{
+    stepTitles() =
+        QStringList{dealing::Text("EX0110", "Select currency pair"),
+                    dealing::Text("EX0122", "Profitability & Risk Ratio"), dealing::Text("EX0127", "Set Take-profit"),
+                    dealing::Text("EX0135", "Set Stop-loss"), dealing::Text("EX0140", "Placing trade")};
+}
+
+QString nextText()
+{
+    return dealing::Text("EX0106", "Continue") + QLatin1Char('>');
+}
+} // namespace
+
+CMyWizardDlg::CMyWizardDlg(int mode, CIdsObject* session, ExInstantClient* client, QWidget* parent)
+    : QDialog(parent), m_session(session), m_client(client)
+{
+    // Qt 5 adds the dialog's own hints to these; only these stay.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setObjectName(QStringLiteral("CMyWizardDlg"));
+    m_entry.state = CStateNoModalWidget::Free;
+    m_entry.widget = this;
+    dealing::InitFormResources();
+    resize(535, 350);
+    initWidget(mode);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &CMyWizardDlg::OnEscape);
+    fillStepTitles();
+    setFixedSize(size());
+    testEnabledButton();
+    setStepCaption();
+    m_next->setText(nextText());
+    m_back->setText(QStringLiteral("< ") + dealing::Text("EX0107", "Back"));
+}
+
+CMyWizardDlg::~CMyWizardDlg()
+{
+    for (const QMetaObject::Connection& c : m_connections)
+        disconnect(c);
+}
+
+void CMyWizardDlg::initWidget(int mode)
+{
+    dealing::pages::MakeWhite(this);
+    ApplySkinData();
+    setFont(dealing::FormFont(font::DealingDialogs, font().pointSize()));
+
+    m_back = new LabelAction(this, Qt::transparent);
+    m_back->setGeometry(345, 314, 75, 30);
+    m_back->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_back->setFont(dealing::FormFont(font::DealingDialogs, 9));
+
+    m_next = new CTevoFrame(FS_STEADY, this);
+    m_next->setGeometry(455, 314, 75, 30);
+    m_next->setDefault(true);
+
+    m_stack = new QStackedWidget(this);
+    m_stack->setGeometry(0, 0, 535, 306);
+
+    m_stepOne = new gui::WizardStepOne(m_params, this, m_session, m_stack);
+    m_stepTwo = new gui::WizardStepTwo(m_params, this, m_session, m_stack);
+    m_stepThree = new gui::WizardStepThree(m_params, this, m_session, m_stack);
+    m_stepFour = new gui::WizardStepFour(m_params, this, m_session, m_stack);
+    if (mode == 0)
+        m_stepFive = new gui::WizardStepFiveQR(m_params, this, m_session, m_stack);
+    else
+        m_stepFive = new gui::WizardStepFive(m_params, this, m_session, m_stack);
+    for (QWidget* page : std::initializer_list<QWidget*>{m_stepOne, m_stepTwo, m_stepThree, m_stepFour, m_stepFive})
+        m_stack->addWidget(page);
+
+    connect(m_back, &QPushButton::released, this, &CMyWizardDlg::BackWidget);
+    connect(m_next, &QPushButton::clicked, this, &CMyWizardDlg::NextWidget);
+}
+
+// ---------------------------------------------------------------- buttons
+
+void CMyWizardDlg::setNextEnabled(bool on)
+{
+    if (m_next)
+        m_next->setEnabled(on);
+}
+
+void CMyWizardDlg::setPrevEnabled(bool on)
+{
+    if (!m_back)
+        return;
+    m_back->SetForegroundColor(on ? QColor(Qt::blue) : QColor(Qt::gray));
+    m_back->setEnabled(on);
+}
+
+void CMyWizardDlg::setNextStateHit(FlashStatus status)
+{
+    m_next->flashStatus = status;
+    m_next->captionSize = 12;
+}
+
+void CMyWizardDlg::setTextAgree(CTevoFrame* button, int on, const QString& text, const QString& hint)
+{
+    if (!button)
+        return;
+    if (on) {
+        button->flashStatus = FS_NORMAL;
+        button->captionSize = 12;
+        m_next->flashStatus = FS_NORMAL;
+        m_next->captionSize = 12;
+        button->setStateShow(SSB_FLASHING);
+        button->textAgree = hint;
+    } else {
+        button->setStateShow(SSB_STANDARD);
+    }
+    button->setText(text);
+}
+
+int CMyWizardDlg::currentPage() const
+{
+    return m_stack->currentIndex();
+}
+
+gui::CWizardStepWidget* CMyWizardDlg::GetCurrentStepWidget()
+{
+    return qobject_cast<gui::CWizardStepWidget*>(m_stack->currentWidget());
+}
+
+const gui::CWizardStepWidget* CMyWizardDlg::GetCurrentStepWidget() const
+{
+    return qobject_cast<const gui::CWizardStepWidget*>(m_stack->currentWidget());
+}
+
+void CMyWizardDlg::testEnabledButton()
+{
+    m_back->setVisible(currentPage() > 0);
+    setTextAgree(m_next, 0, nextText(), QString());
+    const gui::CWizardStepWidget* page = GetCurrentStepWidget();
+    m_next->setEnabled(!page || page->IsNextButtonEnabled());
+}
+
+void CMyWizardDlg::setStepCaption()
+{
+    const int i = std::max(0, currentPage());
+    const bool instant = m_session && m_session->marketRanges().dealType != 0;
+    const QStringList& titles = stepTitles();
+    const QString title = instant ? dealing::Text("EX0470", "Placing trade") : titles.value(i);
+    const QString caption = dealing::Text("EX0104", "STEP") + QStringLiteral(" %1 ").arg(i + 1) +
+        dealing::Text("EX0105", "of") + QStringLiteral(" %1").arg(int(PageCount)) + QStringLiteral(" : ") + title;
+    setWindowTitle(dealing::pages::Caption(caption));
+}
+
+// ------------------------------------------------------------ amounts
+
+int64_t CMyWizardDlg::freeAmount() const
+{
+    double reverse = 0;
+    const Leverage::OperationSignum sign =
+        m_params.operation == WizardParams::Sell ? Leverage::osSell : Leverage::osBuy;
+    return m_session->GetMaxFreeAmmountProf(m_params.instrument, sign, reverse);
+}
+
+void CMyWizardDlg::InitDepoData()
+{
+    if (!m_session || m_session->GetStateIds() != CIdsObject::StateWorking)
+        return;
+    int64_t free = freeAmount();
+    m_stack->setCurrentIndex(0);
+    testEnabledButton();
+    setStepCaption();
+    if (free < 0)
+        free = 0;
+    const int64_t half = free / 2;
+    // An account that sends no amount step trades in steps of 1000, as in
+    // the deal dialogs (and the half is never divided by zero).
+    const int64_t sent = m_session->userInfo().amountStep;
+    const int64_t step = sent > 0 ? sent : 1000;
+    const int64_t value = half + half % step;
+    const int64_t minimum = m_session->userInfo().minimumAmount;
+    const int64_t start = value > minimum ? value : minimum;
+    m_stepTwo->InitDepoData(int(std::min<int64_t>(start, INT_MAX)));
+    m_stepThree->InitDepoData();
+    m_stepFour->InitDepoData();
+}
+
+float CMyWizardDlg::getMinLimits(int)
+{
+    if (!m_session)
+        return 0;
+    return float(double(m_params.amount) / 1000.0 * m_session->userInfo().minimumLimitDistance);
+}
+
+bool CMyWizardDlg::TestEnabledTP(bool adjust)
+{
+    return m_stepThree ? m_stepThree->testEnabledProfValue(adjust) : false;
+}
+
+bool CMyWizardDlg::TestEnabledSL(bool adjust)
+{
+    return m_stepFour ? m_stepFour->testEnabledLimitValue(adjust) : false;
+}
+
+bool CMyWizardDlg::testLimitValue(ProfitOrLossType kind, bool adjust)
+{
+    return kind == PL_PROFIT ? TestEnabledTP(adjust) : TestEnabledSL(adjust);
+}
+
+// ----------------------------------------------------------- opening
+
+void CMyWizardDlg::SetPositionData(const CInstrument* instrument)
+{
+    setNextEnabled(true);
+    m_stepOne->SetPositionData(instrument);
+    InitDepoData();
+    setStepCaption();
+}
+
+void CMyWizardDlg::ShowDialog()
+{
+    m_next->setFocus();
+    if (!m_session)
+        return;
+    if (freeAmount() < m_session->userInfo().minimumAmount) {
+        CMyFormMessage form(m_session, FMS_ERROR, 0,
+                            dealing::Text("EX0109",
+                                          "Impossible to make a new trade! You must close one of the open "
+                                          "positions first or increase the size of the account."),
+                            QString());
+        dealing::runModal(form);
+        return;
+    }
+    if (!m_stepOne->TestShow())
+        return;
+    m_stack->setCurrentIndex(0);
+    testEnabledButton();
+    InitDepoData();
+    m_stepThree->PrepareTab();
+    m_stepFour->PrepareTab();
+    for (const QMetaObject::Connection& c : m_connections)
+        disconnect(c);
+    m_connections = {connect(m_session, &CIdsObject::PositionChange, this, &CMyWizardDlg::MyChangePosition),
+                     connect(m_session, &CIdsObject::StopSession, this, &CMyWizardDlg::CloseSession)};
+    m_entry.state = CStateNoModalWidget::Busy;
+    if (m_firstShow) {
+        m_firstShow = false;
+        if (!MoveWidgetToAnotherCenter(this, dealing::MainWindowWidget(), idsDialogStartPosition))
+            move(idsDialogStartPosition);
+    }
+    show();
+}
+
+void CMyWizardDlg::hideWidget()
+{
+    for (const QMetaObject::Connection& c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    m_entry.state = CStateNoModalWidget::Free;
+}
+
+// ------------------------------------------------------------ navigation
+
+bool CMyWizardDlg::dealRunning() const
+{
+    return m_stepFive && m_stepFive->dealState() != 0;
+}
+
+void CMyWizardDlg::NextWidget()
+{
+    try {
+        const int page = currentPage();
+        if (page == LastPage) {
+            m_stepFive->StartOperation();
+            return;
+        }
+        m_stack->setCurrentIndex(page + 1);
+        testEnabledButton();
+        setStepCaption();
+        if (page + 1 == LastPage)
+            m_stepFive->TestEnableNextBtn();
+    } catch (...) {
+        logThrow("NextWidget");
+    }
+}
+
+void CMyWizardDlg::BackWidget()
+{
+    try {
+        const int page = currentPage();
+        if (page == LastPage) {
+            if (dealRunning()) {
+                m_stepFive->CancelOperation();
+                return;
+            }
+            m_stack->setCurrentIndex(page - 1);
+        } else if (page > 0) {
+            m_stack->setCurrentIndex(page - 1);
+        }
+        testEnabledButton();
+        setStepCaption();
+    } catch (...) {
+        logThrow("BackWidget");
+    }
+}
+
+// ------------------------------------------------------ session and closing
+
+void CMyWizardDlg::MyChangePosition(const CChangePosNlf& change)
+{
+    try {
+        if (!m_session || m_session->marketRanges().dealType != 0)
+            return;
+        // Only the change of the last page's own deal ends the wizard; a
+        // change of another position, or one while no deal runs, leaves the
+        // trader where he is.
+        if (!dealRunning() || !m_params.instrument || change.instrumentId != m_params.instrument->id())
+            return;
+        m_stepFive->ChangePosition(change);
+        accept();
+    } catch (...) {
+        logThrow("MyChangePosition");
+    }
+}
+
+void CMyWizardDlg::CloseSession(int)
+{
+    try {
+        if (m_session)
+            m_session->setCancelOperation();
+        reject();
+    } catch (...) {
+        logThrow("CloseSession");
+    }
+}
+
+void CMyWizardDlg::OnEscape()
+{
+    try {
+        if (dealRunning())
+            return;
+        m_entry.state = CStateNoModalWidget::Free;
+        reject();
+    } catch (...) {
+        logThrow("OnEscape");
+    }
+}
+
+void CMyWizardDlg::closeEvent(QCloseEvent* event)
+{
+    try {
+        if (dealRunning()) {
+            event->ignore();
+            return;
+        }
+        m_entry.state = CStateNoModalWidget::Free;
+        QDialog::closeEvent(event);
+    } catch (...) {
+        logThrow("closeEvent");
+    }
+}
+
+void CMyWizardDlg::hideEvent(QHideEvent* event)
+{
+    try {
+        if (!isVisible() || !isMinimized())
+            hideWidget();
+        QDialog::hideEvent(event);
+    } catch (...) {
+        logThrow("hideEvent");
+    }
+}
+
+// ------------------------------------------------------- skin and placement
+
+void CMyWizardDlg::ApplySkinData()
+{
+    const QPixmap background(QStringLiteral(":/ids_wizard_bg.png"));
+    if (!background.isNull()) {
+        QPalette palette = this->palette();
+        for (int group = 0; group < QPalette::NColorGroups; ++group)
+            palette.setBrush(QPalette::ColorGroup(group), QPalette::Window, QBrush(background));
+        setPalette(palette);
+        setAutoFillBackground(true);
+    }
+    setWindowIcon(QIcon(QStringLiteral(":/ids_wizard_icon.png")));
+}
+
+void CMyWizardDlg::ReadSerializeData(CXMLWorkData* node)
+{
+    if (!node)
+        return;
+    std::unique_ptr<CXMLWorkData> child(node->createNode("WIZARDWIDGET", 0));
+    if (!child)
+        return;
+    move(child->readInteger("POSITION_X", x()), child->readInteger("POSITION_Y", y()));
+}
+
+void CMyWizardDlg::WriteSerializeData(CXMLWorkData* node)
+{
+    if (!node)
+        return;
+    std::unique_ptr<CXMLWorkData> child(node->createNode("WIZARDWIDGET", 0));
+    if (!child)
+        return;
+    child->writeInteger("POSITION_X", x());
+    child->writeInteger("POSITION_Y", y());
+    child->writeParameters();
+}
+
+void CMyWizardDlg::customEvent(QEvent* event)
+{
+    try {
+        switch (int(event->type())) {
+        case events::RestorePlacement:
+            ReadSerializeData(static_cast<events::PlaceEvent*>(event)->node);
+            break;
+        case events::SavePlacement:
+            WriteSerializeData(static_cast<events::PlaceEvent*>(event)->node);
+            break;
+        case SkinChanged:
+            ApplySkinData();
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        logThrow("customEvent");
+    }
+}

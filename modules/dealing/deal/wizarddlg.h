@@ -1,0 +1,113 @@
+// The frame of the order wizard: five pages in a stack (currency pair and
+// direction, amount and risk, take-profit, stop-loss, and the deal in the
+// session's execution mode), the Back link and the Next button, the step in
+// the window title, the starting amount, and the hand-over of Next and Back
+// to the last page while its deal runs.
+//
+// The dealing window owns the frame, keeps its registry entry and opens it
+// with SetPositionData and ShowDialog; the entry is busy while the frame is
+// open, so no other dealing dialog opens meanwhile.
+#pragma once
+
+#include "modules/dealing/deal/limitwidget.h"
+#include "modules/dealing/deal/tevoframe.h"
+#include "modules/dealing/model/changes.h"
+#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/wizard/wizardparams.h"
+
+#include <QDialog>
+#include <QMetaObject>
+
+#include <vector>
+
+class CIdsObject;
+class CInstrument;
+class CXMLWorkData;
+class ExInstantClient;
+class LabelAction;
+class QStackedWidget;
+
+namespace gui {
+class CWizardStepWidget;
+class WizardStepOne;
+class WizardStepTwo;
+class WizardStepThree;
+class WizardStepFour;
+class WizardStepFive;
+} // namespace gui
+
+class CMyWizardDlg : public QDialog, public ILimitOwner
+{
+    Q_OBJECT
+public:
+    enum { PageCount = 5, LastPage = 4 };
+
+    // mode 0 request-quote, 1 instant execution (which needs the client).
+    CMyWizardDlg(int mode, CIdsObject* session, ExInstantClient* client, QWidget* parent);
+    ~CMyWizardDlg() override;
+
+    virtual void hideWidget();
+    virtual void ShowDialog();
+
+    CTevoFrame* GetNext() const { return m_next; }
+    LabelAction* GetBack() const { return m_back; }
+    void setNextEnabled(bool on);
+    void setPrevEnabled(bool on);
+    void setNextStateHit(FlashStatus status);
+    void setTextAgree(CTevoFrame* button, int on, const QString& text, const QString& hint);
+    gui::CWizardStepWidget* GetCurrentStepWidget();
+    const gui::CWizardStepWidget* GetCurrentStepWidget() const;
+    void testEnabledButton();
+    void setStepCaption();
+    void InitDepoData();
+    float getMinLimits(int kind) override;
+    bool testLimitValue(ProfitOrLossType kind, bool adjust) override;
+    bool TestEnabledTP(bool adjust);
+    bool TestEnabledSL(bool adjust);
+    void SetPositionData(const CInstrument* instrument);
+    void ApplySkinData();
+    void ReadSerializeData(CXMLWorkData* node);
+    void WriteSerializeData(CXMLWorkData* node);
+
+    const CStateNoModalWidget& registryEntry() const { return m_entry; }
+    const WizardParams& params() const { return m_params; }
+    int currentPage() const;
+    gui::WizardStepOne* stepOne() const { return m_stepOne; }
+    gui::WizardStepTwo* stepTwo() const { return m_stepTwo; }
+    gui::WizardStepThree* stepThree() const { return m_stepThree; }
+    gui::WizardStepFour* stepFour() const { return m_stepFour; }
+    gui::WizardStepFive* stepFive() const { return m_stepFive; }
+
+protected slots:
+    void BackWidget();
+    void NextWidget();
+    void CloseSession(int reason);
+    void MyChangePosition(const CChangePosNlf& change);
+    void OnEscape();
+
+protected:
+    void customEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void initWidget(int mode);
+    // The most the account may trade in the wizard's pair and direction.
+    int64_t freeAmount() const;
+    bool dealRunning() const;
+
+    CIdsObject* m_session;
+    LabelAction* m_back = nullptr;
+    CTevoFrame* m_next = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    gui::WizardStepOne* m_stepOne = nullptr;
+    gui::WizardStepTwo* m_stepTwo = nullptr;
+    gui::WizardStepThree* m_stepThree = nullptr;
+    gui::WizardStepFour* m_stepFour = nullptr;
+    gui::WizardStepFive* m_stepFive = nullptr;
+    WizardParams m_params;
+    CStateNoModalWidget m_entry;
+    ExInstantClient* m_client;
+    bool m_firstShow = true;
+    std::vector<QMetaObject::Connection> m_connections;
+};
