@@ -140,4 +140,31 @@ inline QByteArray Utf16(const QString& text)
         w.u16(c.unicode());
     return bytesOf(b);
 }
+
+// A requote (195): request id, validity, new rate, commission per unit, price time.
+inline QByteArray RequoteBody(int requestId, int validityMs, int rate, double commission = 0, double time = 0)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    w.i32(requestId);
+    w.i32(validityMs);
+    w.i32(rate);
+    w.f64(commission);
+    w.f64(time);
+    return bytesOf(b);
+}
+
+// An instant execution (191) of one change answering that request.
+inline QByteArray InstantResultBody(int requestId, int instrument, int64_t amount, double rate)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    wire::Change change;
+    change.instrumentId = uint8_t(instrument);
+    change.amount = amount;
+    change.rate = rate;
+    change.requestId = requestId;
+    wire::WriteChange(w, 191, change);
+    return bytesOf(b);
+}
 } // namespace dealingtest

@@ -1,0 +1,311 @@
+#include "modules/dealing/deal/instantclient.h"
+
+#include "modkit/text/helpers.h"
+#include "modules/dealing/deal/confirmclosepage.h"
+#include "modules/dealing/deal/confirmdealpage.h"
+#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/requotedialog.h"
+#include "modules/dealing/dealingtimings.h"
+#include "modules/dealing/modalseam.h"
+#include "modules/dealing/model/instrument.h"
+#include "modules/dealing/protocol/idsexception.h"
+#include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/window/widgetidsstandart.h"
+
+namespace {
+const int CancelWaitCode = 6011;
+
+void logThrow(const char* where)
+{
+    dealproto::LogMessage(QStringLiteral("Unknown throw in <ExInstantClient::%1>").arg(QLatin1String(where)), 0);
+}
+} // namespace
+
+ExInstantClient::ExInstantClient(CWidgetIdsStandart* owner, CIdsObject* session)
+    : QObject(nullptr), m_owner(owner), m_session(session), m_connection(nullptr), m_sender(session),
+      m_cancelWait(nullptr), m_dialogParent(owner)
+{
+    if (!owner)
+        throw IdsException("ownerIdsWidget can't be NULL");
+    if (!session)
+        throw IdsException("pIdsObject can't be NULL");
+    qRegisterMetaType<deal_data::CDealData>();
+    qRegisterMetaType<CReject>();
+    qRegisterMetaType<CChangePosNlf>();
+    m_cancelWait = new break_whait::CBreakWhaitDeal(dealingTimings().cancelWaitMs, CancelWaitCode, this);
+    m_connection = &m_session->connection();
+    ConnectAll();
+}
+
+ExInstantClient::~ExInstantClient()
+{
+    delete m_requote.data();
+}
+
+void ExInstantClient::ConnectAll()
+{
+    connect(m_cancelWait, &break_whait::CBreakWhaitDeal::IsTimeCancel, this, &ExInstantClient::TimeOut);
+    connect(m_session, &CIdsObject::PositionChange, this, &ExInstantClient::MyChangePosition);
+    connect(m_session, &CIdsObject::ServerRejectInstant, this, &ExInstantClient::MyPositionReject);
+    connect(m_session, &CIdsObject::NotWorkingTime, this, &ExInstantClient::MessNotWorkingTime);
+    connect(m_session, &CIdsObject::RequotePosition, this, &ExInstantClient::PositionRequote);
+    connect(m_connection, &CConnectSession::DataDisconnect, this, &ExInstantClient::DisconnectDlS);
+    connect(m_session, &CIdsObject::BusyServerForOperation, this, &ExInstantClient::BusyServerForOperation);
+    connect(m_session, &CIdsObject::FreeServerForOperation, this, &ExInstantClient::FreeServerForOperation);
+    connect(m_session, &CIdsObject::DealerServerIsConnect, this, &ExInstantClient::authorizationOk);
+    // A data connection that comes back alone brings no dealer login: the
+    // session's return to work is what frees the controller then.
+    connect(m_session, &CIdsObject::StartInterfaceIds, this, &ExInstantClient::InterfaceWorking);
+}
+
+void ExInstantClient::DisconnectAll()
+{
+}
+
+bool ExInstantClient::MakeDeal(const deal_data::CDealData& data, WORK_DEAL_OPEARTION operation, bool requoteFlag)
+{
+    if (m_state != WS_FREE)
+        return false;
+    m_state = WS_DEAL;
+    m_deal = data;
+    m_deal.requoteCount = 0;
+    m_requoteFlag = requoteFlag;
+    m_operation = operation;
+    try {
+        m_sender.StartDeal(m_deal);
+    } catch (...) {
+        logThrow("MakeDeal");
+        m_state = WS_FREE;
+        return false;
+    }
+    CloseRequote();
+    emit StartMakeDeal(m_deal);
+    return true;
+}
+
+void ExInstantClient::CancelDeal()
+{
+    m_session->CancelRequestInstant(m_deal.requestId());
+    m_cancelWait->StartCancel();
+}
+
+void ExInstantClient::RequoteCancelOperation()
+{
+    if (m_requote)
+        m_requote->SetCancelOperation();
+    CancelDeal();
+}
+
+void ExInstantClient::SetDialogParent(QWidget* parent)
+{
+    m_dialogParent = parent ? parent : static_cast<QWidget*>(m_owner);
+}
+
+gui::RequoteDialog* ExInstantClient::CreateRequoteDialog(QWidget* parent, CIdsObject* session,
+                                                         const deal_data::CDealData& deal,
+                                                         const requote::CRequoteData& requote, bool requoteFlag,
+                                                         QObject* controller)
+{
+    return new gui::RequoteDialog(parent, session, deal, requote, requoteFlag, controller);
+}
+
+// The dialog may be the sender of the call (its Cancel button): it goes
+// once control is back in the event loop, out of sight and deaf until then.
+void ExInstantClient::CloseRequote()
+{
+    if (!m_requote)
+        return;
+    gui::RequoteDialog* dialog = m_requote;
+    m_requote = nullptr;
+    dialog->hide();
+    dialog->disconnect(this);
+    for (QObject* child : dialog->children())
+        child->disconnect(this);
+    dialog->deleteLater();
+}
+
+void ExInstantClient::CloseSession()
+{
+}
+
+// Request ids count from 1: a change that answers no request (0) is never
+// this controller's, even before its first request.
+void ExInstantClient::MyChangePosition(const CChangePosNlf& change)
+{
+    try {
+        if (change.requestId == 0 || !IsMyProcess(change.requestId))
+            return;
+        m_cancelWait->Stop();
+        m_deal.requoteCount = 0;
+        CloseRequote();
+        const int direction = roundFloat(double(change.amount) / 10000.0, 1) > 0 ? 1 : 2;
+        const CInstrument* instrument = m_session->Instruments()->getInstrumentForId(change.instrumentId);
+        if (!instrument) {
+            m_state = WS_FREE;
+            return;
+        }
+        QString first, second;
+        instrument->GetFullTwoName(first, second);
+        m_session->ShowPageGraph(first + QLatin1Char('/') + second);
+        m_session->RefreshDataServer();
+        bool found = false;
+        CPositionNlf before;
+        for (const CPositionNlf& p : m_session->getDataPos().live()) {
+            if (p.isLive() && p.instrumentId == change.instrumentId) {
+                before = p;
+                found = true;
+                break;
+            }
+        }
+        if (found) {
+            bool changed = false;
+            before.CalculatProfit(changed);
+        }
+        // The page runs its own event loop: it keeps a copy that later
+        // packets cannot overwrite.
+        m_session->ConfirmChangeTaken();
+        CChangePosNlf taken = change;
+        taken.confirmState = 0;
+        emit PositionConfirmClient(taken);
+        if (m_operation == WDO_CLOSE) {
+            CMyConfirmClosePage page(m_session, taken, m_dialogParent, &m_deal);
+            dealing::runModal(page);
+        } else {
+            CMyConfirmDealPage page(m_session, direction, found ? &before : nullptr, taken, m_operation, m_dialogParent,
+                                    &m_deal);
+            dealing::runModal(page);
+        }
+        m_state = WS_FREE;
+    } catch (...) {
+        logThrow("MyChangePosition");
+    }
+}
+
+void ExInstantClient::MyPositionReject(const CReject& reject)
+{
+    try {
+        if (m_state != WS_DEAL || reject.requestId == 0 || !IsMyProcess(reject.requestId))
+            return;
+        const CReject kept = reject;
+        m_cancelWait->Stop();
+        if (m_requote && m_requote->state() == gui::RequoteDialog::WS_EXPIRED) {
+            m_requote->SetTimeOut(kept.text);
+            m_session->InstantExecuteProcessed(kept.requestId, m_deal.instrumentId());
+            m_state = WS_FREE;
+            m_deal.requoteCount = 0;
+            emit PositionRejectClient(kept);
+            return;
+        }
+        if (m_requote &&
+            (m_requote->state() == gui::RequoteDialog::WS_SENT ||
+             m_requote->state() == gui::RequoteDialog::WS_CANCELLING))
+            CloseRequote();
+        CMyFormMessage form(m_session, FMS_NOTICE, kept.instantCode, dealing::ServerText{kept.text}, QString());
+        m_session->InstantExecuteProcessed(kept.requestId, m_deal.instrumentId());
+        dealing::runModal(form);
+        m_state = WS_FREE;
+        m_deal.requoteCount = 0;
+        emit PositionRejectClient(kept);
+    } catch (...) {
+        logThrow("MyPositionReject");
+    }
+}
+
+void ExInstantClient::MessNotWorkingTime(const QString&, int)
+{
+    m_state = WS_FREE;
+}
+
+void ExInstantClient::PositionRequote(const requote::CRequoteData& requote)
+{
+    try {
+        if (m_state != WS_DEAL || requote.requestId == 0 || !IsMyProcess(requote.requestId))
+            return;
+        const requote::CRequoteData offer = requote;
+        ++m_deal.requoteCount;
+        m_cancelWait->Stop();
+        m_deal.setRate(offer.rate);
+        if (m_requote)
+            m_requote->UpdateParams(m_deal, offer, m_requoteFlag);
+        else
+            m_requote = CreateRequoteDialog(m_dialogParent, m_session, m_deal, offer, m_requoteFlag, this);
+        emit RequoteDialog();
+        if (m_requote)
+            m_requote->show();
+    } catch (...) {
+        logThrow("PositionRequote");
+    }
+}
+
+void ExInstantClient::DisconnectDlS()
+{
+    try {
+        if (m_state == WS_DEAL && m_requote)
+            m_requote->SetState(gui::RequoteDialog::WS_DISCONNECTED);
+        m_state = WS_BUSY;
+    } catch (...) {
+        logThrow("DisconnectDlS");
+    }
+}
+
+void ExInstantClient::CloseRequoteDlg()
+{
+    try {
+        if (!m_requote)
+            return;
+        switch (m_requote->state()) {
+        case gui::RequoteDialog::WS_OFFER:
+            RequoteCancelOperation();
+            CloseRequote();
+            break;
+        case gui::RequoteDialog::WS_SENT:
+            RequoteCancelOperation();
+            break;
+        case gui::RequoteDialog::WS_EXPIRED:
+        case gui::RequoteDialog::WS_DISCONNECTED:
+            CloseRequote();
+            break;
+        case gui::RequoteDialog::WS_CANCELLING:
+            break;
+        }
+    } catch (...) {
+        logThrow("CloseRequoteDlg");
+    }
+}
+
+// The request ended here, not at the dealer: its requote dialog has nothing
+// left to offer, and while cancelling it would refuse to close.
+void ExInstantClient::TimeOut(const QString&, int)
+{
+    try {
+        m_cancelWait->Stop();
+        m_state = WS_FREE;
+        CloseRequote();
+        emit DealStopped();
+    } catch (...) {
+        logThrow("TimeOut");
+    }
+}
+
+void ExInstantClient::authorizationOk()
+{
+    m_state = WS_FREE;
+}
+
+void ExInstantClient::BusyServerForOperation()
+{
+    if (m_state == WS_FREE)
+        m_state = WS_BUSY;
+}
+
+void ExInstantClient::FreeServerForOperation()
+{
+    if (m_state == WS_BUSY)
+        m_state = WS_FREE;
+}
+
+void ExInstantClient::InterfaceWorking()
+{
+    if (m_state == WS_BUSY)
+        m_state = WS_FREE;
+}
