@@ -10,6 +10,7 @@
 #include "modules/dealing/deal/breakwhait.h"
 #include "modules/dealing/deal/dealdata.h"
 #include "modules/dealing/deal/reject.h"
+#include "modules/dealing/deal/requotedialog.h"
 #include "modules/dealing/deal/workdeal.h"
 #include "modules/dealing/session/idsobject.h"
 
@@ -19,10 +20,6 @@
 class CConnectSession;
 class CWidgetIdsStandart;
 class QWidget;
-
-namespace gui {
-class RequoteDialog;
-}
 
 Q_DECLARE_METATYPE(deal_data::CDealData)
 

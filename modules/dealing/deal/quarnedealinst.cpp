@@ -1,0 +1,539 @@
+#include "modules/dealing/deal/quarnedealinst.h"
+
+#include "modkit/text/helpers.h"
+#include "modules/dealing/deal/accounttexts.h"
+#include "modules/dealing/deal/formresources.h"
+#include "modules/dealing/deal/instantclient.h"
+#include "modules/dealing/deal/qspinbox.h"
+#include "modules/dealing/deal/requotedialog.h"
+#include "modules/dealing/deal/tevoframe.h"
+#include "modules/dealing/dealinghost.h"
+#include "modules/dealing/model/instrument.h"
+#include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/wizard/fxbuttongroup.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+const int WidthWithPositionInst = 535;
+const int HeightWithPositionInst = 570;
+const int WidthWithoutPositionInst = 435;
+const int HeightWithoutPositionInst = 410;
+const uint16_t AnyPrice = 0xFFFF;
+
+void logThrow(const char* where)
+{
+    dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyQuarneDealInst::%1>").arg(QLatin1String(where)), 0);
+}
+
+QString priceText(double rate, int digits)
+{
+    QString text;
+    GetDecimalValue(text, rate / std::pow(10.0, digits), digits);
+    return text;
+}
+} // namespace
+
+CMyQuarneDealInst::CMyQuarneDealInst(CIdsObject* session, const CPositionNlf* position, ExInstantClient* controller,
+                                     QWidget* parent)
+    : BaseDeal(session, position, parent), m_controller(controller)
+{
+    const QString family = font().family();
+    m_rangeBox = new gui::CFxButtonGroup(this);
+    m_rangeBox->setFrameShape(QFrame::NoFrame);
+    m_rangeRadio = new QRadioButton(m_rangeBox);
+    m_rangeRadio->setFocusPolicy(Qt::NoFocus);
+    m_rangeRadio->setFont(dealing::FormFont(family, 9));
+    m_rangeSpin = new QSpinBox(m_rangeBox);
+    m_rangeSpin->setFont(dealing::FormFont(family, 9));
+    m_rangeSpin->setSingleStep(1);
+    m_anyPrice = new QRadioButton(m_rangeBox);
+    m_anyPrice->setFocusPolicy(Qt::NoFocus);
+    m_anyPrice->setFont(dealing::FormFont(family, 9));
+    m_sentPrice = new CTevoFrameLabel(this);
+    m_sentPrice->setFont(dealing::FormFont(m_sentPrice->font().family(), 11));
+    m_sentPrice->setAlignment(Qt::AlignCenter);
+    m_sentPrice->hide();
+    languageChange();
+    if (m_session) {
+        const market_ranges::CMarketRanges& ranges = m_session->marketRanges();
+        m_rangeSpin->setRange(ranges.minimumRange, ranges.maximumRange);
+        m_rangeSpin->setValue(ranges.marketRange);
+        (ranges.marketRange == -1 ? m_anyPrice : m_rangeRadio)->setChecked(true);
+    } else {
+        m_anyPrice->setChecked(true);
+    }
+
+    SetStateDeal(DS_IDLE);
+    ChangeQuote(nullptr);
+    SetPositionData(position, nullptr);
+    ShowHideLabelPosition();
+    SetCommentOperation();
+    ShowFreeMarginLabel();
+    ChangeStateLimit(0);
+    connect(m_rangeRadio, &QRadioButton::toggled, this, &CMyQuarneDealInst::PriceTypeChanged);
+    connect(m_anyPrice, &QRadioButton::toggled, this, &CMyQuarneDealInst::PriceTypeChanged);
+    m_mainButton->setStateShow(SSB_FLASHING);
+    m_mainButton->flashStatus = FS_STEADY;
+    m_mainButton->captionSize = 12;
+    PriceTypeChanged(false);
+    ResizeWidget();
+}
+
+CMyQuarneDealInst::~CMyQuarneDealInst() = default;
+
+void CMyQuarneDealInst::languageChange()
+{
+    BaseDeal::languageChange();
+    if (!m_rangeRadio)
+        return;
+    m_rangeRadio->setText(dealing::Text("EX0458", "Market range"));
+    m_anyPrice->setText(dealing::Text("EX0459", "Actual price"));
+    // The base names the request-quote button; this one shows the price.
+    m_mainButton->textAgree = GetOperationByItem();
+    if (m_dealState == DS_IDLE)
+        PrepareRtForDeal();
+    if (m_rangeBox->width() > 0)
+        SetMarketRangeGeometry(hasPositionOnWorkInstrument());
+}
+
+bool CMyQuarneDealInst::hasPositionOnWorkInstrument() const
+{
+    return livePosition(GetWorkIntsrument()) != nullptr;
+}
+
+void CMyQuarneDealInst::connectController(bool on)
+{
+    if (!m_controller || on == m_controllerConnected)
+        return;
+    m_controllerConnected = on;
+    if (on) {
+        connect(m_controller, &ExInstantClient::DealStopped, this, &CMyQuarneDealInst::TimeOut);
+        connect(m_controller, &ExInstantClient::PositionConfirmClient, this,
+                &CMyQuarneDealInst::MyChangePositionClient);
+        connect(m_controller, &ExInstantClient::PositionRejectClient, this, &CMyQuarneDealInst::MyPositionRejectClient);
+        connect(m_controller, &ExInstantClient::RequoteDialog, this, &CMyQuarneDealInst::RequoteDialog);
+    } else {
+        disconnect(m_controller, &ExInstantClient::DealStopped, this, &CMyQuarneDealInst::TimeOut);
+        disconnect(m_controller, &ExInstantClient::PositionConfirmClient, this,
+                   &CMyQuarneDealInst::MyChangePositionClient);
+        disconnect(m_controller, &ExInstantClient::PositionRejectClient, this,
+                   &CMyQuarneDealInst::MyPositionRejectClient);
+        disconnect(m_controller, &ExInstantClient::RequoteDialog, this, &CMyQuarneDealInst::RequoteDialog);
+    }
+}
+
+void CMyQuarneDealInst::ShowDialog()
+{
+    connectController(true);
+    ReshowCaption();
+    DisablePriceButton();
+    ChangeQuote(GetWorkIntsrument());
+    m_mainButton->textAgree = GetOperationByItem();
+    if (m_session)
+        ChangeDealType(m_session->marketRanges());
+    BaseDeal::ShowDialog();
+}
+
+// A deal still waiting when the dialog goes is cancelled at the dealer at
+// once; the controller learns the outcome from the dealer's answer.
+void CMyQuarneDealInst::hideWidget()
+{
+    if (m_dealState != DS_IDLE) {
+        if (m_session)
+            m_session->CancelRequestInstant(m_dealData.requestId());
+        SetStateDeal(DS_IDLE);
+    }
+    connectController(false);
+    BaseDeal::hideWidget();
+}
+
+void CMyQuarneDealInst::ChangeDealType(const market_ranges::CMarketRanges& ranges)
+{
+    if (isVisible())
+        return;
+    m_rangeSpin->setRange(ranges.minimumRange, ranges.maximumRange);
+    m_rangeSpin->setValue(ranges.marketRange);
+    (ranges.marketRange == -1 ? m_anyPrice : m_rangeRadio)->setChecked(true);
+    PriceTypeChanged(false);
+}
+
+void CMyQuarneDealInst::PriceTypeChanged(bool)
+{
+    try {
+        m_rangeSpin->setVisible(!m_anyPrice->isChecked());
+    } catch (...) {
+        logThrow("PriceTypeChanged");
+    }
+}
+
+void CMyQuarneDealInst::DisablePriceButton()
+{
+    m_mainButton->setText(QStringLiteral("****"));
+    m_mainButton->setEnabled(false);
+}
+
+QString CMyQuarneDealInst::GetOperationByItem() const
+{
+    return m_direction->currentIndex() == 1 ? dealing::Text("EX0474", "Click to SELL.")
+                                            : dealing::Text("EX0475", "Click to BUY.");
+}
+
+QString& CMyQuarneDealInst::getNameOpeartionButton(QString& name)
+{
+    name = GetWorkLot(GetWorkIntsrument()) > 0 ? dealing::Text("EX0475", "Click to BUY.")
+                                               : dealing::Text("EX0474", "Click to SELL.");
+    return name;
+}
+
+// The request of a running deal is not touched by later quotes.
+void CMyQuarneDealInst::PrepareRtForDeal()
+{
+    if (m_dealState != DS_IDLE || !m_rangeRadio)
+        return;
+    CInstrument* instrument = GetWorkIntsrument();
+    if (!instrument)
+        return;
+    m_dealData.SetInstr(instrument);
+    m_dealData.getLastValue();
+    float price = 0;
+    if (!m_dealData.getFltRate(price) || std::fabs(price) <= std::fabs(price) * FLT_EPSILON) {
+        DisablePriceButton();
+        return;
+    }
+    m_mainButton->setText(dealing::Text("EX0476", "Current price") + QLatin1Char(' ') +
+                          priceText(m_dealData.getRate(), instrument->digits()));
+    m_mainButton->setEnabled(true);
+    ShowFreeMarginLabel();
+}
+
+void CMyQuarneDealInst::ChangeQuote(const CInstrument* instrument)
+{
+    try {
+        const CInstrument* work = GetWorkIntsrument();
+        if (m_dealState != DS_IDLE || !work || !instrument || !m_rangeRadio)
+            return;
+        setUpdatesEnabled(false);
+        if (instrument != work) {
+            ShowFreeMarginLabel();
+            setUpdatesEnabled(true);
+            return;
+        }
+        SetCommentOperation();
+        ShowFreeMarginLabel();
+        testEnabledProfValue(false);
+        testEnabledLimitValue(false);
+        if (const CPositionNlf* position = livePosition(work)) {
+            showResult(m_plValue, double(position->profit));
+        } else {
+            m_plValue->setText(QString());
+            if (m_session) {
+                QPalette p = m_plValue->palette();
+                p.setColor(m_plValue->foregroundRole(), m_session->GetColorProfitLoss(false));
+                m_plValue->setPalette(p);
+            }
+        }
+        setPosResQuote();
+        PrepareRtForDeal();
+        setUpdatesEnabled(true);
+    } catch (...) {
+        setUpdatesEnabled(true);
+        logThrow("ChangeQuote");
+    }
+}
+
+void CMyQuarneDealInst::GetLimitDataDigit(const CInstrument* instrument, idsLimit& takeProfit, idsLimit& stopLoss) const
+{
+    if (!instrument)
+        return;
+    GetLimitDataInst(takeProfit, stopLoss);
+}
+
+void CMyQuarneDealInst::GetLimitDataInst(idsLimit& takeProfit, idsLimit& stopLoss) const
+{
+    auto level = [](const QRadioButton* off, const CMyLimitWidget* editor, idsLimit& out) {
+        out.set = 0;
+        out.value = 0;
+        if (off->isChecked())
+            return;
+        out.set = 1;
+        out.value = int64_t(roundFloat(double(float(TextToDouble(editor->limitEdit()->text()))) * 100.0, 0));
+    };
+    level(m_tpOff, m_tpEditor, takeProfit);
+    level(m_slOff, m_slEditor, stopLoss);
+}
+
+// A request the controller does not take (it is busy or the dealer is not
+// ready) leaves the dialog idle: nothing was sent, so there is nothing to
+// wait for or cancel.
+void CMyQuarneDealInst::GetPrice()
+{
+    CInstrument* instrument = GetWorkIntsrument();
+    m_dealData.SetInstr(instrument);
+    if (!m_session || !m_dealData.StartDeal(m_session->GetNextProcessId()))
+        return;
+    m_amount->clearFocus();
+    m_workOperation = getTypeWorkOperation(m_session, instrument, GetWorkLot(instrument));
+    idsLimit takeProfit{0, 0};
+    idsLimit stopLoss{0, 0};
+    GetLimitDataDigit(instrument, takeProfit, stopLoss);
+    m_dealData.amount = GetWorkLotDigit();
+    m_dealData.setWdOperation(m_workOperation);
+    m_dealData.range = m_anyPrice->isChecked() ? AnyPrice : uint16_t(m_rangeSpin->value());
+    m_dealData.takeProfit = takeProfit;
+    m_dealData.stopLoss = stopLoss;
+    const bool accepted =
+        m_controller && m_controller->MakeDeal(m_dealData, WORK_DEAL_OPEARTION(m_workOperation), false);
+    m_amount->setData(int(GetEditMoney()));
+    if (!accepted) {
+        dealproto::LogMessage(QStringLiteral("Instant request not taken in <CMyQuarneDealInst::GetPrice>"), 0);
+        m_workOperation = WDO_NONE;
+        return;
+    }
+    SetStateDeal(DS_WAIT_PRICE);
+}
+
+void CMyQuarneDealInst::SetStateDeal(DealState state)
+{
+    BaseDeal::SetStateDeal(state);
+    if (!m_rangeRadio)
+        return;
+    switch (state) {
+    case DS_WAIT_PRICE: {
+        const CInstrument* instrument = m_dealData.instrument();
+        m_sentPrice->setText(priceText(m_dealData.getRate(), instrument ? instrument->digits() : 0));
+        m_sentPrice->show();
+        m_cancelButton->setEnabled(true);
+        m_rangeRadio->setEnabled(false);
+        m_anyPrice->setEnabled(false);
+        m_rangeSpin->setEnabled(false);
+        StartDelay();
+        break;
+    }
+    case DS_PRICE_OFFERED:
+        m_sentPrice->hide();
+        break;
+    case DS_IDLE:
+        m_mainButton->textAgree = GetOperationByItem();
+        m_dealData.InitData();
+        m_cancelButton->setEnabled(true);
+        m_rangeRadio->setEnabled(true);
+        m_anyPrice->setEnabled(true);
+        m_rangeSpin->setEnabled(true);
+        m_sentPrice->hide();
+        PriceTypeChanged(false);
+        StopDelay();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMyQuarneDealInst::StartOperation()
+{
+    try {
+        if (m_dealState == DS_IDLE)
+            GetPrice();
+        if (m_session)
+            m_session->playSound(3);
+    } catch (...) {
+        logThrow("StartOperation");
+    }
+}
+
+void CMyQuarneDealInst::CancelOperation()
+{
+    try {
+        switch (m_dealState) {
+        case DS_IDLE:
+            reject();
+            break;
+        case DS_WAIT_PRICE:
+            if (m_session && m_controller) {
+                m_cancelButton->setEnabled(false);
+                m_controller->CancelDeal();
+            }
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        logThrow("CancelOperation");
+    }
+}
+
+void CMyQuarneDealInst::CloseSession(int)
+{
+    try {
+        if (m_session && m_controller && m_dealState == DS_WAIT_PRICE)
+            m_controller->CancelDeal();
+        ChangeQuote(nullptr);
+        reject();
+    } catch (...) {
+        logThrow("CloseSession");
+    }
+}
+
+void CMyQuarneDealInst::DisconnectDlS()
+{
+    try {
+        if (m_dealState != DS_WAIT_PRICE)
+            return;
+        ShowConnectionLost();
+        ChangeQuote(GetWorkIntsrument());
+    } catch (...) {
+        logThrow("DisconnectDlS");
+    }
+}
+
+void CMyQuarneDealInst::ReInitDeal()
+{
+    try {
+        if (m_dealState != DS_WAIT_PRICE)
+            return;
+        ShowConnectionLost();
+        ChangeQuote(GetWorkIntsrument());
+    } catch (...) {
+        logThrow("ReInitDeal");
+    }
+}
+
+void CMyQuarneDealInst::MyChangePositionClient(const CChangePosNlf& change)
+{
+    try {
+        if (change.requestId == 0 || change.requestId != m_dealData.requestId())
+            return;
+        SetStateDeal(DS_IDLE);
+        accept();
+    } catch (...) {
+        logThrow("MyChangePositionClient");
+    }
+}
+
+void CMyQuarneDealInst::MyPositionRejectClient(const CReject& reject)
+{
+    try {
+        if (reject.requestId == 0 || reject.requestId != m_dealData.requestId() || !isVisible() ||
+            m_dealState == DS_IDLE)
+            return;
+        SetStateDeal(DS_IDLE);
+        ChangeQuote(GetWorkIntsrument());
+    } catch (...) {
+        logThrow("MyPositionRejectClient");
+    }
+}
+
+// The requote dialog takes over cancelling.
+void CMyQuarneDealInst::RequoteDialog()
+{
+    try {
+        m_delayTimer->stop();
+        m_cancelButton->setEnabled(false);
+    } catch (...) {
+        logThrow("RequoteDialog");
+    }
+}
+
+void CMyQuarneDealInst::TimeOut()
+{
+    try {
+        if (m_session)
+            m_session->Restart();
+    } catch (...) {
+        logThrow("TimeOut");
+    }
+}
+
+void CMyQuarneDealInst::setShowLimit(bool on)
+{
+    try {
+        BaseDeal::setShowLimit(on);
+        m_rangeBox->setEnabled(on);
+    } catch (...) {
+        logThrow("setShowLimit");
+    }
+}
+
+void CMyQuarneDealInst::ActivateSource(int index)
+{
+    try {
+        BaseDeal::ActivateSource(index);
+        m_mainButton->textAgree = GetOperationByItem();
+        m_mainButton->update();
+    } catch (...) {
+        logThrow("ActivateSource");
+    }
+}
+
+void CMyQuarneDealInst::SelectSourceIntr(const QString& text)
+{
+    try {
+        BaseDeal::SelectSourceIntr(text);
+        m_mainButton->textAgree = GetOperationByItem();
+        m_mainButton->update();
+        ChangeQuote(GetWorkIntsrument());
+    } catch (...) {
+        logThrow("SelectSourceIntr");
+    }
+}
+
+void CMyQuarneDealInst::ShowCommisionInfo(bool show, WORK_DEAL_OPEARTION kind)
+{
+    BaseDeal::ShowCommisionInfo(show, kind);
+    UpdateComissionText(kind);
+}
+
+// The commission of a deal that opens or adds to a position: twice the
+// first rate, as the dealer charges it on the way in and out.
+void CMyQuarneDealInst::UpdateComissionText(WORK_DEAL_OPEARTION kind)
+{
+    const CInstrument* instrument = m_dealData.instrument();
+    if (!instrument || !m_session)
+        return;
+    QString text;
+    CreateStrComission(text, dealing::Text("EX0187", "Commission of"), dealing::Text("EX0188", "per"),
+                       2.0 * m_session->userInfo().commission, 1000);
+    QString first, second;
+    instrument->GetFullTwoName(first, second);
+    m_noteLine->setText(text + QLatin1Char(' ') + first);
+    m_noteLine->setVisible(kind == WDO_INCREASE || kind == WDO_REVERSE || kind == WDO_OPEN);
+}
+
+void CMyQuarneDealInst::SetMarketRangeGeometry(bool withPosition)
+{
+    if (!m_rangeBox)
+        return;
+    m_rangeBox->setGeometry(withPosition ? QRect(0, 505, 535, 40) : QRect(0, 325, 435, 40));
+    const int w = m_rangeRadio->fontMetrics().horizontalAdvance(m_rangeRadio->text());
+    m_rangeRadio->setGeometry(15, 0, w + 30, 20);
+    m_rangeSpin->setGeometry(w + 55, 0, 40, 20);
+    m_anyPrice->setGeometry(15, 20, m_rangeBox->width() - 30, 20);
+    m_noteLine->setGeometry(5, m_rangeBox->y() + 45, m_rangeBox->width() - 5, withPosition ? 20 : 40);
+}
+
+void CMyQuarneDealInst::ShowHideLabelPosition()
+{
+    BaseDeal::ShowHideLabelPosition();
+    if (!m_sentPrice)
+        return;
+    const bool with = hasPositionOnWorkInstrument();
+    m_sentPrice->setGeometry(with ? QRect(80, 460, 80, 28) : QRect(80, 275, 80, 28));
+    SetMarketRangeGeometry(with);
+    ResizeWidget();
+}
+
+void CMyQuarneDealInst::ResizeWidget()
+{
+    const bool with = hasPositionOnWorkInstrument();
+    const QSize wanted = QSize(with ? WidthWithPositionInst : WidthWithoutPositionInst,
+                               with ? HeightWithPositionInst : HeightWithoutPositionInst)
+                             .expandedTo(minimumSizeHint());
+    setFixedSize(wanted);
+}

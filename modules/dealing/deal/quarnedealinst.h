@@ -1,0 +1,96 @@
+// The "Make a trade" dialog in instant execution: the main button shows the
+// current price and sends the deal at once through the instant controller,
+// within the price range the trader accepts (or at any price). The
+// controller follows the dealer's answers; the dialog waits, takes the
+// outcome and closes after an execution.
+//
+// A deal that went out is never sent again by the dialog: when the dealer
+// connection comes back while it waits, the dialog gives up waiting and
+// tells the trader to check the trading report.
+#pragma once
+
+#include "modules/dealing/deal/basedeal.h"
+#include "modules/dealing/session/idsobject.h"
+
+class CTevoFrameLabel;
+class ExInstantClient;
+class QRadioButton;
+class QSpinBox;
+
+namespace gui {
+class CFxButtonGroup;
+}
+
+class CMyQuarneDealInst : public BaseDeal
+{
+    Q_OBJECT
+public:
+    // The controller is not owned and may be shared with other dialogs.
+    CMyQuarneDealInst(CIdsObject* session, const CPositionNlf* position, ExInstantClient* controller, QWidget* parent);
+    ~CMyQuarneDealInst() override;
+
+    void ShowDialog() override;
+    void inicTimer() override {}
+    void StartWaitUser(int) override {}
+    void GetPrice() override;
+    void SetStateDeal(DealState state) override;
+    void hideWidget() override;
+    void PrepareRtForDeal() override;
+    void ShowHideLabelPosition() override;
+    void ShowCommisionInfo(bool show, WORK_DEAL_OPEARTION kind) override;
+    QString& getNameOpeartionButton(QString& name) override;
+    void ResizeWidget() override;
+    void languageChange() override;
+
+    // The ranges take effect only while the dialog is hidden.
+    void ChangeDealType(const market_ranges::CMarketRanges& ranges);
+    void DisablePriceButton();
+    QString GetOperationByItem() const;
+    void SetMarketRangeGeometry(bool withPosition);
+    void GetLimitDataInst(idsLimit& takeProfit, idsLimit& stopLoss) const;
+    void GetLimitDataDigit(const CInstrument* instrument, idsLimit& takeProfit, idsLimit& stopLoss) const;
+    void UpdateComissionText(WORK_DEAL_OPEARTION kind);
+
+    ExInstantClient* controller() const { return m_controller; }
+    gui::CFxButtonGroup* rangeBox() const { return m_rangeBox; }
+    QRadioButton* rangeRadio() const { return m_rangeRadio; }
+    QSpinBox* rangeSpin() const { return m_rangeSpin; }
+    QRadioButton* anyPriceRadio() const { return m_anyPrice; }
+    CTevoFrameLabel* sentPriceLabel() const { return m_sentPrice; }
+
+public slots:
+    // The dealer connection is back while a deal waits: the deal is not sent
+    // again; its outcome is for the trading report to tell.
+    void ReInitDeal() override;
+    void MyChangePosition(const CChangePosNlf&) override {}
+    void MyPositionReject(int, const QString&, int) override {}
+    void MyPositionReject(const CReject&) override {}
+    void StartOperation() override;
+    void TakePrice(const CPrice&) override {}
+    void ChangeQuote(const CInstrument* instrument) override;
+    void CancelOperation() override;
+    void CloseSession(int reason) override;
+    void DisconnectDlS() override;
+    void ActivateSource(int index) override;
+    void SelectSourceIntr(const QString& text) override;
+    void setShowLimit(bool on) override;
+    void PriceTypeChanged(bool unused);
+    void TimeOut();
+    void MyChangePositionClient(const CChangePosNlf& change);
+    void MyPositionRejectClient(const CReject& reject);
+
+private slots:
+    void RequoteDialog();
+
+private:
+    void connectController(bool on);
+    bool hasPositionOnWorkInstrument() const;
+
+    gui::CFxButtonGroup* m_rangeBox = nullptr;
+    QRadioButton* m_rangeRadio = nullptr;
+    QSpinBox* m_rangeSpin = nullptr;
+    QRadioButton* m_anyPrice = nullptr;
+    CTevoFrameLabel* m_sentPrice = nullptr;
+    ExInstantClient* m_controller;
+    bool m_controllerConnected = false;
+};

@@ -1,0 +1,368 @@
+// The instant deal dialog on a session logged in to the scripted dealer in
+// instant execution: the request it sends through the controller, the
+// requote, execution and refusal, the cancel with a silent dealer, lost
+// connections while it waits, a request the controller refuses, the price
+// range controls, hiding while waiting, and what the trader sees.
+#include "modkit/testing/loopbackpeer.h"
+#include "modkit/text/helpers.h"
+#include "modules/dealing/deal/accounttexts.h"
+#include "modules/dealing/deal/instantclient.h"
+#include "modules/dealing/deal/qspinbox.h"
+#include "modules/dealing/deal/quarnedealinst.h"
+#include "modules/dealing/deal/requotedialog.h"
+#include "modules/dealing/deal/tevoframe.h"
+#include "modules/dealing/deal/waitelement.h"
+#include "modules/dealing/dealingtimings.h"
+#include "modules/dealing/model/instrument.h"
+#include "modules/dealing/tests/instant/instantsession.h"
+#include "modules/dealing/window/widgetidsstandart.h"
+#include "modules/dealing/wizard/fxbuttongroup.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <memory>
+
+using namespace dealingtest;
+
+namespace {
+QByteArray Id(int requestId)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter(b).i32(requestId);
+    return bytesOf(b);
+}
+
+QByteArray Processed(int requestId, int instrument)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    w.i32(requestId);
+    w.u8(uint8_t(instrument));
+    return bytesOf(b);
+}
+
+int32_t idOf(const QByteArray& body)
+{
+    return body.size() < 4 ? 0 : qFromLittleEndian<qint32>(body.constData());
+}
+
+bool drawnIn(const QImage& image, const QRect& rect, QRgb background)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (image.rect().contains(x, y) && image.pixel(x, y) != background)
+                return true;
+    return false;
+}
+} // namespace
+
+class TestInstantDeal : public QObject
+{
+    Q_OBJECT
+    SocketTestEnvironment env;
+    std::unique_ptr<CLoggedSession> s;
+    std::unique_ptr<CWidgetIdsStandart> owner;
+    std::unique_ptr<ExInstantClient> client;
+    std::unique_ptr<CModalRecorder> modals;
+    std::unique_ptr<CMyQuarneDealInst> dialog;
+
+    CIdsObject& session() { return *s->session; }
+    CFakeDealer& dealer() { return *s->dealer; }
+    CInstrument* eurUsd() { return session().Instruments()->getInstrumentForId(1); }
+
+    void quote(double close)
+    {
+        fxtrCandle candle{};
+        candle.close = close;
+        candle.time = 1262304000;
+        eurUsd()->lastValue().SetQuote(candle);
+        session().ChangeQuote(eurUsd());
+    }
+
+    // Logged in, EUR/USD quoted at 1.3450, the dialog shown for EUR/USD.
+    void open(LoginScript script = LoginScript())
+    {
+        QVERIFY(LogInWith(*s, script));
+        quote(1.345);
+        dialog = std::make_unique<CMyQuarneDealInst>(&session(), nullptr, client.get(), nullptr);
+        dialog->SetPositionData(nullptr, eurUsd());
+        dialog->ShowDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QCOMPARE(dialog->dealState(), int(DS_IDLE));
+    }
+
+    // BUY 100,000 and the main button pressed.
+    void buy100000()
+    {
+        dialog->directionList()->setCurrentIndex(0);
+        dialog->amountBox()->setData(100000);
+        QVERIFY(dialog->mainButton()->isEnabled());
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+    }
+
+    QList<Shown> shownOf(const QString& kind) const
+    {
+        QList<Shown> out;
+        for (const Shown& shown : modals->shown)
+            if (shown.kind == kind)
+                out << shown;
+        return out;
+    }
+
+private slots:
+    void initTestCase() { env.setUp(); }
+    void init()
+    {
+        dealingTimings() = DealingTimings();
+        s = std::make_unique<CLoggedSession>();
+        owner = std::make_unique<CWidgetIdsStandart>();
+        client = std::make_unique<ExInstantClient>(owner.get(), s->session.get());
+        modals = std::make_unique<CModalRecorder>();
+    }
+    void cleanup()
+    {
+        dialog.reset();
+        modals.reset();
+        client.reset();
+        owner.reset();
+        s.reset();
+        dealingTimings() = DealingTimings();
+    }
+
+    // The range the session's market ranges give: -1 checks "Actual price",
+    // hides the spin box and sends any price; another value shows it and is
+    // sent.
+    void priceRange_data()
+    {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("range 5") << 5 << 5;
+        QTest::newRow("any price") << -1 << 0xFFFF;
+    }
+    void priceRange()
+    {
+        QFETCH(int, range);
+        QFETCH(int, sent);
+        LoginScript script;
+        script.range = range;
+        open(script);
+        QCOMPARE(dialog->anyPriceRadio()->isChecked(), range == -1);
+        QCOMPARE(dialog->rangeRadio()->isChecked(), range != -1);
+        QCOMPARE(dialog->rangeSpin()->isVisible(), range != -1);
+        buy100000();
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        const QByteArray body = s->bodiesOf(190).last();
+        QCOMPARE(body.size(), 48);
+        InstantRequest expected;
+        expected.requestId = idOf(body);
+        expected.amount = 100000;
+        expected.rate = 13450;
+        expected.range = uint16_t(sent);
+        expected.quoteTime = UnixToDateTime(1262304000);
+        QCOMPARE(body.toHex(), expected.bytes().toHex());
+        QCOMPARE(dialog->dealState(), int(DS_WAIT_PRICE));
+        QVERIFY(!dialog->rangeRadio()->isEnabled());
+        QVERIFY(dialog->sentPriceLabel()->isVisible());
+        QCOMPARE(modals->sounds.count(3), 1);
+    }
+
+    // The whole road with a requote: the dialog's request, the requote
+    // dialog titled for it, the request again at the new price, the
+    // execution with 193 and the page, and the deal dialog accepted.
+    void requoteThenExecution()
+    {
+        open();
+        buy100000();
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        const int id = idOf(s->bodiesOf(190).last());
+        QSignalSpy requoted(client.get(), SIGNAL(RequoteDialog()));
+        dealer().Send(RoleDealer, 195, RequoteBody(id, 3000, 13460));
+        QVERIFY(requoted.wait(5000));
+        gui::RequoteDialog* requote = client->requoteDialog();
+        QVERIFY(requote && requote->isVisible());
+        QCOMPARE(requote->windowTitle(), QStringLiteral("Confirm: Buy 100000 EUR vs. USD"));
+        QVERIFY(!dialog->cancelButton()->isEnabled());
+        QTest::mouseClick(requote->acceptButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 2);
+        const QByteArray again = s->bodiesOf(190).last();
+        QCOMPARE(idOf(again), id);
+        QCOMPARE(qFromLittleEndian<qint32>(again.constData() + 14), 13460);
+        QCOMPARE(qFromLittleEndian<quint16>(again.constData() + 38), quint16(1));
+        QSignalSpy finished(dialog.get(), SIGNAL(finished(int)));
+        dealer().Send(RoleDealer, 191, InstantResultBody(id, 1, 100000, 13460));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
+        QTRY_VERIFY(s->bodiesOf(193).contains(Processed(id, 1)));
+        QCOMPARE(shownOf(QStringLiteral("deal")).size(), 1);
+        QVERIFY(shownOf(QStringLiteral("deal"))[0].requestPrice.startsWith(QStringLiteral("Price at request")));
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->dealState(), int(DS_IDLE));
+    }
+
+    // A refusal brings 193 and the form; the dialog stays open and idle.
+    void refusal()
+    {
+        open();
+        buy100000();
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        const int id = idOf(s->bodiesOf(190).last());
+        dealer().Send(RoleDealer, 194, InstantReject(id, 9, QStringLiteral("Off quotes")));
+        QTRY_COMPARE(dialog->dealState(), int(DS_IDLE));
+        QTRY_VERIFY(s->bodiesOf(193).contains(Processed(id, 1)));
+        QCOMPARE(shownOf(QStringLiteral("form")).size(), 1);
+        QCOMPARE(shownOf(QStringLiteral("form"))[0].code, 9);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->mainButton()->isVisible());
+    }
+
+    // A silent dealer and Cancel: 197 for the request, then after the
+    // shortened wait the session reconnects both connections; the trader is
+    // told to check the report, and the dialog is idle.
+    void silentDealerAndCancel()
+    {
+        dealingTimings().cancelWaitMs = 200;
+        client = std::make_unique<ExInstantClient>(owner.get(), s->session.get());
+        LoginScript script;
+        script.cancelDelayMs = -1;
+        open(script);
+        buy100000();
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        const int id = idOf(s->bodiesOf(190).last());
+        QVERIFY(dialog->cancelButton()->isEnabled());
+        QSignalSpy stopped(client.get(), SIGNAL(DealStopped()));
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(197).size(), 1);
+        QCOMPARE(s->bodiesOf(197).last().toHex(), Id(id).toHex());
+        QVERIFY(!dialog->cancelButton()->isEnabled());
+        QVERIFY(stopped.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(dealer().Connections(RoleData) == 2 && dealer().Connections(RoleDealer) == 2, 15000);
+        QTRY_COMPARE(dialog->dealState(), int(DS_IDLE));
+        QCOMPARE(s->bodiesOf(190).size(), 1);
+    }
+
+    // The dealer connection drops while the deal waits and comes back: the
+    // deal is not sent a second time; the trader gets the form telling him
+    // to check the report, and the dialog is idle. A data connection drop
+    // ends the wait the same way.
+    void connectionLostWhileWaiting_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::newRow("dealer connection") << int(RoleDealer);
+        QTest::newRow("data connection") << int(RoleData);
+    }
+    void connectionLostWhileWaiting()
+    {
+        QFETCH(int, role);
+        open();
+        buy100000();
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        dealer().Close(role);
+        if (role == RoleDealer) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                dealer().Connections(RoleDealer) == 2 && dealer().FramesOf(RoleDealer).last().type == 164, 15000);
+            QSignalSpy up(&session(), SIGNAL(DealerServerIsConnect()));
+            dealer().Send(RoleDealer, 192, LoginAnswer(7, 2, 0x20));
+            QVERIFY(up.wait(5000));
+        }
+        QTRY_COMPARE(dialog->dealState(), int(DS_IDLE));
+        QCOMPARE(shownOf(QStringLiteral("form")).size(), 1);
+        QCOMPARE(shownOf(QStringLiteral("form"))[0].code, 400);
+        QVERIFY(shownOf(QStringLiteral("form"))[0].text.startsWith(
+            QStringLiteral("While processing the transaction the connection with the server was lost.")));
+        QCoreApplication::processEvents();
+        QCOMPARE(s->bodiesOf(190).size(), 1);
+        QVERIFY(dialog->isVisible());
+    }
+
+    // A request the controller does not take leaves the dialog idle: no wait
+    // animation, nothing sent, and Cancel closes the dialog without a 197 or
+    // a restart later.
+    void requestNotTakenLeavesTheDialogIdle()
+    {
+        dealingTimings().cancelWaitMs = 100;
+        client = std::make_unique<ExInstantClient>(owner.get(), s->session.get());
+        open();
+        session().SendBusyServer();
+        QCOMPARE(client->GetState(), ExInstantClient::WS_BUSY);
+        QSignalSpy stopped(client.get(), SIGNAL(DealStopped()));
+        buy100000();
+        QCOMPARE(dialog->dealState(), int(DS_IDLE));
+        QVERIFY(!dialog->waitLabel()->isVisible());
+        QVERIFY(dialog->mainButton()->isVisible());
+        QVERIFY(!dialog->sentPriceLabel()->isVisible());
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        QVERIFY(s->bodiesOf(197).isEmpty());
+        QCOMPARE(stopped.count(), 0);
+        QVERIFY(!client->cancelWaitActive());
+        QCOMPARE(dealer().Connections(RoleDealer), 1);
+    }
+
+    // Hiding the dialog while it waits cancels the request at once.
+    void hidingWhileWaitingCancels()
+    {
+        open();
+        buy100000();
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        const int id = idOf(s->bodiesOf(190).last());
+        dialog->hide();
+        QTRY_COMPARE(s->bodiesOf(197).size(), 1);
+        QCOMPARE(s->bodiesOf(197).last().toHex(), Id(id).toHex());
+        QCOMPARE(dialog->dealState(), int(DS_IDLE));
+        QVERIFY(!dialog->stateEntry()->isBusy());
+    }
+
+    // The ranges of the session are taken when the dialog is shown, not
+    // while it is visible.
+    void rangesChangeOnlyWhileHidden()
+    {
+        open();
+        market_ranges::CMarketRanges ranges = session().marketRanges();
+        ranges.marketRange = -1;
+        dialog->ChangeDealType(ranges);
+        QVERIFY(dialog->rangeRadio()->isChecked());
+        dialog->hide();
+        dialog->ChangeDealType(ranges);
+        QVERIFY(dialog->anyPriceRadio()->isChecked());
+        QVERIFY(!dialog->rangeSpin()->isVisibleTo(dialog.get()));
+    }
+
+    // The main button names the direction and the price; without a quote
+    // it cannot be pressed; the commission line shows twice the first rate.
+    void mainButtonAndCommission()
+    {
+        open();
+        QString price;
+        GetDecimalValue(price, 1.345, 4);
+        QCOMPARE(dialog->mainButton()->text(), QStringLiteral("Current price ") + price);
+        QCOMPARE(dialog->mainButton()->textAgree, QStringLiteral("Click to BUY."));
+        dialog->directionList()->setCurrentIndex(1);
+        dialog->ActivateSource(1);
+        QCOMPARE(dialog->mainButton()->textAgree, QStringLiteral("Click to SELL."));
+        QString sentence;
+        CreateStrComission(sentence, QStringLiteral("Commission of"), QStringLiteral("per"),
+                           2.0 * session().userInfo().commission, 1000);
+        QCOMPARE(dialog->noteLine()->text(), sentence + QStringLiteral(" EUR"));
+        QCOMPARE(dialog->size(), QSize(435, 410).expandedTo(dialog->minimumSizeHint()));
+        const QImage image = dialog->grab().toImage();
+        image.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("instantdeal.png")));
+        const QRgb white = qRgb(255, 255, 255);
+        QVERIFY(drawnIn(image, dialog->mainButton()->geometry(), white));
+        QVERIFY(drawnIn(image, dialog->rangeBox()->geometry(), white));
+        // A quote of 0 leaves nothing to deal at.
+        quote(0);
+        dialog->ChangeQuote(eurUsd());
+        QCOMPARE(dialog->mainButton()->text(), QStringLiteral("****"));
+        QVERIFY(!dialog->mainButton()->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestInstantDeal)
+#include "tst_instantdeal.moc"
