@@ -1,0 +1,489 @@
+#include "modules/dealing/deal/quarnedeal.h"
+
+#include "modkit/text/helpers.h"
+#include "modules/dealing/deal/accounttexts.h"
+#include "modules/dealing/deal/confirmclosepage.h"
+#include "modules/dealing/deal/confirmdealpage.h"
+#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/formresources.h"
+#include "modules/dealing/deal/qspinbox.h"
+#include "modules/dealing/deal/tevoframe.h"
+#include "modules/dealing/deal/waitelement.h"
+#include "modules/dealing/dealinghost.h"
+#include "modules/dealing/modalseam.h"
+#include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/window/textbrowsernoselection.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+
+namespace {
+const QColor Grey(136, 136, 136);
+
+QString waitingText()
+{
+    return dealing::Text("EX0180", "Waiting for price") + QChar(0x2026);
+}
+
+QString chargedText()
+{
+    return dealing::Text("EX0186", "Commission will be charged on this trade");
+}
+
+void setGrey(QLabel* label)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Grey);
+    label->setPalette(p);
+}
+} // namespace
+
+CMyQuarneDeal::CMyQuarneDeal(CIdsObject* session, const CPositionNlf* position, QWidget* parent)
+    : BaseDeal(session, position, parent), m_sender(session)
+{
+    dealing::InitFormResources();
+    m_expiredNote = new QLabel(this);
+    m_expiredNote->setFont(dealing::FormFont(font::DealingDialogs, 10));
+    m_expiredNote->setAlignment(Qt::AlignLeft);
+    m_expiredNote->setWordWrap(true);
+    setGrey(m_expiredNote);
+    m_expiredNote->setGeometry(35, 500, 480, 16);
+    m_expiredNote->setText(
+        dealing::Text("EX0183", "The price requested no longer available! Please make another price request."));
+    m_expiredNote->hide();
+    m_noteIcon = new QLabel(this);
+    m_noteIcon->setFrameShape(QFrame::NoFrame);
+    m_noteIcon->setScaledContents(true);
+    m_noteIcon->setPixmap(QPixmap(QStringLiteral(":/ids_wizard_znak.png")));
+    m_noteIcon->setGeometry(15, 450, 16, 16);
+    m_noteIcon->hide();
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setFont(dealing::FormFont(font::DealingDialogs, 10));
+    m_statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setGrey(m_statusLabel);
+    m_statusLabel->setGeometry(20, 465, 120, 16);
+    m_statusLabel->setText(waitingText());
+
+    SetStateDeal(DS_IDLE);
+    ChangeQuote(nullptr);
+    SetPositionData(position, nullptr);
+    ShowHideLabelPosition();
+    SetCommentOperation();
+    ShowFreeMarginLabel();
+    ChangeStateLimit(0);
+}
+
+void CMyQuarneDeal::languageChange()
+{
+    BaseDeal::languageChange();
+    if (m_statusLabel)
+        m_statusLabel->setText(waitingText());
+    if (m_expiredNote)
+        m_expiredNote->setText(
+            dealing::Text("EX0183", "The price requested no longer available! Please make another price request."));
+}
+
+int CMyQuarneDeal::currentKind() const
+{
+    const CInstrument* instrument = dealInstrument();
+    return getTypeWorkOperation(m_session, instrument, GetWorkLot(instrument));
+}
+
+void CMyQuarneDeal::setRejectConnected(bool on)
+{
+    if (!m_session || on == m_rejectConnected)
+        return;
+    m_rejectConnected = on;
+    const auto slot = qOverload<int, const QString&, int>(&CMyQuarneDeal::MyPositionReject);
+    if (on)
+        connect(m_session, &CIdsObject::ServerReject, this, slot);
+    else
+        disconnect(m_session, &CIdsObject::ServerReject, this, slot);
+}
+
+void CMyQuarneDeal::ShowDialog()
+{
+    setRejectConnected(true);
+    m_expiredNote->hide();
+    m_noteIcon->hide();
+    ChangeQuote(nullptr);
+    ReshowCaption();
+    BaseDeal::ShowDialog();
+}
+
+void CMyQuarneDeal::hideWidget()
+{
+    if (m_dealState != DS_IDLE) {
+        if (m_session)
+            m_session->setCancelOperation();
+        SetStateDeal(DS_IDLE);
+    }
+    setRejectConnected(false);
+    BaseDeal::hideWidget();
+}
+
+// ---- the request-quote road
+
+void CMyQuarneDeal::StartOperation()
+{
+    try {
+        if (m_dealState == DS_IDLE)
+            GetPrice();
+        else if (m_dealState == DS_PRICE_OFFERED)
+            BuyOperation();
+        if (m_session)
+            m_session->playSound(3);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyQuarneDeal::StartOperation>"), 0);
+    }
+}
+
+void CMyQuarneDeal::GetPrice()
+{
+    CInstrument* instrument = GetWorkIntsrument();
+    m_dealData.SetInstr(instrument);
+    if (!instrument || !m_session)
+        return;
+    m_amount->clearFocus();
+    m_workOperation = getTypeWorkOperation(m_session, instrument, GetWorkLot(instrument));
+    double takeProfit = 0;
+    double stopLoss = 0;
+    GetLimitData(takeProfit, stopLoss);
+    m_dealData.StartDeal(m_session->GetNextProcessId());
+    m_dealData.SetInstr(instrument);
+    m_dealData.amount = GetWorkLotDigit();
+    m_dealData.takeProfit.set = m_tpOn->isChecked() ? 1 : 0;
+    m_dealData.takeProfit.value = int64_t(roundFloat(takeProfit * 100.0, 0));
+    m_dealData.stopLoss.set = m_slOn->isChecked() ? 1 : 0;
+    m_dealData.stopLoss.value = int64_t(roundFloat(stopLoss * 100.0, 0));
+    m_sender.StartDeal(m_dealData);
+    m_amount->setData(int(GetEditMoney()));
+    SetStateDeal(DS_WAIT_PRICE);
+}
+
+void CMyQuarneDeal::TakePrice(const CPrice& price)
+{
+    try {
+        if (m_dealState != DS_WAIT_PRICE)
+            return;
+        const CInstrument* instrument = dealInstrument();
+        if (!m_session || !instrument) {
+            SetStateDeal(DS_IDLE);
+        } else {
+            const int kind = getTypeWorkOperation(m_session, instrument, GetWorkLot(instrument));
+            m_offeredPrice = price;
+            const int digits = instrument->digits();
+            const float offered = float(price.price) * CreatePowCoeff(10, -digits, digits);
+            QString text;
+            GetDecimalValue(text, offered, digits);
+            setTextAgree(1, text);
+            StartWaitUser(price.seconds);
+            SetStateDeal(DS_PRICE_OFFERED);
+            if (kind == WDO_CLOSE)
+                m_plCaption->setText(dealing::Text("EX0179", "Trade result will be"));
+            const CUserInfoEx& user = m_session->userInfo();
+            double rate = price.flag == 1 ? user.commission2 : user.commission;
+            if (kind == WDO_INCREASE || kind == WDO_REVERSE || kind == WDO_OPEN)
+                rate *= 2;
+            float result = 0;
+            if (const CPositionNlf* position = livePosition(instrument))
+                position->CalculatProfitValue(offered, result);
+            showResult(m_plValue, double(result));
+            QString payback;
+            if (CalcRetComission(payback, WORK_DEAL_OPEARTION(kind), true, double(result))) {
+                UpdateCommisionTextAndHint();
+                m_commissionValue->setText(QStringLiteral("+") + payback);
+                m_commissionText->show();
+                m_commissionHint->show();
+                m_commissionValue->show();
+            }
+            if (kind == WDO_CLOSE || kind == WDO_DECREASE) {
+                m_noteLine->hide();
+            } else {
+                QString first, second, line;
+                instrument->GetFullTwoName(first, second);
+                CreateStrComission(line, dealing::Text("EX0187", "Commission of"), dealing::Text("EX0188", "per"), rate,
+                                   1000);
+                m_noteLine->setText(line + QLatin1Char(' ') + first);
+                m_noteLine->show();
+            }
+            m_session->playSound(4);
+        }
+        setPosResQuote();
+        m_mainButton->setFocus();
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyQuarneDeal::TakePrice>"), 0);
+    }
+}
+
+void CMyQuarneDeal::BuyOperation()
+{
+    CInstrument* instrument = dealInstrument();
+    if (!m_session || !instrument)
+        return;
+    m_dealData.setWdOperation(getTypeWorkOperation(m_session, instrument, GetWorkLot(instrument)));
+    m_dealData.setRate(m_offeredPrice.price);
+    // The dealer prices the deal with the commission and rate choice of its offer.
+    m_dealData.commission = m_offeredPrice.commission;
+    m_dealData.flag = m_offeredPrice.flag;
+    if (!m_sender.BuyDeal(m_dealData)) {
+        // Nothing went out: no answer will come.
+        SetStateDeal(DS_IDLE);
+        CMyFormMessage form(m_session, FMS_ERROR, 0, dealing::ServerText{QStringLiteral("Error")}, QString());
+        dealing::runModal(form);
+        return;
+    }
+    m_requestSent = 1;
+    SetStateDeal(DS_PROCESSING);
+}
+
+bool CMyQuarneDeal::IsMyPacket(const CChangePosNlf& change)
+{
+    switch (change.operation) {
+    case 142:
+    case 143:
+    case 144:
+    case 146:
+    case 174:
+    case 175:
+    case 176:
+        return true;
+    default:
+        // The game-mode dealer answers request-quote deals with instant results.
+        return change.instantMarker == 1;
+    }
+}
+
+void CMyQuarneDeal::MyChangePosition(const CChangePosNlf& change)
+{
+    try {
+        if (!IsMyPacket(change))
+            return;
+        const int sent = m_requestSent;
+        const int kind = m_workOperation;
+        SetStateDeal(DS_IDLE);
+        m_requestSent = 0;
+        if (!m_session)
+            return;
+        const CInstrument* instrument = m_session->Instruments()->getInstrumentForId(change.instrumentId);
+        if (!instrument)
+            return;
+        m_session->ConfirmChangeTaken();
+        QString first, second;
+        instrument->GetFullTwoName(first, second);
+        dealing::AttShowPageFromMain(first + QLatin1Char('/') + second);
+        m_session->RefreshDataServer();
+        const CPositionNlf* position = livePosition(instrument);
+        const CPositionNlf before = position ? *position : CPositionNlf();
+        if (kind == WDO_CLOSE) {
+            CMyConfirmClosePage page(m_session, change, this, nullptr);
+            dealing::runModal(page);
+        } else {
+            CMyConfirmDealPage page(m_session, sent, position ? &before : nullptr, change, WORK_DEAL_OPEARTION(kind),
+                                    this, nullptr);
+            dealing::runModal(page);
+        }
+        accept();
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyQuarneDeal::MyChangePosition>"), 0);
+    }
+}
+
+void CMyQuarneDeal::MyPositionReject(int nCode, const QString& qsErrStr, int nSubCode)
+{
+    try {
+        switch (nSubCode) {
+        case 142:
+        case 143:
+        case 144:
+        case 146:
+        case 174:
+        case 175:
+        case 176:
+            break;
+        default:
+            return;
+        }
+        if (!isVisible() || m_dealState == DS_IDLE)
+            return;
+        if (nCode == 6 && m_requestSent) {
+            SetStateDeal(DS_PROCESSING);
+            return;
+        }
+        SetStateDeal(DS_IDLE);
+        m_requestSent = 0;
+        if (nCode == 106) {
+            m_expiredNote->show();
+            m_noteIcon->show();
+            m_noteLine->hide();
+            return;
+        }
+        CMyFormMessage form(m_session, FMS_ERROR, nCode, dealing::ServerText{qsErrStr}, QString());
+        dealing::runModal(form);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyQuarneDeal::MyPositionReject>"), 0);
+    }
+}
+
+void CMyQuarneDeal::ChangeQuote(const CInstrument*)
+{
+    try {
+        // An offer on screen is never repainted by new quotes.
+        if (m_dealState == DS_PRICE_OFFERED || m_dealState == DS_PROCESSING)
+            return;
+        SetCommentOperation();
+        ShowFreeMarginLabel();
+        testEnabledProfValue(false);
+        testEnabledLimitValue(false);
+        if (const CPositionNlf* position = livePosition(GetWorkIntsrument())) {
+            showResult(m_plValue, double(position->profit));
+            setPosResQuote();
+        } else {
+            m_plValue->clear();
+        }
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyQuarneDeal::ChangeQuote>"), 0);
+    }
+}
+
+void CMyQuarneDeal::CancelOperation()
+{
+    try {
+        if (m_dealState == DS_IDLE)
+            reject();
+        else if (m_session)
+            m_session->setCancelOperation();
+        SetStateDeal(DS_IDLE);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyQuarneDeal::CancelOperation>"), 0);
+    }
+}
+
+void CMyQuarneDeal::CloseSession(int)
+{
+    try {
+        if (m_session)
+            m_session->setCancelOperation();
+        reject();
+        ChangeQuote(nullptr);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyQuarneDeal::CloseSession>"), 0);
+    }
+}
+
+void CMyQuarneDeal::DisconnectDlS()
+{
+    try {
+        if (m_dealState == DS_PROCESSING)
+            ShowConnectionLost();
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyQuarneDeal::DisconnectDlS>"), 0);
+    }
+}
+
+// ---- states and texts
+
+void CMyQuarneDeal::SetStateDeal(DealState state)
+{
+    BaseDeal::SetStateDeal(state);
+    if (!m_statusLabel)
+        return;
+    QWidget* const inputs[] = {m_direction, m_instruments, m_tpOff,    m_tpOn,    m_slOff,
+                               m_slOn,      m_amount,      m_tpEditor, m_slEditor};
+    switch (state) {
+    case DS_IDLE:
+        m_statusLabel->hide();
+        setTextAgree(0, dealing::Text("EX0184", "Request Price"));
+        m_expiredNote->hide();
+        m_noteIcon->hide();
+        m_noteLine->setText(chargedText());
+        StopDelay();
+        break;
+    case DS_WAIT_PRICE:
+        m_statusLabel->setText(waitingText());
+        m_statusLabel->show();
+        m_expiredNote->hide();
+        m_noteIcon->hide();
+        setTextAgree(0, dealing::Text("EX0180", "Waiting for price"));
+        StartDelay();
+        break;
+    case DS_PRICE_OFFERED:
+        m_waitElement->Stop();
+        for (QWidget* w : inputs)
+            w->setEnabled(false);
+        m_mainButton->setEnabled(true);
+        m_mainButton->show();
+        m_statusLabel->hide();
+        m_commissionText->hide();
+        m_commissionHint->hide();
+        m_commissionValue->hide();
+        StopDelay();
+        break;
+    case DS_PROCESSING:
+        inicTimer();
+        m_waitElement->Start();
+        for (QWidget* w : inputs)
+            w->setEnabled(false);
+        m_cancelButton->setEnabled(true);
+        m_mainButton->setEnabled(false);
+        m_mainButton->hide();
+        m_noteLine->show();
+        m_mainButton->flashStatus = FS_STEADY;
+        m_mainButton->captionSize = 12;
+        m_expiredNote->hide();
+        m_noteIcon->hide();
+        break;
+    }
+}
+
+void CMyQuarneDeal::SetCommentOperation()
+{
+    BaseDeal::SetCommentOperation();
+    if (!m_expiredNote)
+        return;
+    const CInstrument* instrument = GetWorkIntsrument();
+    switch (getTypeWorkOperation(m_session, instrument, GetWorkLot(instrument))) {
+    case WDO_INCREASE:
+    case WDO_REVERSE:
+    case WDO_OPEN:
+        if (m_expiredNote->isHidden()) {
+            m_noteLine->setText(chargedText());
+            m_noteLine->show();
+        }
+        break;
+    case WDO_CLOSE:
+    case WDO_DECREASE:
+        m_noteLine->hide();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMyQuarneDeal::ShowCommisionInfo(bool show, WORK_DEAL_OPEARTION kind)
+{
+    BaseDeal::ShowCommisionInfo(show, kind);
+    if (show && kind == WDO_INCREASE)
+        m_noteLine->setText(chargedText());
+}
+
+void CMyQuarneDeal::ShowHideLabelPosition()
+{
+    BaseDeal::ShowHideLabelPosition();
+    if (!m_statusLabel)
+        return;
+    if (livePosition(GetWorkIntsrument())) {
+        m_statusLabel->setGeometry(20, 465, 140, 16);
+        m_expiredNote->setGeometry(35, 508, 485, 20);
+        m_expiredNote->setAlignment(Qt::AlignLeft);
+        m_noteIcon->setGeometry(15, 505, 16, 16);
+    } else {
+        m_statusLabel->setGeometry(20, 280, 140, 16);
+        m_expiredNote->setGeometry(40, 325, 385, 40);
+        m_expiredNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_expiredNote->setWordWrap(true);
+        m_noteIcon->setGeometry(15, 337, 16, 16);
+    }
+}

@@ -1,0 +1,62 @@
+// The deal dialog of request-quote mode: the main button asks the dealer
+// for a price, the offer flashes on the button, a second press deals at that
+// price; the confirmation opens its page and closes the dialog. The offer
+// carries seconds to accept, but the dialog keeps no countdown: an offer
+// ends by confirmation, cancel, reject, lost connection, end of session or
+// hiding the dialog.
+#pragma once
+
+#include "modules/dealing/deal/basedeal.h"
+#include "modules/dealing/deal/workdeal.h"
+
+class QLabel;
+
+class CMyQuarneDeal : public BaseDeal
+{
+    Q_OBJECT
+public:
+    CMyQuarneDeal(CIdsObject* session, const CPositionNlf* position, QWidget* parent);
+
+    void languageChange() override;
+    void ShowDialog() override;
+    void inicTimer() override {}
+    void StartWaitUser(int) override {}
+    void GetPrice() override;
+    void SetStateDeal(DealState state) override;
+    void hideWidget() override;
+    void ShowHideLabelPosition() override;
+    void SetCommentOperation() override;
+    void ShowCommisionInfo(bool show, WORK_DEAL_OPEARTION kind) override;
+
+    // Sends the deal at the offered price.
+    void BuyOperation();
+    // Whether a position change answers a request of this dialog's kind.
+    static bool IsMyPacket(const CChangePosNlf& change);
+
+    QLabel* statusLabel() const { return m_statusLabel; }
+    QLabel* expiredNote() const { return m_expiredNote; }
+    QLabel* noteIcon() const { return m_noteIcon; }
+
+public slots:
+    void StartOperation() override;
+    void MyChangePosition(const CChangePosNlf& change) override;
+    void MyPositionReject(int nCode, const QString& qsErrStr, int nSubCode) override;
+    // Instant-execution rejects do not concern this dialog.
+    void MyPositionReject(const CReject&) override {}
+    void TakePrice(const CPrice& price) override;
+    void ChangeQuote(const CInstrument* instrument) override;
+    void CancelOperation() override;
+    void CloseSession(int reason) override;
+    void DisconnectDlS() override;
+
+private:
+    // The operation's kind against the open position, with the current inputs.
+    int currentKind() const;
+    void setRejectConnected(bool on);
+
+    work_deal::CWorkDeal m_sender;
+    QLabel* m_statusLabel = nullptr;
+    QLabel* m_expiredNote = nullptr;
+    QLabel* m_noteIcon = nullptr;
+    bool m_rejectConnected = false;
+};

@@ -1,0 +1,466 @@
+// The request-quote deal dialog against the scripted dealer: the price
+// request and the deal at the offered price byte for byte, the confirmation
+// by 178 and by the game-mode dealer's 191, the rejects (expired price,
+// errors, "still processing", other requests'), Cancel with the dealer's
+// cancel delay, a lost data connection while the deal is processed, prices
+// that come at the wrong time, and what the trader sees.
+#include "modules/dealing/deal/quarnedeal.h"
+#include "modules/dealing/deal/qspinbox.h"
+#include "modules/dealing/deal/tevoframe.h"
+#include "modules/dealing/deal/waitelement.h"
+#include "modules/dealing/protocol/bytes.h"
+#include "modules/dealing/tests/dealdialogs/dealdialogfixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+using namespace dealingtest;
+
+namespace {
+const int Eur = 1; // EUR/USD, 4 digits
+
+QByteArray PriceOffer(int instrument, int rate, int seconds, double commission, int flag)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    wire::Price p;
+    p.instrumentId = uint8_t(instrument);
+    p.offerId = 77;
+    p.price = uint16_t(rate);
+    p.seconds = uint8_t(seconds);
+    p.commission = commission;
+    p.flag = uint8_t(flag);
+    p.write(w);
+    return bytesOf(b);
+}
+
+QByteArray ChangeRecord(int packetType, int instrument, int64_t amount, double rate, int operation, int requestId)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    wire::Change c;
+    c.instrumentId = uint8_t(instrument);
+    c.amount = amount;
+    c.rate = rate;
+    c.operation = uint8_t(operation);
+    c.requestId = requestId;
+    wire::WriteChange(w, packetType, c);
+    return bytesOf(b);
+}
+} // namespace
+
+class TestQuarneDeal : public QObject
+{
+    Q_OBJECT
+    CDialogFixture fx;
+
+    // Opened for EUR/USD as the dealing window opens it, then the trader's
+    // direction and amount.
+    void open(CMyQuarneDeal& dialog, int direction, int amount)
+    {
+        dialog.SetPositionData(fx.position(Eur), fx.instrument(Eur));
+        dialog.ShowDialog();
+        dialog.directionList()->setCurrentIndex(direction);
+        dialog.ActivateSource(direction);
+        dialog.amountBox()->setData(amount);
+        dialog.DepositValueChanged(amount);
+    }
+
+    // Presses the main button and waits for the request to reach the dealer.
+    bool press(CMyQuarneDeal& dialog, int packetType)
+    {
+        const int before = fx.bodiesOf(packetType).size();
+        QTest::mouseClick(dialog.mainButton(), Qt::LeftButton);
+        return fx.waitForFrames(packetType, before + 1);
+    }
+
+    bool offer(int rate = 13456, int flag = 0)
+    {
+        QSignalSpy spy(fx.session(), SIGNAL(price(CPrice)));
+        fx.dealer()->Send(RoleDealer, 151, PriceOffer(Eur, rate, 5, 0.5, flag));
+        return spy.wait(5000);
+    }
+
+    bool reject(int kind, int code, const QString& text)
+    {
+        QSignalSpy spy(fx.session(), SIGNAL(ServerReject(int, QString, int)));
+        fx.dealer()->Send(RoleDealer, 160, Reject(kind, code, text));
+        return spy.wait(5000);
+    }
+
+    // Everything the session sent before this point has reached the dealer.
+    bool settled()
+    {
+        const int before = fx.dealer()->Frames().size();
+        fx.session()->QuarneRequestNlf(99, 0, 0, 0);
+        return QTest::qWaitFor(
+            [&]() {
+                const QList<Frame>& all = fx.dealer()->Frames();
+                for (int i = before; i < all.size(); ++i)
+                    if (all[i].type == 146 && !all[i].body.isEmpty() && uchar(all[i].body[0]) == 99)
+                        return true;
+                return false;
+            },
+            5000);
+    }
+    int cancels() const { return fx.bodiesOf(18).size(); }
+
+private slots:
+    void initTestCase() { fx.setUp(); }
+    void cleanupTestCase() { fx.tearDown(); }
+    void init() { QVERIFY(fx.start()); }
+    void cleanup() { fx.stop(); }
+
+    // BUY 100,000 EUR/USD with a take-profit of 12.34: the price request,
+    // the flashing offer, the deal at its rate, the confirmation page, the
+    // dialog closed. The game-mode dealer confirms with its instant result.
+    void requestQuoteOpen_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("178") << 178;
+        QTest::newRow("191 of the game-mode dealer") << 191;
+    }
+    void requestQuoteOpen()
+    {
+        QFETCH(int, answer);
+        fx.session()->userInfo().commission = 5;
+        fx.session()->userInfo().commission2 = 3;
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        dialog.takeProfitOn()->click();
+        QVERIFY(dialog.takeProfitOn()->isChecked());
+        dialog.takeProfitEditor()->setLimitValue(12.34);
+        QVERIFY(press(dialog, 146));
+        const QByteArray request = fx.bodiesOf(146).last();
+        QCOMPARE(request.size(), 21);
+        QCOMPARE(uchar(request[0]), uchar(Eur));
+        QCOMPARE(f32At(request, 1), 10.0f);
+        QCOMPARE(f64At(request, 5), 12.34);
+        QCOMPARE(f64At(request, 13), 0.0);
+        QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
+        QVERIFY(!dialog.statusLabel()->isHidden());
+        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("Waiting for price\u2026"));
+        QVERIFY(dialog.stateEntry()->isBusy());
+        QVERIFY(fx.sounds.contains(3));
+
+        QVERIFY(offer());
+        QCOMPARE(dialog.dealState(), int(DS_PRICE_OFFERED));
+        QCOMPARE(dialog.mainButton()->stateShow(), SSB_FLASHING);
+        QCOMPARE(dialog.mainButton()->textAgree, QStringLiteral("BUY at"));
+        QCOMPARE(dialog.mainButton()->text(), QStringLiteral("1.3456"));
+        QVERIFY(fx.sounds.contains(4));
+        // Opening: no result yet, in the loss colour; twice the first commission.
+        QCOMPARE(dialog.plValue()->text(), QStringLiteral("$0.00"));
+        QCOMPARE(textColour(dialog.plValue()), fx.session()->GetColorProfitLoss(false));
+        QCOMPARE(dialog.noteLine()->text(), QStringLiteral("Commission of $10.00 per 1000 EUR"));
+        QVERIFY(!dialog.amountBox()->isEnabled());
+        QVERIFY(dialog.mainButton()->isEnabled());
+
+        QVERIFY(press(dialog, 174));
+        const QByteArray deal = fx.bodiesOf(174).last();
+        QCOMPARE(deal.size(), 43);
+        QCOMPARE(uchar(deal[0]), uchar(Eur));
+        QCOMPARE(f32At(deal, 1), 10.0f);
+        QCOMPARE(f32At(deal, 5), 13456.0f);
+        QCOMPARE(f64At(deal, 9), 12.34);
+        QCOMPARE(f64At(deal, 17), 0.0);
+        QCOMPARE(f64At(deal, 25), 0.5);
+        QCOMPARE(uchar(deal[33]), uchar(0));
+        QCOMPARE(uchar(deal[42]), uchar(174));
+        QCOMPARE(dialog.dealState(), int(DS_PROCESSING));
+        QCOMPARE(dialog.requestSent(), 1);
+        QVERIFY(dialog.mainButton()->isHidden());
+        QVERIFY(dialog.cancelButton()->isEnabled());
+
+        const int refreshes = fx.dealer()->FramesOf(RoleData).size();
+        fx.dealer()->Send(RoleDealer, answer,
+                          ChangeRecord(answer, Eur, 100000, 13456, answer == 178 ? 174 : 0, answer == 178 ? 0 : -1));
+        QTRY_COMPARE(fx.runs.size(), 1);
+        QCOMPARE(fx.runs[0].className, QStringLiteral("CMyConfirmDealPage"));
+        QVERIFY(fx.runs[0].labels.contains(QStringLiteral("Trade confirmed!")));
+        QVERIFY(fx.runs[0].labels.contains(QStringLiteral("BUY 100,000 EUR vs. USD at the price 1.3456")));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QVERIFY(!dialog.stateEntry()->isBusy());
+        bool refreshed = false;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&]() {
+                const QList<Frame> data = fx.dealer()->FramesOf(RoleData);
+                for (int i = refreshes; i < data.size(); ++i)
+                    refreshed = refreshed || data[i].type == 33;
+                return refreshed;
+            }(),
+            5000);
+    }
+
+    // Closing the whole position goes out as 176 and ends on the close page.
+    void requestQuoteClose()
+    {
+        QVERIFY(fx.setPositions({{Eur, 0.1}}));
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 1, 100000);
+        QVERIFY(press(dialog, 146));
+        QCOMPARE(f32At(fx.bodiesOf(146).last(), 1), -10.0f);
+        QVERIFY(offer(13400, 1));
+        QCOMPARE(dialog.plCaption()->text(), QStringLiteral("Trade result will be"));
+        QCOMPARE(dialog.mainButton()->textAgree, QStringLiteral("SELL at"));
+        QVERIFY(dialog.noteLine()->isHidden());
+        QVERIFY(press(dialog, 176));
+        const QByteArray deal = fx.bodiesOf(176).last();
+        QCOMPARE(deal.size(), 43);
+        QCOMPARE(f32At(deal, 5), 13400.0f);
+        QCOMPARE(uchar(deal[33]), uchar(1));
+        QCOMPARE(uchar(deal[42]), uchar(176));
+        fx.dealer()->Send(RoleDealer, 178, ChangeRecord(178, Eur, -100000, 13400, 176, 0));
+        QTRY_COMPARE(fx.runs.size(), 1);
+        QCOMPARE(fx.runs[0].className, QStringLiteral("CMyConfirmClosePage"));
+        QVERIFY(!dialog.isVisible());
+    }
+
+    // A change that answers another kind of request leaves the dialog alone.
+    void otherChangesIgnored()
+    {
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(press(dialog, 146));
+        QSignalSpy changes(fx.session(), SIGNAL(PositionChange(CChangePosNlf)));
+        fx.dealer()->Send(RoleDealer, 178, ChangeRecord(178, Eur, 100000, 13456, 177, 0));
+        QVERIFY(changes.wait(5000));
+        QVERIFY(fx.runs.isEmpty());
+        QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
+        QVERIFY(dialog.isVisible());
+    }
+
+    // What each reject does, before and after the deal went out.
+    void rejects_data()
+    {
+        QTest::addColumn<bool>("dealSent");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("formCode");
+        QTest::addColumn<bool>("expiredNote");
+        QTest::newRow("price expired") << false << 146 << 106 << int(DS_IDLE) << -1 << true;
+        QTest::newRow("error 12") << false << 146 << 12 << int(DS_IDLE) << 12 << false;
+        QTest::newRow("still processing the deal") << true << 174 << 6 << int(DS_PROCESSING) << -1 << false;
+        QTest::newRow("6 before any deal") << false << 146 << 6 << int(DS_IDLE) << 6 << false;
+        QTest::newRow("error 12 after the deal") << true << 174 << 12 << int(DS_IDLE) << 12 << false;
+        QTest::newRow("an instant request's") << false << 190 << 12 << int(DS_WAIT_PRICE) << -1 << false;
+        QTest::newRow("a limit change's") << true << 177 << 12 << int(DS_PROCESSING) << -1 << false;
+    }
+    void rejects()
+    {
+        QFETCH(bool, dealSent);
+        QFETCH(int, kind);
+        QFETCH(int, code);
+        QFETCH(int, state);
+        QFETCH(int, formCode);
+        QFETCH(bool, expiredNote);
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(press(dialog, 146));
+        if (dealSent) {
+            QVERIFY(offer());
+            QVERIFY(press(dialog, 174));
+        }
+        QVERIFY(reject(kind, code, QStringLiteral("Refused <b>now</b>")));
+        QCOMPARE(dialog.dealState(), state);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(!dialog.expiredNote()->isHidden(), expiredNote);
+        QCOMPARE(!dialog.noteIcon()->isHidden(), expiredNote);
+        if (expiredNote)
+            QVERIFY(dialog.noteLine()->isHidden());
+        if (state == DS_PROCESSING)
+            QVERIFY(dialog.waitElement()->isActive());
+        if (formCode < 0) {
+            QVERIFY(fx.runs.isEmpty());
+        } else {
+            QCOMPARE(fx.runs.size(), 1);
+            QCOMPARE(fx.runs[0].code, formCode);
+            QCOMPARE(fx.runs[0].text, QStringLiteral("Refused <b>now</b>"));
+            QVERIFY(fx.runs[0].body.contains(QStringLiteral("(Event code %1)").arg(formCode)));
+            QVERIFY(fx.runs[0].body.contains(QStringLiteral("&lt;b&gt;")));
+            QCOMPARE(dialog.requestSent(), 0);
+        }
+    }
+
+    void rejectWhileHiddenOrIdle()
+    {
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(reject(146, 12, QStringLiteral("late")));
+        QVERIFY(fx.runs.isEmpty());
+        dialog.hide();
+        QVERIFY(reject(146, 12, QStringLiteral("late")));
+        QVERIFY(fx.runs.isEmpty());
+    }
+
+    // Cancel stays disabled for the dealer's delay after the request; it then
+    // sends 18 once and keeps the dialog open.
+    void cancelWhileWaiting_data()
+    {
+        QTest::addColumn<int>("delay");
+        QTest::newRow("50 ms") << 50;
+        QTest::newRow("none") << -1;
+    }
+    void cancelWhileWaiting()
+    {
+        QFETCH(int, delay);
+        fx.dealer()->Send(RoleDealer, 215,
+                          DealOptions(QStringLiteral("<P BtnCancelInstant=\"%1\"/>").arg(delay).toLatin1()));
+        QTRY_COMPARE(fx.session()->dealOptions().delay(), delay);
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QTest::mouseClick(dialog.mainButton(), Qt::LeftButton);
+        QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
+        QCOMPARE(dialog.cancelButton()->isEnabled(), delay < 0);
+        QVERIFY(fx.waitForFrames(146, 1));
+        QTRY_VERIFY(dialog.cancelButton()->isEnabled());
+        QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+        QVERIFY(settled());
+        QCOMPARE(cancels(), 1);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QCOMPARE(dialog.mainButton()->text(), QStringLiteral("Request Price"));
+        // Idle, Cancel closes the dialog and sends nothing.
+        QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(settled());
+        QCOMPARE(cancels(), 1);
+    }
+
+    // Hiding a dialog that waits cancels its request.
+    void hidingCancels()
+    {
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(press(dialog, 146));
+        QVERIFY(offer());
+        dialog.hide();
+        QVERIFY(settled());
+        QCOMPARE(cancels(), 1);
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QVERIFY(!dialog.stateEntry()->isBusy());
+    }
+
+    // A price that comes when none is awaited changes nothing; a quote while
+    // an offer is shown leaves the offered result alone.
+    void pricesAtTheWrongTime()
+    {
+        QVERIFY(fx.setPositions({{Eur, 0.1}}));
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(offer());
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QCOMPARE(dialog.mainButton()->stateShow(), SSB_STANDARD);
+        QVERIFY(press(dialog, 146));
+        QVERIFY(offer(13500));
+        const QString offered = dialog.plValue()->text();
+        fx.session()->getDataPos().live()[0].profit = 99;
+        emit fx.session()->ChangeIdsQuote(fx.instrument(Eur));
+        QCOMPARE(dialog.plValue()->text(), offered);
+        QVERIFY(offer(13600));
+        QCOMPARE(dialog.mainButton()->text(), QStringLiteral("1.3500"));
+        QVERIFY(press(dialog, 175));
+        QVERIFY(offer(13700));
+        QCOMPARE(dialog.dealState(), int(DS_PROCESSING));
+        // Idle again, quotes show the position's result.
+        dialog.CancelOperation();
+        QCOMPARE(dialog.plValue()->text(), QStringLiteral("+$99.00"));
+    }
+
+    // The data connection drops while the deal is processed: the trader is
+    // told to check the trading report.
+    void dataDropWhileProcessing()
+    {
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(press(dialog, 146));
+        QVERIFY(offer());
+        QVERIFY(press(dialog, 174));
+        fx.dealer()->Close(RoleData);
+        QTRY_COMPARE(fx.runs.size(), 1);
+        QCOMPARE(fx.runs[0].className, QStringLiteral("CMyFormMessage"));
+        QCOMPARE(fx.runs[0].code, 400);
+        QCOMPARE(fx.runs[0].text,
+                 QStringLiteral("While processing the transaction the connection with the server "
+                                "was lost. Check the result of this transaction in the trading "
+                                "report."));
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QVERIFY(dialog.isVisible());
+    }
+
+    // The session's end cancels and closes the dialog.
+    void sessionStops()
+    {
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(press(dialog, 146));
+        emit fx.session()->StopSession(0);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QVERIFY(settled());
+        QCOMPARE(cancels(), 2);
+    }
+
+    // The not-working-time answer while waiting goes to the dealing window.
+    void notWorkingTime()
+    {
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(press(dialog, 146));
+        emit fx.session()->NotWorkingTime(QStringLiteral("Closed for the weekend"), 106);
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QCoreApplication::sendPostedEvents(fx.logged->owner.get());
+        QCOMPARE(fx.posted->events.size(), 1);
+        QCOMPARE(fx.posted->events[0].type, int(events::NotWorkTime));
+        QCOMPARE(fx.posted->events[0].text, QStringLiteral("Closed for the weekend"));
+        QVERIFY(fx.runs.isEmpty());
+    }
+
+    // What the trader sees: the dialog with and without a position, and the
+    // offer flashing on the main button.
+    void pictures_data()
+    {
+        QTest::addColumn<bool>("withPosition");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("without a position") << false << false << QSize(435, 370) << "quarnedeal_open.png";
+        QTest::newRow("with a position") << true << false << QSize(535, 530) << "quarnedeal_position.png";
+        QTest::newRow("offer flashing") << false << true << QSize(435, 370) << "quarnedeal_offer.png";
+    }
+    void pictures()
+    {
+        QFETCH(bool, withPosition);
+        QFETCH(bool, offered);
+        QFETCH(QSize, size);
+        QFETCH(QString, file);
+        if (withPosition)
+            QVERIFY(fx.setPositions({{Eur, -0.3}}));
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, withPosition ? 0 : 0, withPosition ? 300000 : 100000);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QImage idle = dialog.grab().toImage();
+        QCOMPARE(idle.size(), size);
+        QImage image = idle;
+        if (offered) {
+            QVERIFY(press(dialog, 146));
+            QVERIFY(offer());
+            image = dialog.grab().toImage();
+            // The button's picture changed: the offer is drawn on it.
+            const QRect button = dialog.mainButton()->geometry();
+            QVERIFY(image.copy(button) != idle.copy(button));
+        }
+        CDialogFixture::keep(image, file);
+        QCOMPARE(QColor(image.pixel(size.width() - 3, size.height() - 3)), QColor(Qt::white));
+    }
+};
+
+QTEST_MAIN(TestQuarneDeal)
+#include "tst_quarnedeal.moc"
