@@ -1,0 +1,411 @@
+// The instant-execution close dialog against a session logged in to the
+// scripted dealer in instant mode, with the dealing widget's controller: the
+// close request byte for byte at the dealer for both range choices, the
+// price on the button, the controller's confirmation, refusal and requote,
+// Cancel with a silent dealer, a request the busy controller refused, a
+// dealer reconnect and a lost data connection while the close waits, and
+// what the trader sees.
+#include "modkit/testing/loopbackpeer.h"
+#include "modules/dealing/deal/closeinst.h"
+#include "modkit/text/helpers.h"
+#include "modules/dealing/deal/instantclient.h"
+#include "modules/dealing/deal/requotedialog.h"
+#include "modules/dealing/deal/tevoframe.h"
+#include "modules/dealing/dealingtimings.h"
+#include "modules/dealing/model/instrument.h"
+#include "modules/dealing/tests/instant/instantsession.h"
+#include "modules/dealing/window/widgetidsstandart.h"
+#include "modules/dealing/wizard/fxbuttongroup.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace dealingtest;
+
+namespace {
+const int Eur = 1;
+const int QuoteTime = 1700000000;
+
+void keep(const QImage& image, const QString& name)
+{
+    image.save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+}
+
+int drawnIn(const QImage& image, const QRect& rect, QRgb background)
+{
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (image.rect().contains(x, y) && (image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF))
+                ++n;
+    return n;
+}
+
+const QString LostConnection = QStringLiteral("While processing the transaction the connection with the server was "
+                                              "lost. Check the result of this transaction in the trading report.");
+} // namespace
+
+class TestCloseInst : public QObject
+{
+    Q_OBJECT
+    SocketTestEnvironment env;
+    std::unique_ptr<CLoggedSession> s;
+    std::unique_ptr<CWidgetIdsStandart> owner;
+    std::unique_ptr<ExInstantClient> client;
+    std::unique_ptr<CModalRecorder> modals;
+
+    CIdsObject* session() const { return s->session.get(); }
+    CFakeDealer& dealer() const { return *s->dealer; }
+
+    // Logged in, instant mode with that range, holding these lots of EUR/USD.
+    void logIn(int range, double lots, int cancelDelayMs = -1)
+    {
+        LoginScript script;
+        script.dealType = 1;
+        script.range = range;
+        script.cancelDelayMs = cancelDelayMs;
+        script.positions = {{Eur, lots}};
+        QVERIFY(LogInWith(*s, script));
+        QTRY_COMPARE(int(session()->getDataPos().live().size()), 1);
+        QCOMPARE(client->GetState(), ExInstantClient::WS_FREE);
+    }
+
+    void quote(float close)
+    {
+        CInstrument* i = session()->Instruments()->getInstrumentForId(Eur);
+        QVERIFY(i);
+        fxtrCandle candle{};
+        candle.time = QuoteTime;
+        candle.close = close;
+        i->lastValue().SetQuote(candle);
+        session()->ChangeQuote(i);
+    }
+
+    // Shown, priced at 1.3460 and clicked: the 190 has arrived.
+    void sendClose(QuarneCloseInst& dialog)
+    {
+        dialog.ShowDialog();
+        QVERIFY(dialog.isVisible());
+        quote(1.3460f);
+        const int before = s->bodiesOf(190).size();
+        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
+        QTRY_COMPARE(s->bodiesOf(190).size(), before + 1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env.setUp();
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    }
+    void init()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        dealingTimings() = DealingTimings();
+        modals = std::make_unique<CModalRecorder>();
+        s = std::make_unique<CLoggedSession>();
+        owner = std::make_unique<CWidgetIdsStandart>();
+    }
+    void cleanup()
+    {
+        client.reset();
+        owner.reset();
+        s.reset();
+        modals.reset();
+        dealingTimings() = DealingTimings();
+    }
+
+    // ---- the close, byte for byte
+
+    void closeAtTheShownPrice_data()
+    {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<double>("lots");
+        QTest::addColumn<int>("sentRange");
+        QTest::addColumn<QString>("upper");
+        QTest::newRow("bought, any price") << -1 << 0.1 << 0xFFFF << QStringLiteral("Click to SELL.");
+        QTest::newRow("sold, within 5 points") << 5 << -0.25 << 5 << QStringLiteral("Click to BUY.");
+    }
+    void closeAtTheShownPrice()
+    {
+        QFETCH(int, range);
+        QFETCH(double, lots);
+        QFETCH(int, sentRange);
+        QFETCH(QString, upper);
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(range, lots);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        dialog.ShowDialog();
+        // No quote yet: nothing to deal at.
+        QCOMPARE(dialog.operationButton()->text(), QStringLiteral("****"));
+        QVERIFY(!dialog.operationButton()->isEnabled());
+        QCOMPARE(dialog.operationButton()->textAgree, upper);
+        QCOMPARE(dialog.anyPriceRadio()->isChecked(), range == -1);
+        QCOMPARE(dialog.rangeRadio()->isChecked(), range != -1);
+        QCOMPARE(dialog.rangeSpin()->isVisible(), range != -1);
+        QCOMPARE(dialog.rangeSpin()->minimum(), 0);
+        QCOMPARE(dialog.rangeSpin()->maximum(), 99);
+
+        quote(1.3460f);
+        QCOMPARE(dialog.operationButton()->text(), QStringLiteral("Current price 1.3460"));
+        QVERIFY(dialog.operationButton()->isEnabled());
+        const int id = session()->GetNextProcessId() + 1;
+        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        InstantRequest expected;
+        expected.requestId = id;
+        expected.operation = 2;
+        expected.instrument = Eur;
+        expected.amount = -int64_t(lots * 1000000);
+        expected.rate = 13460;
+        expected.range = uint16_t(sentRange);
+        expected.quoteTime = UnixToDateTime(QuoteTime);
+        QCOMPARE(s->bodiesOf(190).first().toHex(' '), expected.bytes().toHex(' '));
+        QCOMPARE(client->operation(), WDO_CLOSE);
+        QVERIFY(client->requoteFlag());
+
+        QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
+        QVERIFY(dialog.noModalEntry().isBusy());
+        QVERIFY(dialog.sentPriceLabel()->isVisible());
+        QCOMPARE(dialog.sentPriceLabel()->text(), QStringLiteral("1.3460"));
+        QVERIFY(!dialog.rangeRadio()->isEnabled());
+        QVERIFY(!dialog.anyPriceRadio()->isEnabled());
+        QVERIFY(!dialog.operationButton()->isVisible());
+
+        dealer().Send(RoleDealer, 191, InstantResultBody(id, Eur, expected.amount, 13460));
+        QTRY_COMPARE(modals->shown.size(), 1);
+        QCOMPARE(modals->shown[0].kind, QStringLiteral("close"));
+        QCOMPARE(modals->shown[0].requestPrice, QStringLiteral("Price at request 1.3460"));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QVERIFY(!dialog.noModalEntry().isBusy());
+        QCOMPARE(client->GetState(), ExInstantClient::WS_FREE);
+    }
+
+    // The choice made in the dialog goes out, not the account's setting.
+    void rangeChosenInTheDialog()
+    {
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(-1, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        dialog.ShowDialog();
+        dialog.rangeRadio()->setChecked(true);
+        QVERIFY(dialog.rangeSpin()->isVisible());
+        dialog.rangeSpin()->setValue(7);
+        quote(1.3460f);
+        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        // Range at offset 18 of the request.
+        QCOMPARE(s->bodiesOf(190).first().mid(18, 2).toHex(), QByteArray("0700"));
+    }
+
+    // ---- the controller's answers
+
+    void refusedByTheDealer()
+    {
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(5, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        sendClose(dialog);
+        const int id = client->deal().requestId();
+        dealer().Send(RoleDealer, 194, InstantReject(id, 9, QStringLiteral("No liquidity")));
+        QTRY_COMPARE(modals->shown.size(), 1);
+        QCOMPARE(modals->shown[0].kind, QStringLiteral("form"));
+        QCOMPARE(modals->shown[0].code, 9);
+        QTRY_COMPARE(dialog.dealState(), int(DS_IDLE));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.operationButton()->isVisible());
+        QCOMPARE(dialog.operationButton()->text(), QStringLiteral("Current price 1.3460"));
+        QVERIFY(dialog.rangeRadio()->isEnabled());
+        QVERIFY(!dialog.sentPriceLabel()->isVisible());
+    }
+
+    // A requote hands cancelling to the requote dialog.
+    void requoteHoldsCancelBack()
+    {
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(5, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        sendClose(dialog);
+        QVERIFY(dialog.cancelButton()->isEnabled());
+        QSignalSpy requoted(client.get(), SIGNAL(RequoteDialog()));
+        dealer().Send(RoleDealer, 195, RequoteBody(client->deal().requestId(), 3000, 13470));
+        QVERIFY(requoted.wait(5000));
+        QVERIFY(!dialog.cancelButton()->isEnabled());
+        QVERIFY(client->requoteDialog());
+        QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
+    }
+
+    // Cancel with a silent dealer: 197, then the controller ends the request
+    // itself and the dialog has the session connect again.
+    void cancelWithASilentDealer()
+    {
+        dealingTimings().cancelWaitMs = 200;
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(5, 0.1, 1000);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        sendClose(dialog);
+        QVERIFY(!dialog.cancelButton()->isEnabled());
+        QTRY_VERIFY(dialog.cancelButton()->isEnabled());
+        const int id = client->deal().requestId();
+        QSignalSpy stopped(client.get(), SIGNAL(DealStopped()));
+        QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+        QVERIFY(!dialog.cancelButton()->isEnabled());
+        QTRY_COMPARE(s->bodiesOf(197).size(), 1);
+        QCOMPARE(s->bodiesOf(197).first(), InstantRequest{id}.bytes().left(4));
+        QVERIFY(stopped.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(dealer().Connections(RoleDealer) == 2 && dealer().Connections(RoleData) == 2, 15000);
+    }
+
+    // Hidden while the close waits: the dealer is told, the controller's
+    // wait does not start.
+    void hiddenWhileWaiting()
+    {
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(5, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        sendClose(dialog);
+        const int id = client->deal().requestId();
+        dialog.hide();
+        QTRY_COMPARE(s->bodiesOf(197).size(), 1);
+        QCOMPARE(s->bodiesOf(197).first(), InstantRequest{id}.bytes().left(4));
+        QVERIFY(!client->cancelWaitActive());
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QVERIFY(!dialog.noModalEntry().isBusy());
+    }
+
+    // ---- mended: nothing is sent twice, nothing waits for a request never sent
+
+    // The controller refused (it is busy): no request, no wait, nothing to
+    // cancel; the dialog stays idle and usable.
+    void refusedByTheController()
+    {
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(5, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        dialog.ShowDialog();
+        quote(1.3460f);
+        client->SetState(ExInstantClient::WS_BUSY);
+        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QVERIFY(!dialog.noModalEntry().isBusy());
+        QVERIFY(!dialog.waitPicture()->isVisible());
+        QVERIFY(dialog.operationButton()->isVisible());
+        QCOMPARE(dialog.operationButton()->text(), QStringLiteral("Current price 1.3460"));
+        QVERIFY(dialog.rangeRadio()->isEnabled());
+        // Cancel now closes the dialog; no 197 for a request never sent.
+        QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        QVERIFY(s->bodiesOf(197).isEmpty());
+        QVERIFY(!client->cancelWaitActive());
+    }
+
+    // A dealer reconnect while the close waits must not send it again: the
+    // server may have executed it. The trader is sent to the report.
+    void dealerReconnectSendsNothingTwice()
+    {
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(5, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        sendClose(dialog);
+        QSignalSpy dealerUp(session(), SIGNAL(DealerServerIsConnect()));
+        dealer().Close(RoleDealer);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            dealer().Connections(RoleDealer) == 2 && dealer().FramesOf(RoleDealer).last().type == 164, 15000);
+        dealer().Send(RoleDealer, 192, LoginAnswer(7, 2, 0x20));
+        QVERIFY(dealerUp.wait(5000));
+        QTRY_COMPARE(modals->shown.size(), 1);
+        QCOMPARE(modals->shown[0].kind, QStringLiteral("form"));
+        QCOMPARE(modals->shown[0].code, 400);
+        QCOMPARE(modals->shown[0].text, LostConnection);
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QVERIFY(dialog.isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(s->bodiesOf(190).size(), 1);
+        QCOMPARE(client->GetState(), ExInstantClient::WS_FREE);
+    }
+
+    // A lost data connection while the close waits: the form, idle again,
+    // and once the session works again a new close goes out.
+    void dataDropWhileWaiting()
+    {
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(5, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        sendClose(dialog);
+        QVERIFY(ReconnectDataOnly(*s));
+        QCOMPARE(modals->shown.size(), 1);
+        QCOMPARE(modals->shown[0].code, 400);
+        QCOMPARE(modals->shown[0].text, LostConnection);
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QCOMPARE(client->GetState(), ExInstantClient::WS_FREE);
+        dealer().Send(RoleData, 209, Positions209({{Eur, 0.1}}));
+        QTRY_COMPARE(int(session()->getDataPos().live().size()), 1);
+        sendClose(dialog);
+        QCOMPARE(s->bodiesOf(190).size(), 2);
+    }
+
+    // ---- the range controls follow the account
+
+    void dealTypeWhileOpen()
+    {
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(5, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        dialog.ShowDialog();
+        market_ranges::CMarketRanges ranges;
+        ranges.dealType = 1;
+        ranges.marketRange = -1;
+        ranges.minimumRange = 2;
+        ranges.maximumRange = 40;
+        dialog.ChangeDealType(ranges);
+        QVERIFY(dialog.anyPriceRadio()->isChecked());
+        QVERIFY(!dialog.rangeSpin()->isVisible());
+        QCOMPARE(dialog.rangeSpin()->minimum(), 2);
+        QCOMPARE(dialog.rangeSpin()->maximum(), 40);
+        ranges.marketRange = 12;
+        dialog.ChangeDealType(ranges);
+        QVERIFY(dialog.rangeRadio()->isChecked());
+        QVERIFY(dialog.rangeSpin()->isVisible());
+        QCOMPARE(dialog.rangeSpin()->value(), 12);
+    }
+
+    // ---- what the trader sees
+
+    void looks()
+    {
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(5, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        dialog.ShowDialog();
+        quote(1.3460f);
+        QCOMPARE(dialog.size(), QSize(390, 270));
+        QCOMPARE(dialog.minimumSize(), QSize(390, 270));
+        QCOMPARE(dialog.maximumSize(), QSize(390, 270));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Closing position"));
+        const QImage idle = dialog.grab().toImage();
+        keep(idle, QStringLiteral("closeinst-idle.png"));
+        const QRgb white = QColor(Qt::white).rgb();
+        QVERIFY(drawnIn(idle, dialog.operationButton()->geometry(), white) > 500);
+        QVERIFY(drawnIn(idle, dialog.rangeBox()->geometry(), white) > 50);
+        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        const QImage waiting = dialog.grab().toImage();
+        keep(waiting, QStringLiteral("closeinst-waiting.png"));
+        QVERIFY(drawnIn(waiting, dialog.sentPriceLabel()->geometry(), white) > 20);
+    }
+};
+
+QTEST_MAIN(TestCloseInst)
+#include "tst_closeinst.moc"
