@@ -539,19 +539,40 @@ private slots:
     // ---- connections, not-working time, stop
 
     // A lost dealer connection while the price is asked for: the dialog asks
-    // again once the dealer is back, for the same position.
+    // again once the dealer is back, for the same position; when the
+    // position went meanwhile, there is nothing to ask for and it closes.
+    void dealerReconnectAsksAgain_data()
+    {
+        QTest::addColumn<bool>("stillHeld");
+        QTest::newRow("position still held") << true;
+        QTest::newRow("position gone") << false;
+    }
     void dealerReconnectAsksAgain()
     {
+        QFETCH(bool, stillHeld);
         hold({{Eur, 100000, 13400}});
         MyClosePos dialog(session(), nullptr, nullptr);
         askPrice(dialog);
         const QByteArray first = logged->bodiesOf(146).first();
+        if (!stillHeld) {
+            dealer()->Send(RoleData, 209, positions({}));
+            QTRY_VERIFY(session()->getDataPos().live().empty());
+        }
         QSignalSpy dealerUp(session(), SIGNAL(DealerServerIsConnect()));
         dealer()->Close(RoleDealer);
         QTRY_VERIFY_WITH_TIMEOUT(
             dealer()->Connections(RoleDealer) == 2 && dealer()->FramesOf(RoleDealer).last().type == 164, 15000);
         dealer()->Send(RoleDealer, 192, LoginAnswer(SessionId, 2, 0x20));
         QVERIFY(dealerUp.wait(5000));
+        if (!stillHeld) {
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(dialog.dealState(), int(DS_IDLE));
+            QVERIFY(!dialog.noModalEntry().isBusy());
+            QCoreApplication::processEvents();
+            QCOMPARE(logged->bodiesOf(146).size(), 1);
+            return;
+        }
         QTRY_COMPARE(logged->bodiesOf(146).size(), 2);
         QCOMPARE(logged->bodiesOf(146).last(), first);
         QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
