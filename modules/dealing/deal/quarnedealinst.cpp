@@ -14,6 +14,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -536,4 +538,92 @@ void CMyQuarneDealInst::ResizeWidget()
                                with ? HeightWithPositionInst : HeightWithoutPositionInst)
                              .expandedTo(minimumSizeHint());
     setFixedSize(wanted);
+}
+
+// ---- the yellow notice
+
+CMyYellowWidget::CMyYellowWidget(QWidget* parent) : QWidget(parent)
+{
+    setGeometry(15, 112, 505, 50);
+    setMouseTracking(true);
+    QPalette p = palette();
+    p.setColor(backgroundRole(), Qt::yellow);
+    setPalette(p);
+}
+
+void CMyYellowWidget::SetTexts(const QString& message, const QString& link)
+{
+    m_message = message;
+    m_link = link;
+    update();
+}
+
+void CMyYellowWidget::paintEvent(QPaintEvent*)
+{
+    try {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(254, 254, 214));
+        QFont messageFont = dealing::FormFont(font::DealingDialogs, font().pointSize() > 0 ? font().pointSize() : 9);
+        QFont linkFont = messageFont;
+        linkFont.setUnderline(true);
+        const QFontMetrics messageMetrics(messageFont);
+        const int w = width();
+        const int h = height();
+        const int w1 = messageMetrics.horizontalAdvance(m_message) + 5;
+        const int w2 = QFontMetrics(linkFont).horizontalAdvance(m_link) + 5;
+        const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+        const bool narrowBand = w - 24 < w1 && w1 < w + 1;
+        const QRect band =
+            narrowBand ? QRect(QPoint(18, 0), QPoint(w - 7, h - 1)) : QRect(QPoint(10, 0), QPoint(w - 10, h - 1));
+        painter.setFont(messageFont);
+        painter.drawText(band, flags, m_message);
+        if (w1 < w - 19) {
+            m_x1 = w1 + 5;
+            m_y1 = 0;
+            m_x2 = w1 + w2 + 4;
+            m_y2 = h;
+        } else {
+            // The link follows the last line of the wrapped message.
+            QStringList lines;
+            QString line;
+            for (const QString& word : m_message.split(QLatin1Char(' '))) {
+                const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+                if (!line.isEmpty() && messageMetrics.horizontalAdvance(longer) > w - 21) {
+                    lines << line;
+                    line = word;
+                } else {
+                    line = longer;
+                }
+            }
+            lines << line;
+            m_x1 = messageMetrics.horizontalAdvance(lines.last()) + 10;
+            m_y1 = (messageFont.pointSize() - 2) * lines.size();
+            m_x2 = m_x1 + w2 - 1;
+            m_y2 = h + m_y1;
+        }
+        painter.setFont(linkFont);
+        painter.setPen(Qt::blue);
+        painter.drawText(QRect(QPoint(m_x1, m_y1), QPoint(m_x2, m_y2)), flags, m_link);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyYellowWidget::paintEvent>"), 0);
+    }
+}
+
+void CMyYellowWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    try {
+        setCursor(onLink(event->pos().x()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyYellowWidget::mouseMoveEvent>"), 0);
+    }
+}
+
+void CMyYellowWidget::mousePressEvent(QMouseEvent* event)
+{
+    try {
+        if (onLink(event->pos().x()))
+            emit released();
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyYellowWidget::mousePressEvent>"), 0);
+    }
 }

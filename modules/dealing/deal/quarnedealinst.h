@@ -13,6 +13,8 @@
 #include "modules/dealing/session/idsobject.h"
 
 class CTevoFrameLabel;
+class QMouseEvent;
+class QPaintEvent;
 class ExInstantClient;
 class QRadioButton;
 class QSpinBox;
@@ -93,4 +95,36 @@ private:
     CTevoFrameLabel* m_sentPrice = nullptr;
     ExInstantClient* m_controller;
     bool m_controllerConnected = false;
+};
+
+// A yellow notice with a link after its text; a press on the link emits
+// released(). No dialog shows one yet.
+class CMyYellowWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CMyYellowWidget(QWidget* parent);
+    void SetTexts(const QString& message, const QString& link);
+    const QString& message() const { return m_message; }
+    const QString& linkText() const { return m_link; }
+    // Where the link was last drawn; empty (x2 below x1) before that.
+    QRect linkRect() const { return QRect(QPoint(m_x1, m_y1), QPoint(m_x2, m_y2)); }
+
+signals:
+    void released();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    bool onLink(int x) const { return m_x2 >= m_x1 && x >= m_x1 && x <= m_x2 + 1; }
+
+    QString m_message;
+    QString m_link;
+    int m_x1 = 0;
+    int m_y1 = 0;
+    int m_x2 = -1;
+    int m_y2 = 0;
 };

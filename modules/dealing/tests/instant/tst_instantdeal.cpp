@@ -19,6 +19,7 @@
 #include "modules/dealing/wizard/fxbuttongroup.h"
 
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QDir>
 #include <QPointer>
 #include <QRadioButton>
@@ -361,6 +362,49 @@ private slots:
         dialog->ChangeQuote(eurUsd());
         QCOMPARE(dialog->mainButton()->text(), QStringLiteral("****"));
         QVERIFY(!dialog->mainButton()->isEnabled());
+    }
+
+    // The notice's link follows its text on the same line when there is
+    // room, after the last wrapped line otherwise; only a press on it
+    // counts, and nothing counts before it was drawn.
+    void yellowNotice_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("wrapped");
+        QTest::newRow("one line") << "Open a live account" << false;
+        QTest::newRow("wrapped") << QString("Trading on a live account needs a deposit first; ").repeated(3) << true;
+    }
+    void yellowNotice()
+    {
+        QFETCH(QString, message);
+        QFETCH(bool, wrapped);
+        QWidget host;
+        host.resize(600, 200);
+        CMyYellowWidget notice(&host);
+        QCOMPARE(notice.geometry(), QRect(15, 112, 505, 50));
+        QSignalSpy released(&notice, SIGNAL(released()));
+        QTest::mouseClick(&notice, Qt::LeftButton, {}, QPoint(0, 10));
+        QCOMPARE(released.count(), 0);
+        notice.SetTexts(message, QStringLiteral("here"));
+        const QImage image = notice.grab().toImage();
+        QCOMPARE(image.pixelColor(2, 2), QColor(254, 254, 214));
+        const QRect link = notice.linkRect();
+        QVERIFY(link.width() > 0);
+        QCOMPARE(link.top() > 0, wrapped);
+        if (!wrapped)
+            QVERIFY(link.left() > 5 && link.right() < notice.width());
+        auto moveTo = [&notice](int x) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&notice, &move);
+        };
+        moveTo(link.center().x());
+        QCOMPARE(notice.cursor().shape(), Qt::PointingHandCursor);
+        moveTo(2);
+        QCOMPARE(notice.cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseClick(&notice, Qt::LeftButton, {}, QPoint(link.center().x(), 10));
+        QCOMPARE(released.count(), 1);
+        QTest::mouseClick(&notice, Qt::LeftButton, {}, QPoint(link.left() - 3, 10));
+        QCOMPARE(released.count(), 1);
     }
 };
 
