@@ -11,6 +11,7 @@
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/wizard/labelaction.h"
 #include "modules/dealing/wizard/wizardlimitstep.h"
+#include "modules/dealing/wizard/wizardstepfiveinstant.h"
 #include "modules/dealing/wizard/wizardstepfiveqr.h"
 #include "modules/dealing/wizard/wizardstepone.h"
 #include "modules/dealing/wizard/wizardsteptwo.h"
@@ -112,7 +113,7 @@ void CMyWizardDlg::initWidget(int mode)
     if (mode == 0)
         m_stepFive = new gui::WizardStepFiveQR(m_params, this, m_session, m_stack);
     else
-        m_stepFive = new gui::WizardStepFive(m_params, this, m_session, m_stack);
+        m_stepFive = new gui::WizardStepFiveInstant(m_params, this, m_session, m_stack, m_client);
     for (QWidget* page : std::initializer_list<QWidget*>{m_stepOne, m_stepTwo, m_stepThree, m_stepFour, m_stepFive})
         m_stack->addWidget(page);
 
