@@ -20,6 +20,7 @@ struct LoginScript
     int dealType = 1;
     int range = 5;
     int cancelDelayMs = -1; // no 215 when below zero
+    int traderOptions = 8; // the dealer's 208; 8 offers the commission payback
     QList<QPair<int, double>> positions; // instrument id and lots, opened at 1.3456
 };
 
@@ -64,7 +65,7 @@ inline bool LogInWith(CLoggedSession& s, const LoginScript& script)
     if (script.cancelDelayMs >= 0)
         deal << qMakePair(215,
                           DealOptions("<P BtnCancelInstant=\"" + QByteArray::number(script.cancelDelayMs) + "\"/>"));
-    deal << qMakePair(208, QByteArray(1, char(8))) << qMakePair(207, QByteArray());
+    deal << qMakePair(208, QByteArray(1, char(script.traderOptions))) << qMakePair(207, QByteArray());
     for (const auto& f : deal)
         dealer.Send(RoleDealer, f.first, f.second);
     return working.wait(5000) && session.GetStateIds() == CIdsObject::StateWorking &&

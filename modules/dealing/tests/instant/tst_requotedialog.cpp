@@ -197,6 +197,38 @@ private slots:
         }
     }
 
+    // With the payback option the commission caption is plain text and the
+    // rules text is hidden; without it the caption links to the dealing
+    // rules and the rules text, naming the service package, shows.
+    void paybackOption_data()
+    {
+        QTest::addColumn<int>("options");
+        QTest::addColumn<bool>("payback");
+        QTest::newRow("payback option") << 8 << true;
+        QTest::newRow("no payback option") << 0 << false;
+    }
+    void paybackOption()
+    {
+        QFETCH(int, options);
+        QFETCH(bool, payback);
+        LoginScript script;
+        script.positions = {{1, 0.1}};
+        script.traderOptions = options;
+        QVERIFY(LogInWith(*s, script));
+        QCOMPARE(session().HaveReturnComission(), payback);
+        session().getDataPos().live()[0].commission = 10;
+        session().getDataPos().live()[0].paybackLimit = 1000;
+        auto dialog = make(-100000, 13460);
+        QVERIFY(dialog->commissionCaption()->isVisibleTo(dialog.get()));
+        const QString html = dialog->commissionCaption()->toHtml();
+        QCOMPARE(dialog->commissionCaption()->toPlainText(),
+                 payback ? QStringLiteral("Commission payback") : QStringLiteral("Possible commission return"));
+        QCOMPARE(html.contains(QStringLiteral("<a href")), !payback);
+        QCOMPARE(dialog->rulesText()->isVisibleTo(dialog.get()), !payback);
+        QVERIFY(dialog->rulesText()->toPlainText().contains(session().GetTypeDefaultNeedService()));
+        QCOMPARE(dialog->rulesText()->toHtml().contains(QStringLiteral("<a href")), !payback);
+    }
+
     // The profit at the new price of the bought 100,000 opened at 1.3456:
     // none at all is shown plain in the loss colour, a gain with "+" in the
     // profit colour.
