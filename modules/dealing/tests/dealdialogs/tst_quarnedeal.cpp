@@ -234,6 +234,39 @@ private slots:
         QVERIFY(dialog.isVisible());
     }
 
+    // A confirmation of an instrument the session does not list: no page,
+    // the dialog stays open and idle.
+    void confirmationOfUnlistedInstrument()
+    {
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(press(dialog, 146));
+        QVERIFY(offer());
+        QVERIFY(press(dialog, 174));
+        QSignalSpy changes(fx.session(), SIGNAL(PositionChange(CChangePosNlf)));
+        fx.dealer()->Send(RoleDealer, 178, ChangeRecord(178, 99, 100000, 13456, 174, 0));
+        QVERIFY(changes.wait(5000));
+        QVERIFY(fx.runs.isEmpty());
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QCOMPARE(dialog.requestSent(), 0);
+    }
+
+    // The texts follow the language.
+    void languageChange()
+    {
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        fx.logged->host->texts.insert(QStringLiteral("EX0160"), QStringLiteral("Handeln"));
+        fx.logged->host->texts.insert(QStringLiteral("EX0180"), QStringLiteral("Warten auf den Preis"));
+        fx.logged->host->texts.insert(QStringLiteral("EX0184"), QStringLiteral("Preis anfragen"));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&dialog, &change);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Handeln"));
+        QCOMPARE(dialog.mainButton()->text(), QStringLiteral("Preis anfragen"));
+        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("Warten auf den Preis\u2026"));
+    }
+
     // What each reject does, before and after the deal went out.
     void rejects_data()
     {
