@@ -17,6 +17,7 @@
 #include "modules/dealing/servers.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/leverageinput.h"
+#include "modules/dealing/window/statenomodalwidget.h"
 
 #include <QCoreApplication>
 
@@ -299,8 +300,8 @@ void CIdsObject::SendMessNotWorTime(const CListReject& list, bool held)
             m_heldNotWorking.add(list[0]);
         return;
     }
-    // The dealing window keeps no registry of non-modal dialogs yet: none is visible.
-    if (m_owner) {
+    // A dialog of the window on screen shows the notice itself and ends its request.
+    if (m_owner && !dealing::RegisteredDialogShown(m_owner)) {
         if (m_notWorkTimeAllowed)
             post(new events::ErrorEvent(events::NotWorkTime, text, code, -1));
         m_notWorkTimeAllowed = false;

@@ -77,6 +77,14 @@ const CStateNoModalWidget* CListNoModalWidget::GetBusyWidget() const
     return nullptr;
 }
 
+const CStateNoModalWidget* CListNoModalWidget::GetShowWidget() const
+{
+    for (const CStateNoModalWidget* entry : m_entries)
+        if (entry->widget && entry->widget->isVisible())
+            return entry;
+    return nullptr;
+}
+
 bool CListNoModalWidget::SetHideWidget(bool all) const
 {
     bool mayOpen = true;

@@ -12,9 +12,12 @@
 #include <vector>
 
 class CXMLWorkData;
+class QObject;
 
 namespace events {
 enum PlaceType { SavePlacement = 64014, RestorePlacement = 64015 };
+// Posted to every dialog of the set when the dealing window's skin changed.
+enum { SkinChanged = 64020 };
 
 // Delivered at once, while the node is open: the dialog writes or reads its
 // own child node of "PLACEMENT_WIDGET" under it.
@@ -53,6 +56,7 @@ public:
     void append(const CStateNoModalWidget* entry);
     void clear() { m_entries.clear(); }
     int count() const { return int(m_entries.size()); }
+    const std::vector<const CStateNoModalWidget*>& entries() const { return m_entries; }
 
     void PostCommndWidget(int type) const;
     // Opens "PLACEMENT_WIDGET" under the parent and lets every dialog write
@@ -61,6 +65,8 @@ public:
     void SendCommndRestorePlacementWidget(CXMLWorkData* parent) const;
     // The first busy entry; null when every dialog is free.
     const CStateNoModalWidget* GetBusyWidget() const;
+    // The first entry whose dialog is on screen; null when none is.
+    const CStateNoModalWidget* GetShowWidget() const;
     // Hides every free dialog, and the busy ones too when all is set; false
     // when a busy dialog stayed open, so that no other may open now.
     bool SetHideWidget(bool all) const;
@@ -70,3 +76,10 @@ private:
 
     std::vector<const CStateNoModalWidget*> m_entries;
 };
+
+namespace dealing {
+// Whether the dealing window that receives a session's events shows one of
+// its registered dialogs: such a dialog answers the server's not-working-time
+// notice itself, so that its request ends there.
+bool RegisteredDialogShown(const QObject* receiver);
+} // namespace dealing

@@ -1,5 +1,7 @@
 #include "modules/dealing/window/widgetidsstandart.h"
 
+#include "modules/dealing/dealinghost.h"
+#include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/switchparam.h"
 #include "modules/dealing/gamemode/gameobject.h"
 #include "modules/dealing/idsmodule.h"
@@ -9,8 +11,11 @@
 #include "modules/dealing/window/statenomodalwidget.h"
 
 #include "modkit/gui/interfacewidget.h"
+#include "modkit/settings/xmlworkdata.h"
 
 #include <QEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -20,7 +25,15 @@ CIdsModule* idsModule()
 {
     return CIdsModule::instance();
 }
+
+constexpr int SkinEventType = 64016;
 } // namespace
+
+bool dealing::RegisteredDialogShown(const QObject* receiver)
+{
+    const auto* widget = qobject_cast<const CWidgetIdsStandart*>(receiver);
+    return widget && widget->noModalWidgets().GetShowWidget();
+}
 
 CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent)
 {
@@ -42,6 +55,7 @@ CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent)
                 module->ReportUnknownThrow("CWidgetIdsStandart::sessionStopped");
         }
     });
+    ChangeSkin();
     EmitStateObject();
     hostQuoteTable();
 }
@@ -159,29 +173,26 @@ void CWidgetIdsStandart::customEvent(QEvent* event)
 {
     try {
         m_posted << int(event->type());
-        // A new skin may bring its own sounds.
-        if (int(event->type()) == events::Skins)
-            if (CIdsModule* module = idsModule())
-                m_property.ApplySkinData(module->skin());
-        if (int(event->type()) == events::IdsGameEvent && m_gameSession)
-            m_gameSession->WakeUpProcess();
         switch (int(event->type())) {
+        case SkinEventType:
+            ChangeSkin();
+            break;
+        case events::IdsGameEvent:
+            if (m_gameSession)
+                m_gameSession->WakeUpProcess();
+            break;
+        case events::NotWorkTime:
+            if (const auto* error = dynamic_cast<const events::ErrorEvent*>(event))
+                ShowNotWorkTimeGameDialog(error->code, error->text);
+            break;
         case events::SwitchDealType:
             SwitchDealType();
             break;
         case events::Switched:
         case events::SwitchFailed:
-        case events::SwitchRefused: {
-            const auto* switched = static_cast<const events::SwitchedEvent*>(event);
-            m_switchCaption = switched->caption;
-            m_switchMessage = switched->message;
-            if (int(event->type()) != events::Switched && m_session)
-                m_dealTypeRanges = m_session->marketRanges();
-            break;
-        }
+        case events::SwitchRefused:
         case events::SwitchEnded:
-            if (m_session)
-                m_dealTypeRanges = m_session->marketRanges();
+            SwitchResult(event);
             break;
         default:
             break;
@@ -192,22 +203,113 @@ void CWidgetIdsStandart::customEvent(QEvent* event)
     }
 }
 
-// The switch runs modally; a deal that was waiting when it began is
-// cancelled afterwards by the mode it was sent in.
+// A failed or unanswered switch leaves the session in its mode, and the
+// settings item shows that mode again.
+void CWidgetIdsStandart::SwitchResult(QEvent* event)
+{
+    const int type = int(event->type());
+    if (type != events::Switched && m_session)
+        m_dealTypeRanges = m_session->marketRanges();
+    if (type == events::SwitchEnded)
+        return;
+    const auto* switched = dynamic_cast<const events::SwitchedEvent*>(event);
+    if (!switched)
+        return;
+    m_switchCaption = switched->caption;
+    m_switchMessage = switched->message;
+    ShowMsgBoxSwitchTypeDeal(switched->caption, switched->message,
+                             type == events::Switched ? QMessageBox::Information : QMessageBox::Critical);
+}
+
+// The text may be the dealer's: it is shown as it came, never as markup.
+void CWidgetIdsStandart::ShowMsgBoxSwitchTypeDeal(const QString& caption, const QString& text, int icon)
+{
+    QMessageBox box(this);
+    box.setObjectName(QStringLiteral("SwitchTypeDealBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setWindowTitle(caption);
+    box.setIcon(QMessageBox::Icon(icon));
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::All, QPalette::Window, Qt::white);
+    box.setPalette(palette);
+    box.setAutoFillBackground(true);
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    ok->setText(dealing::Text("C0049Ok", "OK"));
+    dealing::runModal(box);
+}
+
+void CWidgetIdsStandart::ShowErrorDialog(int code, const QString& text)
+{
+    CMyFormMessage form(m_session.get(), FMS_ERROR, code, dealing::ServerText{text}, QString(), nullptr);
+    dealing::runModal(form);
+}
+
+void CWidgetIdsStandart::ShowNotWorkTimeGameDialog(int code, const QString& text)
+{
+    CIdsModule* module = idsModule();
+    if (!module || !module->canStartGM()) {
+        ShowErrorDialog(code, text);
+        return;
+    }
+    CNotWorkTimeMessage form(m_session.get(), FMS_ERROR, code, text, QString(), nullptr);
+    dealing::runModal(form);
+}
+
+bool CWidgetIdsStandart::PrepareToShowDialog()
+{
+    return m_noModal.SetHideWidget(false);
+}
+
+void CWidgetIdsStandart::SavePlacement(CXMLWorkData* parent)
+{
+    if (m_property.savePlaceWin)
+        m_noModal.SendCommndSavePlacementWidget(parent);
+}
+
+void CWidgetIdsStandart::RestorePlacement(CXMLWorkData* parent)
+{
+    if (m_property.savePlaceWin)
+        m_noModal.SendCommndRestorePlacementWidget(parent);
+}
+
+void CWidgetIdsStandart::ChangeSkin()
+{
+    m_noModal.PostCommndWidget(events::SkinChanged);
+    // A new skin may bring its own sounds.
+    if (CIdsModule* module = idsModule())
+        m_property.ApplySkinData(module->skin());
+}
+
+// The switch runs modally; a deal that was waiting in a dialog on screen
+// when it began is cancelled afterwards by the mode it was sent in. What
+// waits is noted before: the switch may replace the dialogs.
 void CWidgetIdsStandart::SwitchDealType()
 {
     if (!m_session)
         return;
+    const bool waiting = dealWaits();
     const int dealTypeBefore = m_session->marketRanges().dealType;
     {
         switc_param::CSwitchparam dialog(m_session.get(), m_session->marketRanges(), m_dealTypeRanges, this);
         dialog.StartChange();
         dealing::runModal(dialog);
     }
-    if (!m_dealDialog || !m_dealDialog->widget || !m_dealDialog->widget->isVisible())
+    if (!waiting)
         return;
     if (dealTypeBefore == 0)
         m_session->setCancelOperation();
+}
+
+bool CWidgetIdsStandart::dealWaits() const
+{
+    auto waits = [](const CStateNoModalWidget* entry) {
+        return entry && entry->isBusy() && entry->widget && entry->widget->isVisible();
+    };
+    if (waits(m_dealDialog))
+        return true;
+    const CStateNoModalWidget* busy = m_noModal.GetBusyWidget();
+    return waits(busy);
 }
 
 void CWidgetIdsStandart::CreateGameModeInstant(const QString& login, const QString& password, int job)

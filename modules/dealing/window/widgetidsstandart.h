@@ -6,6 +6,7 @@
 #include "modules/dealing/idsproperty.h"
 #include "modules/dealing/model/userinfo.h"
 #include "modules/dealing/window/idswidget.h"
+#include "modules/dealing/window/statenomodalwidget.h"
 
 #include <QList>
 #include <QWidget>
@@ -17,7 +18,9 @@ namespace idsGame {
 class CIDSGameObject;
 }
 class CInterfaceWidget;
-class CStateNoModalWidget;
+class CPositionNlf;
+class CXMLWorkData;
+class QMessageBox;
 
 class CWidgetIdsStandart : public QWidget, public CIDSWidget
 {
@@ -65,6 +68,24 @@ public:
     const QString& switchCaption() const { return m_switchCaption; }
     const QString& switchMessage() const { return m_switchMessage; }
 
+    // The non-modal dialogs of the set; the window hides the idle ones
+    // before it opens another and opens none while one waits for the server.
+    const CListNoModalWidget& noModalWidgets() const { return m_noModal; }
+    // Adds an entry after the set's own (a dialog the window does not make).
+    void RegisterNoModalWidget(const CStateNoModalWidget* entry) { m_noModal.append(entry); }
+    // The registry rule: false when a dialog waits, so that none may open.
+    bool PrepareToShowDialog();
+    // The dialogs keep their places under "PLACEMENT_WIDGET" of the parent
+    // node while the trader wants window places kept.
+    void SavePlacement(CXMLWorkData* parent);
+    void RestorePlacement(CXMLWorkData* parent);
+    // Tells the dialogs of the set about a new skin.
+    void ChangeSkin();
+    // The forms the window shows itself: a server reject, and the
+    // not-working-time notice (with the offer of game mode when it can start).
+    void ShowErrorDialog(int code, const QString& text);
+    void ShowNotWorkTimeGameDialog(int code, const QString& text);
+
     // Account up (16002), down (16003) and session made or gone (16016).
     void StartInterfaceIds();
     void StopInterfaceIds();
@@ -77,6 +98,9 @@ private:
     void sessionStopped(int reason);
     void hostQuoteTable();
     void SwitchDealType();
+    void SwitchResult(QEvent* event);
+    void ShowMsgBoxSwitchTypeDeal(const QString& caption, const QString& text, int icon);
+    bool dealWaits() const;
 
     CIdsProperty m_property;
     std::unique_ptr<CIdsObject> m_session;
@@ -90,4 +114,5 @@ private:
     const CStateNoModalWidget* m_dealDialog = nullptr;
     QString m_switchCaption;
     QString m_switchMessage;
+    CListNoModalWidget m_noModal;
 };

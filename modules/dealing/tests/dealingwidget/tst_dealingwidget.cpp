@@ -1,0 +1,254 @@
+// The dealing widget's own rules around its dialogs: the boxes after a mode
+// switch, the forms it shows for the server, the skin and placement notices
+// to the registered dialogs, and which of them a not-working-time notice
+// reaches.
+#include "modkit/records/coremessages.h"
+#include "modkit/records/xmlrecords.h"
+#include "modkit/settings/xmlworkdata.h"
+#include "modkit/testing/loopbackpeer.h"
+#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/switchparam.h"
+#include "modules/dealing/modalseam.h"
+#include "modules/dealing/session/idsevents.h"
+#include "modules/dealing/tests/dealingwidget/widgetsession.h"
+#include "modules/dealing/window/statenomodalwidget.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include <cstring>
+
+using namespace dealingtest;
+
+namespace {
+struct Shown
+{
+    QString kind;
+    QString title;
+    QString text;
+    int icon = -1;
+    int code = 0;
+    QString button;
+    bool plain = false;
+    QColor window;
+};
+
+// A dialog of the set: notes the events it gets.
+class CNotedDialog : public QWidget
+{
+public:
+    QList<int> types;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (int(event->type()) >= QEvent::User) {
+            types << int(event->type());
+            return true;
+        }
+        return QWidget::event(event);
+    }
+};
+
+int g_nodeRequests = 0;
+int nodeService(void*, int message, FX_WPARAM wparam, FX_LPARAM)
+{
+    if (message == CORE_CREATE_NODE) {
+        ++g_nodeRequests;
+        auto* request = reinterpret_cast<coreSzCreateNode*>(wparam);
+        if (std::strcmp(request->name, "PLACEMENT_WIDGET") == 0)
+            request->created = reinterpret_cast<void*>(0x7700);
+    }
+    return 0;
+}
+
+market_ranges::CMarketRanges Ranges(int dealType, int range)
+{
+    market_ranges::CMarketRanges r;
+    r.processId = 3;
+    r.dealType = uint16_t(dealType);
+    r.marketRange = int16_t(range);
+    r.minimumRange = 2;
+    r.maximumRange = 99;
+    return r;
+}
+} // namespace
+
+class TestDealingWidget : public QObject
+{
+    Q_OBJECT
+    SocketTestEnvironment env;
+    QList<Shown> shown;
+
+    void record()
+    {
+        shown.clear();
+        dealing::setModalRunner([this](QDialog& dialog) {
+            Shown s;
+            s.kind = QString::fromLatin1(dialog.metaObject()->className());
+            s.title = dialog.windowTitle();
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                s.text = box->text();
+                s.icon = int(box->icon());
+                s.plain = box->textFormat() == Qt::PlainText;
+                if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                    s.button = ok->text();
+                s.window = box->palette().color(QPalette::Inactive, QPalette::Window);
+            } else if (auto* form = qobject_cast<CMyFormMessage*>(&dialog)) {
+                s.text = form->text();
+                s.code = form->code();
+                s.icon = form->status();
+            }
+            shown << s;
+            return int(QDialog::Accepted);
+        });
+    }
+
+private slots:
+    void initTestCase() { env.setUp(); }
+    void cleanup() { dealing::setModalRunner(nullptr); }
+
+    // 60616 is good news; 60617 and 60618 are failures that also put the
+    // session's mode back into the settings item; 60619 (no answer) only
+    // does the latter. The dealer's text is shown as it came.
+    void switchResults_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("icon"); // -1: no box
+        QTest::addColumn<bool>("rangesReset");
+        QTest::newRow("switched") << int(events::Switched) << int(QMessageBox::Information) << false;
+        QTest::newRow("refused") << int(events::SwitchFailed) << int(QMessageBox::Critical) << true;
+        QTest::newRow("refused, other source") << int(events::SwitchRefused) << int(QMessageBox::Critical) << true;
+        QTest::newRow("unanswered") << int(events::SwitchEnded) << -1 << true;
+    }
+    void switchResults()
+    {
+        QFETCH(int, type);
+        QFETCH(int, icon);
+        QFETCH(bool, rangesReset);
+        CWidgetIdsStandart widget;
+        widget.setDealTypeRanges(Ranges(1, 5));
+        record();
+        const QString text = QStringLiteral("<b>Switching</b> is not allowed");
+        if (type == events::SwitchEnded)
+            QCoreApplication::postEvent(&widget, new QEvent(QEvent::Type(type)));
+        else
+            QCoreApplication::postEvent(&widget, new events::SwitchedEvent(type, QStringLiteral("Dealing type"), text));
+        QTRY_VERIFY(widget.postedEvents().contains(type));
+        QCOMPARE(int(widget.dealTypeRanges().dealType), rangesReset ? 0 : 1);
+        QCOMPARE(int(widget.dealTypeRanges().marketRange), rangesReset ? 0 : 5);
+        if (icon < 0) {
+            QVERIFY(shown.isEmpty());
+            return;
+        }
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, QStringLiteral("QMessageBox"));
+        QCOMPARE(shown[0].title, QStringLiteral("Dealing type"));
+        QCOMPARE(shown[0].text, text);
+        QVERIFY(shown[0].plain);
+        QCOMPARE(shown[0].icon, icon);
+        QCOMPARE(shown[0].button, QStringLiteral("OK"));
+        QCOMPARE(shown[0].window, QColor(Qt::white));
+    }
+
+    // Without game mode to offer, the not-working-time notice is the plain
+    // error form with the server's text and code.
+    void notWorkingTimeForm()
+    {
+        CWidgetIdsStandart widget;
+        record();
+        QCoreApplication::postEvent(
+            &widget, new events::ErrorEvent(events::NotWorkTime, QStringLiteral("Market <i>closed</i>"), 106, -1));
+        QTRY_COMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, QStringLiteral("CMyFormMessage"));
+        QCOMPARE(shown[0].text, QStringLiteral("Market <i>closed</i>"));
+        QCOMPARE(shown[0].code, 106);
+        QCOMPARE(shown[0].icon, int(FMS_ERROR));
+    }
+
+    // A new skin reaches every registered dialog, queued.
+    void skinReachesTheDialogs()
+    {
+        CWidgetIdsStandart widget;
+        CNotedDialog first, second;
+        CStateNoModalWidget firstEntry, secondEntry;
+        firstEntry.widget = &first;
+        secondEntry.widget = &second;
+        widget.RegisterNoModalWidget(&firstEntry);
+        widget.RegisterNoModalWidget(&secondEntry);
+        QCoreApplication::postEvent(&widget, new QEvent(QEvent::Type(64016)));
+        QTRY_COMPARE(first.types, QList<int>{events::SkinChanged});
+        QTRY_COMPARE(second.types, QList<int>{events::SkinChanged});
+    }
+
+    // Placement is sent to the dialogs only while the trader keeps window places.
+    void placementFollowsTheSetting_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("places kept") << true;
+        QTest::newRow("places not kept") << false;
+    }
+    void placementFollowsTheSetting()
+    {
+        QFETCH(bool, keep);
+        CWidgetIdsStandart widget;
+        widget.property().savePlaceWin = keep;
+        CNotedDialog dialog;
+        CStateNoModalWidget entry;
+        entry.widget = &dialog;
+        widget.RegisterNoModalWidget(&entry);
+        CXMLWorkData parent(reinterpret_cast<void*>(0x3000), reinterpret_cast<void*>(0x3100),
+                            reinterpret_cast<void*>(0x3200), &nodeService);
+        g_nodeRequests = 0;
+        widget.SavePlacement(&parent);
+        widget.RestorePlacement(&parent);
+        QCOMPARE(g_nodeRequests, keep ? 2 : 0);
+        const QList<int> expected = keep ? QList<int>{events::SavePlacement, events::RestorePlacement} : QList<int>();
+        QCOMPARE(dialog.types, expected);
+    }
+
+    // A dialog of the window on screen hears the server's not-working-time
+    // notice itself; with none on screen the window shows it, once.
+    void notWorkingTimeReachesTheShownDialog_data()
+    {
+        QTest::addColumn<bool>("dialogShown");
+        QTest::newRow("a dialog on screen") << true;
+        QTest::newRow("no dialog on screen") << false;
+    }
+    void notWorkingTimeReachesTheShownDialog()
+    {
+        QFETCH(bool, dialogShown);
+        CWidgetSession s;
+        QVERIFY(s.logIn(0));
+        record();
+        QWidget dialog;
+        CStateNoModalWidget entry;
+        entry.widget = &dialog;
+        s.widget->RegisterNoModalWidget(&entry);
+        dialog.setVisible(dialogShown);
+        QSignalSpy notice(s.session(), SIGNAL(NotWorkingTime(QString, int)));
+        int marker = 0;
+        connect(s.session(), &CIdsObject::ChangeTypeDeal, this, [&marker] { ++marker; });
+        for (int i = 0; i < 2; ++i)
+            s.dealer->Send(RoleDealer, 106, Utf16(QStringLiteral("Not working time")));
+        // The deal type sent after them shows that both were read.
+        s.dealer->Send(RoleDealer, 185, MarketRanges(-1, 0, -1, 2, 99));
+        QTRY_COMPARE_WITH_TIMEOUT(marker, 1, 5000);
+        QCoreApplication::processEvents();
+        QCOMPARE(notice.count(), dialogShown ? 2 : 0);
+        if (dialogShown) {
+            QCOMPARE(notice.at(0).at(0).toString(), QStringLiteral("Not working time"));
+            QCOMPARE(notice.at(0).at(1).toInt(), 106);
+            QVERIFY(shown.isEmpty());
+        } else {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].text, QStringLiteral("Not working time"));
+            QCOMPARE(shown[0].code, 106);
+        }
+        QCOMPARE(s.widget->postedEvents().count(events::NotWorkTime), dialogShown ? 0 : 1);
+    }
+};
+
+QTEST_MAIN(TestDealingWidget)
+#include "tst_dealingwidget.moc"
