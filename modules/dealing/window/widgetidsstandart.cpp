@@ -1,7 +1,14 @@
 #include "modules/dealing/window/widgetidsstandart.h"
 
 #include "modules/dealing/dealinghost.h"
+#include "modules/dealing/deal/closeinst.h"
+#include "modules/dealing/deal/closepos.h"
 #include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/instantclient.h"
+#include "modules/dealing/deal/limitdialog.h"
+#include "modules/dealing/deal/quarnedeal.h"
+#include "modules/dealing/deal/quarnedealinst.h"
+#include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/deal/switchparam.h"
 #include "modules/dealing/gamemode/gameobject.h"
 #include "modules/dealing/idsmodule.h"
@@ -11,8 +18,12 @@
 #include "modules/dealing/window/statenomodalwidget.h"
 
 #include "modkit/gui/interfacewidget.h"
+#include "modkit/module/messlog.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/text/helpers.h"
 #include "modkit/settings/xmlworkdata.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -39,6 +50,7 @@ CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CWidgetIdsStandart"));
     m_session = std::make_unique<CIdsObject>(nullptr, this, &m_property);
+    m_instant = std::make_unique<ExInstantClient>(this, m_session.get());
     connect(m_session.get(), &CIdsObject::StartInterfaceIds, this, [this] {
         try {
             StartInterfaceIds();
@@ -55,9 +67,208 @@ CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent)
                 module->ReportUnknownThrow("CWidgetIdsStandart::sessionStopped");
         }
     });
+    connect(m_session.get(), &CIdsObject::InitSystem, this, [this] {
+        guarded("CWidgetIdsStandart::InitViewSystem", [this] {
+            CreateWorkWidget();
+            UpdateByUserInfo();
+        });
+    });
+    connect(m_session.get(), &CIdsObject::ChangeTypeDeal, this,
+            [this] { guarded("CWidgetIdsStandart::ChangeWorkWidget", [this] { CreateWorkWidget(); }); });
+    connect(m_session.get(), &CIdsObject::TraderOptionsChanged, this,
+            [this] { guarded("CWidgetIdsStandart::TraderOptionsChanged", [this] { UpdateByUserInfo(); }); });
+    connect(m_session.get(), &CIdsObject::InitUserExChanged, this,
+            [this] { guarded("CWidgetIdsStandart::UserExChanged", [this] { UpdateByUserInfo(); }); });
+    // The request-quote set from the start, so that the dialogs can take
+    // their places from a workspace before the first login.
+    createDialogSet(0);
     ChangeSkin();
     EmitStateObject();
     hostQuoteTable();
+}
+
+template <typename F> void CWidgetIdsStandart::guarded(const char* where, F&& work)
+{
+    try {
+        work();
+    } catch (...) {
+        if (CIdsModule* module = idsModule())
+            module->ReportUnknownThrow(where);
+    }
+}
+
+void CWidgetIdsStandart::CreateWorkWidget()
+{
+    if (!m_session)
+        return;
+    m_dealTypeRanges = m_session->marketRanges();
+    const int mode = m_session->marketRanges().dealType;
+    if (mode != 0 && mode != 1) {
+        // Deleting the set without a new one would leave nothing to open.
+        idsLog().addMessage(
+            QStringLiteral(
+                "Deal type %1 has no dialogs; those of deal type %2 stay in <CWidgetIdsStandart::CreateWorkWidget>")
+                .arg(mode)
+                .arg(m_workMode),
+            0);
+        return;
+    }
+    if (mode == m_workMode)
+        return;
+    createDialogSet(mode);
+}
+
+// The registry is emptied before the old dialogs go, and they go only once
+// the event loop has left them: one may be handling the change itself.
+void CWidgetIdsStandart::retireDialogs()
+{
+    m_noModal.clear();
+    QWidget* dialogs[] = {m_dealDlg, m_limitDlg, m_closeDlg, m_wizardDlg};
+    m_dealDlg = nullptr;
+    m_limitDlg = nullptr;
+    m_closeDlg = nullptr;
+    m_wizardDlg = nullptr;
+    for (QWidget* dialog : dialogs)
+        if (dialog) {
+            dialog->hide();
+            dialog->deleteLater();
+        }
+}
+
+void CWidgetIdsStandart::createDialogSet(int mode)
+{
+    retireDialogs();
+    CIdsObject* session = m_session.get();
+    if (mode == 1) {
+        m_dealDlg = new CMyQuarneDealInst(session, nullptr, m_instant.get(), this);
+        m_closeDlg = new QuarneCloseInst(session, nullptr, m_instant.get(), this);
+    } else {
+        m_dealDlg = new CMyQuarneDeal(session, nullptr, this);
+        m_closeDlg = new MyClosePos(session, nullptr, this);
+    }
+    m_limitDlg = new CMyLimitDialog(session, nullptr, this);
+    m_wizardDlg = new CMyWizardDlg(mode, session, mode == 1 ? m_instant.get() : nullptr, this);
+    for (QWidget* dialog : {static_cast<QWidget*>(m_dealDlg), static_cast<QWidget*>(m_limitDlg),
+                            static_cast<QWidget*>(m_closeDlg), static_cast<QWidget*>(m_wizardDlg)})
+        dialog->hide();
+    m_noModal.append(m_dealDlg->stateEntry());
+    m_noModal.append(&m_limitDlg->registryEntry());
+    m_noModal.append(&m_closeDlg->noModalEntry());
+    m_noModal.append(&m_wizardDlg->registryEntry());
+    m_workMode = mode;
+}
+
+void CWidgetIdsStandart::UpdateByUserInfo()
+{
+    if (m_dealDlg)
+        m_dealDlg->UpdateByUserInfo();
+    if (m_closeDlg)
+        m_closeDlg->UpdateByUserInfo();
+}
+
+bool CWidgetIdsStandart::livePositionOn(int instrumentId) const
+{
+    if (!m_session)
+        return false;
+    for (const CPositionNlf& position : m_session->getDataPos().live())
+        if (position.isLive() && position.instrumentId == instrumentId)
+            return true;
+    return false;
+}
+
+// The main window's deal button opens the deal dialog (1) or the order wizard.
+bool CWidgetIdsStandart::dealButtonOpensDealDialog() const
+{
+    IDealingHost* host = dealing::Host();
+    if (!host || !host->MainWindowInterface() || !host->SendCallback())
+        return false;
+    mwiDealParam param{0};
+    host->SendCallback()(host->MainWindowInterface(), MWI_GET_DEAL_PARAM, reinterpret_cast<FX_WPARAM>(&param), 0);
+    return param.dealDialog == 1;
+}
+
+bool CWidgetIdsStandart::ShowPositionDialog(const CPositionNlf* position, const CInstrument* instrument, bool newDeal)
+{
+    if (!m_dealDlg || !m_session)
+        return false;
+    const CInstrument* free = nullptr;
+    const bool possible = m_dealDlg->HaveNewDeal(free);
+    if (newDeal) {
+        if (!possible) {
+            CMyFormMessage form(m_session.get(), FMS_ERROR, 0,
+                                dealing::Text("EX0108",
+                                              "Impossible to make a new trade! You must close one of the open "
+                                              "positions first."),
+                                QString(), nullptr);
+            dealing::runModal(form);
+            return false;
+        }
+        instrument = free;
+    }
+    if (!PrepareToShowDialog())
+        return false;
+    const bool concerned =
+        (position && livePositionOn(position->instrumentId)) || (instrument && livePositionOn(instrument->id()));
+    if (!concerned && !dealButtonOpensDealDialog())
+        return ShowWizardDialog(instrument);
+    m_dealDlg->SetPositionData(position, instrument);
+    m_dealDlg->ShowDialog();
+    return true;
+}
+
+bool CWidgetIdsStandart::ShowLimitDialog(const CPositionNlf* position)
+{
+    if (!m_limitDlg || !PrepareToShowDialog())
+        return false;
+    m_limitDlg->SetPositionData(position);
+    m_limitDlg->ShowDialog();
+    return true;
+}
+
+bool CWidgetIdsStandart::ShowCloseDialog(const CPositionNlf* position)
+{
+    if (!m_closeDlg || !PrepareToShowDialog())
+        return false;
+    m_closeDlg->SetPositionData(position);
+    m_closeDlg->ShowDialog();
+    return true;
+}
+
+bool CWidgetIdsStandart::ShowWizardDialog(const CInstrument* instrument)
+{
+    if (!m_wizardDlg || !PrepareToShowDialog())
+        return false;
+    m_wizardDlg->SetPositionData(instrument);
+    m_wizardDlg->ShowDialog();
+    return true;
+}
+
+// A position whose amount rounds to nothing counts as none: a new deal.
+void CWidgetIdsStandart::showByEvent(const QEvent* event)
+{
+    const auto* request = dynamic_cast<const events::EventPosition*>(event);
+    if (!request)
+        return;
+    const CPositionNlf* position = request->position.get();
+    if (position && roundFloat(double(position->amount) / 10000.0, 1) == 0)
+        position = nullptr;
+    switch (request->kind) {
+    case 0:
+        ShowPositionDialog(position, request->instrument, request->flag);
+        break;
+    case 1:
+        ShowLimitDialog(position);
+        break;
+    case 2:
+        ShowCloseDialog(position);
+        break;
+    case 3:
+        ShowWizardDialog(nullptr);
+        break;
+    default:
+        // Kind 4, the transactions report, has no dialog here yet.
+        break;
+    }
 }
 
 // The trader watches prices under the account, so the quote table's component
@@ -77,6 +288,7 @@ void CWidgetIdsStandart::hostQuoteTable()
 
 void CWidgetIdsStandart::sessionStopped(int reason)
 {
+    m_noModal.SetHideWidget(true);
     if (reason == 0)
         StopInterfaceIds();
 }
@@ -93,10 +305,18 @@ CWidgetIdsStandart::~CWidgetIdsStandart()
         if (GetStateIds() == 2)
             StopInterfaceIds();
         EmitStateObject();
-        if (m_session) {
+        // The dialogs, also those waiting for their deferred deletion, go
+        // while the session they use is still there.
+        m_noModal.clear();
+        m_dealDlg = nullptr;
+        m_limitDlg = nullptr;
+        m_closeDlg = nullptr;
+        m_wizardDlg = nullptr;
+        qDeleteAll(findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly));
+        if (m_session)
             m_session->disconnect(this);
-            m_session.reset();
-        }
+        m_instant.reset();
+        m_session.reset();
     } catch (...) {
         if (CIdsModule* module = idsModule())
             module->ReportUnknownThrow("CWidgetIdsStandart::~CWidgetIdsStandart");
@@ -180,6 +400,9 @@ void CWidgetIdsStandart::customEvent(QEvent* event)
         case events::IdsGameEvent:
             if (m_gameSession)
                 m_gameSession->WakeUpProcess();
+            break;
+        case events::Position:
+            showByEvent(event);
             break;
         case events::NotWorkTime:
             if (const auto* error = dynamic_cast<const events::ErrorEvent*>(event))
@@ -297,7 +520,9 @@ void CWidgetIdsStandart::SwitchDealType()
     }
     if (!waiting)
         return;
-    if (dealTypeBefore == 0)
+    if (dealTypeBefore == 1)
+        m_instant->CancelDeal();
+    else
         m_session->setCancelOperation();
 }
 

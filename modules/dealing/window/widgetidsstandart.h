@@ -13,7 +13,12 @@
 
 #include <memory>
 
+class BaseCloseDeal;
+class BaseDeal;
 class CIdsObject;
+class CMyLimitDialog;
+class CMyWizardDlg;
+class ExInstantClient;
 namespace idsGame {
 class CIDSGameObject;
 }
@@ -68,6 +73,25 @@ public:
     const QString& switchCaption() const { return m_switchCaption; }
     const QString& switchMessage() const { return m_switchMessage; }
 
+    // The instant-execution controller the instant dialogs share.
+    ExInstantClient* instantClient() const { return m_instant.get(); }
+    // The dialog set of the session's deal type (-1 before one was made).
+    int workMode() const { return m_workMode; }
+    BaseDeal* dealDialog() const { return m_dealDlg; }
+    BaseCloseDeal* closeDialog() const { return m_closeDlg; }
+    CMyLimitDialog* limitDialog() const { return m_limitDlg; }
+    CMyWizardDlg* wizardDialog() const { return m_wizardDlg; }
+    // Makes the dialog set again when the session's deal type is another
+    // than the set's; a deal type without dialogs keeps the set.
+    void CreateWorkWidget();
+    // Each applies the registry rule first; true when the dialog opened.
+    bool ShowPositionDialog(const CPositionNlf* position, const CInstrument* instrument, bool newDeal);
+    bool ShowLimitDialog(const CPositionNlf* position);
+    bool ShowCloseDialog(const CPositionNlf* position);
+    bool ShowWizardDialog(const CInstrument* instrument);
+    // The trader's options changed.
+    void UpdateByUserInfo();
+
     // The non-modal dialogs of the set; the window hides the idle ones
     // before it opens another and opens none while one waits for the server.
     const CListNoModalWidget& noModalWidgets() const { return m_noModal; }
@@ -101,9 +125,16 @@ private:
     void SwitchResult(QEvent* event);
     void ShowMsgBoxSwitchTypeDeal(const QString& caption, const QString& text, int icon);
     bool dealWaits() const;
+    void createDialogSet(int mode);
+    void retireDialogs();
+    void showByEvent(const QEvent* event);
+    bool livePositionOn(int instrumentId) const;
+    bool dealButtonOpensDealDialog() const;
+    template <typename F> void guarded(const char* where, F&& work);
 
     CIdsProperty m_property;
     std::unique_ptr<CIdsObject> m_session;
+    std::unique_ptr<ExInstantClient> m_instant;
     std::unique_ptr<idsGame::CIDSGameObject> m_gameSession;
     int m_systemLoaded = 0;
     int m_reconnects = 0;
@@ -115,4 +146,9 @@ private:
     QString m_switchCaption;
     QString m_switchMessage;
     CListNoModalWidget m_noModal;
+    int m_workMode = -1;
+    BaseDeal* m_dealDlg = nullptr;
+    CMyLimitDialog* m_limitDlg = nullptr;
+    BaseCloseDeal* m_closeDlg = nullptr;
+    CMyWizardDlg* m_wizardDlg = nullptr;
 };

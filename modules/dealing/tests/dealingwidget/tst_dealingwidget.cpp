@@ -6,7 +6,12 @@
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/loopbackpeer.h"
+#include "modules/dealing/deal/basedeal.h"
+#include "modules/dealing/deal/baseclosedeal.h"
 #include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/instantclient.h"
+#include "modules/dealing/deal/limitdialog.h"
+#include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/deal/switchparam.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsevents.h"
@@ -55,10 +60,11 @@ int g_nodeRequests = 0;
 int nodeService(void*, int message, FX_WPARAM wparam, FX_LPARAM)
 {
     if (message == CORE_CREATE_NODE) {
-        ++g_nodeRequests;
         auto* request = reinterpret_cast<coreSzCreateNode*>(wparam);
-        if (std::strcmp(request->name, "PLACEMENT_WIDGET") == 0)
+        if (std::strcmp(request->name, "PLACEMENT_WIDGET") == 0) {
+            ++g_nodeRequests;
             request->created = reinterpret_cast<void*>(0x7700);
+        }
     }
     return 0;
 }
@@ -247,6 +253,132 @@ private slots:
             QCOMPARE(shown[0].code, 106);
         }
         QCOMPARE(s.widget->postedEvents().count(events::NotWorkTime), dialogShown ? 0 : 1);
+    }
+
+    // The set follows the session's deal type; the same type again, or a
+    // type without dialogs, keeps the dialogs as they are.
+    void dialogSetFollowsTheDealType()
+    {
+        CWidgetSession s;
+        QVERIFY(s.widget->instantClient());
+        QVERIFY(s.logIn(0));
+        QCOMPARE(s.widget->workMode(), 0);
+        QCOMPARE(QString::fromLatin1(s.widget->dealDialog()->metaObject()->className()),
+                 QStringLiteral("CMyQuarneDeal"));
+        QCOMPARE(QString::fromLatin1(s.widget->closeDialog()->metaObject()->className()), QStringLiteral("MyClosePos"));
+        QCOMPARE(s.widget->noModalWidgets().count(), 4);
+        int changes = 0;
+        connect(s.session(), &CIdsObject::ChangeTypeDeal, this, [&changes] { ++changes; });
+        const auto send = [&](int type) {
+            const int before = changes;
+            s.dealer->Send(RoleDealer, 185, MarketRanges(-1, type, -1, 2, 99));
+            return QTest::qWaitFor([&] { return changes == before + 1; }, 5000);
+        };
+        QVERIFY(send(1));
+        QCOMPARE(s.widget->workMode(), 1);
+        QPointer<QWidget> deal = s.widget->dealDialog();
+        QCOMPARE(QString::fromLatin1(deal->metaObject()->className()), QStringLiteral("CMyQuarneDealInst"));
+        QCOMPARE(QString::fromLatin1(s.widget->closeDialog()->metaObject()->className()),
+                 QStringLiteral("QuarneCloseInst"));
+        QCOMPARE(s.widget->noModalWidgets().entries().front(), s.widget->dealDialog()->stateEntry());
+        for (int type : {1, 7}) {
+            QVERIFY(send(type));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(deal);
+            QCOMPARE(static_cast<QWidget*>(s.widget->dealDialog()), deal.data());
+            QCOMPARE(s.widget->workMode(), 1);
+        }
+        QVERIFY(send(0));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!deal);
+        QCOMPARE(QString::fromLatin1(s.widget->dealDialog()->metaObject()->className()),
+                 QStringLiteral("CMyQuarneDeal"));
+        QCOMPARE(s.widget->noModalWidgets().count(), 4);
+    }
+
+    // 64010 opens the dialog its kind names; a new deal without a position
+    // goes to the order wizard while the main window does not choose the
+    // deal dialog.
+    void positionEventsOpenDialogs_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("withPosition");
+        QTest::addColumn<int>("opened"); // registry index; -1 none
+        QTest::newRow("deal, position") << 0 << true << 0;
+        QTest::newRow("deal, none: wizard") << 0 << false << 3;
+        QTest::newRow("limits") << 1 << true << 1;
+        QTest::newRow("close") << 2 << true << 2;
+        QTest::newRow("wizard") << 3 << false << 3;
+        QTest::newRow("report: nothing yet") << 4 << false << -1;
+    }
+    void positionEventsOpenDialogs()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, withPosition);
+        QFETCH(int, opened);
+        CWidgetSession s;
+        QVERIFY(s.logIn(0));
+        record();
+        s.dealer->Send(RoleData, 209, Positions209({{1, 1.0}}));
+        QTRY_VERIFY(!s.session()->getDataPos().live().empty());
+        const CInstrument* eur = s.session()->Instruments()->getInstrumentForId(1);
+        QVERIFY(eur);
+        const CPositionNlf position = s.session()->getDataPos().live().front();
+        QCoreApplication::postEvent(
+            s.widget.get(),
+            new events::EventPosition(kind, withPosition ? &position : nullptr, withPosition ? eur : nullptr));
+        QTRY_VERIFY(s.widget->postedEvents().contains(events::Position));
+        const auto& entries = s.widget->noModalWidgets().entries();
+        // This account's free money makes no deal of the minimum amount: the
+        // wizard refuses with its form instead of showing.
+        const bool wizard = opened == 3;
+        for (int i = 0; i < int(entries.size()); ++i)
+            QCOMPARE(entries[size_t(i)]->widget->isVisible(), i == opened && !wizard);
+        QCOMPARE(shown.size(), wizard ? 1 : 0);
+        if (wizard)
+            QVERIFY(shown[0].text.endsWith(QStringLiteral("increase the size of the account.")));
+        for (const CStateNoModalWidget* entry : entries)
+            entry->widget->hide();
+    }
+
+    // While the deal dialog waits for its price no other dialog opens; the
+    // server's not-working-time notice then ends the wait, and the window
+    // shows it.
+    void busyDialogKeepsTheOthersShut()
+    {
+        CWidgetSession s;
+        QVERIFY(s.logIn(0));
+        record();
+        s.dealer->Send(RoleData, 209, Positions209({{1, 1.0}}));
+        QTRY_VERIFY(!s.session()->getDataPos().live().empty());
+        const CPositionNlf position = s.session()->getDataPos().live().front();
+        const CInstrument* eur = s.session()->Instruments()->getInstrumentForId(1);
+        QVERIFY(s.widget->ShowPositionDialog(&position, eur, false));
+        BaseDeal* deal = s.widget->dealDialog();
+        QVERIFY(deal->isVisible());
+        deal->StartOperation();
+        QTRY_COMPARE(s.bodiesOf(146).size(), 1);
+        QCOMPARE(deal->dealState(), int(DS_WAIT_PRICE));
+        QVERIFY(deal->stateEntry()->isBusy());
+        for (int kind : {1, 2, 3, 0}) {
+            QCoreApplication::postEvent(s.widget.get(), new events::EventPosition(kind, &position, eur));
+            QTRY_COMPARE(s.widget->postedEvents().count(events::Position), kind == 0 ? 4 : kind);
+        }
+        QVERIFY(deal->isVisible());
+        QVERIFY(!s.widget->limitDialog()->isVisible());
+        QVERIFY(!s.widget->closeDialog()->isVisible());
+        QVERIFY(!s.widget->wizardDialog()->isVisible());
+
+        s.dealer->Send(RoleDealer, 106, Utf16(QStringLiteral("Not working time")));
+        QTRY_COMPARE(deal->dealState(), int(DS_IDLE));
+        QVERIFY(!deal->stateEntry()->isBusy());
+        QTRY_COMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("Not working time"));
+        QCOMPARE(shown[0].code, 106);
+        QVERIFY(s.widget->ShowLimitDialog(&position));
+        QVERIFY(!deal->isVisible());
+        QVERIFY(s.widget->limitDialog()->isVisible());
+        s.widget->limitDialog()->hide();
     }
 };
 

@@ -58,22 +58,6 @@ enum TerminalCommandKind : int32_t {
     // "support", "live account", "payment", "product", "banner view",
     // "site name", "article 1530"), text out the link; -1 for another name.
     TC_LINK = 12,
-    // The widget's registered dialogs in order, "class visible busy" each,
-    // joined by ";" in text; their count in number.
-    TC_DIALOGS = 13,
-    // Posts the position event (64010) of kind number to the widget, for the
-    // instrument of id value (none for 0xFFFFFFFF); flag bit 0 is the
-    // event's flag, bit 1 adds a copy of the session's live position on it.
-    TC_POST_POSITION = 14,
-    // The plug-in's waits: number the cancel wait, value the switch wait
-    // (ms; 0 keeps one).
-    TC_TIMINGS = 15,
-    // Dialog places: number 0 saves, 1 restores them under "IDS_QUARNE" of
-    // the plug-in's settings document, which is written out; -1 without one.
-    TC_PLACEMENT = 16,
-    // text out: the n-th modal dialog as "class|title|texts", the texts of
-    // its labels and text views joined by "\n".
-    TC_MODAL_TEXTS = 17,
 };
 
 struct TerminalCommand
@@ -86,6 +70,5 @@ struct TerminalCommand
     char password[64];
     int32_t number;
     uint32_t value;
-    char text[2048];
-    int32_t flag;
+    char text[512];
 };

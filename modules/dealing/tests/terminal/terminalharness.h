@@ -160,34 +160,6 @@ public:
         return Command(c);
     }
     int State(void* widget) { return Ask(TC_SESSION, widget).number; }
-    // "class visible busy" of each registered dialog, joined by ";".
-    QString Dialogs(void* widget) { return QString::fromUtf8(Ask(TC_DIALOGS, widget).text); }
-    // 64010 of that kind for the instrument (-1 none); withPosition adds the
-    // session's live position on it.
-    int PostPosition(void* widget, int kind, int instrumentId, bool withPosition = false, bool flag = false)
-    {
-        TerminalCommand c;
-        std::memset(&c, 0, sizeof(c));
-        c.kind = TC_POST_POSITION;
-        c.widget = widget;
-        c.number = kind;
-        c.value = instrumentId < 0 ? 0xFFFFFFFFu : uint32_t(instrumentId);
-        c.flag = (flag ? 1 : 0) | (withPosition ? 2 : 0);
-        return Command(c);
-    }
-    int Timings(int cancelWaitMs, int switchWaitMs)
-    {
-        TerminalCommand c;
-        std::memset(&c, 0, sizeof(c));
-        c.kind = TC_TIMINGS;
-        c.number = cancelWaitMs;
-        c.value = uint32_t(switchWaitMs);
-        return Command(c);
-    }
-    int Placement(void* widget, bool restore) { return Ask(TC_PLACEMENT, widget, restore ? 1 : 0), last; }
-    // "class|title|texts" of the n-th modal dialog.
-    QString ModalTexts(int index) { return QString::fromUtf8(Ask(TC_MODAL_TEXTS, nullptr, index).text); }
-    int ModalCount() { return Ask(TC_MODAL_TEXTS, nullptr, -1).number; }
     void* Session(void* widget) { return Ask(TC_SESSION, widget).session; }
     QString Modal(int index) { return QString::fromUtf8(Ask(TC_MODAL, nullptr, index).text); }
     int Modals() { return Ask(TC_MODAL, nullptr, -1).number; }
