@@ -286,9 +286,13 @@ void CWidgetIdsStandart::hostQuoteTable()
     m_tableHost->CreateInterfaceObj();
 }
 
+// The dialogs hold the stopped login's instruments and positions, which the
+// session frees now: the next login gets a new set.
 void CWidgetIdsStandart::sessionStopped(int reason)
 {
     m_noModal.SetHideWidget(true);
+    retireDialogs();
+    m_workMode = -1;
     if (reason == 0)
         StopInterfaceIds();
 }
