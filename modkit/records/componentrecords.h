@@ -18,6 +18,7 @@ enum FxComponentMessage : int {
     FX_WINDOWCOMPONENT_TAKE_FOCUS = 5009, // w: the component
     FX_WINDOWCOMPONENT_SHOW = 5011, // w: the component
     FX_WINDOWCOMPONENT_PRINT = 5012, // w: the component
+    FX_WINDOWCOMPONENT_GET_STATE = 5020, // w: int32_t* that receives the component's state (0)
     FX_WINDOWCOMPONENT_GET_UNAME = 5022, // w: fxwcNameCompUnicode*
     FX_WINDOWCOMPONENT_GET_UNAME_DATA = 5023, // l: a UTF-16 buffer of 500 units
     FX_WINDOWCOMPONENT_GET_CAPTION = 5034, // w: CORE_OBJECT_SYSTEM*; l: fxwndCaption*

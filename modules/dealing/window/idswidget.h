@@ -5,6 +5,8 @@
 #include "modkit/records/dealingrecords.h"
 
 class CInstrument;
+class CXMLWorkData;
+struct PROPERTY_PAGE;
 
 class CIDSWidget
 {
@@ -20,4 +22,9 @@ public:
     virtual void ReConnect() = 0;
     virtual void ExitGM() = 0;
     virtual void ChangeQuote(const CInstrument* instrument) = 0;
+    // The workspace state under the node (load 1) or into it (load 0), and a
+    // settings page the main window applied (kind 1) or closed (kind 0). The
+    // widget keeps no state of its own there yet.
+    virtual void Serialize(CXMLWorkData* /*node*/, int /*load*/) {}
+    virtual void applyProperty(PROPERTY_PAGE* /*page*/, int /*kind*/) {}
 };

@@ -47,6 +47,7 @@ struct DealingFixtureQuote
 {
     char name[32]; // display name, as the dealing session subscribed it ("EUR")
     float close;
+    int32_t withoutRecord; // non-zero: 4022 goes out with a null quote record
 };
 
 enum DealingFixtureCommandKind : int32_t {

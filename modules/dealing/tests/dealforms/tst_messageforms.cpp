@@ -19,6 +19,7 @@
 #include "modules/dealing/tests/common/recordingsession.h"
 #include "modules/dealing/window/widgetidsstandart.h"
 #include "modules/dealing/wizard/labelaction.h"
+#include "modules/dealing/tests/common/testframe.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -313,8 +314,8 @@ private slots:
         QVERIFY(module.canStartGM());
         QList<QString> splashes;
         dealing::setSplashHook([&splashes](const dealing::SplashReport& report) { splashes << report.message; });
-        CREATEWINDOWCOMPONENT record;
-        std::memset(&record, 0, sizeof(record));
+        dealingtest::CTestFrame frame;
+        CREATEWINDOWCOMPONENT record = frame.Record();
         module.ReceiveMessageWrap(&module.component(), FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0);
         QVERIFY(!module.component().widgets().empty());
         auto* widget = dynamic_cast<CWidgetIdsStandart*>(module.component().widgets().back());

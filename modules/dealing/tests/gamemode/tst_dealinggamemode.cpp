@@ -17,6 +17,7 @@
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/tests/common/fakedealer.h"
 #include "modules/dealing/window/widgetidsstandart.h"
+#include "modules/dealing/tests/common/testframe.h"
 
 #include <QApplication>
 #include <QFile>
@@ -60,6 +61,7 @@ class TestGameMode : public QObject
     SocketTestEnvironment sockets;
     std::unique_ptr<fxtest::TestEnvironment> env;
     std::unique_ptr<fxtest::CFakeCore> core;
+    dealingtest::CTestFrame frame;
     std::unique_ptr<CIdsModule> module;
     std::unique_ptr<CFakeDealer> dealer;
     std::unique_ptr<TransportConfig> config;
@@ -120,8 +122,7 @@ class TestGameMode : public QObject
     }
     CWidgetIdsStandart* createWidget()
     {
-        CREATEWINDOWCOMPONENT record;
-        std::memset(&record, 0, sizeof(record));
+        CREATEWINDOWCOMPONENT record = frame.Record();
         module->ReceiveMessageWrap(&module->component(), FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0);
         return module->component().widgets().empty()
             ? nullptr

@@ -10,6 +10,7 @@
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/window/widgetidsstandart.h"
+#include "modules/dealing/tests/common/testframe.h"
 
 #include <QDialog>
 #include <QtTest>
@@ -75,8 +76,8 @@ private slots:
         QFETCH(int, operation);
         QFETCH(bool, full);
         QFETCH(int, forms);
-        CREATEWINDOWCOMPONENT create;
-        std::memset(&create, 0, sizeof(create));
+        dealingtest::CTestFrame frame;
+        CREATEWINDOWCOMPONENT create = frame.Record();
         module->ReceiveMessageWrap(&module->component(), FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&create), 0);
         QCOMPARE(int(module->component().widgets().size()), 1);
         auto* widget = dynamic_cast<CWidgetIdsStandart*>(module->component().widgets().front());

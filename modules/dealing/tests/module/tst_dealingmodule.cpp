@@ -13,6 +13,7 @@
 #include "modkit/testing/loopbackpeer.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/tests/common/dealingfixture.h"
+#include "modules/dealing/tests/common/testframe.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,7 @@ class TestDealingModule : public QObject
     CCore* core = nullptr;
     void* dealing = nullptr;
     void* component = nullptr;
+    dealingtest::CTestFrame frame;
     void* subscriber = nullptr;
     void* candle = nullptr;
 
@@ -48,8 +50,7 @@ class TestDealingModule : public QObject
     }
     void* createWidget()
     {
-        CREATEWINDOWCOMPONENT record;
-        std::memset(&record, 0, sizeof(record));
+        CREATEWINDOWCOMPONENT record = frame.Record();
         SendMessageCallback(component, FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0);
         return record.component;
     }

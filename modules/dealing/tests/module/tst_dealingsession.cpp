@@ -15,6 +15,7 @@
 #include "modules/dealing/tests/common/dealingfixture.h"
 #include "modules/dealing/tests/common/fakedealer.h"
 #include "modules/dealing/tests/common/scripts.h"
+#include "modules/dealing/tests/common/testframe.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -32,6 +33,7 @@ class TestDealingSession : public QObject
     CCore* core = nullptr;
     void* dealing = nullptr;
     void* component = nullptr;
+    dealingtest::CTestFrame frame;
     void* subscriber = nullptr;
     void* candle = nullptr;
     void* widget = nullptr;
@@ -104,8 +106,7 @@ private slots:
 
     void logsInThroughTheCore()
     {
-        CREATEWINDOWCOMPONENT record;
-        std::memset(&record, 0, sizeof(record));
+        CREATEWINDOWCOMPONENT record = frame.Record();
         SendMessageCallback(component, FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0);
         widget = record.component;
         QVERIFY(widget);

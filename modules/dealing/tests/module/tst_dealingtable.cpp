@@ -35,6 +35,7 @@ class TestDealingTable : public QObject
         CREATEWINDOWCOMPONENT record;
         std::memset(&record, 0, sizeof(record));
         record.parentWindow = reinterpret_cast<intptr_t>(host);
+        record.clientWindow = reinterpret_cast<intptr_t>(host);
         SendMessageCallback(component, FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0);
         return record.component;
     }

@@ -16,6 +16,7 @@
 #include "modules/dealing/tests/common/dealingfixture.h"
 #include "modules/dealing/tests/common/fakedealer.h"
 #include "modules/dealing/tests/terminal/terminalfixture.h"
+#include "modules/dealing/tests/common/testframe.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +77,8 @@ public:
     void* dealing = nullptr;
     void* component = nullptr;
     void* subscriber = nullptr;
+    // Goes before the core: the dealing widgets it holds run plug-in code.
+    dealingtest::CTestFrame frame;
 
     // The folder the core calls its shared settings folder.
     QString Etc() const { return env->Path() + "/root/share/apps/quarneforex/etc"; }
@@ -132,8 +135,7 @@ public:
 
     void* CreateWidget()
     {
-        CREATEWINDOWCOMPONENT record;
-        std::memset(&record, 0, sizeof(record));
+        CREATEWINDOWCOMPONENT record = frame.Record();
         SendMessageCallback(component, FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0);
         return record.component;
     }
