@@ -1,0 +1,132 @@
+#include "modules/dealing/window/oneposition.h"
+
+#include "modkit/text/helpers.h"
+#include "modules/dealing/deal/accounttexts.h"
+#include "modules/dealing/dealinghost.h"
+#include "modules/dealing/idsproperty.h"
+#include "modules/dealing/model/instrument.h"
+#include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/window/positiontree.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+
+#include <cstdlib>
+
+namespace {
+const QString Hidden = QStringLiteral("*****");
+
+bool sameKey(const CPositionNlf& a, const CPositionNlf& b)
+{
+    return a.instrumentId == b.instrumentId && a.amount == b.amount && a.openRate == b.openRate;
+}
+} // namespace
+
+QString dealing::PositionMoneyText(double value, bool withPlus)
+{
+    QString number;
+    GetDecimalValue(number, value, 2);
+    if (withPlus && value > 0)
+        number.prepend(QLatin1Char('+'));
+    const QString sign = QStringLiteral("$");
+    return moneyPosition() == MoneySignAfter ? number + QLatin1Char(' ') + sign : sign + QLatin1Char(' ') + number;
+}
+
+COnePosition::COnePosition(CIdsObject* session, const CPositionNlf& position)
+    : QTreeWidgetItem(0), m_session(session), m_position(position), m_instrument(position.instrument)
+{
+    RefreshInfo();
+}
+
+COnePosition::~COnePosition() = default;
+
+void COnePosition::RefreshInfo()
+{
+    if (!m_instrument)
+        return;
+    ChangeBaseInfo();
+    ChangeQuote(m_instrument);
+}
+
+void COnePosition::ChangeBaseInfo()
+{
+    // An amount under 500 units rounds to 0.0 lots and reads as sold.
+    const bool bought = roundFloat(double(m_position.amount) / 10000.0, 1) > 0.0;
+    setText(0, bought ? dealing::Text("EX0040", "Bought") : dealing::Text("EX0041", "Sold"));
+    setText(1, QLocale().toString(qlonglong(std::llabs(m_position.amount))) + QLatin1Char(' '));
+    QString first, second;
+    if (m_instrument)
+        m_instrument->GetFullTwoName(first, second);
+    setText(2, first + QLatin1Char(' ') + dealing::Text("EX0042", "for") + QLatin1Char(' ') + second);
+    QString rate;
+    GetDecimalValue(rate, m_position.getRateBySumVal(), m_instrument ? m_instrument->digits() : m_position.digits);
+    setText(3, rate + QLatin1Char(' '));
+    setText(5,
+            m_position.takeProfitFlag ? dealing::PositionMoneyText(roundFloat(double(m_position.takeProfit) / 100.0, 2))
+                                      : dealing::Text("EX0034", "Unlimited"));
+    setText(6,
+            m_position.stopLossFlag ? dealing::PositionMoneyText(roundFloat(double(m_position.stopLoss) / 100.0, 2))
+                                    : dealing::Text("EX0036", "Full account balance"));
+}
+
+void COnePosition::ChangeQuote(const CInstrument* instrument)
+{
+    const CIdsProperty* settings = m_session ? m_session->settings() : nullptr;
+    if (settings && !settings->showStateAccount) {
+        setText(4, Hidden + QLatin1Char(' '));
+        setText(7, Hidden + QLatin1Char(' '));
+        return;
+    }
+    if (!instrument || !m_session)
+        return;
+    if (instrument != m_position.instrument && instrument != m_position.conversion && instrument != m_position.base)
+        return;
+    const CPositionNlf* current = nullptr;
+    for (const CPositionNlf& position : m_session->getDataPos().live())
+        if (sameKey(position, m_position)) {
+            current = &position;
+            break;
+        }
+    if (!current)
+        return;
+    m_position = *current;
+    if (!instrument->lastValue().hasValue())
+        return;
+    m_shownProfit = m_position.profit;
+    setText(4, dealing::PositionMoneyText(m_shownProfit, true) + QLatin1Char(' '));
+    const bool offered = double(m_shownProfit) <= m_position.paybackLimit && float(m_position.commission) != 0.0f;
+    setText(7, offered ? dealing::PositionMoneyText(m_position.commission) : QString());
+}
+
+bool COnePosition::operator>(const CPositionNlf& position) const
+{
+    return m_instrument && position.instrument && *position.instrument > *m_instrument;
+}
+
+void COnePosition::paintCell(QPainter* painter, const QStyleOptionViewItem& option, int column)
+{
+    auto* tree = dynamic_cast<CPositionTree*>(treeWidget());
+    if (!painter || !tree || isHidden())
+        return;
+    const QRect cell = tree->itemRect(this, column);
+    const int alignment = data(column, Qt::TextAlignmentRole).toInt();
+    QColor colour = isSelected() && tree->hasFocus() ? option.palette.color(QPalette::HighlightedText)
+                                                     : option.palette.color(QPalette::Text);
+    if (m_position.closedByTakeProfit == 1)
+        colour = Qt::green;
+    else if (m_position.closedByStopLoss == 1)
+        colour = Qt::red;
+    if (column == 4 && !isSelected() && m_session)
+        colour = m_session->GetColorProfitLoss(m_shownProfit > 0);
+    QFont font = painter->font();
+    if (column == 7 && !text(7).isEmpty() && m_session && !m_session->HaveReturnComission()) {
+        font.setUnderline(true);
+        colour = Qt::blue;
+    }
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(colour);
+    painter->drawText(QRect(cell.x() + 4, cell.y(), cell.width() - 8, cell.height()), alignment, text(column));
+    painter->restore();
+}

@@ -1,0 +1,51 @@
+// One open position as a row of the position tree: its own copy of the
+// session's record turned into eight column texts, the profit and the
+// commission return refreshed on the quotes of the position's instruments,
+// and cells drawn in the colours of profit, loss and executed limits.
+#pragma once
+
+#include "modules/dealing/model/positions.h"
+
+#include <QString>
+#include <QTreeWidgetItem>
+
+class CIdsObject;
+class CInstrument;
+class QPainter;
+class QStyleOptionViewItem;
+
+namespace dealing {
+// A money amount with 2 decimals in the default locale and the sign "$":
+// "$ 12.50" in English, "12.50 $" in every other language; withPlus puts
+// "+" before a positive number.
+QString PositionMoneyText(double value, bool withPlus = false);
+} // namespace dealing
+
+class COnePosition : public QTreeWidgetItem
+{
+public:
+    enum { ColumnCount = 8 };
+
+    COnePosition(CIdsObject* session, const CPositionNlf& position);
+    ~COnePosition() override;
+
+    void RefreshInfo();
+    void ChangeBaseInfo();
+    void ChangeQuote(const CInstrument* instrument);
+    // True when the record's instrument comes before the row's.
+    bool operator>(const CPositionNlf& position) const;
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option, int column);
+
+    CPositionNlf& position() { return m_position; }
+    const CPositionNlf& position() const { return m_position; }
+    const CInstrument* instrument() const { return m_instrument; }
+    float shownProfit() const { return m_shownProfit; }
+    // Neither executed-limit marker is set.
+    bool isPlain() const { return m_position.closedByTakeProfit == 0 && m_position.closedByStopLoss == 0; }
+
+private:
+    CIdsObject* m_session;
+    CPositionNlf m_position;
+    const CInstrument* m_instrument;
+    float m_shownProfit = 0;
+};
