@@ -14,6 +14,7 @@
 #include "modules/dealing/window/widgetidsstandart.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +95,11 @@ struct Fixture
 {
     CBenchHost host;
     CBenchComponent component;
+    // The main window's frame and its client strip: the component makes
+    // widgets only for widgets of this application. They outlive the
+    // application object, so they are never deleted.
+    QWidget* frame = new QWidget;
+    QWidget* strip = new QWidget(frame);
     CIdsObject* session = nullptr;
 
     Fixture()
@@ -102,6 +108,8 @@ struct Fixture
         component.inicParameters(&quietSend, &quietSend, nullptr, nullptr);
         CREATEWINDOWCOMPONENT record;
         std::memset(&record, 0, sizeof(record));
+        record.parentWindow = reinterpret_cast<intptr_t>(frame);
+        record.clientWindow = reinterpret_cast<intptr_t>(strip);
         component.ReceiveMessageWrap(nullptr, FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0);
         session = dynamic_cast<CWidgetIdsStandart*>(component.widgets().front())->session();
 
