@@ -7,6 +7,7 @@
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/scrambler.h"
 #include "modkit/testing/testenvironment.h"
+#include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 #include "modules/dealing/window/mynowork.h"
 #include "modules/dealing/wizard/labelaction.h"
@@ -107,6 +108,8 @@ private slots:
         QVERIFY(s->dealer->Listen());
         s->host->SetServers(s->dealer->Port(RoleData), s->dealer->Port(RoleDealer));
         shown = CShown();
+        // The session's sounds stay off the desktop's sound service.
+        dealing::setSoundPlayer([](int, const QString&) {});
         dealing::setModalRunner([this](QDialog& dialog) {
             shown.classes << QString::fromLatin1(dialog.metaObject()->className());
             if (auto* form = qobject_cast<CMyFormMessage*>(&dialog)) {
@@ -123,6 +126,7 @@ private slots:
     }
     void cleanup()
     {
+        dealing::setSoundPlayer(nullptr);
         dealing::setModalRunner(nullptr);
         page.reset();
         s.reset();

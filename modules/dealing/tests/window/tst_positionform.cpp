@@ -6,6 +6,7 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modkit/testing/testenvironment.h"
+#include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 #include "modules/dealing/window/addpositiondialog.h"
 #include "modules/dealing/window/mynowork.h"
@@ -145,6 +146,8 @@ private slots:
         env = std::make_unique<fxtest::TestEnvironment>();
         QVERIFY(env->IsValid());
         s = std::make_unique<CLoggedSession>();
+        // The session's sounds stay off the desktop's sound service.
+        dealing::setSoundPlayer([](int, const QString&) {});
         dealParam = 0;
         s->host->answer = [this](int message, FX_WPARAM wparam) {
             if (message == MWI_GET_DEAL_PARAM && wparam)
@@ -163,6 +166,7 @@ private slots:
     }
     void cleanup()
     {
+        dealing::setSoundPlayer(nullptr);
         form.reset();
         s.reset();
         env.reset();

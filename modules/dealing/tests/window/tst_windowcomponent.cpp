@@ -357,6 +357,11 @@ private slots:
         void* working = createIn(frame);
         QObject* session = nullptr;
         QCOMPARE(SendMessageCallback(dealing, DEALING_FIXTURE_SESSION, FX_WPARAM(working), FX_LPARAM(&session)), 0);
+        // Sounds and forms go to the fixture's recorders, not to the desktop.
+        DealingFixtureCommand record;
+        std::memset(&record, 0, sizeof(record));
+        record.kind = DFC_RECORD;
+        QCOMPARE(SendMessageCallback(dealing, DEALING_FIXTURE_COMMAND, FX_WPARAM(&record), 0), 0);
         CFakeDealer dealer;
         QVERIFY(dealer.Listen());
         dealer.UseGameModeLogin();
