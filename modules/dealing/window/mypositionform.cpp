@@ -105,6 +105,8 @@ CMyPositionForm::CMyPositionForm(CIdsObject* session, QWidget* parent) : QWidget
 {
     initFormResources();
     dealing::ensureDealBaseResources();
+    // The band's background is the order wizard's picture.
+    dealing::InitFormResources();
     setObjectName(QStringLiteral("CMyPositionForm"));
     QPalette white = palette();
     white.setBrush(QPalette::All, backgroundRole(), Qt::white);
