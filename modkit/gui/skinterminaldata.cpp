@@ -278,8 +278,9 @@ void CSkinTerminalData::loadBoardData(CXMLWorkData* node, const QString& folder)
             m_boardComplete = false;
             return;
         }
-        loadPngFile(m_board[i], joined(folder, value), SE_NONE);
-        if (m_board[i].isNull()) {
+        // A board part that does not load keeps what an earlier skin left
+        // in it, so the load itself says whether this skin's board is whole.
+        if (!loadPngFile(m_board[i], joined(folder, value), SE_NONE) || m_board[i].isNull()) {
             m_boardComplete = false;
             return;
         }
@@ -333,11 +334,11 @@ bool CSkinTerminalData::CheckPathSoundFile(QString& path, bool clear)
     return false;
 }
 
-void CSkinTerminalData::getPathSoundForType(QString& out, SkinSoundElement code) const
+QString& CSkinTerminalData::getPathSoundForType(QString& out, SkinSoundElement code) const
 {
-    if (code < 1 || code > 9) {
+    if (code < 1 || code > 9)
         out.clear();
-        return;
-    }
-    out = m_sounds[kSoundIndexOfCode[code]];
+    else
+        out = m_sounds[kSoundIndexOfCode[code]];
+    return out;
 }

@@ -83,7 +83,8 @@ public:
     void ReadCommonData();
     void loadBoardData(CXMLWorkData* node, const QString& folder);
     static bool CheckPathSoundFile(QString& path, bool clear);
-    void getPathSoundForType(QString& out, SkinSoundElement code) const;
+    // Codes outside 1 to 9 give an empty path.
+    QString& getPathSoundForType(QString& out, SkinSoundElement code) const;
 
     const QString& skinPath() const { return m_path; }
     const QString& skinName() const { return m_name; }

@@ -281,33 +281,91 @@ private slots:
         QCOMPARE(skin->m_leftPicture.toImage().pixelColor(2, 2), QColor(Qt::green));
     }
 
+    // Reading stops at the first board part that is missing or does not
+    // load: the flag says whether this skin's board is whole, and the parts
+    // from there on keep what an earlier skin left.
     void board_data()
     {
-        QTest::addColumn<int>("present"); // IB0 .. IB(present-1) written
+        QTest::addColumn<int>("missingKey"); // index without a key, -1 none
         QTest::addColumn<int>("brokenFile"); // index whose file is missing, -1 none
+        QTest::addColumn<bool>("earlierSkin"); // a whole board was read before
         QTest::addColumn<bool>("complete");
 
-        QTest::newRow("all fifteen") << 15 << -1 << true;
-        QTest::newRow("one key missing") << 14 << -1 << false;
-        QTest::newRow("one file missing") << 15 << 7 << false;
+        QTest::newRow("all fifteen") << -1 << -1 << false << true;
+        QTest::newRow("all fifteen over an earlier board") << -1 << -1 << true << true;
+        QTest::newRow("IB7 missing") << 7 << -1 << false << false;
+        QTest::newRow("IB7 missing over an earlier board") << 7 << -1 << true << false;
+        QTest::newRow("IB14 missing") << 14 << -1 << false << false;
+        QTest::newRow("IB7 file missing") << -1 << 7 << false << false;
+        QTest::newRow("IB7 file missing over an earlier board") << -1 << 7 << true << false;
     }
     void board()
     {
-        QFETCH(int, present);
+        QFETCH(int, missingKey);
         QFETCH(int, brokenFile);
+        QFETCH(bool, earlierSkin);
         QFETCH(bool, complete);
         QDir().mkpath(skinFolder());
+
+        auto skin = std::make_unique<CSkinTerminalData>();
+        skin->setCore(m_core.get(), &SendMessageCallback);
+        if (earlierSkin) {
+            Values old;
+            for (int i = 0; i < 15; ++i) {
+                QVERIFY(writePicture(skinFolder() + QString("/old%1.png").arg(i), Qt::green));
+                old[QString("IB%1").arg(i)] = QString("old%1.png").arg(i);
+            }
+            QCOMPARE(skin->LoadSkin(makeSkin(old), "old"), 0);
+            QVERIFY(skin->m_boardComplete);
+        }
+
         Values values;
-        for (int i = 0; i < present; ++i) {
+        for (int i = 0; i < 15; ++i) {
             const QString file = QString("ib%1.png").arg(i);
             if (i != brokenFile)
                 QVERIFY(writePicture(skinFolder() + "/" + file, QColor(i * 10, 0, 0)));
-            values[QString("IB%1").arg(i)] = file;
+            if (i != missingKey)
+                values[QString("IB%1").arg(i)] = file;
         }
-        auto skin = loaded(values);
+        QCOMPARE(skin->LoadSkin(makeSkin(values), "blue"), 0);
         QCOMPARE(skin->m_boardComplete, complete);
-        if (complete)
-            QCOMPARE(skin->m_board[14].toImage().pixelColor(1, 1), QColor(140, 0, 0));
+
+        const int stop = missingKey >= 0 ? missingKey : (brokenFile >= 0 ? brokenFile : 15);
+        for (int i = 0; i < 15; ++i) {
+            if (i < stop)
+                QCOMPARE(skin->m_board[i].toImage().pixelColor(1, 1), QColor(i * 10, 0, 0));
+            else if (earlierSkin)
+                QCOMPARE(skin->m_board[i].toImage().pixelColor(1, 1), QColor(Qt::green));
+            else
+                QVERIFY(skin->m_board[i].isNull());
+        }
+    }
+
+    // Only a file is a sound; without clearing the path is left as given.
+    void checkPathSoundFile_data()
+    {
+        QTest::addColumn<QString>("name"); // in the temporary folder
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<bool>("exists");
+
+        QTest::newRow("file") << "ring.wav" << true << true;
+        QTest::newRow("file, no clearing") << "ring.wav" << false << true;
+        QTest::newRow("missing, cleared") << "gone.wav" << true << false;
+        QTest::newRow("missing, no clearing") << "gone.wav" << false << false;
+        QTest::newRow("folder, cleared") << "sounds" << true << false;
+        QTest::newRow("empty path") << "" << true << false;
+    }
+    void checkPathSoundFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, clear);
+        QFETCH(bool, exists);
+        touch(m_dir->filePath("ring.wav"));
+        QDir(m_dir->path()).mkdir("sounds");
+        const QString given = name.isEmpty() ? QString() : m_dir->filePath(name);
+        QString path = given;
+        QCOMPARE(CSkinTerminalData::CheckPathSoundFile(path, clear), exists);
+        QCOMPARE(path, exists || !clear ? given : QString());
     }
 
     // A sound file name is a file in the skin's folder, with or without a
@@ -385,7 +443,8 @@ private slots:
         auto skin = loaded(Values{{key, "only.wav"}});
         for (int asked = 0; asked <= 10; ++asked) {
             QString sound = "x";
-            skin->getPathSoundForType(sound, SkinSoundElement(asked));
+            QString& answer = skin->getPathSoundForType(sound, SkinSoundElement(asked));
+            QCOMPARE(&answer, &sound);
             QCOMPARE(sound, asked == code ? skinFolder() + "/only.wav" : QString());
         }
     }
