@@ -154,6 +154,8 @@ private slots:
         QCOMPARE(browser.objectName(), QStringLiteral("notes"));
         browser.setReadOnly(false);
         browser.setPlainText(QStringLiteral("alpha"));
+        // A text browser keeps no undo steps by itself.
+        browser.document()->setUndoRedoEnabled(true);
         QTextCursor end(browser.document());
         end.movePosition(QTextCursor::End);
         end.insertText(QStringLiteral(" beta"));
