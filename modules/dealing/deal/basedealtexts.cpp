@@ -68,6 +68,9 @@ void BaseDeal::languageChange()
 {
     ReshowCaption();
     m_directionCaption->setText(dealing::Text("EX0161", "I want to"));
+    // The caption's 49 pixels were measured for another system font; let it
+    // grow up to the direction list so the words are never cut.
+    m_directionCaption->resize(qBound(49, m_directionCaption->sizeHint().width(), 78), m_directionCaption->height());
     m_amountCaption->setText(dealing::Text("EX0168", "The trade size will be"));
     m_plCaption->setText(dealing::Text("EX0178", "Current P/L"));
     setPosResQuote();
