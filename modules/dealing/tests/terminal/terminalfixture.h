@@ -58,6 +58,16 @@ enum TerminalCommandKind : int32_t {
     // "support", "live account", "payment", "product", "banner view",
     // "site name", "article 1530"), text out the link; -1 for another name.
     TC_LINK = 12,
+    // Posts the dealing window's dialog request (64010) to the widget: number
+    // the kind, value the instrument's id; the request carries the live
+    // position on that instrument when there is one. Answers 0, -1 for an
+    // unknown instrument.
+    TC_POST_POSITION = 13,
+    // text out: the class names of the widget's registered dialogs that are
+    // visible, comma-separated; image out: the visible deal dialog's main
+    // button (a QWidget*), null when none; number the dialog set's deal type
+    // (-1 without a set), value the count of live positions.
+    TC_DIALOGS = 14,
 };
 
 struct TerminalCommand
