@@ -1,3 +1,4 @@
+#include "modules/dealing/window/statenomodalwidget.h"
 #include "modules/dealing/deal/baseclosedeal.h"
 
 #include "modkit/gui/skinterminaldata.h"
@@ -524,26 +525,12 @@ void BaseCloseDeal::MessNotWorkingTime(const QString& text, int code)
 
 void BaseCloseDeal::ReadSerializeData(CXMLWorkData* node)
 {
-    if (!node)
-        return;
-    std::unique_ptr<CXMLWorkData> own(node->createNode(PlacementNode, 0));
-    if (!own)
-        return;
-    const int x = own->readInteger("POSITION_X", pos().x());
-    const int y = own->readInteger("POSITION_Y", pos().y());
-    move(x, y);
+    dealing::ReadPlacement(this, node, PlacementNode);
 }
 
 void BaseCloseDeal::WriteSerializeData(CXMLWorkData* node)
 {
-    if (!node)
-        return;
-    std::unique_ptr<CXMLWorkData> own(node->createNode(PlacementNode, 0));
-    if (!own)
-        return;
-    own->writeInteger("POSITION_X", pos().x());
-    own->writeInteger("POSITION_Y", pos().y());
-    own->writeParameters();
+    dealing::WritePlacement(this, node, PlacementNode);
 }
 
 void BaseCloseDeal::ApplySkinData()

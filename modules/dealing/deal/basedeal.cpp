@@ -1,3 +1,4 @@
+#include "modules/dealing/window/statenomodalwidget.h"
 #include "modules/dealing/deal/basedeal.h"
 
 #include "modkit/gui/skinterminaldata.h"
@@ -360,24 +361,12 @@ void BaseDeal::customEvent(QEvent* event)
 
 void BaseDeal::WriteSerializeData(CXMLWorkData* parent)
 {
-    if (!parent)
-        return;
-    const std::unique_ptr<CXMLWorkData> node(parent->createNode("DEALWIDGET", 0));
-    if (!node)
-        return;
-    node->writeInteger("POSITION_X", pos().x());
-    node->writeInteger("POSITION_Y", pos().y());
-    node->writeParameters();
+    dealing::WritePlacement(this, parent, "DEALWIDGET");
 }
 
 void BaseDeal::ReadSerializeData(CXMLWorkData* parent)
 {
-    if (!parent)
-        return;
-    const std::unique_ptr<CXMLWorkData> node(parent->createNode("DEALWIDGET", 0));
-    if (!node)
-        return;
-    move(node->readInteger("POSITION_X", pos().x()), node->readInteger("POSITION_Y", pos().y()));
+    dealing::ReadPlacement(this, parent, "DEALWIDGET");
 }
 
 // ---- lists and amounts

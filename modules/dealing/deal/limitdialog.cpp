@@ -1,3 +1,4 @@
+#include "modules/dealing/window/statenomodalwidget.h"
 #include "modules/dealing/deal/limitdialog.h"
 
 #include "modules/dealing/deal/accounttexts.h"
@@ -745,24 +746,12 @@ void CMyLimitDialog::closeEvent(QCloseEvent* event)
 
 void CMyLimitDialog::ReadSerializeData(CXMLWorkData* node)
 {
-    if (!node)
-        return;
-    std::unique_ptr<CXMLWorkData> child(node->createNode("LIMITWIDGET", 0));
-    if (!child)
-        return;
-    move(child->readInteger("POSITION_X", x()), child->readInteger("POSITION_Y", y()));
+    dealing::ReadPlacement(this, node, "LIMITWIDGET");
 }
 
 void CMyLimitDialog::WriteSerializeData(CXMLWorkData* node)
 {
-    if (!node)
-        return;
-    std::unique_ptr<CXMLWorkData> child(node->createNode("LIMITWIDGET", 0));
-    if (!child)
-        return;
-    child->writeInteger("POSITION_X", x());
-    child->writeInteger("POSITION_Y", y());
-    child->writeParameters();
+    dealing::WritePlacement(this, node, "LIMITWIDGET");
 }
 
 void CMyLimitDialog::customEvent(QEvent* event)

@@ -1,3 +1,4 @@
+#include "modules/dealing/window/statenomodalwidget.h"
 #include "modules/dealing/deal/wizarddlg.h"
 
 #include "modules/dealing/deal/basedealparam.h"
@@ -430,24 +431,12 @@ void CMyWizardDlg::ApplySkinData()
 
 void CMyWizardDlg::ReadSerializeData(CXMLWorkData* node)
 {
-    if (!node)
-        return;
-    std::unique_ptr<CXMLWorkData> child(node->createNode("WIZARDWIDGET", 0));
-    if (!child)
-        return;
-    move(child->readInteger("POSITION_X", x()), child->readInteger("POSITION_Y", y()));
+    dealing::ReadPlacement(this, node, "WIZARDWIDGET");
 }
 
 void CMyWizardDlg::WriteSerializeData(CXMLWorkData* node)
 {
-    if (!node)
-        return;
-    std::unique_ptr<CXMLWorkData> child(node->createNode("WIZARDWIDGET", 0));
-    if (!child)
-        return;
-    child->writeInteger("POSITION_X", x());
-    child->writeInteger("POSITION_Y", y());
-    child->writeParameters();
+    dealing::WritePlacement(this, node, "WIZARDWIDGET");
 }
 
 void CMyWizardDlg::customEvent(QEvent* event)

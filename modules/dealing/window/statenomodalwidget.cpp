@@ -98,3 +98,27 @@ bool CListNoModalWidget::SetHideWidget(bool all) const
     }
     return mayOpen;
 }
+
+void dealing::ReadPlacement(QWidget* dialog, CXMLWorkData* parent, const char* nodeName)
+{
+    if (!dialog || !parent)
+        return;
+    const std::unique_ptr<CXMLWorkData> node(parent->createNode(nodeName, 0));
+    if (!node)
+        return;
+    const int x = node->readInteger("POSITION_X", dialog->pos().x());
+    const int y = node->readInteger("POSITION_Y", dialog->pos().y());
+    dialog->move(x, y);
+}
+
+void dealing::WritePlacement(const QWidget* dialog, CXMLWorkData* parent, const char* nodeName)
+{
+    if (!dialog || !parent)
+        return;
+    const std::unique_ptr<CXMLWorkData> node(parent->createNode(nodeName, 0));
+    if (!node)
+        return;
+    node->writeInteger("POSITION_X", dialog->pos().x());
+    node->writeInteger("POSITION_Y", dialog->pos().y());
+    node->writeParameters();
+}
