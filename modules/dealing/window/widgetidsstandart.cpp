@@ -82,6 +82,10 @@ CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent)
     // The request-quote set from the start, so that the dialogs can take
     // their places from a workspace before the first login.
     createDialogSet(0);
+    // The dialogs exist, so they may take their places; the skin's sounds
+    // come after the settings' own.
+    setStartParam();
+    initProperty();
     ChangeSkin();
     EmitStateObject();
     hostQuoteTable();
@@ -435,8 +439,10 @@ void CWidgetIdsStandart::customEvent(QEvent* event)
 void CWidgetIdsStandart::SwitchResult(QEvent* event)
 {
     const int type = int(event->type());
-    if (type != events::Switched && m_session)
+    if (type != events::Switched && m_session) {
         m_dealTypeRanges = m_session->marketRanges();
+        ShowDealTypeRanges();
+    }
     if (type == events::SwitchEnded)
         return;
     const auto* switched = dynamic_cast<const events::SwitchedEvent*>(event);

@@ -3,6 +3,7 @@
 // raises the account and session-state events when it has a session.
 #pragma once
 
+#include "modkit/gui/propertywork.h"
 #include "modules/dealing/idsproperty.h"
 #include "modules/dealing/model/userinfo.h"
 #include "modules/dealing/window/idswidget.h"
@@ -15,6 +16,8 @@
 
 class BaseCloseDeal;
 class BaseDeal;
+class CLastLoginProperty;
+class CTypeDealProperty;
 class CIdsObject;
 class CMyLimitDialog;
 class CMyWizardDlg;
@@ -26,6 +29,7 @@ class CInterfaceWidget;
 class CPositionNlf;
 class CXMLWorkData;
 class QMessageBox;
+struct PROPERTY_PAGE;
 
 class CWidgetIdsStandart : public QWidget, public CIDSWidget
 {
@@ -151,4 +155,38 @@ private:
     CMyLimitDialog* m_limitDlg = nullptr;
     BaseCloseDeal* m_closeDlg = nullptr;
     CMyWizardDlg* m_wizardDlg = nullptr;
+
+    // Settings and saved state
+public:
+    // The settings kept in the module's settings document, read once at
+    // construction before the settings page is built; saving them is never
+    // asked for (the core writes the document back as it was read).
+    void setStartParam();
+    void saveStartParam();
+    // The page the main window's property service shows for this widget.
+    void initProperty();
+    // The workspace's "IDSQUARNE" node: load (1) or save (0).
+    void Serialize(CXMLWorkData* node, int load) override;
+    // The property service's answer: kind 1 applied, 0 closed without applying.
+    void applyProperty(PROPERTY_PAGE* page, int kind) override;
+    // The login page's remember switch.
+    void SetPropertyLastLogin(bool remember);
+    // The page's deal-type editor shows the ranges the widget holds now.
+    void ShowDealTypeRanges();
+    CPropertyWork* propertyPage() const { return m_propertyPage.get(); }
+    CListOnePropery* propertyItems() const { return m_propertyItems.get(); }
+    CTypeDealProperty* typeDealProperty() const { return m_typeDealProperty; }
+    CLastLoginProperty* lastLoginProperty() const { return m_lastLoginProperty; }
+public slots:
+    void ShowPropertyIds();
+    void ShowPropertyIdsQuarne();
+
+private:
+    // The items bind to m_property and m_dealTypeRanges, so they are declared
+    // after them and go first; the page outlives its items.
+    std::unique_ptr<CPropertyWork> m_propertyPage;
+    std::unique_ptr<CListOnePropery> m_propertyItems;
+    CTypeDealProperty* m_typeDealProperty = nullptr;
+    CLastLoginProperty* m_lastLoginProperty = nullptr;
+    // End of settings and saved state
 };

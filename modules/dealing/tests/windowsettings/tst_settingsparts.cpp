@@ -1,0 +1,312 @@
+// The parts of the dealing window's settings on their own: the splitter's
+// division in a workspace node of the real core, and the settings page's
+// three owner-drawn items on a page the test shows as the property service
+// would.
+#include "core/app/core.h"
+#include "core/testing/xercesscope.h"
+#include "modkit/gui/propertywork.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/propertyrecords.h"
+#include "modkit/settings/xmlworkdata.h"
+#include "modkit/testing/testenvironment.h"
+#include "modules/dealing/account/lastloginproperty.h"
+#include "modules/dealing/account/soundproperty.h"
+#include "modules/dealing/account/typedealproperty.h"
+#include "modules/dealing/deal/propertydeal.h"
+#include "modules/dealing/idsproperty.h"
+#include "modules/dealing/tests/common/recordingsession.h"
+#include "modules/dealing/tests/windowsettings/shownpage.h"
+#include "modules/dealing/window/fxqsplitter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+class CShownPage
+{
+public:
+    explicit CShownPage(CPropertyWork& page) : areas(settingstest::MakeItemAreas(page.page(), &frame)) { frame.show(); }
+    QWidget frame;
+    QList<QWidget*> areas;
+};
+
+market_ranges::CMarketRanges Ranges(int dealType, int range)
+{
+    market_ranges::CMarketRanges r;
+    r.dealType = uint16_t(dealType);
+    r.marketRange = int16_t(range);
+    r.minimumRange = 2;
+    r.maximumRange = 99;
+    return r;
+}
+} // namespace
+
+class TestSettingsParts : public QObject
+{
+    Q_OBJECT
+    fxtest::XercesScope xerces;
+    std::unique_ptr<fxtest::TestEnvironment> env;
+    std::unique_ptr<CCore> core;
+    void* document = nullptr;
+
+    std::unique_ptr<CXMLWorkData> root()
+    {
+        return std::make_unique<CXMLWorkData>(core.get(), document, "IDSQUARNE", &SendMessageCallback);
+    }
+    std::unique_ptr<CXMLWorkData> positionNode()
+    {
+        std::unique_ptr<CXMLWorkData> parent = root();
+        return std::unique_ptr<CXMLWorkData>(parent->createNode("SP_POSITION", 0));
+    }
+
+    // A splitter of the given height with the form above and the charts below.
+    static std::unique_ptr<CFxQSplitter> splitter(int height)
+    {
+        auto s = std::make_unique<CFxQSplitter>(Qt::Vertical);
+        s->addWidget(new QWidget);
+        s->addWidget(new QWidget);
+        // The two default heights leave 10 pixels: a handle of that width
+        // lets the parts take exactly what the node gives.
+        s->setHandleWidth(10);
+        s->resize(400, height);
+        s->show();
+        return s;
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<fxtest::TestEnvironment>();
+        QVERIFY(env->IsValid());
+        core = std::make_unique<CCore>();
+        core->SetPaths(env->Path() + "/root", env->Home());
+        const QString path = env->Path() + "/workspace.xml";
+        coreXmlFile file;
+        std::memset(&file, 0, sizeof(file));
+        std::memcpy(file.path, path.utf16(), size_t(path.size()) * 2);
+        SendMessageCallback(core.get(), CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), 1);
+        document = file.document;
+        QVERIFY(document);
+    }
+    void cleanup()
+    {
+        SendMessageCallback(core.get(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0);
+        core.reset();
+        env.reset();
+    }
+
+    void anEmptyNodeGivesTheDefaultDivision()
+    {
+        auto s = splitter(500);
+        s->Serialize(root().get(), 1);
+        QCOMPARE(s->sizes(), (QList<int>{390, 100}));
+    }
+
+    void theDivisionComesBack()
+    {
+        auto saved = splitter(500);
+        saved->setSizes({250, 240});
+        const QList<int> sizes = saved->sizes();
+        saved->Serialize(root().get(), 0);
+        QCOMPARE(positionNode()->readInteger("FIRSTWIDGET", -1), sizes.value(0));
+        QCOMPARE(positionNode()->readInteger("LASTWIDGET", -1), sizes.value(1));
+        auto loaded = splitter(500);
+        loaded->Serialize(root().get(), 1);
+        QCOMPARE(loaded->sizes(), sizes);
+    }
+
+    void negativeHeightsAreTakenAsNothing_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("firstTaken");
+        QTest::addColumn<int>("lastTaken");
+        QTest::newRow("upper") << -50 << 490 << 0 << 490;
+        QTest::newRow("lower") << 490 << -7 << 490 << 0;
+    }
+    void negativeHeightsAreTakenAsNothing()
+    {
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(int, firstTaken);
+        QFETCH(int, lastTaken);
+        {
+            std::unique_ptr<CXMLWorkData> node = positionNode();
+            node->writeInteger("FIRSTWIDGET", first);
+            node->writeInteger("LASTWIDGET", last);
+            node->writeParameters();
+        }
+        auto s = splitter(500);
+        s->Serialize(root().get(), 1);
+        QCOMPARE(s->sizes(), (QList<int>{firstTaken, lastTaken}));
+        s->Serialize(root().get(), 0);
+        QCOMPARE(positionNode()->readInteger("FIRSTWIDGET", -1), firstTaken);
+        QCOMPARE(positionNode()->readInteger("LASTWIDGET", -1), lastTaken);
+    }
+
+    void otherFlagsAndNoNodeChangeNothing()
+    {
+        auto s = splitter(500);
+        s->setSizes({200, 290});
+        const QList<int> before = s->sizes();
+        s->Serialize(root().get(), 2);
+        s->Serialize(nullptr, 1);
+        QCOMPARE(s->sizes(), before);
+        QCOMPARE(root()->children().size(), size_t(0));
+    }
+
+    // The editor works on the owner's copy; the session's ranges are the
+    // owner's business.
+    void theDealTypeItemEditsTheOwnersCopy()
+    {
+        dealingtest::CRecordingHost host;
+        CPropertyWork page(host.mainWindow, host.componentInterface, this, &dealingtest::CRecordingSend::Send);
+        const int group = page.CreatePropertyGroup(QStringLiteral("Dealing type"));
+        market_ranges::CMarketRanges copy = Ranges(1, -1);
+        CTypeDealProperty item(nullptr, &page, 0, group, copy, QStringLiteral("Deal"), QStringLiteral("Deal"));
+        QCOMPARE(&item.ranges(), &copy);
+        const PROPERTY* record = page.getPropertyItem(group, item.item());
+        QVERIFY(record && record->type == PROPERTY_WIDGET);
+        const auto* value = static_cast<const PROPERTY_WIDGET_VALUE*>(record->value);
+        QCOMPARE(value->width, 300);
+        QCOMPARE(value->height, 60);
+
+        // Not shown: no editor, and applying keeps the copy.
+        item.inicWidget();
+        QVERIFY(!item.editor());
+        QVariant none;
+        stateChangeProperty state;
+        item.changeValue(none, state);
+        QCOMPARE(copy.dealType, uint16_t(1));
+
+        CShownPage shown(page);
+        item.inicWidget();
+        QVERIFY(item.editor());
+        QCOMPARE(item.editor()->parentWidget(), shown.areas.value(0));
+        QCOMPARE(item.editor()->modeList()->currentIndex(), int(CPropertyDeal::ItemInstant));
+        QVERIFY(item.editor()->anyPriceButton()->isChecked());
+
+        item.editor()->rangeButton()->setChecked(true);
+        item.editor()->rangeBox()->setValue(10);
+        item.changeValue(none, state);
+        QCOMPARE(copy.dealType, uint16_t(1));
+        QCOMPARE(copy.marketRange, int16_t(10));
+
+        item.editor()->modeList()->setCurrentIndex(CPropertyDeal::ItemFixedPrice);
+        item.editor()->ChangeList(CPropertyDeal::ItemFixedPrice);
+        item.changeValue(none, state);
+        QCOMPARE(copy.dealType, uint16_t(0));
+        QCOMPARE(copy.minimumRange, uint16_t(2));
+        QCOMPARE(copy.maximumRange, uint16_t(99));
+
+        // Put back: the editor shows the copy as it is now, and edits again.
+        copy = Ranges(1, -1);
+        item.ReInicWidget();
+        QCOMPARE(item.editor()->modeList()->currentIndex(), int(CPropertyDeal::ItemInstant));
+        QVERIFY(item.editor()->anyPriceButton()->isChecked());
+        item.editor()->rangeButton()->setChecked(true);
+        item.changeValue(none, state);
+        QVERIFY(copy.marketRange != -1);
+    }
+
+    void theRememberItemShowsItsSwitchAndTheLogins()
+    {
+        dealingtest::CRecordingHost host;
+        CPropertyWork page(host.mainWindow, host.componentInterface, this, &dealingtest::CRecordingSend::Send);
+        const int group = page.CreatePropertyGroup(QStringLiteral("Personal information"));
+        CIdsProperty settings;
+        settings.lastLogins = QStringList{QStringLiteral("first"), QStringLiteral("second")};
+        settings.lastLogin = QStringLiteral("demo");
+        settings.memNumAccount = true;
+        CLastLoginProperty item(&page, 0, group, nullptr, &settings, settings.memNumAccount,
+                                QStringLiteral("Remember me"), QStringLiteral("Remember me"));
+        CShownPage shown(page);
+        item.inicWidget();
+        QVERIFY(item.checkBox() && item.list());
+        QVERIFY(item.checkBox()->isChecked());
+        QCOMPARE(item.checkBox()->text(), QStringLiteral("Remember me"));
+        QCOMPARE(item.list()->count(), 3);
+        QCOMPARE(item.list()->item(2)->text(), QStringLiteral("demo"));
+
+        item.checkBox()->setChecked(false);
+        QVariant none;
+        stateChangeProperty state;
+        item.changeValue(none, state);
+        QVERIFY(!settings.memNumAccount);
+
+        // The login page changed the switch: the item shows it.
+        settings.memNumAccount = true;
+        item.SetProperty();
+        QVERIFY(item.checkBox()->isChecked());
+    }
+
+    void theSoundItemTakesTheSwitchesOfTheList()
+    {
+        dealingtest::CRecordingHost host;
+        CPropertyWork page(host.mainWindow, host.componentInterface, this, &dealingtest::CRecordingSend::Send);
+        const int group = page.CreatePropertyGroup(QStringLiteral("Sound"));
+        CIdsProperty settings(QStringLiteral("/snd"));
+        CSoundProperty item(&page, 0, group, nullptr, &settings, QStringLiteral("Sound"), QStringLiteral("Sound"));
+        CShownPage shown(page);
+        item.inicWidget();
+        QVERIFY(item.checkBox() && item.list());
+        QCOMPARE(item.list()->count(), 9);
+        QCOMPARE(item.list()->item(0)->text(), settings.sounds.items[0].title);
+        QCOMPARE(item.list()->item(0)->toolTip(), QStringLiteral("/snd/startQuarne.wav"));
+
+        item.checkBox()->setChecked(false);
+        item.list()->item(3)->setCheckState(Qt::Unchecked);
+        QVariant none;
+        stateChangeProperty state;
+        item.changeValue(none, state);
+        QVERIFY(!settings.sounds.enabledSounds);
+        QVERIFY(!settings.sounds.items[3].enabled);
+        QVERIFY(settings.sounds.items[2].enabled);
+
+        settings.sounds.enabledSounds = true;
+        item.ReInicWidget();
+        QVERIFY(item.checkBox()->isChecked());
+        QCOMPARE(item.list()->item(3)->checkState(), Qt::Unchecked);
+    }
+
+    // The service may drop its areas at any time; the items then have no
+    // editor and keep their values.
+    void anAreaThatWentLeavesTheValues()
+    {
+        dealingtest::CRecordingHost host;
+        CPropertyWork page(host.mainWindow, host.componentInterface, this, &dealingtest::CRecordingSend::Send);
+        const int group = page.CreatePropertyGroup(QStringLiteral("Sound"));
+        CIdsProperty settings;
+        CSoundProperty sounds(&page, 0, group, nullptr, &settings, QStringLiteral("Sound"), QStringLiteral("Sound"));
+        market_ranges::CMarketRanges copy = Ranges(0, -1);
+        CTypeDealProperty deal(nullptr, &page, 0, group, copy, QStringLiteral("Deal"), QStringLiteral("Deal"));
+        {
+            CShownPage shown(page);
+            sounds.inicWidget();
+            deal.inicWidget();
+            QVERIFY(sounds.list() && deal.editor());
+            sounds.checkBox()->setChecked(false);
+        }
+        QVERIFY(!sounds.list() && !deal.editor());
+        QVariant none;
+        stateChangeProperty state;
+        sounds.changeValue(none, state);
+        deal.changeValue(none, state);
+        QVERIFY(settings.sounds.enabledSounds);
+        QCOMPARE(copy.dealType, uint16_t(0));
+        // The words still name the areas that went.
+        sounds.inicWidget();
+        deal.inicWidget();
+        QVERIFY(!sounds.list() && !deal.editor());
+    }
+};
+
+QTEST_MAIN(TestSettingsParts)
+#include "tst_settingsparts.moc"
