@@ -41,14 +41,21 @@ void SendChangeState(const char* text)
     std::strncpy(record.status, text, sizeof(record.status) - 1);
     sendToMainWindow(FX_WINDOWCOMPONENT_CHANGE_SHOW, reinterpret_cast<FX_WPARAM>(&record), 0);
 }
+
+// The document's path starts with the main window's work folder: without
+// one it would name "/Temp" at the root of the file system.
+CXMLWorkData* settingsDocument(CIdsModule* module)
+{
+    if (!module || module->GetWorkDirectory().isEmpty())
+        return nullptr;
+    return module->getDefaultXml();
+}
 } // namespace
 
 void CWidgetIdsStandart::setStartParam()
 {
     CIdsModule* module = CIdsModule::instance();
-    if (!module)
-        return;
-    CXMLWorkData* document = module->getDefaultXml();
+    CXMLWorkData* document = settingsDocument(module);
     if (!document)
         return;
     {
@@ -64,9 +71,7 @@ void CWidgetIdsStandart::setStartParam()
 void CWidgetIdsStandart::saveStartParam()
 {
     CIdsModule* module = CIdsModule::instance();
-    if (!module)
-        return;
-    CXMLWorkData* document = module->getDefaultXml();
+    CXMLWorkData* document = settingsDocument(module);
     if (!document)
         return;
     {
@@ -127,7 +132,8 @@ void CWidgetIdsStandart::initProperty()
     m_propertyItems = std::make_unique<CListOnePropery>(m_propertyPage.get());
     CPropertyWork* page = m_propertyPage.get();
     const QString title = dealing::Text("EX0396", "Trading Platform");
-    page->ReInicDatePage(title, title, title, CORE_OBJECT_SYSTEM{host->ComponentInterface(), this});
+    page->ReInicDatePage(title, title, title,
+                         CORE_OBJECT_SYSTEM{host->ComponentInterface(), static_cast<QWidget*>(this)});
 
     const int dealGroup = page->CreatePropertyGroup(dealing::Text("EX0455", "Dealing type"));
     const QString dealName = dealing::Text("EX0397", "Sound");

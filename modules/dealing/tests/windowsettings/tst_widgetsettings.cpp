@@ -177,6 +177,8 @@ class TestWidgetSettings : public QObject
         // The two default heights leave 10 pixels: a handle of that width
         // lets the parts take exactly what the node gives.
         s->setHandleWidth(10);
+        // The splitter may follow the widget's size.
+        widget()->resize(400, 500);
         s->resize(400, 500);
         widget()->show();
         return s;
@@ -561,9 +563,9 @@ private slots:
             QVERIFY(ids);
         }
         CFxQSplitter* parts = splitter();
-        parts->setSizes({10, 480});
+        parts->setSizes({200, parts->height() - 210});
         widget()->Serialize(frame().get(), 1);
-        QCOMPARE(parts->sizes(), (QList<int>{390, 100}));
+        QCOMPARE(parts->sizes(), (QList<int>{parts->height() - 110, 100}));
     }
 
     // The remembered login is kept; the password never is.

@@ -1,0 +1,176 @@
+// The dealing widget's start settings in the module's settings document
+// ("Temp/idsQuarne.vdd" under the main window's work folder), with the
+// plug-in's module object on a scripted core whose XML requests a real core
+// serves: what a widget reads at construction, what saving writes, dialog
+// places only while they are kept, and no document without a work folder.
+#include "core/app/core.h"
+#include "core/testing/xercesscope.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/testing/fakecore.h"
+#include "modkit/testing/testenvironment.h"
+#include "modules/dealing/deal/basedeal.h"
+#include "modules/dealing/idsmodule.h"
+#include "modules/dealing/modalseam.h"
+#include "modules/dealing/soundplayer.h"
+#include "modules/dealing/window/widgetidsstandart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+void* const MainWindow = reinterpret_cast<void*>(0x6000);
+} // namespace
+
+class TestSettingsDocument : public QObject
+{
+    Q_OBJECT
+    fxtest::XercesScope xerces;
+    std::unique_ptr<fxtest::TestEnvironment> env;
+    std::unique_ptr<CCore> xml;
+    std::unique_ptr<fxtest::CFakeCore> core;
+    std::unique_ptr<CIdsModule> module;
+    QString workFolder;
+
+    // withMainWindow: the main window exists and names its work folder.
+    void startModule(bool withMainWindow)
+    {
+        core = std::make_unique<fxtest::CFakeCore>();
+        module = std::make_unique<CIdsModule>();
+        core->Answer(CORE_REGISTER_INTERFACE, [](void*, FX_WPARAM w, FX_LPARAM) {
+            reinterpret_cast<coreNameInterface*>(w)->pointer = reinterpret_cast<void*>(0x900);
+            return 0;
+        });
+        core->Answer(CORE_GET_INTERFACE, [withMainWindow](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* key = reinterpret_cast<coreNameInterface*>(w);
+            if (withMainWindow && std::strcmp(key->type, iface::MainWindow) == 0 && key->pointer)
+                *static_cast<void**>(key->pointer) = MainWindow;
+            return 0;
+        });
+        const QString folder = workFolder;
+        core->Answer(MWI_GET_WORK_FOLDER, [folder](void* target, FX_WPARAM w, FX_LPARAM) {
+            if (target == MainWindow && w)
+                std::memcpy(reinterpret_cast<void*>(w), folder.utf16(), size_t(folder.size()) * 2);
+            return 0;
+        });
+        // The settings document lives in a real core.
+        for (int message : {CORE_OPEN_XML, CORE_CLOSE_XML, CORE_CLEAR_NODE, CORE_CREATE_NODE, CORE_READ_PARAMETERS,
+                            CORE_WRITE_PARAMETERS, CORE_GET_PARAMETER_SIZES, CORE_GET_COUNT_PARAMETERS})
+            core->Answer(message, [this, message](void*, FX_WPARAM w, FX_LPARAM l) {
+                return SendMessageCallback(xml.get(), message, w, l);
+            });
+        core->Attach(*module);
+        module->ReceiveMessageWrap(nullptr, CORE_CREATE_INTERFACE, 0, 0);
+        module->ReceiveMessageWrap(nullptr, CORE_START_MODULE, 0, 0);
+    }
+
+    QByteArray documentText() const
+    {
+        QFile file(workFolder + "/Temp/idsQuarne.vdd");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<fxtest::TestEnvironment>();
+        QVERIFY(env->IsValid());
+        workFolder = env->Path() + "/work";
+        QVERIFY(QDir().mkpath(workFolder + "/Temp"));
+        xml = std::make_unique<CCore>();
+        xml->SetPaths(env->Path() + "/root", env->Home());
+        dealing::setSoundPlayer([](int, const QString&) {});
+        dealing::setModalRunner([](QDialog&) { return 0; });
+    }
+    void cleanup()
+    {
+        if (module)
+            module->ReceiveMessageWrap(nullptr, CORE_STOP_MODULE, 0, 0);
+        module.reset();
+        core.reset();
+        xml.reset();
+        env.reset();
+        dealing::setModalRunner(nullptr);
+        dealing::setSoundPlayer(nullptr);
+    }
+
+    // Without a work folder the path would start at the root of the file
+    // system: no document is opened at all.
+    void noWorkFolderNoDocument()
+    {
+        startModule(false);
+        core->Clear();
+        {
+            CWidgetIdsStandart widget;
+            widget.saveStartParam();
+        }
+        QCOMPARE(core->Count(CORE_OPEN_XML), 0);
+        QCOMPARE(core->Count(CORE_CLOSE_XML), 0);
+        QVERIFY(!QFile::exists(QStringLiteral("/Temp/idsQuarne.vdd")));
+    }
+
+    // Saved by one widget, read by the next one at its construction; dialog
+    // places only while they are kept; a login, never a password.
+    void startSettingsRoundTrip_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("places kept") << true;
+        QTest::newRow("places not kept") << false;
+    }
+    void startSettingsRoundTrip()
+    {
+        QFETCH(bool, kept);
+        startModule(true);
+        {
+            CWidgetIdsStandart first;
+            // Nothing saved yet: the defaults.
+            QVERIFY(first.property().showNumAccount && first.property().savePlaceWin);
+            QCOMPARE(core->Count(CORE_OPEN_XML), 1);
+            CIdsProperty& settings = first.property();
+            settings.showNumAccount = false;
+            settings.showStateAccount = false;
+            settings.memNumAccount = true;
+            settings.lastLogin = QStringLiteral("demo");
+            settings.savePlaceWin = kept;
+            first.dealDialog()->move(123, 77);
+            first.saveStartParam();
+        }
+        const QByteArray text = documentText();
+        QVERIFY(text.contains("IDSQUARNE_PROP"));
+        QVERIFY(text.contains("demo"));
+        QVERIFY(!text.contains("secret"));
+        QCOMPARE(text.contains("PLACEMENT_WIDGET"), kept);
+
+        CWidgetIdsStandart second;
+        QVERIFY(!second.property().showNumAccount);
+        QVERIFY(!second.property().showStateAccount);
+        QCOMPARE(second.property().lastLogin, QStringLiteral("demo"));
+        QCOMPARE(second.property().savePlaceWin, kept);
+        QCOMPARE(second.dealDialog()->pos() == QPoint(123, 77), kept);
+    }
+
+    // Places in the document are not read while the trader does not keep them.
+    void placesInTheDocumentAreReadOnlyWhileKept()
+    {
+        startModule(true);
+        {
+            CWidgetIdsStandart first;
+            first.dealDialog()->move(123, 77);
+            first.saveStartParam();
+            first.property().savePlaceWin = false;
+            first.saveStartParam();
+        }
+        QVERIFY(documentText().contains("PLACEMENT_WIDGET"));
+        CWidgetIdsStandart second;
+        QVERIFY(!second.property().savePlaceWin);
+        QVERIFY(second.dealDialog()->pos() != QPoint(123, 77));
+    }
+};
+
+QTEST_MAIN(TestSettingsDocument)
+#include "tst_settingsdocument.moc"
