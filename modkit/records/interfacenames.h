@@ -40,4 +40,5 @@ inline constexpr char DataStoreObject[] = "Datastore Unique Name";
 inline constexpr char DealingComponent[] = "DealingQuarne";
 inline constexpr char NewsComponent[] = "fxNewsQuarne";
 inline constexpr char TableComponent[] = "QuoteQuarneTable";
+inline constexpr char ChartComponent[] = "Graphics Quarne";
 } // namespace iface

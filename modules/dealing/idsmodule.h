@@ -81,6 +81,8 @@ public:
     void* mainWindowHandle() const { return m_mainWindow; }
     // The quote table's window component; null when no table module is loaded.
     void* tableHandle() const { return m_table; }
+    // The chart module's window component; null when no chart module is loaded.
+    void* chartHandle() const { return m_chart; }
     bool isRunning() const { return m_running != 0; }
     int mode() const { return m_mode; }
     int languageKind() const { return m_languageKind; }
