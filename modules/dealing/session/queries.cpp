@@ -10,6 +10,7 @@
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/window/listgrapharea.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,9 +139,10 @@ void CIdsObject::GetNameUserDepo(QString& text) const
     ShowNameAccount(*this, text, QStringLiteral("*****"));
 }
 
-void CIdsObject::ShowPageGraph(const QString&) const
+void CIdsObject::ShowPageGraph(const QString& button) const
 {
-    // No button area in the dealing window yet.
+    if (CListGraphArea* strip = CListGraphArea::ofOwner(m_owner))
+        strip->ButtonPushForName(button);
 }
 
 void CIdsObject::CreateHeadInfo(QString& html, bool noHead) const

@@ -1,10 +1,12 @@
 #include "modules/dealing/window/listgrapharea.h"
 
 #include "modkit/ui/desktophelpers.h"
+#include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/window/graphbutton.h"
 #include "modules/dealing/window/graphdata.h"
 #include "modules/dealing/window/guarded.h"
+#include "modules/dealing/window/widgetidsstandart.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -66,8 +68,10 @@ struct CFindName
 } // namespace
 
 CListGraphArea::CListGraphArea(QWidget* parent, CIdsObject* session)
-    : QWidget(parent), m_session(session), m_background(QStringLiteral(":/ids_wizard_bg.png")), m_parent(parent)
+    : QWidget(parent), m_session(session), m_parent(parent)
 {
+    dealing::InitFormResources();
+    m_background = QPixmap(QStringLiteral(":/ids_wizard_bg.png"));
     setObjectName(QStringLiteral("CListGraphArea"));
     CreateListButton();
 }
@@ -110,6 +114,12 @@ void CListGraphArea::ButtonPushForName(const QString& name)
     const auto found = std::find_if(m_buttons.begin(), m_buttons.end(), CFindName{name});
     if (found != m_buttons.end())
         ButtonPush(*found);
+}
+
+CListGraphArea* CListGraphArea::ofOwner(QObject* owner)
+{
+    auto* widget = qobject_cast<CWidgetIdsStandart*>(owner);
+    return widget ? widget->findChild<CListGraphArea*>() : nullptr;
 }
 
 void CListGraphArea::setResizeWidget(QWidget* widget)

@@ -27,6 +27,10 @@ public:
     void setResizeWidget(QWidget* widget);
     void ResizeChildData();
 
+    // The strip of the dealing widget that owns a session; null when the
+    // owner is no dealing widget or hosts no strip.
+    static CListGraphArea* ofOwner(QObject* owner);
+
     const std::vector<CGraphButton*>& buttons() const { return m_buttons; }
     QWidget* resizeWidget() const { return m_shown; }
 

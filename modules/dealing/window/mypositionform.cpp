@@ -22,6 +22,7 @@
 #include "modules/dealing/texts/links.h"
 #include "modules/dealing/window/addpositiondialog.h"
 #include "modules/dealing/window/guarded.h"
+#include "modules/dealing/window/listgrapharea.h"
 #include "modules/dealing/window/mynowork.h"
 #include "modules/dealing/window/oneposition.h"
 #include "modules/dealing/window/positiontree.h"
@@ -395,9 +396,19 @@ void CMyPositionForm::CloseSession(int)
     });
 }
 
-void CMyPositionForm::PosViewChanged(QTreeWidgetItem*, QTreeWidgetItem*)
+void CMyPositionForm::PosViewChanged(QTreeWidgetItem* current, QTreeWidgetItem*)
 {
-    // The mini-chart strip whose button this would press is not hosted yet.
+    dealing::Guarded("CMyPositionForm::PosViewChanged", [&] {
+        const auto* row = dynamic_cast<COnePosition*>(current);
+        const CInstrument* instrument = row ? row->instrument() : nullptr;
+        CListGraphArea* strip = instrument && m_session ? CListGraphArea::ofOwner(m_session->owner()) : nullptr;
+        if (!strip)
+            return;
+        QString first;
+        QString second;
+        instrument->GetFullTwoName(first, second);
+        strip->ButtonPushForName(first + QLatin1Char('/') + second);
+    });
 }
 
 COnePosition* CMyPositionForm::GetCurrentPosition() const
