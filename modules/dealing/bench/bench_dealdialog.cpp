@@ -115,6 +115,25 @@ protected:
     }
 };
 
+// Paint events of one window and of every widget in it.
+class CWindowPaintCounter : public QObject
+{
+public:
+    QWidget* window = nullptr;
+    long paints = 0;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && window && object->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(object);
+            if (widget == window || window->isAncestorOf(widget))
+                ++paints;
+        }
+        return false;
+    }
+};
+
 int quietSend(void*, int, FX_WPARAM, FX_LPARAM)
 {
     return 0;
@@ -168,9 +187,11 @@ struct Fixture
     CCountingInput* counting = nullptr;
     CMyQuarneDeal* quoteDialog = nullptr;
     CPaintCounter paints;
+    CWindowPaintCounter windowPaints;
 
     Fixture()
     {
+        qApp->installEventFilter(&windowPaints);
         dealing::SetHost(&host);
         component = new CStandartIds;
         component->inicParameters(&quietSend, &quietSend, nullptr, nullptr);
@@ -263,7 +284,12 @@ struct Fixture
 
         quoteDialog = new CMyQuarneDeal(session, nullptr, nullptr);
     }
-    ~Fixture() { dealing::SetHost(nullptr); }
+    ~Fixture()
+    {
+        if (qApp)
+            qApp->removeEventFilter(&windowPaints);
+        dealing::SetHost(nullptr);
+    }
 
     CInstrument* instrument(int id) const { return session->Instruments()->getInstrumentForId(id); }
     const CPositionNlf* positionOn(int id) const
@@ -281,6 +307,7 @@ struct Fixture
         widget->dealDialog()->hide();
         quoteDialog->hide();
         QApplication::processEvents();
+        windowPaints.window = dialog;
         if (dialog) {
             dialog->SetPositionData(positionOn(0), instrument(0));
             dialog->ShowDialog();
@@ -307,6 +334,7 @@ void runQuotes(benchmark::State& state, Fixture& f, BaseDeal* dialog)
     long copies = 0;
     long laterCopies = 0;
     f.paints.paints = 0;
+    f.windowPaints.paints = 0;
     int k = 0;
     for (auto _ : state) {
         CInstrument* instrument = f.instrument(k % 20);
@@ -331,6 +359,7 @@ void runQuotes(benchmark::State& state, Fixture& f, BaseDeal* dialog)
     // Copies made while the quote's posted updates were delivered.
     state.counters["laterCopies/quote"] = benchmark::Counter(double(laterCopies) / n);
     state.counters["buttonPaints/quote"] = benchmark::Counter(double(f.paints.paints) / n);
+    state.counters["dialogPaints/quote"] = benchmark::Counter(double(f.windowPaints.paints) / n);
     state.counters["visible"] = benchmark::Counter(dialog && dialog->isVisible() ? 1 : 0);
 }
 

@@ -198,38 +198,47 @@ QString& CMyQuarneDealInst::getNameOpeartionButton(QString& name)
 // The request of a running deal is not touched by later quotes.
 void CMyQuarneDealInst::PrepareRtForDeal()
 {
-    if (m_dealState != DS_IDLE || !m_rangeRadio)
+    if (m_dealState != DS_IDLE || !m_rangeRadio || !GetWorkIntsrument())
         return;
+    if (ShowCurrentPrice())
+        ShowFreeMarginLabel();
+    else
+        DisablePriceButton();
+}
+
+bool CMyQuarneDealInst::ShowCurrentPrice()
+{
     CInstrument* instrument = GetWorkIntsrument();
     if (!instrument)
-        return;
+        return false;
     m_dealData.SetInstr(instrument);
     m_dealData.getLastValue();
     float price = 0;
-    if (!m_dealData.getFltRate(price) || std::fabs(price) <= std::fabs(price) * FLT_EPSILON) {
-        DisablePriceButton();
-        return;
-    }
+    if (!m_dealData.getFltRate(price) || std::fabs(price) <= std::fabs(price) * FLT_EPSILON)
+        return false;
     m_mainButton->setText(dealing::Text("EX0476", "Current price") + QLatin1Char(' ') +
                           priceText(m_dealData.getRate(), instrument->digits()));
     m_mainButton->setEnabled(true);
-    ShowFreeMarginLabel();
+    return true;
 }
 
+// The position-size line costs a copy of the position list, so a quote
+// computes it once, also when there is no price. It comes after the price
+// may have enabled the main button, which it disables again for an amount
+// out of bounds, and before "****" disables it for want of a price. Only
+// the widgets whose text or state changes repaint: suspending the dialog's
+// updates would repaint all of it when they are switched on again.
 void CMyQuarneDealInst::ChangeQuote(const CInstrument* instrument)
 {
     try {
         const CInstrument* work = GetWorkIntsrument();
         if (m_dealState != DS_IDLE || !work || !instrument || !m_rangeRadio)
             return;
-        setUpdatesEnabled(false);
         if (instrument != work) {
             ShowFreeMarginLabel();
-            setUpdatesEnabled(true);
             return;
         }
         SetCommentOperation();
-        ShowFreeMarginLabel();
         testEnabledProfValue(false);
         testEnabledLimitValue(false);
         if (const CPositionNlf* position = livePosition(work)) {
@@ -243,10 +252,11 @@ void CMyQuarneDealInst::ChangeQuote(const CInstrument* instrument)
             }
         }
         setPosResQuote();
-        PrepareRtForDeal();
-        setUpdatesEnabled(true);
+        const bool priced = ShowCurrentPrice();
+        ShowFreeMarginLabel();
+        if (!priced)
+            DisablePriceButton();
     } catch (...) {
-        setUpdatesEnabled(true);
         logThrow("ChangeQuote");
     }
 }

@@ -87,6 +87,9 @@ private slots:
 private:
     void connectController(bool on);
     bool hasPositionOnWorkInstrument() const;
+    // The main button shows the current price and is enabled; false (and
+    // the button untouched) when there is no price.
+    bool ShowCurrentPrice();
 
     gui::CFxButtonGroup* m_rangeBox = nullptr;
     QRadioButton* m_rangeRadio = nullptr;

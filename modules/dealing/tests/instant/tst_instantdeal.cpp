@@ -2,7 +2,8 @@
 // instant execution: the request it sends through the controller, the
 // requote, execution and refusal, the cancel with a silent dealer, lost
 // connections while it waits, a request the controller refuses, the price
-// range controls, hiding while waiting, and what the trader sees.
+// range controls, hiding while waiting, what the trader sees, and what a
+// quote costs: one position-size line, repaints only where it changes.
 #include "modkit/testing/loopbackpeer.h"
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/accounttexts.h"
@@ -14,6 +15,7 @@
 #include "modules/dealing/deal/waitelement.h"
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/model/instrument.h"
+#include "modules/dealing/model/leverage.h"
 #include "modules/dealing/tests/instant/instantsession.h"
 #include "modules/dealing/window/widgetidsstandart.h"
 #include "modules/dealing/wizard/fxbuttongroup.h"
@@ -27,6 +29,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <set>
 
 using namespace dealingtest;
 
@@ -60,6 +63,89 @@ bool drawnIn(const QImage& image, const QRect& rect, QRgb background)
                 return true;
     return false;
 }
+
+// The leverage manager keeps its session view to itself; an explicit
+// instantiation may name a private member, so the test wraps the view and
+// counts its refreshes: each one copies the session's position list.
+using InputMember = std::unique_ptr<Leverage::CLeverageInputInterface> Leverage::CLeverageManager::*;
+struct InputTag
+{
+    friend InputMember inputMember(InputTag);
+};
+template <InputMember Member> struct ExposeInput
+{
+    friend InputMember inputMember(InputTag) { return Member; }
+};
+template struct ExposeInput<&Leverage::CLeverageManager::m_input>;
+
+class CCountingInput : public Leverage::CLeverageInputInterface
+{
+public:
+    explicit CCountingInput(std::unique_ptr<Leverage::CLeverageInputInterface> inner) : m_inner(std::move(inner)) {}
+    bool IsLeverageEnable() const override { return m_inner->IsLeverageEnable(); }
+    void Update() override
+    {
+        ++copies;
+        m_inner->Update();
+    }
+    void Update(unsigned char instrument) override
+    {
+        ++copies;
+        m_inner->Update(instrument);
+    }
+    double GetBaseInstrumentPrice(unsigned instrument) const override
+    {
+        return m_inner->GetBaseInstrumentPrice(instrument);
+    }
+    unsigned GetPositionCount() const override { return m_inner->GetPositionCount(); }
+    unsigned char GetPositionInstrumentIndicator(unsigned i) const override
+    {
+        return m_inner->GetPositionInstrumentIndicator(i);
+    }
+    double GetPositionLot(unsigned i) const override { return m_inner->GetPositionLot(i); }
+    double GetInstrumentLot(unsigned char instrument) const override { return m_inner->GetInstrumentLot(instrument); }
+    double GetSummOfAllLot() const override { return m_inner->GetSummOfAllLot(); }
+
+    int copies = 0;
+
+private:
+    std::unique_ptr<Leverage::CLeverageInputInterface> m_inner;
+};
+
+CCountingInput* countCopies(CIdsObject& session)
+{
+    auto& input = const_cast<Leverage::CLeverageManager&>(session.leverage()).*inputMember(InputTag{});
+    auto counting = std::make_unique<CCountingInput>(std::move(input));
+    CCountingInput* out = counting.get();
+    input = std::move(counting);
+    return out;
+}
+
+// Paint events of one window and its children, per widget.
+class CPaintCounter : public QObject
+{
+public:
+    explicit CPaintCounter(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    ~CPaintCounter() override { qApp->removeEventFilter(this); }
+    int of(const QWidget* widget) const { return int(m_painted.count(widget)); }
+    int inWindow() const { return int(m_painted.size()); }
+    void clear() { m_painted.clear(); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && object->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(object);
+            if (widget == m_window || m_window->isAncestorOf(widget))
+                m_painted.insert(widget);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::multiset<const QWidget*> m_painted;
+};
 } // namespace
 
 class TestInstantDeal : public QObject
@@ -76,13 +162,14 @@ class TestInstantDeal : public QObject
     CFakeDealer& dealer() { return *s->dealer; }
     CInstrument* eurUsd() { return session().Instruments()->getInstrumentForId(1); }
 
-    void quote(double close)
+    void quote(double close, int instrumentId = 1)
     {
         fxtrCandle candle{};
         candle.close = close;
         candle.time = 1262304000;
-        eurUsd()->lastValue().SetQuote(candle);
-        session().ChangeQuote(eurUsd());
+        CInstrument* instrument = session().Instruments()->getInstrumentForId(instrumentId);
+        instrument->lastValue().SetQuote(candle);
+        session().ChangeQuote(instrument);
     }
 
     // Logged in, EUR/USD quoted at 1.3450, the dialog shown for EUR/USD.
@@ -362,6 +449,71 @@ private slots:
         dialog->ChangeQuote(eurUsd());
         QCOMPARE(dialog->mainButton()->text(), QStringLiteral("****"));
         QVERIFY(!dialog->mainButton()->isEnabled());
+    }
+
+    // Every quote computes the position-size line exactly once (one copy
+    // of the position list), whether it is the dialog's instrument with a
+    // price, without one, or another instrument: the line is brought back
+    // from a stale text each time, and the main button follows the price.
+    void positionSizeLineOncePerQuote_data()
+    {
+        QTest::addColumn<int>("instrument");
+        QTest::addColumn<double>("close");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("button");
+        QString price;
+        GetDecimalValue(price, 1.3462, 4);
+        QTest::newRow("own instrument") << 1 << 1.3462 << true << QStringLiteral("Current price ") + price;
+        QTest::newRow("own instrument, no price") << 1 << 0.0 << false << QStringLiteral("****");
+        GetDecimalValue(price, 1.345, 4);
+        QTest::newRow("other instrument") << 0 << 0.9871 << true << QStringLiteral("Current price ") + price;
+    }
+    void positionSizeLineOncePerQuote()
+    {
+        QFETCH(int, instrument);
+        QFETCH(double, close);
+        QFETCH(bool, enabled);
+        QFETCH(QString, button);
+        open();
+        CCountingInput* counting = countCopies(session());
+        const QString line = dialog->sizeLine()->text();
+        QVERIFY(line.startsWith(QStringLiteral("Allowed levels: from")));
+        dialog->sizeLine()->setText(QStringLiteral("stale"));
+        quote(close, instrument);
+        QCOMPARE(counting->copies, 1);
+        QCOMPARE(dialog->sizeLine()->text(), line);
+        QCOMPARE(dialog->mainButton()->text(), button);
+        QCOMPARE(dialog->mainButton()->isEnabled(), enabled);
+    }
+
+    // A quote repaints only the widgets it changes: nothing of the dialog
+    // for another instrument's quote, the main button with the new price
+    // for its own, and never the controls whose state stays.
+    void quotesRepaintWhatTheyChange()
+    {
+        open();
+        CPaintCounter paints(dialog.get());
+        dialog->update();
+        QTRY_VERIFY(paints.of(dialog.get()) > 0);
+        // Pending updates delivered, then no event loop runs until the
+        // quote's own updates are: no timer can add a paint in between.
+        auto settle = [&paints]() {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
+            paints.clear();
+        };
+        settle();
+        quote(0.9871, 0);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(paints.inWindow(), 0);
+        settle();
+        quote(1.3462);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(paints.of(dialog->mainButton()) > 0);
+        const QList<const QWidget*> unchanged = {dialog->directionList(), dialog->amountBox(), dialog->rangeBox(),
+                                                 dialog->sizeLine()};
+        for (const QWidget* widget : unchanged)
+            QCOMPARE(paints.of(widget), 0);
     }
 
     // The notice's link follows its text on the same line when there is
