@@ -115,11 +115,3 @@ void CReportData::InitEndPacket_TW(const CIdsPacket& packet)
 void CReportData::CreateTableHtml(QString&, const CListInstrument&, const CListPositionNlf&) const
 {
 }
-
-void CStartReport::getNameTypeSortDateOperation(QString& period, QString& second, QString& sort, QString& dates) const
-{
-    period.clear();
-    second.clear();
-    sort.clear();
-    dates.clear();
-}

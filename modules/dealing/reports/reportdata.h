@@ -65,10 +65,3 @@ private:
 
     const CIdsObject* m_session;
 };
-
-// The report dialog as the session sees it: its texts of period, sort and dates.
-class CStartReport
-{
-public:
-    void getNameTypeSortDateOperation(QString& period, QString& second, QString& sort, QString& dates) const;
-};

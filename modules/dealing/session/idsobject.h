@@ -114,6 +114,9 @@ public:
     int ChangeVirtualDepo(float balance);
     int ChangePassword(const char* password);
     int ChangePasswordNFA(const char* password);
+    // Whether the text is the password of this login; the password itself
+    // never leaves the session.
+    bool IsLoginPassword(const QString& text) const;
     int SendGmStatisticPacket(int job, const QString& login);
     int SendGmStatisticPacket(int job) { return SendGmStatisticPacket(job, m_login); }
     int NewAccount(const char* text);

@@ -8,6 +8,7 @@
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/idsproperty.h"
 #include "modules/dealing/modalseam.h"
+#include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/window/listgrapharea.h"
@@ -164,7 +165,9 @@ void CIdsObject::CreateHeadInfoForTime(QString& html) const
         return GetDecimalValueMoney(out, value, 2, position, QStringLiteral("$"));
     };
     QString period, second, sort, dates;
-    CStartReport().getNameTypeSortDateOperation(period, second, sort, dates);
+    // The texts of the request come from the report dialog of the window.
+    if (const CStartReport* request = m_owner ? m_owner->findChild<CStartReport*>() : nullptr)
+        request->getNameTypeSortDateOperation(period, second, sort, dates);
     QString caption;
     GetNameUserDepo(caption);
 

@@ -181,6 +181,11 @@ int CIdsObject::ChangePassword(const char* password)
     return 0;
 }
 
+bool CIdsObject::IsLoginPassword(const QString& text) const
+{
+    return !m_password.isEmpty() && text == m_password;
+}
+
 int CIdsObject::ChangePasswordNFA(const char* password)
 {
     const QByteArray current = m_password.toLocal8Bit();

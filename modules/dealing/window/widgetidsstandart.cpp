@@ -91,6 +91,10 @@ CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent)
     hostQuoteTable();
 }
 
+void CWidgetIdsStandart::ShowReportMessage(int)
+{
+}
+
 template <typename F> void CWidgetIdsStandart::guarded(const char* where, F&& work)
 {
     try {

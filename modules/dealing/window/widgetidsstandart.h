@@ -95,6 +95,8 @@ public:
     bool ShowWizardDialog(const CInstrument* instrument);
     // The trader's options changed.
     void UpdateByUserInfo();
+    // The statement the report request asked for has arrived.
+    void ShowReportMessage(int kind);
 
     // The non-modal dialogs of the set; the window hides the idle ones
     // before it opens another and opens none while one waits for the server.

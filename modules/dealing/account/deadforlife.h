@@ -1,0 +1,66 @@
+// One position the server closed while the session works: why (a limit or
+// a margin call), the deal and its result. Showing it tells the server the
+// trader has seen it; the dealing window keeps one such window per closed
+// position.
+#pragma once
+
+#include "modules/dealing/model/positions.h"
+
+#include <QDialog>
+
+class CIdsObject;
+class LabelAction;
+class QLabel;
+class QPushButton;
+
+class CDeadForLife : public QDialog
+{
+    Q_OBJECT
+public:
+    // The parent (the dealing window) hears of the closing.
+    CDeadForLife(CIdsObject* session, const CPositionNlf& position, QWidget* parent);
+
+    // True for the same closed position (its closing number).
+    bool itIsMyClosePosition(const CPositionNlf& position) const;
+    void ReshowCaption();
+    virtual void languageChange();
+    void ApplySkinData();
+
+    const CPositionNlf& position() const { return m_position; }
+    QLabel* reasonLabel() const { return m_reason; }
+    QLabel* dealLabel() const { return m_deal; }
+    QLabel* resultLabel() const { return m_result; }
+    LabelAction* reportLink() const { return m_report; }
+    QPushButton* closeButton() const { return m_close; }
+
+public slots:
+    void CloseSession(int reason);
+    void CloseButton();
+    void accept() override;
+    void reject() override;
+
+protected slots:
+    void StartPrint();
+
+protected:
+    void customEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void SendMessageForClose();
+    void initWidgetData();
+    void CreateShowData();
+
+    QWidget* m_notify;
+    CIdsObject* m_session;
+    CPositionNlf m_position;
+    QLabel* m_reason = nullptr;
+    QLabel* m_deal = nullptr;
+    QPushButton* m_close = nullptr;
+    QLabel* m_resultCaption = nullptr;
+    QLabel* m_result = nullptr;
+    LabelAction* m_report = nullptr;
+    bool m_closing = false;
+    bool m_forced = false;
+};

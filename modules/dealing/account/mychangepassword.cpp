@@ -1,0 +1,207 @@
+#include "modules/dealing/account/mychangepassword.h"
+
+#include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/formresources.h"
+#include "modules/dealing/dealinghost.h"
+#include "modules/dealing/modalseam.h"
+#include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/window/guarded.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+// The password-change request's packet type, as the server's rejects name it.
+constexpr int ChangePasswordPacket = 161;
+} // namespace
+
+CMyChangePassword::CMyChangePassword(CIdsObject* session, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_session(session)
+{
+    setObjectName(QStringLiteral("CMyChangePassword"));
+    initWidgetData();
+    SetState(spIncomplete);
+    languageChange();
+    if (m_session) {
+        connect(m_session, &CIdsObject::DealerServerIsConnect, this, &CMyChangePassword::ReInitDeal);
+        connect(m_session, &CIdsObject::ChangePasswordOk, this, &CMyChangePassword::PasswordChange);
+        connect(m_session, &CIdsObject::ServerReject, this, &CMyChangePassword::PasswordChangeFailed);
+        connect(m_session, &CIdsObject::StopSession, this, &CMyChangePassword::CloseSession);
+    }
+    setFixedSize(size());
+}
+
+void CMyChangePassword::initWidgetData()
+{
+    dealing::pages::MakeWhite(this);
+    setFont(dealing::FormFont(font::elementCode(11), 9));
+    auto edit = [this](int y) {
+        auto* line = new QLineEdit(this);
+        line->setGeometry(163, y, 144, 20);
+        line->setEchoMode(QLineEdit::Password);
+        line->setFocusPolicy(Qt::StrongFocus);
+        return line;
+    };
+    auto label = [this](int y) {
+        auto* text = new QLabel(this);
+        text->setGeometry(10, y, 140, 20);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        return text;
+    };
+    m_currentLabel = label(9);
+    m_current = edit(9);
+    m_newLabel = label(34);
+    m_new = edit(34);
+    m_confirmLabel = label(59);
+    m_confirm = edit(59);
+    m_change = new QPushButton(this);
+    m_change->setGeometry(19, 95, 283, 26);
+    m_change->setFocusPolicy(Qt::TabFocus);
+    m_change->setDefault(true);
+    m_cancel = new QPushButton(this);
+    m_cancel->setGeometry(46, 130, 228, 26);
+    m_cancel->setFocusPolicy(Qt::TabFocus);
+    resize(QSize(321, 169).expandedTo(minimumSizeHint()));
+    for (QLineEdit* line : {m_current, m_new, m_confirm})
+        connect(line, &QLineEdit::textChanged, this, &CMyChangePassword::CheckChangedText);
+    connect(m_change, &QPushButton::clicked, this, &CMyChangePassword::StartChangePasst);
+    connect(m_cancel, &QPushButton::clicked, this, &CMyChangePassword::CancelDialog);
+    setTabOrder(m_current, m_new);
+    setTabOrder(m_new, m_confirm);
+}
+
+void CMyChangePassword::ReshowCaption()
+{
+    setWindowTitle(dealing::pages::Caption(dealing::Text("EX0233", "Changing password")));
+}
+
+void CMyChangePassword::languageChange()
+{
+    setWindowIcon(QIcon(QStringLiteral(":/zezedev.png")));
+    ReshowCaption();
+    m_currentLabel->setText(dealing::Text("EX0234", "Current password:"));
+    m_confirmLabel->setText(dealing::Text("EX0236", "Confirm:"));
+    m_newLabel->setText(dealing::Text("EX0235", "New password:"));
+    m_change->setText(dealing::Text("EX0237", "Change"));
+    m_cancel->setText(dealing::Text("EX0238", "Cancel"));
+}
+
+void CMyChangePassword::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        dealing::Guarded("CMyChangePassword::languageChange", [this] { languageChange(); });
+    QDialog::changeEvent(event);
+}
+
+void CMyChangePassword::SetState(statePass state)
+{
+    m_state = state;
+    const bool editable = state != spWaiting;
+    for (QLineEdit* line : {m_current, m_new, m_confirm})
+        line->setEnabled(editable);
+    m_change->setEnabled(state == spReady);
+}
+
+bool CMyChangePassword::TestText() const
+{
+    return !m_current->text().trimmed().isEmpty() && !m_new->text().trimmed().isEmpty() &&
+        !m_confirm->text().trimmed().isEmpty();
+}
+
+void CMyChangePassword::limitText(QLineEdit* edit, const QString& text)
+{
+    if (text.size() > MaxPasswordLength)
+        edit->setText(text.trimmed().left(MaxPasswordLength));
+}
+
+void CMyChangePassword::CheckChangedText(const QString& text)
+{
+    dealing::Guarded("CMyChangePassword::CheckChangedText", [&] {
+        if (auto* edit = qobject_cast<QLineEdit*>(sender()))
+            limitText(edit, text);
+        if (m_state != spWaiting)
+            SetState(TestText() ? spReady : spIncomplete);
+    });
+}
+
+void CMyChangePassword::showError(int code, const QString& text)
+{
+    CMyFormMessage form(m_session, FMS_ERROR, code, text, dealing::Text("EX0386", "Error"), this);
+    dealing::runModal(form);
+}
+
+void CMyChangePassword::StartChangePasst()
+{
+    dealing::Guarded("CMyChangePassword::StartChangePasst", [this] {
+        if (!m_session || m_state != spReady)
+            return;
+        const QString current = m_current->text().trimmed();
+        const QString next = m_new->text().trimmed();
+        if (!m_session->IsLoginPassword(current)) {
+            showError(0, dealing::Text("EX0288", "You have entered an invalid password!"));
+            return;
+        }
+        if (next != m_confirm->text().trimmed()) {
+            showError(0, dealing::Text("EX0289", "New password doesn't match!"));
+            return;
+        }
+        SetState(spWaiting);
+        m_session->ChangePassword(next.toLocal8Bit().constData());
+    });
+}
+
+void CMyChangePassword::PasswordChange()
+{
+    dealing::Guarded("CMyChangePassword::PasswordChange", [this] {
+        CMyFormMessage form(m_session, FMS_SUCCESS, 0, dealing::Text("EX0290", "Password has been changed"), QString(),
+                            this);
+        dealing::runModal(form);
+        SetState(spIncomplete);
+        accept();
+    });
+}
+
+void CMyChangePassword::PasswordChangeFailed(int code, const QString& text, int kind)
+{
+    dealing::Guarded("CMyChangePassword::PasswordChangeFailed", [&] {
+        if (kind != ChangePasswordPacket)
+            return;
+        CMyFormMessage form(m_session, FMS_ERROR, code, dealing::ServerText{text}, QString(), this);
+        dealing::runModal(form);
+        reject();
+    });
+}
+
+// The dealer connection logged in again while the change was on its way:
+// whether it was made is unknown.
+void CMyChangePassword::ReInitDeal()
+{
+    dealing::Guarded("CMyChangePassword::ReInitDeal", [this] {
+        if (m_state != spWaiting)
+            return;
+        CMyFormMessage form(m_session, FMS_ERROR, 400,
+                            dealing::Text("EX0391",
+                                          "While processing the transaction the connection with the server "
+                                          "was lost. Check the result of this transaction in the report."),
+                            QString(), this);
+        dealing::runModal(form);
+        reject();
+    });
+}
+
+void CMyChangePassword::CancelDialog()
+{
+    dealing::Guarded("CMyChangePassword::CancelDialog", [this] {
+        if (m_state == spWaiting && m_session)
+            m_session->setCancelOperation();
+        reject();
+    });
+}
+
+void CMyChangePassword::CloseSession(int)
+{
+    dealing::Guarded("CMyChangePassword::CloseSession", [this] { reject(); });
+}

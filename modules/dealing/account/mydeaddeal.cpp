@@ -1,0 +1,228 @@
+#include "modules/dealing/account/mydeaddeal.h"
+
+#include "modkit/text/helpers.h"
+#include "modules/dealing/account/accountevents.h"
+#include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/formresources.h"
+#include "modules/dealing/dealinghost.h"
+#include "modules/dealing/model/instrument.h"
+#include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/window/oneposition.h"
+#include "modules/dealing/wizard/labelaction.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTreeWidget>
+
+#include <cmath>
+
+bool dealing::IsBought(const CPositionNlf& position)
+{
+    return roundFloat(double(position.amount) / 10000.0, 1) > 0;
+}
+
+QString dealing::AmountText(const CPositionNlf& position)
+{
+    const double lots = roundFloat(double(position.amount) / 10000.0, 1);
+    QString text;
+    return GetDecimalValue(text, roundFloat(std::fabs(lots) * 10000.0, 0), 0);
+}
+
+CMyDeadDeal::CMyDeadDeal(CIdsObject* session, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_notify(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("CMyDeadDeal"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    initWidgetData();
+    m_tree->setColumnCount(ColumnCount);
+    m_tree->setHeaderLabels(QStringList()
+                            << QString() << QString() << QString() << QString() << QString() << QString());
+    const int widths[ColumnCount] = {80, 80, 230, 60, 50, 90};
+    for (int column = 0; column < ColumnCount; ++column)
+        m_tree->setColumnWidth(column, widths[column]);
+    m_tree->setSortingEnabled(false);
+    m_tree->setRootIsDecorated(false);
+    m_tree->setAllColumnsShowFocus(true);
+    m_tree->header()->setSectionsMovable(false);
+    m_tree->header()->setSectionResizeMode(QHeaderView::Fixed);
+    m_tree->header()->hide();
+    setFixedSize(size());
+    languageChange();
+    fillList();
+    if (m_session)
+        m_session->playSound(3);
+}
+
+void CMyDeadDeal::initWidgetData()
+{
+    dealing::pages::MakeWhite(this);
+    setFont(dealing::FormFont(font::elementCode(11), 10));
+    m_message = new QLabel(this);
+    m_message->setGeometry(10, 15, 580, 42);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignLeft);
+    m_tree = new QTreeWidget(this);
+    m_tree->setGeometry(8, 60, 585, 144);
+    m_tree->setFrameShape(QFrame::Box);
+    m_tree->setFrameShadow(QFrame::Plain);
+    m_report = dealing::pages::MakeReportLink(this, QRect(10, 215, 593, 17));
+    m_close = new QPushButton(this);
+    m_close->setGeometry(440, 240, 140, 32);
+    resize(QSize(600, 290).expandedTo(minimumSizeHint()));
+    connect(m_close, &QPushButton::released, this, &CMyDeadDeal::accept);
+    connect(m_report, &QPushButton::released, this, &CMyDeadDeal::StartPrint);
+}
+
+void CMyDeadDeal::ReshowCaption()
+{
+    setWindowTitle(dealing::pages::Caption(
+        dealing::Text("EX0361", "Trading Platform message: certain limit (s) has (have) been executed.")));
+}
+
+void CMyDeadDeal::languageChange()
+{
+    ReshowCaption();
+    m_message->setText(dealing::Text("EX0362", "The following order (s) has (have) been executed:"));
+    m_report->setText(dealing::Text("EX0371", "For details see Transactions Report"));
+    m_close->setText(dealing::Text("EX0372", "Close window"));
+}
+
+void CMyDeadDeal::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        dealing::Guarded("CMyDeadDeal::languageChange", [this] { languageChange(); });
+    QDialog::changeEvent(event);
+}
+
+void CMyDeadDeal::InitData()
+{
+    dealing::Guarded("CMyDeadDeal::InitData", [this] { createListPosition(); });
+}
+
+bool CMyDeadDeal::isMyKind(const CPositionNlf& position) const
+{
+    return position.closedByTakeProfit != 0 || position.closedByStopLoss != 0;
+}
+
+// A position without an instrument has no row; the others are listed.
+void CMyDeadDeal::fillList()
+{
+    m_tree->clear();
+    if (!m_session)
+        return;
+    for (const CPositionNlf& position : m_session->getDataPos().dead()) {
+        if (position.deadNumber == 0 || !isMyKind(position) || !position.instrument)
+            continue;
+        auto* row = new QTreeWidgetItem(m_tree);
+        row->setText(0,
+                     dealing::IsBought(position) ? dealing::Text("EX0363", "Bought") : dealing::Text("EX0364", "Sold"));
+        row->setText(1, dealing::AmountText(position));
+        QString first, second;
+        position.instrument->GetFullTwoName(first, second);
+        row->setText(2, first + QLatin1Char(' ') + dealing::Text("EX0365", "vs.") + QLatin1Char(' ') + second);
+        QString rate;
+        GetDecimalValue(rate, position.getRateBySumVal(), position.instrument->digits());
+        row->setText(3, QLatin1Char(' ') + dealing::Text("EX0366", "at the price") + QLatin1Char(' ') + rate);
+        const bool profit = position.closeResult > 0;
+        row->setText(4, profit ? dealing::Text("EX0367", "Profit") : dealing::Text("EX0368", "Loss"));
+        row->setText(5, dealing::PositionMoneyText(position.closeResult, true));
+        if (float(position.commission) != 0.0f) {
+            auto* payback = new QTreeWidgetItem(m_tree);
+            payback->setText(2, dealing::Text("EX0369", "Commission payback"));
+            payback->setText(5, dealing::PositionMoneyText(position.commission));
+        }
+    }
+    for (int column = 0; column < ColumnCount; ++column)
+        m_tree->resizeColumnToContents(column);
+}
+
+void CMyDeadDeal::createListPosition()
+{
+    fillList();
+}
+
+void CMyDeadDeal::SendMessageForClose()
+{
+    dealing::SendClosingNotice(m_notify, events::DeadDealClosed);
+}
+
+// Every way out (button, Escape, frame, report link) tells the window once.
+void CMyDeadDeal::accept()
+{
+    if (!m_closing) {
+        m_closing = true;
+        dealing::Guarded("CMyDeadDeal::accept", [this] { SendMessageForClose(); });
+    }
+    QDialog::accept();
+}
+
+void CMyDeadDeal::reject()
+{
+    if (!m_closing) {
+        m_closing = true;
+        dealing::Guarded("CMyDeadDeal::reject", [this] { SendMessageForClose(); });
+    }
+    QDialog::reject();
+}
+
+void CMyDeadDeal::closeEvent(QCloseEvent* event)
+{
+    accept();
+    QDialog::closeEvent(event);
+}
+
+// Shown: the server learns that every closed position was seen.
+void CMyDeadDeal::showEvent(QShowEvent* event)
+{
+    dealing::Guarded("CMyDeadDeal::showEvent", [&] {
+        if (event->spontaneous() || !m_session)
+            return;
+        for (const CPositionNlf& position : m_session->getDataPos().dead())
+            if (position.deadNumber != 0)
+                m_session->CloseDeadPosition(position.deadNumber);
+    });
+    QDialog::showEvent(event);
+}
+
+void CMyDeadDeal::StartPrint()
+{
+    dealing::Guarded("CMyDeadDeal::StartPrint", [this] { dealing::pages::PostReportRequest(m_session); });
+    accept();
+}
+
+CMyDeadDealMarginCall::CMyDeadDealMarginCall(CIdsObject* session, QWidget* parent) : CMyDeadDeal(session, parent)
+{
+    setObjectName(QStringLiteral("CMyDeadDealMarginCall"));
+    languageChange();
+    fillList();
+}
+
+void CMyDeadDealMarginCall::languageChange()
+{
+    setWindowTitle(dealing::Text("EX0373", "Total losses have exceeded the size of the account."));
+    messageLabel()->setText(
+        dealing::Text("EX0374", "Total losses on all open positions have exceeded the size of the account!") +
+        QLatin1Char(' ') + dealing::Text("EX0375", "All trades were closed automatically. Profit and losses fixed."));
+    reportLink()->setText(dealing::Text("EX0383", "For details see Transactions Report"));
+    closeButton()->setText(dealing::Text("EX0384", "Close window"));
+}
+
+void CMyDeadDealMarginCall::createListPosition()
+{
+    fillList();
+}
+
+void CMyDeadDealMarginCall::SendMessageForClose()
+{
+    dealing::SendClosingNotice(m_notify, events::MarginCallClosed);
+}
+
+bool CMyDeadDealMarginCall::isMyKind(const CPositionNlf& position) const
+{
+    return position.closedByTakeProfit == 0 && position.closedByStopLoss == 0;
+}

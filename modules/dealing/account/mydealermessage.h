@@ -1,0 +1,42 @@
+// The dealer's messages to the trader, newest first, in one window the
+// dealing window keeps while it is open. The texts come from the server and
+// are shown as plain text: markup in them is shown, never followed.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class CIdsObject;
+class QPushButton;
+class QTextBrowser;
+
+class CMyDealerMessage : public QDialog
+{
+    Q_OBJECT
+public:
+    // The parent (the dealing window) hears of the closing.
+    CMyDealerMessage(CIdsObject* session, const QString& text, QWidget* parent);
+
+    // Puts the message above those shown, under a grey rule.
+    void AddMessage(const QString& text);
+    void ReshowCaption();
+    virtual void languageChange();
+
+    QTextBrowser* view() const { return m_view; }
+    QPushButton* closeButton() const { return m_close; }
+
+public slots:
+    void accept() override;
+    void reject() override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void SendMessageForClose();
+
+    QWidget* m_notify;
+    QPushButton* m_close = nullptr;
+    QTextBrowser* m_view = nullptr;
+};

@@ -1,0 +1,736 @@
+// The account dialogs and the report request on a session logged in to the
+// scripted dealer: what each tells the dealing window when it closes, the
+// dealer's text kept plain, which closed positions each lists and
+// acknowledges, the password and balance requests and their answers, the
+// banner's built-in picture, and the statement request from its sending to
+// the window showing it.
+#include "modkit/testing/testenvironment.h"
+#include "modules/dealing/account/accountevents.h"
+#include "modules/dealing/account/banner.h"
+#include "modules/dealing/account/deadforlife.h"
+#include "modules/dealing/account/mychangedeposit.h"
+#include "modules/dealing/account/mychangepassword.h"
+#include "modules/dealing/account/mydealermessage.h"
+#include "modules/dealing/account/mydeaddeal.h"
+#include "modules/dealing/account/nfadialogs.h"
+#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/modalseam.h"
+#include "modules/dealing/protocol/bytes.h"
+#include "modules/dealing/reports/startreport.h"
+#include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/dealbase/loggedsession.h"
+#include "modules/dealing/tests/dealingwidget/widgetsession.h"
+#include "modules/dealing/window/fxtextbrowser.h"
+#include "modules/dealing/window/mypositionform.h"
+#include "modules/dealing/wizard/labelaction.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace dealingtest;
+
+namespace {
+const int EurUsd = 1;
+const int UsdChf = 0;
+
+// The dealing window's place: the events it is sent or posted, with the
+// dialog a 64012 names and the close reason a 64025 carries.
+class CWindowRecorder : public QWidget
+{
+public:
+    QList<int> types;
+    QList<QWidget*> deadDialogs;
+    QList<int> reasons;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (int(event->type()) < QEvent::User)
+            return QWidget::event(event);
+        types << int(event->type());
+        if (int(event->type()) == events::DeadLifeClosed)
+            deadDialogs << static_cast<events::EvCloseDeadLife*>(event)->dialog;
+        if (int(event->type()) == events::Stop)
+            reasons << static_cast<events::LoginErrorEvent*>(event)->reason;
+        return true;
+    }
+};
+
+// The same for the session's owner, which is a plain object in these tests.
+class COwnerRecorder : public QObject
+{
+public:
+    QList<int> types;
+    QList<int> reasons;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (int(event->type()) >= QEvent::User) {
+            types << int(event->type());
+            if (int(event->type()) == events::Stop)
+                reasons << static_cast<events::LoginErrorEvent*>(event)->reason;
+        }
+        return false;
+    }
+};
+
+struct Form
+{
+    int status;
+    int code;
+    QString text;
+};
+
+wire::Position closed(int instrument, int number, int takeProfit, int stopLoss, double result, double payback)
+{
+    wire::Position p;
+    p.instrumentId = uint8_t(instrument);
+    p.amount = 20000;
+    p.openRate = 13456;
+    p.digits = 4;
+    p.closedByTakeProfit = uint8_t(takeProfit);
+    p.closedByStopLoss = uint8_t(stopLoss);
+    p.deadNumber = number;
+    p.closeResult = result;
+    p.commission = payback;
+    p.openTime = number;
+    return p;
+}
+
+QByteArray list209(const std::vector<wire::Position>& positions)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    for (const wire::Position& p : positions)
+        wire::WritePosition(w, 209, p);
+    return QByteArray(reinterpret_cast<const char*>(b.data()), int(b.size()));
+}
+
+int32_t firstWord(const QByteArray& body)
+{
+    int32_t value = 0;
+    std::memcpy(&value, body.constData(), sizeof value);
+    return value;
+}
+
+enum Way { ByButton, ByReject, ByClose };
+} // namespace
+
+Q_DECLARE_METATYPE(Way)
+
+class TestAccountDialogs : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<fxtest::TestEnvironment> env;
+    std::unique_ptr<CLoggedSession> s;
+    COwnerRecorder owner;
+    QList<Form> forms;
+
+    CIdsObject* session() const { return s->session.get(); }
+    // The server closes these positions; the session holds them as closed.
+    void serverCloses(const std::vector<wire::Position>& positions)
+    {
+        QSignalSpy rebound(session(), SIGNAL(RebindInstrument()));
+        s->dealer->Send(RoleData, 209, list209(positions));
+        QVERIFY(rebound.wait(5000));
+        QCOMPARE(int(session()->getDataPos().dead().size()), int(positions.size()));
+    }
+    QList<int32_t> acknowledged() const
+    {
+        QList<int32_t> ids;
+        for (const QByteArray& body : s->bodiesOf(155))
+            ids << firstWord(body);
+        return ids;
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<fxtest::TestEnvironment>();
+        QVERIFY(env->IsValid());
+        dealing::setSoundPlayer([](int, const QString&) {});
+        forms.clear();
+        dealing::setModalRunner([this](QDialog& dialog) {
+            if (auto* form = dynamic_cast<CMyFormMessage*>(&dialog))
+                forms << Form{form->status(), form->code(), form->text()};
+            return int(QDialog::Accepted);
+        });
+        s = std::make_unique<CLoggedSession>();
+        QVERIFY(s->logIn());
+        owner.types.clear();
+        owner.reasons.clear();
+        s->owner->installEventFilter(&owner);
+    }
+    void cleanup()
+    {
+        dealing::setModalRunner(nullptr);
+        dealing::setSoundPlayer(nullptr);
+        s.reset();
+        env.reset();
+    }
+
+    // Every way out of a non-modal dialog tells the window exactly once,
+    // with the dialog's own event.
+    void closingNotices_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<Way>("way");
+        QTest::addColumn<int>("expected");
+        const QList<QPair<QString, int>> dialogs = {{QStringLiteral("dealer"), events::DealerMessageClosed},
+                                                    {QStringLiteral("limits"), events::DeadDealClosed},
+                                                    {QStringLiteral("margin"), events::MarginCallClosed},
+                                                    {QStringLiteral("order"), events::DeadLifeClosed}};
+        const QList<QPair<const char*, Way>> ways = {{"button", ByButton}, {"escape", ByReject}, {"frame", ByClose}};
+        for (const auto& d : dialogs)
+            for (const auto& w : ways)
+                QTest::newRow(qPrintable(d.first + QLatin1Char(' ') + QLatin1String(w.first)))
+                    << d.first << w.second << d.second;
+    }
+    void closingNotices()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(Way, way);
+        QFETCH(int, expected);
+        serverCloses({closed(EurUsd, 11, 1, 0, 12.5, 0), closed(UsdChf, 12, 0, 0, -40, 0)});
+        CWindowRecorder window;
+        QPointer<QDialog> shown;
+        QPushButton* button = nullptr;
+        if (dialog == QLatin1String("dealer")) {
+            auto* d = new CMyDealerMessage(session(), QStringLiteral("hello"), &window);
+            button = d->closeButton();
+            shown = d;
+        } else if (dialog == QLatin1String("limits")) {
+            auto* d = new CMyDeadDeal(session(), &window);
+            button = d->closeButton();
+            shown = d;
+        } else if (dialog == QLatin1String("margin")) {
+            auto* d = new CMyDeadDealMarginCall(session(), &window);
+            button = d->closeButton();
+            shown = d;
+        } else {
+            auto* d = new CDeadForLife(session(), session()->getDataPos().dead().front(), &window);
+            button = d->closeButton();
+            shown = d;
+        }
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.data()));
+        if (way == ByButton)
+            QTest::mouseClick(button, Qt::LeftButton);
+        else if (way == ByReject)
+            QTest::keyClick(shown.data(), Qt::Key_Escape);
+        else
+            shown->close();
+        QCOMPARE(window.types, QList<int>{expected});
+        if (expected == events::DeadLifeClosed)
+            QCOMPARE(window.deadDialogs.value(0), static_cast<QWidget*>(shown.data()));
+        QVERIFY(shown.isNull() || !shown->isVisible());
+        // The dialog goes by itself once the window has let it go.
+        QTRY_VERIFY(shown.isNull());
+        QCOMPARE(window.types.size(), 1);
+        QVERIFY(owner.reasons.isEmpty());
+    }
+
+    // The dealer's text is shown as it came, markup and all; the newest first.
+    void dealerTextStaysPlain_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("bold") << QStringLiteral("<b>margin</b> call") << QStringLiteral("plain words");
+        QTest::newRow("link") << QStringLiteral("<a href=\"http://127.0.0.1/x\">click</a>")
+                              << QStringLiteral("<img src=\"file:///etc/passwd\">");
+        QTest::newRow("entities") << QStringLiteral("1 &lt; 2 & 3 > 2") << QStringLiteral("<script>x</script>");
+    }
+    void dealerTextStaysPlain()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        CWindowRecorder window;
+        auto* dialog = new CMyDealerMessage(session(), first, &window);
+        QCOMPARE(dialog->view()->toPlainText(), first);
+        dialog->AddMessage(second);
+        const QStringList lines = dialog->view()->toPlainText().split(QChar::ParagraphSeparator).join('\n').split('\n');
+        QCOMPARE(lines.first(), second);
+        QCOMPARE(lines.last(), first);
+        QVERIFY(dialog->view()->toPlainText().contains(QStringLiteral("-----")));
+        QVERIFY(!dialog->view()->document()->toHtml().contains(QStringLiteral("<a href")));
+        QVERIFY(!dialog->view()->document()->toHtml().contains(QStringLiteral("<img")));
+        delete dialog;
+    }
+
+    // One dialog per closed position: the closing number decides.
+    void itIsMyClosePosition_data()
+    {
+        QTest::addColumn<int>("instrument");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("mine");
+        QTest::newRow("same position") << EurUsd << 21 << true;
+        QTest::newRow("another closing of the instrument") << EurUsd << 22 << false;
+        QTest::newRow("same number, other instrument") << UsdChf << 21 << true;
+        QTest::newRow("no closing number") << EurUsd << 0 << false;
+    }
+    void itIsMyClosePosition()
+    {
+        QFETCH(int, instrument);
+        QFETCH(int, number);
+        QFETCH(bool, mine);
+        CPositionNlf own(closed(EurUsd, 21, 0, 1, -3, 0));
+        CDeadForLife dialog(session(), own, nullptr);
+        CPositionNlf other(closed(instrument, number, 0, 1, -3, 0));
+        QCOMPARE(dialog.itIsMyClosePosition(other), mine);
+    }
+
+    // Each summary lists its own kind, with a payback row where there is
+    // one; showing it acknowledges every closed position once.
+    void deadSummaries()
+    {
+        serverCloses(
+            {closed(EurUsd, 31, 1, 0, 12.5, 2.5), closed(UsdChf, 32, 0, 0, -40, 0), closed(EurUsd, 33, 0, 1, -7, 0)});
+        CWindowRecorder window;
+        QPointer<CMyDeadDeal> limits = new CMyDeadDeal(session(), &window);
+        QCOMPARE(limits->tree()->topLevelItemCount(), 3);
+        QCOMPARE(limits->tree()->topLevelItem(0)->text(0), QStringLiteral("Bought"));
+        QCOMPARE(limits->tree()->topLevelItem(0)->text(4), QStringLiteral("Profit"));
+        QCOMPARE(limits->tree()->topLevelItem(1)->text(2), QStringLiteral("Commission payback"));
+        QCOMPARE(limits->tree()->topLevelItem(2)->text(4), QStringLiteral("Loss"));
+        QPointer<CMyDeadDeal> margin = new CMyDeadDealMarginCall(session(), &window);
+        QCOMPARE(margin->tree()->topLevelItemCount(), 1);
+        QVERIFY(margin->tree()->topLevelItem(0)->text(2).startsWith(QStringLiteral("USD")));
+        QVERIFY(margin->windowTitle().contains(QStringLiteral("exceeded")));
+
+        limits->show();
+        QTRY_COMPARE(acknowledged(), (QList<int32_t>{31, 32, 33}));
+        // Refreshing an open summary lists again and acknowledges nothing.
+        serverCloses({closed(EurUsd, 34, 1, 0, 1, 0)});
+        limits->InitData();
+        QCOMPARE(limits->tree()->topLevelItemCount(), 1);
+        QTest::qWait(0);
+        QCOMPARE(acknowledged().size(), 3);
+        delete limits;
+        delete margin;
+    }
+
+    void deadForLifeTexts_data()
+    {
+        QTest::addColumn<int>("takeProfit");
+        QTest::addColumn<int>("stopLoss");
+        QTest::addColumn<double>("result");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("money");
+        QTest::newRow("profit limit") << 1 << 0 << 12.5 << "The profit limit has been reached"
+                                      << "Order executed"
+                                      << "$ +12.50";
+        QTest::newRow("loss limit") << 0 << 1 << -3.0 << "The loss limit has been reached"
+                                    << "Order executed"
+                                    << "$ -3.00";
+        QTest::newRow("forced") << 0 << 0 << 0.0 << "This position has been forced to close"
+                                << "Losses have exceeded the account size"
+                                << "$ 0.00";
+    }
+    void deadForLifeTexts()
+    {
+        QFETCH(int, takeProfit);
+        QFETCH(int, stopLoss);
+        QFETCH(double, result);
+        QFETCH(QString, reason);
+        QFETCH(QString, caption);
+        QFETCH(QString, money);
+        serverCloses({closed(EurUsd, 41, takeProfit, stopLoss, result, 0)});
+        CWindowRecorder window;
+        QPointer<CDeadForLife> dialog = new CDeadForLife(session(), session()->getDataPos().dead().front(), &window);
+        QCOMPARE(dialog->reasonLabel()->text(), reason);
+        QCOMPARE(dialog->windowTitle(), caption);
+        QCOMPARE(dialog->resultLabel()->text(), money);
+        QCOMPARE(dialog->dealLabel()->text(), QStringLiteral("Bought 20,000 EUR vs. USD  at the price 1.3456"));
+        dialog->show();
+        QTRY_COMPARE(acknowledged(), QList<int32_t>{41});
+        // The report link asks the window for the statement and stays open.
+        QTest::mouseClick(dialog->reportLink(), Qt::LeftButton);
+        QTRY_VERIFY(owner.types.contains(events::Position));
+        QVERIFY(dialog->isVisible());
+        // The session's end closes it, and the window hears of it once.
+        session()->StopIdsSession(tctServer);
+        QTRY_VERIFY(dialog.isNull());
+        QCOMPARE(window.types, QList<int>{events::DeadLifeClosed});
+    }
+
+    // The forced password change ends the session every way but a
+    // confirmed change; it never sends a change whose entries differ.
+    void forcedPassword_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<int>("formsShown");
+        QTest::newRow("confirmed") << "ok" << true << false << 1;
+        QTest::newRow("refused") << "failed" << true << true << 1;
+        QTest::newRow("cancel") << "cancel" << false << true << 0;
+        QTest::newRow("escape") << "escape" << false << true << 0;
+        QTest::newRow("session ends") << "stop" << false << true << 0;
+        QTest::newRow("entries differ") << "differ" << false << false << 0;
+    }
+    void forcedPassword()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, sent);
+        QFETCH(bool, stopped);
+        QFETCH(int, formsShown);
+        CWindowRecorder parent;
+        CNFAChagePassword dialog(session(), &parent);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(!dialog.confirmButton()->isEnabled());
+        QTest::keyClicks(dialog.passwordEdit(), QStringLiteral("abcdefghij0123456789xyz"));
+        QCOMPARE(dialog.passwordEdit()->text(), QStringLiteral("abcdefghij0123456789"));
+        QVERIFY(!dialog.confirmButton()->isEnabled());
+        QTest::keyClicks(dialog.repeatEdit(),
+                         end == QLatin1String("differ") ? QStringLiteral("ABCDEFGHIJ0123456789")
+                                                        : QStringLiteral("abcdefghij0123456789"));
+        QVERIFY(dialog.confirmButton()->isEnabled());
+        if (end == QLatin1String("ok") || end == QLatin1String("failed") || end == QLatin1String("differ")) {
+            QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
+            if (sent)
+                QTRY_COMPARE(s->bodiesOf(171).size(), 1);
+        }
+        if (end == QLatin1String("ok")) {
+            QSignalSpy answered(session(), SIGNAL(ChangePasswordOk()));
+            s->dealer->Send(RoleData, 43);
+            QVERIFY(answered.wait(5000));
+        } else if (end == QLatin1String("failed")) {
+            QSignalSpy answered(session(), SIGNAL(ChangePasswordFailed(QString)));
+            s->dealer->Send(RoleData, 44, Reject(171, 9, QStringLiteral("<b>too simple</b>")));
+            QVERIFY(answered.wait(5000));
+            QCOMPARE(forms.value(0).text, QStringLiteral("<b>too simple</b>"));
+        } else if (end == QLatin1String("cancel")) {
+            QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+        } else if (end == QLatin1String("escape")) {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        } else if (end == QLatin1String("stop")) {
+            session()->StopIdsSession(tctServer);
+        } else {
+            QVERIFY(dialog.passwordEdit()->text().isEmpty());
+            QVERIFY(dialog.repeatEdit()->text().isEmpty());
+        }
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(s->bodiesOf(171).size(), sent ? 1 : 0);
+        QCOMPARE(forms.size(), formsShown);
+        QCOMPARE(owner.reasons, stopped ? QList<int>{0} : QList<int>{});
+        QCOMPARE(dialog.isVisible(), end == QLatin1String("differ"));
+        QVERIFY(parent.types.isEmpty());
+    }
+
+    // Blocked: OK ends the session (reason 1) and lets the window forget the
+    // dialog; Escape and the frame only let it forget. The server's text
+    // unfolds as plain text.
+    void blockedAccount_data()
+    {
+        QTest::addColumn<Way>("way");
+        QTest::addColumn<QList<int>>("reasons");
+        QTest::newRow("ok") << ByButton << QList<int>{1};
+        QTest::newRow("escape") << ByReject << QList<int>{};
+        QTest::newRow("frame") << ByClose << QList<int>{};
+    }
+    void blockedAccount()
+    {
+        QFETCH(Way, way);
+        QFETCH(QList<int>, reasons);
+        QPointer<CNFABlocked> dialog =
+            new CNFABlocked(session(), QStringLiteral("<a href=\"http://127.0.0.1/\">call us</a>"), nullptr);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        QCOMPARE(dialog->size(), QSize(380, 150));
+        QVERIFY(dialog->view()->isHidden());
+        QTest::mouseClick(dialog->linkButton(), Qt::LeftButton);
+        QCOMPARE(dialog->size(), QSize(380, 220));
+        QCOMPARE(dialog->okButton()->pos(), QPoint(150, 185));
+        QCOMPARE(dialog->view()->toPlainText(), QStringLiteral("<a href=\"http://127.0.0.1/\">call us</a>"));
+        QTest::mouseClick(dialog->linkButton(), Qt::LeftButton);
+        QCOMPARE(dialog->size(), QSize(380, 150));
+        QCOMPARE(dialog->okButton()->pos(), QPoint(150, 115));
+
+        if (way == ByButton)
+            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        else if (way == ByReject)
+            QTest::keyClick(dialog.data(), Qt::Key_Escape);
+        else
+            dialog->close();
+        QTRY_VERIFY(dialog.isNull());
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(owner.types.count(events::BlockedClosed), 1);
+        QCOMPARE(owner.reasons, reasons);
+    }
+
+    // The password change: checked here first, then sent; the server's
+    // answer ends the dialog.
+    void changePassword_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("result");
+        QTest::newRow("wrong current") << "Secret"
+                                       << "n3w"
+                                       << "n3w"
+                                       << "" << 0 << "You have entered an invalid password!" << -1;
+        QTest::newRow("mismatch") << "secret"
+                                  << "n3w"
+                                  << "n3W"
+                                  << "" << 0 << "New password doesn't match!" << -1;
+        QTest::newRow("changed, blanks ignored") << "  secret "
+                                                 << " n3w"
+                                                 << "n3w  "
+                                                 << "ok" << 1 << "Password has been changed" << int(QDialog::Accepted);
+        QTest::newRow("refused") << "secret"
+                                 << "n3w"
+                                 << "n3w"
+                                 << "reject161" << 1 << "<i>weak</i>" << int(QDialog::Rejected);
+        QTest::newRow("other refusal waits") << "secret"
+                                             << "n3w"
+                                             << "n3w"
+                                             << "reject190" << 1 << "" << -1;
+    }
+    void changePassword()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, next);
+        QFETCH(QString, confirm);
+        QFETCH(QString, answer);
+        QFETCH(int, sent);
+        QFETCH(QString, form);
+        QFETCH(int, result);
+        CMyChangePassword dialog(session(), nullptr);
+        int finished = -1;
+        connect(&dialog, &QDialog::finished, this, [&finished](int r) { finished = r; });
+        QVERIFY(!dialog.changeButton()->isEnabled());
+        QTest::keyClicks(dialog.currentEdit(), current);
+        QTest::keyClicks(dialog.newEdit(), next);
+        QTest::keyClicks(dialog.confirmEdit(), QStringLiteral("   "));
+        QVERIFY(!dialog.changeButton()->isEnabled());
+        dialog.confirmEdit()->setText(confirm);
+        QVERIFY(dialog.changeButton()->isEnabled());
+        QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
+        if (sent) {
+            QTRY_COMPARE(s->bodiesOf(161).size(), 1);
+            QCOMPARE(dialog.state(), CMyChangePassword::spWaiting);
+            QVERIFY(!dialog.currentEdit()->isEnabled());
+        }
+        if (answer == QLatin1String("ok")) {
+            QSignalSpy answered(session(), SIGNAL(ChangePasswordOk()));
+            s->dealer->Send(RoleDealer, 43);
+            QVERIFY(answered.wait(5000));
+        } else if (answer.startsWith(QLatin1String("reject"))) {
+            QSignalSpy answered(session(), SIGNAL(ServerReject(int, QString, int)));
+            s->dealer->Send(RoleDealer, 160, Reject(answer.mid(6).toInt(), 7, QStringLiteral("<i>weak</i>")));
+            QVERIFY(answered.wait(5000));
+        }
+        QCOMPARE(s->bodiesOf(161).size(), sent);
+        QCOMPARE(forms.size(), form.isEmpty() ? 0 : 1);
+        if (!form.isEmpty())
+            QCOMPARE(forms.first().text, form);
+        QCOMPARE(finished, result);
+    }
+
+    // The balance: proposed as the recommended minimum, sent as typed, the
+    // server's answer ends the dialog.
+    void changeDeposit_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("cancels");
+        QTest::newRow("confirmed") << "ok" << int(QDialog::Accepted) << 0;
+        QTest::newRow("refused") << "reject162" << int(QDialog::Rejected) << 0;
+        QTest::newRow("other refusal waits") << "reject161" << -1 << 0;
+        QTest::newRow("cancel while waiting") << "cancel" << int(QDialog::Rejected) << 1;
+    }
+    void changeDeposit()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, result);
+        QFETCH(int, cancels);
+        CMyChangeDeposit dialog(session(), nullptr);
+        int finished = -1;
+        connect(&dialog, &QDialog::finished, this, [&finished](int r) { finished = r; });
+        QCOMPARE(dialog.amountEdit()->text(), QStringLiteral("1000"));
+        QCOMPARE(dialog.recommendedLabel()->text(), QStringLiteral("Recommended account size from: $1000"));
+        dialog.amountEdit()->clear();
+        QVERIFY(!dialog.changeButton()->isEnabled());
+        QTest::keyClicks(dialog.amountEdit(), QStringLiteral("-2500x"));
+        QCOMPARE(dialog.amountEdit()->text(), QStringLiteral("2500"));
+        const int cancelsBefore = s->bodiesOf(18).size();
+        QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(162).size(), 1);
+        float balance = 0;
+        std::memcpy(&balance, s->bodiesOf(162).first().constData(), sizeof balance);
+        QCOMPARE(balance, 2500.0f);
+        QCOMPARE(dialog.state(), CMyChangeDeposit::sdWaiting);
+        if (answer == QLatin1String("ok")) {
+            QSignalSpy answered(session(), SIGNAL(ChangeDepoConfirm()));
+            s->dealer->Send(RoleData, 163);
+            QVERIFY(answered.wait(5000));
+            QCOMPARE(forms.value(0).status, int(FMS_SUCCESS));
+        } else if (answer.startsWith(QLatin1String("reject"))) {
+            QSignalSpy answered(session(), SIGNAL(ServerReject(int, QString, int)));
+            s->dealer->Send(RoleData, 160, Reject(answer.mid(6).toInt(), 7, QStringLiteral("no")));
+            QVERIFY(answered.wait(5000));
+        } else {
+            QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+            QTRY_COMPARE(s->bodiesOf(18).size(), cancelsBefore + 1);
+        }
+        QCOMPARE(finished, result);
+        QCOMPARE(s->bodiesOf(18).size(), cancelsBefore + cancels);
+    }
+
+    // The banner shows its built-in picture over the whole area, asks
+    // nothing of the network, and a click reports the site's address.
+    void bannerDefaultPicture()
+    {
+        QWidget form;
+        form.resize(400, 100);
+        auto* area = new QLabel(&form);
+        area->setGeometry(10, 10, 234, 60);
+        area->setAutoFillBackground(true);
+        QPalette white = area->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        area->setPalette(white);
+        mwiProxyState proxy{};
+        auto* action = new banner::Action(&form, area, env->Path(), &proxy);
+        QVERIFY(action->isStopped());
+        action->startShowBanner(QStringLiteral("Tolmar"), true);
+        QVERIFY(!action->isStopped());
+        QCOMPARE(action->placePath(), QStringLiteral("/Tolmar"));
+        QCOMPARE(action->accountPath(), QStringLiteral("/real"));
+        bannerParam param{12.5f, 0, 3};
+        action->setNewProfitLoss(param);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(action->pictureButton()->size(), area->size());
+        const QImage picture = area->grab().toImage();
+        const QImage expected = action->defaultPicture().toImage().convertToFormat(picture.format());
+        QVERIFY(!action->defaultPicture().isNull());
+        int differing = 0;
+        for (int y = 0; y < picture.height(); y += 3)
+            for (int x = 0; x < picture.width(); x += 3)
+                differing += picture.pixelColor(x, y) != expected.pixelColor(x, y);
+        QCOMPARE(differing, 0);
+        QSignalSpy clicked(action, SIGNAL(clickedBanner(QString)));
+        QTest::mouseClick(action->pictureButton(), Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(clicked.first().first().toString().startsWith(QStringLiteral("http")));
+        action->stopShowBanner();
+        QVERIFY(action->isStopped());
+        QVERIFY(QDir(env->Path()).entryList(QDir::Files).isEmpty());
+    }
+};
+
+// The statement request on the dealing widget's own session.
+class TestStartReport : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<fxtest::TestEnvironment> env;
+    std::unique_ptr<CWidgetSession> w;
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<fxtest::TestEnvironment>();
+        dealing::setSoundPlayer([](int, const QString&) {});
+        dealing::setModalRunner([](QDialog&) { return int(QDialog::Accepted); });
+        w = std::make_unique<CWidgetSession>();
+        QVERIFY(w->logIn(0));
+    }
+    void cleanup()
+    {
+        dealing::setModalRunner(nullptr);
+        dealing::setSoundPlayer(nullptr);
+        w.reset();
+        env.reset();
+    }
+
+    // OK asks for today's statement; while it comes the request is busy in
+    // the registry and the window cannot close; its arrival shows it
+    // through the dealing window and ends the request.
+    void requestAndArrival()
+    {
+        QPointer<CStartReport> dialog = new CStartReport(w->session(), w->widget.get());
+        dialog->ShowDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        QSignalSpy busy(w->session(), SIGNAL(BusyServerForOperation()));
+        QTest::mouseClick(dialog->buildButton(), Qt::LeftButton);
+        QTRY_COMPARE(w->bodiesOf(200).size(), 1);
+        const QByteArray request = w->bodiesOf(200).first();
+        QCOMPARE(request.size(), 4 + 8 + 8 + 1 + 1);
+        double from = 0, to = 0;
+        std::memcpy(&from, request.constData() + 4, 8);
+        std::memcpy(&to, request.constData() + 12, 8);
+        const double today = double(QDateTime(QDate::currentDate(), QTime(0, 0)).toSecsSinceEpoch()) / 86400 + 25569;
+        QCOMPARE(from, today);
+        QVERIFY(std::fabs(to - (today + 86399.0 / 86400.0)) < 1e-9);
+        QCOMPARE(busy.count(), 1);
+        QVERIFY(dialog->registryEntry().isBusy());
+        QVERIFY(!dialog->buildButton()->isEnabled());
+        dialog->close();
+        QVERIFY(dialog->isVisible());
+
+        QSignalSpy caught(w->session(), SIGNAL(ReportCatch(int)));
+        std::vector<unsigned char> end;
+        dealproto::ByteWriter(end).i32(firstWord(request));
+        w->dealer->Send(RoleData, 199, QByteArray(reinterpret_cast<const char*>(end.data()), int(end.size())));
+        QVERIFY(caught.wait(5000));
+        QVERIFY(!dialog->registryEntry().isBusy());
+        QVERIFY(!dialog->isVisible());
+        QString period, second, sort, dates;
+        dialog->getNameTypeSortDateOperation(period, second, sort, dates);
+        QCOMPARE(period, QStringLiteral("today"));
+        QVERIFY(dates.startsWith(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy "))));
+        delete dialog;
+    }
+
+    // Cancel while waiting sends the cancel and keeps the window; again closes it.
+    void cancelWhileWaiting()
+    {
+        auto* dialog = new CStartReport(w->session(), w->widget.get());
+        dialog->ShowDialog();
+        QTest::mouseClick(dialog->buildButton(), Qt::LeftButton);
+        QTRY_COMPARE(w->bodiesOf(200).size(), 1);
+        const int cancels = w->bodiesOf(18).size();
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_COMPARE(w->bodiesOf(18).size(), cancels + 1);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->registryEntry().isBusy());
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        delete dialog;
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int status = 0;
+    {
+        TestAccountDialogs dialogs;
+        status |= QTest::qExec(&dialogs, argc, argv);
+    }
+    {
+        TestStartReport report;
+        status |= QTest::qExec(&report, argc, argv);
+    }
+    return status;
+}
+
+#include "tst_accountdialogs.moc"
