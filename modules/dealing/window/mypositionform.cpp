@@ -2,12 +2,18 @@
 
 #include "modkit/gui/fxmessagebox.h"
 #include "modkit/gui/skinterminaldata.h"
+#include "modkit/records/configrecords.h"
+#include "modkit/records/coremessages.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/text/helpers.h"
+#include "modkit/text/unicodestring.h"
 #include "modkit/ui/desktophelpers.h"
 #include "modkit/ui/fontmanager.h"
+#include "modules/dealing/account/banner.h"
+#include "modules/dealing/account/mychangedeposit.h"
+#include "modules/dealing/account/mychangepassword.h"
 #include "modules/dealing/deal/accounttexts.h"
 #include "modules/dealing/deal/dealbaseresources.h"
 #include "modules/dealing/deal/formresources.h"
@@ -16,6 +22,7 @@
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/idsproperty.h"
+#include "modules/dealing/modalseam.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
@@ -181,11 +188,19 @@ CMyPositionForm::CMyPositionForm(CIdsObject* session, QWidget* parent) : QWidget
         catcher->addControlKey(key);
     m_tree->installEventFilter(catcher);
 
+    // The banner downloads nothing: it needs neither a picture folder nor
+    // the proxy settings.
+    m_banner = new banner::Action(this, m_bannerLabel, QString(), nullptr);
+    connect(m_banner, &banner::Action::clickedBanner, this, &CMyPositionForm::banerClicked);
+
     ChangeShowState(pfssNoWork);
     setMouseTracking(true);
 }
 
-CMyPositionForm::~CMyPositionForm() = default;
+CMyPositionForm::~CMyPositionForm()
+{
+    delete m_banner;
+}
 
 void CMyPositionForm::languageChange()
 {
@@ -366,6 +381,11 @@ void CMyPositionForm::ChangeQuote(const CInstrument* instrument)
         for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
             if (auto* row = dynamic_cast<COnePosition*>(m_tree->topLevelItem(i)))
                 row->ChangeQuote(instrument);
+    if (m_banner) {
+        bannerParam param;
+        FillBanerData(&param);
+        m_banner->setNewProfitLoss(param);
+    }
     m_tree->viewport()->update();
     update();
 }
@@ -373,13 +393,43 @@ void CMyPositionForm::ChangeQuote(const CInstrument* instrument)
 void CMyPositionForm::EnabledSession()
 {
     dealing::Guarded("CMyPositionForm::EnabledSession", [this] {
+        QString place = bannerPlace();
         ChangePosition();
         ChangeQuote(nullptr);
         update();
         updateButtons();
-        if (m_session)
-            m_realMoney->setVisible(m_session->GetTypeAccount() != 0);
+        if (!m_session)
+            return;
+        if (m_session->gameAccount())
+            place = QStringLiteral("Trado");
+        if (m_banner && m_session->isShowBanner())
+            m_banner->startShowBanner(place, m_session->GetTypeAccount() == 0);
+        m_realMoney->setVisible(m_session->GetTypeAccount() != 0);
     });
+}
+
+// The edition's banner place, read within the record's own field.
+QString CMyPositionForm::bannerPlace() const
+{
+    IDealingHost* host = dealing::Host();
+    FX_MESSAGE_CALLBACK send = host ? host->SendCallback() : nullptr;
+    if (!send)
+        return QStringLiteral("Tolmar");
+    void* record = nullptr;
+    send(host->CoreInterface(), CORE_GET_NAME_COMPANY, reinterpret_cast<FX_WPARAM>(&record), 0);
+    if (!record)
+        return QStringLiteral("Tolmar");
+    const auto* company = static_cast<const csmNameCompany*>(record);
+    return fromUnicodeField(company->shortName, int(sizeof(company->shortName) / sizeof(company->shortName[0])));
+}
+
+void CMyPositionForm::FillBanerData(bannerParam* param) const
+{
+    if (!param)
+        return;
+    param->profitLoss = m_session ? m_session->getDataPos().profitTotal : 0.0f;
+    param->reserved = 0;
+    param->positions = m_session ? int32_t(m_session->getDataPos().live().size()) : 0;
 }
 
 void CMyPositionForm::updateButtons()
@@ -392,6 +442,8 @@ void CMyPositionForm::CloseSession(int)
 {
     dealing::Guarded("CMyPositionForm::CloseSession", [this] {
         m_tree->clear();
+        if (m_banner)
+            m_banner->stopShowBanner();
         update();
     });
 }
@@ -526,6 +578,9 @@ void CMyPositionForm::customEvent(QEvent* event)
                 SetPosition();
             break;
         }
+        case events::IdsParam:
+            FillBanerData(&static_cast<events::IdsParamEvent*>(event)->param);
+            break;
         case events::EducationSite: {
             QString link;
             OpenBrowser(links().GetSiteOstrelAddress(link));
@@ -588,6 +643,34 @@ void CMyPositionForm::LogOut()
         if (answer == 1 && m_session)
             m_session->StopIdsSession(tctServer);
     });
+}
+
+void CMyPositionForm::ChangePasswordDlg()
+{
+    dealing::Guarded("CMyPositionForm::ChangePasswordDlg", [this] {
+        CMyChangePassword dialog(m_session, this);
+        dealing::runModal(dialog);
+    });
+}
+
+void CMyPositionForm::ChangeDepoForVirt()
+{
+    dealing::Guarded("CMyPositionForm::ChangeDepoForVirt", [this] {
+        if (m_session && m_session->GetTypeAccount() != 0) {
+            CMyChangeDeposit dialog(m_session, this);
+            dealing::runModal(dialog);
+            return;
+        }
+        QString link;
+        OpenBrowser(links().GetAccountUTC(link));
+    });
+}
+
+// The address the banner reports goes to the browser, which takes web and
+// mail addresses only.
+void CMyPositionForm::banerClicked(const QString& address)
+{
+    dealing::Guarded("CMyPositionForm::banerClicked", [&] { OpenBrowser(address); });
 }
 
 void CMyPositionForm::OnHelpButton()

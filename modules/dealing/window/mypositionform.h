@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class CHelpButton;
+struct bannerParam;
 class CIdsObject;
 class CInstrument;
 class CMyNoWork;
@@ -26,6 +27,9 @@ class QTreeWidgetItem;
 
 namespace gui {
 class AddPositionDialog;
+}
+namespace banner {
+class Action;
 }
 
 namespace events {
@@ -71,6 +75,11 @@ public:
     void StopWaitElement();
     // Asks whether to close the session; YES stops it.
     void LogOut();
+    void ChangePasswordDlg();
+    // A live account changes its balance on the web page, the others here.
+    void ChangeDepoForVirt();
+    // The banner's figures: the total profit or loss, 0, the open positions.
+    void FillBanerData(bannerParam* param) const;
 
     COnePosition* GetCurrentPosition() const;
     CInstrument* GetCurrentExInstr() const;
@@ -84,6 +93,7 @@ public:
     CHelpButton* helpButton() const { return m_help; }
     CRealMoneyButton* realMoneyButton() const { return m_realMoney; }
     QLabel* bannerLabel() const { return m_bannerLabel; }
+    banner::Action* banner() const { return m_banner; }
     QMenu* popupMenu() const { return m_popup; }
     int labelWidth() const { return m_labelWidth; }
     // The figure's text as the band paints it, before masking.
@@ -103,6 +113,7 @@ protected slots:
     void SetPosition();
     void SetOrder();
     void ShowReport();
+    void banerClicked(const QString& address);
     void OnRealMoneyButton();
     void OnHelpButton();
     void contextMenuView(const QPoint& point);
@@ -134,6 +145,7 @@ private:
     void ChangeCursor(const QPoint& point);
     void OpenServiceLevelLink(const QPoint& point);
     QRect GetServiceLevelLogoRect() const;
+    QString bannerPlace() const;
 
     CIdsObject* m_session;
     CHelpButton* m_help = nullptr;
@@ -143,6 +155,7 @@ private:
     QLabel* m_bannerLabel = nullptr;
     CMyNoWork* m_login = nullptr;
     CTableData* m_table = nullptr;
+    banner::Action* m_banner = nullptr;
     QMenu* m_popup = nullptr;
     int m_labelWidth = 0;
     float m_lastShown = 0;
