@@ -99,6 +99,55 @@ bool CListNoModalWidget::SetHideWidget(bool all) const
     return mayOpen;
 }
 
+CListDeadNoModalWidget::~CListDeadNoModalWidget()
+{
+    clear();
+}
+
+void CListDeadNoModalWidget::append(QWidget* dialog)
+{
+    if (!dialog)
+        return;
+    for (const QPointer<QWidget>& listed : m_dialogs)
+        if (listed == dialog)
+            return;
+    m_dialogs.emplace_back(dialog);
+}
+
+bool CListDeadNoModalWidget::remove(const QWidget* dialog)
+{
+    if (!dialog)
+        return false;
+    for (auto it = m_dialogs.begin(); it != m_dialogs.end(); ++it)
+        if (it->data() == dialog) {
+            m_dialogs.erase(it);
+            return true;
+        }
+    return false;
+}
+
+void CListDeadNoModalWidget::clear()
+{
+    // Taken out first: a dialog's destruction may reach back into the list.
+    std::vector<QPointer<QWidget>> dialogs;
+    dialogs.swap(m_dialogs);
+    for (const QPointer<QWidget>& dialog : dialogs)
+        delete dialog.data();
+}
+
+void CListDeadNoModalWidget::PostCommandWidget(int type) const
+{
+    for (const QPointer<QWidget>& dialog : m_dialogs)
+        if (dialog)
+            QCoreApplication::postEvent(dialog, new QEvent(QEvent::Type(type)));
+}
+
+bool CListDeadNoModalWidget::isExistDeadLifePos(const CPositionNlf& position) const
+{
+    (void)position;
+    return false;
+}
+
 void dealing::ReadPlacement(QWidget* dialog, CXMLWorkData* parent, const char* nodeName)
 {
     if (!dialog || !parent)

@@ -77,6 +77,34 @@ private:
     std::vector<const CStateNoModalWidget*> m_entries;
 };
 
+class CPositionNlf;
+
+// The open executed-order dialogs. The list owns them only in that it
+// deletes them when the session stops or the window goes; a dialog that
+// closes by itself is taken out first (its closing notice).
+class CListDeadNoModalWidget
+{
+public:
+    ~CListDeadNoModalWidget();
+    // Null and listed dialogs are ignored.
+    void append(QWidget* dialog);
+    // False when the dialog was not listed.
+    bool remove(const QWidget* dialog);
+    // Deletes every listed dialog and empties the list.
+    void clear();
+    int count() const { return int(m_dialogs.size()); }
+    QWidget* at(int i) const { return m_dialogs.at(size_t(i)); }
+
+    // Queued to every dialog of the list.
+    void PostCommandWidget(int type) const;
+    // Whether one of the listed dialogs is the executed-order dialog of
+    // that position.
+    bool isExistDeadLifePos(const CPositionNlf& position) const;
+
+private:
+    std::vector<QPointer<QWidget>> m_dialogs;
+};
+
 namespace dealing {
 // Whether the dealing window that receives a session's events shows one of
 // its registered dialogs: such a dialog answers the server's not-working-time

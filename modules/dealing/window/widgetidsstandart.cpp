@@ -15,9 +15,14 @@
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/window/fxqsplitter.h"
+#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/window/listgrapharea.h"
+#include "modules/dealing/window/mypositionform.h"
+#include "modules/dealing/window/oneposition.h"
 #include "modules/dealing/window/statenomodalwidget.h"
 
-#include "modkit/gui/interfacewidget.h"
+#include "modkit/gui/skinterminaldata.h"
 #include "modkit/module/messlog.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/text/helpers.h"
@@ -25,9 +30,10 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QResizeEvent>
 
 #include <cstring>
 
@@ -36,8 +42,6 @@ CIdsModule* idsModule()
 {
     return CIdsModule::instance();
 }
-
-constexpr int SkinEventType = 64016;
 } // namespace
 
 bool dealing::RegisteredDialogShown(const QObject* receiver)
@@ -51,34 +55,7 @@ CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("CWidgetIdsStandart"));
     m_session = std::make_unique<CIdsObject>(nullptr, this, &m_property);
     m_instant = std::make_unique<ExInstantClient>(this, m_session.get());
-    connect(m_session.get(), &CIdsObject::StartInterfaceIds, this, [this] {
-        try {
-            StartInterfaceIds();
-        } catch (...) {
-            if (CIdsModule* module = idsModule())
-                module->ReportUnknownThrow("CWidgetIdsStandart::StartInterfaceIds");
-        }
-    });
-    connect(m_session.get(), &CIdsObject::StopSession, this, [this](int reason) {
-        try {
-            sessionStopped(reason);
-        } catch (...) {
-            if (CIdsModule* module = idsModule())
-                module->ReportUnknownThrow("CWidgetIdsStandart::sessionStopped");
-        }
-    });
-    connect(m_session.get(), &CIdsObject::InitSystem, this, [this] {
-        guarded("CWidgetIdsStandart::InitViewSystem", [this] {
-            CreateWorkWidget();
-            UpdateByUserInfo();
-        });
-    });
-    connect(m_session.get(), &CIdsObject::ChangeTypeDeal, this,
-            [this] { guarded("CWidgetIdsStandart::ChangeWorkWidget", [this] { CreateWorkWidget(); }); });
-    connect(m_session.get(), &CIdsObject::TraderOptionsChanged, this,
-            [this] { guarded("CWidgetIdsStandart::TraderOptionsChanged", [this] { UpdateByUserInfo(); }); });
-    connect(m_session.get(), &CIdsObject::InitUserExChanged, this,
-            [this] { guarded("CWidgetIdsStandart::UserExChanged", [this] { UpdateByUserInfo(); }); });
+    hostForm();
     // The request-quote set from the start, so that the dialogs can take
     // their places from a workspace before the first login.
     createDialogSet(0);
@@ -87,22 +64,70 @@ CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent)
     setStartParam();
     initProperty();
     ChangeSkin();
+    connectSession();
     EmitStateObject();
-    hostQuoteTable();
 }
 
-void CWidgetIdsStandart::ShowReportMessage(int)
+// The position form (with the login page) above the mini-chart strip; the
+// form keeps its height when the widget grows, the strip takes the rest.
+void CWidgetIdsStandart::hostForm()
 {
+    m_splitter = new CFxQSplitter(Qt::Vertical, this);
+    m_form = new CMyPositionForm(m_session.get(), m_splitter);
+    m_graphs = new CListGraphArea(m_splitter, m_session.get());
+    m_splitter->insertWidget(0, m_form);
+    m_splitter->addWidget(m_graphs);
+    m_form->setMinimumSize(800, 255);
+    m_graphs->setMinimumSize(800, 160);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setChildrenCollapsible(false);
+    ResizeForm();
 }
 
+void CWidgetIdsStandart::connectSession()
+{
+    CIdsObject* session = m_session.get();
+    connect(session, &CIdsObject::authorizationOk, this, &CWidgetIdsStandart::AuthorizationOk);
+    connect(session, &CIdsObject::InitSystem, this, &CWidgetIdsStandart::InitViewSystem);
+    connect(session, &CIdsObject::changeDepo, this, &CWidgetIdsStandart::changeIdsDepo);
+    connect(session, &CIdsObject::StopSession, this, &CWidgetIdsStandart::WndStopSession);
+    connect(session, &CIdsObject::DealerMessage, this, &CWidgetIdsStandart::ShowDealerMessage);
+    connect(session, &CIdsObject::StartInterfaceIds, this, &CWidgetIdsStandart::StartInterfaceIds);
+    connect(session, &CIdsObject::RebindInstrument, this, &CWidgetIdsStandart::RebindPosition);
+    connect(session, &CIdsObject::emUserStateInfo, this, &CWidgetIdsStandart::MessUserStateInfo);
+    connect(session, &CIdsObject::ChangeTypeDeal, this, &CWidgetIdsStandart::ChangeWorkWidget);
+    connect(session, &CIdsObject::InitUserExChanged, this, &CWidgetIdsStandart::UserExChanged);
+    connect(session, &CIdsObject::TraderOptionsChanged, this, &CWidgetIdsStandart::TraderOptionsChanged);
+}
+
+QWidget* CWidgetIdsStandart::splitter() const
+{
+    return m_splitter;
+}
+
+void CWidgetIdsStandart::ResizeForParent()
+{
+    if (QWidget* parent = parentWidget())
+        resize(parent->width(), parent->height());
+    ResizeForm();
+}
+
+void CWidgetIdsStandart::ResizeForm()
+{
+    if (m_splitter)
+        m_splitter->resizeForScroll(width(), height());
+}
+
+void CWidgetIdsStandart::resizeEvent(QResizeEvent* event)
+{
+    guarded("CWidgetIdsStandart::resizeEvent", [this] { ResizeForm(); });
+    QWidget::resizeEvent(event);
+}
+
+// Nothing crosses the event loop: logged under the handler's name.
 template <typename F> void CWidgetIdsStandart::guarded(const char* where, F&& work)
 {
-    try {
-        work();
-    } catch (...) {
-        if (CIdsModule* module = idsModule())
-            module->ReportUnknownThrow(where);
-    }
+    dealing::Guarded(where, std::forward<F>(work));
 }
 
 void CWidgetIdsStandart::CreateWorkWidget()
@@ -228,7 +253,7 @@ bool CWidgetIdsStandart::ShowLimitDialog(const CPositionNlf* position)
 {
     if (!m_limitDlg || !PrepareToShowDialog())
         return false;
-    m_limitDlg->SetPositionData(position);
+    m_limitDlg->SetPositionData(position ? position : selectedPosition());
     m_limitDlg->ShowDialog();
     return true;
 }
@@ -237,7 +262,7 @@ bool CWidgetIdsStandart::ShowCloseDialog(const CPositionNlf* position)
 {
     if (!m_closeDlg || !PrepareToShowDialog())
         return false;
-    m_closeDlg->SetPositionData(position);
+    m_closeDlg->SetPositionData(position ? position : selectedPosition());
     m_closeDlg->ShowDialog();
     return true;
 }
@@ -249,6 +274,24 @@ bool CWidgetIdsStandart::ShowWizardDialog(const CInstrument* instrument)
     m_wizardDlg->SetPositionData(instrument);
     m_wizardDlg->ShowDialog();
     return true;
+}
+
+// The report request dialog joins the set with the trading-reports dialogs;
+// until then the rule still hides the idle dialogs and nothing opens.
+bool CWidgetIdsStandart::ShowStartReport()
+{
+    PrepareToShowDialog();
+    return false;
+}
+
+const CPositionNlf* CWidgetIdsStandart::selectedPosition() const
+{
+    return m_form ? m_form->GetCurrentExPosition() : nullptr;
+}
+
+bool CWidgetIdsStandart::working() const
+{
+    return m_session && m_session->GetStateIds() == CIdsObject::StateWorking;
 }
 
 // A position whose amount rounds to nothing counts as none: a new deal.
@@ -273,65 +316,231 @@ void CWidgetIdsStandart::showByEvent(const QEvent* event)
     case 3:
         ShowWizardDialog(nullptr);
         break;
+    case 4:
+        ShowStartReport();
+        break;
     default:
-        // Kind 4, the transactions report, has no dialog here yet.
         break;
     }
 }
 
-// The trader watches prices under the account, so the quote table's component
-// fills the widget whenever a table module is loaded.
-void CWidgetIdsStandart::hostQuoteTable()
+// ---- slots for the selected row (the main popup menu) ----------------------------
+
+void CWidgetIdsStandart::ShowDealDlg()
 {
-    CIdsModule* module = idsModule();
-    void* table = module ? module->tableHandle() : nullptr;
-    if (!table)
-        return;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_tableHost = new CInterfaceWidget(this, table);
-    layout->addWidget(m_tableHost);
-    m_tableHost->CreateInterfaceObj();
+    guarded("CWidgetIdsStandart::ShowDealDlg", [this] { ShowPositionDialog(selectedPosition(), nullptr, false); });
+}
+
+void CWidgetIdsStandart::ShowLimitDlg()
+{
+    guarded("CWidgetIdsStandart::ShowLimitDlg", [this] { ShowLimitDialog(selectedPosition()); });
+}
+
+void CWidgetIdsStandart::ShowCloseDlg()
+{
+    guarded("CWidgetIdsStandart::ShowCloseDlg", [this] { ShowCloseDialog(selectedPosition()); });
+}
+
+void CWidgetIdsStandart::ShowReportDlg()
+{
+    guarded("CWidgetIdsStandart::ShowReportDlg", [this] { ShowStartReport(); });
+}
+
+// ---- session signals ---------------------------------------------------------------
+
+void CWidgetIdsStandart::AuthorizationOk()
+{
+    guarded("CWidgetIdsStandart::AuthorizationOk", [this] {
+        if (m_form)
+            m_form->ChangeShowState(pfssWork);
+    });
+}
+
+void CWidgetIdsStandart::InitViewSystem()
+{
+    guarded("CWidgetIdsStandart::InitViewSystem", [this] {
+        CreateWorkWidget();
+        ShowDeadPosition();
+        UserExChanged();
+        TraderOptionsChanged();
+    });
+}
+
+void CWidgetIdsStandart::changeIdsDepo()
+{
+}
+
+void CWidgetIdsStandart::ChangeWorkWidget(const market_ranges::CMarketRanges&)
+{
+    guarded("CWidgetIdsStandart::ChangeWorkWidget", [this] { CreateWorkWidget(); });
+}
+
+void CWidgetIdsStandart::UserExChanged()
+{
+    guarded("CWidgetIdsStandart::UserExChanged", [this] { TraderOptionsChanged(); });
+}
+
+void CWidgetIdsStandart::TraderOptionsChanged()
+{
+    guarded("CWidgetIdsStandart::TraderOptionsChanged", [this] {
+        if (m_form)
+            m_form->UpdateByUserInfo();
+        UpdateByUserInfo();
+    });
 }
 
 // The dialogs hold the stopped login's instruments and positions, which the
-// session frees now: the next login gets a new set.
-void CWidgetIdsStandart::sessionStopped(int reason)
+// session frees now: the next login gets a new set. A refused or cancelled
+// login (kinds 1 and 2) never had an account to take back.
+void CWidgetIdsStandart::WndStopSession(int reason)
 {
-    m_noModal.SetHideWidget(true);
-    retireDialogs();
-    m_workMode = -1;
-    if (reason == 0)
-        StopInterfaceIds();
+    guarded("CWidgetIdsStandart::WndStopSession", [this, reason] {
+        m_dealerCodes.clear();
+        m_noModal.SetHideWidget(true);
+        m_dead.clear();
+        retireDialogs();
+        m_workMode = -1;
+        if (m_form)
+            m_form->ChangeShowState(pfssNoWork);
+        if (m_propertyPage)
+            m_propertyPage->DeletePagePropertyInMain();
+        if (reason == tctServer)
+            StopInterfaceIds();
+    });
+}
+
+// Executed positions the server reported at the start of work.
+void CWidgetIdsStandart::ShowDeadPosition()
+{
+}
+
+void CWidgetIdsStandart::RebindPosition()
+{
+    guarded("CWidgetIdsStandart::RebindPosition", [this] { ShowDeadLifePosition(); });
+}
+
+void CWidgetIdsStandart::ShowDeadLifePosition()
+{
+}
+
+// Dealer messages are told apart by the checksum of their first 2048 local
+// 8-bit bytes; one already shown in this session is dropped.
+void CWidgetIdsStandart::ShowDealerMessage(const QString& text)
+{
+    guarded("CWidgetIdsStandart::ShowDealerMessage", [this, &text] {
+        const QByteArray local = text.toLocal8Bit().left(2048);
+        unsigned code = 0;
+        if (getCRC32Code(code, local.constData(), local.size()) != 0)
+            return;
+        if (m_dealerCodes.contains(code))
+            return;
+        m_dealerCodes.append(code);
+    });
+}
+
+void CWidgetIdsStandart::MessUserStateInfo(const userStateInfo::CUserStateInfo& state)
+{
+    guarded("CWidgetIdsStandart::MessUserStateInfo", [this, &state] {
+        if (state.state != 1 && state.state != 2)
+            return;
+        if (m_form)
+            m_form->StopWaitElement();
+    });
+}
+
+void CWidgetIdsStandart::SetStateIdsObject(int)
+{
+    guarded("CWidgetIdsStandart::SetStateIdsObject", [this] { EmitStateObject(); });
+}
+
+void CWidgetIdsStandart::ClearStatisticIds()
+{
+    guarded("CWidgetIdsStandart::ClearStatisticIds", [this] { m_gameSession.reset(); });
+}
+
+void CWidgetIdsStandart::ChangePasswordDlg()
+{
+    guarded("CWidgetIdsStandart::ChangePasswordDlg", [] {});
+}
+
+void CWidgetIdsStandart::ChangeDepoForVirt()
+{
+    guarded("CWidgetIdsStandart::ChangeDepoForVirt", [] {});
+}
+
+void CWidgetIdsStandart::ReplenishDemoAcc()
+{
+    guarded("CWidgetIdsStandart::ReplenishDemoAcc", [] {});
+}
+
+void CWidgetIdsStandart::ShowReportMessage(int)
+{
+    guarded("CWidgetIdsStandart::ShowReportMessage", [] {});
+}
+
+// The form asks; the statistics session of game mode goes with the login
+// it counted for.
+void CWidgetIdsStandart::LogOut()
+{
+    guarded("CWidgetIdsStandart::LogOut", [this] {
+        if (!working() || !m_form)
+            return;
+        m_form->LogOut();
+        IDealingHost* host = dealing::Host();
+        const bool gameMode = (host && host->Mode() == CIdsModule::ModeGame) || m_session->gameModeSwitch == 1;
+        if (gameMode || !working())
+            m_gameSession.reset();
+    });
 }
 
 void CWidgetIdsStandart::ChangeQuote(const CInstrument* instrument)
 {
-    if (m_session)
-        m_session->ChangeQuote(instrument);
+    if (!m_session)
+        return;
+    m_session->ChangeQuote(instrument);
+    if (m_form)
+        m_form->ChangeQuote(instrument);
 }
 
+void CWidgetIdsStandart::SetSystemIsLoading()
+{
+    ++m_systemLoaded;
+    if (m_form)
+        m_form->SetLastLogin();
+}
+
+// The dialogs first, then the account's and the session's notices while the
+// session still answers, then the form and the strip (they use the
+// session), and the session last.
 CWidgetIdsStandart::~CWidgetIdsStandart()
 {
     try {
-        if (GetStateIds() == 2)
-            StopInterfaceIds();
-        EmitStateObject();
-        // The dialogs, also those waiting for their deferred deletion, go
-        // while the session they use is still there.
         m_noModal.clear();
+        QWidget* dialogs[] = {m_dealDlg, m_limitDlg, m_closeDlg, m_wizardDlg};
         m_dealDlg = nullptr;
         m_limitDlg = nullptr;
         m_closeDlg = nullptr;
         m_wizardDlg = nullptr;
+        for (QWidget* dialog : dialogs)
+            delete dialog;
+        // Also those of an earlier set still waiting for their deferred deletion.
         qDeleteAll(findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly));
+        if (GetStateIds() == CIdsObject::StateWorking)
+            StopInterfaceIds();
+        EmitStateObject();
         if (m_session)
             m_session->disconnect(this);
+        delete m_popupMenu.data();
+        delete m_splitter;
+        m_splitter = nullptr;
+        m_form = nullptr;
+        m_graphs = nullptr;
+        m_dead.clear();
+        m_gameSession.reset();
         m_instant.reset();
         m_session.reset();
     } catch (...) {
-        if (CIdsModule* module = idsModule())
-            module->ReportUnknownThrow("CWidgetIdsStandart::~CWidgetIdsStandart");
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CWidgetIdsStandart::~CWidgetIdsStandart>"), 0);
     }
 }
 
@@ -342,13 +551,11 @@ int CWidgetIdsStandart::GetStateIds() const
 
 void CWidgetIdsStandart::FillFxDealingData(fxdDealAccount* account) const
 {
-    if (!account)
+    if (!account || !m_session)
         return;
     CIdsModule* module = idsModule();
     account->dealing = module ? module->dealingHandle() : nullptr;
     account->session = m_session.get();
-    if (!m_session)
-        return;
     const QByteArray login = m_session->login().toLocal8Bit().left(int(sizeof(account->login)) - 1);
     std::memcpy(account->login, login.constData(), size_t(login.size()));
     account->login[login.size()] = 0;
@@ -367,15 +574,17 @@ bool CWidgetIdsStandart::isMyLasValObj(const void* lastValue) const
 
 void CWidgetIdsStandart::StartInterfaceIds()
 {
-    if (m_session)
-        m_dealTypeRanges = m_session->marketRanges();
-    CIdsModule* module = idsModule();
-    if (!module)
-        return;
-    fxdDealAccount account;
-    std::memset(&account, 0, sizeof(account));
-    FillFxDealingData(&account);
-    module->EmitEventDealer(&account, FXD_ADD_ACCOUNT);
+    guarded("CWidgetIdsStandart::StartInterfaceIds", [this] {
+        if (m_session)
+            m_dealTypeRanges = m_session->marketRanges();
+        CIdsModule* module = idsModule();
+        if (!module)
+            return;
+        fxdDealAccount account;
+        std::memset(&account, 0, sizeof(account));
+        FillFxDealingData(&account);
+        module->EmitEventDealer(&account, FXD_ADD_ACCOUNT);
+    });
 }
 
 void CWidgetIdsStandart::StopInterfaceIds()
@@ -406,43 +615,64 @@ void CWidgetIdsStandart::customEvent(QEvent* event)
     try {
         m_posted << int(event->type());
         switch (int(event->type())) {
-        case SkinEventType:
-            ChangeSkin();
-            break;
-        case events::IdsGameEvent:
-            if (m_gameSession)
-                m_gameSession->WakeUpProcess();
-            break;
-        case events::Position:
-            showByEvent(event);
-            break;
-        case events::NotWorkTime:
-            if (const auto* error = dynamic_cast<const events::ErrorEvent*>(event))
-                ShowNotWorkTimeGameDialog(error->code, error->text);
-            break;
-        case events::SwitchDealType:
-            SwitchDealType();
-            break;
         case events::Switched:
         case events::SwitchFailed:
         case events::SwitchRefused:
         case events::SwitchEnded:
             SwitchResult(event);
             break;
+        case events::SwitchDealType:
+            SwitchDealType();
+            break;
+        case events::CopySettings:
+            if (m_session && m_session->settings())
+                m_property = *m_session->settings();
+            break;
+        case events::Position:
+            showByEvent(event);
+            break;
+        case events::ShowSettings:
+            ShowPropertyIds();
+            break;
+        case events::PropertyPage:
+            ShowPropertyIdsQuarne();
+            break;
+        case events::Skins:
+            ChangeSkin();
+            break;
+        case events::Popup:
+            if (const auto* popup = dynamic_cast<const events::QCustomEventPopup*>(event))
+                ShowMainPopupMenu(QPoint(popup->x, popup->y));
+            break;
+        case events::ServerError:
+            if (const auto* error = dynamic_cast<const events::ErrorEvent*>(event))
+                ShowErrorDialog(error->code, error->text);
+            break;
+        case events::NotWorkTime:
+            if (const auto* error = dynamic_cast<const events::ErrorEvent*>(event))
+                ShowNotWorkTimeGameDialog(error->code, error->text);
+            break;
+        case events::IdsGameEvent:
+            if (m_gameSession)
+                m_gameSession->WakeUpProcess();
+            break;
         default:
             break;
         }
     } catch (...) {
-        if (CIdsModule* module = idsModule())
-            module->ReportUnknownThrow("CWidgetIdsStandart::customEvent");
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CWidgetIdsStandart::customEvent>"), 0);
     }
 }
 
-// A failed or unanswered switch leaves the session in its mode, and the
-// settings item shows that mode again.
+// The switch dialog ends with the result (no deferred deletion: the 60620
+// handler deletes it once its modal run returns). A failed or unanswered
+// switch leaves the session in its mode, and the settings item shows that
+// mode again.
 void CWidgetIdsStandart::SwitchResult(QEvent* event)
 {
     const int type = int(event->type());
+    if (m_switchDialog && m_switchDialog->isVisible())
+        m_switchDialog->done(QDialog::Rejected);
     if (type != events::Switched && m_session) {
         m_dealTypeRanges = m_session->marketRanges();
         ShowDealTypeRanges();
@@ -512,11 +742,73 @@ void CWidgetIdsStandart::RestorePlacement(CXMLWorkData* parent)
 
 void CWidgetIdsStandart::ChangeSkin()
 {
+    if (m_form)
+        m_form->ReLoadSkinData();
     m_noModal.PostCommndWidget(events::SkinChanged);
+    m_dead.PostCommandWidget(events::SkinChanged);
     // A new skin may bring its own sounds.
     if (CIdsModule* module = idsModule())
         m_property.ApplySkinData(module->skin());
 }
+
+// ---- main popup menu ------------------------------------------------------------------
+
+void CWidgetIdsStandart::ShowMainPopupMenu(const QPoint& point)
+{
+    delete m_popupMenu.data();
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("MainPopupMenu"));
+    m_popupMenu = menu;
+    CIdsModule* module = idsModule();
+    const CSkinTerminalData* skin = module ? module->skin() : nullptr;
+    auto icon = [skin](int code) {
+        QPixmap picture;
+        if (skin)
+            skin->getIconForType(picture, SkinElement(code));
+        return QIcon(picture);
+    };
+    QAction* deal =
+        menu->addAction(icon(16), dealing::Text("EX0045", "Position"), this, &CWidgetIdsStandart::ShowDealDlg);
+    QAction* limits =
+        menu->addAction(icon(17), dealing::Text("EX0046", "Limits"), this, &CWidgetIdsStandart::ShowLimitDlg);
+    QAction* close =
+        menu->addAction(icon(18), dealing::Text("EX0044", "Close position"), this, &CWidgetIdsStandart::ShowCloseDlg);
+    QAction* report =
+        menu->addAction(icon(19), dealing::Text("EX0047", "Report"), this, &CWidgetIdsStandart::ShowReportDlg);
+    QAction* settings = menu->addAction(icon(20), dealing::Text("EX0048", "Properties"), this,
+                                        &CWidgetIdsStandart::ShowPropertyIdsQuarne);
+    QAction* password = nullptr;
+    if (!m_session || !m_session->gameAccount()) {
+        menu->addSeparator();
+        password =
+            menu->addAction(dealing::Text("EX0049", "Change password"), this, &CWidgetIdsStandart::ChangePasswordDlg);
+        if (m_session && m_session->GetTypeAccount() == 1)
+            menu->addAction(dealing::Text("EX0050", "Change the account size"), this,
+                            &CWidgetIdsStandart::ChangeDepoForVirt);
+    }
+    menu->addSeparator();
+    menu->addAction(dealing::Text("EX0052", "Close this trading session"), this, &CWidgetIdsStandart::LogOut);
+
+    if (working()) {
+        const bool free = !m_noModal.GetBusyWidget();
+        const bool positions = !m_session->getDataPos().live().empty();
+        deal->setEnabled(free);
+        report->setEnabled(free);
+        settings->setEnabled(free);
+        limits->setEnabled(free && positions);
+        close->setEnabled(free && positions);
+        IDealingHost* host = dealing::Host();
+        if (password)
+            password->setEnabled(!host || host->Mode() != CIdsModule::ModeGame);
+    } else {
+        for (QAction* action : menu->actions())
+            action->setEnabled(false);
+    }
+    const QWidget* origin = m_form ? static_cast<const QWidget*>(m_form) : this;
+    menu->popup(origin->mapToGlobal(point));
+}
+
+// ---- deal-type switch ---------------------------------------------------------------
 
 // The switch runs modally; a deal that was waiting in a dialog on screen
 // when it began is cancelled afterwards by the mode it was sent in. What
@@ -529,8 +821,10 @@ void CWidgetIdsStandart::SwitchDealType()
     const int dealTypeBefore = m_session->marketRanges().dealType;
     {
         switc_param::CSwitchparam dialog(m_session.get(), m_session->marketRanges(), m_dealTypeRanges, this);
+        m_switchDialog = &dialog;
         dialog.StartChange();
         dealing::runModal(dialog);
+        m_switchDialog = nullptr;
     }
     if (!waiting)
         return;
@@ -551,8 +845,12 @@ bool CWidgetIdsStandart::dealWaits() const
     return waits(busy);
 }
 
+// ---- game mode ----------------------------------------------------------------------
+
 void CWidgetIdsStandart::CreateGameModeInstant(const QString& login, const QString& password, int job)
 {
+    if (!m_session)
+        return;
     if (!m_gameSession) {
         m_gameSession = std::make_unique<idsGame::CIDSGameObject>(nullptr, this, &m_property);
         m_gameSession->SetCredentials(login, password);
@@ -574,10 +872,4 @@ void CWidgetIdsStandart::ExitGM()
         m_session->gameModeSwitch = 0;
         m_session->StopIdsSession(tctServer);
     }
-}
-
-void CWidgetIdsStandart::LogOut()
-{
-    if (m_session && m_session->GetStateIds() == 2)
-        m_session->StopIdsSession(tctServer);
 }

@@ -1,6 +1,9 @@
-// The dealing widget as the module object sees it until the dealing window
-// builds it out: it owns no session yet, keeps the events posted to it and
-// raises the account and session-state events when it has a session.
+// The dealing window of one frame of the main window: it owns the dealing
+// session and shows what the trader sees of it (the login page until the
+// session works, then the position form, with the mini-chart strip below),
+// opens the deal, limits, close, wizard and report dialogs under one busy
+// rule, and tells other modules through "DealingEvent" when an account
+// comes or goes.
 #pragma once
 
 #include "modkit/gui/propertywork.h"
@@ -10,6 +13,8 @@
 #include "modules/dealing/window/statenomodalwidget.h"
 
 #include <QList>
+#include <QMenu>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -19,17 +24,28 @@ class BaseDeal;
 class CLastLoginProperty;
 class CTypeDealProperty;
 class CIdsObject;
+class CListGraphArea;
+class CFxQSplitter;
 class CMyLimitDialog;
+class CMyPositionForm;
 class CMyWizardDlg;
 class ExInstantClient;
 namespace idsGame {
 class CIDSGameObject;
 }
-class CInterfaceWidget;
+namespace switc_param {
+class CSwitchparam;
+}
 class CPositionNlf;
 class CXMLWorkData;
 class QMessageBox;
 struct PROPERTY_PAGE;
+
+namespace events {
+// Requests the dealing widget handles besides those of the session
+// (idsevents.h), the switch (switchparam.h) and the account dialogs.
+enum WidgetEventType { CopySettings = 64002, ReportViewerClosed = 64011 };
+} // namespace events
 
 class CWidgetIdsStandart : public QWidget, public CIDSWidget
 {
@@ -39,13 +55,13 @@ public:
     ~CWidgetIdsStandart() override;
 
     int GetStateIds() const override;
+    // Nothing is written without a record or without a session.
     void FillFxDealingData(fxdDealAccount* account) const override;
     bool isMyIdsObj(const void* session) const override;
     bool isMyLasValObj(const void* lastValue) const override;
-    void SetSystemIsLoading() override { ++m_systemLoaded; }
+    // A workspace finished loading: the login page offers the remembered login.
+    void SetSystemIsLoading() override;
     void ReConnect() override;
-    // The account's log-out: the session stops with reason 0 while it works.
-    void LogOut();
     void ExitGM() override;
     void ChangeQuote(const CInstrument* instrument) override;
 
@@ -63,8 +79,15 @@ public:
     int reconnectCount() const { return m_reconnects; }
     int exitCount() const { return m_exits; }
     const QList<int>& postedEvents() const { return m_posted; }
-    // The quote table hosted under the account; null without a table module.
-    CInterfaceWidget* tableHost() const { return m_tableHost; }
+
+    // What the widget shows: the splitter with the position form (login
+    // page included) above the mini-chart strip.
+    QWidget* splitter() const;
+    CMyPositionForm* positionForm() const { return m_form; }
+    CListGraphArea* graphArea() const { return m_graphs; }
+    // The widget takes its parent's size; the splitter fills the widget.
+    void ResizeForParent();
+    void ResizeForm();
 
     // The deal-type settings item's ranges: what a switch (60620) asks for;
     // set back to the session's ranges when a switch fails or ends unanswered.
@@ -76,10 +99,13 @@ public:
     // Caption and message of the last switch event (60616-60618).
     const QString& switchCaption() const { return m_switchCaption; }
     const QString& switchMessage() const { return m_switchMessage; }
+    // The switch dialog while it runs, else null.
+    switc_param::CSwitchparam* switchDialog() const { return m_switchDialog; }
 
     // The instant-execution controller the instant dialogs share.
     ExInstantClient* instantClient() const { return m_instant.get(); }
-    // The dialog set of the session's deal type (-1 before one was made).
+    // The dialog set of the session's deal type (-1 once a stopped session
+    // took its set with it).
     int workMode() const { return m_workMode; }
     BaseDeal* dealDialog() const { return m_dealDlg; }
     BaseCloseDeal* closeDialog() const { return m_closeDlg; }
@@ -90,17 +116,19 @@ public:
     void CreateWorkWidget();
     // Each applies the registry rule first; true when the dialog opened.
     bool ShowPositionDialog(const CPositionNlf* position, const CInstrument* instrument, bool newDeal);
+    // Without a position the form's selected row is used.
     bool ShowLimitDialog(const CPositionNlf* position);
     bool ShowCloseDialog(const CPositionNlf* position);
     bool ShowWizardDialog(const CInstrument* instrument);
+    bool ShowStartReport();
     // The trader's options changed.
     void UpdateByUserInfo();
-    // The statement the report request asked for has arrived.
-    void ShowReportMessage(int kind);
 
     // The non-modal dialogs of the set; the window hides the idle ones
     // before it opens another and opens none while one waits for the server.
     const CListNoModalWidget& noModalWidgets() const { return m_noModal; }
+    // The open executed-order dialogs.
+    const CListDeadNoModalWidget& deadWidgets() const { return m_dead; }
     // Adds an entry after the set's own (a dialog the window does not make).
     void RegisterNoModalWidget(const CStateNoModalWidget* entry) { m_noModal.append(entry); }
     // The registry rule: false when a dialog waits, so that none may open.
@@ -109,36 +137,79 @@ public:
     // node while the trader wants window places kept.
     void SavePlacement(CXMLWorkData* parent);
     void RestorePlacement(CXMLWorkData* parent);
-    // Tells the dialogs of the set about a new skin.
+    // Tells the form and the dialogs about a new skin.
     void ChangeSkin();
     // The forms the window shows itself: a server reject, and the
     // not-working-time notice (with the offer of game mode when it can start).
     void ShowErrorDialog(int code, const QString& text);
     void ShowNotWorkTimeGameDialog(int code, const QString& text);
 
-    // Account up (16002), down (16003) and session made or gone (16016).
-    void StartInterfaceIds();
+    // The main popup menu at a point of the position form; null before the
+    // first one.
+    void ShowMainPopupMenu(const QPoint& point);
+    QMenu* mainPopupMenu() const { return m_popupMenu; }
+
+    // Codes of the dealer messages shown in this session.
+    const QList<quint32>& dealerMessageCodes() const { return m_dealerCodes; }
+
+    // Account down (16003) and session made or gone (16016).
     void StopInterfaceIds();
     void EmitStateObject();
 
+public slots:
+    void ShowDealDlg();
+    void ShowLimitDlg();
+    void ShowCloseDlg();
+    void ShowReportDlg();
+    void AuthorizationOk();
+    void InitViewSystem();
+    void changeIdsDepo();
+    void WndStopSession(int reason);
+    void ShowDealerMessage(const QString& text);
+    void RebindPosition();
+    // Account up (16002).
+    void StartInterfaceIds();
+    void SetStateIdsObject(int unused);
+    void MessUserStateInfo(const userStateInfo::CUserStateInfo& state);
+    void ClearStatisticIds();
+    void ChangeWorkWidget(const market_ranges::CMarketRanges& ranges);
+    void ChangePasswordDlg();
+    void ChangeDepoForVirt();
+    void ReplenishDemoAcc();
+    // The account's log-out: the form asks, and YES stops the session.
+    void LogOut();
+    void UserExChanged();
+    void TraderOptionsChanged();
+    // The received account statement (kind of report); shown by the report
+    // viewer where one exists.
+    void ShowReportMessage(int kind);
+
 protected:
     void customEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void sessionStopped(int reason);
-    void hostQuoteTable();
+    void hostForm();
+    void connectSession();
     void SwitchDealType();
     void SwitchResult(QEvent* event);
     void ShowMsgBoxSwitchTypeDeal(const QString& caption, const QString& text, int icon);
+    void ShowDeadPosition();
+    void ShowDeadLifePosition();
     bool dealWaits() const;
     void createDialogSet(int mode);
     void retireDialogs();
     void showByEvent(const QEvent* event);
     bool livePositionOn(int instrumentId) const;
     bool dealButtonOpensDealDialog() const;
+    const CPositionNlf* selectedPosition() const;
+    bool working() const;
     template <typename F> void guarded(const char* where, F&& work);
 
     CIdsProperty m_property;
+    CFxQSplitter* m_splitter = nullptr;
+    CMyPositionForm* m_form = nullptr;
+    CListGraphArea* m_graphs = nullptr;
     std::unique_ptr<CIdsObject> m_session;
     std::unique_ptr<ExInstantClient> m_instant;
     std::unique_ptr<idsGame::CIDSGameObject> m_gameSession;
@@ -146,12 +217,15 @@ private:
     int m_reconnects = 0;
     int m_exits = 0;
     QList<int> m_posted;
-    CInterfaceWidget* m_tableHost = nullptr;
     market_ranges::CMarketRanges m_dealTypeRanges;
     const CStateNoModalWidget* m_dealDialog = nullptr;
     QString m_switchCaption;
     QString m_switchMessage;
+    QList<quint32> m_dealerCodes;
+    QPointer<QMenu> m_popupMenu;
+    switc_param::CSwitchparam* m_switchDialog = nullptr;
     CListNoModalWidget m_noModal;
+    CListDeadNoModalWidget m_dead;
     int m_workMode = -1;
     BaseDeal* m_dealDlg = nullptr;
     CMyLimitDialog* m_limitDlg = nullptr;
