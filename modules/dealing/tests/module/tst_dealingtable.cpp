@@ -1,6 +1,6 @@
-// The quote table under the account: the dealing widget hosts the table
-// module's component through the real core, fits it to its host and lets it
-// go with itself.
+// The quote table beside the account: the dealing widget's position form
+// hosts the table module's component through the real core at its right
+// edge, as high as the form, and lets it go with itself.
 #include "core/app/core.h"
 #include "core/testing/fixturehost.h"
 #include "modkit/module/interfacekey.h"
@@ -53,7 +53,7 @@ private slots:
         QVERIFY(component);
 
         QWidget host;
-        host.resize(640, 300);
+        host.resize(1000, 500);
         host.show();
         auto* widget = static_cast<QWidget*>(createWidget(component, &host));
         QVERIFY(widget);
@@ -65,7 +65,11 @@ private slots:
         QCOMPARE(tables.size(), 1);
         QPointer<QWidget> table = tables.first();
         QVERIFY(table->isVisible());
-        QTRY_COMPARE(table->size(), widget->size());
+        QWidget* form = widget->findChild<QWidget*>(QStringLiteral("CMyPositionForm"));
+        QVERIFY(form);
+        QTRY_COMPARE(table->mapTo(widget, QPoint(table->width(), 0)).x(), widget->width());
+        QCOMPARE(table->mapTo(widget, QPoint(0, 0)).y(), 0);
+        QVERIFY(table->height() >= form->height());
         // The grab of the host shows the table's rows, not an empty panel:
         // some pixel differs from the host's background.
         const QImage picture = host.grab().toImage();
