@@ -565,7 +565,10 @@ private slots:
         CFxQSplitter* parts = splitter();
         parts->setSizes({200, parts->height() - 210});
         widget()->Serialize(frame().get(), 1);
-        QCOMPARE(parts->sizes(), (QList<int>{parts->height() - 110, 100}));
+        // The default asks 100 for the strip; the strip keeps its least
+        // height of 160 and the form takes the rest.
+        QCOMPARE(parts->widget(1)->minimumHeight(), 160);
+        QCOMPARE(parts->sizes(), (QList<int>{parts->height() - parts->handleWidth() - 160, 160}));
     }
 
     // The remembered login is kept; the password never is.
