@@ -1,0 +1,201 @@
+#include "modules/dealing/window/addmoneydlg.h"
+
+#include "modkit/text/helpers.h"
+#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/dealinghost.h"
+#include "modules/dealing/modalseam.h"
+#include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/window/guarded.h"
+
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+static void initTopUpResources()
+{
+    Q_INIT_RESOURCE(dealing);
+}
+
+namespace gui {
+namespace {
+// Whole dollars from 0 to the top, typed as digits only: Qt's own integer
+// validator lets a number above the top through as "intermediate" while it
+// has no more digits than the top, and takes signs and group separators.
+class AmountValidator : public QIntValidator
+{
+public:
+    AmountValidator(int top, QObject* parent) : QIntValidator(0, top, parent) {}
+    State validate(QString& input, int&) const override
+    {
+        if (input.isEmpty())
+            return Intermediate;
+        for (const QChar c : input)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return Invalid;
+        bool ok = false;
+        const qlonglong value = input.toLongLong(&ok);
+        return ok && value <= top() ? Acceptable : Invalid;
+    }
+};
+} // namespace
+
+AddMoneyDlg::AddMoneyDlg(CIdsObject* session, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                  Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_session(session)
+{
+    initTopUpResources();
+    setFixedSize(300, 105);
+    setWindowIcon(QIcon(QStringLiteral(":/zezedev.png")));
+    QPalette white = palette();
+    white.setBrush(QPalette::All, backgroundRole(), QBrush(Qt::white));
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    m_caption = new QLabel(dealing::Text("EX0452", "Replenish Demo Account, $"), this);
+    m_caption->setGeometry(10, 10, 280, 20);
+    m_caption->setAlignment(Qt::AlignCenter);
+
+    m_amount = new QLineEdit(this);
+    m_amount->setGeometry(50, 40, 200, 20);
+    m_amount->setValidator(new AmountValidator(MaximumAmount, m_amount));
+    m_amount->setText(QStringLiteral("0"));
+    m_amount->setAlignment(Qt::AlignRight);
+    m_amount->setFocusPolicy(Qt::StrongFocus);
+
+    m_ok = new QPushButton(dealing::Text("C0049Ok", "OK"), this);
+    m_ok->setGeometry(40, 70, 100, 25);
+    m_ok->setDefault(true);
+    m_ok->setFocusPolicy(Qt::TabFocus);
+
+    m_cancel = new QPushButton(dealing::Text("C0007Cancel", "Cancel"), this);
+    m_cancel->setGeometry(160, 70, 100, 25);
+    m_cancel->setFocusPolicy(Qt::TabFocus);
+
+    setTabOrder(m_amount, m_ok);
+    setTabOrder(m_ok, m_cancel);
+    ReshowCaption();
+
+    connect(m_amount, &QLineEdit::textChanged, this, &AddMoneyDlg::CheckChangedText);
+    connect(m_ok, &QPushButton::clicked, this, &AddMoneyDlg::StartAddDepo);
+    connect(m_cancel, &QPushButton::clicked, this, &AddMoneyDlg::CancelProcess);
+    if (session) {
+        connect(session, &CIdsObject::RebindInstrument, this, &AddMoneyDlg::ReInitDeal);
+        connect(session, &CIdsObject::ChangeDepoConfirm, this, &AddMoneyDlg::ConfirmChangeDepo);
+        connect(session, &CIdsObject::ServerReject, this, &AddMoneyDlg::RejectChangeDepo);
+        connect(session, &CIdsObject::StopSession, this, &AddMoneyDlg::CancelOperation);
+    }
+    SetState(sdReady);
+}
+
+void AddMoneyDlg::ReshowCaption()
+{
+    IDealingHost* host = dealing::Host();
+    if (host && host->Mode() == 1)
+        setWindowTitle(dealing::Text("EX0444", "GAME MODE") + QStringLiteral("! ") +
+                       dealing::Text("EX0239", "Changing account balance"));
+    else
+        setWindowTitle(dealing::Text("EX0453", "Replenish Demo Account"));
+}
+
+void AddMoneyDlg::SetState(stateDepo state)
+{
+    m_state = state;
+    switch (state) {
+    case sdEmpty:
+        m_amount->setEnabled(true);
+        m_ok->setEnabled(false);
+        break;
+    case sdReady:
+        m_amount->setEnabled(true);
+        m_ok->setEnabled(true);
+        break;
+    case sdWaiting:
+        m_amount->setEnabled(false);
+        m_ok->setEnabled(false);
+        break;
+    }
+}
+
+void AddMoneyDlg::showEvent(QShowEvent* event)
+{
+    dealing::Guarded("gui::AddMoneyDlg::showEvent", [this] { m_amount->selectAll(); });
+    QDialog::showEvent(event);
+}
+
+void AddMoneyDlg::CheckChangedText(const QString& text)
+{
+    dealing::Guarded("gui::AddMoneyDlg::CheckChangedText", [this, &text] {
+        if (m_state != sdWaiting)
+            SetState(text.isEmpty() ? sdEmpty : sdReady);
+    });
+}
+
+void AddMoneyDlg::StartAddDepo()
+{
+    dealing::Guarded("gui::AddMoneyDlg::StartAddDepo", [this] {
+        const QString amount = m_amount->text().trimmed();
+        if (amount.isEmpty() || !m_session || m_state == sdWaiting || m_ending)
+            return;
+        const double balance = double(float(m_session->userInfo().balance));
+        m_requested = float(roundFloat(double(amount.toFloat()) + balance, 2));
+        m_session->ChangeVirtualDepo(m_requested);
+        SetState(sdWaiting);
+    });
+}
+
+// Packet 162 sets the balance outright: after a reconnection the request is
+// sent again with the balance asked for the first time, since the server may
+// have applied it already and the session's balance then includes the amount.
+void AddMoneyDlg::ReInitDeal()
+{
+    dealing::Guarded("gui::AddMoneyDlg::ReInitDeal", [this] {
+        if (m_state == sdWaiting && m_session && !m_ending)
+            m_session->ChangeVirtualDepo(m_requested);
+    });
+}
+
+void AddMoneyDlg::ConfirmChangeDepo()
+{
+    dealing::Guarded("gui::AddMoneyDlg::ConfirmChangeDepo", [this] {
+        if (m_ending)
+            return;
+        m_ending = true;
+        SetState(sdEmpty);
+        CMyFormMessage form(m_session.data(), FMS_SUCCESS, -1,
+                            dealing::Text("EX0291", "The account balance has been changed."), QString(), this);
+        dealing::runModal(form);
+        accept();
+    });
+}
+
+void AddMoneyDlg::RejectChangeDepo(int, const QString& text, int packetType)
+{
+    dealing::Guarded("gui::AddMoneyDlg::RejectChangeDepo", [this, &text, packetType] {
+        if (packetType != 162 || m_ending)
+            return;
+        m_ending = true;
+        CMyFormMessage form(m_session.data(), FMS_ERROR, -1, dealing::ServerText{text}, QString(), this);
+        dealing::runModal(form);
+        reject();
+    });
+}
+
+void AddMoneyDlg::CancelProcess()
+{
+    dealing::Guarded("gui::AddMoneyDlg::CancelProcess", [this] { CancelOperation(0); });
+}
+
+void AddMoneyDlg::CancelOperation(int)
+{
+    dealing::Guarded("gui::AddMoneyDlg::CancelOperation", [this] {
+        if (m_ending)
+            return;
+        m_ending = true;
+        if (m_state == sdWaiting && m_session)
+            m_session->setCancelOperation();
+        reject();
+    });
+}
+} // namespace gui

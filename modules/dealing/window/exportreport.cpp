@@ -1,0 +1,108 @@
+#include "modules/dealing/window/exportreport.h"
+
+#include "modkit/gui/fxmessagebox.h"
+#include "modkit/settings/inifiles.h"
+#include "modkit/ui/desktophelpers.h"
+#include "modules/dealing/protocol/idslog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <ctime>
+
+namespace excel {
+namespace {
+QString twoDigits(int value)
+{
+    return QString::number(value).rightJustified(2, QLatin1Char('0'));
+}
+} // namespace
+
+QString GenerateName(const QString& prefix, const QString& extension)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    if (now == std::time_t(-1) || !gmtime_r(&now, &parts))
+        return prefix + extension;
+    return prefix + twoDigits(parts.tm_mday) + QLatin1Char('.') + twoDigits(parts.tm_mon + 1) + QLatin1Char('.') +
+        QString::number(parts.tm_year + 1900).rightJustified(4, QLatin1Char('0')) + QLatin1Char('_') +
+        twoDigits(parts.tm_hour) + QLatin1Char('.') + twoDigits(parts.tm_min) + QLatin1Char('.') +
+        twoDigits(parts.tm_sec) + extension;
+}
+
+bool IsStartableProgram(const QString& program)
+{
+    if (program.isEmpty() || !QDir::isAbsolutePath(program))
+        return false;
+    const QFileInfo info(program);
+    return info.exists() && info.isFile() && info.isExecutable();
+}
+
+Export::Export(const QString& folder, const QString& fileName, const QString& configFile, const QString& errorTitle,
+               const QString& errorMessage)
+    : m_folder(folder), m_fileName(fileName), m_configFile(configFile), m_errorTitle(errorTitle),
+      m_errorMessage(errorMessage)
+{
+    if (!m_folder.endsWith(QLatin1Char('/')))
+        m_folder += QLatin1Char('/');
+    m_folder = QFileInfo(m_folder + m_fileName).absolutePath();
+    if (!m_folder.endsWith(QLatin1Char('/')))
+        m_folder += QLatin1Char('/');
+}
+
+bool Export::SaveDataToFile(const QString& path, const QString& text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool Export::GenerateReport(const QString& text)
+{
+    bool started = false;
+    try {
+        started = run(text);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <excel::Export::GenerateReport>"), 0);
+        started = false;
+    }
+    if (!started)
+        ShowWarning();
+    return started;
+}
+
+// The program is started only on a file that was written: it would open an
+// older report of the same name or none at all.
+bool Export::run(const QString& text)
+{
+    if (m_fileName.isEmpty() || !QDir().mkpath(m_folder))
+        return false;
+    const QString path = filePath();
+    if (!SaveDataToFile(path, text))
+        return false;
+    if (!QFileInfo(m_configFile).isFile())
+        return false;
+    char program[1024] = {};
+    {
+        inifiles config(m_configFile.toLocal8Bit().constData(), true);
+        config.ReadString(Section, Key, DefaultProgram, program, int(sizeof(program)));
+    }
+    program[sizeof(program) - 1] = 0;
+    const QString name = QString::fromLocal8Bit(program);
+    if (!IsStartableProgram(name))
+        return false;
+    return DesktopLauncher::programStarter()(name, QStringList{path});
+}
+
+void Export::ShowWarning() const
+{
+    CFxMessageBox::warning(nullptr, m_errorTitle, m_errorMessage, QMessageBox::Ok, QMessageBox::Ok);
+}
+} // namespace excel

@@ -1,0 +1,306 @@
+#include "modules/dealing/window/viewreportqn.h"
+
+#include "modkit/gui/dialogprovider.h"
+#include "modkit/gui/fxmessagebox.h"
+#include "modkit/gui/skinterminaldata.h"
+#include "modkit/gui/toolbutton.h"
+#include "modkit/ui/desktophelpers.h"
+#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/fxidsfont.h"
+#include "modules/dealing/dealinghost.h"
+#include "modules/dealing/idsmodule.h"
+#include "modules/dealing/reports/reportdata.h"
+#include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/window/exportreport.h"
+#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/wizard/labelaction.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
+
+static void initReportResources()
+{
+    Q_INIT_RESOURCE(report);
+}
+
+namespace {
+const dealing::CDealingLinks& links()
+{
+    static const dealing::CDealingLinks builtIn;
+    CIdsModule* module = CIdsModule::instance();
+    return module ? module->links() : builtIn;
+}
+
+QPixmap picture(const char* name)
+{
+    return QPixmap(QString::fromLatin1(name));
+}
+
+void paintBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, colour);
+        palette.setColor(group, QPalette::Base, colour);
+    }
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+} // namespace
+
+const QString& CViewReportQN::PageHead()
+{
+    static const QString head = QStringLiteral(
+        "<html><head><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+        "<style type=\"text/css\">td.corrData {mso-number-format:\"@\"}</style></head><body>");
+    return head;
+}
+
+CViewReportQN::CViewReportQN(int, CIdsObject* session, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint), m_opener(parent),
+      m_session(session)
+{
+    initReportResources();
+    InitDataWidget();
+    languageChange();
+    ApplySkinData();
+    setMinimumSize(800, 300);
+    resize(1000, 540);
+}
+
+void CViewReportQN::InitDataWidget()
+{
+    QPalette white = palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        white.setColor(group, QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    m_topBar = new QFrame(this);
+    m_topBar->setGeometry(-2, 0, 887, 40);
+    paintBackground(m_topBar, QColor(170, 170, 170));
+    m_topBar->setFrameShape(QFrame::StyledPanel);
+    m_topBar->setFrameShadow(QFrame::Sunken);
+
+    m_link = new LabelAction(m_topBar, m_topBar->palette().color(QPalette::Window));
+    m_link->setGeometry(87, 7, 678, 16);
+    m_link->SetForegroundColor(QColor(255, 170, 0));
+    QFont underlined = CFxIdsFont(font()).font();
+    underlined.setUnderline(true);
+    m_link->setFont(underlined);
+    m_link->setCursor(Qt::PointingHandCursor);
+
+    m_print = new CToolButtonQuarne(picture(":/print.png"), dealing::Text("EX0307", "Print report"), m_topBar);
+    m_save = new CToolButtonQuarne(picture(":/save.png"), dealing::Text("EX0308", "Save report to file"), m_topBar);
+    m_export =
+        new CToolButtonQuarne(picture(":/excel.png"), dealing::Text("EX0309", "Export report to Excel"), m_topBar);
+    const int columns[] = {2, 210, 420};
+    int column = 0;
+    for (CToolButtonQuarne* button : {m_print, m_save, m_export}) {
+        button->resizeToolButton(200, 36);
+        button->move(columns[column++], 1);
+    }
+
+    m_view = new QTextEdit(this);
+    m_view->setGeometry(5, 43, 873, 381);
+    m_view->setReadOnly(true);
+    m_view->setCursor(Qt::ArrowCursor);
+    m_view->viewport()->setCursor(Qt::ArrowCursor);
+    m_view->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
+    m_view->horizontalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
+
+    resize(minimumSizeHint().expandedTo(QSize(882, 454)));
+
+    connect(m_print, &QToolButton::released, this, &CViewReportQN::print);
+    connect(m_save, &QToolButton::released, this, &CViewReportQN::SaveAs);
+    connect(m_export, &QToolButton::released, this, &CViewReportQN::StartExecl);
+    connect(m_link, &QPushButton::released, this, &CViewReportQN::MailSupportPressed);
+}
+
+void CViewReportQN::InitData()
+{
+    m_page = GenerateReport();
+    m_view->setHtml(m_page);
+}
+
+QString CViewReportQN::GenerateReport() const
+{
+    QString body;
+    if (m_session) {
+        m_session->CreateHeadInfo(body, false);
+        m_session->reports().CreateTableHtml(body, *m_session->Instruments(), m_session->getDataPos());
+    }
+    return PageHead() + body + QStringLiteral("</html>");
+}
+
+bool CViewReportQN::SaveDataToFile(const QString& path)
+{
+    const QString html = m_view->document()->toHtml(QByteArrayLiteral("utf-8"));
+    if (excel::Export::SaveDataToFile(path, html))
+        return true;
+    CFxMessageBox::warning(this, dealing::Text("EX0402", "Error"),
+                           QStringLiteral("The report could not be saved to the file \"%1\".")
+                               .arg(QDir::toNativeSeparators(path)),
+                           QMessageBox::Ok, QMessageBox::Ok);
+    return false;
+}
+
+void CViewReportQN::SaveAs()
+{
+    dealing::Guarded("CViewReportQN::SaveAs", [this] {
+        QString folder = userFolder();
+        if (folder.isEmpty())
+            folder = QDir::homePath();
+        const QString proposal = folder + QLatin1Char('/') + excel::GenerateName(QStringLiteral("rep_"), QString());
+        QString name = fx::Dialogs().getSaveFileName(this, dealing::Text("EX0410", "Choose a file"), proposal,
+                                                     QStringLiteral("HTML (*.html)"));
+        if (name.isEmpty())
+            return;
+        if (!name.contains(QLatin1String(".html")))
+            name += QLatin1String(".html");
+        SaveDataToFile(name);
+    });
+}
+
+void CViewReportQN::print()
+{
+    dealing::Guarded("CViewReportQN::print", [this] {
+        printReport(m_view->document()->toHtml(), this, QPrinter::Landscape, true);
+    });
+}
+
+// The spreadsheet gets the statement as the session holds it now, not the
+// page on screen.
+void CViewReportQN::StartExecl()
+{
+    dealing::Guarded("CViewReportQN::StartExecl", [this] {
+        const QString title = dealing::Text("EX0402", "Error");
+        const QString message = dealing::Text(
+            "EX0487", "Unable to export the report. Insufficient privilegesor requiered application is missing.");
+        const QString work = workFolder();
+        // Without a work folder the target would be the system's "/etc/".
+        if (work.isEmpty()) {
+            CFxMessageBox::warning(nullptr, title, message, QMessageBox::Ok, QMessageBox::Ok);
+            return;
+        }
+        excel::Export exporter(work + QStringLiteral("/etc/"),
+                               excel::GenerateName(QStringLiteral("rep_"), QStringLiteral(".xls")), transportConfig(),
+                               title, message);
+        exporter.GenerateReport(GenerateReport());
+    });
+}
+
+void CViewReportQN::MailSupportPressed()
+{
+    dealing::Guarded("CViewReportQN::MailSupportPressed", [] {
+        QString address;
+        dealing::OpenAddress(links().GetSiteSupport(address));
+    });
+}
+
+void CViewReportQN::ReshowCaption()
+{
+    IDealingHost* host = dealing::Host();
+    const QString title = dealing::Text("EX0312", "Transaction report");
+    if (host && host->Mode() == 1)
+        setWindowTitle(dealing::Text("EX0444", "GAME MODE") + QStringLiteral("! ") + title);
+    else
+        setWindowTitle(title);
+}
+
+void CViewReportQN::languageChange()
+{
+    ReshowCaption();
+    m_print->setTextButton(dealing::Text("EX0307", "Print report"));
+    m_save->setTextButton(dealing::Text("EX0308", "Save report to file"));
+    m_export->setTextButton(dealing::Text("EX0309", "Export report to Excel"));
+    const QString text = dealing::Text("EX0310", "Contact Client Support");
+    m_link->setText(text);
+    m_link->resize(QFontMetrics(m_link->font()).horizontalAdvance(text), 16);
+}
+
+void CViewReportQN::ApplySkinData()
+{
+    CIdsModule* module = CIdsModule::instance();
+    const CSkinTerminalData* skin = module ? module->skin() : nullptr;
+    if (skin && skin->m_backgroundColour.isValid()) {
+        paintBackground(m_topBar, skin->m_backgroundColour);
+        m_link->SetColorBackground(skin->m_backgroundColour);
+    }
+    QPixmap icon;
+    if (skin)
+        skin->getIconForType(icon, SE_MENU_REPORT);
+    else
+        CSkinTerminalData::findPixmapInResource(icon, SE_MENU_REPORT);
+    if (!icon.isNull())
+        setWindowIcon(QIcon(icon));
+    m_link->SetForegroundColor(QColor(Qt::blue));
+    m_link->update();
+}
+
+void CViewReportQN::SendMessageForClose()
+{
+    if (!m_opener)
+        return;
+    QEvent closing(QEvent::Type(events::ReportViewerClosing));
+    QCoreApplication::sendEvent(m_opener.data(), &closing);
+}
+
+void CViewReportQN::closeEvent(QCloseEvent* event)
+{
+    dealing::Guarded("CViewReportQN::closeEvent", [this] { SendMessageForClose(); });
+    QDialog::closeEvent(event);
+}
+
+void CViewReportQN::resizeEvent(QResizeEvent*)
+{
+    dealing::Guarded("CViewReportQN::resizeEvent", [this] {
+        const int w = width();
+        const int h = height();
+        m_topBar->resize(w + 4, m_topBar->height());
+        m_view->resize(w - 10, h - m_topBar->height() - 5);
+        m_link->move(w - m_link->width() - 20, 12);
+    });
+}
+
+void CViewReportQN::customEvent(QEvent* event)
+{
+    dealing::Guarded("CViewReportQN::customEvent", [this, event] {
+        if (int(event->type()) == events::SkinChanged)
+            ApplySkinData();
+    });
+}
+
+void CViewReportQN::changeEvent(QEvent* event)
+{
+    dealing::Guarded("CViewReportQN::changeEvent", [this, event] {
+        if (event->type() == QEvent::LanguageChange)
+            languageChange();
+    });
+    QDialog::changeEvent(event);
+}
+
+QString CViewReportQN::userFolder() const
+{
+    CIdsModule* module = CIdsModule::instance();
+    return module ? GetUserDir(module) : QString();
+}
+
+QString CViewReportQN::workFolder() const
+{
+    CIdsModule* module = CIdsModule::instance();
+    return module ? module->GetWorkDirectory() : QString();
+}
+
+QString CViewReportQN::transportConfig() const
+{
+    CIdsModule* module = CIdsModule::instance();
+    return module ? module->getTransportCfgPath() : QString();
+}
