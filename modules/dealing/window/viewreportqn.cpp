@@ -57,9 +57,9 @@ void paintBackground(QWidget* widget, const QColor& colour)
 
 const QString& CViewReportQN::PageHead()
 {
-    static const QString head = QStringLiteral(
-        "<html><head><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
-        "<style type=\"text/css\">td.corrData {mso-number-format:\"@\"}</style></head><body>");
+    static const QString head =
+        QStringLiteral("<html><head><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                       "<style type=\"text/css\">td.corrData {mso-number-format:\"@\"}</style></head><body>");
     return head;
 }
 
@@ -145,10 +145,10 @@ bool CViewReportQN::SaveDataToFile(const QString& path)
     const QString html = m_view->document()->toHtml(QByteArrayLiteral("utf-8"));
     if (excel::Export::SaveDataToFile(path, html))
         return true;
-    CFxMessageBox::warning(this, dealing::Text("EX0402", "Error"),
-                           QStringLiteral("The report could not be saved to the file \"%1\".")
-                               .arg(QDir::toNativeSeparators(path)),
-                           QMessageBox::Ok, QMessageBox::Ok);
+    CFxMessageBox::warning(
+        this, dealing::Text("EX0402", "Error"),
+        QStringLiteral("The report could not be saved to the file \"%1\".").arg(QDir::toNativeSeparators(path)),
+        QMessageBox::Ok, QMessageBox::Ok);
     return false;
 }
 
@@ -171,9 +171,8 @@ void CViewReportQN::SaveAs()
 
 void CViewReportQN::print()
 {
-    dealing::Guarded("CViewReportQN::print", [this] {
-        printReport(m_view->document()->toHtml(), this, QPrinter::Landscape, true);
-    });
+    dealing::Guarded("CViewReportQN::print",
+                     [this] { printReport(m_view->document()->toHtml(), this, QPrinter::Landscape, true); });
 }
 
 // The spreadsheet gets the statement as the session holds it now, not the

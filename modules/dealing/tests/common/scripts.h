@@ -167,4 +167,12 @@ inline QByteArray InstantResultBody(int requestId, int instrument, int64_t amoun
     wire::WriteChange(w, 191, change);
     return bytesOf(b);
 }
+
+// Balance change (body of 214): the new balance as a 64-bit float.
+inline QByteArray Balance214(double balance)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter(b).f64(balance);
+    return bytesOf(b);
+}
 } // namespace dealingtest

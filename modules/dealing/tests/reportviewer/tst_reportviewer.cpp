@@ -1,0 +1,269 @@
+// The statement window: its page, title and look, saving the page as an HTML
+// file and printing it.
+#include "modkit/gui/toolbutton.h"
+#include "modkit/testing/scripteddialogs.h"
+#include "modkit/ui/desktophelpers.h"
+#include "modules/dealing/tests/reportviewer/viewerfixture.h"
+#include "modules/dealing/wizard/labelaction.h"
+
+#include <QFrame>
+#include <QTextCodec>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace dealingtest;
+
+namespace {
+const QString Head =
+    QStringLiteral("<html><head><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><style "
+                   "type=\"text/css\">td.corrData {mso-number-format:\"@\"}</style></head><body>");
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class TestReportViewer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<fxtest::TestEnvironment> env;
+    std::unique_ptr<CLoggedSession> logged;
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<fxtest::TestEnvironment>();
+        QVERIFY(env->IsValid());
+        dealing::setSoundPlayer([](int, const QString&) {});
+        logged = std::make_unique<CLoggedSession>();
+        QVERIFY(logged->logIn("demo"));
+        FillStatement(*logged, 5000, 4986.5);
+    }
+    void cleanup()
+    {
+        logged.reset();
+        env.reset();
+        dealing::setSoundPlayer(nullptr);
+        DesktopLauncher::printerChooser() = nullptr;
+    }
+
+    void pageAndTitle_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("normal") << 0 << "Transaction report";
+        QTest::newRow("game mode") << 1 << "GAME MODE! Transaction report";
+    }
+    // The page is the fixed head, the session's statement head with the
+    // account and both balances, and the end of the document.
+    void pageAndTitle()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, title);
+        logged->host->mode = mode;
+        COpener opener;
+        CTestViewer viewer(logged->session.get(), &opener, env->Path());
+        QCOMPARE(viewer.windowTitle(), title);
+        QVERIFY(viewer.page().isEmpty());
+        viewer.InitData();
+        const QString page = viewer.page();
+        QVERIFY2(page.startsWith(Head), qPrintable(page.left(300)));
+        QVERIFY(page.endsWith(QLatin1String("</html>")));
+        QString head;
+        logged->session->CreateHeadInfo(head, false);
+        QCOMPARE(page, Head + head + QStringLiteral("</html>"));
+        const QString shown = viewer.pageView()->toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("Numéro du compte €")), qPrintable(shown));
+        QVERIFY(shown.contains(QStringLiteral("5,000.00")));
+        QVERIFY(shown.contains(QStringLiteral("4,986.50")));
+        QVERIFY(viewer.pageView()->isReadOnly());
+    }
+
+    // Every request builds the page again from the statement the session
+    // holds then.
+    void refilledOnRequest()
+    {
+        COpener opener;
+        CTestViewer viewer(logged->session.get(), &opener, env->Path());
+        viewer.InitData();
+        QVERIFY(viewer.pageView()->toPlainText().contains(QStringLiteral("4,986.50")));
+        logged->session->reports().endBalance = 7123.25;
+        viewer.InitData();
+        QVERIFY(viewer.pageView()->toPlainText().contains(QStringLiteral("7,123.25")));
+        QVERIFY(!viewer.pageView()->toPlainText().contains(QStringLiteral("4,986.50")));
+    }
+
+    // Closing tells the opener at once and only hides the window.
+    void closingTellsOpener()
+    {
+        COpener opener;
+        QPointer<CTestViewer> viewer = new CTestViewer(logged->session.get(), &opener, env->Path());
+        viewer->InitData();
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        QVERIFY(viewer->close());
+        QCOMPARE(opener.closings, 1);
+        QVERIFY(viewer);
+        QVERIFY(!viewer->isVisible());
+        delete viewer;
+    }
+
+    void layoutAndGrab()
+    {
+        COpener opener;
+        CTestViewer viewer(logged->session.get(), &opener, env->Path());
+        viewer.InitData();
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QCOMPARE(viewer.size(), QSize(1000, 540));
+        QCOMPARE(viewer.minimumSize(), QSize(800, 300));
+        QCOMPARE(viewer.topBar()->geometry(), QRect(-2, 0, 1004, 40));
+        QCOMPARE(viewer.pageView()->geometry(), QRect(5, 43, 990, 495));
+        QCOMPARE(viewer.printButton()->geometry(), QRect(2, 1, 200, 36));
+        QCOMPARE(viewer.saveButton()->geometry(), QRect(210, 1, 200, 36));
+        QCOMPARE(viewer.exportButton()->geometry(), QRect(420, 1, 200, 36));
+        QCOMPARE(viewer.supportLink()->text(), QStringLiteral("Contact Client Support"));
+        QCOMPARE(viewer.supportLink()->geometry().right(), 1000 - 20 - 1);
+        QCOMPARE(viewer.supportLink()->y(), 12);
+
+        // Larger: the bar grows, the buttons stay, the link follows the edge.
+        viewer.resize(1200, 700);
+        QTRY_COMPARE(viewer.topBar()->width(), 1204);
+        QCOMPARE(viewer.pageView()->size(), QSize(1190, 655));
+        QCOMPARE(viewer.exportButton()->pos(), QPoint(420, 1));
+        QCOMPARE(viewer.supportLink()->geometry().right(), 1200 - 20 - 1);
+
+        const QImage picture = viewer.grab().toImage();
+        QCOMPARE(picture.pixelColor(700, 36), QColor(170, 170, 170));
+        QCOMPARE(picture.pixelColor(600, 300), QColor(Qt::white));
+    }
+
+    void saveAs_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "stmt"
+                                      << "stmt.html";
+        QTest::newRow("capitals") << "STMT.HTML"
+                                  << "STMT.HTML.html";
+        QTest::newRow("inside the name") << "a.html.old"
+                                         << "a.html.old";
+        QTest::newRow("extension") << "b.html"
+                                   << "b.html";
+    }
+    // The page is written in UTF-8 whatever the locale's codec.
+    void saveAs()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QTextCodec* locale = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+        COpener opener;
+        CTestViewer viewer(logged->session.get(), &opener, env->Path());
+        viewer.InitData();
+        fxtest::CScriptedDialogs dialogs;
+        dialogs.queueFileName(env->Path() + "/" + typed);
+        QVERIFY(QMetaObject::invokeMethod(&viewer, "SaveAs"));
+        QTextCodec::setCodecForLocale(locale);
+        QCOMPARE(dialogs.fileQuestions(), 1);
+        QVERIFY(dialogs.boxes().isEmpty());
+        const QByteArray bytes = readAll(env->Path() + "/" + written);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(bytes.contains(QStringLiteral("Numéro du compte €").toUtf8()));
+        QVERIFY(bytes.contains("charset=utf-8"));
+        QVERIFY(QDir(env->Path()).entryList({"*.html*", "*.HTML*"}, QDir::Files).size() == 1);
+    }
+
+    // The proposal is a time-stamped name in the user's folder; a cancelled
+    // dialog writes nothing.
+    void saveCancelled()
+    {
+        COpener opener;
+        CTestViewer viewer(logged->session.get(), &opener, env->Path());
+        viewer.InitData();
+        fxtest::CScriptedDialogs dialogs;
+        QVERIFY(QMetaObject::invokeMethod(&viewer, "SaveAs"));
+        QCOMPARE(dialogs.fileQuestions(), 1);
+        QVERIFY(QDir(env->Path()).entryList({"*.html"}, QDir::Files).isEmpty());
+        QVERIFY(dialogs.boxes().isEmpty());
+    }
+
+    void saveFails_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("folder of that name") << "taken.html";
+        QTest::newRow("inside a file") << "plain.txt/stmt.html";
+        QTest::newRow("missing folder") << "nowhere/stmt.html";
+    }
+    // A file that cannot be written shows the error box naming it and
+    // leaves what was there.
+    void saveFails()
+    {
+        QFETCH(QString, target);
+        QVERIFY(QDir(env->Path()).mkdir("taken.html"));
+        QFile plain(env->Path() + "/plain.txt");
+        QVERIFY(plain.open(QIODevice::WriteOnly) && plain.write("kept") == 4);
+        plain.close();
+        COpener opener;
+        CTestViewer viewer(logged->session.get(), &opener, env->Path());
+        viewer.InitData();
+        fxtest::CScriptedDialogs dialogs;
+        dialogs.queueFileName(env->Path() + "/" + target);
+        QVERIFY(QMetaObject::invokeMethod(&viewer, "SaveAs"));
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("Error"));
+        QVERIFY(dialogs.boxes()[0].text.contains(QFileInfo(target).fileName()));
+        QCOMPARE(readAll(env->Path() + "/plain.txt"), QByteArray("kept"));
+    }
+
+    // Printing hands the page to the printer chosen through the seam, in
+    // landscape.
+    void printsLandscape()
+    {
+        COpener opener;
+        CTestViewer viewer(logged->session.get(), &opener, env->Path());
+        viewer.InitData();
+        const QString pdf = env->Path() + "/report.pdf";
+        int asked = 0;
+        DesktopLauncher::printerChooser() = [&](QPrinter& printer, QWidget* parent) {
+            ++asked;
+            [&] { QCOMPARE(parent, static_cast<QWidget*>(&viewer)); }();
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        QTest::mouseClick(viewer.printButton(), Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        const QByteArray bytes = readAll(pdf);
+        QVERIFY(bytes.startsWith("%PDF"));
+        const int at = bytes.indexOf("/MediaBox [");
+        QVERIFY(at > 0);
+        const QByteArray box = bytes.mid(at + 11, bytes.indexOf(']', at) - at - 11).simplified();
+        const QList<QByteArray> corners = box.split(' ');
+        QCOMPARE(corners.size(), 4);
+        QVERIFY2(corners[2].toDouble() > corners[3].toDouble(), box.constData());
+    }
+
+    // The support link opens the support address as mail, never as a page.
+    void supportLink()
+    {
+        COpener opener;
+        CTestViewer viewer(logged->session.get(), &opener, env->Path());
+        QList<QUrl> opened;
+        auto previous = DesktopLauncher::desktopOpener();
+        DesktopLauncher::desktopOpener() = [&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        };
+        viewer.show();
+        QTest::mouseClick(viewer.supportLink(), Qt::LeftButton);
+        DesktopLauncher::desktopOpener() = previous;
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("mailto:support@example.com"))});
+    }
+};
+
+QTEST_MAIN(TestReportViewer)
+#include "tst_reportviewer.moc"

@@ -1,0 +1,361 @@
+// The demo top-up against the scripted dealer: what may be typed, the
+// balance asked for in packet 162, the dealer's confirmation or refusal,
+// cancelling, and the request sent again after a reconnection.
+#include "modkit/text/helpers.h"
+#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/modalseam.h"
+#include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/dealbase/loggedsession.h"
+#include "modules/dealing/window/addmoneydlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <cstring>
+
+using namespace dealingtest;
+
+namespace {
+struct Shown
+{
+    int status;
+    int code;
+    QString text;
+};
+
+float floatOf(const QByteArray& body)
+{
+    float value = 0;
+    if (body.size() == 4)
+        std::memcpy(&value, body.constData(), 4);
+    return value;
+}
+} // namespace
+
+class TestTopUp : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CLoggedSession> logged;
+    QList<Shown> forms;
+
+    void setBalance(double balance)
+    {
+        logged->dealer->Send(RoleData, 214, Balance214(balance));
+        QTRY_COMPARE(logged->session->userInfo().balance, balance);
+    }
+    // Waits until the dealer has this many frames of the type.
+    bool arrived(int type, int count)
+    {
+        return QTest::qWaitFor([&] { return logged->bodiesOf(type).size() >= count; }, 5000) &&
+            logged->bodiesOf(type).size() == count;
+    }
+    // A request on the dealer connection that the dealer sees after
+    // everything sent before it there.
+    bool dealerConnectionFlushed()
+    {
+        const int before = logged->bodiesOf(146).size();
+        logged->session->QuarneRequestNlf(1, 100000, 0, 0);
+        return arrived(146, before + 1);
+    }
+    void type(gui::AddMoneyDlg& dialog, const QString& text)
+    {
+        dialog.amountField()->clear();
+        QTest::keyClicks(dialog.amountField(), text);
+    }
+
+private slots:
+    void init()
+    {
+        forms.clear();
+        dealing::setSoundPlayer([](int, const QString&) {});
+        dealing::setModalRunner([this](QDialog& dialog) {
+            if (auto* form = dynamic_cast<CMyFormMessage*>(&dialog))
+                forms << Shown{form->status(), form->code(), form->text()};
+            return int(QDialog::Accepted);
+        });
+        logged = std::make_unique<CLoggedSession>();
+        QVERIFY(logged->logIn("demo"));
+    }
+    void cleanup()
+    {
+        logged.reset();
+        dealing::setModalRunner(nullptr);
+        dealing::setSoundPlayer(nullptr);
+    }
+
+    void lookAndTitle_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("normal") << 0 << "Replenish Demo Account";
+        QTest::newRow("game mode") << 1 << "GAME MODE! Changing account balance";
+    }
+    void lookAndTitle()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, title);
+        logged->host->mode = mode;
+        gui::AddMoneyDlg dialog(logged->session.get());
+        QCOMPARE(dialog.windowTitle(), title);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.size(), QSize(300, 105));
+        QCOMPARE(dialog.state(), gui::AddMoneyDlg::sdReady);
+        QCOMPARE(dialog.amountField()->text(), QStringLiteral("0"));
+        QCOMPARE(dialog.amountField()->selectedText(), QStringLiteral("0"));
+        QCOMPARE(dialog.captionLabel()->text(), QStringLiteral("Replenish Demo Account, $"));
+        QCOMPARE(dialog.amountField()->geometry(), QRect(50, 40, 200, 20));
+        QCOMPARE(dialog.okButton()->geometry(), QRect(40, 70, 100, 25));
+        QCOMPARE(dialog.cancelButton()->geometry(), QRect(160, 70, 100, 25));
+        QVERIFY(dialog.okButton()->isDefault());
+        const QImage picture = dialog.grab().toImage();
+        QCOMPARE(picture.pixelColor(5, 5), QColor(Qt::white));
+        QCOMPARE(picture.pixelColor(295, 100), QColor(Qt::white));
+    }
+
+    // Typing replaces the "0"; an empty field disables OK.
+    void emptyFieldDisablesOk()
+    {
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.show();
+        QTest::keyClick(dialog.amountField(), Qt::Key_Backspace);
+        QCOMPARE(dialog.amountField()->text(), QString());
+        QCOMPARE(dialog.state(), gui::AddMoneyDlg::sdEmpty);
+        QVERIFY(!dialog.okButton()->isEnabled());
+        QTest::keyClicks(dialog.amountField(), "7");
+        QCOMPARE(dialog.state(), gui::AddMoneyDlg::sdReady);
+        QVERIFY(dialog.okButton()->isEnabled());
+        // OK on an empty field sends nothing.
+        QTest::keyClick(dialog.amountField(), Qt::Key_Backspace);
+        QMetaObject::invokeMethod(&dialog, "StartAddDepo");
+        QCOMPARE(dialog.state(), gui::AddMoneyDlg::sdEmpty);
+        QVERIFY(dealerConnectionFlushed());
+        QVERIFY(logged->bodiesOf(162).isEmpty());
+    }
+
+    void typing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("letters") << "abc"
+                                 << "";
+        QTest::newRow("letters after digits") << "12x"
+                                              << "12";
+        QTest::newRow("minus") << "-"
+                               << "";
+        QTest::newRow("minus before digits") << "-5"
+                                             << "5";
+        QTest::newRow("plus") << "+5"
+                              << "5";
+        QTest::newRow("above the top") << "1000001"
+                                       << "100000";
+        QTest::newRow("far above the top") << "9999999"
+                                           << "999999";
+        QTest::newRow("group separator") << "1,000"
+                                         << "1000";
+        QTest::newRow("decimal point") << "10.5"
+                                       << "105";
+        QTest::newRow("the top") << "1000000"
+                                 << "1000000";
+    }
+    // Whole dollars from 0 to 1000000, refused as they are typed.
+    void typing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        gui::AddMoneyDlg dialog(logged->session.get());
+        type(dialog, typed);
+        QCOMPARE(dialog.amountField()->text(), kept);
+    }
+
+    void request_data()
+    {
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("1234.5 + 100") << 1234.5 << "100";
+        QTest::newRow("5000 + 100") << 5000.0 << "100";
+        QTest::newRow("rounded to cents") << 1234.567 << "1";
+        QTest::newRow("the top") << 99.99 << "1000000";
+    }
+    // OK asks the data connection for the balance plus the amount, rounded
+    // to cents, as a 32-bit float, and waits with the field and OK off.
+    void request()
+    {
+        QFETCH(double, balance);
+        QFETCH(QString, amount);
+        setBalance(balance);
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.show();
+        type(dialog, amount);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QVERIFY(arrived(162, 1));
+        const float expected = float(roundFloat(double(amount.toFloat()) + double(float(balance)), 2));
+        QCOMPARE(floatOf(logged->bodiesOf(162)[0]), expected);
+        QCOMPARE(logged->dealer->Frames().last().role, int(RoleData));
+        QCOMPARE(dialog.state(), gui::AddMoneyDlg::sdWaiting);
+        QVERIFY(!dialog.amountField()->isEnabled());
+        QVERIFY(!dialog.okButton()->isEnabled());
+        QVERIFY(dialog.cancelButton()->isEnabled());
+        QVERIFY(dialog.isVisible());
+    }
+
+    void exampleOfThePart()
+    {
+        setBalance(1234.5);
+        gui::AddMoneyDlg dialog(logged->session.get());
+        type(dialog, "100");
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QVERIFY(arrived(162, 1));
+        QCOMPARE(floatOf(logged->bodiesOf(162)[0]), 1334.5f);
+    }
+
+    // The dealer's 163: the success form, then the dialog is accepted.
+    void confirmed()
+    {
+        setBalance(5000);
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.show();
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        type(dialog, "100");
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QVERIFY(arrived(162, 1));
+        logged->dealer->Send(RoleData, 163);
+        logged->dealer->Send(RoleData, 214, Balance214(5100));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished[0][0].toInt(), int(QDialog::Accepted));
+        QCOMPARE(forms.size(), 1);
+        QCOMPARE(forms[0].status, int(FMS_SUCCESS));
+        QCOMPARE(forms[0].code, -1);
+        QCOMPARE(forms[0].text, QStringLiteral("The account balance has been changed."));
+        QVERIFY(!dialog.isVisible());
+        QTRY_COMPARE(logged->session->userInfo().balance, 5100.0);
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("refusal of the top-up") << 162 << true;
+        QTest::newRow("refusal of a deal") << 146 << false;
+    }
+    // A refusal of packet 162 shows the dealer's text (not its code) and
+    // rejects the dialog; refusals of other requests are not its own.
+    void refused()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, ends);
+        setBalance(99950);
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.show();
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        QSignalSpy rejects(logged->session.get(), SIGNAL(ServerReject(int, QString, int)));
+        type(dialog, "100");
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QVERIFY(arrived(162, 1));
+        const QString text = QStringLiteral("The balance may not exceed 100000.");
+        logged->dealer->Send(RoleData, 160, Reject(kind, 102, text));
+        QVERIFY(rejects.wait(5000));
+        QCOMPARE(finished.size(), ends ? 1 : 0);
+        if (ends) {
+            QCOMPARE(finished[0][0].toInt(), int(QDialog::Rejected));
+            QCOMPARE(forms.size(), 1);
+            QCOMPARE(forms[0].status, int(FMS_ERROR));
+            QCOMPARE(forms[0].code, -1);
+            QCOMPARE(forms[0].text, text);
+        } else {
+            QVERIFY(forms.isEmpty());
+            QCOMPARE(dialog.state(), gui::AddMoneyDlg::sdWaiting);
+        }
+        QCOMPARE(logged->session->userInfo().balance, 99950.0);
+    }
+
+    void cancel_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("request");
+        QTest::addColumn<int>("cancels");
+        QTest::newRow("state 0") << "" << false << 0;
+        QTest::newRow("state 1") << "5" << false << 0;
+        QTest::newRow("state 2") << "5" << true << 1;
+    }
+    // Cancel always closes the dialog; only a request under way is cancelled
+    // at the dealer (18).
+    void cancel()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, request);
+        QFETCH(int, cancels);
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.show();
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        type(dialog, typed);
+        if (request) {
+            QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+            QVERIFY(arrived(162, 1));
+        }
+        QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toInt(), int(QDialog::Rejected));
+        QVERIFY(dealerConnectionFlushed());
+        const QList<QByteArray> sent = logged->bodiesOf(18);
+        QCOMPARE(sent.size(), cancels);
+        for (const Frame& frame : logged->dealer->Frames())
+            if (frame.type == 18)
+                QCOMPARE(frame.role, int(RoleDealer));
+        QVERIFY(forms.isEmpty());
+    }
+
+    // A session that stops closes the dialog.
+    void sessionStopCloses()
+    {
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.show();
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        type(dialog, "5");
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QVERIFY(arrived(162, 1));
+        logged->session->StopIdsSession(tctServer);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toInt(), int(QDialog::Rejected));
+    }
+
+    // After a reconnection the request goes again with the balance asked for
+    // the first time: 162 sets the balance outright, and a first request the
+    // server had applied would otherwise be added twice.
+    void resentAfterReconnect()
+    {
+        setBalance(1000);
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.show();
+        type(dialog, "100");
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QVERIFY(arrived(162, 1));
+        // The server applied it, then the connection came back with a new
+        // position list.
+        setBalance(1100);
+        QSignalSpy rebound(logged->session.get(), SIGNAL(RebindInstrument()));
+        logged->dealer->Send(RoleData, 209, Positions209({}));
+        QVERIFY(rebound.wait(5000));
+        QVERIFY(arrived(162, 2));
+        QCOMPARE(floatOf(logged->bodiesOf(162)[1]), 1100.0f);
+        QCOMPARE(dialog.state(), gui::AddMoneyDlg::sdWaiting);
+    }
+
+    // Outside a request a reconnection sends nothing.
+    void noResendWhileIdle()
+    {
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.show();
+        QSignalSpy rebound(logged->session.get(), SIGNAL(RebindInstrument()));
+        logged->dealer->Send(RoleData, 209, Positions209({}));
+        QVERIFY(rebound.wait(5000));
+        QVERIFY(dealerConnectionFlushed());
+        QVERIFY(logged->bodiesOf(162).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestTopUp)
+#include "tst_topup.moc"
