@@ -111,6 +111,9 @@ void CViewReportQN::InitDataWidget()
     m_view = new QTextEdit(this);
     m_view->setGeometry(5, 43, 873, 381);
     m_view->setReadOnly(true);
+    // A scroll bar that appears once the page outgrows the view narrows it
+    // and makes the whole statement be laid out a second time.
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_view->setCursor(Qt::ArrowCursor);
     m_view->viewport()->setCursor(Qt::ArrowCursor);
     m_view->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);

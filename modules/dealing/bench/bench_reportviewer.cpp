@@ -1,0 +1,210 @@
+// The statement window with a 5,000-row statement: the page built
+// (GenerateReport and the statement's rows) and laid out to its last line in
+// the viewer's page view, beside two baselines of the same run: a copy of
+// the same page text, and the same page parsed into a bare document that is
+// never laid out. The peak resident memory of the process after each is
+// reported.
+//
+// The statement's tables are still empty in the report data, so the rows
+// are made here, one per operation, in the shape a statement table has
+// (text cells of class corrData, so a spreadsheet keeps them as text).
+#include "modules/dealing/dealinghost.h"
+#include "modules/dealing/idsproperty.h"
+#include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/window/viewreportqn.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QFile>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+constexpr int Rows = 5000;
+
+int quietSend(void*, int, FX_WPARAM, FX_LPARAM)
+{
+    return 0;
+}
+
+class CBenchHost : public IDealingHost
+{
+public:
+    void GetProxyData(mwiProxyState& state) override { std::memset(&state, 0, sizeof(state)); }
+    void SendStateStr(const QString&) override {}
+    FX_MESSAGE_CALLBACK SendCallback() const override { return &quietSend; }
+    void* QuoteInterface() const override { return nullptr; }
+    void* ComponentInterface() const override { return nullptr; }
+    QString ReadDescSymbol(const QString&) override { return QString(); }
+    int EmitEventOrder(void*, fxdOrder*, int) override { return 0; }
+    int EmitEventPosition(void*, fxdPosition*, int) override { return 0; }
+    AddressServer* GetAddressForName(const char*, int) override { return nullptr; }
+    void* MainWindowInterface() const override { return nullptr; }
+    void* CoreInterface() const override { return nullptr; }
+    QString Text(const char*, const char* english) const override { return QString::fromUtf8(english); }
+    int LanguageKind() const override { return 0; }
+    int LanguageCode() const override { return 2; }
+    int Mode() const override { return 1; }
+};
+
+// The statement's operations as table rows.
+QString statementRows()
+{
+    static const char* const pairs[] = {"EUR/USD", "GBP/USD", "USD/JPY", "USD/CHF", "AUD/USD", "EUR/JPY"};
+    QString html;
+    html.reserve(Rows * 360);
+    html += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\"><tr><th>Time</th><th>Ticket</th>"
+                           "<th>Operation</th><th>Currency pair</th><th>Trade size</th><th>Price</th>"
+                           "<th>P/L</th><th>Balance</th></tr>");
+    double balance = 5000;
+    for (int i = 0; i < Rows; ++i) {
+        const double profit = ((i * 37) % 200 - 100) / 4.0;
+        balance += profit;
+        html += QStringLiteral("<tr><td class=\"corrData\">14.12.2026 %1:%2:%3</td><td>%4</td><td>%5</td>"
+                               "<td class=\"corrData\">%6</td><td>%7</td><td>%8</td><td>%9</td><td>%10</td></tr>")
+                    .arg(i / 3600 % 24, 2, 10, QLatin1Char('0'))
+                    .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i % 60, 2, 10, QLatin1Char('0'))
+                    .arg(100000 + i)
+                    .arg(i % 2 ? QStringLiteral("Sell") : QStringLiteral("Buy"))
+                    .arg(QLatin1String(pairs[i % 6]))
+                    .arg((i % 9 + 1) * 10000)
+                    .arg(1.2 + (i % 500) / 10000.0, 0, 'f', 4)
+                    .arg(profit, 0, 'f', 2)
+                    .arg(balance, 0, 'f', 2);
+    }
+    html += QStringLiteral("</table>");
+    return html;
+}
+
+// The page with its rows: the viewer's page, the rows before the end of the
+// document.
+QString pageWithRows(const QString& page, const QString& rows)
+{
+    QString out = page;
+    out.insert(out.size() - int(std::strlen("</html>")), rows);
+    return out;
+}
+
+// The whole document laid out: the page count waits for the layout to reach
+// the end (the page view otherwise lays out the rest lazily, on a timer).
+qreal layOutToTheEnd(QTextDocument* document)
+{
+    benchmark::DoNotOptimize(document->documentLayout()->pageCount());
+    return document->size().height();
+}
+
+double peakResidentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+struct Fixture
+{
+    CBenchHost host;
+    CIdsProperty settings{QStringLiteral("/sounds")};
+    QObject owner;
+    std::unique_ptr<CIdsObject> session;
+    std::unique_ptr<CViewReportQN> viewer;
+    QString rows;
+    QString page;
+
+    Fixture()
+    {
+        dealing::SetHost(&host);
+        session = std::make_unique<CIdsObject>(nullptr, &owner, &settings);
+        session->reports().startBalance = 5000;
+        session->reports().endBalance = 4986.5;
+        viewer = std::make_unique<CViewReportQN>(4, session.get(), nullptr);
+        viewer->show();
+        QCoreApplication::processEvents();
+        rows = statementRows();
+        page = pageWithRows(viewer->GenerateReport(), rows);
+    }
+    ~Fixture() { dealing::SetHost(nullptr); }
+};
+
+// Made and dropped while the application lives.
+std::unique_ptr<Fixture>& fixtureSlot()
+{
+    static std::unique_ptr<Fixture> slot;
+    return slot;
+}
+
+Fixture& fixture()
+{
+    if (!fixtureSlot())
+        fixtureSlot() = std::make_unique<Fixture>();
+    return *fixtureSlot();
+}
+
+// Baseline: the page text copied.
+void BM_PageCopyOnly(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        QString copy(f.page.constData(), f.page.size());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.counters["page_kB"] = double(f.page.size()) * 2 / 1024;
+    state.counters["peak_MiB"] = peakResidentMiB();
+}
+
+// Baseline: the same page parsed into a document of its own, never laid out.
+void BM_PageParsedOnly(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        QTextDocument document;
+        document.setUndoRedoEnabled(false);
+        document.setHtml(f.page);
+        benchmark::DoNotOptimize(document.blockCount());
+    }
+    state.counters["peak_MiB"] = peakResidentMiB();
+}
+
+// The viewer's page built from the session and shown to its last row.
+void BM_StatementBuiltAndLaidOut(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    qreal height = 0;
+    for (auto _ : state) {
+        const QString page = pageWithRows(f.viewer->GenerateReport(), statementRows());
+        f.viewer->pageView()->setHtml(page);
+        height = layOutToTheEnd(f.viewer->pageView()->document());
+        if (height < Rows * 10) {
+            state.SkipWithError("the statement was not laid out to its end");
+            break;
+        }
+    }
+    state.counters["rows"] = Rows;
+    state.counters["page_height_px"] = height;
+    state.counters["peak_MiB"] = peakResidentMiB();
+}
+} // namespace
+
+BENCHMARK(BM_PageCopyOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageParsedOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatementBuiltAndLaidOut)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fixtureSlot().reset();
+    return 0;
+}
