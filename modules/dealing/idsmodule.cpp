@@ -420,6 +420,10 @@ int CIdsModule::dealingRequest(int message, FX_WPARAM wparam, FX_LPARAM lparam)
             return loginFirst();
         if (standard && message == FXD_LOG_OUT)
             standard->LogOut();
+        else if (standard && message == FXD_CHANGE_PASSWORD)
+            standard->ChangePasswordDlg();
+        else if (standard && message == FXD_CHANGE_DEPO)
+            standard->ChangeDepoForVirt();
         return 0;
     case FXD_SHOW_DEALING_PROTOCOL: {
         const QString text = QString::asprintf("Version Protocol: %d ", 156) + QStringLiteral("\r\nData Server: ") +

@@ -1,5 +1,7 @@
 #include "modules/dealing/window/statenomodalwidget.h"
 
+#include "modules/dealing/account/deadforlife.h"
+
 #include "modkit/settings/xmlworkdata.h"
 
 #include <QCoreApplication>
@@ -144,7 +146,10 @@ void CListDeadNoModalWidget::PostCommandWidget(int type) const
 
 bool CListDeadNoModalWidget::isExistDeadLifePos(const CPositionNlf& position) const
 {
-    (void)position;
+    for (const QPointer<QWidget>& dialog : m_dialogs)
+        if (const auto* deadLife = qobject_cast<const CDeadForLife*>(dialog.data()))
+            if (deadLife->itIsMyClosePosition(position))
+                return true;
     return false;
 }
 

@@ -1,5 +1,10 @@
 #include "modules/dealing/window/widgetidsstandart.h"
 
+#include "modules/dealing/account/accountevents.h"
+#include "modules/dealing/account/deadforlife.h"
+#include "modules/dealing/account/mydeaddeal.h"
+#include "modules/dealing/account/mydealermessage.h"
+#include "modules/dealing/account/nfadialogs.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/deal/closeinst.h"
 #include "modules/dealing/deal/closepos.h"
@@ -13,6 +18,7 @@
 #include "modules/dealing/gamemode/gameobject.h"
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/modalseam.h"
+#include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/window/fxqsplitter.h"
@@ -28,6 +34,7 @@
 #include "modkit/text/helpers.h"
 #include "modkit/settings/xmlworkdata.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QMenu>
@@ -156,11 +163,12 @@ void CWidgetIdsStandart::CreateWorkWidget()
 void CWidgetIdsStandart::retireDialogs()
 {
     m_noModal.clear();
-    QWidget* dialogs[] = {m_dealDlg, m_limitDlg, m_closeDlg, m_wizardDlg};
+    QWidget* dialogs[] = {m_dealDlg, m_limitDlg, m_closeDlg, m_wizardDlg, m_reportDlg};
     m_dealDlg = nullptr;
     m_limitDlg = nullptr;
     m_closeDlg = nullptr;
     m_wizardDlg = nullptr;
+    m_reportDlg = nullptr;
     for (QWidget* dialog : dialogs)
         if (dialog) {
             dialog->hide();
@@ -181,13 +189,16 @@ void CWidgetIdsStandart::createDialogSet(int mode)
     }
     m_limitDlg = new CMyLimitDialog(session, nullptr, this);
     m_wizardDlg = new CMyWizardDlg(mode, session, mode == 1 ? m_instant.get() : nullptr, this);
-    for (QWidget* dialog : {static_cast<QWidget*>(m_dealDlg), static_cast<QWidget*>(m_limitDlg),
-                            static_cast<QWidget*>(m_closeDlg), static_cast<QWidget*>(m_wizardDlg)})
+    m_reportDlg = new CStartReport(session, this);
+    for (QWidget* dialog :
+         {static_cast<QWidget*>(m_dealDlg), static_cast<QWidget*>(m_limitDlg), static_cast<QWidget*>(m_closeDlg),
+          static_cast<QWidget*>(m_wizardDlg), static_cast<QWidget*>(m_reportDlg)})
         dialog->hide();
     m_noModal.append(m_dealDlg->stateEntry());
     m_noModal.append(&m_limitDlg->registryEntry());
     m_noModal.append(&m_closeDlg->noModalEntry());
     m_noModal.append(&m_wizardDlg->registryEntry());
+    m_noModal.append(&m_reportDlg->registryEntry());
     m_workMode = mode;
 }
 
@@ -276,12 +287,32 @@ bool CWidgetIdsStandart::ShowWizardDialog(const CInstrument* instrument)
     return true;
 }
 
-// The report request dialog joins the set with the trading-reports dialogs;
-// until then the rule still hides the idle dialogs and nothing opens.
 bool CWidgetIdsStandart::ShowStartReport()
 {
-    PrepareToShowDialog();
-    return false;
+    if (!m_reportDlg || !PrepareToShowDialog())
+        return false;
+    m_reportDlg->ShowDialog();
+    return true;
+}
+
+CMyDealerMessage* CWidgetIdsStandart::dealerMessageDialog() const
+{
+    return m_dealerMessage.data();
+}
+
+CMyDeadDeal* CWidgetIdsStandart::deadDealDialog() const
+{
+    return m_deadDeal.data();
+}
+
+CMyDeadDealMarginCall* CWidgetIdsStandart::marginCallDialog() const
+{
+    return m_marginCall.data();
+}
+
+CNFABlocked* CWidgetIdsStandart::blockedDialog() const
+{
+    return m_blocked.data();
 }
 
 const CPositionNlf* CWidgetIdsStandart::selectedPosition() const
@@ -398,6 +429,9 @@ void CWidgetIdsStandart::WndStopSession(int reason)
         m_dealerCodes.clear();
         m_noModal.SetHideWidget(true);
         m_dead.clear();
+        delete m_dealerMessage.data();
+        delete m_deadDeal.data();
+        delete m_marginCall.data();
         retireDialogs();
         m_workMode = -1;
         if (m_form)
@@ -409,9 +443,45 @@ void CWidgetIdsStandart::WndStopSession(int reason)
     });
 }
 
-// Executed positions the server reported at the start of work.
+// Executed positions the server reported at the start of work: those an
+// executed limit closed in one window, margin calls in the other. A window
+// that cannot be made is done without.
 void CWidgetIdsStandart::ShowDeadPosition()
 {
+    if (!m_session)
+        return;
+    int limits = 0;
+    int marginCalls = 0;
+    for (const CPositionNlf& position : m_session->getDataPos().dead()) {
+        if (position.closedByTakeProfit != 0 || position.closedByStopLoss != 0)
+            ++limits;
+        else
+            ++marginCalls;
+    }
+    try {
+        if (limits > 0) {
+            if (m_deadDeal) {
+                m_deadDeal->InitData();
+            } else {
+                m_deadDeal = new CMyDeadDeal(m_session.get(), this);
+                m_deadDeal->show();
+            }
+        }
+    } catch (...) {
+        idsLog().addMessage(QStringLiteral("Unknown throw in <CWidgetIdsStandart::ShowDeadPosition>"), 0);
+    }
+    try {
+        if (marginCalls > 0) {
+            if (m_marginCall) {
+                m_marginCall->InitData();
+            } else {
+                m_marginCall = new CMyDeadDealMarginCall(m_session.get(), this);
+                m_marginCall->show();
+            }
+        }
+    } catch (...) {
+        idsLog().addMessage(QStringLiteral("Unknown throw in <CWidgetIdsStandart::ShowDeadPosition>"), 0);
+    }
 }
 
 void CWidgetIdsStandart::RebindPosition()
@@ -419,8 +489,24 @@ void CWidgetIdsStandart::RebindPosition()
     guarded("CWidgetIdsStandart::RebindPosition", [this] { ShowDeadLifePosition(); });
 }
 
+// One window per order the server executed, never two for the same one; a
+// window that cannot be made is skipped and the others still open.
 void CWidgetIdsStandart::ShowDeadLifePosition()
 {
+    if (!m_session)
+        return;
+    const std::vector<CPositionNlf> dead = m_session->getDataPos().dead();
+    for (const CPositionNlf& position : dead) {
+        if (position.deadNumber == 0 || m_dead.isExistDeadLifePos(position))
+            continue;
+        try {
+            auto* dialog = new CDeadForLife(m_session.get(), position, this);
+            m_dead.append(dialog);
+            dialog->show();
+        } catch (...) {
+            idsLog().addMessage(QStringLiteral("Unknown throw in <CWidgetIdsStandart::ShowDeadLifePosition>"), 0);
+        }
+    }
 }
 
 // Dealer messages are told apart by the checksum of their first 2048 local
@@ -435,6 +521,16 @@ void CWidgetIdsStandart::ShowDealerMessage(const QString& text)
         if (m_dealerCodes.contains(code))
             return;
         m_dealerCodes.append(code);
+        if (m_dealerMessage) {
+            m_dealerMessage->AddMessage(text);
+            return;
+        }
+        try {
+            m_dealerMessage = new CMyDealerMessage(m_session.get(), text, this);
+            m_dealerMessage->show();
+        } catch (...) {
+            idsLog().addMessage(QStringLiteral("Unknown throw in <CWidgetIdsStandart::ShowDealerMessage>"), 0);
+        }
     });
 }
 
@@ -445,6 +541,13 @@ void CWidgetIdsStandart::MessUserStateInfo(const userStateInfo::CUserStateInfo& 
             return;
         if (m_form)
             m_form->StopWaitElement();
+        if (state.state == 1) {
+            CNFAChagePassword dialog(m_session.get(), this);
+            dealing::runModal(dialog);
+        } else if (!m_blocked) {
+            m_blocked = new CNFABlocked(m_session.get(), state.text, this);
+            m_blocked->show();
+        }
     });
 }
 
@@ -460,12 +563,18 @@ void CWidgetIdsStandart::ClearStatisticIds()
 
 void CWidgetIdsStandart::ChangePasswordDlg()
 {
-    guarded("CWidgetIdsStandart::ChangePasswordDlg", [] {});
+    guarded("CWidgetIdsStandart::ChangePasswordDlg", [this] {
+        if (working() && m_form)
+            m_form->ChangePasswordDlg();
+    });
 }
 
 void CWidgetIdsStandart::ChangeDepoForVirt()
 {
-    guarded("CWidgetIdsStandart::ChangeDepoForVirt", [] {});
+    guarded("CWidgetIdsStandart::ChangeDepoForVirt", [this] {
+        if (working() && m_form)
+            m_form->ChangeDepoForVirt();
+    });
 }
 
 void CWidgetIdsStandart::ReplenishDemoAcc()
@@ -516,11 +625,13 @@ CWidgetIdsStandart::~CWidgetIdsStandart()
 {
     try {
         m_noModal.clear();
-        QWidget* dialogs[] = {m_dealDlg, m_limitDlg, m_closeDlg, m_wizardDlg};
+        QWidget* dialogs[] = {m_dealDlg, m_limitDlg, m_closeDlg, m_wizardDlg, m_reportDlg, m_blocked.data()};
         m_dealDlg = nullptr;
         m_limitDlg = nullptr;
         m_closeDlg = nullptr;
         m_wizardDlg = nullptr;
+        m_reportDlg = nullptr;
+        m_blocked = nullptr;
         for (QWidget* dialog : dialogs)
             delete dialog;
         // Also those of an earlier set still waiting for their deferred deletion.
@@ -652,6 +763,27 @@ void CWidgetIdsStandart::customEvent(QEvent* event)
             if (const auto* error = dynamic_cast<const events::ErrorEvent*>(event))
                 ShowNotWorkTimeGameDialog(error->code, error->text);
             break;
+        case events::DealerMessageClosed:
+            m_dealerMessage = nullptr;
+            break;
+        case events::DeadDealClosed:
+            m_deadDeal = nullptr;
+            break;
+        case events::MarginCallClosed:
+            m_marginCall = nullptr;
+            break;
+        case events::BlockedClosed:
+            m_blocked = nullptr;
+            break;
+        case events::DeadLifeClosed:
+            if (const auto* closed = dynamic_cast<const events::EvCloseDeadLife*>(event))
+                m_dead.remove(closed->dialog);
+            break;
+        case events::Stop:
+            if (const auto* stop = dynamic_cast<const events::LoginErrorEvent*>(event))
+                if (m_session)
+                    m_session->StopIdsSession(TypeCloseTerminal(stop->reason));
+            break;
         case events::IdsGameEvent:
             if (m_gameSession)
                 m_gameSession->WakeUpProcess();
@@ -746,6 +878,9 @@ void CWidgetIdsStandart::ChangeSkin()
         m_form->ReLoadSkinData();
     m_noModal.PostCommndWidget(events::SkinChanged);
     m_dead.PostCommandWidget(events::SkinChanged);
+    for (QWidget* dialog : {static_cast<QWidget*>(m_deadDeal.data()), static_cast<QWidget*>(m_marginCall.data())})
+        if (dialog)
+            QCoreApplication::postEvent(dialog, new QEvent(QEvent::Type(events::SkinChanged)));
     // A new skin may bring its own sounds.
     if (CIdsModule* module = idsModule())
         m_property.ApplySkinData(module->skin());

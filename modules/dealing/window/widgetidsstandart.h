@@ -21,6 +21,11 @@
 
 class BaseCloseDeal;
 class BaseDeal;
+class CMyDealerMessage;
+class CMyDeadDeal;
+class CMyDeadDealMarginCall;
+class CNFABlocked;
+class CStartReport;
 class CLastLoginProperty;
 class CTypeDealProperty;
 class CIdsObject;
@@ -111,6 +116,12 @@ public:
     BaseCloseDeal* closeDialog() const { return m_closeDlg; }
     CMyLimitDialog* limitDialog() const { return m_limitDlg; }
     CMyWizardDlg* wizardDialog() const { return m_wizardDlg; }
+    CStartReport* startReportDialog() const { return m_reportDlg; }
+    // The account dialogs while open (each deletes itself when it closes).
+    CMyDealerMessage* dealerMessageDialog() const;
+    CMyDeadDeal* deadDealDialog() const;
+    CMyDeadDealMarginCall* marginCallDialog() const;
+    CNFABlocked* blockedDialog() const;
     // Makes the dialog set again when the session's deal type is another
     // than the set's; a deal type without dialogs keeps the set.
     void CreateWorkWidget();
@@ -231,6 +242,13 @@ private:
     CMyLimitDialog* m_limitDlg = nullptr;
     BaseCloseDeal* m_closeDlg = nullptr;
     CMyWizardDlg* m_wizardDlg = nullptr;
+    CStartReport* m_reportDlg = nullptr;
+    // Guarded: these close and delete themselves; the closing notice is
+    // what normally makes the window forget them.
+    QPointer<CMyDealerMessage> m_dealerMessage;
+    QPointer<CMyDeadDeal> m_deadDeal;
+    QPointer<CMyDeadDealMarginCall> m_marginCall;
+    QPointer<CNFABlocked> m_blocked;
 
     // Settings and saved state
 public:

@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(QString::fromLatin1(s.widget->dealDialog()->metaObject()->className()),
                  QStringLiteral("CMyQuarneDeal"));
         QCOMPARE(QString::fromLatin1(s.widget->closeDialog()->metaObject()->className()), QStringLiteral("MyClosePos"));
-        QCOMPARE(s.widget->noModalWidgets().count(), 4);
+        QCOMPARE(s.widget->noModalWidgets().count(), 5);
         int changes = 0;
         connect(s.session(), &CIdsObject::ChangeTypeDeal, this, [&changes] { ++changes; });
         const auto send = [&](int type) {
@@ -293,7 +293,7 @@ private slots:
         QVERIFY(!deal);
         QCOMPARE(QString::fromLatin1(s.widget->dealDialog()->metaObject()->className()),
                  QStringLiteral("CMyQuarneDeal"));
-        QCOMPARE(s.widget->noModalWidgets().count(), 4);
+        QCOMPARE(s.widget->noModalWidgets().count(), 5);
     }
 
     // 64010 opens the dialog its kind names; a new deal without a position
@@ -309,7 +309,7 @@ private slots:
         QTest::newRow("limits") << 1 << true << 1;
         QTest::newRow("close") << 2 << true << 2;
         QTest::newRow("wizard") << 3 << false << 3;
-        QTest::newRow("report: nothing yet") << 4 << false << -1;
+        QTest::newRow("report") << 4 << false << 4;
     }
     void positionEventsOpenDialogs()
     {

@@ -12,10 +12,14 @@
 #include "modkit/testing/loopbackpeer.h"
 #include "modkit/testing/testenvironment.h"
 #include "modkit/text/helpers.h"
+#include "modules/dealing/account/accountevents.h"
+#include "modules/dealing/account/mydealermessage.h"
+#include "modules/dealing/account/nfadialogs.h"
 #include "modules/dealing/deal/basedeal.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/modalseam.h"
+#include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
@@ -27,7 +31,9 @@
 #include "modules/dealing/window/statenomodalwidget.h"
 
 #include <QMenu>
+#include <QPushButton>
 #include <QSplitter>
+#include <QTextBrowser>
 #include <QtTest>
 
 #include <cstring>
@@ -577,6 +583,191 @@ private slots:
         QCOMPARE(s.widget->dealerMessageCodes().size(), 1);
         s.widget->ShowDealerMessage(head.left(2047) + QStringLiteral("b"));
         QCOMPARE(s.widget->dealerMessageCodes().size(), 2);
+    }
+    // One dealer-message window for the session: a repeated text adds
+    // nothing, another text joins the open window; once it closed (64006)
+    // the next message opens a new one, and one deleted without its notice
+    // is never reused.
+    void dealerMessageWindow()
+    {
+        CWidgetSession s;
+        CWidgetIdsStandart& widget = *s.widget;
+        const QString first = QStringLiteral("<b>Markets</b> close early");
+        widget.ShowDealerMessage(first);
+        widget.ShowDealerMessage(first);
+        QPointer<CMyDealerMessage> window = widget.dealerMessageDialog();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(widget.findChildren<CMyDealerMessage*>().size(), 1);
+        QCOMPARE(window->view()->toPlainText().count(first), 1);
+        widget.ShowDealerMessage(QStringLiteral("Margin rules change"));
+        QCOMPARE(widget.findChildren<CMyDealerMessage*>().size(), 1);
+        QVERIFY(window->view()->toPlainText().contains(QStringLiteral("Margin rules change")));
+        QCOMPARE(window->view()->toPlainText().count(first), 1);
+
+        window->closeButton()->click();
+        QVERIFY(!widget.dealerMessageDialog());
+        QVERIFY(widget.postedEvents().contains(events::DealerMessageClosed));
+        widget.ShowDealerMessage(QStringLiteral("Holiday hours"));
+        QVERIFY(widget.dealerMessageDialog());
+        QVERIFY(widget.dealerMessageDialog() != window.data());
+        window = widget.dealerMessageDialog();
+        QVERIFY(window->view()->toPlainText().contains(QStringLiteral("Holiday hours")));
+
+        delete window.data();
+        widget.ShowDealerMessage(QStringLiteral("After the window went"));
+        QVERIFY(widget.dealerMessageDialog());
+        QVERIFY(widget.dealerMessageDialog()->isVisible());
+    }
+
+    // A stop request (64025) ends the session with the kind it carries.
+    void stopRequest_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("ordinary end") << int(tctServer);
+        QTest::newRow("refused") << int(tctRefused);
+        QTest::newRow("cancelled") << int(tctCancelled);
+    }
+    void stopRequest()
+    {
+        QFETCH(int, kind);
+        CWidgetSession s;
+        QVERIFY(s.logIn(0));
+        QSignalSpy stopped(s.session(), SIGNAL(StopSession(int)));
+        QCoreApplication::postEvent(s.widget.get(), new events::LoginErrorEvent(kind));
+        QTRY_COMPARE(stopped.count(), 1);
+        QCOMPARE(stopped.at(0).at(0).toInt(), kind);
+        QCOMPARE(s.widget->GetStateIds(), 0);
+        QVERIFY(!s.widget->positionForm()->loginPage()->isHidden());
+    }
+
+    // The report request dialog is the set's fifth, from the start; a report
+    // request (64010 kind 4, or the menu's "Report") opens it under the
+    // registry rule: idle dialogs are hidden, a busy one keeps it closed.
+    void startReport_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("request") << false << false;
+        QTest::newRow("request, a dialog busy") << false << true;
+        QTest::newRow("menu") << true << false;
+    }
+    void startReport()
+    {
+        QFETCH(bool, fromMenu);
+        QFETCH(bool, busy);
+        CWidgetSession s;
+        CWidgetIdsStandart& widget = *s.widget;
+        CStartReport* report = widget.startReportDialog();
+        QVERIFY(report);
+        QCOMPARE(widget.noModalWidgets().count(), 5);
+        QCOMPARE(widget.noModalWidgets().entries().back(), &report->registryEntry());
+        QVERIFY(!report->isVisible());
+        QVERIFY(s.logIn(0));
+        QCOMPARE(widget.startReportDialog(), report);
+        QCOMPARE(widget.noModalWidgets().entries().back(), &report->registryEntry());
+
+        QWidget idle;
+        idle.show();
+        CStateNoModalWidget idleEntry;
+        idleEntry.widget = &idle;
+        widget.RegisterNoModalWidget(&idleEntry);
+        CStateNoModalWidget busyEntry;
+        QWidget busyDialog;
+        if (busy) {
+            busyDialog.show();
+            busyEntry.state = CStateNoModalWidget::Busy;
+            busyEntry.widget = &busyDialog;
+            widget.RegisterNoModalWidget(&busyEntry);
+        }
+        if (fromMenu) {
+            widget.ShowMainPopupMenu(QPoint(1, 1));
+            QAction* action = actionOf(widget.mainPopupMenu(), QStringLiteral("Report"));
+            QVERIFY(action);
+            QVERIFY(action->isEnabled());
+            widget.mainPopupMenu()->hide();
+            action->trigger();
+        } else {
+            QCoreApplication::postEvent(&widget, new events::EventPosition(4, nullptr, nullptr));
+            QTRY_VERIFY(widget.postedEvents().contains(events::Position));
+        }
+        QCOMPARE(report->isVisible(), !busy);
+        QCOMPARE(idle.isVisible(), false);
+        QCOMPARE(busyDialog.isVisible(), busy);
+        report->hide();
+    }
+
+    // The account states after a login: a temporary password runs the
+    // forced change modally each time; a blocked account shows one window
+    // however often it is reported, a new one after it closed (64027); other
+    // kinds do nothing. The window goes with the dealing window.
+    void userStates_data()
+    {
+        QTest::addColumn<QList<int>>("kinds");
+        QTest::addColumn<QStringList>("modal");
+        QTest::addColumn<int>("blocked");
+        QTest::newRow("temporary password") << QList<int>{1} << QStringList{QStringLiteral("CNFAChagePassword")} << 0;
+        QTest::newRow("temporary password twice")
+            << QList<int>{1, 1} << QStringList{QStringLiteral("CNFAChagePassword"), QStringLiteral("CNFAChagePassword")}
+            << 0;
+        QTest::newRow("blocked") << QList<int>{2} << QStringList() << 1;
+        QTest::newRow("blocked twice") << QList<int>{2, 2} << QStringList() << 1;
+        QTest::newRow("other kinds") << QList<int>{0, 3, 255} << QStringList() << 0;
+    }
+    void userStates()
+    {
+        QFETCH(QList<int>, kinds);
+        QFETCH(QStringList, modal);
+        QFETCH(int, blocked);
+        CWidgetSession s;
+        QVERIFY(s.logIn(0));
+        userStateInfo::CUserStateInfo state;
+        state.text = QStringLiteral("<a href=\"x\">server</a> says no");
+        for (int kind : kinds) {
+            state.state = uint8_t(kind);
+            s.widget->MessUserStateInfo(state);
+        }
+        QCOMPARE(shown, modal);
+        QCOMPARE(s.widget->findChildren<CNFABlocked*>().size(), blocked);
+        QPointer<CNFABlocked> window = s.widget->blockedDialog();
+        QCOMPARE(bool(window), blocked == 1);
+        if (!window)
+            return;
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->text(), state.text);
+        window->close();
+        QVERIFY(!s.widget->blockedDialog());
+        QTRY_VERIFY(!window);
+        s.widget->MessUserStateInfo(state);
+        window = s.widget->blockedDialog();
+        QVERIFY(window);
+        s.widget.reset();
+        QVERIFY(!window);
+    }
+
+    // The password and account-size commands open the form's dialogs only
+    // while the session works.
+    void accountCommands_data()
+    {
+        QTest::addColumn<bool>("logIn");
+        QTest::addColumn<QStringList>("modal");
+        QTest::newRow("not working") << false << QStringList();
+        QTest::newRow("working") << true << QStringList{QStringLiteral("CMyChangePassword")};
+    }
+    void accountCommands()
+    {
+        QFETCH(bool, logIn);
+        QFETCH(QStringList, modal);
+        CWidgetSession s;
+        if (logIn)
+            QVERIFY(s.logIn(0));
+        s.widget->ChangePasswordDlg();
+        QCOMPARE(shown, modal);
+        shown.clear();
+        if (!logIn) {
+            s.widget->ChangeDepoForVirt();
+            QVERIFY(shown.isEmpty());
+        }
     }
 };
 
