@@ -13,6 +13,7 @@
 #include "modkit/testing/testenvironment.h"
 #include "modkit/text/helpers.h"
 #include "modules/dealing/account/accountevents.h"
+#include "modules/dealing/account/deadforlife.h"
 #include "modules/dealing/account/mydealermessage.h"
 #include "modules/dealing/account/nfadialogs.h"
 #include "modules/dealing/deal/basedeal.h"
@@ -255,6 +256,27 @@ private slots:
         list->append(kept);
         list.reset();
         QVERIFY(!keptAlive);
+    }
+
+    // An executed order has its window once: the list knows it by the
+    // closing number, whatever else it holds, and forgets it once it went.
+    void executedOrderWindowOncePerPosition()
+    {
+        CListDeadNoModalWidget list;
+        CPositionNlf closed;
+        closed.deadNumber = 5;
+        CPositionNlf other = closed;
+        other.deadNumber = 6;
+        QVERIFY(!list.isExistDeadLifePos(closed));
+        auto* plain = new QWidget;
+        list.append(plain);
+        QVERIFY(!list.isExistDeadLifePos(closed));
+        auto* window = new CDeadForLife(nullptr, closed, nullptr);
+        list.append(window);
+        QVERIFY(list.isExistDeadLifePos(closed));
+        QVERIFY(!list.isExistDeadLifePos(other));
+        delete window;
+        QVERIFY(!list.isExistDeadLifePos(closed));
     }
 
     // ---- what the widget hosts ---------------------------------------------------------
