@@ -27,6 +27,7 @@
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/texts/links.h"
+#include "modules/dealing/window/addmoneydlg.h"
 #include "modules/dealing/window/addpositiondialog.h"
 #include "modules/dealing/window/guarded.h"
 #include "modules/dealing/window/listgrapharea.h"
@@ -663,6 +664,14 @@ void CMyPositionForm::ChangeDepoForVirt()
         }
         QString link;
         OpenBrowser(links().GetAccountUTC(link));
+    });
+}
+
+void CMyPositionForm::ReplenishDemoAcc()
+{
+    dealing::Guarded("CMyPositionForm::ReplenishDemoAcc", [this] {
+        gui::AddMoneyDlg dialog(m_session, this);
+        dealing::runModal(dialog);
     });
 }
 

@@ -78,6 +78,8 @@ public:
     void ChangePasswordDlg();
     // A live account changes its balance on the web page, the others here.
     void ChangeDepoForVirt();
+    // The demo account's top-up, run modally.
+    void ReplenishDemoAcc();
     // The banner's figures: the total profit or loss, 0, the open positions.
     void FillBanerData(bannerParam* param) const;
 
