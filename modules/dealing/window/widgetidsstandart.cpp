@@ -27,6 +27,7 @@
 #include "modules/dealing/window/mypositionform.h"
 #include "modules/dealing/window/oneposition.h"
 #include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/window/viewreportqn.h"
 
 #include "modkit/gui/skinterminaldata.h"
 #include "modkit/module/messlog.h"
@@ -432,6 +433,7 @@ void CWidgetIdsStandart::WndStopSession(int reason)
         delete m_dealerMessage.data();
         delete m_deadDeal.data();
         delete m_marginCall.data();
+        delete m_reportViewer.data();
         retireDialogs();
         m_workMode = -1;
         if (m_form)
@@ -579,12 +581,30 @@ void CWidgetIdsStandart::ChangeDepoForVirt()
 
 void CWidgetIdsStandart::ReplenishDemoAcc()
 {
-    guarded("CWidgetIdsStandart::ReplenishDemoAcc", [] {});
+    guarded("CWidgetIdsStandart::ReplenishDemoAcc", [this] {
+        if (working() && m_form)
+            m_form->ReplenishDemoAcc();
+    });
 }
 
-void CWidgetIdsStandart::ShowReportMessage(int)
+// A second statement refills the open window; a closed one is replaced.
+void CWidgetIdsStandart::ShowReportMessage(int kind)
 {
-    guarded("CWidgetIdsStandart::ShowReportMessage", [] {});
+    guarded("CWidgetIdsStandart::ShowReportMessage", [this, kind] {
+        if (!m_session)
+            return;
+        if (m_reportViewer) {
+            m_reportViewer->InitData();
+        } else {
+            m_reportViewer = new CViewReportQN(kind, m_session.get(), this);
+        }
+        m_reportViewer->show();
+    });
+}
+
+CViewReportQN* CWidgetIdsStandart::reportViewer() const
+{
+    return m_reportViewer.data();
 }
 
 // The form asks; the statistics session of game mode goes with the login
@@ -766,6 +786,13 @@ void CWidgetIdsStandart::customEvent(QEvent* event)
         case events::DealerMessageClosed:
             m_dealerMessage = nullptr;
             break;
+        case events::ReportViewerClosed:
+            // The window only hides when closed; it goes once forgotten, so
+            // that every closed statement does not stay in memory.
+            if (m_reportViewer)
+                m_reportViewer->deleteLater();
+            m_reportViewer = nullptr;
+            break;
         case events::DeadDealClosed:
             m_deadDeal = nullptr;
             break;
@@ -878,7 +905,8 @@ void CWidgetIdsStandart::ChangeSkin()
         m_form->ReLoadSkinData();
     m_noModal.PostCommndWidget(events::SkinChanged);
     m_dead.PostCommandWidget(events::SkinChanged);
-    for (QWidget* dialog : {static_cast<QWidget*>(m_deadDeal.data()), static_cast<QWidget*>(m_marginCall.data())})
+    for (QWidget* dialog : {static_cast<QWidget*>(m_deadDeal.data()), static_cast<QWidget*>(m_marginCall.data()),
+                            static_cast<QWidget*>(m_reportViewer.data())})
         if (dialog)
             QCoreApplication::postEvent(dialog, new QEvent(QEvent::Type(events::SkinChanged)));
     // A new skin may bring its own sounds.

@@ -22,6 +22,7 @@
 class BaseCloseDeal;
 class BaseDeal;
 class CMyDealerMessage;
+class CViewReportQN;
 class CMyDeadDeal;
 class CMyDeadDealMarginCall;
 class CNFABlocked;
@@ -122,6 +123,8 @@ public:
     CMyDeadDeal* deadDealDialog() const;
     CMyDeadDealMarginCall* marginCallDialog() const;
     CNFABlocked* blockedDialog() const;
+    // The statement window while it is open.
+    CViewReportQN* reportViewer() const;
     // Makes the dialog set again when the session's deal type is another
     // than the set's; a deal type without dialogs keeps the set.
     void CreateWorkWidget();
@@ -249,6 +252,7 @@ private:
     QPointer<CMyDeadDeal> m_deadDeal;
     QPointer<CMyDeadDealMarginCall> m_marginCall;
     QPointer<CNFABlocked> m_blocked;
+    QPointer<CViewReportQN> m_reportViewer;
 
     // Settings and saved state
 public:

@@ -30,6 +30,7 @@
 #include "modules/dealing/window/mypositionform.h"
 #include "modules/dealing/window/positiontree.h"
 #include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/window/viewreportqn.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -786,10 +787,35 @@ private slots:
         s.widget->ChangePasswordDlg();
         QCOMPARE(shown, modal);
         shown.clear();
+        s.widget->ReplenishDemoAcc();
+        QCOMPARE(shown, logIn ? QStringList{QStringLiteral("gui::AddMoneyDlg")} : QStringList());
+        shown.clear();
         if (!logIn) {
             s.widget->ChangeDepoForVirt();
             QVERIFY(shown.isEmpty());
         }
+    }
+
+    // A second statement refills the open window; once it is closed the
+    // next statement opens a new one, and a stop takes it away.
+    void statementWindow()
+    {
+        CWidgetSession s;
+        QVERIFY(s.logIn(0));
+        s.widget->ShowReportMessage(0);
+        QPointer<CViewReportQN> first = s.widget->reportViewer();
+        QVERIFY(first);
+        QVERIFY(first->isVisible());
+        s.widget->ShowReportMessage(0);
+        QCOMPARE(s.widget->reportViewer(), first.data());
+        first->close();
+        QVERIFY(!s.widget->reportViewer());
+        QTRY_VERIFY(!first);
+        s.widget->ShowReportMessage(0);
+        QPointer<CViewReportQN> second = s.widget->reportViewer();
+        QVERIFY(second);
+        s.session()->StopIdsSession(tctServer);
+        QTRY_VERIFY(!second);
     }
 };
 
