@@ -697,10 +697,22 @@ void TestMainWindowRequests::rememberedLogins()
 }
 
 namespace {
+// Read straight from the file: QSettings keeps one cache per path and takes
+// a file rewritten within the same clock tick at the same size as unchanged.
 int offlineStateInFile(const QString& path)
 {
-    QSettings ini(path, QSettings::IniFormat);
-    return ini.value("OFFLINE/STATE", -1).toInt();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    bool inSection = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inSection = line.compare(QLatin1String("[OFFLINE]"), Qt::CaseInsensitive) == 0;
+        else if (inSection && line.section(QLatin1Char('='), 0, 0).trimmed() == QLatin1String("STATE"))
+            return line.section(QLatin1Char('='), 1).trimmed().toInt();
+    }
+    return -1;
 }
 
 QString connectStates()
