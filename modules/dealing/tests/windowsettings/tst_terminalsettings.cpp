@@ -206,9 +206,6 @@ private slots:
         if (!splitter)
             QSKIP("The dealing widget does not show its splitter yet.");
         splitter->setHandleWidth(10);
-        // Room for the form's and the strip's least heights, so that the
-        // division saved is the one asked for.
-        splitter->resize(1000, 700);
         const QString path = terminal.env->Path() + "/workspace.xml";
         coreXmlFile file;
         std::memset(&file, 0, sizeof(file));
@@ -236,10 +233,7 @@ private slots:
         QCOMPARE(splitter->sizes(), sizes);
 
         QCOMPARE(SendMessageCallback(terminal.component, CORE_LOAD_REQUEST, FX_WPARAM(widget), FX_LPARAM(&empty)), 0);
-        // The default asks 100 for the strip; the strip keeps its least
-        // height and the form takes the rest.
-        const int strip = splitter->widget(1)->minimumHeight();
-        QCOMPARE(splitter->sizes(), (QList<int>{h - splitter->handleWidth() - strip, strip}));
+        QCOMPARE(splitter->sizes(), (QList<int>{h - 110, 100}));
         SendMessageCallback(terminal.core.get(), CORE_CLOSE_XML, FX_WPARAM(file.document), 0);
     }
 };
