@@ -3,6 +3,7 @@
 // fixture quote provider, the dealer and the dealing plug-in. gm.cfg names
 // ports the system picked a moment before and no host, so the data
 // connection goes to "localhost" while the dealer listens on 127.0.0.1.
+#include "modkit/testing/freeport.h"
 #include "modkit/records/transportconfig.h"
 #include "modules/dealing/tests/terminal/terminalharness.h"
 
@@ -14,13 +15,6 @@ using namespace dealingtest;
 using namespace terminaltest;
 
 namespace {
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-    return probe.serverPort();
-}
-
 // The threads of this process by their system ids, with the names they
 // gave their system threads.
 QMap<QString, QString> threads()
@@ -77,7 +71,7 @@ private slots:
         QVERIFY(terminal.Write("transport.cfg", ServerSection(*real)));
         QVERIFY(terminal.Write(
             "gm.cfg",
-            QString("\r\n[QFReal]\r\nPortDealer=%1\r\nPortData=%2\r\n").arg(freePort()).arg(freePort()).toLatin1()));
+            QString("\r\n[QFReal]\r\nPortDealer=%1\r\nPortData=%2\r\n").arg(fxtest::unusedLoopbackPort()).arg(fxtest::unusedLoopbackPort()).toLatin1()));
         QVERIFY(terminal.Write("gm/GMData.vgm", QByteArray("\0\0\0\3", 4)));
         QVERIFY(terminal.Start({"fxfix_gmserver", "fxfix_dealerquotes", FX_DEALER_MODULE, "fxfix_dealingterminal",
                                 "fxfix_dealingsubscriber"}));

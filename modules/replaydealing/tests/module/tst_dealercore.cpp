@@ -1,6 +1,7 @@
 // The dealer plug-in through the real core, with the fixture quote provider
 // and the replay-server stub: game mode on the gm.cfg ports, the eleven
 // subscriptions, a live price answered with an offer, game mode off and on.
+#include "modkit/testing/freeport.h"
 #include "core/app/core.h"
 #include "core/testing/fixturehost.h"
 #include "modkit/records/coremessages.h"
@@ -20,13 +21,6 @@
 using namespace dealertest;
 
 namespace {
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-    return probe.serverPort();
-}
-
 bool portIsFree(quint16 port)
 {
     QTcpServer probe;
@@ -91,8 +85,8 @@ private slots:
         QDir().mkpath(m_dir->path() + "/home");
         QDir().mkpath(m_dir->path() + "/work/temp");
         QDir::setCurrent(m_dir->path() + "/work");
-        m_dealerPort = freePort();
-        m_dataPort = freePort();
+        m_dealerPort = fxtest::unusedLoopbackPort();
+        m_dataPort = fxtest::unusedLoopbackPort();
         QDir().mkpath(etc() + "/gm");
         QFile data(etc() + "/gm/GMData.vgm");
         QVERIFY(data.open(QIODevice::WriteOnly));

@@ -2,6 +2,7 @@
 // data file, the real quote module (switched to game mode by the core)
 // connects to its local quote server, and the quotes it delivers reach the
 // game-mode dealer's instruments, whose offer then carries the replayed price.
+#include "modkit/testing/freeport.h"
 #include "core/app/core.h"
 #include "core/testing/fixturehost.h"
 #include "modkit/records/coremessages.h"
@@ -21,13 +22,6 @@ using namespace FileProcess;
 using namespace dealertest;
 
 namespace {
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-    return probe.serverPort();
-}
-
 // The quote-peers fixture's control message: answer MWI_GET_STATE_CONNECT with online.
 const int kQuotePeersSetOnline = 9940;
 const int kSteps = 2000;
@@ -90,10 +84,10 @@ private slots:
         QDir().mkpath(m_dir->path() + "/home");
         QDir().mkpath(m_dir->path() + "/work/temp");
         QDir::setCurrent(m_dir->path() + "/work");
-        m_rtPort = freePort();
-        m_newsPort = freePort();
-        m_dealerPort = freePort();
-        m_dataPort = freePort();
+        m_rtPort = fxtest::unusedLoopbackPort();
+        m_newsPort = fxtest::unusedLoopbackPort();
+        m_dealerPort = fxtest::unusedLoopbackPort();
+        m_dataPort = fxtest::unusedLoopbackPort();
         writeData();
         m_core = std::make_unique<CCore>();
         m_core->SetPaths(m_dir->path() + "/root", m_dir->path() + "/home");

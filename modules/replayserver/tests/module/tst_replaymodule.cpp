@@ -1,6 +1,7 @@
 // The replay server plug-in through the real core: game mode switched on
 // with a fixture data file, both servers on the gm.cfg ports, the replay
 // reaching a scripted client, game mode off and on again.
+#include "modkit/testing/freeport.h"
 #include "core/app/core.h"
 #include "core/testing/fixturehost.h"
 #include "modkit/records/coremessages.h"
@@ -24,13 +25,6 @@
 using namespace FileProcess;
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-    return probe.serverPort();
-}
 
 bool portIsFree(quint16 port)
 {
@@ -125,8 +119,8 @@ private slots:
         QDir().mkpath(m_dir->path() + "/home");
         QDir().mkpath(m_dir->path() + "/work/temp");
         QDir::setCurrent(m_dir->path() + "/work");
-        m_rtPort = freePort();
-        m_newsPort = freePort();
+        m_rtPort = fxtest::unusedLoopbackPort();
+        m_newsPort = fxtest::unusedLoopbackPort();
         writeData();
         m_core.reset(new CCore());
         m_core->SetPaths(m_dir->path() + "/root", m_dir->path() + "/home");

@@ -1,6 +1,7 @@
 // The replay: the timeline's cycles, the replay thread, and the module
 // object's start, stop, end of data, restart and window component, driven
 // with a scripted core and a scripted user.
+#include "modkit/testing/freeport.h"
 #include "modules/replayserver/emitter.h"
 #include "modules/replayserver/mainwidget.h"
 #include "modules/replayserver/replayservermodule.h"
@@ -85,13 +86,6 @@ public:
     QStringList errors;
 };
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-    return probe.serverPort();
-}
-
 } // namespace
 
 class TestReplay : public QObject
@@ -113,8 +107,8 @@ class TestReplay : public QObject
             core.Attach(module);
             module.SetOwnInterface(&ownInterface);
             std::memset(&config, 0, sizeof(config));
-            config.portRtFirst = freePort();
-            config.news[0].port = freePort();
+            config.portRtFirst = fxtest::unusedLoopbackPort();
+            config.news[0].port = fxtest::unusedLoopbackPort();
             CUnicodeString text;
             text = file;
             text.toUnicodeC(config.gameModeFile, 1030);
