@@ -69,9 +69,11 @@ private slots:
         ServeAsRealServer(*real);
         QVERIFY(terminal.Prepare());
         QVERIFY(terminal.Write("transport.cfg", ServerSection(*real)));
-        QVERIFY(terminal.Write(
-            "gm.cfg",
-            QString("\r\n[QFReal]\r\nPortDealer=%1\r\nPortData=%2\r\n").arg(fxtest::unusedLoopbackPort()).arg(fxtest::unusedLoopbackPort()).toLatin1()));
+        QVERIFY(terminal.Write("gm.cfg",
+                               QString("\r\n[QFReal]\r\nPortDealer=%1\r\nPortData=%2\r\n")
+                                   .arg(fxtest::unusedLoopbackPort())
+                                   .arg(fxtest::unusedLoopbackPort())
+                                   .toLatin1()));
         QVERIFY(terminal.Write("gm/GMData.vgm", QByteArray("\0\0\0\3", 4)));
         QVERIFY(terminal.Start({"fxfix_gmserver", "fxfix_dealerquotes", FX_DEALER_MODULE, "fxfix_dealingterminal",
                                 "fxfix_dealingsubscriber"}));
