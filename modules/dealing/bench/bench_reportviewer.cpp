@@ -1,9 +1,11 @@
 // The statement window with a 5,000-row statement: the page built
 // (GenerateReport and the statement's rows) and laid out to its last line in
 // the viewer's page view, beside two baselines of the same run: a copy of
-// the same page text, and the same page parsed into a bare document that is
-// never laid out. The peak resident memory of the process after each is
-// reported.
+// the same page text, the same page parsed into a bare document that is
+// never laid out, and that document laid out alone at the page view's width.
+// A new window is measured too, filled before it is shown, as its opener
+// does. The peak resident memory of the process during each is reported, with
+// its growth over what the process held when the benchmark started.
 //
 // The statement's tables are still empty in the report data, so the rows
 // are made here, one per operation, in the shape a statement table has
@@ -99,16 +101,43 @@ qreal layOutToTheEnd(QTextDocument* document)
     return document->size().height();
 }
 
-double peakResidentMiB()
+double statusMiB(const char* key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(int(std::strlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
 }
+
+double peakResidentMiB()
+{
+    return statusMiB("VmHWM:");
+}
+
+// The peak of one benchmark: the kernel starts a new high-water mark at what
+// the process holds now.
+class CPeakResident
+{
+public:
+    CPeakResident() : m_start(statusMiB("VmRSS:"))
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    void report(benchmark::State& state) const
+    {
+        const double peak = peakResidentMiB();
+        state.counters["peak_MiB"] = peak;
+        state.counters["peak_growth_MiB"] = peak - m_start;
+    }
+
+private:
+    double m_start;
+};
 
 struct Fixture
 {
@@ -153,31 +182,60 @@ Fixture& fixture()
 void BM_PageCopyOnly(benchmark::State& state)
 {
     Fixture& f = fixture();
+    const CPeakResident peak;
     for (auto _ : state) {
         QString copy(f.page.constData(), f.page.size());
         benchmark::DoNotOptimize(copy.data());
     }
     state.counters["page_kB"] = double(f.page.size()) * 2 / 1024;
-    state.counters["peak_MiB"] = peakResidentMiB();
+    peak.report(state);
 }
 
 // Baseline: the same page parsed into a document of its own, never laid out.
 void BM_PageParsedOnly(benchmark::State& state)
 {
     Fixture& f = fixture();
+    const CPeakResident peak;
     for (auto _ : state) {
         QTextDocument document;
         document.setUndoRedoEnabled(false);
         document.setHtml(f.page);
         benchmark::DoNotOptimize(document.blockCount());
     }
-    state.counters["peak_MiB"] = peakResidentMiB();
+    peak.report(state);
+}
+
+// Baseline: the parsed page laid out alone, at the page view's width and in
+// its font, to its last row.
+void BM_PageLaidOutOnly(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const CPeakResident peak;
+    QTextDocument* shown = f.viewer->pageView()->document();
+    qreal height = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto document = std::make_unique<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        document->setDefaultFont(shown->defaultFont());
+        document->setDefaultTextOption(shown->defaultTextOption());
+        document->setHtml(f.page);
+        state.ResumeTiming();
+        document->setTextWidth(shown->textWidth());
+        height = layOutToTheEnd(document.get());
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+    state.counters["page_height_px"] = height;
+    peak.report(state);
 }
 
 // The viewer's page built from the session and shown to its last row.
 void BM_StatementBuiltAndLaidOut(benchmark::State& state)
 {
     Fixture& f = fixture();
+    const CPeakResident peak;
     qreal height = 0;
     for (auto _ : state) {
         const QString page = pageWithRows(f.viewer->GenerateReport(), statementRows());
@@ -190,13 +248,41 @@ void BM_StatementBuiltAndLaidOut(benchmark::State& state)
     }
     state.counters["rows"] = Rows;
     state.counters["page_height_px"] = height;
-    state.counters["peak_MiB"] = peakResidentMiB();
+    peak.report(state);
+}
+
+// A new window as the opener makes it: the page put in before the window is
+// shown, then shown and laid out to its last row.
+void BM_NewWindowBuiltAndLaidOut(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const CPeakResident peak;
+    qreal height = 0;
+    for (auto _ : state) {
+        auto viewer = std::make_unique<CViewReportQN>(4, f.session.get(), nullptr);
+        viewer->pageView()->setHtml(pageWithRows(viewer->GenerateReport(), statementRows()));
+        viewer->show();
+        QCoreApplication::processEvents();
+        height = layOutToTheEnd(viewer->pageView()->document());
+        state.PauseTiming();
+        viewer.reset();
+        state.ResumeTiming();
+        if (height < Rows * 10) {
+            state.SkipWithError("the statement was not laid out to its end");
+            break;
+        }
+    }
+    state.counters["rows"] = Rows;
+    state.counters["page_height_px"] = height;
+    peak.report(state);
 }
 } // namespace
 
 BENCHMARK(BM_PageCopyOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageParsedOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageLaidOutOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatementBuiltAndLaidOut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewWindowBuiltAndLaidOut)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
