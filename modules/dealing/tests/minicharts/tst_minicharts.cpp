@@ -12,6 +12,7 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/quoterecords.h"
 #include "modkit/testing/testenvironment.h"
+#include "modules/dealing/tests/common/testframe.h"
 #include "modules/dealing/tests/minicharts/minichartfixture.h"
 
 #include <QImage>
@@ -383,6 +384,43 @@ private slots:
         QCOMPARE(deleted, made);
         for (void* component : made)
             QCOMPARE(SendMessageCallback(chart, MINICHART_ALIVE, FX_WPARAM(component), 0), 0);
+    }
+
+    // The dealing window's strip makes its eleven charts, and closing the
+    // window drops each of them.
+    void dealingWindowClosing()
+    {
+        start(WithChartAndQuotes);
+        command(MSC_DESTROY);
+        strip = nullptr;
+        SendMessageCallback(chart, FIXTURE_RESET, 0, 0);
+        void* component = fx::FindInterface(&SendMessageCallback, core.get(), iface::WindowComponent,
+                                            iface::OwnerTolmar, iface::DealingComponent);
+        QVERIFY(component);
+        dealingtest::CTestFrame host(1000, 600);
+        CREATEWINDOWCOMPONENT record = host.Record();
+        QCOMPARE(SendMessageCallback(component, FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0), 0);
+        QVERIFY(record.component);
+        MiniStripCommand found = command(MSC_FIND, record.component);
+        QCOMPARE(last, 0);
+        strip = found.strip;
+        QCOMPARE(buttonCount(), Buttons);
+        QCOMPARE(downButton(), 0);
+        QList<void*> made;
+        for (const MiniChartCall& call : calls())
+            if (call.message == FX_WINDOWCOMPONENT_CREATE) {
+                QCOMPARE(call.flag, 0);
+                made << call.component;
+            }
+        QCOMPARE(made.size(), Buttons);
+        const int before = calls().size();
+        QCOMPARE(SendMessageCallback(component, FX_WINDOWCOMPONENT_DELETE, FX_WPARAM(record.component), 0), 0);
+        strip = nullptr;
+        QList<void*> deleted;
+        for (const MiniChartCall& call : calls().mid(before))
+            if (call.message == FX_WINDOWCOMPONENT_DELETE)
+                deleted << call.component;
+        QCOMPARE(deleted, made);
     }
 
     // Without a chart module the buttons still switch over empty hosts.
