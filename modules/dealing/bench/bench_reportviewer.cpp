@@ -10,9 +10,7 @@
 // The statement's tables are still empty in the report data, so the rows
 // are made here, one per operation, in the shape a statement table has
 // (text cells of class corrData, so a spreadsheet keeps them as text).
-#include "modules/dealing/dealinghost.h"
-#include "modules/dealing/idsproperty.h"
-#include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/tests/dealbase/loggedsession.h"
 #include "modules/dealing/window/viewreportqn.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -28,31 +26,6 @@
 
 namespace {
 constexpr int Rows = 5000;
-
-int quietSend(void*, int, FX_WPARAM, FX_LPARAM)
-{
-    return 0;
-}
-
-class CBenchHost : public IDealingHost
-{
-public:
-    void GetProxyData(mwiProxyState& state) override { std::memset(&state, 0, sizeof(state)); }
-    void SendStateStr(const QString&) override {}
-    FX_MESSAGE_CALLBACK SendCallback() const override { return &quietSend; }
-    void* QuoteInterface() const override { return nullptr; }
-    void* ComponentInterface() const override { return nullptr; }
-    QString ReadDescSymbol(const QString&) override { return QString(); }
-    int EmitEventOrder(void*, fxdOrder*, int) override { return 0; }
-    int EmitEventPosition(void*, fxdPosition*, int) override { return 0; }
-    AddressServer* GetAddressForName(const char*, int) override { return nullptr; }
-    void* MainWindowInterface() const override { return nullptr; }
-    void* CoreInterface() const override { return nullptr; }
-    QString Text(const char*, const char* english) const override { return QString::fromUtf8(english); }
-    int LanguageKind() const override { return 0; }
-    int LanguageCode() const override { return 2; }
-    int Mode() const override { return 1; }
-};
 
 // The statement's operations as table rows.
 QString statementRows()
@@ -139,29 +112,27 @@ private:
     double m_start;
 };
 
+// The dealing tests' session and host, in game mode; the session is not
+// logged in, and the measured work sends nothing through the host.
 struct Fixture
 {
-    CBenchHost host;
-    CIdsProperty settings{QStringLiteral("/sounds")};
-    QObject owner;
-    std::unique_ptr<CIdsObject> session;
+    dealingtest::CLoggedSession logged;
+    CIdsObject* session = logged.session.get();
     std::unique_ptr<CViewReportQN> viewer;
     QString rows;
     QString page;
 
     Fixture()
     {
-        dealing::SetHost(&host);
-        session = std::make_unique<CIdsObject>(nullptr, &owner, &settings);
+        logged.host->mode = 1;
         session->reports().startBalance = 5000;
         session->reports().endBalance = 4986.5;
-        viewer = std::make_unique<CViewReportQN>(4, session.get(), nullptr);
+        viewer = std::make_unique<CViewReportQN>(4, session, nullptr);
         viewer->show();
         QCoreApplication::processEvents();
         rows = statementRows();
         page = pageWithRows(viewer->GenerateReport(), rows);
     }
-    ~Fixture() { dealing::SetHost(nullptr); }
 };
 
 // Made and dropped while the application lives.
@@ -236,6 +207,7 @@ void BM_StatementBuiltAndLaidOut(benchmark::State& state)
 {
     Fixture& f = fixture();
     const CPeakResident peak;
+    const int sentBefore = f.logged.host->messages.size();
     qreal height = 0;
     for (auto _ : state) {
         const QString page = pageWithRows(f.viewer->GenerateReport(), statementRows());
@@ -248,6 +220,7 @@ void BM_StatementBuiltAndLaidOut(benchmark::State& state)
     }
     state.counters["rows"] = Rows;
     state.counters["page_height_px"] = height;
+    state.counters["core_messages"] = f.logged.host->messages.size() - sentBefore;
     peak.report(state);
 }
 
@@ -257,9 +230,10 @@ void BM_NewWindowBuiltAndLaidOut(benchmark::State& state)
 {
     Fixture& f = fixture();
     const CPeakResident peak;
+    const int sentBefore = f.logged.host->messages.size();
     qreal height = 0;
     for (auto _ : state) {
-        auto viewer = std::make_unique<CViewReportQN>(4, f.session.get(), nullptr);
+        auto viewer = std::make_unique<CViewReportQN>(4, f.session, nullptr);
         viewer->pageView()->setHtml(pageWithRows(viewer->GenerateReport(), statementRows()));
         viewer->show();
         QCoreApplication::processEvents();
@@ -274,6 +248,7 @@ void BM_NewWindowBuiltAndLaidOut(benchmark::State& state)
     }
     state.counters["rows"] = Rows;
     state.counters["page_height_px"] = height;
+    state.counters["core_messages"] = f.logged.host->messages.size() - sentBefore;
     peak.report(state);
 }
 } // namespace
