@@ -587,17 +587,16 @@ void CWidgetIdsStandart::ReplenishDemoAcc()
     });
 }
 
-// A second statement refills the open window; a closed one is replaced.
+// Every statement fills the window, the open one or a new one when the last
+// was closed.
 void CWidgetIdsStandart::ShowReportMessage(int kind)
 {
     guarded("CWidgetIdsStandart::ShowReportMessage", [this, kind] {
         if (!m_session)
             return;
-        if (m_reportViewer) {
-            m_reportViewer->InitData();
-        } else {
+        if (!m_reportViewer)
             m_reportViewer = new CViewReportQN(kind, m_session.get(), this);
-        }
+        m_reportViewer->InitData();
         m_reportViewer->show();
     });
 }

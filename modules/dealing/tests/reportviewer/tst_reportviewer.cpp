@@ -3,6 +3,7 @@
 #include "modkit/gui/toolbutton.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/ui/desktophelpers.h"
+#include "modules/dealing/tests/dealingwidget/widgetsession.h"
 #include "modules/dealing/tests/reportviewer/viewerfixture.h"
 #include "modules/dealing/wizard/labelaction.h"
 
@@ -94,6 +95,40 @@ private slots:
         viewer.InitData();
         QVERIFY(viewer.pageView()->toPlainText().contains(QStringLiteral("7,123.25")));
         QVERIFY(!viewer.pageView()->toPlainText().contains(QStringLiteral("4,986.50")));
+    }
+
+    void openedByTheDealingWidget_data()
+    {
+        QTest::addColumn<int>("requests");
+        QTest::newRow("first request") << 1;
+        QTest::newRow("second request") << 2;
+    }
+    // The dealing widget's request shows the statement the session holds
+    // then, in a new window as in the one already open.
+    void openedByTheDealingWidget()
+    {
+        QFETCH(int, requests);
+        logged.reset();
+        CWidgetSession s;
+        QVERIFY(s.logIn(0));
+        s.session()->reports().startBalance = 5000;
+        QPointer<CViewReportQN> first;
+        for (int request = 1; request <= requests; ++request) {
+            s.session()->reports().endBalance = request == 1 ? 4986.5 : 7123.25;
+            s.widget->ShowReportMessage(0);
+            if (!first)
+                first = s.widget->reportViewer();
+        }
+        CViewReportQN* viewer = s.widget->reportViewer();
+        QVERIFY(viewer);
+        QCOMPARE(viewer, first.data());
+        QVERIFY(viewer->isVisible());
+        QString head;
+        s.session()->CreateHeadInfo(head, false);
+        QCOMPARE(viewer->page(), Head + head + QStringLiteral("</html>"));
+        const QString shown = viewer->pageView()->toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("5,000.00")), qPrintable(shown));
+        QVERIFY(shown.contains(requests == 1 ? QStringLiteral("4,986.50") : QStringLiteral("7,123.25")));
     }
 
     // Closing tells the opener at once and only hides the window.
