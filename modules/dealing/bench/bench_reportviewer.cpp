@@ -21,8 +21,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 constexpr int Rows = 5000;
@@ -253,11 +255,25 @@ void BM_NewWindowBuiltAndLaidOut(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_PageCopyOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageParsedOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageLaidOutOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StatementBuiltAndLaidOut)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NewWindowBuiltAndLaidOut)->Unit(benchmark::kMillisecond);
+// On a shared machine the least of five runs comes nearest to the work
+// itself; the median shows how much the load moved it.
+static double leastOf(const std::vector<double>& runs)
+{
+    return runs.empty() ? 0 : *std::min_element(runs.begin(), runs.end());
+}
+
+#define FX_STATEMENT_BENCHMARK(name)    \
+    BENCHMARK(name)                     \
+        ->Unit(benchmark::kMillisecond) \
+        ->Repetitions(5)                \
+        ->ReportAggregatesOnly(true)    \
+        ->ComputeStatistics("min", leastOf)
+
+FX_STATEMENT_BENCHMARK(BM_PageCopyOnly);
+FX_STATEMENT_BENCHMARK(BM_PageParsedOnly);
+FX_STATEMENT_BENCHMARK(BM_PageLaidOutOnly);
+FX_STATEMENT_BENCHMARK(BM_StatementBuiltAndLaidOut);
+FX_STATEMENT_BENCHMARK(BM_NewWindowBuiltAndLaidOut);
 
 int main(int argc, char** argv)
 {
