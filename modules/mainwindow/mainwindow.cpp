@@ -61,6 +61,10 @@ CMainWindow::CMainWindow(CMainWindowModule* module, QWidget* parent, const char*
 
 CMainWindow::~CMainWindow()
 {
+    // The panels go after this body, and their components send to the
+    // module while they go (the dealing window announces its session's end).
+    if (m_module)
+        m_module->windowGoing(this);
     // The language menu tells its host when it goes; the host is this
     // window, so the menu goes while the window is still whole.
     delete m_languageMenu;

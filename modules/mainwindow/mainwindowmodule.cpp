@@ -77,6 +77,14 @@ CMainWindow* CMainWindowModule::GetMainWindow() const
     return m_mainWindow.data();
 }
 
+void CMainWindowModule::windowGoing(const CMainWindow* window)
+{
+    if (m_mainWindow.data() == window) {
+        m_mainWindow.clear();
+        m_windowReady = false;
+    }
+}
+
 QString CMainWindowModule::folderPath(int code) const
 {
     if (!SendCallback())

@@ -35,6 +35,9 @@ public:
     void* newsComponent() const { return m_newsComponent; }
     bool windowReady() const { return m_windowReady; }
     void setWindowReady(bool ready) { m_windowReady = ready; }
+    // The window is being destroyed: its panels' components still send
+    // while they go, and must find no window any more.
+    void windowGoing(const CMainWindow* window);
     bool stopped() const { return m_stopped; }
     int offlineState() const { return m_offlineState; }
     void setOfflineState(int state) { m_offlineState = state; }
