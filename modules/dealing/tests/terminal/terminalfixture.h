@@ -68,6 +68,20 @@ enum TerminalCommandKind : int32_t {
     // button (a QWidget*), null when none; number the dialog set's deal type
     // (-1 without a set), value the count of live positions.
     TC_DIALOGS = 14,
+    // image out: a part of the widget's position form (number: 0 the form,
+    // 1 the login page, 2 its login field, 3 its password field, 4 its
+    // "Remember me" box, 5 its Enter button, 6 the position tree, 7 the
+    // add-position strip, 8 the quote table's host area); answers 1 for
+    // another number. text out: the band's figure as the form paints it.
+    TC_WINDOW_PART = 15,
+    // Opens the dealing widget's main popup menu at (number, value) of the
+    // form; image out: the menu (a QMenu*).
+    TC_MAIN_MENU = 16,
+    // widget out: the first dealing widget the component made (the main
+    // window's, when the main window asked for it); answers 1 without one.
+    TC_FIRST_WIDGET = 17,
+    // text out: "balance|account|figure" as the band writes them.
+    TC_BAND = 18,
 };
 
 struct TerminalCommand

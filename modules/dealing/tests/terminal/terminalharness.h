@@ -110,10 +110,11 @@ public:
                 return false;
         }
         core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
-        core->BroadcastMessage(CORE_CREATE_INTERFACE, 0, 0);
+        // As the program does: the core notes the main window's interface.
+        core->CreateInterfaces(0, nullptr);
         if (beforeStart)
             beforeStart(*core);
-        core->BroadcastMessage(CORE_START_MODULE, 0, 0);
+        core->StartModules(0, nullptr);
         dealing = fx::FindInterface(&SendMessageCallback, core.get(), iface::Dealing, iface::OwnerTolmar,
                                     iface::DealingObject);
         component = fx::FindInterface(&SendMessageCallback, core.get(), iface::WindowComponent, iface::OwnerTolmar,
@@ -121,6 +122,9 @@ public:
         subscriber = core->FirstInterface("DEALING_SUBSCRIBER", "", "DealingSubscriber");
         return dealing && component;
     }
+    // Builds and shows the main window of a main-window plug-in among those
+    // started, as the program does after the start.
+    bool RunMainWindow() { return core && core->RunMainWindow(0, nullptr) == 0; }
     void Stop()
     {
         if (core) {

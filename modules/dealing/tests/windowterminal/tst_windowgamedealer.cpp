@@ -1,0 +1,351 @@
+// The dealing window in the real main window against the real game-mode
+// dealer: the main-window module hosting the dealing component, the
+// dealer plug-in with its fixture quote provider and the replay-server
+// stub, game mode entered through the core on gm.cfg ports chosen outside
+// the system's ephemeral range. The window is grabbed with the login page
+// and again after the game-mode login with two positions dealt from the
+// main popup menu; the rows follow the quotes, and the log-out from the
+// menu brings the login page back and ends game mode. Every box and modal
+// form is answered by the scripted dialogs or the modal recorder, so that
+// nothing waits for a user.
+#include "core/i18n/translator.h"
+#include "core/testing/xercesscope.h"
+#include "modkit/testing/freeport.h"
+#include "modkit/testing/scripteddialogs.h"
+#include "modules/dealing/tests/terminal/terminalharness.h"
+#include "modules/dealing/tests/windowterminal/windowfixture.h"
+#include "modules/replaydealing/tests/module/fixtures/dealerquotes_protocol.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTreeWidget>
+
+#include <cstddef>
+
+using namespace dealingtest;
+using namespace terminaltest;
+
+namespace {
+QMainWindow* findMainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("CMainWindow"))
+            return qobject_cast<QMainWindow*>(widget);
+    return nullptr;
+}
+
+// The figure's text back to a number ("-5.00 $ ", " +10.00 $ ", "$ -3.00 ").
+double figureOf(QString text)
+{
+    text.remove(QLatin1Char('$')).remove(QLatin1Char(',')).remove(QLatin1Char(' ')).remove(QLatin1Char('+'));
+    return text.toDouble();
+}
+
+// Where a widget stands in the main window.
+QRect inWindow(const QWidget* widget, const QWidget* window)
+{
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+// The test's output folder: the pictures stay there for a reader.
+QString pictureFolder()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/windowgamedealer-pictures");
+    QDir().mkpath(folder);
+    return folder;
+}
+} // namespace
+
+class TestWindowGameDealer : public QObject
+{
+    Q_OBJECT
+
+    fxtest::XercesScope xerces;
+    // Installed before any plug-in runs: the dealer's "game off" box and the
+    // log-out question are answered here.
+    std::unique_ptr<fxtest::CScriptedDialogs> dialogs;
+    Terminal terminal;
+    QPointer<QWidget> window;
+    void* widget = nullptr;
+    void* quotes = nullptr;
+
+    template <typename T> T* part(int index)
+    {
+        TerminalCommand c = terminal.Ask(TC_WINDOW_PART, widget, index);
+        return terminal.last == 0 ? static_cast<T*>(static_cast<QWidget*>(c.image)) : nullptr;
+    }
+    QWidget* form() { return part<QWidget>(0); }
+    QWidget* loginPage() { return part<QWidget>(1); }
+    QTreeWidget* tree() { return part<QTreeWidget>(6); }
+    QString visible() { return QString::fromUtf8(terminal.Ask(TC_DIALOGS, widget).text); }
+    QStringList band() { return QString::fromUtf8(terminal.Ask(TC_BAND, widget).text).split('|'); }
+    void push(const char* name, float close)
+    {
+        terminal.core->SendMessage(quotes, DEALERQUOTES_PUSH, FX_WPARAM(name), FX_LPARAM(&close));
+    }
+    // Every instrument of the dealer, shifted by a share of its price.
+    void pushAll(float shift)
+    {
+        const QList<QPair<const char*, float>> prices = {{"CHF", 0.9123f},   {"EUR", 1.3456f},    {"GBP", 1.5501f},
+                                                         {"JPY", 81.237f},   {"EURJPY", 109.31f}, {"EURCHF", 1.2277f},
+                                                         {"CAD", 1.0123f},   {"NZD", 0.7123f},    {"AUD", 0.9876f},
+                                                         {"CHFJPY", 89.01f}, {"CADJPY", 80.2f}};
+        for (const auto& p : prices)
+            push(p.first, p.second * (1.0f + shift));
+    }
+
+    // The main popup menu as the trader opens it: a right click on the
+    // form's band.
+    QMenu* openMainMenu()
+    {
+        QWidget* area = form();
+        if (!area)
+            return nullptr;
+        QTest::mouseClick(area, Qt::RightButton, {}, QPoint(300, 30));
+        QMenu* menu = nullptr;
+        QTest::qWaitFor(
+            [&menu] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->objectName() == QLatin1String("MainPopupMenu") && menu->isVisible();
+            },
+            5000);
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+    static QAction* actionOf(QMenu* menu, const QString& text)
+    {
+        for (QAction* action : menu->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+    // Chooses an entry of the main popup menu with the mouse.
+    bool chooseFromMainMenu(const QString& text)
+    {
+        QMenu* menu = openMainMenu();
+        if (!menu)
+            return false;
+        QAction* action = actionOf(menu, text);
+        if (!action || !action->isEnabled())
+            return false;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        return true;
+    }
+
+    // A deal from the main menu's "Position" in the instant deal dialog, on
+    // the pair the dialog offers or the next one down the list.
+    void dealFromTheMenu(bool nextPair, int rowsAfter)
+    {
+        QVERIFY(chooseFromMainMenu(QStringLiteral("Position")));
+        QTRY_COMPARE(visible(), QStringLiteral("CMyQuarneDealInst"));
+        auto* button = static_cast<QWidget*>(terminal.Ask(TC_DIALOGS, widget).image);
+        QVERIFY(button);
+        if (nextPair) {
+            QComboBox* pair = nullptr;
+            for (QComboBox* box : button->window()->findChildren<QComboBox*>())
+                if (box->currentText().contains(QStringLiteral(" vs. ")))
+                    pair = box;
+            QVERIFY(pair);
+            const int before = pair->currentIndex();
+            QTest::keyClick(pair, before + 1 < pair->count() ? Qt::Key_Down : Qt::Key_Up);
+            QVERIFY(pair->currentIndex() != before);
+            pushAll(0.0f);
+        }
+        QTRY_VERIFY(button->isEnabled());
+        const int modals = terminal.Modals();
+        QTest::mouseClick(button, Qt::LeftButton);
+        // The confirmation page, answered by the recorder; then the
+        // dealer's follow-up brings the position.
+        QTRY_COMPARE_WITH_TIMEOUT(terminal.Modals(), modals + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tree()->topLevelItemCount(), rowsAfter, 10000);
+        QTRY_COMPARE(visible(), QString());
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(QFile::exists(QStringLiteral(FX_DEALER_MODULE)));
+        QVERIFY(QFile::exists(QStringLiteral(FX_MAINWINDOW_MODULE)));
+        dialogs = std::make_unique<fxtest::CScriptedDialogs>();
+        QVERIFY(terminal.Prepare());
+        const quint16 dealerPort = fxtest::unusedLoopbackPort();
+        const quint16 dataPort = fxtest::unusedLoopbackPort();
+        QVERIFY(dealerPort && dataPort);
+        QVERIFY(terminal.Write("gm.cfg",
+                               QString("\r\n[GMFile]\r\nFileName=GMData.vgm\r\n\r\n[QFReal]\r\nPortDealer=%1"
+                                       "\r\nPortData=%2\r\n")
+                                   .arg(dealerPort)
+                                   .arg(dataPort)
+                                   .toLatin1()));
+        QVERIFY(terminal.Write("gm/GMData.vgm", QByteArray("\0\0\0\3", 4)));
+        QVERIFY(terminal.Start({FX_MAINWINDOW_MODULE, "fxfix_gmserver", "fxfix_dealerquotes", FX_DEALER_MODULE,
+                                "fxfix_windowtable", "fxfix_dealingterminal", "fxfix_dealingsubscriber"},
+                               [](CCore& core) {
+                                   QApplication::installTranslator(core.Translator());
+                                   core.LoadCustomization(QStringLiteral("English"));
+                               }));
+        QVERIFY(terminal.RunMainWindow());
+        window = findMainWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        quotes = terminal.core->FirstInterface(iface::Candle, "", iface::CandleObject);
+        QVERIFY(terminal.subscriber && quotes);
+        terminal.Ask(TC_RECORD);
+        QCOMPARE(terminal.last, 0);
+        // The main window asked for its dealing window.
+        TerminalCommand first = terminal.Ask(TC_FIRST_WIDGET);
+        QCOMPARE(terminal.last, 0);
+        widget = first.widget;
+        QVERIFY(widget);
+    }
+    void cleanup()
+    {
+        if (window)
+            window->close();
+        QTRY_VERIFY(window.isNull());
+        if (terminal.core)
+            QApplication::removeTranslator(terminal.core->Translator());
+        terminal.Stop();
+        widget = quotes = nullptr;
+        dialogs.reset();
+    }
+
+    void loginPageThenGameModeWithTwoPositions()
+    {
+        QVERIFY(form());
+        QTRY_VERIFY(loginPage()->isVisible());
+        // The size of a common screen, not the offscreen platform's small
+        // one: the band's buttons stand where a trader sees them.
+        window->resize(1280, 860);
+        QTRY_VERIFY(form()->width() > 1200);
+        QWidget* table = nullptr;
+        QVERIFY(SendMessageCallback(terminal.core->FirstInterface(iface::WindowComponent, "", iface::TableComponent),
+                                    WINDOW_FIXTURE_TABLE_COUNT, FX_WINDOWCOMPONENT_CREATE, FX_LPARAM(&table)) >= 1);
+        QVERIFY(table && table->isVisible());
+        QImage shot = window->grab().toImage();
+        QVERIFY(shot.save(pictureFolder() + "/mainwindow-login-page.png"));
+        // The quote table at the right edge of the form, on screen.
+        QCOMPARE(inWindow(table, window).right(), inWindow(form(), window).right());
+        QCOMPARE(shot.pixelColor(inWindow(table, window).center()), QColor(20, 40, 160));
+
+        // The trader deals through the deal dialog, not the order wizard: the
+        // main window's deal menu keeps that choice. Chosen before any login,
+        // the main window also says (through the box seam) that there is no
+        // account yet.
+        auto* dealMenu = window->findChild<QMenu*>(QStringLiteral("dealMenu"));
+        QVERIFY(dealMenu);
+        QAction* noWizard = actionOf(dealMenu, QStringLiteral("don't use wizard"));
+        QVERIFY(noWizard);
+        noWizard->trigger();
+        QVERIFY(noWizard->isChecked());
+        QCOMPARE(dialogs->boxes().size(), 1);
+        QCOMPARE(dialogs->boxes()[0].text, QStringLiteral("To access this information please login to the platform"));
+        QCOMPARE(visible(), QString());
+
+        // Game mode through the core: the session logs in by itself as the
+        // game-mode account, and the position form replaces the login page.
+        int32_t status = 1;
+        QCOMPARE(terminal.core->SendMessage(terminal.core.get(), CORE_INIT_GAME_MODE, FX_WPARAM(&status), 0), 0);
+        QCOMPARE(status, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(terminal.State(widget), 2, 15000);
+        QCOMPARE(QString::fromUtf8(terminal.Ask(TC_SESSION, widget).text), QStringLiteral("GameMode"));
+        QTRY_COMPARE_WITH_TIMEOUT(terminal.Events(FXD_ADD_ACCOUNT), 1, 5000);
+        for (int i = 0; i < terminal.Events(0); ++i) {
+            const DealingEventCopy event = terminal.EventAt(i);
+            if (event.code == FXD_ADD_ACCOUNT)
+                QCOMPARE(QByteArray(reinterpret_cast<const char*>(event.payload) + offsetof(fxdDealAccount, login)),
+                         QByteArray("GameMode"));
+        }
+        QVERIFY(window->windowTitle().contains(QStringLiteral("GAME MODE!")));
+        QTRY_VERIFY(tree()->isVisible());
+        QVERIFY(!loginPage()->isVisible());
+        QStringList figures = band();
+        QCOMPARE(figures.size(), 3);
+        QCOMPARE(figureOf(figures[0]), 5000.0);
+        QCOMPARE(figures[1], QStringLiteral("GameMode (Demo account)"));
+
+        // Two deals at the dealer's prices, each confirmed on its page.
+        pushAll(0.0f);
+        dealFromTheMenu(false, 1);
+        if (QTest::currentTestFailed())
+            return;
+        dealFromTheMenu(true, 2);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(terminal.Modals(), 2);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(terminal.Modal(i), QStringLiteral("GAME MODE! Trade confirmation|"));
+        QCOMPARE(tree()->topLevelItem(0)->text(2), QStringLiteral("EUR for USD"));
+        QCOMPARE(tree()->topLevelItem(0)->text(3).trimmed(), QStringLiteral("1.3456"));
+        QCOMPARE(tree()->topLevelItem(1)->text(2), QStringLiteral("GBP for USD"));
+        QCOMPARE(tree()->topLevelItem(1)->text(3).trimmed(), QStringLiteral("1.5501"));
+        // The balance less what the dealer charged for both deals.
+        double charged = 0;
+        for (int row = 0; row < 2; ++row) {
+            const double commission = figureOf(tree()->topLevelItem(row)->text(7));
+            QVERIFY(commission > 0);
+            charged += commission;
+        }
+        QTRY_COMPARE(qRound64(figureOf(band().value(0)) * 100), qRound64((5000.0 - charged) * 100));
+
+        // The rows follow the quotes; the band is their sum to the cent.
+        const QString before = tree()->topLevelItem(0)->text(4);
+        pushAll(0.01f);
+        QTRY_VERIFY(tree()->topLevelItem(0)->text(4) != before);
+        QTRY_VERIFY(tree()->topLevelItem(1)->text(4) != before);
+        double sum = 0;
+        for (int row = 0; row < 2; ++row)
+            sum += figureOf(tree()->topLevelItem(row)->text(4));
+        QVERIFY(sum > 0);
+        QCOMPARE(qRound64(figureOf(band().value(2)) * 100), qRound64(sum * 100));
+
+        // The window with two positions: the band 71 pixels high above the
+        // tree, the strip 19 pixels at the bottom, the table at the right edge.
+        shot = window->grab().toImage();
+        QVERIFY(shot.save(pictureFolder() + "/mainwindow-game-mode-two-positions.png"));
+        QWidget* strip = part<QWidget>(7);
+        QCOMPARE(tree()->geometry().top(), 71);
+        QCOMPARE(strip->height(), 19);
+        QCOMPARE(strip->geometry().bottom(), form()->height() - 1);
+        QCOMPARE(tree()->geometry().bottom() + 1, strip->geometry().top());
+        QCOMPARE(inWindow(table, window).right(), inWindow(form(), window).right());
+        // The table's host stands as high as the form (the table itself is
+        // two pixels taller, cut at the host's bottom edge).
+        QWidget* host = part<QWidget>(8);
+        QCOMPARE(inWindow(host, window).top(), inWindow(form(), window).top());
+        QCOMPARE(host->height(), form()->height());
+        QCOMPARE(inWindow(host, window).right(), inWindow(form(), window).right());
+        QCOMPARE(shot.pixelColor(inWindow(table, window).center()), QColor(20, 40, 160));
+        // The band shows the rising total in its green.
+        const QRect bandArea(inWindow(form(), window).topLeft(), QSize(host->x(), 71));
+        bool green = false;
+        for (int y = bandArea.top(); y <= bandArea.bottom() && !green; ++y)
+            for (int x = bandArea.left(); x <= bandArea.right() && !green; ++x)
+                green = shot.pixelColor(x, y) == QColor(7, 190, 20);
+        QVERIFY(green);
+
+        // Log-out from the main menu, the question answered YES: the account
+        // goes, the login page is back and editable, and game mode ends at
+        // the core (the main window's title drops its game-mode words).
+        const int downs = terminal.Events(FXD_DEL_ACCOUNT);
+        dialogs->queueBox(fxtest::CScriptedDialogs::click(1));
+        QVERIFY(chooseFromMainMenu(QStringLiteral("Close this trading session")));
+        QTRY_COMPARE(dialogs->boxes().size(), 2);
+        QCOMPARE(dialogs->boxes()[1].title, QStringLiteral("Close session"));
+        QCOMPARE(dialogs->boxes()[1].buttons, QStringList({"NO", "YES"}));
+        QTRY_COMPARE_WITH_TIMEOUT(terminal.Events(FXD_DEL_ACCOUNT), downs + 1, 10000);
+        QTRY_VERIFY(loginPage()->isVisible());
+        QVERIFY(!tree()->isVisible());
+        QVERIFY(part<QComboBox>(2)->isEnabled());
+        QVERIFY(part<QLineEdit>(3)->isEnabled());
+        QTRY_COMPARE((terminal.Ask(TC_MODE), terminal.last), 0);
+        QTRY_VERIFY(!window->windowTitle().contains(QStringLiteral("GAME MODE!")));
+    }
+};
+
+QTEST_MAIN(TestWindowGameDealer)
+#include "tst_windowgamedealer.moc"
