@@ -23,6 +23,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QTcpSocket>
 #include <QTreeWidget>
 
 #include <cstddef>
@@ -52,6 +53,14 @@ QRect inWindow(const QWidget* widget, const QWidget* window)
     return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
 }
 
+// Whether a server accepts on that loopback port now.
+bool listens(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    return socket.waitForConnected(2000);
+}
+
 // The test's output folder: the pictures stay there for a reader.
 QString pictureFolder()
 {
@@ -73,6 +82,7 @@ class TestWindowGameDealer : public QObject
     QPointer<QWidget> window;
     void* widget = nullptr;
     void* quotes = nullptr;
+    quint16 dealerPort = 0;
 
     template <typename T> T* part(int index)
     {
@@ -172,7 +182,7 @@ private slots:
         QVERIFY(QFile::exists(QStringLiteral(FX_MAINWINDOW_MODULE)));
         dialogs = std::make_unique<fxtest::CScriptedDialogs>();
         QVERIFY(terminal.Prepare());
-        const quint16 dealerPort = fxtest::unusedLoopbackPort();
+        dealerPort = fxtest::unusedLoopbackPort();
         const quint16 dataPort = fxtest::unusedLoopbackPort();
         QVERIFY(dealerPort && dataPort);
         QVERIFY(terminal.Write("gm.cfg",
@@ -263,6 +273,7 @@ private slots:
         QVERIFY(window->windowTitle().contains(QStringLiteral("GAME MODE!")));
         QTRY_VERIFY(tree()->isVisible());
         QVERIFY(!loginPage()->isVisible());
+        QVERIFY(listens(dealerPort));
         QStringList figures = band();
         QCOMPARE(figures.size(), 3);
         QCOMPARE(figureOf(figures[0]), 5000.0);
@@ -276,6 +287,9 @@ private slots:
         dealFromTheMenu(true, 2);
         if (QTest::currentTestFailed())
             return;
+        // The account deals by instant execution: the dialog's button sent
+        // the instant deal, which the dealer executed and confirmed.
+        QCOMPARE(terminal.Ask(TC_DIALOGS, widget).number, 1);
         QCOMPARE(terminal.Modals(), 2);
         for (int i = 0; i < 2; ++i)
             QCOMPARE(terminal.Modal(i), QStringLiteral("GAME MODE! Trade confirmation|"));
@@ -344,6 +358,7 @@ private slots:
         QVERIFY(part<QLineEdit>(3)->isEnabled());
         QTRY_COMPARE((terminal.Ask(TC_MODE), terminal.last), 0);
         QTRY_VERIFY(!window->windowTitle().contains(QStringLiteral("GAME MODE!")));
+        QTRY_VERIFY(!listens(dealerPort));
     }
 };
 
