@@ -46,6 +46,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 
@@ -116,6 +117,10 @@ CMyPositionForm::CMyPositionForm(CIdsObject* session, QWidget* parent) : QWidget
     dealing::ensureDealBaseResources();
     // The band's background is the order wizard's picture.
     dealing::InitFormResources();
+    // Loaded once: the band is repainted on every pass with a quote.
+    m_bandPicture = QPixmap(QStringLiteral(":/ids_wizard_bg.png"));
+    m_arrowUp = QPixmap(QStringLiteral(":/arrow_up.png"));
+    m_arrowDown = QPixmap(QStringLiteral(":/arrow_down.png"));
     setObjectName(QStringLiteral("CMyPositionForm"));
     QPalette white = palette();
     white.setBrush(QPalette::All, backgroundRole(), Qt::white);
@@ -283,26 +288,18 @@ void CMyPositionForm::resizeEvent(QResizeEvent* event)
 
 COnePosition* CMyPositionForm::findPosition(int instrumentId) const
 {
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        if (auto* row = dynamic_cast<COnePosition*>(m_tree->topLevelItem(i)))
-            if (row->position().instrumentId == instrumentId)
-                return row;
-    return nullptr;
+    return m_tree->rowOf(instrumentId);
 }
 
 void CMyPositionForm::deleteNotExistItems()
 {
-    const auto& live = m_session->getDataPos().live();
+    std::array<bool, 256> listed{};
+    for (const CPositionNlf& position : m_session->getDataPos().live())
+        if (position.isLive())
+            listed[position.instrumentId] = true;
     for (int i = 0; i < m_tree->topLevelItemCount();) {
         auto* row = dynamic_cast<COnePosition*>(m_tree->topLevelItem(i));
-        bool listed = !row;
-        if (row)
-            for (const CPositionNlf& position : live)
-                if (position.isLive() && position.instrumentId == row->position().instrumentId) {
-                    listed = true;
-                    break;
-                }
-        if (listed) {
+        if (!row || listed[row->position().instrumentId]) {
             ++i;
             continue;
         }
@@ -315,17 +312,50 @@ void CMyPositionForm::ChangePosition()
     if (!m_session)
         return;
     deleteNotExistItems();
-    const std::vector<CPositionNlf> live = m_session->getDataPos().live();
-    for (const CPositionNlf& position : live) {
+    // Read in place, a record at a time: the tree's signals run slots that
+    // could make the list take new storage.
+    const std::vector<CPositionNlf>& live = m_session->getDataPos().live();
+    std::array<bool, 256> updated{};
+    for (size_t i = 0; i < live.size(); ++i) {
+        const CPositionNlf position = live[i];
         if (!position.isLive())
             continue;
         if (COnePosition* row = findPosition(position.instrumentId)) {
             row->position() = position;
             row->ChangeBaseInfo();
-            row->ChangeQuote(row->instrument());
+            updated[position.instrumentId] = true;
         } else {
             InsertItemForRange(position);
         }
+    }
+    quoteRows(nullptr, &updated);
+}
+
+// Each row's record in the session's list (the first with the row's
+// instrument, amount and price) is found in one pass over the list. With
+// own set, only those rows are re-priced, each with its own instrument.
+void CMyPositionForm::quoteRows(const CInstrument* instrument, const std::array<bool, 256>* own)
+{
+    std::array<const CPositionNlf*, 256> current{};
+    for (const CPositionNlf& position : m_session->getDataPos().live()) {
+        const COnePosition* row = m_tree->rowOf(position.instrumentId);
+        if (row && !current[position.instrumentId] && COnePosition::SamePosition(position, row->position()))
+            current[position.instrumentId] = &position;
+    }
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        auto* row = dynamic_cast<COnePosition*>(m_tree->topLevelItem(i));
+        if (!row)
+            continue;
+        const uint8_t id = row->position().instrumentId;
+        if (own && !(*own)[id])
+            continue;
+        const CInstrument* quoted = own ? row->instrument() : instrument;
+        // A second row of one instrument is none of the form's: it looks
+        // its record up itself.
+        if (row == m_tree->rowOf(id))
+            row->ChangeQuote(quoted, current[id]);
+        else
+            row->ChangeQuote(quoted);
     }
 }
 
@@ -339,9 +369,10 @@ void CMyPositionForm::InsertItemForRange(const CPositionNlf& position)
                 break;
             }
     auto* row = new COnePosition(m_session, position);
-    m_tree->insertTopLevelItem(index, row);
+    // Aligned before it is in the tree, which then lays it out once.
     for (int column = 0; column < ColumnCount - 1; ++column)
         row->setTextAlignment(column, Columns[column].cell);
+    m_tree->insertRow(index, row);
 }
 
 void CMyPositionForm::RefreshForm()
@@ -379,16 +410,17 @@ void CMyPositionForm::UpdateByUserInfo()
 void CMyPositionForm::ChangeQuote(const CInstrument* instrument)
 {
     if (m_session)
-        for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-            if (auto* row = dynamic_cast<COnePosition*>(m_tree->topLevelItem(i)))
-                row->ChangeQuote(instrument);
+        quoteRows(instrument, nullptr);
     if (m_banner) {
         bannerParam param;
         FillBanerData(&param);
         m_banner->setNewProfitLoss(param);
     }
-    m_tree->viewport()->update();
-    update();
+    // A quote changes only texts of rows, and each changed cell asks for
+    // its own repaint; a refresh may change how every row is drawn.
+    if (!instrument)
+        m_tree->viewport()->update();
+    update(0, 0, width(), BandHeight);
 }
 
 void CMyPositionForm::EnabledSession()
@@ -761,7 +793,7 @@ void CMyPositionForm::paintEvent(QPaintEvent*)
 {
     dealing::Guarded("CMyPositionForm::paintEvent", [this] {
         QPainter painter(this);
-        TileBackData(painter, QRect(0, 0, width(), BandHeight), QPixmap(QStringLiteral(":/ids_wizard_bg.png")));
+        TileBackData(painter, QRect(0, 0, width(), BandHeight), m_bandPicture);
         if (!m_session)
             return;
         painter.setPen(skinText());
@@ -814,9 +846,9 @@ void CMyPositionForm::ShowPLInfoDevice(QPainter& painter)
     painter.drawText(m_labelWidth, 22, shown);
     const int w = painter.fontMetrics().horizontalAdvance(shown);
     if (p > v)
-        painter.drawPixmap(QRect(m_labelWidth + w + 10, 9, 10, 15), QPixmap(QStringLiteral(":/arrow_down.png")));
+        painter.drawPixmap(QRect(m_labelWidth + w + 10, 9, 10, 15), m_arrowDown);
     else if (p < v)
-        painter.drawPixmap(QRect(m_labelWidth + w + 10, 7, 10, 15), QPixmap(QStringLiteral(":/arrow_up.png")));
+        painter.drawPixmap(QRect(m_labelWidth + w + 10, 7, 10, 15), m_arrowUp);
     if (!(v == p)) {
         m_beforeLast = p;
         m_lastShown = v;

@@ -7,8 +7,11 @@
 #pragma once
 
 #include <QEvent>
+#include <QPixmap>
 #include <QPoint>
 #include <QWidget>
+
+#include <array>
 
 class CHelpButton;
 struct bannerParam;
@@ -136,6 +139,7 @@ private:
     void deleteNotExistItems();
     COnePosition* findPosition(int instrumentId) const;
     void InsertItemForRange(const CPositionNlf& position);
+    void quoteRows(const CInstrument* instrument, const std::array<bool, 256>* own);
     void KeyControl(int key);
     void CreatePopupMenu(const QPoint& point);
     void post(int kind, const CPositionNlf* position, bool flag);
@@ -164,4 +168,7 @@ private:
     float m_beforeLast = 0;
     int m_hoverWidth = 0;
     int m_hoverHeight = 0;
+    QPixmap m_bandPicture;
+    QPixmap m_arrowUp;
+    QPixmap m_arrowDown;
 };

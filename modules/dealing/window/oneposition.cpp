@@ -16,11 +16,6 @@
 
 namespace {
 const QString Hidden = QStringLiteral("*****");
-
-bool sameKey(const CPositionNlf& a, const CPositionNlf& b)
-{
-    return a.instrumentId == b.instrumentId && a.amount == b.amount && a.openRate == b.openRate;
-}
 } // namespace
 
 QString dealing::PositionMoneyText(double value, bool withPlus)
@@ -72,6 +67,16 @@ void COnePosition::ChangeBaseInfo()
 
 void COnePosition::ChangeQuote(const CInstrument* instrument)
 {
+    quote(instrument, nullptr, true);
+}
+
+void COnePosition::ChangeQuote(const CInstrument* instrument, const CPositionNlf* current)
+{
+    quote(instrument, current, false);
+}
+
+void COnePosition::quote(const CInstrument* instrument, const CPositionNlf* current, bool find)
+{
     const CIdsProperty* settings = m_session ? m_session->settings() : nullptr;
     if (settings && !settings->showStateAccount) {
         setText(4, Hidden + QLatin1Char(' '));
@@ -82,15 +87,20 @@ void COnePosition::ChangeQuote(const CInstrument* instrument)
         return;
     if (instrument != m_position.instrument && instrument != m_position.conversion && instrument != m_position.base)
         return;
-    const CPositionNlf* current = nullptr;
-    for (const CPositionNlf& position : m_session->getDataPos().live())
-        if (sameKey(position, m_position)) {
-            current = &position;
-            break;
-        }
-    if (!current)
+    if (find)
+        for (const CPositionNlf& position : m_session->getDataPos().live())
+            if (SamePosition(position, m_position)) {
+                current = &position;
+                break;
+            }
+    if (!current || !SamePosition(*current, m_position))
         return;
+    // The markers colour every cell of the row: it is drawn anew.
+    const bool marked = current->closedByTakeProfit != m_position.closedByTakeProfit ||
+        current->closedByStopLoss != m_position.closedByStopLoss;
     m_position = *current;
+    if (marked)
+        emitDataChanged();
     if (!instrument->lastValue().hasValue())
         return;
     m_shownProfit = m_position.profit;

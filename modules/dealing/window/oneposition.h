@@ -32,6 +32,15 @@ public:
     void RefreshInfo();
     void ChangeBaseInfo();
     void ChangeQuote(const CInstrument* instrument);
+    // As above, with the session's record of this position already found
+    // (null: the session lists it no more).
+    void ChangeQuote(const CInstrument* instrument, const CPositionNlf* current);
+    // The session's record of the row's position: the same instrument,
+    // amount and opening price.
+    static bool SamePosition(const CPositionNlf& a, const CPositionNlf& b)
+    {
+        return a.instrumentId == b.instrumentId && a.amount == b.amount && a.openRate == b.openRate;
+    }
     // True when the record's instrument comes before the row's.
     bool operator>(const CPositionNlf& position) const;
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option, int column);
@@ -44,6 +53,8 @@ public:
     bool isPlain() const { return m_position.closedByTakeProfit == 0 && m_position.closedByStopLoss == 0; }
 
 private:
+    void quote(const CInstrument* instrument, const CPositionNlf* current, bool find);
+
     CIdsObject* m_session;
     CPositionNlf m_position;
     const CInstrument* m_instrument;

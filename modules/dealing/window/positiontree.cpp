@@ -11,9 +11,41 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 
 namespace {
+// The rows draw their own texts (drawRow): the cells under them need their
+// background, selection and focus only, and laying out texts that are
+// never seen costs most of a repaint. A row's height still comes from its
+// texts.
+class CTextlessDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        m_measuring = true;
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        m_measuring = false;
+        return size;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (m_measuring)
+            return;
+        option->text.clear();
+        option->features &= ~QStyleOptionViewItem::HasDisplay;
+    }
+
+private:
+    mutable bool m_measuring = false;
+};
+
 void openDealingRules()
 {
     static const dealing::CDealingLinks builtIn;
@@ -26,6 +58,61 @@ void openDealingRules()
 CPositionTree::CPositionTree(const CIdsObject* session, QWidget* parent) : QTreeWidget(parent), m_session(session)
 {
     setMouseTracking(true);
+    setItemDelegate(new CTextlessDelegate(this));
+    // Every row is one line of the same font: a changed text never changes
+    // a row's height, so the tree need not lay the row out again to know it.
+    setUniformRowHeights(true);
+    // Rows may go by any path (deleted, taken, cleared): the index is
+    // dropped before a row is freed.
+    QAbstractItemModel* rows = model();
+    const auto drop = [this] { m_indexed = false; };
+    connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, drop);
+    connect(rows, &QAbstractItemModel::rowsAboutToBeMoved, this, drop);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, drop);
+    connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, drop);
+    connect(rows, &QAbstractItemModel::layoutAboutToBeChanged, this, drop);
+}
+
+// The base class frees the rows after this part of the tree is gone: the
+// index must not hear of it.
+CPositionTree::~CPositionTree()
+{
+    disconnect(model(), nullptr, this, nullptr);
+}
+
+void CPositionTree::indexRows() const
+{
+    m_rows.fill(nullptr);
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        if (auto* row = dynamic_cast<COnePosition*>(topLevelItem(i))) {
+            COnePosition*& slot = m_rows[row->position().instrumentId];
+            if (!slot)
+                slot = row;
+        }
+    m_indexed = true;
+}
+
+COnePosition* CPositionTree::rowOf(int instrumentId) const
+{
+    if (instrumentId < 0 || instrumentId >= int(m_rows.size()))
+        return nullptr;
+    if (!m_indexed)
+        indexRows();
+    return m_rows[size_t(instrumentId)];
+}
+
+void CPositionTree::insertRow(int index, COnePosition* row)
+{
+    if (!row)
+        return;
+    const bool indexed = m_indexed;
+    insertTopLevelItem(index, row);
+    // A row of an instrument already listed may come first: index anew then.
+    COnePosition*& slot = m_rows[row->position().instrumentId];
+    if (indexed && !slot && row->treeWidget() == this && !row->parent()) {
+        slot = row;
+        m_indexed = true;
+    }
 }
 
 QRect CPositionTree::itemRect(const QTreeWidgetItem* item, int column) const

@@ -1,8 +1,9 @@
 // The position form on a session logged in to the scripted dealer: one row
-// per position in instrument order, the rows' texts in English and in
-// another language, the profit-and-loss band's figure, colours and arrows on
-// the grabbed picture, the commands it posts to the dealing widget, the
-// add-position strip and the layout.
+// per position in instrument order, kept and updated in place from list to
+// list, the rows' texts in English and in another language, each row's
+// profit after a quote and the cells repainted for it, the profit-and-loss
+// band's figure, colours and arrows on the grabbed picture, the commands it
+// posts to the dealing widget, the add-position strip and the layout.
 #include "modkit/records/mainwindowrecords.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modkit/testing/testenvironment.h"
@@ -18,10 +19,12 @@
 #include "modkit/text/helpers.h"
 
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QtTest>
 
 #include <algorithm>
@@ -80,6 +83,27 @@ int arrowTopFor(const char* picture, int y)
     return -1;
 }
 
+// The regions painted on a widget since the last reset.
+class CPaintRecorder : public QObject
+{
+public:
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+struct Held
+{
+    int id;
+    qint64 amount;
+};
+
 bool risingPixel(const QColor& c)
 {
     return c.green() > 150 && c.red() < 80 && c.blue() < 90;
@@ -89,6 +113,8 @@ bool fallingPixel(const QColor& c)
     return c.red() > 200 && c.green() < 70 && c.blue() < 70;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(Held)
 
 class TestPositionForm : public QObject
 {
@@ -130,6 +156,25 @@ class TestPositionForm : public QObject
         return out;
     }
     COnePosition* row(int index) const { return static_cast<COnePosition*>(form->tree()->topLevelItem(index)); }
+    COnePosition* rowFor(int id) const
+    {
+        for (int i = 0; i < form->tree()->topLevelItemCount(); ++i)
+            if (row(i)->position().instrumentId == id)
+                return row(i);
+        return nullptr;
+    }
+    std::vector<CPositionNlf> positions(const QList<Held>& held) const
+    {
+        std::vector<CPositionNlf> out;
+        for (const Held& h : held)
+            out.push_back(position(h.id, h.amount, float(h.amount) / 10000.0f));
+        return out;
+    }
+    QList<int> inInstrumentOrder(QList<int> ids) const
+    {
+        std::stable_sort(ids.begin(), ids.end(), [this](int a, int b) { return *instrument(a) > *instrument(b); });
+        return ids;
+    }
     void quote(int id, float close)
     {
         CInstrument* i = instrument(id);
@@ -226,6 +271,170 @@ private slots:
         setPositions({position(EurUsd, 10000, 3)});
         QCOMPARE(rowIds(), QList<int>{EurUsd});
         Q_UNUSED(first);
+    }
+
+    // Rows stay the same objects while their positions stay listed: a
+    // changed position is updated in its row, a gone one loses its row, a
+    // new one gets a row in instrument order.
+    void rowsKeptFromListToList_data()
+    {
+        QTest::addColumn<QList<Held>>("first");
+        QTest::addColumn<QList<Held>>("next");
+        QTest::addColumn<QList<int>>("kept");
+        QTest::newRow("amounts changed") << QList<Held>{{EurUsd, 10000}, {UsdChf, 20000}}
+                                         << QList<Held>{{EurUsd, 30000}, {UsdChf, -40000}}
+                                         << QList<int>{EurUsd, UsdChf};
+        QTest::newRow("one gone") << QList<Held>{{EurUsd, 10000}, {UsdChf, 20000}, {EurJpy, 50000}}
+                                  << QList<Held>{{EurJpy, 50000}, {EurUsd, 10000}} << QList<int>{EurUsd, EurJpy};
+        QTest::newRow("one added between")
+            << QList<Held>{{EurJpy, 50000}, {EurUsd, 10000}}
+            << QList<Held>{{UsdChf, 20000}, {EurJpy, 50000}, {EurUsd, 10000}} << QList<int>{EurUsd, EurJpy};
+        QTest::newRow("all gone") << QList<Held>{{EurUsd, 10000}, {UsdChf, 20000}} << QList<Held>{} << QList<int>{};
+        QTest::newRow("all new") << QList<Held>{} << QList<Held>{{UsdChf, 20000}, {EurUsd, 10000}} << QList<int>{};
+    }
+    void rowsKeptFromListToList()
+    {
+        QFETCH(QList<Held>, first);
+        QFETCH(QList<Held>, next);
+        QFETCH(QList<int>, kept);
+        setPositions(positions(first));
+        QMap<int, COnePosition*> before;
+        for (const Held& h : first)
+            before[h.id] = rowFor(h.id);
+        setPositions(positions(next));
+        QList<int> ids;
+        for (const Held& h : next)
+            ids << h.id;
+        QCOMPARE(rowIds(), inInstrumentOrder(ids));
+        for (const Held& h : next) {
+            COnePosition* r = rowFor(h.id);
+            QCOMPARE(r == before.value(h.id), kept.contains(h.id));
+            QCOMPARE(r->position().amount, int64_t(h.amount));
+            QCOMPARE(r->text(1), QLocale().toString(qlonglong(std::llabs(h.amount))) + QLatin1Char(' '));
+        }
+    }
+
+    // The session's stop clears the tree; the next login's list makes the
+    // rows anew, and a list after it updates those.
+    void rowsAfterTheSessionsStop()
+    {
+        setPositions(positions({{EurUsd, 10000}, {UsdChf, 20000}}));
+        form->CloseSession(tctServer);
+        QCOMPARE(form->tree()->topLevelItemCount(), 0);
+        setPositions(positions({{UsdChf, 20000}, {EurJpy, 50000}}));
+        QCOMPARE(rowIds(), inInstrumentOrder({UsdChf, EurJpy}));
+        COnePosition* chf = rowFor(UsdChf);
+        setPositions(positions({{UsdChf, -70000}, {EurJpy, 50000}}));
+        QCOMPARE(rowFor(UsdChf), chf);
+        QCOMPARE(chf->text(1), QStringLiteral("70,000 "));
+        QCOMPARE(form->tree()->topLevelItemCount(), 2);
+    }
+
+    // A quote re-prices the rows whose instrument it is, each with its own
+    // record's profit; the other rows keep their texts; a row whose record
+    // the session no longer lists keeps its text too.
+    void profitOfEachRowAfterAQuote_data()
+    {
+        QTest::addColumn<int>("quoted");
+        QTest::addColumn<bool>("listChangedUnseen");
+        for (int id : {EurUsd, UsdChf, EurJpy}) {
+            QTest::addRow("instrument %d", id) << id << false;
+            QTest::addRow("instrument %d, its record changed unseen", id) << id << true;
+        }
+    }
+    void profitOfEachRowAfterAQuote()
+    {
+        QFETCH(int, quoted);
+        QFETCH(bool, listChangedUnseen);
+        quote(EurUsd, 1.3456f);
+        quote(UsdChf, 1.2000f);
+        quote(EurJpy, 130.00f);
+        setPositions(positions({{EurUsd, 100000}, {UsdChf, -200000}, {EurJpy, 300000}}));
+        QMap<int, QString> shown;
+        for (int id : {EurUsd, UsdChf, EurJpy})
+            shown[id] = rowFor(id)->text(4);
+        auto& live = s->session->getDataPos().live();
+        if (listChangedUnseen)
+            for (CPositionNlf& p : live)
+                if (p.instrumentId == quoted)
+                    p.amount += 10000;
+        quote(quoted, quoted == EurJpy ? 131.00f : quoted == UsdChf ? 1.2100f : 1.3556f);
+        for (int id : {EurUsd, UsdChf, EurJpy}) {
+            const CPositionNlf* record = nullptr;
+            for (const CPositionNlf& p : live)
+                if (p.instrumentId == id)
+                    record = &p;
+            QVERIFY(record);
+            COnePosition* r = rowFor(id);
+            if (id != quoted || listChangedUnseen) {
+                QCOMPARE(r->text(4), shown.value(id));
+                continue;
+            }
+            QCOMPARE(r->shownProfit(), record->profit);
+            QCOMPARE(r->text(4), dealing::PositionMoneyText(record->profit, true) + QLatin1Char(' '));
+            QVERIFY(r->text(4) != shown.value(id));
+        }
+    }
+
+    // What a quote changes is repainted at the next pass: the profit cell
+    // of the row it re-prices (the whole row when the record's marker
+    // changed) and the band.
+    void quoteRepaintsWhatItChanged_data()
+    {
+        QTest::addColumn<bool>("marker");
+        QTest::newRow("profit") << false;
+        QTest::newRow("profit and a marker") << true;
+    }
+    void quoteRepaintsWhatItChanged()
+    {
+        QFETCH(bool, marker);
+        quote(EurUsd, 1.3456f);
+        quote(UsdChf, 1.2000f);
+        setPositions(positions({{EurUsd, 100000}, {UsdChf, -200000}}));
+        QCoreApplication::processEvents();
+        CPaintRecorder viewport;
+        CPaintRecorder band;
+        form->tree()->viewport()->installEventFilter(&viewport);
+        form->installEventFilter(&band);
+        // Whatever the list asked for is painted first.
+        form->repaint();
+        viewport.painted = band.painted = QRegion();
+        if (marker)
+            for (CPositionNlf& p : s->session->getDataPos().live())
+                if (p.instrumentId == EurUsd)
+                    p.closedByTakeProfit = 1;
+        quote(EurUsd, 1.3556f);
+        COnePosition* r = rowFor(EurUsd);
+        const auto covers = [](const QRegion& painted, const QRect& r) { return (QRegion(r) - painted).isEmpty(); };
+        QTRY_VERIFY(covers(viewport.painted, form->tree()->itemRect(r, 4)));
+        QTRY_VERIFY(covers(band.painted, QRect(0, 0, form->width(), CMyPositionForm::BandHeight)));
+        const QRect whole = form->tree()->visualItemRect(r);
+        if (marker)
+            QTRY_VERIFY(
+                covers(viewport.painted, QRect(0, whole.y(), form->tree()->viewport()->width(), whole.height())));
+        form->tree()->viewport()->removeEventFilter(&viewport);
+        form->removeEventFilter(&band);
+    }
+
+    // The rows draw their own texts; the cells under them look as a plain
+    // item view draws them: backgrounds, selection and focus.
+    void rowsPaintAsAPlainView()
+    {
+        CPositionNlf marked = position(UsdChf, 20000, -2);
+        marked.closedByStopLoss = 1;
+        quote(EurUsd, 1.3456f);
+        setPositions({position(EurUsd, 10000, 2), marked, position(EurJpy, -30000, 1)});
+        QApplication::setActiveWindow(form.get());
+        form->tree()->setFocus();
+        form->tree()->setCurrentItem(row(1));
+        QCoreApplication::processEvents();
+        const QImage own = form->tree()->viewport()->grab().toImage();
+        QAbstractItemDelegate* kept = form->tree()->itemDelegate();
+        QStyledItemDelegate plain;
+        form->tree()->setItemDelegate(&plain);
+        const QImage standard = form->tree()->viewport()->grab().toImage();
+        form->tree()->setItemDelegate(kept);
+        QCOMPARE(own, standard);
     }
 
     void rowTexts_data()
