@@ -10,6 +10,7 @@ class QDialog;
 namespace dealing {
 using ModalRunner = std::function<int(QDialog&)>;
 int runModal(QDialog& dialog);
-// Null restores the real runner (QDialog::exec).
+// Null restores the process's dialog provider (the real dialogs unless a
+// test installed its own).
 void setModalRunner(ModalRunner runner);
 } // namespace dealing
