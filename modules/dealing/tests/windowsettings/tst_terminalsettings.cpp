@@ -649,6 +649,7 @@ private slots:
         QVERIFY(showPage());
         const int boxes = dialogs.boxes().size();
         clickApply();
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(dialogs.switchRuns, 0);
 
         // Applying closed the property window: opened again.
