@@ -411,10 +411,10 @@ void CMyNoWork::CheskSaveLogin()
 {
     dealing::Guarded("CMyNoWork::CheskSaveLogin", [this] {
         const bool remember = m_remember->isChecked();
-        // The flag is the dealing widget's setting; a page of another owner
-        // keeps it to itself.
-        if (m_session && qobject_cast<CWidgetIdsStandart*>(m_session->owner()) && m_session->settings())
-            m_session->settings()->memNumAccount = remember;
+        // The flag is the dealing widget's setting, which its settings page
+        // shows too; a page of another owner keeps it to itself.
+        if (auto* owner = m_session ? qobject_cast<CWidgetIdsStandart*>(m_session->owner()) : nullptr)
+            owner->SetPropertyLastLogin(remember);
         m_login->setInsertPolicy(remember ? QComboBox::InsertAtBottom : QComboBox::NoInsert);
     });
 }

@@ -72,7 +72,8 @@ enum TerminalCommandKind : int32_t {
     // 1 the login page, 2 its login field, 3 its password field, 4 its
     // "Remember me" box, 5 its Enter button, 6 the position tree, 7 the
     // add-position strip, 8 the quote table's host area); answers 1 for
-    // another number. text out: the band's figure as the form paints it.
+    // another number. text out: the band's figure as the form paints it;
+    // value out: the x where the band's figure starts.
     TC_WINDOW_PART = 15,
     // Opens the dealing widget's main popup menu at (number, value) of the
     // form; image out: the menu (a QMenu*).
@@ -82,6 +83,19 @@ enum TerminalCommandKind : int32_t {
     TC_FIRST_WIDGET = 17,
     // text out: "balance|account|figure" as the band writes them.
     TC_BAND = 18,
+    // The n-th modal form since TC_RECORD (index in number; count out in
+    // value): text out "class|link caption|body" (link and body empty for
+    // a dialog that is no message form).
+    TC_FORM = 19,
+    // Stops the widget's session for the reason in number; answers 0.
+    TC_STOP_SESSION = 20,
+    // The stop reasons of the widget's session since the first TC_STOPS for
+    // it (which starts the watch): text out comma-separated, value the count.
+    TC_STOPS = 21,
+    // The settings page's "Remember me" box of the widget, its editor made
+    // when there was none (image out, a QCheckBox*); number out the
+    // widget's remember-login setting.
+    TC_SETTINGS_REMEMBER = 22,
 };
 
 struct TerminalCommand
