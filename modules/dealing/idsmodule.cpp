@@ -124,6 +124,9 @@ void CIdsModule::StartIdsModule()
     dealing::LoadGameModePassword(getTransportCfgPath());
     m_running = 1;
     subscribeEvent("NewsEvent", &m_component);
+    // Each start takes the language of that start: a module object that
+    // stayed loaded keeps no English of an earlier one.
+    m_languageKind = 1;
     if (FX_MESSAGE_CALLBACK send = CModule::SendCallback()) {
         coreLanguageList list{};
         send(CoreHandle(), CORE_GET_COUNT_LANGUAGE, reinterpret_cast<FX_WPARAM>(&list), 0);

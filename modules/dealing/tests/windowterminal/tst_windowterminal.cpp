@@ -59,10 +59,15 @@ QByteArray Instruments()
 {
     std::vector<unsigned char> b;
     dealproto::ByteWriter w(b);
-    MakeInstrum("EUR", "", 4, 1, EurUsd).write(w);
-    MakeInstrum("GBP", "", 4, 1, GbpUsd).write(w);
-    MakeInstrum("JPY", "", 2, 0, UsdJpy).write(w);
-    MakeInstrum("CHF", "", 4, 0, UsdChf).write(w);
+    const auto instrument = [&w](const char* name, int digits, int usdQuote, int id, const char* symbol) {
+        wire::Instrum record = MakeInstrum(name, "", digits, usdQuote, id);
+        std::memcpy(record.symbol, symbol, 6);
+        record.write(w);
+    };
+    instrument("EUR", 4, 1, EurUsd, "EURUSD");
+    instrument("GBP", 4, 1, GbpUsd, "GBPUSD");
+    instrument("JPY", 2, 0, UsdJpy, "USDJPY");
+    instrument("CHF", 4, 0, UsdChf, "USDCHF");
     return bytesOf(b);
 }
 
@@ -126,7 +131,7 @@ void ServeWindowLogin(CFakeDealer& dealer, const LoginScript* script)
         QList<QByteArray> frames = CFakeDealer::GameModeLoginSequence(frame.role, LoginOf(frame.body));
         QByteArray all;
         for (QByteArray bytes : frames) {
-            const int type = qFromLittleEndian<quint16>(bytes.constData() + 2);
+            const int type = quint8(bytes.at(0));
             if (type == 90)
                 bytes = FrameBytes(90, Instruments());
             else if (type == 208)
@@ -223,6 +228,28 @@ QMap<QString, bool> entriesOf(const QMenu* menu)
                 out.insert(action->text(), action->isEnabled());
     return out;
 }
+// The most saturated colour in a rectangle of a picture: the colour a cell's
+// text is drawn in, when it is drawn in colour.
+QColor inkOf(const QImage& picture, const QRect& cell)
+{
+    QColor ink;
+    int best = -1;
+    for (int y = cell.top(); y <= cell.bottom() && y < picture.height(); ++y)
+        for (int x = cell.left(); x <= cell.right() && x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            const int score = c.hsvSaturation() * c.value();
+            if (score > best) {
+                best = score;
+                ink = c;
+            }
+        }
+    return ink;
+}
+bool sameHue(const QColor& a, const QColor& b)
+{
+    const int d = std::abs(a.hsvHue() - b.hsvHue());
+    return std::min(d, 360 - d) < 25 && a.hsvSaturation() > 60 && b.hsvSaturation() > 60;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(HeldList)
@@ -292,6 +319,7 @@ class TestWindowTerminal : public QObject
             return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
         };
         QVERIFY(write(root + "/de_main.lng", languageFile("German", "CTranslateMainGui", "LanguageName=Deutsch\r\n")));
+        QVERIFY(write(root + "/en_main.lng", languageFile("English", "CTranslateMainGui", "LanguageName=English\r\n")));
         QVERIFY(write(root + "/de_dealing.lng",
                       languageFile("German", "CTranslateHalvex",
                                    "EX0040=Gekauft\r\nEX0041=Verkauft\r\nEX0042=gegen\r\nEX0034=Unbegrenzt\r\n"
@@ -363,6 +391,13 @@ class TestWindowTerminal : public QObject
         for (int column = 0; column < 8; ++column)
             out << (item ? item->text(column) : QStringLiteral("<none>"));
         return out;
+    }
+    QStringList shownRows()
+    {
+        QStringList shown;
+        for (int row = 0; row < tree()->topLevelItemCount(); ++row)
+            shown << rowTexts(row).join('|');
+        return shown;
     }
     // Hides every dialog that is open, so that the next command starts
     // from an idle window.
@@ -577,6 +612,340 @@ private slots:
         QVERIFY(password->isEnabled());
         QCOMPARE(terminal.State(widget), 0);
         QVERIFY(terminal.Write("transport.cfg", ServerSection(*dealer)));
+    }
+
+    // The quotes the transport pushes re-price the rows; the band's figure
+    // is the sum of the rows' profits to the cent, drawn green with the up
+    // arrow when it rose, red with the down arrow when it fell, and in the
+    // same colour without an arrow on the next paint without a change.
+    void bandFollowsTheQuotes()
+    {
+        hold({{EurUsd, 10000, 13456}, {GbpUsd, -20000, 15501}}, 2);
+        QVERIFY(quote("GBP", 1.5516f) >= 1);
+        QVERIFY(quote("EUR", 1.3481f) >= 1);
+        QWidget* f = form();
+        const int label = labelWidth();
+        f->grab(); // the first paint takes the start value
+        const auto sumOfRows = [this] {
+            qint64 cents = 0;
+            for (int row = 0; row < tree()->topLevelItemCount(); ++row)
+                cents += centsOf(tree()->topLevelItem(row)->text(4));
+            return cents;
+        };
+        const struct
+        {
+            float eur;
+            bool up;
+            const char* picture;
+            int y;
+        } steps[] = {{1.3521f, true, ":/arrow_up.png", 7}, {1.3466f, false, ":/arrow_down.png", 9}};
+        for (const auto& step : steps) {
+            const qint64 before = centsOf(band());
+            // Painted at once, before the event loop's own paint takes the change.
+            QVERIFY(quote("EUR", step.eur) >= 1);
+            const QImage picture = f->grab().toImage();
+            QVERIFY(picture.save(QCoreApplication::applicationDirPath() +
+                                 (step.up ? "/windowterminal-band-up.png" : "/windowterminal-band-down.png")));
+            QCOMPARE(centsOf(band()), sumOfRows());
+            QCOMPARE(centsOf(band()) > before, step.up);
+            BandProbe probe = probeBand(picture, label);
+            QCOMPARE(probe.rising, step.up);
+            QCOMPARE(probe.falling, !step.up);
+            QCOMPARE(probe.arrowTop, arrowTopFor(step.picture, step.y));
+            probe = probeBand(f->grab().toImage(), label);
+            QCOMPARE(probe.rising, step.up);
+            QCOMPARE(probe.falling, !step.up);
+            QCOMPARE(probe.arrowTop, -1);
+        }
+    }
+
+    // Double click: columns 4 and 7 the close dialog, 5 and 6 the limits
+    // dialog, the others the deal dialog of the execution mode (instant
+    // here); Return and Enter the deal dialog, Delete the close dialog.
+    void commands_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("dialog");
+        const char* byColumn[] = {"CMyQuarneDealInst", "CMyQuarneDealInst", "CMyQuarneDealInst",
+                                  "CMyQuarneDealInst", "QuarneCloseInst",   "CMyLimitDialog",
+                                  "CMyLimitDialog",    "QuarneCloseInst",   "CMyQuarneDealInst"};
+        for (int column = 0; column < 9; ++column)
+            QTest::addRow("double click %d", column) << column << 0 << byColumn[column];
+        QTest::newRow("Return") << -1 << int(Qt::Key_Return) << "CMyQuarneDealInst";
+        QTest::newRow("Enter") << -1 << int(Qt::Key_Enter) << "CMyQuarneDealInst";
+        QTest::newRow("Delete") << -1 << int(Qt::Key_Delete) << "QuarneCloseInst";
+    }
+    void commands()
+    {
+        QFETCH(int, column);
+        QFETCH(int, key);
+        QFETCH(QString, dialog);
+        hold({{EurUsd, 10000, 13456}}, 1);
+        QVERIFY(quote("EUR", 1.3466f) >= 1);
+        closeDialogs();
+        QTreeWidget* t = tree();
+        t->scrollToItem(t->topLevelItem(0));
+        if (column >= 0)
+            t->scrollTo(t->model()->index(0, column));
+        t->setCurrentItem(t->topLevelItem(0));
+        if (key) {
+            t->setFocus();
+            QTest::keyClick(t, Qt::Key(key));
+        } else {
+            const QPoint at = t->visualRect(t->model()->index(0, column)).center();
+            QVERIFY(t->viewport()->rect().contains(at));
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, at);
+        }
+        QTRY_COMPARE(visible(), dialog);
+        closeDialogs();
+    }
+
+    // A double click on a row whose position carries a close marker opens nothing.
+    void markedRowOpensNothing()
+    {
+        hold({{EurUsd, 10000, 13456, 0, -1, -1, 0, 0, 1}}, 1);
+        closeDialogs();
+        QTreeWidget* t = tree();
+        t->setCurrentItem(t->topLevelItem(0));
+        const QPoint at = t->visualRect(t->model()->index(0, 2)).center();
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, at);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(visible(), QString());
+    }
+
+    // The dialog request of kind 0 for an instrument without a position
+    // (amount 0) opens the deal dialog for a new deal.
+    void requestWithoutAPosition()
+    {
+        hold({{EurUsd, 10000, 13456}}, 1);
+        closeDialogs();
+        post(0, GbpUsd);
+        QTRY_COMPARE(visible(), QStringLiteral("CMyQuarneDealInst"));
+        closeDialogs();
+    }
+
+    // The add-position strip answers a press from x = 10, not at x = 9.
+    void addPositionStrip_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("x 9") << 9 << QString();
+        QTest::newRow("x 10") << 10 << "CMyQuarneDealInst";
+    }
+    void addPositionStrip()
+    {
+        QFETCH(int, x);
+        QFETCH(QString, dialog);
+        hold({{EurUsd, 10000, 13456}}, 1);
+        closeDialogs();
+        QWidget* strip = part<QWidget>(7);
+        QVERIFY(strip && strip->isVisible());
+        QCOMPARE(strip->height(), 19);
+        QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(x, 9));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(visible(), dialog);
+        closeDialogs();
+    }
+
+    // The row menu and the main menu: all off while no session works;
+    // close and limits off without positions.
+    void menus_data()
+    {
+        QTest::addColumn<int>("positions"); // -1: no session works
+        QTest::addColumn<QList<bool>>("rowMenu"); // close, position, limits, report
+        QTest::addColumn<QList<bool>>("mainMenu"); // position, limits, close, report, properties
+        QTest::newRow("working with positions")
+            << 1 << QList<bool>{true, true, true, true} << QList<bool>{true, true, true, true, true};
+        QTest::newRow("working, no positions")
+            << 0 << QList<bool>{false, true, false, true} << QList<bool>{true, false, false, true, true};
+        QTest::newRow("not working") << -1 << QList<bool>{} << QList<bool>{false, false, false, false, false};
+    }
+    void menus()
+    {
+        QFETCH(int, positions);
+        QFETCH(QList<bool>, rowMenu);
+        QFETCH(QList<bool>, mainMenu);
+        closeDialogs();
+        if (positions > 0)
+            hold({{EurUsd, 10000, 13456}}, 1);
+        else if (positions == 0)
+            hold({}, 0);
+        else {
+            terminal.Ask(TC_STOP_SESSION, widget, 0);
+            QTRY_VERIFY(page()->isVisible());
+        }
+        if (!rowMenu.isEmpty()) {
+            QTreeWidget* t = tree();
+            const QPoint at(20, 10);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, t->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(t->viewport(), &event);
+            QMenu* menu = nullptr;
+            QTRY_VERIFY((menu = shownMenu()) != nullptr);
+            const QMap<QString, bool> entries = entriesOf(menu);
+            QList<bool> seen;
+            for (const char* name : {"Close position", "Position", "Limits", "Report"})
+                seen << entries.value(QString::fromLatin1(name), false);
+            QCOMPARE(seen, rowMenu);
+            QCOMPARE(entries.size(), 4);
+            menu->hide();
+        }
+        auto* menu = static_cast<QMenu*>(terminal.Ask(TC_MAIN_MENU, widget, 20).image);
+        QVERIFY(menu);
+        const QMap<QString, bool> entries = entriesOf(menu);
+        QList<bool> seen;
+        for (const char* name : {"Position", "Limits", "Close position", "Report", "Properties"})
+            seen << entries.value(QString::fromLatin1(name), true);
+        QCOMPARE(seen, mainMenu);
+        menu->hide();
+    }
+
+    // A deal the dealer leaves unanswered keeps every other dialog of the
+    // set shut, and the main menu offers none of them.
+    void busyDialogKeepsTheOthersShut()
+    {
+        hold({{EurUsd, 10000, 13456}}, 1);
+        QVERIFY(quote("EUR", 1.3466f) >= 1);
+        closeDialogs();
+        post(0, EurUsd);
+        QTRY_COMPARE(visible(), QStringLiteral("CMyQuarneDealInst"));
+        auto* button = static_cast<QWidget*>(terminal.Ask(TC_DIALOGS, widget).image);
+        QVERIFY(button);
+        QTRY_VERIFY(button->isEnabled());
+        const int requests = framesOf(RoleDealer, 190);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(framesOf(RoleDealer, 190), requests + 1, 5000);
+        for (int kind : {1, 2, 3}) {
+            post(kind, EurUsd);
+            QCOMPARE(visible(), QStringLiteral("CMyQuarneDealInst"));
+        }
+        QWidget* strip = part<QWidget>(7);
+        QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(10, 9));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(visible(), QStringLiteral("CMyQuarneDealInst"));
+        auto* menu = static_cast<QMenu*>(terminal.Ask(TC_MAIN_MENU, widget, 20).image);
+        QVERIFY(menu);
+        const QMap<QString, bool> entries = entriesOf(menu);
+        for (const char* name : {"Position", "Limits", "Close position", "Report", "Properties"})
+            QVERIFY2(!entries.value(QString::fromLatin1(name), true), name);
+        menu->hide();
+        // The deal stays unanswered: the session's end takes the dialog with it.
+        terminal.Ask(TC_STOP_SESSION, widget, 0);
+        QTRY_VERIFY(page()->isVisible());
+    }
+
+    // One row per live position in instrument order, with the texts of
+    // every column, in English and in the fixture's other language (its
+    // language file in the installation); a profit of exactly 0 in the
+    // loss colour.
+    void rows_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<HeldList>("list");
+        QTest::addColumn<QStringList>("rows"); // columns 0 to 7 joined by "|"
+        for (const QString& language : {QStringLiteral("English"), QStringLiteral("German")}) {
+            const bool en = language == QLatin1String("English");
+            const QString bought = en ? "Bought" : "Gekauft";
+            const QString sold = en ? "Sold" : "Verkauft";
+            const QString forWord = en ? " for " : " gegen ";
+            const QString unlimited = en ? "Unlimited" : "Unbegrenzt";
+            const QString whole = en ? "Full account balance" : "Ganzer Kontostand";
+            const auto money = [en](const char* figure) {
+                return en ? QStringLiteral("$ ") + figure : QString::fromLatin1(figure) + QStringLiteral(" $");
+            };
+            const QByteArray l = language.toLatin1();
+            QTest::addRow("%s, instrument order", l.constData())
+                << language << HeldList{{UsdJpy, 20000, 11012}, {GbpUsd, -10000, 15501}, {EurUsd, 10000, 13456}}
+                << QStringList{QStringList{bought, "10,000 ", "EUR" + forWord + "USD", "1.3456 ", money("+12.50") + ' ',
+                                           unlimited, whole, ""}
+                                   .join('|'),
+                               QStringList{sold, "10,000 ", "GBP" + forWord + "USD", "1.5501 ", money("-3.00") + ' ',
+                                           unlimited, whole, ""}
+                                   .join('|'),
+                               QStringList{bought, "20,000 ", "USD" + forWord + "JPY", "110.12 ", money("0.00") + ' ',
+                                           unlimited, whole, ""}
+                                   .join('|')};
+            QTest::addRow("%s, no row for a dead position", l.constData())
+                << language << HeldList{{EurUsd, 10000, 13456}, {GbpUsd, 10000, 15501, 7}}
+                << QStringList{QStringList{bought, "10,000 ", "EUR" + forWord + "USD", "1.3456 ", money("+12.50") + ' ',
+                                           unlimited, whole, ""}
+                                   .join('|')};
+            Held limits{EurUsd, 400, 13456, 0, 1250, 300, 2.5, 10};
+            QTest::addRow("%s, 400 reads sold, limits and payback", l.constData())
+                << language << HeldList{limits}
+                << QStringList{QStringList{sold, "400 ", "EUR" + forWord + "USD", "1.3456 ", money("0.00") + ' ',
+                                           money("12.50"), money("3.00"), money("2.50")}
+                                   .join('|')};
+        }
+    }
+    void rows()
+    {
+        QFETCH(QString, language);
+        QFETCH(HeldList, list);
+        QFETCH(QStringList, rows);
+        if (this->language != language)
+            start(language);
+        // Fresh positions, priced by the quotes that follow.
+        hold({}, 0);
+        hold(list, rows.size());
+        QVERIFY(quote("EUR", 1.3400f) >= 1);
+        QVERIFY(quote("EUR", 1.34685f) >= 1);
+        QVERIFY(quote("GBP", 1.5504f) >= 1);
+        QVERIFY(quote("JPY", 110.12f) >= 1);
+        QTRY_COMPARE(shownRows(), rows);
+        if (rows.size() < 3)
+            return;
+        // Rising profit, falling, and exactly 0: the last in the loss colour.
+        tree()->clearSelection();
+        tree()->setCurrentItem(nullptr);
+        const QImage picture = tree()->viewport()->grab().toImage();
+        QColor ink[3];
+        for (int row = 0; row < 3; ++row) {
+            QTreeWidgetItem* item = tree()->topLevelItem(row);
+            ink[row] = inkOf(
+                picture,
+                tree()->visualItemRect(item).intersected(QRect(tree()->header()->sectionViewportPosition(4), 0,
+                                                               tree()->header()->sectionSize(4), picture.height())));
+        }
+        QVERIFY2(!sameHue(ink[0], ink[1]), qPrintable(ink[0].name() + ' ' + ink[1].name()));
+        QVERIFY2(sameHue(ink[2], ink[1]), qPrintable(ink[2].name() + ' ' + ink[1].name()));
+    }
+
+    // A changed position changes its row instead of adding one; a position
+    // gone from the list takes its row with it.
+    void rowsFollowTheList()
+    {
+        hold({{EurUsd, 10000, 13456}, {GbpUsd, 10000, 15501}}, 2);
+        QTreeWidgetItem* first = tree()->topLevelItem(0);
+        dealer->Send(RoleData, 209, List209({{EurUsd, 50000, 13456}, {GbpUsd, 10000, 15501}}));
+        QTRY_COMPARE(tree()->topLevelItem(0)->text(1), QStringLiteral("50,000 "));
+        QCOMPARE(tree()->topLevelItemCount(), 2);
+        QCOMPARE(tree()->topLevelItem(0), first);
+        hold({{GbpUsd, 10000, 15501}}, 1);
+        QCOMPARE(tree()->topLevelItem(0)->text(2).left(3), QStringLiteral("GBP"));
+    }
+
+    // The commission column's header follows trader option 8.
+    void commissionHeader_data()
+    {
+        QTest::addColumn<int>("options");
+        QTest::addColumn<QString>("header");
+        QTest::newRow("option 8 set") << 10 << "Commission payback";
+        QTest::newRow("option 8 clear") << 2 << "Possible commission return";
+    }
+    void commissionHeader()
+    {
+        QFETCH(int, options);
+        QFETCH(QString, header);
+        loggedIn();
+        dealer->Send(RoleData, 208, QByteArray(1, char(options)));
+        dealer->Send(RoleDealer, 208, QByteArray(1, char(options)));
+        QTRY_COMPARE(tree()->headerItem()->text(7), header);
     }
 };
 
