@@ -411,13 +411,6 @@ class TestWindowTerminal : public QObject
         QCoreApplication::processEvents();
         QTRY_COMPARE(visible(), QString());
     }
-    QPoint cellCentre(int row, int column)
-    {
-        QTreeWidget* t = tree();
-        const QRect line = t->visualItemRect(t->topLevelItem(row));
-        const int x = t->header()->sectionViewportPosition(column) + t->header()->sectionSize(column) / 2;
-        return QPoint(x, line.center().y());
-    }
     void post(int kind, int instrument)
     {
         TerminalCommand c;
