@@ -19,4 +19,15 @@ public:
     // other flag, a null parent or a node the core cannot give changes nothing.
     void Serialize(CXMLWorkData* parent, int load);
     void resizeForScroll(int width, int height);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyDefaultDivision();
+
+    // A workspace without a division is loaded before the main window lays
+    // its frames out: the default follows the splitter's height until a
+    // resize finds the splitter shown or the trader moves the handle.
+    bool m_defaultPending = false;
 };

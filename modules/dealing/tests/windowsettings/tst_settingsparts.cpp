@@ -109,6 +109,22 @@ private slots:
         QCOMPARE(s->sizes(), (QList<int>{390, 100}));
     }
 
+    // The main window loads a workspace before it lays its frames out: the
+    // default division must follow the height the splitter gets afterwards.
+    void theDefaultDivisionFollowsTheFirstLayout()
+    {
+        auto s = std::make_unique<CFxQSplitter>(Qt::Vertical);
+        s->addWidget(new QWidget);
+        s->addWidget(new QWidget);
+        s->setHandleWidth(10);
+        s->resize(100, 30);
+        s->Serialize(root().get(), 1);
+        s->resize(400, 500);
+        s->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.get()));
+        QCOMPARE(s->sizes(), (QList<int>{390, 100}));
+    }
+
     void theDivisionComesBack()
     {
         auto saved = splitter(500);

@@ -782,11 +782,7 @@ private slots:
         QVERIFY(start(false));
         splitter = division();
         const int strip = qMax(100, splitter->widget(1)->minimumHeight());
-        QEXPECT_FAIL("",
-                     "The main window loads its frames' state before it lays them out: the dealing widget is then "
-                     "100 x 30 and the default is taken from that height",
-                     Continue);
-        QCOMPARE(splitter->sizes(), (QList<int>{splitter->height() - splitter->handleWidth() - strip, strip}));
+        QTRY_COMPARE(splitter->sizes(), (QList<int>{splitter->height() - splitter->handleWidth() - strip, strip}));
     }
 };
 

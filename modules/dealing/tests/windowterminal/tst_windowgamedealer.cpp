@@ -118,13 +118,13 @@ class TestWindowGameDealer : public QObject
             return nullptr;
         QTest::mouseClick(area, Qt::RightButton, {}, QPoint(300, 30));
         QMenu* menu = nullptr;
-        QTest::qWaitFor(
+        const bool open = QTest::qWaitFor(
             [&menu] {
                 menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
                 return menu && menu->objectName() == QLatin1String("MainPopupMenu") && menu->isVisible();
             },
             5000);
-        return menu && menu->isVisible() ? menu : nullptr;
+        return open ? menu : nullptr;
     }
     static QAction* actionOf(QMenu* menu, const QString& text)
     {
