@@ -8,10 +8,11 @@
 // (modules/dealing/tests/minicharts), 9920-9929 line-study tools,
 // 9930-9939 undo fixture, 9940-9944 quote-module peers, 9945-9949 price-series
 // peers, 9950-9951 held history store, 9952-9953 whole-terminal dealing
-// fixtures (modules/dealing/tests/terminal), 9960-9969 dealing plug-in and its
-// peers, 9970-9989 history-queue answers, 9990-9996 quote-table peers
-// (modules/quotetable/tests/module/qtfixtures.h), 9997-9998 the game-mode
-// dealer's quote provider.
+// fixtures (modules/dealing/tests/terminal), 9957-9959 the dealing window's
+// whole-terminal fixtures (modules/dealing/tests/windowterminal), 9960-9969
+// dealing plug-in and its peers, 9970-9989 history-queue answers, 9990-9996
+// quote-table peers (modules/quotetable/tests/module/qtfixtures.h), 9997-9998
+// the game-mode dealer's quote provider.
 #pragma once
 
 enum FxFixtureControl : int {
