@@ -7,6 +7,7 @@
 // the paints of the dialog's main button once the posted updates are
 // delivered (an offer on screen must not be repainted by quotes).
 #include "modkit/records/mainwindowrecords.h"
+#include "modules/dealing/bench/benchkit.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/deal/instantclient.h"
 #include "modules/dealing/deal/quarnedeal.h"
@@ -31,28 +32,13 @@
 #include <memory>
 #include <new>
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
 // The leverage manager keeps its session view to itself; the bench reaches
 // it through an explicit instantiation, which may name a private member.
+using benchkit::CBenchComponent;
+using benchkit::CBenchHost;
+using benchkit::packetOf;
+using benchkit::quietSend;
+
 namespace {
 using InputMember = std::unique_ptr<Leverage::CLeverageInputInterface> Leverage::CLeverageManager::*;
 struct InputTag
@@ -133,43 +119,6 @@ protected:
         return false;
     }
 };
-
-int quietSend(void*, int, FX_WPARAM, FX_LPARAM)
-{
-    return 0;
-}
-
-class CBenchHost : public IDealingHost
-{
-public:
-    void GetProxyData(mwiProxyState& state) override { std::memset(&state, 0, sizeof(state)); }
-    void SendStateStr(const QString&) override {}
-    FX_MESSAGE_CALLBACK SendCallback() const override { return &quietSend; }
-    void* QuoteInterface() const override { return reinterpret_cast<void*>(0x10); }
-    void* ComponentInterface() const override { return reinterpret_cast<void*>(0x20); }
-    QString ReadDescSymbol(const QString&) override { return QString(); }
-    int EmitEventOrder(void*, fxdOrder*, int) override { return 0; }
-    int EmitEventPosition(void*, fxdPosition*, int) override { return 0; }
-    AddressServer* GetAddressForName(const char*, int) override { return nullptr; }
-    void* MainWindowInterface() const override { return nullptr; }
-    void* CoreInterface() const override { return nullptr; }
-    QString Text(const char*, const char* english) const override { return QString::fromUtf8(english); }
-    int LanguageKind() const override { return 0; }
-    int LanguageCode() const override { return 2; }
-    int Mode() const override { return 0; }
-};
-
-CIdsStreamPacket packetOf(int type, const std::vector<unsigned char>& body)
-{
-    CIdsPacket out(type, body.data(), int(body.size()));
-    std::vector<unsigned char> frame(size_t(out.OutSize()));
-    int size = int(frame.size());
-    out.CreateOutPacket(frame.data(), size);
-    CIdsStreamPacket packet;
-    int used = 0;
-    packet.addDataInPacket(reinterpret_cast<const char*>(frame.data()), size, used);
-    return packet;
-}
 
 // A working session in instant execution (its widget made the instant
 // dialog set and the controller) with 20 instruments, 200 positions (10 on
@@ -341,11 +290,11 @@ void runQuotes(benchmark::State& state, Fixture& f, BaseDeal* dialog)
         fxtrUpdateQuote quote;
         std::memset(&quote, 0, sizeof(quote));
         quote.candle.close = 1.3f + float(++k % 7) * 0.0001f;
-        const long before = g_allocations.load();
+        const long before = benchkit::allocations.load();
         const long copiesBefore = f.counting->copies;
         instrument->lastValue().SetQuote(quote.candle);
         f.session->ChangeQuote(instrument);
-        allocations += g_allocations.load() - before;
+        allocations += benchkit::allocations.load() - before;
         copies += f.counting->copies - copiesBefore;
         state.PauseTiming();
         const long deferredBefore = f.counting->copies;
@@ -416,12 +365,12 @@ void BM_InstantDialogChangeQuoteOwnInstrument(benchmark::State& state)
     BaseDeal* dialog = f.widget->dealDialog();
     f.show(dialog);
     const long copiesBefore = f.counting->copies;
-    const long allocationsBefore = g_allocations.load();
+    const long allocationsBefore = benchkit::allocations.load();
     CInstrument* work = f.instrument(0);
     for (auto _ : state)
         dialog->ChangeQuote(work);
     const double n = double(state.iterations());
-    state.counters["allocs/quote"] = benchmark::Counter(double(g_allocations.load() - allocationsBefore) / n);
+    state.counters["allocs/quote"] = benchmark::Counter(double(benchkit::allocations.load() - allocationsBefore) / n);
     state.counters["listCopies/quote"] = benchmark::Counter(double(f.counting->copies - copiesBefore) / n);
 }
 
@@ -431,12 +380,12 @@ void BM_InstantDialogChangeQuoteOtherInstrument(benchmark::State& state)
     BaseDeal* dialog = f.widget->dealDialog();
     f.show(dialog);
     const long copiesBefore = f.counting->copies;
-    const long allocationsBefore = g_allocations.load();
+    const long allocationsBefore = benchkit::allocations.load();
     CInstrument* other = f.instrument(7);
     for (auto _ : state)
         dialog->ChangeQuote(other);
     const double n = double(state.iterations());
-    state.counters["allocs/quote"] = benchmark::Counter(double(g_allocations.load() - allocationsBefore) / n);
+    state.counters["allocs/quote"] = benchmark::Counter(double(benchkit::allocations.load() - allocationsBefore) / n);
     state.counters["listCopies/quote"] = benchmark::Counter(double(f.counting->copies - copiesBefore) / n);
 }
 } // namespace

@@ -5,6 +5,7 @@
 // the quote stored alone, and the copy of the position list alone.
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/quoterecords.h"
+#include "modules/dealing/bench/benchkit.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/idsproperty.h"
 #include "modules/dealing/protocol/bytes.h"
@@ -23,72 +24,12 @@
 #include <cstring>
 #include <new>
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+using benchkit::CBenchComponent;
+using benchkit::CBenchHost;
+using benchkit::packetOf;
+using benchkit::quietSend;
 
 namespace {
-int quietSend(void*, int, FX_WPARAM, FX_LPARAM)
-{
-    return 0;
-}
-
-class CBenchHost : public IDealingHost
-{
-public:
-    void GetProxyData(mwiProxyState& state) override { std::memset(&state, 0, sizeof(state)); }
-    void SendStateStr(const QString&) override {}
-    FX_MESSAGE_CALLBACK SendCallback() const override { return &quietSend; }
-    void* QuoteInterface() const override { return reinterpret_cast<void*>(0x10); }
-    void* ComponentInterface() const override { return reinterpret_cast<void*>(0x20); }
-    QString ReadDescSymbol(const QString&) override { return QString(); }
-    int EmitEventOrder(void*, fxdOrder*, int) override { return 0; }
-    int EmitEventPosition(void*, fxdPosition*, int) override { return 0; }
-    AddressServer* GetAddressForName(const char*, int) override { return nullptr; }
-    void* MainWindowInterface() const override { return nullptr; }
-    void* CoreInterface() const override { return nullptr; }
-    QString Text(const char*, const char* english) const override { return QString::fromUtf8(english); }
-    int LanguageKind() const override { return 0; }
-    int LanguageCode() const override { return 2; }
-    int Mode() const override { return 0; }
-};
-
-CIdsStreamPacket packetOf(int type, const std::vector<unsigned char>& body)
-{
-    CIdsPacket out(type, body.data(), int(body.size()));
-    std::vector<unsigned char> frame(size_t(out.OutSize()));
-    int size = int(frame.size());
-    out.CreateOutPacket(frame.data(), size);
-    CIdsStreamPacket packet;
-    int used = 0;
-    packet.addDataInPacket(reinterpret_cast<const char*>(frame.data()), size, used);
-    return packet;
-}
-
-// The window component with its quote handler in reach (the module object,
-// which only checks that it runs before calling it, is not made here).
-class CBenchComponent : public CStandartIds
-{
-public:
-    using CStandartIds::ChangeQuote;
-};
-
 // A working session with 20 instruments, 200 positions (10 on each) without
 // limits, leverage tiers for every instrument and leverage enabled.
 struct Fixture
@@ -213,7 +154,7 @@ void BM_QuoteThroughTheComponent(benchmark::State& state)
     fxtrUpdateQuote quote;
     std::memset(&quote, 0, sizeof(quote));
     int k = 0;
-    const long before = g_allocations.load();
+    const long before = benchkit::allocations.load();
     for (auto _ : state) {
         CInstrument* instrument = (*f.session->Instruments())[k++ % 20];
         quote.candle.close = 1.3f + float(k % 7) * 0.0001f;
@@ -222,7 +163,7 @@ void BM_QuoteThroughTheComponent(benchmark::State& state)
     if (f.session->getDataPos().profitTotal == 0)
         state.SkipWithError("the positions were not re-priced");
     state.counters["allocations/quote"] =
-        benchmark::Counter(double(g_allocations.load() - before) / double(state.iterations()));
+        benchmark::Counter(double(benchkit::allocations.load() - before) / double(state.iterations()));
 }
 
 // Baseline: the copy of the 200 positions that each calculation starts with.

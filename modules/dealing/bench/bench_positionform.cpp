@@ -11,6 +11,7 @@
 // quote reaches it after the session, as the widget hands it on.
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/quoterecords.h"
+#include "modules/dealing/bench/benchkit.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/bytes.h"
@@ -34,72 +35,12 @@
 #include <cstring>
 #include <new>
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+using benchkit::CBenchComponent;
+using benchkit::CBenchHost;
+using benchkit::packetOf;
+using benchkit::quietSend;
 
 namespace {
-int quietSend(void*, int, FX_WPARAM, FX_LPARAM)
-{
-    return 0;
-}
-
-class CBenchHost : public IDealingHost
-{
-public:
-    void GetProxyData(mwiProxyState& state) override { std::memset(&state, 0, sizeof(state)); }
-    void SendStateStr(const QString&) override {}
-    FX_MESSAGE_CALLBACK SendCallback() const override { return &quietSend; }
-    void* QuoteInterface() const override { return reinterpret_cast<void*>(0x10); }
-    void* ComponentInterface() const override { return reinterpret_cast<void*>(0x20); }
-    QString ReadDescSymbol(const QString&) override { return QString(); }
-    int EmitEventOrder(void*, fxdOrder*, int) override { return 0; }
-    int EmitEventPosition(void*, fxdPosition*, int) override { return 0; }
-    AddressServer* GetAddressForName(const char*, int) override { return nullptr; }
-    void* MainWindowInterface() const override { return nullptr; }
-    void* CoreInterface() const override { return nullptr; }
-    QString Text(const char*, const char* english) const override { return QString::fromUtf8(english); }
-    int LanguageKind() const override { return 0; }
-    int LanguageCode() const override { return 2; }
-    int Mode() const override { return 0; }
-};
-
-CIdsStreamPacket packetOf(int type, const std::vector<unsigned char>& body)
-{
-    CIdsPacket out(type, body.data(), int(body.size()));
-    std::vector<unsigned char> frame(size_t(out.OutSize()));
-    int size = int(frame.size());
-    out.CreateOutPacket(frame.data(), size);
-    CIdsStreamPacket packet;
-    int used = 0;
-    packet.addDataInPacket(reinterpret_cast<const char*>(frame.data()), size, used);
-    return packet;
-}
-
-// The window component with its quote handler in reach (the module object,
-// which only checks that it runs before calling it, is not made here).
-class CBenchComponent : public CStandartIds
-{
-public:
-    using CStandartIds::ChangeQuote;
-};
-
 // Paint events of the form and of every widget in it.
 class CPaintCounter : public QObject
 {
@@ -347,12 +288,12 @@ void BM_QuoteHeldBy50Rows(benchmark::State& state)
     Fixture& f = fixture();
     if (f.rows() != Crosses)
         state.SkipWithError("not 50 rows");
-    const long before = g_allocations.load();
+    const long before = benchkit::allocations.load();
     int k = 0;
     for (auto _ : state)
         f.quote(Conversion, 100.0f + float(++k % 7) * 0.01f);
     state.counters["allocs/quote"] =
-        benchmark::Counter(double(g_allocations.load() - before) / double(state.iterations()));
+        benchmark::Counter(double(benchkit::allocations.load() - before) / double(state.iterations()));
     QApplication::processEvents();
 }
 
