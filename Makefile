@@ -21,9 +21,15 @@ build: deps
 # a display (a server, CI) it runs on Qt's offscreen platform.
 HEADLESS := $(if $(DISPLAY)$(WAYLAND_DISPLAY),,QT_QPA_PLATFORM=offscreen)
 
+# No broker's dealing server is reachable from here: a stand-in of it
+# (tools/brokerstandin) runs beside the terminal and answers a login with the
+# closed market, whose message offers game mode. It stops with the terminal.
 run: build
 	mkdir -p build/run/temp build/run/Temp
-	cd build/run && $(HEADLESS) ../root/bin/tradeterm
+	@build/tools/brokerstandin/brokerstandin & standin=$$!; \
+	echo "To practise: log in with an account number such as DB123456 and any password, then take game mode when the market is reported closed."; \
+	cd build/run && $(HEADLESS) ../root/bin/tradeterm; status=$$?; \
+	kill $$standin 2>/dev/null; wait $$standin 2>/dev/null; exit $$status
 
 test: deps
 	cmake -S . -B build-test $(call GEN,build-test) -DCMAKE_BUILD_TYPE=Debug -DFX_SANITIZE=ON \
