@@ -43,14 +43,16 @@ const char kFailure[] = "Cannot open GameMode data file";
 class Reader
 {
 public:
-    Reader(QDataStream& stream, QFile& file) : m_stream(stream), m_file(file) {}
+    // The size is taken once: asking the file for it is a system call, and
+    // a whole day of data asks for it at every text.
+    Reader(QDataStream& stream, QFile& file) : m_stream(stream), m_file(file), m_size(file.size()) {}
 
     void check()
     {
         if (m_stream.status() != QDataStream::Ok)
             throw GameModeFileException(kFailure);
     }
-    qint64 left() const { return m_file.size() - m_file.pos(); }
+    qint64 left() const { return m_size - m_file.pos(); }
 
     int32_t int32()
     {
@@ -104,6 +106,7 @@ public:
 private:
     QDataStream& m_stream;
     QFile& m_file;
+    const qint64 m_size;
 };
 
 } // namespace
