@@ -4,6 +4,7 @@
 #include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/protocol/idsexception.h"
 #include "modules/dealing/protocol/serverbodies.h"
+#include "modules/replaydealing/replies.h"
 
 #include <QThread>
 
@@ -16,27 +17,8 @@ namespace brokerstandin {
 const char* const kClosedMarketText = "The market is closed. Practise in game mode with recorded prices.";
 
 namespace {
-// Packet types of the dealing protocol that the stand-in reads or writes.
-enum : int {
-    ptAuthorizeData = 141,
-    ptAuthorizeDealer = 164,
-    ptLoginAcceptEx = 192,
-    ptNotWorkingTime = 106,
-    ptInitBegin = 206,
-    ptInitEnd = 207,
-};
-
-// The frame of a body, written by the protocol's own frame class.
-QByteArray frame(int type, const std::vector<unsigned char>& body = {})
-{
-    CIdsPacket packet(type, body.data(), int(body.size()));
-    QByteArray out(packet.OutSize(), '\0');
-    int size = out.size();
-    if (packet.CreateOutPacket(reinterpret_cast<unsigned char*>(out.data()), size) != 0)
-        return QByteArray();
-    out.truncate(size);
-    return out;
-}
+// The one packet type that only the stand-in writes.
+const int ptNotWorkingTime = 106;
 
 // Bytes read in one piece and at most in one turn, as the game-mode dealer reads.
 const unsigned long kPiece = 2048;
@@ -57,7 +39,8 @@ QByteArray answerToLogin(bool dataConnection, int32_t sessionId)
     accept.write(out);
     // An initialisation that ends as soon as it begins completes the
     // session's login without an account behind it.
-    QByteArray answer = frame(ptLoginAcceptEx, body) + frame(ptInitBegin) + frame(ptInitEnd);
+    QByteArray answer = gmdealer::replies::frame(gmdealer::ptLoginAcceptEx, body) + gmdealer::replies::initBegin() +
+                        gmdealer::replies::initEnd();
     if (dataConnection) {
         // The session holds a message that comes during its login and shows
         // it once, right after; the data connection carries it once per session.
@@ -66,7 +49,7 @@ QByteArray answerToLogin(bool dataConnection, int32_t sessionId)
         dealproto::ByteWriter words(message);
         for (const QChar unit : text)
             words.u16(unit.unicode());
-        answer += frame(ptNotWorkingTime, message);
+        answer += gmdealer::replies::frame(ptNotWorkingTime, message);
     }
     return answer;
 }
@@ -131,7 +114,8 @@ public:
 private:
     void take(const CIdsStreamPacket& packet)
     {
-        const int login = m_role == CClosedMarketServer::roleData ? ptAuthorizeData : ptAuthorizeDealer;
+        const int login =
+            m_role == CClosedMarketServer::roleData ? gmdealer::ptAuthorizeData : gmdealer::ptAuthorizeDealer;
         // Keep-alives, client options and any request are let pass unanswered:
         // a closed market deals nothing. A login is answered once.
         if (packet.type() != login || m_loggedIn)
