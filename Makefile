@@ -27,9 +27,9 @@ HEADLESS := $(if $(DISPLAY)$(WAYLAND_DISPLAY),,QT_QPA_PLATFORM=offscreen)
 run: build
 	mkdir -p build/run/temp build/run/Temp
 	@build/tools/brokerstandin/brokerstandin & standin=$$!; \
+	trap 'kill $$standin 2>/dev/null' EXIT; trap 'exit 130' INT TERM HUP; \
 	echo "To practise: log in with an account number such as DB123456 and any password, then take game mode when the market is reported closed."; \
-	cd build/run && $(HEADLESS) ../root/bin/tradeterm; status=$$?; \
-	kill $$standin 2>/dev/null; wait $$standin 2>/dev/null; exit $$status
+	cd build/run && $(HEADLESS) ../root/bin/tradeterm
 
 test: deps
 	cmake -S . -B build-test $(call GEN,build-test) -DCMAKE_BUILD_TYPE=Debug -DFX_SANITIZE=ON \
