@@ -6,10 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -45,13 +44,20 @@ inline void InterleavedRepetitions(int& argc, char**& argv, int repetitions = 10
     argv = args.data();
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
+// Reports through the display reporter the command line asks for
+// (--benchmark_format; --benchmark_out is written by the library beside it),
+// then each ratio: after the console table on the same stream, and on the
+// error stream for a machine-readable format, so that its output stays
+// readable by other tools.
+class RatioReporter : public benchmark::BenchmarkReporter
 {
 public:
     explicit RatioReporter(std::vector<Ratio> ratios)
-        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular), m_ratios(std::move(ratios))
+        : m_display(benchmark::CreateDefaultDisplayReporter()), m_ratios(std::move(ratios))
     {
     }
+
+    bool ReportContext(const Context& context) override { return m_display->ReportContext(context); }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -64,13 +70,14 @@ public:
             else if (run.run_type == Run::RT_Iteration)
                 m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
         }
-        ConsoleReporter::ReportRuns(runs);
+        m_display->ReportRuns(runs);
     }
 
     void Finalize() override
     {
-        ConsoleReporter::Finalize();
-        std::ostream& out = GetOutputStream();
+        m_display->Finalize();
+        const bool console = dynamic_cast<benchmark::ConsoleReporter*>(m_display.get()) != nullptr;
+        std::ostream& out = console ? m_display->GetOutputStream() : m_display->GetErrorStream();
         for (const auto& median : m_medians)
             m_times[median.first] = median.second;
         for (const Ratio& ratio : m_ratios) {
@@ -88,6 +95,7 @@ public:
     }
 
 private:
+    std::unique_ptr<benchmark::BenchmarkReporter> m_display;
     std::vector<Ratio> m_ratios;
     std::map<std::string, double> m_times;
     std::map<std::string, double> m_medians;
