@@ -72,7 +72,7 @@ void HistoryClient::onDisconnected()
     m_workState = Idle;
     // The bytes of an unfinished line belong to the connection that is gone:
     // kept, they would spoil the next greeting.
-    m_packet.clear();
+    dropReceivedBytes();
     m_clientState = Greeting;
     onStateChanged();
 }

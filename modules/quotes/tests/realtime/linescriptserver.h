@@ -42,6 +42,7 @@ public:
     }
 
     QByteArray greeting = "OK quote server ready\r\n";
+    QByteArray userAnswer = "OK\r\n";
     QByteArray listAnswer = "OK\r\n"; // the first line after LIST, which settles the version
     QByteArray optAnswer = "OK\r\n";
     QByteArray listLines;
@@ -86,7 +87,7 @@ private:
                     answer(socket, "OK\r\n");
                 block.clear();
             } else if (line.startsWith("USER ")) {
-                answer(socket, "OK\r\n");
+                answer(socket, userAnswer);
             } else if (line == "LIST") {
                 answer(socket, listAnswer + listLines + ".\r\n");
             } else if (line == "OPT" || line == "REQU" || line == "DROP" || line == "HIST" || line == "HISN") {

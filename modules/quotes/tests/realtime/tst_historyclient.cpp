@@ -194,6 +194,45 @@ private slots:
         worker.join();
         client.stopConnection();
     }
+
+    // A line that fails the connection ends the reading of its chunk: the
+    // lines behind it belong to the connection that is gone.
+    void failingLineFollowedByMoreLines_data()
+    {
+        QTest::addColumn<QByteArray>("greeting");
+        QTest::addColumn<QString>("login");
+        const QByteArray more = "OK a\r\nOK b\r\nOK c\r\n";
+        QTest::newRow("greeting refused") << "BAD no\r\n" + more << "anonymous";
+        QTest::newRow("login that cannot be sent") << "OK hello\r\n" + more << "any one";
+    }
+
+    void failingLineFollowedByMoreLines()
+    {
+        QFETCH(QByteArray, greeting);
+        QFETCH(QString, login);
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.greeting = greeting;
+        RemoteSession session(quick());
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        HistoryClient client(module, session);
+        client.setCredentials(login, "957");
+        const coreDataRequest asked = request('I', 5, kFrom, kTo, 42);
+        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
+        client.addJobForHist(&requester, &asked);
+        ThreadTimings fast;
+        fast.idlePauseMs = 10;
+        fast.busyWaitMs = 10;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+        QTRY_VERIFY(server.sockets.size() >= 2);
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+        QVERIFY(!server.received.value(0).contains("USER"));
+    }
 };
 
 QTEST_MAIN(TestHistoryClient)

@@ -367,6 +367,72 @@ private slots:
         worker.join();
         client.stopConnection();
     }
+
+    // A line that fails the connection ends the reading of its chunk: the
+    // lines behind it belong to the connection that is gone (their buffer
+    // is freed with it) and are never taken for the next greeting.
+    void failingLineFollowedByMoreLines_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QByteArray>("chunk");
+        const QByteArray more = "OK a\r\nOK b\r\nOK c\r\n";
+        QTest::newRow("greeting refused") << "greeting" << "BAD no\r\n" + more;
+        QTest::newRow("login refused") << "user" << "BAD no\r\n" + more;
+        QTest::newRow("list refused") << "list" << "BAD no\r\n" + more;
+        QTest::newRow("quote without name") << "push" << " \r\n" + more;
+        QTest::newRow("quote without type") << "push" << "EUR\r\n" + more;
+        QTest::newRow("quote without date") << "push" << "EUR M 12:00:00\r\n" + more;
+        QTest::newRow("tick with a bad time") << "history" << "EUR M 99:xx 1/1 1.2 1\r\n" + more;
+    }
+
+    void failingLineFollowedByMoreLines()
+    {
+        QFETCH(QString, where);
+        QFETCH(QByteArray, chunk);
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        if (where == "greeting")
+            server.greeting = chunk;
+        else if (where == "user")
+            server.userAnswer = chunk;
+        else if (where == "list")
+            server.listLines += chunk;
+        else if (where == "history")
+            server.historyLines = chunk;
+        RemoteSession session(quick());
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        RealTimeClient client(module, session, QString(), nullptr);
+        client.setCredentials("anonymous", "957");
+        ThreadTimings fast;
+        fast.idlePauseMs = 10;
+        fast.busyWaitMs = 10;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+        if (where == "push" || where == "history") {
+            QTRY_VERIFY(server.received.value(0).endsWith("STAR\r\n"));
+            if (where == "push") {
+                server.push(chunk);
+            } else {
+                coreDataRequest request;
+                std::memset(&request, 0, sizeof(request));
+                request.instrument = identity("EUR", 'I', 0);
+                request.count = 10;
+                int object = 0;
+                CORE_OBJECT_SYSTEM who = subscriber(&object);
+                client.addJobForHist(&who, &request);
+            }
+        }
+        // The failed connection is given up and a new one opened.
+        QTRY_VERIFY(server.sockets.size() >= 2);
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+        // Nothing of the chunk was answered as a greeting on the failed connection.
+        QCOMPARE(server.received.value(0).count("USER "), where == "greeting" ? 0 : 1);
+    }
 };
 
 QTEST_MAIN(TestRealTimeClient)
