@@ -4,6 +4,7 @@
 #include "modules/quotes/clients/linefields.h"
 #include "modules/quotes/quotefeedmodule.h"
 #include "modules/quotes/transport/quoteexceptions.h"
+#include "modules/quotes/subscriberlist.h"
 #include "modules/quotes/transport/workevents.h"
 
 #include <QMutexLocker>
@@ -324,7 +325,7 @@ void HistoryClient::endAndDeleteJob(fxBaseJob* job)
         return;
     auto* history = static_cast<oneUnitHist*>(job);
     try {
-        DeliveryObject::spostEvent(
+        DeliveryQueue::spostInOrder(
             new HistoryJobExclusiveEvent<oneUnitHist>(std::unique_ptr<oneUnitHist>(new oneUnitHist(*history))));
     } catch (const std::bad_alloc&) {
         log(1, 4, QStringLiteral("Bad alloc exception in <HistoryClient::endAndDeleteJob>"));

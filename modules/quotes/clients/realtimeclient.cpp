@@ -5,6 +5,7 @@
 #include "modules/quotes/quotefeedmodule.h"
 #include "modules/quotes/symbolnames.h"
 #include "modules/quotes/transport/quoteexceptions.h"
+#include "modules/quotes/subscriberlist.h"
 #include "modules/quotes/transport/workevents.h"
 
 #include <QMutexLocker>
@@ -604,7 +605,7 @@ void RealTimeClient::endJob(fxBaseJob* job)
     }
     auto* history = static_cast<oneUnitHist*>(job);
     try {
-        DeliveryObject::spostEvent(
+        DeliveryQueue::spostInOrder(
             new HistoryJobExclusiveEvent<oneUnitHist>(std::unique_ptr<oneUnitHist>(new oneUnitHist(*history))));
     } catch (const std::bad_alloc&) {
         log(1, 4, QStringLiteral("Bad alloc exception in <HistoryClient::endAndDeleteJob>"));
@@ -652,7 +653,7 @@ QString RealTimeClient::statusText()
 
 void RealTimeClient::updateStatusBarInfo()
 {
-    DeliveryObject::spostEvent(new ShowInStatusBarEvent(statusIndicator(), connected(), statusText()));
+    DeliveryQueue::spostInOrder(new ShowInStatusBarEvent(statusIndicator(), connected(), statusText()));
 }
 
 void RealTimeClient::ClearStatusBarInfo()
@@ -661,7 +662,7 @@ void RealTimeClient::ClearStatusBarInfo()
         QMutexLocker lock(&m_jobMutex);
         inicReportData(&m_report);
     }
-    DeliveryObject::spostEvent(new StatusBarReleaseEvent(statusIndicator(), nullptr, true));
+    DeliveryQueue::spostInOrder(new StatusBarReleaseEvent(statusIndicator(), nullptr, true));
 }
 
 // ---- subscriptions ----------------------------------------------------------
@@ -761,7 +762,7 @@ void RealTimeClient::SubscribeSymbolList(const CORE_OBJECT_SYSTEM* requester)
     log(1, 0, QStringLiteral("Rt - list subscribe"));
     m_listSubscribers.AddSubscriber(requester);
     if (m_listReceived && requester->handle)
-        DeliveryObject::spostEvent(new CSendMessge(FXTR_CHANGE_LIST_INSTRUMENT, requester->handle,
+        DeliveryQueue::spostInOrder(new CSendMessge(FXTR_CHANGE_LIST_INSTRUMENT, requester->handle,
                                                    reinterpret_cast<FX_WPARAM>(requester->object)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "modules/quotes/quotefeedmodule.h"
 #include "modules/quotes/transport/quoteexceptions.h"
+#include "modules/quotes/subscriberlist.h"
 #include "modules/quotes/transport/workevents.h"
 #include "modules/quotes/timeperiod.h"
 
@@ -193,9 +194,9 @@ void AbstractTransportClient::fillReportData(reportData* report, bool)
         }
     }
     if (report->jobs == 0)
-        DeliveryObject::spostEvent(new StatusBarReleaseEvent(statusIndicator(), this, false));
+        DeliveryQueue::spostInOrder(new StatusBarReleaseEvent(statusIndicator(), this, false));
     else if (report->received % 100 == 0)
-        DeliveryObject::spostEvent(new StatusBarUpdateEvent(statusIndicator(), text, this, *report));
+        DeliveryQueue::spostInOrder(new StatusBarUpdateEvent(statusIndicator(), text, this, *report));
 }
 
 // ---- jobs -------------------------------------------------------------------
