@@ -80,10 +80,22 @@ void HistoryClient::onDisconnected()
 
 void HistoryClient::onChangeDesktop()
 {
-    if (m_session->state() == RemoteSession::Connected) {
-        m_session->deactivate();
-        onStateChanged();
-    }
+    // The socket belongs to the worker, which may be reading it right now.
+    m_desktopChange = true;
+}
+
+void HistoryClient::changeDesktopNow()
+{
+    if (!m_desktopChange.exchange(false) || m_session->state() != RemoteSession::Connected)
+        return;
+    m_session->deactivate();
+    QMutexLocker lock(&m_jobMutex);
+    const bool running = m_current && m_current->state == fxBaseJob::Started;
+    onDisconnected();
+    // Its answer is lost with the connection: it goes out again, not ended
+    // half-filled by the data time-out.
+    if (running)
+        static_cast<oneUnitHist*>(m_current)->restart();
 }
 
 bool HistoryClient::handleLine(const char* line, int length)
@@ -262,6 +274,7 @@ bool HistoryClient::pushClients()
 {
     QMutexLocker lock(&m_jobMutex);
     try {
+        changeDesktopNow();
         const RemoteSession::State state = m_session->state();
         if (m_jobs.empty() && !m_current) {
             if (state == RemoteSession::Connected) {
