@@ -484,6 +484,22 @@ void CGUIListView::closeAllRows()
     }
 }
 
+void CGUIListView::emptyLastRow()
+{
+    auto* last = static_cast<CGUIListViewItem*>(lastItem());
+    if (!last)
+        return;
+    const QString exName = last->text(m_instrumentColumn);
+    if (exName.trimmed().isEmpty())
+        return;
+    const QString provider = last->text(m_postColumn);
+    if (m_pickerRow == last)
+        hideComboVal();
+    last->setCellText(m_instrumentColumn, Blank);
+    if (!findItem(exName, m_instrumentColumn) && m_module)
+        m_module->unSubscribeDPA(m_window, exName, provider);
+}
+
 void CGUIListView::resizeRows(int height)
 {
     const int rows = topLevelItemCount();

@@ -60,6 +60,9 @@ public:
     void refreshRows();
     void closeRow(QTreeWidgetItem* row);
     void closeAllRows();
+    // The last row becomes the empty row: an instrument the provider list put
+    // there is dropped with its subscription, not merely hidden.
+    void emptyLastRow();
     void resizeRows(int height);
     void resizeColumn(int width);
     void updateItems();

@@ -137,6 +137,7 @@ void CGUIListView::Serialize(CXMLWorkData* data, bool load)
     }
     if (topLevelItemCount() > 1)
         closeAllRows();
+    emptyLastRow();
     for (int column = 0; column < m_headers.size(); ++column)
         showColumn(column);
     const int rows = table->readInteger("numRows", 1);
@@ -175,6 +176,7 @@ void CGUIListView::getStartParam()
         if (table) {
             if (topLevelItemCount() > 1)
                 closeAllRows();
+            emptyLastRow();
             for (int column = 0; column < m_headers.size(); ++column)
                 showColumn(column);
             std::vector<int> order;
