@@ -176,6 +176,53 @@ private slots:
         QVERIFY(!grid->columnIllumination(2));
     }
 
+    // A window as the provider list filled it has no empty row: its
+    // workspace still brings every instrument back.
+    void providerFilledWindowSavedWhole()
+    {
+        TableFixture f;
+        f.start();
+        CTableWidget* window = f.createWindow();
+        const QString path = f.env->FilePath("desk.vqd");
+        {
+            Workspace desk(f, path);
+            desk.request(CORE_SAVE_REQUEST, window);
+            desk.close();
+        }
+        CTableWidget* fresh = f.createWindow();
+        {
+            Workspace desk(f, path);
+            desk.request(CORE_LOAD_REQUEST, fresh);
+            desk.close();
+        }
+        QCOMPARE(TableFixture::column(fresh->grid(), 1), QStringList({"EUR/USD", "USD/JPY", "EUR/JPY", " "}));
+    }
+
+    // The main window deletes the column editor with its page when it shows
+    // another one; a later workspace load must see that it is gone.
+    void columnEditorDeletedWithItsPage()
+    {
+        TableFixture f;
+        f.start();
+        CTableWidget* window = f.createWindow();
+        window->OnBnClickedPropertiesMenu();
+        QVERIFY(window->grid()->columnEditor());
+        const QString path = f.env->FilePath("desk.vqd");
+        {
+            Workspace desk(f, path);
+            desk.request(CORE_SAVE_REQUEST, window);
+            desk.close();
+        }
+        delete window->grid()->columnEditor();
+        QVERIFY(!window->grid()->columnEditor());
+        {
+            Workspace desk(f, path);
+            desk.request(CORE_LOAD_REQUEST, window);
+            desk.close();
+        }
+        QCOMPARE(TableFixture::shown(window->grid(), 1), QStringList({"EUR/USD", "USD/JPY", "EUR/JPY", " "}));
+    }
+
     void showEmptyRowOffHidesTheLastRow()
     {
         TableFixture f;
