@@ -117,12 +117,18 @@ bool CWorkspaces::Serialize(const QString& path, int load)
     }
     if (m_window->trackingState() == 1)
         m_window->setTrackingState(2);
-    m_window->setModified(false);
     const bool written = send(m_module->CoreHandle(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0) == 0;
-    if (load)
+    // A workspace that was not written keeps its changes marked: the next
+    // close asks again instead of ending without it.
+    if (load || written)
+        m_window->setModified(false);
+    if (load) {
         loadingState(0);
-    else if (!written)
-        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "Workspace not written: " + path);
+    } else if (!written) {
+        const QString text = "Workspace not written: " + path;
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
+        CFxMessageBox::warning(m_window, m_module->tr("C0071Warn"), text, QMessageBox::Ok, QMessageBox::Ok);
+    }
     if (written)
         m_currentName = QFileInfo(path).fileName();
     return written;
