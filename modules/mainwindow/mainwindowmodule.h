@@ -67,6 +67,8 @@ public:
     QString folderPath(int code) const;
     // The folder of "mainWindow.vsd".
     QString getTempFolder() const;
+    // The separators are read from and written to this file.
+    QString separatorSettingsPath() const;
     // Makes "etc" and "desktops" below the work folder and the user folder.
     void createUserWorkFolders() const;
 
