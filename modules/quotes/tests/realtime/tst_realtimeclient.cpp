@@ -368,6 +368,59 @@ private slots:
         client.stopConnection();
     }
 
+    // A tick request waits from before the login, so that its block goes out
+    // right behind the login's STAR. Whether the server answers STAR (the
+    // game-mode server does) or streams at once (a keep-alive interval
+    // without the answer settles it), every later answer keeps its place:
+    // the ticks are read as ticks and the keep-alive goes on.
+    void starAnswerSettled_data()
+    {
+        QTest::addColumn<bool>("answerStar");
+        QTest::newRow("server answers STAR") << true;
+        QTest::newRow("server silent after STAR") << false;
+    }
+
+    void starAnswerSettled()
+    {
+        QFETCH(bool, answerStar);
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.answerStar = answerStar;
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        server.historyLines = "EUR M 12:00:01 15/12/2026 1.25 2\r\nEUR M 12:00:02 15/12/2026 1.26 1\r\n";
+        SessionTimings timings = quick();
+        timings.keepAliveMs = 20;
+        RemoteSession session(timings);
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        RealTimeClient client(module, session, QString(), nullptr);
+        client.setCredentials("anonymous", "957");
+        coreDataRequest request;
+        std::memset(&request, 0, sizeof(request));
+        request.instrument = identity("EUR", 'I', 0);
+        request.count = 1000;
+        int object = 0;
+        CORE_OBJECT_SYSTEM who = subscriber(&object);
+        client.addJobForHist(&who, &request);
+        ThreadTimings fast;
+        fast.idlePauseMs = 5;
+        fast.busyWaitMs = 5;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+        QTRY_VERIFY2(to(&object, FXTR_ANSWER_DATA_REQUEST).size() == 1, server.received.value(0).constData());
+        const auto* answer = reinterpret_cast<const fxtrAnswerDataRequest*>(
+            to(&object, FXTR_ANSWER_DATA_REQUEST).first().record.constData());
+        QCOMPARE(answer->count, 2);
+        // Nothing is left awaited, and the keep-alive goes on.
+        QTRY_COMPARE(client.awaitedAnswers(), 0);
+        const int before = server.received.value(0).count("HELO");
+        QTRY_VERIFY(server.received.value(0).count("HELO") > before);
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+    }
+
     // A line that fails the connection ends the reading of its chunk: the
     // lines behind it belong to the connection that is gone (their buffer
     // is freed with it) and are never taken for the next greeting.
