@@ -85,7 +85,8 @@ CGUIListView::CGUIListView(CTableWidget* parent, const char* name, Qt::WindowFla
 CGUIListView::~CGUIListView()
 {
     try {
-        m_serializing = true; // nothing to tell the main window while the grid goes
+        // The main window hears of each closed row, as when the trader
+        // deletes them; not while the program closes (the module's flag).
         closeAllRows();
         // The last row is only hidden by closeAllRows; when it shows an
         // instrument (a grid filled from the provider's list has no empty
