@@ -117,13 +117,14 @@ void DeliveryQueue::take(uint64_t burst, std::vector<Entry>& out)
 {
     if (burst == m_openBurst)
         m_openBurst = 0;
-    size_t end = 0;
-    while (end < m_queued.size() && m_queued[end].burst <= burst)
-        ++end;
-    if (end == m_queued.size()) {
+    // The entries are in burst order: mostly all of them are due.
+    if (m_queued.empty() || m_queued.back().burst <= burst) {
         out.swap(m_queued);
         return;
     }
+    size_t end = 0;
+    while (end < m_queued.size() && m_queued[end].burst <= burst)
+        ++end;
     out.insert(out.end(), std::make_move_iterator(m_queued.begin()),
                std::make_move_iterator(m_queued.begin() + std::ptrdiff_t(end)));
     m_queued.erase(m_queued.begin(), m_queued.begin() + std::ptrdiff_t(end));
