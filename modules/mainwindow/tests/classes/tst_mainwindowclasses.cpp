@@ -2,6 +2,7 @@
 // entry when something throws, the splitter's handles, and the two panels'
 // exchanges with their owners (news-type counts from the news module are
 // bounded before use).
+#include "modules/mainwindow/aboutdlg.h"
 #include "modules/mainwindow/fxqsplitter.h"
 #include "modules/mainwindow/idsdata.h"
 #include "modules/mainwindow/mainwindow.h"
@@ -13,6 +14,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/testenvironment.h"
+#include "modkit/ui/desktophelpers.h"
 
 #include <QApplication>
 #include <QFile>
@@ -225,6 +227,33 @@ private slots:
         QCOMPARE(shot.pixelColor(bar->width() / 2, 0), QColor(149, 147, 133));
         QCOMPARE(shot.pixelColor(bar->width() - 1, 0), QColor(149, 147, 133));
         QCOMPARE(shot.pixelColor(2, bar->height() / 2), QColor(10, 200, 10));
+    }
+
+    // The About box's links: a mail link opens the mail program with one
+    // "mailto:", a site link the browser.
+    void aboutLinks_data()
+    {
+        QTest::addColumn<QUrl>("link");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("mail") << QUrl("mailto:support@quarneforex.invalid") << "mailto:support@quarneforex.invalid";
+        QTest::newRow("site") << QUrl("http://127.0.0.1/") << "http://127.0.0.1/";
+    }
+
+    void aboutLinks()
+    {
+        QFETCH(QUrl, link);
+        QFETCH(QString, opened);
+        QList<QUrl> seen;
+        auto keep = DesktopLauncher::desktopOpener();
+        DesktopLauncher::desktopOpener() = [&seen](const QUrl& url) {
+            seen << url;
+            return true;
+        };
+        CTextBrowser browser(nullptr, "links");
+        browser.linkBrokerClicked(link);
+        DesktopLauncher::desktopOpener() = keep;
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().toString(), opened);
     }
 
     void clockText() { QCOMPARE(CMainWindow::clockText("1/2/2010 3:04:05"), QString("   GMT:  1/2/2010 3:04:05  ")); }
