@@ -198,9 +198,13 @@ QString CWorkspaces::acceptedName(const QString& name)
     // Names are taken inside the workspace folder only.
     QString candidate = QFileInfo(name).isAbsolute() ? name : folder() + "/" + name;
     const QFileInfo info(candidate);
-    if (!CheckFileName(candidate) || !isPlainName(info.fileName()) ||
-        QDir(info.absolutePath()).canonicalPath() != QDir(folder()).canonicalPath()) {
-        const QString text = m_module->tr("M0368") + "\n" + GetForbiddenFileNameSymbols();
+    QString text;
+    if (!CheckFileName(candidate) || !isPlainName(info.fileName()))
+        text = m_module->tr("M0368") + "\n" + GetForbiddenFileNameSymbols();
+    else if (QDir(info.absolutePath()).canonicalPath() != QDir(folder()).canonicalPath())
+        // The name is good; the folder is what is refused.
+        text = "Workspaces are saved in their folder only:\n" + QDir::toNativeSeparators(folder());
+    if (!text.isEmpty()) {
         LogHelper::ShowLogInfo(LOG_USER, LOG_WARNING, text);
         CFxMessageBox::warning(m_window, m_module->tr("C0071Warn"), text, QMessageBox::Ok, QMessageBox::Ok);
         return QString();
