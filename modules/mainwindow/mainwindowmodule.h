@@ -99,6 +99,7 @@ private:
     void* m_newsComponent = nullptr;
     mwiGetWorkFolder m_workFolders;
     int32_t m_multiUser = 0;
+    void* m_skinEvent = nullptr; // the id of "SkinEventData"
     int32_t m_offlineState = 0;
     bool m_stopped = true;
     bool m_windowReady = false;

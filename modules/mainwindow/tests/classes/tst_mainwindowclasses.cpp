@@ -102,6 +102,19 @@ private slots:
         ReceiveMessage(nullptr, CORE_STOP_MODULE, 0, 0);
     }
 
+    // The skin event is there for its subscribers once the interfaces exist.
+    void skinEventCreatedWithTheInterfaces()
+    {
+        QStringList created;
+        m_core->Answer(CORE_CREATE_EVENT, [&created](void*, FX_WPARAM wparam, FX_LPARAM) {
+            created << QString::fromLatin1(reinterpret_cast<const coreCreateEvent*>(wparam)->name);
+            return 0;
+        });
+        ReceiveMessage(nullptr, CORE_CREATE_INTERFACE, 0, 0);
+        QVERIFY2(created.contains("SkinEventData"), qPrintable(created.join(',')));
+        ReceiveMessage(nullptr, CORE_STOP_MODULE, 0, 0);
+    }
+
     // An exception at the message entry is logged and answered, never thrown
     // into the core.
     void throwAtEntryIsCaught()
