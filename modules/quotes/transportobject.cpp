@@ -307,6 +307,15 @@ int CTransportObject::checkConnectionType()
     }
     if (m_tariff == 1)
         return 0;
+    {
+        // The partner's fixed texts, settings with the built-in defaults;
+        // like the password they stay out of the file unless set there.
+        std::unique_ptr<inifiles> file;
+        if (!m_configPath.isEmpty())
+            file.reset(new inifiles(m_configPath.toLocal8Bit().constData(), true));
+        m_generator.setFixedTexts(readText(file.get(), "Partner", "Prefix", transport::kPartnerPrefix, false),
+                                  readText(file.get(), "Partner", "Suffix", transport::kPartnerSuffix, false));
+    }
     m_generator.setLogin(login);
     m_tariff = 1;
     auto partner = std::make_unique<TransportConfig>();

@@ -349,6 +349,46 @@ private slots:
                                           reinterpret_cast<FX_WPARAM>(&event), 0);
     }
 
+    // The partner's fixed texts come from transport.cfg when they are set
+    // there, and are never written into it.
+    void partnerTextsFromTheSettings_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<QByteArray>("suffix");
+        QTest::newRow("built in") << QByteArray() << QByteArray(transport::kPartnerPrefix)
+                                  << QByteArray(transport::kPartnerSuffix);
+        QTest::newRow("set") << QByteArray("[Partner]\nPrefix=0123456789abcdefg\nSuffix=0123456789abcdefghi\n")
+                             << QByteArray("0123456789abcdefg") << QByteArray("0123456789abcdefghi");
+    }
+
+    void partnerTextsFromTheSettings()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, prefix);
+        QFETCH(QByteArray, suffix);
+        RefusedPort refused;
+        const QString path = dir->filePath("transport.cfg");
+        writeConfig(path, refused.port(), refused.port());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(section);
+        }
+        CTransportObject::setDefaultOptions(options(path));
+        startModule();
+        module->ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISLOADING, 0, 0);
+        partnerAccount = "pelmor7";
+        QCOMPARE(dealingEvent(16002), 0);
+        partnerAccount.clear();
+        transport::CPasswordGenerator expected;
+        expected.setFixedTexts(prefix, suffix);
+        expected.setLogin(QStringLiteral("PELMOR7"));
+        QCOMPARE(module->GetPassword(), expected.getPassword());
+        QSettings written(path, QSettings::IniFormat);
+        QCOMPARE(written.contains("Partner/Prefix"), !section.isEmpty());
+    }
+
     void partnerAccountSwitchesTheLogin()
     {
         LineScriptServer real;
