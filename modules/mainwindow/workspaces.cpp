@@ -60,6 +60,13 @@ void CWorkspaces::loadingState(int state)
     m_module->SendCallback()(m_module->CoreHandle(), CORE_SYSTEM_IS_LOADING, reinterpret_cast<FX_WPARAM>(&record), 0);
 }
 
+void CWorkspaces::reportNotWritten(const QString& path)
+{
+    const QString text = "Workspace not written: " + path;
+    LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
+    CFxMessageBox::warning(m_window, m_module->tr("C0071Warn"), text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
 bool CWorkspaces::Serialize(const QString& path, int load)
 {
     FX_MESSAGE_CALLBACK send = m_module->SendCallback();
@@ -85,6 +92,8 @@ bool CWorkspaces::Serialize(const QString& path, int load)
     if (!document) {
         if (load)
             loadingState(0);
+        else
+            reportNotWritten(path);
         return false;
     }
     {
@@ -125,9 +134,7 @@ bool CWorkspaces::Serialize(const QString& path, int load)
     if (load) {
         loadingState(0);
     } else if (!written) {
-        const QString text = "Workspace not written: " + path;
-        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
-        CFxMessageBox::warning(m_window, m_module->tr("C0071Warn"), text, QMessageBox::Ok, QMessageBox::Ok);
+        reportNotWritten(path);
     }
     if (written)
         m_currentName = QFileInfo(path).fileName();
