@@ -13,10 +13,12 @@
 #include <log4cplus/layout.h>
 #include <log4cplus/spi/loggingevent.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <zlib.h>
 
@@ -251,7 +253,21 @@ void CoreLogAppender::append(const log4cplus::spi::InternalLoggingEvent& event)
         break;
     }
     const log4cplus::tstring& formatted = formatEvent(event);
-    helper->raiseEvent(level, QString::fromLatin1(formatted.c_str(), int(formatted.size())));
+    const QString text = QString::fromLatin1(formatted.c_str(), int(formatted.size()));
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread()) {
+        helper->raiseEvent(level, text);
+        return;
+    }
+    // Any thread may log; the core's events are raised on the GUI thread.
+    const std::weak_ptr<CoreLog4CPlusHelper> later = m_helper;
+    QMetaObject::invokeMethod(
+        application,
+        [later, level, text]() {
+            if (std::shared_ptr<CoreLog4CPlusHelper> alive = later.lock())
+                alive->raiseEvent(level, text);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- logger ---------------------------------------------------------------------------------

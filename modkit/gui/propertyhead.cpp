@@ -295,7 +295,8 @@ int CPropertyHead::AddPropertyDateTimeItem(int group, const unsigned short* name
                                            const QDateTime& moment)
 {
     PROPERTY record = makeRecord(PROPERTY_DATETIME, group, name, hint);
-    PROPERTY_DATETIME_VALUE block = {int32_t(moment.toSecsSinceEpoch())};
+    PROPERTY_DATETIME_VALUE block = {-1};
+    storePropertySeconds(block, moment.isValid() ? moment.toSecsSinceEpoch() : -1);
     record.value = &block;
     return addProperty(group, record);
 }

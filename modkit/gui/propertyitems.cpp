@@ -345,11 +345,26 @@ CPropertyParamDateTime::CPropertyParamDateTime(const PROPERTY& source)
 {
 }
 
+// The word counts unsigned seconds, as the builder's time_t of 32 bits
+// does: it holds the moments from 1970 to 2106. All ones marks a moment
+// that could not be stored.
+qint64 propertySeconds(const PROPERTY_DATETIME_VALUE& value)
+{
+    return value.seconds == -1 ? -1 : qint64(uint32_t(value.seconds));
+}
+
+bool storePropertySeconds(PROPERTY_DATETIME_VALUE& value, qint64 seconds)
+{
+    const bool fits = seconds >= 0 && seconds < qint64(std::numeric_limits<uint32_t>::max());
+    value.seconds = fits ? int32_t(uint32_t(seconds)) : -1;
+    return fits;
+}
+
 QVariant CPropertyParamDateTime::GetPropertyItem() const
 {
     if (!m_block)
         raise(m_texts.getWithoutBlock);
-    return QVariant(QDateTime::fromSecsSinceEpoch(qint64(block<PROPERTY_DATETIME_VALUE>()->seconds), Qt::UTC));
+    return QVariant(QDateTime::fromSecsSinceEpoch(propertySeconds(*block<PROPERTY_DATETIME_VALUE>()), Qt::UTC));
 }
 
 void CPropertyParamDateTime::SetProperty(const QVariant& value)
@@ -373,11 +388,8 @@ void CPropertyParamDateTime::SetProperty(const QVariant& value)
     // Computed in 64 bits at zero offset whatever TZ says; a moment the
     // 32-bit word cannot hold is a failure, not a wrapped number.
     const qint64 seconds = qint64(timegm(&broken));
-    if (seconds == -1 || seconds > std::numeric_limits<int32_t>::max()) {
-        block<PROPERTY_DATETIME_VALUE>()->seconds = -1;
+    if (!storePropertySeconds(*block<PROPERTY_DATETIME_VALUE>(), seconds))
         raise("CPropertyParamDouble error in SetProperty");
-    }
-    block<PROPERTY_DATETIME_VALUE>()->seconds = int32_t(seconds);
 }
 
 // ---- Boolean ---------------------------------------------------------------------------

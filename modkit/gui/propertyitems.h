@@ -130,6 +130,12 @@ public:
     int GetLenItems() const override { return int(sizeof(PROPERTY_LIST_VALUE)); }
 };
 
+// The date-time word of a page item: its moment in seconds since 1970 (-1
+// for a word marked as not holding one), and the store of a moment (false,
+// and the mark, for one the word cannot hold).
+qint64 propertySeconds(const PROPERTY_DATETIME_VALUE& value);
+bool storePropertySeconds(PROPERTY_DATETIME_VALUE& value, qint64 seconds);
+
 class CPropertyParamDateTime : public CPropertyParamItem
 {
 public:

@@ -3,6 +3,8 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/module/module.h"
 
+#include <QMutexLocker>
+
 #include <cstring>
 
 Log::Log() : m_text(new unsigned short[32])
@@ -28,6 +30,7 @@ FX_LOG_FUNCTION Log::Create(const char* name, FX_MESSAGE_CALLBACK callback, void
 
 FX_LOG_FUNCTION Log::Create(const QString& name, FX_MESSAGE_CALLBACK callback, void* core)
 {
+    QMutexLocker lock(&m_mutex);
     delete[] m_source;
     m_source = new unsigned short[size_t(name.size()) + 1];
     std::memcpy(m_source, name.utf16(), size_t(name.size()) * 2);
@@ -45,6 +48,7 @@ void Log::ShowLogInfo(coreLogMsgType type, coreLogMsgLevel level, const QString&
 {
     if (type != LOG_USER && type != LOG_SYSTEM)
         return;
+    QMutexLocker lock(&m_mutex);
     m_type = type;
     m_level = level;
     append(text);
@@ -53,17 +57,20 @@ void Log::ShowLogInfo(coreLogMsgType type, coreLogMsgLevel level, const QString&
 
 Log& Log::operator<<(coreLogMsgType type)
 {
+    QMutexLocker lock(&m_mutex);
     m_type = type;
     return *this;
 }
 Log& Log::operator<<(coreLogMsgLevel level)
 {
+    QMutexLocker lock(&m_mutex);
     m_level = level;
     return *this;
 }
 
 Log& Log::operator<<(eLogMsgType code)
 {
+    QMutexLocker lock(&m_mutex);
     switch (int(code)) {
     case LOG_SET_TRACE:
         m_level = LOG_TRACE;
@@ -91,69 +98,82 @@ Log& Log::operator<<(eLogMsgType code)
 
 Log& Log::operator<<(QChar c)
 {
+    QMutexLocker lock(&m_mutex);
     const unsigned short u = c.unicode();
     append(&u, 1);
     return *this;
 }
 Log& Log::operator<<(char c)
 {
+    QMutexLocker lock(&m_mutex);
     const unsigned short u = static_cast<unsigned char>(c);
     append(&u, 1);
     return *this;
 }
 Log& Log::operator<<(short v)
 {
+    QMutexLocker lock(&m_mutex);
     append(QString::number(v));
     return *this;
 }
 Log& Log::operator<<(unsigned short v)
 {
+    QMutexLocker lock(&m_mutex);
     append(QString::number(v));
     return *this;
 }
 Log& Log::operator<<(int v)
 {
+    QMutexLocker lock(&m_mutex);
     append(QString::number(v));
     return *this;
 }
 Log& Log::operator<<(unsigned int v)
 {
+    QMutexLocker lock(&m_mutex);
     append(QString::number(v));
     return *this;
 }
 Log& Log::operator<<(long v)
 {
+    QMutexLocker lock(&m_mutex);
     append(QString::number(v));
     return *this;
 }
 Log& Log::operator<<(unsigned long v)
 {
+    QMutexLocker lock(&m_mutex);
     append(QString::number(v));
     return *this;
 }
 Log& Log::operator<<(float v)
 {
+    QMutexLocker lock(&m_mutex);
     append(QString::number(double(v), 'g', 6));
     return *this;
 }
 Log& Log::operator<<(double v)
 {
+    QMutexLocker lock(&m_mutex);
     append(QString::number(v, 'g', 6));
     return *this;
 }
 Log& Log::operator<<(const char* text)
 {
+    QMutexLocker lock(&m_mutex);
     append(QString::fromLatin1(text ? text : ""));
     return *this;
 }
 Log& Log::operator<<(const QString& text)
 {
+    QMutexLocker lock(&m_mutex);
     append(text);
     return *this;
 }
 
 QString Log::pendingText() const
 {
+    QMutexLocker lock(&m_mutex);
     // Unit for unit: fromUtf16 would drop a leading byte-order mark.
     return QString(reinterpret_cast<const QChar*>(m_text), int(m_length - 1));
 }
@@ -190,6 +210,30 @@ void Log::endRecord()
     }
     m_text[0] = 0;
     m_length = 1;
+}
+
+unsigned Log::capacity() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_capacity;
+}
+
+int Log::type() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_type;
+}
+
+int Log::level() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_level;
+}
+
+FX_LOG_FUNCTION Log::logFunction() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_logFunction;
 }
 
 Log* LogHelper::GetLog()

@@ -4,6 +4,7 @@
 
 #include "modkit/records/corerecords.h"
 
+#include <QRecursiveMutex>
 #include <QString>
 
 enum coreLogMsgType { LOG_USER = 0, LOG_SYSTEM = 1 };
@@ -72,10 +73,10 @@ public:
 
     // Inspection, for the module's own diagnostics and tests.
     QString pendingText() const;
-    unsigned capacity() const { return m_capacity; }
-    int type() const { return m_type; }
-    int level() const { return m_level; }
-    FX_LOG_FUNCTION logFunction() const { return m_logFunction; }
+    unsigned capacity() const;
+    int type() const;
+    int level() const;
+    FX_LOG_FUNCTION logFunction() const;
 
 private:
     void append(const unsigned short* units, unsigned n);
@@ -91,6 +92,9 @@ private:
     unsigned m_length = 1;
     unsigned m_capacity = 32;
     FX_LOG_FUNCTION m_logFunction = nullptr;
+    // The quote worker thread logs into the same record buffer as the GUI
+    // thread. Recursive: the core's log function may log again.
+    mutable QRecursiveMutex m_mutex;
 };
 
 // Writes through the current module's log without holding a pointer to it.

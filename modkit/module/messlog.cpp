@@ -1,6 +1,7 @@
 #include "modkit/module/messlog.h"
 
 #include <QFile>
+#include <QMutexLocker>
 #include <QTextStream>
 
 #include <ctime>
@@ -22,6 +23,7 @@ messLog::messLog(const char* parentName, const char* fileName, CriticalLevel lev
 
 void messLog::setParentName(const QString& name, bool changeFile)
 {
+    QMutexLocker lock(&m_mutex);
     m_parentName = name;
     if (changeFile)
         m_fileName = createNameForParent();
@@ -29,6 +31,7 @@ void messLog::setParentName(const QString& name, bool changeFile)
 
 void messLog::setNameFile(const QString& name)
 {
+    QMutexLocker lock(&m_mutex);
     m_fileName = name;
 }
 
@@ -54,6 +57,8 @@ void messLog::addMessage(const QString& text, CriticalLevel level)
 
 void messLog::printData(const QString& line)
 {
+    // Threads write whole lines, one after the other.
+    QMutexLocker lock(&m_mutex);
     if (m_fileName.isEmpty())
         return;
     QFile file(m_fileName);

@@ -236,11 +236,13 @@ void CTextBrowser::openEmail(const QString& address)
 void CTextBrowser::linkBrokerClicked(const QUrl& url)
 {
     try {
-        const QString address = url.toString();
-        if (address.contains(QChar(64)))
-            openEmail(address);
+        // A mail link carries its scheme already; the mail opener adds it.
+        if (url.scheme() == QLatin1String("mailto"))
+            openEmail(url.path());
+        else if (url.toString().contains(QChar(64)))
+            openEmail(url.toString());
         else
-            openSite(address);
+            openSite(url.toString());
     } catch (...) {
         if (CModule* module = GetModule())
             module->ReportUnknownThrow("CTextBrowser::linkBrokerClicked");

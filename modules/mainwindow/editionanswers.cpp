@@ -21,11 +21,16 @@
 #include <cstring>
 #include <memory>
 
+QString CMainWindowModule::separatorSettingsPath() const
+{
+    return getTempFolder() + "/mainWindow.vsd";
+}
+
 void CMainWindowModule::ReadSeparatorConfig()
 {
     if (!SendCallback())
         return;
-    const QString path = getTempFolder() + "/mainWindow.vsd";
+    const QString path = separatorSettingsPath();
     coreXmlFile file;
     std::memset(&file, 0, sizeof(file));
     // A path that does not fit the request is refused, never cut into

@@ -490,7 +490,8 @@ void CMainWindow::closeEvent(QCloseEvent* event)
             name[sizeof(language->name)] = 0;
             if (m_module)
                 send(m_module->CoreHandle(), CORE_SET_LANGUAGE, reinterpret_cast<FX_WPARAM>(name), 0);
-            mw::RequestRestart();
+            // Offline or online as the trader left it, not as it started.
+            mw::RequestRestart(m_module ? m_module->offlineState() : 0);
         }
         if (m_module && m_module->SendCallback())
             send(m_module->CoreHandle(), CORE_MAINWINDOW_ISCLOSE, 0, 0);

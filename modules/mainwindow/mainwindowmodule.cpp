@@ -13,6 +13,7 @@
 #include "modules/mainwindow/nresizeevent.h"
 #include "modules/mainwindow/vormistyle.h"
 
+#include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
@@ -152,6 +153,16 @@ int CMainWindowModule::OnCreateInterfaces(int argc, char** argv)
 
     inifiles users(QString(folderPath(2) + "/users.cfg").toLocal8Bit().constData(), false);
     m_multiUser = users.ReadInteger("USERS", "MultiUsers", 0);
+
+    // The skin event exists for its subscribers (the dealing module) from
+    // the start; the skin itself is announced by broadcast.
+    if (SendCallback()) {
+        coreCreateEvent skinEvent;
+        std::memset(&skinEvent, 0, sizeof(skinEvent));
+        std::strncpy(skinEvent.name, SkinEventName, sizeof(skinEvent.name) - 1);
+        SendCallback()(CoreHandle(), CORE_CREATE_EVENT, reinterpret_cast<FX_WPARAM>(&skinEvent), 0);
+        m_skinEvent = skinEvent.id;
+    }
     if (m_multiUser && !folderPath(152).isEmpty() && !QDir(folderPath(152) + "/users").exists())
         QDir().mkdir(folderPath(152) + "/users");
 

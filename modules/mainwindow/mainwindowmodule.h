@@ -67,6 +67,8 @@ public:
     QString folderPath(int code) const;
     // The folder of "mainWindow.vsd".
     QString getTempFolder() const;
+    // The separators are read from and written to this file.
+    QString separatorSettingsPath() const;
     // Makes "etc" and "desktops" below the work folder and the user folder.
     void createUserWorkFolders() const;
 
@@ -97,6 +99,7 @@ private:
     void* m_newsComponent = nullptr;
     mwiGetWorkFolder m_workFolders;
     int32_t m_multiUser = 0;
+    void* m_skinEvent = nullptr; // the id of "SkinEventData"
     int32_t m_offlineState = 0;
     bool m_stopped = true;
     bool m_windowReady = false;

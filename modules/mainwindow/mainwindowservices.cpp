@@ -370,7 +370,7 @@ bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM
         if (ready && wparam) {
             const mwiSeparators separators = *reinterpret_cast<const mwiSeparators*>(wparam);
             ready->setSeparators(separators.groupSeparator, separators.decimalPoint);
-            m_startData.SaveSeparators(separators);
+            m_startData.SaveSeparators(separators, m_module->separatorSettingsPath());
             coreBroadcastMessage broadcast;
             std::memset(&broadcast, 0, sizeof(broadcast));
             broadcast.sender = m_module->OwnInterface();

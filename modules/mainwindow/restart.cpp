@@ -1,5 +1,7 @@
 #include "modules/mainwindow/restart.h"
 
+#include "modules/mainwindow/userfolders.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -57,7 +59,7 @@ void atExit()
 }
 } // namespace
 
-void RequestRestart()
+void RequestRestart(int offlineState)
 {
     static bool registered = false;
     if (!registered) {
@@ -65,14 +67,14 @@ void RequestRestart()
         registered = true;
     }
     g_program = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
-    g_arguments = QCoreApplication::arguments().mid(1);
+    g_arguments = restartArguments(QCoreApplication::arguments().mid(1), offlineState);
     g_workingFolder.clear();
     g_pending = true;
 }
 
 void RequestRestart(const QStringList& arguments, const QString& workingFolder)
 {
-    RequestRestart();
+    RequestRestart(0);
     g_arguments = arguments;
     g_workingFolder = workingFolder;
 }

@@ -25,19 +25,19 @@ CStartUpParameters::CStartUpParameters(CModule* module) : m_module(module)
 {
 }
 
-void* CStartUpParameters::open() const
+void* CStartUpParameters::open(const QString& path) const
 {
-    if (!m_module || !m_module->SendCallback() || m_path.isEmpty())
+    if (!m_module || !m_module->SendCallback() || path.isEmpty())
         return nullptr;
     coreXmlFile record;
     std::memset(&record, 0, sizeof(record));
     // A path that does not fit is refused rather than cut into another name.
-    if (m_path.size() >= int(sizeof(record.path) / sizeof(record.path[0]))) {
-        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "Settings path does not fit: " + m_path);
+    if (path.size() >= int(sizeof(record.path) / sizeof(record.path[0]))) {
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "Settings path does not fit: " + path);
         return nullptr;
     }
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    std::memcpy(record.path, m_path.utf16(), size_t(m_path.size()) * 2);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    std::memcpy(record.path, path.utf16(), size_t(path.size()) * 2);
     m_module->SendCallback()(m_module->CoreHandle(), CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&record), 0);
     return record.document;
 }
@@ -121,9 +121,9 @@ bool CStartUpParameters::SaveStartUpParameters(bool full)
     return close(document);
 }
 
-bool CStartUpParameters::SaveSeparators(const mwiSeparators& separators)
+bool CStartUpParameters::SaveSeparators(const mwiSeparators& separators, const QString& path)
 {
-    void* document = open();
+    void* document = open(path);
     if (!document)
         return false;
     {

@@ -29,7 +29,9 @@ public:
 
     // Writes the number separators below "SystemLocale"; false when the file
     // could not be opened or written.
-    bool SaveSeparators(const mwiSeparators& separators);
+    // Into the file at path, the one the separators are read from (the
+    // user's own in multi-user mode).
+    bool SaveSeparators(const mwiSeparators& separators, const QString& path);
 
     // The message answers; the result of the message.
     int SaveLastLogin(const mwiLoginItem* item);
@@ -59,7 +61,8 @@ public:
     const QString& skinPath() const { return m_skinPath; }
 
 private:
-    void* open() const;
+    void* open() const { return open(m_path); }
+    void* open(const QString& path) const;
     bool close(void* document) const;
 
     CModule* m_module;

@@ -60,6 +60,13 @@ void CWorkspaces::loadingState(int state)
     m_module->SendCallback()(m_module->CoreHandle(), CORE_SYSTEM_IS_LOADING, reinterpret_cast<FX_WPARAM>(&record), 0);
 }
 
+void CWorkspaces::reportNotWritten(const QString& path)
+{
+    const QString text = "Workspace not written: " + path;
+    LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
+    CFxMessageBox::warning(m_window, m_module->tr("C0071Warn"), text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
 bool CWorkspaces::Serialize(const QString& path, int load)
 {
     FX_MESSAGE_CALLBACK send = m_module->SendCallback();
@@ -85,6 +92,8 @@ bool CWorkspaces::Serialize(const QString& path, int load)
     if (!document) {
         if (load)
             loadingState(0);
+        else
+            reportNotWritten(path);
         return false;
     }
     {
@@ -117,12 +126,16 @@ bool CWorkspaces::Serialize(const QString& path, int load)
     }
     if (m_window->trackingState() == 1)
         m_window->setTrackingState(2);
-    m_window->setModified(false);
     const bool written = send(m_module->CoreHandle(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0) == 0;
-    if (load)
+    // A workspace that was not written keeps its changes marked: the next
+    // close asks again instead of ending without it.
+    if (load || written)
+        m_window->setModified(false);
+    if (load) {
         loadingState(0);
-    else if (!written)
-        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "Workspace not written: " + path);
+    } else if (!written) {
+        reportNotWritten(path);
+    }
     if (written)
         m_currentName = QFileInfo(path).fileName();
     return written;
@@ -192,9 +205,13 @@ QString CWorkspaces::acceptedName(const QString& name)
     // Names are taken inside the workspace folder only.
     QString candidate = QFileInfo(name).isAbsolute() ? name : folder() + "/" + name;
     const QFileInfo info(candidate);
-    if (!CheckFileName(candidate) || !isPlainName(info.fileName()) ||
-        QDir(info.absolutePath()).canonicalPath() != QDir(folder()).canonicalPath()) {
-        const QString text = m_module->tr("M0368") + "\n" + GetForbiddenFileNameSymbols();
+    QString text;
+    if (!CheckFileName(candidate) || !isPlainName(info.fileName()))
+        text = m_module->tr("M0368") + "\n" + GetForbiddenFileNameSymbols();
+    else if (QDir(info.absolutePath()).canonicalPath() != QDir(folder()).canonicalPath())
+        // The name is good; the folder is what is refused.
+        text = "Workspaces are saved in their folder only:\n" + QDir::toNativeSeparators(folder());
+    if (!text.isEmpty()) {
         LogHelper::ShowLogInfo(LOG_USER, LOG_WARNING, text);
         CFxMessageBox::warning(m_window, m_module->tr("C0071Warn"), text, QMessageBox::Ok, QMessageBox::Ok);
         return QString();

@@ -61,6 +61,8 @@ public slots:
     bool OnBnClickedFileSaveAs();
 
 private:
+    // The trader is told, and the log says, that a workspace was not written.
+    void reportNotWritten(const QString& path);
     // The name refused, or accepted with ".vqd" added when it has no such
     // suffix; empty when refused (the user was told).
     QString acceptedName(const QString& name);

@@ -58,20 +58,22 @@ namespace {
 class DrainEvent : public WorkEvent, public PooledEvent
 {
 public:
+    explicit DrainEvent(uint64_t burst) : m_burst(burst) {}
     ~DrainEvent() override
     {
         if (!m_ran)
-            DeliveryQueue::instance().discard();
+            DeliveryQueue::instance().discard(m_burst);
     }
     void doWork() override
     {
         m_ran = true;
-        DeliveryQueue::instance().drain();
+        DeliveryQueue::instance().drain(m_burst);
     }
     using PooledEvent::operator new;
     using PooledEvent::operator delete;
 
 private:
+    uint64_t m_burst;
     bool m_ran = false;
 };
 static_assert(sizeof(DrainEvent) <= kBlockSize, "pool block");
@@ -85,48 +87,78 @@ DeliveryQueue& DeliveryQueue::instance()
 
 void DeliveryQueue::post(int message, const CFxObjectSystem& subscriber, const void* record, size_t size)
 {
-    bool wake = false;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_queued.emplace_back();
-        Entry& entry = m_queued.back();
-        entry.message = message;
-        entry.target = subscriber.handle;
-        entry.object = subscriber.object;
-        entry.alive = subscriber.alive;
-        entry.size = std::min(size, sizeof(entry.record));
-        if (record && entry.size)
-            std::memcpy(entry.record, record, entry.size);
-        wake = !m_posted;
-        m_posted = true;
-    }
-    if (wake)
-        DeliveryObject::spostEvent(new DrainEvent);
+    QMutexLocker lock(&m_mutex);
+    const bool start = m_openBurst == 0;
+    if (start)
+        m_openBurst = ++m_lastBurst;
+    m_queued.emplace_back();
+    Entry& entry = m_queued.back();
+    entry.burst = m_openBurst;
+    entry.message = message;
+    entry.target = subscriber.handle;
+    entry.object = subscriber.object;
+    entry.alive = subscriber.alive;
+    entry.size = std::min(size, sizeof(entry.record));
+    if (record && entry.size)
+        std::memcpy(entry.record, record, entry.size);
+    // Posted under the lock: the events keep the order of the bursts.
+    if (start)
+        DeliveryObject::spostEvent(new DrainEvent(m_openBurst));
 }
 
-void DeliveryQueue::drain()
+void DeliveryQueue::postInOrder(WorkEvent* event)
 {
+    QMutexLocker lock(&m_mutex);
+    m_openBurst = 0;
+    DeliveryObject::spostEvent(event);
+}
+
+void DeliveryQueue::take(uint64_t burst, std::vector<Entry>& out)
+{
+    if (burst == m_openBurst)
+        m_openBurst = 0;
+    // The entries are in burst order: mostly all of them are due.
+    if (m_queued.empty() || m_queued.back().burst <= burst) {
+        out.swap(m_queued);
+        return;
+    }
+    size_t end = 0;
+    while (end < m_queued.size() && m_queued[end].burst <= burst)
+        ++end;
+    out.insert(out.end(), std::make_move_iterator(m_queued.begin()),
+               std::make_move_iterator(m_queued.begin() + std::ptrdiff_t(end)));
+    m_queued.erase(m_queued.begin(), m_queued.begin() + std::ptrdiff_t(end));
+}
+
+void DeliveryQueue::drain(uint64_t burst)
+{
+    std::vector<Entry> running;
     {
         QMutexLocker lock(&m_mutex);
-        m_running.swap(m_queued);
-        m_posted = false;
+        if (!m_spare.empty()) {
+            running.swap(m_spare.back());
+            m_spare.pop_back();
+        }
+        take(burst, running);
     }
-    for (Entry& entry : m_running) {
+    for (Entry& entry : running) {
         // A subscriber that left after this was queued hears nothing.
         if (!entry.alive->load(std::memory_order_acquire))
             continue;
         CSendMessge message(entry.message, entry.target, reinterpret_cast<FX_WPARAM>(entry.object));
         message.doWorkEvent(entry.size ? reinterpret_cast<FX_LPARAM>(entry.record) : 0);
     }
+    running.clear();
     // Kept, with its room, for the next burst.
-    m_running.clear();
+    QMutexLocker lock(&m_mutex);
+    m_spare.push_back(std::move(running));
 }
 
-void DeliveryQueue::discard()
+void DeliveryQueue::discard(uint64_t burst)
 {
+    std::vector<Entry> dropped;
     QMutexLocker lock(&m_mutex);
-    m_queued.clear();
-    m_posted = false;
+    take(burst, dropped);
 }
 
 CListSubscribeObject::CListSubscribeObject(void* owner, const coreNameInstrument& identity)

@@ -57,14 +57,22 @@ class DeliveryQueue
 public:
     static DeliveryQueue& instance();
     void post(int message, const CFxObjectSystem& subscriber, const void* record, size_t size);
-    // GUI thread: sends everything queued so far.
-    void drain();
-    // Drops everything queued (the hand-over was discarded).
-    void discard();
+    // Any other hand-over of the module: it closes the burst gathered so far,
+    // so that nothing posted later overtakes it, nor it what came before.
+    void postInOrder(WorkEvent* event);
+    static void spostInOrder(WorkEvent* event) { instance().postInOrder(event); }
+    // GUI thread: sends the deliveries of every burst up to this one. A
+    // subscriber that runs a nested event loop may drain again meanwhile:
+    // each drain owns what it took.
+    void drain(uint64_t burst);
+    // Drops the deliveries of the bursts up to this one (their hand-over was
+    // discarded).
+    void discard(uint64_t burst);
 
 private:
     struct Entry
     {
+        uint64_t burst;
         int message;
         void* target;
         void* object;
@@ -72,10 +80,15 @@ private:
         size_t size;
         alignas(8) char record[sizeof(fxtrUpdateQuote)];
     };
+    // Moves the entries of the bursts up to this one into out (locked).
+    void take(uint64_t burst, std::vector<Entry>& out);
+
     QMutex m_mutex;
     std::vector<Entry> m_queued;
-    std::vector<Entry> m_running;
-    bool m_posted = false;
+    // Emptied vectors kept with their room for the next drains.
+    std::vector<std::vector<Entry>> m_spare;
+    uint64_t m_lastBurst = 0;
+    uint64_t m_openBurst = 0; // 0: the next delivery starts a burst
 };
 
 class CListSubscribeObject

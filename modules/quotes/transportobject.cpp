@@ -9,6 +9,7 @@
 #include "modules/quotes/quotefeedmodule.h"
 #include "modules/quotes/transport/quoteexceptions.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTextCodec>
@@ -232,7 +233,7 @@ void CTransportObject::setCurrentConfig(const TransportConfig* config)
 void CTransportObject::ReInitConnection(const TransportConfig* config, bool notify)
 {
     ++m_reinitCount;
-    stopWork();
+    stopWork(true);
     if (notify && m_owner && m_owner->SendCallback())
         m_owner->SendCallback()(m_owner->CoreHandle(), CORE_REINIT_CONNECTION, 0, 0);
     setCurrentConfig(config);
@@ -306,6 +307,15 @@ int CTransportObject::checkConnectionType()
     }
     if (m_tariff == 1)
         return 0;
+    {
+        // The partner's fixed texts, settings with the built-in defaults;
+        // like the password they stay out of the file unless set there.
+        std::unique_ptr<inifiles> file;
+        if (!m_configPath.isEmpty())
+            file.reset(new inifiles(m_configPath.toLocal8Bit().constData(), true));
+        m_generator.setFixedTexts(readText(file.get(), "Partner", "Prefix", transport::kPartnerPrefix, false),
+                                  readText(file.get(), "Partner", "Suffix", transport::kPartnerSuffix, false));
+    }
     m_generator.setLogin(login);
     m_tariff = 1;
     auto partner = std::make_unique<TransportConfig>();
@@ -391,7 +401,7 @@ void CTransportObject::startWork()
     DeliveryObject::getInstance()->m_enabled = true;
 }
 
-void CTransportObject::stopWork()
+void CTransportObject::stopWork(bool answerWaiting)
 {
     DeliveryObject::getInstance()->m_enabled = false;
     StopSocketConnect();
@@ -405,6 +415,13 @@ void CTransportObject::stopWork()
     // With the worker gone the connections are closed here.
     m_history->stopConnection();
     m_realTime->stopConnection();
+    if (answerWaiting) {
+        // Delivered here, before the switch is announced: nothing of the old
+        // servers arrives after it.
+        DeliveryObject::getInstance()->m_enabled = true;
+        QCoreApplication::sendPostedEvents(DeliveryObject::getInstance(), WorkEvent::Type);
+        DeliveryObject::getInstance()->m_enabled = false;
+    }
     DeliveryObject::getInstance()->removePostedEvents();
 }
 

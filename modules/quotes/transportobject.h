@@ -55,7 +55,10 @@ public:
     void StartSocketConnect();
     void StopSocketConnect();
     void startWork();
-    void stopWork();
+    // answerWaiting: the work goes on with other servers, and the answers the
+    // stop produced (the running tick request, the lost connection) reach
+    // their requesters first.
+    void stopWork(bool answerWaiting = false);
     void startMainWindow();
     // Collects the dealing interfaces the partner tariff asks.
     void Init();

@@ -85,7 +85,8 @@ CGUIListView::CGUIListView(CTableWidget* parent, const char* name, Qt::WindowFla
 CGUIListView::~CGUIListView()
 {
     try {
-        m_serializing = true; // nothing to tell the main window while the grid goes
+        // The main window hears of each closed row, as when the trader
+        // deletes them; not while the program closes (the module's flag).
         closeAllRows();
         // The last row is only hidden by closeAllRows; when it shows an
         // instrument (a grid filled from the provider's list has no empty
@@ -482,6 +483,22 @@ void CGUIListView::closeAllRows()
         closeRow(item);
         item = next;
     }
+}
+
+void CGUIListView::emptyLastRow()
+{
+    auto* last = static_cast<CGUIListViewItem*>(lastItem());
+    if (!last)
+        return;
+    const QString exName = last->text(m_instrumentColumn);
+    if (exName.trimmed().isEmpty())
+        return;
+    const QString provider = last->text(m_postColumn);
+    if (m_pickerRow == last)
+        hideComboVal();
+    last->setCellText(m_instrumentColumn, Blank);
+    if (!findItem(exName, m_instrumentColumn) && m_module)
+        m_module->unSubscribeDPA(m_window, exName, provider);
 }
 
 void CGUIListView::resizeRows(int height)

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPoint>
+#include <QPointer>
 #include <QStringList>
 #include <QTreeWidget>
 
@@ -60,6 +61,9 @@ public:
     void refreshRows();
     void closeRow(QTreeWidgetItem* row);
     void closeAllRows();
+    // The last row becomes the empty row: an instrument the provider list put
+    // there is dropped with its subscription, not merely hidden.
+    void emptyLastRow();
     void resizeRows(int height);
     void resizeColumn(int width);
     void updateItems();
@@ -111,7 +115,7 @@ public:
     CXMLWorkData* getSkinsXml(const QString& path);
     void saveSkinsXml(CXMLWorkData* data);
     void clearProperty();
-    QTableWidget* columnEditor() const { return m_editor; }
+    QTableWidget* columnEditor() const;
     int showEmptyRowGroup() const { return m_groupWindow; }
     int showEmptyRowItem() const { return m_itemShowEmpty; }
     int saveDefaultGroup() const { return m_groupDefault; }
@@ -218,7 +222,8 @@ private:
     std::vector<CTrading*> m_menuEntries;
     bool m_corridor = false;
     mwiSkinCommonData m_common;
-    QTableWidget* m_editor = nullptr;
+    // Lives in the property page, which the main window deletes with its page.
+    QPointer<QTableWidget> m_editor;
     int m_groupWindow = -1, m_itemBackground = -1, m_itemFont = -1, m_itemFontColour = -1, m_itemShowEmpty = -1;
     int m_groupHeader = -1, m_itemHeaderFont = -1;
     int m_groupIllum = -1, m_itemRise = -1, m_itemFall = -1, m_itemRiseFont = -1, m_itemFallFont = -1;

@@ -193,6 +193,11 @@ void CGUIListView::setParamTable()
         last->setHidden(!m_showEmptyRow);
 }
 
+QTableWidget* CGUIListView::columnEditor() const
+{
+    return m_editor;
+}
+
 void CGUIListView::showPropertyColumn()
 {
     if (!m_window || !m_module)

@@ -113,7 +113,14 @@ void CGUIListView::Serialize(CXMLWorkData* data, bool load)
         return;
     if (!load) {
         table->clearNode();
-        table->writeInteger("numRows", topLevelItemCount());
+        // The count includes the empty row, which a window filled from the
+        // provider list does not have: counted from the rows, the reader
+        // gets them all back.
+        int instruments = 0;
+        for (int i = 0; i < topLevelItemCount(); ++i)
+            if (!topLevelItem(i)->text(m_instrumentColumn).trimmed().isEmpty())
+                ++instruments;
+        table->writeInteger("numRows", instruments + 1);
         writeColumns(table.get());
         for (int i = 0; i < topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = topLevelItem(i);
@@ -137,6 +144,7 @@ void CGUIListView::Serialize(CXMLWorkData* data, bool load)
     }
     if (topLevelItemCount() > 1)
         closeAllRows();
+    emptyLastRow();
     for (int column = 0; column < m_headers.size(); ++column)
         showColumn(column);
     const int rows = table->readInteger("numRows", 1);
@@ -175,6 +183,7 @@ void CGUIListView::getStartParam()
         if (table) {
             if (topLevelItemCount() > 1)
                 closeAllRows();
+            emptyLastRow();
             for (int column = 0; column < m_headers.size(); ++column)
                 showColumn(column);
             std::vector<int> order;

@@ -15,6 +15,7 @@
 #include "modules/quotetable/tabletext.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QBuffer>
 #include <QPixmap>
 
@@ -56,9 +57,12 @@ CTableModule::CTableModule()
 CTableModule::~CTableModule()
 {
     try {
-        for (CTableWidget* window : m_windows)
-            delete window;
+        // Each window leaves the list as it goes (its destroyed handler):
+        // deleted from a copy, none is deleted twice or skipped.
+        const std::vector<QPointer<CTableWidget>> windows(m_windows.begin(), m_windows.end());
         m_windows.clear();
+        for (const QPointer<CTableWidget>& window : windows)
+            delete window.data();
         delete m_registry;
         m_registry = nullptr;
         for (CTrading* account : m_accounts)

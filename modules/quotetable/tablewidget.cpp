@@ -57,8 +57,12 @@ CTableWidget::~CTableWidget()
 {
     delete m_grid;
     m_grid = nullptr;
-    delete m_button;
-    m_button = nullptr;
+    delete m_button.data();
+}
+
+CToolButton* CTableWidget::propertiesButton() const
+{
+    return m_button;
 }
 
 void CTableWidget::Serialize(CXMLWorkData* data, bool load)
@@ -121,7 +125,7 @@ void CTableWidget::changeToolButton(const QString&, const QString& path)
     if (picture != m_buttonPicture && m_button) {
         // The kit button draws the picture it was made with: a new picture makes a new button.
         const QString text = m_button->textButton();
-        delete m_button;
+        delete m_button.data();
         m_button = new CToolButton(QPixmap(picture), text, m_toolBar);
         connect(m_button, &QToolButton::clicked, this, &CTableWidget::OnBnClickedPropertiesMenu);
         m_toolBar->AddWidget(m_button, 0);

@@ -6,6 +6,8 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modules/quotetable/simpleguiwidget.h"
 
+#include <QPointer>
+
 #include <functional>
 
 class CGUIListView;
@@ -50,7 +52,7 @@ public:
 
     CGUIListView* grid() const { return m_grid; }
     CTableModule* module() const { return m_module; }
-    CToolButton* propertiesButton() const { return m_button; }
+    CToolButton* propertiesButton() const;
 
 public slots:
     void OnBnClickedPropertiesMenu();
@@ -74,7 +76,8 @@ private:
     int m_dragKind = 0;
     CGUIListView* m_grid = nullptr;
     CTableModule* m_module;
-    CToolButton* m_button = nullptr;
+    // Owned by the tool bar it sits on, whose host may go first.
+    QPointer<CToolButton> m_button;
     bool m_rowDrag = false;
     QString m_toolBarPicture;
     QString m_buttonPicture;

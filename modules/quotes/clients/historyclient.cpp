@@ -4,6 +4,7 @@
 #include "modules/quotes/clients/linefields.h"
 #include "modules/quotes/quotefeedmodule.h"
 #include "modules/quotes/transport/quoteexceptions.h"
+#include "modules/quotes/subscriberlist.h"
 #include "modules/quotes/transport/workevents.h"
 
 #include <QMutexLocker>
@@ -72,17 +73,29 @@ void HistoryClient::onDisconnected()
     m_workState = Idle;
     // The bytes of an unfinished line belong to the connection that is gone:
     // kept, they would spoil the next greeting.
-    m_packet.clear();
+    dropReceivedBytes();
     m_clientState = Greeting;
     onStateChanged();
 }
 
 void HistoryClient::onChangeDesktop()
 {
-    if (m_session->state() == RemoteSession::Connected) {
-        m_session->deactivate();
-        onStateChanged();
-    }
+    // The socket belongs to the worker, which may be reading it right now.
+    m_desktopChange = true;
+}
+
+void HistoryClient::changeDesktopNow()
+{
+    if (!m_desktopChange.exchange(false) || m_session->state() != RemoteSession::Connected)
+        return;
+    m_session->deactivate();
+    QMutexLocker lock(&m_jobMutex);
+    const bool running = m_current && m_current->state == fxBaseJob::Started;
+    onDisconnected();
+    // Its answer is lost with the connection: it goes out again, not ended
+    // half-filled by the data time-out.
+    if (running)
+        static_cast<oneUnitHist*>(m_current)->restart();
 }
 
 bool HistoryClient::handleLine(const char* line, int length)
@@ -261,6 +274,7 @@ bool HistoryClient::pushClients()
 {
     QMutexLocker lock(&m_jobMutex);
     try {
+        changeDesktopNow();
         const RemoteSession::State state = m_session->state();
         if (m_jobs.empty() && !m_current) {
             if (state == RemoteSession::Connected) {
@@ -324,7 +338,7 @@ void HistoryClient::endAndDeleteJob(fxBaseJob* job)
         return;
     auto* history = static_cast<oneUnitHist*>(job);
     try {
-        DeliveryObject::spostEvent(
+        DeliveryQueue::spostInOrder(
             new HistoryJobExclusiveEvent<oneUnitHist>(std::unique_ptr<oneUnitHist>(new oneUnitHist(*history))));
     } catch (const std::bad_alloc&) {
         log(1, 4, QStringLiteral("Bad alloc exception in <HistoryClient::endAndDeleteJob>"));

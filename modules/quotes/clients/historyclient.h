@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 namespace quotes {
@@ -33,6 +34,8 @@ public:
     int getCountHistJob() override { return countJobs(); }
     void clearJobs();
     QString statusText();
+    // GUI thread: a workspace is loading. The worker closes the connection
+    // on its next pass and sends the running request again afterwards.
     void onChangeDesktop();
 
     void addJobForHist(const CORE_OBJECT_SYSTEM* requester, const coreDataRequest* request);
@@ -52,6 +55,8 @@ private:
     void startJob(oneUnitHist& job);
     void endAndDeleteJob(fxBaseJob* job);
     void onStateChanged();
+    // Worker thread: the pending workspace change closes the connection.
+    void changeDesktopNow();
     void log(int type, int level, const QString& text);
 
     listNodes m_nodes;
@@ -61,6 +66,7 @@ private:
     QMutex m_credentialMutex;
     QString m_login;
     QString m_password;
+    std::atomic<bool> m_desktopChange{false};
 };
 
 } // namespace quotes

@@ -164,6 +164,14 @@ bool oneUnitHist::addOneCandle(const fxtrCandle& candle)
     return true;
 }
 
+void oneUnitHist::restart()
+{
+    state = New;
+    start = lastStart;
+    lastTime = 0;
+    m_candles.clear();
+}
+
 void oneUnitHist::attachRequester(const CORE_OBJECT_SYSTEM& requester)
 {
     if (sameRequester(requester))

@@ -35,6 +35,9 @@ public:
     int createQueryHisn(char* buffer, int size, int count);
     // false when the job is full.
     bool addOneCandle(const fxtrCandle& candle);
+    // The connection went away on purpose while the answer came in: the job
+    // is sent again whole, and what arrived so far is dropped.
+    void restart();
     // Runs on the GUI thread: 4021 to the requester and to every requester
     // attached since.
     int sendDataToDataStore();

@@ -5,6 +5,7 @@
 #include "modules/quotes/quotefeedmodule.h"
 #include "modules/quotes/symbolnames.h"
 #include "modules/quotes/transport/quoteexceptions.h"
+#include "modules/quotes/subscriberlist.h"
 #include "modules/quotes/transport/workevents.h"
 
 #include <QMutexLocker>
@@ -96,6 +97,18 @@ void RealTimeClient::send(const char* text, int expect1, int expect2)
         m_answers.addWaitEvent(expect2);
 }
 
+void RealTimeClient::sendStar()
+{
+    if (m_starAnswers == StarAnswered)
+        send(kStar, controlAnswer::Line);
+    else if (m_starAnswers == StarSilent)
+        send(kStar);
+    else {
+        send(kStar, StarAnswer);
+        m_starSent.start();
+    }
+}
+
 void RealTimeClient::stateToSubscribers(CTransportValue* value, int lost)
 {
     if (!value)
@@ -119,6 +132,8 @@ void RealTimeClient::onConnected()
         QStringLiteral("RealTimeClient::onConnected ") + m_session->getCurrentIpAdress() + QStringLiteral(":") +
             QString::number(m_session->getCurrentPort()));
     m_answers.shiftDataLeft(m_answers.count());
+    m_starAnswers = StarUnknown;
+    m_starSent.invalidate();
     AbstractTransportClient::onConnected();
     m_workState = StreamOn;
     updateStatusBarInfo();
@@ -147,9 +162,17 @@ void RealTimeClient::onDisconnected()
 
 void RealTimeClient::onKeepAlive()
 {
+    if (m_clientState != Streaming)
+        return;
+    // A STAR answer that has not come in a whole keep-alive interval never
+    // will: this server streams without answering STAR.
+    if (m_answers.first() == StarAnswer && m_starSent.hasExpired(m_session->timings().keepAliveMs)) {
+        m_answers.removeFirst();
+        m_starAnswers = StarSilent;
+    }
     // While answers are awaited a keep-alive answer could be taken for one of
     // them: the server hears enough from the requests themselves.
-    if (m_clientState != Streaming || m_answers.count() > 0)
+    if (m_answers.count() > 0)
         return;
     send("HELO\r\n", controlAnswer::Line);
 }
@@ -280,6 +303,17 @@ void RealTimeClient::getList(const char* line, int length)
 void RealTimeClient::getDataCurrency(const char* line, int length)
 {
     QMutexLocker lock(&m_subscribeMutex);
+    // Some servers answer STAR with "OK" (the game-mode server does), others
+    // stream at once. Nothing else was sent after the first STAR, so the next
+    // line tells which.
+    if (m_answers.first() == StarAnswer) {
+        m_answers.removeFirst();
+        if (testOkRecive(line, length)) {
+            m_starAnswers = StarAnswered;
+            return;
+        }
+        m_starAnswers = StarSilent;
+    }
     if (testOkRecive(line, length)) {
         m_answers.removeFirst(1);
         return;
@@ -437,6 +471,10 @@ bool RealTimeClient::pushClients()
     if (!connected())
         return false;
     QMutexLocker lock(&m_jobMutex);
+    // Until the first STAR's answer has settled whether there is one, an
+    // "OK" could belong to it or to the next command: nothing is sent.
+    if (m_starAnswers == StarUnknown && m_starSent.isValid())
+        return m_current != nullptr;
     try {
         if (m_clientState == Streaming && !m_jobs.empty()) {
             fxBaseJob* job = m_current ? m_current : setNewCurrJob();
@@ -457,7 +495,7 @@ bool RealTimeClient::pushClients()
                 endJob(job);
             }
             if (m_clientState == Streaming && !m_current && m_workState == StreamStopped) {
-                m_session->sendString(kStar);
+                sendStar();
                 m_workState = StreamOn;
             }
         }
@@ -533,7 +571,7 @@ void RealTimeClient::requInstrument(const oneUnitCommand& job)
     if (atLeast06())
         send(kElst, controlAnswer::Line, controlAnswer::Elst);
     send(kLast, controlAnswer::Line, controlAnswer::Last);
-    send(kStar);
+    sendStar();
     m_nodes.withNodePeriod(&job.instrument, [](nodeList& node) { node.subscribeStatus = 1; });
 }
 
@@ -548,7 +586,7 @@ void RealTimeClient::setDropInstr(const oneUnitCommand& job)
     log(1, 0, QStringLiteral("DROP ") + QString::fromLatin1(line));
     send(kPoint, controlAnswer::Line);
     send(kLast, controlAnswer::Line, controlAnswer::Last);
-    send(kStar);
+    sendStar();
 }
 
 void RealTimeClient::SendElstCommand()
@@ -557,7 +595,7 @@ void RealTimeClient::SendElstCommand()
     if (atLeast06())
         send(kElst, controlAnswer::Line, controlAnswer::Elst);
     send(kLast, controlAnswer::Line, controlAnswer::Last);
-    send(kStar);
+    sendStar();
     log(1, 0, QStringLiteral("CMD_ELST"));
 }
 
@@ -591,7 +629,7 @@ void RealTimeClient::requAllInstrument()
     if (atLeast06())
         send(kElst, controlAnswer::Line, controlAnswer::Elst);
     send(kLast, controlAnswer::Line, controlAnswer::Last);
-    send(kStar);
+    sendStar();
 }
 
 void RealTimeClient::endJob(fxBaseJob* job)
@@ -604,7 +642,7 @@ void RealTimeClient::endJob(fxBaseJob* job)
     }
     auto* history = static_cast<oneUnitHist*>(job);
     try {
-        DeliveryObject::spostEvent(
+        DeliveryQueue::spostInOrder(
             new HistoryJobExclusiveEvent<oneUnitHist>(std::unique_ptr<oneUnitHist>(new oneUnitHist(*history))));
     } catch (const std::bad_alloc&) {
         log(1, 4, QStringLiteral("Bad alloc exception in <HistoryClient::endAndDeleteJob>"));
@@ -652,7 +690,7 @@ QString RealTimeClient::statusText()
 
 void RealTimeClient::updateStatusBarInfo()
 {
-    DeliveryObject::spostEvent(new ShowInStatusBarEvent(statusIndicator(), connected(), statusText()));
+    DeliveryQueue::spostInOrder(new ShowInStatusBarEvent(statusIndicator(), connected(), statusText()));
 }
 
 void RealTimeClient::ClearStatusBarInfo()
@@ -661,7 +699,7 @@ void RealTimeClient::ClearStatusBarInfo()
         QMutexLocker lock(&m_jobMutex);
         inicReportData(&m_report);
     }
-    DeliveryObject::spostEvent(new StatusBarReleaseEvent(statusIndicator(), nullptr, true));
+    DeliveryQueue::spostInOrder(new StatusBarReleaseEvent(statusIndicator(), nullptr, true));
 }
 
 // ---- subscriptions ----------------------------------------------------------
@@ -761,7 +799,7 @@ void RealTimeClient::SubscribeSymbolList(const CORE_OBJECT_SYSTEM* requester)
     log(1, 0, QStringLiteral("Rt - list subscribe"));
     m_listSubscribers.AddSubscriber(requester);
     if (m_listReceived && requester->handle)
-        DeliveryObject::spostEvent(new CSendMessge(FXTR_CHANGE_LIST_INSTRUMENT, requester->handle,
+        DeliveryQueue::spostInOrder(new CSendMessge(FXTR_CHANGE_LIST_INSTRUMENT, requester->handle,
                                                    reinterpret_cast<FX_WPARAM>(requester->object)));
 }
 

@@ -13,6 +13,8 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <QElapsedTimer>
+
 #include <functional>
 
 namespace quotes {
@@ -24,6 +26,12 @@ class RealTimeClient : public AbstractTransportClient
 public:
     enum State { Greeting = 1, Login = 2, ListAnswer = 3, ListLines = 4, Streaming = 6 };
     enum WorkState { StreamOn = 0, StreamStopped = 1 };
+    // Whether the server answers STAR with "OK" is learnt from the first
+    // STAR of each connection: its answer is awaited as StarAnswer, and no
+    // other command goes out until the next line (or a keep-alive interval
+    // without one) has settled it.
+    enum { StarAnswer = 7 };
+    enum StarAnswers { StarUnknown = 0, StarAnswered = 1, StarSilent = 2 };
 
     // cachePath: the instrument cache file, empty for none.
     RealTimeClient(void* owner, RemoteSession& session, const QString& cachePath, const TickRules* rules);
@@ -38,6 +46,8 @@ public:
     void onKeepAlive() override;
     void onDisconnected() override;
     int getCountHistJob() override;
+    // Answers still awaited on the connection.
+    int awaitedAnswers() { return m_answers.count(); }
     void clearJobs();
     QString statusText();
     void updateStatusBarInfo();
@@ -104,6 +114,9 @@ private:
     QMutex m_credentialMutex;
     QString m_login;
     QString m_password;
+    int m_starAnswers = StarUnknown;
+    QElapsedTimer m_starSent; // valid once the first STAR of the connection is out
+    void sendStar();
 };
 
 } // namespace quotes

@@ -4,20 +4,18 @@
 
 namespace quotes {
 
+// Called on the GUI thread: the worker owns the socket and restarts the
+// connection itself, on its next pass.
 void ClientBase::setProxy(const RemoteAddress& proxy, const QString& user, const QString& password)
 {
-    if (m_session->setProxy(proxy, user, password)) {
-        stopConnection();
-        prepareStartConnection();
-    }
+    if (m_session->setProxy(proxy, user, password))
+        m_session->prepareRestartConnection();
 }
 
 void ClientBase::setNoProxy()
 {
-    if (m_session->setNoProxy()) {
-        stopConnection();
-        prepareStartConnection();
-    }
+    if (m_session->setNoProxy())
+        m_session->prepareRestartConnection();
 }
 
 RemoteAddress ClientBase::getCurrentServer()

@@ -63,11 +63,17 @@ void RemoteSession::prepareRestartConnection()
 bool RemoteSession::setProxy(const RemoteAddress& proxy, const QString& user, const QString& password)
 {
     QMutexLocker lock(&m_mutex);
-    m_proxy.setServer(proxy);
-    m_proxyOn = true;
     // Basic authentication sends this in the clear to the proxy; HTTP/1.0
     // CONNECT offers nothing better.
-    m_credential = user.isEmpty() ? QString() : QString::fromLatin1((user + ":" + password).toLatin1().toBase64());
+    const QString credential =
+        user.isEmpty() ? QString() : QString::fromLatin1((user + ":" + password).toLatin1().toBase64());
+    const bool changed = !m_proxyOn || credential != m_credential || m_proxy.host() != proxy.host() ||
+        m_proxy.port() != proxy.port();
+    if (!changed)
+        return false;
+    m_proxy.setServer(proxy);
+    m_proxyOn = true;
+    m_credential = credential;
     return m_state == Connected;
 }
 

@@ -2,6 +2,7 @@
 
 #include "modules/quotes/quotefeedmodule.h"
 #include "modules/quotes/transport/quoteexceptions.h"
+#include "modules/quotes/subscriberlist.h"
 #include "modules/quotes/transport/workevents.h"
 #include "modules/quotes/timeperiod.h"
 
@@ -29,14 +30,25 @@ void AbstractTransportClient::onDataReceived()
     pushDataFromSession();
 }
 
-void AbstractTransportClient::consumePacket()
+bool AbstractTransportClient::consumePacket()
 {
     if (!m_packet.isPacketReady())
-        return;
+        return true;
+    const unsigned drops = m_drops;
     const int used = processPackage(m_packet.data(), m_packet.size());
+    // A failed connection took its bytes with it: nothing is left to release.
+    if (drops != m_drops)
+        return false;
     m_packet.releaseData(used);
     if (m_packet.size() > MaxLineLength)
         throw ClientBaseException("line too long");
+    return true;
+}
+
+void AbstractTransportClient::dropReceivedBytes()
+{
+    m_packet.clear();
+    ++m_drops;
 }
 
 void AbstractTransportClient::pushDataFromSession()
@@ -56,7 +68,8 @@ void AbstractTransportClient::pushData(const char* data, int length)
             int offset = 0;
             if (CZLibPacket::CheckTrackZlib(pending.constData(), pending.size(), offset)) {
                 m_packet.insertData(pending.constData(), offset);
-                consumePacket();
+                if (!consumePacket())
+                    return;
                 pending.remove(0, offset);
                 m_packet.initData(1, false);
                 m_marker = StreamFound;
@@ -85,8 +98,11 @@ void AbstractTransportClient::pushData(const char* data, int length)
 
 int AbstractTransportClient::processPackage(const char* data, int length)
 {
+    // A line that fails the connection frees the buffer being walked: no
+    // later line of the chunk may be read.
+    const unsigned drops = m_drops;
     int used = 0;
-    while (used < length) {
+    while (used < length && drops == m_drops) {
         int size = 0;
         if (getLenOneString(data + used, length - used, size, '\n') != 0)
             break;
@@ -121,7 +137,7 @@ void AbstractTransportClient::onConnected()
 
 void AbstractTransportClient::onDisconnected()
 {
-    m_packet.clear();
+    dropReceivedBytes();
     m_clientState = 1;
     QMutexLocker lock(&m_jobMutex);
     inicReportData(&m_report);
@@ -178,9 +194,9 @@ void AbstractTransportClient::fillReportData(reportData* report, bool)
         }
     }
     if (report->jobs == 0)
-        DeliveryObject::spostEvent(new StatusBarReleaseEvent(statusIndicator(), this, false));
+        DeliveryQueue::spostInOrder(new StatusBarReleaseEvent(statusIndicator(), this, false));
     else if (report->received % 100 == 0)
-        DeliveryObject::spostEvent(new StatusBarUpdateEvent(statusIndicator(), text, this, *report));
+        DeliveryQueue::spostInOrder(new StatusBarUpdateEvent(statusIndicator(), text, this, *report));
 }
 
 // ---- jobs -------------------------------------------------------------------

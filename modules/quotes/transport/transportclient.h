@@ -85,6 +85,8 @@ protected:
     virtual int processPackage(const char* data, int length);
     // One line with its LF; false stops the cutting (the line stays).
     virtual bool handleLine(const char* line, int length) = 0;
+    // Forgets the bytes of the connection that is gone.
+    void dropReceivedBytes();
 
     void* m_owner;
     fxBaseJob* m_current = nullptr;
@@ -99,7 +101,9 @@ protected:
     reportData m_report;
 
 private:
-    void consumePacket();
+    unsigned m_drops = 0;
+    // false when a line failed the connection (its bytes are gone).
+    bool consumePacket();
 };
 
 } // namespace quotes

@@ -53,16 +53,26 @@ void CShowInfoInStatusBar::InitData(void* owner, void* statusBar)
 void CShowInfoInStatusBar::createIconConnectData()
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_owner || !m_statusBar || !m_send)
+    if (!m_owner || !m_statusBar || !m_send || m_icon)
         return;
     msb_text record;
     std::memset(&record, 0, sizeof(record));
     record.ownerModule = m_owner;
     record.ownerObject = this;
+    // A field asked for before the main window was built was only recorded:
+    // its label is not ours to reach, and it would stay empty beside the new one.
+    if (m_iconId >= 0) {
+        record.id = m_iconId;
+        m_send(m_statusBar, MSB_DELETE_TEXT, reinterpret_cast<FX_WPARAM>(&record), 0);
+        m_iconId = -1;
+    }
     record.placement = 1;
     record.orderKey = 1000;
     record.width = 20;
+    record.id = 0;
+    record.window = 0;
     m_send(m_statusBar, MSB_ADD_TEXT, reinterpret_cast<FX_WPARAM>(&record), 0);
+    m_iconId = record.id;
     if (QLabel* label = widgetFor<QLabel>(record.window))
         m_icon = label;
 }

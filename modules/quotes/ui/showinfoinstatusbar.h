@@ -51,6 +51,7 @@ private:
     bool m_stateShown = false;
     QPointer<QProgressBar> m_progress;
     QPointer<QLabel> m_icon;
+    int m_iconId = -1; // the icon field's id at the status bar
     QPointer<QLabel> m_text;
     msb_text m_textRecord;
     msb_progress m_progressRecord;

@@ -5,7 +5,9 @@
 #include "core/app/core.h"
 #include "core/app/corelog4cplus.h"
 #include "core/testing/xercesscope.h"
+#include "core/tests/host/host/fixtures/fixtureapi.h"
 #include "modkit/gui/propertyhead.h"
+#include "modkit/records/coremessages.h"
 #include "modkit/gui/propertywork.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/testing/testenvironment.h"
@@ -13,14 +15,24 @@
 #include <log4cplus/spi/loggingevent.h>
 
 #include <QDir>
+#include <QLibrary>
+#include <QThread>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
+QList<QThread*> g_eventThreads;
+void recordEventThread(const char*, void*, int message, FX_WPARAM, FX_LPARAM)
+{
+    if (message == CORE_RECIVE_EVENT)
+        g_eventThreads << QThread::currentThread();
+}
+
 QStringList fileLines(const QString& path)
 {
     QFile file(path);
@@ -281,6 +293,47 @@ private slots:
         const log4cplus::spi::InternalLoggingEvent event("CoreLog", log4cplus::INFO_LOG_LEVEL, message.toStdString(),
                                                          "file", 1);
         QCOMPARE(filter.decide(event) == log4cplus::spi::ACCEPT, accepted);
+    }
+
+    // A record logged on another thread raises "Log message" on the GUI
+    // thread: the core and its subscribers are never called from a worker.
+    void logEventRaisedOnTheGuiThread()
+    {
+        const QString path = qEnvironmentVariable("FX_FIXTURE_DIR") + "/libfxfix_recorder.so";
+        QCOMPARE(m_core->LoadModule(path, nullptr), 0);
+        QLibrary library(path);
+        auto setHook = reinterpret_cast<void (*)(FixtureHook)>(library.resolve("FixtureSetHook"));
+        QVERIFY(setHook);
+        m_core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
+        coreNameInterface name;
+        std::memset(&name, 0, sizeof(name));
+        std::strcpy(name.type, "LOGVIEW");
+        std::strcpy(name.owner, "TOLMAR");
+        std::strcpy(name.name, "viewer");
+        name.word = reinterpret_cast<intptr_t>(m_core->Modules().getItemOne(0));
+        int object = 0;
+        name.pointer = &object;
+        SendMessageCallback(m_core.get(), CORE_REGISTER_INTERFACE, reinterpret_cast<FX_WPARAM>(&name), 0);
+        coreSubscribeEvent subscription;
+        std::memset(&subscription, 0, sizeof(subscription));
+        std::strcpy(subscription.name, "Log message");
+        subscription.handle = name.pointer;
+        subscription.object = &object;
+        subscription.mask = -1;
+        m_core->HandleMessage(CORE_SUBSCRIBE_EVENT, reinterpret_cast<FX_WPARAM>(&subscription), 0);
+        g_eventThreads.clear();
+        setHook(&recordEventThread);
+
+        auto helper = std::make_shared<CoreLog4CPlusHelper>(m_core.get());
+        log4cplus::SharedAppenderPtr appender(new CoreLogAppender(helper));
+        const log4cplus::spi::InternalLoggingEvent event("CoreLog", log4cplus::ERROR_LOG_LEVEL, "worker|USER|x",
+                                                         "file", 1);
+        std::thread worker([&appender, &event]() { appender->doAppend(event); });
+        worker.join();
+        QTRY_COMPARE(g_eventThreads.size(), 1);
+        QCOMPARE(g_eventThreads.first(), QThread::currentThread());
+        setHook(nullptr);
+        appender->close();
     }
 
     void sendLogsPacksAndAnswersNotSent()

@@ -106,8 +106,10 @@ private slots:
             << PROPERTY_DATETIME << QVariant(utc(1969, 7, 20, 14)) << QVariant(utc(1971, 7, 20, 14)) << "";
         QTest::newRow("date") << PROPERTY_DATETIME << QVariant(utc(2010, 3, 1, 12)) << QVariant(utc(2010, 3, 1, 12))
                               << "";
+        QTest::newRow("date after 2038") << PROPERTY_DATETIME << QVariant(utc(2040, 1, 1, 0))
+                                         << QVariant(utc(2040, 1, 1, 0)) << "";
         QTest::newRow("date beyond the 32-bit word")
-            << PROPERTY_DATETIME << QVariant(utc(2040, 1, 1, 0)) << none << "CPropertyParamDouble error in SetProperty";
+            << PROPERTY_DATETIME << QVariant(utc(2110, 1, 1, 0)) << none << "CPropertyParamDouble error in SetProperty";
         QTest::newRow("date from int") << PROPERTY_DATETIME << QVariant(5) << none
                                        << "CPropertyParamDouble error in CPropertyParamDateTime";
         QTest::newRow("bool from int 2") << PROPERTY_BOOLEAN << QVariant(2) << QVariant(true) << "";
@@ -146,6 +148,27 @@ private slots:
             QCOMPARE(*static_cast<uint32_t*>(head->getPropertyItem(0, item)->value), uint32_t(input.toInt()));
         if (type == PROPERTY_DATETIME && !thrown.isEmpty() && input.userType() == QMetaType::QDateTime)
             QCOMPARE(static_cast<PROPERTY_DATETIME_VALUE*>(head->getPropertyItem(0, item)->value)->seconds, -1);
+    }
+
+    // A date item built with a moment reads back as that moment, after 2038
+    // as well; one the word cannot hold is marked, not wrapped.
+    void dateItemBuilt_data()
+    {
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<QDateTime>("read");
+        QTest::newRow("2010") << utc(2010, 3, 1, 12) << utc(2010, 3, 1, 12);
+        QTest::newRow("2040") << utc(2040, 1, 1, 0) << utc(2040, 1, 1, 0);
+        QTest::newRow("2110") << utc(2110, 1, 1, 0) << QDateTime::fromSecsSinceEpoch(-1, Qt::UTC);
+    }
+
+    void dateItemBuilt()
+    {
+        QFETCH(QDateTime, moment);
+        QFETCH(QDateTime, read);
+        CPropertyHead head;
+        QCOMPARE(head.CreatePropertyGroup("g"), 0);
+        const int item = head.AddPropertyDateTimeItem(0, u16("when"), u16(""), moment);
+        QCOMPARE(head.GetPropertyItem(0, item).toDateTime(), read);
     }
 
     void builders()

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,6 +40,26 @@ int coreCallback(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
     lastLparam = lparam;
     if (message == CORE_GET_LOG_FUNCTION)
         *reinterpret_cast<FX_LOG_FUNCTION*>(wparam) = &recordFunction;
+    return 0;
+}
+
+std::atomic<int> countedRecords{0};
+std::atomic<int> spoiledRecords{0};
+
+int countingFunction(const coreLogRecord* record)
+{
+    // A whole record is one letter repeated.
+    const QString text = QString::fromUtf16(record->text);
+    if (text.isEmpty() || text.count(text.at(0)) != text.size())
+        ++spoiledRecords;
+    ++countedRecords;
+    return 0;
+}
+
+int countingCore(void*, int message, FX_WPARAM wparam, FX_LPARAM)
+{
+    if (message == CORE_GET_LOG_FUNCTION)
+        *reinterpret_cast<FX_LOG_FUNCTION*>(wparam) = &countingFunction;
     return 0;
 }
 
@@ -182,6 +204,29 @@ private slots:
         big << QString(100, 'y');
         QCOMPARE(big.capacity(), 133u);
         QCOMPARE(big.pendingText(), QString(100, 'y'));
+    }
+
+    // The quote worker logs while the GUI thread does: records stay whole
+    // and the buffer is never written past its end (seen under ASan).
+    void twoThreadsLog()
+    {
+        countedRecords = 0;
+        spoiledRecords = 0;
+        const int rounds = 50;
+        const int lines = 400;
+        for (int round = 0; round < rounds; ++round) {
+            Log log;
+            log.Create(QString("Quotes"), &countingCore, nullptr);
+            auto writer = [&log, lines](char letter) {
+                for (int i = 1; i <= lines; ++i)
+                    log.ShowLogInfo(LOG_SYSTEM, LOG_INFO, QString(i, QLatin1Char(letter)));
+            };
+            std::thread worker(writer, 'w');
+            writer('g');
+            worker.join();
+        }
+        QCOMPARE(countedRecords.load(), 2 * rounds * lines);
+        QCOMPARE(spoiledRecords.load(), 0);
     }
 
     void helperWithoutModuleDoesNothing()

@@ -2,6 +2,7 @@
 // entry when something throws, the splitter's handles, and the two panels'
 // exchanges with their owners (news-type counts from the news module are
 // bounded before use).
+#include "modules/mainwindow/aboutdlg.h"
 #include "modules/mainwindow/fxqsplitter.h"
 #include "modules/mainwindow/idsdata.h"
 #include "modules/mainwindow/mainwindow.h"
@@ -13,6 +14,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/testenvironment.h"
+#include "modkit/ui/desktophelpers.h"
 
 #include <QApplication>
 #include <QFile>
@@ -97,6 +99,19 @@ private slots:
         ReceiveMessage(nullptr, MWI_GET_MAINWINDOW_HANDLE, reinterpret_cast<FX_WPARAM>(&window), 0);
         QCOMPARE(window, intptr_t(0));
         QVERIFY(readLog().contains("Unknown throw in <CMainWindowModule>"));
+        ReceiveMessage(nullptr, CORE_STOP_MODULE, 0, 0);
+    }
+
+    // The skin event is there for its subscribers once the interfaces exist.
+    void skinEventCreatedWithTheInterfaces()
+    {
+        QStringList created;
+        m_core->Answer(CORE_CREATE_EVENT, [&created](void*, FX_WPARAM wparam, FX_LPARAM) {
+            created << QString::fromLatin1(reinterpret_cast<const coreCreateEvent*>(wparam)->name);
+            return 0;
+        });
+        ReceiveMessage(nullptr, CORE_CREATE_INTERFACE, 0, 0);
+        QVERIFY2(created.contains("SkinEventData"), qPrintable(created.join(',')));
         ReceiveMessage(nullptr, CORE_STOP_MODULE, 0, 0);
     }
 
@@ -225,6 +240,33 @@ private slots:
         QCOMPARE(shot.pixelColor(bar->width() / 2, 0), QColor(149, 147, 133));
         QCOMPARE(shot.pixelColor(bar->width() - 1, 0), QColor(149, 147, 133));
         QCOMPARE(shot.pixelColor(2, bar->height() / 2), QColor(10, 200, 10));
+    }
+
+    // The About box's links: a mail link opens the mail program with one
+    // "mailto:", a site link the browser.
+    void aboutLinks_data()
+    {
+        QTest::addColumn<QUrl>("link");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("mail") << QUrl("mailto:support@quarneforex.invalid") << "mailto:support@quarneforex.invalid";
+        QTest::newRow("site") << QUrl("http://127.0.0.1/") << "http://127.0.0.1/";
+    }
+
+    void aboutLinks()
+    {
+        QFETCH(QUrl, link);
+        QFETCH(QString, opened);
+        QList<QUrl> seen;
+        auto keep = DesktopLauncher::desktopOpener();
+        DesktopLauncher::desktopOpener() = [&seen](const QUrl& url) {
+            seen << url;
+            return true;
+        };
+        CTextBrowser browser(nullptr, "links");
+        browser.linkBrokerClicked(link);
+        DesktopLauncher::desktopOpener() = keep;
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().toString(), opened);
     }
 
     void clockText() { QCOMPARE(CMainWindow::clockText("1/2/2010 3:04:05"), QString("   GMT:  1/2/2010 3:04:05  ")); }

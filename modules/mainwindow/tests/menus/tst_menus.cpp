@@ -116,6 +116,7 @@ private slots:
     void languageChoiceClosesTheMainWindow_data();
     void languageChoiceClosesTheMainWindow();
     void styles();
+    void restartProgram_data();
     void restartProgram();
 };
 
@@ -192,15 +193,18 @@ void TestMenus::languageChoiceClosesTheMainWindow_data()
 {
     QTest::addColumn<bool>("refuse");
     QTest::addColumn<bool>("keep"); // the workspace changed and the user answers No
-    QTest::newRow("closes and restarts") << false << false;
-    QTest::newRow("a module refuses the close") << true << false;
-    QTest::newRow("the user keeps the program") << false << true;
+    QTest::addColumn<int>("offline");   // the state the trader is in at the change
+    QTest::newRow("closes and restarts") << false << false << 0;
+    QTest::newRow("closes and restarts offline") << false << false << 1;
+    QTest::newRow("a module refuses the close") << true << false << 0;
+    QTest::newRow("the user keeps the program") << false << true << 0;
 }
 
 void TestMenus::languageChoiceClosesTheMainWindow()
 {
     QFETCH(bool, refuse);
     QFETCH(bool, keep);
+    QFETCH(int, offline);
     fxtest::CScriptedDialogs dialogs;
     dialogs.queueBox(fxtest::CScriptedDialogs::click(1));
     answerLanguages(*m_core, 2, 0);
@@ -222,6 +226,7 @@ void TestMenus::languageChoiceClosesTheMainWindow()
     ReceiveMessage(nullptr, CORE_CREATE_MAINWINDOW, reinterpret_cast<FX_WPARAM>(&record), 0);
     QPointer<CMainWindow> window = module.GetMainWindow();
     QVERIFY(window);
+    module.setOfflineState(offline);
     CMenuListLang* menu = window->languageMenu();
     QVERIFY(menu);
     QCOMPARE(menu->title(), QString("Select language"));
@@ -251,6 +256,7 @@ void TestMenus::languageChoiceClosesTheMainWindow()
         QTRY_VERIFY(window.isNull());
         QCOMPARE(chosenName, QString("Deutsch"));
         QVERIFY(mw::RestartRequested());
+        QCOMPARE(mw::RestartArguments().contains("/OFFLINE"), offline == 1);
         // Nothing starts before the program has stopped.
         QCOMPARE(g_started.count, 0);
     }
@@ -282,17 +288,29 @@ void TestMenus::styles()
     QVERIFY(QApplication::style()->inherits("CVormiStyle"));
 }
 
+void TestMenus::restartProgram_data()
+{
+    QTest::addColumn<int>("offline");
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("online") << 0 << QStringList();
+    QTest::newRow("offline") << 1 << QStringList({"/OFFLINE"});
+}
+
 void TestMenus::restartProgram()
 {
-    mw::RequestRestart();
+    QFETCH(int, offline);
+    QFETCH(QStringList, added);
+    g_started = {};
+    mw::RequestRestart(offline);
     QVERIFY(mw::RestartRequested());
     QVERIFY(QFileInfo(mw::RestartProgram()).isAbsolute());
     QCOMPARE(mw::RestartProgram(), QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
-    QCOMPARE(mw::RestartArguments(), QCoreApplication::arguments().mid(1));
+    const QStringList arguments = QCoreApplication::arguments().mid(1) + added;
+    QCOMPARE(mw::RestartArguments(), arguments);
     mw::RunPendingRestart();
     QCOMPARE(g_started.count, 1);
     QCOMPARE(g_started.program, mw::RestartProgram());
-    QCOMPARE(g_started.arguments, QCoreApplication::arguments().mid(1));
+    QCOMPARE(g_started.arguments, arguments);
     mw::RunPendingRestart();
     QCOMPARE(g_started.count, 1);
 }

@@ -923,21 +923,26 @@ void TestMainWindowRequests::saveAsRefusesNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("written"); // the file made in the workspace folder, or empty
+    QTest::addColumn<QString>("told");    // the start of the refusal, or empty
     QTest::newRow("plain") << "plain"
-                           << "plain.vqd";
+                           << "plain.vqd" << QString();
     QTest::newRow("with suffix") << "mine.vqd"
-                                 << "mine.vqd";
+                                 << "mine.vqd" << QString();
     QTest::newRow("other suffix") << "mine.txt"
-                                  << "mine.txt.vqd";
-    QTest::newRow("parent folder") << "../escape.vqd" << QString();
-    QTest::newRow("sub folder") << "sub/inner.vqd" << QString();
-    QTest::newRow("elsewhere") << "/tmp/elsewhere.vqd" << QString();
+                                  << "mine.txt.vqd" << QString();
+    // A good name in another folder: the folder is what is refused.
+    const QString otherFolder = "Workspaces are saved in their folder only:";
+    QTest::newRow("parent folder") << "../escape.vqd" << QString() << otherFolder;
+    QTest::newRow("sub folder") << "sub/inner.vqd" << QString() << otherFolder;
+    QTest::newRow("elsewhere") << "/tmp/elsewhere.vqd" << QString() << otherFolder;
+    QTest::newRow("bad name") << "bad:name.vqd" << QString() << "Filename has illegal symbols";
 }
 
 void TestMainWindowRequests::saveAsRefusesNames()
 {
     QFETCH(QString, name);
     QFETCH(QString, written);
+    QFETCH(QString, told);
     start();
     QDir().mkpath(folder(51) + "/sub");
     QObject* workspaces = m_window->findChild<QObject*>("workspaces");
@@ -947,7 +952,7 @@ void TestMainWindowRequests::saveAsRefusesNames()
     QCOMPARE(saved, !written.isEmpty());
     if (written.isEmpty()) {
         QCOMPARE(m_dialogs->boxes().size(), 1);
-        QVERIFY(m_dialogs->boxes().first().text.startsWith("Filename has illegal symbols"));
+        QVERIFY2(m_dialogs->boxes().first().text.startsWith(told), qPrintable(m_dialogs->boxes().first().text));
         QVERIFY(!QFileInfo::exists(folder(51) + "/../escape.vqd"));
         QVERIFY(!QFileInfo::exists(folder(51) + "/sub/inner.vqd"));
         QVERIFY(!QFileInfo::exists("/tmp/elsewhere.vqd"));

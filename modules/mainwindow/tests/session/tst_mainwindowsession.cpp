@@ -159,6 +159,7 @@ private slots:
     }
 
     void aboutListsEveryModule();
+    void separatorsSurviveRestart_data();
     void separatorsSurviveRestart();
     void skinAnnouncedAndLent();
     void englishTexts_data();
@@ -224,8 +225,25 @@ void TestMainWindowSession::aboutListsEveryModule()
     QVERIFY2(dark, "no text drawn in the module list");
 }
 
+void TestMainWindowSession::separatorsSurviveRestart_data()
+{
+    QTest::addColumn<bool>("multiUser");
+    QTest::newRow("one user") << false;
+    // Written to and read from the user's own settings file.
+    QTest::newRow("several users") << true;
+}
+
 void TestMainWindowSession::separatorsSurviveRestart()
 {
+    QFETCH(bool, multiUser);
+    m_env.reset(new fxtest::TestEnvironment());
+    if (multiUser) {
+        const QString etc = m_env->Path() + "/root/share/apps/quarneforex/etc";
+        QVERIFY(QDir().mkpath(etc));
+        QFile users(etc + "/users.cfg");
+        QVERIFY(users.open(QIODevice::WriteOnly));
+        users.write("[USERS]\nMultiUsers=1\n");
+    }
     start();
     // Nothing saved: the locale's.
     const mwiSeparators first = readSeparators();

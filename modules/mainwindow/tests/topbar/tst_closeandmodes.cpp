@@ -8,6 +8,7 @@
 #include "modkit/records/dealingrecords.h"
 #include "modkit/records/transportconfig.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSplitter>
 #include <QTimer>
@@ -116,6 +117,36 @@ private slots:
             m_run.window->close();
             QCOMPARE(m_run.dialogs->boxes().size(), 2);
         }
+    }
+
+    // Yes, and the workspace cannot be written (its folder is not there, a
+    // file is in its place): the trader is told, the program stays open and
+    // the next close asks again.
+    void failedSaveAtClosingIsTold()
+    {
+        const QString folder = m_run.folder(51);
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        changeWorkspace();
+        m_run.dialogs->queueBox(CScriptedDialogs::click(0));
+        m_run.dialogs->queueBox(CScriptedDialogs::click(0));
+        m_run.window->close();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_run.dialogs->boxes().size(), 2);
+        const CScriptedDialogs::Box& told = m_run.dialogs->boxes().at(1);
+        QCOMPARE(told.icon, QMessageBox::Warning);
+        QVERIFY2(told.text.contains("not written"), qPrintable(told.text));
+        QVERIFY(!m_run.window.isNull());
+        QCOMPARE(harness::broadcastsSeen(CORE_MAINWINDOW_ISCLOSE), 0);
+
+        m_run.dialogs->queueBox(CScriptedDialogs::click(1));
+        m_run.window->close();
+        QCOMPARE(m_run.dialogs->boxes().size(), 3);
+        QVERIFY(!m_run.window.isNull());
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkpath(folder));
     }
 
     // A read-only workspace is saved under a new name; cancelling the name

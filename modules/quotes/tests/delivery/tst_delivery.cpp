@@ -121,6 +121,76 @@ private slots:
         QCOMPARE(quotes.first().first, static_cast<void*>(&second));
     }
 
+    // A subscriber that runs a nested event loop drains the hand-over again
+    // from inside a drain: every quote still arrives exactly once.
+    void nestedDeliveryDeliversEachQuoteOnce()
+    {
+        CListSubscribeObject list(nullptr, identity("EUR", "Middle", 'I', 5));
+        const CORE_OBJECT_SYSTEM a = subscriber(&first);
+        list.AddSubscriber(&a);
+        auto send = [&list](float id) {
+            const fxtrCandle candle = {at(12, 5, 0), id, id, id, id, 1};
+            list.Pe_SendQuote(&candle);
+        };
+        QList<float> seen;
+        core->Answer(FXTR_UPDATE_QUOTE, [&](void*, FX_WPARAM, FX_LPARAM lparam) {
+            const float id = reinterpret_cast<const fxtrUpdateQuote*>(lparam)->candle.open;
+            seen << id;
+            if (id == 1) {
+                for (int i = 3; i < 200; ++i)
+                    send(float(i));
+                QCoreApplication::processEvents();
+            } else if (id == 2) {
+                // The queue grows while the outer drain still walks its batch.
+                for (int i = 200; i < 300; ++i)
+                    send(float(i));
+            }
+            return 0;
+        });
+        send(1);
+        send(2);
+        deliver();
+        send(1000);
+        deliver();
+        QCOMPARE(seen.size(), 300);
+        for (float id : {1.f, 2.f, 150.f, 250.f, 1000.f})
+            QCOMPARE(seen.count(id), 1);
+    }
+
+    // Quotes and the module's other hand-overs (answers, list and status
+    // events) reach the GUI thread in the order they were posted.
+    void deliveryKeepsThePostingOrderAcrossKinds()
+    {
+        CListSubscribeObject list(nullptr, identity("EUR", "Middle", 'I', 5));
+        const CORE_OBJECT_SYSTEM a = subscriber(&first);
+        list.AddSubscriber(&a);
+        QStringList order;
+        core->Answer(FXTR_UPDATE_QUOTE, [&](void*, FX_WPARAM, FX_LPARAM lparam) {
+            order << QString::number(reinterpret_cast<const fxtrUpdateQuote*>(lparam)->candle.open);
+            return 0;
+        });
+        core->Answer(FXTR_CHANGE_LIST_INSTRUMENT, [&](void*, FX_WPARAM, FX_LPARAM) {
+            order << QStringLiteral("list");
+            return 0;
+        });
+        core->Answer(CORE_CHANGE_CONNECT, [&](void*, FX_WPARAM, FX_LPARAM) {
+            order << QStringLiteral("state");
+            return 0;
+        });
+        auto send = [&list](float id) {
+            const fxtrCandle candle = {at(12, 5, 0), id, id, id, id, 1};
+            list.Pe_SendQuote(&candle);
+        };
+        send(1);
+        DeliveryQueue::spostInOrder(new CSendMessge(FXTR_CHANGE_LIST_INSTRUMENT, &handle, 0));
+        send(2);
+        list.Pe_SendMessageChangeConnect(coreStateConnect{nullptr, 1});
+        DeliveryQueue::spostInOrder(new CSendMessge(FXTR_CHANGE_LIST_INSTRUMENT, &handle, 0));
+        send(3);
+        deliver();
+        QCOMPARE(order, QStringList({"1", "list", "2", "state", "list", "3"}));
+    }
+
     void disabledDeliveryDropsUpdates()
     {
         CListSubscribeObject list(nullptr, identity("EUR", "Middle", 'I', 5));

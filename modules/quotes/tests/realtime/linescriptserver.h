@@ -42,6 +42,9 @@ public:
     }
 
     QByteArray greeting = "OK quote server ready\r\n";
+    QByteArray userAnswer = "OK\r\n";
+    // Servers of this protocol answer STAR with "OK"; a silent one streams at once.
+    bool answerStar = true;
     QByteArray listAnswer = "OK\r\n"; // the first line after LIST, which settles the version
     QByteArray optAnswer = "OK\r\n";
     QByteArray listLines;
@@ -86,13 +89,16 @@ private:
                     answer(socket, "OK\r\n");
                 block.clear();
             } else if (line.startsWith("USER ")) {
-                answer(socket, "OK\r\n");
+                answer(socket, userAnswer);
             } else if (line == "LIST") {
                 answer(socket, listAnswer + listLines + ".\r\n");
             } else if (line == "OPT" || line == "REQU" || line == "DROP" || line == "HIST" || line == "HISN") {
                 block = line;
             } else if (line == "STOP" || line == "HELO") {
                 answer(socket, "OK\r\n");
+            } else if (line == "STAR") {
+                if (answerStar)
+                    answer(socket, "OK\r\n");
             } else if (line == "ELST") {
                 answer(socket, "OK\r\n" + elstLines + ".\r\n");
             } else if (line == "LAST") {

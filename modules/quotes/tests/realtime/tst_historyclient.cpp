@@ -194,6 +194,82 @@ private slots:
         worker.join();
         client.stopConnection();
     }
+
+    // A workspace that loads while a request runs closes the connection;
+    // the request goes out again on the next one and its answer arrives whole.
+    void workspaceLoadDuringARequest()
+    {
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        server.historyLines = "EUR M M5 12:05:00 15/12/2026 1.1 1.3 1.0 1.2 10\r\n"
+                              "EUR M M5 12:10:00 15/12/2026 1.2 1.4 1.1 1.3 11\r\n";
+        server.historyDelayMs = 200;
+        RemoteSession session(quick());
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        HistoryClient client(module, session);
+        client.setCredentials("anonymous", "957");
+        const coreDataRequest asked = request('I', 5, kFrom, kTo, 42);
+        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
+        client.addJobForHist(&requester, &asked);
+        ThreadTimings fast;
+        fast.idlePauseMs = 10;
+        fast.busyWaitMs = 10;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+        const QByteArray block = "HIST\r\nEUR M M5 10:00:00 15/12/2026 12:00:00 15/12/2026\r\n.\r\n";
+        QTRY_VERIFY(server.received.value(0).endsWith(block));
+        client.onChangeDesktop();
+        QTRY_COMPARE(server.sockets.size(), 2);
+        QTRY_COMPARE(server.received.value(1), kLogin + block);
+        QTRY_COMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().second.count, 2);
+        QCOMPARE(answers.first().second.tag, 42);
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+    }
+
+    // A line that fails the connection ends the reading of its chunk: the
+    // lines behind it belong to the connection that is gone.
+    void failingLineFollowedByMoreLines_data()
+    {
+        QTest::addColumn<QByteArray>("greeting");
+        QTest::addColumn<QString>("login");
+        const QByteArray more = "OK a\r\nOK b\r\nOK c\r\n";
+        QTest::newRow("greeting refused") << "BAD no\r\n" + more << "anonymous";
+        QTest::newRow("login that cannot be sent") << "OK hello\r\n" + more << "any one";
+    }
+
+    void failingLineFollowedByMoreLines()
+    {
+        QFETCH(QByteArray, greeting);
+        QFETCH(QString, login);
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.greeting = greeting;
+        RemoteSession session(quick());
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        HistoryClient client(module, session);
+        client.setCredentials(login, "957");
+        const coreDataRequest asked = request('I', 5, kFrom, kTo, 42);
+        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
+        client.addJobForHist(&requester, &asked);
+        ThreadTimings fast;
+        fast.idlePauseMs = 10;
+        fast.busyWaitMs = 10;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+        QTRY_VERIFY(server.sockets.size() >= 2);
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+        QVERIFY(!server.received.value(0).contains("USER"));
+    }
 };
 
 QTEST_MAIN(TestHistoryClient)

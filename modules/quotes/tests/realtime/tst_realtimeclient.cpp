@@ -367,6 +367,125 @@ private slots:
         worker.join();
         client.stopConnection();
     }
+
+    // A tick request waits from before the login, so that its block goes out
+    // right behind the login's STAR. Whether the server answers STAR (the
+    // game-mode server does) or streams at once (a keep-alive interval
+    // without the answer settles it), every later answer keeps its place:
+    // the ticks are read as ticks and the keep-alive goes on.
+    void starAnswerSettled_data()
+    {
+        QTest::addColumn<bool>("answerStar");
+        QTest::newRow("server answers STAR") << true;
+        QTest::newRow("server silent after STAR") << false;
+    }
+
+    void starAnswerSettled()
+    {
+        QFETCH(bool, answerStar);
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.answerStar = answerStar;
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        server.historyLines = "EUR M 12:00:01 15/12/2026 1.25 2\r\nEUR M 12:00:02 15/12/2026 1.26 1\r\n";
+        SessionTimings timings = quick();
+        timings.keepAliveMs = 20;
+        RemoteSession session(timings);
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        RealTimeClient client(module, session, QString(), nullptr);
+        client.setCredentials("anonymous", "957");
+        coreDataRequest request;
+        std::memset(&request, 0, sizeof(request));
+        request.instrument = identity("EUR", 'I', 0);
+        request.count = 1000;
+        int object = 0;
+        CORE_OBJECT_SYSTEM who = subscriber(&object);
+        client.addJobForHist(&who, &request);
+        ThreadTimings fast;
+        fast.idlePauseMs = 5;
+        fast.busyWaitMs = 5;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+        QTRY_VERIFY2(to(&object, FXTR_ANSWER_DATA_REQUEST).size() == 1, server.received.value(0).constData());
+        const auto* answer = reinterpret_cast<const fxtrAnswerDataRequest*>(
+            to(&object, FXTR_ANSWER_DATA_REQUEST).first().record.constData());
+        QCOMPARE(answer->count, 2);
+        // Nothing is left awaited, and the keep-alive goes on.
+        QTRY_COMPARE(client.awaitedAnswers(), 0);
+        const int before = server.received.value(0).count("HELO");
+        QTRY_VERIFY(server.received.value(0).count("HELO") > before);
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+    }
+
+    // A line that fails the connection ends the reading of its chunk: the
+    // lines behind it belong to the connection that is gone (their buffer
+    // is freed with it) and are never taken for the next greeting.
+    void failingLineFollowedByMoreLines_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QByteArray>("chunk");
+        const QByteArray more = "OK a\r\nOK b\r\nOK c\r\n";
+        QTest::newRow("greeting refused") << "greeting" << "BAD no\r\n" + more;
+        QTest::newRow("login refused") << "user" << "BAD no\r\n" + more;
+        QTest::newRow("list refused") << "list" << "BAD no\r\n" + more;
+        QTest::newRow("quote without name") << "push" << " \r\n" + more;
+        QTest::newRow("quote without type") << "push" << "EUR\r\n" + more;
+        QTest::newRow("quote without date") << "push" << "EUR M 12:00:00\r\n" + more;
+        QTest::newRow("tick with a bad time") << "history" << "EUR M 99:xx 1/1 1.2 1\r\n" + more;
+    }
+
+    void failingLineFollowedByMoreLines()
+    {
+        QFETCH(QString, where);
+        QFETCH(QByteArray, chunk);
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        if (where == "greeting")
+            server.greeting = chunk;
+        else if (where == "user")
+            server.userAnswer = chunk;
+        else if (where == "list")
+            server.listLines += chunk;
+        else if (where == "history")
+            server.historyLines = chunk;
+        RemoteSession session(quick());
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        RealTimeClient client(module, session, QString(), nullptr);
+        client.setCredentials("anonymous", "957");
+        ThreadTimings fast;
+        fast.idlePauseMs = 10;
+        fast.busyWaitMs = 10;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+        if (where == "push" || where == "history") {
+            QTRY_VERIFY(server.received.value(0).endsWith("STAR\r\n"));
+            if (where == "push") {
+                server.push(chunk);
+            } else {
+                coreDataRequest request;
+                std::memset(&request, 0, sizeof(request));
+                request.instrument = identity("EUR", 'I', 0);
+                request.count = 10;
+                int object = 0;
+                CORE_OBJECT_SYSTEM who = subscriber(&object);
+                client.addJobForHist(&who, &request);
+            }
+        }
+        // The failed connection is given up and a new one opened.
+        QTRY_VERIFY(server.sockets.size() >= 2);
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+        // Nothing of the chunk was answered as a greeting on the failed connection.
+        QCOMPARE(server.received.value(0).count("USER "), where == "greeting" ? 0 : 1);
+    }
 };
 
 QTEST_MAIN(TestRealTimeClient)

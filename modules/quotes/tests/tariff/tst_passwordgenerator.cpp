@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(text.getLogin(), QStringLiteral("TRADER42"));
     }
 
-    void fixedTextsFromTheSettings()
+    void otherFixedTexts()
     {
         transport::CPasswordGenerator generator;
         generator.setFixedTexts("0123456789abcdefg", "0123456789abcdefghi");

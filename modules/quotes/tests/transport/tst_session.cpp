@@ -35,6 +35,8 @@ public:
     std::atomic<int> connects{0};
     std::atomic<int> disconnects{0};
     std::atomic<int> keepAlives{0};
+    // The socket belongs to the worker: the GUI thread never resets it.
+    std::atomic<int> guiDisconnects{0};
 
     bool pushClients() override
     {
@@ -55,6 +57,8 @@ public:
     void onDisconnected() override
     {
         ++disconnects;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++guiDisconnects;
         AbstractTransportClient::onDisconnected();
     }
 
@@ -391,18 +395,47 @@ private slots:
         QTRY_VERIFY(rig.worker.isRunning());
     }
 
+    // A proxy applied again unchanged (every time the terminal goes online)
+    // leaves the connection alone; a real change reconnects once, and the
+    // worker does it, not the GUI thread.
     void proxyChangeOnConnectedSessionReconnects()
     {
+        Peer proxy;
+        QVERIFY(proxy.listen());
+        proxy.onRead = [&](QTcpSocket* socket) {
+            if (proxy.received[socket].contains("\r\n\r\n") && !socket->property("answered").toBool()) {
+                socket->setProperty("answered", true);
+                socket->write("HTTP/1.0 200 OK\r\n\r\n");
+            }
+        };
         Peer peer;
         QVERIFY(peer.listen());
         Rig rig;
         rig.session.addRemoteServer(loopback(peer.port()));
+        rig.session.setProxy(loopback(proxy.port()), "user", "one");
         rig.start();
         QTRY_COMPARE(rig.client.connects.load(), 1);
         QTRY_COMPARE(rig.session.state(), RemoteSession::Connected);
+        QCOMPARE(proxy.sockets.size(), 1);
+
+        rig.client.setProxy(loopback(proxy.port()), "user", "one");
+        rig.client.setProxy(loopback(proxy.port()), "user", "two");
+        QTRY_COMPARE(rig.client.connects.load(), 2);
+        QTRY_COMPARE(proxy.sockets.size(), 2);
+        QCOMPARE(rig.session.state(), RemoteSession::Connected);
+
+        // Off the proxy: straight to the server.
+        rig.client.setNoProxy();
+        QTRY_COMPARE(rig.client.connects.load(), 3);
+        QTRY_COMPARE(peer.sockets.size(), 1);
+        QCOMPARE(proxy.sockets.size(), 2);
         // Setting no proxy where none was set changes nothing.
         rig.client.setNoProxy();
-        QCOMPARE(rig.session.state(), RemoteSession::Connected);
+        rig.client.setProxy(loopback(proxy.port()), "user", "two");
+        QTRY_COMPARE(rig.client.connects.load(), 4);
+        QTRY_COMPARE(proxy.sockets.size(), 3);
+        QCOMPARE(peer.sockets.size(), 1);
+        QCOMPARE(rig.client.guiDisconnects.load(), 0);
     }
 };
 

@@ -260,6 +260,66 @@ private slots:
         QTRY_VERIFY(real.received.value(1).startsWith("USER trader secret\r\nLIST\r\n"));
     }
 
+    // A switch to game mode while a tick request runs and an instrument is
+    // subscribed: the requester still gets its answer and the subscriber
+    // hears that data stopped, before the switch is announced.
+    void modeSwitchAnswersTheWaiting()
+    {
+        LineScriptServer real;
+        LineScriptServer game;
+        QVERIFY(real.listen());
+        QVERIFY(game.listen());
+        real.listLines = game.listLines = "EUR M Euro Middle 5\r\n";
+        real.historyDelayMs = 60000; // the ticks never come from the real server
+        RefusedPort history;
+        const QString path = dir->filePath("transport.cfg");
+        writeConfig(path, real.port(), history.port());
+        CTransportObject::setDefaultOptions(options(path));
+        startModule();
+        QStringList heard;
+        core->Answer(FXTR_ANSWER_DATA_REQUEST, [&heard](void*, FX_WPARAM, FX_LPARAM lparam) {
+            heard << QStringLiteral("answer %1").arg(reinterpret_cast<const fxtrAnswerDataRequest*>(lparam)->count);
+            return 0;
+        });
+        core->Answer(CORE_CHANGE_CONNECT, [&heard](void*, FX_WPARAM, FX_LPARAM lparam) {
+            heard << QStringLiteral("lost %1").arg(reinterpret_cast<const coreStateConnect*>(lparam)->lost);
+            return 0;
+        });
+        core->Answer(CORE_REINIT_CONNECTION, [&heard](void*, FX_WPARAM, FX_LPARAM) {
+            heard << QStringLiteral("switch");
+            return 0;
+        });
+        module->ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISLOADING, 0, 0);
+        QTRY_VERIFY(real.received.value(0).contains("STAR\r\n"));
+
+        static int requesterHandle = 0;
+        int requesterObject = 0;
+        CORE_OBJECT_SYSTEM requester{&requesterHandle, &requesterObject};
+        coreDataRequest request;
+        std::memset(&request, 0, sizeof(request));
+        request.instrument.name[0] = 'E';
+        request.instrument.name[1] = 'U';
+        request.instrument.name[2] = 'R';
+        std::strcpy(request.instrument.symbol, "Middle");
+        request.instrument.period = {'I', 5, 0};
+        module->ReceiveMessageWrap(module->OwnInterface(), FXTR_SUBSCRIBE, reinterpret_cast<FX_WPARAM>(&requester),
+                                   reinterpret_cast<FX_LPARAM>(&request.instrument));
+        QTRY_VERIFY(heard.contains("lost 0"));
+        request.instrument.period = {'I', 0, 0};
+        request.count = 100;
+        module->ReceiveMessageWrap(module->OwnInterface(), FXTR_DATA_REQUEST, reinterpret_cast<FX_WPARAM>(&requester),
+                                   reinterpret_cast<FX_LPARAM>(&request));
+        QTRY_VERIFY(real.received.value(0).contains("HISN\r\nEUR M 100\r\n.\r\n"));
+        heard.clear();
+
+        TransportConfig config;
+        fillServers(config, game.port(), history.port());
+        QCOMPARE(gameEvent(1001, &config), 0);
+        QCOMPARE(heard.count("answer 0"), 1);
+        QVERIFY(heard.contains("lost 1"));
+        QCOMPARE(heard.last(), QStringLiteral("switch"));
+    }
+
     void competitionLogin()
     {
         const QString path = dir->filePath("transport.cfg");
@@ -287,6 +347,46 @@ private slots:
         event.code = code;
         return module->ReceiveMessageWrap(module->OwnInterface(), CORE_RECIVE_EVENT,
                                           reinterpret_cast<FX_WPARAM>(&event), 0);
+    }
+
+    // The partner's fixed texts come from transport.cfg when they are set
+    // there, and are never written into it.
+    void partnerTextsFromTheSettings_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<QByteArray>("suffix");
+        QTest::newRow("built in") << QByteArray() << QByteArray(transport::kPartnerPrefix)
+                                  << QByteArray(transport::kPartnerSuffix);
+        QTest::newRow("set") << QByteArray("[Partner]\nPrefix=0123456789abcdefg\nSuffix=0123456789abcdefghi\n")
+                             << QByteArray("0123456789abcdefg") << QByteArray("0123456789abcdefghi");
+    }
+
+    void partnerTextsFromTheSettings()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, prefix);
+        QFETCH(QByteArray, suffix);
+        RefusedPort refused;
+        const QString path = dir->filePath("transport.cfg");
+        writeConfig(path, refused.port(), refused.port());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(section);
+        }
+        CTransportObject::setDefaultOptions(options(path));
+        startModule();
+        module->ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISLOADING, 0, 0);
+        partnerAccount = "pelmor7";
+        QCOMPARE(dealingEvent(16002), 0);
+        partnerAccount.clear();
+        transport::CPasswordGenerator expected;
+        expected.setFixedTexts(prefix, suffix);
+        expected.setLogin(QStringLiteral("PELMOR7"));
+        QCOMPARE(module->GetPassword(), expected.getPassword());
+        QSettings written(path, QSettings::IniFormat);
+        QCOMPARE(written.contains("Partner/Prefix"), !section.isEmpty());
     }
 
     void partnerAccountSwitchesTheLogin()

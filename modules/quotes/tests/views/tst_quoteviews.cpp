@@ -20,12 +20,23 @@ struct StatusBarStandIn
     int handle = 0;
     QList<int> messages;
     std::vector<std::unique_ptr<QWidget>> fields;
+    // Before the main window is built a field is only recorded: its id is
+    // given, its widget comes with the bar.
+    bool built = true;
+    int nextId = 1;
+    QList<int> textIds;
 
     int receive(int message, FX_WPARAM wparam)
     {
         messages << message;
+        if (message == MSB_DELETE_TEXT)
+            textIds.removeAll(reinterpret_cast<msb_text*>(wparam)->id);
         if (message == MSB_ADD_TEXT) {
             auto* record = reinterpret_cast<msb_text*>(wparam);
+            record->id = nextId++;
+            textIds << record->id;
+            if (!built)
+                return 0;
             fields.emplace_back(new QLabel());
             fields.back()->resize(record->width, 20);
             record->window = reinterpret_cast<intptr_t>(fields.back().get());
@@ -87,6 +98,24 @@ private slots:
         indicator.showInStatusStr(false, QStringLiteral("RT server disconnect"));
         QCOMPARE(indicator.pictureChanges(), 2);
         QVERIFY(centre(indicator.iconLabel()).red() > 150);
+    }
+
+    // The icon's field is asked for at the start, when the bar only records
+    // it, and again once the main window is built: one field stays, the
+    // icon's, not an empty one beside it.
+    void oneIconFieldAcrossTheMainWindowBuild()
+    {
+        StatusBarStandIn bar;
+        bar.built = false;
+        CShowInfoInStatusBar indicator(bar.send(), [] { return false; });
+        indicator.InitData(&owner, &bar.handle);
+        QVERIFY(!indicator.iconLabel());
+        bar.built = true;
+        indicator.createIconConnectData();
+        QVERIFY(indicator.iconLabel());
+        QCOMPARE(bar.textIds.size(), 1);
+        indicator.createIconConnectData();
+        QCOMPARE(bar.textIds.size(), 1);
     }
 
     void stoppedModuleShowsNothing()

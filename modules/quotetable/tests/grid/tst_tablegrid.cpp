@@ -149,6 +149,32 @@ private slots:
         QCOMPARE(f.core->Count(FXTR_UNSUBSCRIBE), 1);
     }
 
+    // A window that goes tells the main window of its closed rows, but not
+    // while the program closes.
+    void gridGoingTellsItsClosedRows_data()
+    {
+        QTest::addColumn<bool>("programCloses");
+        QTest::newRow("window deleted") << false;
+        QTest::newRow("program closes") << true;
+    }
+
+    void gridGoingTellsItsClosedRows()
+    {
+        QFETCH(bool, programCloses);
+        TableFixture f;
+        f.start();
+        CTableWidget* window = f.createWindow();
+        if (programCloses)
+            f.send(CORE_MAINWINDOW_ISCLOSE);
+        f.core->Clear();
+        f.lastNotice.clear();
+        f.send(FX_WINDOWCOMPONENT_DELETE, reinterpret_cast<FX_WPARAM>(window));
+        QVERIFY(f.module->windows().empty());
+        QCOMPARE(f.lastNotice, programCloses ? QByteArray() : QByteArray("closeRow"));
+        // Two of the three rows are closed; the last goes with the grid.
+        QCOMPARE(f.countTo(FX_WINDOWCOMPONENT_CHANGE_SHOW, qtest::MainWindow), programCloses ? 0 : 2);
+    }
+
     void sameInstrumentInTwoRows()
     {
         TableFixture f;

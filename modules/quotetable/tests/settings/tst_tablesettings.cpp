@@ -176,6 +176,53 @@ private slots:
         QVERIFY(!grid->columnIllumination(2));
     }
 
+    // A window as the provider list filled it has no empty row: its
+    // workspace still brings every instrument back.
+    void providerFilledWindowSavedWhole()
+    {
+        TableFixture f;
+        f.start();
+        CTableWidget* window = f.createWindow();
+        const QString path = f.env->FilePath("desk.vqd");
+        {
+            Workspace desk(f, path);
+            desk.request(CORE_SAVE_REQUEST, window);
+            desk.close();
+        }
+        CTableWidget* fresh = f.createWindow();
+        {
+            Workspace desk(f, path);
+            desk.request(CORE_LOAD_REQUEST, fresh);
+            desk.close();
+        }
+        QCOMPARE(TableFixture::column(fresh->grid(), 1), QStringList({"EUR/USD", "USD/JPY", "EUR/JPY", " "}));
+    }
+
+    // The main window deletes the column editor with its page when it shows
+    // another one; a later workspace load must see that it is gone.
+    void columnEditorDeletedWithItsPage()
+    {
+        TableFixture f;
+        f.start();
+        CTableWidget* window = f.createWindow();
+        window->OnBnClickedPropertiesMenu();
+        QVERIFY(window->grid()->columnEditor());
+        const QString path = f.env->FilePath("desk.vqd");
+        {
+            Workspace desk(f, path);
+            desk.request(CORE_SAVE_REQUEST, window);
+            desk.close();
+        }
+        delete window->grid()->columnEditor();
+        QVERIFY(!window->grid()->columnEditor());
+        {
+            Workspace desk(f, path);
+            desk.request(CORE_LOAD_REQUEST, window);
+            desk.close();
+        }
+        QCOMPARE(TableFixture::shown(window->grid(), 1), QStringList({"EUR/USD", "USD/JPY", "EUR/JPY", " "}));
+    }
+
     void showEmptyRowOffHidesTheLastRow()
     {
         TableFixture f;
@@ -189,16 +236,23 @@ private slots:
         QVERIFY(grid->lastItem()->isHidden());
     }
 
+    // A window filled from the provider list at creation takes the rows of a
+    // workspace, and only those: the provider's last instrument is not kept
+    // behind them (hidden, still subscribed, written back by the next save).
     void workspaceKeepsTheRows()
     {
         TableFixture f;
         f.start();
         CTableWidget* window = f.createWindow();
         CGUIListView* grid = window->grid();
-        grid->addRow(grid->lastItem()); // the empty row below the instruments
-        grid->closeAllRows();
-        for (const char* name : {"EUR/JPY", "EUR/USD", "USD/JPY"})
-            grid->addLastRowValue("TOLMAR", name);
+        QCOMPARE(TableFixture::shown(grid, 1), QStringList({"EUR/USD", "USD/JPY", "EUR/JPY"}));
+        // The trader adds the empty row, drops two instruments and adds one.
+        grid->addRow(grid->lastItem());
+        for (const char* name : {"USD/JPY", "EUR/JPY"})
+            grid->closeRow(grid->findItems(name, Qt::MatchExactly, 1).value(0));
+        grid->addLastRowValue("TOLMAR", "USD/JPY");
+        const QStringList rows({"EUR/USD", "USD/JPY", " "});
+        QCOMPARE(TableFixture::shown(grid, 1), rows);
         const QString path = f.env->FilePath("desk.vqd");
         {
             Workspace desk(f, path);
@@ -208,17 +262,31 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
-        QVERIFY2(text.contains("numRows=\"4\""), text.constData());
+        QVERIFY2(text.contains("numRows=\"3\""), text.constData());
         QCOMPARE(text.count("<Column"), 3);
-        QCOMPARE(text.count("<Row"), 3);
+        QCOMPARE(text.count("<Row"), 2);
 
         CTableWidget* fresh = f.createWindow();
+        std::memset(&f.lastUnsubscribed, 0, sizeof(f.lastUnsubscribed));
         {
             Workspace desk(f, path);
             desk.request(CORE_LOAD_REQUEST, fresh);
             desk.close();
         }
-        QCOMPARE(TableFixture::shown(fresh->grid(), 1), QStringList({"EUR/JPY", "EUR/USD", "USD/JPY"}));
+        QCOMPARE(TableFixture::column(fresh->grid(), 1), rows);
+        QCOMPARE(TableFixture::shown(fresh->grid(), 1), rows);
+        // The provider's last instrument, shown by no other window, went with
+        // its subscription.
+        QCOMPARE(qtable::fromUtf16Field(f.lastUnsubscribed.name, 255), QString("EURJPY"));
+        const QString again = f.env->FilePath("again.vqd");
+        {
+            Workspace desk(f, again);
+            desk.request(CORE_SAVE_REQUEST, fresh);
+            desk.close();
+        }
+        QFile saved(again);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll().count("<Row"), 2);
         // A window the module did not make is not asked.
         Workspace other(f, f.env->FilePath("other.vqd"));
         f.core->Clear();

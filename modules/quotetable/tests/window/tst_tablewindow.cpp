@@ -1,5 +1,6 @@
 // The table window: drops of the in-process drag formats, the dealing
 // actions of a row, and the picture a trader sees.
+#include "modkit/gui/toolbutton.h"
 #include "modkit/records/dragformats.h"
 #include "modules/quotetable/tabletimings.h"
 #include "modules/quotetable/tests/common/tablefixture.h"
@@ -8,6 +9,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QtTest>
 
 using qtest::TableFixture;
@@ -52,6 +54,35 @@ private slots:
         qtable::setHighlightInterval(60000);
     }
     void init() { inProcess = true; }
+
+    // Every window and every Properties button is deleted once, whoever goes
+    // first: the module with several windows, or the host of a tool bar.
+    void windowsAndButtonsDeletedOnce()
+    {
+        TableFixture f;
+        f.start();
+        std::vector<QPointer<CTableWidget>> windows;
+        for (int i = 0; i < 4; ++i)
+            windows.emplace_back(f.createWindow());
+        // A window whose tool bar lives in a host of its own, which goes first.
+        QWidget parent;
+        auto* toolHost = new QWidget();
+        CREATEWINDOWCOMPONENT record;
+        std::memset(&record, 0, sizeof(record));
+        record.parentWindow = reinterpret_cast<intptr_t>(&parent);
+        record.clientWindow = reinterpret_cast<intptr_t>(toolHost);
+        f.send(FX_WINDOWCOMPONENT_CREATE, reinterpret_cast<FX_WPARAM>(&record));
+        auto* hosted = static_cast<CTableWidget*>(record.component);
+        QVERIFY(hosted && hosted->propertiesButton());
+        QCOMPARE(hosted->propertiesButton()->parentWidget(), static_cast<QWidget*>(hosted->toolBar()));
+        delete toolHost;
+        QVERIFY(!hosted->propertiesButton());
+        windows.emplace_back(hosted);
+        QCOMPARE(f.module->windows().size(), size_t(5));
+        f.module.reset();
+        for (const QPointer<CTableWidget>& window : windows)
+            QVERIFY(!window);
+    }
 
     void symbolIndicatorDrops_data()
     {
