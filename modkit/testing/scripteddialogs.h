@@ -6,6 +6,7 @@
 #include "modkit/gui/dialogprovider.h"
 
 #include <QList>
+#include <functional>
 #include <QMessageBox>
 #include <QQueue>
 #include <QString>
@@ -44,7 +45,18 @@ public:
     ~CScriptedDialogs() override;
 
     void queueBox(const Answer& answer) { m_boxAnswers.enqueue(answer); }
-    void queueDialog(int result) { m_dialogAnswers.enqueue(result); }
+    void queueDialog(int result)
+    {
+        m_dialogActions.enqueue([result](QDialog& dialog) {
+            dialog.done(result);
+            return result;
+        });
+    }
+    // What the user does in the next dialog: the action works the open
+    // dialog (it may run its own nested loop with exec()) and answers its
+    // result. Queued per dialog, in the order the dialogs open.
+    using DialogAction = std::function<int(QDialog&)>;
+    void queueDialogAction(const DialogAction& action) { m_dialogActions.enqueue(action); }
     void queueFileName(const QString& path) { m_fileNames.enqueue(path); }
 
     const QList<Box>& boxes() const { return m_boxes; }
@@ -60,7 +72,7 @@ public:
 
 private:
     QQueue<Answer> m_boxAnswers;
-    QQueue<int> m_dialogAnswers;
+    QQueue<DialogAction> m_dialogActions;
     QQueue<QString> m_fileNames;
     QList<Box> m_boxes;
     int m_dialogCount = 0;
