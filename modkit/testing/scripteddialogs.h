@@ -58,6 +58,10 @@ public:
     using DialogAction = std::function<int(QDialog&)>;
     void queueDialogAction(const DialogAction& action) { m_dialogActions.enqueue(action); }
     void queueFileName(const QString& path) { m_fileNames.enqueue(path); }
+    // The next colour question's answer; an invalid colour cancels.
+    void queueColor(const QColor& colour) { m_colours.enqueue(colour); }
+    // The titles of the colour questions asked, in order.
+    const QStringList& colourQuestions() const { return m_colourTitles; }
 
     const QList<Box>& boxes() const { return m_boxes; }
     int dialogCount() const { return m_dialogCount; }
@@ -69,11 +73,14 @@ public:
                             const QString& filter) override;
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                             const QString& filter) override;
+    QColor getColor(const QColor& initial, QWidget* parent, const QString& title) override;
 
 private:
     QQueue<Answer> m_boxAnswers;
     QQueue<DialogAction> m_dialogActions;
     QQueue<QString> m_fileNames;
+    QQueue<QColor> m_colours;
+    QStringList m_colourTitles;
     QList<Box> m_boxes;
     int m_dialogCount = 0;
     int m_fileQuestions = 0;
