@@ -294,7 +294,25 @@ private slots:
                 QVERIFY(QTest::qWaitForWindowExposed(&d));
                 const CListConfigs& work = d.WorkingList();
 
-                dialogs.queueDialogAction(nameAnswer("A", 1, 0, 0));
+                // The name dialog as the user sees it, then "A" 1.0.0.
+                dialogs.queueDialogAction([&](QDialog& named) {
+                    auto* question = qobject_cast<CmyNameConfig*>(&named);
+                    if (!question)
+                        return int(QDialog::Rejected);
+                    question->show();
+                    question->lineEdit1->setText("A");
+                    const QImage picture = question->grab().toImage();
+                    picture.save(grabFolder() + "/nameconfig.png");
+                    [&] {
+                        QCOMPARE(picture.size(), QSize(458, 110));
+                        QCOMPARE(question->windowTitle(), QString("Add/Change the confuguration name"));
+                        QCOMPARE(question->buttonGroup2->title(), QString("Configuration name"));
+                        QCOMPARE(question->spinMajor->value(), 1);
+                        QCOMPARE(question->spinMidle->value(), 0);
+                    }();
+                    question->buttonOk->click();
+                    return question->result();
+                });
                 d.m_qbAddConfig->click();
                 CListConfigItem* a = work.FindByName("A");
                 QVERIFY(a);
