@@ -71,8 +71,12 @@ void CDoubleTableItem::CreateEditor()
 
 bool CDoubleTableItem::eventFilter(QObject* watched, QEvent* event)
 {
+    // Acted on once the focus has moved: removing the row at once would take
+    // the line edit away in the middle of the change, and the focus would land
+    // in another cell instead of where the user put it. The item may go
+    // before then; the queued call goes with it.
     if (watched == m_editor && event->type() == QEvent::FocusOut)
-        lostFocus(); // may delete this item; nothing of it is touched after
+        QMetaObject::invokeMethod(this, &CDoubleTableItem::lostFocus, Qt::QueuedConnection);
     return false;
 }
 
@@ -241,6 +245,11 @@ void CPropertyTable::removeTableRow(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
+    // A current row that goes would make its neighbour current, and the view
+    // gives the focus to a current cell's line edit: the focus would jump
+    // into the table from wherever the user put it.
+    if (currentRow() == row)
+        setCurrentIndex(QModelIndex());
     clearRowWidgets(row);
     removeRow(row);
 }

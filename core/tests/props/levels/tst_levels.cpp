@@ -11,6 +11,7 @@
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -231,6 +232,40 @@ private slots:
         const QImage picture = host.grab().toImage();
         picture.save(QCoreApplication::applicationDirPath() + "/levels_table.png");
         QCOMPARE(picture.width(), 205);
+    }
+
+    // Leaving a cell by the focus: the row that goes takes its cell and line
+    // edit with it while the focus change is under way.
+    void leavingACellByFocus()
+    {
+        QWidget host;
+        host.resize(205, 90);
+        CPropertyTable table(nullptr, levels({1, 2, 3}), &host);
+        table.setFixedSize(200, 70);
+        QLineEdit elsewhere(&host);
+        elsewhere.move(0, 72);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        QLineEdit* first = editorOf(table, 0);
+        first->setFocus();
+        QTRY_VERIFY(first->hasFocus());
+        first->setText("-");
+        elsewhere.setFocus();
+        QTRY_COMPARE(table.rowCount(), 3);
+        QVERIFY(elsewhere.hasFocus());
+        QCOMPARE(values(table.getLevels()), (QList<float>{2, 3}));
+
+        QLineEdit* second = editorOf(table, 1);
+        second->setFocus();
+        QTRY_VERIFY(second->hasFocus());
+        second->setText("4.25");
+        elsewhere.setFocus();
+        QTRY_COMPARE(editorOf(table, 1)->text(), QString("4.2500"));
+        QVERIFY(elsewhere.hasFocus());
+        // The table goes with the focus in one of its cells.
+        editorOf(table, 0)->setFocus();
+        QTRY_VERIFY(editorOf(table, 0)->hasFocus());
     }
 
     // The editor against its bound list: the same numbers in another order
