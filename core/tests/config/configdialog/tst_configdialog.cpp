@@ -461,6 +461,54 @@ private slots:
         QCOMPARE(loadedModules(*i.f.core), (QStringList{"libCfgAlpha.so", "libCfgBeta.so"}));
     }
 
+    // Module Delete asks and removes a user entry; entries the program put
+    // there stay, and the button says so.
+    void deleteModule()
+    {
+        Installation i;
+        writeBytes(i.f.etc + "/Extra.xml",
+                   configXml("Extra", "Dorrin", 1, 0, 1, 0,
+                             {{"libCfgAlpha.so", i.f.modules, "CfgAlpha", 1, 2, 3, 0},
+                              {"libCfgBeta.so", i.f.modules, "CfgBeta", 2, 0, 0, 1}}));
+        i.restartCore();
+        fxtest::CScriptedDialogs dialogs;
+        bool checked = false;
+        dialogs.queueDialogAction([&](QDialog& dialog) {
+            return runInLoop(dialog, [&](CMyConfigDialog& d) {
+                d.tabWidget->setCurrentWidget(d.Widget9);
+                d.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&d));
+                QCOMPARE(d.comboBox3->currentText(), QString("Extra"));
+                QTreeWidgetItem* alpha = rowOf(d.listViewItems, "CfgAlpha");
+                QTreeWidgetItem* beta = rowOf(d.listViewItems, "CfgBeta");
+                QVERIFY(alpha && beta);
+                clickRow(d.listViewItems, alpha);
+                QVERIFY(!d.m_qbDelItem->isEnabled());
+                d.DeleteModule(); // the action itself refuses an entry of type 0
+                QCOMPARE(d.listViewItems->topLevelItemCount(), 2);
+                QCOMPARE(dialogs.boxes().size(), 0);
+
+                clickRow(d.listViewItems, beta);
+                QVERIFY(d.m_qbDelItem->isEnabled());
+                dialogs.queueBox(fxtest::CScriptedDialogs::click(1));
+                d.m_qbDelItem->click();
+                QCOMPARE(d.listViewItems->topLevelItemCount(), 2);
+                QCOMPARE(dialogs.boxes().last().title, QString("Delete module"));
+                QCOMPARE(dialogs.boxes().last().text, QString("Do you want to delete CfgBeta ?"));
+                clickRow(d.listViewItems, rowOf(d.listViewItems, "CfgBeta"));
+                dialogs.queueBox(fxtest::CScriptedDialogs::click(0));
+                d.m_qbDelItem->click();
+                QCOMPARE(entryFiles(d.WorkingList().FindByName("Extra")), QStringList{"libCfgAlpha.so"});
+                QCOMPARE(d.listViewItems->topLevelItemCount(), 1);
+                checked = true;
+                d.buttonOk->click();
+            });
+        });
+        QCOMPARE(i.press(), 0);
+        QVERIFY(checked);
+        QVERIFY(!readBytes(i.f.etc + "/Extra.xml").contains("libCfgBeta.so"));
+    }
+
     // OK with files that cannot be written: one warning box names them and
     // the log has each.
     void okReportsFilesNotWritten()
