@@ -623,6 +623,10 @@ private slots:
         CListConfigItem* taken = i.f.core->Configurations().FindByName("Taken");
         QVERIFY(taken);
         QCOMPARE(taken->filePath, i.f.etc + "/Taken_1.xml");
+        // The library the dialog's list opened went with that list: the
+        // core's copy of the entry does not point at it.
+        QCOMPARE(entryFiles(taken), QStringList{"libQuoteFeedModule.so"});
+        QVERIFY(!taken->GetModuleItem(0)->library);
         QCOMPARE(readBytes(i.f.etc + "/Taken.xml"), QByteArray("not a configuration"));
         QVERIFY(readBytes(i.f.etc + "/Taken_1.xml").contains("InternalName=\"Taken\""));
         QCOMPARE(i.f.core->Configurations().Count(), 4);
