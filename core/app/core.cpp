@@ -3,6 +3,8 @@
 #include "core/app/corecontext.h"
 #include "modkit/records/interfacenames.h"
 #include "core/config/customizevormi.h"
+#include "core/config/myconfigdialog.h"
+#include "modkit/gui/dialogprovider.h"
 #include "core/i18n/languagelist.h"
 #include "modkit/records/coremessages.h"
 #include "core/host/modulelibrary.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -191,8 +194,17 @@ void CCore::AddConfigurationsMenu()
 
 int CCore::ShowConfigurationsDialog()
 {
-    // The configurations dialog is not part of this build yet; the list is
-    // changed only through the configuration messages.
+    try {
+        // The main window may have gone since it reported itself.
+        QWidget* parent = m_mainWidget && QApplication::allWidgets().contains(m_mainWidget) ? m_mainWidget : nullptr;
+        // Held by a guard: the parent deletes its children if it goes while
+        // the dialog is open.
+        QPointer<CMyConfigDialog> dialog = new CMyConfigDialog(parent, nullptr, false, Qt::WindowFlags());
+        fx::Dialogs().execDialog(*dialog);
+        delete dialog.data();
+    } catch (...) {
+        CoreTextLog().addMessage("Unknown throw in <CCore::ShowConfigurationsDialog>", 0);
+    }
     return 0;
 }
 

@@ -514,6 +514,12 @@ CListConfigs& CListConfigs::operator=(const CListConfigs& other)
         }
     }
     m_current = FindByName(current);
+    // A library belongs to the list whose scan opened it; a copy never refers
+    // to another list's library, which may be freed before the copy.
+    for (CListConfigItem* item : m_items)
+        for (int i = 0; CConfigModuleItem* entry = item->GetModuleItem(i); ++i)
+            if (entry->library && !m_libraries.contains(entry->library))
+                entry->library = nullptr;
     return *this;
 }
 
@@ -618,32 +624,39 @@ void CListConfigs::ReadConfigFiles()
     }
 }
 
-void CListConfigs::Save(bool withConfigurations)
+bool CListConfigs::Save(bool withConfigurations, QStringList* failed)
 {
     if (!m_modified)
-        return;
-    SaveMainCfg();
+        return true;
+    bool saved = SaveMainCfg(failed);
     if (withConfigurations)
-        SaveAllConfigs();
+        saved = SaveAllConfigs(failed) && saved;
+    return saved;
 }
 
-void CListConfigs::SaveMainCfg()
+bool CListConfigs::SaveMainCfg(QStringList* failed)
 {
     if (!m_modified)
-        return;
+        return true;
+    const QString path = SettingsFolder() + "/" + MainFile;
     try {
-        Document document(SettingsFolder() + "/" + MainFile, true);
+        Document document(path, true);
         CCoreXmlNode* root = bindRoot(document.get(), RootMain);
         if (root)
             root->Clear();
         if (!root || !setAttribute(document.get(), root, "NameConfig", m_nameConfig)) {
             logFailure("Error in <CListConfigs::SaveMainCfg> out of memory");
-            return;
+        } else if (document.Save()) {
+            return true;
+        } else {
+            logFailure("Error in <CListConfigs::SaveMainCfg> not written: " + path);
         }
-        document.Save();
     } catch (...) {
         logFailure(QString("Error in <CListConfigs::SaveMainCfg> ") + MainFile);
     }
+    if (failed)
+        failed->append(path);
+    return false;
 }
 
 void CListConfigs::SetNameConfig(const QString& name)
@@ -652,10 +665,18 @@ void CListConfigs::SetNameConfig(const QString& name)
     SaveMainCfg();
 }
 
-void CListConfigs::SaveAllConfigs()
+bool CListConfigs::SaveAllConfigs(QStringList* failed)
 {
-    for (const CListConfigItem* item : m_items)
-        item->Save();
+    bool saved = true;
+    for (const CListConfigItem* item : m_items) {
+        if (item->Save())
+            continue;
+        logFailure("Error in <CListConfigs::SaveAllConfigs> not written: " + item->filePath);
+        if (failed)
+            failed->append(item->filePath);
+        saved = false;
+    }
+    return saved;
 }
 
 CListConfigItem* CListConfigs::FindByName(const QString& name) const

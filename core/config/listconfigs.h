@@ -102,10 +102,12 @@ public:
 
     void Clear();
     void Load();
-    void Save(bool withConfigurations);
-    void SaveMainCfg();
+    // Each file that could not be written is logged and added to *failed;
+    // false when one failed.
+    bool Save(bool withConfigurations, QStringList* failed = nullptr);
+    bool SaveMainCfg(QStringList* failed = nullptr);
     void SetNameConfig(const QString& name);
-    void SaveAllConfigs();
+    bool SaveAllConfigs(QStringList* failed = nullptr);
 
     CListConfigItem* FindByName(const QString& name) const;
     CListConfigItem* GetConfigItem(int index) const;
@@ -143,8 +145,11 @@ public:
     static QString ModuleFolder();
     static QString SettingsFolder();
 
-private:
+    // The wanted path when no file and no other configuration has it, else
+    // the first free "<base>_<n>.<suffix>" beside it; empty when none is free.
     QString freeImportPath(const QString& wanted, const QString& name) const;
+
+private:
 
     QList<CListConfigItem*> m_items;
     CListConfigItem* m_current = nullptr;

@@ -7,6 +7,7 @@
 #include "core/host/modulelibrary.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstring>
@@ -16,6 +17,21 @@
 void CCore::LoadConfigurations()
 {
     m_configs.Load();
+    // A configuration made by an earlier build does not list the modules a
+    // later one adds; nothing loads them until the user adds them.
+    const CListConfigItem* active = m_configs.Current();
+    if (!active)
+        return;
+    QStringList unlisted;
+    const QDir folder(GetFolderPath(FX_FOLDER_MODULES));
+    for (const QString& file : folder.entryList(QStringList() << "*.so", QDir::Files, QDir::Name))
+        if (!active->HasModule(file))
+            unlisted << file;
+    if (!unlisted.isEmpty())
+        CoreTextLog().addMessage(QString("<CCore::LoadConfigurations> modules of the module folder that the "
+                                         "configuration \"%1\" does not load: %2")
+                                     .arg(active->name, unlisted.join(", ")),
+                                 0);
 }
 
 bool CCore::IsInModuleFolder(const QString& path) const

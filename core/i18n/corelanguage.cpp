@@ -56,6 +56,17 @@ const CoreText CoreTexts[] = {
     {"CO0017", "Message"},
     {"CO0018", "File"},
     {"CO0019", "Line"},
+    // The property editors and line-property widgets.
+    {"C0035SetAsDef", "Save as default"},
+    {"IndR0023", "Lines"},
+    {"C0009Color", "Color"},
+    {"LS0058", "Type of line"},
+    {"G0042", "Line width"},
+    {"C0098", "Solid"},
+    {"LS0061", "Dash"},
+    {"LS0064", "Dot"},
+    {"LS0163", "Dash-dot"},
+    {"LS0063", "Dash Dot Dot"},
 };
 
 const char* const MonthShort[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

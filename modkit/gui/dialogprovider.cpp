@@ -1,5 +1,6 @@
 #include "modkit/gui/dialogprovider.h"
 
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -30,6 +31,11 @@ QString CRealDialogProvider::getOpenFileName(QWidget* parent, const QString& cap
                                              const QString& filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+QColor CRealDialogProvider::getColor(const QColor& initial, QWidget* parent, const QString& title)
+{
+    return QColorDialog::getColor(initial, parent, title, QColorDialog::DontUseNativeDialog);
 }
 
 namespace fx {

@@ -5,6 +5,7 @@
 // modal loop.
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class QDialog;
@@ -27,6 +28,16 @@ public:
                                     const QString& filter) = 0;
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                     const QString& filter) = 0;
+    // The colour chooser, starting on the given colour; an invalid colour
+    // when the user cancelled. A provider that does not answer colours
+    // answers as if the user cancelled.
+    virtual QColor getColor(const QColor& initial, QWidget* parent, const QString& title)
+    {
+        Q_UNUSED(initial);
+        Q_UNUSED(parent);
+        Q_UNUSED(title);
+        return QColor();
+    }
 };
 
 // The real dialogs.
@@ -39,6 +50,7 @@ public:
                             const QString& filter) override;
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                             const QString& filter) override;
+    QColor getColor(const QColor& initial, QWidget* parent, const QString& title) override;
 };
 
 namespace fx {

@@ -57,9 +57,13 @@ int CScriptedDialogs::execMessageBox(QMessageBox& box)
 int CScriptedDialogs::execDialog(QDialog& dialog)
 {
     ++m_dialogCount;
-    const int result = m_dialogAnswers.isEmpty() ? int(QDialog::Rejected) : m_dialogAnswers.dequeue();
-    dialog.done(result);
-    return result;
+    if (m_dialogActions.isEmpty()) {
+        dialog.done(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
+    // Taken off the queue first: the action may open further dialogs.
+    const DialogAction action = m_dialogActions.dequeue();
+    return action(dialog);
 }
 
 QString CScriptedDialogs::getSaveFileName(QWidget*, const QString&, const QString&, const QString&)
@@ -72,6 +76,12 @@ QString CScriptedDialogs::getOpenFileName(QWidget*, const QString&, const QStrin
 {
     ++m_fileQuestions;
     return m_fileNames.isEmpty() ? QString() : m_fileNames.dequeue();
+}
+
+QColor CScriptedDialogs::getColor(const QColor&, QWidget*, const QString& title)
+{
+    m_colourTitles << title;
+    return m_colours.isEmpty() ? QColor() : m_colours.dequeue();
 }
 
 } // namespace fxtest

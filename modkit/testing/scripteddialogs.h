@@ -6,6 +6,7 @@
 #include "modkit/gui/dialogprovider.h"
 
 #include <QList>
+#include <functional>
 #include <QMessageBox>
 #include <QQueue>
 #include <QString>
@@ -44,8 +45,23 @@ public:
     ~CScriptedDialogs() override;
 
     void queueBox(const Answer& answer) { m_boxAnswers.enqueue(answer); }
-    void queueDialog(int result) { m_dialogAnswers.enqueue(result); }
+    void queueDialog(int result)
+    {
+        m_dialogActions.enqueue([result](QDialog& dialog) {
+            dialog.done(result);
+            return result;
+        });
+    }
+    // What the user does in the next dialog: the action works the open
+    // dialog (it may run its own nested loop with exec()) and answers its
+    // result. Queued per dialog, in the order the dialogs open.
+    using DialogAction = std::function<int(QDialog&)>;
+    void queueDialogAction(const DialogAction& action) { m_dialogActions.enqueue(action); }
     void queueFileName(const QString& path) { m_fileNames.enqueue(path); }
+    // The next colour question's answer; an invalid colour cancels.
+    void queueColor(const QColor& colour) { m_colours.enqueue(colour); }
+    // The titles of the colour questions asked, in order.
+    const QStringList& colourQuestions() const { return m_colourTitles; }
 
     const QList<Box>& boxes() const { return m_boxes; }
     int dialogCount() const { return m_dialogCount; }
@@ -57,11 +73,14 @@ public:
                             const QString& filter) override;
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                             const QString& filter) override;
+    QColor getColor(const QColor& initial, QWidget* parent, const QString& title) override;
 
 private:
     QQueue<Answer> m_boxAnswers;
-    QQueue<int> m_dialogAnswers;
+    QQueue<DialogAction> m_dialogActions;
     QQueue<QString> m_fileNames;
+    QQueue<QColor> m_colours;
+    QStringList m_colourTitles;
     QList<Box> m_boxes;
     int m_dialogCount = 0;
     int m_fileQuestions = 0;
