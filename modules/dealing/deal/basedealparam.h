@@ -51,6 +51,9 @@ public:
     // The first call centres the dialog on the main window; every call
     // shows it. Subclasses that override it call it last.
     virtual void ShowDialog();
+    // The session stopped and frees its instruments and positions: the
+    // hidden dialog lets go of what pointed into them.
+    virtual void ForgetSessionData() { m_workPosition = CPositionNlf(); }
 
     int dealState() const { return m_dealState; }
     void setDealState(int state) { m_dealState = state; }

@@ -459,3 +459,10 @@ void CMyWizardDlg::customEvent(QEvent* event)
         logThrow("customEvent");
     }
 }
+
+void CMyWizardDlg::ForgetSessionData()
+{
+    m_params.instrument = nullptr;
+    if (m_stepFive)
+        m_stepFive->ForgetSessionData();
+}
