@@ -169,6 +169,10 @@ void CMyQuarneDeal::TakePrice(const CPrice& price)
         if (m_dealState != DS_WAIT_PRICE)
             return;
         const CInstrument* instrument = dealInstrument();
+        // The offer of another pair answers another request (another
+        // dialog's or an earlier one): it must never become this deal's price.
+        if (instrument && price.instrumentId != instrument->id())
+            return;
         if (!m_session || !instrument) {
             SetStateDeal(DS_IDLE);
         } else {

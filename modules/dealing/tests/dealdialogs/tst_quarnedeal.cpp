@@ -76,10 +76,10 @@ class TestQuarneDeal : public QObject
         return fx.waitForFrames(packetType, before + 1);
     }
 
-    bool offer(int rate = 13456, int flag = 0)
+    bool offer(int rate = 13456, int flag = 0, int instrument = Eur)
     {
         QSignalSpy spy(fx.session(), SIGNAL(price(CPrice)));
-        fx.dealer()->Send(RoleDealer, 151, PriceOffer(Eur, rate, 5, 0.5, flag));
+        fx.dealer()->Send(RoleDealer, 151, PriceOffer(instrument, rate, 5, 0.5, flag));
         return spy.wait(5000);
     }
 
@@ -404,6 +404,41 @@ private slots:
         // Idle again, quotes show the position's result.
         dialog.CancelOperation();
         QCOMPARE(dialog.plValue()->text(), QStringLiteral("+$99.00"));
+    }
+
+    // Only an offer for the dialog's own pair becomes its price: one for
+    // EUR/JPY answers somebody else's request, and the button must never
+    // deal EUR/USD at it.
+    void takesOnlyTheOfferOfItsPair_data()
+    {
+        QTest::addColumn<int>("instrument");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("EUR/JPY at 150.12") << 4 << 15012 << false;
+        QTest::newRow("EUR/USD at 1.3456") << Eur << 13456 << true;
+    }
+    void takesOnlyTheOfferOfItsPair()
+    {
+        QFETCH(int, instrument);
+        QFETCH(int, rate);
+        QFETCH(bool, taken);
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(press(dialog, 146));
+        QVERIFY(offer(rate, 0, instrument));
+        QCOMPARE(dialog.dealState(), int(taken ? DS_PRICE_OFFERED : DS_WAIT_PRICE));
+        QCOMPARE(dialog.mainButton()->stateShow(), taken ? SSB_FLASHING : SSB_STANDARD);
+        if (!taken) {
+            QVERIFY(dialog.mainButton()->text() != QStringLiteral("1.5012"));
+            // Its own offer comes later and is the one dealt.
+            QVERIFY(offer(13456));
+            QCOMPARE(dialog.dealState(), int(DS_PRICE_OFFERED));
+        }
+        QCOMPARE(dialog.mainButton()->text(), QStringLiteral("1.3456"));
+        QVERIFY(press(dialog, 174));
+        QCOMPARE(fx.bodiesOf(174).size(), 1);
+        QCOMPARE(uchar(fx.bodiesOf(174).last()[0]), uchar(Eur));
+        QCOMPARE(f32At(fx.bodiesOf(174).last(), 5), 13456.0f);
     }
 
     // The data connection drops while the deal is processed: the trader is
