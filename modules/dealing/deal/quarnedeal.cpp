@@ -359,6 +359,13 @@ void CMyQuarneDeal::CancelOperation()
             reject();
         else if (m_session)
             m_session->setCancelOperation();
+        // The deal went out: the cancel is only a request, the deal may
+        // still execute.
+        if (m_dealState == DS_PROCESSING) {
+            m_cancelButton->setEnabled(false);
+            ShowAnswerAwaited(true);
+            return;
+        }
         SetStateDeal(DS_IDLE);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyQuarneDeal::CancelOperation>"), 0);
@@ -380,8 +387,9 @@ void CMyQuarneDeal::CloseSession(int)
 void CMyQuarneDeal::DisconnectDlS()
 {
     try {
+        // The deal went out on the dealer connection: the dialog waits for its answer.
         if (m_dealState == DS_PROCESSING)
-            ShowConnectionLost();
+            ShowAnswerAwaited(true);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyQuarneDeal::DisconnectDlS>"), 0);
     }

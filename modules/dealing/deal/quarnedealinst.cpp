@@ -398,6 +398,13 @@ void CMyQuarneDealInst::DisconnectDlS()
     try {
         if (m_dealState != DS_WAIT_PRICE)
             return;
+        // The 190 may still execute: the dialog waits for its answer, unless
+        // the controller already ended the request itself.
+        if (m_controller && m_controller->GetState() == ExInstantClient::WS_DEAL &&
+            m_controller->IsMyProcess(m_dealData.requestId())) {
+            ShowAnswerAwaited(true);
+            return;
+        }
         ShowConnectionLost();
         ChangeQuote(GetWorkIntsrument());
     } catch (...) {

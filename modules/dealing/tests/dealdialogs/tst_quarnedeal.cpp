@@ -401,8 +401,9 @@ private slots:
         QVERIFY(press(dialog, 175));
         QVERIFY(offer(13700));
         QCOMPARE(dialog.dealState(), int(DS_PROCESSING));
-        // Idle again, quotes show the position's result.
-        dialog.CancelOperation();
+        // Idle again once the dealer refuses the deal; quotes show the position's result.
+        QVERIFY(reject(175, 12, QStringLiteral("late")));
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
         QCOMPARE(dialog.plValue()->text(), QStringLiteral("+$99.00"));
     }
 
@@ -441,8 +442,10 @@ private slots:
         QCOMPARE(f32At(fx.bodiesOf(174).last(), 5), 13456.0f);
     }
 
-    // The data connection drops while the deal is processed: the trader is
-    // told to check the trading report.
+    // The data connection drops while the deal is processed: the deal may
+    // still execute, so the dialog stays busy and says it waits for the
+    // dealer. A new dealer login without the answer tells the trader to
+    // check the trading report.
     void dataDropWhileProcessing()
     {
         CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
@@ -450,8 +453,15 @@ private slots:
         QVERIFY(press(dialog, 146));
         QVERIFY(offer());
         QVERIFY(press(dialog, 174));
+        QSignalSpy lost(&fx.session()->connection(), SIGNAL(DataDisconnect()));
         fx.dealer()->Close(RoleData);
-        QTRY_COMPARE(fx.runs.size(), 1);
+        QVERIFY(lost.wait(5000));
+        QVERIFY(fx.runs.isEmpty());
+        QCOMPARE(dialog.dealState(), int(DS_PROCESSING));
+        QVERIFY(dialog.answerAwaited());
+        QVERIFY(dialog.isVisible());
+        emit fx.session()->DealerServerIsConnect();
+        QCOMPARE(fx.runs.size(), 1);
         QCOMPARE(fx.runs[0].className, QStringLiteral("CMyFormMessage"));
         QCOMPARE(fx.runs[0].code, 400);
         QCOMPARE(fx.runs[0].text,
@@ -459,7 +469,7 @@ private slots:
                                 "was lost. Check the result of this transaction in the trading "
                                 "report."));
         QCOMPARE(dialog.dealState(), int(DS_IDLE));
-        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.answerAwaited());
     }
 
     // The session's end cancels and closes the dialog.

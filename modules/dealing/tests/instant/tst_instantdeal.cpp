@@ -336,7 +336,8 @@ private slots:
     // The dealer connection drops while the deal waits and comes back: the
     // deal is not sent a second time; the trader gets the form telling him
     // to check the report, and the dialog is idle. A data connection drop
-    // ends the wait the same way.
+    // leaves the deal to the dealer: the dialog stays busy and says so until
+    // the dealer's new login ends the wait the same way.
     void connectionLostWhileWaiting_data()
     {
         QTest::addColumn<int>("role");
@@ -349,7 +350,15 @@ private slots:
         open();
         buy100000();
         QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        QSignalSpy dataLost(&session().connection(), SIGNAL(DataDisconnect()));
         dealer().Close(role);
+        if (role == RoleData) {
+            QVERIFY(dataLost.wait(5000));
+            QCOMPARE(dialog->dealState(), int(DS_WAIT_PRICE));
+            QVERIFY(dialog->answerAwaited());
+            QVERIFY(shownOf(QStringLiteral("form")).isEmpty());
+            emit session().DealerServerIsConnect();
+        }
         if (role == RoleDealer) {
             QTRY_VERIFY_WITH_TIMEOUT(
                 dealer().Connections(RoleDealer) == 2 && dealer().FramesOf(RoleDealer).last().type == 164, 15000);
