@@ -12,6 +12,7 @@
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/window/listgrapharea.h"
+#include "modules/dealing/window/statenomodalwidget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,11 +34,13 @@ int getProtocolOperation(int operation)
     }
 }
 
+// Busy while a dialog of the owner's registry waits for the server: the
+// main window then keeps the dealing settings and the mode switch shut.
 int CIdsObject::IsIdsBusy() const
 {
-    // The dealing window keeps no registry of non-modal dialogs yet: with an
-    // owner nothing is busy.
-    return m_owner ? 0 : 1;
+    if (!m_owner)
+        return 1;
+    return dealing::RegisteredDialogBusy(m_owner) ? 1 : 0;
 }
 
 int CIdsObject::GetTypeAccount() const
@@ -111,7 +114,7 @@ QColor CIdsObject::GetColorProfitLoss(bool profit) const
 
 void CIdsObject::GetResultStr(QString&) const
 {
-    // The dealing window has no result-display flag yet: results are shown.
+    // Nothing in the dealing window hides results: the text stays as it is.
 }
 
 void CIdsObject::GetLastLogin(QString& login) const

@@ -60,6 +60,12 @@ bool dealing::RegisteredDialogShown(const QObject* receiver)
     return widget && widget->noModalWidgets().GetShowWidget();
 }
 
+bool dealing::RegisteredDialogBusy(const QObject* receiver)
+{
+    const auto* widget = qobject_cast<const CWidgetIdsStandart*>(receiver);
+    return widget && widget->noModalWidgets().GetBusyWidget();
+}
+
 CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CWidgetIdsStandart"));
