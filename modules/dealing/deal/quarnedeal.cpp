@@ -229,9 +229,6 @@ void CMyQuarneDeal::BuyOperation()
         return;
     m_dealData.setWdOperation(getTypeWorkOperation(m_session, instrument, GetWorkLot(instrument)));
     m_dealData.setRate(m_offeredPrice.price);
-    // The dealer prices the deal with the commission and rate choice of its offer.
-    m_dealData.commission = m_offeredPrice.commission;
-    m_dealData.flag = m_offeredPrice.flag;
     if (!m_sender.BuyDeal(m_dealData)) {
         // Nothing went out: no answer will come.
         SetStateDeal(DS_IDLE);

@@ -88,8 +88,6 @@ void WizardStepFiveQR::TakePrice(const CPrice& offer)
         if (m_dealState != WaitPrice || offer.instrumentId != m_deal.instrumentId() || !m_params.instrument)
             return;
         m_deal.setRate(offer.price);
-        m_deal.commission = offer.commission;
-        m_deal.flag = offer.flag;
         setDealState(PriceOffered);
         const int digits = m_params.instrument->digits();
         QString price;

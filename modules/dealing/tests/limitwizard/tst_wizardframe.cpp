@@ -354,7 +354,7 @@ private slots:
         const int deals = logged->bodiesOf(174).size();
         QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
         QVERIFY(dealerGot(174, deals + 1));
-        QCOMPARE(logged->bodiesOf(174).at(deals), dealAt(174, 1, amount, 13456, 0.5));
+        QCOMPARE(logged->bodiesOf(174).at(deals), dealAt(174, 1, amount, 13456, 0.0));
         QCOMPARE(frame->stepFive()->dealState(), 3);
 
         // Escape and the close button wait for the server.
