@@ -165,7 +165,7 @@ void CIdsObject::CreateHeadInfoForTime(QString& html) const
     const VormiMoneyPosition position = VormiMoneyPosition(host ? host->LanguageKind() : 0);
     auto money = [position](double value) {
         QString out;
-        return GetDecimalValueMoney(out, value, 2, position, QStringLiteral("$"));
+        return GetDecimalValueMoney(out, value, 2, position, dealing::glDollar());
     };
     QString period, second, sort, dates;
     // The texts of the request come from the report dialog of the window.
@@ -175,7 +175,9 @@ void CIdsObject::CreateHeadInfoForTime(QString& html) const
     GetNameUserDepo(caption);
 
     html += QStringLiteral("<p align=\"center\"><b><font size=\"+2\">") +
-        H(dealing::Text("EX0313", "Transaction report starting from")) + QStringLiteral(" ") + H(dates) +
+        // The dialog's dates come as markup already (their "to" as
+        // character references): escaped again they would show raw.
+        H(dealing::Text("EX0313", "Transaction report starting from")) + QStringLiteral(" ") + dates +
         QStringLiteral("</font></b></p>");
     html += QStringLiteral("<table width=\"100%\"  border=\"0\">");
     html += QStringLiteral("<tr><td width=\"33%\" ><div align=\"right\"><b>") +
