@@ -21,6 +21,7 @@
 #include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/texts/links.h"
 #include "modules/dealing/window/fxqsplitter.h"
 #include "modules/dealing/window/guarded.h"
 #include "modules/dealing/window/listgrapharea.h"
@@ -52,6 +53,16 @@ CIdsModule* idsModule()
 {
     return CIdsModule::instance();
 }
+
+// The default sounds sit in the module's sound folder; before the module has
+// asked the core for it, in the program's folder as the core would answer.
+QString defaultSoundFolder()
+{
+    CIdsModule* module = idsModule();
+    if (module && !module->soundFolder().isEmpty())
+        return module->soundFolder();
+    return dealing::ReadSoundFolder(nullptr, nullptr);
+}
 } // namespace
 
 bool dealing::RegisteredDialogShown(const QObject* receiver)
@@ -66,7 +77,7 @@ bool dealing::RegisteredDialogBusy(const QObject* receiver)
     return widget && widget->noModalWidgets().GetBusyWidget();
 }
 
-CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent)
+CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent), m_property(defaultSoundFolder())
 {
     setObjectName(QStringLiteral("CWidgetIdsStandart"));
     m_session = std::make_unique<CIdsObject>(nullptr, this, &m_property);
