@@ -445,6 +445,40 @@ private slots:
         QCOMPARE(f32At(fx.bodiesOf(174).last(), 5), 13456.0f);
     }
 
+    // An amount the free money cannot carry: the size line says in red
+    // which levels are allowed, the main button is shut, and a press sends
+    // nothing.
+    void amountOverTheFreeMoneyIsRefusedWithItsReason()
+    {
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        const CUserInfoEx& user = fx.session()->userInfo();
+        double reverse = 0;
+        int64_t free = fx.session()->GetMaxFreeAmmountProf(fx.instrument(Eur), Leverage::osBuy, reverse);
+        // Less money, so that the free amount lies between the minimum and the maximum.
+        while (free + 2 * user.amountStep > user.maximumAmount && fx.session()->userInfo().balance > 1) {
+            fx.session()->userInfo().balance /= 2;
+            free = fx.session()->GetMaxFreeAmmountProf(fx.instrument(Eur), Leverage::osBuy, reverse);
+        }
+        QVERIFY2(free >= user.minimumAmount, qPrintable(QString::number(free)));
+        const int over = int(free - free % user.amountStep + user.amountStep);
+        QVERIFY(over <= user.maximumAmount);
+        dialog.amountBox()->setData(over);
+        dialog.DepositValueChanged(over);
+        dialog.ShowFreeMarginLabel();
+        QVERIFY(dialog.sizeLine()->isVisible());
+        QVERIFY2(dialog.sizeLine()->text().startsWith(QStringLiteral("Allowed levels: from")),
+                 qPrintable(dialog.sizeLine()->text()));
+        QCOMPARE(dialog.sizeLine()->palette().color(QPalette::Active, QPalette::WindowText), QColor(170, 0, 0));
+        QVERIFY(!dialog.mainButton()->isEnabled());
+        const int before = fx.bodiesOf(146).size();
+        QTest::mouseClick(dialog.mainButton(), Qt::LeftButton);
+        QVERIFY(settled());
+        // Only the marker of settled() went out.
+        QCOMPARE(fx.bodiesOf(146).size(), before + 1);
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+    }
+
     // The data connection drops while the deal is processed: the deal may
     // still execute, so the dialog stays busy and says it waits for the
     // dealer. A new dealer login without the answer tells the trader to
