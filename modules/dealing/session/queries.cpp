@@ -12,6 +12,7 @@
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/window/listgrapharea.h"
+#include "modules/dealing/window/mypositionform.h"
 #include "modules/dealing/window/statenomodalwidget.h"
 
 #include <algorithm>
@@ -246,6 +247,11 @@ int CIdsObject::SetPosition(fxdChangePos* record)
     if (!name.isEmpty()) {
         instrument = getInstrumentForName(name.constData(), false);
         positionCopyFor(instrument, position);
+    } else if (const CMyPositionForm* form = m_owner ? m_owner->findChild<CMyPositionForm*>() : nullptr) {
+        // No name (the main window's Trade button): the row the trader
+        // selected in the position form.
+        instrument = form->GetCurrentExInstr();
+        position = form->GetCurrentExPosition();
     }
     post(new events::EventPosition(0, position, instrument));
     return 0;
