@@ -141,7 +141,8 @@ void DoProxyConnect(mwiTesProxy* record, const AddressServer& real)
 {
     if (!record)
         return;
-    DecodeProxyCredentials(record->proxy);
+    // The test record carries the login and password as the trader typed
+    // them (only the saved proxy state travels in Base64).
     record->count = 0;
     testRow(*record, "Data real server", real.dataHost, real.dataPort);
     testRow(*record, "Dealer real server", real.dealerHost, real.dealerPort);

@@ -118,8 +118,16 @@ void CConnectSession::tryConnect()
     tryDealerConnect();
 }
 
+// Whatever part of a frame the readers hold belongs to the connections
+// closed here: the next login starts on a frame boundary.
 void CConnectSession::closeConnect()
 {
+    for (TypeConnect connection : {tcData, tcDealer}) {
+        Link l = link(connection);
+        if (CFXSockBase* socket = l.pair->socket())
+            socket->releaseBuffer();
+        l.reader->reset();
+    }
     m_data.disableSocket();
     m_dealer.disableSocket();
     emit DealerDisconnect();

@@ -381,8 +381,10 @@ void BaseCloseDeal::SetStateDeal(DealState state)
     m_dealState = state;
     switch (state) {
     case DS_IDLE:
+        ShowAnswerAwaited(false);
         inicTimer();
         m_waitElement->Stop();
+        m_cancelButton->setEnabled(true);
         m_operationButton->setEnabled(true);
         m_operationButton->show();
         m_resultCaption->setText(dealing::Text("EX0207", "Current P/L"));
@@ -480,6 +482,12 @@ void BaseCloseDeal::ShowLostConnectionForm()
 void BaseCloseDeal::ReInitDeal()
 {
     try {
+        // A new dealer login: the close's answer will not come on it.
+        if (m_dealState == DS_PROCESSING && answerAwaited()) {
+            SetStateDeal(DS_IDLE);
+            ShowLostConnectionForm();
+            return;
+        }
         if (m_dealState != DS_WAIT_PRICE)
             return;
         if (!RequestAgainOnReconnect()) {

@@ -34,6 +34,11 @@ public:
 
     // Connects the session and shows the dialog; subclasses call it last.
     void ShowDialog() override;
+    void ForgetSessionData() override
+    {
+        BaseDealParam::ForgetSessionData();
+        m_dealData.InitData();
+    }
     // Lists the session's positions again with this one selected (the
     // first one when it is not listed); nothing without positions.
     void SetPositionData(const CPositionNlf* position);

@@ -844,6 +844,7 @@ void BaseDeal::SetStateDeal(DealState state)
     QWidget* const inputs[] = {m_direction, m_instruments, m_tpOff, m_tpOn, m_slOff, m_slOn};
     switch (state) {
     case DS_IDLE:
+        ShowAnswerAwaited(false);
         m_workOperation = WDO_NONE;
         inicTimer();
         m_waitElement->Stop();
@@ -888,6 +889,11 @@ void BaseDeal::SetStateDeal(DealState state)
 void BaseDeal::ReInitDeal()
 {
     try {
+        // A new dealer login: the deal's answer will not come on it.
+        if (m_dealState == DS_PROCESSING && answerAwaited()) {
+            ShowConnectionLost();
+            return;
+        }
         if (m_dealState != DS_WAIT_PRICE)
             return;
         const CInstrument* instrument = dealInstrument();

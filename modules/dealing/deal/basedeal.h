@@ -53,6 +53,11 @@ public:
 
     // Connects to the session, focuses the main button, then shows.
     void ShowDialog() override;
+    void ForgetSessionData() override
+    {
+        BaseDealParam::ForgetSessionData();
+        m_dealData.InitData();
+    }
 
     // Called whenever the dialog leaves a price offer.
     virtual void inicTimer() = 0;

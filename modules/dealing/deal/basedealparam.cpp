@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QShortcut>
 
 #include <cfloat>
@@ -99,4 +100,33 @@ void BaseDealParam::closeEvent(QCloseEvent* event)
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <BaseDealParam::closeEvent>"), 0);
     }
+}
+
+void BaseDealParam::ShowAnswerAwaited(bool on)
+{
+    if (!on) {
+        if (m_awaitNote)
+            m_awaitNote->hide();
+        return;
+    }
+    if (!m_awaitNote) {
+        m_awaitNote = new QLabel(this);
+        m_awaitNote->setWordWrap(true);
+        m_awaitNote->setAutoFillBackground(true);
+        QPalette palette = m_awaitNote->palette();
+        palette.setColor(QPalette::WindowText, Qt::red);
+        m_awaitNote->setPalette(palette);
+    }
+    m_awaitNote->setText(dealing::Text("EX0392W",
+                                       "The connection with the server was lost or the trade was asked to be "
+                                       "cancelled while it was processed. Waiting for the dealer's answer."));
+    // Over whatever note the layout has at the bottom: this one matters more.
+    m_awaitNote->setGeometry(10, height() - 36, width() - 20, 32);
+    m_awaitNote->raise();
+    m_awaitNote->show();
+}
+
+bool BaseDealParam::answerAwaited() const
+{
+    return m_awaitNote && !m_awaitNote->isHidden();
 }

@@ -17,6 +17,7 @@ class CIdsObject;
 class CInstrument;
 class CWaitElement;
 class QCloseEvent;
+class QLabel;
 
 enum WORK_DEAL_OPEARTION : int32_t {
     WDO_INCREASE = 0,
@@ -51,6 +52,16 @@ public:
     // The first call centres the dialog on the main window; every call
     // shows it. Subclasses that override it call it last.
     virtual void ShowDialog();
+    // The session stopped and frees its instruments and positions: the
+    // hidden dialog lets go of what pointed into them.
+    virtual void ForgetSessionData() { m_workPosition = CPositionNlf(); }
+
+    // The deal went out and its fate is unknown (the connection dropped or
+    // the trader asked to cancel): the dialog stays busy and says so until
+    // the dealer answers or the session ends.
+    void ShowAnswerAwaited(bool on);
+    bool answerAwaited() const;
+    QLabel* awaitNote() const { return m_awaitNote; }
 
     int dealState() const { return m_dealState; }
     void setDealState(int state) { m_dealState = state; }
@@ -69,4 +80,5 @@ protected:
     int32_t m_requestSent = 0;
     CWaitElement* m_waitElement = nullptr;
     bool m_firstShow = true;
+    QLabel* m_awaitNote = nullptr;
 };

@@ -308,6 +308,13 @@ void QuarneCloseInst::DisconnectDlS()
     try {
         if (m_dealState != DS_WAIT_PRICE)
             return;
+        // The 190 may still execute: the dialog waits for its answer, unless
+        // the controller already ended the request itself.
+        if (m_controller && m_controller->GetState() == ExInstantClient::WS_DEAL &&
+            m_controller->IsMyProcess(m_dealData.requestId())) {
+            ShowAnswerAwaited(true);
+            return;
+        }
         ShowLostConnectionForm();
         SetStateDeal(DS_IDLE);
         CPositionNlf position;

@@ -145,7 +145,13 @@ void MyClosePos::TakePrice(CPrice sPrice)
             m_operationButton->setFocus();
             return;
         }
-        if (!m_session || !m_dealData.instrument() || m_dealState != DS_WAIT_PRICE) {
+        // A late or repeated offer: an offer on screen stays, and a close
+        // that went out must never be sent again.
+        if (m_dealState != DS_WAIT_PRICE) {
+            m_operationButton->setFocus();
+            return;
+        }
+        if (!m_session || !m_dealData.instrument()) {
             SetStateDeal(DS_IDLE);
             m_operationButton->setFocus();
             return;
@@ -230,6 +236,12 @@ void MyClosePos::CancelOperation()
         }
         if (m_session)
             m_session->setCancelOperation();
+        // The close went out: the cancel is only a request.
+        if (m_dealState == DS_PROCESSING) {
+            m_cancelButton->setEnabled(false);
+            ShowAnswerAwaited(true);
+            return;
+        }
         SetStateDeal(DS_IDLE);
     } catch (...) {
         logThrow("CancelOperation");
@@ -254,8 +266,8 @@ void MyClosePos::DisconnectDlS()
     try {
         if (m_dealState != DS_PROCESSING)
             return;
-        SetStateDeal(DS_IDLE);
-        ShowLostConnectionForm();
+        // The close went out on the dealer connection: wait for its answer.
+        ShowAnswerAwaited(true);
     } catch (...) {
         logThrow("DisconnectDlS");
     }

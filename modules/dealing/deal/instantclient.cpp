@@ -240,8 +240,14 @@ void ExInstantClient::PositionRequote(const requote::CRequoteData& requote)
 void ExInstantClient::DisconnectDlS()
 {
     try {
-        if (m_state == WS_DEAL && m_requote)
-            m_requote->SetState(gui::RequoteDialog::WS_DISCONNECTED);
+        // The request went out on the dealer connection: its answer may
+        // still come, and no second request may go out before it. The
+        // dealer's new login (authorizationOk) ends the wait.
+        if (m_state == WS_DEAL) {
+            if (m_requote)
+                m_requote->SetState(gui::RequoteDialog::WS_DISCONNECTED);
+            return;
+        }
         m_state = WS_BUSY;
     } catch (...) {
         logThrow("DisconnectDlS");

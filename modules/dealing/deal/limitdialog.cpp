@@ -721,7 +721,9 @@ void CMyLimitDialog::hideWidget()
 void CMyLimitDialog::hideEvent(QHideEvent* event)
 {
     try {
-        if (!isVisible() || !isMinimized())
+        // A minimised window, or any hide event while the window is still
+        // shown, keeps its request and its connections.
+        if (!isVisible())
             hideWidget();
         QDialog::hideEvent(event);
     } catch (...) {

@@ -44,6 +44,8 @@ public:
 
     virtual void hideWidget();
     virtual void ShowDialog();
+    // The session stopped: nothing may point into its instruments any more.
+    void ForgetSessionData() { m_workInstrument = nullptr; }
 
     // Nothing without a session or without positions.
     void SetPositionData(const CPositionNlf* position);

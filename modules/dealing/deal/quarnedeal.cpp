@@ -169,6 +169,10 @@ void CMyQuarneDeal::TakePrice(const CPrice& price)
         if (m_dealState != DS_WAIT_PRICE)
             return;
         const CInstrument* instrument = dealInstrument();
+        // The offer of another pair answers another request (another
+        // dialog's or an earlier one): it must never become this deal's price.
+        if (instrument && price.instrumentId != instrument->id())
+            return;
         if (!m_session || !instrument) {
             SetStateDeal(DS_IDLE);
         } else {
@@ -225,9 +229,6 @@ void CMyQuarneDeal::BuyOperation()
         return;
     m_dealData.setWdOperation(getTypeWorkOperation(m_session, instrument, GetWorkLot(instrument)));
     m_dealData.setRate(m_offeredPrice.price);
-    // The dealer prices the deal with the commission and rate choice of its offer.
-    m_dealData.commission = m_offeredPrice.commission;
-    m_dealData.flag = m_offeredPrice.flag;
     if (!m_sender.BuyDeal(m_dealData)) {
         // Nothing went out: no answer will come.
         SetStateDeal(DS_IDLE);
@@ -355,6 +356,13 @@ void CMyQuarneDeal::CancelOperation()
             reject();
         else if (m_session)
             m_session->setCancelOperation();
+        // The deal went out: the cancel is only a request, the deal may
+        // still execute.
+        if (m_dealState == DS_PROCESSING) {
+            m_cancelButton->setEnabled(false);
+            ShowAnswerAwaited(true);
+            return;
+        }
         SetStateDeal(DS_IDLE);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyQuarneDeal::CancelOperation>"), 0);
@@ -376,8 +384,9 @@ void CMyQuarneDeal::CloseSession(int)
 void CMyQuarneDeal::DisconnectDlS()
 {
     try {
+        // The deal went out on the dealer connection: the dialog waits for its answer.
         if (m_dealState == DS_PROCESSING)
-            ShowConnectionLost();
+            ShowAnswerAwaited(true);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyQuarneDeal::DisconnectDlS>"), 0);
     }

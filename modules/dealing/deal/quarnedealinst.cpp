@@ -276,7 +276,8 @@ void CMyQuarneDealInst::GetLimitDataInst(idsLimit& takeProfit, idsLimit& stopLos
         if (off->isChecked())
             return;
         out.set = 1;
-        out.value = int64_t(roundFloat(double(float(TextToDouble(editor->limitEdit()->text()))) * 100.0, 0));
+        // In double all the way: a float has no cent left at 150,000.01.
+        out.value = int64_t(roundFloat(TextToDouble(editor->limitEdit()->text()) * 100.0, 0));
     };
     level(m_tpOff, m_tpEditor, takeProfit);
     level(m_slOff, m_slEditor, stopLoss);
@@ -398,6 +399,13 @@ void CMyQuarneDealInst::DisconnectDlS()
     try {
         if (m_dealState != DS_WAIT_PRICE)
             return;
+        // The 190 may still execute: the dialog waits for its answer, unless
+        // the controller already ended the request itself.
+        if (m_controller && m_controller->GetState() == ExInstantClient::WS_DEAL &&
+            m_controller->IsMyProcess(m_dealData.requestId())) {
+            ShowAnswerAwaited(true);
+            return;
+        }
         ShowConnectionLost();
         ChangeQuote(GetWorkIntsrument());
     } catch (...) {

@@ -406,7 +406,9 @@ void CMyWizardDlg::closeEvent(QCloseEvent* event)
 void CMyWizardDlg::hideEvent(QHideEvent* event)
 {
     try {
-        if (!isVisible() || !isMinimized())
+        // A minimised window, or any hide event while the window is still
+        // shown, keeps its request and its connections.
+        if (!isVisible())
             hideWidget();
         QDialog::hideEvent(event);
     } catch (...) {
@@ -458,4 +460,11 @@ void CMyWizardDlg::customEvent(QEvent* event)
     } catch (...) {
         logThrow("customEvent");
     }
+}
+
+void CMyWizardDlg::ForgetSessionData()
+{
+    m_params.instrument = nullptr;
+    if (m_stepFive)
+        m_stepFive->ForgetSessionData();
 }

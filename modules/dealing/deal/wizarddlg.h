@@ -48,6 +48,8 @@ public:
 
     virtual void hideWidget();
     virtual void ShowDialog();
+    // The session stopped: nothing may point into its instruments any more.
+    void ForgetSessionData();
 
     CTevoFrame* GetNext() const { return m_next; }
     LabelAction* GetBack() const { return m_back; }

@@ -12,6 +12,8 @@
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/window/listgrapharea.h"
+#include "modules/dealing/window/mypositionform.h"
+#include "modules/dealing/window/statenomodalwidget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,11 +35,13 @@ int getProtocolOperation(int operation)
     }
 }
 
+// Busy while a dialog of the owner's registry waits for the server: the
+// main window then keeps the dealing settings and the mode switch shut.
 int CIdsObject::IsIdsBusy() const
 {
-    // The dealing window keeps no registry of non-modal dialogs yet: with an
-    // owner nothing is busy.
-    return m_owner ? 0 : 1;
+    if (!m_owner)
+        return 1;
+    return dealing::RegisteredDialogBusy(m_owner) ? 1 : 0;
 }
 
 int CIdsObject::GetTypeAccount() const
@@ -111,7 +115,7 @@ QColor CIdsObject::GetColorProfitLoss(bool profit) const
 
 void CIdsObject::GetResultStr(QString&) const
 {
-    // The dealing window has no result-display flag yet: results are shown.
+    // Nothing in the dealing window hides results: the text stays as it is.
 }
 
 void CIdsObject::GetLastLogin(QString& login) const
@@ -162,7 +166,7 @@ void CIdsObject::CreateHeadInfoForTime(QString& html) const
     const VormiMoneyPosition position = VormiMoneyPosition(host ? host->LanguageKind() : 0);
     auto money = [position](double value) {
         QString out;
-        return GetDecimalValueMoney(out, value, 2, position, QStringLiteral("$"));
+        return GetDecimalValueMoney(out, value, 2, position, dealing::glDollar());
     };
     QString period, second, sort, dates;
     // The texts of the request come from the report dialog of the window.
@@ -172,7 +176,9 @@ void CIdsObject::CreateHeadInfoForTime(QString& html) const
     GetNameUserDepo(caption);
 
     html += QStringLiteral("<p align=\"center\"><b><font size=\"+2\">") +
-        H(dealing::Text("EX0313", "Transaction report starting from")) + QStringLiteral(" ") + H(dates) +
+        // The dialog's dates come as markup already (their "to" as
+        // character references): escaped again they would show raw.
+        H(dealing::Text("EX0313", "Transaction report starting from")) + QStringLiteral(" ") + dates +
         QStringLiteral("</font></b></p>");
     html += QStringLiteral("<table width=\"100%\"  border=\"0\">");
     html += QStringLiteral("<tr><td width=\"33%\" ><div align=\"right\"><b>") +
@@ -241,6 +247,11 @@ int CIdsObject::SetPosition(fxdChangePos* record)
     if (!name.isEmpty()) {
         instrument = getInstrumentForName(name.constData(), false);
         positionCopyFor(instrument, position);
+    } else if (const CMyPositionForm* form = m_owner ? m_owner->findChild<CMyPositionForm*>() : nullptr) {
+        // No name (the main window's Trade button): the row the trader
+        // selected in the position form.
+        instrument = form->GetCurrentExInstr();
+        position = form->GetCurrentExPosition();
     }
     post(new events::EventPosition(0, position, instrument));
     return 0;

@@ -21,6 +21,7 @@
 #include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/texts/links.h"
 #include "modules/dealing/window/fxqsplitter.h"
 #include "modules/dealing/window/guarded.h"
 #include "modules/dealing/window/listgrapharea.h"
@@ -43,12 +44,24 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 CIdsModule* idsModule()
 {
     return CIdsModule::instance();
+}
+
+// The default sounds sit in the module's sound folder; before the module has
+// asked the core for it, in the program's folder as the core would answer.
+QString defaultSoundFolder()
+{
+    CIdsModule* module = idsModule();
+    if (module && !module->soundFolder().isEmpty())
+        return module->soundFolder();
+    return dealing::ReadSoundFolder(nullptr, nullptr);
 }
 } // namespace
 
@@ -58,7 +71,13 @@ bool dealing::RegisteredDialogShown(const QObject* receiver)
     return widget && widget->noModalWidgets().GetShowWidget();
 }
 
-CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent)
+bool dealing::RegisteredDialogBusy(const QObject* receiver)
+{
+    const auto* widget = qobject_cast<const CWidgetIdsStandart*>(receiver);
+    return widget && widget->noModalWidgets().GetBusyWidget();
+}
+
+CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent), m_property(defaultSoundFolder())
 {
     setObjectName(QStringLiteral("CWidgetIdsStandart"));
     m_session = std::make_unique<CIdsObject>(nullptr, this, &m_property);
@@ -73,6 +92,8 @@ CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent)
     initProperty();
     ChangeSkin();
     connectSession();
+    connect(&dealing::ModalPages::instance(), &dealing::ModalPages::pageEnded, this, &CWidgetIdsStandart::pageEnded,
+            Qt::QueuedConnection);
     EmitStateObject();
 }
 
@@ -154,9 +175,53 @@ void CWidgetIdsStandart::CreateWorkWidget()
             0);
         return;
     }
-    if (mode == m_workMode)
+    if (mode == m_workMode) {
+        m_pendingMode = -1;
         return;
+    }
+    // A page runs its own event loop on a dialog of the set: deleting the
+    // set there would free the dialog under the page's caller.
+    if (setPageRuns()) {
+        m_pendingMode = mode;
+        return;
+    }
+    m_pendingMode = -1;
     createDialogSet(mode);
+}
+
+void CWidgetIdsStandart::forgetSessionData()
+{
+    if (m_dealDlg)
+        m_dealDlg->ForgetSessionData();
+    if (m_closeDlg)
+        m_closeDlg->ForgetSessionData();
+    if (m_limitDlg)
+        m_limitDlg->ForgetSessionData();
+    if (m_wizardDlg)
+        m_wizardDlg->ForgetSessionData();
+}
+
+bool CWidgetIdsStandart::setPageRuns() const
+{
+    const QWidget* set[] = {m_dealDlg, m_limitDlg, m_closeDlg, m_wizardDlg, m_reportDlg};
+    for (const QDialog* page : dealing::runningModals()) {
+        const QWidget* above = page->parentWidget();
+        // The forms a dialog's own code shows come without a parent.
+        if (!above)
+            return true;
+        for (; above; above = above->parentWidget())
+            if (std::find(std::begin(set), std::end(set), above) != std::end(set))
+                return true;
+    }
+    return false;
+}
+
+void CWidgetIdsStandart::pageEnded()
+{
+    guarded("CWidgetIdsStandart::pageEnded", [this] {
+        if (m_pendingMode >= 0 && !setPageRuns())
+            CreateWorkWidget();
+    });
 }
 
 // The registry is emptied before the old dialogs go, and they go only once
@@ -421,21 +486,21 @@ void CWidgetIdsStandart::TraderOptionsChanged()
     });
 }
 
-// The dialogs hold the stopped login's instruments and positions, which the
-// session frees now: the next login gets a new set. A refused or cancelled
-// login (kinds 1 and 2) never had an account to take back.
+// The dialogs of the set are only hidden: one may be running its
+// confirmation page right now, and the trader's places for them stay. A
+// refused or cancelled login (kinds 1 and 2) never had an account to take
+// back.
 void CWidgetIdsStandart::WndStopSession(int reason)
 {
     guarded("CWidgetIdsStandart::WndStopSession", [this, reason] {
         m_dealerCodes.clear();
         m_noModal.SetHideWidget(true);
+        forgetSessionData();
         m_dead.clear();
         delete m_dealerMessage.data();
         delete m_deadDeal.data();
         delete m_marginCall.data();
         delete m_reportViewer.data();
-        retireDialogs();
-        m_workMode = -1;
         if (m_form)
             m_form->ChangeShowState(pfssNoWork);
         if (m_propertyPage)

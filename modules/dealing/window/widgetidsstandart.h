@@ -110,8 +110,7 @@ public:
 
     // The instant-execution controller the instant dialogs share.
     ExInstantClient* instantClient() const { return m_instant.get(); }
-    // The dialog set of the session's deal type (-1 once a stopped session
-    // took its set with it).
+    // The deal type of the dialog set.
     int workMode() const { return m_workMode; }
     BaseDeal* dealDialog() const { return m_dealDlg; }
     BaseCloseDeal* closeDialog() const { return m_closeDlg; }
@@ -213,6 +212,12 @@ private:
     bool dealWaits() const;
     void createDialogSet(int mode);
     void retireDialogs();
+    // True while a modal page runs over a dialog of the set.
+    bool setPageRuns() const;
+    // The hidden set lets go of the stopped session's instruments.
+    void forgetSessionData();
+    // A replacement of the set that waited for a page is made now.
+    void pageEnded();
     void showByEvent(const QEvent* event);
     bool livePositionOn(int instrumentId) const;
     bool dealButtonOpensDealDialog() const;
@@ -241,6 +246,8 @@ private:
     CListNoModalWidget m_noModal;
     CListDeadNoModalWidget m_dead;
     int m_workMode = -1;
+    // The deal type whose set waits for the pages of the current one; -1 none.
+    int m_pendingMode = -1;
     BaseDeal* m_dealDlg = nullptr;
     CMyLimitDialog* m_limitDlg = nullptr;
     BaseCloseDeal* m_closeDlg = nullptr;

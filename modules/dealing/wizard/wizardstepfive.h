@@ -20,6 +20,7 @@ class WizardStepFive : public CWizardStepWidget
 public:
     WizardStepFive(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent);
     ~WizardStepFive() override;
+    void ForgetSessionData() { m_deal.InitData(); }
 
     // 0 while no deal of the page runs.
     int dealState() const { return m_dealState; }

@@ -88,8 +88,6 @@ void WizardStepFiveQR::TakePrice(const CPrice& offer)
         if (m_dealState != WaitPrice || offer.instrumentId != m_deal.instrumentId() || !m_params.instrument)
             return;
         m_deal.setRate(offer.price);
-        m_deal.commission = offer.commission;
-        m_deal.flag = offer.flag;
         setDealState(PriceOffered);
         const int digits = m_params.instrument->digits();
         QString price;
@@ -130,6 +128,17 @@ void WizardStepFiveQR::CancelOperation()
     try {
         if (m_dealState != Idle && m_session)
             m_session->setCancelOperation();
+        // The deal went out: the cancel is only a request, the deal may
+        // still execute, and only the dealer's answer ends the page's wait.
+        if (m_dealState == Processing) {
+            m_stateText->setText(dealing::Text("EX0392W",
+                                               "The connection with the server was lost or the trade was asked to "
+                                               "be cancelled while it was processed. Waiting for the dealer's "
+                                               "answer."));
+            if (m_frame)
+                m_frame->setPrevEnabled(false);
+            return;
+        }
         backToIdle(QString());
     } catch (...) {
         logThrow("CancelOperation");

@@ -366,7 +366,8 @@ private slots:
         QCOMPARE(dialog.operationButton()->text(), QStringLiteral("1.3456"));
     }
 
-    // A price that comes while the dialog waits for none resets it.
+    // A price that comes while the dialog waits for none changes nothing:
+    // a close that went out is never offered for a second press.
     void offerWhileNotWaiting()
     {
         hold({{Eur, 100000, 13400}});
@@ -377,8 +378,8 @@ private slots:
         QSignalSpy offers(session(), SIGNAL(price(CPrice)));
         dealer()->Send(RoleDealer, 151, priceOffer(Eur, 13457, 5, 0.5, 0));
         QVERIFY(offers.wait(5000));
-        QCOMPARE(dialog.dealState(), int(DS_IDLE));
-        QCOMPARE(dialog.operationButton()->text(), QStringLiteral("Close position"));
+        QCOMPARE(dialog.dealState(), int(DS_PROCESSING));
+        QVERIFY(dialog.noModalEntry().isBusy());
     }
 
     // ---- rejects
@@ -468,6 +469,14 @@ private slots:
         QTRY_COMPARE(logged->bodiesOf(18).size(), 1);
         QCOMPARE(logged->bodiesOf(18).first().toHex(' '), Le().i32(SessionId).bytes.toHex(' '));
         QVERIFY(dialog.isVisible());
+        if (state == DS_PROCESSING) {
+            // The close went out: only the dealer's answer ends it.
+            QCOMPARE(dialog.dealState(), int(DS_PROCESSING));
+            QVERIFY(dialog.answerAwaited());
+            QVERIFY(!dialog.cancelButton()->isEnabled());
+            dealer()->Send(RoleDealer, 160, Reject(176, 12, QStringLiteral("cancelled")));
+            QTRY_COMPARE(dialog.dealState(), int(DS_IDLE));
+        }
         QCOMPARE(dialog.dealState(), int(DS_IDLE));
         QVERIFY(!dialog.noModalEntry().isBusy());
         // Idle, Cancel closes the dialog and asks the dealer nothing.
@@ -579,8 +588,9 @@ private slots:
         QVERIFY(dialog.isVisible());
     }
 
-    // A lost data connection while the close is processed: the outcome is in
-    // the trading report.
+    // A lost data connection while the close is processed: the close may
+    // still execute, so the dialog waits for the dealer; a new dealer login
+    // without the answer sends the trader to the trading report.
     void dataDropWhileClosing_data()
     {
         QTest::addColumn<int>("state");
@@ -602,10 +612,14 @@ private slots:
         QSignalSpy dropped(&session()->connection(), SIGNAL(DataDisconnect()));
         dealer()->Close(RoleData);
         QVERIFY(dropped.wait(10000));
-        QCOMPARE(shown.size(), form ? 1 : 0);
-        QCOMPARE(dialog.dealState(), form ? int(DS_IDLE) : state);
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(dialog.dealState(), state);
+        QCOMPARE(dialog.answerAwaited(), form);
         if (!form)
             return;
+        emit session()->DealerServerIsConnect();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
         QCOMPARE(shown[0].kind, QStringLiteral("CMyFormMessage"));
         QCOMPARE(shown[0].code, 400);
         QCOMPARE(shown[0].text,

@@ -336,8 +336,10 @@ private slots:
         QCOMPARE(client->GetState(), ExInstantClient::WS_FREE);
     }
 
-    // A lost data connection while the close waits: the form, idle again,
-    // and once the session works again a new close goes out.
+    // A lost data connection while the close waits: the close may still
+    // execute, so the dialog and the controller stay busy through the data
+    // connection's return; the dealer's new login ends the wait with the
+    // form, and a new close goes out.
     void dataDropWhileWaiting()
     {
         client = std::make_unique<ExInstantClient>(owner.get(), session());
@@ -345,6 +347,11 @@ private slots:
         QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
         sendClose(dialog);
         QVERIFY(ReconnectDataOnly(*s));
+        QVERIFY(modals->shown.isEmpty());
+        QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
+        QVERIFY(dialog.answerAwaited());
+        QCOMPARE(client->GetState(), ExInstantClient::WS_DEAL);
+        emit session()->DealerServerIsConnect();
         QCOMPARE(modals->shown.size(), 1);
         QCOMPARE(modals->shown[0].code, 400);
         QCOMPARE(modals->shown[0].text, LostConnection);

@@ -8,6 +8,7 @@
 #include "modules/dealing/protocol/bodies.h"
 #include "modules/dealing/servers.h"
 #include "modules/dealing/tests/common/fakedealer.h"
+#include "modules/dealing/tests/common/scripts.h"
 #include "modules/dealing/tests/common/recordingsession.h"
 
 #include <QTimer>
@@ -237,6 +238,36 @@ private slots:
         QCOMPARE(host->proxyRequests, 2);
         QCOMPARE(pair->dealerPair().socket()->proxyMode(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(proxy.count(), 1, 10000);
+    }
+
+    // Half a frame on each connection, then a close: the next login's first
+    // frames arrive whole, with no extra reconnection.
+    void closeConnectDropsHalfFrames()
+    {
+        makePair();
+        startLogin();
+        QTRY_VERIFY_WITH_TIMEOUT(dealer->IsConnected(RoleData) && dealer->IsConnected(RoleDealer) &&
+                                     dealer->Frames().size() == 2,
+                                 10000);
+        const QByteArray ranges = FrameBytes(185, QByteArray(12, 'r'));
+        dealer->SendRaw(RoleDealer, FrameBytes(172, "1234567890") + ranges.left(ranges.size() / 2));
+        dealer->SendRaw(RoleData, FrameBytes(172, "1234567890") + ranges.left(5));
+        QTRY_COMPARE_WITH_TIMEOUT(session->received.size(), 2, 10000);
+        pair->closeConnect();
+        session->received.clear();
+
+        startLogin();
+        QTRY_VERIFY_WITH_TIMEOUT(dealer->Connections(RoleData) == 2 && dealer->Connections(RoleDealer) == 2 &&
+                                     dealer->Frames().size() == 4,
+                                 10000);
+        dealer->Send(RoleDealer, 192, LoginAnswer(7, 2, 0x20));
+        dealer->Send(RoleData, 192, LoginAnswer(7, 2, 0x20));
+        QTRY_COMPARE_WITH_TIMEOUT(session->received.size(), 2, 10000);
+        QCOMPARE(receivedTypes(*session, tcDealer), QList<int>{192});
+        QCOMPARE(receivedTypes(*session, tcData), QList<int>{192});
+        QCOMPARE(session->received[0].body, LoginAnswer(7, 2, 0x20));
+        QCOMPARE(dealer->Connections(RoleData), 2);
+        QCOMPARE(dealer->Connections(RoleDealer), 2);
     }
 
     void closeConnectReportsBothAndStaysDown()

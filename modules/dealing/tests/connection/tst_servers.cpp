@@ -148,20 +148,37 @@ private slots:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<int>("result");
-        QTest::newRow("tunnel opened") << QByteArray("HTTP/1.0 200 Connection established\r\n\r\n") << 0;
-        QTest::newRow("proxy refuses") << QByteArray("HTTP/1.0 403 Forbidden\r\n\r\n") << 1;
+        // The proxy test dialog sends the login and password as typed; an
+        // authenticating proxy opens the tunnel only for those.
+        QTest::addColumn<QByteArray>("login");
+        QTest::addColumn<QByteArray>("password");
+        QTest::newRow("tunnel opened") << QByteArray("HTTP/1.0 200 Connection established\r\n\r\n") << 0
+                                       << QByteArray() << QByteArray();
+        QTest::newRow("proxy refuses") << QByteArray("HTTP/1.0 403 Forbidden\r\n\r\n") << 1 << QByteArray()
+                                       << QByteArray();
+        QTest::newRow("authenticating proxy, right credentials")
+            << QByteArray("HTTP/1.0 200 Connection established\r\n\r\n") << 0 << QByteArray("trader")
+            << QByteArray("s3cret");
     }
     void proxyTest()
     {
         QFETCH(QByteArray, answer);
         QFETCH(int, result);
+        QFETCH(QByteArray, login);
+        QFETCH(QByteArray, password);
         LoopbackServer proxy;
         QVERIFY(proxy.listen());
-        proxy.onPeer = [answer](QTcpSocket* peer) {
+        const QByteArray wanted =
+            login.isEmpty() ? QByteArray() : "Proxy-Authorization: Basic " + (login + ':' + password).toBase64();
+        proxy.onPeer = [answer, wanted](QTcpSocket* peer) {
             auto seen = std::make_shared<QByteArray>();
-            QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, seen, answer] {
+            QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, seen, answer, wanted] {
                 *seen += peer->readAll();
-                if (seen->contains("\r\n\r\n"))
+                if (!seen->contains("\r\n\r\n"))
+                    return;
+                if (!wanted.isEmpty() && !seen->contains(wanted))
+                    peer->write("HTTP/1.0 407 Proxy Authentication Required\r\n\r\n");
+                else
                     peer->write(answer);
             });
         };
@@ -175,6 +192,8 @@ private slots:
         record->proxy.enabled = 1;
         std::strcpy(record->proxy.server, "127.0.0.1");
         record->proxy.port = proxy.port();
+        std::strcpy(record->proxy.login, login.constData());
+        std::strcpy(record->proxy.password, password.constData());
         record->timeoutSeconds = 5;
         record->count = 7;
         DoProxyConnect(record.get(), real);

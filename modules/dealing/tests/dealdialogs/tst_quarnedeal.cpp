@@ -76,10 +76,10 @@ class TestQuarneDeal : public QObject
         return fx.waitForFrames(packetType, before + 1);
     }
 
-    bool offer(int rate = 13456, int flag = 0)
+    bool offer(int rate = 13456, int flag = 0, int instrument = Eur)
     {
         QSignalSpy spy(fx.session(), SIGNAL(price(CPrice)));
-        fx.dealer()->Send(RoleDealer, 151, PriceOffer(Eur, rate, 5, 0.5, flag));
+        fx.dealer()->Send(RoleDealer, 151, PriceOffer(instrument, rate, 5, 0.5, flag));
         return spy.wait(5000);
     }
 
@@ -166,7 +166,8 @@ private slots:
         QCOMPARE(f32At(deal, 5), 13456.0f);
         QCOMPARE(f64At(deal, 9), 12.34);
         QCOMPARE(f64At(deal, 17), 0.0);
-        QCOMPARE(f64At(deal, 25), 0.5);
+        // The offer's commission stays with the offer: this dialog sends 0.
+        QCOMPARE(f64At(deal, 25), 0.0);
         QCOMPARE(uchar(deal[33]), uchar(0));
         QCOMPARE(uchar(deal[42]), uchar(174));
         QCOMPARE(dialog.dealState(), int(DS_PROCESSING));
@@ -212,7 +213,9 @@ private slots:
         const QByteArray deal = fx.bodiesOf(176).last();
         QCOMPARE(deal.size(), 43);
         QCOMPARE(f32At(deal, 5), 13400.0f);
-        QCOMPARE(uchar(deal[33]), uchar(1));
+        // Nor does the offer's flag travel.
+        QCOMPARE(f64At(deal, 25), 0.0);
+        QCOMPARE(uchar(deal[33]), uchar(0));
         QCOMPARE(uchar(deal[42]), uchar(176));
         fx.dealer()->Send(RoleDealer, 178, ChangeRecord(178, Eur, -100000, 13400, 176, 0));
         QTRY_COMPARE(fx.runs.size(), 1);
@@ -401,13 +404,85 @@ private slots:
         QVERIFY(press(dialog, 175));
         QVERIFY(offer(13700));
         QCOMPARE(dialog.dealState(), int(DS_PROCESSING));
-        // Idle again, quotes show the position's result.
-        dialog.CancelOperation();
+        // Idle again once the dealer refuses the deal; quotes show the position's result.
+        QVERIFY(reject(175, 12, QStringLiteral("late")));
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
         QCOMPARE(dialog.plValue()->text(), QStringLiteral("+$99.00"));
     }
 
-    // The data connection drops while the deal is processed: the trader is
-    // told to check the trading report.
+    // Only an offer for the dialog's own pair becomes its price: one for
+    // EUR/JPY answers somebody else's request, and the button must never
+    // deal EUR/USD at it.
+    void takesOnlyTheOfferOfItsPair_data()
+    {
+        QTest::addColumn<int>("instrument");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("EUR/JPY at 150.12") << 4 << 15012 << false;
+        QTest::newRow("EUR/USD at 1.3456") << Eur << 13456 << true;
+    }
+    void takesOnlyTheOfferOfItsPair()
+    {
+        QFETCH(int, instrument);
+        QFETCH(int, rate);
+        QFETCH(bool, taken);
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(press(dialog, 146));
+        QVERIFY(offer(rate, 0, instrument));
+        QCOMPARE(dialog.dealState(), int(taken ? DS_PRICE_OFFERED : DS_WAIT_PRICE));
+        QCOMPARE(dialog.mainButton()->stateShow(), taken ? SSB_FLASHING : SSB_STANDARD);
+        if (!taken) {
+            QVERIFY(dialog.mainButton()->text() != QStringLiteral("1.5012"));
+            // Its own offer comes later and is the one dealt.
+            QVERIFY(offer(13456));
+            QCOMPARE(dialog.dealState(), int(DS_PRICE_OFFERED));
+        }
+        QCOMPARE(dialog.mainButton()->text(), QStringLiteral("1.3456"));
+        QVERIFY(press(dialog, 174));
+        QCOMPARE(fx.bodiesOf(174).size(), 1);
+        QCOMPARE(uchar(fx.bodiesOf(174).last()[0]), uchar(Eur));
+        QCOMPARE(f32At(fx.bodiesOf(174).last(), 5), 13456.0f);
+    }
+
+    // An amount the free money cannot carry: the size line says in red
+    // which levels are allowed, the main button is shut, and a press sends
+    // nothing.
+    void amountOverTheFreeMoneyIsRefusedWithItsReason()
+    {
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        const CUserInfoEx& user = fx.session()->userInfo();
+        double reverse = 0;
+        int64_t free = fx.session()->GetMaxFreeAmmountProf(fx.instrument(Eur), Leverage::osBuy, reverse);
+        // Less money, so that the free amount lies between the minimum and the maximum.
+        while (free + 2 * user.amountStep > user.maximumAmount && fx.session()->userInfo().balance > 1) {
+            fx.session()->userInfo().balance /= 2;
+            free = fx.session()->GetMaxFreeAmmountProf(fx.instrument(Eur), Leverage::osBuy, reverse);
+        }
+        QVERIFY2(free >= user.minimumAmount, qPrintable(QString::number(free)));
+        const int over = int(free - free % user.amountStep + user.amountStep);
+        QVERIFY(over <= user.maximumAmount);
+        dialog.amountBox()->setData(over);
+        dialog.DepositValueChanged(over);
+        dialog.ShowFreeMarginLabel();
+        QVERIFY(dialog.sizeLine()->isVisible());
+        QVERIFY2(dialog.sizeLine()->text().startsWith(QStringLiteral("Allowed levels: from")),
+                 qPrintable(dialog.sizeLine()->text()));
+        QCOMPARE(dialog.sizeLine()->palette().color(QPalette::Active, QPalette::WindowText), QColor(170, 0, 0));
+        QVERIFY(!dialog.mainButton()->isEnabled());
+        const int before = fx.bodiesOf(146).size();
+        QTest::mouseClick(dialog.mainButton(), Qt::LeftButton);
+        QVERIFY(settled());
+        // Only the marker of settled() went out.
+        QCOMPARE(fx.bodiesOf(146).size(), before + 1);
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+    }
+
+    // The data connection drops while the deal is processed: the deal may
+    // still execute, so the dialog stays busy and says it waits for the
+    // dealer. A new dealer login without the answer tells the trader to
+    // check the trading report.
     void dataDropWhileProcessing()
     {
         CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
@@ -415,8 +490,15 @@ private slots:
         QVERIFY(press(dialog, 146));
         QVERIFY(offer());
         QVERIFY(press(dialog, 174));
+        QSignalSpy lost(&fx.session()->connection(), SIGNAL(DataDisconnect()));
         fx.dealer()->Close(RoleData);
-        QTRY_COMPARE(fx.runs.size(), 1);
+        QVERIFY(lost.wait(5000));
+        QVERIFY(fx.runs.isEmpty());
+        QCOMPARE(dialog.dealState(), int(DS_PROCESSING));
+        QVERIFY(dialog.answerAwaited());
+        QVERIFY(dialog.isVisible());
+        emit fx.session()->DealerServerIsConnect();
+        QCOMPARE(fx.runs.size(), 1);
         QCOMPARE(fx.runs[0].className, QStringLiteral("CMyFormMessage"));
         QCOMPARE(fx.runs[0].code, 400);
         QCOMPARE(fx.runs[0].text,
@@ -424,7 +506,7 @@ private slots:
                                 "was lost. Check the result of this transaction in the trading "
                                 "report."));
         QCOMPARE(dialog.dealState(), int(DS_IDLE));
-        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.answerAwaited());
     }
 
     // The session's end cancels and closes the dialog.

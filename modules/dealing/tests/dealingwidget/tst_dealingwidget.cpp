@@ -19,6 +19,7 @@
 #include "modules/dealing/window/statenomodalwidget.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -294,6 +295,38 @@ private slots:
         QCOMPARE(QString::fromLatin1(s.widget->dealDialog()->metaObject()->className()),
                  QStringLiteral("CMyQuarneDeal"));
         QCOMPARE(s.widget->noModalWidgets().count(), 5);
+    }
+
+    // A log-out only hides the dialogs: each keeps the place the trader
+    // gave it, and is not centred again when it next opens.
+    void placesSurviveALogOut()
+    {
+        CWidgetSession s;
+        QVERIFY(s.logIn(0));
+        s.dealer->Send(RoleData, 209, Positions209({{1, 1.0}}));
+        QTRY_VERIFY(!s.session()->getDataPos().live().empty());
+        const CPositionNlf position = s.session()->getDataPos().live().front();
+        const CInstrument* eur = s.session()->Instruments()->getInstrumentForId(1);
+        QVERIFY(s.widget->ShowPositionDialog(&position, eur, false));
+        QVERIFY(s.widget->ShowLimitDialog(&position));
+        QList<QPointer<QWidget>> set;
+        for (const CStateNoModalWidget* entry : s.widget->noModalWidgets().entries())
+            set << QPointer<QWidget>(entry->widget);
+        QCOMPARE(set.size(), 5);
+        for (int i = 0; i < set.size(); ++i)
+            set[i]->move(40 + 10 * i, 60 + 10 * i);
+        s.session()->StopIdsSession(tctServer);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(s.widget->noModalWidgets().count(), 5);
+        for (int i = 0; i < set.size(); ++i) {
+            QVERIFY(set[i]);
+            QCOMPARE(s.widget->noModalWidgets().entries()[size_t(i)]->widget, set[i].data());
+            QVERIFY(!set[i]->isVisible());
+            QCOMPARE(set[i]->pos(), QPoint(40 + 10 * i, 60 + 10 * i));
+        }
+        s.widget->dealDialog()->ShowDialog();
+        QCOMPARE(s.widget->dealDialog()->pos(), QPoint(40, 60));
+        s.widget->dealDialog()->hide();
     }
 
     // 64010 opens the dialog its kind names; a new deal without a position

@@ -405,9 +405,9 @@ private slots:
     }
 
     // A lost data connection marks the offer disconnected and holds the
-    // controller; the data connection coming back alone (no dealer login)
-    // frees it for the next request.
-    void dataOnlyReconnectionFreesTheController()
+    // controller, also once the data connection is back alone: the request
+    // may still execute. The dealer's new login frees it for the next one.
+    void dataOnlyReconnectionKeepsTheControllerBusy()
     {
         logIn();
         deal_data::CDealData d;
@@ -421,9 +421,13 @@ private slots:
         QCOMPARE(dialog->state(), gui::RequoteDialog::WS_DISCONNECTED);
         QVERIFY(!dialog->acceptButton()->isEnabled());
         QCOMPARE(dialog->acceptButton()->text(), QStringLiteral("****"));
-        QCOMPARE(client->GetState(), ExInstantClient::WS_FREE);
+        QCOMPARE(client->GetState(), ExInstantClient::WS_DEAL);
         const int sent = s->bodiesOf(190).size();
         const deal_data::CDealData next = BuyEurUsd(session(), 100000, 13450, 5);
+        QVERIFY(!client->MakeDeal(next, WDO_OPEN, false));
+        QCOMPARE(client->deal().requestId(), d.requestId());
+        emit session().DealerServerIsConnect();
+        QCOMPARE(client->GetState(), ExInstantClient::WS_FREE);
         QVERIFY(client->MakeDeal(next, WDO_OPEN, false));
         QTRY_COMPARE(s->bodiesOf(190).size(), sent + 1);
         QCOMPARE(s->bodiesOf(190).last().left(4).toHex(), Id(next.requestId()).toHex());

@@ -259,6 +259,40 @@ private slots:
         QCOMPARE(modals->sounds.count(3), 1);
     }
 
+    // The levels reach the 190 to the cent, large ones too.
+    void levelsTravelToTheCent_data()
+    {
+        QTest::addColumn<QString>("takeProfit");
+        QTest::addColumn<QString>("stopLoss");
+        QTest::addColumn<qlonglong>("takeProfitSent");
+        QTest::addColumn<qlonglong>("stopLossSent");
+        QTest::newRow("150,000.01 and 12.34") << "150000.01" << "12.34" << 15000001LL << 1234LL;
+        QTest::newRow("99,999.99 and 0.07") << "99999.99" << "0.07" << 9999999LL << 7LL;
+    }
+    void levelsTravelToTheCent()
+    {
+        QFETCH(QString, takeProfit);
+        QFETCH(QString, stopLoss);
+        QFETCH(qlonglong, takeProfitSent);
+        QFETCH(qlonglong, stopLossSent);
+        open();
+        dialog->takeProfitOn()->setChecked(true);
+        dialog->stopLossOn()->setChecked(true);
+        dialog->directionList()->setCurrentIndex(0);
+        dialog->amountBox()->setData(100000);
+        dialog->takeProfitEditor()->limitEdit()->setText(takeProfit);
+        dialog->stopLossEditor()->limitEdit()->setText(stopLoss);
+        QVERIFY(dialog->mainButton()->isEnabled());
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        const QByteArray body = s->bodiesOf(190).last();
+        QCOMPARE(body.size(), 48);
+        QCOMPARE(uchar(body[20]), uchar(1));
+        QCOMPARE(qFromLittleEndian<qint64>(body.constData() + 21), takeProfitSent);
+        QCOMPARE(uchar(body[29]), uchar(1));
+        QCOMPARE(qFromLittleEndian<qint64>(body.constData() + 30), stopLossSent);
+    }
+
     // The whole road with a requote: the dialog's request, the requote
     // dialog titled for it, the request again at the new price, the
     // execution with 193 and the page, and the deal dialog accepted.
@@ -336,7 +370,8 @@ private slots:
     // The dealer connection drops while the deal waits and comes back: the
     // deal is not sent a second time; the trader gets the form telling him
     // to check the report, and the dialog is idle. A data connection drop
-    // ends the wait the same way.
+    // leaves the deal to the dealer: the dialog stays busy and says so until
+    // the dealer's new login ends the wait the same way.
     void connectionLostWhileWaiting_data()
     {
         QTest::addColumn<int>("role");
@@ -349,7 +384,15 @@ private slots:
         open();
         buy100000();
         QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        QSignalSpy dataLost(&session().connection(), SIGNAL(DataDisconnect()));
         dealer().Close(role);
+        if (role == RoleData) {
+            QVERIFY(dataLost.wait(5000));
+            QCOMPARE(dialog->dealState(), int(DS_WAIT_PRICE));
+            QVERIFY(dialog->answerAwaited());
+            QVERIFY(shownOf(QStringLiteral("form")).isEmpty());
+            emit session().DealerServerIsConnect();
+        }
         if (role == RoleDealer) {
             QTRY_VERIFY_WITH_TIMEOUT(
                 dealer().Connections(RoleDealer) == 2 && dealer().FramesOf(RoleDealer).last().type == 164, 15000);

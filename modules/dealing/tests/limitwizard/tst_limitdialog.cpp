@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include "modules/dealing/tests/common/nestedmodal.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -311,6 +313,32 @@ private slots:
         // The window's close button is refused while the server works.
         dialog->close();
         QVERIFY(dialog->isVisible());
+    }
+
+    // A hide event while the dialog is still on screen (a window manager's
+    // unmap, a minimise) neither cancels the running change nor leaves the
+    // dialog deaf: the dealer's answer brings the page, in its own loop.
+    void hideEventWhileShownKeepsTheChange()
+    {
+        openOn(1);
+        clickRadio(dialog->takeProfitOff());
+        clickRadio(dialog->stopLossOn());
+        dialog->stopLossEditor()->limitEdit()->clear();
+        QTest::keyClicks(dialog->stopLossEditor()->limitEdit(), QStringLiteral("30.00"));
+        const int before = logged->bodiesOf(177).size();
+        const int cancels = logged->bodiesOf(18).size();
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QVERIFY(!nextLimitChange(before).isEmpty());
+        QHideEvent hide;
+        QCoreApplication::sendEvent(dialog.get(), &hide);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_WAIT));
+        CNestedModalRunner runner;
+        logged->dealer->Send(RoleDealer, 179, orderChange(1, 0.2, 13456, 177, -1.0, 30.0));
+        QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyConfirmLimitPage")});
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
+        QCOMPARE(logged->bodiesOf(18).size(), cancels);
     }
 
     // A change answering the limit request brings the page and closes the

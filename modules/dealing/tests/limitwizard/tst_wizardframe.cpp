@@ -24,6 +24,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
+#include "modules/dealing/tests/common/nestedmodal.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -354,7 +356,7 @@ private slots:
         const int deals = logged->bodiesOf(174).size();
         QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
         QVERIFY(dealerGot(174, deals + 1));
-        QCOMPARE(logged->bodiesOf(174).at(deals), dealAt(174, 1, amount, 13456, 0.5));
+        QCOMPARE(logged->bodiesOf(174).at(deals), dealAt(174, 1, amount, 13456, 0.0));
         QCOMPARE(frame->stepFive()->dealState(), 3);
 
         // Escape and the close button wait for the server.
@@ -373,6 +375,33 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, QStringLiteral("CMyConfirmDealPage"));
         QVERIFY(dealerGot(33, refreshes + 1));
+    }
+
+    // A hide event while the wizard is still on screen keeps its price
+    // request and its ears: the offer arrives, the deal goes out, and the
+    // confirmation page runs in its own loop.
+    void hideEventWhileShownKeepsTheDeal()
+    {
+        open();
+        goTo(4);
+        const int prices = logged->bodiesOf(146).size();
+        const int cancels = logged->bodiesOf(18).size();
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QVERIFY(dealerGot(146, prices + 1));
+        QHideEvent hide;
+        QCoreApplication::sendEvent(frame.get(), &hide);
+        QVERIFY(frame->isVisible());
+        QVERIFY(frame->registryEntry().isBusy());
+        logged->dealer->Send(RoleDealer, 151, priceOffer(1, 13456));
+        QTRY_COMPARE(frame->stepFive()->dealState(), 2);
+        const int deals = logged->bodiesOf(174).size();
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QVERIFY(dealerGot(174, deals + 1));
+        CNestedModalRunner runner;
+        logged->dealer->Send(RoleDealer, 178, positionChange(1, frame->params().amount, 1.3456, 174));
+        QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyConfirmDealPage")});
+        QTRY_VERIFY(!frame->isVisible());
+        QCOMPARE(logged->bodiesOf(18).size(), cancels);
     }
 
     // Only a change of the last page's running deal closes the wizard.

@@ -173,7 +173,14 @@ private slots:
         QCOMPARE(upKind, 1);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(account.payload) + 275, int(sizeof(up)) - 275),
                  QByteArray(int(sizeof(up)) - 275, 0));
-        QCOMPARE(recorded(DFC_SOUND, 0).left(2), QStringLiteral("1 "));
+        // The log-in sound of the default list, in the core's sound folder.
+        coreFolderPath folder;
+        std::memset(&folder, 0, sizeof(folder));
+        folder.type = FX_FOLDER_SOUNDS;
+        QCOMPARE(core->SendMessage(core, CORE_GET_FOLDER_PATH, FX_WPARAM(&folder), 0), 0);
+        const QString sounds = QString::fromUtf16(folder.path);
+        QVERIFY(!sounds.isEmpty());
+        QCOMPARE(recorded(DFC_SOUND, 0), QStringLiteral("1 ") + sounds + QStringLiteral("/startQuarne.wav"));
         fxCountIds count{};
         QCOMPARE(toDealing(FXD_GET_COUNT_ACCOUNT, FX_WPARAM(&count)), 0);
         QCOMPARE(count.working, 1);

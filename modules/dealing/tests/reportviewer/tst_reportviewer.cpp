@@ -3,6 +3,7 @@
 #include "modkit/gui/toolbutton.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/ui/desktophelpers.h"
+#include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
 #include "modules/dealing/tests/reportviewer/viewerfixture.h"
 #include "modules/dealing/wizard/labelaction.h"
@@ -129,6 +130,37 @@ private slots:
         const QString shown = viewer->pageView()->toPlainText();
         QVERIFY2(shown.contains(QStringLiteral("5,000.00")), qPrintable(shown));
         QVERIFY(shown.contains(requests == 1 ? QStringLiteral("4,986.50") : QStringLiteral("7,123.25")));
+    }
+
+    // The heading as the trader reads it: the period's dates joined by the
+    // translated "to", the account, and the balances with the translated
+    // currency sign; no character reference shows raw.
+    void headingReadsOnce()
+    {
+        logged.reset();
+        CWidgetSession s;
+        s.host->texts.insert(QStringLiteral("EX0314"), QStringLiteral("bis"));
+        s.host->texts.insert(QStringLiteral("EX0043"), QStringLiteral("€"));
+        QVERIFY(s.logIn(0));
+        s.session()->reports().startBalance = 5000;
+        s.session()->reports().endBalance = 4986.5;
+        s.widget->startReportDialog()->StartReport();
+        s.widget->ShowReportMessage(0);
+        CViewReportQN* viewer = s.widget->reportViewer();
+        QVERIFY(viewer);
+        const QString shown = viewer->pageView()->toPlainText();
+        const QString day = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+        QVERIFY2(shown.contains(QStringLiteral("Transaction report starting from ") + day + QStringLiteral(" bis ") + day),
+                 qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("&#")), qPrintable(shown));
+        QString account;
+        s.session()->GetNameUserDepo(account);
+        QVERIFY(!account.isEmpty());
+        QVERIFY(shown.contains(QStringLiteral("Account number :")));
+        QVERIFY2(shown.contains(account), qPrintable(account));
+        QVERIFY2(shown.contains(QStringLiteral("€")), qPrintable(shown));
+        QVERIFY(!shown.contains(QStringLiteral("$")));
+        s.widget->startReportDialog()->hide();
     }
 
     // Closing tells the opener at once and only hides the window.

@@ -96,6 +96,13 @@ enum TerminalCommandKind : int32_t {
     // when there was none (image out, a QCheckBox*); number out the
     // widget's remember-login setting.
     TC_SETTINGS_REMEMBER = 22,
+    // number 1: the recorder runs every page in its own nested event loop
+    // and answers it from inside that loop (a dialog that ends itself, as
+    // the deal-type switch does, runs until it does); 0: answered at once.
+    TC_NESTED = 23,
+    // The trader's choice of deal type (number) and range (value, as int16)
+    // on the settings page, applied: the widget runs its switch. Answers 0.
+    TC_SWITCH_DEAL_TYPE = 24,
 };
 
 struct TerminalCommand

@@ -10,6 +10,7 @@
 #include "modkit/ui/desktophelpers.h"
 
 #include <QCoreApplication>
+#include <QTreeWidget>
 #include <QUrl>
 
 using namespace dealingtest;
@@ -199,6 +200,9 @@ private slots:
         QTest::addColumn<int>("kind"); // -1: nothing posted
         QTest::addColumn<QString>("posted");
         QTest::newRow("deal: open dialog") << int(FXD_SET_POS_WORK) << 0 << QByteArray("EUR") << 0 << 0 << "EUR";
+        // The main window's Trade button names no instrument: the row selected
+        // in the position form (the USD/CHF position here) is taken.
+        QTest::newRow("deal: the selected row") << int(FXD_SET_POS_WORK) << 0 << QByteArray() << 0 << 0 << "CHF";
         QTest::newRow("deal: close dialog") << int(FXD_SET_POS_WORK) << 1 << QByteArray("CHF") << 0 << 2 << "CHF";
         QTest::newRow("deal: unknown operation") << int(FXD_SET_POS_WORK) << 2 << QByteArray("EUR") << 0 << -1 << "";
         QTest::newRow("wizard: operation 0") << int(FXD_SET_POS_WORK_WIZARD) << 0 << QByteArray("EUR") << 0 << -1 << "";
@@ -226,6 +230,18 @@ private slots:
             record.instrumentId = instrument == "EURJPY" ? 4 : 1;
             QCOMPARE(call(message, &record), result);
         } else {
+            if (message == FXD_SET_POS_WORK && instrument.isEmpty()) {
+                auto* tree =
+                    qobject_cast<QTreeWidget*>(static_cast<QWidget*>(terminal.Ask(TC_WINDOW_PART, working, 6).image));
+                QVERIFY(tree);
+                QTreeWidgetItem* chosen = nullptr;
+                for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                    if (tree->topLevelItem(i)->text(2).startsWith(QStringLiteral("CHF")) ||
+                        tree->topLevelItem(i)->text(2).contains(QStringLiteral("for CHF")))
+                        chosen = tree->topLevelItem(i);
+                QVERIFY(chosen);
+                tree->setCurrentItem(chosen);
+            }
             fxdChangePos record;
             std::memset(&record, 0, sizeof(record));
             record.session = session;

@@ -1,0 +1,265 @@
+// The confirmation pages of the dealing window's dialogs run their own
+// event loop: the session stopping, the server ending it and a new deal type
+// may all arrive while one is open. Each page here runs in a real nested
+// loop and the trigger is handled inside it.
+#include "modkit/testing/loopbackpeer.h"
+#include "modules/dealing/deal/basedeal.h"
+#include "modules/dealing/deal/baseclosedeal.h"
+#include "modules/dealing/deal/closepos.h"
+#include "modules/dealing/deal/limitdialog.h"
+#include "modules/dealing/deal/limitwidget.h"
+#include "modules/dealing/deal/tevoframe.h"
+#include "modules/dealing/deal/wizarddlg.h"
+#include "modules/dealing/protocol/wire.h"
+#include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/common/nestedmodal.h"
+#include "modules/dealing/tests/dealingwidget/widgetsession.h"
+#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/wizard/wizardstepfive.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace dealingtest;
+
+namespace {
+constexpr int Eur = 1;
+
+QByteArray offerBody(int instrument, int rate)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    wire::Price p;
+    p.instrumentId = uint8_t(instrument);
+    p.offerId = 77;
+    p.price = uint16_t(rate);
+    p.seconds = 5;
+    p.commission = 0.5;
+    p.flag = 0;
+    p.write(w);
+    return bytesOf(b);
+}
+
+QByteArray changeBody(int packetType, int instrument, qint64 amount, double rate, int operation,
+                      double stopLoss = 0)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    wire::Change c;
+    c.instrumentId = uint8_t(instrument);
+    c.amount = amount;
+    c.rate = rate;
+    c.operation = uint8_t(operation);
+    if (stopLoss > 0)
+        wire::LimitFromFloat(stopLoss, c.stopLossFlag, c.stopLoss);
+    wire::WriteChange(w, packetType, c);
+    return bytesOf(b);
+}
+
+void clickRadio(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+enum Trigger { SessionStopped, ServerEndsSession, OtherDealType };
+enum Page { DealPage, ClosePage, LimitPage, WizardPage };
+} // namespace
+
+class TestModalPages : public QObject
+{
+    Q_OBJECT
+    SocketTestEnvironment env;
+
+    static bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
+
+    // The frames of one type the dealer has received number at least n.
+    static bool got(CWidgetSession& s, int type, int n)
+    {
+        return waitFor([&] { return s.bodiesOf(type).size() >= n; });
+    }
+
+    // The deal packet (174 open, 175 change, 176 close) the dealer got; 0 none.
+    static int dealSent(CWidgetSession& s)
+    {
+        int sent = 0;
+        waitFor([&] {
+            for (int type : {174, 175, 176})
+                if (!s.bodiesOf(type).isEmpty())
+                    sent = type;
+            return sent != 0;
+        });
+        return sent;
+    }
+
+    // Drives the dialog of that page up to the moment the dealer confirms;
+    // answer() then sends the confirmation. Returns the dialog.
+    static QWidget* drive(CWidgetSession& s, int page, const CPositionNlf& position, std::function<void()>& answer)
+    {
+        const CInstrument* eur = s.session()->Instruments()->getInstrumentForId(Eur);
+        switch (page) {
+        case DealPage: {
+            if (!s.widget->ShowPositionDialog(&position, eur, false))
+                return nullptr;
+            BaseDeal* deal = s.widget->dealDialog();
+            deal->StartOperation();
+            if (!got(s, 146, 1))
+                return nullptr;
+            s.dealer->Send(RoleDealer, 151, offerBody(Eur, 13456));
+            if (!waitFor([&] { return deal->dealState() == DS_PRICE_OFFERED; }))
+                return nullptr;
+            deal->StartOperation();
+            const int sent = dealSent(s);
+            if (!sent)
+                return nullptr;
+            answer = [&s, sent] { s.dealer->Send(RoleDealer, 178, changeBody(178, Eur, -200000, 13456, sent)); };
+            return deal;
+        }
+        case ClosePage: {
+            if (!s.widget->ShowCloseDialog(&position))
+                return nullptr;
+            auto* close = static_cast<MyClosePos*>(s.widget->closeDialog());
+            QTest::mouseClick(close->operationButton(), Qt::LeftButton);
+            if (!got(s, 146, 1))
+                return nullptr;
+            s.dealer->Send(RoleDealer, 151, offerBody(Eur, 13456));
+            if (!waitFor([&] { return close->dealState() == DS_PRICE_OFFERED; }))
+                return nullptr;
+            QTest::mouseClick(close->operationButton(), Qt::LeftButton);
+            if (!got(s, 176, 1))
+                return nullptr;
+            answer = [&s] { s.dealer->Send(RoleDealer, 178, changeBody(178, Eur, -200000, 13456, 176)); };
+            return close;
+        }
+        case LimitPage: {
+            if (!s.widget->ShowLimitDialog(&position))
+                return nullptr;
+            CMyLimitDialog* limit = s.widget->limitDialog();
+            clickRadio(limit->takeProfitOff());
+            clickRadio(limit->stopLossOn());
+            limit->stopLossEditor()->limitEdit()->clear();
+            QTest::keyClicks(limit->stopLossEditor()->limitEdit(), QStringLiteral("30.00"));
+            QTest::mouseClick(limit->confirmButton(), Qt::LeftButton);
+            if (!got(s, 177, 1))
+                return nullptr;
+            answer = [&s] { s.dealer->Send(RoleDealer, 179, changeBody(179, Eur, 200000, 13456, 177, 30.0)); };
+            return limit;
+        }
+        case WizardPage: {
+            if (!s.widget->ShowWizardDialog(eur))
+                return nullptr;
+            CMyWizardDlg* wizard = s.widget->wizardDialog();
+            while (wizard->currentPage() < 4)
+                QTest::mouseClick(wizard->GetNext(), Qt::LeftButton);
+            QTest::mouseClick(wizard->GetNext(), Qt::LeftButton);
+            if (!got(s, 146, 1))
+                return nullptr;
+            s.dealer->Send(RoleDealer, 151, offerBody(Eur, 13456));
+            if (!waitFor([&] { return wizard->stepFive()->dealState() == 2; }))
+                return nullptr;
+            QTest::mouseClick(wizard->GetNext(), Qt::LeftButton);
+            const int sent = dealSent(s);
+            if (!sent)
+                return nullptr;
+            const qint64 amount = wizard->params().amount;
+            answer = [&s, amount, sent] { s.dealer->Send(RoleDealer, 178, changeBody(178, Eur, amount, 13456, sent)); };
+            return wizard;
+        }
+        }
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env.setUp();
+        dealing::setSoundPlayer([](int, const QString&) {});
+        qRegisterMetaType<CChangePosNlf>();
+    }
+
+    // The dialog that runs the page outlives it: a stop only hides the set,
+    // a new deal type replaces it once the page is answered.
+    void triggersUnderAnOpenPage_data()
+    {
+        QTest::addColumn<int>("trigger");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("pageClass");
+        const QList<QPair<const char*, int>> triggers = {{"session stopped", SessionStopped},
+                                                         {"160 with code 3", ServerEndsSession},
+                                                         {"185 with another deal type", OtherDealType}};
+        const QList<QPair<const char*, int>> pages = {
+            {"deal dialog", DealPage}, {"close dialog", ClosePage}, {"limit dialog", LimitPage}, {"wizard", WizardPage}};
+        for (const auto& t : triggers)
+            for (const auto& p : pages)
+                QTest::addRow("%s, %s", t.first, p.first)
+                    << t.second << p.second
+                    << QString::fromLatin1(p.second == LimitPage ? "CMyConfirmLimitPage" : "CMyConfirm");
+    }
+    void triggersUnderAnOpenPage()
+    {
+        QFETCH(int, trigger);
+        QFETCH(int, page);
+        QFETCH(QString, pageClass);
+        CWidgetSession s;
+        QVERIFY(s.logIn(0));
+        s.dealer->Send(RoleData, 209, Positions209({{Eur, 0.2}}));
+        QVERIFY(waitFor([&] { return !s.session()->getDataPos().live().empty(); }));
+        s.session()->userInfo().balance = 1000000.0;
+        const CPositionNlf position = s.session()->getDataPos().live().front();
+        CNestedModalRunner runner;
+        std::function<void()> answer;
+        QPointer<QWidget> dialog = drive(s, page, position, answer);
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QPointer<QWidget> deal = s.widget->dealDialog();
+        CIdsObject* session = s.session();
+        CNestedModalRunner::Script script;
+        script.pageClass = pageClass;
+        switch (trigger) {
+        case SessionStopped:
+            script.trigger = [session] {
+                QTimer::singleShot(0, session, [session] { session->StopIdsSession(tctServer); });
+            };
+            script.done = [session] { return session->GetStateIds() != CIdsObject::StateWorking; };
+            break;
+        case ServerEndsSession:
+            script.trigger = [&s] { s.dealer->Send(RoleDealer, 160, Reject(146, 3, QStringLiteral("Session ended"))); };
+            script.done = [session] { return session->GetStateIds() != CIdsObject::StateWorking; };
+            break;
+        case OtherDealType:
+            script.trigger = [&s] { s.dealer->Send(RoleDealer, 185, MarketRanges(-1, 1, -1, 2, 99)); };
+            script.done = [session] { return session->marketRanges().dealType == 1; };
+            break;
+        }
+        runner.setScript(script);
+        answer();
+        QTRY_VERIFY_WITH_TIMEOUT(runner.shown.contains(QStringLiteral("CMyConfirmLimitPage")) ||
+                                     runner.shown.contains(QStringLiteral("CMyConfirmDealPage")) ||
+                                     runner.shown.contains(QStringLiteral("CMyConfirmClosePage")),
+                                 5000);
+        QTRY_VERIFY(dealing::runningModals().isEmpty());
+        QCOMPARE(runner.timedOut, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (trigger == OtherDealType) {
+            // The set of the new type is made once the page is gone.
+            QTRY_COMPARE(s.widget->workMode(), 1);
+            QCOMPARE(QString::fromLatin1(s.widget->dealDialog()->metaObject()->className()),
+                     QStringLiteral("CMyQuarneDealInst"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!dialog);
+            QCOMPARE(s.widget->noModalWidgets().count(), 5);
+        } else {
+            // A stop hides the set and keeps it for the next login.
+            QVERIFY(dialog);
+            QVERIFY(!dialog->isVisible());
+            QCOMPARE(static_cast<QWidget*>(s.widget->dealDialog()), deal.data());
+            QCOMPARE(s.widget->workMode(), 0);
+            for (const CStateNoModalWidget* entry : s.widget->noModalWidgets().entries())
+                QVERIFY(!entry->widget->isVisible());
+        }
+    }
+};
+
+QTEST_MAIN(TestModalPages)
+#include "tst_modalpages.moc"

@@ -1,0 +1,283 @@
+// A trader's game-mode session in the whole terminal: the real main window,
+// the real game-mode dealer, the dealing plug-in. An instant deal, the
+// dealing type switched to request quote, a request-quote deal: the
+// practice account keeps its positions and balance through all of it, and
+// the main window closes. Every page runs in its own nested event loop.
+#include "core/i18n/translator.h"
+#include "core/testing/xercesscope.h"
+#include "modkit/testing/freeport.h"
+#include "modkit/testing/scripteddialogs.h"
+#include "modules/dealing/tests/terminal/terminalharness.h"
+#include "modules/dealing/tests/windowterminal/windowfixture.h"
+#include "modules/replaydealing/tests/module/fixtures/dealerquotes_protocol.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTreeWidget>
+
+#include <cstddef>
+
+using namespace dealingtest;
+using namespace terminaltest;
+
+namespace {
+QMainWindow* findMainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("CMainWindow"))
+            return qobject_cast<QMainWindow*>(widget);
+    return nullptr;
+}
+
+// The figure's text back to a number ("-5.00 $ ", " +10.00 $ ", "$ -3.00 ").
+double figureOf(QString text)
+{
+    text.remove(QLatin1Char('$')).remove(QLatin1Char(',')).remove(QLatin1Char(' ')).remove(QLatin1Char('+'));
+    return text.toDouble();
+}
+
+
+
+} // namespace
+
+class TestWindowGameSwitch : public QObject
+{
+    Q_OBJECT
+
+    fxtest::XercesScope xerces;
+    // Installed before any plug-in runs: the dealer's "game off" box and the
+    // log-out question are answered here.
+    std::unique_ptr<fxtest::CScriptedDialogs> dialogs;
+    Terminal terminal;
+    QPointer<QWidget> window;
+    void* widget = nullptr;
+    void* quotes = nullptr;
+    quint16 dealerPort = 0;
+
+    template <typename T> T* part(int index)
+    {
+        TerminalCommand c = terminal.Ask(TC_WINDOW_PART, widget, index);
+        return terminal.last == 0 ? static_cast<T*>(static_cast<QWidget*>(c.image)) : nullptr;
+    }
+    QWidget* form() { return part<QWidget>(0); }
+    QWidget* loginPage() { return part<QWidget>(1); }
+    QTreeWidget* tree() { return part<QTreeWidget>(6); }
+    QString visible() { return QString::fromUtf8(terminal.Ask(TC_DIALOGS, widget).text); }
+    QStringList band() { return QString::fromUtf8(terminal.Ask(TC_BAND, widget).text).split('|'); }
+    void push(const char* name, float close)
+    {
+        terminal.core->SendMessage(quotes, DEALERQUOTES_PUSH, FX_WPARAM(name), FX_LPARAM(&close));
+    }
+    // Every instrument of the dealer, shifted by a share of its price.
+    void pushAll(float shift)
+    {
+        const QList<QPair<const char*, float>> prices = {{"CHF", 0.9123f},   {"EUR", 1.3456f},    {"GBP", 1.5501f},
+                                                         {"JPY", 81.237f},   {"EURJPY", 109.31f}, {"EURCHF", 1.2277f},
+                                                         {"CAD", 1.0123f},   {"NZD", 0.7123f},    {"AUD", 0.9876f},
+                                                         {"CHFJPY", 89.01f}, {"CADJPY", 80.2f}};
+        for (const auto& p : prices)
+            push(p.first, p.second * (1.0f + shift));
+    }
+
+    // The main popup menu as the trader opens it: a right click on the
+    // form's band.
+    QMenu* openMainMenu()
+    {
+        QWidget* area = form();
+        if (!area)
+            return nullptr;
+        QTest::mouseClick(area, Qt::RightButton, {}, QPoint(300, 30));
+        QMenu* menu = nullptr;
+        const bool open = QTest::qWaitFor(
+            [&menu] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->objectName() == QLatin1String("MainPopupMenu") && menu->isVisible();
+            },
+            5000);
+        return open ? menu : nullptr;
+    }
+    static QAction* actionOf(QMenu* menu, const QString& text)
+    {
+        for (QAction* action : menu->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+    // Chooses an entry of the main popup menu with the mouse.
+    bool chooseFromMainMenu(const QString& text)
+    {
+        QMenu* menu = openMainMenu();
+        if (!menu)
+            return false;
+        QAction* action = actionOf(menu, text);
+        if (!action || !action->isEnabled())
+            return false;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        return true;
+    }
+
+    // A deal from the main menu's "Position" in the deal dialog of the
+    // dealing type in force, on the pair the dialog offers or the next one
+    // down the list; a request-quote dialog asks for the price first.
+    void dealFromTheMenu(bool nextPair, int rowsAfter, const QString& dialogClass)
+    {
+        QVERIFY(chooseFromMainMenu(QStringLiteral("Position")));
+        QTRY_COMPARE(visible(), dialogClass);
+        auto* button = static_cast<QWidget*>(terminal.Ask(TC_DIALOGS, widget).image);
+        QVERIFY(button);
+        if (nextPair) {
+            QComboBox* pair = nullptr;
+            for (QComboBox* box : button->window()->findChildren<QComboBox*>())
+                if (box->currentText().contains(QStringLiteral(" vs. ")))
+                    pair = box;
+            QVERIFY(pair);
+            const int before = pair->currentIndex();
+            QTest::keyClick(pair, before + 1 < pair->count() ? Qt::Key_Down : Qt::Key_Up);
+            QVERIFY(pair->currentIndex() != before);
+            pushAll(0.0f);
+        }
+        QTRY_VERIFY(button->isEnabled());
+        const int modals = terminal.Modals();
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (dialogClass == QLatin1String("CMyQuarneDeal")) {
+            auto* offer = qobject_cast<QAbstractButton*>(button);
+            QVERIFY(offer);
+            QTRY_VERIFY_WITH_TIMEOUT(offer->isEnabled() && offer->text().contains(QLatin1Char('.')), 10000);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        // The confirmation page, answered by the recorder; then the
+        // dealer's follow-up brings the position.
+        QTRY_COMPARE_WITH_TIMEOUT(terminal.Modals(), modals + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tree()->topLevelItemCount(), rowsAfter, 10000);
+        QTRY_COMPARE(visible(), QString());
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(QFile::exists(QStringLiteral(FX_DEALER_MODULE)));
+        QVERIFY(QFile::exists(QStringLiteral(FX_MAINWINDOW_MODULE)));
+        dialogs = std::make_unique<fxtest::CScriptedDialogs>();
+        QVERIFY(terminal.Prepare());
+        dealerPort = fxtest::unusedLoopbackPort();
+        const quint16 dataPort = fxtest::unusedLoopbackPort();
+        QVERIFY(dealerPort && dataPort);
+        QVERIFY(terminal.Write("gm.cfg",
+                               QString("\r\n[GMFile]\r\nFileName=GMData.vgm\r\n\r\n[QFReal]\r\nPortDealer=%1"
+                                       "\r\nPortData=%2\r\n")
+                                   .arg(dealerPort)
+                                   .arg(dataPort)
+                                   .toLatin1()));
+        QVERIFY(terminal.Write("gm/GMData.vgm", QByteArray("\0\0\0\3", 4)));
+        QVERIFY(terminal.Start({FX_MAINWINDOW_MODULE, "fxfix_gmserver", "fxfix_dealerquotes", FX_DEALER_MODULE,
+                                "fxfix_windowtable", "fxfix_dealingterminal", "fxfix_dealingsubscriber"},
+                               [](CCore& core) {
+                                   QApplication::installTranslator(core.Translator());
+                                   core.LoadCustomization(QStringLiteral("English"));
+                               }));
+        QVERIFY(terminal.RunMainWindow());
+        window = findMainWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        quotes = terminal.core->FirstInterface(iface::Candle, "", iface::CandleObject);
+        QVERIFY(terminal.subscriber && quotes);
+        terminal.Ask(TC_RECORD);
+        QCOMPARE(terminal.last, 0);
+        // The main window asked for its dealing window.
+        TerminalCommand first = terminal.Ask(TC_FIRST_WIDGET);
+        QCOMPARE(terminal.last, 0);
+        widget = first.widget;
+        QVERIFY(widget);
+    }
+    void cleanup()
+    {
+        if (window)
+            window->close();
+        QTRY_VERIFY(window.isNull());
+        if (terminal.core)
+            QApplication::removeTranslator(terminal.core->Translator());
+        terminal.Stop();
+        widget = quotes = nullptr;
+        dialogs.reset();
+    }
+
+    void dealsThroughADealingTypeSwitch()
+    {
+        QTRY_VERIFY(loginPage()->isVisible());
+        window->resize(1280, 860);
+        TerminalCommand nested;
+        std::memset(&nested, 0, sizeof(nested));
+        nested.kind = TC_NESTED;
+        nested.number = 1;
+        QCOMPARE(terminal.Command(nested), 0);
+        auto* dealMenu = window->findChild<QMenu*>(QStringLiteral("dealMenu"));
+        QVERIFY(dealMenu);
+        QAction* noWizard = actionOf(dealMenu, QStringLiteral("don't use wizard"));
+        QVERIFY(noWizard);
+        noWizard->trigger();
+
+        int32_t status = 1;
+        QCOMPARE(terminal.core->SendMessage(terminal.core.get(), CORE_INIT_GAME_MODE, FX_WPARAM(&status), 0), 0);
+        QCOMPARE(status, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(terminal.State(widget), 2, 15000);
+        QTRY_VERIFY(tree()->isVisible());
+        QCOMPARE(figureOf(band().value(0)), 5000.0);
+        QCOMPARE(terminal.Ask(TC_DIALOGS, widget).number, 1);
+
+        // An instant deal.
+        pushAll(0.0f);
+        dealFromTheMenu(false, 1, QStringLiteral("CMyQuarneDealInst"));
+        if (QTest::currentTestFailed())
+            return;
+        const double afterFirst = figureOf(band().value(0));
+        QVERIFY(afterFirst < 5000.0);
+        const int sessions = terminal.Events(FXD_ADD_ACCOUNT);
+
+        // The dealing type switched to request quote, as the settings page applies it.
+        const int modals = terminal.Modals();
+        TerminalCommand sw;
+        std::memset(&sw, 0, sizeof(sw));
+        sw.kind = TC_SWITCH_DEAL_TYPE;
+        sw.widget = widget;
+        sw.number = 0;
+        sw.value = uint32_t(-1);
+        QCOMPARE(terminal.Command(sw), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(terminal.Ask(TC_DIALOGS, widget).number, 0, 10000);
+        QStringList shown;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                shown.clear();
+                for (int i = modals; i < terminal.Modals(); ++i)
+                    shown << terminal.Modal(i);
+                return shown.contains(QStringLiteral("Dealing type|Dealing type successfully changed"));
+            }(),
+            10000);
+        // The same account: its position and its balance, no new login.
+        QCOMPARE(tree()->topLevelItemCount(), 1);
+        QCOMPARE(terminal.Ask(TC_DIALOGS, widget).value, 1u);
+        QCOMPARE(figureOf(band().value(0)), afterFirst);
+        QCOMPARE(terminal.Events(FXD_ADD_ACCOUNT), sessions);
+        QCOMPARE(terminal.State(widget), 2);
+
+        // A request-quote deal on the next pair.
+        pushAll(0.0f);
+        dealFromTheMenu(true, 2, QStringLiteral("CMyQuarneDeal"));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(figureOf(band().value(0)) < afterFirst);
+        QCOMPARE(terminal.Ask(TC_DIALOGS, widget).value, 2u);
+        QCOMPARE(terminal.Events(FXD_ADD_ACCOUNT), sessions);
+
+        // The main window closes (cleanup waits for it to be gone).
+    }
+};
+
+QTEST_MAIN(TestWindowGameSwitch)
+#include "tst_windowgameswitch.moc"
