@@ -638,6 +638,8 @@ private slots:
         QVERIFY(page);
         CPropertyHead edited(*page);
         edited.SetProperty(0, 0, QVariant(QColor(Qt::red)));
+        // The page hands back the price as it showed it, with four decimals.
+        edited.SetProperty(1, 0, QVariant(1.2346));
         PROPERTY_CHANGE change{&edited.page(), tool, 1, 0};
         g_seen.clear();
         sendTo(m_tools, PROPERTY_CHANGE_DATA, P(&change));
