@@ -1,5 +1,6 @@
 #include "modkit/gui/dialogprovider.h"
 
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -24,6 +25,16 @@ QString CRealDialogProvider::getSaveFileName(QWidget* parent, const QString& cap
                                              const QString& filter)
 {
     return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+}
+
+QColor CDialogProvider::getColor(const QColor&, QWidget*, const QString&)
+{
+    return QColor();
+}
+
+QColor CRealDialogProvider::getColor(const QColor& initial, QWidget* parent, const QString& title)
+{
+    return QColorDialog::getColor(initial, parent, title, QColorDialog::DontUseNativeDialog);
 }
 
 QString CRealDialogProvider::getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,

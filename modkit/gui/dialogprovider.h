@@ -5,6 +5,7 @@
 // modal loop.
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class QDialog;
@@ -27,6 +28,9 @@ public:
                                     const QString& filter) = 0;
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                     const QString& filter) = 0;
+    // The colour picked in the colour dialog, or an invalid colour when the
+    // user cancelled. A provider that asks no colours answers as cancelled.
+    virtual QColor getColor(const QColor& initial, QWidget* parent, const QString& title);
 };
 
 // The real dialogs.
@@ -39,6 +43,8 @@ public:
                             const QString& filter) override;
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                             const QString& filter) override;
+    // The toolkit's own dialog, never the platform's.
+    QColor getColor(const QColor& initial, QWidget* parent, const QString& title) override;
 };
 
 namespace fx {

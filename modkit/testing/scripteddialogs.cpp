@@ -74,4 +74,10 @@ QString CScriptedDialogs::getOpenFileName(QWidget*, const QString&, const QStrin
     return m_fileNames.isEmpty() ? QString() : m_fileNames.dequeue();
 }
 
+QColor CScriptedDialogs::getColor(const QColor& initial, QWidget*, const QString&)
+{
+    m_colorQuestions << initial;
+    return m_colors.isEmpty() ? QColor() : m_colors.dequeue();
+}
+
 } // namespace fxtest

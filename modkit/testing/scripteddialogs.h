@@ -5,6 +5,7 @@
 
 #include "modkit/gui/dialogprovider.h"
 
+#include <QColor>
 #include <QList>
 #include <QMessageBox>
 #include <QQueue>
@@ -46,10 +47,14 @@ public:
     void queueBox(const Answer& answer) { m_boxAnswers.enqueue(answer); }
     void queueDialog(int result) { m_dialogAnswers.enqueue(result); }
     void queueFileName(const QString& path) { m_fileNames.enqueue(path); }
+    // The next colour question's answer; an invalid colour cancels.
+    void queueColor(const QColor& colour) { m_colors.enqueue(colour); }
 
     const QList<Box>& boxes() const { return m_boxes; }
     int dialogCount() const { return m_dialogCount; }
     int fileQuestions() const { return m_fileQuestions; }
+    // The initial colours of the colour questions asked, in order.
+    const QList<QColor>& colorQuestions() const { return m_colorQuestions; }
 
     int execMessageBox(QMessageBox& box) override;
     int execDialog(QDialog& dialog) override;
@@ -57,11 +62,14 @@ public:
                             const QString& filter) override;
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                             const QString& filter) override;
+    QColor getColor(const QColor& initial, QWidget* parent, const QString& title) override;
 
 private:
     QQueue<Answer> m_boxAnswers;
     QQueue<int> m_dialogAnswers;
     QQueue<QString> m_fileNames;
+    QQueue<QColor> m_colors;
+    QList<QColor> m_colorQuestions;
     QList<Box> m_boxes;
     int m_dialogCount = 0;
     int m_fileQuestions = 0;
