@@ -12,9 +12,11 @@ CMyPropertyFrame::CMyPropertyFrame(CBaseClassLS* owner, QWidget* parent, const c
 CMyPropertyFrame::~CMyPropertyFrame()
 {
     if (m_owner) {
-        m_owner->alertFrame = nullptr;
-        m_owner->alertButton = nullptr;
-        m_owner->alertLabel = nullptr;
+        if (m_owner->alertFrame == this) {
+            m_owner->alertFrame = nullptr;
+            m_owner->alertButton = nullptr;
+            m_owner->alertLabel = nullptr;
+        }
         m_owner->deleteWidgetProperty();
     }
 }

@@ -16,6 +16,11 @@
 #include "modules/drawingtools/drawingtoolsmodule.h"
 #include "modules/drawingtools/lshline.h"
 #include "modules/drawingtools/propertyframe.h"
+#include "modules/drawingtools/toolwidgets.h"
+#include "modkit/testing/scripteddialogs.h"
+
+#include <QComboBox>
+#include <QMouseEvent>
 #include "modules/drawingtools/tests/module/chartside.h"
 
 #include <QDateTime>
@@ -68,6 +73,17 @@ alertItemData alert(int id, int enable, int condition = 1, int direct = 0, int a
 }
 
 int dummyAlerts = 0;
+
+// A tool that tells what its page widgets handed to it.
+class CWatchedTool : public CBaseClassLS
+{
+public:
+    explicit CWatchedTool(CDrawingToolsModule* module) : CBaseClassLS(module, nullptr, 0) {}
+    void changeColor(QColor colour) override { colours << colour; }
+    void deleteWidgetProperty() override { ++widgetsGone; }
+    QList<QColor> colours;
+    int widgetsGone = 0;
+};
 } // namespace
 
 CModule* GetModule()
@@ -546,6 +562,77 @@ private slots:
         static_cast<PROPERTY_WIDGET_VALUE*>(stray.getPropertyItem(0, 0)->value)->window = 0x1234;
         stray.setPropertyAlertButton(0, 0);
         QVERIFY(!stray.alertFrame);
+    }
+
+    // ---- page widgets ----
+
+    void colourSample()
+    {
+        fxtest::CScriptedDialogs dialogs;
+        CWatchedTool tool(m_module.get());
+        lswidgets::CColorPreviewFrame sample(nullptr, Qt::red, &tool);
+        QCOMPARE(sample.palette().brush(sample.backgroundRole()).color(), QColor(Qt::red));
+        dialogs.queueColor(QColor()); // cancelled
+        QTest::mouseClick(&sample, Qt::LeftButton);
+        QCOMPARE(sample.color(), QColor(Qt::red));
+        QVERIFY(tool.colours.isEmpty());
+        dialogs.queueColor(Qt::green);
+        QTest::mouseClick(&sample, Qt::RightButton);
+        QCOMPARE(sample.color(), QColor(Qt::green));
+        QCOMPARE(tool.colours, QList<QColor>{QColor(Qt::green)});
+        QCOMPARE(dialogs.colorQuestions(), (QList<QColor>{QColor(Qt::red), QColor(Qt::red)}));
+        sample.setNewColorFrame(Qt::blue);
+        QCOMPARE(sample.palette().brush(sample.backgroundRole()).color(), QColor(Qt::blue));
+        QCOMPARE(tool.colours.size(), 2);
+    }
+
+    void propertyFrame()
+    {
+        CWatchedTool tool(m_module.get());
+        delete new CMyPropertyFrame(nullptr, nullptr);
+        delete new CMyPropertyFrame(&tool, nullptr);
+        QCOMPARE(tool.widgetsGone, 1);
+    }
+
+    void candleFieldChooser()
+    {
+        DATA_POINT_VIEW columns[2];
+        std::memset(columns, 0, sizeof(columns));
+        columns[0].type = DPT_INT32;
+        std::strcpy(columns[0].name, "TIME");
+        columns[1].type = DPT_FLOAT;
+        std::strcpy(columns[1].name, "VALUE");
+        fxDataPointArray ticks;
+        std::memset(&ticks, 0, sizeof(ticks));
+        ticks.columns = columns;
+        ticks.columnCount = 2;
+
+        QWidget host;
+        CWatchedTool tool(m_module.get());
+        const int group = tool.CreatePropertyGroup(QStringLiteral("Binding"));
+        eCandleField field = CF_CLOSE;
+        CComboField chooser(&tool, group, QStringLiteral("Field"), QStringLiteral("Hint"), &ticks, field, false);
+        QCOMPARE(chooser.itemIndex(), 0);
+        QCOMPARE(chooser.getField(), CF_NONE); // no widgets yet
+        static_cast<PROPERTY_WIDGET_VALUE*>(tool.getPropertyItem(group, 0)->value)->window =
+            reinterpret_cast<intptr_t>(&host);
+        tool.pageShown = true;
+        chooser.initField(&ticks);
+        QVERIFY(chooser.comboBox());
+        QCOMPARE(chooser.frameWidget()->parentWidget(), &host);
+        QCOMPARE(chooser.comboBox()->count(), 2);
+        QCOMPARE(chooser.comboBox()->itemText(0), QStringLiteral("VALUE"));
+        QCOMPARE(chooser.comboBox()->currentText(), QStringLiteral("No"));
+        QCOMPARE(chooser.getField(), CF_NONE);
+        eCandleField wanted = CF_CLOSE;
+        chooser.setField(wanted);
+        QCOMPARE(wanted, CF_VALUE);
+        QCOMPARE(chooser.getField(), CF_VALUE);
+        tool.pageShown = false;
+        QCOMPARE(chooser.getField(), CF_NONE);
+        // The page drops the frame: the tool and the chooser hear of it.
+        delete chooser.frameWidget();
+        QCOMPARE(tool.widgetsGone, 1);
     }
 };
 
