@@ -653,6 +653,22 @@ private slots:
         send(CORE_GET_LAST_UNDO_STEP, &last);
         QCOMPARE(fromUnicodeField(last.name, 255), QStringLiteral("Properties changed Horizontal line"));
         QCOMPARE(last.object, tool);
+        int32_t steps = 0;
+        send(CORE_GET_UNDO_STEP_COUNT, &steps);
+        QCOMPARE(steps, 1);
+
+        // Undoing the step through the core gives the line its blue back,
+        // and the line hands the replayed step back to the core.
+        send(CORE_DO_UNDO, nullptr);
+        ShapeCall undone(placed(series.last(), 1.23456f, 2));
+        shapes(tool, undone);
+        QCOMPARE(undone.shape.penColor, 0x0000FFu);
+        QCOMPARE(undone.outCP[0].value, 1.23456f);
+        send(CORE_GET_UNDO_STEP_COUNT, &steps);
+        QCOMPARE(steps, 0);
+        // The page shows the restored colour.
+        QCOMPARE(pageOf(tool) ? CPropertyHead(*pageOf(tool)).GetPropertyItem(0, 0).value<QColor>() : QColor(),
+                 QColor(Qt::blue));
 
         // A changed price reaches the line with the next shape request.
         CPropertyHead priced(*pageOf(tool));

@@ -20,6 +20,7 @@
 #include "modkit/testing/scripteddialogs.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QMouseEvent>
 #include "modules/drawingtools/tests/module/chartside.h"
 
@@ -170,6 +171,64 @@ private slots:
         m_core.reset();
     }
     void init() { m_notices.clear(); }
+
+    // The module's English texts: every key once, the page's texts first.
+    void translations()
+    {
+        QCOMPARE(m_fake->Count(CORE_INSERT_TRANSLATE), 125);
+        QCOMPARE(m_module->tr("LS0200"), QStringLiteral("You can't change properties of Line Study in create mode"));
+        QCOMPARE(m_module->tr("M0177"), QStringLiteral("Select all"));
+    }
+
+    // A picture that is missing or too large arrives as none at all.
+    void pictureRule()
+    {
+        std::unique_ptr<lsName> entry(new lsName);
+        std::memset(entry.get(), 0x5A, sizeof(lsName));
+        m_module->getPictureLS(*entry, QStringLiteral("Text"), QStringLiteral("Kind"), QStringLiteral("none.png"),
+                               true);
+        QCOMPARE(entry->pictureSize, 0);
+        QCOMPARE(std::count(entry->picture, entry->picture + sizeof(entry->picture), 0), long(sizeof(entry->picture)));
+        QCOMPARE(entry->hasSubItems, 1);
+        QCOMPARE(QByteArray(entry->name), QByteArray("Kind"));
+        m_module->getPictureLS(*entry, QString(300, QChar('x')), QStringLiteral("Kind"), QStringLiteral("hLine.png"),
+                               false);
+        QVERIFY(entry->pictureSize > 0 && entry->pictureSize < 1000);
+        QCOMPARE(fromUnicodeField(entry->text, 255).size(), 254);
+    }
+
+    // The defaults document lives in the work folder, never at the root.
+    void defaultsDocument_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("no work folder") << QString() << false;
+        QTest::newRow("too long for the request") << QString(250, QChar('w')) << false;
+        QTest::newRow("work folder") << QStringLiteral("/home/trader/work") << true;
+    }
+    void defaultsDocument()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, opened);
+        int mainWindow = 0;
+        pGloabalMainWindow = &mainWindow;
+        m_fake->Answer(MWI_GET_WORK_FOLDER, [folder](void*, FX_WPARAM w, FX_LPARAM) {
+            std::memcpy(reinterpret_cast<unsigned short*>(w), folder.utf16(), size_t(folder.size()) * 2);
+            return 0;
+        });
+        QString asked;
+        m_fake->Answer(CORE_OPEN_XML, [&asked](void*, FX_WPARAM w, FX_LPARAM) {
+            asked = fromUnicodeField(reinterpret_cast<coreXmlFile*>(w)->path, 255);
+            return 0;
+        });
+        std::unique_ptr<CXMLWorkData> defaults(m_module->getDefaultXml());
+        pGloabalMainWindow = nullptr;
+        QVERIFY(!defaults); // the scripted core hands out no document
+        QCOMPARE(!asked.isEmpty(), opened);
+        if (opened)
+            QCOMPARE(asked, folder + "/etc/LSModule.vdd");
+        QVERIFY(!m_module->getDefaultXml()); // without a main window
+    }
 
     // ---- the reading of a series ----
 
