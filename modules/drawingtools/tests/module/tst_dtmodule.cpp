@@ -18,6 +18,7 @@
 #include "modkit/testing/testenvironment.h"
 #include "modkit/text/unicodestring.h"
 #include "modules/drawingtools/tests/module/chartside.h"
+#include "modules/drawingtools/tests/module/fixtures/dtpeers.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -108,7 +109,14 @@ class TestDrawingToolsModule : public QObject, public fxtest::CoreDriver
     void* m_tools = nullptr;
     void* m_candle = nullptr;
     void* m_subA = nullptr;
+    void* m_alerts = nullptr;
     int m_subObject = 0;
+
+    // The alerts service asks the drawing tools.
+    int askAsService(int request, alertItem& record)
+    {
+        return sendTo(m_alerts, FIXTURE_ALERTS_REQUEST, request, P(&record));
+    }
 
     bool start(bool withAlerts)
     {
@@ -132,6 +140,7 @@ class TestDrawingToolsModule : public QObject, public fxtest::CoreDriver
         g_tools = m_tools;
         m_candle = findInterface("CANDLE", "CANDLE");
         m_subA = findInterface("DPATEST", "SubA");
+        m_alerts = findInterface(iface::Alerts, iface::AlertsObject);
         g_seen.clear();
         return m_tools && m_candle && m_subA;
     }
@@ -707,9 +716,18 @@ private slots:
         request.tool = tool;
         request.count = 9;
         request.name[0] = 'x';
-        sendTo(m_tools, ALERT_GET_COUNT, P(&request));
+        QCOMPARE(askAsService(ALERT_GET_COUNT, request), 0);
         QCOMPARE(request.count, 0);
         QCOMPARE(request.name[0], (unsigned short)0);
+
+        // A list request for a tool without alerts copies nothing.
+        alertItemData room;
+        std::memset(&room, 0x5A, sizeof(room));
+        request.count = 1;
+        request.items = &room;
+        askAsService(ALERT_GET_LIST, request);
+        QCOMPARE(request.count, 0);
+        QCOMPARE(room.alertId, int32_t(0x5A5A5A5A));
 
         // Naming an alert the tool lacks still echoes the request.
         alertItemData unknown;
@@ -718,15 +736,23 @@ private slots:
         request.count = 1;
         request.items = &unknown;
         g_seen.clear();
-        sendTo(m_tools, ALERT_DEL_LIST, P(&request));
+        askAsService(ALERT_DEL_LIST, request);
         const auto echoed = seen(ALERT_DELETE, "alerts");
         QCOMPARE(echoed.size(), size_t(1));
         QCOMPARE(echoed[0]->wparam, P(&request));
         QCOMPARE(echoed[0]->lparam, intptr_t(1));
+        QCOMPARE(echoed[0]->items.size(), size_t(1));
+        QCOMPARE(echoed[0]->items[0].alertId, 42);
 
-        // A switch for a tool without alerts sends nothing.
+        // A switch for a tool without alerts sends nothing; nor does a
+        // request with a negative count or for a tool the module lacks.
         g_seen.clear();
-        sendTo(m_tools, ALERT_SWITCH, P(&request));
+        askAsService(ALERT_SWITCH, request);
+        request.count = -3;
+        askAsService(ALERT_DEL_LIST, request);
+        request.count = 1;
+        request.tool = &request;
+        askAsService(ALERT_DEL_LIST, request);
         QVERIFY(seen(ALERT_ADD).empty() && seen(ALERT_CHANGE).empty() && seen(ALERT_DELETE).empty());
 
         // The tool's end announces its whole head.
@@ -734,6 +760,7 @@ private slots:
         const auto gone = seen(ALERT_DELETE, "alerts");
         QCOMPARE(gone.size(), size_t(1));
         QCOMPARE(gone[0]->head.count, 0);
+        QCOMPARE(gone[0]->head.tool, nullptr);
     }
 };
 

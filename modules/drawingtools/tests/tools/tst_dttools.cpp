@@ -4,6 +4,7 @@
 // the alert button.
 #include "core/app/core.h"
 #include "core/testing/xercesscope.h"
+#include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/propertyrecords.h"
 #include "modkit/records/xmlrecords.h"
@@ -408,6 +409,39 @@ private slots:
         int precision = 0;
         tool.getPrecLS(&precision);
         QCOMPARE(precision, 4);
+    }
+
+    // The first show request only marks the page as seen; later ones show it
+    // unless the main window already does.
+    void showingThePage()
+    {
+        int mainWindow = 0;
+        m_fake->Answer(CORE_GET_INTERFACE, [&mainWindow](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* request = reinterpret_cast<coreNameInterface*>(w);
+            *static_cast<void**>(request->pointer) = &mainWindow;
+            request->word = 1;
+            return 0;
+        });
+        int32_t shown = 0;
+        m_fake->Answer(PROPERTY_IS_SHOW, [&shown](void*, FX_WPARAM, FX_LPARAM l) {
+            *reinterpret_cast<int32_t*>(l) = shown;
+            return 0;
+        });
+        CLSHLine line(m_module.get(), nullptr, 0);
+        m_fake->Answer(CORE_GET_INTERFACE, 0);
+        QCOMPARE(line.mainWindow, static_cast<void*>(&mainWindow));
+        m_fake->Clear();
+        line.ShowPropertyPage();
+        QCOMPARE(m_fake->Count(PROPERTY_IS_SHOW), 0);
+        QVERIFY(!line.pageShown);
+        line.ShowPropertyPage();
+        QCOMPARE(m_fake->Count(PROPERTY_SHOW_PAGE), 1);
+        QCOMPARE(m_fake->Last(PROPERTY_SHOW_PAGE)->target, static_cast<void*>(&mainWindow));
+        QVERIFY(line.pageShown);
+        shown = 1;
+        line.ShowPropertyPage();
+        QCOMPARE(m_fake->Count(PROPERTY_SHOW_PAGE), 1);
+        QCOMPARE(m_fake->Count(PROPERTY_IS_SHOW), 2);
     }
 
     // ---- price alerts ----
