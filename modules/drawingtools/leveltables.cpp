@@ -516,9 +516,14 @@ void CPropertyTableColor::itemClickedSlot(QTableWidgetItem* cell)
 
 void CPropertyTableColor::paintEvent(QPaintEvent* event)
 {
-    CFxTableWidget::paintEvent(event);
-    QPainter painter(viewport());
-    for (int r = 0; r < rowCount(); ++r)
-        if (CPropertyTableColorItem* cell = colourItem(r))
-            cell->paint(&painter);
+    try {
+        CFxTableWidget::paintEvent(event);
+        QPainter painter(viewport());
+        for (int r = 0; r < rowCount(); ++r)
+            if (CPropertyTableColorItem* cell = colourItem(r))
+                cell->paint(&painter);
+    } catch (...) {
+        if (GetModule())
+            GetModule()->ReportUnknownThrow("paintEvent");
+    }
 }

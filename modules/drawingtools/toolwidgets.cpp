@@ -70,8 +70,13 @@ void CColorPreviewFrame::applyBrush()
 
 void CColorPreviewFrame::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    painter.fillRect(event->rect(), palette().brush(backgroundRole()).color());
+    try {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), palette().brush(backgroundRole()).color());
+    } catch (...) {
+        if (GetModule())
+            GetModule()->ReportUnknownThrow("paintEvent");
+    }
 }
 
 void CColorPreviewFrame::mouseReleaseEvent(QMouseEvent*)

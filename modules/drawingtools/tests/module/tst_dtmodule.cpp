@@ -410,6 +410,28 @@ private slots:
         QCOMPARE(page->groups[1].enabled, 1);
     }
 
+    // A line right of the last candle keeps its distance from it when new
+    // candles arrive; focus notices change nothing it draws.
+    void pointBeyondTheLastCandle()
+    {
+        Series series('I', 15, 4, {kT0, kT0 + 900});
+        void* tool = create("Horizontal Line", &series);
+        ShapeCall click(placed(series.last() + 1800, 1.1f, 2, LS_FROM_LAST));
+        shapes(tool, click);
+        QCOMPARE(click.outCP[0].index, 2);
+        QCOMPARE(click.outCP[0].indexKind, int32_t(LS_FROM_LAST));
+        series.candles.push_back({kT0 + 1800, 1, 1, 1, 1});
+        series.sync();
+        lsFocus focus{tool, 1, 0x123456};
+        sendTo(m_tools, LS_SET_FOCUS, P(&focus));
+        ShapeCall later(click.outCP[0]);
+        shapes(tool, later);
+        QCOMPARE(later.outCP[0].index, 2);
+        QCOMPARE(later.outCP[0].indexKind, int32_t(LS_FROM_LAST));
+        QCOMPARE(later.shape.penColor, 0x0000FFu);
+        QCOMPARE(later.item, 1.1f);
+    }
+
     void pointsTheLineReplaces_data()
     {
         QTest::addColumn<int>("time");
@@ -705,6 +727,20 @@ private slots:
         // The page shows the line's own values again.
         QVERIFY(!seen(PROPERTY_RESHOW_ITEM).empty());
         QCOMPARE(seen(FX_WINDOWCOMPONENT_CHANGE_SHOW).size(), size_t(0));
+        // The page's own Apply is refused the same way; once placed, it applies.
+        sendTo(m_tools, PROPERTY_APPLY_PAGE, P(tool));
+        QCOMPARE(dialogs.boxes().size(), 2);
+        ShapeCall click(placed(kT0, 1.5f));
+        shapes(tool, click);
+        g_seen.clear();
+        sendTo(m_tools, PROPERTY_APPLY_PAGE, P(tool));
+        QCOMPARE(dialogs.boxes().size(), 2);
+        QCOMPARE(seen(FX_WINDOWCOMPONENT_CHANGE_SHOW).back()->status, QByteArray("Change Parameters"));
+        // Closing the page without applying changes nothing.
+        PROPERTY_CHANGE closed{&edited.page(), tool, 0, 0};
+        g_seen.clear();
+        sendTo(m_tools, PROPERTY_CHANGE_DATA, P(&closed));
+        QVERIFY(seen(FX_WINDOWCOMPONENT_CHANGE_SHOW).empty());
     }
 
     void alertRequests()
