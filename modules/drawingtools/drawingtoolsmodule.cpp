@@ -242,6 +242,10 @@ int CDrawingToolsModule::OnStart(int, char**)
 int CDrawingToolsModule::OnStop()
 {
     deleteAllTools();
+    // The handles belong to this run of the core.
+    pGloabalMainWindow = nullptr;
+    pGlobalAlert = nullptr;
+    m_alerts = nullptr;
     return 0;
 }
 
