@@ -14,7 +14,6 @@
 
 #include "modkit/records/corerecords.h"
 #include "modkit/records/dparecords.h"
-#include "modkit/records/xmlrecords.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,6 +7,7 @@
 
 #include "modkit/module/module.h"
 #include "modkit/records/linestudyrecords.h"
+#include "modkit/records/xmlrecords.h"
 
 #include <QSet>
 #include <QString>
