@@ -27,15 +27,20 @@ QString CRealDialogProvider::getSaveFileName(QWidget* parent, const QString& cap
     return QFileDialog::getSaveFileName(parent, caption, folder, filter);
 }
 
-QString CRealDialogProvider::getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
-                                             const QString& filter)
+QColor CDialogProvider::getColor(const QColor&, QWidget*, const QString&)
 {
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    return QColor();
 }
 
 QColor CRealDialogProvider::getColor(const QColor& initial, QWidget* parent, const QString& title)
 {
     return QColorDialog::getColor(initial, parent, title, QColorDialog::DontUseNativeDialog);
+}
+
+QString CRealDialogProvider::getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                             const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
 namespace fx {

@@ -28,16 +28,9 @@ public:
                                     const QString& filter) = 0;
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                     const QString& filter) = 0;
-    // The colour chooser, starting on the given colour; an invalid colour
-    // when the user cancelled. A provider that does not answer colours
-    // answers as if the user cancelled.
-    virtual QColor getColor(const QColor& initial, QWidget* parent, const QString& title)
-    {
-        Q_UNUSED(initial);
-        Q_UNUSED(parent);
-        Q_UNUSED(title);
-        return QColor();
-    }
+    // The colour picked in the colour dialog, or an invalid colour when the
+    // user cancelled. A provider that asks no colours answers as cancelled.
+    virtual QColor getColor(const QColor& initial, QWidget* parent, const QString& title);
 };
 
 // The real dialogs.
@@ -50,6 +43,7 @@ public:
                             const QString& filter) override;
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                             const QString& filter) override;
+    // The toolkit's own dialog, never the platform's.
     QColor getColor(const QColor& initial, QWidget* parent, const QString& title) override;
 };
 

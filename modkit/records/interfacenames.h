@@ -17,6 +17,8 @@ inline constexpr char DataStore[] = "DATASTORE";
 inline constexpr char StatusBar[] = "STATUSBAR";
 inline constexpr char MainToolBar[] = "MAINTOOLBAR";
 inline constexpr char GameDealing[] = "GAME_DEALING";
+// The drawing tools charts create, query and delete.
+inline constexpr char LineStudies[] = "LineStudies";
 
 // Outside components the terminal talks to when they are installed.
 inline constexpr char Indicators[] = "FXINDICATORS";
@@ -36,6 +38,9 @@ inline constexpr char MainToolBarObject[] = "toLmarMainToolBar";
 inline constexpr char DealingObject[] = "QuarneDealingTolmar";
 inline constexpr char GameDealingObject[] = "GameDealing";
 inline constexpr char DataStoreObject[] = "Datastore Unique Name";
+inline constexpr char LineStudiesObject[] = "fxLineStudies";
+// The alerts service's list of alerts.
+inline constexpr char AlertsObject[] = "List alerts";
 // Window components the main window hosts.
 inline constexpr char DealingComponent[] = "DealingQuarne";
 inline constexpr char NewsComponent[] = "fxNewsQuarne";

@@ -4,7 +4,8 @@
 // messages in that range (what wparam and lparam carry), so a reader finds
 // every knob of a fixture in one place.
 //
-// Taken: 9901-9912 data-point-array fixtures, 9914-9918 mini-chart fixtures
+// Taken: 9901-9912 data-point-array fixtures, 9913 the drawing tools' alerts service
+// (modules/drawingtools/tests/module/fixtures/dtpeers.h), 9914-9918 mini-chart fixtures
 // (modules/dealing/tests/minicharts), 9920-9929 line-study tools,
 // 9930-9939 undo fixture, 9940-9944 quote-module peers, 9945-9949 price-series
 // peers, 9950-9951 held history store, 9952-9953 whole-terminal dealing

@@ -78,9 +78,10 @@ QString CScriptedDialogs::getOpenFileName(QWidget*, const QString&, const QStrin
     return m_fileNames.isEmpty() ? QString() : m_fileNames.dequeue();
 }
 
-QColor CScriptedDialogs::getColor(const QColor&, QWidget*, const QString& title)
+QColor CScriptedDialogs::getColor(const QColor& initial, QWidget*, const QString& title)
 {
     m_colourTitles << title;
+    m_colourStarts << initial;
     return m_colours.isEmpty() ? QColor() : m_colours.dequeue();
 }
 

@@ -5,12 +5,14 @@
 
 #include "modkit/gui/dialogprovider.h"
 
+#include <QColor>
 #include <QList>
-#include <functional>
 #include <QMessageBox>
 #include <QQueue>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace fxtest {
 
@@ -60,12 +62,16 @@ public:
     void queueFileName(const QString& path) { m_fileNames.enqueue(path); }
     // The next colour question's answer; an invalid colour cancels.
     void queueColor(const QColor& colour) { m_colours.enqueue(colour); }
-    // The titles of the colour questions asked, in order.
+    // The titles of the colour questions asked, and the colour each started
+    // on, in order.
     const QStringList& colourQuestions() const { return m_colourTitles; }
+    const QList<QColor>& colourStarts() const { return m_colourStarts; }
 
     const QList<Box>& boxes() const { return m_boxes; }
     int dialogCount() const { return m_dialogCount; }
     int fileQuestions() const { return m_fileQuestions; }
+    // The initial colours of the colour questions asked, in order.
+    const QList<QColor>& colorQuestions() const { return m_colorQuestions; }
 
     int execMessageBox(QMessageBox& box) override;
     int execDialog(QDialog& dialog) override;
@@ -81,6 +87,7 @@ private:
     QQueue<QString> m_fileNames;
     QQueue<QColor> m_colours;
     QStringList m_colourTitles;
+    QList<QColor> m_colourStarts;
     QList<Box> m_boxes;
     int m_dialogCount = 0;
     int m_fileQuestions = 0;
