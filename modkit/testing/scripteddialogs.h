@@ -70,8 +70,6 @@ public:
     const QList<Box>& boxes() const { return m_boxes; }
     int dialogCount() const { return m_dialogCount; }
     int fileQuestions() const { return m_fileQuestions; }
-    // The initial colours of the colour questions asked, in order.
-    const QList<QColor>& colorQuestions() const { return m_colorQuestions; }
 
     int execMessageBox(QMessageBox& box) override;
     int execDialog(QDialog& dialog) override;

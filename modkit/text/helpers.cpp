@@ -1,5 +1,7 @@
 #include "modkit/text/helpers.h"
 
+#include "modkit/records/linestudyrecords.h"
+
 #include <QFontMetrics>
 #include <QLocale>
 #include <QStringList>
@@ -553,4 +555,16 @@ QString& GetDecimalValueMoney(QString& out, double value, int n, VormiMoneyPosit
     GetDecimalValue(number, value, n);
     out = ConvertToMoneyFormat(number, position, false, sign);
     return out;
+}
+
+// ---- alerts -------------------------------------------------------------------------------
+
+bool existEnableAlert(const alertItem* record)
+{
+    if (!record || !record->items || record->count <= 0)
+        return false;
+    for (int32_t i = 0; i < record->count; ++i)
+        if (record->items[i].state == 1)
+            return true;
+    return false;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QFontMetrics;
+struct alertItem;
 
 enum DecimalSeparator { DecimalPoint = 0, DecimalComma = 1 };
 // 1: the currency sign goes after the number; anything else before it.
@@ -98,3 +99,8 @@ QString& GetDecimalValue(QString& out, double value, int n);
 QString& GetDecimalValue(QString& out, float value, int n);
 QString ConvertToMoneyFormat(const QString& number, VormiMoneyPosition position, bool blank, const QString& sign);
 QString& GetDecimalValueMoney(QString& out, double value, int n, VormiMoneyPosition position, const QString& sign);
+
+// ---- alerts ----------------------------------------------------------------------------------
+// True when the record holds at least one alert that is switched on (its
+// state word is 1); false for no record, no entries or a count below 1.
+bool existEnableAlert(const alertItem* record);

@@ -1,6 +1,8 @@
 // Date, number and text helpers of the module library.
 #include "modkit/text/helpers.h"
 
+#include "modkit/records/linestudyrecords.h"
+
 #include <QFontMetrics>
 #include <QLocale>
 #include <QtTest>
@@ -10,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
@@ -491,6 +495,46 @@ private slots:
     }
 
 private:
+
+    // Only the state word says whether an alert is on; a removed alert
+    // (enable 0) that is still switched on counts.
+    void enabledAlerts_data()
+    {
+        QTest::addColumn<bool>("record");
+        QTest::addColumn<bool>("items");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("enables");
+        QTest::addColumn<QList<int>>("states");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("no record") << false << false << 0 << QList<int>{} << QList<int>{} << false;
+        QTest::newRow("no entries") << true << false << 3 << QList<int>{} << QList<int>{} << false;
+        QTest::newRow("count 0") << true << true << 0 << QList<int>{1} << QList<int>{1} << false;
+        QTest::newRow("count -1") << true << true << -1 << QList<int>{1} << QList<int>{1} << false;
+        QTest::newRow("one alert off") << true << true << 1 << QList<int>{1} << QList<int>{0} << false;
+        QTest::newRow("one of three on") << true << true << 3 << QList<int>{1, 1, 1} << QList<int>{0, 1, 0} << true;
+        QTest::newRow("removed but on") << true << true << 1 << QList<int>{0} << QList<int>{1} << true;
+        QTest::newRow("state other than 1") << true << true << 2 << QList<int>{1, 1} << QList<int>{2, -1} << false;
+    }
+    void enabledAlerts()
+    {
+        QFETCH(bool, record);
+        QFETCH(bool, items);
+        QFETCH(int, count);
+        QFETCH(QList<int>, enables);
+        QFETCH(QList<int>, states);
+        QFETCH(bool, expected);
+        std::vector<alertItemData> data(size_t(std::max(1, int(states.size()))));
+        std::memset(static_cast<void*>(data.data()), 0, data.size() * sizeof(alertItemData));
+        for (int i = 0; i < states.size(); ++i) {
+            data[size_t(i)].enable = enables[i];
+            data[size_t(i)].state = states[i];
+        }
+        auto alerts = std::make_unique<alertItem>();
+        std::memset(static_cast<void*>(alerts.get()), 0, sizeof(alertItem));
+        alerts->count = count;
+        alerts->items = items ? data.data() : nullptr;
+        QCOMPARE(existEnableAlert(record ? alerts.get() : nullptr), expected);
+    }
 };
 
 QTEST_MAIN(HelpersTest)
