@@ -13,6 +13,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/testing/fakecore.h"
+#include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 
 #include <QApplication>
@@ -49,27 +50,6 @@ std::unique_ptr<CPropertyHead> stubPage()
     return head;
 }
 
-// Runs each dialog through a function of the test instead of a modal loop.
-class DialogScript : public CDialogProvider
-{
-public:
-    std::function<int(QDialog&)> onDialog;
-    int dialogs = 0;
-    QWidget* parent = nullptr;
-
-    DialogScript() { fx::SetDialogProvider(this); }
-    ~DialogScript() override { fx::SetDialogProvider(nullptr); }
-    int execMessageBox(QMessageBox&) override { return -1; }
-    int execDialog(QDialog& dialog) override
-    {
-        ++dialogs;
-        parent = dialog.parentWidget();
-        return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
-    }
-    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-};
-
 struct Handed
 {
     int count = 0;
@@ -88,7 +68,7 @@ class TestPropertyDialog : public QObject
 
     std::unique_ptr<fxtest::TestEnvironment> m_env;
     std::unique_ptr<fxtest::CFakeCore> m_core;
-    std::unique_ptr<DialogScript> m_script;
+    std::unique_ptr<fxtest::CScriptedDialogs> m_script;
     Handed m_handed;
     int m_ownerAnswer = 1;
 
@@ -104,7 +84,7 @@ private slots:
         m_env.reset(new fxtest::TestEnvironment());
         m_core.reset(new fxtest::CFakeCore());
         m_core->Attach(module);
-        m_script.reset(new DialogScript());
+        m_script.reset(new fxtest::CScriptedDialogs());
         m_handed = Handed();
         m_ownerAnswer = 1;
         m_core->Answer(PROPERTY_CHANGE_DATA, [this](void* target, FX_WPARAM wparam, FX_LPARAM) {
@@ -146,7 +126,7 @@ void TestPropertyDialog::okHandsTheChangeBack()
 {
     std::unique_ptr<CPropertyHead> page = stubPage();
     QImage picture;
-    m_script->onDialog = [this, &picture](QDialog& dialog) {
+    m_script->queueDialogAction([this, &picture](QDialog& dialog) {
         // The owner heard of the dialog before it was on screen.
         m_handed.initBeforeShown = m_handed.initCount;
         dialog.show();
@@ -161,10 +141,10 @@ void TestPropertyDialog::okHandsTheChangeBack()
         title->setText("GBPUSD");
         QTest::mouseClick(dialog.findChild<QPushButton*>("Ok"), Qt::LeftButton);
         return dialog.result();
-    };
+    });
     fxwcShowDlg record{&page->page(), 7};
     QCOMPARE(showDialog(&record), 0);
-    QCOMPARE(m_script->dialogs, 1);
+    QCOMPARE(m_script->dialogCount(), 1);
     QCOMPARE(record.result, 1);
     QCOMPARE(m_handed.initBeforeShown, 1);
     QCOMPARE(m_handed.count, 1);
@@ -187,13 +167,13 @@ void TestPropertyDialog::ownerRefusingKeepsTheDialog()
     std::unique_ptr<CPropertyHead> page = stubPage();
     m_ownerAnswer = 0;
     bool stayedOpen = false;
-    m_script->onDialog = [&stayedOpen](QDialog& dialog) {
+    m_script->queueDialogAction([&stayedOpen](QDialog& dialog) {
         dialog.show();
         QTest::mouseClick(dialog.findChild<QPushButton*>("Ok"), Qt::LeftButton);
         stayedOpen = dialog.isVisible();
         QTest::mouseClick(dialog.findChild<QPushButton*>("Cancel"), Qt::LeftButton);
         return dialog.result();
-    };
+    });
     fxwcShowDlg record{&page->page(), 7};
     QCOMPARE(showDialog(&record), 0);
     QVERIFY(stayedOpen);
@@ -213,7 +193,7 @@ void TestPropertyDialog::endedWithoutOk()
 {
     QFETCH(QString, how);
     std::unique_ptr<CPropertyHead> page = stubPage();
-    m_script->onDialog = [how](QDialog& dialog) {
+    m_script->queueDialogAction([how](QDialog& dialog) {
         dialog.show();
         if (auto* width = dialog.findChild<QSpinBox*>())
             width->setValue(9);
@@ -224,7 +204,7 @@ void TestPropertyDialog::endedWithoutOk()
         else
             dialog.close();
         return dialog.isVisible() ? -1 : dialog.result();
-    };
+    });
     fxwcShowDlg record{&page->page(), 7};
     QCOMPARE(showDialog(&record), 0);
     QCOMPARE(record.result, 0);
@@ -245,7 +225,7 @@ void TestPropertyDialog::noPageNoDialog()
     fxwcShowDlg record{nullptr, 7};
     QCOMPARE(showDialog(withRecord ? &record : nullptr), 1);
     QCOMPARE(record.result, 7);
-    QCOMPARE(m_script->dialogs, 0);
+    QCOMPARE(m_script->dialogCount(), 0);
     // Built directly without a page, the dialog refuses.
     QVERIFY_EXCEPTION_THROWN(CPopertyDialog(nullptr, nullptr), AddIndDialogException);
 }
@@ -253,11 +233,18 @@ void TestPropertyDialog::noPageNoDialog()
 void TestPropertyDialog::withoutMainWindowNoParent()
 {
     std::unique_ptr<CPropertyHead> page = stubPage();
-    m_script->onDialog = [](QDialog&) { return int(QDialog::Rejected); };
+    // Set by the dialog's action; a widget of the test until then.
+    QWidget unset;
+    QWidget* parent = &unset;
+    m_script->queueDialogAction([&parent](QDialog& dialog) {
+        parent = dialog.parentWidget();
+        return int(QDialog::Rejected);
+    });
     fxwcShowDlg record{&page->page(), 7};
     // Without a main window the dialog has no parent.
     QCOMPARE(showDialog(&record), 0);
-    QCOMPARE(m_script->parent, static_cast<QWidget*>(nullptr));
+    QCOMPARE(m_script->dialogCount(), 1);
+    QCOMPARE(parent, static_cast<QWidget*>(nullptr));
     QCOMPARE(record.result, 0);
 }
 

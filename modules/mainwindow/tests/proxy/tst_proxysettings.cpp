@@ -14,6 +14,7 @@
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/testing/loopbackpeer.h"
+#include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 
 #include <QApplication>
@@ -76,25 +77,14 @@ QWidget* propertyWindow()
     return nullptr;
 }
 
-// Dialogs run by the test: message boxes are recorded and closed, other
-// dialogs go through a function of the test.
-class DialogScript : public CDialogProvider
+// "title|text" of each message box shown, in order.
+QStringList boxTexts(const fxtest::CScriptedDialogs& dialogs)
 {
-public:
-    QStringList boxes;
-    std::function<int(QDialog&)> onDialog;
-
-    DialogScript() { fx::SetDialogProvider(this); }
-    ~DialogScript() override { fx::SetDialogProvider(nullptr); }
-    int execMessageBox(QMessageBox& box) override
-    {
-        boxes << box.windowTitle() + "|" + box.text();
-        return 0;
-    }
-    int execDialog(QDialog& dialog) override { return onDialog ? onDialog(dialog) : int(QDialog::Rejected); }
-    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-};
+    QStringList texts;
+    for (const fxtest::CScriptedDialogs::Box& box : dialogs.boxes())
+        texts << box.title + "|" + box.text;
+    return texts;
+}
 
 // What the test dialog showed when it had finished.
 struct TestOutcome
@@ -116,7 +106,7 @@ class TestProxySettings : public QObject
     fxtest::XercesScope m_xerces;
     std::unique_ptr<fxtest::TestEnvironment> m_env;
     std::unique_ptr<CCore> m_core;
-    std::unique_ptr<DialogScript> m_dialogs;
+    std::unique_ptr<fxtest::CScriptedDialogs> m_dialogs;
     QPointer<QMainWindow> m_window;
     void* m_handle = nullptr;
 
@@ -140,7 +130,7 @@ class TestProxySettings : public QObject
             QVERIFY(m_env->IsValid());
             keyringFixture<void (*)()>("FixtureKeyringClear")();
         }
-        m_dialogs.reset(new DialogScript());
+        m_dialogs.reset(new fxtest::CScriptedDialogs());
         m_core.reset(new CCore());
         m_core->SetPaths(m_env->Path() + "/root", m_env->Home());
         QDir().mkpath(m_env->Path() + "/root/share/apps/quarneforex/etc");
@@ -362,7 +352,7 @@ void TestProxySettings::connectionTest()
     QCOMPARE(form->findChild<QSpinBox*>("Deadline")->value(), 4);
 
     TestOutcome outcome;
-    m_dialogs->onDialog = [&outcome](QDialog& dialog) {
+    m_dialogs->queueDialogAction([&outcome](QDialog& dialog) {
         outcome.ran = true;
         dialog.show();
         auto* list = dialog.findChild<QTreeWidget*>("Connections");
@@ -380,7 +370,7 @@ void TestProxySettings::connectionTest()
         if (dialog.isVisible())
             QTest::mouseClick(dialog.findChild<QPushButton*>("Close"), Qt::LeftButton);
         return dialog.result();
-    };
+    });
     QTest::mouseClick(form->findChild<QPushButton*>("Test"), Qt::LeftButton);
     QVERIFY(outcome.ran);
     QVERIFY(outcome.ended);
@@ -388,12 +378,12 @@ void TestProxySettings::connectionTest()
     if (proxy == "absent") {
         // The warning, and no module was asked.
         QVERIFY(outcome.closedByItself);
-        QCOMPARE(m_dialogs->boxes, QStringList{"Warning|Connect failure to named proxy server."});
+        QCOMPARE(boxTexts(*m_dialogs), QStringList{"Warning|Connect failure to named proxy server."});
         QCOMPARE(peerFixture<int (*)()>("FixtureAsked")(), 0);
         QVERIFY(!outcome.connectedPicture);
     } else {
         QVERIFY(!outcome.closedByItself);
-        QVERIFY(m_dialogs->boxes.isEmpty());
+        QVERIFY(m_dialogs->boxes().isEmpty());
         QCOMPARE(peerFixture<int (*)()>("FixtureAsked")(), 1);
         QVERIFY(outcome.connectedPicture);
         // Every registered interface was asked.
