@@ -237,11 +237,14 @@ private slots:
         dialogs = std::make_unique<CLiveDialogs>();
         core = std::make_unique<CCore>();
         core->SetPaths(env->Path() + "/root", env->Home());
-        // The plug-ins of the staged installation, the main window first as
+        // Every plug-in of the staged installation, the main window first as
         // the shipped configuration has it.
-        for (const char* name : {"MainWindowModule", "QuoteFeedModule", "QuoteTableModule", "HistoryStoreModule",
-                                 "DealingClientModule", "ReplayServerModule", "ReplayDealingModule"})
-            QCOMPARE(core->LoadModule(QStringLiteral(FX_STAGED_MODULES "/lib%1.so").arg(name), nullptr), 0);
+        QStringList plugins = QDir(QStringLiteral(FX_STAGED_MODULES)).entryList({QStringLiteral("*.so")}, QDir::Files,
+                                                                                 QDir::Name);
+        QVERIFY(plugins.removeOne(QStringLiteral("libMainWindowModule.so")));
+        plugins.prepend(QStringLiteral("libMainWindowModule.so"));
+        for (const QString& name : plugins)
+            QCOMPARE(core->LoadModule(QStringLiteral(FX_STAGED_MODULES "/") + name, nullptr), 0);
         core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
         core->CreateInterfaces(0, nullptr);
         QApplication::installTranslator(core->Translator());
