@@ -39,7 +39,8 @@ bench: deps
 
 # Builds the fuzz targets with clang in build-fuzz (the libraries they link
 # too) and runs each for FUZZ_SECONDS from its seed corpus. New inputs go to
-# build-fuzz/corpus/<target>, findings to build-fuzz/findings/<target>.
+# build-fuzz/corpus/<target>, findings to build-fuzz/findings/<target>; a
+# dictionary fuzz/dict/<target>.dict is used when there is one.
 FUZZ_SECONDS ?= 20
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(call GEN,build-fuzz) -DCMAKE_BUILD_TYPE=Debug \
@@ -49,6 +50,7 @@ fuzz: deps
 	cd build-fuzz && for f in fuzzers/fuzz_*; do t=$$(basename $$f); \
 	      mkdir -p corpus/$$t findings/$$t && \
 	      echo "== $$t" && \
-	      QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ./$$f -max_total_time=$(FUZZ_SECONDS) \
+	      dict=$$( [ -f ../fuzz/dict/$$t.dict ] && echo -dict=../fuzz/dict/$$t.dict ); \
+	      QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ./$$f -max_total_time=$(FUZZ_SECONDS) $$dict \
 	        -print_final_stats=1 -artifact_prefix=findings/$$t/ corpus/$$t ../fuzz/corpus/$$t || exit 1; \
 	done

@@ -419,6 +419,31 @@ private slots:
         QVERIFY(client.waitClosedByPeer());
     }
 
+    // The last guard against a text that reached a protocol line with a line
+    // end in it: the line is refused whole, the connection goes on.
+    void lineWithALineEndIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("forged block end") << QByteArray("EUR\r\n.\r\nUSER");
+        QTest::newRow("bare carriage return") << QByteArray("a\rb");
+        QTest::newRow("bare line feed") << QByteArray("a\nb");
+        QTest::newRow("line end last") << QByteArray("a\r\n");
+    }
+    void lineWithALineEndIsRefused()
+    {
+        QFETCH(QByteArray, line);
+        startServer();
+        ScriptedLineClient client;
+        QVERIFY(loggedIn(client));
+        auto connection = m_server->last();
+        QCOMPARE(client.ask("STAR"), QByteArray("OK"));
+        connection->addJob(new EchoConnection::PostLine(*connection, line.toStdString()));
+        connection->writeLine(line.constData());
+        connection->addJob(new EchoConnection::PostLine(*connection, "after"));
+        QCOMPARE(client.line(), QByteArray("after"));
+        QCOMPARE(client.ask("STOP"), QByteArray("OK"));
+    }
+
     void keepaliveEndsASilentClient()
     {
         startServer();
