@@ -49,8 +49,18 @@ void CDealingClientOnSocket::_stop()
     releaseStream();
 }
 
+void CDealingClientOnSocket::requestStop()
+{
+    if (!m_stopRequested.exchange(true))
+        workingThread().wake();
+}
+
 bool CDealingClientOnSocket::_cron()
 {
+    if (m_stopRequested.load() && m_valid.load()) {
+        _stop();
+        return true;
+    }
     if (m_valid.load() && !m_loggedIn.load() && m_age.elapsed() >= qint64(gmdealer::timings().loginTimeoutMs))
         _stop();
     return false;

@@ -26,8 +26,11 @@ public:
                            const std::shared_ptr<fx_common::FxServerSocket>& socket, main_work::CMainWorker& worker);
     ~CDealingClientOnSocket() override;
 
-    // Any thread; the first call closes, later ones do nothing.
+    // Socket thread; the first call closes, later ones do nothing.
     void _stop() override;
+    // Any thread: the socket thread closes the connection on its next pass,
+    // so its descriptor is never closed under a select or a read.
+    void requestStop();
     // A connection that has not logged in within the time-out closes.
     bool _cron() override;
     bool isValid() const override { return m_valid.load(); }
@@ -45,6 +48,7 @@ private:
     CFrameReader m_reader;
     std::atomic<bool> m_valid{true};
     std::atomic<bool> m_loggedIn{false};
+    std::atomic<bool> m_stopRequested{false};
     QElapsedTimer m_age;
 };
 
