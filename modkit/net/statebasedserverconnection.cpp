@@ -145,10 +145,12 @@ void StateBasedServerConnection::processResults(const FxSelectFlags& flags)
     QMutexLocker lock(&stateMutex());
     try {
         // Readable with nothing to read: the peer has closed its end, so the
-        // connection goes now instead of at its idle time-out.
+        // connection goes now instead of at its idle time-out. Part of a line
+        // left in the buffer can never be completed and does not keep it:
+        // only whole lines still to be taken do.
         if (flags.read && !flags.error) {
             FxInDataStreamPtr stream = this->stream();
-            if (stream && stream->bufferedSize() == 0 && stream->peerClosed())
+            if (stream && !stream->holdsWork() && stream->peerClosed())
                 throw FxDataStreamException("read");
         }
         currentState()->processResults(flags);

@@ -10,7 +10,9 @@
 
 #include "scriptedlineclient.h"
 
+#include <QDir>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -215,6 +217,7 @@ class TestServer : public QObject
             QTRY_VERIFY_WITH_TIMEOUT(m_server->listeningPort() != 0, 10000);
     }
     quint16 port() const { return quint16(m_server->listeningPort()); }
+    static int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).count()); }
     bool loggedIn(ScriptedLineClient& client)
     {
         return client.connectTo(port()) && client.line() == "OK test server" && client.ask("USER me secret") == "OK";
@@ -394,6 +397,39 @@ private slots:
         QCOMPARE(m_server->connectionCount(), size_t(1));
         client.close();
         QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), size_t(0), 10000);
+    }
+
+    // A peer that closes with part of a line sent ends its connection too:
+    // the server's end of each is closed, none stays in CLOSE-WAIT.
+    void peerClosingMidLineIsClosed_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("half a command") << QByteArray("ECHO hal");
+        QTest::newRow("a line, then half of one") << QByteArray("STOP\r\nECHO x");
+        QTest::newRow("a lone carriage return") << QByteArray("ECHO a\r");
+    }
+    void peerClosingMidLineIsClosed()
+    {
+        QFETCH(QByteArray, sent);
+        startServer();
+        const int before = openDescriptors();
+        const int peers = 40;
+        for (int i = 0; i < peers; ++i) {
+            QTcpSocket peer;
+            peer.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port());
+            QVERIFY(peer.waitForConnected(10000));
+            QVERIFY(peer.waitForReadyRead(10000));
+            peer.write("USER me secret\r\n" + sent);
+            QVERIFY(peer.waitForBytesWritten(10000));
+            peer.disconnectFromHost();
+            if (peer.state() != QAbstractSocket::UnconnectedState)
+                QVERIFY(peer.waitForDisconnected(10000));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), size_t(0), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(openDescriptors() <= before, 20000);
+        // the port still serves
+        ScriptedLineClient client;
+        QVERIFY(loggedIn(client));
     }
 
     void streamingJobs()
