@@ -182,11 +182,33 @@ void ServerBase::onConnectionClosed(ServerConnectionBase&)
     m_cleanupRequested = true;
 }
 
+bool ServerBase::canMakeRoom() const
+{
+    QMutexLocker lock(&m_listMutex);
+    return std::any_of(m_connections.begin(), m_connections.end(),
+                       [this](const std::shared_ptr<ServerConnectionBase>& connection) {
+                           return connection->isValid() && mayMakeRoom(*connection);
+                       });
+}
+
 void ServerBase::acceptClient()
 {
     QMutexLocker lock(&m_listMutex);
-    if (m_connections.size() >= m_limit)
-        return;
+    if (m_connections.size() >= m_limit) {
+        removeInvalidConnections();
+        // The list is in the order of acceptance: the first that may go has
+        // waited longest.
+        auto oldest = std::find_if(m_connections.begin(), m_connections.end(),
+                                   [this](const std::shared_ptr<ServerConnectionBase>& connection) {
+                                       return connection->isValid() && mayMakeRoom(*connection);
+                                   });
+        if (m_connections.size() >= m_limit && oldest != m_connections.end()) {
+            (*oldest)->_stop();
+            m_connections.erase(oldest);
+        }
+        if (m_connections.size() >= m_limit)
+            return;
+    }
     try {
         std::shared_ptr<FxServerSocket> socket = m_socket.accept();
         std::shared_ptr<ServerConnectionBase> connection = openConnection(socket, m_thread, m_listener);

@@ -105,6 +105,11 @@ protected:
                                                                  WorkingThread& thread,
                                                                  ServerConnectionBase::Owner& owner) = 0;
     virtual void onServerError() {}
+    // A full server may close a connection to take a new one: the one that
+    // has waited longest among those this says may go. None by default.
+    virtual bool mayMakeRoom(const ServerConnectionBase&) const { return false; }
+    // Whether a full server has a connection it may close for a new one.
+    bool canMakeRoom() const;
 
 private:
     friend class StateConnected;

@@ -136,9 +136,14 @@ bool CDealingListSocket::waitTried(unsigned milliseconds)
 
 void CDealingListSocket::prepareSets(fx_common::FxSocketSet& set)
 {
-    if (connectionCount() >= connectionLimit())
+    if (connectionCount() >= connectionLimit() && !canMakeRoom())
         return;
     ServerBase::prepareSets(set);
+}
+
+bool CDealingListSocket::mayMakeRoom(const fx_common::ServerConnectionBase& connection) const
+{
+    return !static_cast<const dealingClient::CDealingClientOnSocket&>(connection).loggedIn();
 }
 
 std::shared_ptr<fx_common::ServerConnectionBase> CDealingListSocket::openConnection(

@@ -10,9 +10,13 @@
 #include "recordingoperations.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace dealertest;
 using gmdealer::timings;
@@ -248,6 +252,48 @@ private slots:
         first.socket().disconnectFromHost();
         QVERIFY(third.waitFrames(7));
         QCOMPARE(third.types(), dealerSequence());
+    }
+
+    // Peers that connect and say nothing, and connect again when closed,
+    // do not keep a trader out of a full listener: the one that has waited
+    // longest without logging in makes room. Logged-in ones are never closed.
+    void idlePeersMakeRoomForALogin()
+    {
+        startServer();
+        Client trader;
+        QVERIFY(trader.connectTo(dealerPort()));
+        trader.login(164);
+        QVERIFY(trader.waitFrames(7));
+        const int idleCount = 40;
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        int reconnects = 0;
+        for (int i = 0; i < idleCount; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket* peer = idle.back().get();
+            connect(peer, &QTcpSocket::disconnected, peer, [peer, this, &reconnects] {
+                ++reconnects;
+                QTimer::singleShot(0, peer, [peer, this] {
+                    peer->abort();
+                    peer->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), dealerPort());
+                });
+            });
+            peer->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), dealerPort());
+        }
+        QVERIFY(QTest::qWaitFor([&] {
+            return std::all_of(idle.begin(), idle.end(), [](const std::unique_ptr<QTcpSocket>& peer) {
+                return peer->state() == QAbstractSocket::ConnectedState;
+            });
+        }, 10000));
+        Client second;
+        QVERIFY(second.connectTo(dealerPort()));
+        second.login(164);
+        // well inside the 30 s an idle peer is given to log in
+        QVERIFY(second.waitFrames(7, 10000));
+        QCOMPARE(second.types(), dealerSequence());
+        QVERIFY(reconnects > 0);
+        QVERIFY(!trader.closed());
+        trader.login(164);
+        QVERIFY(trader.waitFrames(14));
     }
 
     void silentConnectionTimesOut()
