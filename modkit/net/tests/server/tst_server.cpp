@@ -75,6 +75,22 @@ public:
         std::string m_line;
     };
 
+    // Writes the order in which the worker ran it among all stamped jobs.
+    class StampLine : public StarOnlyJob
+    {
+    public:
+        StampLine(EchoConnection& connection, std::atomic<int>& counter) : StarOnlyJob(connection), m_counter(counter)
+        {
+        }
+        void doJob() override
+        {
+            static_cast<EchoConnection&>(m_connection).writeLine(std::to_string(m_counter++));
+        }
+
+    private:
+        std::atomic<int>& m_counter;
+    };
+
     EchoConnection(WorkingThread& thread, const std::shared_ptr<FxServerSocket>& socket, Owner& owner)
         : ForexDConnection(thread, socket, owner, "OK test server"), m_echo(*this), m_lines(*this), m_pairs(*this)
     {
@@ -478,6 +494,40 @@ private slots:
         connection->addJob(new EchoConnection::PostLine(*connection, "after"));
         QCOMPARE(client.line(), QByteArray("after"));
         QCOMPARE(client.ask("STOP"), QByteArray("OK"));
+    }
+
+    // Two connections with work queued: the second's jobs run in the first
+    // pass beside a bounded share of the first's, not after all of them.
+    void busyConnectionsBothProgress()
+    {
+        startServer();
+        ScriptedLineClient first, second;
+        QVERIFY(loggedIn(first));
+        QCOMPARE(first.ask("STAR"), QByteArray("OK"));
+        QVERIFY(loggedIn(second));
+        QCOMPARE(second.ask("STAR"), QByteArray("OK"));
+        const auto connections = m_server->accepted();
+        QCOMPARE(int(connections.size()), 2);
+        std::atomic<int> order{0};
+        const int many = 2000;
+        {
+            // Held, the worker cannot run either connection's jobs while they are queued.
+            QMutexLocker holdFirst(&connections[0]->stateMutex());
+            QMutexLocker holdSecond(&connections[1]->stateMutex());
+            for (int i = 0; i < many; ++i)
+                connections[0]->addJob(new EchoConnection::StampLine(*connections[0], order));
+            for (int i = 0; i < 5; ++i)
+                connections[1]->addJob(new EchoConnection::StampLine(*connections[1], order));
+        }
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(second.line().toInt() < int(StateBasedServerConnection::kJobsPerPass) * 2 + 5,
+                     "the second connection waited for the first one's whole queue");
+        int last = -1;
+        for (int i = 0; i < many; ++i) {
+            const int stamp = first.line().toInt();
+            QVERIFY(stamp > last);
+            last = stamp;
+        }
     }
 
     void keepaliveEndsASilentClient()
