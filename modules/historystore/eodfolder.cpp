@@ -185,6 +185,9 @@ bool ConvertRecord(const char* record, const MasterEntry& entry, CCandleDataPoin
         ok = ok && each;
         return value;
     };
+    // An undated record (a date of 0 or fewer than six digits) is skipped
+    // rather than stamped with today's date: a stamped record would put an
+    // old price at today in the history.
     const QDate date = ToDate(take(0));
     if (!ok || !date.isValid())
         return false;
