@@ -139,7 +139,8 @@ bool MasterEntry::Importable() const
     case 'Y':
         return fields <= 7;
     case 'I':
-        // A time base of 0 would be a tick series, whose points are not candles.
+        // A time base of 0 would be a tick series, whose points are not
+        // candles: such an entry is hidden from the list and never imported.
         return fields >= 6 && timeBase > 0;
     default:
         return false;

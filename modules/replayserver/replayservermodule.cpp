@@ -263,6 +263,7 @@ int CReplayServerModule::coreReceiveEvent(FXEvent* event)
         if (!event->payload)
             return 1;
         startServers(*static_cast<const TransportConfig*>(event->payload));
+        // The button's label follows game mode whoever switched it, not only its own clicks.
         if (m_widget)
             m_widget->setGameMode(true);
         break;
