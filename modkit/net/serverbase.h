@@ -18,6 +18,15 @@ public:
     // select cannot watch descriptors at or above FD_SETSIZE; the worker's
     // own descriptors and the other servers keep this many below it.
     static constexpr unsigned kMaxConnections = FD_SETSIZE - 128;
+    // Every server of the process draws its accepted connections from one
+    // budget, so a flood on one port cannot push the process's own sockets
+    // (the quote transport's, the dealer's) past FD_SETSIZE. Each server may
+    // still hold its first kGuaranteedShare connections whatever the others
+    // took; the rest of the descriptors stay for the program itself.
+    static constexpr unsigned kProcessBudget = FD_SETSIZE - 256;
+    static constexpr unsigned kGuaranteedShare = 16;
+    // Connections that all servers of the process hold now.
+    static unsigned processConnections();
 
     class State : public BasicState<ServerBase, State>
     {
@@ -110,6 +119,8 @@ protected:
     virtual bool mayMakeRoom(const ServerConnectionBase&) const { return false; }
     // Whether a full server has a connection it may close for a new one.
     bool canMakeRoom() const;
+    // Below its own limit, and within its guaranteed share or the process's budget.
+    bool mayAccept() const;
 
 private:
     friend class StateConnected;
@@ -117,6 +128,9 @@ private:
     friend class StateDisconnected;
 
     void switchState(State* next);
+    // Every change of m_connections goes through these, so the process count stays true.
+    void added();
+    void removed(size_t count);
 
     ClientListner m_listener;
     FxAcceptingSocket m_socket;
