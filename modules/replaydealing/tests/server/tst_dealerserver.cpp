@@ -10,11 +10,14 @@
 #include "recordingoperations.h"
 
 #include <QTcpServer>
+#include <QThread>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
+#include <dlfcn.h>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -28,7 +31,24 @@ int32_t sessionId(const Frame& frame)
     return in.i32();
 }
 
+// The threads that shut a socket down while recording: a connection must be
+// closed on the socket thread that selects and reads on it, never under it.
+std::mutex g_shutdownMutex;
+bool g_recordShutdowns = false;
+QStringList g_shutdownThreads;
+
 } // namespace
+
+extern "C" int shutdown(int descriptor, int how)
+{
+    static const auto own = reinterpret_cast<int (*)(int, int)>(::dlsym(RTLD_NEXT, "shutdown"));
+    {
+        std::lock_guard<std::mutex> lock(g_shutdownMutex);
+        if (g_recordShutdowns)
+            g_shutdownThreads << QThread::currentThread()->objectName();
+    }
+    return own(descriptor, how);
+}
 
 class TestDealerServer : public QObject
 {
@@ -324,6 +344,11 @@ private slots:
         main_client::CMainClient* account = m_worker->accounts().findClient("Slow", "x");
         QVERIFY(account);
         slow.stopReading();
+        {
+            std::lock_guard<std::mutex> lock(g_shutdownMutex);
+            g_shutdownThreads.clear();
+            g_recordShutdowns = true;
+        }
         QByteArray logins;
         const QByteArray one = loginFrame(141, "Slow", "x");
         for (int i = 0; i < 20000; ++i)
@@ -343,6 +368,9 @@ private slots:
         QCOMPARE(m_worker->output().count(), size_t(0));
         other.login(141);
         QVERIFY(other.waitFrames(20));
+        std::lock_guard<std::mutex> lock(g_shutdownMutex);
+        g_recordShutdowns = false;
+        QCOMPARE(g_shutdownThreads, QStringList{QStringLiteral("Th_gmdSocket")});
     }
 
     void dispatch_data()
