@@ -1,8 +1,8 @@
 // Reading, pasting and writing a settings document: the speed (bytes per
-// second) of a flat
-// document and of one nested to the depth limit, beside a plain parse of the
-// same bytes (the parser with a handler that keeps nothing). Each figure
-// should stay a small multiple of its baseline whatever the depth.
+// second) of a flat document and of one nested to the depth limit, beside a
+// plain parse of the same bytes (the parser with a handler that keeps
+// nothing). Each figure should stay a small multiple of its baseline
+// whatever the depth.
 #include "core/xml/xmldocument.h"
 
 #include <benchmark/benchmark.h>
