@@ -60,7 +60,7 @@ bool fitsLine(const QString& text, Text kind)
 class Reader
 {
 public:
-    Reader(QDataStream& stream, QFile& file) : m_stream(stream), m_file(file) {}
+    Reader(QDataStream& stream, QIODevice& file) : m_stream(stream), m_file(file) {}
 
     void check()
     {
@@ -122,7 +122,7 @@ public:
 
 private:
     QDataStream& m_stream;
-    QFile& m_file;
+    QIODevice& m_file;
 };
 
 } // namespace
@@ -132,6 +132,11 @@ void GameMode::Read(MainHeader& header, HeaderList& heads, std::vector<TimeObjec
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         throw GameModeFileException(kFailure);
+    Read(file, header, heads, steps);
+}
+
+void GameMode::Read(QIODevice& file, MainHeader& header, HeaderList& heads, std::vector<TimeObject>& steps)
+{
     QDataStream stream(&file);
     stream.setVersion(QDataStream::Qt_3_3);
     Reader reader(stream, file);
