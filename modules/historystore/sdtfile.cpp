@@ -266,7 +266,8 @@ bool CSDTFile::WriteHeaderData()
         return false;
     if (file.write(header) != header.size())
         return false;
-    return file.commit();
+    // commit renames even when its own last flush failed: flushed first.
+    return file.flush() && file.commit();
 }
 
 qint64 CSDTFile::GetDataPointCount()

@@ -238,7 +238,8 @@ bool GameMode::Write(const QString& path, int32_t version, const MainHeader& hea
             out << qint32(candle.candle.time) << candle.candle.open << candle.candle.high << candle.candle.low
                 << candle.candle.close << candle.candle.volume << candle.name << qint32(candle.value);
     }
-    return out.status() == QDataStream::Ok && file.commit();
+    // commit renames even when its own last flush failed: flushed first.
+    return out.status() == QDataStream::Ok && file.flush() && file.commit();
 }
 
 } // namespace FileProcess

@@ -386,6 +386,22 @@ private slots:
         QCOMPARE(readAll(*again), QStringLiteral("100,150,200,300,400"));
     }
 
+    // A new file whose header cannot reach the disk is not left cut in place.
+    void newFileOnAFullDiskIsNotLeftCut()
+    {
+        const QString path = folder + "EURUSD_I5_Bid.cjd";
+        {
+            ProcessLimit limit(RLIMIT_FSIZE, 100);
+            auto symbol = newSeries(folder);
+            QVERIFY(!insert(*symbol, "100"));
+        }
+        // at most the empty file the open leaves, never a cut header
+        QCOMPARE(QFileInfo(path).size(), qint64(0));
+        auto symbol = newSeries(folder);
+        QVERIFY(insert(*symbol, "100"));
+        QCOMPARE(readAll(*symbol), QStringLiteral("100"));
+    }
+
     void hostileHeadersAreRefused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
