@@ -18,11 +18,14 @@ public:
     // select cannot watch descriptors at or above FD_SETSIZE; the worker's
     // own descriptors and the other servers keep this many below it.
     static constexpr unsigned kMaxConnections = FD_SETSIZE - 128;
-    // Every server of the process draws its accepted connections from one
-    // budget, so a flood on one port cannot push the process's own sockets
-    // (the quote transport's, the dealer's) past FD_SETSIZE. Each server may
-    // still hold its first kGuaranteedShare connections whatever the others
-    // took; the rest of the descriptors stay for the program itself.
+    // The servers draw their accepted connections from one budget, so a
+    // flood on one port cannot push the program's own sockets (the quote
+    // transport's, the dealer's) past FD_SETSIZE. Each server may still hold
+    // its first kGuaranteedShare connections whatever the others took; the
+    // rest of the descriptors stay for the program itself. The count lives
+    // in this library, of which each plug-in links its own copy: the replay
+    // servers share one budget, and the dealer's two small listeners fit in
+    // what is kept back.
     static constexpr unsigned kProcessBudget = FD_SETSIZE - 256;
     static constexpr unsigned kGuaranteedShare = 16;
     // Connections that all servers of the process hold now.
