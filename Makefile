@@ -7,7 +7,7 @@ GEN = $$( [ -f $(1)/CMakeCache.txt ] || ! command -v ninja >/dev/null 2>&1 || ec
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: run test bench fuzz deps build
+.PHONY: run test bench fuzz tsan deps build
 
 deps:
 	./scripts/install-deps.sh
@@ -45,7 +45,8 @@ bench: deps
 
 # Builds the fuzz targets with clang in build-fuzz (the libraries they link
 # too) and runs each for FUZZ_SECONDS from its seed corpus. New inputs go to
-# build-fuzz/corpus/<target>, findings to build-fuzz/findings/<target>.
+# build-fuzz/corpus/<target>, findings to build-fuzz/findings/<target>; a
+# dictionary fuzz/dict/<target>.dict is used when there is one.
 FUZZ_SECONDS ?= 20
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(call GEN,build-fuzz) -DCMAKE_BUILD_TYPE=Debug \
@@ -55,6 +56,24 @@ fuzz: deps
 	cd build-fuzz && for f in fuzzers/fuzz_*; do t=$$(basename $$f); \
 	      mkdir -p corpus/$$t findings/$$t && \
 	      echo "== $$t" && \
-	      QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ./$$f -max_total_time=$(FUZZ_SECONDS) \
+	      dict=$$( [ -f ../fuzz/dict/$$t.dict ] && echo -dict=../fuzz/dict/$$t.dict ); \
+	      QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ./$$f -max_total_time=$(FUZZ_SECONDS) $$dict \
 	        -print_final_stats=1 -artifact_prefix=findings/$$t/ corpus/$$t ../fuzz/corpus/$$t || exit 1; \
 	done
+
+# The tests whose code runs threads (the network library, the quote
+# transport, the game-mode dealer and replay server, the history store's
+# request thread), built with the thread sanitizer in build-tsan. Qt itself
+# is not instrumented: scripts/tsan.supp names what of it is left out, and why.
+TSAN_TESTS = tst_net_server tst_net_sockets tst_net_worker tst_net_session tst_net_lineclient \
+	tst_realtimeclient tst_historyclient tst_transportobject tst_quotepeers \
+	tst_dealerserver tst_dealerstress tst_dealermodule tst_dealerinterop \
+	tst_gmservers tst_gmreplay tst_gmendtoend tst_replaymodule \
+	tst_historyqueue tst_historystoremodule
+tsan: deps
+	cmake -S . -B build-tsan $(call GEN,build-tsan) -DCMAKE_BUILD_TYPE=Debug -DFX_TSAN=ON \
+	      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DFX_BUILD_TESTS=ON
+	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	cd build-tsan && QT_QPA_PLATFORM=offscreen \
+	      TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+	      ctest --output-on-failure -j $(JOBS) -R "^($$(echo $(TSAN_TESTS) | tr ' ' '|'))$$"

@@ -4,6 +4,9 @@
 #include "fuzz/fuzzsupport.h"
 #include "modules/replayserver/gamemodefile.h"
 
+#include <QBuffer>
+#include <QByteArray>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -15,17 +18,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString path = fuzz::scratchFile("GMData.vgm");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The reader's own code from memory: the bytes a file would hand it,
+    // without a file system round trip per input.
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
+    QBuffer device(&bytes);
+    if (!device.open(QIODevice::ReadOnly))
         std::abort();
-    file.write(reinterpret_cast<const char*>(data), qint64(size));
-    file.close();
     FileProcess::MainHeader header;
     FileProcess::HeaderList heads;
     std::vector<FileProcess::TimeObject> steps;
     try {
-        FileProcess::GameMode(path).Read(header, heads, steps);
+        FileProcess::GameMode::Read(device, header, heads, steps);
     } catch (const FxQuarneException&) {
         // Refused: the module reports "Cannot open GameMode data file".
     }

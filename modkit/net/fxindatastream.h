@@ -54,6 +54,9 @@ public:
     bool peerClosed() const;
 
     unsigned bufferedSize() const { return unsigned(m_buffer.size()); }
+    // Buffered input a reader can still take: a whole line in line mode,
+    // any byte in raw mode.
+    bool holdsWork() const { return m_mode == LineMode ? lineEndBuffered() : !m_buffer.empty(); }
     unsigned capacity() const { return unsigned(m_buffer.capacity()); }
     unsigned maximumCapacity() const { return m_maximum; }
     FxSocket& socket() const { return m_socket; }

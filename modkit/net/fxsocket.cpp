@@ -130,11 +130,11 @@ void FxSocket::open()
 int FxSocket::close()
 {
     std::lock_guard<std::mutex> lock(m_outputMutex);
-    if (m_descriptor == -1)
+    const int descriptor = m_descriptor.exchange(-1);
+    if (descriptor == -1)
         return -1;
-    ::shutdown(m_descriptor, SHUT_RDWR);
-    const int result = ::close(m_descriptor);
-    m_descriptor = -1;
+    ::shutdown(descriptor, SHUT_RDWR);
+    const int result = ::close(descriptor);
     m_output.clear();
     m_outputStart = 0;
     m_pendingSize = 0;

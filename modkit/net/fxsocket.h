@@ -113,7 +113,9 @@ private:
 
 private:
     bool m_nonBlocking;
-    int m_descriptor;
+    // Closed on the socket's own worker only; other threads read it under
+    // the output lock (writes) or as a whole value (isOpen).
+    std::atomic<int> m_descriptor;
     AddressFamily m_family;
     Type m_type;
     Protocol m_protocol;

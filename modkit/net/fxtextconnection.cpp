@@ -1,5 +1,8 @@
 #include "modkit/net/fxtextconnection.h"
 
+#include <QString>
+
+#include <algorithm>
 #include <cstring>
 
 namespace fx_common {
@@ -316,8 +319,26 @@ bool FxTextConnection::checkLogin(const std::string&, const std::string&)
     return true;
 }
 
+bool FxTextConnection::refusedLine(const char* line, size_t length)
+{
+    if (!std::memchr(line, '\r', length) && !std::memchr(line, '\n', length))
+        return false;
+    // A text from outside that reached this far would end the line early and
+    // forge the next one; the peer gets nothing rather than a forged line.
+    std::string shown(line, std::min<size_t>(length, 80));
+    std::replace(shown.begin(), shown.end(), '\r', '|');
+    std::replace(shown.begin(), shown.end(), '\n', '|');
+    workingThread().log().addMessage(
+        QStringLiteral("Error in <FxTextConnection::writeLine> line end inside a line refused: ") +
+            QString::fromLatin1(shown.data(), int(shown.size())),
+        0);
+    return true;
+}
+
 void FxTextConnection::writeLine(const std::string& line)
 {
+    if (refusedLine(line.data(), line.size()))
+        return;
     FxInDataStreamPtr current = stream();
     if (current)
         current->write(line);
@@ -325,9 +346,18 @@ void FxTextConnection::writeLine(const std::string& line)
 
 void FxTextConnection::writeLine(const char* line)
 {
+    if (line && refusedLine(line, std::strlen(line)))
+        return;
     FxInDataStreamPtr current = stream();
     if (current)
         current->writeCStr(line);
+}
+
+void FxTextConnection::writeLines(const std::string& lines)
+{
+    FxInDataStreamPtr current = stream();
+    if (current)
+        current->write(lines);
 }
 
 } // namespace fx_common

@@ -172,9 +172,17 @@ public:
                      unsigned step);
 
     virtual bool checkLogin(const std::string& login, const std::string& password);
-    // One protocol line (the line end is added); nothing once the connection closed.
+    // One protocol line (the line end is added); nothing once the connection
+    // closed. A line holding a CR or LF is refused and logged.
     void writeLine(const std::string& line);
     void writeLine(const char* line);
+    // Several lines joined by CR LF in one write (the last line end is
+    // added); whoever joins them checks each line with lineIsClean.
+    void writeLines(const std::string& lines);
+    static bool lineIsClean(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
+
+private:
+    bool refusedLine(const char* line, size_t length);
 };
 
 } // namespace fx_common

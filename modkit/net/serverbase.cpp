@@ -9,7 +9,32 @@ namespace fx_common {
 namespace {
 // Seconds between sweeps of closed connections when none reported its close.
 const uint32_t kCleanupPeriod = 100;
+std::atomic<unsigned> g_processConnections{0};
 } // namespace
+
+unsigned ServerBase::processConnections()
+{
+    return g_processConnections.load();
+}
+
+void ServerBase::added()
+{
+    ++g_processConnections;
+}
+
+void ServerBase::removed(size_t count)
+{
+    g_processConnections -= unsigned(count);
+}
+
+bool ServerBase::mayAccept() const
+{
+    QMutexLocker lock(&m_listMutex);
+    const size_t own = m_connections.size();
+    if (own >= m_limit)
+        return false;
+    return own < kGuaranteedShare || g_processConnections.load() < kProcessBudget;
+}
 
 // ---- states
 
@@ -46,6 +71,11 @@ bool ServerBase::StateConnected::cron()
 
 void ServerBase::StateConnected::prepareSets(FxSocketSet& set)
 {
+    // A server that cannot take a connection now leaves it in the backlog
+    // and does not watch the port, or select would wake at once for it on
+    // every pass.
+    if (!m_owner.mayAccept() && !m_owner.canMakeRoom())
+        return;
     m_owner.m_socket.putSelfToSet(set, FxSelectFlags(true, false, true));
 }
 
@@ -105,6 +135,7 @@ ServerBase::ServerBase(WorkingThread& thread, unsigned port, unsigned backlog, u
 ServerBase::~ServerBase()
 {
     QMutexLocker lock(&m_listMutex);
+    removed(m_connections.size());
     m_connections.clear();
 }
 
@@ -182,17 +213,41 @@ void ServerBase::onConnectionClosed(ServerConnectionBase&)
     m_cleanupRequested = true;
 }
 
+bool ServerBase::canMakeRoom() const
+{
+    QMutexLocker lock(&m_listMutex);
+    return std::any_of(m_connections.begin(), m_connections.end(),
+                       [this](const std::shared_ptr<ServerConnectionBase>& connection) {
+                           return connection->isValid() && mayMakeRoom(*connection);
+                       });
+}
+
 void ServerBase::acceptClient()
 {
     QMutexLocker lock(&m_listMutex);
-    if (m_connections.size() >= m_limit)
-        return;
+    if (!mayAccept()) {
+        removeInvalidConnections();
+        // The list is in the order of acceptance: the first that may go has
+        // waited longest.
+        auto oldest = std::find_if(m_connections.begin(), m_connections.end(),
+                                   [this](const std::shared_ptr<ServerConnectionBase>& connection) {
+                                       return connection->isValid() && mayMakeRoom(*connection);
+                                   });
+        if (!mayAccept() && oldest != m_connections.end()) {
+            (*oldest)->_stop();
+            m_connections.erase(oldest);
+            removed(1);
+        }
+        if (!mayAccept())
+            return;
+    }
     try {
         std::shared_ptr<FxServerSocket> socket = m_socket.accept();
         std::shared_ptr<ServerConnectionBase> connection = openConnection(socket, m_thread, m_listener);
         if (!connection)
             return;
         m_connections.push_back(connection);
+        added();
         m_thread.registerClient(connection);
     } catch (const FxSocketException&) {
         // That one connection is lost; the server goes on listening.
@@ -206,6 +261,7 @@ void ServerBase::closeConnections()
     QMutexLocker lock(&m_listMutex);
     for (const std::shared_ptr<ServerConnectionBase>& connection : m_connections)
         connection->_stop();
+    removed(m_connections.size());
     m_connections.clear();
 }
 
@@ -218,8 +274,10 @@ void ServerBase::cleanup()
 void ServerBase::removeInvalidConnections()
 {
     QMutexLocker lock(&m_listMutex);
+    const size_t before = m_connections.size();
     m_connections.remove_if(
         [](const std::shared_ptr<ServerConnectionBase>& connection) { return !connection->isValid(); });
+    removed(before - m_connections.size());
 }
 
 } // namespace fx_common

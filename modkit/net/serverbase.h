@@ -18,6 +18,18 @@ public:
     // select cannot watch descriptors at or above FD_SETSIZE; the worker's
     // own descriptors and the other servers keep this many below it.
     static constexpr unsigned kMaxConnections = FD_SETSIZE - 128;
+    // The servers draw their accepted connections from one budget, so a
+    // flood on one port cannot push the program's own sockets (the quote
+    // transport's, the dealer's) past FD_SETSIZE. Each server may still hold
+    // its first kGuaranteedShare connections whatever the others took; the
+    // rest of the descriptors stay for the program itself. The count lives
+    // in this library, of which each plug-in links its own copy: the replay
+    // servers share one budget, and the dealer's two small listeners fit in
+    // what is kept back.
+    static constexpr unsigned kProcessBudget = FD_SETSIZE - 256;
+    static constexpr unsigned kGuaranteedShare = 16;
+    // Connections that all servers of the process hold now.
+    static unsigned processConnections();
 
     class State : public BasicState<ServerBase, State>
     {
@@ -105,6 +117,13 @@ protected:
                                                                  WorkingThread& thread,
                                                                  ServerConnectionBase::Owner& owner) = 0;
     virtual void onServerError() {}
+    // A full server may close a connection to take a new one: the one that
+    // has waited longest among those this says may go. None by default.
+    virtual bool mayMakeRoom(const ServerConnectionBase&) const { return false; }
+    // Whether a full server has a connection it may close for a new one.
+    bool canMakeRoom() const;
+    // Below its own limit, and within its guaranteed share or the process's budget.
+    bool mayAccept() const;
 
 private:
     friend class StateConnected;
@@ -112,6 +131,9 @@ private:
     friend class StateDisconnected;
 
     void switchState(State* next);
+    // Every change of m_connections goes through these, so the process count stays true.
+    void added();
+    void removed(size_t count);
 
     ClientListner m_listener;
     FxAcceptingSocket m_socket;

@@ -106,8 +106,11 @@ bool StateBasedServerConnection::pushData()
 
 bool StateBasedServerConnection::pushJobs()
 {
-    // A burst of jobs (one replay step for a client) goes out in one pass,
-    // up to a bound that keeps the reading of input going under a flood.
+    // A burst of jobs (one replay step for a client) goes out in one pass:
+    // one job a pass would leave a step's lines a pass apart and let the
+    // queue grow behind a busy client. The bound keeps the pass fair: every
+    // other connection's jobs and the reading of input come round after at
+    // most this many, however long one connection's queue is.
     QMutexLocker lock(&stateMutex());
     bool did = false;
     for (unsigned i = 0; i < kJobsPerPass && m_jobs.pushOne(currentState()); ++i)
@@ -145,10 +148,12 @@ void StateBasedServerConnection::processResults(const FxSelectFlags& flags)
     QMutexLocker lock(&stateMutex());
     try {
         // Readable with nothing to read: the peer has closed its end, so the
-        // connection goes now instead of at its idle time-out.
+        // connection goes now instead of at its idle time-out. Part of a line
+        // left in the buffer can never be completed and does not keep it:
+        // only whole lines still to be taken do.
         if (flags.read && !flags.error) {
             FxInDataStreamPtr stream = this->stream();
-            if (stream && stream->bufferedSize() == 0 && stream->peerClosed())
+            if (stream && !stream->holdsWork() && stream->peerClosed())
                 throw FxDataStreamException("read");
         }
         currentState()->processResults(flags);

@@ -149,9 +149,10 @@ void WorkingThread::StateWorking::onEnter(State*)
     m_owner.m_jobs.clear();
     m_owner.addJob(new MassStartJob(m_owner));
     m_owner.m_thread.clearStop();
-    m_owner.m_thread.start(m_owner.m_priority);
+    // The worker reads the sweep from its first pass: set before it starts.
     m_owner.m_sweep.makeTimeStamp();
     m_owner.m_sweep.enable();
+    m_owner.m_thread.start(m_owner.m_priority);
 }
 
 void WorkingThread::StateWorking::stopWork(unsigned seconds)

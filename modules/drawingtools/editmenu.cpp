@@ -1,5 +1,6 @@
 #include "modules/drawingtools/editmenu.h"
 
+#include "modkit/gui/vmenu.h"
 #include "modkit/module/module.h"
 
 #include <QAction>
@@ -67,7 +68,7 @@ const char* English(int id)
 
 QMenu* Build(QWidget* parent, const EditState& state)
 {
-    auto* menu = new QMenu(parent);
+    auto* menu = new CVMenu(parent);
     for (int id = 0; id < Count; ++id) {
         QAction* action = menu->addAction(text(id));
         action->setData(id);

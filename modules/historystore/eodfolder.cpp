@@ -139,7 +139,8 @@ bool MasterEntry::Importable() const
     case 'Y':
         return fields <= 7;
     case 'I':
-        // A time base of 0 would be a tick series, whose points are not candles.
+        // A time base of 0 would be a tick series, whose points are not
+        // candles: such an entry is hidden from the list and never imported.
         return fields >= 6 && timeBase > 0;
     default:
         return false;
@@ -185,6 +186,9 @@ bool ConvertRecord(const char* record, const MasterEntry& entry, CCandleDataPoin
         ok = ok && each;
         return value;
     };
+    // An undated record (a date of 0 or fewer than six digits) is skipped
+    // rather than stamped with today's date: a stamped record would put an
+    // old price at today in the history.
     const QDate date = ToDate(take(0));
     if (!ok || !date.isValid())
         return false;

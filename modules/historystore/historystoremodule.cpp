@@ -214,6 +214,8 @@ void CHistoryStoreModule::stopThread()
 
 QString CHistoryStoreModule::AddProvider(const QString& folder, const QString& provider)
 {
+    // The folder always ends in "/" and the provider's name is encoded as
+    // file names are, so a provider name cannot reach outside the folder.
     QString result = folder;
     if (!result.endsWith('/'))
         result += '/';

@@ -266,7 +266,8 @@ bool CSDTFile::WriteHeaderData()
         return false;
     if (file.write(header) != header.size())
         return false;
-    return file.commit();
+    // commit renames even when its own last flush failed: flushed first.
+    return file.flush() && file.commit();
 }
 
 qint64 CSDTFile::GetDataPointCount()
@@ -349,11 +350,18 @@ bool CSDTFile::RewriteTail(qint64 index, const char* points, qint64 count)
             return false;
         copied += chunk.size();
     }
-    // A file that ends before point 0 (only the header so far) reads as zero there.
+    // A file that ends before point 0 (only the header so far) reads as zero
+    // there; a read that stops short anywhere else is a failure, never zeros
+    // in the middle of the series.
+    if (copied < keep && (index != 0 || copied != m_file.size()))
+        return false;
     if (copied < keep && next.write(QByteArray(int(keep - copied), '\0')) != keep - copied)
         return false;
     const qint64 bytes = count * m_owner->GetDataPointSize();
-    if (next.write(points, bytes) != bytes || !next.commit())
+    // The last buffered bytes reach the disk in the flush; commit would
+    // rename the file even when that failed (a full disk), so the flush is
+    // checked first and a failure leaves the old file in place.
+    if (next.write(points, bytes) != bytes || !next.flush() || !next.commit())
         return false;
     m_file.close();
     return m_file.open(QIODevice::ReadWrite);

@@ -49,8 +49,18 @@ void CDealingClientOnSocket::_stop()
     releaseStream();
 }
 
+void CDealingClientOnSocket::requestStop()
+{
+    if (!m_stopRequested.exchange(true))
+        workingThread().wake();
+}
+
 bool CDealingClientOnSocket::_cron()
 {
+    if (m_stopRequested.load() && m_valid.load()) {
+        _stop();
+        return true;
+    }
     if (m_valid.load() && !m_loggedIn.load() && m_age.elapsed() >= qint64(gmdealer::timings().loginTimeoutMs))
         _stop();
     return false;
@@ -126,9 +136,14 @@ bool CDealingListSocket::waitTried(unsigned milliseconds)
 
 void CDealingListSocket::prepareSets(fx_common::FxSocketSet& set)
 {
-    if (connectionCount() >= connectionLimit())
+    if (connectionCount() >= connectionLimit() && !canMakeRoom())
         return;
     ServerBase::prepareSets(set);
+}
+
+bool CDealingListSocket::mayMakeRoom(const fx_common::ServerConnectionBase& connection) const
+{
+    return !static_cast<const dealingClient::CDealingClientOnSocket&>(connection).loggedIn();
 }
 
 std::shared_ptr<fx_common::ServerConnectionBase> CDealingListSocket::openConnection(

@@ -26,8 +26,11 @@ public:
                            const std::shared_ptr<fx_common::FxServerSocket>& socket, main_work::CMainWorker& worker);
     ~CDealingClientOnSocket() override;
 
-    // Any thread; the first call closes, later ones do nothing.
+    // Socket thread; the first call closes, later ones do nothing.
     void _stop() override;
+    // Any thread: the socket thread closes the connection on its next pass,
+    // so its descriptor is never closed under a select or a read.
+    void requestStop();
     // A connection that has not logged in within the time-out closes.
     bool _cron() override;
     bool isValid() const override { return m_valid.load(); }
@@ -45,6 +48,7 @@ private:
     CFrameReader m_reader;
     std::atomic<bool> m_valid{true};
     std::atomic<bool> m_loggedIn{false};
+    std::atomic<bool> m_stopRequested{false};
     QElapsedTimer m_age;
 };
 
@@ -64,8 +68,9 @@ public:
     // Any thread: waits until the listener has tried to listen (listening
     // or failed), at most that long.
     bool waitTried(unsigned milliseconds);
-    // At the limit the listening socket is not watched: a further connection
-    // waits in the backlog, and the loop does not wake for it in vain.
+    // At the limit, with every connection logged in, the listening socket is
+    // not watched: a further connection waits in the backlog, and the loop
+    // does not wake for it in vain.
     void prepareSets(fx_common::FxSocketSet& set) override;
     int role() const { return m_role; }
 
@@ -74,6 +79,9 @@ protected:
         const std::shared_ptr<fx_common::FxServerSocket>& socket, fx_common::WorkingThread& thread,
         fx_common::ServerConnectionBase::Owner& owner) override;
     void onServerError() override;
+    // A connection that has not logged in may be closed for a new one, so
+    // peers that connect and say nothing cannot keep a trader out.
+    bool mayMakeRoom(const fx_common::ServerConnectionBase& connection) const override;
 
 private:
     const int m_role;

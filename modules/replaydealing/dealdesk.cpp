@@ -7,6 +7,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace gmdealer {
 
 using dl_operation::COneDealOperation;
@@ -34,7 +36,8 @@ wire::QuoteTypeInfo DeskAccounts::changeQuoteType(main_client::CMainClient* clie
 
 CDealDesk::CDealDesk(main_work::CMainWorker& worker, std::unique_ptr<DeskAccounts> accounts)
     : m_worker(worker), m_accounts(std::move(accounts)), m_operations(worker.operationMutex()),
-      m_validityMs(timings().priceValidityMs), m_followUpMs(timings().followUpMs)
+      m_validityMs(timings().priceValidityMs), m_followUpMs(timings().followUpMs),
+      m_openPerClient(std::max(1u, timings().openOperationsPerClient))
 {
 }
 
@@ -50,6 +53,16 @@ void CDealDesk::AddOperation(main_client::CMainClient* client, const wire::Reque
         // A price the offer cannot carry is refused, never cut.
         m_worker.SendReject(COwnerClient(client, owner_out::roleDealer), type, m_worker.text("DDM014"), kExpired);
         return;
+    }
+    QMutexLocker lock(&m_operations.mutex());
+    // Requests for an instrument that never quotes would wait for ever and
+    // lengthen every pass of the operation thread: past the bound, the
+    // client's oldest is refused as an expired one is.
+    while (m_operations.openCount(client) >= int(m_openPerClient)) {
+        COneDealOperation* oldest = m_operations.oldestOpen(client);
+        m_worker.SendReject(COwnerClient(client, owner_out::roleDealer), oldest->type(), m_worker.text("DDM014"),
+                            kExpired);
+        oldest->setState(dl_operation::sdoFinished);
     }
     m_operations.addOperation(client, request, m_validityMs, type,
                               state == psOfferSent ? dl_operation::sdoOffered : dl_operation::sdoWaitPrice, points,

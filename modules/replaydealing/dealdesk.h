@@ -95,6 +95,7 @@ private:
     dl_operation::CRefreshList m_refreshes;
     const int64_t m_validityMs;
     const int64_t m_followUpMs;
+    const unsigned m_openPerClient;
 };
 
 } // namespace gmdealer

@@ -22,6 +22,7 @@ struct Timings
     // Deal operations.
     unsigned priceValidityMs = 5000; // an offer is valid this long from its send
     unsigned followUpMs = 1000; // pause between a deal's result and the balance and position refresh
+    unsigned openOperationsPerClient = 32; // requests of one client still waiting; a further one refuses the oldest
 };
 
 Timings& timings();

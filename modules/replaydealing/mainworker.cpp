@@ -425,7 +425,7 @@ void CMainWorker::doLogin(base_query::CBaseQuery& query)
     if (!account) {
         // Neither the login nor the password goes to the log.
         logLine(QStringLiteral("Account limit reached: a new login is refused"));
-        connection->_stop();
+        connection->requestStop();
         return;
     }
     const int role = query.role();

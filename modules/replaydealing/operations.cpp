@@ -53,6 +53,24 @@ COneDealOperation* CListOperation::findOffer(const main_client::CMainClient* cli
     return nullptr;
 }
 
+int CListOperation::openCount(const main_client::CMainClient* client) const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(std::count_if(m_operations.begin(), m_operations.end(),
+                             [client](const std::unique_ptr<COneDealOperation>& operation) {
+                                 return operation->client() == client && operation->state() != sdoFinished;
+                             }));
+}
+
+COneDealOperation* CListOperation::oldestOpen(const main_client::CMainClient* client) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const std::unique_ptr<COneDealOperation>& operation : m_operations)
+        if (operation->client() == client && operation->state() != sdoFinished)
+            return operation.get();
+    return nullptr;
+}
+
 void CListOperation::DeleteOperationForClient(const main_client::CMainClient* client)
 {
     QMutexLocker lock(&m_mutex);

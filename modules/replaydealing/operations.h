@@ -71,6 +71,9 @@ public:
     COneDealOperation* findOffer(const main_client::CMainClient* client, uint8_t instrumentId, double rate,
                                  int64_t now) const;
     void DeleteOperationForClient(const main_client::CMainClient* client);
+    // The client's operations not finished yet, and the oldest of them (null when none).
+    int openCount(const main_client::CMainClient* client) const;
+    COneDealOperation* oldestOpen(const main_client::CMainClient* client) const;
     // Drops every finished operation.
     void DoDeadFinish();
     int count() const { return int(m_operations.size()); }

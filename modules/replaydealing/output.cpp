@@ -117,7 +117,7 @@ void CListOutQuery::overflow(const owner_out::COwnerClient& destination)
     DelQuery(destination);
     guarded([&] {
         if (dealingClient::CDealingClientOnSocket* connection = destination.getCurrentSocket())
-            connection->_stop();
+            connection->requestStop();
     });
 }
 

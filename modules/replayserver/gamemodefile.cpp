@@ -40,12 +40,29 @@ const qint64 kCandleMin = 4 + 5 * 4 + kStringMin + 4;
 
 const char kFailure[] = "Cannot open GameMode data file";
 
+// How a text of the file is put on the wire: a word sits between blanks in a
+// protocol line, a line runs to the line end, free text is escaped before it
+// leaves. A file is outside input, so a text that would end a protocol line
+// early or shift its fields refuses the whole file.
+enum class Text { Free, Line, Word };
+
+bool fitsLine(const QString& text, Text kind)
+{
+    if (kind == Text::Free)
+        return true;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || (kind == Text::Word && c == QLatin1Char(' ')))
+            return false;
+    }
+    return true;
+}
+
 class Reader
 {
 public:
-    // The size is taken once: asking the file for it is a system call, and
-    // a whole day of data asks for it at every text.
-    Reader(QDataStream& stream, QFile& file) : m_stream(stream), m_file(file), m_size(file.size()) {}
+    // The size is taken once: asking a file for it is a system call, and a
+    // whole day of data asks for it at every text.
+    Reader(QDataStream& stream, QIODevice& file) : m_stream(stream), m_file(file), m_size(file.size()) {}
 
     void check()
     {
@@ -77,7 +94,7 @@ public:
     }
     // Big-endian UTF-16 after a byte count; the count is checked against
     // the bytes left before anything is allocated.
-    QString string()
+    QString string(Text kind = Text::Free)
     {
         quint32 bytes = 0;
         m_stream >> bytes;
@@ -92,6 +109,8 @@ public:
         QString text(int(bytes / 2), Qt::Uninitialized);
         for (int i = 0; i < text.size(); ++i)
             text[i] = QChar(ushort((uchar(raw[2 * i]) << 8) | uchar(raw[2 * i + 1])));
+        if (!fitsLine(text, kind))
+            throw GameModeFileException(kFailure);
         return text;
     }
     // A count of elements of at least minBytes each that the rest of the file can hold.
@@ -105,7 +124,7 @@ public:
 
 private:
     QDataStream& m_stream;
-    QFile& m_file;
+    QIODevice& m_file;
     const qint64 m_size;
 };
 
@@ -116,6 +135,11 @@ void GameMode::Read(MainHeader& header, HeaderList& heads, std::vector<TimeObjec
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         throw GameModeFileException(kFailure);
+    Read(file, header, heads, steps);
+}
+
+void GameMode::Read(QIODevice& file, MainHeader& header, HeaderList& heads, std::vector<TimeObject>& steps)
+{
     QDataStream stream(&file);
     stream.setVersion(QDataStream::Qt_3_3);
     Reader reader(stream, file);
@@ -137,16 +161,16 @@ void GameMode::Read(MainHeader& header, HeaderList& heads, std::vector<TimeObjec
     size_t n = reader.count(kNewsHeadMin);
     readHeads.news.reserve(n);
     for (size_t i = 0; i < n; ++i)
-        readHeads.news.push_back(NewsHead{reader.string()});
+        readHeads.news.push_back(NewsHead{reader.string(Text::Word)});
 
     n = reader.count(kInstrumentHeadMin);
     readHeads.instruments.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         RtHead head;
-        head.name = reader.string();
-        head.firstWord = reader.string();
-        head.secondWord = reader.string();
-        head.fields = reader.string();
+        head.name = reader.string(Text::Word);
+        head.firstWord = reader.string(Text::Word);
+        head.secondWord = reader.string(Text::Word);
+        head.fields = reader.string(Text::Word);
         head.integer = reader.int32();
         readHeads.instruments.push_back(head);
     }
@@ -161,9 +185,9 @@ void GameMode::Read(MainHeader& header, HeaderList& heads, std::vector<TimeObjec
         step.news.reserve(k);
         for (size_t j = 0; j < k; ++j) {
             NewsBody news;
-            news.title = reader.string();
+            news.title = reader.string(Text::Line);
             news.body = reader.string();
-            news.language = reader.string();
+            news.language = reader.string(Text::Word);
             news.value = reader.int32();
             news.flag = reader.int32() != 0;
             step.news.push_back(news);
@@ -178,7 +202,7 @@ void GameMode::Read(MainHeader& header, HeaderList& heads, std::vector<TimeObjec
             candle.candle.low = reader.real();
             candle.candle.close = reader.real();
             candle.candle.volume = reader.real();
-            candle.name = reader.string();
+            candle.name = reader.string(Text::Word);
             candle.value = reader.int32();
             step.candles.push_back(candle);
         }
@@ -217,7 +241,8 @@ bool GameMode::Write(const QString& path, int32_t version, const MainHeader& hea
             out << qint32(candle.candle.time) << candle.candle.open << candle.candle.high << candle.candle.low
                 << candle.candle.close << candle.candle.volume << candle.name << qint32(candle.value);
     }
-    return out.status() == QDataStream::Ok && file.commit();
+    // commit renames even when its own last flush failed: flushed first.
+    return out.status() == QDataStream::Ok && file.flush() && file.commit();
 }
 
 } // namespace FileProcess

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QDataStream;
+class QIODevice;
 
 namespace FileProcess {
 
@@ -88,6 +89,8 @@ public:
     // or 3, a count larger than the rest of the file could hold, or a file
     // that ends early.
     void Read(MainHeader& header, HeaderList& heads, std::vector<TimeObject>& steps) const;
+    // The same from an open device (a file or bytes in memory).
+    static void Read(QIODevice& device, MainHeader& header, HeaderList& heads, std::vector<TimeObject>& steps);
 
     // Writes a file of the given version (1, 2 or 3); false when it cannot be written.
     static bool Write(const QString& path, int32_t version, const MainHeader& header, const HeaderList& heads,

@@ -63,8 +63,10 @@ public:
                     const QString& logOff) override
     {
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-        QPushButton* again = box.addButton(restart, QMessageBox::AcceptRole);
-        box.addButton(logOff, QMessageBox::RejectRole);
+        // Neither button is a reject: a box with one would make it the escape
+        // button, and Escape would end game mode with the dealer's accounts.
+        QPushButton* again = box.addButton(restart, QMessageBox::ActionRole);
+        box.addButton(logOff, QMessageBox::ActionRole);
         box.setDefaultButton(again);
         box.exec();
         return box.clickedButton() == again;
@@ -113,10 +115,15 @@ void CReplayServerModule::setPrompt(UserPrompt* prompt)
     g_prompt = prompt;
 }
 
-UserPrompt& CReplayServerModule::prompt()
+UserPrompt& CReplayServerModule::boxPrompt()
 {
     static BoxPrompt boxes;
-    return g_prompt ? *g_prompt : boxes;
+    return boxes;
+}
+
+UserPrompt& CReplayServerModule::prompt()
+{
+    return g_prompt ? *g_prompt : boxPrompt();
 }
 
 CReplayServerModule::CReplayServerModule()
@@ -256,6 +263,7 @@ int CReplayServerModule::coreReceiveEvent(FXEvent* event)
         if (!event->payload)
             return 1;
         startServers(*static_cast<const TransportConfig*>(event->payload));
+        // The button's label follows game mode whoever switched it, not only its own clicks.
         if (m_widget)
             m_widget->setGameMode(true);
         break;

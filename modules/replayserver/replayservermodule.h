@@ -71,6 +71,8 @@ public:
     int coreReceiveEvent(FXEvent* event);
 
     static void setPrompt(UserPrompt* prompt);
+    // The message boxes the user sees when no other prompt is set.
+    static UserPrompt& boxPrompt();
 
     RtCore& rtCore() { return m_rtCore; }
     NewsCore& newsCore() { return m_newsCore; }

@@ -178,6 +178,8 @@ void RtConnection::listCurr(std::list<std::string>& lines)
 void RtConnection::onQuotesUpdated(const RtInstrument& instrument, const RtQuotes& quote, const RtFields& fields)
 {
     const std::string& name = instrument.instrument().name();
+    if (!FxTextConnection::lineIsClean(name))
+        return;
     {
         std::lock_guard<std::mutex> pending(m_pendingQuotes->mutex);
         std::string& text = m_pendingQuotes->text;
@@ -223,7 +225,7 @@ void RtConnection::PostQuotesJob::doJob()
     if (host && !host->serversRunning())
         return;
     if (!text.empty())
-        connection.writeLine(text);
+        connection.writeLines(text);
 }
 
 bool RtConnection::ListCommand::fillData(const Tokens&, std::list<std::string>& lines)

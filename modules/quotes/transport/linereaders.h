@@ -35,7 +35,12 @@ public:
     void inicData(const char* text);
     // -1 for no text or one shorter than 3; 0 for one without a usable point.
     static int prepareStr(int32_t& out, const char* text, int length);
-    static int32_t packTwoDigit(int major, int minor) { return major * 65536 + (minor & 0xFFFF); }
+    // A major number past 32767 wraps as a 32-bit word, as the packed form
+    // always did, instead of overflowing a signed multiplication.
+    static int32_t packTwoDigit(int major, int minor)
+    {
+        return int32_t(uint32_t(major) * 65536u + uint32_t(minor & 0xFFFF));
+    }
     bool operator>=(const char* text) const;
     bool operator<=(const char* text) const;
     int32_t value() const { return m_value; }

@@ -528,9 +528,11 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(unsigned, status);
         auto tester = std::make_shared<FxProxyTester>(*m_thread, nullptr, 1);
+        // Untested until it runs: the worker starts its clients at once, and
+        // one without servers may have failed before a later look.
+        QCOMPARE(tester->getStatus(), 3u);
         m_thread->registerClient(tester);
         m_thread->startWork();
-        QCOMPARE(tester->getStatus(), 3u);
 
         quint16 port = m_server->port();
         if (mode == "closed") {

@@ -10,7 +10,9 @@
 
 #include "scriptedlineclient.h"
 
+#include <QDir>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -71,6 +73,22 @@ public:
 
     private:
         std::string m_line;
+    };
+
+    // Writes the order in which the worker ran it among all stamped jobs.
+    class StampLine : public StarOnlyJob
+    {
+    public:
+        StampLine(EchoConnection& connection, std::atomic<int>& counter) : StarOnlyJob(connection), m_counter(counter)
+        {
+        }
+        void doJob() override
+        {
+            static_cast<EchoConnection&>(m_connection).writeLine(std::to_string(m_counter++));
+        }
+
+    private:
+        std::atomic<int>& m_counter;
     };
 
     EchoConnection(WorkingThread& thread, const std::shared_ptr<FxServerSocket>& socket, Owner& owner)
@@ -215,6 +233,7 @@ class TestServer : public QObject
             QTRY_VERIFY_WITH_TIMEOUT(m_server->listeningPort() != 0, 10000);
     }
     quint16 port() const { return quint16(m_server->listeningPort()); }
+    static int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).count()); }
     bool loggedIn(ScriptedLineClient& client)
     {
         return client.connectTo(port()) && client.line() == "OK test server" && client.ask("USER me secret") == "OK";
@@ -396,6 +415,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), size_t(0), 10000);
     }
 
+    // A peer that closes with part of a line sent ends its connection too:
+    // the server's end of each is closed, none stays in CLOSE-WAIT.
+    void peerClosingMidLineIsClosed_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("half a command") << QByteArray("ECHO hal");
+        QTest::newRow("a line, then half of one") << QByteArray("STOP\r\nECHO x");
+        QTest::newRow("a lone carriage return") << QByteArray("ECHO a\r");
+    }
+    void peerClosingMidLineIsClosed()
+    {
+        QFETCH(QByteArray, sent);
+        startServer();
+        const int before = openDescriptors();
+        const int peers = 40;
+        for (int i = 0; i < peers; ++i) {
+            QTcpSocket peer;
+            peer.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port());
+            QVERIFY(peer.waitForConnected(10000));
+            QVERIFY(peer.waitForReadyRead(10000));
+            peer.write("USER me secret\r\n" + sent);
+            QVERIFY(peer.waitForBytesWritten(10000));
+            peer.disconnectFromHost();
+            if (peer.state() != QAbstractSocket::UnconnectedState)
+                QVERIFY(peer.waitForDisconnected(10000));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), size_t(0), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(openDescriptors() <= before, 20000);
+        // the port still serves
+        ScriptedLineClient client;
+        QVERIFY(loggedIn(client));
+    }
+
     void streamingJobs()
     {
         startServer();
@@ -417,6 +469,65 @@ private slots:
         QCOMPARE(client.ask("STOP"), QByteArray("OK"));
         QCOMPARE(client.ask("QUIT"), QByteArray("OK"));
         QVERIFY(client.waitClosedByPeer());
+    }
+
+    // The last guard against a text that reached a protocol line with a line
+    // end in it: the line is refused whole, the connection goes on.
+    void lineWithALineEndIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("forged block end") << QByteArray("EUR\r\n.\r\nUSER");
+        QTest::newRow("bare carriage return") << QByteArray("a\rb");
+        QTest::newRow("bare line feed") << QByteArray("a\nb");
+        QTest::newRow("line end last") << QByteArray("a\r\n");
+    }
+    void lineWithALineEndIsRefused()
+    {
+        QFETCH(QByteArray, line);
+        startServer();
+        ScriptedLineClient client;
+        QVERIFY(loggedIn(client));
+        auto connection = m_server->last();
+        QCOMPARE(client.ask("STAR"), QByteArray("OK"));
+        connection->addJob(new EchoConnection::PostLine(*connection, line.toStdString()));
+        connection->writeLine(line.constData());
+        connection->addJob(new EchoConnection::PostLine(*connection, "after"));
+        QCOMPARE(client.line(), QByteArray("after"));
+        QCOMPARE(client.ask("STOP"), QByteArray("OK"));
+    }
+
+    // Two connections with work queued: the second's jobs run in the first
+    // pass beside a bounded share of the first's, not after all of them.
+    void busyConnectionsBothProgress()
+    {
+        startServer();
+        ScriptedLineClient first, second;
+        QVERIFY(loggedIn(first));
+        QCOMPARE(first.ask("STAR"), QByteArray("OK"));
+        QVERIFY(loggedIn(second));
+        QCOMPARE(second.ask("STAR"), QByteArray("OK"));
+        const auto connections = m_server->accepted();
+        QCOMPARE(int(connections.size()), 2);
+        std::atomic<int> order{0};
+        const int many = 2000;
+        {
+            // Held, the worker cannot run either connection's jobs while they are queued.
+            QMutexLocker holdFirst(&connections[0]->stateMutex());
+            QMutexLocker holdSecond(&connections[1]->stateMutex());
+            for (int i = 0; i < many; ++i)
+                connections[0]->addJob(new EchoConnection::StampLine(*connections[0], order));
+            for (int i = 0; i < 5; ++i)
+                connections[1]->addJob(new EchoConnection::StampLine(*connections[1], order));
+        }
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(second.line().toInt() < int(StateBasedServerConnection::kJobsPerPass) * 2 + 5,
+                     "the second connection waited for the first one's whole queue");
+        int last = -1;
+        for (int i = 0; i < many; ++i) {
+            const int stamp = first.line().toInt();
+            QVERIFY(stamp > last);
+            last = stamp;
+        }
     }
 
     void keepaliveEndsASilentClient()

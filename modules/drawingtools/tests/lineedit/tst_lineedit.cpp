@@ -1,5 +1,6 @@
 // The edit menu of the line and text edits: which entries a state offers and
 // what a chosen entry does.
+#include "modkit/gui/vmenu.h"
 #include "modules/drawingtools/editmenu.h"
 #include "modules/drawingtools/lineedit.h"
 #include "modules/drawingtools/textedit.h"
@@ -97,6 +98,11 @@ private slots:
         QCOMPARE(pattern(menu.get()), expected);
         QCOMPARE(visibleSeparators(menu.get()), separators);
         QCOMPARE(entries(menu.get()).at(editmenu::Copy)->text(), QStringLiteral("Copy"));
+        // the kit's id menu: each entry is found by its id
+        auto* ids = dynamic_cast<CVMenu*>(menu.get());
+        QVERIFY(ids);
+        QCOMPARE(ids->findActionForId(editmenu::Paste), entries(menu.get()).at(editmenu::Paste));
+        QCOMPARE(ids->findIdForAction(entries(menu.get()).at(editmenu::SelectAll)), int(editmenu::SelectAll));
     }
 
     void chosenEntryActs()

@@ -13,6 +13,11 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 // "100,200:9,300": times, with an optional close after a colon (else the time).
 std::vector<fxtrCandle> parsePoints(const QString& text)
@@ -111,6 +116,45 @@ QList<QPair<int, QByteArray>> candleViews()
 {
     return {{4, "Open"}, {4, "High"}, {4, "Low"}, {4, "Close"}, {4, "Volume"}};
 }
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The lowest descriptor number free now: with the limit there, no file
+// can be opened.
+int lowestFreeDescriptor()
+{
+    const int probe = ::dup(0);
+    ::close(probe);
+    return probe;
+}
+
+// A process limit for the life of the object; a write past the file-size
+// limit fails instead of raising its signal.
+class ProcessLimit
+{
+public:
+    ProcessLimit(int resource, rlim_t value) : m_resource(resource)
+    {
+        ::getrlimit(resource, &m_saved);
+        m_signal = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit next{value, m_saved.rlim_max};
+        ::setrlimit(resource, &next);
+    }
+    ~ProcessLimit()
+    {
+        ::setrlimit(m_resource, &m_saved);
+        ::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    int m_resource;
+    rlimit m_saved{};
+    sighandler_t m_signal;
+};
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -288,6 +332,72 @@ private slots:
         QFile old(path + ".old");
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), bytes);
+        QVERIFY(insert(*symbol, "100"));
+        QCOMPARE(readAll(*symbol), QStringLiteral("100"));
+    }
+
+    // The one write that replaces a whole file (an insert before the last
+    // point) leaves the old file whole when it fails or the program dies
+    // part-way; the series goes on from the old points.
+    void failedRewriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("disk full while writing") << "full";
+        QTest::newRow("no temporary file (as in a read-only folder)") << "notemp";
+        QTest::newRow("crash while writing") << "crash";
+    }
+    void failedRewriteKeepsTheOldFile()
+    {
+        QFETCH(QString, failure);
+        auto symbol = newSeries(folder);
+        QVERIFY(insert(*symbol, "100,200,300,400"));
+        const QString path = symbol->File()->Path();
+        const QByteArray before = fileBytes(path);
+        QVERIFY(!before.isEmpty());
+        if (failure == "crash") {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                // Killed by the system when the new file passes the limit.
+                ::signal(SIGXFSZ, SIG_DFL);
+                const rlimit size{rlim_t(before.size() - 30), rlim_t(before.size() - 30)};
+                ::setrlimit(RLIMIT_FSIZE, &size);
+                insert(*symbol, "150");
+                ::_exit(0);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFSIGNALED(status));
+            QCOMPARE(WTERMSIG(status), SIGXFSZ);
+        } else {
+            ProcessLimit limit(failure == "full" ? RLIMIT_FSIZE : RLIMIT_NOFILE,
+                               failure == "full" ? rlim_t(before.size() - 30) : rlim_t(lowestFreeDescriptor()));
+            QVERIFY(!insert(*symbol, "150"));
+        }
+        QCOMPARE(fileBytes(path), before);
+        if (failure != "crash")
+            QCOMPARE(readAll(*symbol), QStringLiteral("100,200,300,400"));
+        // what a crash leaves beside the file is no series and no obstacle
+        auto again = std::make_unique<CSymbol>(path, false);
+        QVERIFY(again->LoadProperties());
+        QVERIFY(again->OpenFile());
+        QCOMPARE(readAll(*again), QStringLiteral("100,200,300,400"));
+        QVERIFY(insert(*again, "150"));
+        QCOMPARE(readAll(*again), QStringLiteral("100,150,200,300,400"));
+    }
+
+    // A new file whose header cannot reach the disk is not left cut in place.
+    void newFileOnAFullDiskIsNotLeftCut()
+    {
+        const QString path = folder + "EURUSD_I5_Bid.cjd";
+        {
+            ProcessLimit limit(RLIMIT_FSIZE, 100);
+            auto symbol = newSeries(folder);
+            QVERIFY(!insert(*symbol, "100"));
+        }
+        // at most the empty file the open leaves, never a cut header
+        QCOMPARE(QFileInfo(path).size(), qint64(0));
+        auto symbol = newSeries(folder);
         QVERIFY(insert(*symbol, "100"));
         QCOMPARE(readAll(*symbol), QStringLiteral("100"));
     }

@@ -246,6 +246,36 @@ private slots:
         QCOMPARE(eod::ToDate(value), date);
     }
 
+    // A record without a usable date is skipped, never stamped with today:
+    // an old price at today's date would be a false price in the history.
+    void undatedRecordsAreSkipped_data()
+    {
+        QTest::addColumn<float>("date");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("dated") << 1051230.0f << true;
+        QTest::newRow("date 0") << 0.0f << false;
+        QTest::newRow("five digits") << 51230.0f << false;
+        QTest::newRow("four digits") << 1230.0f << false;
+        QTest::newRow("negative") << -1051230.0f << false;
+    }
+    void undatedRecordsAreSkipped()
+    {
+        QFETCH(float, date);
+        QFETCH(bool, stored);
+        eod::MasterEntry entry;
+        entry.recordLength = 24;
+        entry.fields = 6;
+        entry.period = 'D';
+        const QByteArray bytes = dataBytes(24, {row({date, 1.1f, 1.3f, 1.0f, 1.25f, 100})}).mid(24);
+        CCandleDataPoint candle;
+        candle.time = -7;
+        QCOMPARE(eod::ConvertRecord(bytes.constData(), entry, &candle), stored);
+        if (stored)
+            QCOMPARE(candle.time, int(QDateTime(QDate(2005, 12, 30), QTime(0, 0), Qt::UTC).toSecsSinceEpoch()));
+        else
+            QCOMPARE(candle.time, -7);
+    }
+
     void times_data()
     {
         QTest::addColumn<float>("value");

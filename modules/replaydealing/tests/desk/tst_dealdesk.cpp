@@ -392,6 +392,35 @@ private slots:
         QCOMPARE(trader.dealerAnswers()[1].body.left(8).toHex(' '), answer);
     }
 
+    // Requests for an instrument without a quote are bounded per client:
+    // past the bound the oldest is refused as an expired one; another
+    // client's requests are not touched, and the quote still prices the rest.
+    void waitingRequestsAreBoundedPerClient()
+    {
+        timings().openOperationsPerClient = 4;
+        startServer();
+        Trader a, b;
+        QVERIFY(a.login(*m_worker, "A"));
+        QVERIFY(b.login(*m_worker, "B"));
+        b.dealer.send(146, priceRequest(3));
+        QTRY_COMPARE(operationCount(), 1);
+        for (int i = 0; i < 7; ++i)
+            a.dealer.send(146, priceRequest(3));
+        QVERIFY(a.dealer.waitFrames(7 + 3));
+        QTRY_COMPARE(operationCount(), 1 + 4);
+        for (const Frame& frame : a.dealerAnswers()) {
+            QCOMPARE(frame.type, 160);
+            QCOMPARE(frame.body.toHex(' '), reject160(146, 106, kExpired).toHex(' '));
+        }
+        QCOMPARE(b.dealer.frames().size(), 7);
+        pushQuote(*m_worker, 3, 81.23f);
+        QVERIFY(a.dealer.waitFrames(7 + 3 + 4));
+        QVERIFY(b.dealer.waitFrames(8));
+        for (int i = 3; i < 7; ++i)
+            QCOMPARE(a.dealerAnswers()[i].type, 151);
+        QCOMPARE(b.dealerAnswers()[0].type, 151);
+    }
+
     void unknownInstrumentRefused_data()
     {
         QTest::addColumn<int>("type");

@@ -10,9 +10,16 @@
 #include "recordingoperations.h"
 
 #include <QTcpServer>
+#include <QThread>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <dlfcn.h>
+#include <mutex>
 #include <memory>
+#include <vector>
 
 using namespace dealertest;
 using gmdealer::timings;
@@ -24,7 +31,24 @@ int32_t sessionId(const Frame& frame)
     return in.i32();
 }
 
+// The threads that shut a socket down while recording: a connection must be
+// closed on the socket thread that selects and reads on it, never under it.
+std::mutex g_shutdownMutex;
+bool g_recordShutdowns = false;
+QStringList g_shutdownThreads;
+
 } // namespace
+
+extern "C" int shutdown(int descriptor, int how)
+{
+    static const auto own = reinterpret_cast<int (*)(int, int)>(::dlsym(RTLD_NEXT, "shutdown"));
+    {
+        std::lock_guard<std::mutex> lock(g_shutdownMutex);
+        if (g_recordShutdowns)
+            g_shutdownThreads << QThread::currentThread()->objectName();
+    }
+    return own(descriptor, how);
+}
 
 class TestDealerServer : public QObject
 {
@@ -250,6 +274,48 @@ private slots:
         QCOMPARE(third.types(), dealerSequence());
     }
 
+    // Peers that connect and say nothing, and connect again when closed,
+    // do not keep a trader out of a full listener: the one that has waited
+    // longest without logging in makes room. Logged-in ones are never closed.
+    void idlePeersMakeRoomForALogin()
+    {
+        startServer();
+        Client trader;
+        QVERIFY(trader.connectTo(dealerPort()));
+        trader.login(164);
+        QVERIFY(trader.waitFrames(7));
+        const int idleCount = 40;
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        int reconnects = 0;
+        for (int i = 0; i < idleCount; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket* peer = idle.back().get();
+            connect(peer, &QTcpSocket::disconnected, peer, [peer, this, &reconnects] {
+                ++reconnects;
+                QTimer::singleShot(0, peer, [peer, this] {
+                    peer->abort();
+                    peer->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), dealerPort());
+                });
+            });
+            peer->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), dealerPort());
+        }
+        QVERIFY(QTest::qWaitFor([&] {
+            return std::all_of(idle.begin(), idle.end(), [](const std::unique_ptr<QTcpSocket>& peer) {
+                return peer->state() == QAbstractSocket::ConnectedState;
+            });
+        }, 10000));
+        Client second;
+        QVERIFY(second.connectTo(dealerPort()));
+        second.login(164);
+        // well inside the 30 s an idle peer is given to log in
+        QVERIFY(second.waitFrames(7, 10000));
+        QCOMPARE(second.types(), dealerSequence());
+        QVERIFY(reconnects > 0);
+        QVERIFY(!trader.closed());
+        trader.login(164);
+        QVERIFY(trader.waitFrames(14));
+    }
+
     void silentConnectionTimesOut()
     {
         timings().loginTimeoutMs = 300;
@@ -278,6 +344,11 @@ private slots:
         main_client::CMainClient* account = m_worker->accounts().findClient("Slow", "x");
         QVERIFY(account);
         slow.stopReading();
+        {
+            std::lock_guard<std::mutex> lock(g_shutdownMutex);
+            g_shutdownThreads.clear();
+            g_recordShutdowns = true;
+        }
         QByteArray logins;
         const QByteArray one = loginFrame(141, "Slow", "x");
         for (int i = 0; i < 20000; ++i)
@@ -297,6 +368,9 @@ private slots:
         QCOMPARE(m_worker->output().count(), size_t(0));
         other.login(141);
         QVERIFY(other.waitFrames(20));
+        std::lock_guard<std::mutex> lock(g_shutdownMutex);
+        g_recordShutdowns = false;
+        QCOMPARE(g_shutdownThreads, QStringList{QStringLiteral("Th_gmdSocket")});
     }
 
     void dispatch_data()

@@ -232,6 +232,71 @@ private slots:
         }
     }
 
+    // A text that would end a protocol line early or shift its blank-separated
+    // fields refuses the file; blanks in a title and line ends in a body are
+    // the file's own and stay.
+    void textsThatBreakLines_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refused");
+        const QString forged = QStringLiteral("EUR\r\n.\r\nUSER");
+        QTest::newRow("instrument name with a forged line") << "name" << forged << true;
+        QTest::newRow("instrument name with a blank") << "name" << "EUR USD" << true;
+        QTest::newRow("first word with a line feed") << "firstWord" << "EUR\nUSD" << true;
+        QTest::newRow("second word with a blank") << "secondWord" << "Euro Dollar" << true;
+        QTest::newRow("field letters with a carriage return") << "fields" << "M\r" << true;
+        QTest::newRow("news language with a blank") << "language" << "en g" << true;
+        QTest::newRow("headline title with a forged headline") << "title" << "Rates\r\n.\r\n00000001 x" << true;
+        QTest::newRow("headline title with a tab") << "title" << "Rates\theld" << true;
+        QTest::newRow("headline title with a NUL") << "title" << QString("Rates") + QChar(0) << true;
+        QTest::newRow("headline title with a C1 control") << "title" << QString("Rates") + QChar(0x85) << true;
+        QTest::newRow("headline language with a line feed") << "newsLanguage" << "eng\n" << true;
+        QTest::newRow("candle name with a blank") << "candleName" << "EUR " << true;
+        QTest::newRow("headline title with blanks") << "title" << "Rates held again" << false;
+        QTest::newRow("headline body with line ends") << "body" << "one\r\ntwo\tthree" << false;
+        QTest::newRow("instrument words not in Latin-1") << "secondWord" << QString::fromUtf8("\u0415\u0432\u0440\u043e")
+                                                         << false;
+    }
+    void textsThatBreakLines()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(bool, refused);
+        HeaderList heads = sampleHeads();
+        std::vector<TimeObject> steps = sampleSteps();
+        if (field == "name")
+            heads.instruments[0].name = text;
+        else if (field == "firstWord")
+            heads.instruments[0].firstWord = text;
+        else if (field == "secondWord")
+            heads.instruments[1].secondWord = text;
+        else if (field == "fields")
+            heads.instruments[1].fields = text;
+        else if (field == "language")
+            heads.news[1].language = text;
+        else if (field == "title")
+            steps[0].news[0].title = text;
+        else if (field == "body")
+            steps[0].news[0].body = text;
+        else if (field == "newsLanguage")
+            steps[0].news[0].language = text;
+        else if (field == "candleName")
+            steps[0].candles[1].name = text;
+        QVERIFY(GameMode::Write(path("texts.vgm"), 3, MainHeader(), heads, steps));
+        MainHeader header;
+        HeaderList read;
+        std::vector<TimeObject> readSteps;
+        bool wasRefused = false;
+        try {
+            GameMode(path("texts.vgm")).Read(header, read, readSteps);
+        } catch (const GameModeFileException& error) {
+            wasRefused = QByteArray(error.what()) == "Cannot open GameMode data file";
+        }
+        QCOMPARE(wasRefused, refused);
+        QCOMPARE(read.instruments.empty(), refused);
+    }
+
     void missingFileIsRefused()
     {
         MainHeader header;

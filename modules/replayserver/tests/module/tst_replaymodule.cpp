@@ -9,12 +9,15 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/transportconfig.h"
 #include "modules/replayserver/gamemodefile.h"
+#include "modules/replayserver/replayservermodule.h"
 
 #include "scriptedlineclient.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -284,6 +287,37 @@ private slots:
         QCOMPARE(m_core->SendMessage(component, FX_WINDOWCOMPONENT_GET_UNAME, 0, 0), 1);
         QCOMPARE(m_core->SendMessage(component, FX_WINDOWCOMPONENT_GET_NAME, 0, 0), 0);
         QCOMPARE(m_core->SendMessage(component, FX_WINDOWCOMPONENT_SHOW, 0, 0), 1);
+    }
+
+    // The end-of-data box as the user sees it: Escape (or closing the box)
+    // neither restarts nor leaves game mode; only a button does.
+    void endOfDataBoxHasNoEscape_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("Escape, then Restart") << "Restart" << true;
+        QTest::newRow("Escape, then Log off") << "Log off GameMode" << false;
+    }
+    void endOfDataBoxHasNoEscape()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, restart);
+        bool escapeIgnored = false;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr, 10000);
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QTest::keyClick(box, Qt::Key_Escape);
+            box->close();
+            QCoreApplication::processEvents();
+            escapeIgnored = box->isVisible() && QApplication::activeModalWidget() == box;
+            for (QAbstractButton* each : box->buttons())
+                if (each->text() == button)
+                    each->click();
+        });
+        const bool answer = gms::CReplayServerModule::boxPrompt().askRestart(
+            nullptr, "Game Mode", "GameMode data file is over. Restart quotes?", "Restart", "Log off GameMode");
+        QVERIFY(escapeIgnored);
+        QCOMPARE(answer, restart);
     }
 
     void badDataFileIsRefused()

@@ -6,7 +6,9 @@
 #include "modules/replayserver/rtcore.h"
 #include "modules/replayserver/rtserver.h"
 
+#include "modkit/net/fxsocket.h"
 #include "modkit/net/nettimings.h"
+#include "modkit/net/serverbase.h"
 #include "modkit/testing/testenvironment.h"
 
 #include "scriptedlineclient.h"
@@ -18,6 +20,12 @@
 #include <atomic>
 #include <clocale>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace gms;
 
@@ -53,6 +61,58 @@ QByteArray lineStartingWith(const QList<QByteArray>& lines, const QByteArray& st
             return line;
     return QByteArray();
 }
+
+// Connections to two ports held by a child process (so that their own
+// descriptors are not the test's) until the object goes; the child also
+// ends when the test process dies.
+class LocalFlood
+{
+public:
+    LocalFlood(int count, quint16 first, quint16 second)
+    {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            // Plain system calls only: connections started without waiting.
+            ::close(ready[0]);
+            ::close(release[1]);
+            for (int i = 0; i < count; ++i) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_port = htons(i % 2 ? second : first);
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+            }
+            char byte = 1;
+            (void)!::write(ready[1], &byte, 1);
+            (void)!::read(release[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char byte = 0;
+        m_started = m_child > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~LocalFlood()
+    {
+        if (m_release != -1)
+            ::close(m_release);
+        if (m_child > 0)
+            ::waitpid(m_child, nullptr, 0);
+    }
+    bool started() const { return m_started; }
+
+private:
+    pid_t m_child = -1;
+    int m_release = -1;
+    bool m_started = false;
+};
 
 } // namespace
 
@@ -254,6 +314,39 @@ private slots:
         QCOMPARE(client.ask("STAR"), QByteArray("OK"));
         m_rt->postQuotes("JPY", {{'M', 89.03}});
         QCOMPARE(client.ask("HELO"), QByteArray("OK"));
+    }
+
+    // A flood of local connections on both ports, from another process: the
+    // servers together take no more than the process's budget, a quote
+    // client already streaming keeps receiving, the program can still open
+    // sockets that select can watch, and the count returns when they go.
+    void floodLeavesRoomForTheProgram()
+    {
+        using fx_common::ServerBase;
+        ScriptedLineClient client;
+        QVERIFY(rtLogin(client));
+        client.sendRaw("REQU\r\nEUR M\r\n.\r\n");
+        QCOMPARE(client.line(), QByteArray("OK"));
+        QCOMPARE(client.ask("STAR"), QByteArray("OK"));
+        const int flood = 1500;
+        {
+            LocalFlood flooder(flood, rtPort(), newsPort());
+            QVERIFY(flooder.started());
+            QTRY_VERIFY_WITH_TIMEOUT(ServerBase::processConnections() >= ServerBase::kProcessBudget, 60000);
+            for (int i = 0; i < 20; ++i) {
+                m_rt->postQuotes("EUR", {{'M', 1.3 + i * 0.001}});
+                QVERIFY(client.line().startsWith("EUR M "));
+            }
+            QVERIFY(ServerBase::processConnections() <=
+                    ServerBase::kProcessBudget + 2 * ServerBase::kGuaranteedShare);
+            fx_common::FxClientSocket own(fx_common::FxSocket::FamilyInet, fx_common::FxSocket::TypeStream,
+                                          fx_common::FxSocket::ProtocolTcp, true);
+            own.open();
+            QVERIFY(own.descriptor() < FD_SETSIZE);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ServerBase::processConnections(), 1u, 60000);
+        m_rt->postQuotes("EUR", {{'M', 1.5}});
+        QVERIFY(client.line().endsWith(" 1.500000"));
     }
 
     // Six decimals with a point whatever the process locale says.
