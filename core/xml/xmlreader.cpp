@@ -261,5 +261,7 @@ bool CCoreXmlDocument::RepairFile()
         return false;
     }
     in.close();
-    return out.commit();
+    // A buffered save file renames a cut file into place when only its last
+    // flush fails: flush first, and a failure leaves the old file.
+    return out.flush() && out.commit();
 }

@@ -342,7 +342,9 @@ bool listNodes::writeToFile()
     for (const nodeList* node : m_nodes)
         if (node->state == nodeList::Listed && !node->writeToFile(file))
             return false;
-    return file.commit();
+    // A buffered save file renames a cut file into place when only its last
+    // flush fails: flush first, and a failure leaves the old file.
+    return file.flush() && file.commit();
 }
 
 nodeList* listNodes::findLocked(const char* name, char letter)

@@ -61,7 +61,9 @@ bool Export::SaveDataToFile(const QString& path, const QString& text)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    // A buffered save file renames a cut file into place when only its last
+    // flush fails: flush first, and a failure leaves the old file.
+    return file.flush() && file.commit();
 }
 
 bool Export::GenerateReport(const QString& text)
