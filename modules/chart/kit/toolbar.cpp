@@ -1,4 +1,4 @@
-#include "modules/quotetable/toolbar.h"
+#include "modules/chart/kit/toolbar.h"
 
 #include <QPainter>
 

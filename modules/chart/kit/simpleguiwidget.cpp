@@ -1,9 +1,9 @@
-#include "modules/quotetable/simpleguiwidget.h"
+#include "modules/chart/kit/simpleguiwidget.h"
 
 #include "modkit/module/module.h"
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/interfacenames.h"
-#include "modules/quotetable/toolbar.h"
+#include "modules/chart/kit/toolbar.h"
 
 #include <QResizeEvent>
 
