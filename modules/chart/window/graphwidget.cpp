@@ -1,0 +1,72 @@
+#include "modules/chart/window/graphwidget.h"
+
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/xmlrecords.h"
+#include "modules/chart/module/graphmodule.h"
+
+#include <cstring>
+
+CVGraphWidget::CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget* parent, QWidget* toolHost)
+    : CSimpleGUIWidget(module, ownInterface, parent, toolHost, nullptr, Qt::WindowFlags()), m_module(module),
+      m_ownInterface(ownInterface)
+{
+    setAutoFillBackground(true);
+}
+
+CVGraphWidget::~CVGraphWidget() = default;
+
+void CVGraphWidget::SwitchToGameMode(bool on)
+{
+    m_bGameMode = on;
+    note(on ? "SwitchToGameMode 1" : "SwitchToGameMode 0");
+}
+
+void CVGraphWidget::OnLoaded()
+{
+    m_bLoading = false;
+    note("OnLoaded");
+}
+
+QString CVGraphWidget::UpdateTitle()
+{
+    note("UpdateTitle");
+    return m_title;
+}
+
+void CVGraphWidget::ChangeDesktop()
+{
+    note("ChangeDesktop");
+    if (!m_module)
+        return;
+    fxwcChangeShow record;
+    std::memset(&record, 0, sizeof(record));
+    m_module->SendToMainWindow(FX_WINDOWCOMPONENT_CHANGE_SHOW, &record);
+}
+
+void CVGraphWidget::AddPrimaryPrimitive(const QString& name, const QString& quoteType, const namePeriod& period,
+                                        const QString& owner, int word, void* source)
+{
+    (void)source;
+    note(QString("AddPrimaryPrimitive %1 %2 %3%4 %5 %6")
+             .arg(name, quoteType, QString(QChar::fromLatin1(period.letter)))
+             .arg(period.count)
+             .arg(owner)
+             .arg(word));
+}
+
+void CVGraphWidget::GetSingleInstrumentName(unsigned short* out)
+{
+    if (out)
+        out[0] = 0;
+    note("GetSingleInstrumentName");
+}
+
+void CVGraphWidget::UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh)
+{
+    note("UndoPop");
+    std::memset(&refresh, 0, sizeof(refresh));
+    if (start)
+        refresh.step = start->step;
+}

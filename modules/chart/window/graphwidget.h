@@ -1,0 +1,91 @@
+// A chart window: data sources, areas, layers and tools in a module window.
+// Least form that the module object drives; "Chart window A" to "Chart
+// window D" complete it in place. Every operation not built yet gives its
+// neutral answer and notes its call, so the module's paths can be followed.
+#pragma once
+
+#include "modules/chart/kit/simpleguiwidget.h"
+
+#include <QString>
+#include <QStringList>
+
+class CVGraphModule;
+struct coreCoreUpdateDpaData;
+struct coreRebuildDpa;
+struct coreSzNode;
+struct coreUndoStart;
+struct coreUndoStepInfo;
+struct namePeriod;
+
+class CVGraphWidget : public CSimpleGUIWidget
+{
+    Q_OBJECT
+
+public:
+    CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget* parent, QWidget* toolHost);
+    ~CVGraphWidget() override;
+
+    // State the module reads and sets.
+    bool m_bActive = false;
+    bool m_bNeedRepaint = false;
+    bool m_bHidden = false;
+    bool m_bLoading = false;
+    bool m_bFixed = false;
+    bool m_bWorkStopped = false;
+    void* m_stoppedSource = nullptr;
+    bool m_bUpdatePrimitivePositions = false;
+    bool m_bAutoScroll = true;
+    bool m_bGameMode = false;
+
+    void SetAutoScroll(bool on) { m_bAutoScroll = on; }
+    int GetIndicatorCount() const { return 0; }
+    int CountDpaByType(const QString&) const { return 0; }
+
+    void SwitchToGameMode(bool on);
+    void LoadSkinData() { note("LoadSkinData"); }
+    void OnLoaded();
+    void ChangeIdsEnabled() { note("ChangeIdsEnabled"); }
+    void UpdatePrimitivePositions() { note("UpdatePrimitivePositions"); }
+    void UpdateAllTradeData() { note("UpdateAllTradeData"); }
+    void SelectAllPrimitives(bool) { note("SelectAllPrimitives"); }
+    void SelectAllLS(bool) { note("SelectAllLS"); }
+    void ResetType(const QString& type) { note("ResetType " + type); }
+    void ResetCursor() { note("ResetCursor"); }
+    QString UpdateTitle();
+    // Tells the host that the workspace changed (5008 with a zeroed record).
+    void ChangeDesktop();
+    void AddPrimaryPrimitive(const QString& name, const QString& quoteType, const namePeriod& period,
+                             const QString& owner, int word, void* source);
+    void AddSecondaryPrimitive(const QString& name, void* provider) { note("AddSecondaryPrimitive " + name), (void)provider; }
+    void Print() { note("Print"); }
+    void AcceptDND(void*) { note("AcceptDND"); }
+    void GetSingleInstrumentName(unsigned short* out);
+    void* FindLS(void*) { return nullptr; }
+    void UpdateIndicatorPrimitives(coreCoreUpdateDpaData*) { note("UpdateIndicatorPrimitives"); }
+    void UpdateLS(const int32_t*) { note("UpdateLS"); }
+    void ReBuildIndicator(coreRebuildDpa*) { note("ReBuildIndicator"); }
+    void RenameIndicator(void*) { note("RenameIndicator"); }
+    void Serialize(bool load) { note(load ? "Serialize load" : "Serialize save"); }
+    // Undoes one step; the refresh record names the step to drop.
+    void UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh);
+    bool StWriteToXml(void*) { note("StWriteToXml"); return false; }
+    bool StReadFromXml(void*) { note("StReadFromXml"); return false; }
+    int CreateStEventLine(void*) { note("CreateStEventLine"); return 1; }
+    int CreateStDealLine(void*) { note("CreateStDealLine"); return 1; }
+    void DeleteStLine() { note("DeleteStLine"); }
+    bool SaveStToImgFile(const QString&) { note("SaveStToImgFile"); return false; }
+    void OnPaneleStatusChanged(int panel, int value) { note(QString::asprintf("OnPaneleStatusChanged %d %d", panel, value)); }
+    bool CreateDealingIndicator(void*) { note("CreateDealingIndicator"); return false; }
+    bool TemplateApply(const QString& path) { note("TemplateApply " + path); return false; }
+    void ApplyPropertyPage(PROPERTY_CHANGE*) override { note("ApplyPropertyPage"); }
+
+    // The calls that reached the window, oldest first.
+    const QStringList& calls() const { return m_calls; }
+    void note(const QString& call) { m_calls << call; }
+
+private:
+    CVGraphModule* m_module;
+    void* m_ownInterface;
+    QString m_title;
+    QStringList m_calls;
+};
