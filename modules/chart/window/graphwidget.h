@@ -36,6 +36,7 @@ public:
     bool m_bUpdatePrimitivePositions = false;
     bool m_bAutoScroll = true;
     bool m_bGameMode = false;
+    bool m_bLsValid = false; // the drawing tools are recalculated at the next paint when false
 
     void SetAutoScroll(bool on) { m_bAutoScroll = on; }
     int GetIndicatorCount() const { return 0; }
