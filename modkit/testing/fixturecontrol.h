@@ -23,3 +23,12 @@ enum FxFixtureControl : int {
     FIXTURE_RESET = 9900,
     FIXTURE_CONTROL_LAST = 9999,
 };
+
+// The first range is nearly used up: fixtures still to come take their
+// numbers here, in a second range that no message of the system uses either.
+//
+// Taken: none yet.
+enum FxFixtureControlSecond : int {
+    FIXTURE_CONTROL_SECOND_FIRST = 29900,
+    FIXTURE_CONTROL_SECOND_LAST = 29999,
+};

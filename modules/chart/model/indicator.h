@@ -13,9 +13,13 @@ public:
     explicit CVIndicator(CVGraphWidget* window = nullptr) : m_window(window) {}
 
     CVGraphWidget* GetWidget() const { return m_window; }
+    // The data source's core handle.
+    void* GetHandle() const { return m_handle; }
+    void SetHandle(void* handle) { m_handle = handle; }
     std::vector<CVPrimitive*>& primitives() { return m_primitives; }
 
 private:
     CVGraphWidget* m_window;
+    void* m_handle = nullptr;
     std::vector<CVPrimitive*> m_primitives;
 };

@@ -13,6 +13,7 @@
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/inifiles.h"
 #include "modules/chart/model/template.h"
+#include "modules/chart/model/visitors.h"
 #include "modules/chart/module/graphtimer.h"
 #include "modules/chart/module/graphtexts.h"
 #include "modules/chart/skin/skin.h"
@@ -449,6 +450,7 @@ int CVGraphModule::dispatch(int message, FX_WPARAM wparam, FX_LPARAM lparam)
         if (!target)
             return 1;
         target->UpdateIndicatorPrimitives(record);
+        Visitors::CheckPrimitiveConsistency(target);
         target->UpdateTitle();
         target->m_bNeedRepaint = true;
         target->update();

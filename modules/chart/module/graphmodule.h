@@ -4,6 +4,7 @@
 #pragma once
 
 #include "modkit/module/module.h"
+#include "modules/chart/module/interfacecore.h"
 #include "modules/chart/trade/trademodule.h"
 
 #include <QString>
@@ -83,6 +84,7 @@ public:
     bool showHistory() const { return m_showHistory; }
     CSkin* skin() const { return m_skin.get(); }
     CTradeModule& trade() { return m_trade; }
+    Interface::Core& core() { return m_core; }
     void* mainWindow() const { return m_mainWindow; }
     CModule* SetXMLWorkData(CXMLWorkData* data);
 
@@ -130,6 +132,7 @@ private:
     std::unique_ptr<CSkin> m_skin;
     CTradeModule m_trade;
     CXMLWorkData* m_workData = nullptr;
+    Interface::Core m_core{this};
     bool m_showCandle = true;
     bool m_showHistory = true;
     std::unique_ptr<CGraphTimer> m_timer; // runs from start to stop: the module builds no QObject at load

@@ -15,7 +15,12 @@ CVGraphWidget::CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget*
     setAutoFillBackground(true);
 }
 
-CVGraphWidget::~CVGraphWidget() = default;
+CVGraphWidget::~CVGraphWidget()
+{
+    // A window deleted with its host must not stay in the module's list.
+    if (m_module)
+        m_module->DeleteFromWidgetList(this);
+}
 
 void CVGraphWidget::SwitchToGameMode(bool on)
 {

@@ -20,6 +20,9 @@ struct namePeriod;
 class CVGraphWidget : public CSimpleGUIWidget
 {
     Q_OBJECT
+    // The calls that reached the operations not built yet, for the tests
+    // that drive the plug-in through the core.
+    Q_PROPERTY(QStringList calls READ calls)
 
 public:
     CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget* parent, QWidget* toolHost);
@@ -62,7 +65,8 @@ public:
     void AcceptDND(void*) { note("AcceptDND"); }
     void GetSingleInstrumentName(unsigned short* out);
     void* FindLS(void*) { return nullptr; }
-    void UpdateIndicatorPrimitives(coreCoreUpdateDpaData*) { note("UpdateIndicatorPrimitives"); }
+    // Per quote: nothing is noted, so a quote allocates nothing.
+    void UpdateIndicatorPrimitives(coreCoreUpdateDpaData*) {}
     void UpdateLS(const int32_t*) { note("UpdateLS"); }
     void ReBuildIndicator(coreRebuildDpa*) { note("ReBuildIndicator"); }
     void RenameIndicator(void*) { note("RenameIndicator"); }

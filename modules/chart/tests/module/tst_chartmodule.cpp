@@ -12,6 +12,8 @@
 #include "modkit/testing/testenvironment.h"
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/module/graphtexts.h"
+#include "modules/chart/model/primitive.h"
+#include "modules/chart/window/linestudy.h"
 #include "modules/chart/skin/skin.h"
 #include "modules/chart/window/graphwidget.h"
 
@@ -528,6 +530,43 @@ private slots:
         change.object = &other;
         QCOMPARE(send(PROPERTY_CHANGE_DATA, &change), 1);
         QCOMPARE(send(PROPERTY_CHANGE_DATA), 1);
+    }
+
+    void coreWrapper()
+    {
+        QVector<intptr_t> entryPointers;
+        QVector<int> counts;
+        core->Answer(CORE_GET_LIST_LS, [&](void*, FX_WPARAM, FX_LPARAM l) {
+            auto* record = reinterpret_cast<coreLsListForDpa*>(l);
+            entryPointers << reinterpret_cast<intptr_t>(record->tools);
+            counts << record->count;
+            return 0;
+        });
+        auto array = std::make_unique<fxDataPointArray>();
+        std::memset(array.get(), 0, sizeof(fxDataPointArray));
+        CVPrimitive primitive(0, nullptr, 0);
+        Interface::Core& wrapper = module->core();
+        QCOMPARE(wrapper.GetListLs(&primitive, 0)->count, 0);
+        QCOMPARE(entryPointers.last(), intptr_t(0));
+        wrapper.GetListLs(&primitive, 5);
+        QVERIFY(entryPointers.last() != 0);
+        auto* list = static_cast<Interface::CoreLsListForDpaWrap*>(wrapper.GetListLs(&primitive, 2));
+        QCOMPARE(list->size(), 2);
+        QCOMPARE(counts, (QVector<int>{0, 5, 2}));
+        // Every call answers the same buffer.
+        QCOMPARE(wrapper.GetListLs(&primitive, 1), static_cast<coreLsListForDpa*>(list));
+
+        // A tool of a series without an array is added with a null source.
+        FX_WPARAM source = 1;
+        core->Answer(CORE_ADD_LS, [&](void*, FX_WPARAM w, FX_LPARAM) {
+            source = w;
+            return 0;
+        });
+        CVLineStudy tool(&primitive, nullptr, nullptr);
+        tool.keepInCore = true;
+        QCOMPARE(wrapper.AddLs(&tool), 0);
+        QCOMPARE(source, FX_WPARAM(0));
+        QCOMPARE(wrapper.GetCountLs(&primitive), 0);
     }
 
     void quietMessages_data()

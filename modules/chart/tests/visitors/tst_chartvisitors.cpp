@@ -1,0 +1,147 @@
+// Visitors over a chart's series: selection of series and tools, pen
+// styles kept for restoring, object and area searches, the order of data
+// sources, and the file names the chart makes.
+#include "modkit/module/module.h"
+#include "modules/chart/model/indicator.h"
+#include "modules/chart/model/primitive.h"
+#include "modules/chart/model/visitors.h"
+#include "modules/chart/render/graphlayer.h"
+#include "modules/chart/tests/common/syntheticarray.h"
+#include "modules/chart/window/linestudy.h"
+
+#include <QtTest>
+
+#include <memory>
+
+CModule* GetModule()
+{
+    return nullptr;
+}
+
+class TestChartVisitors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void selection_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<bool>("primitive");
+        QTest::addColumn<bool>("tools");
+        QTest::newRow("0x11") << 0x11 << true << true;
+        QTest::newRow("0x10") << 0x10 << false << true;
+        QTest::newRow("0x01") << 0x01 << true << false;
+    }
+    void selection()
+    {
+        QFETCH(int, flags);
+        QFETCH(bool, primitive);
+        QFETCH(bool, tools);
+        CVPrimitive series(0, nullptr, 0);
+        CVLineStudy first(&series, nullptr, nullptr), second(&series, nullptr, nullptr);
+        first.keepInCore = second.keepInCore = true;
+        series.AddLineStudy(&first, -1);
+        series.AddLineStudy(&second, -1);
+        Visitors::SetSelected visitor{flags, true};
+        visitor.Visit(&series);
+        QCOMPARE(series.selected, primitive);
+        QCOMPARE(first.selected, tools);
+        QCOMPARE(second.selected, tools);
+        Visitors::FindSelectedObj found;
+        found.Visit(&series);
+        QCOMPARE(found.primitives.size(), size_t(primitive ? 1 : 0));
+        QCOMPARE(found.tools.size(), size_t(tools ? 2 : 0));
+        series.DeleteLineStudyFromList(1);
+        series.DeleteLineStudyFromList(0);
+    }
+
+    void penStylesKeepTheFirst()
+    {
+        CVPrimitive line(0, nullptr, 0), candle(0, nullptr, 0);
+        line.viewType = PT_LINE;
+        line.penStyle = 1;
+        candle.viewType = PT_CANDLES;
+        candle.penStyle = 1;
+        Visitors::SetIndPenStyle visitor;
+        visitor.style = 3;
+        visitor.Visit(&line);
+        visitor.Visit(&candle);
+        visitor.style = 4;
+        visitor.Visit(&line);
+        QCOMPARE(line.penStyle, 4);
+        QCOMPARE(visitor.oldStyles.value(&line), 1);
+        QVERIFY(!visitor.oldStyles.contains(&candle));
+        QCOMPARE(candle.penStyle, 1);
+    }
+
+    void objectsAndAreas()
+    {
+        auto array = charttest::candles(2);
+        int handle = 0, toolObject = 0, other = 0;
+        array->array()->dpa = &handle;
+        CVGraphLayer first(reinterpret_cast<CVGraphArea*>(&handle)), second(reinterpret_cast<CVGraphArea*>(&other));
+        CVPrimitive series(0, &first, 0);
+        series.CreatePrimitive(array->array());
+        CVLineStudy tool(&series, nullptr, &toolObject);
+        tool.keepInCore = true;
+        series.AddLineStudy(&tool, -1);
+        for (void* sought : {static_cast<void*>(&handle), static_cast<void*>(&toolObject)}) {
+            Visitors::FindObject find;
+            find.handle = sought;
+            find.Visit(&series);
+            QVERIFY(find.found);
+        }
+        Visitors::FindObject miss;
+        miss.handle = &other;
+        miss.Visit(&series);
+        QVERIFY(!miss.found);
+
+        Visitors::FindEmptyAreas empty;
+        empty.areas = {first.area(), second.area()};
+        empty.Visit(&series);
+        QCOMPARE(empty.areas, std::vector<CVGraphArea*>{second.area()});
+
+        Visitors::CheckExistTimeFrame frame;
+        frame.letter = 'D';
+        frame.count = 1;
+        frame.Visit(&series);
+        QCOMPARE(int(frame.found), 1);
+        Visitors::FindPrimByName byName;
+        byName.name = "EUR/USD";
+        byName.Visit(&series);
+        QCOMPARE(byName.list.size(), size_t(1));
+        series.DeleteLineStudyFromList(0);
+    }
+
+    void instrumentsFirst()
+    {
+        CVIndicator instrument, indicator, empty;
+        CVPrimitive candle(0, nullptr, 0), line(0, nullptr, 0);
+        candle.viewType = PT_CANDLES;
+        line.viewType = PT_LINE;
+        instrument.primitives().push_back(&candle);
+        indicator.primitives().push_back(&line);
+        QVERIFY(Visitors::InstrFirst(&instrument, &indicator));
+        QVERIFY(!Visitors::InstrFirst(&indicator, &instrument));
+        QVERIFY(Visitors::InstrFirst(&indicator, &empty));
+        QVERIFY(!Visitors::InstrFirst(&empty, &instrument));
+        QVERIFY(!Visitors::InstrFirst(&instrument, &instrument));
+    }
+
+    void randomFileNames()
+    {
+        QSet<QString> seen;
+        for (int i = 0; i < 50; ++i) {
+            const QString name = GetRandFileName();
+            QVERIFY(!name.isEmpty());
+            QVERIFY(!name.contains('.') && !name.contains('/') && !name.contains('\\'));
+            seen.insert(name);
+        }
+        QCOMPARE(seen.size(), 50);
+        QCOMPARE(InverseColor(0xFFFFFF), 0u);
+        QCOMPARE(InverseColor(0), 0xFFFFFFu);
+    }
+};
+
+QTEST_MAIN(TestChartVisitors)
+#include "tst_chartvisitors.moc"
