@@ -60,4 +60,33 @@ struct fxwcSelectObj
 };
 static_assert(sizeof(fxwcSelectObj) == FX_RECORD_SIZE(9, 2), "fxwcSelectObj");
 
+// CORE_GET_LIST_LINKS: one link between two output lines of a data source.
+struct coreIndicatorLinks
+{
+    int32_t word;
+    int32_t firstAttribute;
+    int32_t firstLine; // line index of the first line
+    int32_t secondLine;
+    int32_t secondAttribute;
+};
+static_assert(sizeof(coreIndicatorLinks) == 20, "coreIndicatorLinks");
+
+// CORE_GET_LIST_LINKS: count entries at links (the asker's table).
+struct coreListIndicatorLinks
+{
+    int32_t count;
+    coreIndicatorLinks* links;
+};
+static_assert(sizeof(coreListIndicatorLinks) == FX_RECORD_SIZE(8, 1), "coreListIndicatorLinks");
+
+// CORE_GET_HORIZONT_LINES: the levels of one output line.
+struct coreHorizontLine
+{
+    int32_t line; // the line index plus 1
+    int32_t count; // at most 100
+    int32_t colour; // RGB
+    float values[100];
+};
+static_assert(sizeof(coreHorizontLine) == 412, "coreHorizontLine");
+
 #pragma pack(pop)

@@ -4,6 +4,8 @@
 #include "modkit/records/dparecords.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/xmlrecords.h"
+#include "modules/chart/model/indicator.h"
+#include "modules/chart/model/primitive.h"
 #include "modules/chart/module/graphmodule.h"
 
 #include <cstring>
@@ -17,6 +19,9 @@ CVGraphWidget::CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget*
 
 CVGraphWidget::~CVGraphWidget()
 {
+    for (CVIndicator* indicator : m_indicators)
+        delete indicator;
+    m_indicators.clear();
     // A window deleted with its host must not stay in the module's list.
     if (m_module)
         m_module->DeleteFromWidgetList(this);
@@ -74,4 +79,18 @@ void CVGraphWidget::UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh)
     std::memset(&refresh, 0, sizeof(refresh));
     if (start)
         refresh.step = start->step;
+}
+
+std::vector<CVPrimitive*> CVGraphWidget::FindSimilarPrimitives(const CVPrimitive* primitive) const
+{
+    std::vector<CVPrimitive*> found;
+    if (!primitive || !primitive->array())
+        return found;
+    const coreSystemCoord& coord = primitive->array()->coord;
+    for (CVIndicator* indicator : m_indicators)
+        for (CVPrimitive* other : indicator->primitives())
+            if (other != primitive && other->visible && other->array() && other->GetArea() == primitive->GetArea() &&
+                other->array()->coord.root == coord.root && other->array()->coord.anchor == coord.anchor)
+                found.push_back(other);
+    return found;
 }

@@ -9,7 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class CVGraphModule;
+class CVIndicator;
+class CVPrimitive;
 struct coreCoreUpdateDpaData;
 struct coreRebuildDpa;
 struct coreSzNode;
@@ -40,6 +44,12 @@ public:
     bool m_bAutoScroll = true;
     bool m_bGameMode = false;
     bool m_bLsValid = false; // the drawing tools are recalculated at the next paint when false
+
+    // The window's data sources, in its order.
+    std::vector<CVIndicator*> m_indicators;
+    // The other visible series of this window and area on the same chain
+    // (equal root and anchor): where the tools of a series that goes move.
+    std::vector<CVPrimitive*> FindSimilarPrimitives(const CVPrimitive* primitive) const;
 
     void SetAutoScroll(bool on) { m_bAutoScroll = on; }
     int GetIndicatorCount() const { return 0; }

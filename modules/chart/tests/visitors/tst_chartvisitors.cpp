@@ -116,11 +116,8 @@ private slots:
     void instrumentsFirst()
     {
         CVIndicator instrument, indicator, empty;
-        CVPrimitive candle(0, nullptr, 0), line(0, nullptr, 0);
-        candle.viewType = PT_CANDLES;
-        line.viewType = PT_LINE;
-        instrument.primitives().push_back(&candle);
-        indicator.primitives().push_back(&line);
+        instrument.AddPrimitive(nullptr, 0, 0, PT_CANDLES);
+        indicator.AddPrimitive(nullptr, 0, 0, PT_LINE);
         QVERIFY(Visitors::InstrFirst(&instrument, &indicator));
         QVERIFY(!Visitors::InstrFirst(&indicator, &instrument));
         QVERIFY(Visitors::InstrFirst(&indicator, &empty));
