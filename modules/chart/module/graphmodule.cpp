@@ -18,6 +18,7 @@
 #include "modules/chart/module/graphtexts.h"
 #include "modules/chart/skin/skin.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/linestudy.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -654,9 +655,10 @@ int CVGraphModule::dispatch(int message, FX_WPARAM wparam, FX_LPARAM lparam)
             return 0;
         record->found = 0;
         CVGraphWidget* target = window(w);
-        if (target && target->FindLS(record->tool.object)) {
+        if (CVLineStudy* tool = target ? target->FindLS(record->tool.object) : nullptr) {
             m_trade.SelectAll(false);
             DeselectAllPrimitives();
+            tool->SetSelected(true);
             target->update();
             record->found = 1;
         }
@@ -666,12 +668,13 @@ int CVGraphModule::dispatch(int message, FX_WPARAM wparam, FX_LPARAM lparam)
         auto* record = static_cast<fxwcGetOwnerForObj*>(w);
         if (!record)
             return 1;
-        CVGraphWidget* target = window(record->object.object);
-        if (!target)
-            return 1;
-        record->owner.handle = OwnInterface();
-        record->owner.object = target;
-        return 0;
+        for (CVGraphWidget* candidate : m_widgets)
+            if (static_cast<void*>(candidate) == record->object.object || candidate->ShowsObject(record->object.object)) {
+                record->owner.handle = OwnInterface();
+                record->owner.object = candidate;
+                return 0;
+            }
+        return 1;
     }
     case FX_WINDOWCOMPONENT_ADD_SYMBOL:
     case FX_WINDOWCOMPONENT_ADD_INDICATOR:
@@ -955,6 +958,9 @@ int CVGraphModule::FxWindowComponentAddDpa(void* pointer, INDICATOR_DESCRIPTION_
         const bool plainName = !name.contains('/') && !name.contains('\\') && !name.contains("..");
         QString path;
         if (!full.isEmpty()) {
+            // A path that fills the field has lost its end: it is refused, never cut.
+            if (full.size() > 254)
+                return warn("G0204", tr("G0203").arg(full));
             path = full;
             if (QFileInfo::exists(path)) {
                 target->TemplateApply(path);

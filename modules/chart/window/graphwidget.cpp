@@ -6,6 +6,8 @@
 #include "modkit/records/xmlrecords.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
+#include "modules/chart/model/visitors.h"
+#include "modules/chart/window/linestudy.h"
 #include "modules/chart/module/graphmodule.h"
 
 #include <cstring>
@@ -93,4 +95,40 @@ std::vector<CVPrimitive*> CVGraphWidget::FindSimilarPrimitives(const CVPrimitive
                 other->array()->coord.root == coord.root && other->array()->coord.anchor == coord.anchor)
                 found.push_back(other);
     return found;
+}
+
+int CVGraphWidget::CountDpaByType(const QString& type) const
+{
+    const QByteArray wanted = type.toLatin1();
+    int count = 0;
+    for (CVIndicator* indicator : m_indicators) {
+        const CVPrimitive* first = indicator->primitives().empty() ? nullptr : indicator->primitives().front();
+        if (first && first->array() &&
+            wanted == QByteArray(first->array()->instrument.symbol,
+                                 int(strnlen(first->array()->instrument.symbol, sizeof(first->array()->instrument.symbol)))))
+            ++count;
+    }
+    return count;
+}
+
+bool CVGraphWidget::ShowsObject(void* object) const
+{
+    Visitors::FindObject find;
+    find.handle = object;
+    for (CVIndicator* indicator : m_indicators)
+        for (CVPrimitive* primitive : indicator->primitives())
+            find.Visit(primitive);
+    return find.found;
+}
+
+CVLineStudy* CVGraphWidget::FindLS(void* object) const
+{
+    if (!object)
+        return nullptr;
+    for (CVIndicator* indicator : m_indicators)
+        for (CVPrimitive* primitive : indicator->primitives())
+            for (CVLineStudy* tool : primitive->lineStudies())
+                if (tool->lsObject == object)
+                    return tool;
+    return nullptr;
 }

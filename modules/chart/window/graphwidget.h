@@ -13,6 +13,7 @@
 
 class CVGraphModule;
 class CVIndicator;
+class CVLineStudy;
 class CVPrimitive;
 struct coreCoreUpdateDpaData;
 struct coreRebuildDpa;
@@ -52,8 +53,11 @@ public:
     std::vector<CVPrimitive*> FindSimilarPrimitives(const CVPrimitive* primitive) const;
 
     void SetAutoScroll(bool on) { m_bAutoScroll = on; }
-    int GetIndicatorCount() const { return 0; }
-    int CountDpaByType(const QString&) const { return 0; }
+    int GetIndicatorCount() const { return int(m_indicators.size()); }
+    // Data sources whose first series is of that price type ("Middle", "Bid", "Ask").
+    int CountDpaByType(const QString& type) const;
+    // Whether a series or a tool of this window is the object (a core handle or a tool object).
+    bool ShowsObject(void* object) const;
 
     void SwitchToGameMode(bool on);
     void LoadSkinData() { note("LoadSkinData"); }
@@ -74,7 +78,7 @@ public:
     void Print() { note("Print"); }
     void AcceptDND(void*) { note("AcceptDND"); }
     void GetSingleInstrumentName(unsigned short* out);
-    void* FindLS(void*) { return nullptr; }
+    CVLineStudy* FindLS(void* object) const;
     // Per quote: nothing is noted, so a quote allocates nothing.
     void UpdateIndicatorPrimitives(coreCoreUpdateDpaData*) {}
     void UpdateLS(const int32_t*) { note("UpdateLS"); }

@@ -12,12 +12,17 @@
 #include "modkit/testing/testenvironment.h"
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/module/graphtexts.h"
+#include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
+#include "modules/chart/tests/common/syntheticarray.h"
 #include "modules/chart/window/linestudy.h"
 #include "modules/chart/skin/skin.h"
 #include "modules/chart/window/graphwidget.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
@@ -567,6 +572,132 @@ private slots:
         QCOMPARE(wrapper.AddLs(&tool), 0);
         QCOMPARE(source, FX_WPARAM(0));
         QCOMPARE(wrapper.GetCountLs(&primitive), 0);
+    }
+
+    // A window with one data source whose series has the price type.
+    std::unique_ptr<charttest::SyntheticArray> giveSource(CVGraphWidget* window, const char* type)
+    {
+        auto array = charttest::candles(2);
+        array->setName("EUR/USD", type, 'D', 1);
+        auto* source = new CVIndicator(window, &ownHandle);
+        source->AddPrimitive(nullptr, 0, 0, PT_CANDLES)->CreatePrimitive(array->array());
+        window->m_indicators.push_back(source);
+        return array;
+    }
+
+    void templatesStayInTheirFolders_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("found") << "mine" << true;
+        QTest::newRow("missing") << "other" << false;
+        QTest::newRow("up and out") << "../x" << false;
+        QTest::newRow("slash") << "sub/x" << false;
+        QTest::newRow("backslash") << "sub\\x" << false;
+    }
+    void templatesStayInTheirFolders()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, applied);
+        QTemporaryDir root;
+        QDir(root.path()).mkpath("shared");
+        QDir(root.path()).mkpath("own/sub");
+        for (const QString& file : {QString("shared/mine.tpl"), QString("x.tpl"), QString("own/sub/x.tpl")}) {
+            QFile out(root.path() + "/" + file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+        }
+        core->Answer(CORE_GET_FOLDER_PATH, [&](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* record = reinterpret_cast<coreFolderPath*>(w);
+            const QString path = root.path() + (record->type == FX_FOLDER_TEMPLATES ? "/own" : "/shared");
+            std::memcpy(record->path, path.utf16(), size_t(path.size()) * 2);
+            return 0;
+        });
+        send(CORE_CREATE_INTERFACE);
+        fxtest::CScriptedDialogs dialogs;
+        CVGraphWidget* window = create(host.get());
+        auto array = giveSource(window, "Bid");
+        INDICATOR_DESCRIPTION entry;
+        std::memset(&entry, 0, sizeof(entry));
+        entry.kind = 5;
+        std::memcpy(entry.title, name.utf16(), size_t(name.size()) * 2);
+        INDICATOR_DESCRIPTION_LIST list{1, &entry};
+        QCOMPARE(send(FX_WINDOWCOMPONENT_ADD_DPA, window, &list), applied ? 0 : 1);
+        QCOMPARE(window->calls().filter("TemplateApply").size(), applied ? 1 : 0);
+        QCOMPARE(dialogs.boxes().size(), applied ? 0 : 1);
+        if (!applied) {
+            QCOMPARE(dialogs.boxes().first().title, module->tr("G0204"));
+            QVERIFY(dialogs.boxes().first().text.startsWith(module->tr("G0203").section('%', 0, 0)));
+        }
+    }
+
+    void fullTemplatePath()
+    {
+        send(CORE_CREATE_INTERFACE);
+        fxtest::CScriptedDialogs dialogs;
+        CVGraphWidget* window = create(host.get());
+        auto array = giveSource(window, "Bid");
+        QTemporaryDir root;
+        const QString chosen = root.path() + "/chosen.tpl";
+        QFile out(chosen);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        INDICATOR_DESCRIPTION entry;
+        std::memset(&entry, 0, sizeof(entry));
+        entry.kind = 5;
+        std::memcpy(entry.name, chosen.utf16(), size_t(chosen.size()) * 2);
+        INDICATOR_DESCRIPTION_LIST list{1, &entry};
+        QCOMPARE(send(FX_WINDOWCOMPONENT_ADD_DPA, window, &list), 0);
+        QCOMPARE(window->calls().filter("TemplateApply"), QStringList{"TemplateApply " + chosen});
+        // A path without its end in the field is refused.
+        for (int i = 0; i < 255; ++i)
+            entry.name[i] = 'a';
+        QCOMPARE(send(FX_WINDOWCOMPONENT_ADD_DPA, window, &list), 1);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(window->calls().filter("TemplateApply").size(), 1);
+    }
+
+    void corridorAccountAdvice_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("corridor");
+        QTest::addColumn<int>("need");
+        QTest::addColumn<int>("advised");
+        QTest::newRow("corridor, no middle") << "Bid" << 1 << 1 << 0;
+        QTest::newRow("corridor, middle shown") << "Middle" << 1 << 0 << 3;
+        QTest::newRow("classic, no bid") << "Middle" << 0 << 1 << 1;
+        QTest::newRow("classic, bid shown") << "Bid" << 0 << 0 << 3;
+    }
+    void corridorAccountAdvice()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, corridor);
+        QFETCH(int, need);
+        QFETCH(int, advised);
+        CVGraphWidget* window = create(host.get());
+        auto array = giveSource(window, type.toLatin1().constData());
+        CTradeAccountEntry account;
+        std::memset(&account, 0, sizeof(account));
+        account.account.corridor = corridor;
+        module->trade().accounts().push_back(account);
+        mwiConvertPair pair{9, 9};
+        mwiConvertAdvice list{0, 1, &pair};
+        QCOMPARE(send(MWI_NEED_TO_CONVERT, &list), 0);
+        QCOMPARE(pair.need, need);
+        QCOMPARE(pair.type, advised);
+    }
+
+    void ownerOfASeries()
+    {
+        send(CORE_CREATE_INTERFACE);
+        create(host.get());
+        CVGraphWidget* second = create(host.get());
+        auto array = giveSource(second, "Bid");
+        int handle = 0;
+        array->array()->dpa = &handle;
+        fxwcGetOwnerForObj record;
+        std::memset(&record, 0, sizeof(record));
+        record.object.object = &handle;
+        QCOMPARE(send(FX_WINDOWCOMPONENT_GET_OWNER_FOR_OBJ, &record), 0);
+        QCOMPARE(record.owner.object, static_cast<void*>(second));
     }
 
     void quietMessages_data()
