@@ -2,6 +2,7 @@
 // one chart window per chart host, fitted and given its pair, and every
 // window gone from the plug-in when the strip goes.
 #include "core/app/core.h"
+#include "core/i18n/translator.h"
 #include "core/testing/fixturehost.h"
 #include "modkit/module/interfacekey.h"
 #include "modkit/records/componentrecords.h"
@@ -10,6 +11,9 @@
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/tests/minicharts/minichartfixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
 #include <QPointer>
 #include <QtTest>
 
@@ -81,6 +85,30 @@ private slots:
         env.reset();
     }
 
+    void describesItself()
+    {
+        QLibrary library(QString::fromUtf8(FX_CHART_MODULE));
+        auto info = reinterpret_cast<FX_GET_MODULE_INFO>(library.resolve("GetModuleInfo"));
+        QVERIFY(info);
+        MODULE_INFO record;
+        std::memset(&record, 0x5A, sizeof(record));
+        QCOMPARE(info(&record), 0);
+        QCOMPARE(QByteArray(record.name), QByteArray("Zerv.Chart module"));
+        QCOMPARE(QByteArray(record.description), QByteArray("Chart analysis quarne"));
+        QCOMPARE(record.minorVersion, 24u);
+        QCOMPARE(QByteArray(record.contextName), QByteArray("CTranslateGraphic"));
+        QCOMPARE(record.build, 90u);
+    }
+
+    // The texts reach the core as the module wrote them, Cyrillic included.
+    void textsThroughTheCore()
+    {
+        QCOMPARE(core->Translator()->translate("CTranslateGraphic", "G0019"), QString("Chart window"));
+        QCOMPARE(core->Translator()->translate("CTranslateGraphic", "G0134"),
+                 QString::fromUtf8("Удаление инструмента/индикатора/линии"));
+        QCOMPARE(core->Translator()->translate("CTranslateGraphic", "G0119"), QString("Template"));
+    }
+
     void oneWindowPerChartHost()
     {
         frame = std::make_unique<QWidget>();
@@ -108,6 +136,13 @@ private slots:
             windows << window;
             addresses << window;
         }
+
+        // What a user finds in the chart's log.
+        QFile log(QDir::current().filePath("temp/chart.log"));
+        QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
+        const QString text = QString::fromUtf8(log.readAll());
+        QVERIFY(text.contains("Starting Graph module"));
+        QCOMPARE(text.count("creating window component"), count);
 
         command(MSC_DESTROY);
         strip = nullptr;
