@@ -132,3 +132,12 @@ CVLineStudy* CVGraphWidget::FindLS(void* object) const
                     return tool;
     return nullptr;
 }
+
+void CVGraphWidget::UpdateIndicatorPrimitives(coreCoreUpdateDpaData* update)
+{
+    if (!update)
+        return;
+    for (CVIndicator* indicator : m_indicators)
+        if (indicator->GetHandle() == update->dpa)
+            indicator->UpdateData(update);
+}

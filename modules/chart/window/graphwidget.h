@@ -79,8 +79,9 @@ public:
     void AcceptDND(void*) { note("AcceptDND"); }
     void GetSingleInstrumentName(unsigned short* out);
     CVLineStudy* FindLS(void* object) const;
-    // Per quote: nothing is noted, so a quote allocates nothing.
-    void UpdateIndicatorPrimitives(coreCoreUpdateDpaData*) {}
+    // New data of a source: the data source of that handle refreshes its
+    // series. Per quote nothing is noted, so a quote allocates nothing.
+    void UpdateIndicatorPrimitives(coreCoreUpdateDpaData* update);
     void UpdateLS(const int32_t*) { note("UpdateLS"); }
     void ReBuildIndicator(coreRebuildDpa*) { note("ReBuildIndicator"); }
     void RenameIndicator(void*) { note("RenameIndicator"); }

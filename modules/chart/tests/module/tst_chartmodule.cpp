@@ -10,6 +10,7 @@
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
+#include "modules/chart/kit/charttimings.h"
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/module/graphtexts.h"
 #include "modules/chart/model/indicator.h"
@@ -683,6 +684,44 @@ private slots:
         QCOMPARE(send(MWI_NEED_TO_CONVERT, &list), 0);
         QCOMPARE(pair.need, need);
         QCOMPARE(pair.type, advised);
+    }
+
+    // A new candle: the source's series see it and the links and levels are asked again.
+    void priceUpdate()
+    {
+        send(CORE_CREATE_INTERFACE);
+        CVGraphWidget* window = create(host.get());
+        auto array = giveSource(window, "Bid");
+        int handle = 0;
+        window->m_indicators.front()->SetHandle(&handle);
+        CVPrimitive* series = window->m_indicators.front()->primitives().front();
+        QCOMPARE(series->Update(array->array()), 2);
+        array->grow(1);
+        core->Clear();
+        coreCoreUpdateDpaData update;
+        std::memset(&update, 0, sizeof(update));
+        update.dpa = &handle;
+        update.subscriber.object = window;
+        update.kind = 0;
+        QCOMPARE(send(CORE_UPDATE_DPA, &update), 0);
+        QCOMPARE(series->GetDataPointCount(), 3);
+        QCOMPARE(series->Update(array->array()), 0); // the update took the new point already
+        QCOMPARE(core->Count(CORE_GET_COUNT_LINKS), 1);
+        QCOMPARE(core->Count(CORE_GET_LIST_LINKS), 1);
+        QCOMPARE(core->Count(CORE_GET_HORIZONT_LINES), 1);
+        QVERIFY(window->m_bNeedRepaint);
+        // An update for a window the module does not own.
+        update.subscriber.object = &handle;
+        QCOMPARE(send(CORE_UPDATE_DPA, &update), 1);
+        QCOMPARE(send(CORE_UPDATE_DPA), 1);
+    }
+
+    void tickRunsAfterStart()
+    {
+        ChartTimings::refreshMs = 5;
+        send(CORE_START_MODULE);
+        QTRY_VERIFY(module->timerTick());
+        ChartTimings::refreshMs = 1000;
     }
 
     void ownerOfASeries()
