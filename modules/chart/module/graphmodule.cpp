@@ -400,6 +400,13 @@ void CVGraphModule::logText(const QString& text)
     TextLog().addMessage(text, 0);
 }
 
+void CVGraphModule::traceText(const char* text)
+{
+    constexpr int kTraceLevel = 5;
+    if (kTraceLevel <= TextLog().criticalLevel())
+        TextLog().addMessage(QString::fromLatin1(text), kTraceLevel);
+}
+
 int CVGraphModule::OnStart(int, char**)
 {
     TextLog().setNameFile("./temp/chart.log");
@@ -445,7 +452,7 @@ int CVGraphModule::dispatch(int message, FX_WPARAM wparam, FX_LPARAM lparam)
     void* const l = reinterpret_cast<void*>(lparam);
     switch (message) {
     case CORE_UPDATE_DPA: {
-        logText("CVGraphModule::CoreUpdateDpa start");
+        traceText("CVGraphModule::CoreUpdateDpa start");
         auto* record = static_cast<coreCoreUpdateDpaData*>(w);
         CVGraphWidget* target = record ? window(record->subscriber.object) : nullptr;
         if (!target)
@@ -495,13 +502,13 @@ int CVGraphModule::dispatch(int message, FX_WPARAM wparam, FX_LPARAM lparam)
     case CORE_SYSTEM_IS_LOADING:
         return CoreSystemIsLoading(static_cast<const int32_t*>(w));
     case CORE_UPDATE_LS: {
-        logText("CVGraphModule::CoreUpdateLs start");
+        traceText("CVGraphModule::CoreUpdateLs start");
         CVGraphWidget* target = window(w);
         if (!target)
             return 1;
         target->UpdateLS(static_cast<const int32_t*>(l));
         target->update();
-        logText("CVGraphModule::CoreUpdateLs finish");
+        traceText("CVGraphModule::CoreUpdateLs finish");
         return 0;
     }
     case CORE_REBUILD_DPA:
@@ -739,7 +746,7 @@ void CVGraphModule::eachWindowSwitch(bool on)
 
 int CVGraphModule::CoreReceiveEvent(FXEvent* event)
 {
-    logText("CORE_RECIVE_EVENT");
+    traceText("CORE_RECIVE_EVENT");
     if (!event || !event->receiver || event->receiver != OwnInterface())
         return 1;
     if (event->receiverObject == static_cast<void*>(&m_trade)) {

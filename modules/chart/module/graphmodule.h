@@ -89,6 +89,8 @@ public:
     CModule* SetXMLWorkData(CXMLWorkData* data);
 
     void logText(const QString& text);
+    // A trace line of a frequent path: below the log's level it costs nothing.
+    void traceText(const char* text);
     int SendToMainWindow(int message, void* wparam, void* lparam = nullptr) const;
     void OnTimerEvent();
 
