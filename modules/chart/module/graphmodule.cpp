@@ -18,6 +18,7 @@
 #include "modules/chart/module/graphtexts.h"
 #include "modules/chart/skin/skin.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/textstatusbar.h"
 #include "modules/chart/window/linestudy.h"
 
 #include <QApplication>
@@ -81,7 +82,7 @@ CVGraphModule::CVGraphModule()
     m_info.build = 90;
 }
 
-CVGraphModule::~CVGraphModule() = default;
+CVGraphModule::~CVGraphModule() = default; // the members go in the reverse of their order
 
 CVGraphModule* GetGraphModule()
 {
@@ -425,6 +426,7 @@ int CVGraphModule::OnStart(int, char**)
 int CVGraphModule::OnMainWindowLoaded(FX_WPARAM, FX_LPARAM)
 {
     logText("CORE_MAINWINDOW_ISLOADING");
+    m_statusBar = std::make_unique<CTextStatusBar>(this, CoreHandle());
     m_mainWindow = getInterface(iface::MainWindow, QString(), iface::OwnerTolmar);
     return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "modkit/module/module.h"
+#include "modules/chart/module/finddatedata.h"
 #include "modules/chart/module/interfacecore.h"
 #include "modules/chart/trade/trademodule.h"
 
@@ -14,6 +15,7 @@
 
 class CGraphTimer;
 class CSkin;
+class CTextStatusBar;
 class CVGraphWidget;
 class CXMLWorkData;
 struct FXEvent;
@@ -87,6 +89,14 @@ public:
     Interface::Core& core() { return m_core; }
     void* mainWindow() const { return m_mainWindow; }
     CModule* SetXMLWorkData(CXMLWorkData* data);
+    const GraphModule::CFindDateData& GetFindDateData() const { return m_findDate; }
+    // Taken only when the given settings are to be kept.
+    void SetFindDateData(const GraphModule::CFindDateData& settings)
+    {
+        if (settings.IsSaveDateTime())
+            m_findDate = settings;
+    }
+    CTextStatusBar* statusBar() const { return m_statusBar.get(); }
 
     void logText(const QString& text);
     // A trace line of a frequent path: below the log's level it costs nothing.
@@ -139,6 +149,8 @@ private:
     bool m_showHistory = true;
     std::unique_ptr<CGraphTimer> m_timer; // runs from start to stop: the module builds no QObject at load
     void* m_mainWindow = nullptr;
+    std::unique_ptr<CTextStatusBar> m_statusBar;
+    GraphModule::CFindDateData m_findDate;
 };
 
 // The chart module object, or null where there is none.

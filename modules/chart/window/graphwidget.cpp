@@ -141,3 +141,32 @@ void CVGraphWidget::UpdateIndicatorPrimitives(coreCoreUpdateDpaData* update)
         if (indicator->GetHandle() == update->dpa)
             indicator->UpdateData(update);
 }
+
+CVIndicator* CVGraphWidget::FindIndicator(void* handle) const
+{
+    for (CVIndicator* indicator : m_indicators)
+        if (indicator->GetHandle() == handle)
+            return indicator;
+    return nullptr;
+}
+
+CVIndicator* CVGraphWidget::AddIndicator(void* handle)
+{
+    auto* indicator = new CVIndicator(this, handle);
+    m_indicators.push_back(indicator);
+    return indicator;
+}
+
+int CVGraphWidget::SendMessageCore(int message, const void* wparam, const void* lparam) const
+{
+    if (!m_module || !m_module->SendCallback())
+        return -1;
+    return m_module->SendCallback()(m_module->CoreHandle(), message, reinterpret_cast<FX_WPARAM>(wparam),
+                                    reinterpret_cast<FX_LPARAM>(lparam));
+}
+
+int CVGraphWidget::SubscribeIndicator(void* handle)
+{
+    CORE_OBJECT_SYSTEM subscriber{m_ownInterface, this};
+    return SendMessageCore(CORE_SUBSCRIBE_DPA, handle, &subscriber);
+}

@@ -35,11 +35,11 @@ public:
 
     // State the module reads and sets.
     bool m_bActive = false;
-    bool m_bNeedRepaint = false;
+    bool m_bNeedRepaint = true;
     bool m_bHidden = false;
     bool m_bLoading = false;
     bool m_bFixed = false;
-    bool m_bWorkStopped = false;
+    bool m_bWorkStopped = true; // until the first data source works
     void* m_stoppedSource = nullptr;
     bool m_bUpdatePrimitivePositions = false;
     bool m_bAutoScroll = true;
@@ -51,6 +51,14 @@ public:
     // The other visible series of this window and area on the same chain
     // (equal root and anchor): where the tools of a series that goes move.
     std::vector<CVPrimitive*> FindSimilarPrimitives(const CVPrimitive* primitive) const;
+
+    CVIndicator* FindIndicator(void* handle) const;
+    // A new data source of that handle at the end of the window's list.
+    CVIndicator* AddIndicator(void* handle);
+    // To the core through the module; -1 without a callback.
+    int SendMessageCore(int message, const void* wparam, const void* lparam) const;
+    // The window hears the source's updates from now on.
+    int SubscribeIndicator(void* handle);
 
     void SetAutoScroll(bool on) { m_bAutoScroll = on; }
     int GetIndicatorCount() const { return int(m_indicators.size()); }

@@ -724,6 +724,41 @@ private slots:
         ChartTimings::refreshMs = 1000;
     }
 
+    void windowServices()
+    {
+        send(CORE_CREATE_INTERFACE);
+        QVERIFY(!module->statusBar());
+        send(CORE_MAINWINDOW_ISLOADING);
+        QVERIFY(module->statusBar());
+
+        CVGraphWidget* window = create(host.get());
+        QVERIFY(window->m_bNeedRepaint && window->m_bWorkStopped);
+        CORE_OBJECT_SYSTEM subscriber{nullptr, nullptr};
+        void* array = nullptr;
+        core->Answer(CORE_SUBSCRIBE_DPA, [&](void*, FX_WPARAM w, FX_LPARAM l) {
+            array = reinterpret_cast<void*>(w);
+            subscriber = *reinterpret_cast<CORE_OBJECT_SYSTEM*>(l);
+            return 0;
+        });
+        int handle = 0;
+        CVIndicator* source = window->AddIndicator(&handle);
+        QCOMPARE(window->FindIndicator(&handle), source);
+        QVERIFY(!window->FindIndicator(nullptr));
+        QCOMPARE(window->SubscribeIndicator(&handle), 0);
+        QCOMPARE(array, static_cast<void*>(&handle));
+        QCOMPARE(subscriber.handle, static_cast<void*>(&ownHandle));
+        QCOMPARE(subscriber.object, static_cast<void*>(window));
+
+        GraphModule::CFindDateData settings;
+        settings.SetSavedDateTime(QDateTime::fromSecsSinceEpoch(1000, Qt::UTC));
+        settings.SetSaveDateTime(false);
+        module->SetFindDateData(settings);
+        QVERIFY(module->GetFindDateData().GetSavedDateTime().isNull());
+        settings.SetSaveDateTime(true);
+        module->SetFindDateData(settings);
+        QCOMPARE(module->GetFindDateData().GetSavedDateTime(), QDateTime::fromSecsSinceEpoch(1000, Qt::UTC));
+    }
+
     void ownerOfASeries()
     {
         send(CORE_CREATE_INTERFACE);
