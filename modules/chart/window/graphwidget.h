@@ -5,6 +5,7 @@
 #pragma once
 
 #include "modules/chart/kit/simpleguiwidget.h"
+#include "modules/chart/render/timescale.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,7 @@ public:
     bool m_bGameMode = false;
     bool m_bLsValid = false; // the drawing tools are recalculated at the next paint when false
 
+    CVTimeScale* GetTimeScale() { return &m_timeScale; }
     // The window's data sources, in its order.
     std::vector<CVIndicator*> m_indicators;
     // The other visible series of this window and area on the same chain
@@ -115,5 +117,6 @@ private:
     CVGraphModule* m_module;
     void* m_ownInterface;
     QString m_title;
+    CVTimeScale m_timeScale{this};
     QStringList m_calls;
 };

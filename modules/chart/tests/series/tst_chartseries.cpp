@@ -5,6 +5,7 @@
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/render/customevent.h"
+#include "modules/chart/render/timescale.h"
 #include "modules/chart/tests/common/syntheticarray.h"
 #include "modules/chart/window/graphwidget.h"
 #include "modules/chart/window/linestudy.h"
@@ -329,6 +330,41 @@ private slots:
                 ++k;
             QCOMPARE(primitive.GetTimeVirtualIndex(int(time)), 1 + k);
         }
+    }
+
+    void timeScaleSlots_data()
+    {
+        QTest::addColumn<QVector<int>>("times");
+        QTest::addColumn<int>("time");
+        QTest::addColumn<int>("slot");
+        const QVector<int> three{100, 200, 300};
+        QTest::newRow("equal") << three << 200 << 1;
+        QTest::newRow("between") << three << 250 << 1;
+        QTest::newRow("before") << three << 50 << 0;
+        QTest::newRow("after") << three << 999 << 2;
+        QTest::newRow("last") << three << 300 << 2;
+        QTest::newRow("first") << three << 100 << 0;
+        QTest::newRow("one slot") << QVector<int>{100} << 5000 << 0;
+        QTest::newRow("empty") << QVector<int>{} << 100 << 0;
+        QVector<int> many;
+        for (int i = 0; i < 1000; ++i)
+            many << i * 10;
+        QTest::newRow("many, between") << many << 4567 << 456;
+        QTest::newRow("many, equal") << many << 9990 << 999;
+    }
+    void timeScaleSlots()
+    {
+        QFETCH(QVector<int>, times);
+        QFETCH(int, time);
+        QFETCH(int, slot);
+        CVTimeScale scale(nullptr);
+        for (int t : times)
+            scale.AddTime(t);
+        QCOMPARE(scale.GetTimePos(time), slot);
+        QCOMPARE(scale.GetVirtualTimePos(time), slot);
+        QCOMPARE(scale.GetVirtualTimePos(-5), 0);
+        QCOMPARE(scale.GetPosTime(times.size()), -1L);
+        QCOMPARE(scale.GetPosTime(-1), -1L);
     }
 
     void positions()
