@@ -2,6 +2,7 @@
 
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
+#include "modules/chart/render/sign.h"
 #include "modules/chart/window/linestudy.h"
 
 #include <QAction>
@@ -32,10 +33,9 @@ void* ownerHandle(const CVPrimitive* primitive)
     return primitive->array() ? primitive->array()->dpa : nullptr;
 }
 
-// Signs and tester series come with chart rendering; none exists yet.
-bool isSignOrTester(const CVPrimitive*)
+bool isSignOrTester(const CVPrimitive* primitive)
 {
-    return false;
+    return CVSign::IsSign(primitive) || CVSign::IsSt(primitive) || CVSign::IsStDeal(primitive);
 }
 } // namespace
 

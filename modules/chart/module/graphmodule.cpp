@@ -15,6 +15,7 @@
 #include "modules/chart/model/template.h"
 #include "modules/chart/model/visitors.h"
 #include "modules/chart/module/graphtimer.h"
+#include "modules/chart/render/sign.h"
 #include "modules/chart/module/graphtexts.h"
 #include "modules/chart/skin/skin.h"
 #include "modules/chart/window/graphwidget.h"
@@ -686,10 +687,11 @@ int CVGraphModule::dispatch(int message, FX_WPARAM wparam, FX_LPARAM lparam)
         return 1;
     }
     case FX_WINDOWCOMPONENT_ADD_SYMBOL:
+        return CVSign::CreateSymbol(static_cast<CVGraphWidget*>(w), l);
     case FX_WINDOWCOMPONENT_ADD_INDICATOR:
+        return CVSign::CreateIndicator(static_cast<CVGraphWidget*>(w), l);
     case FX_WINDOWCOMPONENT_DEL_SYMBOL:
-        // No sign is made without a listed window; signs come with chart rendering.
-        return window(w) ? 0 : 1;
+        return window(w) ? CVSign::Destroy(static_cast<CVGraphWidget*>(w), l) : 1;
     case FX_WINDOWCOMPONENT_CREATE_ST_EVENT_LINE:
     case FX_WINDOWCOMPONENT_CREATE_ST_DEAL_LINE: {
         CVGraphWidget* target = window(w);

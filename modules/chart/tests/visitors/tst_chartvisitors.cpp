@@ -6,6 +6,7 @@
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/model/visitors.h"
 #include "modules/chart/render/graphlayer.h"
+#include "modules/chart/render/sign.h"
 #include "modules/chart/tests/common/syntheticarray.h"
 #include "modules/chart/window/linestudy.h"
 
@@ -123,6 +124,39 @@ private slots:
         QVERIFY(Visitors::InstrFirst(&indicator, &empty));
         QVERIFY(!Visitors::InstrFirst(&empty, &instrument));
         QVERIFY(!Visitors::InstrFirst(&instrument, &instrument));
+    }
+
+    void testerNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("viewType");
+        QTest::addColumn<bool>("st");
+        QTest::addColumn<bool>("stDeal");
+        QTest::addColumn<bool>("sign");
+        QTest::newRow("St line") << "St" << 0 << true << false << false;
+        QTest::newRow("St histogram") << "St" << 2 << true << false << false;
+        QTest::newRow("St ticks") << "St" << 4 << false << false << false;
+        QTest::newRow("St deal") << "St deal" << 0 << false << true << false;
+        QTest::newRow("Deal long") << "Deal long" << 0 << false << false << true;
+        QTest::newRow("Order short") << "Order short" << 0 << false << false << true;
+        QTest::newRow("Order short as bars") << "Order short" << 5 << false << false << false;
+        QTest::newRow("EUR/USD") << "EUR/USD" << 0 << false << false << false;
+    }
+    void testerNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, viewType);
+        QFETCH(bool, st);
+        QFETCH(bool, stDeal);
+        QFETCH(bool, sign);
+        auto array = charttest::values(1);
+        array->setName(name, "", 'D', 1);
+        CVPrimitive series(0, nullptr, 0);
+        series.CreatePrimitive(array->array());
+        series.viewType = viewType;
+        QCOMPARE(CVSign::IsSt(&series), st);
+        QCOMPARE(CVSign::IsStDeal(&series), stDeal);
+        QCOMPARE(CVSign::IsSign(&series), sign);
     }
 
     void randomFileNames()
