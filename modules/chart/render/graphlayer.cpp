@@ -1,5 +1,7 @@
 #include "modules/chart/render/graphlayer.h"
 
+#include "modules/chart/render/pointtests.h"
+
 #include <cstddef>
 
 int CVGraphLayer::IndexOf(const CVPrimitive* primitive) const
@@ -8,4 +10,19 @@ int CVGraphLayer::IndexOf(const CVPrimitive* primitive) const
         if (m_primitives[i] == primitive)
             return int(i);
     return -1;
+}
+
+bool CVGraphLayer::PtInRect(const QRect& rect, const QPoint& point, int) const
+{
+    return Util::Point::InRect(rect, point);
+}
+
+bool CVGraphLayer::PtInLine(const QRect& rect, const QPoint& point, int tolerance) const
+{
+    return Util::Point::InLine(rect, point, tolerance);
+}
+
+bool CVGraphLayer::PtInLine(const QPoint& a, const QPoint& b, const QPoint& point, int tolerance) const
+{
+    return Util::Point::InLine(a, b, point, tolerance);
 }

@@ -6,6 +6,8 @@
 
 class CVGraphArea;
 class CVPrimitive;
+class QPoint;
+class QRect;
 
 class CVGraphLayer
 {
@@ -16,6 +18,10 @@ public:
     std::vector<CVPrimitive*>& primitives() { return m_primitives; }
     const std::vector<CVPrimitive*>& primitives() const { return m_primitives; }
     int IndexOf(const CVPrimitive* primitive) const;
+    // The tolerance is accepted and not used.
+    bool PtInRect(const QRect& rect, const QPoint& point, int tolerance) const;
+    bool PtInLine(const QRect& rect, const QPoint& point, int tolerance) const;
+    bool PtInLine(const QPoint& a, const QPoint& b, const QPoint& point, int tolerance) const;
     bool changed = false;
 
 private:

@@ -6,6 +6,7 @@
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/model/visitors.h"
 #include "modules/chart/render/graphlayer.h"
+#include "modules/chart/render/pointtests.h"
 #include "modules/chart/render/sign.h"
 #include "modules/chart/tests/common/syntheticarray.h"
 #include "modules/chart/window/linestudy.h"
@@ -157,6 +158,36 @@ private slots:
         QCOMPARE(CVSign::IsSt(&series), st);
         QCOMPARE(CVSign::IsStDeal(&series), stDeal);
         QCOMPARE(CVSign::IsSign(&series), sign);
+    }
+
+    void segments_data()
+    {
+        QTest::addColumn<QPoint>("a");
+        QTest::addColumn<QPoint>("b");
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<bool>("hit");
+        // Horizontal: the segment runs one pixel lower than given.
+        QTest::newRow("horizontal on") << QPoint(0, 10) << QPoint(100, 10) << QPoint(50, 11) << true;
+        QTest::newRow("horizontal 4 off") << QPoint(0, 10) << QPoint(100, 10) << QPoint(50, 15) << true;
+        QTest::newRow("horizontal 5 off") << QPoint(0, 10) << QPoint(100, 10) << QPoint(50, 16) << false;
+        QTest::newRow("past the end") << QPoint(0, 10) << QPoint(100, 10) << QPoint(107, 11) << false;
+        QTest::newRow("within tolerance of the end") << QPoint(0, 10) << QPoint(100, 10) << QPoint(106, 11) << true;
+        QTest::newRow("vertical") << QPoint(20, 0) << QPoint(20, 100) << QPoint(23, 50) << true;
+        QTest::newRow("diagonal on") << QPoint(0, 0) << QPoint(99, 99) << QPoint(50, 50) << true;
+        QTest::newRow("diagonal off") << QPoint(0, 0) << QPoint(99, 99) << QPoint(50, 60) << false;
+        QTest::newRow("reversed ends") << QPoint(99, 99) << QPoint(0, 0) << QPoint(50, 50) << true;
+    }
+    void segments()
+    {
+        QFETCH(QPoint, a);
+        QFETCH(QPoint, b);
+        QFETCH(QPoint, point);
+        QFETCH(bool, hit);
+        QCOMPARE(Util::Point::InLine(a, b, point, 5), hit);
+        CVGraphLayer layer;
+        QCOMPARE(layer.PtInLine(a, b, point, 5), hit);
+        QVERIFY(layer.PtInRect(QRect(QPoint(10, 10), QPoint(0, 0)), QPoint(10, 10), 0));
+        QVERIFY(!Util::Point::InRect(QRect(0, 0, 10, 10), QPoint(10, 10)));
     }
 
     void randomFileNames()
