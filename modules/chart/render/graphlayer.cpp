@@ -26,3 +26,19 @@ bool CVGraphLayer::PtInLine(const QPoint& a, const QPoint& b, const QPoint& poin
 {
     return Util::Point::InLine(a, b, point, tolerance);
 }
+
+int CVGraphLayer::CalcY(float value) const
+{
+    const long double offset = (static_cast<long double>(value) - localMin) * pixelsPerUnit + 0.5L;
+    return rcLayer.bottom() + 1 - int(offset);
+}
+
+float CVGraphLayer::CalcPrice(int y) const
+{
+    return float((rcLayer.bottom() + 1 - y) / pixelsPerUnit + localMin);
+}
+
+float CVGraphLayer::GetValueByPoint(const QPoint& at) const
+{
+    return rcLayer.contains(at) ? CalcPrice(at.y()) : 0.0f;
+}

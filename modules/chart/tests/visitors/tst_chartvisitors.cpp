@@ -190,6 +190,23 @@ private slots:
         QVERIFY(!Util::Point::InRect(QRect(0, 0, 10, 10), QPoint(10, 10)));
     }
 
+    void layerRows()
+    {
+        CVGraphLayer layer;
+        layer.rcLayer = QRect(0, 0, 100, 101); // bottom 100
+        layer.localMin = 1.0f;
+        layer.localMax = 2.0f;
+        layer.pixelsPerUnit = 100.0f;
+        QCOMPARE(layer.CalcY(1.0f), 101); // one row below the rectangle
+        QCOMPARE(layer.CalcY(2.0f), 1);
+        QCOMPARE(layer.CalcY(1.5f), 51);
+        QCOMPARE(layer.CalcY(0.994f), 101); // truncated toward zero: floor would give 102
+        QCOMPARE(layer.CalcY(0.98f), 102);
+        QCOMPARE(layer.CalcPrice(51), 1.5f);
+        QCOMPARE(layer.GetValueByPoint(QPoint(10, 51)), 1.5f);
+        QCOMPARE(layer.GetValueByPoint(QPoint(200, 51)), 0.0f);
+    }
+
     void randomFileNames()
     {
         QSet<QString> seen;
