@@ -12,6 +12,7 @@
 #include "modkit/records/transportconfig.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/inifiles.h"
+#include "modkit/settings/xmlworkdata.h"
 #include "modules/chart/model/template.h"
 #include "modules/chart/model/visitors.h"
 #include "modules/chart/module/graphtimer.h"
@@ -495,10 +496,20 @@ int CVGraphModule::dispatch(int message, FX_WPARAM wparam, FX_LPARAM lparam)
                                                         : "CORE_SAVE_REQUEST: wParam is not a GraphWidget");
             return 1;
         }
-        target->Serialize(message == CORE_LOAD_REQUEST);
-        if (message == CORE_LOAD_REQUEST) {
+        const bool load = message == CORE_LOAD_REQUEST;
+        const auto* node = static_cast<const coreSzNode*>(l);
+        if (!node || !node->document || !node->node) {
+            logText(load ? "CORE_LOAD_REQUEST: can't create CXMLWorkData object"
+                         : "CORE_SAVE_REQUEST: can't create CXMLWorkData object");
+            return 1;
+        }
+        CXMLWorkData data(CoreHandle(), node->document, node->node, SendCallback());
+        target->Serialize(&data, load);
+        if (load) {
             target->UpdateTitle();
             GetCrossCursorMode();
+        } else {
+            data.writeParameters();
         }
         return 0;
     }

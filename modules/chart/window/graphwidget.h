@@ -13,6 +13,7 @@
 #include <vector>
 
 class CVGraphModule;
+class CXMLWorkData;
 class CVIndicator;
 class CVLineStudy;
 class CVPrimitive;
@@ -95,7 +96,7 @@ public:
     void UpdateLS(const int32_t*) { note("UpdateLS"); }
     void ReBuildIndicator(coreRebuildDpa*) { note("ReBuildIndicator"); }
     void RenameIndicator(void*) { note("RenameIndicator"); }
-    void Serialize(bool load) { note(load ? "Serialize load" : "Serialize save"); }
+    void Serialize(CXMLWorkData*, bool load) { note(load ? "Serialize load" : "Serialize save"); }
     // Undoes one step; the refresh record names the step to drop.
     void UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh);
     bool StWriteToXml(void*) { note("StWriteToXml"); return false; }

@@ -759,6 +759,20 @@ private slots:
         QCOMPARE(module->GetFindDateData().GetSavedDateTime(), QDateTime::fromSecsSinceEpoch(1000, Qt::UTC));
     }
 
+    void workspaceLoadAndSave()
+    {
+        CVGraphWidget* window = create(host.get());
+        int document = 0, node = 0;
+        coreSzNode record{&document, &node};
+        QCOMPARE(send(CORE_LOAD_REQUEST, window, &record), 0);
+        QCOMPARE(send(CORE_SAVE_REQUEST, window, &record), 0);
+        QCOMPARE(window->calls().filter("Serialize"), (QStringList{"Serialize load", "Serialize save"}));
+        // Without a node there is nothing to read or write.
+        QCOMPARE(send(CORE_LOAD_REQUEST, window), 1);
+        QCOMPARE(send(CORE_SAVE_REQUEST, window), 1);
+        QCOMPARE(window->calls().filter("Serialize").size(), 2);
+    }
+
     void ownerOfASeries()
     {
         send(CORE_CREATE_INTERFACE);
