@@ -175,6 +175,9 @@ private slots:
                                      "subscribe Tolmar Competition Mode", "create TemplateEventName"}));
         QCOMPARE(module->templateEvent(), reinterpret_cast<void*>(77));
         QVERIFY(module->skin());
+        QCOMPARE(module->skin()->areaGridColor, 0xECE9D8u);
+        QCOMPARE(module->skin()->corridorLineUpColor, 0x00BD00u);
+        QVERIFY(module->skin()->autoScroll);
     }
 
     void windowLife()
