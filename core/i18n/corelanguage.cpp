@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTextCodec>
 
 #include <cstring>
 
@@ -77,6 +78,18 @@ QString textField(const char* field, size_t width)
 {
     return QString::fromLatin1(field, int(strnlen(field, width)));
 }
+
+// Modules register their defaults in UTF-8 or in Latin-1: bytes that form
+// valid UTF-8 are read as such, every other text as Latin-1.
+QString defaultText(const char* field, size_t width)
+{
+    const int length = int(strnlen(field, width));
+    QTextCodec::ConverterState state;
+    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(field, length, &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return text;
+    return QString::fromLatin1(field, length);
+}
 } // namespace
 
 void CCore::InsertCoreTranslations()
@@ -100,7 +113,7 @@ int CCore::InsertTranslateRecord(const coreInsertTranslate* record)
     if (!record)
         return 0;
     InsertTranslate(textField(record->context, sizeof(record->context)), textField(record->key, sizeof(record->key)),
-                    textField(record->text, sizeof(record->text)));
+                    defaultText(record->text, sizeof(record->text)));
     return 0;
 }
 

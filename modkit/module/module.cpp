@@ -113,6 +113,9 @@ int CModule::ReceiveMessageWrap(void* object, int message, FX_WPARAM wparam, FX_
     case CORE_MAINWINDOW_ISLOADING:
         return OnMainWindowLoaded(wparam, lparam);
     case CORE_STOP_MODULE:
+        // A core started after this one hands out ids of its own: an id kept
+        // from the core that stops would be emitted into the next one.
+        m_events.clear();
         return OnStop();
     default:
         return OnMessage(object, message, wparam, lparam);

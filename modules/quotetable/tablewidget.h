@@ -4,7 +4,7 @@
 
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/mainwindowrecords.h"
-#include "modules/quotetable/simpleguiwidget.h"
+#include "modules/chart/kit/simpleguiwidget.h"
 
 #include <QPointer>
 

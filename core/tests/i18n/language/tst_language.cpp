@@ -145,6 +145,10 @@ private slots:
         std::strcpy(record.text, "Caf\xe9");
         QCOMPARE(m_core->HandleMessage(CORE_INSERT_TRANSLATE, reinterpret_cast<FX_WPARAM>(&record), 0), 0);
         QCOMPARE(lookup("CTranslateTable", "T0001"), QString::fromUtf8("Caf\xc3\xa9"));
+        // A default in UTF-8 (the chart's Russian undo names) keeps its letters.
+        std::strcpy(record.text, "\xd0\x9f\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xb5\xd1\x89\xd0\xb5\xd0\xbd\xd0\xb8\xd0\xb5");
+        m_core->HandleMessage(CORE_INSERT_TRANSLATE, reinterpret_cast<FX_WPARAM>(&record), 0);
+        QCOMPARE(lookup("CTranslateTable", "T0001"), QString::fromUtf8("\xd0\x9f\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xb5\xd1\x89\xd0\xb5\xd0\xbd\xd0\xb8\xd0\xb5"));
         std::strcpy(record.text, "Second");
         m_core->HandleMessage(CORE_INSERT_TRANSLATE, reinterpret_cast<FX_WPARAM>(&record), 0);
         QCOMPARE(lookup("CTranslateTable", "T0001"), QString("Second"));

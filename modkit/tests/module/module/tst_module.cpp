@@ -316,6 +316,19 @@ private slots:
         QCOMPARE(module.EmitEvent("Unknown", event), 1);
         QVERIFY(sent.isEmpty());
         QCOMPARE(g_logTexts, QStringList{"Can't emit event with name \"Unknown\""});
+
+        // The next core (tests start several per process) gives the name a new id.
+        module.ReceiveMessageWrap(nullptr, CORE_STOP_MODULE, 0, 0);
+        QCOMPARE(module.EmitEvent("DealingEvent", event), 1);
+        nextId = 500;
+        QCOMPARE(module.CreateEvent("DealingEvent"), reinterpret_cast<void*>(500));
+        g_core = [&](void*, int message, FX_WPARAM w, FX_LPARAM l) {
+            if (message == CORE_EMIT_EVENT)
+                return (w == 500 && reinterpret_cast<FXEvent*>(l)->id == reinterpret_cast<void*>(500)) ? 0 : 9;
+            return 0;
+        };
+        QCOMPARE(module.EmitEvent("DealingEvent", event), 0);
+        QCOMPARE(event.id, reinterpret_cast<void*>(500));
         g_module = nullptr;
     }
 

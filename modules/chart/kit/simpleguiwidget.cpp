@@ -1,9 +1,9 @@
-#include "modules/quotetable/simpleguiwidget.h"
+#include "modules/chart/kit/simpleguiwidget.h"
 
 #include "modkit/module/module.h"
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/interfacenames.h"
-#include "modules/quotetable/toolbar.h"
+#include "modules/chart/kit/toolbar.h"
 
 #include <QResizeEvent>
 
@@ -16,10 +16,13 @@ CSimpleGUIWidget::CSimpleGUIWidget(CModule* module, void* userData, QWidget* par
     setMouseTracking(true);
     if (module)
         m_mainWindow = module->getInterface(iface::MainWindow, QString(), iface::OwnerTolmar);
-    // Without a host strip the bar stays a hidden child of the window.
-    m_toolBar = new CToolBar(toolHost ? toolHost : this);
-    if (!toolHost)
+    // Without a host strip the bar stays a hidden child of the window: it
+    // would cover the window if it showed itself.
+    m_toolBar = new CToolBar(toolHost ? toolHost : this, 0, 0);
+    if (!toolHost) {
+        m_toolBar->SetShowEnable(0);
         m_toolBar->hide();
+    }
 }
 
 CSimpleGUIWidget::~CSimpleGUIWidget()
@@ -47,5 +50,8 @@ void CSimpleGUIWidget::resizeEvent(QResizeEvent* event)
 
 void CSimpleGUIWidget::mouseMoveEvent(QMouseEvent* event)
 {
+    // A hidden bar sees no mouse: the window tells it where the mouse is.
+    if (m_toolBar)
+        m_toolBar->mouseMoveEvent(event);
     QWidget::mouseMoveEvent(event);
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "modkit/gui/propertyhead.h"
-#include "modules/quotetable/toolbar.h"
+#include "modules/chart/kit/toolbar.h"
 
 #include <QPointer>
 #include <QWidget>

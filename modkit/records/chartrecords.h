@@ -1,0 +1,92 @@
+// The chart module's contract: the window-component, main-window and
+// strategy-tester message numbers it answers that no other family names,
+// and the records that travel with them. Packed, in the documented field
+// order; every pointer field makes its record (sizeof(void*) - 4) bytes
+// longer.
+#pragma once
+
+#include "modkit/records/corerecords.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum FxChartMessage : int {
+    CORE_ST_COPY_FOR_GRAPH_DATA = 3184, // w: the chart window; l: coreStCopyPasteData*
+    CORE_ST_PASTE_FOR_GRAPH_DATA = 3185, // w: the chart window; l: coreStCopyPasteData*
+    MWI_SET_PANEL_STATE = 3518, // w: a component reference; l: two int32_t {panel, value}
+    MWI_CONVERT_TO_TYPE = 3545, // w: 0 "Middle", 1 "Bid", else "Ask"
+    MWI_NEED_TO_CONVERT = 3546, // w: mwiConvertAdvice*
+    FX_WINDOWCOMPONENT_ADD_DPA = 5006, // w: the component; l: INDICATOR_DESCRIPTION_LIST*
+    FX_WINDOWCOMPONENT_DND_ACCEPT = 5014, // w: the component; l: the drop record
+    FX_WINDOWCOMPONENT_SELECT_OBJ = 5024, // w: the component; l: fxwcSelectObj*
+    FX_WINDOWCOMPONENT_ADD_SYMBOL = 5026,
+    FX_WINDOWCOMPONENT_ADD_INDICATOR = 5027,
+    FX_WINDOWCOMPONENT_DEL_SYMBOL = 5028,
+    FX_WINDOWCOMPONENT_CREATE_ST_EVENT_LINE = 5029,
+    FX_WINDOWCOMPONENT_CREATE_ST_DEAL_LINE = 5030,
+    FX_WINDOWCOMPONENT_CLEAR_ST_LINE = 5031,
+    FX_WINDOWCOMPONENT_GET_ST_TO_IMG_FILE = 5032, // w: the component; l: UTF-16 path of 1024 units
+    DH_OPEN_REPORT = 12001, // w: the component; l: the dealing-history demand
+};
+
+// The chart module's named event, emitted when a template is made.
+inline constexpr char TemplateEventName[] = "TemplateEventName";
+
+#pragma pack(push, 1)
+
+// One answer to MWI_NEED_TO_CONVERT: {advice, price type}.
+struct mwiConvertPair
+{
+    int32_t need; // 1: converting is advised
+    int32_t type; // 0 "Middle", 1 "Bid", 3 nothing
+};
+static_assert(sizeof(mwiConvertPair) == 8, "mwiConvertPair");
+
+// MWI_NEED_TO_CONVERT: each module that answers appends its pair while
+// count < capacity; a full list is left as it is.
+struct mwiConvertAdvice
+{
+    int32_t count;
+    int32_t capacity; // entries at pairs
+    mwiConvertPair* pairs;
+};
+static_assert(sizeof(mwiConvertAdvice) == FX_RECORD_SIZE(12, 1), "mwiConvertAdvice");
+
+// FX_WINDOWCOMPONENT_SELECT_OBJ: a drawing tool to select in a chart window.
+struct fxwcSelectObj
+{
+    CORE_OBJECT_SYSTEM tool;
+    unsigned char found; // out: 1 when the window showed the tool
+};
+static_assert(sizeof(fxwcSelectObj) == FX_RECORD_SIZE(9, 2), "fxwcSelectObj");
+
+// CORE_GET_LIST_LINKS: one link between two output lines of a data source.
+struct coreIndicatorLinks
+{
+    int32_t word;
+    int32_t firstAttribute;
+    int32_t firstLine; // line index of the first line
+    int32_t secondLine;
+    int32_t secondAttribute;
+};
+static_assert(sizeof(coreIndicatorLinks) == 20, "coreIndicatorLinks");
+
+// CORE_GET_LIST_LINKS: count entries at links (the asker's table).
+struct coreListIndicatorLinks
+{
+    int32_t count;
+    coreIndicatorLinks* links;
+};
+static_assert(sizeof(coreListIndicatorLinks) == FX_RECORD_SIZE(8, 1), "coreListIndicatorLinks");
+
+// CORE_GET_HORIZONT_LINES: the levels of one output line.
+struct coreHorizontLine
+{
+    int32_t line; // the line index plus 1
+    int32_t count; // at most 100
+    int32_t colour; // RGB
+    float values[100];
+};
+static_assert(sizeof(coreHorizontLine) == 412, "coreHorizontLine");
+
+#pragma pack(pop)

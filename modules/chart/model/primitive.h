@@ -1,0 +1,146 @@
+// One drawable series of a chart window: an output line of a data source,
+// bound to the core's array, with its drawing settings, its slots, levels
+// and drawing tools.
+#pragma once
+
+#include "modkit/records/quoterecords.h"
+#include "modules/chart/model/vmdataline.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPen>
+#include <QString>
+
+#include <vector>
+
+class CVGraphArea;
+class CVGraphLayer;
+class CVGraphModule;
+class CVGraphWidget;
+class CVIndicator;
+class CVLineStudy;
+
+enum PRIMITIVE_TYPES : int32_t {
+    PT_LINE = 0,
+    PT_CLOSE_LINE = 1,
+    PT_HISTOGRAM = 2,
+    PT_CLOSE_DOTS = 3,
+    PT_TICKS = 4,
+    PT_BARS = 5,
+    PT_CANDLES = 6,
+    PT_HLC = 7,
+    PT_RANGE = 8,
+    PT_DOTS = 9,
+    PT_MARKERS = 10
+};
+
+// The custom event a series posts to its window to be deleted.
+constexpr int kDeletePrimitiveEvent = 1003;
+
+class CVPrimitive : public QObject, public CVMDataLine
+{
+    Q_OBJECT
+
+public:
+    CVPrimitive(int ordinal, CVGraphLayer* layer, int lineIndex);
+    ~CVPrimitive() override;
+
+    CVPrimitive* CreatePrimitive(fxDataPointArray* array);
+    void SyncInternalData();
+    void SyncExNameData();
+
+    CVGraphLayer* GetLayer() const { return m_layer; }
+    void SetLayer(CVGraphLayer* layer) { m_layer = layer; }
+    CVGraphArea* GetArea() const;
+    CVGraphWidget* GetWidget() const;
+    CVGraphModule* GetModule() const;
+    int GetIndex() const;
+    bool NameIs(const unsigned short* name) const;
+    static QString PeriodText(char letter, int count);
+
+    // Slots and times.
+    int GetTimeStep() const;
+    int GetTimeInterval(int& count) const;
+    int GetTimeNearestIndex(int time) const;
+    int GetTimeVirtualIndex(int time) const;
+    int GetIndexVirtualTime(int index) const;
+    int GetTimeIndex(int time) const;
+    int GetPos(int slot) const;
+    int GetPosSize() const { return int(m_positions.size()); }
+    bool IsPosEmpty() const { return m_positions.empty(); }
+    int GetLastSignedTimePos() const;
+    int GetNearestLowPosition(int slot) const;
+    int GetNearestHiPosition(int slot) const;
+    void AddPos(int index) { m_positions.push_back(index); }
+    void ClearPos();
+
+    float GetMaxOnInterval(int from, int to) const;
+    float GetMinOnInterval(int from, int to) const;
+    int SetSelected(bool on)
+    {
+        selected = on;
+        return 1;
+    }
+    void AddHLine(float value) { levels.push_back(value); }
+
+    void AddLineStudy(CVLineStudy* tool, int position);
+    void DeleteLineStudyFromList(int index);
+    void DeleteLineStudy(int index);
+    void DeleteLineStudy(CVLineStudy* tool);
+    void SafeDeleteLS();
+    const std::vector<CVLineStudy*>& lineStudies() const { return m_tools; }
+
+    int lineIndex;
+    int ordinal;
+    QString name;
+    int viewType = PT_LINE;
+    int positionCounter = 0;
+    float pointSize = -3.4028235e38f;
+    coreQuestExData exName;
+    QString caption;
+    CVIndicator* indicator = nullptr;
+    bool selected = false;
+    bool visible = true;
+    void* sourceHandle = nullptr;
+    QColor firstColor;
+    QColor secondColor;
+    int weight = 1;
+    int penStyle = 1;
+    QColor levelColor;
+    int hitIndex = 0;
+    int hitValue = 0;
+    QPen pens[2];
+    std::vector<float> levels;
+    unsigned char drawCache = 0;
+    int drawCacheWords[2] = {0, 0};
+    bool tester = false;
+    int drawOrder = 0;
+
+public slots:
+    void OnSelect();
+    void OnSelectChange();
+    void OnTemplateCreate();
+    void OnTemplateApply();
+
+protected slots:
+    void OnChangeSelected();
+    void OnDeletePrimitive();
+    void OnChangeLayer();
+    void OnShowProperty();
+
+private:
+    void syncDrawing();
+    // One period step forward or back from a time, 64-bit.
+    int64_t stepForward(int64_t time) const;
+
+    CVGraphLayer* m_layer;
+    std::vector<int> m_positions;
+    std::vector<CVLineStudy*> m_tools;
+    int m_toolCursor = -1;
+    // Sources of the texts of the last SyncInternalData: the texts are
+    // rebuilt only when one of them changed, so a quote allocates nothing.
+    bool m_synced = false;
+    coreNameInstrument m_syncName;
+    int32_t m_syncKind = 0;
+    coreQuestExData m_syncEx;
+};

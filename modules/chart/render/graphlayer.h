@@ -1,0 +1,61 @@
+// One drawing layer of a chart area: the series drawn on it, in order.
+// Least form; "Chart rendering A" draws and hit-tests.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <cfloat>
+#include <vector>
+
+class CVGraphArea;
+class CVPrimitive;
+
+class CVGraphLayer
+{
+public:
+    explicit CVGraphLayer(CVGraphArea* area = nullptr, const QString& name = QString()) : name(name), m_area(area) {}
+
+    CVGraphArea* area() const { return m_area; }
+    std::vector<CVPrimitive*>& primitives() { return m_primitives; }
+    const std::vector<CVPrimitive*>& primitives() const { return m_primitives; }
+    int IndexOf(const CVPrimitive* primitive) const;
+    // The tolerance is accepted and not used.
+    bool PtInRect(const QRect& rect, const QPoint& point, int tolerance) const;
+    bool PtInLine(const QRect& rect, const QPoint& point, int tolerance) const;
+    bool PtInLine(const QPoint& a, const QPoint& b, const QPoint& point, int tolerance) const;
+    bool changed = true;
+
+    // The screen row of a value, and the value of a row.
+    int CalcY(float value) const;
+    float CalcPrice(int y) const;
+    // The value under a point inside the layer; 0 outside it.
+    float GetValueByPoint(const QPoint& point) const;
+
+    QString name;
+    int blinkPhase = 0;
+    float localMax = -FLT_MAX;
+    float localMin = FLT_MAX;
+    float storedMax = -FLT_MAX;
+    float storedMin = FLT_MAX;
+    bool stored = false;
+    float tunedMax = -FLT_MAX;
+    float tunedMin = FLT_MAX;
+    float slotWidth = 0;
+    float pixelsPerUnit = 0;
+    float point = 0.0001f;
+    int visibleSlots = 60;
+    int firstSlot = 0;
+    QRect rcLayer;
+    QRect rcAutoRight;
+    QRect rcAutoLeft;
+    QString toolTip;
+    bool selfTuning = true;
+    int scaleZone = 0;
+    QPoint zonePress;
+
+private:
+    CVGraphArea* m_area;
+    std::vector<CVPrimitive*> m_primitives;
+};

@@ -1,0 +1,172 @@
+#include "modules/chart/window/graphwidget.h"
+
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/xmlrecords.h"
+#include "modules/chart/model/indicator.h"
+#include "modules/chart/model/primitive.h"
+#include "modules/chart/model/visitors.h"
+#include "modules/chart/window/linestudy.h"
+#include "modules/chart/module/graphmodule.h"
+
+#include <cstring>
+
+CVGraphWidget::CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget* parent, QWidget* toolHost)
+    : CSimpleGUIWidget(module, ownInterface, parent, toolHost, nullptr, Qt::WindowFlags()), m_module(module),
+      m_ownInterface(ownInterface)
+{
+    setAutoFillBackground(true);
+}
+
+CVGraphWidget::~CVGraphWidget()
+{
+    for (CVIndicator* indicator : m_indicators)
+        delete indicator;
+    m_indicators.clear();
+    // A window deleted with its host must not stay in the module's list.
+    if (m_module)
+        m_module->DeleteFromWidgetList(this);
+}
+
+void CVGraphWidget::SwitchToGameMode(bool on)
+{
+    m_bGameMode = on;
+    note(on ? "SwitchToGameMode 1" : "SwitchToGameMode 0");
+}
+
+void CVGraphWidget::OnLoaded()
+{
+    m_bLoading = false;
+    note("OnLoaded");
+}
+
+QString CVGraphWidget::UpdateTitle()
+{
+    note("UpdateTitle");
+    return m_title;
+}
+
+void CVGraphWidget::ChangeDesktop()
+{
+    note("ChangeDesktop");
+    if (!m_module)
+        return;
+    fxwcChangeShow record;
+    std::memset(&record, 0, sizeof(record));
+    m_module->SendToMainWindow(FX_WINDOWCOMPONENT_CHANGE_SHOW, &record);
+}
+
+void CVGraphWidget::AddPrimaryPrimitive(const QString& name, const QString& quoteType, const namePeriod& period,
+                                        const QString& owner, int word, void* source)
+{
+    (void)source;
+    note(QString("AddPrimaryPrimitive %1 %2 %3%4 %5 %6")
+             .arg(name, quoteType, QString(QChar::fromLatin1(period.letter)))
+             .arg(period.count)
+             .arg(owner)
+             .arg(word));
+}
+
+void CVGraphWidget::GetSingleInstrumentName(unsigned short* out)
+{
+    if (out)
+        out[0] = 0;
+    note("GetSingleInstrumentName");
+}
+
+void CVGraphWidget::UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh)
+{
+    note("UndoPop");
+    std::memset(&refresh, 0, sizeof(refresh));
+    if (start)
+        refresh.step = start->step;
+}
+
+std::vector<CVPrimitive*> CVGraphWidget::FindSimilarPrimitives(const CVPrimitive* primitive) const
+{
+    std::vector<CVPrimitive*> found;
+    if (!primitive || !primitive->array())
+        return found;
+    const coreSystemCoord& coord = primitive->array()->coord;
+    for (CVIndicator* indicator : m_indicators)
+        for (CVPrimitive* other : indicator->primitives())
+            if (other != primitive && other->visible && other->array() && other->GetArea() == primitive->GetArea() &&
+                other->array()->coord.root == coord.root && other->array()->coord.anchor == coord.anchor)
+                found.push_back(other);
+    return found;
+}
+
+int CVGraphWidget::CountDpaByType(const QString& type) const
+{
+    const QByteArray wanted = type.toLatin1();
+    int count = 0;
+    for (CVIndicator* indicator : m_indicators) {
+        const CVPrimitive* first = indicator->primitives().empty() ? nullptr : indicator->primitives().front();
+        if (first && first->array() &&
+            wanted == QByteArray(first->array()->instrument.symbol,
+                                 int(strnlen(first->array()->instrument.symbol, sizeof(first->array()->instrument.symbol)))))
+            ++count;
+    }
+    return count;
+}
+
+bool CVGraphWidget::ShowsObject(void* object) const
+{
+    Visitors::FindObject find;
+    find.handle = object;
+    for (CVIndicator* indicator : m_indicators)
+        for (CVPrimitive* primitive : indicator->primitives())
+            find.Visit(primitive);
+    return find.found;
+}
+
+CVLineStudy* CVGraphWidget::FindLS(void* object) const
+{
+    if (!object)
+        return nullptr;
+    for (CVIndicator* indicator : m_indicators)
+        for (CVPrimitive* primitive : indicator->primitives())
+            for (CVLineStudy* tool : primitive->lineStudies())
+                if (tool->lsObject == object)
+                    return tool;
+    return nullptr;
+}
+
+void CVGraphWidget::UpdateIndicatorPrimitives(coreCoreUpdateDpaData* update)
+{
+    if (!update)
+        return;
+    for (CVIndicator* indicator : m_indicators)
+        if (indicator->GetHandle() == update->dpa)
+            indicator->UpdateData(update);
+}
+
+CVIndicator* CVGraphWidget::FindIndicator(void* handle) const
+{
+    for (CVIndicator* indicator : m_indicators)
+        if (indicator->GetHandle() == handle)
+            return indicator;
+    return nullptr;
+}
+
+CVIndicator* CVGraphWidget::AddIndicator(void* handle)
+{
+    auto* indicator = new CVIndicator(this, handle);
+    m_indicators.push_back(indicator);
+    return indicator;
+}
+
+int CVGraphWidget::SendMessageCore(int message, const void* wparam, const void* lparam) const
+{
+    if (!m_module || !m_module->SendCallback())
+        return -1;
+    return m_module->SendCallback()(m_module->CoreHandle(), message, reinterpret_cast<FX_WPARAM>(wparam),
+                                    reinterpret_cast<FX_LPARAM>(lparam));
+}
+
+int CVGraphWidget::SubscribeIndicator(void* handle)
+{
+    CORE_OBJECT_SYSTEM subscriber{m_ownInterface, this};
+    return SendMessageCore(CORE_SUBSCRIBE_DPA, handle, &subscriber);
+}

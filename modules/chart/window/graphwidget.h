@@ -1,0 +1,123 @@
+// A chart window: data sources, areas, layers and tools in a module window.
+// Least form that the module object drives; "Chart window A" to "Chart
+// window D" complete it in place. Every operation not built yet gives its
+// neutral answer and notes its call, so the module's paths can be followed.
+#pragma once
+
+#include "modules/chart/kit/simpleguiwidget.h"
+#include "modules/chart/render/timescale.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class CVGraphModule;
+class CXMLWorkData;
+class CVIndicator;
+class CVLineStudy;
+class CVPrimitive;
+struct coreCoreUpdateDpaData;
+struct coreRebuildDpa;
+struct coreSzNode;
+struct coreUndoStart;
+struct coreUndoStepInfo;
+struct namePeriod;
+
+class CVGraphWidget : public CSimpleGUIWidget
+{
+    Q_OBJECT
+    // The calls that reached the operations not built yet, for the tests
+    // that drive the plug-in through the core.
+    Q_PROPERTY(QStringList calls READ calls)
+
+public:
+    CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget* parent, QWidget* toolHost);
+    ~CVGraphWidget() override;
+
+    // State the module reads and sets.
+    bool m_bActive = false;
+    bool m_bNeedRepaint = true;
+    bool m_bHidden = false;
+    bool m_bLoading = false;
+    bool m_bFixed = false;
+    bool m_bWorkStopped = true; // until the first data source works
+    void* m_stoppedSource = nullptr;
+    bool m_bUpdatePrimitivePositions = false;
+    bool m_bAutoScroll = true;
+    bool m_bGameMode = false;
+    bool m_bLsValid = false; // the drawing tools are recalculated at the next paint when false
+
+    CVTimeScale* GetTimeScale() { return &m_timeScale; }
+    // The window's data sources, in its order.
+    std::vector<CVIndicator*> m_indicators;
+    // The other visible series of this window and area on the same chain
+    // (equal root and anchor): where the tools of a series that goes move.
+    std::vector<CVPrimitive*> FindSimilarPrimitives(const CVPrimitive* primitive) const;
+
+    CVIndicator* FindIndicator(void* handle) const;
+    // A new data source of that handle at the end of the window's list.
+    CVIndicator* AddIndicator(void* handle);
+    // To the core through the module; -1 without a callback.
+    int SendMessageCore(int message, const void* wparam, const void* lparam) const;
+    // The window hears the source's updates from now on.
+    int SubscribeIndicator(void* handle);
+
+    void SetAutoScroll(bool on) { m_bAutoScroll = on; }
+    int GetIndicatorCount() const { return int(m_indicators.size()); }
+    // Data sources whose first series is of that price type ("Middle", "Bid", "Ask").
+    int CountDpaByType(const QString& type) const;
+    // Whether a series or a tool of this window is the object (a core handle or a tool object).
+    bool ShowsObject(void* object) const;
+
+    void SwitchToGameMode(bool on);
+    void LoadSkinData() { note("LoadSkinData"); }
+    void OnLoaded();
+    void ChangeIdsEnabled() { note("ChangeIdsEnabled"); }
+    void UpdatePrimitivePositions() { note("UpdatePrimitivePositions"); }
+    void UpdateAllTradeData() { note("UpdateAllTradeData"); }
+    void SelectAllPrimitives(bool) { note("SelectAllPrimitives"); }
+    void SelectAllLS(bool) { note("SelectAllLS"); }
+    void ResetType(const QString& type) { note("ResetType " + type); }
+    void ResetCursor() { note("ResetCursor"); }
+    QString UpdateTitle();
+    // Tells the host that the workspace changed (5008 with a zeroed record).
+    void ChangeDesktop();
+    void AddPrimaryPrimitive(const QString& name, const QString& quoteType, const namePeriod& period,
+                             const QString& owner, int word, void* source);
+    void AddSecondaryPrimitive(const QString& name, void* provider) { note("AddSecondaryPrimitive " + name), (void)provider; }
+    void Print() { note("Print"); }
+    void AcceptDND(void*) { note("AcceptDND"); }
+    void GetSingleInstrumentName(unsigned short* out);
+    CVLineStudy* FindLS(void* object) const;
+    // New data of a source: the data source of that handle refreshes its
+    // series. Per quote nothing is noted, so a quote allocates nothing.
+    void UpdateIndicatorPrimitives(coreCoreUpdateDpaData* update);
+    void UpdateLS(const int32_t*) { note("UpdateLS"); }
+    void ReBuildIndicator(coreRebuildDpa*) { note("ReBuildIndicator"); }
+    void RenameIndicator(void*) { note("RenameIndicator"); }
+    void Serialize(CXMLWorkData*, bool load) { note(load ? "Serialize load" : "Serialize save"); }
+    // Undoes one step; the refresh record names the step to drop.
+    void UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh);
+    bool StWriteToXml(void*) { note("StWriteToXml"); return false; }
+    bool StReadFromXml(void*) { note("StReadFromXml"); return false; }
+    int CreateStEventLine(void*) { note("CreateStEventLine"); return 1; }
+    int CreateStDealLine(void*) { note("CreateStDealLine"); return 1; }
+    void DeleteStLine() { note("DeleteStLine"); }
+    bool SaveStToImgFile(const QString&) { note("SaveStToImgFile"); return false; }
+    void OnPaneleStatusChanged(int panel, int value) { note(QString::asprintf("OnPaneleStatusChanged %d %d", panel, value)); }
+    bool CreateDealingIndicator(void*) { note("CreateDealingIndicator"); return false; }
+    bool TemplateApply(const QString& path) { note("TemplateApply " + path); return false; }
+    void ApplyPropertyPage(PROPERTY_CHANGE*) override { note("ApplyPropertyPage"); }
+
+    // The calls that reached the window, oldest first.
+    const QStringList& calls() const { return m_calls; }
+    void note(const QString& call) { m_calls << call; }
+
+private:
+    CVGraphModule* m_module;
+    void* m_ownInterface;
+    QString m_title;
+    CVTimeScale m_timeScale{this};
+    QStringList m_calls;
+};
