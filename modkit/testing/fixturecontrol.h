@@ -25,14 +25,11 @@ enum FxFixtureControl : int {
     FIXTURE_CONTROL_LAST = 9999,
 };
 
-// Taken from the first range after the list above: 9913 the chart's main
-// window (modules/chart/tests/fixtures/chartfixtures.h).
-//
 // The first range is nearly used up (free: 9919, 9954-9956, 9999): fixtures
 // still to come take their numbers here, in a second range that no message
 // of the system uses either.
 //
-// Taken: none yet.
+// Taken: 29900 the chart's main window (modules/chart/tests/fixtures/chartfixtures.h).
 enum FxFixtureControlSecond : int {
     FIXTURE_CONTROL_SECOND_FIRST = 29900,
     FIXTURE_CONTROL_SECOND_LAST = 29999,
