@@ -2,7 +2,9 @@
 // request (4510) for a ready horizontal line, beside a plain call through a
 // function pointer; and the calculation function of kept lines on a reload of
 // a 300,000-point series, with the change notice the core hands to the
-// series' subscriber.
+// series' subscriber. Also the lookup of the candle of a time in a
+// 300,000-point series, and of a monthly slot fifty years past a series'
+// last point, beside a binary search over the same times.
 #include "core/app/core.h"
 #include "core/bench/common/ratioreporter.h"
 #include "core/tests/dpa/registry/fixtures/dpafixture.h"
@@ -11,18 +13,22 @@
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/linestudyrecords.h"
 #include "modkit/records/propertyrecords.h"
+#include "modules/drawingtools/datadpa.h"
 #include "modules/drawingtools/tests/module/chartside.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLibrary>
+#include <QDateTime>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -192,11 +198,86 @@ void BM_CalculationPerLine(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(lines.size()));
     state.counters["lines"] = double(lines.size());
 }
+
+constexpr int kLookupPoints = 300000;
+constexpr int kLookups = 1024;
+
+// One-minute candles, a minute apart, from 2 January 2012.
+std::vector<int32_t> minuteTimes()
+{
+    const int32_t first = int32_t(QDateTime(QDate(2012, 1, 2), QTime(0, 0), Qt::UTC).toSecsSinceEpoch());
+    std::vector<int32_t> times(kLookupPoints);
+    for (int i = 0; i < kLookupPoints; ++i)
+        times[size_t(i)] = first + 60 * i;
+    return times;
+}
+
+// Times inside the series, between candles, in an order the cache cannot guess.
+std::vector<long> insideTargets(const std::vector<int32_t>& times)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pick(0, kLookupPoints - 1);
+    std::vector<long> targets(kLookups);
+    for (long& target : targets)
+        target = long(times[size_t(pick(random))]) + 17;
+    return targets;
+}
+
+void BM_FindIndexForTimeInside(benchmark::State& state)
+{
+    const std::vector<int32_t> times = minuteTimes();
+    charttest::Series series('I', 1, 4, times);
+    lsdata::CDataDpa view(nullptr, &series.record);
+    const std::vector<long> targets = insideTargets(times);
+    size_t k = 0;
+    for (auto _ : state) {
+        long t = targets[k++ % targets.size()];
+        benchmark::DoNotOptimize(view.findIndexForTime(t));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Fifty years of months, and targets fifty years beyond the last of them.
+void BM_FindIndexForTimeMonthlyFarAhead(benchmark::State& state)
+{
+    std::vector<int32_t> months;
+    for (int m = 0; m < 50 * 12; ++m)
+        months.push_back(int32_t(QDateTime(QDate(1970 + m / 12, 1 + m % 12, 1), QTime(0, 0), Qt::UTC)
+                                     .toSecsSinceEpoch()));
+    charttest::Series series('M', 1, 4, months);
+    lsdata::CDataDpa view(nullptr, &series.record);
+    std::vector<long> targets;
+    for (int d = 0; d < kLookups; ++d)
+        targets.push_back(long(QDateTime(QDate(2070, 1 + d % 12, 1 + d % 28), QTime(12, 0), Qt::UTC)
+                                   .toSecsSinceEpoch()));
+    size_t k = 0;
+    for (auto _ : state) {
+        long t = targets[k++ % targets.size()];
+        benchmark::DoNotOptimize(view.findIndexForTime(t));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Baseline: a binary search over the same 300,000 times.
+void BM_BinarySearchTimes(benchmark::State& state)
+{
+    const std::vector<int32_t> times = minuteTimes();
+    const std::vector<long> targets = insideTargets(times);
+    size_t k = 0;
+    for (auto _ : state) {
+        const long t = targets[k++ % targets.size()];
+        benchmark::DoNotOptimize(std::upper_bound(times.begin(), times.end(), int32_t(t)) - times.begin());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
 } // namespace
 
 BENCHMARK(BM_PlainCall);
 BENCHMARK(BM_ShapeOfReadyLine);
 BENCHMARK(BM_CalculationPerLine)->Args({1, 1})->Args({5, 10})->ArgNames({"series", "lines"});
+BENCHMARK(BM_FindIndexForTimeInside);
+BENCHMARK(BM_FindIndexForTimeMonthlyFarAhead);
+BENCHMARK(BM_BinarySearchTimes);
 
 int main(int argc, char** argv)
 {
@@ -214,10 +295,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    // The goal is absolute (5 us a call, 5 us a line); the ratio to a plain
-    // indirect call shows how much of it the module spends.
+    // The goals are absolute (5 us a call, 5 us a line, 1 us a lookup, about
+    // a hundred binary searches of these times); the ratio to a plain
+    // indirect call or a binary search shows how much of it the module spends.
     fxbench::RatioReporter reporter({{"BM_ShapeOfReadyLine", "BM_PlainCall", 5000.0},
-                                     {"BM_CalculationPerLine/series:1/lines:1", "BM_PlainCall", 5000.0}});
+                                     {"BM_CalculationPerLine/series:1/lines:1", "BM_PlainCall", 5000.0},
+                                     {"BM_FindIndexForTimeInside", "BM_BinarySearchTimes", 100.0},
+                                     {"BM_FindIndexForTimeMonthlyFarAhead", "BM_BinarySearchTimes", 100.0}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
