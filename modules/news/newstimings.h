@@ -9,11 +9,11 @@ struct NewsTimings
 {
     // News client, seconds.
     unsigned connectionTimeout = 20; // the TCP connection coming up
-    unsigned loginTimeout = 20; // greeting and login answer
+    unsigned proxyAnswerTimeout = 20; // the proxy's answer to the tunnel request
     unsigned reconnectDelay = 5; // between two connection attempts
-    unsigned commandsTimeout = 10; // a one-line or block answer
-    unsigned bodyTimeout = 10; // a body block
-    unsigned streamTimeout = 20; // silence while streaming before STAR is answered
+    unsigned commandsTimeout = 10; // USER, OPT, LOPT, HISN, STOP answers
+    unsigned bodyTimeout = 10; // a GET answer
+    unsigned keepAliveTimeout = 20; // a HELO answer
     unsigned keepAlive = 120; // streaming between two keep-alive lines
     unsigned firstServerReturn = 1200; // on the second server before trying the first again
     // Worker thread stop deadlines, seconds.
