@@ -569,8 +569,11 @@ CNewsWidget* CNewsModule::findPanel(const void* pointer) const
 
 std::shared_ptr<HistoryNewsOwner> CNewsModule::getHistoryNews()
 {
-    if (!m_history)
-        m_history = std::make_shared<HistoryNewsOwner>();
+    if (!m_history && m_thread && m_proxy)
+        m_history = std::make_shared<HistoryNewsOwner>(*m_thread, *m_proxy, *listNewsServers(),
+                                                       [this](const std::shared_ptr<NewsContainer>& store) {
+                                                           announceContainer(store);
+                                                       });
     return m_history;
 }
 
@@ -624,6 +627,8 @@ int CNewsModule::createIndicator(coreCreateIndicator* record)
     if (Languages::all.indexOf(code.constData()) < 0)
         return 1;
     const std::shared_ptr<HistoryNewsOwner> history = getHistoryNews();
+    if (!history)
+        return 1;
     const std::shared_ptr<NewsContainer> store = history->createContainer(code.toStdString(), record->dpa);
     record->object = store.get();
     if (record->argument1) {
@@ -639,8 +644,11 @@ int CNewsModule::deleteIndicator(NewsContainer* store)
 {
     if (!store)
         return 1;
+    const std::shared_ptr<HistoryNewsOwner> history = getHistoryNews();
+    if (!history)
+        return 1;
     try {
-        getHistoryNews()->freeContainer(store);
+        history->freeContainer(store);
     } catch (const NewsContainerNotFoundException&) {
         return 1;
     }

@@ -458,7 +458,8 @@ void TestNewsModule::chartStores()
     auto withRange = request("eng", &dpa);
     withRange->argument1 = reinterpret_cast<intptr_t>(&limits);
     QCOMPARE(send(CORE_CREATE_INDICATOR, withRange.get()), 0);
-    QCOMPARE(module->getHistoryNews()->queuedJobs(), std::size_t(1));
+    // Nothing listens at the transport.cfg servers: the request stays in its history step.
+    QTRY_COMPARE(module->getHistoryNews()->mode(), fx_news::HistoryNewsOwner::HIST);
 
     fx_news::NewsContainer foreign("rus_eng", fx_news::NewsContainer::CHART);
     QCOMPARE(send(CORE_DELETE_INDICATOR, &foreign), 1);
