@@ -10,6 +10,7 @@
 #include "modkit/records/newsrecords.h"
 #include "modkit/records/transportconfig.h"
 #include "modkit/testing/fakecore.h"
+#include "modkit/testing/loopbackpeer.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/news/client/historynewsowner.h"
 #include "modules/news/model/newscontainer.h"
@@ -210,6 +211,9 @@ private slots:
     void onlineSwitchAndGlobalParameters();
     void eventsAfterClose();
     void hostDeletedFirst();
+    void proxyTest_data();
+    void proxyTest();
+    void proxyTestWhileOff();
 };
 
 void TestNewsModule::cleanup()
@@ -646,6 +650,89 @@ void TestNewsModule::hostDeletedFirst()
     TransportConfig local = servers("127.0.0.1", 2001, "127.0.0.1", 2001);
     QCOMPARE(event(GAME_MODE_ON, &local), 0);
     QCOMPARE(send(FX_WINDOWCOMPONENT_DELETE, create.component), 0);
+}
+
+namespace {
+mwiTesProxy proxyRecord(quint16 port)
+{
+    mwiTesProxy record;
+    std::memset(&record, 0, sizeof(record));
+    record.proxy.enabled = 1;
+    std::strcpy(record.proxy.server, "127.0.0.1");
+    record.proxy.port = port;
+    std::strcpy(record.proxy.login, "bob");
+    std::strcpy(record.proxy.password, "secret");
+    record.timeoutSeconds = 2;
+    // Rows of other modules before: the news rows start again at 0.
+    record.count = 4;
+    return record;
+}
+} // namespace
+
+void TestNewsModule::proxyTest_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("result");
+    QTest::newRow("tunnel") << QByteArray("HTTP/1.0 200 Connection established\r\n\r\n") << 0;
+    QTest::newRow("407") << QByteArray("HTTP/1.0 407 Proxy Authentication Required\r\n\r\n") << 1;
+}
+
+void TestNewsModule::proxyTest()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, result);
+    start();
+    QFile out(settingsFolder() + "/transport.cfg");
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("[News Server]\r\nIP=10.1.2.3\r\nPort=4444\r\nSecondary IP=10.1.2.4\r\nSecondary Port=4445\r\n");
+    out.close();
+    LoopbackServer proxy;
+    QVERIFY(proxy.listen());
+    QList<QByteArray> requests;
+    proxy.onPeer = [&](QTcpSocket* peer) {
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [&, peer] {
+            QByteArray buffer = peer->property("buffer").toByteArray() + peer->readAll();
+            peer->setProperty("buffer", buffer);
+            if (buffer.contains("\r\n\r\n")) {
+                requests << buffer.left(buffer.indexOf("\r\n"));
+                peer->write(answer);
+            }
+        });
+    };
+    mwiTesProxy record = proxyRecord(proxy.port());
+    QCOMPARE(send(MWI_TEST_PROXY, &record), 0);
+    QCOMPARE(record.count, 2);
+    QCOMPARE(QByteArray(record.rows[0].name), QByteArray("News server"));
+    QCOMPARE(QByteArray(record.rows[0].host), QByteArray("10.1.2.3"));
+    QCOMPARE(record.rows[0].port, 4444);
+    QCOMPARE(QByteArray(record.rows[1].name), QByteArray("News server"));
+    QCOMPARE(QByteArray(record.rows[1].host), QByteArray("10.1.2.4"));
+    QCOMPARE(record.rows[1].port, 4445);
+    QCOMPARE(int(record.rows[0].result), result);
+    QCOMPARE(int(record.rows[1].result), result);
+    QCOMPARE(requests, (QList<QByteArray>{"CONNECT 10.1.2.3:4444 HTTP/1.0", "CONNECT 10.1.2.4:4445 HTTP/1.0"}));
+    // No proxy credential reaches the module's log.
+    QFile log(env->WorkFolder() + "/temp/CNewsModule.log");
+    if (log.open(QIODevice::ReadOnly))
+        QVERIFY(!log.readAll().contains("secret"));
+}
+
+void TestNewsModule::proxyTestWhileOff()
+{
+    start();
+    online = 0;
+    int parameters = 0;
+    QCOMPARE(send(CORE_CHANGE_GLOBAL_PARAMETERS, &parameters), 0);
+    QVERIFY(!module->workingThread()->isWorking());
+    LoopbackServer proxy;
+    QVERIFY(proxy.listen());
+    mwiTesProxy record = proxyRecord(proxy.port());
+    QCOMPARE(send(MWI_TEST_PROXY, &record), 0);
+    QCOMPARE(record.count, 2);
+    QCOMPARE(int(record.rows[0].result), 1);
+    QCOMPARE(int(record.rows[1].result), 1);
+    QCOMPARE(QByteArray(record.rows[1].name), QByteArray("News server"));
+    QCOMPARE(proxy.count(), 0);
 }
 
 QTEST_MAIN(TestNewsModule)
