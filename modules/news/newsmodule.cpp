@@ -741,7 +741,7 @@ int CNewsModule::OnCreateInterfaces(int, char**)
     m_guiContext = std::make_unique<QObject>();
     if (!m_thread)
         m_thread = std::make_unique<fx_common::WorkingThread>(QStringLiteral("Th_newssocket"), 250, 100,
-                                                              QThread::IdlePriority);
+                                                              QThread::LowestPriority);
     if (!m_proxy)
         m_proxy = std::make_unique<fx_common::ProxyConnector>(this);
     m_componentHandle = RegisterInterface(iface::WindowComponent, iface::OwnerTolmar, iface::NewsComponent, this);

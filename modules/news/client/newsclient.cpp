@@ -146,23 +146,7 @@ void NewsClient::StateLopt::onEnter(State* previous)
 void NewsClient::StateLopt::onBlockReceived(std::list<std::string>& lines)
 {
     NewsClient& client = newsClient(m_owner);
-    const std::string language = client.owner().getLanguage();
-    const std::string charset = client.owner().getCharset();
-    bool matches = true;
-    for (const std::string& line : lines) {
-        Tokens tokens(line, TOKEN_SEPARATOR);
-        TokenIterator cursor = tokens.begin();
-        if (cursor == tokens.end())
-            continue;
-        const std::string name = *cursor;
-        ++cursor;
-        const std::string value = cursor == tokens.end() ? std::string() : *cursor;
-        if (name == LANGUAGE_STR && value != language)
-            matches = false;
-        if (name == CHARSET_STR && value != charset)
-            matches = false;
-    }
-    if (matches)
+    if (optionsMatch(lines, client.owner().getLanguage(), client.owner().getCharset()))
         m_owner.switchState(&client.m_idle);
     else
         onError();
@@ -270,14 +254,15 @@ void NewsClient::StateGet::onBlockReceived(std::list<std::string>& lines)
 {
     NewsClient& client = newsClient(m_owner);
     long long id = 0;
-    if (lines.size() != GET_LINES || !readIdentifier(lines.front(), id)) {
+    std::string body;
+    if (!readBodyBlock(lines, id, body)) {
         onError();
         return;
     }
     NewsPtr news = m_news;
     m_news.reset();
     if (news && id == news->getId())
-        client.deliverBody(news, lines.back());
+        client.deliverBody(news, body);
     else
         client.bodyMissed(news);
     m_owner.switchState(&client.m_idle);
@@ -290,6 +275,34 @@ void NewsClient::StateGet::onExit(State* next)
 }
 
 // ---- NewsClient
+
+bool NewsClient::optionsMatch(const std::list<std::string>& lines, const std::string& language,
+                              const std::string& charset)
+{
+    bool matches = true;
+    for (const std::string& line : lines) {
+        Tokens tokens(line, TOKEN_SEPARATOR);
+        TokenIterator cursor = tokens.begin();
+        if (cursor == tokens.end())
+            continue;
+        const std::string name = *cursor;
+        ++cursor;
+        const std::string value = cursor == tokens.end() ? std::string() : *cursor;
+        if (name == LANGUAGE_STR && value != language)
+            matches = false;
+        if (name == CHARSET_STR && value != charset)
+            matches = false;
+    }
+    return matches;
+}
+
+bool NewsClient::readBodyBlock(const std::list<std::string>& lines, long long& id, std::string& body)
+{
+    if (lines.size() != GET_LINES || !readIdentifier(lines.front(), id))
+        return false;
+    body = lines.back();
+    return true;
+}
 
 NewsClient::NewsClient(fx_common::WorkingThread& thread, const fx_common::ProxyConnector& connector, Owner& owner)
     : FxClient(thread, connector, &m_disconnected), m_owner(owner), m_guiContext(std::make_unique<QObject>()),

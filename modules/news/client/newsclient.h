@@ -98,6 +98,14 @@ public:
         NewsPtr m_news;
     };
 
+    // The option list of LOPT against the language and charset asked for:
+    // other options are ignored, a missing value is a mismatch.
+    static bool optionsMatch(const std::list<std::string>& lines, const std::string& language,
+                             const std::string& charset);
+    // A GET block: exactly three lines, the first an identifier (trailing
+    // white space allowed). False for anything else.
+    static bool readBodyBlock(const std::list<std::string>& lines, long long& id, std::string& body);
+
     NewsClient(fx_common::WorkingThread& thread, const fx_common::ProxyConnector& connector, Owner& owner);
     ~NewsClient() override;
 

@@ -9,6 +9,7 @@
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/newsrecords.h"
 #include "modkit/records/transportconfig.h"
+#include "modkit/records/xmlrecords.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modkit/testing/testenvironment.h"
@@ -211,6 +212,8 @@ private slots:
     void onlineSwitchAndGlobalParameters();
     void eventsAfterClose();
     void hostDeletedFirst();
+    void defaultsDocument_data();
+    void defaultsDocument();
     void proxyTest_data();
     void proxyTest();
     void proxyTestWhileOff();
@@ -650,6 +653,37 @@ void TestNewsModule::hostDeletedFirst()
     TransportConfig local = servers("127.0.0.1", 2001, "127.0.0.1", 2001);
     QCOMPARE(event(GAME_MODE_ON, &local), 0);
     QCOMPARE(send(FX_WINDOWCOMPONENT_DELETE, create.component), 0);
+}
+
+void TestNewsModule::defaultsDocument_data()
+{
+    QTest::addColumn<int>("extra"); // characters added to the work folder
+    QTest::addColumn<bool>("opened");
+    // "/etc/news.vdd" is 13 characters; the request holds 254 and the zero.
+    QTest::newRow("fits") << 0 << true;
+    QTest::newRow("one unit too long") << 1 << false;
+}
+
+void TestNewsModule::defaultsDocument()
+{
+    QFETCH(int, extra);
+    QFETCH(bool, opened);
+    start();
+    const QString folder = "/" + QString(254 - 13 - 1 + extra, 'w');
+    core->Answer(MWI_GET_WORK_FOLDER, [folder](void*, FX_WPARAM w, FX_LPARAM) {
+        auto* record = reinterpret_cast<mwiGetWorkFolder*>(w);
+        for (int i = 0; i < folder.size(); ++i)
+            record->paths[0][i] = folder.at(i).unicode();
+        return 0;
+    });
+    QString asked;
+    core->Answer(CORE_OPEN_XML, [&asked](void*, FX_WPARAM w, FX_LPARAM) {
+        asked = QString::fromUtf16(reinterpret_cast<coreXmlFile*>(w)->path);
+        return 0;
+    });
+    QVERIFY(!module->getDefaultXml());
+    // Refused, never cut to another file's name.
+    QCOMPARE(asked, opened ? folder + "/etc/news.vdd" : QString());
 }
 
 namespace {
