@@ -738,6 +738,13 @@ void CNewsModule::addDateToTranslate()
 int CNewsModule::OnCreateInterfaces(int, char**)
 {
     initNewsResources();
+    // The library may stay loaded from an earlier core: every run starts afresh.
+    m_stopped = false;
+    m_gameMode = 0;
+    m_serverSet.reset();
+    m_realLogin.store(false);
+    m_skin.reset();
+    m_company.fill(0);
     m_guiContext = std::make_unique<QObject>();
     if (!m_thread)
         m_thread = std::make_unique<fx_common::WorkingThread>(QStringLiteral("Th_newssocket"), 250, 100,
