@@ -267,6 +267,26 @@ private slots:
         QVERIFY(withBody >= 2);
     }
 
+    // An answer for another headline still ends its body request: the
+    // request completes instead of waiting for ever.
+    void answerForAnotherHeadline()
+    {
+        startModule();
+        serveThreeHeadlines();
+        server->bodies.insert("1", "77\r\n\r\nsomething else\r\n");
+        int dpa = 0;
+        coreLimitTimeForData limits = hours(5);
+        NewsContainer* store = indicator("eng", &dpa, &limits);
+        QVERIFY(store);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 3, 15000);
+        QCOMPARE(messages(), (QList<int>{CORE_STOP_WORK, CORE_START_WORK, CORE_UPDATE_DPA}));
+        QCOMPARE(server->connections, 1);
+        const auto* points = static_cast<const niDpa*>(store->getDpa()->points);
+        QCOMPARE(QString::fromUtf16(points[0].data->title), QStringLiteral("First"));
+        QCOMPARE(points[0].data->bodyLoaded, uint8_t(0));
+        QCOMPARE(points[1].data->bodyLoaded, uint8_t(1));
+    }
+
     void noticesStopWithTheModule()
     {
         startModule();
