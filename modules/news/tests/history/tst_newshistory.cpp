@@ -6,6 +6,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dparecords.h"
 #include "modkit/records/newsrecords.h"
+#include "modkit/records/transportconfig.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/news/client/historynewsclient.h"
@@ -285,6 +286,45 @@ private slots:
         QCOMPARE(QString::fromUtf16(points[0].data->title), QStringLiteral("First"));
         QCOMPARE(points[0].data->bodyLoaded, uint8_t(0));
         QCOMPARE(points[1].data->bodyLoaded, uint8_t(1));
+    }
+
+    // Game mode moves the news connections to the local servers and back;
+    // leaving competition mode returns to the transport.cfg servers.
+    void serversFollowTheModes()
+    {
+        startModule();
+        serveThreeHeadlines();
+        ScriptedNewsServer local;
+        local.headlines = server->headlines;
+        auto modeEvent = [this](int code, TransportConfig* servers) {
+            FXEvent event;
+            std::memset(&event, 0, sizeof(event));
+            event.receiver = &g_handle;
+            event.receiverObject = module.get();
+            event.code = code;
+            event.payload = servers;
+            return module->ReceiveMessageWrap(module.get(), CORE_RECIVE_EVENT, reinterpret_cast<FX_WPARAM>(&event), 0);
+        };
+        TransportConfig config;
+        std::memset(&config, 0, sizeof(config));
+        for (TransportServer& slot : config.news) {
+            std::strcpy(slot.host, "127.0.0.1");
+            slot.port = local.port();
+        }
+        int dpa[4] = {};
+        coreLimitTimeForData limits = hours(5);
+        QCOMPARE(modeEvent(GAME_MODE_ON, &config), 0);
+        QVERIFY(indicator("eng", &dpa[0], &limits));
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 3, 15000);
+        QCOMPARE(local.count("HISN 10"), 1);
+        QCOMPARE(server->connections, 0);
+
+        QCOMPARE(modeEvent(COMPETITION_MODE_ON, nullptr), 0);
+        QCOMPARE(modeEvent(COMPETITION_MODE_OFF, nullptr), 0);
+        QVERIFY(indicator("rus", &dpa[1], &limits));
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 6, 15000);
+        QCOMPARE(server->count("HISN 10"), 1);
+        QCOMPARE(local.count("HISN 10"), 1);
     }
 
     void noticesStopWithTheModule()
