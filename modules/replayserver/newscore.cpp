@@ -196,7 +196,14 @@ std::string NewsCore::defaultCharset()
 std::string NewsCore::resolveLanguage(const std::string& language)
 {
     QMutexLocker lock(&m_mutex);
-    if (language == kDefaultLanguageWord && m_haveDefault)
+    if (!m_haveDefault)
+        return language;
+    if (language == kDefaultLanguageWord)
+        return m_defaultLanguage;
+    // A terminal asks for its interface language's news; a code of the table
+    // that the data file lacks gets the file's first language instead of a
+    // refusal the client would answer by reconnecting for ever.
+    if (m_languageCharsets.count(language) != 0 && m_containers.count(language) == 0)
         return m_defaultLanguage;
     return language;
 }

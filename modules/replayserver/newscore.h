@@ -134,8 +134,9 @@ public:
     void clear();
     std::string defaultLanguage();
     std::string defaultCharset();
-    // The language a client asks for when it names none: the news module
-    // sends "default", which the first language of the data file stands for.
+    // The container a client's language names: "default", and any code of
+    // the language table that the data file lacks, stand for the file's first
+    // language; a code outside the table stays as it is (and is refused).
     std::string resolveLanguage(const std::string& language);
 
 private:

@@ -433,9 +433,12 @@ private slots:
         core.createNewsContainer("eng");
         QCOMPARE(core.defaultLanguage(), std::string("cn_simp"));
         QCOMPARE(core.defaultCharset(), std::string("utf-8"));
-        QVERIFY(!core.isValidLanguage("rus"));
-        QVERIFY_EXCEPTION_THROWN(core.getNewsContainer("rus"), BadLanguageException);
-        QVERIFY(!core.isValidLanguage("rus"));
+        // A code of the table the file lacks gets the file's first language;
+        // a code outside the table is still refused.
+        QVERIFY(core.isValidLanguage("rus"));
+        QCOMPARE(core.getNewsContainer("rus")->language(), std::string("cn_simp"));
+        QVERIFY(!core.isValidLanguage("fr"));
+        QVERIFY_EXCEPTION_THROWN(core.getNewsContainer("fr"), BadLanguageException);
         QVERIFY(core.isValidLanguage("default"));
         NewsContainerPtr eng = core.getNewsContainer("eng");
         NewsPtr first = eng->postNews(RawNews{"Rates held", "two\r\nlines", true, false});

@@ -1,0 +1,483 @@
+// The news client against a scripted line server and against the local
+// game-mode news server: the order of the start-up, the stream, bodies,
+// keep-alive, the login that follows the dealing accounts, and the failures
+// that make it reconnect.
+#include "modules/replayserver/newscore.h"
+#include "modules/replayserver/newsserver.h"
+#include "modules/replayserver/serverhost.h"
+
+#include "modkit/net/nettimings.h"
+#include "modkit/net/remotesession.h"
+#include "modkit/net/workingthread.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dealingrecords.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/testing/fakecore.h"
+#include "modkit/testing/testenvironment.h"
+#include "modules/news/client/newsclient.h"
+#include "modules/news/model/newscontainer.h"
+#include "modules/news/newsmodule.h"
+#include "modules/news/newstimings.h"
+
+#include "scriptednewsserver.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QtTest>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+using fx_news::NewsClient;
+using fx_news::NewsPtr;
+
+namespace {
+
+fx_news::CNewsModule* g_module = nullptr;
+int g_dealing = 0;
+
+// Records what the client reports; the language and count are the test's.
+class RecordingOwner : public NewsClient::Owner
+{
+public:
+    unsigned getShortNewsCount() const override { return 5; }
+    unsigned getNewsCount() const override { return count; }
+    void onDisconnected() override { ++disconnected; }
+    void onConnected() override { ++connected; }
+    std::string getLogin() const override { return "unused"; }
+    std::string getPassword() const override { return "unused"; }
+    std::string getLanguage() const override
+    {
+        QMutexLocker lock(&mutex);
+        return language;
+    }
+    std::string getCharset() const override
+    {
+        QMutexLocker lock(&mutex);
+        return charset;
+    }
+    void addHistoryNews(const std::string& tag, const std::string& line) override
+    {
+        QMutexLocker lock(&mutex);
+        history << QString::fromStdString(tag + "|" + line);
+    }
+    void addNews(const std::string& tag, const std::string& line) override
+    {
+        QMutexLocker lock(&mutex);
+        streamed << QString::fromStdString(tag + "|" + line);
+    }
+    void onNewsBodyReceived(const NewsPtr& news) override
+    {
+        QVERIFY(QThread::currentThread() == qApp->thread());
+        QMutexLocker lock(&mutex);
+        bodies << news->getBody();
+    }
+    void onNewsBodyMissed(const NewsPtr&) override { ++missed; }
+
+    QStringList historyLines() const
+    {
+        QMutexLocker lock(&mutex);
+        return history;
+    }
+    QStringList streamedLines() const
+    {
+        QMutexLocker lock(&mutex);
+        return streamed;
+    }
+    QStringList bodyTexts() const
+    {
+        QMutexLocker lock(&mutex);
+        return bodies;
+    }
+    void setLanguage(const std::string& code, const std::string& set)
+    {
+        QMutexLocker lock(&mutex);
+        language = code;
+        charset = set;
+    }
+
+    unsigned count = 30;
+    std::atomic<int> connected{0};
+    std::atomic<int> disconnected{0};
+    std::atomic<int> missed{0};
+
+private:
+    mutable QMutex mutex;
+    std::string language = "eng";
+    std::string charset = "win-1251";
+    QStringList history;
+    QStringList streamed;
+    QStringList bodies;
+};
+
+class Host : public gms::ServerHost
+{
+public:
+    void ErrorStartServer(unsigned) override {}
+    void startIsNotRun() override {}
+    bool serversRunning() const override { return true; }
+};
+
+} // namespace
+
+CModule* GetModule()
+{
+    return g_module;
+}
+
+class TestNewsClient : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<fxtest::TestEnvironment> env;
+    std::unique_ptr<fx_common::WorkingThread> thread;
+    std::unique_ptr<fx_common::ProxyConnector> proxy;
+    std::unique_ptr<RecordingOwner> ownerHolder;
+    std::shared_ptr<NewsClient> client;
+    fx_common::WorkingThread* clientThread = nullptr;
+    // The local news server on a thread of its own.
+    std::unique_ptr<fx_common::WorkingThread> serverThread;
+    std::unique_ptr<gms::NewsCore> newsCore;
+    std::shared_ptr<gms::NewsServer> newsServer;
+    Host host;
+
+    RecordingOwner& owner() { return *ownerHolder; }
+
+    // On the module's worker thread when a module runs, else on a thread of the test's.
+    void startClient(std::initializer_list<RemoteAddress> servers)
+    {
+        if (g_module) {
+            clientThread = g_module->workingThread();
+        } else {
+            thread = std::make_unique<fx_common::WorkingThread>("Th_newssocket", 250, 100, QThread::NormalPriority);
+            clientThread = thread.get();
+        }
+        proxy = std::make_unique<fx_common::ProxyConnector>(nullptr);
+        client = std::make_shared<NewsClient>(*clientThread, *proxy, owner());
+        client->session()->setServers(fx_common::RemoteSession::AddressList(servers));
+        clientThread->registerClient(client);
+        if (clientThread->isWorking())
+            client->start();
+        else
+            clientThread->startWork();
+    }
+
+    void startLocalServer(const QStringList& languages)
+    {
+        serverThread = std::make_unique<fx_common::WorkingThread>("Th_servsocket", 250, 10, QThread::NormalPriority);
+        serverThread->m_ignoreCronActivity = true;
+        newsCore = std::make_unique<gms::NewsCore>();
+        for (const QString& language : languages)
+            newsCore->createNewsContainer(language);
+        newsServer = std::make_shared<gms::NewsServer>(*newsCore, *serverThread, 0, &host);
+        serverThread->registerClient(newsServer);
+        serverThread->startWork();
+        QTRY_VERIFY_WITH_TIMEOUT(newsServer->listeningPort() != 0, 10000);
+    }
+    unsigned localPort() const { return newsServer->listeningPort(); }
+
+    NewsPtr headline(fx_news::NewsContainer& store, const char* line) { return store.createNews(line); }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<fxtest::TestEnvironment>();
+        fx_news::newsTimings() = fx_news::NewsTimings();
+        fx_news::newsTimings().reconnectDelay = 1;
+        fx_news::newsTimings().commandsTimeout = 2;
+        fx_news::newsTimings().bodyTimeout = 2;
+        fx_common::netTimings().clockSkew = 0;
+        ownerHolder = std::make_unique<RecordingOwner>();
+    }
+    void cleanup()
+    {
+        if (clientThread)
+            clientThread->stopWork(0);
+        if (clientThread && client)
+            clientThread->unregisterClient(client);
+        client.reset();
+        clientThread = nullptr;
+        thread.reset();
+        proxy.reset();
+        if (serverThread)
+            serverThread->stopWork(0);
+        newsServer.reset();
+        serverThread.reset();
+        newsCore.reset();
+        if (g_module) {
+            g_module->ReceiveMessageWrap(nullptr, CORE_STOP_MODULE, 0, 0);
+            delete g_module;
+            g_module = nullptr;
+        }
+        ownerHolder.reset();
+        env.reset();
+    }
+
+    void startUpTranscript()
+    {
+        ScriptedNewsServer server;
+        server.headlines << "0000000002 10:00:00 01/03/2010 1 1 Second" << "0000000001 09:00:00 01/03/2010 0 0 First";
+        startClient({RemoteAddress("127.0.0.1", server.port())});
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 1, 10000);
+        QCOMPARE(server.lines.mid(0, 7),
+                 (QList<QByteArray>{"USER anonymous quillset", "OPT language=eng", "OPT charset=win-1251",
+                                    "OPT keepalive=120", "LOPT", "HISN 30", "STAR"}));
+        QCOMPARE(owner().connected.load(), 1);
+        QCOMPARE(owner().historyLines(), (QStringList{"eng|0000000002 10:00:00 01/03/2010 1 1 Second",
+                                                    "eng|0000000001 09:00:00 01/03/2010 0 0 First"}));
+        server.sendToAll("0000000003 11:00:00 01/03/2010 0 0 Live\r\nOK\r\n\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(owner().streamedLines().size(), 2, 10000);
+        // An OK while streaming is dropped; a blank line goes to the owner, which rejects it.
+        QCOMPARE(owner().streamedLines(),
+                 (QStringList{"eng|0000000003 11:00:00 01/03/2010 0 0 Live", "eng|"}));
+    }
+
+    void loginFollowsTheAccounts()
+    {
+        // The module computes the login on the GUI thread from the dealing accounts.
+        fxtest::CFakeCore core;
+        core.Answer(CORE_GET_INTERFACE, [](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* key = reinterpret_cast<coreNameInterface*>(w);
+            if (QByteArray(key->type) == iface::Dealing && key->pointer) {
+                *static_cast<void**>(key->pointer) = &g_dealing;
+                key->word = 1;
+            }
+            return 0;
+        });
+        std::atomic<int> kind{1};
+        std::atomic<bool> offGui{false};
+        core.Answer(FXD_GET_COUNT_ACCOUNT, [&](void*, FX_WPARAM w, FX_LPARAM) {
+            offGui = offGui || QThread::currentThread() != qApp->thread();
+            reinterpret_cast<fxCountIds*>(w)->working = 1;
+            reinterpret_cast<fxCountIds*>(w)->total = 1;
+            return 0;
+        });
+        core.Answer(FXD_GET_LIST_ACCOUNT, [&](void*, FX_WPARAM w, FX_LPARAM) {
+            offGui = offGui || QThread::currentThread() != qApp->thread();
+            auto* list = reinterpret_cast<fxdListDealAccount*>(w);
+            list->accounts[0].accountKind = kind;
+            list->count = 1;
+            return 0;
+        });
+        g_module = new fx_news::CNewsModule();
+        core.Attach(*g_module);
+        g_module->ReceiveMessageWrap(nullptr, CORE_CREATE_INTERFACE, 0, 0);
+        g_module->ReceiveMessageWrap(nullptr, CORE_START_MODULE, 0, 0);
+
+        ScriptedNewsServer server;
+        startClient({RemoteAddress("127.0.0.1", server.port())});
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 1, 10000);
+        QCOMPARE(server.lines.first(), QByteArray("USER anonymous quillset"));
+
+        kind = 3;
+        fxdDealAccount account;
+        std::memset(&account, 0, sizeof(account));
+        FXEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.code = FXD_ADD_ACCOUNT;
+        event.payload = &account;
+        QCOMPARE(g_module->ReceiveMessageWrap(nullptr, CORE_RECIVE_EVENT, reinterpret_cast<FX_WPARAM>(&event), 0), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("USER real quillset") == 1, 10000);
+        QVERIFY(!offGui);
+    }
+
+    void bodies()
+    {
+        ScriptedNewsServer server;
+        server.bodies.insert("42", "0000000042\r\n\r\nfirst\\nsecond\r\n");
+        server.bodies.insert("43", "0000000043  \r\n\r\nother\r\n");
+        startClient({RemoteAddress("127.0.0.1", server.port())});
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 1, 10000);
+        fx_news::NewsContainer store("eng", fx_news::NewsContainer::PANEL);
+        const NewsPtr withBody = headline(store, "0000000042 12:30:00 05/03/2010 1 1 With body");
+        const NewsPtr other = headline(store, "0000000043 12:31:00 05/03/2010 1 1 Other");
+        const NewsPtr none = headline(store, "0000000044 12:32:00 05/03/2010 1 0 No body");
+        QVERIFY(withBody && other && none);
+
+        const int before = server.lines.size();
+        client->getNewsBody(none);
+        client->getNewsBody(withBody);
+        QTRY_COMPARE_WITH_TIMEOUT(owner().bodyTexts().size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 2, 10000);
+        QCOMPARE(server.lines.mid(before), (QList<QByteArray>{"STOP", "GET 42", "STAR"}));
+        QCOMPARE(withBody->getBody(), QStringLiteral("first\nsecond"));
+        QVERIFY(withBody->isBodyLoaded());
+        QCOMPARE(owner().bodyTexts().first(), QStringLiteral("first\nsecond"));
+
+        // A loaded body is not asked again; two requests share one STOP and one STAR.
+        const NewsPtr third = headline(store, "0000000045 12:33:00 05/03/2010 0 1 Third");
+        server.bodies.insert("45", "45\r\n\r\nthird\r\n");
+        const int middle = server.lines.size();
+        client->getNewsBody(withBody);
+        client->getNewsBody(other);
+        client->getNewsBody(third);
+        QTRY_COMPARE_WITH_TIMEOUT(owner().bodyTexts().size(), 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 3, 10000);
+        QCOMPARE(server.lines.mid(middle), (QList<QByteArray>{"STOP", "GET 43", "GET 45", "STAR"}));
+        QCOMPARE(other->getBody(), QStringLiteral("other"));
+    }
+
+    void answerForAnotherHeadline()
+    {
+        ScriptedNewsServer server;
+        server.bodies.insert("42", "77\r\n\r\nnot this one\r\n");
+        startClient({RemoteAddress("127.0.0.1", server.port())});
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 1, 10000);
+        fx_news::NewsContainer store("eng", fx_news::NewsContainer::PANEL);
+        const NewsPtr news = headline(store, "0000000042 12:30:00 05/03/2010 1 1 T");
+        client->getNewsBody(news);
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 2, 10000);
+        QCOMPARE(owner().missed.load(), 1);
+        QVERIFY(!news->isBodyLoaded());
+        QVERIFY(owner().bodyTexts().isEmpty());
+        QCOMPARE(server.connections, 1);
+    }
+
+    void keepAlive()
+    {
+        fx_news::newsTimings().keepAlive = 1;
+        ScriptedNewsServer server;
+        startClient({RemoteAddress("127.0.0.1", server.port())});
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("HELO") >= 2, 15000);
+        // The option still announces 120, and no second STAR follows a keep-alive.
+        QCOMPARE(server.count("OPT keepalive=120"), 1);
+        QCOMPARE(server.count("STAR"), 1);
+        QCOMPARE(server.connections, 1);
+    }
+
+    // Protocol faults: each drops the connection, tells the owner, and the
+    // client connects again after the reconnection delay.
+    void faultsReconnect_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("LOPT with another charset") << "lopt";
+        QTest::newRow("LOPT language without value") << "loptEmpty";
+        QTest::newRow("no greeting: the login times out") << "greeting";
+        QTest::newRow("HISN 5 answered with six lines") << "hisn";
+        QTest::newRow("GET block of four lines") << "get";
+        QTest::newRow("BAD while streaming") << "bad";
+        QTest::newRow("server closes") << "close";
+    }
+    void faultsReconnect()
+    {
+        QFETCH(QString, fault);
+        // Long enough that only the fault itself can end the connection.
+        fx_news::newsTimings().commandsTimeout = fault == "greeting" ? 1 : 60;
+        fx_news::newsTimings().bodyTimeout = 60;
+        ScriptedNewsServer server;
+        owner().count = 5;
+        if (fault == "lopt")
+            server.loptBlock = "OK\r\nlanguage=eng\r\ncharset=utf-8\r\n.\r\n";
+        if (fault == "loptEmpty")
+            server.loptBlock = "OK\r\nlanguage\r\n.\r\n";
+        if (fault == "greeting")
+            server.greeting.clear();
+        if (fault == "hisn") {
+            for (int i = 0; i < 5; ++i)
+                server.headlines << "000000000" + QByteArray::number(i + 1) + " 10:00:00 01/03/2010 0 0 h";
+            server.extraHisnLines = 1;
+        }
+        if (fault == "get")
+            server.bodies.insert("42", "42\r\n\r\nbody\r\nmore\r\n");
+        startClient({RemoteAddress("127.0.0.1", server.port())});
+        if (fault == "get" || fault == "bad" || fault == "close") {
+            QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 1, 10000);
+            fx_news::NewsContainer store("eng", fx_news::NewsContainer::PANEL);
+            const NewsPtr news = headline(store, "0000000042 12:30:00 05/03/2010 1 1 T");
+            if (fault == "get")
+                client->getNewsBody(news);
+            if (fault == "bad")
+                server.sendToAll("BAD stream broken\r\n");
+            if (fault == "close")
+                server.closeAll();
+            QTRY_VERIFY_WITH_TIMEOUT(owner().disconnected.load() >= 1, 10000);
+            QVERIFY(!news->isBodyLoaded());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(server.connections >= 2, 15000);
+        QVERIFY(owner().disconnected.load() >= 1);
+        if (fault == "hisn")
+            QVERIFY(owner().historyLines().isEmpty());
+        // Attempts start at least the reconnection delay apart.
+        QVERIFY(server.connectTimes[1] - server.connectTimes[0] >= 1);
+    }
+
+    void returnsToTheFirstServer()
+    {
+        fx_news::newsTimings().firstServerReturn = 2;
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 deadPort = probe.serverPort();
+        probe.close();
+        ScriptedNewsServer second;
+        startClient({RemoteAddress("127.0.0.1", deadPort), RemoteAddress("127.0.0.1", second.port())});
+        QTRY_VERIFY_WITH_TIMEOUT(second.count("STAR") == 1, 15000);
+        QCOMPARE(owner().connected.load(), 1);
+        // After the shortened time on the second server the client leaves it for the first.
+        QTRY_VERIFY_WITH_TIMEOUT(second.closed >= 1, 15000);
+        QVERIFY(owner().disconnected.load() >= 1);
+    }
+
+    void localServerStream()
+    {
+        startLocalServer({"eng"});
+        newsCore->postNews("eng", gms::RawNews{"Old news", "", false, false});
+        startClient({RemoteAddress("127.0.0.1", localPort())});
+        QTRY_COMPARE_WITH_TIMEOUT(owner().historyLines().size(), 1, 10000);
+        QVERIFY(owner().historyLines().first().startsWith("eng|0000000001 "));
+        QVERIFY(owner().historyLines().first().endsWith(" 0 0 Old news"));
+        QTRY_VERIFY_WITH_TIMEOUT(client->isStreaming(), 10000);
+        newsCore->postNews("eng", gms::RawNews{"Rates unchanged", "line one\r\nline two", true, true});
+        QTRY_COMPARE_WITH_TIMEOUT(owner().streamedLines().size(), 1, 10000);
+        const QString line = owner().streamedLines().first();
+        QVERIFY(line.startsWith("eng|0000000002 "));
+        QVERIFY(line.endsWith(" 1 1 Rates unchanged"));
+
+        fx_news::NewsContainer store("eng", fx_news::NewsContainer::PANEL);
+        const NewsPtr news = store.createNews(line.mid(4).toStdString());
+        QVERIFY(news);
+        client->getNewsBody(news);
+        QTRY_COMPARE_WITH_TIMEOUT(owner().bodyTexts().size(), 1, 10000);
+        QCOMPARE(news->getBody(), QStringLiteral("line one\r\nline two"));
+        QTRY_VERIFY_WITH_TIMEOUT(client->isStreaming(), 10000);
+        QCOMPARE(owner().disconnected.load(), 0);
+    }
+
+    // In game mode a terminal asks for its interface language's news.
+    void localServerLanguages_data()
+    {
+        QTest::addColumn<QStringList>("fileLanguages");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("served"); // empty: refused
+        QTest::newRow("rus from an English file") << QStringList{"eng"} << "rus" << "English";
+        QTest::newRow("cn_simp from an English file") << QStringList{"eng"} << "cn_simp" << "English";
+        QTest::newRow("fr is refused") << QStringList{"eng"} << "fr" << "";
+        QTest::newRow("rus from a file with rus") << QStringList{"rus", "eng"} << "rus" << "Russian";
+        QTest::newRow("eng from a file with rus") << QStringList{"rus", "eng"} << "eng" << "English";
+    }
+    void localServerLanguages()
+    {
+        QFETCH(QStringList, fileLanguages);
+        QFETCH(QString, asked);
+        QFETCH(QString, served);
+        startLocalServer(fileLanguages);
+        for (const QString& language : fileLanguages)
+            newsCore->postNews(language.toStdString(),
+                               gms::RawNews{language == "eng" ? "English" : "Russian", "", false, false});
+        owner().setLanguage(asked.toStdString(), asked == "cn_simp" ? "utf-8" : "win-1251");
+        startClient({RemoteAddress("127.0.0.1", localPort())});
+        if (served.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(owner().disconnected.load() >= 1, 10000);
+            QVERIFY(owner().historyLines().isEmpty());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(owner().historyLines().size(), 1, 10000);
+        QVERIFY(owner().historyLines().first().startsWith(asked + "|"));
+        QVERIFY(owner().historyLines().first().endsWith(" " + served));
+        QTRY_VERIFY_WITH_TIMEOUT(client->isStreaming(), 10000);
+        QCOMPARE(owner().disconnected.load(), 0);
+    }
+};
+
+QTEST_MAIN(TestNewsClient)
+#include "tst_newsclient.moc"

@@ -1,0 +1,179 @@
+// The news module in a real core beside the real main window and a dealing
+// stand-in: the news frame hosts the news component, a chart's news array is
+// made through the core, and the login of the news connections follows the
+// dealing accounts, computed on the GUI thread (the core's thread check
+// aborts this test build otherwise).
+#include "core/app/core.h"
+#include "core/i18n/translator.h"
+#include "core/testing/fixturehost.h"
+#include "core/testing/xercesscope.h"
+#include "modkit/net/nettimings.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dealingrecords.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/testing/testenvironment.h"
+
+#include "../client/scriptednewsserver.h"
+
+#include <QApplication>
+#include <QLibrary>
+#include <QMainWindow>
+#include <QPointer>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+QMainWindow* findMainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("CMainWindow"))
+            return qobject_cast<QMainWindow*>(widget);
+    return nullptr;
+}
+
+template <class F> F fixtureFunction(const char* name)
+{
+    return reinterpret_cast<F>(QLibrary(fixturePath("fxfix_newsdealing")).resolve(name));
+}
+} // namespace
+
+class TestNewsTerminal : public QObject
+{
+    Q_OBJECT
+
+    fxtest::XercesScope m_xerces;
+    std::unique_ptr<fxtest::TestEnvironment> m_env;
+    std::unique_ptr<CCore> m_core;
+    QPointer<QMainWindow> m_window;
+    std::unique_ptr<ScriptedNewsServer> m_server;
+
+    void start()
+    {
+        m_env = std::make_unique<fxtest::TestEnvironment>();
+        QVERIFY(m_env->IsValid());
+        m_server = std::make_unique<ScriptedNewsServer>();
+        m_server->headlines << "0000000001 10:00:00 01/03/2011 0 0 Only";
+        const QString etc = m_env->Path() + "/root/share/apps/quarneforex/etc";
+        QDir().mkpath(etc);
+        QFile config(etc + "/transport.cfg");
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        const QByteArray port = QByteArray::number(m_server->port());
+        config.write("[News Server]\r\nIP=127.0.0.1\r\nPort=" + port + "\r\nSecondary IP=127.0.0.1\r\nSecondary Port=" +
+                     port + "\r\n");
+        config.close();
+        m_core = std::make_unique<CCore>();
+        m_core->SetPaths(m_env->Path() + "/root", m_env->Home());
+        QCOMPARE(m_core->LoadModule(FX_MAINWINDOW_MODULE, nullptr), 0);
+        QCOMPARE(m_core->LoadModule(FX_NEWS_MODULE, nullptr), 0);
+        QCOMPARE(m_core->LoadModule(fixturePath("fxfix_newsdealing"), nullptr), 0);
+        QApplication::installTranslator(m_core->Translator());
+        m_core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
+        m_core->CreateInterfaces(0, nullptr);
+        m_core->StartModules(0, nullptr);
+        QCOMPARE(m_core->RunMainWindow(0, nullptr), 0);
+        m_window = findMainWindow();
+        QVERIFY(m_window);
+    }
+
+    void* news() const { return m_core->FirstInterface(iface::WindowComponent, iface::OwnerTolmar, iface::NewsComponent); }
+
+    // A chart's news request as the core would hand it on: the language and the range.
+    int requestHistory(const char* code, int dpaToken)
+    {
+        static int tokens[8];
+        auto record = std::make_unique<coreCreateIndicator>();
+        std::memset(record.get(), 0, sizeof(coreCreateIndicator));
+        for (int i = 0; code[i]; ++i)
+            record->instrument.name[i] = (unsigned short)code[i];
+        record->dpa = &tokens[dpaToken];
+        coreLimitTimeForData limits{0, 1298966400, 1298966400 + 5 * 3600, 0};
+        record->argument1 = reinterpret_cast<intptr_t>(&limits);
+        return m_core->SendMessage(news(), CORE_CREATE_INDICATOR, reinterpret_cast<FX_WPARAM>(record.get()), 0);
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (m_window)
+            m_window->close();
+        QTRY_VERIFY(m_window.isNull());
+        if (m_core) {
+            m_core->StopModules();
+            QApplication::removeTranslator(m_core->Translator());
+        }
+        m_core.reset();
+        m_server.reset();
+        m_env.reset();
+    }
+
+    void newsFrameHostsTheComponent()
+    {
+        start();
+        QVERIFY(news());
+        QWidget* panel = nullptr;
+        QTRY_VERIFY((panel = m_window->findChild<QWidget*>(QString(), Qt::FindChildrenRecursively)) != nullptr);
+        panel = nullptr;
+        for (QWidget* widget : m_window->findChildren<QWidget*>())
+            if (QByteArray(widget->metaObject()->className()) == "fx_news::CNewsWidget")
+                panel = widget;
+        QVERIFY(panel);
+        bool inFrame = false;
+        for (QWidget* up = panel->parentWidget(); up; up = up->parentWidget())
+            inFrame = inFrame || QByteArray(up->metaObject()->className()) == "CNewsData";
+        QVERIFY(inFrame);
+        QFile log(m_env->WorkFolder() + "/temp/CNewsModule.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("CNewsModule::ReceiveMessageWrap CORE_START_MODULE out"));
+    }
+
+    void chartArrayThroughTheCore()
+    {
+        start();
+        auto demand = std::make_unique<coreDemandsIndicator>();
+        std::memset(demand.get(), 0, sizeof(coreDemandsIndicator));
+        demand->provider = news();
+        const char code[] = "eng";
+        for (int i = 0; code[i]; ++i)
+            demand->instrument.name[i] = (unsigned short)code[i];
+        QCOMPARE(m_core->SendMessage(m_core.get(), CORE_CREATE_DPA, reinterpret_cast<FX_WPARAM>(demand.get()), 0), 0);
+        QVERIFY(demand->dpa);
+        fxDataPointArray* line = nullptr;
+        coreOutDpaLine out{1, &line};
+        m_core->SendMessage(m_core.get(), CORE_GET_OUT_DPA_LINE, reinterpret_cast<FX_WPARAM>(demand->dpa),
+                            reinterpret_cast<FX_LPARAM>(&out));
+        QVERIFY(line);
+        QCOMPARE(line->columnCount, 2);
+        QCOMPARE(QByteArray(line->columns[0].name), QByteArray("TIME"));
+        QCOMPARE(QByteArray(line->columns[1].name), QByteArray("DATA"));
+        QCOMPARE(line->columns[1].type, int32_t(DPT_INT64));
+        QCOMPARE(QString::fromUtf16(line->instrument.name), QStringLiteral("eng"));
+    }
+
+    void loginFollowsTheAccounts()
+    {
+        fx_common::netTimings().clockSkew = 0;
+        start();
+        auto setKind = fixtureFunction<void (*)(int)>("FixtureSetAccountKind");
+        auto emitAccount = fixtureFunction<int (*)(int)>("FixtureEmitAccount");
+        auto offGui = fixtureFunction<int (*)()>("FixtureOffGuiThread");
+        QVERIFY(setKind && emitAccount && offGui);
+        QCOMPARE(requestHistory("eng", 0), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->count("HISN 10") == 1, 15000);
+        QCOMPARE(m_server->lines.first(), QByteArray("USER anonymous quillset"));
+        auto requests = fixtureFunction<int (*)()>("FixtureAccountRequests");
+        const int before = requests();
+        setKind(3);
+        emitAccount(FXD_ADD_ACCOUNT);
+        // Asked at once, on the GUI thread, before the next connection logs in.
+        QVERIFY(requests() > before);
+        QCOMPARE(requestHistory("rus", 1), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->count("USER real quillset") == 1, 15000);
+        QCOMPARE(offGui(), 0);
+    }
+};
+
+QTEST_MAIN(TestNewsTerminal)
+#include "tst_newsterminal.moc"
