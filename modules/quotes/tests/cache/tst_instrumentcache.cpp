@@ -9,6 +9,10 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -149,6 +153,46 @@ private slots:
         QVERIFY(again.findNodePeriod(&fiveMinutes));
         const coreNameInstrument tenMinutes = identity("EURUSD", "Middle", 'I', 10);
         QVERIFY(!again.findNodePeriod(&tenMinutes));
+    }
+
+    // A save that the disk cannot take whole leaves the previous file as it
+    // was: here the process may write fewer bytes than the new list needs,
+    // and all of them fit in the save file's buffer, so only its last flush
+    // fails.
+    void failedSaveKeepsThePreviousFile()
+    {
+        {
+            listNodes list(nullptr, path);
+            list.addNode(new nodeList(nullptr, "EURUSD", "Middle", "x", 5, nodeList::Listed));
+        }
+        QFile previous(path);
+        QVERIFY(previous.open(QIODevice::ReadOnly));
+        const QByteArray before = previous.readAll();
+        previous.close();
+        QVERIFY(!before.isEmpty());
+        {
+            rlimit saved{};
+            ::getrlimit(RLIMIT_FSIZE, &saved);
+            const auto signal = ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{rlim_t(before.size() + 16), saved.rlim_max};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            bool written = true;
+            {
+                listNodes list(nullptr, path);
+                for (int i = 0; i < 20; ++i)
+                    list.addNode(new nodeList(nullptr, qPrintable(QString("PAIR%1").arg(i)), "Middle", "x", 4,
+                                              nodeList::Listed));
+                written = list.writeToFile();
+            }
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            ::signal(SIGXFSZ, signal);
+            QVERIFY(!written);
+        }
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
+        listNodes again(nullptr, path);
+        QCOMPARE(names(again), QStringList{"EURUSD"});
     }
 
     // Bytes the format leaves open are written as zero, not as whatever
