@@ -149,15 +149,27 @@ private slots:
         document.DetachRoot();
     }
 
+    // A repair the disk cannot take whole, whether it fails while writing or
+    // only at the save file's last flush (a text within its buffer).
+    void failedRepairLeavesTheFileUntouched_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("beyond the save file's buffer") << 20000;
+        QTest::newRow("within the save file's buffer") << 6000;
+    }
     void failedRepairLeavesTheFileUntouched()
     {
+        QFETCH(int, length);
         const QString path = m_dir->filePath("ff.vdd");
-        const QByteArray content = current + "<R v=\"a\fb\" w=\"" + QByteArray(20000, 'x') + "\">\n</R>\n";
+        const QByteArray content = current + "<R v=\"a\fb\" w=\"" + QByteArray(length, 'x') + "\">\n</R>\n";
         writeFile(path, content);
         {
             FileSizeLimit limit(4096);
             CCoreXmlDocument document(path, false);
             QVERIFY(!document.Root());
+            // The repair itself says that it failed.
+            CCoreXmlDocument unread(path, true);
+            QVERIFY(!unread.RepairFile());
         }
         QCOMPARE(readFile(path), content);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList() << "ff.vdd");
