@@ -7,7 +7,12 @@
 #include "modules/dealing/window/exportreport.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 using namespace dealingtest;
 
@@ -225,6 +230,29 @@ private slots:
 
     // Two exports within one second share the name: the second replaces the
     // first.
+    // An export the disk cannot take whole reports failure and leaves the
+    // previous file: the text fits in the save file's buffer, so only its
+    // last flush fails.
+    void failedSaveKeepsThePreviousFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("statement.xls");
+        QVERIFY(excel::Export::SaveDataToFile(path, QStringLiteral("previous")));
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        const auto signal = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{rlim_t(1024), saved.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const bool written = excel::Export::SaveDataToFile(path, QString(6000, QLatin1Char('x')));
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, signal);
+        QVERIFY(!written);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("previous"));
+    }
+
     void sameSecondReplaces()
     {
         recordStarts();
