@@ -61,7 +61,8 @@ public:
     void DelQueryForSocket(const dealingClient::CDealingClientOnSocket* connection);
     size_t count() const;
     // Waits until a request is queued, a wake-up came or the time is over.
-    void waitForQuery(unsigned milliseconds);
+    // Waits until a query is added or woken; a negative time waits for that alone.
+    void waitForQuery(int milliseconds);
     void wake();
 
     // Held by the request thread for the whole of a request, and by the
