@@ -60,8 +60,8 @@ public:
     // Drops every request that came on the connection.
     void DelQueryForSocket(const dealingClient::CDealingClientOnSocket* connection);
     size_t count() const;
-    // Waits until a request is queued, a wake-up came or the time is over.
-    // Waits until a query is added or woken; a negative time waits for that alone.
+    // Waits until a request is queued, a wake-up came or the time is over;
+    // a negative time waits for the first two alone.
     void waitForQuery(int milliseconds);
     void wake();
 
