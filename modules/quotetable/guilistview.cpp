@@ -273,9 +273,7 @@ void CGUIListView::showData(CGUIListViewItem* item, CInstrunment* instrument, co
             if (m_headers[column] != HeaderPrice)
                 continue;
             getDataToString(item, column, instrument->last, instrument->prev1);
-            const QString text = getDataToString(instrument->last, instrument->digits);
-            if (item->text(column) != text)
-                item->setText(column, text);
+            item->setPriceText(column, instrument->last, instrument->digits);
         }
     }
     item->updateItem();

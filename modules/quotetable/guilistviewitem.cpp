@@ -1,11 +1,14 @@
 #include "modules/quotetable/guilistviewitem.h"
 
 #include "modules/quotetable/guilistview.h"
+#include "modules/quotetable/listinterface.h"
 
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleOptionViewItem>
 #include <QTreeWidget>
+
+#include <cstdio>
 
 namespace {
 const QPixmap& arrowPicture(int direction)
@@ -87,14 +90,56 @@ void CGUIListViewItem::setDirectionColumn(int column, int direction)
 {
     if (!valid(column))
         return;
-    const int previous = m_direction[size_t(column)];
     m_direction[size_t(column)] = direction;
-    if (!m_arrow[size_t(column)])
-        return;
-    // The decoration changes with the direction only.
-    if (previous != direction || icon(column).isNull() != (direction == 0))
-        setIcon(column, arrowIcon(direction));
-    // The grid marks the row next and asks for its one repaint (updateItem).
+    // The decoration follows the direction (data()); the grid marks the row
+    // next and asks for its one repaint (updateItem).
+}
+
+bool CGUIListViewItem::setPriceText(int column, float value, int digits)
+{
+    if (!valid(column))
+        return false;
+    char text[64];
+    int length = 0;
+    if (value == qtable::NoValue)
+        length = std::snprintf(text, sizeof(text), "n/a");
+    else
+        length = std::snprintf(text, sizeof(text), "%.*f", qBound(0, digits, 16), double(value));
+    length = qBound(0, length, int(sizeof(text)) - 1);
+    QString& cell = m_price[size_t(column)];
+    const bool shown = m_priced[size_t(column)] != 0;
+    const bool same = (shown ? cell : QTreeWidgetItem::data(column, Qt::DisplayRole).toString()) ==
+                      QLatin1String(text, length);
+    if (shown && same)
+        return false;
+    // Rewritten in place: the buffer grows only for a longer text.
+    cell.resize(length);
+    QChar* out = cell.data();
+    for (int i = 0; i < length; ++i)
+        out[i] = QLatin1Char(text[i]);
+    m_priced[size_t(column)] = 1;
+    return !same;
+}
+
+QVariant CGUIListViewItem::data(int column, int role) const
+{
+    if (valid(column)) {
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && m_priced[size_t(column)])
+            return m_price[size_t(column)];
+        if (role == Qt::DecorationRole && m_arrow[size_t(column)])
+            return arrowIcon(m_direction[size_t(column)]);
+    }
+    return QTreeWidgetItem::data(column, role);
+}
+
+void CGUIListViewItem::setData(int column, int role, const QVariant& value)
+{
+    // Text set from outside replaces a price shown in place.
+    if ((role == Qt::DisplayRole || role == Qt::EditRole) && valid(column) && m_priced[size_t(column)]) {
+        m_priced[size_t(column)] = 0;
+        m_price[size_t(column)].clear();
+    }
+    QTreeWidgetItem::setData(column, role, value);
 }
 
 void CGUIListViewItem::setPixmap(int column, const QPixmap& pixmap)
@@ -150,6 +195,8 @@ void CGUIListViewItem::createShowItem()
     m_direction.assign(columns, 0);
     m_arrow.assign(columns, 0);
     m_illum.assign(columns, 0);
+    m_price.assign(columns, QString());
+    m_priced.assign(columns, 0);
     clearShowItem();
 }
 

@@ -51,6 +51,15 @@ public:
     const QString& instrumentKey() const { return m_instrumentKey; }
     // Sets a cell's text and keeps the keys in step.
     void setCellText(int column, const QString& text);
+    // Shows a price in a cell, written into the cell's own text in place so
+    // that a quote costs no allocation once the row exists; false when the
+    // cell showed that text already.
+    bool setPriceText(int column, float value, int digits);
+
+    // Price cells and arrows come from the row's own state; everything else
+    // from the item.
+    QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant& value) override;
 
 private:
     bool valid(int column) const { return column >= 0 && size_t(column) < m_direction.size(); }
@@ -59,6 +68,8 @@ private:
     std::vector<int> m_direction;
     std::vector<unsigned char> m_arrow;
     std::vector<unsigned char> m_illum;
+    std::vector<QString> m_price; // a price cell's text while m_priced says so
+    std::vector<unsigned char> m_priced;
     bool m_marked = false;
     int m_rowNumber;
     QColor m_background, m_font, m_rise, m_riseFont, m_fall, m_fallFont;

@@ -8,6 +8,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <limits>
 
 namespace gmdealer {
 
@@ -244,6 +245,27 @@ void CDealDesk::Pass()
     }
     // Built and sent outside the operation list's lock.
     sendRefreshes(now);
+}
+
+int CDealDesk::NextWaitMs()
+{
+    const int64_t now = monotonicMs();
+    int64_t due = m_refreshes.nextDue();
+    {
+        QMutexLocker lock(&m_operations.mutex());
+        for (int i = 0; i < m_operations.count(); ++i) {
+            const COneDealOperation* operation = m_operations[i];
+            int64_t at = now;
+            if (operation->state() == dl_operation::sdoOffered)
+                at = operation->deadline();
+            else if (operation->state() == dl_operation::sdoWaitPrice)
+                at = now + int64_t(timings().passMs);
+            due = due < 0 ? at : std::min(due, at);
+        }
+    }
+    if (due < 0)
+        return -1;
+    return int(std::clamp<int64_t>(due - now, 0, std::numeric_limits<int>::max()));
 }
 
 void CDealDesk::CheckQuote(int64_t now)

@@ -77,6 +77,9 @@ public:
     // Operation thread: prices waiting requests, expires offers, drops
     // finished operations, then sends the refreshes that are due.
     void Pass() override;
+    // The first offer deadline or refresh; a request still waiting for its
+    // first price is looked at each pass.
+    int NextWaitMs() override;
 
     dl_operation::CListOperation& operations() { return m_operations; }
     dl_operation::CRefreshList& refreshes() { return m_refreshes; }

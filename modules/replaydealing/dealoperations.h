@@ -3,6 +3,7 @@
 #pragma once
 
 #include "modules/dealing/protocol/serverbodies.h"
+#include "modules/replaydealing/dealertimings.h"
 
 namespace main_client {
 class CMainClient;
@@ -46,6 +47,9 @@ public:
     virtual void CheckForQuote(subs::CSubscriberItem*) {}
     // Operation thread, once a pass.
     virtual void Pass() {}
+    // Operation thread, after a pass: milliseconds until the next pass is
+    // due, -1 when nothing is timed (a new request wakes the thread).
+    virtual int NextWaitMs() { return int(timings().passMs); }
 };
 
 } // namespace gmdealer

@@ -20,7 +20,7 @@ QString WorkerHost::text(const char* key) const
     return englishText(key);
 }
 
-CFxThread::CFxThread(const QString& name, std::function<void()> pass, messLog& log, std::function<void(unsigned)> wait,
+CFxThread::CFxThread(const QString& name, std::function<int()> pass, messLog& log, std::function<void(int)> wait,
                      std::function<void()> wake)
     : m_pass(std::move(pass)), m_wait(std::move(wait)), m_wake(std::move(wake)), m_log(log)
 {
@@ -58,18 +58,23 @@ void CFxThread::wake()
     m_signal.notify_all();
 }
 
-void CFxThread::waitOwn(unsigned milliseconds)
+void CFxThread::waitOwn(int milliseconds)
 {
     std::unique_lock<std::mutex> lock(m_signalMutex);
-    m_signal.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_signalled; });
+    if (milliseconds < 0)
+        m_signal.wait(lock, [this] { return m_signalled; });
+    else
+        m_signal.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_signalled; });
     m_signalled = false;
 }
 
 void CFxThread::run()
 {
     while (!m_stop.load()) {
+        // After a failed pass the next one comes after the pass interval.
+        int next = int(timings().passMs);
         try {
-            m_pass();
+            next = m_pass();
         } catch (const std::exception& error) {
             m_log.addMessage(QStringLiteral("Error in <%1> %2").arg(objectName(), QString::fromLatin1(error.what())),
                              0);
@@ -79,9 +84,9 @@ void CFxThread::run()
         if (m_stop.load())
             break;
         if (m_wait)
-            m_wait(timings().passMs);
+            m_wait(next);
         else
-            waitOwn(timings().passMs);
+            waitOwn(next);
     }
 }
 
@@ -131,12 +136,23 @@ CMainWorker::CMainWorker(unsigned dealerPort, unsigned dataPort, WorkerHost& hos
                          std::unique_ptr<DealOperations> operations)
     : m_host(host), m_parameters(host.parameters()), m_output(timings().outputCap), m_operations(std::move(operations)),
       m_queryThread(
-          QStringLiteral("Th_gmdQuery1"), [this] { serveRequests(); }, host.log(),
-          [this](unsigned milliseconds) { m_requests.waitForQuery(milliseconds); }, [this] { m_requests.wake(); }),
+          QStringLiteral("Th_gmdQuery1"),
+          [this] {
+              serveRequests();
+              return -1;
+          },
+          host.log(), [this](int milliseconds) { m_requests.waitForQuery(milliseconds); },
+          [this] { m_requests.wake(); }),
+      // Output that a peer does not take yet is tried again each pass.
       m_outThread(
-          QStringLiteral("Th_gmdOut"), [this] { m_output.flush(); }, host.log()),
+          QStringLiteral("Th_gmdOut"), [this] { return m_output.flush() ? int(timings().passMs) : -1; }, host.log()),
       m_operationThread(
-          QStringLiteral("Th_gmdOp"), [this] { m_operations->Pass(); }, host.log()),
+          QStringLiteral("Th_gmdOp"),
+          [this] {
+              m_operations->Pass();
+              return m_operations->NextWaitMs();
+          },
+          host.log()),
       m_socketThread(QStringLiteral("Th_gmdSocket"), timings().socketIdleMs, timings().socketSelectMs,
                      QThread::LowestPriority)
 {
@@ -298,6 +314,7 @@ main_client::CMainClient* CMainWorker::CloseSocket(dealingClient::CDealingClient
 void CMainWorker::OutData(const owner_out::COwnerClient& destination, const QByteArray& bytes)
 {
     m_output.addOutData(destination, bytes);
+    m_outThread.wake();
 }
 
 // ---- request thread
@@ -311,6 +328,8 @@ void CMainWorker::serveRequests()
             return;
         try {
             DoPacket(*query);
+            // A request may have added an operation or a refresh.
+            m_operationThread.wake();
         } catch (const std::exception& error) {
             logLine(
                 QStringLiteral("Error in <request %1> %2").arg(query->type()).arg(QString::fromLatin1(error.what())));

@@ -48,8 +48,10 @@ public:
 class CFxThread : public QThread
 {
 public:
-    CFxThread(const QString& name, std::function<void()> pass, messLog& log,
-              std::function<void(unsigned)> wait = nullptr, std::function<void()> wake = nullptr);
+    // pass returns the longest wait before the next pass: the time to its
+    // next deadline, or -1 to sleep until woken. wait gets the same value.
+    CFxThread(const QString& name, std::function<int()> pass, messLog& log, std::function<void(int)> wait = nullptr,
+              std::function<void()> wake = nullptr);
     ~CFxThread() override;
     void Start(QThread::Priority priority);
     // Sets the stop flag, wakes the thread and waits until it has ended.
@@ -60,10 +62,10 @@ protected:
     void run() override;
 
 private:
-    void waitOwn(unsigned milliseconds);
+    void waitOwn(int milliseconds);
 
-    std::function<void()> m_pass;
-    std::function<void(unsigned)> m_wait;
+    std::function<int()> m_pass;
+    std::function<void(int)> m_wait;
     std::function<void()> m_wake;
     messLog& m_log;
     std::atomic<bool> m_stop{false};

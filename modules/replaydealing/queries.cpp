@@ -48,10 +48,13 @@ size_t CListQuery::count() const
     return m_queries.size();
 }
 
-void CListQuery::waitForQuery(unsigned milliseconds)
+void CListQuery::waitForQuery(int milliseconds)
 {
     std::unique_lock<std::mutex> lock(m_signalMutex);
-    m_signal.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_signalled; });
+    if (milliseconds < 0)
+        m_signal.wait(lock, [this] { return m_signalled; });
+    else
+        m_signal.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_signalled; });
     m_signalled = false;
 }
 

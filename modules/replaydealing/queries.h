@@ -60,8 +60,9 @@ public:
     // Drops every request that came on the connection.
     void DelQueryForSocket(const dealingClient::CDealingClientOnSocket* connection);
     size_t count() const;
-    // Waits until a request is queued, a wake-up came or the time is over.
-    void waitForQuery(unsigned milliseconds);
+    // Waits until a request is queued, a wake-up came or the time is over;
+    // a negative time waits for the first two alone.
+    void waitForQuery(int milliseconds);
     void wake();
 
     // Held by the request thread for the whole of a request, and by the

@@ -3,6 +3,7 @@
 // subscribers each and dependency chains 1 to 4 deep, through the real core
 // and the fixture plug-ins.
 #include "core/app/core.h"
+#include "core/bench/common/alloccount.h"
 #include "core/bench/common/ratioreporter.h"
 #include "modkit/records/coremessages.h"
 #include "core/tests/dpa/registry/fixtures/dpafixture.h"
@@ -22,45 +23,12 @@
 #include <new>
 #include <vector>
 
-namespace {
-std::atomic<long long> g_allocations{0};
-}
 
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
 
-void* operator new[](std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
 
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
 
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
 
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 void* g_lastSource = nullptr;
@@ -180,10 +148,10 @@ public:
 
 void BM_UpdateRelay(benchmark::State& state)
 {
-    const long long beforeSetup = g_allocations.load();
+    fxbench::AllocCounter setupCount;
     Setup setup(int(state.range(0)), int(state.range(1)));
-    // Shows that the counting operator new is the one in use.
-    state.counters["allocs_setup"] = double(g_allocations.load() - beforeSetup);
+    // Shows that the counters are the ones in use.
+    setupCount.report(state, 1, "setup");
     if (!setup.ok) {
         state.SkipWithError("fixture modules not found (FX_FIXTURE_DIR)");
         return;
@@ -192,16 +160,15 @@ void BM_UpdateRelay(benchmark::State& state)
     for (void* source : setup.sources)
         setup.send(CORE_UPDATE_DPA, source, &payload);
     size_t next = 0;
-    const long long before = g_allocations.load();
+    fxbench::AllocCounter allocations;
     for (auto _ : state) {
         setup.send(CORE_UPDATE_DPA, setup.sources[next], &payload);
         if (++next == setup.sources.size())
             next = 0;
     }
-    const long long allocations = g_allocations.load() - before;
+    allocations.report(state, double(state.iterations()), "update");
     state.SetItemsProcessed(state.iterations());
     state.counters["updates_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["allocs_per_update"] = state.iterations() ? double(allocations) / double(state.iterations()) : 0.0;
     state.counters["chains"] = double(setup.sources.size());
 }
 // One view with three subscribers, updated through its source, registered
@@ -217,12 +184,11 @@ void BM_UpdateBesideUnrelated(benchmark::State& state)
     coreUpdateDpa payload = {0, nullptr};
     void* source = setup.sources.front();
     setup.send(CORE_UPDATE_DPA, source, &payload);
-    const long long before = g_allocations.load();
+    fxbench::AllocCounter allocations;
     for (auto _ : state)
         setup.send(CORE_UPDATE_DPA, source, &payload);
+    allocations.report(state, double(state.iterations()), "update");
     state.SetItemsProcessed(state.iterations());
-    state.counters["allocs_per_update"] =
-        state.iterations() ? double(g_allocations.load() - before) / double(state.iterations()) : 0.0;
 }
 } // namespace
 

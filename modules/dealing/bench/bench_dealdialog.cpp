@@ -6,6 +6,7 @@
 // of the position list (each leverage calculation copies the list once) and
 // the paints of the dialog's main button once the posted updates are
 // delivered (an offer on screen must not be repainted by quotes).
+#include "core/bench/common/alloccount.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modules/dealing/bench/benchkit.h"
 #include "modules/dealing/dealinghost.h"
@@ -279,7 +280,8 @@ Fixture& fixture()
 // quote caused shows up as a paint event.
 void runQuotes(benchmark::State& state, Fixture& f, BaseDeal* dialog)
 {
-    long allocations = 0;
+    fxbench::AllocCounter allocations;
+    allocations.stop();
     long copies = 0;
     long laterCopies = 0;
     f.paints.paints = 0;
@@ -290,11 +292,11 @@ void runQuotes(benchmark::State& state, Fixture& f, BaseDeal* dialog)
         fxtrUpdateQuote quote;
         std::memset(&quote, 0, sizeof(quote));
         quote.candle.close = 1.3f + float(++k % 7) * 0.0001f;
-        const long before = benchkit::allocations.load();
         const long copiesBefore = f.counting->copies;
+        allocations.start();
         instrument->lastValue().SetQuote(quote.candle);
         f.session->ChangeQuote(instrument);
-        allocations += benchkit::allocations.load() - before;
+        allocations.stop();
         copies += f.counting->copies - copiesBefore;
         state.PauseTiming();
         const long deferredBefore = f.counting->copies;
@@ -303,7 +305,7 @@ void runQuotes(benchmark::State& state, Fixture& f, BaseDeal* dialog)
         state.ResumeTiming();
     }
     const double n = double(state.iterations());
-    state.counters["allocs/quote"] = benchmark::Counter(double(allocations) / n);
+    allocations.report(state, n, "quote");
     state.counters["listCopies/quote"] = benchmark::Counter(double(copies) / n);
     // Copies made while the quote's posted updates were delivered.
     state.counters["laterCopies/quote"] = benchmark::Counter(double(laterCopies) / n);
@@ -365,12 +367,12 @@ void BM_InstantDialogChangeQuoteOwnInstrument(benchmark::State& state)
     BaseDeal* dialog = f.widget->dealDialog();
     f.show(dialog);
     const long copiesBefore = f.counting->copies;
-    const long allocationsBefore = benchkit::allocations.load();
+    fxbench::AllocCounter allocations;
     CInstrument* work = f.instrument(0);
     for (auto _ : state)
         dialog->ChangeQuote(work);
     const double n = double(state.iterations());
-    state.counters["allocs/quote"] = benchmark::Counter(double(benchkit::allocations.load() - allocationsBefore) / n);
+    allocations.report(state, n, "quote");
     state.counters["listCopies/quote"] = benchmark::Counter(double(f.counting->copies - copiesBefore) / n);
 }
 
@@ -380,12 +382,12 @@ void BM_InstantDialogChangeQuoteOtherInstrument(benchmark::State& state)
     BaseDeal* dialog = f.widget->dealDialog();
     f.show(dialog);
     const long copiesBefore = f.counting->copies;
-    const long allocationsBefore = benchkit::allocations.load();
+    fxbench::AllocCounter allocations;
     CInstrument* other = f.instrument(7);
     for (auto _ : state)
         dialog->ChangeQuote(other);
     const double n = double(state.iterations());
-    state.counters["allocs/quote"] = benchmark::Counter(double(benchkit::allocations.load() - allocationsBefore) / n);
+    allocations.report(state, n, "quote");
     state.counters["listCopies/quote"] = benchmark::Counter(double(f.counting->copies - copiesBefore) / n);
 }
 } // namespace

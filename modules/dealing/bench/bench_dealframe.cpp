@@ -1,7 +1,12 @@
 // Frame reassembly of a receive buffer and the position-list diff with its
 // events, each beside a baseline measured in the same run: a plain copy of
-// the same bytes, and the parse of the same packet without the diff.
+// the same bytes, and the parse of the same packet without the diff. Frames
+// delivered to the GUI thread are measured both ways: handed over in one
+// event per read with the frames in the connection's reused inbox, and
+// (for comparison) one event with a copy per frame.
+#include "core/bench/common/alloccount.h"
 #include "modkit/records/coremessages.h"
+#include "modules/dealing/connection/frameinbox.h"
 #include "modules/dealing/eventemitter.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/model/modelowner.h"
@@ -15,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -36,29 +42,62 @@ std::vector<char> frames(int n)
     return out;
 }
 
+// Takes the frames as the session does.
 class Sink : public QObject
 {
 public:
     long received = 0;
+    long bodyBytes = 0;
 
 protected:
-    void customEvent(QEvent*) override { ++received; }
+    void customEvent(QEvent* event) override
+    {
+        if (int(event->type()) == ReceiveIdsBatchEvent::EventType) {
+            auto* batch = static_cast<ReceiveIdsBatchEvent*>(event);
+            TypeConnect connection = tcData;
+            while (batch->inbox().takeUpTo(batch->burst(), m_packet, connection)) {
+                ++received;
+                bodyBytes += m_packet.bodyLength();
+            }
+            return;
+        }
+        auto* one = static_cast<ReceiveIdsMessageEvent*>(event);
+        CIdsStreamPacket packet(one->packet());
+        ++received;
+        bodyBytes += packet.bodyLength();
+    }
+
+private:
+    CIdsStreamPacket m_packet;
 };
 
+enum Delivery { None = 0, EventPerFrame = 1, Batched = 2 };
+
 // Reads a buffer as the connection does: frames by offset, the remainder
-// moved to the front once per read.
-template <bool Post> long readAll(const std::vector<char>& bytes, int readSize, Sink* sink)
+// moved to the front once per read, and the frames of each read handed to
+// the sink.
+template <int Post> long readAll(const std::vector<char>& bytes, int readSize, Sink* sink)
 {
+    static const std::shared_ptr<CFrameInbox> inbox = std::make_shared<CFrameInbox>();
     CFrameReader reader;
     long count = 0;
     auto onPacket = [&](const CIdsStreamPacket& packet) {
         ++count;
-        if (Post)
+        if (Post == EventPerFrame)
             QCoreApplication::postEvent(sink, new ReceiveIdsMessageEvent(tcData, packet));
+        else if (Post == Batched)
+            inbox->add(tcData, packet);
+    };
+    auto handOver = [&] {
+        if (Post != Batched)
+            return;
+        if (const uint64_t burst = inbox->closeBurst())
+            QCoreApplication::postEvent(sink, new ReceiveIdsBatchEvent(inbox, burst));
     };
     if (size_t(readSize) >= bytes.size()) {
         // One read: the receive buffer is the bytes themselves.
         benchmark::DoNotOptimize(reader.feed(bytes.data(), int(bytes.size()), onPacket));
+        handOver();
         if (Post)
             QCoreApplication::sendPostedEvents(sink);
         return count;
@@ -71,6 +110,7 @@ template <bool Post> long readAll(const std::vector<char>& bytes, int readSize, 
         buffer.insert(buffer.end(), bytes.begin() + long(offered), bytes.begin() + long(offered + n));
         offered += n;
         const int used = reader.feed(buffer.data(), int(buffer.size()), onPacket);
+        handOver();
         buffer.erase(buffer.begin(), buffer.begin() + used);
     }
     if (Post)
@@ -92,13 +132,18 @@ void BM_CopyBaseline(benchmark::State& state)
         benchmark::Counter(double(state.range(0)) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-template <bool Post> void BM_Reassembly(benchmark::State& state)
+template <int Post> void BM_Reassembly(benchmark::State& state)
 {
     const std::vector<char> bytes = frames(int(state.range(0)));
     const int readSize = int(state.range(1));
     Sink sink;
+    readAll<Post>(bytes, readSize, &sink); // the buffers reach their working size
+    fxbench::AllocCounter allocations;
     for (auto _ : state)
         benchmark::DoNotOptimize(readAll<Post>(bytes, readSize, &sink));
+    allocations.report(state, double(state.range(0)) * double(state.iterations()), "frame");
+    if (Post && sink.received != long(state.range(0)) * long(state.iterations() + 1))
+        state.SkipWithError("frames lost");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
     state.counters["frames/s"] =
         benchmark::Counter(double(state.range(0)) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -185,9 +230,10 @@ template <bool Diff> void BM_PositionList(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_CopyBaseline)->Arg(50000);
-BENCHMARK_TEMPLATE(BM_Reassembly, false)->Args({25000, 1 << 30})->Args({50000, 1 << 30})->Args({100000, 1 << 30});
-BENCHMARK_TEMPLATE(BM_Reassembly, false)->Args({50000, 1});
-BENCHMARK_TEMPLATE(BM_Reassembly, true)->Args({50000, 1 << 30})->Args({50000, 1});
+BENCHMARK_TEMPLATE(BM_Reassembly, None)->Args({25000, 1 << 30})->Args({50000, 1 << 30})->Args({100000, 1 << 30});
+BENCHMARK_TEMPLATE(BM_Reassembly, None)->Args({50000, 1});
+BENCHMARK_TEMPLATE(BM_Reassembly, Batched)->Args({50000, 1 << 30})->Args({50000, 1460})->Args({50000, 1});
+BENCHMARK_TEMPLATE(BM_Reassembly, EventPerFrame)->Args({50000, 1 << 30})->Args({50000, 1});
 // Baseline: the same packet parsed and linked, without the diff and its events.
 BENCHMARK_TEMPLATE(BM_PositionList, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_PositionList, true)->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 // re-priced and the session's quote signal) and the largest-amount
 // calculation of the leverage tiers, each beside a baseline of the same run:
 // the quote stored alone, and the copy of the position list alone.
+#include "core/bench/common/alloccount.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/quoterecords.h"
 #include "modules/dealing/bench/benchkit.h"
@@ -154,7 +155,7 @@ void BM_QuoteThroughTheComponent(benchmark::State& state)
     fxtrUpdateQuote quote;
     std::memset(&quote, 0, sizeof(quote));
     int k = 0;
-    const long before = benchkit::allocations.load();
+    fxbench::AllocCounter allocations;
     for (auto _ : state) {
         CInstrument* instrument = (*f.session->Instruments())[k++ % 20];
         quote.candle.close = 1.3f + float(k % 7) * 0.0001f;
@@ -162,8 +163,7 @@ void BM_QuoteThroughTheComponent(benchmark::State& state)
     }
     if (f.session->getDataPos().profitTotal == 0)
         state.SkipWithError("the positions were not re-priced");
-    state.counters["allocations/quote"] =
-        benchmark::Counter(double(benchkit::allocations.load() - before) / double(state.iterations()));
+    allocations.report(state, double(state.iterations()), "quote");
 }
 
 // Baseline: the copy of the 200 positions that each calculation starts with.

@@ -9,6 +9,7 @@
 //   pass of the event loop when 1, 10 or 100 such quotes arrive in it.
 // The form is the dealing widget's own, in the component's frame: each
 // quote reaches it after the session, as the widget hands it on.
+#include "core/bench/common/alloccount.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/quoterecords.h"
 #include "modules/dealing/bench/benchkit.h"
@@ -288,12 +289,11 @@ void BM_QuoteHeldBy50Rows(benchmark::State& state)
     Fixture& f = fixture();
     if (f.rows() != Crosses)
         state.SkipWithError("not 50 rows");
-    const long before = benchkit::allocations.load();
+    fxbench::AllocCounter allocations;
     int k = 0;
     for (auto _ : state)
         f.quote(Conversion, 100.0f + float(++k % 7) * 0.01f);
-    state.counters["allocs/quote"] =
-        benchmark::Counter(double(benchkit::allocations.load() - before) / double(state.iterations()));
+    allocations.report(state, double(state.iterations()), "quote");
     QApplication::processEvents();
 }
 

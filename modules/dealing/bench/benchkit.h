@@ -1,6 +1,6 @@
 // What the dealing benchmarks share: a host that answers without recording
 // anything (recording would add the very allocations the benchmarks count),
-// framed packets for the session, and the process's allocation counter.
+// and framed packets for the session.
 #pragma once
 
 #include "modkit/records/mainwindowrecords.h"
@@ -10,14 +10,10 @@
 
 #include <QString>
 
-#include <atomic>
 #include <cstring>
 #include <vector>
 
 namespace benchkit {
-
-// Every operator new of the benchmark process (benchkit.cpp).
-extern std::atomic<long> allocations;
 
 inline int quietSend(void*, int, FX_WPARAM, FX_LPARAM)
 {

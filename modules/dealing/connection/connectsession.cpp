@@ -250,20 +250,29 @@ void CConnectSession::ReadData(TypeConnect connection)
     if (!socket || socket->receiveLength() <= 0)
         return;
     QObject* target = m_owner ? m_owner->PacketTarget() : nullptr;
+    // The frames of this read go to the session as one burst, in one event.
+    const auto handOver = [&] {
+        const uint64_t burst = m_inbox->closeBurst();
+        if (target && burst)
+            QCoreApplication::postEvent(target, new ReceiveIdsBatchEvent(m_inbox, burst));
+    };
     int used = 0;
     try {
         used = l.reader->feed(socket->receiveBuffer(), socket->receiveLength(), [&](const CIdsStreamPacket& packet) {
             try {
                 if (target)
-                    QCoreApplication::postEvent(target, new ReceiveIdsMessageEvent(connection, packet));
+                    m_inbox->add(connection, packet);
             } catch (const std::bad_alloc& e) {
                 LogMessage(QString::fromLatin1(e.what()), 0); // that packet is lost
             }
         });
     } catch (const ProtocolException& e) {
+        // The frames before the broken one still count.
+        handOver();
         LogMessage(QString::fromLatin1(e.what()), 0);
         throw SessionException("Error read packet");
     }
+    handOver();
     // The remainder is moved to the front once per read, not once per frame.
     socket->relocBuffer(used);
 }

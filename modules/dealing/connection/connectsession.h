@@ -4,10 +4,13 @@
 #pragma once
 
 #include "modkit/sock/doublesocket.h"
+#include "modules/dealing/connection/frameinbox.h"
 #include "modules/dealing/protocol/idspacket.h"
 
 #include <QObject>
 #include <QStringList>
+
+#include <memory>
 
 class CFXSockBase;
 class IConnectionOwner;
@@ -99,6 +102,9 @@ private:
     CIdsPacket m_dealerSlot;
     CFrameReader m_dataStream;
     CFrameReader m_dealerStream;
+    // Frames of both connections in arrival order, shared with the events
+    // that tell the session to take them.
+    std::shared_ptr<CFrameInbox> m_inbox = std::make_shared<CFrameInbox>();
     int m_connectMode = 2;
     QTimer* m_keepAlive = nullptr;
 };

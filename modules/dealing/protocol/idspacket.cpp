@@ -230,6 +230,23 @@ void CIdsStreamPacket::Reset()
     m_state = StateType;
 }
 
+void CIdsStreamPacket::assign(int type, const unsigned char* body, int length)
+{
+    Reset();
+    m_head.setType(type);
+    m_head.setLength(length);
+    if (m_spare) {
+        m_body = m_spare;
+        m_spare = nullptr;
+    } else {
+        m_body = new CBodyIdsPacket();
+    }
+    m_body->clear();
+    if (length > 0)
+        m_body->CatData(body, length);
+    m_state = StateComplete;
+}
+
 int CIdsStreamPacket::ReadTypePacket(const char* data, int len, int& taken)
 {
     taken = 0;

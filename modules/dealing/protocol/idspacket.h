@@ -118,6 +118,8 @@ public:
     // Ready for the next frame: head cleared, state 0; the body's buffer is
     // kept for reuse, so steady reassembly allocates nothing.
     void Reset();
+    // A complete frame of this type and body, the body's buffer reused.
+    void assign(int type, const unsigned char* body, int length);
     // The server side keeps its log free of the client's malformed-frame line.
     void setQuiet(bool quiet) { m_quiet = quiet; }
 

@@ -20,6 +20,7 @@
 #include "modules/dealing/window/statenomodalwidget.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <cstring>
 
@@ -364,12 +365,27 @@ void CIdsObject::ClearWork(TypeCloseTerminal reason)
 
 void CIdsObject::customEvent(QEvent* event)
 {
+    if (int(event->type()) == ReceiveIdsBatchEvent::EventType) {
+        // A frame's handler may run a nested event loop in which the session
+        // goes: nothing of it is touched after that.
+        const QPointer<CIdsObject> alive(this);
+        m_frames.take(
+            *static_cast<ReceiveIdsBatchEvent*>(event),
+            [this](CIdsStreamPacket& packet, TypeConnect connection) { receiveFrame(packet, connection); },
+            [&alive] { return !alive.isNull(); });
+        return;
+    }
     if (int(event->type()) != ReceiveIdsMessageEvent::EventType)
         return;
     auto* received = static_cast<ReceiveIdsMessageEvent*>(event);
     CIdsStreamPacket packet(received->packet());
+    receiveFrame(packet, received->connection());
+}
+
+void CIdsObject::receiveFrame(CIdsStreamPacket& packet, TypeConnect connection)
+{
     try {
-        ReciveIDSMessage(packet, received->connection());
+        ReciveIDSMessage(packet, connection);
     } catch (const std::exception& e) {
         dealproto::LogMessage(QString::fromLocal8Bit(e.what()));
         dealproto::LogMessage(

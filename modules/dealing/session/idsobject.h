@@ -25,6 +25,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class CIdsProperty;
 struct fxdChangePos;
@@ -249,6 +250,9 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
+    // One received frame handled with the session's own failure handling.
+    void receiveFrame(CIdsStreamPacket& packet, TypeConnect connection);
+    CFrameTaker m_frames;
     // Login answers and the completion check.
     void IdsInitSystem(CIdsStreamPacket& packet, TypeConnect connection);
     void GetLoginData(CIdsStreamPacket& packet, TypeConnect connection);

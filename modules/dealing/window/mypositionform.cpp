@@ -342,6 +342,8 @@ void CMyPositionForm::quoteRows(const CInstrument* instrument, const std::array<
         if (row && !current[position.instrumentId] && COnePosition::SamePosition(position, row->position()))
             current[position.instrumentId] = &position;
     }
+    COnePosition* firstChanged = nullptr;
+    COnePosition* lastChanged = nullptr;
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
         auto* row = dynamic_cast<COnePosition*>(m_tree->topLevelItem(i));
         if (!row)
@@ -352,10 +354,18 @@ void CMyPositionForm::quoteRows(const CInstrument* instrument, const std::array<
         const CInstrument* quoted = own ? row->instrument() : instrument;
         // A second row of one instrument is none of the form's: it looks
         // its record up itself.
-        if (row == m_tree->rowOf(id))
-            row->ChangeQuote(quoted, current[id]);
-        else
-            row->ChangeQuote(quoted);
+        const bool changed =
+            row == m_tree->rowOf(id) ? row->ChangeQuote(quoted, current[id]) : row->ChangeQuote(quoted);
+        if (changed) {
+            firstChanged = firstChanged ? firstChanged : row;
+            lastChanged = row;
+        }
+    }
+    // One repaint request from the first row the quote changed to the last.
+    if (firstChanged) {
+        const QRect rows = m_tree->visualItemRect(firstChanged) | m_tree->visualItemRect(lastChanged);
+        if (!rows.isEmpty())
+            m_tree->viewport()->update(QRect(0, rows.top(), m_tree->viewport()->width(), rows.height()));
     }
 }
 

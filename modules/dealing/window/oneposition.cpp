@@ -12,7 +12,11 @@
 #include <QPainter>
 #include <QStyleOptionViewItem>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 const QString Hidden = QStringLiteral("*****");
@@ -26,6 +30,67 @@ QString dealing::PositionMoneyText(double value, bool withPlus)
         number.prepend(QLatin1Char('+'));
     const QString sign = QStringLiteral("$");
     return moneyPosition() == MoneySignAfter ? number + QLatin1Char(' ') + sign : sign + QLatin1Char(' ') + number;
+}
+
+void dealing::WritePositionMoneyText(QString& out, double value, bool withPlus, QChar tail)
+{
+    char digits[48];
+    int length = -1;
+    if (std::isfinite(value) && std::fabs(value) < 1e15) {
+        // Exactly rounded, as the locale's own conversion is.
+        const std::to_chars_result done =
+            std::to_chars(digits, digits + sizeof(digits) - 1, value, std::chars_format::fixed, 2);
+        if (done.ec == std::errc()) {
+            *done.ptr = '\0';
+            length = int(done.ptr - digits);
+        }
+    }
+    // A negative amount that rounds to zero, or one out of range, keeps the
+    // locale's own rules.
+    if (length <= 0 || length >= int(sizeof(digits)) || (value < 0 && std::strspn(digits, "-0.") == size_t(length))) {
+        out = PositionMoneyText(value, withPlus);
+        if (!tail.isNull())
+            out += tail;
+        return;
+    }
+    const QLocale locale;
+    const bool group = !(locale.numberOptions() & QLocale::OmitGroupSeparator);
+    const QChar zero = locale.zeroDigit();
+    const char* start = digits[0] == '-' ? digits + 1 : digits;
+    const char* point = std::strchr(start, '.');
+    const int whole = int(point - start);
+    QChar number[96];
+    int n = 0;
+    if (digits[0] == '-')
+        number[n++] = locale.negativeSign();
+    else if (withPlus && value > 0)
+        number[n++] = QLatin1Char('+');
+    for (int i = 0; i < whole; ++i) {
+        if (group && i > 0 && (whole - i) % 3 == 0)
+            number[n++] = locale.groupSeparator();
+        number[n++] = QChar(zero.unicode() + (start[i] - '0'));
+    }
+    number[n++] = locale.decimalPoint();
+    for (const char* c = point + 1; *c; ++c)
+        number[n++] = QChar(zero.unicode() + (*c - '0'));
+
+    const bool after = moneyPosition() == MoneySignAfter;
+    const int total = n + 2 + (tail.isNull() ? 0 : 1);
+    // resize keeps the buffer when it has room and is not shared.
+    out.resize(total);
+    QChar* to = out.data();
+    if (!after) {
+        *to++ = QLatin1Char('$');
+        *to++ = QLatin1Char(' ');
+    }
+    for (int i = 0; i < n; ++i)
+        *to++ = number[i];
+    if (after) {
+        *to++ = QLatin1Char(' ');
+        *to++ = QLatin1Char('$');
+    }
+    if (!tail.isNull())
+        *to++ = tail;
 }
 
 COnePosition::COnePosition(CIdsObject* session, const CPositionNlf& position)
@@ -65,28 +130,66 @@ void COnePosition::ChangeBaseInfo()
                                     : dealing::Text("EX0036", "Full account balance"));
 }
 
-void COnePosition::ChangeQuote(const CInstrument* instrument)
+bool COnePosition::ChangeQuote(const CInstrument* instrument)
 {
-    quote(instrument, nullptr, true);
+    return quote(instrument, nullptr, true);
 }
 
-void COnePosition::ChangeQuote(const CInstrument* instrument, const CPositionNlf* current)
+bool COnePosition::ChangeQuote(const CInstrument* instrument, const CPositionNlf* current)
 {
-    quote(instrument, current, false);
+    return quote(instrument, current, false);
 }
 
-void COnePosition::quote(const CInstrument* instrument, const CPositionNlf* current, bool find)
+QVariant COnePosition::data(int column, int role) const
+{
+    const int own = pricedIndex(column);
+    if (own >= 0 && m_pricedSet[own] && (role == Qt::DisplayRole || role == Qt::EditRole))
+        return m_priced[own];
+    return QTreeWidgetItem::data(column, role);
+}
+
+void COnePosition::setData(int column, int role, const QVariant& value)
+{
+    const int own = pricedIndex(column);
+    if (own >= 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+        m_pricedSet[own] = false;
+        m_priced[own].clear();
+    }
+    QTreeWidgetItem::setData(column, role, value);
+}
+
+// Copies text into the column's own buffer; the view hears of it through
+// the caller's repaint, not through the model, whose change signal lays the
+// whole tree out again.
+bool COnePosition::setPricedText(int column, const QString& text)
+{
+    const int own = pricedIndex(column);
+    QString& cell = m_priced[own];
+    if (m_pricedSet[own] ? cell == text : QTreeWidgetItem::data(column, Qt::DisplayRole).toString() == text) {
+        if (!m_pricedSet[own]) {
+            cell = QTreeWidgetItem::data(column, Qt::DisplayRole).toString();
+            m_pricedSet[own] = true;
+        }
+        return false;
+    }
+    cell.resize(text.size());
+    std::copy(text.constData(), text.constData() + text.size(), cell.data());
+    m_pricedSet[own] = true;
+    return true;
+}
+
+bool COnePosition::quote(const CInstrument* instrument, const CPositionNlf* current, bool find)
 {
     const CIdsProperty* settings = m_session ? m_session->settings() : nullptr;
     if (settings && !settings->showStateAccount) {
         setText(4, Hidden + QLatin1Char(' '));
         setText(7, Hidden + QLatin1Char(' '));
-        return;
+        return false;
     }
     if (!instrument || !m_session)
-        return;
+        return false;
     if (instrument != m_position.instrument && instrument != m_position.conversion && instrument != m_position.base)
-        return;
+        return false;
     if (find)
         for (const CPositionNlf& position : m_session->getDataPos().live())
             if (SamePosition(position, m_position)) {
@@ -94,7 +197,7 @@ void COnePosition::quote(const CInstrument* instrument, const CPositionNlf* curr
                 break;
             }
     if (!current || !SamePosition(*current, m_position))
-        return;
+        return false;
     // The markers colour every cell of the row: it is drawn anew.
     const bool marked = current->closedByTakeProfit != m_position.closedByTakeProfit ||
         current->closedByStopLoss != m_position.closedByStopLoss;
@@ -102,11 +205,18 @@ void COnePosition::quote(const CInstrument* instrument, const CPositionNlf* curr
     if (marked)
         emitDataChanged();
     if (!instrument->lastValue().hasValue())
-        return;
+        return marked;
+    const bool colour = (m_shownProfit > 0) != (m_position.profit > 0);
     m_shownProfit = m_position.profit;
-    setText(4, dealing::PositionMoneyText(m_shownProfit, true) + QLatin1Char(' '));
+    dealing::WritePositionMoneyText(m_scratch, m_shownProfit, true, QLatin1Char(' '));
+    bool changed = setPricedText(4, m_scratch);
     const bool offered = double(m_shownProfit) <= m_position.paybackLimit && float(m_position.commission) != 0.0f;
-    setText(7, offered ? dealing::PositionMoneyText(m_position.commission) : QString());
+    if (offered)
+        dealing::WritePositionMoneyText(m_scratch, m_position.commission, false, QChar());
+    else
+        m_scratch.resize(0);
+    changed = setPricedText(7, m_scratch) || changed;
+    return changed || colour || marked;
 }
 
 bool COnePosition::operator>(const CPositionNlf& position) const

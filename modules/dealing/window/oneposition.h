@@ -19,6 +19,9 @@ namespace dealing {
 // "$ 12.50" in English, "12.50 $" in every other language; withPlus puts
 // "+" before a positive number.
 QString PositionMoneyText(double value, bool withPlus = false);
+// The same text followed by tail, written into out in place: no allocation
+// once out has room and is not shared.
+void WritePositionMoneyText(QString& out, double value, bool withPlus, QChar tail);
 } // namespace dealing
 
 class COnePosition : public QTreeWidgetItem
@@ -31,10 +34,12 @@ public:
 
     void RefreshInfo();
     void ChangeBaseInfo();
-    void ChangeQuote(const CInstrument* instrument);
+    // True when the row's profit, commission return or colours changed: the
+    // caller repaints the row.
+    bool ChangeQuote(const CInstrument* instrument);
     // As above, with the session's record of this position already found
     // (null: the session lists it no more).
-    void ChangeQuote(const CInstrument* instrument, const CPositionNlf* current);
+    bool ChangeQuote(const CInstrument* instrument, const CPositionNlf* current);
     // The session's record of the row's position: the same instrument,
     // amount and opening price.
     static bool SamePosition(const CPositionNlf& a, const CPositionNlf& b)
@@ -45,6 +50,11 @@ public:
     bool operator>(const CPositionNlf& position) const;
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option, int column);
 
+    // The profit and the commission return come from the row's own texts,
+    // rewritten in place on each quote; text set from outside replaces them.
+    QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant& value) override;
+
     CPositionNlf& position() { return m_position; }
     const CPositionNlf& position() const { return m_position; }
     const CInstrument* instrument() const { return m_instrument; }
@@ -53,10 +63,16 @@ public:
     bool isPlain() const { return m_position.closedByTakeProfit == 0 && m_position.closedByStopLoss == 0; }
 
 private:
-    void quote(const CInstrument* instrument, const CPositionNlf* current, bool find);
+    bool quote(const CInstrument* instrument, const CPositionNlf* current, bool find);
+    // Index into m_priced of the columns 4 and 7; -1 for the others.
+    static int pricedIndex(int column) { return column == 4 ? 0 : (column == 7 ? 1 : -1); }
+    bool setPricedText(int column, const QString& text);
 
     CIdsObject* m_session;
     CPositionNlf m_position;
     const CInstrument* m_instrument;
     float m_shownProfit = 0;
+    QString m_priced[2];
+    QString m_scratch;
+    bool m_pricedSet[2] = {false, false};
 };

@@ -2,6 +2,7 @@
 // delivered on the GUI thread to 10 subscribers, next to a plain copy of the
 // same bytes; and the heap allocations per quote once the lists exist (the
 // figure "allocs/quote" must stay 0).
+#include "core/bench/common/alloccount.h"
 #include "modules/quotes/clients/realtimeclient.h"
 #include "modules/quotes/quotefeedmodule.h"
 
@@ -17,8 +18,6 @@
 using namespace quotes;
 
 namespace {
-std::atomic<long long> g_allocations{0};
-std::atomic<bool> g_counting{false};
 long long g_delivered = 0;
 CQuoteFeedModule* g_module = nullptr;
 
@@ -30,24 +29,8 @@ int countDelivery(void*, int message, FX_WPARAM, FX_LPARAM lparam)
 }
 } // namespace
 
-void* operator new(size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
 
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
 
-void operator delete(void* block, size_t) noexcept
-{
-    std::free(block);
-}
 
 CModule* GetModule()
 {
@@ -118,20 +101,21 @@ void BM_QuoteDelivery(benchmark::State& state)
         QCoreApplication::sendPostedEvents(DeliveryObject::getInstance(), WorkEvent::Type);
     }
     g_delivered = 0;
-    g_allocations = 0;
+    fxbench::AllocCounter allocations;
+    allocations.stop();
     long long quotes = 0;
     for (auto _ : state) {
-        g_counting = true;
+        allocations.start();
         for (int at = 0; at < data.size(); at += burst) {
             client.pushData(data.constData() + at, std::min(burst, data.size() - at));
             QCoreApplication::sendPostedEvents(DeliveryObject::getInstance(), WorkEvent::Type);
         }
-        g_counting = false;
+        allocations.stop();
         quotes += kLines;
     }
     state.SetItemsProcessed(state.iterations() * kLines);
     state.counters["deliveries/quote"] = double(g_delivered) / double(quotes);
-    state.counters["allocs/quote"] = double(g_allocations.load()) / double(quotes);
+    allocations.report(state, double(quotes), "quote");
     g_module = nullptr;
 }
 

@@ -2,9 +2,10 @@
 // run: 1-minute candles aggregated into 5-minute candles (1,000,000 candles,
 // beside a plain copy of the same bytes), and one live quote applied to a
 // head series and the last candle of 100 dependent 5-minute series (beside
-// the same candle merge on 100 plain records). "allocs/quote" counts every
+// the same candle merge on 100 plain records). "mallocs/quote" counts every
 // heap allocation per quote, from C++ and from the C allocator, and must
 // stay 0 once the arrays exist.
+#include "core/bench/common/alloccount.h"
 #include "modules/quotes/series/dependentindicator.h"
 
 #include <QCoreApplication>
@@ -17,56 +18,6 @@
 #include <memory>
 #include <new>
 #include <vector>
-
-namespace {
-std::atomic<long long> g_allocations{0};
-std::atomic<bool> g_counting{false};
-
-void count()
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-} // namespace
-
-extern "C" {
-void* __real_malloc(size_t size);
-void* __real_calloc(size_t n, size_t size);
-void* __real_realloc(void* block, size_t size);
-void* __wrap_malloc(size_t size)
-{
-    count();
-    return __real_malloc(size);
-}
-void* __wrap_calloc(size_t n, size_t size)
-{
-    count();
-    return __real_calloc(n, size);
-}
-void* __wrap_realloc(void* block, size_t size)
-{
-    count();
-    return __real_realloc(block, size);
-}
-}
-
-void* operator new(size_t size)
-{
-    count();
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace {
 // Monday 1 March 2010, 00:00 UTC.
@@ -176,8 +127,7 @@ void BM_QuoteToHundredViews(benchmark::State& state)
     }
     fxtrCandle quote = history.back();
     long long quotes = 0;
-    g_allocations = 0;
-    g_counting = true;
+    fxbench::AllocCounter allocations;
     for (auto _ : state) {
         quote.close += 0.00001f;
         quote.high = std::max(quote.high, quote.close);
@@ -187,9 +137,8 @@ void BM_QuoteToHundredViews(benchmark::State& state)
             view->calculat(0);
         ++quotes;
     }
-    g_counting = false;
+    allocations.report(state, double(quotes), "quote");
     state.SetItemsProcessed(quotes);
-    state.counters["allocs/quote"] = double(g_allocations.load()) / double(quotes ? quotes : 1);
     fxtrCandle last;
     std::memcpy(&last, views.back()->own()->getDataForIndex(views.back()->own()->count() - 1), sizeof(last));
     state.counters["last close"] = double(last.close);

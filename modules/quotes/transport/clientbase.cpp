@@ -8,14 +8,18 @@ namespace quotes {
 // connection itself, on its next pass.
 void ClientBase::setProxy(const RemoteAddress& proxy, const QString& user, const QString& password)
 {
-    if (m_session->setProxy(proxy, user, password))
+    if (m_session->setProxy(proxy, user, password)) {
         m_session->prepareRestartConnection();
+        wakeWorker();
+    }
 }
 
 void ClientBase::setNoProxy()
 {
-    if (m_session->setNoProxy())
+    if (m_session->setNoProxy()) {
         m_session->prepareRestartConnection();
+        wakeWorker();
+    }
 }
 
 RemoteAddress ClientBase::getCurrentServer()

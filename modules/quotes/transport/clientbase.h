@@ -4,6 +4,8 @@
 
 #include "modules/quotes/transport/remotesession.h"
 
+#include <functional>
+
 namespace quotes {
 
 class ClientBase
@@ -15,8 +17,16 @@ public:
     ClientBase& operator=(const ClientBase&) = delete;
 
     virtual void startConnection() { m_session->startConnection(); }
-    virtual void prepareStartConnection() { m_session->prepareStartConnection(); }
-    virtual void prepareStopConnection() { m_session->prepareStopConnection(); }
+    virtual void prepareStartConnection()
+    {
+        m_session->prepareStartConnection();
+        wakeWorker();
+    }
+    virtual void prepareStopConnection()
+    {
+        m_session->prepareStopConnection();
+        wakeWorker();
+    }
     virtual void stopConnection()
     {
         m_session->stopConnection();
@@ -51,8 +61,21 @@ public:
     RemoteAddress getCurrentServer();
     RemoteSession& session() { return *m_session; }
 
+    // Set by the worker thread that drives this client; work queued from
+    // another thread calls wakeWorker() so that it is not left to the next
+    // pass.
+    void setWaker(std::function<void()> waker) { m_waker = std::move(waker); }
+    void wakeWorker() const
+    {
+        if (m_waker)
+            m_waker();
+    }
+
 protected:
     RemoteSession* m_session;
+
+private:
+    std::function<void()> m_waker;
 };
 
 } // namespace quotes

@@ -161,6 +161,9 @@ int version::prepareStr(int32_t& out, const char* text, int length)
     int minor = 0;
     std::from_chars(text, point, major);
     std::from_chars(point + 1, text + length, minor);
+    // A major number the packed form cannot hold is no version of ours.
+    if (major < -32768 || major > 32767)
+        return -1;
     out = packTwoDigit(major, minor);
     return 0;
 }

@@ -33,7 +33,8 @@ public:
     version() = default;
     explicit version(const char* text) { inicData(text); }
     void inicData(const char* text);
-    // -1 for no text or one shorter than 3; 0 for one without a usable point.
+    // -1 for no text, one shorter than 3 or a major number beyond 16 bits;
+    // 0 for one without a usable point.
     static int prepareStr(int32_t& out, const char* text, int length);
     // A major number past 32767 wraps as a 32-bit word, as the packed form
     // always did, instead of overflowing a signed multiplication.

@@ -19,8 +19,10 @@ struct SessionTimings
 
 struct ThreadTimings
 {
-    int busyWaitMs = 100; // longest wait for data after a pass that did work
-    int idlePauseMs = 1000; // pause after a pass that did nothing
+    // Longest waits for a socket, a wake-up or a due duty; every wait ends at
+    // the first of them.
+    int busyWaitMs = 100; // after a pass that did work
+    int idlePauseMs = 1000; // after a pass that did nothing
 };
 
 } // namespace quotes

@@ -229,8 +229,11 @@ void AbstractTransportClient::addJob(fxBaseJob* job)
 {
     if (!job)
         return;
-    QMutexLocker lock(&m_jobMutex);
-    m_jobs.push_back(job);
+    {
+        QMutexLocker lock(&m_jobMutex);
+        m_jobs.push_back(job);
+    }
+    wakeWorker();
 }
 
 void AbstractTransportClient::clearJobs()

@@ -49,13 +49,19 @@ void WorkingThread::registerClient(ClientBase* client)
 {
     QMutexLocker lock(&m_listMutex);
     const qint64 at = now();
+    client->setWaker([this]() { wake(); });
     m_clients.push_back({client, at, at, at, at});
 }
 
 void WorkingThread::unregisterClient(ClientBase* client)
 {
     QMutexLocker lock(&m_listMutex);
-    m_clients.remove_if([client](const ClientInfo& info) { return info.client == client; });
+    m_clients.remove_if([client](const ClientInfo& info) {
+        if (info.client != client)
+            return false;
+        client->setWaker(nullptr);
+        return true;
+    });
 }
 
 void WorkingThread::prepareStartAllClients()
@@ -89,6 +95,12 @@ void WorkingThread::startWork()
 void WorkingThread::stopSignal()
 {
     m_thread.stop = true;
+    wake();
+}
+
+void WorkingThread::wake()
+{
+    // A full pipe already holds a wake-up: the failed write loses nothing.
     if (m_wake[1] >= 0) {
         const char byte = 1;
         (void)::write(m_wake[1], &byte, 1);
@@ -112,12 +124,9 @@ void WorkingThread::run()
             keepalive();
             if (m_thread.stop)
                 break;
-            // After a busy pass the next data is awaited in select, not slept
-            // through, so a quote that arrives is handled at once.
-            if (received || sent)
-                waitFor(m_timings.busyWaitMs, true);
-            else
-                waitFor(m_timings.idlePauseMs, false);
+            // Every wait watches the sockets and the wake pipe: a quote that
+            // arrives, or a job queued on the GUI thread, is handled at once.
+            waitFor((received || sent) ? m_timings.busyWaitMs : m_timings.idlePauseMs);
         }
     } catch (const std::exception& e) {
         log(5, QStringLiteral("Unknown exception from RealThreadClass::run 1 - ") + QString::fromLocal8Bit(e.what()));
@@ -127,7 +136,7 @@ void WorkingThread::run()
     log(0, QStringLiteral("Stop run"));
 }
 
-void WorkingThread::waitFor(int ms, bool watchSockets)
+void WorkingThread::waitFor(int ms)
 {
     fd_set read;
     fd_set write;
@@ -138,7 +147,7 @@ void WorkingThread::waitFor(int ms, bool watchSockets)
         FD_SET(m_wake[0], &read);
         top = m_wake[0];
     }
-    if (watchSockets) {
+    {
         QMutexLocker lock(&m_listMutex);
         for (ClientInfo& info : m_clients) {
             RemoteSession& session = info.client->session();
@@ -147,6 +156,10 @@ void WorkingThread::waitFor(int ms, bool watchSockets)
                 continue;
             switch (session.state()) {
             case RemoteSession::Connected:
+                FD_SET(fd, &read);
+                if (session.hasPendingOutput())
+                    FD_SET(fd, &write);
+                break;
             case RemoteSession::ProxyAnswerWait:
                 FD_SET(fd, &read);
                 break;
@@ -159,10 +172,55 @@ void WorkingThread::waitFor(int ms, bool watchSockets)
             top = std::max(top, fd);
         }
     }
+    ms = untilNextDuty(ms);
     timeval timeout;
     timeout.tv_sec = ms / 1000;
     timeout.tv_usec = (ms % 1000) * 1000;
-    ::select(top + 1, &read, &write, nullptr, &timeout);
+    if (::select(top + 1, &read, &write, nullptr, &timeout) > 0 && m_wake[0] >= 0 && FD_ISSET(m_wake[0], &read)) {
+        char drain[64];
+        while (::read(m_wake[0], drain, sizeof(drain)) > 0) {
+        }
+    }
+}
+
+int WorkingThread::untilNextDuty(int ms)
+{
+    QMutexLocker lock(&m_listMutex);
+    const qint64 at = now();
+    qint64 due = at + ms;
+    for (const ClientInfo& info : m_clients) {
+        RemoteSession& session = info.client->session();
+        const SessionTimings& timings = session.timings();
+        const int connectTimeout = session.getConnectionTimeoutMs();
+        switch (session.state()) {
+        case RemoteSession::StartRequested:
+        case RemoteSession::StopRequested:
+        case RemoteSession::RestartRequested:
+            due = at;
+            break;
+        case RemoteSession::ConnectFailed:
+            due = std::min(due, info.lastAttempt + timings.retryDelayMs + 1);
+            break;
+        case RemoteSession::Connecting:
+        case RemoteSession::ProxyAnswerWait:
+            if (connectTimeout != 0)
+                due = std::min(due, info.lastAttempt + connectTimeout);
+            break;
+        case RemoteSession::Connected:
+            if (timings.dataTimeoutMs != 0)
+                due = std::min(due, info.lastActivity + timings.dataTimeoutMs);
+            if (!session.isUsingFirstServer() && timings.returnToFirstMs > 0)
+                due = std::min(due, info.otherServerSince + timings.returnToFirstMs + 1);
+            break;
+        default:
+            break;
+        }
+        if (timings.keepAliveMs != 0)
+            due = std::min(due, info.lastKeepAlive + timings.keepAliveMs);
+    }
+    // At least a millisecond, so that a duty its handler leaves due cannot
+    // turn the loop into a spin.
+    return int(std::max<qint64>(1, due - at));
 }
 
 void WorkingThread::noteFallback(ClientInfo& info, qint64 at)

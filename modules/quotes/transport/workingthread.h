@@ -32,6 +32,8 @@ public:
     void unregisterClient(ClientBase* client);
     void startWork();
     void stopSignal();
+    // Ends the current wait so that work queued from another thread is done now.
+    void wake();
     // Waits for the loop to end (it ends after its current pass).
     void join();
     bool isRunning() const { return m_thread.isRunning(); }
@@ -72,8 +74,12 @@ private:
     void keepalive();
     void clientError(ClientInfo& info);
     void noteFallback(ClientInfo& info, qint64 at);
-    // Waits until a watched socket is ready, a stop is signalled or ms pass.
-    void waitFor(int ms, bool watchSockets);
+    // Waits until a socket is ready, the worker is woken, the next timed
+    // duty of a client is due or ms pass, whichever comes first.
+    void waitFor(int ms);
+    // Milliseconds until the earliest retry, time-out, keep-alive or return
+    // to the first server is due; at most ms.
+    int untilNextDuty(int ms);
     void log(int level, const QString& text) const;
 
     RealThreadClass m_thread;

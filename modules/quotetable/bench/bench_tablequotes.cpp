@@ -2,7 +2,9 @@
 // instruments, 4022 delivered to the module without painting; next to the
 // registry alone (a sink that shows nothing) and a plain copy of the quote
 // record as the baseline. Heap allocations per quote are counted once the
-// windows exist ("allocs/quote"), and repaint requests per changed row.
+// windows exist ("news/quote" at the operator new level, "mallocs/quote" at
+// the malloc level), and repaint requests per changed row.
+#include "core/bench/common/alloccount.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/quoterecords.h"
@@ -26,9 +28,6 @@
 #include <vector>
 
 namespace {
-std::atomic<long long> g_allocations{0};
-std::atomic<bool> g_counting{false};
-
 void* const kOwn = reinterpret_cast<void*>(0x9000);
 void* const kProvider = reinterpret_cast<void*>(0x9100);
 const int kInstruments = 20;
@@ -149,24 +148,8 @@ public:
 };
 } // namespace
 
-void* operator new(size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
 
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
 
-void operator delete(void* block, size_t) noexcept
-{
-    std::free(block);
-}
 
 static void BM_CopyQuoteRecord(benchmark::State& state)
 {
@@ -203,28 +186,24 @@ static void BM_RegistryOnly(benchmark::State& state)
         quotes[size_t(i)].candle.close = 1.0f;
     }
     size_t n = 0;
-    g_allocations = 0;
-    g_counting = true;
+    fxbench::AllocCounter allocations;
     for (auto _ : state) {
         fxtrUpdateQuote& quote = quotes[n % quotes.size()];
         quote.candle.close += (n & 1) ? 0.0001f : -0.00005f;
         CListInterface::updateDPACandel(objects[n % objects.size()], &quote);
         ++n;
     }
-    g_counting = false;
-    state.counters["allocs/quote"] = benchmark::Counter(double(g_allocations) / double(n ? n : 1));
+    allocations.report(state, double(n), "quote");
 }
 BENCHMARK(BM_RegistryOnly);
 
 static void BM_QuoteToFiveGrids(benchmark::State& state)
 {
     size_t n = 0;
-    g_allocations = 0;
-    g_counting = true;
+    fxbench::AllocCounter allocations;
     for (auto _ : state)
         g_table->deliver(n++);
-    g_counting = false;
-    state.counters["allocs/quote"] = benchmark::Counter(double(g_allocations) / double(n ? n : 1));
+    allocations.report(state, double(n), "quote");
 }
 BENCHMARK(BM_QuoteToFiveGrids);
 

@@ -2,8 +2,10 @@
 // GUI thread revaluing 1, 10 and 100 accounts of 11 positions, beside the
 // same quote with no account; a price request's round trip on loopback
 // while another client's refresh waits out its pause, beside the same
-// round trip with nothing waiting; and price requests answered per second
-// with the 10 ms pass and with a shortened one.
+// round trip with nothing waiting; price requests answered per second
+// with the 10 ms pass and with a shortened one; and the processor time and
+// context switches per second of a started server with a logged-in dealer
+// and nobody dealing, beside the same seconds with no server.
 #include "modkit/module/messlog.h"
 #include "modules/dealing/protocol/bodies.h"
 #include "modules/replaydealing/dealdesk.h"
@@ -20,11 +22,14 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -247,11 +252,51 @@ void BM_RequestsPerSecond(benchmark::State& state)
     state.SetLabel(std::to_string(state.range(0)) + " ms pass");
 }
 
+// One second of an idle server per iteration (range 1) or of the bare
+// process (range 0, the baseline).
+void BM_IdleSecond(benchmark::State& state)
+{
+    gmdealer::timings() = gmdealer::Timings();
+    BenchHost host;
+    std::unique_ptr<main_work::CMainWorker> worker;
+    int dealer = -1;
+    if (state.range(0)) {
+        worker = std::make_unique<main_work::CMainWorker>(0, 0, host);
+        worker->StartWork();
+        pushQuote(*worker, 3, kPrices[3]);
+        dealer = dealerLogin(*worker, "Idle");
+        if (dealer < 0) {
+            state.SkipWithError("no dealer");
+            return;
+        }
+    }
+    const auto usage = [] {
+        rusage now;
+        ::getrusage(RUSAGE_SELF, &now);
+        const double cpu = double(now.ru_utime.tv_sec + now.ru_stime.tv_sec) * 1000.0 +
+            double(now.ru_utime.tv_usec + now.ru_stime.tv_usec) / 1000.0;
+        return std::make_pair(cpu, double(now.ru_nvcsw + now.ru_nivcsw));
+    };
+    const auto before = usage();
+    for (auto _ : state)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto after = usage();
+    const double seconds = double(state.iterations());
+    state.counters["cpu ms/s"] = (after.first - before.first) / seconds;
+    state.counters["switches/s"] = (after.second - before.second) / seconds;
+    if (dealer >= 0)
+        ::close(dealer);
+    if (worker)
+        worker->EndWork();
+    state.SetLabel(state.range(0) ? "server, one dealer logged in, nobody dealing" : "no server (baseline)");
+}
+
 } // namespace
 
 BENCHMARK(BM_QuoteCheck)->Arg(0)->Arg(1)->Arg(10)->Arg(100);
 BENCHMARK(BM_PriceRoundTrip)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RequestsPerSecond)->Arg(10)->Arg(1)->UseRealTime();
+BENCHMARK(BM_IdleSecond)->Arg(0)->Arg(1)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

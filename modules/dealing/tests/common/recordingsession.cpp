@@ -26,13 +26,19 @@ void CRecordingSession::RepeatAuthorization(TypeConnect connection, bool force)
 
 void CRecordingSession::customEvent(QEvent* event)
 {
+    const auto record = [this](const CIdsStreamPacket& packet, TypeConnect connection) {
+        received << Received{int(connection), packet.type(),
+                             QByteArray(reinterpret_cast<const char*>(packet.bodyData()), packet.bodyLength())};
+        emit packetReceived(int(connection), packet.type());
+    };
+    if (int(event->type()) == ReceiveIdsBatchEvent::EventType) {
+        m_frames.take(*static_cast<ReceiveIdsBatchEvent*>(event), record, [] { return true; });
+        return;
+    }
     if (int(event->type()) != ReceiveIdsMessageEvent::EventType)
         return;
     auto* message = static_cast<ReceiveIdsMessageEvent*>(event);
-    const CIdsStreamPacket& packet = message->packet();
-    received << Received{int(message->connection()), packet.type(),
-                         QByteArray(reinterpret_cast<const char*>(packet.bodyData()), packet.bodyLength())};
-    emit packetReceived(int(message->connection()), packet.type());
+    record(message->packet(), message->connection());
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "modkit/records/corerecords.h"
 #include "modules/dealing/connection/connectionowner.h"
+#include "modules/dealing/connection/frameinbox.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/eventemitter.h"
 #include "modules/dealing/servers.h"
@@ -48,6 +49,9 @@ signals:
 
 protected:
     void customEvent(QEvent* event) override;
+
+private:
+    CFrameTaker m_frames;
 };
 
 // One message as the core received it; for CORE_EMIT_EVENT a copy of the

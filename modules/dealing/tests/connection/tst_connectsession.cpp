@@ -11,6 +11,7 @@
 #include "modules/dealing/tests/common/scripts.h"
 #include "modules/dealing/tests/common/recordingsession.h"
 
+#include <QEventLoop>
 #include <QTimer>
 #include <QtTest>
 
@@ -134,6 +135,35 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(session->received.size(), 3, 10000);
         QCOMPARE(receivedTypes(*session, tcData), (QList<int>{172, 28, 90}));
         QCOMPARE(session->received[2].body, QByteArray(50, 'i'));
+    }
+
+    // The frames of one read reach the session in one hand-over; a frame
+    // whose handling runs a nested event loop (a modal page) still sees the
+    // rest of its read handled before a later read.
+    void framesKeepTheirOrderThroughANestedLoop()
+    {
+        makePair();
+        startLogin();
+        QTRY_VERIFY_WITH_TIMEOUT(dealer->IsConnected(RoleData) && dealer->Frames().size() == 2, 10000);
+        QObject context;
+        bool nested = false;
+        connect(session.get(), &CRecordingSession::packetReceived, &context, [&](int, int type) {
+            if (type != 172 || nested)
+                return;
+            nested = true;
+            dealer->SendRaw(RoleData, FrameBytes(90, "later"));
+            QEventLoop loop;
+            connect(session.get(), &CRecordingSession::packetReceived, &loop, [&] {
+                if (session->received.size() >= 3)
+                    loop.quit();
+            });
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+        dealer->SendRaw(RoleData, FrameBytes(172, "1234567890") + FrameBytes(28, QByteArray()));
+        QTRY_COMPARE_WITH_TIMEOUT(session->received.size(), 3, 10000);
+        QCOMPARE(receivedTypes(*session, tcData), (QList<int>{172, 28, 90}));
+        QCOMPARE(session->received[2].body, QByteArray("later"));
     }
 
     void checkByteErrorReopensThatConnectionOnly()

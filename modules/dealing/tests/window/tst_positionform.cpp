@@ -437,6 +437,37 @@ private slots:
         QCOMPARE(own, standard);
     }
 
+    // The profit written in place reads exactly as the locale's own
+    // conversion: separators, digits, signs and rounding of each locale.
+    void moneyTextInPlace_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* name : {"C", "en_US", "de_DE", "fr_FR", "ar_EG", "hi_IN", "fa_IR"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void moneyTextInPlace()
+    {
+        QFETCH(QString, locale);
+        const QLocale kept;
+        QLocale::setDefault(QLocale(locale));
+        QString out;
+        for (double value : {0.0, 0.004, -0.004, -0.005, 0.005, 0.015, 12.5, -12.5, 999.995, 1234.567, -1234567.891,
+                             100000000000000.0, double(12.345f), double(-0.1f), 1e300}) {
+            for (bool plus : {false, true}) {
+                dealing::WritePositionMoneyText(out, value, plus, QLatin1Char(' '));
+                QCOMPARE(out, dealing::PositionMoneyText(value, plus) + QLatin1Char(' '));
+                dealing::WritePositionMoneyText(out, value, plus, QChar());
+                QCOMPARE(out, dealing::PositionMoneyText(value, plus));
+            }
+        }
+        // A copy taken of the text keeps it when the next one is written.
+        dealing::WritePositionMoneyText(out, 1.0, false, QChar());
+        const QString held = out;
+        dealing::WritePositionMoneyText(out, 2.0, false, QChar());
+        QCOMPARE(held, dealing::PositionMoneyText(1.0));
+        QLocale::setDefault(kept);
+    }
+
     void rowTexts_data()
     {
         QTest::addColumn<int>("language"); // 0 English, 1 the fixture's other language

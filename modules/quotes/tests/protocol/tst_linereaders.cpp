@@ -178,6 +178,7 @@ private slots:
         QTest::newRow("1.0 >= 0.12") << QByteArray("1.0") << QByteArray("0.12") << true << false;
         QTest::newRow("0.10 >= 0.9") << QByteArray("0.10") << QByteArray("0.9") << true << false;
         QTest::newRow("too short") << QByteArray("0.6") << QByteArray("1.") << false << false;
+        QTest::newRow("major beyond 16 bits") << QByteArray("0.6") << QByteArray("111111110.0") << false << false;
     }
 
     void versions()
@@ -209,6 +210,13 @@ private slots:
         QCOMPARE(out, int32_t(uint32_t(-40000) * 65536u + 1u));
         QCOMPARE(version::prepareStr(out, "06", 2), -1);
         QCOMPARE(version::prepareStr(out, nullptr, 3), -1);
+        // A major number from the wire too large to pack is refused and
+        // leaves the value alone.
+        out = 99;
+        QCOMPARE(version::prepareStr(out, "111111110.1", 11), -1);
+        QCOMPARE(out, 99);
+        QCOMPARE(version::prepareStr(out, "32767.1", 7), 0);
+        QCOMPARE(out, version::packTwoDigit(32767, 1));
     }
 
     void expectedAnswers()

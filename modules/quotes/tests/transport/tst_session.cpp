@@ -28,18 +28,30 @@ public:
     }
     void queue(const QByteArray& bytes)
     {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_outgoing += bytes;
+        }
+        wakeWorker();
+    }
+    // The worker's pass during which the last line arrived.
+    int lastLinePass()
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_outgoing += bytes;
+        return m_lastLinePass;
     }
 
     std::atomic<int> connects{0};
     std::atomic<int> disconnects{0};
     std::atomic<int> keepAlives{0};
+    // Passes of the worker: it asks for output once in each.
+    std::atomic<int> passes{0};
     // The socket belongs to the worker: the GUI thread never resets it.
     std::atomic<int> guiDisconnects{0};
 
     bool pushClients() override
     {
+        ++passes;
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_outgoing.isEmpty() || m_session->state() != RemoteSession::Connected)
             return false;
@@ -67,6 +79,7 @@ protected:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_lines << QByteArray(line, length);
+        m_lastLinePass = passes + 1;
         return true;
     }
 
@@ -74,6 +87,7 @@ private:
     std::mutex m_mutex;
     QList<QByteArray> m_lines;
     QByteArray m_outgoing;
+    int m_lastLinePass = 0;
 };
 
 // Accepts connections and keeps them; everything runs on the test thread.
@@ -150,8 +164,8 @@ QByteArray bz2(const QByteArray& plain)
 // One session, one client and a running worker thread.
 struct Rig
 {
-    explicit Rig(const SessionTimings& timings = quick())
-        : session(timings), client(session), worker("Th_transp", quickThread(), QThread::LowestPriority)
+    explicit Rig(const SessionTimings& timings = quick(), const ThreadTimings& thread = quickThread())
+        : session(timings), client(session), worker("Th_transp", thread, QThread::LowestPriority)
     {
         worker.registerClient(&client);
     }
@@ -195,6 +209,44 @@ private slots:
         rig.client.queue("LIST\r\n");
         QTRY_COMPARE(peer.received.value(peer.last()), QByteArray("LIST\r\n"));
         QCOMPARE(rig.session.getCurrentIpAdress(), QStringLiteral("127.0.0.1"));
+    }
+
+    // An idle worker waits far longer than the test's bound here, so only a
+    // wait that watches the socket and the wake pipe delivers in time.
+    void idleWorkerHandlesWorkAtOnce_data()
+    {
+        QTest::addColumn<bool>("fromPeer");
+        QTest::newRow("line from the server") << true;
+        QTest::newRow("job queued by the GUI thread") << false;
+    }
+
+    void idleWorkerHandlesWorkAtOnce()
+    {
+        QFETCH(bool, fromPeer);
+        Peer peer;
+        QVERIFY(peer.listen());
+        ThreadTimings thread;
+        thread.busyWaitMs = 20;
+        thread.idlePauseMs = 600000;
+        Rig rig(quick(), thread);
+        rig.session.addRemoteServer(loopback(peer.port()));
+        rig.start();
+        QTRY_COMPARE(rig.client.connects.load(), 1);
+        QTRY_COMPARE(peer.sockets.size(), 1);
+        peer.last()->write("OK hello\r\n");
+        QTRY_COMPARE(rig.client.lines().size(), 1);
+        // The pass after the one that received found nothing: the worker is
+        // now in its idle wait.
+        const int idleFrom = rig.client.lastLinePass() + 1;
+        QTRY_VERIFY(rig.client.passes.load() >= idleFrom);
+        if (fromPeer) {
+            peer.last()->write("EUR M 12:00:00 27/05/2009 1.3950 1.3952\r\n");
+            QTRY_COMPARE(rig.client.lines().size(), 2);
+            QCOMPARE(rig.client.lines().at(1), QByteArray("EUR M 12:00:00 27/05/2009 1.3950 1.3952\r\n"));
+        } else {
+            rig.client.queue("LIST\r\n");
+            QTRY_COMPARE(peer.received.value(peer.last()), QByteArray("LIST\r\n"));
+        }
     }
 
     void proxyTunnel_data()

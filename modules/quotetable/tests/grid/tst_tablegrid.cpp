@@ -70,6 +70,30 @@ private slots:
         CGUIListViewItem* row = rowOf(grid, "EUR/USD");
         QCOMPARE(row->direction(2), direction);
         QCOMPARE(row->text(2), text);
+        // The cell's arrow decoration follows the direction.
+        QCOMPARE(row->icon(2).isNull(), direction == 0);
+        QCOMPARE(row->data(2, Qt::EditRole).toString(), text);
+    }
+
+    // Prices are written into the row in place; text set on the cell from
+    // outside still replaces the price until the next quote.
+    void priceCellAndTextSetFromOutside()
+    {
+        TableFixture f;
+        f.start();
+        CGUIListView* grid = f.createWindow()->grid();
+        CGUIListViewItem* row = rowOf(grid, "EUR/USD");
+        f.quote("EUR", 1.25f);
+        QCOMPARE(row->text(2), QString("1.2500"));
+        const QString held = row->text(2);
+        f.quote("EUR", 1.3f);
+        QCOMPARE(held, QString("1.2500"));
+        QCOMPARE(row->text(2), QString("1.3000"));
+        row->setText(2, "x");
+        QCOMPARE(row->text(2), QString("x"));
+        f.quote("EUR", 1.31f);
+        QCOMPARE(row->text(2), QString("1.3100"));
+        QCOMPARE(TableFixture::column(grid, 2).count("1.3100"), 1);
     }
 
     void otherQuoteTypesChangeNoCell()

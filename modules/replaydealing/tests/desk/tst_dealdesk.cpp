@@ -247,17 +247,23 @@ private slots:
     }
 
     // 146 → 151 at the middle price; a deal at the offered rate → 191 at
-    // once, then after the pause 214 and 209 on the data connection.
+    // once, then after the pause 214 and 209 on the data connection. With a
+    // pass interval far beyond the test's bound, only the threads' wake
+    // signals and deadlines carry the deal through.
     void requestQuoteDeal_data()
     {
         QTest::addColumn<int>("type");
-        QTest::newRow("174 open") << 174;
-        QTest::newRow("175 change") << 175;
-        QTest::newRow("176 close") << 176;
+        QTest::addColumn<int>("passMs");
+        QTest::newRow("174 open") << 174 << 10;
+        QTest::newRow("175 change") << 175 << 10;
+        QTest::newRow("176 close") << 176 << 10;
+        QTest::newRow("174 open, no pass before a deadline") << 174 << 600000;
     }
     void requestQuoteDeal()
     {
         QFETCH(int, type);
+        QFETCH(int, passMs);
+        timings().passMs = unsigned(passMs);
         startServer();
         pushQuote(*m_worker, 1, 1.3050f);
         Trader trader;
