@@ -203,11 +203,14 @@ private slots:
         QCOMPARE(out, 0);
         QCOMPARE(version::prepareStr(out, "abc", 3), 0);
         QCOMPARE(out, 0);
-        // a server's version text is outside input: any major number packs
-        QCOMPARE(version::prepareStr(out, "40000.1", 7), 0);
-        QCOMPARE(out, int32_t(uint32_t(40000) * 65536u + 1u));
-        QCOMPARE(version::prepareStr(out, "-40000.1", 8), 0);
-        QCOMPARE(out, int32_t(uint32_t(-40000) * 65536u + 1u));
+        // a server's version text is outside input: a major number the
+        // packed form cannot hold is refused, whatever its size
+        out = 99;
+        QCOMPARE(version::prepareStr(out, "40000.1", 7), -1);
+        QCOMPARE(version::prepareStr(out, "-40000.1", 8), -1);
+        QCOMPARE(out, 99);
+        // packing itself never overflows
+        QCOMPARE(version::packTwoDigit(40000, 1), int32_t(uint32_t(40000) * 65536u + 1u));
         QCOMPARE(version::prepareStr(out, "06", 2), -1);
         QCOMPARE(version::prepareStr(out, nullptr, 3), -1);
         // A major number from the wire too large to pack is refused and
