@@ -40,39 +40,6 @@ const PenEntry kPens[] = {{LS_PEN_SOLID, "C0098"},
 
 const char* const kKnownColumns[] = {"HIGH", "LOW", "CLOSE", "OPEN", "VALUE"};
 
-QString fieldName(eCandleField field)
-{
-    switch (field) {
-    case CF_OPEN:
-        return QStringLiteral("OPEN");
-    case CF_HIGH:
-        return QStringLiteral("HIGH");
-    case CF_LOW:
-        return QStringLiteral("LOW");
-    case CF_CLOSE:
-        return QStringLiteral("CLOSE");
-    case CF_VALUE:
-        return QStringLiteral("VALUE");
-    default:
-        return QString();
-    }
-}
-
-eCandleField fieldOf(const QString& name)
-{
-    if (name == QLatin1String("OPEN"))
-        return CF_OPEN;
-    if (name == QLatin1String("CLOSE"))
-        return CF_CLOSE;
-    if (name == QLatin1String("HIGH"))
-        return CF_HIGH;
-    if (name == QLatin1String("LOW"))
-        return CF_LOW;
-    if (name == QLatin1String("VALUE"))
-        return CF_VALUE;
-    return CF_NONE;
-}
-
 // A text into a fixed UTF-16 field, cut on a character boundary and terminated.
 void putText(unsigned short* field, int units, const QString& text)
 {
@@ -267,7 +234,7 @@ int CBaseClassLS::AddPropertyBinding(int group, const QString& name, const QStri
     for (const QString& text : offeredBindings(array, allowNone, none))
         if (!bindingTexts.contains(text))
             bindingTexts << text;
-    const QString named = fieldName(field);
+    const QString named = candleFieldName(field);
     const QString wanted = named.isEmpty() ? none : named;
     QString selected = wanted;
     if (!bindingTexts.contains(wanted))
@@ -280,12 +247,12 @@ eCandleField CBaseClassLS::GetPropertyBinding(int group, int item)
     const int position = GetPropertyItem(group, item).toInt();
     if (position < 0 || position >= bindingTexts.size())
         return CF_NONE;
-    return fieldOf(bindingTexts.at(position));
+    return candleFieldOf(bindingTexts.at(position));
 }
 
 void CBaseClassLS::SetPropertyBinding(int group, int item, eCandleField field)
 {
-    const QString named = fieldName(field);
+    const QString named = candleFieldName(field);
     PROPERTY* changed = SetProperty(group, item, QVariant(named.isEmpty() ? trLS("C0077") : named));
     reshowItem(changed);
 }
@@ -293,12 +260,12 @@ void CBaseClassLS::SetPropertyBinding(int group, int item, eCandleField field)
 eCandleField CBaseClassLS::GetCurrentBinding(fxDataPointArray* array, eCandleField field, bool allowNone)
 {
     const QStringList offered = offeredBindings(array, allowNone, trLS("C0077"));
-    const QString named = fieldName(field);
+    const QString named = candleFieldName(field);
     if (!named.isEmpty() && offered.contains(named))
         return field;
     if (offered.isEmpty())
         return CF_NONE;
-    return fieldOf(offered.first());
+    return candleFieldOf(offered.first());
 }
 
 QString CBaseClassLS::floatToStr(int precision, float value)

@@ -2,10 +2,38 @@
 
 #include "modules/quotes/dpa/datapointarray.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+
+QString candleFieldName(eCandleField field)
+{
+    switch (field) {
+    case CF_OPEN:
+        return QStringLiteral("OPEN");
+    case CF_HIGH:
+        return QStringLiteral("HIGH");
+    case CF_LOW:
+        return QStringLiteral("LOW");
+    case CF_CLOSE:
+        return QStringLiteral("CLOSE");
+    case CF_VALUE:
+        return QStringLiteral("VALUE");
+    default:
+        return QString();
+    }
+}
+
+eCandleField candleFieldOf(const QString& name)
+{
+    for (eCandleField field : {CF_OPEN, CF_CLOSE, CF_HIGH, CF_LOW, CF_VALUE})
+        if (name == candleFieldName(field))
+            return field;
+    return CF_NONE;
+}
 
 namespace lsdata {
 namespace {

@@ -21,6 +21,13 @@ enum eCandleField : int32_t {
     CF_NONE = 8
 };
 
+class QString;
+
+// The column name of a field a tool can bind to ("OPEN", "HIGH", "LOW",
+// "CLOSE", "VALUE"), empty for any other; and back, CF_NONE for an unknown name.
+QString candleFieldName(eCandleField field);
+eCandleField candleFieldOf(const QString& name);
+
 // Kept in a namespace of its own: the quote feed's array class of the same
 // name is linked into this module as well.
 namespace lsdata {

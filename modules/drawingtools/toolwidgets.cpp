@@ -22,35 +22,8 @@ QString noText()
 
 QString fieldText(eCandleField field)
 {
-    switch (field) {
-    case CF_OPEN:
-        return QStringLiteral("OPEN");
-    case CF_HIGH:
-        return QStringLiteral("HIGH");
-    case CF_LOW:
-        return QStringLiteral("LOW");
-    case CF_CLOSE:
-        return QStringLiteral("CLOSE");
-    case CF_VALUE:
-        return QStringLiteral("VALUE");
-    default:
-        return noText();
-    }
-}
-
-eCandleField fieldOf(const QString& text)
-{
-    if (text == QLatin1String("OPEN"))
-        return CF_OPEN;
-    if (text == QLatin1String("CLOSE"))
-        return CF_CLOSE;
-    if (text == QLatin1String("HIGH"))
-        return CF_HIGH;
-    if (text == QLatin1String("LOW"))
-        return CF_LOW;
-    if (text == QLatin1String("VALUE"))
-        return CF_VALUE;
-    return CF_NONE;
+    const QString name = candleFieldName(field);
+    return name.isEmpty() ? noText() : name;
 }
 } // namespace
 
@@ -174,7 +147,7 @@ void CComboField::setComboList(fxDataPointArray* array_, eCandleField& field_, b
         for (int i = 0; i < array_->columnCount; ++i) {
             const QString column =
                 QString::fromLatin1(array_->columns[i].name, int(strnlen(array_->columns[i].name, 255)));
-            if (fieldOf(column) != CF_NONE && !texts.contains(column))
+            if (candleFieldOf(column) != CF_NONE && !texts.contains(column))
                 texts << column;
         }
     }
@@ -183,7 +156,7 @@ void CComboField::setComboList(fxDataPointArray* array_, eCandleField& field_, b
     combo->clear();
     combo->addItems(texts);
     SetCurrentItem(selected);
-    field_ = fieldOf(selected);
+    field_ = candleFieldOf(selected);
     field = field_;
 }
 
@@ -204,7 +177,7 @@ eCandleField CComboField::getField()
 {
     if (!live())
         return CF_NONE;
-    return fieldOf(combo->currentText());
+    return candleFieldOf(combo->currentText());
 }
 
 bool CComboField::SelectCurrentItem(const QString& text)
