@@ -7,7 +7,7 @@
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/session/idsobject.h"
-#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/window/oneposition.h"
 #include "modules/dealing/wizard/labelaction.h"
 

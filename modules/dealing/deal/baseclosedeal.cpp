@@ -1,4 +1,4 @@
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 #include "modules/dealing/deal/baseclosedeal.h"
 
 #include "modkit/gui/skinterminaldata.h"
@@ -18,7 +18,7 @@
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
-#include "modules/dealing/window/textbrowsernoselection.h"
+#include "modules/dealing/widgets/textbrowsernoselection.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 #include "modules/dealing/deal/basedeal.h"
 
 #include "modkit/gui/skinterminaldata.h"
@@ -19,7 +19,7 @@
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
-#include "modules/dealing/window/textbrowsernoselection.h"
+#include "modules/dealing/widgets/textbrowsernoselection.h"
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QApplication>

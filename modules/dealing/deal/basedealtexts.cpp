@@ -14,7 +14,7 @@
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
-#include "modules/dealing/window/textbrowsernoselection.h"
+#include "modules/dealing/widgets/textbrowsernoselection.h"
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QComboBox>

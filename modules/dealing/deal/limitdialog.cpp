@@ -1,4 +1,4 @@
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 #include "modules/dealing/deal/limitdialog.h"
 
 #include "modules/dealing/deal/accounttexts.h"

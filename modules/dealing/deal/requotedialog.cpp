@@ -10,7 +10,7 @@
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idslog.h"
-#include "modules/dealing/window/textbrowsernoselection.h"
+#include "modules/dealing/widgets/textbrowsernoselection.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -17,7 +17,7 @@
 #include "modules/dealing/servers.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/leverageinput.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 
 #include <QCoreApplication>
 

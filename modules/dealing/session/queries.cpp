@@ -13,7 +13,7 @@
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/window/listgrapharea.h"
 #include "modules/dealing/window/mypositionform.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 
 #include <algorithm>
 #include <cmath>

@@ -23,11 +23,11 @@
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/texts/links.h"
 #include "modules/dealing/window/fxqsplitter.h"
-#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/window/listgrapharea.h"
 #include "modules/dealing/window/mypositionform.h"
 #include "modules/dealing/window/oneposition.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 #include "modules/dealing/window/viewreportqn.h"
 
 #include "modkit/gui/skinterminaldata.h"

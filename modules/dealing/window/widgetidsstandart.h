@@ -10,7 +10,7 @@
 #include "modules/dealing/idsproperty.h"
 #include "modules/dealing/model/userinfo.h"
 #include "modules/dealing/window/idswidget.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 
 #include <QList>
 #include <QMenu>
