@@ -29,6 +29,16 @@ VormiMoneyPosition moneyPosition()
     // Without a module object the module's start value holds: after the number.
     return (host && host->LanguageKind() == 0) ? MoneySignBefore : MoneySignAfter;
 }
+
+QString PositionMoneyText(double value, bool withPlus)
+{
+    QString number;
+    GetDecimalValue(number, value, 2);
+    if (withPlus && value > 0)
+        number.prepend(QLatin1Char('+'));
+    const QString sign = QStringLiteral("$");
+    return moneyPosition() == MoneySignAfter ? number + QLatin1Char(' ') + sign : sign + QLatin1Char(' ') + number;
+}
 } // namespace dealing
 
 namespace {

@@ -18,16 +18,6 @@ namespace {
 const QString Hidden = QStringLiteral("*****");
 } // namespace
 
-QString dealing::PositionMoneyText(double value, bool withPlus)
-{
-    QString number;
-    GetDecimalValue(number, value, 2);
-    if (withPlus && value > 0)
-        number.prepend(QLatin1Char('+'));
-    const QString sign = QStringLiteral("$");
-    return moneyPosition() == MoneySignAfter ? number + QLatin1Char(' ') + sign : sign + QLatin1Char(' ') + number;
-}
-
 COnePosition::COnePosition(CIdsObject* session, const CPositionNlf& position)
     : QTreeWidgetItem(0), m_session(session), m_position(position), m_instrument(position.instrument)
 {

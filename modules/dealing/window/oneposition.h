@@ -14,13 +14,6 @@ class CInstrument;
 class QPainter;
 class QStyleOptionViewItem;
 
-namespace dealing {
-// A money amount with 2 decimals in the default locale and the sign "$":
-// "$ 12.50" in English, "12.50 $" in every other language; withPlus puts
-// "+" before a positive number.
-QString PositionMoneyText(double value, bool withPlus = false);
-} // namespace dealing
-
 class COnePosition : public QTreeWidgetItem
 {
 public:
