@@ -15,13 +15,18 @@
 #include "modules/dealing/protocol/idsexception.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/servers.h"
+#include "modules/dealing/session/dealingwindow.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/leverageinput.h"
-#include "modules/dealing/widgets/statenomodalwidget.h"
 
 #include <QCoreApplication>
 
 #include <cstring>
+
+IDealingWindow* dealing::WindowOf(QObject* owner)
+{
+    return dynamic_cast<IDealingWindow*>(owner);
+}
 
 // The service-level pictures live in the dealing library's resources.
 static void initDealingResources()
@@ -301,7 +306,8 @@ void CIdsObject::SendMessNotWorTime(const CListReject& list, bool held)
         return;
     }
     // A dialog of the window on screen shows the notice itself and ends its request.
-    if (m_owner && !dealing::RegisteredDialogShown(m_owner)) {
+    const IDealingWindow* window = dealing::WindowOf(m_owner);
+    if (m_owner && !(window && window->RegisteredDialogShown())) {
         if (m_notWorkTimeAllowed)
             post(new events::ErrorEvent(events::NotWorkTime, text, code, -1));
         m_notWorkTimeAllowed = false;

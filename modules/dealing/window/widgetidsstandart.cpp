@@ -65,18 +65,6 @@ QString defaultSoundFolder()
 }
 } // namespace
 
-bool dealing::RegisteredDialogShown(const QObject* receiver)
-{
-    const auto* widget = qobject_cast<const CWidgetIdsStandart*>(receiver);
-    return widget && widget->noModalWidgets().GetShowWidget();
-}
-
-bool dealing::RegisteredDialogBusy(const QObject* receiver)
-{
-    const auto* widget = qobject_cast<const CWidgetIdsStandart*>(receiver);
-    return widget && widget->noModalWidgets().GetBusyWidget();
-}
-
 CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent), m_property(defaultSoundFolder())
 {
     setObjectName(QStringLiteral("CWidgetIdsStandart"));
@@ -654,6 +642,37 @@ void CWidgetIdsStandart::ReplenishDemoAcc()
 
 // Every statement fills the window, the open one or a new one when the last
 // was closed.
+bool CWidgetIdsStandart::RegisteredDialogShown() const
+{
+    return m_noModal.GetShowWidget() != nullptr;
+}
+
+bool CWidgetIdsStandart::RegisteredDialogBusy() const
+{
+    return m_noModal.GetBusyWidget() != nullptr;
+}
+
+void CWidgetIdsStandart::ShowPageGraph(const QString& button)
+{
+    if (CListGraphArea* strip = findChild<CListGraphArea*>())
+        strip->ButtonPushForName(button);
+}
+
+void CWidgetIdsStandart::ReportRequestTexts(QString& period, QString& second, QString& sort, QString& dates) const
+{
+    // The texts of the request come from the report dialog.
+    if (const CStartReport* request = findChild<CStartReport*>())
+        request->getNameTypeSortDateOperation(period, second, sort, dates);
+}
+
+void CWidgetIdsStandart::SelectedPosition(const CInstrument*& instrument, const CPositionNlf*& position) const
+{
+    if (const CMyPositionForm* form = findChild<CMyPositionForm*>()) {
+        instrument = form->GetCurrentExInstr();
+        position = form->GetCurrentExPosition();
+    }
+}
+
 void CWidgetIdsStandart::ShowReportMessage(int kind)
 {
     guarded("CWidgetIdsStandart::ShowReportMessage", [this, kind] {
