@@ -3,8 +3,10 @@
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/dealingservices.h"
+#include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/session/sessionwarning.h"
 #include "modules/dealing/texts/links.h"
 #include "modules/dealing/wizard/labelaction.h"
 
@@ -310,4 +312,10 @@ void CNotWorkTimeMessage::switchTogame()
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CNotWorkTimeMessage::switchTogame>"), 0);
     }
+}
+
+void dealing::ShowSessionWarning(const QString& text)
+{
+    CMyFormMessage form(dealing::Text("C0071Warn", "Attention") + QStringLiteral("!"), text, FMS_ERROR, -1);
+    dealing::runModal(form);
 }

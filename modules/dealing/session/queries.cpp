@@ -4,13 +4,12 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/accounttexts.h"
-#include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/idsproperty.h"
-#include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/dealingwindow.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/session/sessionwarning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -208,9 +207,7 @@ int CIdsObject::entryOwnerCheck(const void* record)
     if (!record || !m_owner)
         return 1;
     if (m_state != StateWorking) {
-        CMyFormMessage form(dealing::Text("C0071Warn", "Attention") + QStringLiteral("!"),
-                            dealing::Text("EX0014", "Please login to access trading tools"), 2, -1);
-        dealing::runModal(form);
+        dealing::ShowSessionWarning(dealing::Text("EX0014", "Please login to access trading tools"));
         return 1;
     }
     return 0;
