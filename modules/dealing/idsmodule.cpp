@@ -76,6 +76,11 @@ CIdsModule* CIdsModule::instance()
     return g_instance;
 }
 
+IDealingServices* dealing::Services()
+{
+    return CIdsModule::instance();
+}
+
 intptr_t CIdsModule::InitializeWrap(FX_MESSAGE_CALLBACK send, FX_MESSAGE_CALLBACK post, void* core, void* identity)
 {
     const intptr_t result = CModule::InitializeWrap(send, post, core, identity);

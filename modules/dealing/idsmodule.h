@@ -6,6 +6,7 @@
 
 #include "modkit/module/module.h"
 #include "modules/dealing/dealinghost.h"
+#include "modules/dealing/dealingservices.h"
 #include "modules/dealing/eventemitter.h"
 #include "modules/dealing/servers.h"
 #include "modules/dealing/texts/links.h"
@@ -24,11 +25,9 @@ struct mwiTesProxy;
 // The plug-in's text log, "~/idsQuarne.log" with "~" the home folder.
 messLog& idsLog();
 
-class CIdsModule : public CModule, public IDealingHost
+class CIdsModule : public CModule, public IDealingHost, public IDealingServices
 {
 public:
-    enum Mode { ModeNormal = 0, ModeGame = 1, ModeCompetition = 2 };
-
     CIdsModule();
     ~CIdsModule() override;
     // The plug-in's one module object (the newest one made, in tests).
@@ -58,7 +57,7 @@ public:
 
     // Game mode: both game-mode peers were found at start.
     bool canStartGM() const { return m_replayServer && m_gameDealer; }
-    void InitGameMode(CIdsObject* session);
+    void InitGameMode(CIdsObject* session) override;
     void ExitGameMode();
 
     // Servers.
@@ -90,9 +89,9 @@ public:
     const AddressServer& realServers() const { return m_real; }
     const AddressServer& gameServers() const { return m_game; }
     // The dealing windows' skin; null before the module started.
-    CSkinTerminalData* skin() const { return m_skin.get(); }
+    CSkinTerminalData* skin() const override { return m_skin.get(); }
     // The web links of the windows and dialogs, from the edition's data.
-    const dealing::CDealingLinks& links() const { return m_links; }
+    const dealing::CDealingLinks& links() const override { return m_links; }
     // The help page; a null page opens the help index.
     void OnBnClickedHelp(const char* page);
     const QString& soundFolder() const { return m_soundFolder; }

@@ -2,7 +2,7 @@
 
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/texts/links.h"
-#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QWidget>

@@ -3,14 +3,14 @@
 #include "modkit/text/helpers.h"
 #include "modules/dealing/account/accountevents.h"
 #include "modules/dealing/account/mydeaddeal.h"
+#include "modules/dealing/deal/accounttexts.h"
 #include "modules/dealing/deal/confirmpagekit.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/session/idsobject.h"
-#include "modules/dealing/window/guarded.h"
-#include "modules/dealing/window/oneposition.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/guarded.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QCoreApplication>

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "modules/dealing/model/positions.h"
+#include "modules/dealing/widgets/closedpositiondialog.h"
 
 #include <QDialog>
 
@@ -13,7 +14,7 @@ class LabelAction;
 class QLabel;
 class QPushButton;
 
-class CDeadForLife : public QDialog
+class CDeadForLife : public QDialog, public IClosedPositionDialog
 {
     Q_OBJECT
 public:
@@ -21,7 +22,7 @@ public:
     CDeadForLife(CIdsObject* session, const CPositionNlf& position, QWidget* parent);
 
     // True for the same closed position (its closing number).
-    bool itIsMyClosePosition(const CPositionNlf& position) const;
+    bool itIsMyClosePosition(const CPositionNlf& position) const override;
     void ReshowCaption();
     virtual void languageChange();
     void ApplySkinData();

@@ -7,7 +7,7 @@
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsobject.h"
-#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/widgets/guarded.h"
 
 #include <QIntValidator>
 #include <QLabel>

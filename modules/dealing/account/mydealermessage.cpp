@@ -6,7 +6,7 @@
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/session/idsobject.h"
-#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/widgets/guarded.h"
 
 #include <QPushButton>
 #include <QResizeEvent>

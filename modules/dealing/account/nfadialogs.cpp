@@ -7,8 +7,8 @@
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsobject.h"
-#include "modules/dealing/window/fxtextbrowser.h"
-#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/widgets/fxtextbrowser.h"
+#include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QCloseEvent>

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QLocale>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -28,6 +29,77 @@ VormiMoneyPosition moneyPosition()
     IDealingHost* host = Host();
     // Without a module object the module's start value holds: after the number.
     return (host && host->LanguageKind() == 0) ? MoneySignBefore : MoneySignAfter;
+}
+
+QString PositionMoneyText(double value, bool withPlus)
+{
+    QString number;
+    GetDecimalValue(number, value, 2);
+    if (withPlus && value > 0)
+        number.prepend(QLatin1Char('+'));
+    const QString sign = QStringLiteral("$");
+    return moneyPosition() == MoneySignAfter ? number + QLatin1Char(' ') + sign : sign + QLatin1Char(' ') + number;
+}
+
+void WritePositionMoneyText(QString& out, double value, bool withPlus, QChar tail)
+{
+    char digits[48];
+    int length = -1;
+    if (std::isfinite(value) && std::fabs(value) < 1e15) {
+        // Exactly rounded, as the locale's own conversion is.
+        const std::to_chars_result done =
+            std::to_chars(digits, digits + sizeof(digits) - 1, value, std::chars_format::fixed, 2);
+        if (done.ec == std::errc()) {
+            *done.ptr = '\0';
+            length = int(done.ptr - digits);
+        }
+    }
+    // A negative amount that rounds to zero, or one out of range, keeps the
+    // locale's own rules.
+    if (length <= 0 || length >= int(sizeof(digits)) || (value < 0 && std::strspn(digits, "-0.") == size_t(length))) {
+        out = PositionMoneyText(value, withPlus);
+        if (!tail.isNull())
+            out += tail;
+        return;
+    }
+    const QLocale locale;
+    const bool group = !(locale.numberOptions() & QLocale::OmitGroupSeparator);
+    const QChar zero = locale.zeroDigit();
+    const char* start = digits[0] == '-' ? digits + 1 : digits;
+    const char* point = std::strchr(start, '.');
+    const int whole = int(point - start);
+    QChar number[96];
+    int n = 0;
+    if (digits[0] == '-')
+        number[n++] = locale.negativeSign();
+    else if (withPlus && value > 0)
+        number[n++] = QLatin1Char('+');
+    for (int i = 0; i < whole; ++i) {
+        if (group && i > 0 && (whole - i) % 3 == 0)
+            number[n++] = locale.groupSeparator();
+        number[n++] = QChar(zero.unicode() + (start[i] - '0'));
+    }
+    number[n++] = locale.decimalPoint();
+    for (const char* c = point + 1; *c; ++c)
+        number[n++] = QChar(zero.unicode() + (*c - '0'));
+
+    const bool after = moneyPosition() == MoneySignAfter;
+    const int total = n + 2 + (tail.isNull() ? 0 : 1);
+    // resize keeps the buffer when it has room and is not shared.
+    out.resize(total);
+    QChar* to = out.data();
+    if (!after) {
+        *to++ = QLatin1Char('$');
+        *to++ = QLatin1Char(' ');
+    }
+    for (int i = 0; i < n; ++i)
+        *to++ = number[i];
+    if (after) {
+        *to++ = QLatin1Char(' ');
+        *to++ = QLatin1Char('$');
+    }
+    if (!tail.isNull())
+        *to++ = tail;
 }
 } // namespace dealing
 

@@ -18,6 +18,13 @@ namespace dealing {
 QString glDollar();
 // Where the sign goes: before the number in English, after it otherwise.
 VormiMoneyPosition moneyPosition();
+// The money text of a position: 2 decimals in the default locale and the
+// sign "$": "$ 12.50" in English, "12.50 $" in every other language;
+// withPlus puts "+" before a positive number.
+QString PositionMoneyText(double value, bool withPlus = false);
+// The same text followed by tail, written into out in place: no allocation
+// once out has room and is not shared.
+void WritePositionMoneyText(QString& out, double value, bool withPlus, QChar tail);
 } // namespace dealing
 
 // "login (kind)" while the session works and "SHOWNUMACCOUNT" is set; the

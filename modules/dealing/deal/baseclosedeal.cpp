@@ -1,4 +1,4 @@
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 #include "modules/dealing/deal/baseclosedeal.h"
 
 #include "modkit/gui/skinterminaldata.h"
@@ -12,13 +12,14 @@
 #include "modules/dealing/deal/waitelement.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/dealingtimings.h"
-#include "modules/dealing/idsmodule.h"
+#include "modules/dealing/dealingservices.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
-#include "modules/dealing/window/textbrowsernoselection.h"
+#include "modules/dealing/texts/links.h"
+#include "modules/dealing/widgets/textbrowsernoselection.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -72,7 +73,7 @@ TextBrowserNoSelection* makeBrowser(QWidget* parent, const QRect& geometry, int 
 const dealing::CDealingLinks& moduleLinks()
 {
     static const dealing::CDealingLinks defaults;
-    CIdsModule* module = CIdsModule::instance();
+    IDealingServices* module = dealing::Services();
     return module ? module->links() : defaults;
 }
 
@@ -543,7 +544,7 @@ void BaseCloseDeal::WriteSerializeData(CXMLWorkData* node)
 
 void BaseCloseDeal::ApplySkinData()
 {
-    CIdsModule* module = CIdsModule::instance();
+    IDealingServices* module = dealing::Services();
     const CSkinTerminalData* skin = module ? module->skin() : nullptr;
     if (!skin)
         return;

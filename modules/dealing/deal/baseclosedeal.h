@@ -11,7 +11,7 @@
 #include "modules/dealing/deal/dealdata.h"
 #include "modules/dealing/model/changes.h"
 #include "modules/dealing/model/prices.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 
 #include <QString>
 

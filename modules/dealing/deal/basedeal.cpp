@@ -1,4 +1,4 @@
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 #include "modules/dealing/deal/basedeal.h"
 
 #include "modkit/gui/skinterminaldata.h"
@@ -14,12 +14,12 @@
 #include "modules/dealing/deal/waitelement.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/dealingtimings.h"
-#include "modules/dealing/idsmodule.h"
+#include "modules/dealing/dealingservices.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
-#include "modules/dealing/window/textbrowsernoselection.h"
+#include "modules/dealing/widgets/textbrowsernoselection.h"
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QApplication>
@@ -343,7 +343,7 @@ void BaseDeal::customEvent(QEvent* event)
             ReadSerializeData(static_cast<events::PlaceEvent*>(event)->node);
             break;
         case 64020: {
-            CIdsModule* module = CIdsModule::instance();
+            IDealingServices* module = dealing::Services();
             if (module && module->skin()) {
                 QPixmap icon;
                 module->skin()->getIconForType(icon, SE_DEAL_ICN);

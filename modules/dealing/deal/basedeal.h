@@ -14,7 +14,7 @@
 #include "modules/dealing/deal/limitwidget.h"
 #include "modules/dealing/deal/reject.h"
 #include "modules/dealing/model/changes.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 
 #include <QString>
 

@@ -11,10 +11,11 @@
 #include "modules/dealing/deal/qspinbox.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/dealinghost.h"
-#include "modules/dealing/idsmodule.h"
+#include "modules/dealing/dealingservices.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
-#include "modules/dealing/window/textbrowsernoselection.h"
+#include "modules/dealing/texts/links.h"
+#include "modules/dealing/widgets/textbrowsernoselection.h"
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QComboBox>
@@ -40,7 +41,7 @@ void setTextColour(QWidget* widget, const QColor& colour)
 const dealing::CDealingLinks& moduleLinks()
 {
     static const dealing::CDealingLinks defaults;
-    CIdsModule* module = CIdsModule::instance();
+    IDealingServices* module = dealing::Services();
     return module ? module->links() : defaults;
 }
 

@@ -4,7 +4,7 @@
 #include "modules/dealing/deal/dealdata.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/dealinghost.h"
-#include "modules/dealing/idsmodule.h"
+#include "modules/dealing/dealingservices.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
@@ -90,7 +90,7 @@ QPushButton* MakeCloseButton(QDialog* parent, const QRect& geometry)
 QString Caption(const QString& title)
 {
     IDealingHost* host = Host();
-    if (host && host->Mode() == CIdsModule::ModeGame)
+    if (host && host->Mode() == IDealingServices::ModeGame)
         return Text("EX0444", "GAME MODE") + QStringLiteral("! ") + title;
     return title;
 }

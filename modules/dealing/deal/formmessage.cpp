@@ -2,9 +2,12 @@
 
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/dealinghost.h"
-#include "modules/dealing/idsmodule.h"
+#include "modules/dealing/dealingservices.h"
+#include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/session/sessionwarning.h"
+#include "modules/dealing/texts/links.h"
 #include "modules/dealing/wizard/labelaction.h"
 
 #include "modkit/ui/desktophelpers.h"
@@ -47,14 +50,14 @@ QString moduleHtml(const QString& text)
 const dealing::CDealingLinks& moduleLinks()
 {
     static const dealing::CDealingLinks defaults;
-    CIdsModule* module = CIdsModule::instance();
+    IDealingServices* module = dealing::Services();
     return module ? module->links() : defaults;
 }
 
 bool inGameMode()
 {
     IDealingHost* host = dealing::Host();
-    return host && host->Mode() == CIdsModule::ModeGame;
+    return host && host->Mode() == IDealingServices::ModeGame;
 }
 } // namespace
 
@@ -304,9 +307,15 @@ void CNotWorkTimeMessage::switchTogame()
 {
     try {
         accept();
-        if (CIdsModule* module = CIdsModule::instance())
+        if (IDealingServices* module = dealing::Services())
             module->InitGameMode(session());
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CNotWorkTimeMessage::switchTogame>"), 0);
     }
+}
+
+void dealing::ShowSessionWarning(const QString& text)
+{
+    CMyFormMessage form(dealing::Text("C0071Warn", "Attention") + QStringLiteral("!"), text, FMS_ERROR, -1);
+    dealing::runModal(form);
 }

@@ -1,12 +1,21 @@
 #include "modules/dealing/deal/fxidsfont.h"
 
-#include "modules/dealing/idsmodule.h"
+#include "modules/dealing/dealingservices.h"
 
-CFxIdsFont::CFxIdsFont(const QFont& font) : CFxFont(font, GetModule<CIdsModule>())
+namespace {
+// The fonts follow the dealing module object's settings; any other module
+// object gives none.
+const CModule* dealingModule()
+{
+    return GetModule<IDealingServices>() ? GetModule() : nullptr;
+}
+} // namespace
+
+CFxIdsFont::CFxIdsFont(const QFont& font) : CFxFont(font, dealingModule())
 {
 }
 
-CFxIdsFont::CFxIdsFont(const QString& family, int size) : CFxFont(QFont(family, size), GetModule<CIdsModule>())
+CFxIdsFont::CFxIdsFont(const QString& family, int size) : CFxFont(QFont(family, size), dealingModule())
 {
     setPointSize(size);
 }

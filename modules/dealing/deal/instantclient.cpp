@@ -10,7 +10,6 @@
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idsexception.h"
 #include "modules/dealing/protocol/idslog.h"
-#include "modules/dealing/window/widgetidsstandart.h"
 
 namespace {
 const int CancelWaitCode = 6011;
@@ -21,7 +20,7 @@ void logThrow(const char* where)
 }
 } // namespace
 
-ExInstantClient::ExInstantClient(CWidgetIdsStandart* owner, CIdsObject* session)
+ExInstantClient::ExInstantClient(QWidget* owner, CIdsObject* session)
     : QObject(nullptr), m_owner(owner), m_session(session), m_connection(nullptr), m_sender(session),
       m_cancelWait(nullptr), m_dialogParent(owner)
 {
@@ -98,7 +97,7 @@ void ExInstantClient::RequoteCancelOperation()
 
 void ExInstantClient::SetDialogParent(QWidget* parent)
 {
-    m_dialogParent = parent ? parent : static_cast<QWidget*>(m_owner);
+    m_dialogParent = parent ? parent : m_owner;
 }
 
 gui::RequoteDialog* ExInstantClient::CreateRequoteDialog(QWidget* parent, CIdsObject* session,

@@ -18,7 +18,6 @@
 #include <QPointer>
 
 class CConnectSession;
-class CWidgetIdsStandart;
 class QWidget;
 
 Q_DECLARE_METATYPE(deal_data::CDealData)
@@ -35,7 +34,7 @@ public:
 
     // Neither is owned; both must outlive the controller. A null one throws
     // IdsException, the owner tested first.
-    ExInstantClient(CWidgetIdsStandart* owner, CIdsObject* session);
+    ExInstantClient(QWidget* owner, CIdsObject* session);
     ~ExInstantClient() override;
 
     void ConnectAll();
@@ -66,7 +65,7 @@ public:
     WORK_DEAL_OPEARTION operation() const { return m_operation; }
     bool requoteFlag() const { return m_requoteFlag; }
     bool cancelWaitActive() const { return m_cancelWait->isActive(); }
-    CWidgetIdsStandart* owner() const { return m_owner; }
+    QWidget* owner() const { return m_owner; }
     CIdsObject* session() const { return m_session; }
 
 signals:
@@ -92,7 +91,7 @@ public slots:
     void InterfaceWorking();
 
 private:
-    CWidgetIdsStandart* m_owner;
+    QWidget* m_owner;
     CIdsObject* m_session;
     CConnectSession* m_connection;
     deal_data::CDealData m_deal;

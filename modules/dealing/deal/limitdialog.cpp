@@ -1,4 +1,4 @@
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 #include "modules/dealing/deal/limitdialog.h"
 
 #include "modules/dealing/deal/accounttexts.h"
@@ -10,12 +10,13 @@
 #include "modules/dealing/deal/waitelement.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/dealingtimings.h"
-#include "modules/dealing/idsmodule.h"
+#include "modules/dealing/dealingservices.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/texts/links.h"
 #include "modules/dealing/wizard/labelaction.h"
 
 #include "modkit/gui/skinterminaldata.h"
@@ -254,7 +255,7 @@ void CMyLimitDialog::ReshowCaption()
 
 void CMyLimitDialog::ApplySkinData()
 {
-    CIdsModule* module = CIdsModule::instance();
+    IDealingServices* module = dealing::Services();
     const CSkinTerminalData* skin = module ? module->skin() : nullptr;
     if (!skin)
         return;
@@ -660,7 +661,7 @@ void CMyLimitDialog::HelpPressed()
 {
     try {
         QString link;
-        CIdsModule* module = CIdsModule::instance();
+        IDealingServices* module = dealing::Services();
         if (module)
             module->links().GetRulDealing(link);
         else

@@ -13,7 +13,7 @@
 #include "modules/dealing/deal/limitwidget.h"
 #include "modules/dealing/model/changes.h"
 #include "modules/dealing/model/positions.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 
 #include <QDialog>
 #include <QMetaObject>

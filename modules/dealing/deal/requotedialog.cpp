@@ -7,10 +7,11 @@
 #include "modules/dealing/deal/waitelement.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/dealingtimings.h"
-#include "modules/dealing/idsmodule.h"
+#include "modules/dealing/dealingservices.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idslog.h"
-#include "modules/dealing/window/textbrowsernoselection.h"
+#include "modules/dealing/texts/links.h"
+#include "modules/dealing/widgets/textbrowsernoselection.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -32,7 +33,7 @@ const int RequoteWaitCode = 6031;
 const dealing::CDealingLinks& links()
 {
     static const dealing::CDealingLinks defaults;
-    CIdsModule* module = CIdsModule::instance();
+    IDealingServices* module = dealing::Services();
     return module ? module->links() : defaults;
 }
 

@@ -4,7 +4,7 @@
 #include "modules/dealing/deal/dealbaseresources.h"
 #include "modules/dealing/deal/fxidsfont.h"
 #include "modules/dealing/dealingtimings.h"
-#include "modules/dealing/idsmodule.h"
+#include "modules/dealing/dealingservices.h"
 #include "modules/dealing/protocol/idslog.h"
 
 #include <QPaintEvent>
@@ -17,7 +17,7 @@ namespace {
 // The module's skin; the built-in colours without a module.
 const CSkinTerminalData* skin()
 {
-    CIdsModule* module = GetModule<CIdsModule>();
+    IDealingServices* module = GetModule<IDealingServices>();
     return module ? module->skin() : nullptr;
 }
 

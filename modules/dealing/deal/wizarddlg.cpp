@@ -1,4 +1,4 @@
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 #include "modules/dealing/deal/wizarddlg.h"
 
 #include "modules/dealing/deal/basedealparam.h"

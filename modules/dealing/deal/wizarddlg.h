@@ -12,7 +12,7 @@
 #include "modules/dealing/deal/limitwidget.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/model/changes.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 #include "modules/dealing/wizard/wizardparams.h"
 
 #include <QDialog>

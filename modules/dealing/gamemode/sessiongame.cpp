@@ -2,13 +2,13 @@
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/gamemode/gameobject.h"
 #include "modules/dealing/servers.h"
+#include "modules/dealing/session/dealingwindow.h"
 #include "modules/dealing/session/idsobject.h"
-#include "modules/dealing/window/widgetidsstandart.h"
 
 void CIdsObject::CreateGameIds(int job, const QString& login, const QString& password)
 {
-    if (auto* widget = qobject_cast<CWidgetIdsStandart*>(m_owner))
-        widget->CreateGameModeInstant(login, password, job);
+    if (IDealingWindow* window = dealing::WindowOf(m_owner))
+        window->CreateGameModeInstant(login, password, job);
 }
 
 void CIdsObject::SuccessfullyDealIds()

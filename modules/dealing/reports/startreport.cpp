@@ -6,9 +6,9 @@
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/modalseam.h"
+#include "modules/dealing/session/dealingwindow.h"
 #include "modules/dealing/session/idsobject.h"
-#include "modules/dealing/window/guarded.h"
-#include "modules/dealing/window/widgetidsstandart.h"
+#include "modules/dealing/widgets/guarded.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -181,7 +181,7 @@ void CStartReport::SreportCatch(int kind)
 {
     dealing::Guarded("CStartReport::SreportCatch", [&] {
         setEnabled(false);
-        auto* window = qobject_cast<CWidgetIdsStandart*>(m_session ? m_session->owner() : nullptr);
+        IDealingWindow* window = m_session ? dealing::WindowOf(m_session->owner()) : nullptr;
         if (window)
             window->ShowReportMessage(kind);
         setEnabled(true);

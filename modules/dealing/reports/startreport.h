@@ -4,7 +4,7 @@
 // dealing window show the statement when it has arrived.
 #pragma once
 
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 
 #include <QDate>
 #include <QDialog>

@@ -1,12 +1,11 @@
 // What every packet a dealing server sends does to the session.
 #include "modules/dealing/dealinghost.h"
-#include "modules/dealing/deal/formmessage.h"
-#include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/protocol/idsexception.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/session/sessionwarning.h"
 
 #include "modkit/records/mainwindowrecords.h"
 
@@ -221,9 +220,7 @@ void CIdsObject::CreateMessageData(CIdsStreamPacket& packet)
 void CIdsObject::closeConnectForServer()
 {
     StopIdsSession(tctServer);
-    CMyFormMessage form(dealing::Text("C0071Warn", "Attention") + QStringLiteral("!"),
-                        dealing::Text("Tr0174", "The dealing server has closed the session."), 2, -1);
-    dealing::runModal(form);
+    dealing::ShowSessionWarning(dealing::Text("Tr0174", "The dealing server has closed the session."));
 }
 
 void CIdsObject::CreateNewAccount(CIdsStreamPacket& packet)

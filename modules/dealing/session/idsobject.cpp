@@ -6,23 +6,26 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/gamemode/gamemode.h"
-#include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/idsproperty.h"
-#include "modules/dealing/modalseam.h"
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/protocol/bodies.h"
 #include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/protocol/idsexception.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/servers.h"
+#include "modules/dealing/session/dealingwindow.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/leverageinput.h"
-#include "modules/dealing/window/statenomodalwidget.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
 #include <cstring>
+
+IDealingWindow* dealing::WindowOf(QObject* owner)
+{
+    return dynamic_cast<IDealingWindow*>(owner);
+}
 
 // The service-level pictures live in the dealing library's resources.
 static void initDealingResources()
@@ -302,7 +305,8 @@ void CIdsObject::SendMessNotWorTime(const CListReject& list, bool held)
         return;
     }
     // A dialog of the window on screen shows the notice itself and ends its request.
-    if (m_owner && !dealing::RegisteredDialogShown(m_owner)) {
+    const IDealingWindow* window = dealing::WindowOf(m_owner);
+    if (m_owner && !(window && window->RegisteredDialogShown())) {
         if (m_notWorkTimeAllowed)
             post(new events::ErrorEvent(events::NotWorkTime, text, code, -1));
         m_notWorkTimeAllowed = false;

@@ -4,16 +4,12 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/accounttexts.h"
-#include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/idsproperty.h"
-#include "modules/dealing/modalseam.h"
-#include "modules/dealing/reports/startreport.h"
+#include "modules/dealing/session/dealingwindow.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
-#include "modules/dealing/window/listgrapharea.h"
-#include "modules/dealing/window/mypositionform.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/session/sessionwarning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +37,8 @@ int CIdsObject::IsIdsBusy() const
 {
     if (!m_owner)
         return 1;
-    return dealing::RegisteredDialogBusy(m_owner) ? 1 : 0;
+    const IDealingWindow* window = dealing::WindowOf(m_owner);
+    return window && window->RegisteredDialogBusy() ? 1 : 0;
 }
 
 int CIdsObject::GetTypeAccount() const
@@ -146,8 +143,8 @@ void CIdsObject::GetNameUserDepo(QString& text) const
 
 void CIdsObject::ShowPageGraph(const QString& button) const
 {
-    if (CListGraphArea* strip = CListGraphArea::ofOwner(m_owner))
-        strip->ButtonPushForName(button);
+    if (IDealingWindow* window = dealing::WindowOf(m_owner))
+        window->ShowPageGraph(button);
 }
 
 void CIdsObject::CreateHeadInfo(QString& html, bool noHead) const
@@ -170,8 +167,8 @@ void CIdsObject::CreateHeadInfoForTime(QString& html) const
     };
     QString period, second, sort, dates;
     // The texts of the request come from the report dialog of the window.
-    if (const CStartReport* request = m_owner ? m_owner->findChild<CStartReport*>() : nullptr)
-        request->getNameTypeSortDateOperation(period, second, sort, dates);
+    if (const IDealingWindow* window = dealing::WindowOf(m_owner))
+        window->ReportRequestTexts(period, second, sort, dates);
     QString caption;
     GetNameUserDepo(caption);
 
@@ -210,9 +207,7 @@ int CIdsObject::entryOwnerCheck(const void* record)
     if (!record || !m_owner)
         return 1;
     if (m_state != StateWorking) {
-        CMyFormMessage form(dealing::Text("C0071Warn", "Attention") + QStringLiteral("!"),
-                            dealing::Text("EX0014", "Please login to access trading tools"), 2, -1);
-        dealing::runModal(form);
+        dealing::ShowSessionWarning(dealing::Text("EX0014", "Please login to access trading tools"));
         return 1;
     }
     return 0;
@@ -247,11 +242,10 @@ int CIdsObject::SetPosition(fxdChangePos* record)
     if (!name.isEmpty()) {
         instrument = getInstrumentForName(name.constData(), false);
         positionCopyFor(instrument, position);
-    } else if (const CMyPositionForm* form = m_owner ? m_owner->findChild<CMyPositionForm*>() : nullptr) {
+    } else if (const IDealingWindow* window = dealing::WindowOf(m_owner)) {
         // No name (the main window's Trade button): the row the trader
         // selected in the position form.
-        instrument = form->GetCurrentExInstr();
-        position = form->GetCurrentExPosition();
+        window->SelectedPosition(instrument, position);
     }
     post(new events::EventPosition(0, position, instrument));
     return 0;

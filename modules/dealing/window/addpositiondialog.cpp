@@ -3,7 +3,7 @@
 #include "modkit/module/module.h"
 #include "modkit/ui/desktophelpers.h"
 #include "modules/dealing/dealinghost.h"
-#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/widgets/guarded.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

@@ -4,7 +4,7 @@
 #include "modules/dealing/deal/fxidsfont.h"
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/window/graphdata.h"
-#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/window/listgrapharea.h"
 
 #include <QFontMetrics>

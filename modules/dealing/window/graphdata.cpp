@@ -5,7 +5,7 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/quoterecords.h"
 #include "modules/dealing/dealinghost.h"
-#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/widgets/guarded.h"
 
 #include <QResizeEvent>
 

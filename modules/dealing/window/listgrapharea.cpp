@@ -5,7 +5,7 @@
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/window/graphbutton.h"
 #include "modules/dealing/window/graphdata.h"
-#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/window/widgetidsstandart.h"
 
 #include <QPainter>

@@ -12,7 +12,7 @@
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/texts/links.h"
-#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/window/widgetidsstandart.h"
 #include "modules/dealing/wizard/labelaction.h"
 

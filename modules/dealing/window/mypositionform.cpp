@@ -29,7 +29,7 @@
 #include "modules/dealing/texts/links.h"
 #include "modules/dealing/window/addmoneydlg.h"
 #include "modules/dealing/window/addpositiondialog.h"
-#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/window/listgrapharea.h"
 #include "modules/dealing/window/mynowork.h"
 #include "modules/dealing/window/oneposition.h"

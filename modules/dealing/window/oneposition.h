@@ -14,16 +14,6 @@ class CInstrument;
 class QPainter;
 class QStyleOptionViewItem;
 
-namespace dealing {
-// A money amount with 2 decimals in the default locale and the sign "$":
-// "$ 12.50" in English, "12.50 $" in every other language; withPlus puts
-// "+" before a positive number.
-QString PositionMoneyText(double value, bool withPlus = false);
-// The same text followed by tail, written into out in place: no allocation
-// once out has room and is not shared.
-void WritePositionMoneyText(QString& out, double value, bool withPlus, QChar tail);
-} // namespace dealing
-
 class COnePosition : public QTreeWidgetItem
 {
 public:

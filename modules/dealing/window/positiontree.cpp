@@ -4,7 +4,7 @@
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/texts/links.h"
-#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/window/oneposition.h"
 
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "modules/dealing/window/tabledata.h"
 
-#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/widgets/guarded.h"
 
 #include <QResizeEvent>
 

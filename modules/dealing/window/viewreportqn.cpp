@@ -12,8 +12,8 @@
 #include "modules/dealing/reports/reportdata.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/window/exportreport.h"
-#include "modules/dealing/window/guarded.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/guarded.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QCloseEvent>

@@ -15,7 +15,7 @@
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/window/fxqsplitter.h"
-#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/window/mypositionform.h"
 
 #include <QCoreApplication>

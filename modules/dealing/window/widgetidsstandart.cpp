@@ -23,11 +23,11 @@
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/texts/links.h"
 #include "modules/dealing/window/fxqsplitter.h"
-#include "modules/dealing/window/guarded.h"
+#include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/window/listgrapharea.h"
 #include "modules/dealing/window/mypositionform.h"
 #include "modules/dealing/window/oneposition.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 #include "modules/dealing/window/viewreportqn.h"
 
 #include "modkit/gui/skinterminaldata.h"
@@ -64,18 +64,6 @@ QString defaultSoundFolder()
     return dealing::ReadSoundFolder(nullptr, nullptr);
 }
 } // namespace
-
-bool dealing::RegisteredDialogShown(const QObject* receiver)
-{
-    const auto* widget = qobject_cast<const CWidgetIdsStandart*>(receiver);
-    return widget && widget->noModalWidgets().GetShowWidget();
-}
-
-bool dealing::RegisteredDialogBusy(const QObject* receiver)
-{
-    const auto* widget = qobject_cast<const CWidgetIdsStandart*>(receiver);
-    return widget && widget->noModalWidgets().GetBusyWidget();
-}
 
 CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent), m_property(defaultSoundFolder())
 {
@@ -654,6 +642,37 @@ void CWidgetIdsStandart::ReplenishDemoAcc()
 
 // Every statement fills the window, the open one or a new one when the last
 // was closed.
+bool CWidgetIdsStandart::RegisteredDialogShown() const
+{
+    return m_noModal.GetShowWidget() != nullptr;
+}
+
+bool CWidgetIdsStandart::RegisteredDialogBusy() const
+{
+    return m_noModal.GetBusyWidget() != nullptr;
+}
+
+void CWidgetIdsStandart::ShowPageGraph(const QString& button)
+{
+    if (CListGraphArea* strip = findChild<CListGraphArea*>())
+        strip->ButtonPushForName(button);
+}
+
+void CWidgetIdsStandart::ReportRequestTexts(QString& period, QString& second, QString& sort, QString& dates) const
+{
+    // The texts of the request come from the report dialog.
+    if (const CStartReport* request = findChild<CStartReport*>())
+        request->getNameTypeSortDateOperation(period, second, sort, dates);
+}
+
+void CWidgetIdsStandart::SelectedPosition(const CInstrument*& instrument, const CPositionNlf*& position) const
+{
+    if (const CMyPositionForm* form = findChild<CMyPositionForm*>()) {
+        instrument = form->GetCurrentExInstr();
+        position = form->GetCurrentExPosition();
+    }
+}
+
 void CWidgetIdsStandart::ShowReportMessage(int kind)
 {
     guarded("CWidgetIdsStandart::ShowReportMessage", [this, kind] {

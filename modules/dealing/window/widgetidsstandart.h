@@ -9,8 +9,9 @@
 #include "modkit/gui/propertywork.h"
 #include "modules/dealing/idsproperty.h"
 #include "modules/dealing/model/userinfo.h"
+#include "modules/dealing/session/dealingwindow.h"
 #include "modules/dealing/window/idswidget.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 
 #include <QList>
 #include <QMenu>
@@ -53,7 +54,7 @@ namespace events {
 enum WidgetEventType { CopySettings = 64002, ReportViewerClosed = 64011 };
 } // namespace events
 
-class CWidgetIdsStandart : public QWidget, public CIDSWidget
+class CWidgetIdsStandart : public QWidget, public CIDSWidget, public IDealingWindow
 {
     Q_OBJECT
 public:
@@ -73,7 +74,7 @@ public:
 
     // The game-statistics session: made on first use with this login and
     // password, which later calls keep; each call queues one job.
-    void CreateGameModeInstant(const QString& login, const QString& password, int job);
+    void CreateGameModeInstant(const QString& login, const QString& password, int job) override;
     idsGame::CIDSGameObject* gameSession() const { return m_gameSession.get(); }
 
     // The session this widget owns.
@@ -195,7 +196,14 @@ public slots:
     void TraderOptionsChanged();
     // The received account statement (kind of report); shown by the report
     // viewer where one exists.
-    void ShowReportMessage(int kind);
+    void ShowReportMessage(int kind) override;
+
+    // IDealingWindow
+    bool RegisteredDialogShown() const override;
+    bool RegisteredDialogBusy() const override;
+    void ShowPageGraph(const QString& button) override;
+    void ReportRequestTexts(QString& period, QString& second, QString& sort, QString& dates) const override;
+    void SelectedPosition(const CInstrument*& instrument, const CPositionNlf*& position) const override;
 
 protected:
     void customEvent(QEvent* event) override;

@@ -20,7 +20,7 @@
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
-#include "modules/dealing/window/fxtextbrowser.h"
+#include "modules/dealing/widgets/fxtextbrowser.h"
 #include "modules/dealing/window/mypositionform.h"
 #include "modules/dealing/wizard/labelaction.h"
 

@@ -3,8 +3,8 @@
 #include "modkit/gui/vmenu.h"
 #include "modkit/testing/testenvironment.h"
 #include "modkit/ui/desktophelpers.h"
-#include "modules/dealing/window/fxtextbrowser.h"
-#include "modules/dealing/window/textbrowsernoselection.h"
+#include "modules/dealing/widgets/fxtextbrowser.h"
+#include "modules/dealing/widgets/textbrowsernoselection.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -19,7 +19,7 @@
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
-#include "modules/dealing/window/textbrowsernoselection.h"
+#include "modules/dealing/widgets/textbrowsernoselection.h"
 
 #include <QLabel>
 #include <QPushButton>

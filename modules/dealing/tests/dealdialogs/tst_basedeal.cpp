@@ -8,7 +8,7 @@
 #include "modules/dealing/deal/qspinbox.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/tests/dealdialogs/dealdialogfixture.h"
-#include "modules/dealing/window/textbrowsernoselection.h"
+#include "modules/dealing/widgets/textbrowsernoselection.h"
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QComboBox>

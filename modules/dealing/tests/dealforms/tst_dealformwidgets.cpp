@@ -5,8 +5,8 @@
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/ui/desktophelpers.h"
-#include "modules/dealing/window/statenomodalwidget.h"
-#include "modules/dealing/window/textbrowsernoselection.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
+#include "modules/dealing/widgets/textbrowsernoselection.h"
 #include "modules/dealing/wizard/fxbuttongroup.h"
 #include "modules/dealing/wizard/labelaction.h"
 

@@ -16,7 +16,7 @@
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -14,7 +14,7 @@
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 
 #include <QLabel>
 #include <QPointer>

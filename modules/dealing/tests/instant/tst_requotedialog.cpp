@@ -9,7 +9,7 @@
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/tests/instant/instantsession.h"
-#include "modules/dealing/window/textbrowsernoselection.h"
+#include "modules/dealing/widgets/textbrowsernoselection.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -29,7 +29,7 @@
 #include "modules/dealing/window/mynowork.h"
 #include "modules/dealing/window/mypositionform.h"
 #include "modules/dealing/window/positiontree.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 #include "modules/dealing/window/viewreportqn.h"
 
 #include <QMenu>

@@ -12,7 +12,7 @@
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 #include "modules/dealing/window/widgetidsstandart.h"
 #include "modules/dealing/wizard/fxbuttongroup.h"
 

@@ -7,6 +7,7 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modkit/testing/testenvironment.h"
+#include "modules/dealing/deal/accounttexts.h"
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 #include "modules/dealing/window/addpositiondialog.h"

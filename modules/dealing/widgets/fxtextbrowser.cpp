@@ -1,4 +1,4 @@
-#include "modules/dealing/window/fxtextbrowser.h"
+#include "modules/dealing/widgets/fxtextbrowser.h"
 
 #include "modkit/gui/vmenu.h"
 #include "modules/dealing/protocol/idslog.h"

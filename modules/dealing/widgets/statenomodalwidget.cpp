@@ -1,6 +1,6 @@
-#include "modules/dealing/window/statenomodalwidget.h"
+#include "modules/dealing/widgets/statenomodalwidget.h"
 
-#include "modules/dealing/account/deadforlife.h"
+#include "modules/dealing/widgets/closedpositiondialog.h"
 
 #include "modkit/settings/xmlworkdata.h"
 
@@ -147,7 +147,7 @@ void CListDeadNoModalWidget::PostCommandWidget(int type) const
 bool CListDeadNoModalWidget::isExistDeadLifePos(const CPositionNlf& position) const
 {
     for (const QPointer<QWidget>& dialog : m_dialogs)
-        if (const auto* deadLife = qobject_cast<const CDeadForLife*>(dialog.data()))
+        if (const auto* deadLife = dynamic_cast<const IClosedPositionDialog*>(dialog.data()))
             if (deadLife->itIsMyClosePosition(position))
                 return true;
     return false;

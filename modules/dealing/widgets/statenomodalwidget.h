@@ -12,7 +12,6 @@
 #include <vector>
 
 class CXMLWorkData;
-class QObject;
 
 namespace events {
 enum PlaceType { SavePlacement = 64014, RestorePlacement = 64015 };
@@ -106,13 +105,6 @@ private:
 };
 
 namespace dealing {
-// Whether the dealing window that receives a session's events shows one of
-// its registered dialogs: such a dialog answers the server's not-working-time
-// notice itself, so that its request ends there.
-bool RegisteredDialogShown(const QObject* receiver);
-// Whether one of that dealing window's registered dialogs waits for the
-// server (its state word is busy); false for any other receiver.
-bool RegisteredDialogBusy(const QObject* receiver);
 // A dealing dialog's place under the workspace's placement node: its own
 // child node with "POSITION_X" and "POSITION_Y"; nothing happens without a node.
 void ReadPlacement(QWidget* dialog, CXMLWorkData* parent, const char* nodeName);

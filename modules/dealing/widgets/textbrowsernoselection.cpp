@@ -1,4 +1,4 @@
-#include "modules/dealing/window/textbrowsernoselection.h"
+#include "modules/dealing/widgets/textbrowsernoselection.h"
 
 #include "modkit/ui/desktophelpers.h"
 #include "modules/dealing/protocol/idslog.h"

@@ -1,0 +1,11 @@
+// The session's own warnings: the module's message form with the title
+// "Attention!", that text and the error look, shown modally. The session
+// names only the text, so that it knows no widget; the function is defined
+// beside the message form.
+#pragma once
+
+class QString;
+
+namespace dealing {
+void ShowSessionWarning(const QString& text);
+} // namespace dealing
