@@ -890,6 +890,13 @@ void RealTimeClient::addJobForHist(const CORE_OBJECT_SYSTEM* requester, const co
     if (!requester || !request)
         return;
     QMutexLocker lock(&m_jobMutex);
+    // The running job, already taken off the queue, answers this requester
+    // as well as a queued one would: the worker may have sent it the moment
+    // it was queued, and the same ticks must not be asked for twice.
+    if (m_current && m_current->typeJobs == fxBaseJob::HistoryJob && m_current->isIdenticalName(request->instrument)) {
+        static_cast<oneUnitHist*>(m_current)->attachRequester(*requester);
+        return;
+    }
     for (fxBaseJob* job : m_jobs)
         if (job->typeJobs == fxBaseJob::HistoryJob && job->isIdenticalName(request->instrument)) {
             // The queued job answers this requester as well.
