@@ -39,6 +39,40 @@ inline QByteArray Version(int major, int minor, int third, int build)
     return bytesOf(b);
 }
 
+// A price offer (151) of the dealer: offer 77, valid for the seconds given.
+inline QByteArray PriceOffer(int instrument, int rate, int seconds = 5, double commission = 0.5, int flag = 0)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    wire::Price p;
+    p.instrumentId = uint8_t(instrument);
+    p.offerId = 77;
+    p.price = uint16_t(rate);
+    p.seconds = uint8_t(seconds);
+    p.commission = commission;
+    p.flag = uint8_t(flag);
+    p.write(w);
+    return bytesOf(b);
+}
+
+// A position change of the given packet type (178 a confirmation), with a
+// stop-loss when one above 0 is given.
+inline QByteArray ChangeBody(int packetType, int instrument, qint64 amount, double rate, int operation,
+                             double stopLoss = 0)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    wire::Change c;
+    c.instrumentId = uint8_t(instrument);
+    c.amount = amount;
+    c.rate = rate;
+    c.operation = uint8_t(operation);
+    if (stopLoss > 0)
+        wire::LimitFromFloat(stopLoss, c.stopLossFlag, c.stopLoss);
+    wire::WriteChange(w, packetType, c);
+    return bytesOf(b);
+}
+
 // EUR/USD id 1, USD/CHF id 0, EUR/JPY id 4.
 inline QByteArray ThreeInstruments()
 {

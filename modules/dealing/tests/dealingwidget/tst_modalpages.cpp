@@ -27,37 +27,6 @@ using namespace dealingtest;
 namespace {
 constexpr int Eur = 1;
 
-QByteArray offerBody(int instrument, int rate)
-{
-    std::vector<unsigned char> b;
-    dealproto::ByteWriter w(b);
-    wire::Price p;
-    p.instrumentId = uint8_t(instrument);
-    p.offerId = 77;
-    p.price = uint16_t(rate);
-    p.seconds = 5;
-    p.commission = 0.5;
-    p.flag = 0;
-    p.write(w);
-    return bytesOf(b);
-}
-
-QByteArray changeBody(int packetType, int instrument, qint64 amount, double rate, int operation,
-                      double stopLoss = 0)
-{
-    std::vector<unsigned char> b;
-    dealproto::ByteWriter w(b);
-    wire::Change c;
-    c.instrumentId = uint8_t(instrument);
-    c.amount = amount;
-    c.rate = rate;
-    c.operation = uint8_t(operation);
-    if (stopLoss > 0)
-        wire::LimitFromFloat(stopLoss, c.stopLossFlag, c.stopLoss);
-    wire::WriteChange(w, packetType, c);
-    return bytesOf(b);
-}
-
 void clickRadio(QAbstractButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
@@ -106,14 +75,14 @@ class TestModalPages : public QObject
             deal->StartOperation();
             if (!got(s, 146, 1))
                 return nullptr;
-            s.dealer->Send(RoleDealer, 151, offerBody(Eur, 13456));
+            s.dealer->Send(RoleDealer, 151, PriceOffer(Eur, 13456));
             if (!waitFor([&] { return deal->dealState() == DS_PRICE_OFFERED; }))
                 return nullptr;
             deal->StartOperation();
             const int sent = dealSent(s);
             if (!sent)
                 return nullptr;
-            answer = [&s, sent] { s.dealer->Send(RoleDealer, 178, changeBody(178, Eur, -200000, 13456, sent)); };
+            answer = [&s, sent] { s.dealer->Send(RoleDealer, 178, ChangeBody(178, Eur, -200000, 13456, sent)); };
             return deal;
         }
         case ClosePage: {
@@ -123,13 +92,13 @@ class TestModalPages : public QObject
             QTest::mouseClick(close->operationButton(), Qt::LeftButton);
             if (!got(s, 146, 1))
                 return nullptr;
-            s.dealer->Send(RoleDealer, 151, offerBody(Eur, 13456));
+            s.dealer->Send(RoleDealer, 151, PriceOffer(Eur, 13456));
             if (!waitFor([&] { return close->dealState() == DS_PRICE_OFFERED; }))
                 return nullptr;
             QTest::mouseClick(close->operationButton(), Qt::LeftButton);
             if (!got(s, 176, 1))
                 return nullptr;
-            answer = [&s] { s.dealer->Send(RoleDealer, 178, changeBody(178, Eur, -200000, 13456, 176)); };
+            answer = [&s] { s.dealer->Send(RoleDealer, 178, ChangeBody(178, Eur, -200000, 13456, 176)); };
             return close;
         }
         case LimitPage: {
@@ -143,7 +112,7 @@ class TestModalPages : public QObject
             QTest::mouseClick(limit->confirmButton(), Qt::LeftButton);
             if (!got(s, 177, 1))
                 return nullptr;
-            answer = [&s] { s.dealer->Send(RoleDealer, 179, changeBody(179, Eur, 200000, 13456, 177, 30.0)); };
+            answer = [&s] { s.dealer->Send(RoleDealer, 179, ChangeBody(179, Eur, 200000, 13456, 177, 30.0)); };
             return limit;
         }
         case WizardPage: {
@@ -155,7 +124,7 @@ class TestModalPages : public QObject
             QTest::mouseClick(wizard->GetNext(), Qt::LeftButton);
             if (!got(s, 146, 1))
                 return nullptr;
-            s.dealer->Send(RoleDealer, 151, offerBody(Eur, 13456));
+            s.dealer->Send(RoleDealer, 151, PriceOffer(Eur, 13456));
             if (!waitFor([&] { return wizard->stepFive()->dealState() == 2; }))
                 return nullptr;
             QTest::mouseClick(wizard->GetNext(), Qt::LeftButton);
@@ -163,7 +132,7 @@ class TestModalPages : public QObject
             if (!sent)
                 return nullptr;
             const qint64 amount = wizard->params().amount;
-            answer = [&s, amount, sent] { s.dealer->Send(RoleDealer, 178, changeBody(178, Eur, amount, 13456, sent)); };
+            answer = [&s, amount, sent] { s.dealer->Send(RoleDealer, 178, ChangeBody(178, Eur, amount, 13456, sent)); };
             return wizard;
         }
         }

@@ -26,34 +26,6 @@ using namespace dealingtest;
 namespace {
 constexpr int Eur = 1;
 
-QByteArray offerBody(int instrument, int rate)
-{
-    std::vector<unsigned char> b;
-    dealproto::ByteWriter w(b);
-    wire::Price p;
-    p.instrumentId = uint8_t(instrument);
-    p.offerId = 77;
-    p.price = uint16_t(rate);
-    p.seconds = 5;
-    p.commission = 0.5;
-    p.flag = 0;
-    p.write(w);
-    return bytesOf(b);
-}
-
-QByteArray changeBody(int instrument, qint64 amount, double rate, int operation)
-{
-    std::vector<unsigned char> b;
-    dealproto::ByteWriter w(b);
-    wire::Change c;
-    c.instrumentId = uint8_t(instrument);
-    c.amount = amount;
-    c.rate = rate;
-    c.operation = uint8_t(operation);
-    wire::WriteChange(w, 178, c);
-    return bytesOf(b);
-}
-
 enum Dialog { InstantDeal, InstantClose, QuoteDeal, QuoteClose, QuoteWizard };
 enum Event { DataDrop, Cancel, SameOffer };
 } // namespace
@@ -163,7 +135,7 @@ private slots:
         press();
         if (!instant) {
             QVERIFY(waitFor([&] { return s.bodiesOf(146).size() == 1; }));
-            s.dealer->Send(RoleDealer, 151, offerBody(Eur, 13456));
+            s.dealer->Send(RoleDealer, 151, PriceOffer(Eur, 13456));
             QVERIFY(waitFor([&] { return state() == DS_PRICE_OFFERED; }));
             press();
         }
@@ -183,7 +155,7 @@ private slots:
             QVERIFY(waitFor([&] { return s.bodiesOf(18).size() == 1; }));
             break;
         case SameOffer:
-            s.dealer->Send(RoleDealer, 151, offerBody(Eur, 13470));
+            s.dealer->Send(RoleDealer, 151, PriceOffer(Eur, 13470));
             QVERIFY(settled(s));
             break;
         }
@@ -210,7 +182,7 @@ private slots:
             for (int type : {174, 175, 176})
                 if (!s.bodiesOf(type).isEmpty())
                     sent = type;
-            s.dealer->Send(RoleDealer, 178, changeBody(Eur, -200000, 13456, sent));
+            s.dealer->Send(RoleDealer, 178, ChangeBody(178, Eur, -200000, 13456, sent));
         }
         QTRY_VERIFY_WITH_TIMEOUT(!runner.shown.isEmpty(), 5000);
         QVERIFY(runner.shown.first().startsWith(QStringLiteral("CMyConfirm")));
