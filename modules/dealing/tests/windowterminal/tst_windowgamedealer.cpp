@@ -13,6 +13,7 @@
 #include "modkit/testing/freeport.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modules/dealing/tests/terminal/terminalharness.h"
+#include "modules/dealing/tests/windowterminal/gamedealerwindow.h"
 #include "modules/dealing/tests/windowterminal/windowfixture.h"
 #include "modules/replaydealing/tests/module/fixtures/dealerquotes_protocol.h"
 
@@ -32,21 +33,6 @@ using namespace dealingtest;
 using namespace terminaltest;
 
 namespace {
-QMainWindow* findMainWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->inherits("CMainWindow"))
-            return qobject_cast<QMainWindow*>(widget);
-    return nullptr;
-}
-
-// The figure's text back to a number ("-5.00 $ ", " +10.00 $ ", "$ -3.00 ").
-double figureOf(QString text)
-{
-    text.remove(QLatin1Char('$')).remove(QLatin1Char(',')).remove(QLatin1Char(' ')).remove(QLatin1Char('+'));
-    return text.toDouble();
-}
-
 // Where a widget stands in the main window.
 QRect inWindow(const QWidget* widget, const QWidget* window)
 {
@@ -70,81 +56,9 @@ QString pictureFolder()
 }
 } // namespace
 
-class TestWindowGameDealer : public QObject
+class TestWindowGameDealer : public QObject, public GameDealerWindow
 {
     Q_OBJECT
-
-    fxtest::XercesScope xerces;
-    // Installed before any plug-in runs: the dealer's "game off" box and the
-    // log-out question are answered here.
-    std::unique_ptr<fxtest::CScriptedDialogs> dialogs;
-    Terminal terminal;
-    QPointer<QWidget> window;
-    void* widget = nullptr;
-    void* quotes = nullptr;
-    quint16 dealerPort = 0;
-
-    template <typename T> T* part(int index)
-    {
-        TerminalCommand c = terminal.Ask(TC_WINDOW_PART, widget, index);
-        return terminal.last == 0 ? static_cast<T*>(static_cast<QWidget*>(c.image)) : nullptr;
-    }
-    QWidget* form() { return part<QWidget>(0); }
-    QWidget* loginPage() { return part<QWidget>(1); }
-    QTreeWidget* tree() { return part<QTreeWidget>(6); }
-    QString visible() { return QString::fromUtf8(terminal.Ask(TC_DIALOGS, widget).text); }
-    QStringList band() { return QString::fromUtf8(terminal.Ask(TC_BAND, widget).text).split('|'); }
-    void push(const char* name, float close)
-    {
-        terminal.core->SendMessage(quotes, DEALERQUOTES_PUSH, FX_WPARAM(name), FX_LPARAM(&close));
-    }
-    // Every instrument of the dealer, shifted by a share of its price.
-    void pushAll(float shift)
-    {
-        const QList<QPair<const char*, float>> prices = {{"CHF", 0.9123f},   {"EUR", 1.3456f},    {"GBP", 1.5501f},
-                                                         {"JPY", 81.237f},   {"EURJPY", 109.31f}, {"EURCHF", 1.2277f},
-                                                         {"CAD", 1.0123f},   {"NZD", 0.7123f},    {"AUD", 0.9876f},
-                                                         {"CHFJPY", 89.01f}, {"CADJPY", 80.2f}};
-        for (const auto& p : prices)
-            push(p.first, p.second * (1.0f + shift));
-    }
-
-    // The main popup menu as the trader opens it: a right click on the
-    // form's band.
-    QMenu* openMainMenu()
-    {
-        QWidget* area = form();
-        if (!area)
-            return nullptr;
-        QTest::mouseClick(area, Qt::RightButton, {}, QPoint(300, 30));
-        QMenu* menu = nullptr;
-        const bool open = QTest::qWaitFor(
-            [&menu] {
-                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                return menu && menu->objectName() == QLatin1String("MainPopupMenu") && menu->isVisible();
-            },
-            5000);
-        return open ? menu : nullptr;
-    }
-    static QAction* actionOf(QMenu* menu, const QString& text)
-    {
-        for (QAction* action : menu->actions())
-            if (action->text() == text)
-                return action;
-        return nullptr;
-    }
-    // Chooses an entry of the main popup menu with the mouse.
-    bool chooseFromMainMenu(const QString& text)
-    {
-        QMenu* menu = openMainMenu();
-        if (!menu)
-            return false;
-        QAction* action = actionOf(menu, text);
-        if (!action || !action->isEnabled())
-            return false;
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        return true;
-    }
 
     // A deal from the main menu's "Position" in the instant deal dialog, on
     // the pair the dialog offers or the next one down the list.
