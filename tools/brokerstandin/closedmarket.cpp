@@ -1,11 +1,15 @@
 #include "tools/brokerstandin/closedmarket.h"
 
-#include "modules/dealing/protocol/bodies.h"
+#include "modkit/net/serverbase.h"
+#include "modkit/net/simpleconnection.h"
 #include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/protocol/idsexception.h"
+#include "modules/dealing/protocol/idspacket.h"
 #include "modules/dealing/protocol/serverbodies.h"
 #include "modules/replaydealing/replies.h"
 
+#include <QElapsedTimer>
+#include <QString>
 #include <QThread>
 
 #include <chrono>

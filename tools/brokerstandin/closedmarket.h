@@ -6,13 +6,9 @@
 // deal; it is a program of the source tree, never part of an installation.
 #pragma once
 
-#include "modkit/net/serverbase.h"
-#include "modkit/net/simpleconnection.h"
 #include "modkit/net/workingthread.h"
-#include "modules/dealing/protocol/idspacket.h"
 
-#include <QElapsedTimer>
-#include <QString>
+#include <QByteArray>
 
 #include <atomic>
 #include <memory>
