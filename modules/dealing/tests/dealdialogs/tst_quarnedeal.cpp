@@ -21,21 +21,6 @@ using namespace dealingtest;
 namespace {
 const int Eur = 1; // EUR/USD, 4 digits
 
-QByteArray PriceOffer(int instrument, int rate, int seconds, double commission, int flag)
-{
-    std::vector<unsigned char> b;
-    dealproto::ByteWriter w(b);
-    wire::Price p;
-    p.instrumentId = uint8_t(instrument);
-    p.offerId = 77;
-    p.price = uint16_t(rate);
-    p.seconds = uint8_t(seconds);
-    p.commission = commission;
-    p.flag = uint8_t(flag);
-    p.write(w);
-    return bytesOf(b);
-}
-
 QByteArray ChangeRecord(int packetType, int instrument, int64_t amount, double rate, int operation, int requestId)
 {
     std::vector<unsigned char> b;

@@ -28,21 +28,6 @@ float f32At(const QByteArray& body, int offset)
     return value;
 }
 
-QByteArray PriceOffer(int instrument, int rate)
-{
-    std::vector<unsigned char> b;
-    dealproto::ByteWriter w(b);
-    wire::Price p;
-    p.instrumentId = uint8_t(instrument);
-    p.offerId = 77;
-    p.price = uint16_t(rate);
-    p.seconds = 5;
-    p.commission = 0.5;
-    p.flag = 0;
-    p.write(w);
-    return bytesOf(b);
-}
-
 QByteArray DealDone(int instrument, int64_t amount, double rate)
 {
     std::vector<unsigned char> b;
