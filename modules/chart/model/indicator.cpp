@@ -336,8 +336,10 @@ void CVIndicator::RequestLinks()
 {
     int32_t count = 0;
     send(CORE_GET_COUNT_LINKS, m_handle, &count);
-    if (count < 0)
-        count = 0;
+    // A series has a handful of links; a count beyond any real one is not
+    // allocated for.
+    const int32_t kMaxLinks = 1024;
+    count = std::clamp(count, int32_t(0), kMaxLinks);
     // The table is reused while it does not grow, so a quote allocates nothing.
     if (m_linkTable.size() < size_t(count) + 1)
         m_linkTable.resize(size_t(count) + 1);

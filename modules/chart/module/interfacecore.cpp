@@ -7,6 +7,7 @@
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/window/linestudy.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Interface {
@@ -117,6 +118,10 @@ int Core::GetCountLs(CVPrimitive* primitive)
 
 coreLsListForDpa* Core::GetListLs(CVPrimitive* primitive, int count)
 {
+    // Tools stored on one series are few; a count beyond any real one is not
+    // allocated for.
+    const int kMaxTools = 4096;
+    count = std::min(count, kMaxTools);
     m_list.resize(count);
     m_list.count = count > 0 ? count : 0;
     m_list.line = primitive ? primitive->array() : nullptr;

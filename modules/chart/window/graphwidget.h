@@ -110,9 +110,16 @@ public:
     bool TemplateApply(const QString& path) { note("TemplateApply " + path); return false; }
     void ApplyPropertyPage(PROPERTY_CHANGE*) override { note("ApplyPropertyPage"); }
 
-    // The calls that reached the window, oldest first.
+    // The latest calls that reached the window, oldest first. Some come
+    // with every quote, so only the latest few are kept.
+    static constexpr int kKeptCalls = 256;
     const QStringList& calls() const { return m_calls; }
-    void note(const QString& call) { m_calls << call; }
+    void note(const QString& call)
+    {
+        if (m_calls.size() >= kKeptCalls)
+            m_calls.removeFirst();
+        m_calls << call;
+    }
 
 private:
     CVGraphModule* m_module;

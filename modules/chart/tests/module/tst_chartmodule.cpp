@@ -180,6 +180,21 @@ private slots:
         QVERIFY(module->skin()->autoScroll);
     }
 
+    // Calls that come with every quote do not make the window's record of
+    // its calls grow without end.
+    void callRecordStaysBounded()
+    {
+        send(CORE_CREATE_INTERFACE);
+        send(CORE_START_MODULE);
+        CVGraphWidget* window = create(host.get(), 0);
+        QVERIFY(window);
+        for (int i = 0; i < 10 * CVGraphWidget::kKeptCalls; ++i)
+            window->UpdateTitle();
+        QCOMPARE(window->calls().size(), CVGraphWidget::kKeptCalls);
+        window->OnLoaded();
+        QCOMPARE(window->calls().last(), QStringLiteral("OnLoaded"));
+    }
+
     void windowLife()
     {
         send(CORE_CREATE_INTERFACE);
