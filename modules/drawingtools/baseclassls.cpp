@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -558,7 +559,10 @@ void CBaseClassLS::readAlerts(CXMLWorkData* node)
 {
     if (!node)
         return;
-    const int32_t count = std::max(node->readInteger("Count", 0), 0);
+    // The count comes from a saved document: a tool has a few alerts, and a
+    // count beyond any real one is not allocated for.
+    const int32_t kMaxAlerts = 1000;
+    const int32_t count = std::clamp(node->readInteger("Count", 0), int32_t(0), kMaxAlerts);
     const bool newNames = node->readBool("ReadNewAlertNames", false);
     QString text;
     if (newNames) {

@@ -280,7 +280,7 @@ void CLSHLine::reBined(lsReBined* record)
     if (dataArray->count() <= 0)
         return;
     lsControlPointsShapes* shapes = record->shapes;
-    if (shapes && shapes->cp) {
+    if (shapes && shapes->cp && shapes->countCP >= 1) {
         lsPointShape& point = shapes->cp[0];
         point.time = controlPoint.time;
         placeFromTime(point);
