@@ -922,7 +922,11 @@ int CListConfigs::ImportConfig(const QString& path)
         imported->filePath = free;
         AddConfig(imported.release());
     }
-    Save(true);
+    QStringList failed;
+    if (!Save(true, &failed)) {
+        logFailure("Error in <CListConfigs::ImportConfig> not written: " + failed.join(", "));
+        return 1;
+    }
     return 0;
 }
 
@@ -948,14 +952,18 @@ int CListConfigs::AddModule(const coreAddConfigModule* record)
             return 1;
         }
     }
-    named->Save();
+    bool written = named->Save();
     for (CListConfigItem* item : m_items) {
         if (item == named)
             continue;
         if (CConfigModuleItem* entry = item->FindModuleFile(file)) {
             std::memcpy(&entry->info, &record->info, sizeof(MODULE_INFO));
-            item->Save();
+            written = item->Save() && written;
         }
+    }
+    if (!written) {
+        logFailure("Error in <CListConfigs::AddModule> a configuration was not written for " + path);
+        return 1;
     }
     return 0;
 }
