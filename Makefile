@@ -33,7 +33,7 @@ run: build
 
 test: deps
 	cmake -S . -B build-test $(call GEN,build-test) -DCMAKE_BUILD_TYPE=Debug -DFX_SANITIZE=ON \
-	      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DFX_BUILD_TESTS=ON
+	      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DFX_BUILD_TESTS=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 	      ctest --output-on-failure -j $(JOBS)
@@ -72,7 +72,7 @@ TSAN_TESTS = tst_net_server tst_net_sockets tst_net_worker tst_net_session tst_n
 	tst_historyqueue tst_historystoremodule tst_brokerstandin
 tsan: deps
 	cmake -S . -B build-tsan $(call GEN,build-tsan) -DCMAKE_BUILD_TYPE=Debug -DFX_TSAN=ON \
-	      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DFX_BUILD_TESTS=ON
+	      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DFX_BUILD_TESTS=ON
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
 	cd build-tsan && QT_QPA_PLATFORM=offscreen \
 	      TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1" \

@@ -8,6 +8,7 @@ PACKAGES=(
   cmake                      # the build
   ninja-build                # the faster generator the Makefile prefers
   ccache                     # rebuilds of unchanged sources come from the cache
+  mold                       # the linker: the sanitizer-built test programs link several times faster than with ld
   pkg-config                 # finds the libraries below for CMake
   qtbase5-dev                # Qt 5.15: core, GUI, widgets, network, XML, print support, test
   qtbase5-dev-tools          # moc and rcc
