@@ -20,6 +20,10 @@ CVGraphWidget::CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget*
 {
     setAutoFillBackground(true);
     CreateFirstArea();
+    if (m_module) {
+        m_module->trade().CreateProperty(this);
+        m_module->trade().LoadDefaultProperties(this);
+    }
 }
 
 CVGraphWidget::~CVGraphWidget()
@@ -32,8 +36,10 @@ CVGraphWidget::~CVGraphWidget()
         delete *it;
     m_areas.clear();
     // A window deleted with its host must not stay in the module's list.
-    if (m_module)
+    if (m_module) {
+        m_module->trade().RemoveProperty(this);
         m_module->DeleteFromWidgetList(this);
+    }
 }
 
 void CVGraphWidget::SwitchToGameMode(bool on)

@@ -242,6 +242,39 @@ private slots:
         QVERIFY(module->widgets().empty());
     }
 
+    // Each window has its trade settings from birth to death; when one goes
+    // the overlay's page is hidden, as it may show that window's settings.
+    void tradeSettingsFollowWindows()
+    {
+        int mainWindow = 0;
+        core->Answer(CORE_GET_INTERFACE, [&](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* record = reinterpret_cast<coreNameInterface*>(w);
+            if (QByteArray(record->type) == "MAINWINDOW" && record->pointer) {
+                *static_cast<void**>(record->pointer) = &mainWindow;
+                record->word = 1;
+            }
+            return 0;
+        });
+        send(CORE_CREATE_INTERFACE);
+        send(CORE_START_MODULE);
+        send(CORE_MAINWINDOW_ISLOADING);
+        CVGraphWidget* first = create(host.get());
+        CVGraphWidget* second = create(host.get());
+        CTradeModule& trade = module->trade();
+        QVERIFY(trade.HasProperty(first) && trade.HasProperty(second));
+        trade.CreateProperty(first);
+        QCOMPARE(send(FX_WINDOWCOMPONENT_DELETE, first), 0);
+        QVERIFY(!trade.HasProperty(first) && trade.HasProperty(second));
+        QCOMPARE(core->Count(PROPERTY_HIDE_PAGE), 1);
+        const fxtest::SentMessage* hidden = core->Last(PROPERTY_HIDE_PAGE);
+        QCOMPARE(hidden->target, static_cast<void*>(&mainWindow));
+        QCOMPARE(hidden->wparam, reinterpret_cast<FX_WPARAM>(&trade.page()));
+        QCOMPARE(hidden->lparam, FX_LPARAM(0));
+        send(CORE_STOP_MODULE);
+        QVERIFY(!trade.HasProperty(second));
+        QCOMPARE(core->Count(PROPERTY_HIDE_PAGE), 2);
+    }
+
     void foreignWindowIsRefused_data()
     {
         QTest::addColumn<int>("message");
