@@ -56,7 +56,8 @@ void CVGraphWidget::OnLoaded()
 
 QString CVGraphWidget::UpdateTitle()
 {
-    note("UpdateTitle");
+    // Comes with every quote: a literal costs no allocation.
+    note(QStringLiteral("UpdateTitle"));
     return m_title;
 }
 
