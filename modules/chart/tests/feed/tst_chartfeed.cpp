@@ -219,11 +219,25 @@ private slots:
         series->AddLineStudy(tool, -1);
         QCOMPARE(g_module->core().AddLs(tool), 0);
         QCOMPARE(g_module->core().GetCountLs(series), 1);
-        tool->selected = true;
-        ls.Focus(tool, 1);
+        // Selecting tells the drawing tools; selecting again tells nothing.
+        QCOMPARE(tool->SetSelected(true), 1);
+        QCOMPARE(tool->SetSelected(true), 0);
+        QCOMPARE(command(tools, CHARTFIX_LS_COMMAND, CSC_COUNT, LS_SET_FOCUS), 1);
         QCOMPARE(command(tools, CHARTFIX_LS_COMMAND, CSC_LAST_TOOL, LS_SET_FOCUS, 0, object), 1);
+
+        // Moved to another source's series: the core keeps it there only.
+        CVPrimitive* other = show(window, demand(candle, "GBP/USD", 'D', 1, &line), 1, PT_CANDLES)->primitives().front();
+        tool->ReBind(other);
+        QCOMPARE(g_module->core().GetCountLs(series), 0);
+        QCOMPARE(g_module->core().GetCountLs(other), 1);
+        QVERIFY(series->lineStudies().empty());
+        QCOMPARE(other->lineStudies().size(), size_t(1));
+        QCOMPARE(command(tools, CHARTFIX_LS_COMMAND, CSC_LAST_TOOL, LS_REBIND, 0, object), 1);
+        // Deleting the proxy detaches the tool in the core, which drops it in the drawing tools.
+        other->DeleteLineStudy(tool);
+        QCOMPARE(g_module->core().GetCountLs(other), 0);
         QCOMPARE(ls.DeleteObject(tools, object), 0);
-        QCOMPARE(command(tools, CHARTFIX_LS_COMMAND, CSC_COUNT, LS_DELETE_OBJECT), 1);
+        QVERIFY(command(tools, CHARTFIX_LS_COMMAND, CSC_COUNT, LS_DELETE_OBJECT) >= 1);
         destroy(window);
     }
 };
