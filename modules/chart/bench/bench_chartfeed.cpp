@@ -97,7 +97,7 @@ public:
                 fxDataPointArray* line = nullptr;
                 coreOutDpaLine out{1, &line};
                 send(CORE_GET_OUT_DPA_LINE, dpa, &out);
-                source->AddPrimitive(window->GetArea(0)->GetLayer(0), 0, 0, PT_CANDLES)->CreatePrimitive(line);
+                source->AddPrimitive(window->GetArea(0)->LayerAt(0), 0, 0, PT_CANDLES)->CreatePrimitive(line);
             }
         }
         // Warm: texts built, link tables sized.

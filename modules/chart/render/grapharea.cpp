@@ -56,7 +56,7 @@ int CVGraphArea::GetIndex() const
     return m_window ? m_window->FindArea(this) : -1;
 }
 
-CVGraphLayer* CVGraphArea::GetLayer(int index) const
+CVGraphLayer* CVGraphArea::LayerAt(int index) const
 {
     return index >= 0 && index < int(m_layers.size()) ? m_layers[size_t(index)] : nullptr;
 }

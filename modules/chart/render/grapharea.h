@@ -48,7 +48,8 @@ public:
 
     const std::vector<CVGraphLayer*>& layers() const { return m_layers; }
     int GetLayerCount() const { return int(m_layers.size()); }
-    CVGraphLayer* GetLayer(int index) const;
+    // The layer at an index, null outside the stack.
+    CVGraphLayer* LayerAt(int index) const;
     // Appends the layer (the area owns it) and records a "Create layer" milestone.
     void AddGraphLayer(CVGraphLayer* layer);
     // Before index, or at the end when index is not below the count (a negative one included).

@@ -96,7 +96,7 @@ class TestChartFeed : public QObject
             fxDataPointArray* line = nullptr;
             coreOutDpaLine out{i + 1, &line};
             send(CORE_GET_OUT_DPA_LINE, dpa, &out);
-            source->AddPrimitive(window->GetArea(0)->GetLayer(0), i, i, viewType)->CreatePrimitive(line);
+            source->AddPrimitive(window->GetArea(0)->LayerAt(0), i, i, viewType)->CreatePrimitive(line);
         }
         return source;
     }

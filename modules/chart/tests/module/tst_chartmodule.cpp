@@ -672,7 +672,7 @@ private slots:
         auto array = giveSource(window, "Middle");
         CVPrimitive* series = window->m_indicators.front()->primitives().front();
         CVGraphArea* area = window->GetArea(0);
-        series->SetLayer(area->GetLayer(0));
+        series->SetLayer(area->LayerAt(0));
         area->properties.BackgroundColor = 0x102030;
         lsCreateObject* created = wrapper.CreateObject("Horizontal Line", series, &tools);
         QCOMPARE(core->Last(LS_CREATE_OBJECT)->target, static_cast<void*>(&tools));

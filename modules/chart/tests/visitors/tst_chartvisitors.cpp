@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(area->properties.FontColor, 0x7c7b68u);
         QCOMPARE(area->GetIndex(), 0);
         QCOMPARE(area->GetLayerCount(), 1);
-        QCOMPARE(area->GetLayer(0)->name, QString("Layer 1"));
+        QCOMPARE(area->LayerAt(0)->name, QString("Layer 1"));
         QCOMPARE(window.calls().filter("UndoMilestone Create layer").size(), 1);
 
         auto* front = new CVGraphLayer(area, "front");
@@ -236,9 +236,9 @@ private slots:
         area->InsertGraphLayer(-1, front);
         area->InsertGraphLayer(0, back);
         area->InsertGraphLayer(7, new CVGraphLayer(area, "last"));
-        QCOMPARE(area->GetLayer(0), back);
+        QCOMPARE(area->LayerAt(0), back);
         QCOMPARE(front->GetIndex(), 2);
-        QCOMPARE(area->GetLayer(3)->name, QString("last"));
+        QCOMPARE(area->LayerAt(3)->name, QString("last"));
         QCOMPARE(window.calls().filter("UndoMilestone Create layer").size(), 4);
 
         // Shown series of a cleared layer go, with a source left empty; a
@@ -297,7 +297,7 @@ private slots:
         CVGraphWidget window(nullptr, nullptr, nullptr, nullptr);
         for (int i = 0; i < 10; ++i)
             window.GetTimeScale()->AddTime(start + i * day);
-        CVGraphLayer* layer = window.GetArea(0)->GetLayer(0);
+        CVGraphLayer* layer = window.GetArea(0)->LayerAt(0);
         layer->rcLayer = layerRect;
         layer->firstSlot = 0;
         layer->visibleSlots = 10;
@@ -350,7 +350,7 @@ private slots:
         CVGraphWidget window(nullptr, nullptr, nullptr, nullptr);
         for (int i = 0; i < 10; ++i)
             window.GetTimeScale()->AddTime(start + i * day);
-        CVGraphLayer* layer = window.GetArea(0)->GetLayer(0);
+        CVGraphLayer* layer = window.GetArea(0)->LayerAt(0);
         layer->rcLayer = QRect(0, 0, 100, 100);
         layer->visibleSlots = 10;
         layer->slotWidth = 10;
