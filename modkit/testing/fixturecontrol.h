@@ -29,7 +29,8 @@ enum FxFixtureControl : int {
 // still to come take their numbers here, in a second range that no message
 // of the system uses either.
 //
-// Taken: 29900 the chart's main window (modules/chart/tests/fixtures/chartfixtures.h).
+// Taken: 29900-29903 the chart's fixtures: main window, quote transport, indicator
+// provider, drawing tools (modules/chart/tests/fixtures/chartfixtures.h).
 enum FxFixtureControlSecond : int {
     FIXTURE_CONTROL_SECOND_FIRST = 29900,
     FIXTURE_CONTROL_SECOND_LAST = 29999,

@@ -429,11 +429,10 @@ void CVIndicator::RebindPrimitiveLS(CVPrimitive* primitive)
     for (CVPrimitive* candidate : candidates)
         if (candidate->array()->coord.depth < target->array()->coord.depth)
             target = candidate;
-    while (!primitive->lineStudies().empty()) {
-        CVLineStudy* tool = primitive->lineStudies().front();
-        primitive->DeleteLineStudyFromList(0);
+    const std::vector<CVLineStudy*> tools = primitive->lineStudies();
+    for (CVLineStudy* tool : tools) {
+        tool->primitive = primitive; // the list it is on is the one it leaves
         tool->ReBind(target);
-        target->AddLineStudy(tool, -1);
     }
 }
 

@@ -568,7 +568,7 @@ void CVPrimitive::OnChangeSelected()
 void CVPrimitive::OnDeletePrimitive()
 {
     if (CVGraphWidget* window = GetWidget())
-        QCoreApplication::postEvent(window, new CCustomEvent(kDeletePrimitiveEvent, -1, this));
+        QCoreApplication::postEvent(window, new CustomEvent(CustomEvent::DeletePrimitive, -1, this));
 }
 
 void CVPrimitive::OnChangeLayer()

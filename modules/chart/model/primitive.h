@@ -34,9 +34,6 @@ enum PRIMITIVE_TYPES : int32_t {
     PT_MARKERS = 10
 };
 
-// The custom event a series posts to its window to be deleted.
-constexpr int kDeletePrimitiveEvent = 1003;
-
 class CVPrimitive : public QObject, public CVMDataLine
 {
     Q_OBJECT

@@ -2,7 +2,11 @@
 
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
+#include "modkit/records/linestudyrecords.h"
+#include "modules/chart/render/graphlayer.h"
 #include "modules/chart/render/sign.h"
+#include "modules/chart/render/timescale.h"
+#include "modules/chart/window/graphwidget.h"
 #include "modules/chart/window/linestudy.h"
 
 #include <QAction>
@@ -10,6 +14,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPixmap>
+#include <QPoint>
 #include <QUuid>
 #include <QWidget>
 
@@ -205,4 +210,76 @@ unsigned InverseColor(unsigned rgb)
 {
     const double red = rgb & 0xFF, green = (rgb >> 8) & 0xFF, blue = (rgb >> 16) & 0xFF;
     return 0.299 * red + 0.587 * green + 0.114 * blue > 128 ? 0u : 0xFFFFFFu;
+}
+
+namespace {
+// The screen column of a time on the series' layer.
+int screenX(const CVGraphLayer& layer, CVGraphWidget& window, const CVPrimitive& primitive, int time)
+{
+    int count = 0;
+    const int unit = primitive.GetTimeInterval(count);
+    const int slot = window.GetTimeScale()->GetVirtualTimePos(time, unit, count);
+    const QRect& rect = layer.rcLayer;
+    const long long offset =
+        (static_cast<long long>(slot) - layer.firstSlot) * (static_cast<long long>(rect.right()) - rect.left() + 1) /
+        layer.visibleSlots;
+    return int(rect.left() + 0.5 * layer.slotWidth + double(offset));
+}
+
+// The layer and window a hit test draws on; null when the series shows no slots.
+const CVGraphLayer* hitLayer(const CVPrimitive* primitive, CVGraphWidget*& window)
+{
+    window = primitive ? primitive->GetWidget() : nullptr;
+    const CVGraphLayer* layer = primitive ? primitive->GetLayer() : nullptr;
+    if (!window || !layer || layer->visibleSlots <= 0)
+        return nullptr;
+    return layer;
+}
+
+int lineY(int x1, int y1, int x2, int y2, int x)
+{
+    return int(y1 + (static_cast<long long>(x) - x1) * (static_cast<long long>(y2) - y1) / (x2 - x1));
+}
+} // namespace
+
+bool PointInLine(const lsShape& shape, const CVPrimitive* primitive, const QPoint& point)
+{
+    CVGraphWidget* window = nullptr;
+    const CVGraphLayer* layer = hitLayer(primitive, window);
+    // A line shape carries its ends in its first item.
+    if (!layer || !shape.items || shape.countItems < 1)
+        return false;
+    const auto& line = *static_cast<const lsShapeLine*>(shape.items);
+    if (line.first.time < 0 || line.second.time < 0)
+        return false;
+    const int x1 = screenX(*layer, *window, *primitive, line.first.time);
+    const int y1 = layer->CalcY(line.first.value);
+    const int x2 = screenX(*layer, *window, *primitive, line.second.time);
+    const int y2 = layer->CalcY(line.second.value);
+    const int tolerance = 5;
+    bool hit = layer->PtInLine(QPoint(x1, y1), QPoint(x2, y2), point, tolerance);
+    const QRect& rect = layer->rcLayer;
+    // The extensions run to the layer's own edges, wherever it lies in the window.
+    if (line.extendRight && !hit) {
+        const QPoint far = x1 == x2 ? QPoint(x1, rect.top()) : QPoint(rect.right() + 1, lineY(x1, y1, x2, y2, rect.right() + 1));
+        const QPoint from = x1 > x2 ? QPoint(x1, y1) : QPoint(x2, y2);
+        hit = layer->PtInLine(from, far, point, tolerance);
+    }
+    if (line.extendLeft && !hit) {
+        const QPoint far = x1 == x2 ? QPoint(x1, rect.bottom() + 1) : QPoint(rect.left(), lineY(x1, y1, x2, y2, rect.left()));
+        const QPoint from = x1 >= x2 ? QPoint(x2, y2) : QPoint(x1, y1);
+        hit = layer->PtInLine(from, far, point, tolerance);
+    }
+    return hit;
+}
+
+bool PointInCP(const lsPointShape& controlPoint, const CVPrimitive* primitive, const QPoint& point)
+{
+    CVGraphWidget* window = nullptr;
+    const CVGraphLayer* layer = hitLayer(primitive, window);
+    if (!layer)
+        return false;
+    const int x = screenX(*layer, *window, *primitive, controlPoint.time);
+    const int y = layer->CalcY(controlPoint.value);
+    return point.x() >= x - 2 && point.x() <= x + 2 && point.y() >= y - 2 && point.y() <= y + 2;
 }

@@ -21,7 +21,10 @@ class QImage;
 class QMenu;
 class QMimeData;
 class QPixmap;
+class QPoint;
 class QWidget;
+struct lsPointShape;
+struct lsShape;
 
 namespace Visitors {
 
@@ -136,6 +139,12 @@ bool InstrFirst(CVIndicator* left, CVIndicator* right);
 inline void CheckPrimitiveConsistency(CVGraphWidget*) {}
 
 } // namespace Visitors
+
+// Whether a point lies on a drawing tool's line shape (within 5 pixels,
+// its extensions included) or on one of its control points (within 2
+// pixels), on the layer of the series the tool is drawn on.
+bool PointInLine(const lsShape& shape, const CVPrimitive* primitive, const QPoint& point);
+bool PointInCP(const lsPointShape& controlPoint, const CVPrimitive* primitive, const QPoint& point);
 
 void SetBackgroundColor(QWidget* widget, const QColor& colour);
 namespace Pixmap {

@@ -198,16 +198,6 @@ int CVMDataLine::AsShort(const void* at)
     return readAt<uint16_t>(at);
 }
 
-int CVMDataLine::AsLong(const void* at)
-{
-    return readAt<int32_t>(at);
-}
-
-float CVMDataLine::AsFloat(const void* at)
-{
-    return readAt<float>(at);
-}
-
 // ---- by name ------------------------------------------------------------------
 
 int CVMDataLine::GetFieldOffset(const QString& name) const

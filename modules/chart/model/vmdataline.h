@@ -8,6 +8,9 @@
 #include <QMap>
 #include <QString>
 
+#include <cstdint>
+#include <cstring>
+
 class CVMDataLine
 {
 public:
@@ -69,8 +72,19 @@ public:
 
     static int AsByte(const void* at);
     static int AsShort(const void* at);
-    static int AsLong(const void* at);
-    static float AsFloat(const void* at);
+    // Inline: every getter of a paint loop goes through them.
+    static int AsLong(const void* at)
+    {
+        int32_t value;
+        std::memcpy(&value, at, sizeof(value));
+        return value;
+    }
+    static float AsFloat(const void* at)
+    {
+        float value;
+        std::memcpy(&value, at, sizeof(value));
+        return value;
+    }
 
     int fieldOffset(int field) const { return field >= 0 && field < FieldCount ? m_offsets[field] : -1; }
     int GetFieldOffset(const QString& name) const;

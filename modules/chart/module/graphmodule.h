@@ -6,6 +6,7 @@
 #include "modkit/module/module.h"
 #include "modules/chart/module/finddatedata.h"
 #include "modules/chart/module/interfacecore.h"
+#include "modules/chart/module/interfacels.h"
 #include "modules/chart/trade/trademodule.h"
 
 #include <QString>
@@ -87,6 +88,7 @@ public:
     CSkin* skin() const { return m_skin.get(); }
     CTradeModule& trade() { return m_trade; }
     Interface::Core& core() { return m_core; }
+    Interface::Ls& ls() { return m_ls; }
     void* mainWindow() const { return m_mainWindow; }
     CModule* SetXMLWorkData(CXMLWorkData* data);
     const GraphModule::CFindDateData& GetFindDateData() const { return m_findDate; }
@@ -145,6 +147,7 @@ private:
     CTradeModule m_trade;
     CXMLWorkData* m_workData = nullptr;
     Interface::Core m_core{this};
+    Interface::Ls m_ls{this};
     bool m_showCandle = true;
     bool m_showHistory = true;
     std::unique_ptr<CGraphTimer> m_timer; // runs from start to stop: the module builds no QObject at load

@@ -1,5 +1,6 @@
 #include "modules/chart/render/graphlayer.h"
 
+#include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/pointtests.h"
 
 #include <cstddef>
@@ -41,4 +42,15 @@ float CVGraphLayer::CalcPrice(int y) const
 float CVGraphLayer::GetValueByPoint(const QPoint& at) const
 {
     return rcLayer.contains(at) ? CalcPrice(at.y()) : 0.0f;
+}
+
+int CVGraphLayer::GetIndex() const
+{
+    if (!m_area)
+        return -1;
+    const auto& layers = m_area->layers();
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        if (layers[i] == this)
+            return int(i);
+    return -1;
 }

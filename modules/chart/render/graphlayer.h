@@ -21,6 +21,9 @@ public:
     std::vector<CVPrimitive*>& primitives() { return m_primitives; }
     const std::vector<CVPrimitive*>& primitives() const { return m_primitives; }
     int IndexOf(const CVPrimitive* primitive) const;
+    // Index in its area; -1 without one.
+    int GetIndex() const;
+    int GetPrimitiveCount() const { return int(m_primitives.size()); }
     // The tolerance is accepted and not used.
     bool PtInRect(const QRect& rect, const QPoint& point, int tolerance) const;
     bool PtInLine(const QRect& rect, const QPoint& point, int tolerance) const;

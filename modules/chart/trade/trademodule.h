@@ -1,12 +1,16 @@
-// Orders, positions and accounts drawn on charts. Least form, answering
-// "no trade data"; "Chart trade overlay" draws them.
+// Orders, positions and accounts drawn on charts, and each chart window's
+// trade display settings on the overlay's own property page. Least form,
+// answering "no trade data": it keeps which windows have settings and hides
+// its page when one goes; "Chart trade overlay" draws and edits them.
 #pragma once
 
+#include "modkit/gui/propertyhead.h"
 #include "modkit/records/dealingrecords.h"
 
 #include <vector>
 
 class CVGraphModule;
+class CXMLWorkData;
 struct FXEvent;
 struct PROPERTY_CHANGE;
 
@@ -20,10 +24,18 @@ struct CTradeAccountEntry
 static_assert(sizeof(CTradeAccountEntry) == FX_RECORD_SIZE(304, 3), "CTradeAccountEntry");
 #pragma pack(pop)
 
-class CTradeModule
+class CTradeModule : public CPropertyHead
 {
 public:
     explicit CTradeModule(CVGraphModule* module) : m_module(module) {}
+    ~CTradeModule() override = default;
+    CTradeModule(const CTradeModule&) = delete;
+    CTradeModule& operator=(const CTradeModule&) = delete;
+
+    // Shows the window's trade settings on the overlay's page.
+    virtual void ShowPropertyPage(void* window);
+    // Takes over an applied page (kind 1) or forgets the shown settings (kind 0).
+    virtual void ApplyPropertyPage(PROPERTY_CHANGE* change);
 
     void Create() {}
     void InitDefaultStrings() {}
@@ -34,10 +46,18 @@ public:
     bool Update(FXEvent*) { return false; }
     void LoadSkinData() {}
     void SelectAll(bool) {}
-    void CreateProperty() {}
-    void LoadDefaultProperties() {}
-    void RemoveProperty() {}
-    void ApplyPropertyPage(PROPERTY_CHANGE*) {}
+    bool IsSomeSelected() const { return false; }
+
+    // A window's trade settings: made at its defaults when it is built (a
+    // second call keeps them), dropped with the page hidden when it goes.
+    void CreateProperty(void* window);
+    void RemoveProperty(void* window);
+    bool HasProperty(const void* window) const;
+    // The defaults document and the window's saved state: nothing is read or written yet.
+    void LoadDefaultProperties(void*) {}
+    void SaveDefaultProperties(void*) {}
+    void LoadFromXml(CXMLWorkData*, void*) {}
+    void SaveToXml(CXMLWorkData*, void*) {}
 
     std::vector<CTradeAccountEntry>& accounts() { return m_accounts; }
     const std::vector<CTradeAccountEntry>& accounts() const { return m_accounts; }
@@ -45,4 +65,5 @@ public:
 private:
     CVGraphModule* m_module;
     std::vector<CTradeAccountEntry> m_accounts;
+    std::vector<const void*> m_windows; // the windows that have settings
 };

@@ -7,6 +7,8 @@
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/model/visitors.h"
+#include "modules/chart/render/customevent.h"
+#include "modules/chart/render/graphlayer.h"
 #include "modules/chart/window/linestudy.h"
 #include "modules/chart/module/graphmodule.h"
 
@@ -14,9 +16,14 @@
 
 CVGraphWidget::CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget* parent, QWidget* toolHost)
     : CSimpleGUIWidget(module, ownInterface, parent, toolHost, nullptr, Qt::WindowFlags()), m_module(module),
-      m_ownInterface(ownInterface)
+      m_ownInterface(ownInterface), m_areaDefaults(module)
 {
     setAutoFillBackground(true);
+    CreateFirstArea();
+    if (m_module) {
+        m_module->trade().CreateProperty(this);
+        m_module->trade().LoadDefaultProperties(this);
+    }
 }
 
 CVGraphWidget::~CVGraphWidget()
@@ -24,9 +31,15 @@ CVGraphWidget::~CVGraphWidget()
     for (CVIndicator* indicator : m_indicators)
         delete indicator;
     m_indicators.clear();
+    // Their series are gone, so the areas' layers are dropped without touching them.
+    for (auto it = m_areas.rbegin(); it != m_areas.rend(); ++it)
+        delete *it;
+    m_areas.clear();
     // A window deleted with its host must not stay in the module's list.
-    if (m_module)
+    if (m_module) {
+        m_module->trade().RemoveProperty(this);
         m_module->DeleteFromWidgetList(this);
+    }
 }
 
 void CVGraphWidget::SwitchToGameMode(bool on)
@@ -43,7 +56,8 @@ void CVGraphWidget::OnLoaded()
 
 QString CVGraphWidget::UpdateTitle()
 {
-    note("UpdateTitle");
+    // Comes with every quote: a literal costs no allocation.
+    note(QStringLiteral("UpdateTitle"));
     return m_title;
 }
 
@@ -169,4 +183,74 @@ int CVGraphWidget::SubscribeIndicator(void* handle)
 {
     CORE_OBJECT_SYSTEM subscriber{m_ownInterface, this};
     return SendMessageCore(CORE_SUBSCRIBE_DPA, handle, &subscriber);
+}
+
+CVGraphArea* CVGraphWidget::GetArea(int index) const
+{
+    return index >= 0 && index < int(m_areas.size()) ? m_areas[size_t(index)] : nullptr;
+}
+
+int CVGraphWidget::FindArea(const CVGraphArea* area) const
+{
+    for (size_t i = 0; i < m_areas.size(); ++i)
+        if (m_areas[i] == area)
+            return int(i);
+    return -1;
+}
+
+void CVGraphWidget::CreateFirstArea()
+{
+    const QString title = (m_module ? m_module->tr("G0017") : QStringLiteral("Chart area")) + " 1";
+    auto* area = new CVGraphArea(this, 1.0f, title);
+    area->properties = CVGraphArea::Properties(this);
+    m_areas.push_back(area);
+}
+
+int CVGraphWidget::GetPrimitiveArea(const CVPrimitive* primitive) const
+{
+    return primitive ? FindArea(primitive->GetArea()) : -1;
+}
+
+int CVGraphWidget::GetPrimitiveLayer(const CVPrimitive* primitive) const
+{
+    const CVGraphLayer* layer = primitive ? primitive->GetLayer() : nullptr;
+    return layer ? layer->GetIndex() : -1;
+}
+
+void CVGraphWidget::DeleteLayerPrimitives(CVGraphLayer* layer)
+{
+    if (!layer)
+        return;
+    for (size_t i = 0; i < m_indicators.size();) {
+        CVIndicator* indicator = m_indicators[i];
+        auto& list = indicator->primitives();
+        for (size_t k = 0; k < list.size();) {
+            CVPrimitive* primitive = list[k];
+            if (primitive->GetLayer() != layer) {
+                ++k;
+            } else if (primitive->visible) {
+                indicator->DeletePrimitive(primitive);
+            } else {
+                // A hidden series stays with its source but must not keep
+                // pointing at a layer that is about to go.
+                primitive->SetLayer(nullptr);
+                ++k;
+            }
+        }
+        if (list.empty()) {
+            m_indicators.erase(m_indicators.begin() + std::ptrdiff_t(i));
+            delete indicator;
+        } else {
+            ++i;
+        }
+    }
+    layer->primitives().clear();
+    layer->changed = true;
+}
+
+void CVGraphWidget::customEvent(QEvent* event)
+{
+    if (!CustomEvent::IsChartEvent(event))
+        return;
+    note(QString::asprintf("customEvent %d", int(event->type())));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "modules/chart/kit/simpleguiwidget.h"
+#include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/timescale.h"
 
 #include <QString>
@@ -12,6 +13,7 @@
 
 #include <vector>
 
+class CVGraphLayer;
 class CVGraphModule;
 class CXMLWorkData;
 class CVIndicator;
@@ -48,7 +50,24 @@ public:
     bool m_bGameMode = false;
     bool m_bLsValid = false; // the drawing tools are recalculated at the next paint when false
 
+    CVGraphModule* module() const { return m_module; }
     CVTimeScale* GetTimeScale() { return &m_timeScale; }
+
+    // Areas, top first; the window owns them.
+    int GetAreaCount() const { return int(m_areas.size()); }
+    CVGraphArea* GetArea(int index) const;
+    int FindArea(const CVGraphArea* area) const;
+    // "Chart area 1" over the whole height, in the window's default colours.
+    void CreateFirstArea();
+    // The area and layer indices of a series that lies on a layer.
+    int GetPrimitiveArea(const CVPrimitive* primitive) const;
+    int GetPrimitiveLayer(const CVPrimitive* primitive) const;
+    // Removes the shown series of the layer; a data source left without series goes too.
+    void DeleteLayerPrimitives(CVGraphLayer* layer);
+    // Colours and font new areas take.
+    const CVGraphArea::Properties& areaDefaults() const { return m_areaDefaults; }
+    void UndoMilestone(const QString& title) { note("UndoMilestone " + title); }
+
     // The window's data sources, in its order.
     std::vector<CVIndicator*> m_indicators;
     // The other visible series of this window and area on the same chain
@@ -121,10 +140,15 @@ public:
         m_calls << call;
     }
 
+protected:
+    void customEvent(QEvent* event) override;
+
 private:
     CVGraphModule* m_module;
     void* m_ownInterface;
     QString m_title;
     CVTimeScale m_timeScale{this};
+    CVGraphArea::Properties m_areaDefaults;
+    std::vector<CVGraphArea*> m_areas;
     QStringList m_calls;
 };

@@ -20,8 +20,10 @@ public:
     void* lsObject;
     bool keepInCore = false;
 
-    // 1 when the mark changed.
+    // 1 when the mark changed; the drawing tools are told the new focus.
     int SetSelected(bool on);
-    void ReBind(CVPrimitive* to) { primitive = to; }
+    // Moves the tool to another series: out of the old one's list and
+    // source, into the new one's, and the drawing tools learn its array.
+    void ReBind(CVPrimitive* to);
     CVGraphModule* GetModule() const;
 };

@@ -16,11 +16,29 @@
 #include "modkit/testing/testenvironment.h"
 #include "modules/chart/tests/fixtures/chartfixtures.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QtTest>
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
+
+// Throws from inside the chart's handler the first time the window is resized.
+class ThrowOnResize : public QObject
+{
+public:
+    int thrown = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            ++thrown;
+            throw std::runtime_error("resize refused");
+        }
+        return false;
+    }
+};
 
 class TestChartCore : public QObject
 {
@@ -152,6 +170,31 @@ private slots:
         unsigned short path[1024] = {};
         QCOMPARE(toChart(FX_WINDOWCOMPONENT_GET_ST_TO_IMG_FILE, window, path), 1);
         toChart(FX_WINDOWCOMPONENT_DELETE, window);
+    }
+
+    // Whatever throws inside a handler stays in the plug-in: the message
+    // is answered 1, the throw is logged, and the next message is served.
+    void throwingHandlerAnswersOne()
+    {
+        host->show();
+        QWidget* window = create();
+        QVERIFY(window);
+        ThrowOnResize thrower;
+        window->installEventFilter(&thrower);
+        host->resize(host->width() + 20, host->height() + 10);
+        QCOMPARE(toChart(FX_WINDOWCOMPONENT_RESIZE, window), 1);
+        QCOMPARE(thrower.thrown, 1);
+        QFile log(QDir::current().filePath("temp/chart.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLocal8Bit(log.readAll());
+        QVERIFY2(text.contains("Unknown throw in <CVGraphModule>"), qPrintable(text));
+
+        window->removeEventFilter(&thrower);
+        host->resize(host->width() + 20, host->height());
+        QCOMPARE(toChart(FX_WINDOWCOMPONENT_RESIZE, window), 0);
+        QCOMPARE(window->size(), host->size());
+        QCOMPARE(toChart(FX_WINDOWCOMPONENT_DELETE, window), 0);
+        host->hide();
     }
 };
 

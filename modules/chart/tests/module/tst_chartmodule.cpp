@@ -4,6 +4,7 @@
 #include "modkit/records/chartrecords.h"
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/linestudyrecords.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/propertyrecords.h"
 #include "modkit/records/xmlrecords.h"
@@ -15,6 +16,7 @@
 #include "modules/chart/module/graphtexts.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
+#include "modules/chart/render/grapharea.h"
 #include "modules/chart/tests/common/syntheticarray.h"
 #include "modules/chart/window/linestudy.h"
 #include "modules/chart/skin/skin.h"
@@ -238,6 +240,39 @@ private slots:
         send(CORE_STOP_MODULE);
         QVERIFY(last.isNull());
         QVERIFY(module->widgets().empty());
+    }
+
+    // Each window has its trade settings from birth to death; when one goes
+    // the overlay's page is hidden, as it may show that window's settings.
+    void tradeSettingsFollowWindows()
+    {
+        int mainWindow = 0;
+        core->Answer(CORE_GET_INTERFACE, [&](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* record = reinterpret_cast<coreNameInterface*>(w);
+            if (QByteArray(record->type) == "MAINWINDOW" && record->pointer) {
+                *static_cast<void**>(record->pointer) = &mainWindow;
+                record->word = 1;
+            }
+            return 0;
+        });
+        send(CORE_CREATE_INTERFACE);
+        send(CORE_START_MODULE);
+        send(CORE_MAINWINDOW_ISLOADING);
+        CVGraphWidget* first = create(host.get());
+        CVGraphWidget* second = create(host.get());
+        CTradeModule& trade = module->trade();
+        QVERIFY(trade.HasProperty(first) && trade.HasProperty(second));
+        trade.CreateProperty(first);
+        QCOMPARE(send(FX_WINDOWCOMPONENT_DELETE, first), 0);
+        QVERIFY(!trade.HasProperty(first) && trade.HasProperty(second));
+        QCOMPARE(core->Count(PROPERTY_HIDE_PAGE), 1);
+        const fxtest::SentMessage* hidden = core->Last(PROPERTY_HIDE_PAGE);
+        QCOMPARE(hidden->target, static_cast<void*>(&mainWindow));
+        QCOMPARE(hidden->wparam, reinterpret_cast<FX_WPARAM>(&trade.page()));
+        QCOMPARE(hidden->lparam, FX_LPARAM(0));
+        send(CORE_STOP_MODULE);
+        QVERIFY(!trade.HasProperty(second));
+        QCOMPARE(core->Count(PROPERTY_HIDE_PAGE), 2);
     }
 
     void foreignWindowIsRefused_data()
@@ -591,6 +626,88 @@ private slots:
         QCOMPARE(wrapper.AddLs(&tool), 0);
         QCOMPARE(source, FX_WPARAM(0));
         QCOMPARE(wrapper.GetCountLs(&primitive), 0);
+    }
+
+    // Each call goes to the drawing-tools handle it is given; a silent
+    // module leaves the preset answers.
+    void drawingToolsWrapper()
+    {
+        int tools = 0, object = 0;
+        Interface::Ls& wrapper = module->ls();
+        QCOMPARE(wrapper.GetPrecision(&tools, &object), 4);
+        QCOMPARE(wrapper.GetCountControlPoint(&tools, &object), 0);
+        QCOMPARE(core->Last(LS_GET_PRECISION)->target, static_cast<void*>(&tools));
+        QCOMPARE(core->Last(LS_GET_PRECISION)->wparam, reinterpret_cast<FX_WPARAM>(&object));
+
+        core->Answer(LS_GET_PRECISION, [](void*, FX_WPARAM, FX_LPARAM l) {
+            *reinterpret_cast<int32_t*>(l) = 2;
+            return 0;
+        });
+        QCOMPARE(wrapper.GetPrecision(&tools, &object), 2);
+
+        core->Answer(LS_GET_NAME, [](void*, FX_WPARAM, FX_LPARAM l) {
+            auto* record = reinterpret_cast<lsName*>(l);
+            std::strcpy(record->name, "Horizontal Line");
+            const QString text = QStringLiteral("Horizontale");
+            std::memcpy(record->text, text.utf16(), size_t(text.size()) * 2);
+            return 0;
+        });
+        QString text;
+        QCOMPARE(wrapper.GetName(&tools, &object, nullptr, text), 0);
+        QCOMPARE(text, QString("Horizontale"));
+        char name[255];
+        std::memset(name, 'x', sizeof(name));
+        wrapper.GetName(&tools, &object, name, text);
+        QCOMPARE(QByteArray(name), QByteArray("Horizontal Line"));
+
+        // The new tool learns the series' array and the background of its area.
+        core->Answer(LS_CREATE_OBJECT, [&object](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* record = reinterpret_cast<lsCreateObject*>(w);
+            record->tool = &object;
+            record->pointCount = 1;
+            record->shapeCount = 3;
+            return 0;
+        });
+        CVGraphWidget* window = create(host.get());
+        auto array = giveSource(window, "Middle");
+        CVPrimitive* series = window->m_indicators.front()->primitives().front();
+        CVGraphArea* area = window->GetArea(0);
+        series->SetLayer(area->LayerAt(0));
+        area->properties.BackgroundColor = 0x102030;
+        lsCreateObject* created = wrapper.CreateObject("Horizontal Line", series, &tools);
+        QCOMPARE(core->Last(LS_CREATE_OBJECT)->target, static_cast<void*>(&tools));
+        QCOMPARE(QByteArray(created->name), QByteArray("Horizontal Line"));
+        QCOMPARE(created->dpa, static_cast<void*>(series->array()));
+        QCOMPARE(created->area, 0x102030);
+        QCOMPARE(created->tool, static_cast<void*>(&object));
+        QCOMPARE(created->shapeCount, 3);
+        QCOMPARE(wrapper.CreateObject("PolyLine", nullptr, &tools), created);
+        QCOMPARE(created->dpa, nullptr);
+        series->SetLayer(nullptr);
+
+        // Focus goes to the tool's own drawing-tools handle with its selected mark.
+        CVLineStudy tool(series, &tools, &object);
+        tool.keepInCore = true;
+        tool.selected = true;
+        lsFocus focus{};
+        core->Answer(LS_SET_FOCUS, [&focus](void*, FX_WPARAM w, FX_LPARAM) {
+            focus = *reinterpret_cast<lsFocus*>(w);
+            return 0;
+        });
+        QCOMPARE(wrapper.Focus(&tool, 7), 0);
+        QCOMPARE(core->Last(LS_SET_FOCUS)->target, static_cast<void*>(&tools));
+        QCOMPARE(focus.object, static_cast<void*>(&object));
+        QCOMPARE(int(focus.focused), 1);
+        QCOMPARE(focus.color, 7u);
+
+        // Without a send callback nothing is sent.
+        Interface::Ls detached(nullptr);
+        QCOMPARE(detached.GetPrecision(&tools, &object), 4);
+        QCOMPARE(detached.DeleteObject(&tools, &object), -1);
+        QCOMPARE(detached.GetCountShape(&tools, &object), 0);
+        QCOMPARE(detached.GetName(&tools, &object, nullptr, text), -1);
+        QVERIFY(text.isEmpty());
+        send(FX_WINDOWCOMPONENT_DELETE, window);
     }
 
     // A window with one data source whose series has the price type.

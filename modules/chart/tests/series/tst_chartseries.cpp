@@ -50,9 +50,9 @@ public:
     QList<QPair<int, void*>> seen;
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Type(kDeletePrimitiveEvent)) {
-            auto* custom = static_cast<CCustomEvent*>(event);
-            seen << qMakePair(custom->value, custom->object);
+        if (event->type() == QEvent::Type(CustomEvent::DeletePrimitive)) {
+            auto* custom = static_cast<CustomEvent*>(event);
+            seen << qMakePair(custom->index, custom->object);
         }
         return false;
     }

@@ -3,6 +3,7 @@
 // a series that goes are moved.
 #include "modkit/records/chartrecords.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/linestudyrecords.h"
 #include "modkit/testing/fakecore.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
@@ -232,10 +233,25 @@ private slots:
         CVPrimitive* second = source->AddPrimitive(nullptr, 0, 2, PT_LINE);
         second->CreatePrimitive(shallow->array());
         QVERIFY(source->NeedRebindPrimitiveLS(series));
+        // The tool leaves the old source in the core without being destroyed,
+        // joins the new one, and the drawing tools learn its new array.
+        core->Clear();
+        const fxDataPointArray* told = nullptr;
+        core->Answer(LS_REBIND, [&told](void*, FX_WPARAM, FX_LPARAM l) {
+            told = reinterpret_cast<const lsReBined*>(l)->dataArray;
+            return 0;
+        });
         QCOMPARE(source->DeletePrimitive(series), 2);
         QCOMPARE(second->lineStudies().size(), size_t(1));
         QCOMPARE(tool->primitive, second);
         QVERIFY(first->lineStudies().empty());
+        QCOMPARE(core->Count(CORE_DEL_SAFE_LS), 1);
+        QCOMPARE(core->Last(CORE_DEL_SAFE_LS)->lparam, reinterpret_cast<FX_LPARAM>(&object));
+        QCOMPARE(core->Count(CORE_DEL_LS), 0);
+        QCOMPARE(core->Count(CORE_ADD_LS), 1);
+        QCOMPARE(core->Last(LS_REBIND)->target, static_cast<void*>(&tools));
+        QCOMPARE(core->Last(LS_REBIND)->wparam, reinterpret_cast<FX_WPARAM>(&object));
+        QCOMPARE(told, second->array());
         QCOMPARE(source->DeletePrimitive(-1), -1);
         QCOMPARE(source->DeletePrimitive(2), -1);
         tool->keepInCore = true;

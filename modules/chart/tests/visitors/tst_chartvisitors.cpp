@@ -1,18 +1,23 @@
 // Visitors over a chart's series: selection of series and tools, pen
 // styles kept for restoring, object and area searches, the order of data
-// sources, and the file names the chart makes.
+// sources, the file names the chart makes; a window's areas and layers and
+// the hit tests of drawing tools on them.
 #include "modkit/module/module.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/model/visitors.h"
+#include "modkit/records/linestudyrecords.h"
+#include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/render/pointtests.h"
 #include "modules/chart/render/sign.h"
 #include "modules/chart/tests/common/syntheticarray.h"
+#include "modules/chart/window/graphwidget.h"
 #include "modules/chart/window/linestudy.h"
 
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 CModule* GetModule()
@@ -205,6 +210,157 @@ private slots:
         QCOMPARE(layer.CalcPrice(51), 1.5f);
         QCOMPARE(layer.GetValueByPoint(QPoint(10, 51)), 1.5f);
         QCOMPARE(layer.GetValueByPoint(QPoint(200, 51)), 0.0f);
+    }
+
+    // A new window has its first area over the whole height with one
+    // layer; areas and layers know their places.
+    void areasAndLayers()
+    {
+        CVGraphWidget window(nullptr, nullptr, nullptr, nullptr);
+        QCOMPARE(window.GetAreaCount(), 1);
+        CVGraphArea* area = window.GetArea(0);
+        QVERIFY(area);
+        QVERIFY(!window.GetArea(1) && !window.GetArea(-1));
+        QCOMPARE(area->title, QString("Chart area 1"));
+        QCOMPARE(area->relativeHeight, 1.0f);
+        QCOMPARE(area->properties.BackgroundColor, 0xffffffu);
+        QCOMPARE(area->properties.GridColor, 0xece9d8u);
+        QCOMPARE(area->properties.FontColor, 0x7c7b68u);
+        QCOMPARE(area->GetIndex(), 0);
+        QCOMPARE(area->GetLayerCount(), 1);
+        QCOMPARE(area->LayerAt(0)->name, QString("Layer 1"));
+        QCOMPARE(window.calls().filter("UndoMilestone Create layer").size(), 1);
+
+        auto* front = new CVGraphLayer(area, "front");
+        auto* back = new CVGraphLayer(area, "back");
+        area->InsertGraphLayer(-1, front);
+        area->InsertGraphLayer(0, back);
+        area->InsertGraphLayer(7, new CVGraphLayer(area, "last"));
+        QCOMPARE(area->LayerAt(0), back);
+        QCOMPARE(front->GetIndex(), 2);
+        QCOMPARE(area->LayerAt(3)->name, QString("last"));
+        QCOMPARE(window.calls().filter("UndoMilestone Create layer").size(), 4);
+
+        // Shown series of a cleared layer go, with a source left empty; a
+        // hidden one stays with its source and no longer points at the layer.
+        auto array = charttest::candles(3);
+        auto* price = window.AddIndicator(nullptr);
+        CVPrimitive* shown = price->AddPrimitive(front, 0, 0, PT_CANDLES);
+        shown->CreatePrimitive(array->array());
+        auto* indicator = window.AddIndicator(nullptr);
+        CVPrimitive* hidden = indicator->AddPrimitive(front, 0, 0, PT_LINE);
+        CVPrimitive* elsewhere = indicator->AddPrimitive(back, 1, 1, PT_LINE);
+        hidden->visible = false;
+        QCOMPARE(window.GetPrimitiveArea(elsewhere), 0);
+        QCOMPARE(window.GetPrimitiveLayer(elsewhere), 0);
+        QCOMPARE(window.GetPrimitiveLayer(hidden), 2);
+        window.DeleteLayerPrimitives(front);
+        QCOMPARE(window.GetIndicatorCount(), 1);
+        QCOMPARE(window.m_indicators.front(), indicator);
+        QCOMPARE(indicator->primitives().size(), size_t(2));
+        QVERIFY(!hidden->GetLayer());
+        QCOMPARE(window.GetPrimitiveArea(hidden), -1);
+        QCOMPARE(front->GetPrimitiveCount(), 0);
+        QCOMPARE(back->GetPrimitiveCount(), 1);
+        // The window goes with a series still on a layer.
+    }
+
+    void toolHitTests_data()
+    {
+        QTest::addColumn<QRect>("layerRect");
+        QTest::addColumn<int>("extendLeft");
+        QTest::addColumn<int>("extendRight");
+        QTest::addColumn<QPoint>("point"); // relative to the layer's top-left corner
+        QTest::addColumn<bool>("hit");
+        const QRect origin(0, 0, 100, 100), inside(40, 200, 100, 100);
+        // The line runs from slot 2 to slot 4 at row 50: columns 25 to 45.
+        QTest::newRow("on the segment") << origin << 0 << 0 << QPoint(30, 52) << true;
+        QTest::newRow("beside it") << origin << 0 << 0 << QPoint(60, 50) << false;
+        QTest::newRow("right edge, no extension") << origin << 0 << 0 << QPoint(100, 50) << false;
+        QTest::newRow("right edge, extended right") << origin << 0 << 1 << QPoint(100, 50) << true;
+        QTest::newRow("left edge, extended right") << origin << 0 << 1 << QPoint(0, 50) << false;
+        QTest::newRow("left edge, extended left") << origin << 1 << 0 << QPoint(0, 50) << true;
+        QTest::newRow("right edge, extended left") << origin << 1 << 0 << QPoint(100, 50) << false;
+        // A layer below and right of the window's corner extends to its own edges.
+        QTest::newRow("lower layer, right edge") << inside << 0 << 1 << QPoint(100, 50) << true;
+        QTest::newRow("lower layer, left edge") << inside << 1 << 0 << QPoint(0, 50) << true;
+        QTest::newRow("lower layer, off the row") << inside << 1 << 1 << QPoint(100, 58) << false;
+    }
+    void toolHitTests()
+    {
+        QFETCH(QRect, layerRect);
+        QFETCH(int, extendLeft);
+        QFETCH(int, extendRight);
+        QFETCH(QPoint, point);
+        QFETCH(bool, hit);
+        const int start = 1262304000, day = 86400;
+        CVGraphWidget window(nullptr, nullptr, nullptr, nullptr);
+        for (int i = 0; i < 10; ++i)
+            window.GetTimeScale()->AddTime(start + i * day);
+        CVGraphLayer* layer = window.GetArea(0)->LayerAt(0);
+        layer->rcLayer = layerRect;
+        layer->firstSlot = 0;
+        layer->visibleSlots = 10;
+        layer->slotWidth = 10;
+        layer->localMin = 0;
+        layer->pixelsPerUnit = 100;
+        auto array = charttest::candles(10, start, day);
+        CVPrimitive* series = window.AddIndicator(nullptr)->AddPrimitive(layer, 0, 0, PT_CANDLES);
+        series->CreatePrimitive(array->array());
+
+        lsShapeLine line{};
+        line.first = lsPointShape{1, start + 2 * day, 2, 0.5f, 0};
+        line.second = lsPointShape{1, start + 4 * day, 4, 0.5f, 0};
+        line.extendLeft = extendLeft;
+        line.extendRight = extendRight;
+        auto shape = std::make_unique<lsShape>();
+        std::memset(shape.get(), 0, sizeof(lsShape));
+        shape->countItems = 1;
+        shape->items = &line;
+        const QPoint at = layerRect.topLeft() + point;
+        QCOMPARE(PointInLine(*shape, series, at), hit);
+
+        // A layer that shows no slots, an unset time and a shape without its line hit nothing.
+        shape->items = nullptr;
+        QVERIFY(!PointInLine(*shape, series, at));
+        shape->items = &line;
+        line.first.time = -1;
+        QVERIFY(!PointInLine(*shape, series, at));
+        line.first.time = start + 2 * day;
+        layer->visibleSlots = 0;
+        QVERIFY(!PointInLine(*shape, series, at));
+        QVERIFY(!PointInCP(line.first, series, layerRect.topLeft() + QPoint(25, 50)));
+    }
+
+    void controlPointHits_data()
+    {
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<bool>("hit");
+        QTest::newRow("on it") << QPoint(0, 0) << true;
+        QTest::newRow("2 right, 2 down") << QPoint(2, 2) << true;
+        QTest::newRow("2 left, 2 up") << QPoint(-2, -2) << true;
+        QTest::newRow("3 right") << QPoint(3, 0) << false;
+        QTest::newRow("3 up") << QPoint(0, -3) << false;
+    }
+    void controlPointHits()
+    {
+        QFETCH(QPoint, offset);
+        QFETCH(bool, hit);
+        const int start = 1262304000, day = 86400;
+        CVGraphWidget window(nullptr, nullptr, nullptr, nullptr);
+        for (int i = 0; i < 10; ++i)
+            window.GetTimeScale()->AddTime(start + i * day);
+        CVGraphLayer* layer = window.GetArea(0)->LayerAt(0);
+        layer->rcLayer = QRect(0, 0, 100, 100);
+        layer->visibleSlots = 10;
+        layer->slotWidth = 10;
+        layer->localMin = 0;
+        layer->pixelsPerUnit = 100;
+        auto array = charttest::candles(10, start, day);
+        CVPrimitive* series = window.AddIndicator(nullptr)->AddPrimitive(layer, 0, 0, PT_CANDLES);
+        series->CreatePrimitive(array->array());
+        const lsPointShape point{1, start + 3 * day, 3, 0.5f, 0}; // column 35, row 50
+        QCOMPARE(PointInCP(point, series, QPoint(35, 50) + offset), hit);
     }
 
     void randomFileNames()

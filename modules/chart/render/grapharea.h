@@ -1,0 +1,72 @@
+// One horizontal band of a chart window: its stack of value layers, its
+// share of the window height, its colours and font. Least form; "Chart
+// rendering A" draws it and "Chart rendering B" gives it its input, saved
+// state and layer commands.
+#pragma once
+
+#include <QFont>
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class CVGraphLayer;
+class CVGraphModule;
+class CVGraphWidget;
+
+class CVGraphArea : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Colours (24-bit RGB) and font shared by the area's layers.
+    struct Properties
+    {
+        // The module's fixed defaults.
+        explicit Properties(const CVGraphModule* module);
+        // The window's current defaults for new areas.
+        explicit Properties(const CVGraphWidget* window);
+
+        uint32_t BackgroundColor;
+        uint32_t GridColor;
+        uint32_t FontColor;
+        QFont Font;
+    };
+
+    // A new area starts with one layer, unless its window is reading its
+    // saved state, which supplies the layers.
+    CVGraphArea(CVGraphWidget* window, float relativeHeight, const QString& title);
+    ~CVGraphArea() override;
+    CVGraphArea(const CVGraphArea&) = delete;
+    CVGraphArea& operator=(const CVGraphArea&) = delete;
+
+    CVGraphWidget* window() const { return m_window; }
+    CVGraphModule* GetModule() const;
+    int GetIndex() const;
+
+    const std::vector<CVGraphLayer*>& layers() const { return m_layers; }
+    int GetLayerCount() const { return int(m_layers.size()); }
+    // The layer at an index, null outside the stack.
+    CVGraphLayer* LayerAt(int index) const;
+    // Appends the layer (the area owns it) and records a "Create layer" milestone.
+    void AddGraphLayer(CVGraphLayer* layer);
+    // Before index, or at the end when index is not below the count (a negative one included).
+    void InsertGraphLayer(int index, CVGraphLayer* layer);
+
+    Properties properties;
+    float relativeHeight;
+    QRect rect; // null until the window lays its areas out
+    int topEdgeDrag = 0;
+    QString title;
+    QString currencyCode;
+    int timeFrame = 0; // 0 hour ... 5 full archive
+
+protected slots:
+    void OnDeleteArea();
+
+private:
+    CVGraphWidget* m_window;
+    std::vector<CVGraphLayer*> m_layers;
+};

@@ -1,0 +1,29 @@
+#include "modules/chart/trade/trademodule.h"
+
+#include "modkit/records/propertyrecords.h"
+#include "modules/chart/module/graphmodule.h"
+
+#include <algorithm>
+
+void CTradeModule::ShowPropertyPage(void*) {}
+
+void CTradeModule::ApplyPropertyPage(PROPERTY_CHANGE*) {}
+
+void CTradeModule::CreateProperty(void* window)
+{
+    if (window && !HasProperty(window))
+        m_windows.push_back(window);
+}
+
+void CTradeModule::RemoveProperty(void* window)
+{
+    // The page may show this window's settings: it goes before they do.
+    if (m_module && m_module->SendCallback())
+        m_module->SendToMainWindow(PROPERTY_HIDE_PAGE, &page(), nullptr);
+    m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
+}
+
+bool CTradeModule::HasProperty(const void* window) const
+{
+    return std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end();
+}
