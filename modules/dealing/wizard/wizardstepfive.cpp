@@ -164,6 +164,7 @@ void WizardStepFive::SetStateDeal(int state)
             m_frame->setNextEnabled(true);
         m_action->setEnabled(true);
         m_wait->Stop();
+        m_note->clear();
         m_note->hide();
         break;
     case Waiting:
