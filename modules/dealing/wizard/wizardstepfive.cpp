@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QHideEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -113,8 +114,10 @@ void WizardStepFive::ShowLabelFinalOperation()
     }
     const QString direction = m_params.operation == OpSell ? dealing::Text("EX0143", "I want to SELL")
                                                            : dealing::Text("EX0144", "I want to BUY");
-    QString amount;
-    GetDecimalValue(amount, float(m_params.amount), 0);
+    // As the amount box shows it: no group separators.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    const QString amount = locale.toString(double(float(m_params.amount)), 'f', 0);
     m_titleLabel->setText(direction + QLatin1Char(' ') + amount + QLatin1Char(' ') + m_params.baseCurrency.toUpper() +
                           QLatin1Char(' ') + dealing::Text("EX0121", "vs.") + QLatin1Char(' ') +
                           m_params.quoteCurrency.toUpper());
