@@ -4,6 +4,7 @@
 // often the trader clicks, never a price of another pair, never an idle page
 // while a confirmation runs, the answers that end a deal and those that do
 // not, and the page's ears while it is shown.
+#include "modkit/records/mainwindowrecords.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modules/dealing/connection/connectsession.h"
 #include "modules/dealing/deal/formmessage.h"
@@ -275,12 +276,20 @@ private slots:
         QCOMPARE(five()->dealState(), 3);
         QVERIFY(!qr()->offerTimerActive());
 
+        QStringList chartPages;
+        logged->host->answer = [&chartPages](int message, FX_WPARAM wparam) {
+            if (message == MWI_SET_ACTIVE_PAGE_FOR_NAME_CONTENT && wparam)
+                chartPages << QString::fromUtf16(reinterpret_cast<const char16_t*>(wparam));
+            return 0;
+        };
         QSignalSpy accepted(frame.get(), &QDialog::accepted);
         const int refreshes = logged->bodiesOf(33).size();
         logged->dealer->Send(RoleDealer, 178, ChangeBody(178, Eur, 10000, 1.3456, 174));
         QVERIFY(accepted.wait(5000));
+        logged->host->answer = nullptr;
         QCOMPARE(runner->shown, QStringList{QStringLiteral("CMyConfirmDealPage")});
         QCOMPARE(runner->timedOut, 0);
+        QCOMPARE(chartPages, QStringList{QStringLiteral("EUR/USD")});
         QVERIFY(dealerGot(33, refreshes + 1));
         QVERIFY(!frame->isVisible());
         QCOMPARE(five()->dealState(), 0);
