@@ -11,6 +11,7 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modules/dealing/bench/benchkit.h"
 #include "modules/dealing/deal/wizarddlg.h"
+#include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/window/standartids.h"
@@ -19,12 +20,14 @@
 #include "modules/dealing/wizard/wizardwidgets.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QSlider>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -46,6 +49,13 @@ struct Fixture
 
     Fixture()
     {
+        // A form here means the wizard would not open: the run stops.
+        dealing::setModalRunner([](QDialog& dialog) {
+            std::fprintf(stderr, "unexpected modal %s %s\n", dialog.metaObject()->className(),
+                         qPrintable(dialog.property("text").toString() + dialog.windowTitle()));
+            std::abort();
+            return 0;
+        });
         dealing::SetHost(&host);
         component = new CStandartIds;
         component->inicParameters(&quietSend, &quietSend, nullptr, nullptr);
@@ -95,7 +105,7 @@ struct Fixture
         w.i64(1000);
         w.i64(50000000);
         w.i64(1000);
-        w.f64(100000);
+        w.f64(10000000); // enough free margin beside the 200 positions
         for (int i = 0; i < 70 - 32; ++i)
             w.u8(0);
         CIdsStreamPacket user = packetOf(213, b);
@@ -108,6 +118,19 @@ struct Fixture
         w.u16(99);
         CIdsStreamPacket ranges = packetOf(185, b);
         session->ReciveIDSMessage(ranges, tcDealer);
+        // Leverage tiers for every instrument (leverage is on).
+        b.clear();
+        w.u16(40);
+        for (int i = 0; i < 20; ++i) {
+            w.u8(uint8_t(i));
+            w.i32(0);
+            w.i32(100);
+            w.u8(uint8_t(i));
+            w.i32(1000000);
+            w.i32(50);
+        }
+        CIdsStreamPacket tiers = packetOf(205, b);
+        session->ReciveIDSMessage(tiers, tcData);
         widget->CreateWorkWidget();
         fxtrCandle quote{};
         quote.close = 1.3f;
