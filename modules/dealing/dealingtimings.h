@@ -10,5 +10,6 @@ struct DealingTimings
     int waitAnimationMs = 200; // one frame of the wait animation
     int cancelWaitMs = 30000; // the wait for the server's end of a cancelled or requoted deal
     int switchWaitMs = 60000; // the wait for the dealer's answer to an execution-mode switch
+    int offerTickMs = 500; // one tick of the order wizard's timer while a price offer stands
 };
 DealingTimings& dealingTimings();

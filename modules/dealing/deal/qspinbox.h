@@ -23,6 +23,8 @@ public:
     void stepBy(int steps) override;
 
     bool isEdited() const { return m_edited; }
+    // Ends the trader's typing, so that the next setData takes effect.
+    void clearTyping() { m_edited = false; }
 
 signals:
     void changeSpinText(int value);

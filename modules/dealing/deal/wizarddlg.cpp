@@ -85,6 +85,9 @@ CMyWizardDlg::CMyWizardDlg(int mode, CIdsObject* session, ExInstantClient* clien
 
 CMyWizardDlg::~CMyWizardDlg()
 {
+    // The pages answer their hide events through the frame: they get them
+    // while it is still whole.
+    hide();
     for (const QMetaObject::Connection& c : m_connections)
         disconnect(c);
 }
@@ -201,7 +204,7 @@ int64_t CMyWizardDlg::freeAmount() const
 {
     double reverse = 0;
     const Leverage::OperationSignum sign =
-        m_params.operation == WizardParams::Sell ? Leverage::osSell : Leverage::osBuy;
+        m_params.operation == OpSell ? Leverage::osSell : Leverage::osBuy;
     return m_session->GetMaxFreeAmmountProf(m_params.instrument, sign, reverse);
 }
 
@@ -223,7 +226,9 @@ void CMyWizardDlg::InitDepoData()
     const int64_t value = half + half % step;
     const int64_t minimum = m_session->userInfo().minimumAmount;
     const int64_t start = value > minimum ? value : minimum;
-    m_stepTwo->InitDepoData(int(std::min<int64_t>(start, INT_MAX)));
+    // 64-bit arithmetic, handed on as the page's 32-bit amount.
+    m_startAmount = int32_t(start);
+    m_stepTwo->InitDepoData(m_startAmount);
     m_stepThree->InitDepoData();
     m_stepFour->InitDepoData();
 }

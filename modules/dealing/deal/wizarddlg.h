@@ -73,6 +73,8 @@ public:
 
     const CStateNoModalWidget& registryEntry() const { return m_entry; }
     const WizardParams& params() const { return m_params; }
+    // The amount the last deposit preparation started page two with.
+    int startAmount() const { return m_startAmount; }
     int currentPage() const;
     gui::WizardStepOne* stepOne() const { return m_stepOne; }
     gui::WizardStepTwo* stepTwo() const { return m_stepTwo; }
@@ -111,5 +113,6 @@ private:
     CStateNoModalWidget m_entry;
     ExInstantClient* m_client;
     bool m_firstShow = true;
+    int m_startAmount = 0;
     std::vector<QMetaObject::Connection> m_connections;
 };

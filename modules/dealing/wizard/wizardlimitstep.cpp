@@ -7,145 +7,242 @@
 #include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/protocol/idslog.h"
-#include "modules/dealing/wizard/labelaction.h"
+#include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/wizard/wizardparams.h"
+#include "modules/dealing/wizard/wizardwidgets.h"
 
 #include "modkit/text/helpers.h"
 #include "modkit/ui/desktophelpers.h"
 
 #include <QButtonGroup>
+#include <QGroupBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QRadioButton>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 namespace gui {
+namespace {
+void logThrow(const char* where)
+{
+    dealproto::LogMessage(QStringLiteral("Unknown throw in <WizardLimitStep::%1>").arg(QLatin1String(where)), 0);
+}
+
+QString text(const char* const (&pair)[2])
+{
+    return dealing::Text(pair[0], pair[1]);
+}
+} // namespace
 
 WizardLimitStep::WizardLimitStep(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent,
-                                 int kind, const Texts& texts)
-    : CWizardStepWidget(params, frame, session, parent), m_kind(kind)
+                                 Kind kind, const Texts& texts)
+    : CWizardStepWidget(params, frame, session, parent), m_kind(kind), m_messageKey(texts.message[0]),
+      m_messageDefault(texts.message[1])
 {
-    setFont(dealing::FormFont(font::DealingDialogs, 10));
-    m_text = new QLabel(dealing::Text(texts.question[0], texts.question[1]), this);
-    m_text->setGeometry(20, 20, 495, 60);
-    m_text->setWordWrap(true);
-    m_off = new QRadioButton(dealing::Text(texts.off[0], texts.off[1]), this);
-    m_off->setGeometry(20, 100, 200, 22);
-    m_on = new QRadioButton(dealing::Text(texts.on[0], texts.on[1]), this);
-    m_on->setGeometry(20, 128, 150, 22);
+    dealing::pages::MakeWhite(this);
+    m_header = new WizardUppComponent(this);
+    m_header->setText(text(texts.headerTitle), text(texts.headerText));
+    m_title = new QLabel(text(texts.title), this);
+    m_title->setGeometry(42, 160, 358, 21);
+    QFont bold = dealing::FormFont(font().family(), 12);
+    bold.setWeight(75);
+    m_title->setFont(bold);
+    m_choice = new QGroupBox(this);
+    m_choice->setGeometry(24, 190, kind == Profit ? 299 : 307, 50);
+    SetGroupBoxWithoutFrame(m_choice, Qt::white);
     m_group = new QButtonGroup(this);
-    m_group->addButton(m_off);
-    m_group->addButton(m_on);
-    m_off->setChecked(true);
+    m_group->setExclusive(true);
+    const QFont nine = dealing::FormFont(font().family(), 9);
+    m_off = new QRadioButton(text(texts.off), m_choice);
+    m_off->setGeometry(18, 0, kind == Profit ? 119 : 187, 19);
+    m_on = new QRadioButton(text(texts.on), m_choice);
+    m_on->setGeometry(18, 27, kind == Profit ? 153 : 155, 19);
+    for (QRadioButton* b : {m_off, m_on}) {
+        b->setFont(nine);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    if (kind == Profit) {
+        m_group->addButton(m_off);
+        m_group->addButton(m_on);
+    } else {
+        m_group->addButton(m_on);
+        m_group->addButton(m_off);
+    }
+    m_on->setChecked(true);
     // The frame answers the editor's checks.
-    m_editor = new CMyLimitWidget(LW_WIZARD, kind == 0 ? PL_PROFIT : PL_LOSS, frame, this);
-    m_editor->setGeometry(180, 129, 118, 20);
+    m_editor = new CMyLimitWidget(LW_WIZARD, kind == Profit ? PL_PROFIT : PL_LOSS, frame, m_choice);
+    m_editor->setGeometry(146, 24, 170, 24);
     m_editor->setMinMaxValue(0, 100000000);
-    m_hint = new QLabel(this);
-    m_hint->setGeometry(48, 156, 300, 17);
-    m_hint->setFont(dealing::FormFont(font::DealingDialogs, 8));
-    m_rules = new LabelAction(this, Qt::transparent);
-    m_rules->setGeometry(48, 156, 200, 17);
-    QFont underlined = dealing::FormFont(font::DealingDialogs, 8);
-    underlined.setUnderline(true);
-    m_rules->setFont(underlined);
-    m_rules->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_rules->setText(dealing::Text("EX0134", "(See Trading Rules)"));
-    m_rules->setCursor(Qt::PointingHandCursor);
-
-    connect(m_group, qOverload<QAbstractButton*>(&QButtonGroup::buttonReleased), this, &WizardLimitStep::ChoiceChanged);
-    connect(m_editor->limitEdit(), &QLineEdit::textChanged, this, [this] { store(); });
+    m_message = new CMyLabelMessage(this);
+    m_message->hide();
+    connect(m_group, qOverload<QAbstractButton*>(&QButtonGroup::buttonReleased), this,
+            &WizardLimitStep::GroupCheckedChanged);
 }
 
 idsLimit& WizardLimitStep::limit()
 {
-    return m_kind == 0 ? m_params.takeProfit : m_params.stopLoss;
+    return m_kind == Profit ? m_params.takeProfit : m_params.stopLoss;
 }
 
-// The limit the deal will carry: none, or the editor's amount in hundredths.
-void WizardLimitStep::store()
+float WizardLimitStep::ownAmount() const
 {
-    idsLimit& l = limit();
-    l.set = m_on->isChecked() ? 1 : 0;
-    l.value = l.set ? int64_t(std::llround(TextToDouble(m_editor->limitEdit()->text()) * 100.0)) : 0;
+    return float(TextToDouble(m_editor->limitEdit()->text()));
 }
 
-void WizardLimitStep::checkDefault()
+bool WizardLimitStep::passes(float amount, float minimum) const
 {
-    m_off->setChecked(true);
-    store();
+    return amount == minimum ||
+        std::fabs(amount - minimum) <= FLT_EPSILON * std::max(std::fabs(amount), std::fabs(minimum)) ||
+        amount > minimum;
 }
 
-void WizardLimitStep::prepare()
+void WizardLimitStep::InitDepoData()
+{
+    m_on->setChecked(true);
+}
+
+void WizardLimitStep::PrepareTab()
 {
     m_editor->setEnabled(m_on->isChecked());
-    validate(true);
+    check(true);
 }
 
-bool WizardLimitStep::validate(bool adjust)
-{
-    if (!m_frame)
-        return false;
-    const float least = m_frame->getMinLimits(m_kind);
-    QString number;
-    GetDecimalValue(number, least, 2);
-    const QString hint = dealing::Text("EX0133", "Profit can be set from") + QLatin1Char(' ') +
-        ConvertToMoneyFormat(number, dealing::moneyPosition(), false, dealing::glDollar());
-    m_hint->setText(hint);
-    SetPosFromStr(m_hint, m_rules, hint);
-    bool result = true;
-    const bool off = m_off->isChecked();
-    m_hint->setVisible(!off);
-    m_rules->setVisible(!off);
-    m_editor->setVisible(!off);
-    if (off) {
-        if (adjust)
-            m_editor->setLimitValue(3.0 * double(least));
-    } else {
-        const float entered = float(TextToDouble(m_editor->limitEdit()->text()));
-        const bool ok = std::fabs(least - entered) <= FLT_EPSILON * std::max(std::fabs(entered), std::fabs(least)) ||
-            entered > least;
-        if (ok) {
-            dealing::pages::SetTextColor(m_hint, QColor(136, 136, 136));
-        } else if (adjust) {
-            m_editor->setLimitValue(double(least));
-        } else {
-            dealing::pages::SetTextColor(m_hint, QColor(170, 0, 0));
-            result = false;
-        }
-    }
-    store();
-    return result;
-}
-
-void WizardLimitStep::ChoiceChanged()
+void WizardLimitStep::GroupCheckedChanged(QAbstractButton*)
 {
     try {
-        prepare();
+        m_editor->setEnabled(m_on->isChecked());
+        check(false);
     } catch (...) {
-        dealproto::LogMessage(QStringLiteral("Unknown throw in <WizardLimitStep::ChoiceChanged>"), 0);
+        logThrow("GroupCheckedChanged");
+    }
+}
+
+bool WizardLimitStep::check(bool reset)
+{
+    m_message->textColor = Qt::black;
+    m_message->update();
+    const float minimum = m_frame ? m_frame->getMinLimits(m_kind) : 0.0f;
+    QString number;
+    GetDecimalValue(number, minimum, 2);
+    m_message->messageText = dealing::Text(m_messageKey, m_messageDefault) + QLatin1Char(' ') +
+        ConvertToMoneyFormat(number, dealing::moneyPosition(), false, dealing::glDollar());
+    m_message->linkText = dealing::Text("EX0134", "(See Trading Rules)");
+    m_message->repaint();
+    bool verdict = true;
+    if (m_off->isChecked()) {
+        m_message->hide();
+        if (m_frame)
+            m_frame->setNextEnabled(true);
+        m_editor->hide();
+    } else {
+        if (reset || passes(ownAmount(), minimum)) {
+            m_message->textColor = Qt::black;
+            m_message->update();
+            if (m_frame)
+                m_frame->setNextEnabled(true);
+        } else {
+            m_message->textColor = QColor(170, 0, 0);
+            m_message->update();
+            if (m_frame)
+                m_frame->setNextEnabled(false);
+            verdict = false;
+        }
+        m_message->show();
+        m_editor->show();
+    }
+    if (reset && m_session) {
+        const double balance = m_session->userInfo().balance;
+        m_editor->setLimitValue((m_kind == Profit ? 2.0 : 0.8) * balance);
+    }
+    ShowPicture();
+    idsLimit& l = limit();
+    if (m_off->isChecked()) {
+        l.set = 0;
+        l.value = 0;
+    } else {
+        l.set = 1;
+        l.value = int64_t(roundFloat(TextToDouble(m_editor->limitEdit()->text()) * 100.0, 0));
+    }
+    return verdict;
+}
+
+bool WizardLimitStep::IsNextButtonEnabled() const
+{
+    if (m_off->isChecked())
+        return true;
+    const float minimum = m_frame ? m_frame->getMinLimits(m_kind) : 0.0f;
+    return passes(ownAmount(), minimum);
+}
+
+void WizardLimitStep::ShowPicture()
+{
+    const bool profit = m_kind == Profit;
+    if (m_off->isChecked()) {
+        m_header->setLogo(profit ? QStringLiteral(":/profit_big.png") : QStringLiteral(":/loss_small.png"));
+        return;
+    }
+    const double factor = m_session ? m_session->userInfo().minimumLimitDistance : 0.0;
+    const double m = double(m_params.amount) / 1000.0 * factor;
+    const double amount = TextToDouble(m_editor->limitEdit()->text());
+    if (amount <= 3 * m)
+        m_header->setLogo(profit ? QStringLiteral(":/profit_small.png") : QStringLiteral(":/loss_big.png"));
+    else if (amount <= 10 * m)
+        m_header->setLogo(profit ? QStringLiteral(":/profit_medium.png") : QStringLiteral(":/loss_medium.png"));
+    else
+        m_header->setLogo(profit ? QStringLiteral(":/profit_big.png") : QStringLiteral(":/loss_small.png"));
+}
+
+void WizardLimitStep::showEvent(QShowEvent* event)
+{
+    try {
+        if (!event->spontaneous())
+            check(false);
+        CWizardStepWidget::showEvent(event);
+    } catch (...) {
+        logThrow("showEvent");
+    }
+}
+
+void WizardLimitStep::hideEvent(QHideEvent* event)
+{
+    try {
+        if (!event->spontaneous())
+            check(false);
+        CWizardStepWidget::hideEvent(event);
+    } catch (...) {
+        logThrow("hideEvent");
     }
 }
 
 WizardStepThree::WizardStepThree(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent)
-    : WizardLimitStep(params, frame, session, parent, 0,
+    : WizardLimitStep(params, frame, session, parent, Profit,
                       {{"EX0128",
-                        "Would you like your position to be automatically closed when your profits reach "
-                        "a certain amount? (Set Take-profit)"},
+                        "Would you like your position to be automatically closed when your profits reach a certain "
+                        "amount? (Set Take-profit)"},
+                       {"EX0129",
+                        "You will also be able to close your position manually, if you are satisfied with your "
+                        "current profits."},
+                       {"EX0130", "Set Take-profit"},
                        {"EX0131", "Not set"},
-                       {"EX0132", "Set at"}})
+                       {"EX0132", "Set at"},
+                       {"EX0133", "Profit can be set from"}})
 {
 }
 
 WizardStepFour::WizardStepFour(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent)
-    : WizardLimitStep(params, frame, session, parent, 1,
-                      {{"EX0136",
-                        "Limit your losses. If losses reach a certain amount, your position will be "
-                        "closed automatically. (Set Stop-loss)"},
+    : WizardLimitStep(params, frame, session, parent, Loss,
+                      {{"EX0159", "Set Stop-loss"},
+                       {"EX0136",
+                        "Limit your losses. If losses reach a certain amount, your position will be closed "
+                        "automatically. (Set Stop-loss)"},
+                       {"EX0137", "Set Stop-loss"},
                        {"EX0138", "by full account balance"},
-                       {"EX0139", "by the amount of"}})
+                       {"EX0139", "by the amount of"},
+                       {"EX0412", "Loss can be set from"}})
 {
 }
 } // namespace gui

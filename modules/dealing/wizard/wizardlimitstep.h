@@ -1,15 +1,20 @@
-// What the order wizard's take-profit and stop-loss pages share: a choice
-// between no limit and a limit of an amount of money, the editor of that
-// amount, and the least amount the frame allows with its hint.
+// The order wizard's take-profit and stop-loss pages, twins built the same
+// way: no limit of the page's own, or an amount of money typed into a limit
+// editor, checked against the least distance the frame derives from the
+// deal amount, with a message that turns dark red while the amount is too
+// small and a picture by the size of the limit.
 #pragma once
 
 #include "modules/dealing/wizard/wizardstepwidget.h"
 
+class CMyLabelMessage;
 class CMyLimitWidget;
-class LabelAction;
+class QAbstractButton;
 class QButtonGroup;
+class QGroupBox;
 class QLabel;
 class QRadioButton;
+class WizardUppComponent;
 struct idsLimit;
 
 namespace gui {
@@ -17,41 +22,56 @@ class WizardLimitStep : public CWizardStepWidget
 {
     Q_OBJECT
 public:
+    // The own-value choice checked again (no signal of the group follows).
+    void InitDepoData();
+    void PrepareTab();
+    bool IsNextButtonEnabled() const override;
+    void ShowPicture();
+
     QRadioButton* offButton() const { return m_off; }
     QRadioButton* onButton() const { return m_on; }
     CMyLimitWidget* editor() const { return m_editor; }
-    QLabel* hint() const { return m_hint; }
+    CMyLabelMessage* message() const { return m_message; }
+    WizardUppComponent* header() const { return m_header; }
+    QLabel* titleLabel() const { return m_title; }
+
+protected slots:
+    void GroupCheckedChanged(QAbstractButton*);
 
 protected:
     struct Texts
     {
-        const char* question[2];
+        const char* headerTitle[2];
+        const char* headerText[2];
+        const char* title[2];
         const char* off[2];
         const char* on[2];
+        const char* message[2];
     };
-    // kind 0 take-profit, 1 stop-loss.
-    WizardLimitStep(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent, int kind,
+    enum Kind { Profit = 0, Loss = 1 };
+    WizardLimitStep(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent, Kind kind,
                     const Texts& texts);
 
-    void checkDefault();
-    void prepare();
-    bool validate(bool adjust);
-
-private slots:
-    void ChoiceChanged();
+    bool check(bool reset);
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    float ownAmount() const;
+    bool passes(float amount, float minimum) const;
     idsLimit& limit();
-    void store();
 
-    int m_kind;
-    QLabel* m_text = nullptr;
+    Kind m_kind;
+    const char* m_messageKey;
+    const char* m_messageDefault;
+    WizardUppComponent* m_header = nullptr;
+    QLabel* m_title = nullptr;
+    QGroupBox* m_choice = nullptr;
+    QButtonGroup* m_group = nullptr;
     QRadioButton* m_off = nullptr;
     QRadioButton* m_on = nullptr;
-    QButtonGroup* m_group = nullptr;
     CMyLimitWidget* m_editor = nullptr;
-    QLabel* m_hint = nullptr;
-    LabelAction* m_rules = nullptr;
+    CMyLabelMessage* m_message = nullptr;
 };
 
 class WizardStepThree : public WizardLimitStep
@@ -59,10 +79,7 @@ class WizardStepThree : public WizardLimitStep
     Q_OBJECT
 public:
     WizardStepThree(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent);
-    // Checks the page's default choice: no take-profit.
-    void InitDepoData() { checkDefault(); }
-    void PrepareTab() { prepare(); }
-    bool testEnabledProfValue(bool adjust) { return validate(adjust); }
+    bool testEnabledProfValue(bool reset) { return check(reset); }
 };
 
 class WizardStepFour : public WizardLimitStep
@@ -70,9 +87,6 @@ class WizardStepFour : public WizardLimitStep
     Q_OBJECT
 public:
     WizardStepFour(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent);
-    // Checks the page's default choice: the whole balance.
-    void InitDepoData() { checkDefault(); }
-    void PrepareTab() { prepare(); }
-    bool testEnabledLimitValue(bool adjust) { return validate(adjust); }
+    bool testEnabledLimitValue(bool reset) { return check(reset); }
 };
 } // namespace gui

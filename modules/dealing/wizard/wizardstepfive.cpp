@@ -1,123 +1,310 @@
 #include "modules/dealing/wizard/wizardstepfive.h"
 
+#include "modules/dealing/connection/connectsession.h"
 #include "modules/dealing/deal/accounttexts.h"
-#include "modules/dealing/deal/basedealparam.h"
 #include "modules/dealing/deal/confirmpagekit.h"
 #include "modules/dealing/deal/formresources.h"
+#include "modules/dealing/deal/tevoframe.h"
+#include "modules/dealing/deal/waitelement.h"
+#include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/dealinghost.h"
-#include "modules/dealing/model/instrument.h"
+#include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/wizard/wizardparams.h"
+#include "modules/dealing/wizard/wizardwidgets.h"
 
+#include "modkit/text/helpers.h"
+
+#include <QCoreApplication>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QShowEvent>
+#include <QTimer>
 
 namespace gui {
+namespace {
+void logThrow(const char* where)
+{
+    dealproto::LogMessage(QStringLiteral("Unknown throw in <WizardStepFive::%1>").arg(QLatin1String(where)), 0);
+}
+
+// A word a translation puts before an amount, with its blank; none when the
+// translation holds nothing but blanks.
+QString prefixOf(const char* key)
+{
+    const QString word = dealing::Text(key, "");
+    return word.trimmed().isEmpty() ? QString() : word + QLatin1Char(' ');
+}
+
+QString moneyOf(int64_t hundredths)
+{
+    QString number;
+    GetDecimalValue(number, double(hundredths) / 100.0, 2);
+    return ConvertToMoneyFormat(number, dealing::moneyPosition(), false, QStringLiteral("$"));
+}
+} // namespace
+
 WizardStepFive::WizardStepFive(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent)
     : CWizardStepWidget(params, frame, session, parent)
 {
-    setFont(dealing::FormFont(font::DealingDialogs, 10));
-    m_summary = new QLabel(this);
-    m_summary->setGeometry(20, 20, 495, 120);
-    m_summary->setWordWrap(true);
-    m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_stateText = new QLabel(this);
-    m_stateText->setGeometry(20, 160, 495, 40);
-    m_stateText->setWordWrap(true);
+    dealing::InitFormResources();
+    dealing::pages::MakeWhite(this);
+    m_header = new WizardUppComponent(this);
+    m_header->setLogo(QStringLiteral(":/ids_wizard_deal.png"));
+    m_header->setText(dealing::Text("EX0141", "Press <Request Price> Button to make a trade."),
+                      dealing::Text("EX0142", "To confirm the trade when given the price  press the price button."));
+    m_titleLabel = new QLabel(this);
+    m_titleLabel->setGeometry(20, 140, 454, 17);
+    QFont title = font();
+    title.setPointSize(12);
+    title.setWeight(75);
+    m_titleLabel->setFont(title);
+    m_titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont ten = font();
+    ten.setPointSize(10);
+    m_resultLabel = new QLabel(this);
+    m_resultLabel->setGeometry(20, 160, 495, 34);
+    m_resultLabel->setFont(ten);
+    m_resultLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_resultLabel->setWordWrap(true);
+    m_commissionLabel = new QLabel(this);
+    m_commissionLabel->setGeometry(20, 194, 454, 16);
+    m_commissionLabel->setFont(ten);
+    m_commissionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_waitLabel = new QLabel(this);
+    m_waitLabel->setGeometry(320, 240, 32, 32);
+    m_waitLabel->setLineWidth(1);
+    m_waitLabel->setScaledContents(true);
+    m_waitLabel->hide();
+    m_action = new CTevoFrame(FS_NORMAL, this);
+    m_action->setGeometry(160, 220, 212, 60);
+    m_action->setFont(dealing::FormFont(font::DealingDialogs, 12));
+    QPalette buttonColours = m_action->palette();
+    buttonColours.setColor(QPalette::Button, QColor(212, 208, 200));
+    m_action->setPalette(buttonColours);
+    m_action->setEnabled(true);
+    m_action->setAutoDefault(true);
+    m_action->setFlat(false);
+    m_note = new QLabel(this);
+    m_note->setGeometry(20, 282, 495, 22);
+    m_note->setWordWrap(true);
+    m_note->setFont(dealing::FormFont(font::DealingDialogs, 8));
+    m_note->hide();
+    m_wait = new CWaitElement(this, m_waitLabel, dealingTimings().waitAnimationMs);
+    m_delayTimer = new QTimer(this);
+    m_delayTimer->setSingleShot(true);
+    connect(m_action, &QPushButton::clicked, this, &WizardStepFive::StartOperation);
+    connect(m_delayTimer, &QTimer::timeout, this, &WizardStepFive::CancelDelayTimeout);
 }
 
 WizardStepFive::~WizardStepFive()
 {
-    disconnectShown();
+    for (const QMetaObject::Connection& c : m_shown)
+        disconnect(c);
 }
 
-bool WizardStepFive::prepareDeal()
+void WizardStepFive::ShowLabelFinalOperation()
 {
-    if (!m_session || !m_params.instrument)
-        return false;
-    m_deal.InitData();
-    m_deal.SetInstr(const_cast<CInstrument*>(m_params.instrument));
-    if (!m_deal.StartDeal(m_session->GetNextProcessId()))
-        return false;
+    if (!m_params.instrument || m_params.operation == OpNone) {
+        m_titleLabel->clear();
+        return;
+    }
+    const QString direction = m_params.operation == OpSell ? dealing::Text("EX0143", "I want to SELL")
+                                                           : dealing::Text("EX0144", "I want to BUY");
+    // As the amount box shows it: no group separators.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    const QString amount = locale.toString(double(float(m_params.amount)), 'f', 0);
+    m_titleLabel->setText(direction + QLatin1Char(' ') + amount + QLatin1Char(' ') + m_params.baseCurrency.toUpper() +
+                          QLatin1Char(' ') + dealing::Text("EX0121", "vs.") + QLatin1Char(' ') +
+                          m_params.quoteCurrency.toUpper());
+}
+
+void WizardStepFive::ShowCommonResultLabel()
+{
+    QString text = dealing::Text("EX0145", "Take-profit:") + QLatin1Char(' ');
+    if (m_params.takeProfit.set)
+        text += prefixOf("EX0147") + moneyOf(m_params.takeProfit.value) + QLatin1Char(' ');
+    else
+        text += dealing::Text("EX0146", "not set") + QLatin1Char(' ');
+    text += dealing::Text("EX0148", "Stop-loss") + QLatin1Char(' ');
+    if (m_params.stopLoss.set)
+        text += prefixOf("EX0150") + moneyOf(m_params.stopLoss.value) + QLatin1Char('.');
+    else
+        text += dealing::Text("EX0149", "by full account balance");
+    m_resultLabel->setText(text);
+}
+
+QString& WizardStepFive::getNameOpeartionButton(QString& text)
+{
+    text = m_params.workLot > 0 ? dealing::Text("EX0157", "BUY at") : dealing::Text("EX0156", "SELL at");
+    return text;
+}
+
+void WizardStepFive::fillDealFromParams()
+{
     const int64_t amount = m_params.amount;
-    m_deal.amount = m_params.operation == WizardParams::Sell ? -amount : amount;
+    m_deal.amount = m_params.operation == OpSell ? -amount : amount;
     m_deal.takeProfit = m_params.takeProfit;
     m_deal.stopLoss = m_params.stopLoss;
-    m_kind = getTypeWorkOperation(m_session, m_params.instrument, float(double(m_deal.amount) / 1000000.0));
-    m_deal.setWdOperation(m_kind);
-    const int16_t range = m_session->marketRanges().marketRange;
-    m_deal.range = range < 0 ? 0xFFFF : uint16_t(range);
-    return true;
 }
 
-void WizardStepFive::setDealState(int state)
+void WizardStepFive::SetStateDeal(int state)
 {
-    const bool wasIdle = m_dealState == 0;
+    const bool wasIdle = m_dealState == Idle;
     m_dealState = state;
+    switch (state) {
+    case Idle:
+        inicTimer();
+        if (m_frame)
+            m_frame->setTextAgree(m_frame->GetNext(), 0, dealing::Text("EX0106", "Continue") + QLatin1Char('>'),
+                                  QString());
+        m_action->show();
+        if (m_frame)
+            m_frame->setNextEnabled(true);
+        m_action->setEnabled(true);
+        m_wait->Stop();
+        m_note->clear();
+        m_note->hide();
+        break;
+    case Waiting:
+        m_wait->Start();
+        m_action->setEnabled(false);
+        m_action->hide();
+        if (m_frame)
+            m_frame->setNextEnabled(false);
+        break;
+    case PriceOffered:
+        m_wait->Stop();
+        m_action->show();
+        m_action->setEnabled(true);
+        if (m_frame)
+            m_frame->setNextEnabled(true);
+        break;
+    case Processing:
+        inicTimer();
+        m_action->setEnabled(false);
+        m_action->flashStatus = FS_STEADY;
+        m_action->captionSize = 12;
+        if (m_frame)
+            m_frame->setNextStateHit(FS_STEADY);
+        m_wait->Start();
+        break;
+    default:
+        return;
+    }
+    // The other dealing dialogs of the window hold still while the deal runs.
     if (!m_session)
         return;
-    if (wasIdle && state != 0)
+    if (wasIdle && state != Idle)
         m_session->SendBusyServer();
-    else if (!wasIdle && state == 0)
+    else if (!wasIdle && state == Idle)
         m_session->SendFreeServer();
 }
 
-void WizardStepFive::describe()
+void WizardStepFive::StartDelay()
 {
-    const CInstrument* instrument = m_params.instrument;
-    if (!instrument) {
-        m_summary->clear();
+    if (!m_session)
         return;
+    dealOptions::Data options;
+    m_session->dealOptions().GetData(options);
+    if (options.delay == -1)
+        return;
+    m_delayTimer->start(std::max(0, int(options.delay)));
+    if (m_frame)
+        m_frame->setPrevEnabled(false);
+}
+
+void WizardStepFive::StopDelay()
+{
+    m_delayTimer->stop();
+    if (m_frame)
+        m_frame->setPrevEnabled(true);
+}
+
+void WizardStepFive::CancelDelayTimeout()
+{
+    try {
+        if (m_dealState == Waiting && m_frame)
+            m_frame->setPrevEnabled(true);
+    } catch (...) {
+        logThrow("CancelDelayTimeout");
     }
-    QString first, second;
-    instrument->GetFullTwoName(first, second);
-    const bool sell = m_params.operation == WizardParams::Sell;
-    QString text = (sell ? dealing::Text("EX0120", "Sell") : dealing::Text("EX0119", "Buy")) + QLatin1Char(' ') +
-        QLocale().toString(qlonglong(m_params.amount)) + QLatin1Char(' ') + first + QLatin1Char(' ') +
-        dealing::Text("EX0121", "vs.") + QLatin1Char(' ') + second;
-    text += QStringLiteral("\n") + dealing::Text("EX0145", "Take-profit:") + QLatin1Char(' ') +
-        (m_params.takeProfit.set ? dealing::pages::LevelText(m_params.takeProfit.value)
-                                 : dealing::Text("EX0146", "not set"));
-    text += QStringLiteral("\n") + dealing::Text("EX0148", "Stop-loss") + QLatin1Char(' ') +
-        (m_params.stopLoss.set ? dealing::pages::LevelText(m_params.stopLoss.value)
-                               : dealing::Text("EX0149", "by full account balance"));
-    m_params.summary = text;
-    m_summary->setText(text);
+}
+
+void WizardStepFive::MessNotWorkingTime(const QString& qErrStr, int nCodeErr)
+{
+    try {
+        if (m_dealState == Waiting && m_session && m_session->owner())
+            QCoreApplication::postEvent(m_session->owner(),
+                                        new events::ErrorEvent(events::NotWorkTime, qErrStr, nCodeErr, -1));
+        SetStateDeal(Idle);
+        m_confirmSent = 0;
+    } catch (...) {
+        logThrow("MessNotWorkingTime");
+    }
+}
+
+void WizardStepFive::ReInitDeal()
+{
+    try {
+        if (m_dealState == Waiting)
+            dealerReconnected();
+    } catch (...) {
+        logThrow("ReInitDeal");
+    }
+}
+
+void WizardStepFive::showWidget()
+{
+    ShowCommonResultLabel();
+    ShowLabelFinalOperation();
+    if (!m_session)
+        return;
+    m_shown.push_back(connect(&m_session->connection(), &CConnectSession::DataDisconnect, this,
+                              &WizardStepFive::DisconnectDlS));
+    m_shown.push_back(connect(m_session, &CIdsObject::DealerServerIsConnect, this, &WizardStepFive::ReInitDeal));
+    m_shown.push_back(connect(m_session, &CIdsObject::NotWorkingTime, this, &WizardStepFive::MessNotWorkingTime));
+}
+
+void WizardStepFive::hideWidget()
+{
+    for (const QMetaObject::Connection& c : m_shown)
+        disconnect(c);
+    m_shown.clear();
 }
 
 void WizardStepFive::showEvent(QShowEvent* event)
 {
     try {
-        describe();
-        disconnectShown();
-        connectShown();
+        if (!event->spontaneous()) {
+            // Never two ears on one signal, however often the page shows.
+            hideWidget();
+            showWidget();
+        }
         CWizardStepWidget::showEvent(event);
     } catch (...) {
-        dealproto::LogMessage(QStringLiteral("Unknown throw in <WizardStepFive::showEvent>"), 0);
+        logThrow("showEvent");
     }
 }
 
 void WizardStepFive::hideEvent(QHideEvent* event)
 {
     try {
-        // Only a stopped session hides the page while its deal runs (the
-        // frame has asked the server to drop it): the page starts free at
-        // its next showing and the server is not held.
-        if (!event->spontaneous() && m_dealState != 0)
-            setDealState(0);
-        disconnectShown();
+        if (!event->spontaneous() && !isVisible()) {
+            // Only a stopped session hides the page while its deal runs (the
+            // frame has asked the server to drop it): the page starts free at
+            // its next showing and the server is not held.
+            if (m_dealState != Idle)
+                SetStateDeal(Idle);
+            hideWidget();
+        }
         CWizardStepWidget::hideEvent(event);
     } catch (...) {
-        dealproto::LogMessage(QStringLiteral("Unknown throw in <WizardStepFive::hideEvent>"), 0);
+        logThrow("hideEvent");
     }
-}
-
-void WizardStepFive::disconnectShown()
-{
-    for (const QMetaObject::Connection& c : m_shown)
-        disconnect(c);
-    m_shown.clear();
 }
 } // namespace gui

@@ -1,57 +1,99 @@
 // The order wizard's last page: the deal as the trader set it up, and the
-// deal itself. The two execution modes each have their own variant; the
-// frame hands Next and Back to the page while its deal runs.
+// deal itself. The two execution modes each have their own variant on this
+// base, which holds the summary, the deal's state and what the state does
+// to the action button and the frame's Next and Back.
 #pragma once
 
 #include "modules/dealing/deal/dealdata.h"
 #include "modules/dealing/model/changes.h"
+#include "modules/dealing/model/prices.h"
 #include "modules/dealing/wizard/wizardstepwidget.h"
 
 #include <QMetaObject>
 
 #include <vector>
 
+class CTevoFrame;
+class CWaitElement;
 class QLabel;
+class QTimer;
+class WizardUppComponent;
+struct CReject;
 
 namespace gui {
 class WizardStepFive : public CWizardStepWidget
 {
     Q_OBJECT
 public:
+    enum DealState : int32_t { Idle = 0, Waiting = 1, PriceOffered = 2, Processing = 3 };
+
     WizardStepFive(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent);
     ~WizardStepFive() override;
+    // The session stopped: nothing may point into its instruments any more.
     void ForgetSessionData() { m_deal.InitData(); }
 
-    // 0 while no deal of the page runs.
     int dealState() const { return m_dealState; }
     const deal_data::CDealData& deal() const { return m_deal; }
-    QLabel* summaryLabel() const { return m_summary; }
-    QLabel* stateLabel() const { return m_stateText; }
+    bool IsNextButtonEnabled() const override { return m_dealState == Idle; }
 
-    virtual void StartOperation() {}
     virtual void TestEnableNextBtn() {}
     virtual void ChangePosition(const CChangePosNlf&) {}
-    virtual void CancelOperation() {}
-    bool IsNextButtonEnabled() const override { return m_dealState == 0; }
+    virtual void CancelOperation() = 0;
+
+    void ShowLabelFinalOperation();
+    void ShowCommonResultLabel();
+    virtual QString& getNameOpeartionButton(QString& text);
+
+    WizardUppComponent* header() const { return m_header; }
+    QLabel* titleLabel() const { return m_titleLabel; }
+    QLabel* resultLabel() const { return m_resultLabel; }
+    QLabel* commissionLabel() const { return m_commissionLabel; }
+    QLabel* waitLabel() const { return m_waitLabel; }
+    CTevoFrame* actionButton() const { return m_action; }
+    // Why the page still waits when the trader would expect it not to.
+    QLabel* stateLabel() const { return m_note; }
+    // The session's and controller's signals the page listens to now.
+    int shownConnections() const { return int(m_shown.size()); }
+
+public slots:
+    virtual void StartOperation() = 0;
+
+protected slots:
+    void CancelDelayTimeout();
+    virtual void TakePrice(const CPrice&) {}
+    virtual void MyPositionReject(int, const QString&, int) {}
+    virtual void MyPositionReject(const CReject&) {}
+    void MessNotWorkingTime(const QString& qErrStr, int nCodeErr);
+    void ReInitDeal();
+    virtual void DisconnectDlS() = 0;
 
 protected:
-    // The deal the pages before set up, with a new request id; false when
-    // there is no session or instrument.
-    bool prepareDeal();
-    // Busy and free as every dealing dialog tells them.
-    void setDealState(int state);
+    virtual void SetStateDeal(int state);
+    virtual void hideWidget();
+    virtual void showWidget();
+    virtual void inicTimer() {}
+    virtual void GetPrice() = 0;
+    // The dealer connection came back while the deal waits.
+    virtual void dealerReconnected() { GetPrice(); }
+    void StartDelay();
+    void StopDelay();
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    // The session's signals the page follows while it is shown.
-    virtual void connectShown() {}
-    void disconnectShown();
-    void describe();
+    // The deal's limit pairs and signed amount from the pages before.
+    void fillDealFromParams();
 
-    int32_t m_dealState = 0;
-    int32_t m_kind = 0; // what the deal does to the position
+    int32_t m_dealState = Idle;
+    int32_t m_confirmSent = 0;
     deal_data::CDealData m_deal;
-    QLabel* m_summary = nullptr;
-    QLabel* m_stateText = nullptr;
+    WizardUppComponent* m_header = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_resultLabel = nullptr;
+    QLabel* m_commissionLabel = nullptr;
+    QLabel* m_waitLabel = nullptr;
+    CTevoFrame* m_action = nullptr;
+    QLabel* m_note = nullptr;
+    CWaitElement* m_wait = nullptr;
+    QTimer* m_delayTimer = nullptr;
     std::vector<QMetaObject::Connection> m_shown;
 };
 } // namespace gui

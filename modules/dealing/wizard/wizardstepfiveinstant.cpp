@@ -1,17 +1,24 @@
 #include "modules/dealing/wizard/wizardstepfiveinstant.h"
 
+#include "modules/dealing/deal/accounttexts.h"
+#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/instantclient.h"
-#include "modules/dealing/deal/requotedialog.h"
+#include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/dealinghost.h"
+#include "modules/dealing/modalseam.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/wizard/wizardparams.h"
+#include "modules/dealing/wizard/wizardwidgets.h"
 
 #include "modkit/text/helpers.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 
 #include <cmath>
 
@@ -27,67 +34,115 @@ WizardStepFiveInstant::WizardStepFiveInstant(WizardParams& params, CMyWizardDlg*
                                              QWidget* parent, ExInstantClient* client)
     : WizardStepFive(params, frame, session, parent), m_client(client)
 {
+    m_header->setText(dealing::Text("EX0471", "Click the price button to confirm the trade."),
+                      dealing::Text("EX0472", ""));
+    m_requested = new CTevoFrameLabel(this);
+    m_requested->setGeometry(220, 245, 80, 28);
+    m_requested->setFont(dealing::FormFont(font().family(), 11));
+    m_requested->setAlignment(Qt::AlignCenter);
+    m_requested->hide();
+    SetStateDeal(Idle);
+    ChangeQuote(nullptr);
+    m_action->setStateShow(SSB_FLASHING);
+    m_action->flashStatus = FS_STEADY;
+    m_action->captionSize = 12;
 }
 
-void WizardStepFiveInstant::connectShown()
+void WizardStepFiveInstant::PrepareRtForDeal()
 {
-    if (!m_client)
+    if (!m_params.instrument)
         return;
-    m_shown.push_back(connect(m_client, &ExInstantClient::PositionConfirmClient, this,
-                              &WizardStepFiveInstant::PositionConfirmClient));
-    m_shown.push_back(
-        connect(m_client, &ExInstantClient::PositionRejectClient, this, &WizardStepFiveInstant::PositionRejectClient));
-    m_shown.push_back(connect(m_client, &ExInstantClient::DealStopped, this, &WizardStepFiveInstant::DealStopped));
-}
-
-bool WizardStepFiveInstant::PrepareRtForDeal()
-{
-    if (!prepareDeal() || m_deal.getRate() <= 0) {
-        m_stateText->clear();
-        return false;
+    m_deal.SetInstr(const_cast<CInstrument*>(m_params.instrument));
+    m_deal.getLastValue();
+    float rate = 0;
+    if (m_deal.getFltRate(rate) && rate != 0) {
+        QString text;
+        GetDecimalValue(text, rate, m_params.instrument->digits());
+        m_action->setText(dealing::Text("EX0476", "Current price") + QLatin1Char(' ') + text);
+        m_action->setEnabled(true);
+        if (m_frame)
+            m_frame->setNextEnabled(true);
+    } else {
+        m_action->setText(QStringLiteral("****"));
+        m_action->setEnabled(false);
+        if (m_frame)
+            m_frame->setNextEnabled(false);
     }
-    float price = 0;
-    m_deal.getFltRate(price);
-    QString text;
-    GetDecimalValue(text, price, m_params.instrument->digits());
-    m_stateText->setText((m_params.operation == WizardParams::Sell ? dealing::Text("EX0181", "SELL at")
-                                                                   : dealing::Text("EX0182", "BUY at")) +
-                         QLatin1Char(' ') + text);
-    return true;
 }
 
 void WizardStepFiveInstant::TestEnableNextBtn()
 {
     try {
-        const bool ready = m_dealState == 0 && PrepareRtForDeal();
-        if (m_frame)
-            m_frame->setNextEnabled(ready);
+        PrepareRtForDeal();
     } catch (...) {
         logThrow("TestEnableNextBtn");
+    }
+}
+
+void WizardStepFiveInstant::ChangeQuote(const CInstrument* instrument)
+{
+    try {
+        if (m_dealState == Idle && instrument == m_params.instrument)
+            PrepareRtForDeal();
+    } catch (...) {
+        logThrow("ChangeQuote");
     }
 }
 
 void WizardStepFiveInstant::StartOperation()
 {
     try {
-        if (m_dealState != 0 || !m_client || !PrepareRtForDeal())
-            return;
-        // A controller that is not free sends nothing: the page stays idle.
-        if (!m_client->MakeDeal(m_deal, WDO_OPEN, false))
-            return;
-        setDealState(1);
-        m_stateText->setText(dealing::Text("EX0198", "Processing..."));
-        if (m_frame)
-            m_frame->setNextEnabled(false);
+        if (m_dealState == Idle)
+            GetPrice();
     } catch (...) {
         logThrow("StartOperation");
     }
 }
 
+void WizardStepFiveInstant::GetPrice()
+{
+    if (!m_params.instrument || !m_session || !m_client)
+        return;
+    m_deal.SetInstr(const_cast<CInstrument*>(m_params.instrument));
+    m_deal.StartDeal(m_session->GetNextProcessId());
+    m_deal.setOperation(0);
+    fillDealFromParams();
+    m_deal.range = 5;
+    // The controller runs one deal at a time: busy with another dialog's,
+    // it sends nothing, and the page must not wait for an answer that
+    // belongs to no deal of its own.
+    if (!m_client->MakeDeal(m_deal, WDO_OPEN, false)) {
+        dealproto::LogMessage(QStringLiteral("Deal not sent, the instant controller is busy, in "
+                                             "<WizardStepFiveInstant::GetPrice>"),
+                              0);
+        return;
+    }
+    SetStateDeal(Waiting);
+}
+
+QString& WizardStepFiveInstant::getNameOpeartionButton(QString& text)
+{
+    text = m_params.workLot > 0 ? dealing::Text("EX0475", "Click to BUY.") : dealing::Text("EX0474", "Click to SELL.");
+    return text;
+}
+
+void WizardStepFiveInstant::UpdateShowComission()
+{
+    if (!m_deal.instrument() || !m_session)
+        return;
+    QString first, second;
+    m_deal.instrument()->GetFullTwoName(first, second);
+    QString text;
+    CreateStrComission(text, dealing::Text("EX0152", "Commission of"), dealing::Text("EX0153", "per"),
+                       m_session->userInfo().commission * 2.0, 1000);
+    m_commissionLabel->setText(text + QLatin1Char(' ') + first);
+    m_commissionLabel->show();
+}
+
 void WizardStepFiveInstant::CancelOperation()
 {
     try {
-        if (m_dealState != 1 || !m_client)
+        if (m_dealState != Waiting || !m_session || !m_client)
             return;
         m_client->CancelDeal();
         if (m_frame) {
@@ -99,47 +154,136 @@ void WizardStepFiveInstant::CancelOperation()
     }
 }
 
-void WizardStepFiveInstant::backToIdle()
-{
-    setDealState(0);
-    if (m_frame) {
-        m_frame->setPrevEnabled(true);
-        m_frame->setNextEnabled(PrepareRtForDeal());
-    }
-}
-
-void WizardStepFiveInstant::PositionConfirmClient(const CChangePosNlf& change)
+void WizardStepFiveInstant::ChangePositionSlot(const CChangePosNlf& change)
 {
     try {
-        if (m_dealState == 0 || change.requestId != m_deal.requestId())
+        if (change.requestId != m_deal.requestId())
             return;
-        setDealState(0);
-        // The controller has shown the confirmation: the wizard is done.
+        SetStateDeal(Idle);
         if (m_frame)
-            m_frame->accept();
+            m_frame->close();
     } catch (...) {
-        logThrow("PositionConfirmClient");
+        logThrow("ChangePositionSlot");
     }
 }
 
-void WizardStepFiveInstant::PositionRejectClient(const CReject& reject)
+void WizardStepFiveInstant::MyPositionReject(const CReject& itemReject)
 {
     try {
-        if (m_dealState == 0 || reject.requestId != m_deal.requestId())
-            return;
-        backToIdle();
+        if (itemReject.requestId == m_deal.requestId() && isVisible() && m_dealState != Idle)
+            SetStateDeal(Idle);
     } catch (...) {
-        logThrow("PositionRejectClient");
+        logThrow("MyPositionReject");
     }
 }
 
-void WizardStepFiveInstant::DealStopped()
+void WizardStepFiveInstant::TimeOut()
 {
     try {
-        if (m_dealState != 0)
-            backToIdle();
+        if (m_session)
+            m_session->Restart();
     } catch (...) {
-        logThrow("DealStopped");
+        logThrow("TimeOut");
     }
+}
+
+void WizardStepFiveInstant::RequoteDialog()
+{
+    try {
+        m_delayTimer->stop();
+        if (m_frame)
+            m_frame->setPrevEnabled(false);
+    } catch (...) {
+        logThrow("RequoteDialog");
+    }
+}
+
+void WizardStepFiveInstant::connectionLost(bool idleFirst)
+{
+    if (idleFirst)
+        SetStateDeal(Idle);
+    QPointer<WizardStepFiveInstant> self(this);
+    CMyFormMessage form(m_session, FMS_ERROR, 400,
+                        dealing::Text("EX0392",
+                                      "While processing the transaction the connection with the server was lost. "
+                                      "Check the result of this transaction in the trading report."),
+                        QString(), this);
+    dealing::runModal(form);
+    if (!self || idleFirst)
+        return;
+    SetStateDeal(Idle);
+    ChangeQuote(m_params.instrument);
+}
+
+void WizardStepFiveInstant::DisconnectDlS()
+{
+    try {
+        if (m_dealState == Waiting)
+            connectionLost(false);
+    } catch (...) {
+        logThrow("DisconnectDlS");
+    }
+}
+
+// The deal went out once; whether it executed only the trading report can
+// tell, so it is never sent a second time by itself.
+void WizardStepFiveInstant::dealerReconnected()
+{
+    connectionLost(true);
+}
+
+void WizardStepFiveInstant::SetStateDeal(int state)
+{
+    WizardStepFive::SetStateDeal(state);
+    switch (state) {
+    case Idle:
+        m_deal.InitData();
+        if (m_frame) {
+            m_frame->setNextEnabled(true);
+            m_frame->setPrevEnabled(true);
+        }
+        m_action->setEnabled(true);
+        m_requested->hide();
+        ChangeQuote(m_params.instrument);
+        StopDelay();
+        break;
+    case Waiting: {
+        const CInstrument* instrument = m_deal.instrument();
+        const int digits = instrument ? instrument->digits() : 0;
+        QString text;
+        GetDecimalValue(text, double(m_deal.getRate()) / std::pow(10.0, digits), digits);
+        m_requested->setText(text);
+        m_requested->show();
+        m_action->setEnabled(false);
+        if (m_frame)
+            m_frame->setNextEnabled(false);
+        StartDelay();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void WizardStepFiveInstant::showWidget()
+{
+    if (m_session)
+        m_shown.push_back(
+            connect(m_session, &CIdsObject::ChangeIdsQuote, this, &WizardStepFiveInstant::ChangeQuote));
+    if (m_client) {
+        m_shown.push_back(connect(m_client, &ExInstantClient::PositionRejectClient, this,
+                                  qOverload<const CReject&>(&WizardStepFiveInstant::MyPositionReject)));
+        m_shown.push_back(connect(m_client, &ExInstantClient::PositionConfirmClient, this,
+                                  &WizardStepFiveInstant::ChangePositionSlot));
+        m_shown.push_back(connect(m_client, &ExInstantClient::DealStopped, this, &WizardStepFiveInstant::TimeOut));
+        m_shown.push_back(
+            connect(m_client, &ExInstantClient::RequoteDialog, this, &WizardStepFiveInstant::RequoteDialog));
+    }
+    ChangeQuote(m_params.instrument);
+    UpdateShowComission();
+    QString hint;
+    m_action->textAgree = getNameOpeartionButton(hint);
+    m_action->update();
+    WizardStepFive::showWidget();
 }
 } // namespace gui

@@ -1,24 +1,30 @@
 #include "modules/dealing/wizard/wizardstepfiveqr.h"
 
-#include "modules/dealing/deal/basedealparam.h"
+#include "modules/dealing/deal/accounttexts.h"
+#include "modules/dealing/deal/basedeal.h"
 #include "modules/dealing/deal/confirmdealpage.h"
 #include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/dealinghost.h"
+#include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/model/instrument.h"
+#include "modules/dealing/model/positions.h"
 #include "modules/dealing/protocol/idslog.h"
-#include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/wizard/wizardparams.h"
 
+#include "modkit/module/module.h"
 #include "modkit/text/helpers.h"
 
-#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 
-#include <cmath>
+#include <memory>
 
 namespace gui {
 namespace {
@@ -27,100 +33,122 @@ void logThrow(const char* where)
     dealproto::LogMessage(QStringLiteral("Unknown throw in <WizardStepFiveQR::%1>").arg(QLatin1String(where)), 0);
 }
 
-bool isDealRequest(int kind)
+bool isQuoteRequest(int type)
 {
-    return kind == 146 || (kind >= 174 && kind <= 176);
+    return type == 146 || type == 142 || type == 174;
 }
 } // namespace
 
 WizardStepFiveQR::WizardStepFiveQR(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent)
     : WizardStepFive(params, frame, session, parent), m_sender(session, this)
 {
-    m_stateText->setText(dealing::Text("EX0141", "Press <Request Price> Button to make a trade."));
+    const QFont ten = dealing::FormFont(font().family(), 10);
+    m_signIcon = new QLabel(this);
+    m_signIcon->setGeometry(180, 285, 16, 16);
+    m_signIcon->setFrameShape(QFrame::NoFrame);
+    m_signIcon->setFrameShadow(QFrame::Plain);
+    m_signIcon->setLineWidth(1);
+    m_signIcon->setScaledContents(true);
+    m_signIcon->setPixmap(QPixmap(QStringLiteral(":/ids_wizard_znak.png")));
+    m_signIcon->hide();
+    m_expiredLabel = new QLabel(dealing::Text("EX0158", "Price expired. Request new price!"), this);
+    m_expiredLabel->setGeometry(205, 285, 250, 24);
+    m_expiredLabel->setFont(ten);
+    m_expiredLabel->setFrameShape(QFrame::NoFrame);
+    m_expiredLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_expiredLabel->hide();
+    m_waitingLabel = new QLabel(dealing::Text("EX0155", "Waiting for price..."), this);
+    m_waitingLabel->setGeometry(180, 250, 140, 24);
+    m_waitingLabel->setFont(ten);
+    m_waitingLabel->setFrameShape(QFrame::NoFrame);
+    m_waitingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_offerTimer = new QTimer(this);
+    SetStateDeal(Idle);
 }
 
-void WizardStepFiveQR::connectShown()
+WizardStepFiveQR::~WizardStepFiveQR() = default;
+
+bool WizardStepFiveQR::offerTimerActive() const
 {
-    if (!m_session)
-        return;
-    m_shown.push_back(connect(m_session, &CIdsObject::price, this, &WizardStepFiveQR::TakePrice));
-    m_shown.push_back(connect(m_session, &CIdsObject::ServerReject, this, &WizardStepFiveQR::RejectWork));
-    m_shown.push_back(connect(m_session, &CIdsObject::NotWorkingTime, this, &WizardStepFiveQR::MessNotWorkingTime));
+    return m_offerTimer->isActive();
 }
 
 void WizardStepFiveQR::StartOperation()
 {
     try {
-        if (m_dealState == Idle) {
-            if (!prepareDeal())
-                return;
-            m_sender.StartDeal(m_deal);
-            setDealState(WaitPrice);
-            m_stateText->setText(dealing::Text("EX0155", "Waiting for price..."));
-            if (m_frame)
-                m_frame->setNextEnabled(false);
-        } else if (m_dealState == PriceOffered) {
-            // A rate the packet cannot carry is not sent: the trader asks again.
-            if (!m_sender.BuyDeal(m_deal)) {
-                backToIdle(QString());
-                CMyFormMessage form(m_session, FMS_ERROR, 0,
-                                    dealing::Text("EX0183",
-                                                  "The price requested no longer available! Please make "
-                                                  "another price request."),
-                                    QString());
-                dealing::runModal(form);
-                return;
-            }
-            setDealState(Processing);
-            if (m_frame) {
-                m_frame->setTextAgree(m_frame->GetNext(), 0, dealing::Text("EX0154", "Request Price"), QString());
-                m_frame->setNextEnabled(false);
-            }
-        }
+        if (m_dealState == Idle)
+            GetPrice();
+        else if (m_dealState == PriceOffered)
+            BuyOperation();
     } catch (...) {
         logThrow("StartOperation");
     }
 }
 
-void WizardStepFiveQR::TakePrice(const CPrice& offer)
+void WizardStepFiveQR::GetPrice()
+{
+    if (!m_params.instrument || !m_session)
+        return;
+    m_deal.SetInstr(const_cast<CInstrument*>(m_params.instrument));
+    fillDealFromParams();
+    m_sender.StartDeal(m_deal);
+    SetStateDeal(Waiting);
+}
+
+void WizardStepFiveQR::TakePrice(const CPrice& sPrice)
 {
     try {
-        if (m_dealState != WaitPrice || offer.instrumentId != m_deal.instrumentId() || !m_params.instrument)
+        if (m_dealState == Processing) {
+            // The confirmation is under way: an offer now cannot be the one
+            // it answers, and idling would let the deal be placed twice.
+            dealproto::LogMessage(QStringLiteral("Offer ignored while a confirmation runs in <WizardStepFiveQR>"), 0);
             return;
-        m_deal.setRate(offer.price);
-        setDealState(PriceOffered);
+        }
+        if (!m_session || !m_params.instrument || m_dealState != Waiting) {
+            SetStateDeal(Idle);
+            return;
+        }
+        if (sPrice.instrumentId != m_deal.instrumentId()) {
+            // Never a price of another pair on this deal's button.
+            dealproto::LogMessage(QStringLiteral("Offer of another instrument ignored in <WizardStepFiveQR>"), 0);
+            return;
+        }
+        m_offer = sPrice;
         const int digits = m_params.instrument->digits();
         QString price;
-        GetDecimalValue(price, double(offer.price) / std::pow(10.0, digits), digits);
-        const QString upper = m_params.operation == WizardParams::Sell ? dealing::Text("EX0156", "SELL at")
-                                                                       : dealing::Text("EX0157", "BUY at");
-        m_stateText->clear();
+        GetDecimalValue(price, double(sPrice.price) * double(CreatePowCoeff(10.0, -digits, digits)), digits);
+        QString hint;
         if (m_frame) {
-            m_frame->setNextEnabled(true);
-            m_frame->setTextAgree(m_frame->GetNext(), 1, price, upper);
+            m_frame->setTextAgree(m_action, 1, price, getNameOpeartionButton(hint));
+            m_frame->setTextAgree(m_frame->GetNext(), 0, dealing::Text("EX0416", "Confirm"), QString());
         }
-        if (m_session)
-            m_session->playSound(4);
+        StartWaitUser(sPrice.seconds);
+        SetStateDeal(PriceOffered);
+        QString first, second;
+        m_params.instrument->GetFullTwoName(first, second);
+        const CUserInfoEx& info = m_session->userInfo();
+        const double commission = (sPrice.flag == 1 ? info.commission2 : info.commission) * 2.0;
+        QString text;
+        CreateStrComission(text, dealing::Text("EX0152", "Commission of"), dealing::Text("EX0153", "per"), commission,
+                           1000);
+        m_commissionLabel->setText(text + QLatin1Char(' ') + first);
+        m_session->playSound(4);
     } catch (...) {
         logThrow("TakePrice");
     }
 }
 
-void WizardStepFiveQR::ChangePosition(const CChangePosNlf& change)
+void WizardStepFiveQR::BuyOperation()
 {
-    try {
-        if (m_dealState == Idle)
-            return;
-        // The frame hands over only the change of this page's deal.
-        if (m_session)
-            m_session->RefreshDataServer();
-        backToIdle(QString());
-        const int direction = m_deal.amount > 0 ? 1 : 2;
-        CMyConfirmDealPage page(m_session, direction, nullptr, change, WORK_DEAL_OPEARTION(m_kind), this, &m_deal);
-        dealing::runModal(page);
-    } catch (...) {
-        logThrow("ChangePosition");
-    }
+    if (!m_session || !m_params.instrument)
+        return;
+    m_session->QuarneAddPosition(m_params.instrument->id(), m_offer.price, float(m_params.workLot),
+                                 roundFloat(double(m_params.takeProfit.value) / 100.0, 2),
+                                 roundFloat(double(m_params.stopLoss.value) / 100.0, 2), m_offer.commission,
+                                 m_offer.flag);
+    m_confirmSent = 1;
+    SetStateDeal(Processing);
+    m_action->setEnabled(false);
 }
 
 void WizardStepFiveQR::CancelOperation()
@@ -128,63 +156,173 @@ void WizardStepFiveQR::CancelOperation()
     try {
         if (m_dealState != Idle && m_session)
             m_session->setCancelOperation();
-        // The deal went out: the cancel is only a request, the deal may
-        // still execute, and only the dealer's answer ends the page's wait.
         if (m_dealState == Processing) {
-            m_stateText->setText(dealing::Text("EX0392W",
-                                               "The connection with the server was lost or the trade was asked to "
-                                               "be cancelled while it was processed. Waiting for the dealer's "
-                                               "answer."));
+            // The deal went out: the cancel is only a request, the deal may
+            // still execute, and only the dealer's answer ends the wait.
+            m_note->setText(dealing::Text("EX0392W",
+                                          "The connection with the server was lost or the trade was asked to be "
+                                          "cancelled while it was processed. Waiting for the dealer's answer."));
+            m_note->show();
             if (m_frame)
                 m_frame->setPrevEnabled(false);
             return;
         }
-        backToIdle(QString());
+        SetStateDeal(Idle);
     } catch (...) {
         logThrow("CancelOperation");
     }
 }
 
-void WizardStepFiveQR::RejectWork(int code, const QString& text, int kind)
+bool WizardStepFiveQR::IsMyPacket(const CChangePosNlf& change)
+{
+    if (isQuoteRequest(change.operation))
+        return true;
+    return change.instantMarker == 1;
+}
+
+void WizardStepFiveQR::ChangePosition(const CChangePosNlf& change)
 {
     try {
-        if (m_dealState == Idle || !isDealRequest(kind))
+        if (!IsMyPacket(change))
             return;
-        if (code == 106) {
-            backToIdle(dealing::Text("EX0158", "Price expired. Request new price!"));
+        const CurrentConfOperation kind = m_confirmSent ? 1 : 0;
+        const CChangePosNlf copy = change;
+        SetStateDeal(Idle);
+        m_confirmSent = 0;
+        if (!m_session)
             return;
+        const CInstrument* instrument = m_session->Instruments()->getInstrumentForId(copy.instrumentId);
+        if (!instrument)
+            return;
+        QString first, second;
+        instrument->GetFullTwoName(first, second);
+        dealing::AttShowPageFromMain(first + QLatin1Char('/') + second);
+        std::unique_ptr<CPositionNlf> position;
+        for (const CPositionNlf& p : m_session->getDataPos().live()) {
+            if (p.instrumentId == copy.instrumentId && p.isLive()) {
+                position = std::make_unique<CPositionNlf>(p);
+                break;
+            }
         }
-        backToIdle(QString());
-        CMyFormMessage form(m_session, FMS_ERROR, code, dealing::ServerText{text}, QString());
+        m_session->RefreshDataServer();
+        CMyConfirmDealPage page(m_session, kind, position.get(), copy, WDO_OPEN, this, nullptr);
+        dealing::runModal(page);
+    } catch (...) {
+        logThrow("ChangePosition");
+    }
+}
+
+void WizardStepFiveQR::showExpired()
+{
+    const int textWidth = QFontMetrics(m_expiredLabel->font()).horizontalAdvance(m_expiredLabel->text());
+    const int left = (width() - textWidth) / 2;
+    m_signIcon->move(left - m_signIcon->width() - 10, m_expiredLabel->y());
+    m_expiredLabel->setGeometry(left, m_expiredLabel->y(), width() - 10 - left, m_expiredLabel->height());
+    m_signIcon->show();
+    m_expiredLabel->show();
+}
+
+void WizardStepFiveQR::MyPositionReject(int nCode, const QString& qsErrStr, int nSubCode)
+{
+    try {
+        if (!isQuoteRequest(nSubCode) || !isVisible() || m_dealState == Idle)
+            return;
+        if (nCode == 6) {
+            if (m_confirmSent) {
+                SetStateDeal(Processing);
+                return;
+            }
+            SetStateDeal(Idle);
+            m_confirmSent = 0;
+        } else {
+            SetStateDeal(Idle);
+            m_confirmSent = 0;
+            if (nCode == 106) {
+                showExpired();
+                return;
+            }
+        }
+        CMyFormMessage form(m_session, FMS_ERROR, nCode, dealing::ServerText{qsErrStr}, QString(), this);
         dealing::runModal(form);
     } catch (...) {
-        logThrow("RejectWork");
+        logThrow("MyPositionReject");
     }
 }
 
-void WizardStepFiveQR::MessNotWorkingTime(const QString& text, int code)
+void WizardStepFiveQR::DisconnectDlS()
 {
     try {
-        if (m_dealState == Idle)
+        if (m_dealState != Processing)
             return;
-        if (m_session && m_session->owner())
-            QCoreApplication::postEvent(m_session->owner(),
-                                        new events::ErrorEvent(events::NotWorkTime, text, code, -1));
-        backToIdle(QString());
+        SetStateDeal(Idle);
+        CMyFormMessage form(m_session, FMS_ERROR, 400,
+                            dealing::Text("EX0392",
+                                          "While processing the transaction the connection with the server was lost. "
+                                          "Check the result of this transaction in the trading report."),
+                            QString(), this);
+        dealing::runModal(form);
     } catch (...) {
-        logThrow("MessNotWorkingTime");
+        logThrow("DisconnectDlS");
     }
 }
 
-void WizardStepFiveQR::backToIdle(const QString& note)
+void WizardStepFiveQR::SetStateDeal(int state)
 {
-    setDealState(Idle);
-    m_stateText->setText(note.isEmpty() ? dealing::Text("EX0141", "Press <Request Price> Button to make a trade.")
-                                        : note);
-    if (m_frame) {
-        m_frame->setTextAgree(m_frame->GetNext(), 0, dealing::Text("EX0154", "Request Price"), QString());
-        m_frame->setNextEnabled(true);
-        m_frame->setPrevEnabled(true);
+    WizardStepFive::SetStateDeal(state);
+    switch (state) {
+    case Idle:
+        if (m_frame)
+            m_frame->setTextAgree(m_action, 0, dealing::Text("EX0154", "Request Price"), QString());
+        else
+            m_action->setText(dealing::Text("EX0154", "Request Price"));
+        m_commissionLabel->setText(dealing::Text("EX0151", "Commission will be charged on this trade"));
+        m_waitingLabel->hide();
+        StopDelay();
+        break;
+    case Waiting:
+        m_waitingLabel->show();
+        m_signIcon->hide();
+        m_expiredLabel->hide();
+        StartDelay();
+        break;
+    case PriceOffered:
+        m_waitingLabel->hide();
+        StopDelay();
+        break;
+    default:
+        break;
     }
+}
+
+void WizardStepFiveQR::showWidget()
+{
+    m_signIcon->hide();
+    m_expiredLabel->hide();
+    if (m_session) {
+        m_shown.push_back(connect(m_session, &CIdsObject::price, this, &WizardStepFiveQR::TakePrice));
+        m_shown.push_back(connect(m_session, &CIdsObject::ServerReject, this,
+                                  qOverload<int, const QString&, int>(&WizardStepFiveQR::MyPositionReject)));
+    }
+    WizardStepFive::showWidget();
+}
+
+void WizardStepFiveQR::hideWidget()
+{
+    WizardStepFive::hideWidget();
+}
+
+void WizardStepFiveQR::StartWaitUser(int seconds)
+{
+    m_offerTicks = 0;
+    m_offerArrived = QDateTime::currentDateTimeUtc();
+    m_offerDeadline = m_offerArrived.addSecs(seconds);
+    if (m_offerTimer)
+        m_offerTimer->start(dealingTimings().offerTickMs);
+}
+
+void WizardStepFiveQR::inicTimer()
+{
+    if (m_offerTimer)
+        m_offerTimer->stop();
 }
 } // namespace gui

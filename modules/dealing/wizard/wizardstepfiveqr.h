@@ -1,36 +1,61 @@
-// The order wizard's last page in request-quote mode: Next asks the dealer
-// for a price, shows the offer on the Next button, and a second press deals
-// at it; Back while the deal runs cancels it.
+// The order wizard's last page in request-quote mode: the trader asks for a
+// price, the dealer offers one for a few seconds, and the trader confirms
+// it; the dealer then reports the new position or refuses the deal.
 #pragma once
 
 #include "modules/dealing/deal/workdeal.h"
-#include "modules/dealing/model/prices.h"
 #include "modules/dealing/wizard/wizardstepfive.h"
+
+#include <QDateTime>
 
 namespace gui {
 class WizardStepFiveQR : public WizardStepFive
 {
     Q_OBJECT
 public:
-    enum State { Idle = 0, WaitPrice = 1, PriceOffered = 2, Processing = 3 };
-
     WizardStepFiveQR(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent);
+    ~WizardStepFiveQR() override;
 
-    void StartOperation() override;
     void ChangePosition(const CChangePosNlf& change) override;
     void CancelOperation() override;
+    // The dealer's change belongs to a request of this kind of page.
+    static bool IsMyPacket(const CChangePosNlf& change);
+
+    const CPrice& offer() const { return m_offer; }
+    QLabel* signIcon() const { return m_signIcon; }
+    QLabel* expiredLabel() const { return m_expiredLabel; }
+    QLabel* waitingLabel() const { return m_waitingLabel; }
+    bool offerTimerActive() const;
+
+public slots:
+    void StartOperation() override;
 
 protected slots:
-    void TakePrice(const CPrice& offer);
-    void RejectWork(int code, const QString& text, int kind);
-    void MessNotWorkingTime(const QString& text, int code);
+    void TakePrice(const CPrice& sPrice) override;
+    void DisconnectDlS() override;
+    void MyPositionReject(int nCode, const QString& qsErrStr, int nSubCode) override;
 
 protected:
-    void connectShown() override;
+    using WizardStepFive::MyPositionReject;
+    void GetPrice() override;
+    void SetStateDeal(int state) override;
+    void showWidget() override;
+    void hideWidget() override;
+    void inicTimer() override;
 
 private:
-    void backToIdle(const QString& note);
+    void BuyOperation();
+    void StartWaitUser(int seconds);
+    void showExpired();
 
     work_deal::CWorkDeal m_sender;
+    CPrice m_offer;
+    QDateTime m_offerArrived;
+    QDateTime m_offerDeadline;
+    int m_offerTicks = 0;
+    QTimer* m_offerTimer = nullptr;
+    QLabel* m_signIcon = nullptr;
+    QLabel* m_expiredLabel = nullptr;
+    QLabel* m_waitingLabel = nullptr;
 };
 } // namespace gui

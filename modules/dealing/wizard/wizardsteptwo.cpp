@@ -1,109 +1,290 @@
 #include "modules/dealing/wizard/wizardsteptwo.h"
 
+#include "modules/dealing/deal/confirmpagekit.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/qspinbox.h"
+#include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/dealinghost.h"
+#include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
-#include "modules/dealing/deal/wizarddlg.h"
+#include "modules/dealing/wizard/labelaction.h"
 #include "modules/dealing/wizard/wizardparams.h"
+#include "modules/dealing/wizard/wizardwidgets.h"
 
+#include "modkit/module/module.h"
+#include "modkit/text/helpers.h"
+#include "modkit/ui/desktophelpers.h"
+
+#include <QHideEvent>
 #include <QLabel>
-#include <QSlider>
-
-#include <algorithm>
-#include <climits>
+#include <QShowEvent>
 
 namespace gui {
 namespace {
-int clampToInt(int64_t value)
+void logThrow(const char* where)
 {
-    return int(std::max<int64_t>(INT_MIN, std::min<int64_t>(INT_MAX, value)));
-}
-
-// An account that sends no amount step trades in steps of 1000.
-int stepOf(const CUserInfoEx& info)
-{
-    return clampToInt(info.amountStep > 0 ? info.amountStep : 1000);
+    dealproto::LogMessage(QStringLiteral("Unknown throw in <WizardStepTwo::%1>").arg(QLatin1String(where)), 0);
 }
 } // namespace
 
 WizardStepTwo::WizardStepTwo(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent)
     : CWizardStepWidget(params, frame, session, parent)
 {
-    setFont(dealing::FormFont(font::DealingDialogs, 10));
-    m_text = new QLabel(this);
-    m_text->setGeometry(20, 20, 495, 40);
-    m_text->setWordWrap(true);
-    m_text->setText(dealing::Text("EX0124", "How much you can make (or lose) depends on how much you trade with."));
+    dealing::pages::MakeWhite(this);
+    m_header = new WizardUppComponent(this);
+    m_header->setText(dealing::Text("EX0123", "Select Reward & Risk ratio - choose your trade size."),
+                      dealing::Text("EX0124", "How much you can make (or lose) depends on how much you trade with."));
+    m_currency = new QLabel(this);
+    m_currency->setGeometry(470, 202, 60, 20);
+    QFont bold = dealing::FormFont(font().family(), 12);
+    bold.setWeight(75);
+    m_currency->setFont(bold);
+    m_currency->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_slider = new CMySlider(this);
+    m_slider->setCentral();
+    m_slider->setCaption(dealing::Text("EX0125", "Low"), dealing::Text("EX0126", "High"));
+    m_help = new LabelAction(this, Qt::white);
+    m_help->setGeometry(102, 255, 470, 46);
+    QFont link = dealing::FormFont(font::DealingDialogs, 9);
+    link.setUnderline(true);
+    m_help->setFont(link);
+    m_help->SetForegroundColor(Qt::blue);
+    m_help->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_help->setText(dealing::Text("EX0438", "Risk and Profit - managing trade size"));
+    m_help->hide();
     m_amount = new CQspinbox(this);
-    m_amount->setGeometry(20, 80, 140, 24);
-    m_slider = new QSlider(Qt::Horizontal, this);
-    m_slider->setGeometry(20, 130, 300, 24);
-    m_slider->setRange(0, 100);
-    m_low = new QLabel(dealing::Text("EX0125", "Low"), this);
-    m_low->setGeometry(20, 156, 100, 18);
-    m_high = new QLabel(dealing::Text("EX0126", "High"), this);
-    m_high->setGeometry(220, 156, 100, 18);
-    m_high->setAlignment(Qt::AlignRight);
-    m_risk = new QLabel(this);
-    m_risk->setGeometry(20, 190, 300, 20);
-
+    m_amount->setGeometry(380, 200, 80, 22);
+    QFont eight = m_amount->font();
+    eight.setPointSize(8);
+    m_amount->setFont(eight);
+    m_amount->setSuffix(QString());
     if (m_session) {
         const CUserInfoEx& info = m_session->userInfo();
-        m_amount->setRange(clampToInt(info.minimumAmount), clampToInt(info.maximumAmount));
-        m_amount->setSingleStep(stepOf(info));
+        m_amount->setMaximum(int(info.maximumAmount));
+        m_amount->setMinimum(int(info.minimumAmount));
+        m_amount->setSingleStep(int(info.amountStep));
+        m_amount->setValue(int(info.minimumAmount));
     }
-    connect(m_amount, &CQspinbox::changeSpinText, this, &WizardStepTwo::AmountChanged);
-    connect(m_amount, qOverload<int>(&QSpinBox::valueChanged), this, &WizardStepTwo::AmountChanged);
-    connect(m_slider, &QSlider::sliderMoved, this, &WizardStepTwo::SliderMoved);
+    m_warning = new QLabel(dealing::Text("EX0436",
+                                         "Risk level is not acceptable. You must close current positions or "
+                                         "increase the size of your deposit."),
+                           this);
+    m_warning->setGeometry(-1, 125, 536, 205);
+    m_warning->setFont(dealing::FormFont(font().family(), 12));
+    QPalette warning = m_warning->palette();
+    warning.setColor(QPalette::WindowText, QColor(170, 0, 0));
+    warning.setColor(QPalette::Window, Qt::white);
+    m_warning->setPalette(warning);
+    m_warning->setAutoFillBackground(true);
+    m_warning->setAlignment(Qt::AlignCenter);
+    m_warning->setWordWrap(true);
+    m_warning->hide();
+
+    if (m_session)
+        connect(m_session, &CIdsObject::UserInfoChanged, this, &WizardStepTwo::UserInfoChanged);
+    connect(m_slider, &CMySlider::valueChanged, this, &WizardStepTwo::SliderChangeDeposit);
+    connect(m_amount, &CQspinbox::changeSpinText, this, &WizardStepTwo::ChangeMoney);
+    connect(m_help, &QPushButton::released, this, &WizardStepTwo::HelpBtnPressed);
 }
 
-void WizardStepTwo::InitDepoData(int amount)
+int64_t WizardStepTwo::freeMaximum() const
 {
-    m_risk->clear();
-    m_slider->setValue(0);
-    if (m_session) {
-        const CUserInfoEx& info = m_session->userInfo();
-        m_amount->setRange(clampToInt(info.minimumAmount), clampToInt(info.maximumAmount));
-        m_amount->setSingleStep(stepOf(info));
+    double extra = 0;
+    const Leverage::OperationSignum sign = m_params.operation == OpSell ? Leverage::osSell : Leverage::osBuy;
+    return m_session->GetMaxFreeAmmountProf(m_params.instrument, sign, extra);
+}
+
+double WizardStepTwo::GetWorkLot(const CInstrument* instrument, int operation) const
+{
+    if (!instrument)
+        return 0.001;
+    const double lot = roundFloat(double(m_params.amount) / 1000000.0, 6);
+    return operation == OpSell ? -lot : lot;
+}
+
+void WizardStepTwo::ShowRiskAll()
+{
+    if (m_session && m_params.instrument)
+        m_params.workLot = GetWorkLot(m_params.instrument, m_params.operation);
+}
+
+void WizardStepTwo::SetDataToSlider(int value)
+{
+    m_slider->setValue(value);
+}
+
+void WizardStepTwo::ShowPicture()
+{
+    if (!m_session || m_session->GetStateIds() != CIdsObject::StateWorking)
+        return;
+    const int64_t free = freeMaximum();
+    if (free == 0)
+        return;
+    const int64_t ratio = int64_t(m_amount->value()) * 100 / free;
+    if (ratio >= 0 && ratio <= 32)
+        m_header->setLogo(QStringLiteral(":/deal_size_small.png"));
+    else if (ratio >= 33 && ratio <= 65)
+        m_header->setLogo(QStringLiteral(":/deal_size_medium.png"));
+    else
+        m_header->setLogo(QStringLiteral(":/deal_size_big.png"));
+}
+
+void WizardStepTwo::ChangeData(int value, bool moveSlider, bool resetLimits)
+{
+    m_params.amount = value;
+    if (moveSlider)
+        SetDataToSlider(value);
+    if (m_frame) {
+        m_frame->TestEnabledTP(resetLimits);
+        m_frame->TestEnabledSL(resetLimits);
     }
-    m_amount->setData(amount);
-    m_params.amount = amount;
+    m_help->show();
+    ShowPicture();
+}
+
+void WizardStepTwo::ShowFreeMarginLabel()
+{
+    if (!m_session || !m_params.instrument)
+        return;
+    bool ok = false;
+    int typed = m_amount->text().toInt(&ok, 10);
+    if (!ok)
+        typed = 0;
+    const int64_t free = freeMaximum();
+    QString first, second;
+    m_params.instrument->GetFullTwoName(first, second);
+    m_currency->setText(first);
+    const CUserInfoEx& info = m_session->userInfo();
+    if (free >= info.minimumAmount) {
+        m_warning->hide();
+        int64_t upper;
+        if (free > info.maximumAmount)
+            upper = info.maximumAmount;
+        else if (info.amountStep > 0)
+            upper = free - free % info.amountStep;
+        else
+            upper = free; // no step to round to
+        m_slider->setMinMaxValue(info.minimumAmount, upper, info.amountStep);
+        if (m_frame)
+            m_frame->setNextEnabled(IsNextButtonEnabled());
+        if (upper < typed) {
+            m_amount->clearTyping();
+            m_amount->setData(int(upper));
+            ChangeMoney(int(upper));
+        }
+    } else {
+        m_warning->show();
+        if (m_frame)
+            m_frame->setNextEnabled(false);
+    }
 }
 
 bool WizardStepTwo::IsNextButtonEnabled() const
 {
-    return m_amount->value() > 0;
-}
-
-void WizardStepTwo::showRisk(int amount)
-{
     if (!m_session)
-        return;
-    m_risk->setText(QString::number(m_session->GetRiskAll(float(amount))) + QLatin1Char('%'));
+        return false;
+    const int64_t free = freeMaximum();
+    if (m_params.amount <= 999)
+        return false;
+    return free >= m_session->userInfo().minimumAmount;
 }
 
-void WizardStepTwo::AmountChanged(int value)
+void WizardStepTwo::UserInfoChanged()
 {
     try {
-        m_params.amount = value;
-        showRisk(value);
-        if (m_frame)
-            m_frame->testEnabledButton();
+        const CUserInfoEx& info = m_session->userInfo();
+        m_amount->setMaximum(int(info.maximumAmount));
+        m_amount->setMinimum(int(info.minimumAmount));
+        m_amount->setSingleStep(int(info.amountStep));
     } catch (...) {
-        dealproto::LogMessage(QStringLiteral("Unknown throw in <WizardStepTwo::AmountChanged>"), 0);
+        logThrow("UserInfoChanged");
     }
 }
 
-void WizardStepTwo::SliderMoved(int position)
+void WizardStepTwo::SliderChangeDeposit(int value)
 {
     try {
-        const int low = m_amount->minimum();
-        const int high = m_amount->maximum();
-        m_amount->setData(low + int(int64_t(high - low) * position / 100));
+        m_amount->clearTyping();
+        m_amount->setData(value);
+        ChangeData(m_amount->value(), false, true);
+        ShowRiskAll();
     } catch (...) {
-        dealproto::LogMessage(QStringLiteral("Unknown throw in <WizardStepTwo::SliderMoved>"), 0);
+        logThrow("SliderChangeDeposit");
+    }
+}
+
+void WizardStepTwo::ChangeMoney(int value)
+{
+    try {
+        ChangeData(value, true, true);
+        ShowRiskAll();
+        ShowFreeMarginLabel();
+        if (m_frame) {
+            m_frame->TestEnabledTP(true);
+            m_frame->TestEnabledSL(true);
+            m_frame->setNextEnabled(true);
+        }
+    } catch (...) {
+        logThrow("ChangeMoney");
+    }
+}
+
+void WizardStepTwo::ChangeQuote(const CInstrument*)
+{
+    try {
+        ShowFreeMarginLabel();
+    } catch (...) {
+        logThrow("ChangeQuote");
+    }
+}
+
+void WizardStepTwo::InitDepoData(int amount)
+{
+    ShowRiskAll();
+    m_slider->setCentral();
+    m_amount->setData(amount);
+    m_params.amount = m_amount->value();
+    ShowPicture();
+    SetDataToSlider(m_params.amount);
+    ChangeMoney(m_params.amount);
+}
+
+void WizardStepTwo::HelpBtnPressed()
+{
+    try {
+        OpenBrowser(dealing::WizardArticle200());
+    } catch (...) {
+        logThrow("HelpBtnPressed");
+    }
+}
+
+void WizardStepTwo::showEvent(QShowEvent* event)
+{
+    try {
+        if (!event->spontaneous()) {
+            ShowRiskAll();
+            ShowFreeMarginLabel();
+            ChangeData(m_params.amount, true, false);
+            if (m_session) {
+                disconnect(m_session, &CIdsObject::ChangeIdsQuote, this, &WizardStepTwo::ChangeQuote);
+                connect(m_session, &CIdsObject::ChangeIdsQuote, this, &WizardStepTwo::ChangeQuote);
+            }
+        }
+        CWizardStepWidget::showEvent(event);
+    } catch (...) {
+        logThrow("showEvent");
+    }
+}
+
+void WizardStepTwo::hideEvent(QHideEvent* event)
+{
+    try {
+        if (!event->spontaneous() && m_session)
+            disconnect(m_session, &CIdsObject::ChangeIdsQuote, this, &WizardStepTwo::ChangeQuote);
+        CWizardStepWidget::hideEvent(event);
+    } catch (...) {
+        logThrow("hideEvent");
     }
 }
 } // namespace gui

@@ -1,12 +1,19 @@
-// The order wizard's second page: the amount of the new deal, within the
-// account's limits and a multiple of its step, and the risk it carries.
+// The order wizard's second page: how much to trade, with a slider and an
+// amount box that stay in step, within what the free deposit allows for the
+// chosen pair and direction; a picture tells how large the amount is
+// against that, and a warning shows when not even the minimum is free.
 #pragma once
 
 #include "modules/dealing/wizard/wizardstepwidget.h"
 
+#include <cstdint>
+
+class CInstrument;
+class CMySlider;
 class CQspinbox;
+class LabelAction;
 class QLabel;
-class QSlider;
+class WizardUppComponent;
 
 namespace gui {
 class WizardStepTwo : public CWizardStepWidget
@@ -15,26 +22,41 @@ class WizardStepTwo : public CWizardStepWidget
 public:
     WizardStepTwo(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent);
 
-    // Starts the page again at that amount (the box rounds it to its step).
     void InitDepoData(int amount);
     bool IsNextButtonEnabled() const override;
+    double GetWorkLot(const CInstrument* instrument, int operation) const;
+    void ShowRiskAll();
+    void ShowPicture();
+    void ShowFreeMarginLabel();
+    void SetDataToSlider(int value);
+    void ChangeData(int value, bool moveSlider, bool resetLimits);
 
     CQspinbox* amountBox() const { return m_amount; }
-    QSlider* slider() const { return m_slider; }
-    QLabel* riskLabel() const { return m_risk; }
+    CMySlider* slider() const { return m_slider; }
+    WizardUppComponent* header() const { return m_header; }
+    QLabel* currencyLabel() const { return m_currency; }
+    QLabel* warningLabel() const { return m_warning; }
+    LabelAction* helpLink() const { return m_help; }
 
-private slots:
-    void AmountChanged(int value);
-    void SliderMoved(int position);
+protected slots:
+    void ChangeMoney(int value);
+    void SliderChangeDeposit(int value);
+    void HelpBtnPressed();
+    void UserInfoChanged();
+    void ChangeQuote(const CInstrument*);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    void showRisk(int amount);
+    int64_t freeMaximum() const;
 
-    QLabel* m_text = nullptr;
+    WizardUppComponent* m_header = nullptr;
+    QLabel* m_currency = nullptr;
+    CMySlider* m_slider = nullptr;
+    LabelAction* m_help = nullptr;
     CQspinbox* m_amount = nullptr;
-    QSlider* m_slider = nullptr;
-    QLabel* m_low = nullptr;
-    QLabel* m_high = nullptr;
-    QLabel* m_risk = nullptr;
+    QLabel* m_warning = nullptr;
 };
 } // namespace gui

@@ -90,8 +90,8 @@ public:
     }
 
     // The login as a dealing server answers it, EUR/USD (id 1), USD/CHF
-    // (id 0) and EUR/JPY (id 4) listed.
-    bool logIn(const char* login = "demo")
+    // (id 0) and EUR/JPY (id 4) listed unless the instrument list is given.
+    bool logIn(const char* login = "demo", const QByteArray& instruments = ThreeInstruments())
     {
         if (!dealer->Listen())
             return false;
@@ -116,7 +116,7 @@ public:
         const QList<QPair<int, QByteArray>> data = {{192, LoginAnswer(7, 2, 0x20)},
                                                     {172, Version(1, 2, 3, 45)},
                                                     {206, {}},
-                                                    {90, ThreeInstruments()},
+                                                    {90, instruments},
                                                     {209, Positions209({})},
                                                     {213, UserInfoStepRecord(QString::fromLatin1(login))},
                                                     {208, QByteArray(1, char(2))},

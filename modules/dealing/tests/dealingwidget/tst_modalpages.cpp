@@ -172,7 +172,9 @@ private slots:
         QFETCH(QString, pageClass);
         CWidgetSession s;
         QVERIFY(s.logIn(0));
-        s.dealer->Send(RoleData, 209, Positions209({{Eur, 0.2}}));
+        // The wizard offers no pair the account holds a position in: its
+        // deal is on EUR/USD while the position is on USD/CHF.
+        s.dealer->Send(RoleData, 209, Positions209({{page == WizardPage ? 0 : Eur, 0.2}}));
         QVERIFY(waitFor([&] { return !s.session()->getDataPos().live().empty(); }));
         s.session()->userInfo().balance = 1000000.0;
         const CPositionNlf position = s.session()->getDataPos().live().front();

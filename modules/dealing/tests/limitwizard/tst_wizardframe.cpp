@@ -19,6 +19,8 @@
 #include "modules/dealing/wizard/wizardstepfive.h"
 #include "modules/dealing/wizard/wizardstepone.h"
 #include "modules/dealing/wizard/wizardsteptwo.h"
+#include "modules/dealing/wizard/wizardwidgets.h"
+#include "modules/dealing/deal/tevoframe.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -61,28 +63,29 @@ QByteArray positionChange(int instrument, int64_t amount, double rate, int opera
     return bytesOf(b);
 }
 
-// The price request as the dealer must read it.
-QByteArray priceRequest(int instrument, int64_t amount)
+// The price request as the dealer must read it; limits in money.
+QByteArray priceRequest(int instrument, int64_t amount, double takeProfit = 0, double stopLoss = 0)
 {
     std::vector<unsigned char> b;
     dealproto::ByteWriter w(b);
     w.u8(uint8_t(instrument));
     w.f32(float(double(amount) / 1000000.0) * 100.0f);
-    w.f64(0.0);
-    w.f64(0.0);
+    w.f64(takeProfit);
+    w.f64(stopLoss);
     return bytesOf(b);
 }
 
 // The deal at the offered rate: 43 bytes, the packet type last.
-QByteArray dealAt(int type, int instrument, int64_t amount, int rate, double commission)
+QByteArray dealAt(int type, int instrument, int64_t amount, int rate, double commission, double takeProfit = 0,
+                  double stopLoss = 0)
 {
     std::vector<unsigned char> b;
     dealproto::ByteWriter w(b);
     w.u8(uint8_t(instrument));
     w.f32(float(double(amount) / 1000000.0) * 100.0f);
     w.f32(float(rate));
-    w.f64(0.0);
-    w.f64(0.0);
+    w.f64(takeProfit);
+    w.f64(stopLoss);
     w.f64(commission);
     w.u8(0);
     w.u64(0);
@@ -95,6 +98,14 @@ QByteArray dealAt(int type, int instrument, int64_t amount, int rate, double com
 void clickRadio(QAbstractButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, button->height() / 2));
+}
+
+// The trader's choice of an item of a drop-down box.
+void choose(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    emit box->textActivated(box->itemText(index));
 }
 
 void keep(const QImage& image, const QString& name)
@@ -234,10 +245,12 @@ private slots:
         QTest::addColumn<qlonglong>("step");
         QTest::addColumn<qlonglong>("minimum");
         QTest::addColumn<int>("start");
-        QTest::newRow("free 2500, step 1000, minimum 1000") << 25.0 << 2500LL << 1000LL << 1000LL << 1500;
-        QTest::newRow("free 1000, minimum 1500") << 10.0 << 1000LL << 1000LL << 1500LL << 1500;
-        QTest::newRow("no step from the server counts as 1000") << 25.0 << 2500LL << 0LL << 1000LL << 1500;
-        QTest::newRow("no step, free 3000") << 30.0 << 3000LL << 0LL << 1000LL << 2000;
+        QTest::addColumn<int>("amount");
+        // The amount box rounds the start down to its step.
+        QTest::newRow("free 2500, step 1000, minimum 1000") << 25.0 << 2500LL << 1000LL << 1000LL << 1500 << 1000;
+        QTest::newRow("free 1000, minimum 1500") << 10.0 << 1000LL << 1000LL << 1500LL << 1500 << 1000;
+        QTest::newRow("no step from the server counts as 1000") << 25.0 << 2500LL << 0LL << 1000LL << 1500 << 1000;
+        QTest::newRow("no step, free 3000") << 30.0 << 3000LL << 0LL << 1000LL << 2000 << 2000;
     }
     void startingAmount()
     {
@@ -246,12 +259,14 @@ private slots:
         QFETCH(qlonglong, step);
         QFETCH(qlonglong, minimum);
         QFETCH(int, start);
+        QFETCH(int, amount);
         session()->userInfo().balance = balance;
         session()->userInfo().amountStep = step;
         session()->userInfo().minimumAmount = minimum;
         QCOMPARE(freeAmount(eurusd()), free);
         frame->SetPositionData(eurusd());
-        QCOMPARE(frame->params().amount, start);
+        QCOMPARE(frame->startAmount(), start);
+        QCOMPARE(frame->params().amount, amount);
         QCOMPARE(frame->currentPage(), 0);
     }
 
@@ -308,9 +323,13 @@ private slots:
     {
         session()->userInfo().balance = 5000.0;
         open();
-        clickRadio(frame->stepOne()->sellButton());
+        choose(frame->stepOne()->directionBox(), 1);
+        QCOMPARE(int(frame->params().operation), int(WizardParams::Sell));
         goTo(1);
-        frame->stepTwo()->amountBox()->setValue(100000);
+        CQspinbox* box = frame->stepTwo()->amountBox();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("100000"));
+        QTest::keyClick(box, Qt::Key_Enter);
         QCOMPARE(frame->params().amount, 100000);
         goTo(2);
         // Take-profit at 80.00, over the minimum of 50.00.
@@ -318,6 +337,8 @@ private slots:
         clickRadio(three->onButton());
         QCOMPARE(frame->getMinLimits(0), 50.0f);
         three->editor()->limitEdit()->setText(QStringLiteral("80.00"));
+        goTo(3);
+        clickRadio(frame->stepFour()->offButton());
         goTo(4);
         const int before = logged->bodiesOf(146).size();
         QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
@@ -342,21 +363,28 @@ private slots:
         const int prices = logged->bodiesOf(146).size();
         QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
         QVERIFY(dealerGot(146, prices + 1));
-        QCOMPARE(logged->bodiesOf(146).at(prices), priceRequest(1, amount));
+        // The limits as pages three and four reset them: twice and 0.8 times the balance.
+        const double takeProfit = double(frame->params().takeProfit.value) / 100.0;
+        const double stopLoss = double(frame->params().stopLoss.value) / 100.0;
+        QCOMPARE(takeProfit, 50.0);
+        QCOMPARE(stopLoss, 20.0);
+        QCOMPARE(logged->bodiesOf(146).at(prices), priceRequest(1, amount, takeProfit, stopLoss));
         QCOMPARE(frame->stepFive()->dealState(), 1);
         QVERIFY(!frame->GetNext()->isEnabled());
 
         logged->dealer->Send(RoleDealer, 151, priceOffer(1, 13456));
         QTRY_COMPARE(frame->stepFive()->dealState(), 2);
         QVERIFY(frame->GetNext()->isEnabled());
-        QCOMPARE(frame->GetNext()->text(), QStringLiteral("1.3456"));
-        QCOMPARE(frame->GetNext()->textAgree, QStringLiteral("BUY at"));
-        QVERIFY(frame->GetNext()->flashing());
+        CTevoFrame* action = frame->stepFive()->actionButton();
+        QCOMPARE(action->text(), QStringLiteral("1.3456"));
+        QCOMPARE(action->textAgree, QStringLiteral("BUY at"));
+        QVERIFY(action->flashing());
+        QCOMPARE(frame->GetNext()->text(), QStringLiteral("Confirm"));
 
         const int deals = logged->bodiesOf(174).size();
         QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
         QVERIFY(dealerGot(174, deals + 1));
-        QCOMPARE(logged->bodiesOf(174).at(deals), dealAt(174, 1, amount, 13456, 0.0));
+        QCOMPARE(logged->bodiesOf(174).at(deals), dealAt(174, 1, amount, 13456, 0.5, takeProfit, stopLoss));
         QCOMPARE(frame->stepFive()->dealState(), 3);
 
         // Escape and the close button wait for the server.
@@ -500,7 +528,7 @@ private slots:
     void minimumLimitsHaveNoFloor()
     {
         frame->SetPositionData(eurusd());
-        frame->stepTwo()->InitDepoData(500);
+        frame->stepTwo()->ChangeData(500, false, false);
         QCOMPARE(frame->params().amount, 500);
         QCOMPARE(frame->getMinLimits(0), 0.25f);
         QCOMPARE(frame->getMinLimits(1), 0.25f);
@@ -519,9 +547,12 @@ private slots:
         QVERIFY(least > 1);
         three->editor()->limitEdit()->setText(QStringLiteral("1.00"));
         QVERIFY(!frame->TestEnabledTP(false));
-        QCOMPARE(three->hint()->palette().color(QPalette::WindowText), QColor(170, 0, 0));
+        QCOMPARE(three->message()->textColor, QColor(170, 0, 0));
+        QVERIFY(!frame->GetNext()->isEnabled());
+        // A reset accepts any amount and puts twice the balance in the editor.
         QVERIFY(frame->TestEnabledTP(true));
-        QCOMPARE(TextToDouble(three->editor()->limitEdit()->text()), double(least));
+        QCOMPARE(TextToDouble(three->editor()->limitEdit()->text()), 10000.0);
+        QCOMPARE(three->message()->textColor, QColor(Qt::black));
     }
 
     void picture()
@@ -533,7 +564,7 @@ private slots:
         // The background picture's band under the pages, the Next button in
         // its place, and no Back on the first page.
         QVERIFY(first.pixelColor(10, 340) != QColor(Qt::white));
-        QCOMPARE(first.pixelColor(10, 100), QColor(Qt::white));
+        QCOMPARE(first.pixelColor(10, 200), QColor(Qt::white));
         QVERIFY(first.pixelColor(frame->GetNext()->geometry().center()) != first.pixelColor(10, 340));
         QCOMPARE(first.pixelColor(400, 329), first.pixelColor(10, 329));
 

@@ -15,6 +15,7 @@
 #include "modules/dealing/window/widgetidsstandart.h"
 #include "modules/dealing/wizard/labelaction.h"
 #include "modules/dealing/wizard/wizardstepfive.h"
+#include "modules/dealing/deal/tevoframe.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -140,14 +141,16 @@ private slots:
         openOnTheLastPage();
         QCOMPARE(frame->windowTitle(), QStringLiteral("STEP 5 of 5 : Placing trade"));
         QVERIFY(frame->GetNext()->isEnabled());
-        QCOMPARE(frame->stepFive()->stateLabel()->text(), QStringLiteral("BUY at 1.3450"));
+        QCOMPARE(frame->stepFive()->actionButton()->text(), QStringLiteral("Current price 1.3450"));
+        QCOMPARE(frame->stepFive()->actionButton()->textAgree, QStringLiteral("Click to BUY."));
         const QByteArray body = deal();
         QCOMPARE(body.size(), 48);
         QCOMPARE(body, client->deal().protocolBytes());
         QCOMPARE(at<int32_t>(body, 0), client->deal().requestId());
         QCOMPARE(int(uchar(body[4])), 0); // open
         QCOMPARE(int(uchar(body[5])), 1); // EUR/USD
-        QCOMPARE(at<int64_t>(body, 6), int64_t(1500));
+        const int64_t amount = frame->params().amount;
+        QCOMPARE(at<int64_t>(body, 6), amount);
         QCOMPARE(at<int32_t>(body, 14), 13450);
         QCOMPARE(at<uint16_t>(body, 18), uint16_t(5));
         QCOMPARE(frame->stepFive()->dealState(), 1);
@@ -157,12 +160,12 @@ private slots:
         // A position change of the session is not the wizard's in instant
         // execution: the controller's confirmation is.
         QSignalSpy changed(session(), SIGNAL(PositionChange(CChangePosNlf)));
-        logged->dealer->Send(RoleDealer, 178, positionChange(1, 1500, 1.345, 174));
+        logged->dealer->Send(RoleDealer, 178, positionChange(1, amount, 1.345, 174));
         QVERIFY(changed.wait(5000));
         QVERIFY(frame->isVisible());
         QCOMPARE(frame->stepFive()->dealState(), 1);
 
-        logged->dealer->Send(RoleDealer, 191, instantResult(client->deal().requestId(), 1, 1500, 13450));
+        logged->dealer->Send(RoleDealer, 191, instantResult(client->deal().requestId(), 1, amount, 13450));
         QTRY_VERIFY(!frame->isVisible());
         QCOMPARE(frame->stepFive()->dealState(), 0);
         QVERIFY(!frame->registryEntry().isBusy());

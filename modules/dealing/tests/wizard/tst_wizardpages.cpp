@@ -1,0 +1,598 @@
+// The order wizard's pages one to five on a session logged in to the
+// scripted dealer: the pair and direction the first page makes of the
+// trader's choice, the second page's amount limits, pictures and lot, the
+// take-profit and stop-loss checks, the last page's texts, and the pages as
+// the trader sees them.
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/testing/loopbackpeer.h"
+#include "modules/dealing/deal/instantclient.h"
+#include "modules/dealing/deal/limitwidget.h"
+#include "modules/dealing/deal/qspinbox.h"
+#include "modules/dealing/deal/tevoframe.h"
+#include "modules/dealing/deal/wizarddlg.h"
+#include "modules/dealing/model/instrument.h"
+#include "modules/dealing/protocol/bytes.h"
+#include "modules/dealing/tests/common/modeldouble.h"
+#include "modules/dealing/tests/common/nestedmodal.h"
+#include "modules/dealing/tests/dealbase/loggedsession.h"
+#include "modules/dealing/window/widgetidsstandart.h"
+#include "modules/dealing/wizard/labelaction.h"
+#include "modules/dealing/wizard/wizardlimitstep.h"
+#include "modules/dealing/wizard/wizardstepfive.h"
+#include "modules/dealing/wizard/wizardstepone.h"
+#include "modules/dealing/wizard/wizardsteptwo.h"
+#include "modules/dealing/wizard/wizardwidgets.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace dealingtest;
+
+namespace {
+// EUR/USD 1, USD/JPY 2, USD/CHF 0, EUR/JPY 4, EUR/GBP 6.
+QByteArray FiveInstruments()
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    MakeInstrum("EUR", "", 4, 1, 1).write(w);
+    MakeInstrum("JPY", "", 2, 0, 2).write(w);
+    MakeInstrum("CHF", "", 4, 0, 0).write(w);
+    MakeInstrum("EURJPY", "JPY", 2, 0, 4).write(w);
+    MakeInstrum("EURGBP", "GBP", 4, 0, 6).write(w);
+    return bytesOf(b);
+}
+
+QString code(const QString& item)
+{
+    return item.section(QLatin1Char(' '), 0, 0);
+}
+
+QStringList codes(const QComboBox* box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << code(box->itemText(i));
+    return out;
+}
+
+// The trader picks the item of that currency.
+void choose(QComboBox* box, const QString& currency)
+{
+    const int index = codes(box).indexOf(currency);
+    QVERIFY2(index >= 0, qPrintable(currency));
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    emit box->textActivated(box->itemText(index));
+}
+
+void chooseIndex(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void keep(const QImage& image, const QString& name)
+{
+    image.save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+}
+
+bool hasDarkRed(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 120 && c.green() < 60 && c.blue() < 60)
+                return true;
+        }
+    return false;
+}
+} // namespace
+
+class TestWizardPages : public QObject
+{
+    Q_OBJECT
+    SocketTestEnvironment env;
+    std::unique_ptr<CLoggedSession> logged;
+    std::unique_ptr<CMyWizardDlg> frame;
+    std::unique_ptr<CNestedModalRunner> runner;
+    QStringList chartPages;
+
+    CIdsObject* session() const { return logged->session.get(); }
+    CInstrument* instrument(int id) const { return session()->Instruments()->getInstrumentForId(id); }
+    gui::WizardStepOne* one() const { return frame->stepOne(); }
+    gui::WizardStepTwo* two() const { return frame->stepTwo(); }
+
+    void setBalance(double balance)
+    {
+        session()->userInfo().balance = balance;
+    }
+    int64_t freeMaximum(int id) const
+    {
+        double extra = 0;
+        return session()->GetMaxFreeAmmountProf(instrument(id), Leverage::osBuy, extra);
+    }
+    void withPositions(const QList<QPair<int, double>>& positions)
+    {
+        logged->dealer->Send(RoleData, 209, Positions209(positions));
+        QTRY_COMPARE(int(session()->getDataPos().live().size()), positions.size());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env.setUp();
+        qRegisterMetaType<CChangePosNlf>();
+    }
+    void init()
+    {
+        logged = std::make_unique<CLoggedSession>();
+        QVERIFY(logged->logIn("demo", FiveInstruments()));
+        QCOMPARE(session()->Instruments()->count(), 5);
+        chartPages.clear();
+        logged->host->answer = [this](int message, FX_WPARAM wparam) {
+            if (message == MWI_SET_ACTIVE_PAGE_FOR_NAME_CONTENT && wparam)
+                chartPages << QString::fromUtf16(reinterpret_cast<const char16_t*>(wparam));
+            return 0;
+        };
+        setBalance(1000.0);
+        session()->userInfo().minimumLimitDistance = 1.5;
+        runner = std::make_unique<CNestedModalRunner>();
+        frame = std::make_unique<CMyWizardDlg>(0, session(), nullptr, nullptr);
+    }
+    void cleanup()
+    {
+        frame.reset();
+        runner.reset();
+        logged.reset();
+    }
+
+    // ------------------------------------------------------------ page one
+
+    void pairAndDirection_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("pair");
+        QTest::newRow("EUR up against USD") << "EUR" << 0 << "USD" << 1 << "Buy EUR vs. USD" << "EUR/USD";
+        QTest::newRow("EUR down against USD") << "EUR" << 1 << "USD" << 2 << "Sell EUR vs. USD" << "EUR/USD";
+        QTest::newRow("USD up against EUR: swapped") << "USD" << 0 << "EUR" << 2 << "Sell EUR vs. USD" << "EUR/USD";
+        QTest::newRow("USD down against EUR: swapped") << "USD" << 1 << "EUR" << 1 << "Buy EUR vs. USD" << "EUR/USD";
+        QTest::newRow("JPY up against EUR") << "JPY" << 0 << "EUR" << 2 << "Sell EUR vs. JPY" << "EUR/JPY";
+    }
+    void pairAndDirection()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, direction);
+        QFETCH(QString, destination);
+        QFETCH(int, operation);
+        QFETCH(QString, sentence);
+        QFETCH(QString, pair);
+        frame->SetPositionData(nullptr);
+        chartPages.clear();
+        choose(one()->sourceBox(), source);
+        chooseIndex(one()->directionBox(), direction);
+        choose(one()->destinationBox(), destination);
+        QCOMPARE(int(frame->params().operation), operation);
+        QCOMPARE(one()->sentenceLabel()->text(), sentence);
+        QString full;
+        QVERIFY(frame->params().instrument);
+        QCOMPARE(frame->params().instrument->GetFullName(full), pair);
+        QCOMPARE(frame->params().baseCurrency + QLatin1Char('/') + frame->params().quoteCurrency, pair);
+        QVERIFY(!chartPages.isEmpty());
+        QCOMPARE(chartPages.last(), pair);
+        // The direction switch flips the operation and keeps the pair.
+        const CInstrument* before = frame->params().instrument;
+        chooseIndex(one()->directionBox(), 1 - direction);
+        QCOMPARE(int(frame->params().operation), 3 - operation);
+        QCOMPARE(frame->params().instrument, before);
+    }
+
+    // Each currency once, whatever instruments bring it; a pair with a
+    // position is not offered.
+    void listsOfCurrencies()
+    {
+        frame->SetPositionData(nullptr);
+        QCOMPARE(codes(one()->sourceBox()), QStringList({"USD", "EUR", "JPY", "CHF", "GBP"}));
+        choose(one()->sourceBox(), QStringLiteral("EUR"));
+        QCOMPARE(codes(one()->destinationBox()), QStringList({"USD", "JPY", "GBP"}));
+        QCOMPARE(one()->sourceBox()->itemText(1), QStringLiteral("EUR (Description of EUR)"));
+
+        withPositions({{1, 0.1}});
+        frame->SetPositionData(nullptr);
+        choose(one()->sourceBox(), QStringLiteral("EUR"));
+        QCOMPARE(codes(one()->destinationBox()), QStringList({"JPY", "GBP"}));
+    }
+
+    // Every pair held: no way to a new trade, and the trader is told.
+    void everyPairHeld()
+    {
+        withPositions({{1, 0.1}, {2, 0.1}, {0, 0.1}, {4, 0.1}, {6, 0.1}});
+        frame->SetPositionData(nullptr);
+        QCOMPARE(one()->sourceBox()->count(), 0);
+        QVERIFY(!one()->TestShow());
+        QCOMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
+        frame->ShowDialog();
+        QVERIFY(!frame->isVisible());
+    }
+
+    void preselection()
+    {
+        frame->SetPositionData(nullptr);
+        QCOMPARE(one()->sourceBox()->currentIndex(), 0);
+        QCOMPARE(one()->destinationBox()->currentIndex(), 0);
+        QCOMPARE(one()->directionBox()->currentIndex(), 0);
+        QCOMPARE(one()->directionBox()->currentText(), QStringLiteral("up"));
+
+        chartPages.clear();
+        frame->SetPositionData(instrument(1));
+        QCOMPARE(code(one()->sourceBox()->currentText()), QStringLiteral("EUR"));
+        QCOMPARE(code(one()->destinationBox()->currentText()), QStringLiteral("USD"));
+        QCOMPARE(one()->sentenceLabel()->text(), QStringLiteral("Buy EUR vs. USD"));
+        QCOMPARE(chartPages, QStringList{QStringLiteral("EUR/USD")});
+    }
+
+    // The picture matches both codes in either order; a pair without one
+    // keeps what the header showed.
+    void pictures()
+    {
+        frame->SetPositionData(nullptr);
+        choose(one()->sourceBox(), QStringLiteral("JPY"));
+        choose(one()->destinationBox(), QStringLiteral("USD"));
+        QCOMPARE(one()->header()->logo(), QStringLiteral(":/usd_jpy.png"));
+        choose(one()->sourceBox(), QStringLiteral("EUR"));
+        choose(one()->destinationBox(), QStringLiteral("GBP"));
+        QVERIFY(frame->params().instrument);
+        QCOMPARE(one()->header()->logo(), QStringLiteral(":/eur_usd.png"));
+        choose(one()->destinationBox(), QStringLiteral("GBP"));
+        QCOMPARE(one()->header()->logo(), QStringLiteral(":/eur_usd.png"));
+    }
+
+    // ------------------------------------------------------------ page two
+
+    void upperLimit_data()
+    {
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<qlonglong>("free");
+        QTest::addColumn<qlonglong>("upper");
+        QTest::newRow("free 10,000") << 100.0 << 10000LL << 10000LL;
+        QTest::newRow("free 10,500: down to the step") << 105.0 << 10500LL << 10000LL;
+        QTest::newRow("free 2,000,000: the maximum") << 20000.0 << 2000000LL << 1000000LL;
+    }
+    void upperLimit()
+    {
+        QFETCH(double, balance);
+        QFETCH(qlonglong, free);
+        QFETCH(qlonglong, upper);
+        session()->userInfo().amountStep = 1000;
+        session()->userInfo().maximumAmount = 1000000;
+        setBalance(balance);
+        frame->SetPositionData(instrument(1));
+        QCOMPARE(freeMaximum(1), free);
+        two()->ShowFreeMarginLabel();
+        QCOMPARE(two()->slider()->maximum(), upper);
+        QCOMPARE(two()->currencyLabel()->text(), QStringLiteral("EUR"));
+        QVERIFY(!two()->warningLabel()->isVisible());
+    }
+
+    void dealSizePicture_data()
+    {
+        QTest::addColumn<int>("amount");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("32,000 of 100,000") << 32000 << ":/deal_size_small.png";
+        QTest::newRow("33,000") << 33000 << ":/deal_size_medium.png";
+        QTest::newRow("65,000") << 65000 << ":/deal_size_medium.png";
+        QTest::newRow("66,000") << 66000 << ":/deal_size_big.png";
+    }
+    void dealSizePicture()
+    {
+        QFETCH(int, amount);
+        QFETCH(QString, picture);
+        session()->userInfo().maximumAmount = 1000000;
+        frame->SetPositionData(instrument(1));
+        QCOMPARE(freeMaximum(1), 100000LL);
+        two()->amountBox()->setMaximum(1000000);
+        two()->amountBox()->clearTyping();
+        two()->amountBox()->setData(amount);
+        two()->ShowPicture();
+        QCOMPARE(two()->header()->logo(), picture);
+    }
+
+    // The lot's sign follows the direction; Next wants 1000 at least.
+    void lotAndNext()
+    {
+        frame->SetPositionData(instrument(1));
+        chooseIndex(one()->directionBox(), 1);
+        two()->ChangeData(25000, false, false);
+        two()->ShowRiskAll();
+        QCOMPARE(frame->params().workLot, -0.025);
+        chooseIndex(one()->directionBox(), 0);
+        two()->ShowRiskAll();
+        QCOMPARE(frame->params().workLot, 0.025);
+        two()->ChangeData(999, false, false);
+        QVERIFY(!two()->IsNextButtonEnabled());
+        two()->ChangeData(1000, false, false);
+        QVERIFY(two()->IsNextButtonEnabled());
+    }
+
+    void tooLittleFreeWarns()
+    {
+        frame->SetPositionData(instrument(1));
+        setBalance(5.0);
+        QVERIFY(freeMaximum(1) < session()->userInfo().minimumAmount);
+        two()->ShowFreeMarginLabel();
+        QVERIFY(!two()->warningLabel()->isHidden());
+        QCOMPARE(two()->warningLabel()->text(),
+                 QStringLiteral("Risk level is not acceptable. You must close current positions or increase the "
+                                "size of your deposit."));
+        QVERIFY(!frame->GetNext()->isEnabled());
+    }
+
+    // A typed amount above what a new quote allows drops to the new limit.
+    void typedAmountFollowsTheLimit()
+    {
+        session()->userInfo().maximumAmount = 1000000;
+        frame->SetPositionData(instrument(1));
+        frame->ShowDialog();
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QCOMPARE(frame->currentPage(), 1);
+        CQspinbox* box = two()->amountBox();
+        box->setMaximum(1000000);
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("50000"));
+        QCOMPARE(frame->params().amount, 50000);
+        setBalance(200.0);
+        emit session()->ChangeIdsQuote(instrument(1));
+        QCOMPARE(box->value(), 20000);
+        QCOMPARE(frame->params().amount, 20000);
+        // Not listening once the page is left.
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        setBalance(100.0);
+        emit session()->ChangeIdsQuote(instrument(1));
+        QCOMPARE(frame->params().amount, 20000);
+    }
+
+    // ---------------------------------------------------- pages three and four
+
+    void limitMessages_data()
+    {
+        QTest::addColumn<int>("languageKind");
+        QTest::addColumn<QString>("profit");
+        QTest::addColumn<QString>("loss");
+        QTest::newRow("English") << 0 << "Profit can be set from $15.00" << "Loss can be set from $15.00";
+        QTest::newRow("sign after the number") << 1 << "Profit can be set from 15.00$" << "Loss can be set from 15.00$";
+    }
+    void limitMessages()
+    {
+        QFETCH(int, languageKind);
+        QFETCH(QString, profit);
+        QFETCH(QString, loss);
+        logged->host->languageKind = languageKind;
+        frame->SetPositionData(instrument(1));
+        two()->ChangeData(10000, false, false);
+        QCOMPARE(frame->getMinLimits(0), 15.0f);
+        frame->TestEnabledTP(false);
+        frame->TestEnabledSL(false);
+        QCOMPARE(frame->stepThree()->message()->messageText, profit);
+        QCOMPARE(frame->stepFour()->message()->messageText, loss);
+        QCOMPARE(frame->stepThree()->message()->linkText, QStringLiteral("(See Trading Rules)"));
+        logged->host->languageKind = 0;
+    }
+
+    void limitCheck_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("passes");
+        QTest::addColumn<qlonglong>("stored");
+        QTest::newRow("15.00, the minimum") << "15.00" << true << 1500LL;
+        QTest::newRow("14.99") << "14.99" << false << 1499LL;
+        QTest::newRow("45.67") << "45.67" << true << 4567LL;
+        QTest::newRow("not a number counts as 0") << "abc" << false << 0LL;
+    }
+    void limitCheck()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, passes);
+        QFETCH(qlonglong, stored);
+        frame->SetPositionData(instrument(1));
+        two()->ChangeData(10000, false, false);
+        for (gui::WizardLimitStep* step : {static_cast<gui::WizardLimitStep*>(frame->stepThree()),
+                                           static_cast<gui::WizardLimitStep*>(frame->stepFour())}) {
+            const bool profit = step == frame->stepThree();
+            step->editor()->limitEdit()->setText(typed);
+            const bool verdict = profit ? frame->TestEnabledTP(false) : frame->TestEnabledSL(false);
+            QCOMPARE(verdict, passes);
+            QCOMPARE(step->IsNextButtonEnabled(), passes);
+            QCOMPARE(frame->GetNext()->isEnabled(), passes);
+            QCOMPARE(step->message()->textColor, passes ? QColor(Qt::black) : QColor(170, 0, 0));
+            const idsLimit limit = profit ? frame->params().takeProfit : frame->params().stopLoss;
+            QCOMPARE(int(limit.set), 1);
+            QCOMPARE(qlonglong(limit.value), stored);
+        }
+    }
+
+    // No limit: false and 0, no message; a reset puts twice and 0.8 times
+    // the balance in the editors.
+    void noLimitAndReset()
+    {
+        frame->SetPositionData(instrument(1));
+        two()->ChangeData(10000, false, false);
+        auto* three = frame->stepThree();
+        QTest::mouseClick(three->offButton(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(8, three->offButton()->height() / 2));
+        QVERIFY(three->offButton()->isChecked());
+        const idsLimit none = frame->params().takeProfit;
+        QCOMPARE(int(none.set), 0);
+        QCOMPARE(qlonglong(none.value), 0LL);
+        QVERIFY(three->message()->isHidden());
+        QVERIFY(three->editor()->isHidden());
+        QCOMPARE(three->header()->logo(), QStringLiteral(":/profit_big.png"));
+
+        frame->stepThree()->InitDepoData();
+        frame->stepThree()->PrepareTab();
+        frame->stepFour()->PrepareTab();
+        QCOMPARE(three->editor()->limitEdit()->text(), QStringLiteral("2000.00"));
+        QCOMPARE(frame->stepFour()->editor()->limitEdit()->text(), QStringLiteral("800.00"));
+        const idsLimit profit = frame->params().takeProfit;
+        const idsLimit loss = frame->params().stopLoss;
+        QCOMPARE(qlonglong(profit.value), 200000LL);
+        QCOMPARE(qlonglong(loss.value), 80000LL);
+    }
+
+    // m = 15: the pictures by the size of the limit.
+    void limitPictures_data()
+    {
+        QTest::addColumn<bool>("profit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("profit 45") << true << "45.00" << ":/profit_small.png";
+        QTest::newRow("profit 45.01") << true << "45.01" << ":/profit_medium.png";
+        QTest::newRow("profit 150") << true << "150.00" << ":/profit_medium.png";
+        QTest::newRow("profit 150.01") << true << "150.01" << ":/profit_big.png";
+        QTest::newRow("loss 45") << false << "45.00" << ":/loss_big.png";
+        QTest::newRow("loss 150") << false << "150.00" << ":/loss_medium.png";
+        QTest::newRow("loss 151") << false << "151.00" << ":/loss_small.png";
+    }
+    void limitPictures()
+    {
+        QFETCH(bool, profit);
+        QFETCH(QString, typed);
+        QFETCH(QString, picture);
+        frame->SetPositionData(instrument(1));
+        two()->ChangeData(10000, false, false);
+        gui::WizardLimitStep* step = profit ? static_cast<gui::WizardLimitStep*>(frame->stepThree())
+                                            : static_cast<gui::WizardLimitStep*>(frame->stepFour());
+        step->editor()->limitEdit()->setText(typed);
+        step->ShowPicture();
+        QCOMPARE(step->header()->logo(), picture);
+    }
+
+    // ------------------------------------------------------------ page five
+
+    void lastPageTexts_data()
+    {
+        QTest::addColumn<QString>("takeProfit");
+        QTest::addColumn<QString>("stopLoss");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("both set") << "150.00" << "75.00" << QString()
+                                  << "Take-profit: $150.00 Stop-loss $75.00.";
+        QTest::newRow("neither") << QString() << QString() << QString()
+                                 << "Take-profit: not set Stop-loss by full account balance";
+        QTest::newRow("a prefix of blanks adds none") << "150.00" << QString() << "   "
+                                                      << "Take-profit: $150.00 Stop-loss by full account balance";
+        QTest::newRow("a word as prefix") << "150.00" << QString() << "at"
+                                          << "Take-profit: at $150.00 Stop-loss by full account balance";
+    }
+    void lastPageTexts()
+    {
+        QFETCH(QString, takeProfit);
+        QFETCH(QString, stopLoss);
+        QFETCH(QString, prefix);
+        QFETCH(QString, sentence);
+        if (!prefix.isNull())
+            logged->host->texts.insert(QStringLiteral("EX0147"), prefix);
+        session()->userInfo().minimumLimitDistance = 0.5;
+        frame->SetPositionData(instrument(1));
+        two()->ChangeData(10000, false, false);
+        for (gui::WizardLimitStep* step : {static_cast<gui::WizardLimitStep*>(frame->stepThree()),
+                                           static_cast<gui::WizardLimitStep*>(frame->stepFour())}) {
+            const QString value = step == frame->stepThree() ? takeProfit : stopLoss;
+            QAbstractButton* choice = value.isEmpty() ? step->offButton() : step->onButton();
+            QTest::mouseClick(choice, Qt::LeftButton, Qt::NoModifier, QPoint(8, choice->height() / 2));
+            if (!value.isEmpty())
+                step->editor()->limitEdit()->setText(value);
+        }
+        frame->stepFive()->ShowCommonResultLabel();
+        frame->stepFive()->ShowLabelFinalOperation();
+        QCOMPARE(frame->stepFive()->resultLabel()->text(), sentence);
+        QCOMPARE(frame->stepFive()->titleLabel()->text(), QStringLiteral("I want to BUY 10000 EUR vs. USD"));
+        logged->host->texts.remove(QStringLiteral("EX0147"));
+    }
+
+    // A lot of exactly 0 reads as a sell on both kinds of button.
+    void zeroLotReadsAsSell()
+    {
+        CWidgetIdsStandart owner;
+        ExInstantClient client(&owner, session());
+        CMyWizardDlg instant(1, session(), &client, nullptr);
+        for (CMyWizardDlg* f : {frame.get(), &instant}) {
+            f->SetPositionData(instrument(1));
+            f->stepTwo()->ChangeData(0, false, false);
+            f->stepTwo()->ShowRiskAll();
+            QCOMPARE(f->params().workLot, 0.0);
+        }
+        QString text;
+        QCOMPARE(frame->stepFive()->getNameOpeartionButton(text), QStringLiteral("SELL at"));
+        QCOMPARE(instant.stepFive()->getNameOpeartionButton(text), QStringLiteral("Click to SELL."));
+    }
+
+    // ------------------------------------------------------------ pictures
+
+    // The five pages in both modes as the trader sees them.
+    void pagesAsSeen_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("request quote") << 0;
+        QTest::newRow("instant execution") << 1;
+    }
+    void pagesAsSeen()
+    {
+        QFETCH(int, mode);
+        fxtrCandle quote{};
+        quote.time = 1700000000;
+        quote.close = 1.345f;
+        instrument(1)->lastValue().SetQuote(quote);
+        CWidgetIdsStandart owner;
+        ExInstantClient client(&owner, session());
+        if (mode == 1) {
+            logged->dealer->Send(RoleDealer, 185, MarketRanges(-1, 1, 5, 0, 99));
+            QTRY_COMPARE(int(session()->marketRanges().dealType), 1);
+        }
+        CMyWizardDlg wizard(mode, session(), mode == 1 ? &client : nullptr, nullptr);
+        wizard.SetPositionData(instrument(1));
+        wizard.ShowDialog();
+        QVERIFY(wizard.isVisible());
+        for (int page = 0; page < 5; ++page) {
+            QCOMPARE(wizard.currentPage(), page);
+            const QImage image = wizard.grab().toImage();
+            keep(image, QStringLiteral("wizard_mode%1_page%2.png").arg(mode).arg(page + 1));
+            QCOMPARE(image.size(), QSize(535, 350));
+            // The header band across the top with its picture on the right.
+            QVERIFY(image.pixelColor(5, 5) != QColor(Qt::white));
+            QVERIFY(image.pixelColor(445 + 37, 20 + 45) != image.pixelColor(5, 5));
+            // Back only from page two on.
+            QCOMPARE(wizard.GetBack()->isVisible(), page > 0);
+            if (page == 1) {
+                const CMySlider* slider = wizard.stepTwo()->slider();
+                QVERIFY(slider->handlePos() >= 10 && slider->handlePos() <= slider->width() - 10);
+                QVERIFY(wizard.stepTwo()->helpLink()->isVisible());
+            }
+            if (page == 2) {
+                // Too small a take-profit: the message in dark red.
+                auto* three = wizard.stepThree();
+                three->editor()->limitEdit()->setText(QStringLiteral("1.00"));
+                QVERIFY(hasDarkRed(three->message()->grab().toImage()));
+                keep(wizard.grab().toImage(), QStringLiteral("wizard_mode%1_page3_red.png").arg(mode));
+                three->editor()->limitEdit()->setText(QStringLiteral("300.00"));
+                QVERIFY(!hasDarkRed(three->message()->grab().toImage()));
+            }
+            if (page < 4)
+                QTest::mouseClick(wizard.GetNext(), Qt::LeftButton);
+        }
+        if (mode == 1)
+            QCOMPARE(wizard.stepFive()->actionButton()->text(), QStringLiteral("Current price 1.3450"));
+        else
+            QCOMPARE(wizard.stepFive()->actionButton()->text(), QStringLiteral("Request Price"));
+        wizard.hide();
+    }
+};
+
+QTEST_MAIN(TestWizardPages)
+#include "tst_wizardpages.moc"
