@@ -412,7 +412,8 @@ private slots:
         ScriptedNewsServer second;
         startClient({RemoteAddress("127.0.0.1", deadPort), RemoteAddress("127.0.0.1", second.port())});
         QTRY_VERIFY_WITH_TIMEOUT(second.count("STAR") == 1, 15000);
-        QCOMPARE(owner().connected.load(), 1);
+        // The client may already have left the second server by the time a loaded machine runs this line.
+        QVERIFY(owner().connected.load() >= 1);
         // After the shortened time on the second server the client leaves it for the first.
         QTRY_VERIFY_WITH_TIMEOUT(second.closed >= 1, 15000);
         QVERIFY(owner().disconnected.load() >= 1);

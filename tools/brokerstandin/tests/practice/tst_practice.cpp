@@ -36,6 +36,10 @@
 #include <memory>
 
 namespace {
+
+// The whole terminal starts under the sanitizers beside the other tests; on a
+// loaded machine a step can take many times its usual second or two.
+constexpr int kStepBound = 60000;
 // Every box and dialog runs its own nested event loop, as for a user;
 // the answer is given from inside that loop once it runs, so whatever
 // arrives meanwhile (packets, timers, the replay) is handled under it.
@@ -232,7 +236,7 @@ private slots:
                       {QStringLiteral("--ports"),
                        QString("%1,%2,%3,%4").arg(realData).arg(realDealer).arg(demoData).arg(demoDealer)});
         QVERIFY(standIn.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(listens(realData) && listens(realDealer), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(listens(realData) && listens(realDealer), kStepBound);
 
         dialogs = std::make_unique<CLiveDialogs>();
         core = std::make_unique<CCore>();
@@ -277,7 +281,7 @@ private slots:
 
     void fromTheLoginPageIntoGameMode()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(loginPage(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(loginPage(), kStepBound);
         QWidget* page = loginPage();
         QComboBox* login = page->findChild<QComboBox*>();
         QLineEdit* password = nullptr;
@@ -307,15 +311,15 @@ private slots:
             form.reject();
         });
         QTest::keyClick(password, Qt::Key_Return);
-        QTRY_VERIFY2_WITH_TIMEOUT(switched, qPrintable(dialogs->shown.join(" / ")), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(switched, qPrintable(dialogs->shown.join(" / ")), kStepBound);
         QVERIFY2(notice.contains(QStringLiteral("The market is closed. Practise in game mode with recorded prices.")),
                  qPrintable(notice));
 
         // Game mode: the title says so, and the session logs in at the
         // game-mode dealer by itself; the position form replaces the page.
-        QTRY_VERIFY_WITH_TIMEOUT(window->windowTitle().contains(QStringLiteral("GAME MODE!")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->windowTitle().contains(QStringLiteral("GAME MODE!")), kStepBound);
         QVERIFY(listens(gameDealer));
-        QTRY_VERIFY_WITH_TIMEOUT(positionTree() != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(positionTree() != nullptr, kStepBound);
         QVERIFY(!loginPage());
         // That the session works at the game-mode dealer shows in the deal
         // below: the stand-in never confirms one.
@@ -324,12 +328,12 @@ private slots:
     void quotesMoveWithTheReplay()
     {
         QTreeWidgetItem* row = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((row = quoteRow(QStringLiteral("EUR/USD"))) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((row = quoteRow(QStringLiteral("EUR/USD"))) != nullptr, kStepBound);
         // A price first, then another one a replay step or more later.
         QTRY_VERIFY_WITH_TIMEOUT(rowText(quoteRow(QStringLiteral("EUR/USD"))).contains(QRegularExpression("\\d\\.\\d{4}")),
-                                 20000);
+                                 kStepBound);
         const QString first = rowText(quoteRow(QStringLiteral("EUR/USD")));
-        QTRY_VERIFY2_WITH_TIMEOUT(rowText(quoteRow(QStringLiteral("EUR/USD"))) != first, qPrintable(first), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(rowText(quoteRow(QStringLiteral("EUR/USD"))) != first, qPrintable(first), kStepBound);
     }
 
     void instantDealConfirmed()
@@ -371,13 +375,13 @@ private slots:
             if (candidate->isDefault() && candidate->isVisible())
                 button = candidate;
         QVERIFY(button);
-        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), kStepBound);
         const int before = dialogs->shown.size();
         QTest::mouseClick(button, Qt::LeftButton);
         // The dealer's confirmation page, then the position's row.
         QTRY_VERIFY2_WITH_TIMEOUT(dialogs->shown.mid(before).join(' ').contains(QStringLiteral("Confirm")),
-                                  qPrintable(dialogs->shown.mid(before).join(" / ")), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), 1, 15000);
+                                  qPrintable(dialogs->shown.mid(before).join(" / ")), kStepBound);
+        QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), 1, kStepBound);
         QCOMPARE(tree->topLevelItem(0)->text(2), QStringLiteral("EUR for USD"));
         window->grab().save(pictureFolder() + "/game-mode-with-a-position.png");
     }
