@@ -4,9 +4,9 @@
 #include "modules/mainwindow/editiondata.h"
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
-#include "modules/mainwindow/propertieswidget.h"
-#include "modules/mainwindow/propertydialog.h"
-#include "modules/mainwindow/quarnepropertywidget.h"
+#include "modules/mainwindow/property/propertieswidget.h"
+#include "modules/mainwindow/property/propertydialog.h"
+#include "modules/mainwindow/property/quarnepropertywidget.h"
 #include "modules/mainwindow/quarnetoolbar.h"
 #include "modules/mainwindow/taskbar.h"
 
@@ -438,9 +438,9 @@ bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM
             ready->taskBar()->ShowTaskBarTab(int(wparam));
         break;
     case PROPERTY_SHOW_PAGE:
-    case PROPERTY_SHOW_PAGE_MODAL:
+    case PROPERTY_RESHOW_PAGE:
         if (ready)
-            showPropertyPage(ready, reinterpret_cast<PROPERTY_PAGE*>(wparam), message == PROPERTY_SHOW_PAGE_MODAL);
+            showPropertyPage(ready, reinterpret_cast<PROPERTY_PAGE*>(wparam), message == PROPERTY_RESHOW_PAGE);
         break;
     case PROPERTY_RESHOW_ITEM:
     case PROPERTY_HIDE_PAGE:

@@ -1,7 +1,7 @@
-#include "modules/mainwindow/propertieswidget.h"
+#include "modules/mainwindow/property/propertieswidget.h"
 
-#include "modules/mainwindow/propertypage.h"
-#include "modules/mainwindow/quarnepropertywidget.h"
+#include "modules/mainwindow/property/propertypage.h"
+#include "modules/mainwindow/property/quarnepropertywidget.h"
 #include "modules/mainwindow/skinterminaldata.h"
 
 #include "modkit/module/module.h"

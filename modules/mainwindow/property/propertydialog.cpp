@@ -1,6 +1,6 @@
-#include "modules/mainwindow/propertydialog.h"
+#include "modules/mainwindow/property/propertydialog.h"
 
-#include "modules/mainwindow/propertypage.h"
+#include "modules/mainwindow/property/propertypage.h"
 #include "modules/mainwindow/skinterminaldata.h"
 
 #include "modkit/module/log.h"

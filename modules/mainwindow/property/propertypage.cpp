@@ -1,4 +1,4 @@
-#include "modules/mainwindow/propertypage.h"
+#include "modules/mainwindow/property/propertypage.h"
 
 #include "modkit/text/unicodestring.h"
 

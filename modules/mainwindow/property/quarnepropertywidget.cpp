@@ -1,4 +1,4 @@
-#include "modules/mainwindow/quarnepropertywidget.h"
+#include "modules/mainwindow/property/quarnepropertywidget.h"
 
 #include <QHideEvent>
 

@@ -1,9 +1,9 @@
-#include "modules/mainwindow/proxydata.h"
+#include "modules/mainwindow/proxy/proxydata.h"
 
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/mainwindowservices.h"
-#include "modules/mainwindow/proxyform.h"
-#include "modules/mainwindow/secretstore.h"
+#include "modules/mainwindow/proxy/proxyform.h"
+#include "modules/mainwindow/proxy/secretstore.h"
 
 #include "modkit/records/coremessages.h"
 #include "modkit/records/componentrecords.h"
@@ -148,7 +148,7 @@ void CProxyData::ShowPropertyProxy()
     int32_t shown = 0;
     send(m_module->OwnInterface(), PROPERTY_IS_SHOW, reinterpret_cast<FX_WPARAM>(&page),
          reinterpret_cast<FX_LPARAM>(&shown));
-    send(m_module->OwnInterface(), shown ? int(PROPERTY_SHOW_PAGE_MODAL) : int(PROPERTY_SHOW_PAGE),
+    send(m_module->OwnInterface(), shown ? int(PROPERTY_RESHOW_PAGE) : int(PROPERTY_SHOW_PAGE),
          reinterpret_cast<FX_WPARAM>(&page), 0);
 
     // The hosts wrote the area of the page's one item into the page.

@@ -1,6 +1,6 @@
-#include "modules/mainwindow/proxyform.h"
+#include "modules/mainwindow/proxy/proxyform.h"
 
-#include "modules/mainwindow/proxytestdialog.h"
+#include "modules/mainwindow/proxy/proxytestdialog.h"
 
 #include "modkit/module/module.h"
 

@@ -1,4 +1,4 @@
-#include "modules/mainwindow/proxytestdialog.h"
+#include "modules/mainwindow/proxy/proxytestdialog.h"
 
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/gui/fxmessagebox.h"

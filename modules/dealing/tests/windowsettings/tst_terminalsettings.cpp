@@ -370,7 +370,7 @@ class TestTerminalSettings : public QObject
     {
         for (const Sent& sent : g_sent)
             if (sent.target == mainWindow &&
-                (sent.message == PROPERTY_SHOW_PAGE || sent.message == PROPERTY_SHOW_PAGE_MODAL))
+                (sent.message == PROPERTY_SHOW_PAGE || sent.message == PROPERTY_RESHOW_PAGE))
                 return reinterpret_cast<PROPERTY_PAGE*>(sent.wparam);
         return nullptr;
     }
@@ -561,7 +561,7 @@ private slots:
         g_sent.clear();
         QVERIFY(showPage());
         QCOMPARE(propertyMessagesToMainWindow(),
-                 (QList<int>{PROPERTY_IS_SHOW, PROPERTY_SHOW_PAGE_MODAL, PROPERTY_SET_TAB_ORDERS}));
+                 (QList<int>{PROPERTY_IS_SHOW, PROPERTY_RESHOW_PAGE, PROPERTY_SET_TAB_ORDERS}));
         QVERIFY(modeEditor());
     }
 
