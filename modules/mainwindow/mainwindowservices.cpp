@@ -12,6 +12,7 @@
 
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/gui/vmenu.h"
+#include "modkit/module/log.h"
 #include "modkit/records/configrecords.h"
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -250,14 +252,16 @@ void CMainWindowServices::showPropertyPage(CMainWindow* window, PROPERTY_PAGE* p
             properties->clearPropertyPage();
         return;
     }
-    // The panel and the floating window each keep copies of their own; this
-    // one only carries the page to them.
+    // The panel keeps a copy of its own; this one only carries the page to it.
     CPropertyHead head(*page);
     if (properties) {
-        properties->raisePropertyPage(&head, page, rebuild);
-        // The owner finds the areas of its Widget items in its own page.
-        if (properties->isShowNowProperty(page))
-            properties->shownPage()->CopyWidgetParam(*page);
+        try {
+            properties->raisePropertyPage(&head, page, rebuild);
+        } catch (const std::exception& error) {
+            // The panel stays empty, so the owner's next request builds anew.
+            LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_FATAL, error.what());
+            return;
+        }
     }
     if (window->propertyWindow())
         window->propertyWindow()->setPropertyPage(&head, page, rebuild);
@@ -270,6 +274,10 @@ int CMainWindowServices::showPropertyDialog(CMainWindow* parent, fxwcShowDlg* re
         if (fx::Dialogs().execDialog(dialog) == QDialog::Accepted)
             record->result = 1;
     } catch (const AddIndDialogException&) {
+    } catch (const std::exception&) {
+        // A page whose view cannot be built shows no dialog; the dialog has
+        // logged why.
+        return 1;
     } catch (...) {
         m_module->ReportUnknownThrow("CMainWindowServices::showPropertyDialog");
     }
@@ -452,13 +460,13 @@ bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM
         if (!properties || (message != PROPERTY_SET_TAB_ORDERS && !page))
             break;
         if (message == PROPERTY_RESHOW_ITEM)
-            properties->ReshowPropertyItem(page, reinterpret_cast<const PROPERTY*>(lparam));
+            properties->ReshowPropertyItem(page, reinterpret_cast<PROPERTY*>(lparam));
         else if (message == PROPERTY_HIDE_PAGE)
             properties->hidePropertyPage(page, reinterpret_cast<const ConfirmChange*>(lparam));
         else if (message == PROPERTY_RECREATE_ITEM)
-            properties->RecreatePropertyItem(page, reinterpret_cast<const PROPERTY*>(lparam));
+            properties->RecreatePropertyItem(page, reinterpret_cast<PROPERTY*>(lparam));
         else if (message == PROPERTY_RECREATE_GROUP)
-            properties->RecreatePropertyGroup(page, reinterpret_cast<const PROPERTY_GROUP*>(lparam));
+            properties->RecreatePropertyGroup(page, reinterpret_cast<PROPERTY_GROUP*>(lparam));
         else
             properties->SetTabOrders();
         break;

@@ -1,20 +1,35 @@
-// The Properties page of the task panel: shows one module's settings page
-// (groups of typed items) on a copy of its own. Apply hands the edited copy
-// back to the page's owner; Cancel puts the editors back to the copy and
-// sends nothing.
+// The Properties page of the task panel: shows one module's settings page on
+// a copy of its own, with a caption and an Apply button that hands the edited
+// copy back to the page's owner. A page left without Apply is reported to its
+// owner as not applied.
 #pragma once
 
-#include "modkit/gui/propertyhead.h"
-
 #include <QFrame>
-#include <QList>
+#include <QPushButton>
 
-#include <memory>
-
+class CPropertiesWidget;
+class CPropertyHead;
 class CPropertyPage;
 class QLabel;
-class QPushButton;
-class QVBoxLayout;
+struct ConfirmChange;
+struct PROPERTY;
+struct PROPERTY_GROUP;
+struct PROPERTY_PAGE;
+
+// Apply on Enter or Return only: Space does not press it.
+class CPropPushButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    CPropPushButton(const QString& text, CPropertiesWidget* owner);
+
+protected slots:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    CPropertiesWidget* m_owner;
+};
 
 class CPropertiesWidget : public QFrame
 {
@@ -24,37 +39,45 @@ public:
     CPropertiesWidget(QWidget* parent, CPropertyHead* head, PROPERTY_PAGE* page);
     ~CPropertiesWidget() override;
 
-    // Shows a copy of page; the same page shown already is built again only
-    // when rebuild is set. head is not kept.
-    void raisePropertyPage(CPropertyHead* head, const PROPERTY_PAGE* page, bool rebuild);
+    // Shows a view of head; page is the owner's record, its identity. The
+    // page shown already is built again only when force is set.
+    void raisePropertyPage(CPropertyHead* head, PROPERTY_PAGE* page, bool force);
     void clearPropertyPage();
-    void ReshowPropertyItem(const PROPERTY_PAGE* page, const PROPERTY* item);
-    void RecreatePropertyItem(const PROPERTY_PAGE* page, const PROPERTY* item);
-    void RecreatePropertyGroup(const PROPERTY_PAGE* page, const PROPERTY_GROUP* group);
     void hidePropertyPage(const PROPERTY_PAGE* page, const ConfirmChange* confirm);
-    bool isShowNowProperty(const PROPERTY_PAGE* page) const;
-    void SetTabOrders();
+    int isShowNowProperty(const PROPERTY_PAGE* page) const;
+    void RecreatePropertyGroup(const PROPERTY_PAGE* page, PROPERTY_GROUP* group);
+    void RecreatePropertyItem(const PROPERTY_PAGE* page, PROPERTY* item);
+    void ReshowPropertyItem(const PROPERTY_PAGE* page, PROPERTY* item);
     void ApplySkinData();
+    void SetTabOrders();
+    void SendMessageOfType(int kind);
+    void OnChangeShowHideStateOfEmptyPage(bool empty);
 
-    // The copy being edited; null when nothing is shown.
-    const CPropertyHead* shownPage() const;
     CPropertyPage* view() const { return m_view; }
+    const PROPERTY_PAGE* shownPage() const { return m_page; }
     QPushButton* applyButton() const { return m_apply; }
-    QPushButton* cancelButton() const { return m_cancel; }
+    QLabel* caption() const { return m_caption; }
+    QLabel* hint() const { return m_hint; }
+    // The widget of an editor by group and item position, for look-ups.
     QWidget* editor(int group, int item) const;
 
 public slots:
-    void apply();
-    void cancel();
+    void OnBnClickedApply();
+
+protected slots:
+    void UpdateWidget();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void handBack(int32_t applyFlag);
-    static bool samePage(const PROPERTY_PAGE& a, const PROPERTY_PAGE& b);
+    void layOut();
 
-    CPropertyPage* m_view = nullptr;
-    QVBoxLayout* m_layout = nullptr;
     QLabel* m_caption = nullptr;
-    QLabel* m_nothing = nullptr;
-    QPushButton* m_apply = nullptr;
-    QPushButton* m_cancel = nullptr;
+    QLabel* m_hint = nullptr;
+    CPropPushButton* m_apply = nullptr;
+    CPropertyPage* m_view = nullptr;
+    const PROPERTY_PAGE* m_page = nullptr;
+    QFrame* m_top = nullptr;
+    QFrame* m_bottom = nullptr;
 };

@@ -6,46 +6,52 @@
 
 #include "modkit/gui/propertyhead.h"
 
-#include <QList>
 #include <QScrollArea>
-#include <QVariant>
+
+#include <vector>
+
+class CPropertyGroup;
+class CPropertyItem;
+class QVBoxLayout;
 
 class CPropertyPage : public QScrollArea
 {
     Q_OBJECT
 
 public:
-    // Builds the view of a copy of page.
-    CPropertyPage(const PROPERTY_PAGE& page, QWidget* parent);
+    // Builds the view of a copy of page; throws when an editor cannot be
+    // built (a Widget item without its value block).
+    CPropertyPage(const CPropertyHead& page, QWidget* parent);
     ~CPropertyPage() override;
 
     // The view's copy: the values the editors were built from, and after
     // GetItem() the values they show.
     CPropertyHead& head() { return m_head; }
     const CPropertyHead& head() const { return m_head; }
+    QWidget* container() const { return m_container; }
+    const std::vector<CPropertyGroup*>& groups() const { return m_groups; }
+    // The one-pixel line along the left edge.
+    QWidget* leftLine() const { return m_line; }
 
-    // Takes the editors' values into the copy.
     void GetItem();
-    // Shows the copy's values again in every editor (or one item's).
-    void showValues();
-    void showValue(int group, int item);
-    // True when no group is enabled (also for a page without groups).
+    void ApplySkinData();
+    void createListGroup();
+    void clearListGroup();
+    CPropertyGroup* findGroup(const PROPERTY_GROUP* group) const;
+    CPropertyItem* findProperty(const PROPERTY* item) const;
     bool IsAllGroupsDisabled() const;
-    QWidget* editor(int group, int item) const;
-    // The editors in page order.
-    QList<QWidget*> GetItemsWidgets() const;
+    std::vector<QWidget*> GetItemsWidgets() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct Editor
-    {
-        int group;
-        int item;
-        QWidget* widget;
-    };
-    void build();
-    void showValue(const Editor& editor);
-    QVariant editedValue(const Editor& editor) const;
-
     CPropertyHead m_head;
-    QList<Editor> m_editors;
+    QWidget* m_container = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    std::vector<CPropertyGroup*> m_groups;
+    int m_spacing = 0;
+    QWidget* m_line = nullptr;
 };

@@ -1,9 +1,11 @@
 #include "modules/mainwindow/property/quarnepropertywidget.h"
 
 #include <QHideEvent>
+#include <QKeyEvent>
 
-CQuarnePropertyWidget::CQuarnePropertyWidget(QWidget* parent, const char* name, bool modal, Qt::WindowFlags flags)
-    : QDialog(parent, flags | Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+CQuarnePropertyWidget::CQuarnePropertyWidget(QWidget* parent, const char* name, bool modal, Qt::WindowFlags)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowCloseButtonHint)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -19,6 +21,16 @@ void CQuarnePropertyWidget::setPropertyPage(CPropertyHead*, PROPERTY_PAGE*, bool
     show();
     raise();
     activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CQuarnePropertyWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CQuarnePropertyWidget::hideEvent(QHideEvent* event)
