@@ -376,6 +376,7 @@ CPropertyUserWidget::CPropertyUserWidget(CPropertyGroup* group, PROPERTY* item)
     try {
         m_value->width = HostWidth;
         m_host = new CUserWidget(group, HostWidth, m_value->height);
+        m_host->setObjectName("OwnerArea");
         addToGroup(m_host);
         m_host->setContentsMargins(0, 0, 0, 0);
         m_host->setToolTip(m_hint);
