@@ -186,6 +186,9 @@ void CMainWindowModule::releaseServices()
     m_statusBarService = nullptr;
     delete m_toolBarService;
     m_toolBarService = nullptr;
+    // The settings pages tell the property service they go while it is there.
+    if (m_services)
+        m_services->proxyData().ReleasePage();
 }
 
 int CMainWindowModule::OnStart(int, char**)
