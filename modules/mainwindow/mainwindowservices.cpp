@@ -144,6 +144,7 @@ void CMainWindowServices::OnMainWindowBuilt(CMainWindow* window)
     });
     CQuarneToolBar::AddQuarneToolBar(m_module, window, m_dealingMenus);
     m_proxy.InitInterfaceData();
+    m_startData.InitInterfaceData();
     // The bar is made after the window; only now can the skin reach it.
     window->ApplySkin();
     delete m_workspaces.data();
@@ -437,8 +438,12 @@ bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM
         auto* change = reinterpret_cast<PROPERTY_CHANGE*>(wparam);
         if (!change)
             answer = 1;
+        else if (!change->page)
+            answer = 0;
         else if (m_proxy.isMyPage(change->object))
             answer = m_proxy.applyProperty(change->page, change->apply);
+        else if (m_startData.isMyPage(change->object))
+            answer = m_startData.applyProperty(change->page, change->apply);
         break;
     }
     case PROPERTY_SHOW_TASKBAR_TAB:
