@@ -26,6 +26,7 @@
 #include <QDir>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -254,18 +255,18 @@ void CMainWindowServices::showPropertyPage(CMainWindow* window, PROPERTY_PAGE* p
         return;
     }
     // The panel keeps a copy of its own; this one only carries the page to it.
-    CPropertyHead head(*page);
-    if (properties) {
-        try {
-            properties->raisePropertyPage(&head, page, rebuild);
-        } catch (const std::exception& error) {
-            // The panel stays empty, so the owner's next request builds anew.
-            LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_FATAL, error.what());
-            return;
-        }
+    std::unique_ptr<CPropertyHead> head;
+    try {
+        head.reset(new CPropertyHead(*page));
+        if (properties)
+            properties->raisePropertyPage(head.get(), page, rebuild);
+    } catch (const std::exception& error) {
+        // The panel stays empty, so the owner's next request builds anew.
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_FATAL, error.what());
+        return;
     }
     if (window->propertyWindow())
-        window->propertyWindow()->setPropertyPage(&head, page, rebuild);
+        window->propertyWindow()->setPropertyPage(head.get(), page, rebuild);
 }
 
 int CMainWindowServices::showPropertyDialog(CMainWindow* parent, fxwcShowDlg* record)

@@ -78,7 +78,7 @@ CPopertyDialog::CPopertyDialog(PROPERTY_PAGE* page, QWidget* parent)
     m_cancel->move(133, h);
     connect(m_ok, &QPushButton::clicked, this, &CPopertyDialog::ButtonOk);
     connect(m_cancel, &QPushButton::clicked, this, &CPopertyDialog::ButtonCancel);
-    setFixedSize(width(), h + m_ok->sizeHint().height() + 5);
+    setFixedSize(width(), h + m_ok->height() + 5);
 }
 
 CPopertyDialog::~CPopertyDialog() = default;

@@ -98,6 +98,7 @@ struct TestOutcome
     int progress = -1;
     int progressMaximum = -1;
     bool connectedPicture = false;
+    QImage shot;
 };
 } // namespace
 
@@ -598,6 +599,7 @@ void TestProxySettings::connectionTest()
         outcome.progressMaximum = bar ? bar->maximum() : -1;
         auto* picture = dialog.findChild<QLabel*>("ProxyPicture");
         outcome.connectedPicture = picture && !picture->pixmap(Qt::ReturnByValue).isNull();
+        outcome.shot = dialog.grab().toImage();
         if (dialog.isVisible())
             QTest::mouseClick(dialog.findChild<QPushButton*>("Close"), Qt::LeftButton);
         return dialog.result();
@@ -625,6 +627,13 @@ void TestProxySettings::connectionTest()
         QVERIFY(outcome.progressMaximum > 1);
         QCOMPARE(outcome.progress, outcome.progressMaximum);
         QVERIFY(asked.contains("CONNECT 127.0.0.1:" + QByteArray::number(target.port())));
+        // What the user sees: the fixed-size dialog with its rows listed.
+        QCOMPARE(outcome.shot.size(), QSize(469, 323));
+        QSet<QRgb> colours;
+        for (int y = 80; y < 250; y += 3)
+            for (int x = 15; x < 455; x += 3)
+                colours.insert(outcome.shot.pixel(x, y));
+        QVERIFY(colours.size() > 2);
     }
     // Trying changes no setting.
     QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 0);
