@@ -72,7 +72,6 @@ QMenu* CFxLineEdit::createPopupMenu()
         !readOnly && !all.isEmpty(),
         !all.isEmpty() && selectedText() != all,
     };
-    QAction* actions[7];
     for (int id = 0; id < 7; ++id) {
         if ((id == editmenu::Cut || id == editmenu::SelectAll) && !readOnly)
             menu->addSeparator();
@@ -84,9 +83,7 @@ QMenu* CFxLineEdit::createPopupMenu()
         if (readOnly && id != editmenu::Copy && id != editmenu::SelectAll)
             action->setVisible(false);
         connect(action, &QAction::triggered, this, [this, id]() { clickMenuItem(id); });
-        actions[id] = action;
     }
-    Q_UNUSED(actions);
     return menu;
 }
 
