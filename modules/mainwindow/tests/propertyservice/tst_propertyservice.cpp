@@ -163,6 +163,7 @@ private slots:
     void dialogAnswers_data();
     void dialogAnswers();
     void dialogOfATallPage();
+    void startUpSettingsThroughTheSlot();
 };
 
 void TestPropertyService::everyItemType()
@@ -477,6 +478,33 @@ void TestPropertyService::dialogOfATallPage()
     QCOMPARE(fixed, QSize(231, 405 + ok.height()));
     QVERIFY(scrolls);
     QCOMPARE(report(Reports), 0);
+}
+
+void TestPropertyService::startUpSettingsThroughTheSlot()
+{
+    // No menu leads there; the main window's slot shows the page.
+    QVERIFY(QMetaObject::invokeMethod(m_window, "OnShowPropertyStart"));
+    QWidget* form = properties()->findChild<QWidget*>("StartUpForm");
+    QVERIFY(form);
+    auto* startWindow = form->findChild<QCheckBox*>("ShowStartWindow");
+    QVERIFY(startWindow);
+    const bool before = startWindow->isChecked();
+    QCOMPARE(form->size(), QSize(205, 125));
+    // Left without applying: another page arrives, nothing is taken.
+    startWindow->setChecked(!before);
+    QCOMPARE(send(PROPERTY_SHOW_PAGE, 1), 0);
+    QVERIFY(QMetaObject::invokeMethod(m_window, "OnShowPropertyStart"));
+    form = properties()->findChild<QWidget*>("StartUpForm");
+    QVERIFY(form);
+    startWindow = form->findChild<QCheckBox*>("ShowStartWindow");
+    QCOMPARE(startWindow->isChecked(), before);
+    // Applied: the choice is kept, and a new form shows it.
+    startWindow->setChecked(!before);
+    apply()->click();
+    QVERIFY(QMetaObject::invokeMethod(m_window, "OnShowPropertyStart"));
+    form = properties()->findChild<QWidget*>("StartUpForm");
+    QVERIFY(form);
+    QCOMPARE(form->findChild<QCheckBox*>("ShowStartWindow")->isChecked(), !before);
 }
 
 QTEST_MAIN(TestPropertyService)
