@@ -33,7 +33,7 @@ enum {
 enum FxPropertyServiceMessage : int {
     PROPERTY_RESHOW_ITEM = 10053, // w: PROPERTY_PAGE*; l: the PROPERTY* just written (may be null)
     PROPERTY_HIDE_PAGE = 10055, // w: PROPERTY_PAGE*; l: ConfirmChange* (may be null)
-    PROPERTY_SHOW_PAGE_MODAL = 10052, // w: PROPERTY_PAGE*
+    PROPERTY_RESHOW_PAGE = 10052, // w: PROPERTY_PAGE*; as PROPERTY_SHOW_PAGE, and a page shown already is built again
     PROPERTY_RECREATE_ITEM = 10056, // w: PROPERTY_PAGE*; l: the PROPERTY* to build again
     PROPERTY_RECREATE_GROUP = 10060, // w: PROPERTY_PAGE*; l: the group to build again
     PROPERTY_SET_TAB_ORDERS = 10061, // w: PROPERTY_PAGE*

@@ -1,6 +1,6 @@
 #include "modules/drawingtools/textedit.h"
 
-#include "modules/drawingtools/editmenu.h"
+#include "modkit/gui/editmenu.h"
 
 #include <QMenu>
 #include <QTextCursor>

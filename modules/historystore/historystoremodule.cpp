@@ -6,7 +6,7 @@
 #include "modkit/settings/inifiles.h"
 #include "modkit/text/unicodestring.h"
 #include "modkit/ui/desktophelpers.h"
-#include "modules/drawingtools/editmenu.h"
+#include "modkit/gui/editmenu.h"
 #include "modules/historystore/convertor.h"
 #include "modules/historystore/requeststhread.h"
 #include "modules/historystore/sdtfile.h"

@@ -8,8 +8,11 @@
 #include "modules/mainwindow/newsdata.h"
 #include "modules/mainwindow/newstatusbar.h"
 #include "modules/mainwindow/nresizeevent.h"
+#include "modules/mainwindow/property/mylimitdialog.h"
 #include "modules/mainwindow/restart.h"
+#include "modules/mainwindow/taskbar.h"
 
+#include "modkit/gui/dialogprovider.h"
 #include "modkit/module/datetime.h"
 #include "modkit/records/configrecords.h"
 #include "modkit/records/coremessages.h"
@@ -71,6 +74,37 @@ CMainWindow::~CMainWindow()
     m_languageMenu = nullptr;
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
+}
+
+void CMainWindow::OnSetLimitationData()
+{
+    try {
+        int limit = 0;
+        {
+            CMyLimitDialog dialog(this, nullptr, false, {});
+            if (fx::Dialogs().execDialog(dialog) != QDialog::Accepted)
+                return;
+            limit = dialog.getLimitData();
+        }
+        if (m_module)
+            send(m_module->CoreHandle(), CORE_CHANGE_LEN_DPA, 0, FX_LPARAM(limit));
+    } catch (...) {
+        if (m_module)
+            m_module->ReportUnknownThrow("CMainWindow::OnSetLimitationData");
+    }
+}
+
+void CMainWindow::OnShowPropertyStart()
+{
+    try {
+        if (!m_module)
+            return;
+        m_module->services().startData().ShowPropertyProxy();
+        if (m_taskBar)
+            m_taskBar->ShowTaskBarTab(0);
+    } catch (...) {
+        m_module->ReportUnknownThrow("CMainWindow::OnShowPropertyStart");
+    }
 }
 
 int CMainWindow::send(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam) const

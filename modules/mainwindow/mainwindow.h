@@ -100,6 +100,13 @@ public:
     // "   GMT:  " + the time in the module's format + two blanks.
     static QString clockText(const QString& formatted);
 
+public slots:
+    // The chart history limit dialog; on Yes the chosen number of intervals
+    // goes to the core for every data-point array. No menu leads here.
+    void OnSetLimitationData();
+    // The start-up settings page in the task panel. No menu leads here.
+    void OnShowPropertyStart();
+
 protected:
     void timerEvent(QTimerEvent* event) override;
     void childEvent(QChildEvent* event) override;

@@ -186,6 +186,11 @@ void CMainWindowModule::releaseServices()
     m_statusBarService = nullptr;
     delete m_toolBarService;
     m_toolBarService = nullptr;
+    // The settings pages tell the property service they go while it is there.
+    if (m_services) {
+        m_services->proxyData().ReleasePage();
+        m_services->startData().ReleasePage();
+    }
 }
 
 int CMainWindowModule::OnStart(int, char**)
@@ -215,6 +220,15 @@ void CMainWindowModule::releaseWindow()
         m_mainWindow.clear();
     }
     m_windowReady = false;
+}
+
+void CMainWindowModule::OnBnClickedHelp(const QString& topic)
+{
+    if (!SendCallback())
+        return;
+    QVector<unsigned short> units(topic.size() + 1, 0);
+    std::memcpy(units.data(), topic.utf16(), size_t(topic.size()) * 2);
+    SendCallback()(CoreHandle(), CORE_SHOW_HELP, reinterpret_cast<FX_WPARAM>(units.data()), 0);
 }
 
 int CMainWindowModule::OnStop()

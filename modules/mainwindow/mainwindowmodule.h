@@ -55,6 +55,8 @@ public:
     // The separators of "mainWindow.vsd" (the locale's where none are
     // saved) into the main window.
     void ReadSeparatorConfig();
+    // Asks the core to open the help page topic.
+    void OnBnClickedHelp(const QString& topic);
     // Loads the start-up record's skin when its file exists and announces
     // the skin to every module.
     void InitSkinData();

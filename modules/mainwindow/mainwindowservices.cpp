@@ -4,14 +4,15 @@
 #include "modules/mainwindow/editiondata.h"
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
-#include "modules/mainwindow/propertieswidget.h"
-#include "modules/mainwindow/propertydialog.h"
-#include "modules/mainwindow/quarnepropertywidget.h"
+#include "modules/mainwindow/property/propertieswidget.h"
+#include "modules/mainwindow/property/propertydialog.h"
+#include "modules/mainwindow/property/quarnepropertywidget.h"
 #include "modules/mainwindow/quarnetoolbar.h"
 #include "modules/mainwindow/taskbar.h"
 
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/gui/vmenu.h"
+#include "modkit/module/log.h"
 #include "modkit/records/configrecords.h"
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
@@ -25,6 +26,8 @@
 #include <QDir>
 
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -142,6 +145,7 @@ void CMainWindowServices::OnMainWindowBuilt(CMainWindow* window)
     });
     CQuarneToolBar::AddQuarneToolBar(m_module, window, m_dealingMenus);
     m_proxy.InitInterfaceData();
+    m_startData.InitInterfaceData();
     // The bar is made after the window; only now can the skin reach it.
     window->ApplySkin();
     delete m_workspaces.data();
@@ -250,17 +254,19 @@ void CMainWindowServices::showPropertyPage(CMainWindow* window, PROPERTY_PAGE* p
             properties->clearPropertyPage();
         return;
     }
-    // The panel and the floating window each keep copies of their own; this
-    // one only carries the page to them.
-    CPropertyHead head(*page);
-    if (properties) {
-        properties->raisePropertyPage(&head, page, rebuild);
-        // The owner finds the areas of its Widget items in its own page.
-        if (properties->isShowNowProperty(page))
-            properties->shownPage()->CopyWidgetParam(*page);
+    // The panel keeps a copy of its own; this one only carries the page to it.
+    std::unique_ptr<CPropertyHead> head;
+    try {
+        head.reset(new CPropertyHead(*page));
+        if (properties)
+            properties->raisePropertyPage(head.get(), page, rebuild);
+    } catch (const std::exception& error) {
+        // The panel stays empty, so the owner's next request builds anew.
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_FATAL, error.what());
+        return;
     }
     if (window->propertyWindow())
-        window->propertyWindow()->setPropertyPage(&head, page, rebuild);
+        window->propertyWindow()->setPropertyPage(head.get(), page, rebuild);
 }
 
 int CMainWindowServices::showPropertyDialog(CMainWindow* parent, fxwcShowDlg* record)
@@ -270,6 +276,10 @@ int CMainWindowServices::showPropertyDialog(CMainWindow* parent, fxwcShowDlg* re
         if (fx::Dialogs().execDialog(dialog) == QDialog::Accepted)
             record->result = 1;
     } catch (const AddIndDialogException&) {
+    } catch (const std::exception&) {
+        // A page whose view cannot be built shows no dialog; the dialog has
+        // logged why.
+        return 1;
     } catch (...) {
         m_module->ReportUnknownThrow("CMainWindowServices::showPropertyDialog");
     }
@@ -429,8 +439,12 @@ bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM
         auto* change = reinterpret_cast<PROPERTY_CHANGE*>(wparam);
         if (!change)
             answer = 1;
+        else if (!change->page)
+            answer = 0;
         else if (m_proxy.isMyPage(change->object))
             answer = m_proxy.applyProperty(change->page, change->apply);
+        else if (m_startData.isMyPage(change->object))
+            answer = m_startData.applyProperty(change->page, change->apply);
         break;
     }
     case PROPERTY_SHOW_TASKBAR_TAB:
@@ -438,9 +452,9 @@ bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM
             ready->taskBar()->ShowTaskBarTab(int(wparam));
         break;
     case PROPERTY_SHOW_PAGE:
-    case PROPERTY_SHOW_PAGE_MODAL:
+    case PROPERTY_RESHOW_PAGE:
         if (ready)
-            showPropertyPage(ready, reinterpret_cast<PROPERTY_PAGE*>(wparam), message == PROPERTY_SHOW_PAGE_MODAL);
+            showPropertyPage(ready, reinterpret_cast<PROPERTY_PAGE*>(wparam), message == PROPERTY_RESHOW_PAGE);
         break;
     case PROPERTY_RESHOW_ITEM:
     case PROPERTY_HIDE_PAGE:
@@ -452,13 +466,13 @@ bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM
         if (!properties || (message != PROPERTY_SET_TAB_ORDERS && !page))
             break;
         if (message == PROPERTY_RESHOW_ITEM)
-            properties->ReshowPropertyItem(page, reinterpret_cast<const PROPERTY*>(lparam));
+            properties->ReshowPropertyItem(page, reinterpret_cast<PROPERTY*>(lparam));
         else if (message == PROPERTY_HIDE_PAGE)
             properties->hidePropertyPage(page, reinterpret_cast<const ConfirmChange*>(lparam));
         else if (message == PROPERTY_RECREATE_ITEM)
-            properties->RecreatePropertyItem(page, reinterpret_cast<const PROPERTY*>(lparam));
+            properties->RecreatePropertyItem(page, reinterpret_cast<PROPERTY*>(lparam));
         else if (message == PROPERTY_RECREATE_GROUP)
-            properties->RecreatePropertyGroup(page, reinterpret_cast<const PROPERTY_GROUP*>(lparam));
+            properties->RecreatePropertyGroup(page, reinterpret_cast<PROPERTY_GROUP*>(lparam));
         else
             properties->SetTabOrders();
         break;

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "modules/mainwindow/dealingmenus.h"
-#include "modules/mainwindow/proxydata.h"
-#include "modules/mainwindow/secretstore.h"
+#include "modules/mainwindow/proxy/proxydata.h"
+#include "modules/mainwindow/proxy/secretstore.h"
 #include "modules/mainwindow/startupparameters.h"
 #include "modules/mainwindow/tradeevents.h"
 #include "modules/mainwindow/workmodes.h"

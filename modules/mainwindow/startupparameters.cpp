@@ -1,6 +1,11 @@
 #include "modules/mainwindow/startupparameters.h"
 
+#include "modules/mainwindow/property/editstartup.h"
+
+#include "modkit/gui/propertywork.h"
 #include "modkit/module/module.h"
+#include "modkit/records/componentrecords.h"
+#include "modkit/records/propertyrecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
@@ -228,4 +233,78 @@ int CStartUpParameters::SerializeSuggestConvertMid(int direction, int32_t* value
         SaveStartUpParameters(true);
     }
     return 0;
+}
+
+void CStartUpParameters::InitInterfaceData()
+{
+    ReleasePage();
+    const QString title = m_module->tr("M0232");
+    const QString item = m_module->tr("M0224");
+    CORE_OBJECT_SYSTEM owner{m_module->OwnInterface(), this};
+    m_page = std::make_shared<CPropertyWork>(m_module->OwnInterface(), m_module->OwnInterface(), this,
+                                             m_module->SendCallback());
+    m_list = std::make_shared<CListOnePropery>(m_page.get());
+    m_page->ReInicDatePage(title, item, item, owner);
+    const int group = m_page->CreatePropertyGroup(title);
+    auto* editor = new CEditStartUp(m_page.get(), this, 0, group, item, item);
+    if (m_list->addProperty(editor))
+        m_item = editor;
+}
+
+void CStartUpParameters::ReleasePage()
+{
+    // The editors go before the page they edit.
+    m_list.reset();
+    m_item = nullptr;
+    m_page.reset();
+}
+
+void CStartUpParameters::ShowPropertyProxy()
+{
+    FX_MESSAGE_CALLBACK send = m_module->SendCallback();
+    if (!m_page || !send || !m_module->OwnInterface())
+        return;
+    PROPERTY_PAGE& page = m_page->page();
+    int32_t shown = 0;
+    send(m_module->OwnInterface(), PROPERTY_IS_SHOW, reinterpret_cast<FX_WPARAM>(&page),
+         reinterpret_cast<FX_LPARAM>(&shown));
+    send(m_module->OwnInterface(), shown ? int(PROPERTY_RESHOW_PAGE) : int(PROPERTY_SHOW_PAGE),
+         reinterpret_cast<FX_WPARAM>(&page), 0);
+    if (m_list)
+        m_list->inicWidget();
+}
+
+int CStartUpParameters::applyProperty(PROPERTY_PAGE* page, int apply)
+{
+    if (!page || !m_page || !m_list)
+        return 1;
+    // A page left without applying takes nothing of the form.
+    if (apply == 0)
+        return 0;
+    m_page->CopyPage(*page);
+    stateChangeProperty state;
+    m_list->checkParameters(state);
+    SaveStartUpParameters(true);
+    return 0;
+}
+
+void CStartUpParameters::SetStateStartWindow(bool show, bool refresh)
+{
+    m_start.hidden = !show;
+    if (refresh && m_list)
+        m_list->setParameters();
+}
+
+void CStartUpParameters::SetSuggestConvertion(bool on, bool refresh)
+{
+    m_suggestConvertMid = on;
+    if (refresh && m_list)
+        m_list->setParameters();
+}
+
+void CStartUpParameters::SetLastLogin(const QString& login, bool refresh)
+{
+    m_lastLogin = login.left(254);
+    if (refresh && m_list)
+        m_list->setParameters();
 }

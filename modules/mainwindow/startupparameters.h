@@ -10,7 +10,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class CEditStartUp;
+class CListOnePropery;
 class CModule;
+class CPropertyWork;
+struct PROPERTY_PAGE;
 
 class CStartUpParameters
 {
@@ -52,6 +58,25 @@ public:
     const QStringList& logins() const { return m_logins; }
 
     bool suggestConvertMid() const { return m_suggestConvertMid; }
+
+    // The start-up settings page: built at the main window's start, shown
+    // by the main window's slot, dropped at the module's end.
+    void InitInterfaceData();
+    void ReleasePage();
+    // Shows the page in the task panel (again when it is shown) and puts a
+    // new form into its area.
+    void ShowPropertyProxy();
+    // The applied page: 1 for a null page or before the page is built; a
+    // page left without applying (apply 0) changes nothing, an applied one
+    // takes the form's choices and writes the parameters once.
+    int applyProperty(PROPERTY_PAGE* page, int apply);
+    bool isMyPage(const void* owner) const { return owner == this; }
+    CPropertyWork* page() const { return m_page.get(); }
+    CEditStartUp* startUpItem() const { return m_item; }
+    // Values set from elsewhere; with refresh a form on screen shows them.
+    void SetStateStartWindow(bool show, bool refresh);
+    void SetSuggestConvertion(bool on, bool refresh);
+    void SetLastLogin(const QString& login, bool refresh);
     // The start window's choice: start mode and workspace names.
     const CStartChoice& startChoice() const { return m_start; }
     int startMode() const { return m_start.mode; }
@@ -75,4 +100,7 @@ private:
     CStartChoice m_start;
     QString m_skinPath;
     QString m_lastLogin;
+    std::shared_ptr<CPropertyWork> m_page;
+    std::shared_ptr<CListOnePropery> m_list;
+    CEditStartUp* m_item = nullptr; // owned by the list
 };

@@ -1,7 +1,7 @@
 #include "modules/mainwindow/taskbar.h"
 
 #include "modules/mainwindow/mainwindow.h"
-#include "modules/mainwindow/propertieswidget.h"
+#include "modules/mainwindow/property/propertieswidget.h"
 #include "modules/mainwindow/skinterminaldata.h"
 
 #include "modkit/module/module.h"

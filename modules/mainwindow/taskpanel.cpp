@@ -5,7 +5,7 @@
 #include "modules/mainwindow/mainwindow.h"
 
 #include "modules/mainwindow/mainwindowmodule.h"
-#include "modules/mainwindow/quarnepropertywidget.h"
+#include "modules/mainwindow/property/quarnepropertywidget.h"
 #include "modules/mainwindow/skinterminaldata.h"
 #include "modules/mainwindow/taskbar.h"
 #include "modules/mainwindow/toolbuttonquarne.h"

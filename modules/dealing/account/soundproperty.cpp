@@ -51,7 +51,7 @@ void CSoundProperty::build()
     delete m_editor.data();
     m_editor = new QWidget(area);
     m_editor->setObjectName(QStringLiteral("SoundEditor"));
-    m_editor->setFixedSize(Width, Height);
+    m_editor->setFixedSize(dealing::PropertyItemSize(m_page, m_group, m_item, QSize(Width, Height)));
     auto* layout = new QVBoxLayout(m_editor);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);

@@ -27,6 +27,15 @@ QWidget* dealing::PropertyItemArea(CPropertyWork* page, int group, int item)
     return area;
 }
 
+QSize dealing::PropertyItemSize(CPropertyWork* page, int group, int item, const QSize& fallback)
+{
+    const PROPERTY* record = page && item >= 0 ? page->getPropertyItem(group, item) : nullptr;
+    if (!record || record->type != PROPERTY_WIDGET || !record->value)
+        return fallback;
+    const auto* block = static_cast<const PROPERTY_WIDGET_VALUE*>(record->value);
+    return QSize(qMax(0, block->width), qMax(0, block->height));
+}
+
 CTypeDealProperty::CTypeDealProperty(CIdsObject* session, CPropertyWork* page, int tag, int group,
                                      market_ranges::CMarketRanges& ranges, const QString& name, const QString& hint)
     : COneProperty(page, tag, group, false), m_session(session), m_ranges(ranges)
@@ -55,6 +64,7 @@ void CTypeDealProperty::showRanges()
         return;
     m_editor = new CPropertyDeal(m_ranges, area);
     m_editor->setObjectName(QStringLiteral("TypeDealEditor"));
+    m_editor->setFixedWidth(dealing::PropertyItemSize(m_page, m_group, m_item, QSize(Width, Height)).width());
     m_editor->show();
 }
 

@@ -9,6 +9,7 @@
 #include "modules/dealing/model/userinfo.h"
 
 #include <QPointer>
+#include <QSize>
 
 class CIdsObject;
 class QWidget;
@@ -17,6 +18,9 @@ namespace dealing {
 // The area the property service made for a Widget item of the page while it
 // shows the page; null when it shows none or the area is gone.
 QWidget* PropertyItemArea(CPropertyWork* page, int group, int item);
+// The size the service gave that area (it may differ from the one asked
+// for); fallback while the item has no value block.
+QSize PropertyItemSize(CPropertyWork* page, int group, int item, const QSize& fallback);
 } // namespace dealing
 
 class CTypeDealProperty : public COneProperty

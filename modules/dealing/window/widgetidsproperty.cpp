@@ -165,7 +165,7 @@ void CWidgetIdsStandart::ShowPropertyIds()
         int32_t shown = 0;
         sendToMainWindow(PROPERTY_IS_SHOW, page, reinterpret_cast<FX_LPARAM>(&shown));
         if (shown != 0) {
-            sendToMainWindow(PROPERTY_SHOW_PAGE_MODAL, page, 0);
+            sendToMainWindow(PROPERTY_RESHOW_PAGE, page, 0);
         } else {
             sendToMainWindow(PROPERTY_SHOW_TASKBAR_TAB, 0, 0);
             sendToMainWindow(PROPERTY_SHOW_PAGE, page, 0);

@@ -269,7 +269,7 @@ void CDependetIndicator::coreCreateUndoRead(const coreUndoStart* record)
         m_host->sendTo(m_host->mainWindow(), PROPERTY_IS_SHOW, reinterpret_cast<FX_WPARAM>(&m_page->page()),
                        reinterpret_cast<FX_LPARAM>(&shown));
         if (shown == 1) {
-            m_host->sendTo(m_host->mainWindow(), PROPERTY_SHOW_PAGE_MODAL,
+            m_host->sendTo(m_host->mainWindow(), PROPERTY_RESHOW_PAGE,
                            reinterpret_cast<FX_WPARAM>(&m_page->page()), 0);
             if (m_rows)
                 m_rows->inicWidget();

@@ -24,7 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
-#include <QFormLayout>
+#include <QLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
@@ -168,39 +168,36 @@ QWidget* findWidget(const char* className, const QString& name = QString())
     return nullptr;
 }
 
-// The item names of one group of the shown page, in order: the row's label,
-// or the hint of an owner's area (it shows the item's hint as its tip).
+// The item names of one group of the shown page, in order: a switch's text,
+// the label of a row, or the hint of an owner's area (it shows the item's
+// hint as its tip).
 QStringList itemNames(QGroupBox* group)
 {
     QStringList names;
-    auto* form = qobject_cast<QFormLayout*>(group->layout());
-    if (!form)
-        return names;
-    for (int row = 0; row < form->rowCount(); ++row) {
-        if (QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole)) {
-            if (auto* text = qobject_cast<QLabel*>(label->widget()))
-                names << text->text();
-        } else if (QLayoutItem* span = form->itemAt(row, QFormLayout::SpanningRole)) {
-            if (span->widget())
-                names << span->widget()->toolTip();
-        }
+    QLayout* layout = group->layout();
+    for (int index = 0; layout && index < layout->count(); ++index) {
+        QWidget* widget = layout->itemAt(index)->widget();
+        if (!widget)
+            continue;
+        if (auto* box = qobject_cast<QCheckBox*>(widget))
+            names << box->text();
+        else if (widget->objectName() == QLatin1String("OwnerArea"))
+            names << widget->toolTip();
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            names << label->text();
+        else if (auto* label = widget->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            names << label->text();
     }
     return names;
 }
 
-// The check box of the row with that label.
+// The switch of the item with that name.
 QCheckBox* rowCheckBox(QWidget* page, const QString& label)
 {
-    for (QGroupBox* group : page->findChildren<QGroupBox*>()) {
-        auto* form = qobject_cast<QFormLayout*>(group->layout());
-        for (int row = 0; form && row < form->rowCount(); ++row) {
-            QLayoutItem* name = form->itemAt(row, QFormLayout::LabelRole);
-            QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
-            auto* text = name ? qobject_cast<QLabel*>(name->widget()) : nullptr;
-            if (text && text->text() == label && field)
-                return qobject_cast<QCheckBox*>(field->widget());
-        }
-    }
+    for (QGroupBox* group : page->findChildren<QGroupBox*>())
+        for (QCheckBox* box : group->findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly))
+            if (box->text() == label)
+                return box;
     return nullptr;
 }
 
@@ -370,7 +367,7 @@ class TestTerminalSettings : public QObject
     {
         for (const Sent& sent : g_sent)
             if (sent.target == mainWindow &&
-                (sent.message == PROPERTY_SHOW_PAGE || sent.message == PROPERTY_SHOW_PAGE_MODAL))
+                (sent.message == PROPERTY_SHOW_PAGE || sent.message == PROPERTY_RESHOW_PAGE))
                 return reinterpret_cast<PROPERTY_PAGE*>(sent.wparam);
         return nullptr;
     }
@@ -556,12 +553,25 @@ private slots:
         QVERIFY(areaCheckBox(view, QStringLiteral("Remember me")));
         QVERIFY(areaCheckBox(view, QStringLiteral("Sound")));
         QCOMPARE(modeList()->currentText(), QStringLiteral("Instant execution"));
+        // The areas are 205 wide, whatever the items asked for; each editor
+        // takes its area's width and every control of it stands whole across.
+        for (const char* name : {"TypeDealEditor", "LastLoginEditor", "SoundEditor"}) {
+            auto* owned = shown->findChild<QWidget*>(QLatin1String(name));
+            if (!owned)
+                continue;
+            QCOMPARE(owned->parentWidget()->width(), 205);
+            QCOMPARE(owned->width(), 205);
+            for (QWidget* control : owned->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (control->isVisibleTo(owned))
+                    QVERIFY2(control->x() >= 0 && control->geometry().right() < 205, name);
+        }
+        QVERIFY(!shown->grab().isNull());
 
         // Shown again while it is shown.
         g_sent.clear();
         QVERIFY(showPage());
         QCOMPARE(propertyMessagesToMainWindow(),
-                 (QList<int>{PROPERTY_IS_SHOW, PROPERTY_SHOW_PAGE_MODAL, PROPERTY_SET_TAB_ORDERS}));
+                 (QList<int>{PROPERTY_IS_SHOW, PROPERTY_RESHOW_PAGE, PROPERTY_SET_TAB_ORDERS}));
         QVERIFY(modeEditor());
     }
 

@@ -79,7 +79,7 @@ private:
             host->toMainWindow << message;
             if (message == PROPERTY_IS_SHOW && lparam)
                 *reinterpret_cast<int32_t*>(lparam) = host->pageShown;
-            if ((message == PROPERTY_SHOW_PAGE || message == PROPERTY_SHOW_PAGE_MODAL) && wparam)
+            if ((message == PROPERTY_SHOW_PAGE || message == PROPERTY_RESHOW_PAGE) && wparam)
                 settingstest::MakeItemAreas(*reinterpret_cast<PROPERTY_PAGE*>(wparam), &host->service);
             if (message == FX_WINDOWCOMPONENT_CHANGE_SHOW && wparam)
                 host->changeShow << QString::fromLatin1(reinterpret_cast<const fxwcChangeShow*>(wparam)->status);
@@ -288,7 +288,7 @@ private slots:
         QTest::newRow("not shown") << 0
                                    << QList<int>{PROPERTY_IS_SHOW, PROPERTY_SHOW_TASKBAR_TAB, PROPERTY_SHOW_PAGE,
                                                  PROPERTY_SET_TAB_ORDERS};
-        QTest::newRow("shown") << 1 << QList<int>{PROPERTY_IS_SHOW, PROPERTY_SHOW_PAGE_MODAL, PROPERTY_SET_TAB_ORDERS};
+        QTest::newRow("shown") << 1 << QList<int>{PROPERTY_IS_SHOW, PROPERTY_RESHOW_PAGE, PROPERTY_SET_TAB_ORDERS};
     }
     void showingThePage()
     {

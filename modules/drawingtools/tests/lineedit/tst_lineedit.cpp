@@ -1,7 +1,7 @@
 // The edit menu of the line and text edits: which entries a state offers and
 // what a chosen entry does.
 #include "modkit/gui/vmenu.h"
-#include "modules/drawingtools/editmenu.h"
+#include "modkit/gui/editmenu.h"
 #include "modules/drawingtools/lineedit.h"
 #include "modules/drawingtools/textedit.h"
 

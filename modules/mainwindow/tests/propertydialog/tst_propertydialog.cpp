@@ -4,8 +4,8 @@
 // 0, and a request without a page answers 1 without a dialog.
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
-#include "modules/mainwindow/propertydialog.h"
-#include "modules/mainwindow/propertypage.h"
+#include "modules/mainwindow/property/propertydialog.h"
+#include "modules/mainwindow/property/propertypage.h"
 #include "modules/mainwindow/vormistyle.h"
 
 #include "modkit/gui/dialogprovider.h"

@@ -10,9 +10,11 @@
 #include "core/testing/fixturehost.h"
 #include "core/testing/xercesscope.h"
 #include "modkit/gui/dialogprovider.h"
+#include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/transportconfig.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
@@ -96,6 +98,7 @@ struct TestOutcome
     int progress = -1;
     int progressMaximum = -1;
     bool connectedPicture = false;
+    QImage shot;
 };
 } // namespace
 
@@ -198,7 +201,231 @@ private slots:
     void pageWritesTheFileAndTheKeyring();
     void connectionTest_data();
     void connectionTest();
+    void leftWithoutApplyChangesNothing();
+    void gameModeEditsTheStoredSetting();
+    void formBounds();
+    void olderFilesPasswordMovesToTheKeyring();
+    void closeWhileModulesAreAsked();
 };
+
+namespace {
+// A CONNECT proxy on loopback that opens every tunnel.
+void serveTunnels(LoopbackServer& proxy)
+{
+    proxy.onPeer = [](QTcpSocket* peer) {
+        auto seen = std::make_shared<QByteArray>();
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, seen] {
+            *seen += peer->readAll();
+            if (seen->contains("\r\n\r\n")) {
+                seen->clear();
+                peer->write("HTTP/1.0 200 Connection established\r\n\r\n");
+            }
+        });
+    };
+}
+
+QByteArray fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The user presses Close on the test dialog.
+void pressCloseOnTheTest()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "ProxyTest" && widget->isVisible())
+            if (auto* close = widget->findChild<QPushButton*>("Close"))
+                QTest::mouseClick(close, Qt::LeftButton);
+}
+} // namespace
+
+void TestProxySettings::leftWithoutApplyChangesNothing()
+{
+    start();
+    peerFixture<void (*)(int)>("FixtureSetTarget")(0);
+    QWidget* form = openProxyPage();
+    QVERIFY(form);
+    const QByteArray before = fileText(transportFile());
+    form->findChild<QCheckBox*>("EnableProxy")->setChecked(true);
+    form->findChild<QLineEdit*>("ServerProxy")->setText("10.9.9.9");
+    form->findChild<QLineEdit*>("PasswordProxy")->setText("never-applied");
+    // The page goes without Apply: its owner hears kind 0.
+    QCOMPARE(m_core->SendMessage(m_handle, PROPERTY_SHOW_PAGE, 0, 0), 0);
+    mwiProxyState state;
+    std::memset(&state, 0x5a, sizeof(state));
+    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    QCOMPARE(state.enabled, 0);
+    QCOMPARE(QByteArray(state.server), QByteArray());
+    QCOMPARE(QByteArray(state.password), QByteArray());
+    QCOMPARE(fileText(transportFile()), before);
+    QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 0);
+    // Shown again, the form has the stored setting.
+    form = openProxyPage();
+    QVERIFY(form);
+    QVERIFY(!form->findChild<QCheckBox*>("EnableProxy")->isChecked());
+    QVERIFY(form->findChild<QLineEdit*>("ServerProxy")->text().isEmpty());
+}
+
+void TestProxySettings::gameModeEditsTheStoredSetting()
+{
+    start();
+    peerFixture<void (*)(int)>("FixtureSetTarget")(0);
+    // The core announces game mode as it does once its server accepted the
+    // data file.
+    auto announce = [this](int code) {
+        FXEvent event;
+        std::memset(&event, 0, sizeof(event));
+        QVERIFY(m_core->CreateGameModeEvent(&event, code));
+        m_core->EmitEvent(event.id, &event);
+    };
+    announce(GAME_MODE_ON);
+    // No module uses a proxy in game mode.
+    mwiProxyState state;
+    std::memset(&state, 0x5a, sizeof(state));
+    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&state), int(sizeof(state))),
+             QByteArray(int(sizeof(state)), '\0'));
+
+    // The form edits the stored setting, not that empty answer.
+    QWidget* form = openProxyPage();
+    QVERIFY(form);
+    QCOMPARE(form->findChild<QLineEdit*>("PortProxy")->text(), QString("3128"));
+    form->findChild<QCheckBox*>("EnableProxy")->setChecked(true);
+    form->findChild<QLineEdit*>("ServerProxy")->setText("proxy.example");
+    pressApply(form);
+    {
+        QSettings ini(transportFile(), QSettings::IniFormat);
+        QCOMPARE(ini.value("CommonProxy/EnableProxy").toString(), QString("1"));
+        QCOMPARE(ini.value("CommonProxy/ServerProxy").toString(), QString("proxy.example"));
+        QCOMPARE(ini.value("CommonProxy/PortProxy").toString(), QString("3128"));
+    }
+    QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 1);
+    std::memset(&state, 0x5a, sizeof(state));
+    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    QCOMPARE(state.enabled, 0);
+    // Back from game mode the modules get the applied setting.
+    announce(GAME_MODE_OFF);
+    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    QCOMPARE(state.enabled, 1);
+    QCOMPARE(QByteArray(state.server), QByteArray("proxy.example"));
+}
+
+void TestProxySettings::formBounds()
+{
+    start();
+    QWidget* form = openProxyPage();
+    QVERIFY(form);
+    form->findChild<QCheckBox*>("EnableProxy")->setChecked(true);
+    auto* server = form->findChild<QLineEdit*>("ServerProxy");
+    auto* port = form->findChild<QLineEdit*>("PortProxy");
+    auto* login = form->findChild<QLineEdit*>("LoginProxy");
+    auto* password = form->findChild<QLineEdit*>("PasswordProxy");
+    // 189 characters: their Base64 form still fits the 254 of the file.
+    for (QLineEdit* edit : {login, password}) {
+        QCOMPARE(edit->maxLength(), 189);
+        edit->setText(QString(300, 'u'));
+        QCOMPARE(edit->text().size(), 189);
+        QVERIFY(QByteArray(189, 'u').toBase64().size() <= 254);
+        edit->clear();
+        QTest::keyClicks(edit, "a\tb");
+        QCOMPARE(edit->text(), QString("ab"));
+    }
+    // The port takes 0 to 65000.
+    for (const auto& row : {qMakePair(QString("0"), true), qMakePair(QString("65000"), true),
+                            qMakePair(QString("65001"), false), qMakePair(QString("-1"), false)}) {
+        port->clear();
+        QTest::keyClicks(port, row.first);
+        QCOMPARE(port->text() == row.first && port->hasAcceptableInput(), row.second);
+    }
+    // A host name or an address; nothing else reaches the field.
+    server->clear();
+    QTest::keyClicks(server, "proxy-1.example.com");
+    QCOMPARE(server->text(), QString("proxy-1.example.com"));
+    server->clear();
+    QTest::keyClicks(server, "a b:c/d");
+    QCOMPARE(server->text(), QString("abcd"));
+    // Switched off, the edits, the deadline and Test rest.
+    form->findChild<QCheckBox*>("EnableProxy")->setChecked(false);
+    for (QWidget* widget : {static_cast<QWidget*>(server), static_cast<QWidget*>(port), static_cast<QWidget*>(login),
+                            static_cast<QWidget*>(password), form->findChild<QWidget*>("Deadline"),
+                            form->findChild<QWidget*>("Test")})
+        QVERIFY(!widget->isEnabled());
+}
+
+void TestProxySettings::olderFilesPasswordMovesToTheKeyring()
+{
+    start();
+    const QString path = transportFile();
+    stop();
+    // An older version left the password in the file.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[CommonProxy]\r\nEnableProxy=1\r\nPortProxy=8080\r\nServerProxy=127.0.0.1\r\nLoginProxy=" +
+               QByteArray("old-user").toBase64() + "\r\nPasswordProxy=" + QByteArray("old-secret").toBase64() +
+               "\r\n");
+    file.close();
+    start(true);
+    const QByteArray text = fileText(transportFile());
+    QVERIFY(!text.contains(QByteArray("old-secret").toBase64()));
+    QVERIFY(text.contains("PasswordProxy=\r\n"));
+    QCOMPARE(keyringValue("proxy"), QByteArray("old-secret"));
+    mwiProxyState state;
+    std::memset(&state, 0, sizeof(state));
+    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    QCOMPARE(QByteArray(state.login), QByteArray("old-user").toBase64());
+    QCOMPARE(QByteArray(state.password), QByteArray("old-secret").toBase64());
+    // An empty user name is stored and answered empty.
+    QWidget* form = openProxyPage();
+    QVERIFY(form);
+    form->findChild<QLineEdit*>("LoginProxy")->clear();
+    pressApply(form);
+    QVERIFY(fileText(transportFile()).contains("LoginProxy=\r\n"));
+    std::memset(&state, 0x5a, sizeof(state));
+    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    QCOMPARE(QByteArray(state.login), QByteArray());
+}
+
+void TestProxySettings::closeWhileModulesAreAsked()
+{
+    LoopbackServer target;
+    QVERIFY(target.listen());
+    LoopbackServer proxy;
+    QVERIFY(proxy.listen());
+    serveTunnels(proxy);
+    start();
+    peerFixture<void (*)(int)>("FixtureSetTarget")(target.port());
+    QWidget* form = openProxyPage();
+    QVERIFY(form);
+    form->findChild<QCheckBox*>("EnableProxy")->setChecked(true);
+    form->findChild<QLineEdit*>("ServerProxy")->setText("127.0.0.1");
+    form->findChild<QLineEdit*>("PortProxy")->setText(QString::number(proxy.port()));
+    // The user presses Close while the first of the peer's interfaces is asked.
+    peerFixture<void (*)(void (*)())>("FixtureWhileAsked")(&pressCloseOnTheTest);
+    bool closedByItself = false;
+    int rows = -1;
+    m_dialogs->queueDialogAction([&](QDialog& dialog) {
+        // A real nested loop, as the dialog's own runs: the test starts
+        // inside it and the loop ends when the dialog finishes.
+        QEventLoop loop;
+        QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+        dialog.setModal(true);
+        dialog.show();
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const int result = dialog.result();
+        closedByItself = !dialog.isVisible();
+        rows = dialog.findChild<QTreeWidget*>("Connections")->topLevelItemCount();
+        return result;
+    });
+    QTest::mouseClick(form->findChild<QPushButton*>("Test"), Qt::LeftButton);
+    QVERIFY(closedByItself);
+    QCOMPARE(boxTexts(*m_dialogs), QStringList());
+    // The one under way finished; no further one was asked.
+    QCOMPARE(peerFixture<int (*)()>("FixtureAsked")(), 1);
+    QVERIFY(rows >= 0 && rows <= 10);
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
 
 void TestProxySettings::pageWritesTheFileAndTheKeyring()
 {
@@ -310,8 +537,13 @@ void TestProxySettings::connectionTest_data()
 {
     QTest::addColumn<QString>("proxy"); // "200", "403" or "absent"
     QTest::addColumn<QStringList>("rows");
-    QTest::newRow("the proxy opens the tunnel") << "200" << QStringList{"Peer server|Ok"};
-    QTest::newRow("the proxy refuses the tunnel") << "403" << QStringList{"Peer server|Wrong"};
+    // Beside the peer's own try, its fixed rows and the first ten of the 37
+    // rows its third interface claims.
+    QStringList fixed{"Fixed good|Ok", "Fixed bad|Wrong"};
+    for (int i = 0; i < 10; ++i)
+        fixed << QString("Many %1|Ok").arg(i);
+    QTest::newRow("the proxy opens the tunnel") << "200" << (QStringList{"Peer server|Ok"} + fixed);
+    QTest::newRow("the proxy refuses the tunnel") << "403" << (QStringList{"Peer server|Wrong"} + fixed);
     QTest::newRow("no proxy listens") << "absent" << QStringList();
 }
 
@@ -367,6 +599,7 @@ void TestProxySettings::connectionTest()
         outcome.progressMaximum = bar ? bar->maximum() : -1;
         auto* picture = dialog.findChild<QLabel*>("ProxyPicture");
         outcome.connectedPicture = picture && !picture->pixmap(Qt::ReturnByValue).isNull();
+        outcome.shot = dialog.grab().toImage();
         if (dialog.isVisible())
             QTest::mouseClick(dialog.findChild<QPushButton*>("Close"), Qt::LeftButton);
         return dialog.result();
@@ -374,7 +607,10 @@ void TestProxySettings::connectionTest()
     QTest::mouseClick(form->findChild<QPushButton*>("Test"), Qt::LeftButton);
     QVERIFY(outcome.ran);
     QVERIFY(outcome.ended);
-    QCOMPARE(outcome.rows, rows);
+    QStringList sortedRows = outcome.rows;
+    sortedRows.sort();
+    rows.sort();
+    QCOMPARE(sortedRows, rows);
     if (proxy == "absent") {
         // The warning, and no module was asked.
         QVERIFY(outcome.closedByItself);
@@ -384,12 +620,20 @@ void TestProxySettings::connectionTest()
     } else {
         QVERIFY(!outcome.closedByItself);
         QVERIFY(m_dialogs->boxes().isEmpty());
-        QCOMPARE(peerFixture<int (*)()>("FixtureAsked")(), 1);
+        for (int kind = 0; kind < 3; ++kind)
+            QCOMPARE(peerFixture<int (*)(int)>("FixtureAskedOne")(kind), 1);
         QVERIFY(outcome.connectedPicture);
         // Every registered interface was asked.
         QVERIFY(outcome.progressMaximum > 1);
         QCOMPARE(outcome.progress, outcome.progressMaximum);
         QVERIFY(asked.contains("CONNECT 127.0.0.1:" + QByteArray::number(target.port())));
+        // What the user sees: the fixed-size dialog with its rows listed.
+        QCOMPARE(outcome.shot.size(), QSize(469, 323));
+        QSet<QRgb> colours;
+        for (int y = 80; y < 250; y += 3)
+            for (int x = 15; x < 455; x += 3)
+                colours.insert(outcome.shot.pixel(x, y));
+        QVERIFY(colours.size() > 2);
     }
     // Trying changes no setting.
     QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 0);

@@ -372,7 +372,8 @@ void TestMainWindowSession::peerPageInTaskPanel()
     QTRY_VERIFY(page->isVisible());
     auto* caption = page->findChild<QLabel*>("PageCaption");
     QVERIFY(caption);
-    QCOMPARE(caption->text(), QString("Alpha peer"));
+    // The caption is the page's name.
+    QCOMPARE(caption->text(), QString("AlphaPeer"));
     QVERIFY(caption->isVisible());
     QVERIFY(page->findChild<QLabel*>("NothingSelected")->isHidden());
     QSpinBox* port = page->findChild<QSpinBox*>();

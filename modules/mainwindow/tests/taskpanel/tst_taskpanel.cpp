@@ -1,12 +1,14 @@
 // The task panel in its floating property window: tab selection and the
 // holder's full and short states with the main window's change notice, the
 // tab button's picture, and the Properties page showing a module's page whose
-// Apply hands the edited copy back to the owner and whose Cancel does not.
+// Apply hands the edited copy back to the owner and which reports a page left
+// without Apply.
 #include "modules/mainwindow/dealingmenus.h"
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
-#include "modules/mainwindow/propertieswidget.h"
-#include "modules/mainwindow/quarnepropertywidget.h"
+#include "modules/mainwindow/property/propertieswidget.h"
+#include "modules/mainwindow/property/propertypage.h"
+#include "modules/mainwindow/property/quarnepropertywidget.h"
 #include "modules/mainwindow/skinterminaldata.h"
 #include "modules/mainwindow/taskbar.h"
 #include "modules/mainwindow/toolbuttonquarne.h"
@@ -129,7 +131,7 @@ private slots:
     void tabPicture();
     void labelsOffAndOn();
     void pageShownAndApplied();
-    void cancelChangesNothing();
+    void leftWithoutApplyIsReported();
     void pageReplacedAndCleared();
     void skinApplied();
     void floatingWindowOnlyOnRequest_data();
@@ -345,23 +347,25 @@ void TestTaskPanel::pageShownAndApplied()
     QCOMPARE(page->GetPropertyItem(0, 0).toInt(), 2002);
 }
 
-void TestTaskPanel::cancelChangesNothing()
+void TestTaskPanel::leftWithoutApplyIsReported()
 {
     std::unique_ptr<CPropertyHead> page = stubPage();
+    std::unique_ptr<CPropertyHead> other = stubPage();
     CPropertiesWidget* properties = panel()->propertiesPage();
     properties->raisePropertyPage(page.get(), &page->page(), false);
     auto* port = qobject_cast<QSpinBox*>(properties->editor(0, 0));
     QVERIFY(port);
     port->setValue(9999);
-    QTest::mouseClick(properties->cancelButton(), Qt::LeftButton);
-    QCOMPARE(m_handed.count, 0);
     QCOMPARE(m_core->Count(PROPERTY_CHANGE_DATA), 0);
-    QCOMPARE(port->value(), 2002);
-    QCOMPARE(properties->shownPage()->GetPropertyItem(0, 0).toInt(), 2002);
-    // A later Apply hands back the page as it was.
-    QTest::mouseClick(properties->applyButton(), Qt::LeftButton);
+    // Another page arrives: the owner hears that its page went unapplied,
+    // with the copy as it was given.
+    properties->raisePropertyPage(other.get(), &other->page(), false);
     QCOMPARE(m_handed.count, 1);
+    QCOMPARE(m_handed.apply, 0);
+    QCOMPARE(m_handed.dialog, 0);
     QCOMPARE(m_handed.port, 2002);
+    QVERIFY(properties->isShowNowProperty(&other->page()));
+    QCOMPARE(properties->view()->head().GetPropertyItem(0, 0).toInt(), 2002);
 }
 
 void TestTaskPanel::pageReplacedAndCleared()

@@ -4,15 +4,15 @@
 // whose one item hosts the proxy form.
 #pragma once
 
-#include "modkit/gui/propertyhead.h"
+#include "modkit/gui/propertywork.h"
 #include "modkit/records/corerecords.h"
 
 #include <QByteArray>
-#include <QPointer>
 #include <QString>
 
 #include <memory>
 
+class CEditTypeLot;
 class CMainWindowModule;
 class CMyPropertyProxy;
 class CSecretStore;
@@ -32,21 +32,27 @@ public:
     void InitData();
     // Builds the page with the module's own interface as its owner.
     void InitInterfaceData();
+    // Drops the page (the service hears of it) at the module's end.
+    void ReleasePage();
     // Shows the page (again) and puts a new form into its area.
     void ShowPropertyProxy();
     // Fills a record; base64 gives the login and the password in Base64.
     // In game mode no module uses a proxy: the record is all zero.
     void GiveProxyInfo(mwiProxyState& record, bool base64) const;
+    // The stored setting with plain texts, in game mode too: what the form
+    // edits and what an apply compares.
+    void storedInfo(mwiProxyState& record) const;
     // Takes the settings of a plain record into memory.
     void WriteProxyInfo(const mwiProxyState& record);
-    // The applied page: 1 for a null page or before the page is built.
+    // The applied page: 1 for a null page or before the page is built. A
+    // page left without applying (apply 0) changes nothing.
     int applyProperty(PROPERTY_PAGE* page, int apply);
     // Writes the file without the password; a new password goes to the
     // secret store. False when the file could not be written.
     bool SaveProxyData();
 
     bool isMyPage(const void* owner) const { return owner == this; }
-    CPropertyHead* page() const { return m_page.get(); }
+    CPropertyWork* page() const { return m_page.get(); }
     CMyPropertyProxy* form() const;
 
 private:
@@ -58,8 +64,9 @@ private:
     int32_t m_port = 0;
     QByteArray m_login; // plain
     QByteArray m_password; // plain, in memory and in the secret store
-    std::unique_ptr<CPropertyHead> m_page;
-    QPointer<CMyPropertyProxy> m_form;
+    std::shared_ptr<CPropertyWork> m_page;
+    std::shared_ptr<CListOnePropery> m_list;
+    CEditTypeLot* m_item = nullptr; // owned by the list
 };
 
 // Record comparison as the settings compare them: the switch, port and the

@@ -1,6 +1,7 @@
-#include "modules/mainwindow/proxyform.h"
+#include "modules/mainwindow/proxy/proxyform.h"
 
-#include "modules/mainwindow/proxytestdialog.h"
+#include "modules/mainwindow/proxy/edittypelot.h"
+#include "modules/mainwindow/proxy/proxytestdialog.h"
 
 #include "modkit/module/module.h"
 
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 
 #include <cstring>
@@ -36,6 +39,12 @@ void copyField(char* target, size_t size, const QString& value)
     std::memcpy(target, bytes.constData(), std::min(size - 1, size_t(bytes.size())));
 }
 
+// Printable Latin-1, no control characters.
+QRegularExpression printable()
+{
+    return QRegularExpression(QStringLiteral("[\\x{20}-\\x{7E}\\x{A0}-\\x{FF}]*"));
+}
+
 QLabel* label(const QString& caption, QWidget* parent, const QRect& at)
 {
     auto* result = new QLabel(caption, parent);
@@ -44,7 +53,8 @@ QLabel* label(const QString& caption, QWidget* parent, const QRect& at)
 }
 } // namespace
 
-CMyPropertyProxy::CMyPropertyProxy(const mwiProxyState& values, QWidget* parent) : QWidget(parent)
+CMyPropertyProxy::CMyPropertyProxy(CEditTypeLot* owner, const mwiProxyState& values, QWidget* parent)
+    : QWidget(parent), m_owner(owner)
 {
     setObjectName("ProxyForm");
     m_enable = new QCheckBox(text("M0210", "Enable proxy server"), this);
@@ -55,6 +65,9 @@ CMyPropertyProxy::CMyPropertyProxy(const mwiProxyState& values, QWidget* parent)
     m_server = new QLineEdit(field(values.server, sizeof(values.server)), this);
     m_server->setObjectName("ServerProxy");
     m_server->setGeometry(81, 30, 115, 20);
+    // A host name or an IPv4 address.
+    m_server->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9.\\-]*")), m_server));
     label(text("M0207", "Port"), this, QRect(4, 50, 61, 20));
     m_port = new QLineEdit(QString::number(values.port), this);
     m_port->setObjectName("PortProxy");
@@ -64,11 +77,15 @@ CMyPropertyProxy::CMyPropertyProxy(const mwiProxyState& values, QWidget* parent)
     m_login = new QLineEdit(field(values.login, sizeof(values.login)), this);
     m_login->setObjectName("LoginProxy");
     m_login->setGeometry(81, 80, 115, 20);
+    m_login->setMaxLength(MostCredentialCharacters);
+    m_login->setValidator(new QRegularExpressionValidator(printable(), m_login));
     label(text("Tr0092Pwd", "Password"), this, QRect(4, 100, 61, 20));
     m_password = new QLineEdit(field(values.password, sizeof(values.password)), this);
     m_password->setObjectName("PasswordProxy");
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setGeometry(81, 101, 115, 20);
+    m_password->setMaxLength(MostCredentialCharacters);
+    m_password->setValidator(new QRegularExpressionValidator(printable(), m_password));
     auto* group = new QGroupBox(text("M0211", "Test settings"), this);
     group->setFlat(true);
     group->setGeometry(4, 125, 186, 23);
@@ -98,6 +115,8 @@ CMyPropertyProxy::CMyPropertyProxy(const mwiProxyState& values, QWidget* parent)
 
 CMyPropertyProxy::~CMyPropertyProxy()
 {
+    if (m_owner)
+        m_owner->ReInicWidget();
     // The typed password leaves no copy in the widget's memory.
     m_password->clear();
 }

@@ -1,4 +1,4 @@
-#include "modules/mainwindow/secretstore.h"
+#include "modules/mainwindow/proxy/secretstore.h"
 
 #include <qt5keychain/keychain.h>
 

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class CEditTypeLot;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -17,8 +18,9 @@ class CMyPropertyProxy : public QWidget
     Q_OBJECT
 
 public:
-    // values: plain texts (no Base64).
-    CMyPropertyProxy(const mwiProxyState& values, QWidget* parent);
+    // values: plain texts (no Base64). owner: the page item that made the
+    // form (may be null); it hears when the form goes.
+    CMyPropertyProxy(CEditTypeLot* owner, const mwiProxyState& values, QWidget* parent);
     ~CMyPropertyProxy() override;
 
     // A zeroed record filled from the widgets, texts cut to 254 bytes.
@@ -31,6 +33,11 @@ public:
     QLineEdit* passwordEdit() const { return m_password; }
     QSpinBox* deadlineBox() const { return m_deadline; }
     QPushButton* testButton() const { return m_test; }
+    void setOwner(CEditTypeLot* owner) { m_owner = owner; }
+
+    // Longest user name or password: its Base64 form still fits the 254
+    // characters of the file and of the answer to the modules.
+    enum { MostCredentialCharacters = 189 };
 
 protected slots:
     void CheckEnableData(int);
@@ -38,6 +45,7 @@ protected slots:
     void TestString(const QString&);
 
 private:
+    CEditTypeLot* m_owner;
     QCheckBox* m_enable = nullptr;
     QLineEdit* m_server = nullptr;
     QLineEdit* m_port = nullptr;

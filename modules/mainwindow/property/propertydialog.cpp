@@ -1,6 +1,6 @@
-#include "modules/mainwindow/propertydialog.h"
+#include "modules/mainwindow/property/propertydialog.h"
 
-#include "modules/mainwindow/propertypage.h"
+#include "modules/mainwindow/property/propertypage.h"
 #include "modules/mainwindow/skinterminaldata.h"
 
 #include "modkit/module/log.h"
@@ -44,7 +44,15 @@ CPopertyDialog::CPopertyDialog(PROPERTY_PAGE* page, QWidget* parent)
 
     m_container = new QWidget(this);
     m_container->setGeometry(5, 0, 225, 400);
-    m_view = new CPropertyPage(*page, m_container);
+    try {
+        const CPropertyHead working(*page);
+        m_view = new CPropertyPage(working, m_container);
+    } catch (const std::exception& error) {
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_FATAL, error.what());
+        delete m_view;
+        m_view = nullptr;
+        throw;
+    }
     // The owner finds the areas of its Widget items in its own page.
     m_view->head().CopyWidgetParam(*page);
     const QSize hint = m_view->sizeHint();
@@ -70,7 +78,7 @@ CPopertyDialog::CPopertyDialog(PROPERTY_PAGE* page, QWidget* parent)
     m_cancel->move(133, h);
     connect(m_ok, &QPushButton::clicked, this, &CPopertyDialog::ButtonOk);
     connect(m_cancel, &QPushButton::clicked, this, &CPopertyDialog::ButtonCancel);
-    setFixedSize(width(), h + m_ok->sizeHint().height() + 5);
+    setFixedSize(width(), h + m_ok->height() + 5);
 }
 
 CPopertyDialog::~CPopertyDialog() = default;

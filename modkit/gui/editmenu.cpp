@@ -1,4 +1,4 @@
-#include "modules/drawingtools/editmenu.h"
+#include "modkit/gui/editmenu.h"
 
 #include "modkit/gui/vmenu.h"
 #include "modkit/module/module.h"

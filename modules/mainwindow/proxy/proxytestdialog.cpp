@@ -1,4 +1,4 @@
-#include "modules/mainwindow/proxytestdialog.h"
+#include "modules/mainwindow/proxy/proxytestdialog.h"
 
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/gui/fxmessagebox.h"
@@ -206,8 +206,9 @@ void CMyProxyTest::DoTest()
         const int rows = qBound(0, record->count, 10);
         for (int r = 0; r < rows; ++r)
             m_list->addTopLevelItem(new CTestRecord(m_list, record->rows[r]));
+        // The plain credentials do not outlive the answer.
+        std::memset(record.get(), 0, sizeof(mwiTesProxy));
     }
-    std::memset(record.get(), 0, sizeof(mwiTesProxy));
     ChangeStateWork(Finished);
     if (m_stop)
         reject();

@@ -1,9 +1,10 @@
-#include "modules/mainwindow/proxydata.h"
+#include "modules/mainwindow/proxy/proxydata.h"
 
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/mainwindowservices.h"
-#include "modules/mainwindow/proxyform.h"
-#include "modules/mainwindow/secretstore.h"
+#include "modules/mainwindow/proxy/edittypelot.h"
+#include "modules/mainwindow/proxy/proxyform.h"
+#include "modules/mainwindow/proxy/secretstore.h"
 
 #include "modkit/records/coremessages.h"
 #include "modkit/records/componentrecords.h"
@@ -37,13 +38,6 @@ QByteArray textOf(const char* field, size_t size)
 {
     return QByteArray(field, int(strnlen(field, size)));
 }
-
-QVector<unsigned short> units(const QString& text)
-{
-    QVector<unsigned short> result(text.size() + 1, 0);
-    std::memcpy(result.data(), text.utf16(), size_t(text.size()) * 2);
-    return result;
-}
 } // namespace
 
 bool operator!=(const mwiProxyState& a, const mwiProxyState& b)
@@ -60,12 +54,15 @@ CProxyData::CProxyData(CMainWindowModule* module, CSecretStore* secrets) : m_mod
 
 CProxyData::~CProxyData()
 {
-    delete m_form.data();
+    // The list's editors go before the page they edit.
+    m_list.reset();
+    m_page.reset();
+    m_password.fill(0);
 }
 
 CMyPropertyProxy* CProxyData::form() const
 {
-    return m_form.data();
+    return m_item ? m_item->form() : nullptr;
 }
 
 QString CProxyData::filePath() const
@@ -106,6 +103,16 @@ void CProxyData::GiveProxyInfo(mwiProxyState& record, bool base64) const
     copyText(record.password, sizeof(record.password), base64 ? m_password.toBase64() : m_password);
 }
 
+void CProxyData::storedInfo(mwiProxyState& record) const
+{
+    std::memset(&record, 0, sizeof(record));
+    record.enabled = m_enabled ? 1 : 0;
+    copyText(record.server, sizeof(record.server), m_server);
+    record.port = m_port;
+    copyText(record.login, sizeof(record.login), m_login);
+    copyText(record.password, sizeof(record.password), m_password);
+}
+
 void CProxyData::WriteProxyInfo(const mwiProxyState& record)
 {
     m_enabled = record.enabled != 0;
@@ -132,11 +139,25 @@ bool CProxyData::SaveProxyData()
 void CProxyData::InitInterfaceData()
 {
     const QString title = m_module->tr("M0206");
-    m_page.reset(new CPropertyHead());
     CORE_OBJECT_SYSTEM owner{m_module->OwnInterface(), this};
+    // A new page replaces the old one; its editors go first.
+    m_list.reset();
+    m_item = nullptr;
+    m_page = std::make_shared<CPropertyWork>(m_module->OwnInterface(), m_module->OwnInterface(), this,
+                                             m_module->SendCallback());
+    m_list = std::make_shared<CListOnePropery>(m_page.get());
     m_page->ReInicDatePage(title, title, title, owner);
     const int group = m_page->CreatePropertyGroup(m_module->tr("M0205"));
-    m_page->AddPropertyWidget(group, units(title).data(), units(title).data(), 205, 195);
+    auto* item = new CEditTypeLot(m_page.get(), this, group, 0, title, title);
+    if (m_list->addProperty(item))
+        m_item = item;
+}
+
+void CProxyData::ReleasePage()
+{
+    m_list.reset();
+    m_item = nullptr;
+    m_page.reset();
 }
 
 void CProxyData::ShowPropertyProxy()
@@ -148,46 +169,29 @@ void CProxyData::ShowPropertyProxy()
     int32_t shown = 0;
     send(m_module->OwnInterface(), PROPERTY_IS_SHOW, reinterpret_cast<FX_WPARAM>(&page),
          reinterpret_cast<FX_LPARAM>(&shown));
-    send(m_module->OwnInterface(), shown ? int(PROPERTY_SHOW_PAGE_MODAL) : int(PROPERTY_SHOW_PAGE),
+    // The hosts write the area of the page's one item into the page.
+    send(m_module->OwnInterface(), shown ? int(PROPERTY_RESHOW_PAGE) : int(PROPERTY_SHOW_PAGE),
          reinterpret_cast<FX_WPARAM>(&page), 0);
-
-    // The hosts wrote the area of the page's one item into the page.
-    delete m_form.data();
-    const PROPERTY* item = m_page->getPropertyItem(0, 0);
-    if (!item || item->type != PROPERTY_WIDGET || !item->value)
-        return;
-    const auto* area = static_cast<const PROPERTY_WIDGET_VALUE*>(item->value);
-    auto* container = reinterpret_cast<QWidget*>(area->window);
-    if (!container || !QApplication::allWidgets().contains(container))
-        return;
-    try {
-        mwiProxyState values;
-        GiveProxyInfo(values, false);
-        m_form = new CMyPropertyProxy(values, container);
-        m_form->resize(area->width, area->height);
-        m_form->show();
-    } catch (...) {
-        delete m_form.data();
-        m_module->ReportUnknownThrow("CProxyData::ShowPropertyProxy");
-    }
+    if (m_list)
+        m_list->inicWidget();
 }
 
 int CProxyData::applyProperty(PROPERTY_PAGE* page, int apply)
 {
-    if (!page || !m_page)
+    if (!page || !m_page || !m_list)
         return 1;
-    mwiProxyState before;
-    GiveProxyInfo(before, false);
-    m_page->CopyPage(*page);
-    if (m_form) {
-        mwiProxyState edited;
-        m_form->GetData(edited);
-        WriteProxyInfo(edited);
-    }
+    // A page left without applying takes nothing of the form.
     if (apply == 0)
         return 0;
+    // The stored setting, not the game mode's empty answer: a change made in
+    // game mode is a change all the same.
+    mwiProxyState before;
+    storedInfo(before);
+    m_page->CopyPage(*page);
+    stateChangeProperty state;
+    m_list->checkParameters(state);
     mwiProxyState after;
-    GiveProxyInfo(after, false);
+    storedInfo(after);
     if (before != after) {
         SaveProxyData();
         coreChangeGlobalParameters change{0, 0};
