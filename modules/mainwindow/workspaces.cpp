@@ -137,7 +137,7 @@ bool CWorkspaces::Serialize(const QString& path, int load)
         reportNotWritten(path);
     }
     if (written)
-        m_currentName = QFileInfo(path).fileName();
+        m_name.setNewName(path);
     return written;
 }
 
@@ -174,6 +174,7 @@ void CWorkspaces::loadDeskTop(const CStartChoice& choice)
     }
     switch (mode) {
     case LoadNoDesktop:
+        setNewWorkspace();
         RestoreMainDocWindow();
         m_window->showMaximized();
         break;
