@@ -10,12 +10,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CModule;
 
 class CStartUpParameters
 {
 public:
     static constexpr int kMaxLogins = 10;
+    // Units a workspace name may hold in its field (a zero follows).
+    static constexpr int kMaxNameUnits = 1023;
 
     explicit CStartUpParameters(CModule* module);
 
@@ -51,12 +55,39 @@ public:
     int getCountLastLogin() const { return m_logins.size(); }
     const QStringList& logins() const { return m_logins; }
 
+    // The record's setters, as the start-up page and the messages use them.
+    // The refresh flags are for the page's editors, which show the record
+    // again while the page is built.
+    void SetStateStartWindow(bool show, bool refresh);
+    // What a refresh runs: the open page shows the record again.
+    void setRefresh(std::function<void()> refresh) { m_refresh = std::move(refresh); }
+    void SetSuggestConvertion(bool suggest, bool refresh);
+    void SetStateStateLoad(int32_t mode) { m_start.mode = mode; }
+    // A name that does not fit its field keeps the old one (logged).
+    void SetNameDesktop(const QString& name);
+    // At most 254 units of a zero-terminated text; null changes nothing.
+    void SetLastLogin(const unsigned short* login);
+    void SetStateIdsLoad(bool create) { m_createDealingWindow = create; }
+    void SetStateIdsLogin(bool show) { m_showDealingLogin = show; }
+    // Kept in the local 8-bit form, at most 1023 bytes cut at a character
+    // boundary; null keeps the old name.
+    void SetNameIdsInterface(const char* name);
+    void SetNameIdsInterface(const QString& name);
+    // Whether the interface is the dealing interface the record names (any
+    // dealing interface while it names none); dealing tells whether it is a
+    // dealing interface at all. A null handle leaves dealing as it was.
+    bool isMyInterface(void* handle, bool& dealing) const;
+
     bool suggestConvertMid() const { return m_suggestConvertMid; }
+    bool createDealingWindow() const { return m_createDealingWindow; }
+    bool showDealingLogin() const { return m_showDealingLogin; }
+    const QByteArray& dealingInterfaceName() const { return m_dealingInterfaceName; }
     // The start window's choice: start mode and workspace names.
     const CStartChoice& startChoice() const { return m_start; }
     int startMode() const { return m_start.mode; }
     const QString& lastWorkspaceName() const { return m_start.lastName; }
     const QString& chosenWorkspaceName() const { return m_start.chosenName; }
+    bool hidden() const { return m_start.hidden; }
     const QString& lastLogin() const { return m_lastLogin; }
     const QString& skinPath() const { return m_skinPath; }
 
@@ -75,4 +106,5 @@ private:
     CStartChoice m_start;
     QString m_skinPath;
     QString m_lastLogin;
+    std::function<void()> m_refresh;
 };
