@@ -83,7 +83,8 @@ Stored parse(const QString& text)
     }
     stored.kind = Stored::Unusable;
     const QStringList parts = text.split('$');
-    if (parts.size() != 4 || parts.at(1).isEmpty() || parts.at(1).size() > 7)
+    // Only the form this program writes: digits without a leading zero.
+    if (parts.size() != 4 || parts.at(1).isEmpty() || parts.at(1).size() > 7 || parts.at(1).startsWith('0'))
         return stored;
     for (const QChar c : parts.at(1))
         if (c < '0' || c > '9')

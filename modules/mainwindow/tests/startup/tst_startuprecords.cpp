@@ -275,6 +275,7 @@ void TestStartUpRecords::storedTextReadWithinBounds_data()
     QTest::newRow("rounds above the ceiling") << "pbkdf2-sha256$2000001$" + salt + "$" + key << unusable;
     QTest::newRow("huge rounds") << "pbkdf2-sha256$99999999999999$" + salt + "$" + key << unusable;
     QTest::newRow("no rounds") << "pbkdf2-sha256$0$" + salt + "$" + key << unusable;
+    QTest::newRow("leading zero") << "pbkdf2-sha256$01000$" + salt + "$" + key << unusable;
     QTest::newRow("negative rounds") << "pbkdf2-sha256$-5$" + salt + "$" + key << unusable;
     QTest::newRow("short salt") << "pbkdf2-sha256$1000$" + salt.mid(4) + "$" + key << unusable;
     QTest::newRow("long key") << "pbkdf2-sha256$1000$" + salt + "$" + key + "AAAA" << unusable;
