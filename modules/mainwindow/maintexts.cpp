@@ -393,6 +393,18 @@ const char* const kMainTexts[][2] = {
     {"EX0474", "Log"},
     {"M0404", "Left panel"},
     {"G0ddMMyyyyhhmmss", "M/d/yyyy h:mm:ss"},
+    // The start-up settings form and the user-folder editor's copy question.
+    {"M0226", "Startup window"},
+    {"M0227", "Show startup window"},
+    {"M0232", "Start-up settings"},
+    {"M0233", "New workspace"},
+    {"M0234", "Last run workspace"},
+    {"M0235", "Select workspace"},
+    {"M0394", "Replace"},
+    {"M0395", "Replace all"},
+    {"M0396", "Skip"},
+    {"M0397", "Skip all"},
+    {"M0399", "Copy files"},
 };
 } // namespace
 
