@@ -405,6 +405,16 @@ const char* const kMainTexts[][2] = {
     {"M0396", "Skip"},
     {"M0397", "Skip all"},
     {"M0399", "Copy files"},
+    // The profile name and password dialogs.
+    {"M0354", "Add/change user name"},
+    {"M0355", "User name"},
+    {"M0356", "New password"},
+    {"M0357", "Repeat new password"},
+    {"M0359", "Enter password"},
+    {"M0360", "User already exists"},
+    {"M0361", "User name is empty"},
+    {"M0362", "Wrong password"},
+    {"M0370", "Wrong password"},
 };
 } // namespace
 

@@ -97,6 +97,20 @@ QString CMainWindowModule::folderPath(int code) const
     return fromUnicodeField(record.path, 1024);
 }
 
+void CMainWindowModule::OnBnClickedHelp(const char* topic) const
+{
+    if (!SendCallback())
+        return;
+    if (!topic) {
+        SendCallback()(CoreHandle(), CORE_SHOW_HELP, 0, 0);
+        return;
+    }
+    unsigned short page[1024] = {};
+    const QString name = QString::fromLatin1(topic).left(1023);
+    std::memcpy(page, name.utf16(), size_t(name.size()) * 2);
+    SendCallback()(CoreHandle(), CORE_SHOW_HELP, reinterpret_cast<FX_WPARAM>(page), 0);
+}
+
 QString CMainWindowModule::getTempFolder() const
 {
     const int slot = m_multiUser == 1 ? 0 : 5;

@@ -71,6 +71,8 @@ public:
     QString separatorSettingsPath() const;
     // Makes "etc" and "desktops" below the work folder and the user folder.
     void createUserWorkFolders() const;
+    // Opens the help at the page (the index without one).
+    void OnBnClickedHelp(const char* topic) const;
 
 protected:
     int OnCreateInterfaces(int argc, char** argv) override;
