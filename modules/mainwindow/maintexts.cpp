@@ -393,6 +393,16 @@ const char* const kMainTexts[][2] = {
     {"EX0474", "Log"},
     {"M0404", "Left panel"},
     {"G0ddMMyyyyhhmmss", "M/d/yyyy h:mm:ss"},
+    // The start window and its profile row.
+    {"M0003", "Create new workspace"},
+    {"M0136", "Select last run workspace"},
+    {"M0139Message", "The most recently saved workspace is now loading"},
+    {"M0137", "Select workspace"},
+    {"M0138Message", "The selected workspace is now loading"},
+    {"M0133", "Don't show window next time"},
+    {"M0140Message", "Tick here to remove this window from start-up. You can recall this window by clicking \"File/run "},
+    {"M0358", "Current user"},
+    {"M0352", "New"},
     // The start-up settings form and the user-folder editor's copy question.
     {"M0226", "Startup window"},
     {"M0227", "Show startup window"},

@@ -18,6 +18,7 @@ class CPopupMenu;
 class MSBStatusBar;
 class QStyle;
 class CEditionData;
+struct CStartChoice;
 struct mwiSkinCommonData;
 struct mwiSkinImgData;
 namespace mw {
@@ -73,6 +74,21 @@ public:
     void createUserWorkFolders() const;
     // Opens the help at the page (the index without one).
     void OnBnClickedHelp(const char* topic) const;
+
+    // The profiles' root and the users' settings file.
+    QString getMultiUsersPath() const;
+    QString getUserCgfName() const;
+    // The record's first path becomes the work folder, the user settings
+    // folder and the workspace folder; nothing for null.
+    void SetWorkFolder(const mwiGetWorkFolder* record);
+    // The folder of added indicators; 1 for null.
+    int SetAddIndFolder(const unsigned short* folder);
+    void setWorkspaceFolder(const QString& folder);
+    // 1 and the value when users.cfg decides whether the start window shows.
+    int CheckAlwaysShowStartWindow(bool& show) const;
+    // Builds and runs the start window over the start choice; false when the
+    // trader cancelled it.
+    bool loadDeskTop(CStartChoice& start);
 
 protected:
     int OnCreateInterfaces(int argc, char** argv) override;

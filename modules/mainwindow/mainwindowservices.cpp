@@ -190,6 +190,13 @@ bool CMainWindowServices::checkRootPassword(const QByteArray& candidate) const
     return ProfilePassword::constantTimeEquals(candidate, m_rootPassword);
 }
 
+void CMainWindowServices::setAddIndFolder(const QString& folder)
+{
+    std::memset(m_addIndFolders.paths[0], 0, sizeof(m_addIndFolders.paths[0]));
+    const QString text = folder.left(1023);
+    std::memcpy(m_addIndFolders.paths[0], text.utf16(), size_t(text.size()) * 2);
+}
+
 void CMainWindowServices::FillProxyState(mwiProxyState& record) const
 {
     m_proxy.GiveProxyInfo(record, true);

@@ -84,6 +84,7 @@ public:
     const QByteArray& dealingInterfaceName() const { return m_dealingInterfaceName; }
     // The start window's choice: start mode and workspace names.
     const CStartChoice& startChoice() const { return m_start; }
+    void setStartChoice(const CStartChoice& start) { m_start = start; }
     int startMode() const { return m_start.mode; }
     const QString& lastWorkspaceName() const { return m_start.lastName; }
     const QString& chosenWorkspaceName() const { return m_start.chosenName; }
