@@ -5,12 +5,14 @@
 // the module, the last user remembered, another profile's start data),
 // the routine that builds and runs it, and the window as the trader sees it.
 #include "modules/mainwindow/maintexts.h"
+#include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/mainwindowservices.h"
 #include "modules/mainwindow/startup/desktopitem.h"
 #include "modules/mainwindow/startup/loaddesktop.h"
 #include "modules/mainwindow/startup/profilepassword.h"
 #include "modules/mainwindow/startupparameters.h"
+#include "modules/mainwindow/workspaces.h"
 
 #include "core/app/core.h"
 #include "core/testing/xercesscope.h"
@@ -33,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -214,6 +217,7 @@ private slots:
     void addingAndChangingProfiles();
     void loadDeskTopRoutine_data();
     void loadDeskTopRoutine();
+    void demoWorkspaceOpensFromItsFolder();
 };
 
 void TestStartWindow::init()
@@ -657,6 +661,41 @@ void TestStartWindow::loadDeskTopRoutine()
     }
     QCOMPARE(module.offlineState(), offlineClicked ? 1 - offlineBefore : offlineBefore);
     QCOMPARE(QFileInfo(transport).isFile(), offlineClicked);
+}
+
+void TestStartWindow::demoWorkspaceOpensFromItsFolder()
+{
+    startModule();
+    coreCreateMainWindow record;
+    std::memset(&record, 0, sizeof(record));
+    ReceiveMessage(nullptr, CORE_CREATE_MAINWINDOW, reinterpret_cast<FX_WPARAM>(&record), 0);
+    QPointer<CMainWindow> window = module.GetMainWindow();
+    QVERIFY(window);
+    auto* workspaces = window->findChild<CWorkspaces*>("workspaces");
+    QVERIFY(workspaces);
+    const QString demo = m_env->Path() + "/demo";
+    QDir().mkpath(demo);
+    QVERIFY(workspaces->Serialize(demo + "/Intro.vqd", 0));
+    workspaces->setNewWorkspace();
+    QVERIFY(workspaces->currentName().fullName().isEmpty());
+
+    // Chosen in the start window as "Demo - Intro.vqd": opened where it lies.
+    CStartChoice start = choice(2, "Intro.vqd");
+    start.demo = true;
+    start.folder = demo;
+    workspaces->loadDeskTop(start);
+    QCOMPARE(workspaces->currentName().fullName(), demo + "/Intro.vqd");
+    QCOMPARE(workspaces->currentName().shortName(), QString("Intro"));
+
+    // The same name as the trader's own: looked for in the workspace folder.
+    workspaces->setNewWorkspace();
+    start.demo = false;
+    workspaces->loadDeskTop(start);
+    QVERIFY(workspaces->currentName().fullName().isEmpty());
+
+    window->setModified(false);
+    window->close();
+    QTRY_VERIFY(window.isNull());
 }
 
 QTEST_MAIN(TestStartWindow)
