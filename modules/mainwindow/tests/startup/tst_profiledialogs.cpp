@@ -43,6 +43,20 @@ QLineEdit* edit(QWidget& dialog, const char* name)
     return dialog.findChild<QLineEdit*>(name);
 }
 
+struct Logged
+{
+    int type;
+    int level;
+    QString text;
+};
+QList<Logged> g_log;
+int captureLog(const coreLogRecord* record)
+{
+    g_log << Logged{record->type, record->level,
+                    record->text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(record->text)) : QString()};
+    return 0;
+}
+
 bool rootCheck(const QString& entered)
 {
     return ProfilePassword::constantTimeEquals(entered.toUtf8(), QByteArray("root-secret"));
@@ -71,6 +85,13 @@ private slots:
         m_core.reset(new fxtest::CFakeCore());
         m_core->Attach(module);
         m_dialogs.reset(new fxtest::CScriptedDialogs());
+        m_core->Answer(CORE_GET_LOG_FUNCTION, [](void*, FX_WPARAM wparam, FX_LPARAM) {
+            *reinterpret_cast<FX_LOG_FUNCTION*>(wparam) = &captureLog;
+            return 0;
+        });
+        ReceiveMessage(nullptr, CORE_CREATE_INTERFACE, 0, 0);
+        ReceiveMessage(nullptr, CORE_START_MODULE, 0, 0);
+        g_log.clear();
     }
     void cleanup()
     {
@@ -89,6 +110,7 @@ private slots:
     void passwordQuestion();
     void passwordQuestionInItsOwnLoop();
     void dialogWindows();
+    void logHoldsRefusalsOnly();
 };
 
 void TestProfileDialogs::nameFieldsCutAndOk_data()
@@ -335,6 +357,36 @@ void TestProfileDialogs::dialogWindows()
     QCOMPARE(passwordPicture.size(), QSize(300, 84));
     QCOMPARE(password.findChild<QLineEdit*>()->parentWidget()->geometry(), QRect(115, 10, 180, 20));
     QCOMPARE(passwordPicture.pixelColor(115 + 170, 10 + 10), QColor(Qt::white));
+}
+
+void TestProfileDialogs::logHoldsRefusalsOnly()
+{
+    {
+        CMyNameUser dialog(module, [](const QString&) { return true; }, nullptr);
+        edit(dialog, "EditNameUser")->setText("Dora");
+        edit(dialog, "EditPass1")->setText("Geheim-7");
+        edit(dialog, "EditPass2")->setText("Geheim-8");
+        dialog.ExitControl();
+    }
+    {
+        CMyPasswordDlg dialog(module, ProfilePassword::hash("Geheim-7"), &rootCheck, nullptr);
+        dialog.findChild<QLineEdit*>()->setText("Falsch-9");
+        dialog.ExitControl();
+    }
+    QCOMPARE(m_dialogs->boxes().size(), 2);
+    QStringList texts;
+    for (const Logged& entry : g_log) {
+        texts << entry.text;
+        QVERIFY2(!entry.text.contains("Geheim") && !entry.text.contains("Falsch"), qPrintable(entry.text));
+    }
+    int refusals = 0;
+    for (const Logged& entry : g_log)
+        if (entry.text == "Wrong password") {
+            ++refusals;
+            QCOMPARE(entry.type, 0);
+            QCOMPARE(entry.level, 2);
+        }
+    QVERIFY2(refusals == 2, qPrintable(texts.join(" | ")));
 }
 
 QTEST_MAIN(TestProfileDialogs)
