@@ -400,7 +400,8 @@ const char* const kMainTexts[][2] = {
     {"M0137", "Select workspace"},
     {"M0138Message", "The selected workspace is now loading"},
     {"M0133", "Don't show window next time"},
-    {"M0140Message", "Tick here to remove this window from start-up. You can recall this window by clicking \"File/run "},
+    {"M0140Message",
+     "Tick here to remove this window from start-up. You can recall this window by clicking \"File/run "},
     {"M0358", "Current user"},
     {"M0352", "New"},
     // The start-up settings form and the user-folder editor's copy question.

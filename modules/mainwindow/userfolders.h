@@ -66,8 +66,7 @@ private:
     };
     // One extension's files under the standing answer; false when a file
     // could not be copied.
-    bool CopyFileExt(const QString& source, const QString& target, const QString& extension,
-                     ActionIfFileExist& action);
+    bool CopyFileExt(const QString& source, const QString& target, const QString& extension, ActionIfFileExist& action);
     bool copyOne(const QString& from, const QString& to, bool replacing);
     void undoSince(size_t count);
 

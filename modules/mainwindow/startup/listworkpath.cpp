@@ -82,7 +82,8 @@ void CListWorkPath::createList()
 {
     freeData();
     const QDir root(m_root);
-    for (const QFileInfo& entry : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted)) {
+    for (const QFileInfo& entry :
+         root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted)) {
         QString name;
         QString stored;
         const QString folder = entry.absoluteFilePath();

@@ -80,8 +80,7 @@ public:
     {
         m_root.reset();
         if (m_document)
-            m_module.SendCallback()(m_module.CoreHandle(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(m_document),
-                                    0);
+            m_module.SendCallback()(m_module.CoreHandle(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(m_document), 0);
     }
     CXMLWorkData* root()
     {
@@ -444,8 +443,8 @@ void fxLoadDeskTop::createList(const QString& given)
     const QString preview = fromUnicodeField(m_folders.paths[5], 1024) + "/lastDesktop.png";
     QImage picture;
     if (QFileInfo(preview).isFile() && picture.load(preview, "PNG"))
-        m_lastScreen->setPixmap(QPixmap::fromImage(
-            picture.scaled(m_lastScreen->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        m_lastScreen->setPixmap(
+            QPixmap::fromImage(picture.scaled(m_lastScreen->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 
     const mwiGetWorkFolder& own = m_module.workFolders();
     if (fromUnicodeField(own.paths[3], 1024) != fromUnicodeField(own.paths[4], 1024))
@@ -586,9 +585,9 @@ void fxLoadDeskTop::enableWorkData(int mode)
             m_checkBox1->setEnabled(false);
         if (!any) {
             m_list->clear();
-            for (QWidget* widget : std::initializer_list<QWidget*>{m_list, m_chosenButton, m_textLabel8, m_lastArea,
-                                                                   m_lastButton, m_lastScreen, m_textLabel7,
-                                                                   m_noneButton})
+            for (QWidget* widget :
+                 std::initializer_list<QWidget*>{m_list, m_chosenButton, m_textLabel8, m_lastArea, m_lastButton,
+                                                 m_lastScreen, m_textLabel7, m_noneButton})
                 widget->setEnabled(false);
         }
     }
@@ -738,7 +737,8 @@ void fxLoadDeskTop::changeUserFolders(int index)
 void fxLoadDeskTop::addUser()
 {
     try {
-        CMyNameUser dialog(m_module, [this](const QString& name) { return isNewUser(name); }, this);
+        CMyNameUser dialog(
+            m_module, [this](const QString& name) { return isNewUser(name); }, this);
         if (fx::Dialogs().execDialog(dialog) == QDialog::Accepted) {
             const QString name = dialog.m_nameUser.trimmed();
             QString password = dialog.m_pass2.trimmed();

@@ -31,8 +31,8 @@ CMyNameUser::CMyNameUser(CMainWindowModule& module, const QString& userName, QWi
     m_editName->setEnabled(false);
 }
 
-CMyNameUser::CMyNameUser(CMainWindowModule& module, IsNewUser isNewUser, QWidget* parent, const char* name,
-                         bool modal, Qt::WindowFlags flags)
+CMyNameUser::CMyNameUser(CMainWindowModule& module, IsNewUser isNewUser, QWidget* parent, const char* name, bool modal,
+                         Qt::WindowFlags flags)
     : QDialog(parent, flags | Qt::Dialog | kHints), m_newUser(true), m_module(module), m_isNewUser(std::move(isNewUser))
 {
     if (name)
@@ -152,8 +152,7 @@ void CMyNameUser::changeText(QLineEdit* edit, QString& member, const QString& te
         edit->setText(edit->text().left(kMaxLength));
         member = text.left(kMaxLength);
     }
-    m_ok->setEnabled(!m_editName->text().isEmpty() && !m_editPass1->text().isEmpty() &&
-                     !m_editPass2->text().isEmpty());
+    m_ok->setEnabled(!m_editName->text().isEmpty() && !m_editPass1->text().isEmpty() && !m_editPass2->text().isEmpty());
 }
 
 void CMyNameUser::changeName(const QString& text)

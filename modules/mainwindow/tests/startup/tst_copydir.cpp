@@ -116,10 +116,7 @@ class TestCopyDir : public QObject
             return dialog.exec();
         });
     }
-    QString question(const QString& file) const
-    {
-        return module.tr("M0045") + " " + file + " " + module.tr("M0380");
-    }
+    QString question(const QString& file) const { return module.tr("M0045") + " " + file + " " + module.tr("M0380"); }
 
 private slots:
     void initTestCase() { QCoreApplication::installTranslator(&m_texts); }

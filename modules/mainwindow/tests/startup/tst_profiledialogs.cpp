@@ -136,7 +136,8 @@ void TestProfileDialogs::nameFieldsCutAndOk()
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(bool, ok);
-    CMyNameUser dialog(module, [](const QString&) { return true; }, nullptr);
+    CMyNameUser dialog(
+        module, [](const QString&) { return true; }, nullptr);
     QVERIFY(!dialog.findChild<QPushButton*>("buttonOk")->isEnabled());
     edit(dialog, "EditNameUser")->setText(name);
     edit(dialog, "EditPass1")->setText(first);
@@ -177,9 +178,9 @@ void TestProfileDialogs::nameRefusals_data()
                                       << "Wrong password"
                                       << "Bob";
     // Characters an 8-bit form cannot hold would both become "?".
-    QTest::newRow("unheld characters differ") << "Bob" << QString(QChar(0x4e00)) << QString(QChar(0x4e01))
-                                              << "Wrong password"
-                                              << "Bob";
+    QTest::newRow("unheld characters differ")
+        << "Bob" << QString(QChar(0x4e00)) << QString(QChar(0x4e01)) << "Wrong password"
+        << "Bob";
     QTest::newRow("accepted") << "Bob"
                               << "secret"
                               << "secret" << QString() << "Bob";
@@ -192,7 +193,8 @@ void TestProfileDialogs::nameRefusals()
     QFETCH(QString, second);
     QFETCH(QString, refusal);
     QFETCH(QString, nameAfter);
-    CMyNameUser dialog(module, [](const QString& wanted) { return wanted != "Ann"; }, nullptr);
+    CMyNameUser dialog(
+        module, [](const QString& wanted) { return wanted != "Ann"; }, nullptr);
     edit(dialog, "EditNameUser")->setText(name);
     edit(dialog, "EditPass1")->setText(first);
     edit(dialog, "EditPass2")->setText(second);
@@ -240,7 +242,8 @@ void TestProfileDialogs::changeFormKeepsTheName()
 
 void TestProfileDialogs::nameDialogInItsOwnLoop()
 {
-    CMyNameUser dialog(module, [](const QString&) { return true; }, nullptr);
+    CMyNameUser dialog(
+        module, [](const QString&) { return true; }, nullptr);
     m_dialogs->queueBox(fxtest::CScriptedDialogs::click(0));
     QTimer::singleShot(0, &dialog, [&] {
         edit(dialog, "EditNameUser")->setText("Carl");
@@ -267,15 +270,23 @@ void TestProfileDialogs::passwordQuestion_data()
     QTest::addColumn<bool>("upgraded");
     QTest::newRow("no password, empty entry") << QString() << QString() << true << false;
     QTest::newRow("no password, any entry") << QString() << "abc" << true << false;
-    QTest::newRow("profile password") << "#hash:pw1" << "pw1" << true << false;
-    QTest::newRow("root password") << "#hash:pw1" << "root-secret" << true << false;
-    QTest::newRow("other case") << "#hash:pw1" << "PW1" << false << false;
+    QTest::newRow("profile password") << "#hash:pw1"
+                                      << "pw1" << true << false;
+    QTest::newRow("root password") << "#hash:pw1"
+                                   << "root-secret" << true << false;
+    QTest::newRow("other case") << "#hash:pw1"
+                                << "PW1" << false << false;
     QTest::newRow("empty entry") << "#hash:pw1" << QString() << false << false;
-    QTest::newRow("plain password") << "pw1" << "pw1" << true << true;
-    QTest::newRow("plain, root password") << "pw1" << "root-secret" << true << false;
-    QTest::newRow("plain, wrong") << "pw1" << "pw2" << false << false;
-    QTest::newRow("unusable, own text") << "pbkdf2-sha256$9$x$y" << "pbkdf2-sha256$9$x$y" << false << false;
-    QTest::newRow("unusable, root password") << "pbkdf2-sha256$9$x$y" << "root-secret" << true << false;
+    QTest::newRow("plain password") << "pw1"
+                                    << "pw1" << true << true;
+    QTest::newRow("plain, root password") << "pw1"
+                                          << "root-secret" << true << false;
+    QTest::newRow("plain, wrong") << "pw1"
+                                  << "pw2" << false << false;
+    QTest::newRow("unusable, own text") << "pbkdf2-sha256$9$x$y"
+                                        << "pbkdf2-sha256$9$x$y" << false << false;
+    QTest::newRow("unusable, root password") << "pbkdf2-sha256$9$x$y"
+                                             << "root-secret" << true << false;
 }
 
 void TestProfileDialogs::passwordQuestion()
@@ -328,7 +339,8 @@ void TestProfileDialogs::passwordQuestionInItsOwnLoop()
 
 void TestProfileDialogs::dialogWindows()
 {
-    CMyNameUser name(module, [](const QString&) { return true; }, nullptr);
+    CMyNameUser name(
+        module, [](const QString&) { return true; }, nullptr);
     name.show();
     QVERIFY(QTest::qWaitForWindowExposed(&name));
     const QImage namePicture = name.grab().toImage();
@@ -362,7 +374,8 @@ void TestProfileDialogs::dialogWindows()
 void TestProfileDialogs::logHoldsRefusalsOnly()
 {
     {
-        CMyNameUser dialog(module, [](const QString&) { return true; }, nullptr);
+        CMyNameUser dialog(
+            module, [](const QString&) { return true; }, nullptr);
         edit(dialog, "EditNameUser")->setText("Dora");
         edit(dialog, "EditPass1")->setText("Geheim-7");
         edit(dialog, "EditPass2")->setText("Geheim-8");

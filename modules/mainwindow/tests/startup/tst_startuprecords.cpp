@@ -113,8 +113,7 @@ void TestStartUpRecords::isMyInterface_data()
     QTest::addColumn<bool>("dealing");
     QTest::newRow("null handle") << true << QByteArray("DEALING") << QByteArray("IDS") << QString() << false
                                  << true; // left as it was
-    QTest::newRow("other type") << false << QByteArray("DATASTORE") << QByteArray("IDS") << QString() << false
-                                << false;
+    QTest::newRow("other type") << false << QByteArray("DATASTORE") << QByteArray("IDS") << QString() << false << false;
     QTest::newRow("dealing, none configured")
         << false << QByteArray("DEALING") << QByteArray("IDS") << QString() << true << true;
     QTest::newRow("dealing, as configured")
@@ -239,17 +238,23 @@ void TestStartUpRecords::passwordMatches_data()
     QTest::addColumn<bool>("opens");
     QTest::newRow("no password, empty entry") << QString() << QString() << true;
     QTest::newRow("no password, any entry") << QString() << "whatever" << true;
-    QTest::newRow("hash, same") << "#hash:Pass" << "Pass" << true;
-    QTest::newRow("hash, other case") << "#hash:Pass" << "pass" << false;
+    QTest::newRow("hash, same") << "#hash:Pass"
+                                << "Pass" << true;
+    QTest::newRow("hash, other case") << "#hash:Pass"
+                                      << "pass" << false;
     QTest::newRow("hash, empty entry") << "#hash:Pass" << QString() << false;
-    QTest::newRow("hash, longer") << "#hash:Pass" << "Pass " << false;
+    QTest::newRow("hash, longer") << "#hash:Pass"
+                                  << "Pass " << false;
     // Characters no 8-bit form holds stay apart.
     QTest::newRow("hash, unheld characters") << QString("#hash:") + QChar(0x4e00) << QString(QChar(0x4e01)) << false;
     QTest::newRow("hash, same unheld") << QString("#hash:") + QChar(0x4e00) << QString(QChar(0x4e00)) << true;
-    QTest::newRow("plain, same") << "Pass" << "Pass" << true;
-    QTest::newRow("plain, other case") << "Pass" << "PASS" << false;
+    QTest::newRow("plain, same") << "Pass"
+                                 << "Pass" << true;
+    QTest::newRow("plain, other case") << "Pass"
+                                       << "PASS" << false;
     QTest::newRow("plain, unheld characters") << QString(QChar(0x4e00)) << QString(QChar(0x4e01)) << false;
-    QTest::newRow("unusable opens nothing") << "pbkdf2-sha256$1000$bad$bad" << "pbkdf2-sha256$1000$bad$bad" << false;
+    QTest::newRow("unusable opens nothing") << "pbkdf2-sha256$1000$bad$bad"
+                                            << "pbkdf2-sha256$1000$bad$bad" << false;
 }
 
 void TestStartUpRecords::passwordMatches()

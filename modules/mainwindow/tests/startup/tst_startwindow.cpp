@@ -287,25 +287,23 @@ void TestStartWindow::startChoice_data()
     QTest::addColumn<QString>("current"); // the current entry when shown
     QTest::addColumn<int>("resultMode");
     QTest::addColumn<QString>("resultName");
-    QTest::newRow("prefix match in list order")
-        << QStringList{"start.vqd:20", "Starter.vqd:10"} << 2 << "start" << "none.vqd" << true << 2 << "Starter.vqd"
-        << 2 << "Starter.vqd";
-    QTest::newRow("last run as a full path")
-        << QStringList{"a.vqd:5"} << 1 << "a.vqd" << "@/elsewhere/run.vqd" << true << 1 << QString() << 1 << "a.vqd";
-    QTest::newRow("last run in the workspace folder")
-        << QStringList{"a.vqd:5", "run.vqd:50"} << 1 << "a.vqd" << "run.vqd" << true << 1 << QString() << 1 << "a.vqd";
-    QTest::newRow("empty folder, mode 2") << QStringList() << 2 << "a.vqd" << "none.vqd" << false << 0 << QString() << 0
-                                         << QString();
-    QTest::newRow("mode 1 without the last run")
-        << QStringList{"a.vqd:5"} << 1 << "a.vqd" << "gone.vqd" << true << 0 << QString() << 0 << "a.vqd";
+    QTest::newRow("prefix match in list order") << QStringList{"start.vqd:20", "Starter.vqd:10"} << 2 << "start"
+                                                << "none.vqd" << true << 2 << "Starter.vqd" << 2 << "Starter.vqd";
+    QTest::newRow("last run as a full path") << QStringList{"a.vqd:5"} << 1 << "a.vqd"
+                                             << "@/elsewhere/run.vqd" << true << 1 << QString() << 1 << "a.vqd";
+    QTest::newRow("last run in the workspace folder") << QStringList{"a.vqd:5", "run.vqd:50"} << 1 << "a.vqd"
+                                                      << "run.vqd" << true << 1 << QString() << 1 << "a.vqd";
+    QTest::newRow("empty folder, mode 2") << QStringList() << 2 << "a.vqd"
+                                          << "none.vqd" << false << 0 << QString() << 0 << QString();
+    QTest::newRow("mode 1 without the last run") << QStringList{"a.vqd:5"} << 1 << "a.vqd"
+                                                 << "gone.vqd" << true << 0 << QString() << 0 << "a.vqd";
     QTest::newRow("nothing selected names the newest")
-        << QStringList{"old.vqd:30", "new.vqd:3", "mid.vqd:10"} << 0 << "x" << "none.vqd" << false << 0 << QString()
-        << 0 << "new.vqd";
-    QTest::newRow("unknown chosen name")
-        << QStringList{"old.vqd:30", "new.vqd:3"} << 2 << "zz.vqd" << "none.vqd" << false << 2 << QString() << 2
-        << "new.vqd";
-    QTest::newRow("folders named like workspaces are listed")
-        << QStringList{"dir.vqd/:3"} << 2 << "dir" << "none.vqd" << true << 2 << "dir.vqd" << 2 << "dir.vqd";
+        << QStringList{"old.vqd:30", "new.vqd:3", "mid.vqd:10"} << 0 << "x"
+        << "none.vqd" << false << 0 << QString() << 0 << "new.vqd";
+    QTest::newRow("unknown chosen name") << QStringList{"old.vqd:30", "new.vqd:3"} << 2 << "zz.vqd"
+                                         << "none.vqd" << false << 2 << QString() << 2 << "new.vqd";
+    QTest::newRow("folders named like workspaces are listed") << QStringList{"dir.vqd/:3"} << 2 << "dir"
+                                                              << "none.vqd" << true << 2 << "dir.vqd" << 2 << "dir.vqd";
 }
 
 void TestStartWindow::startChoice()
@@ -326,8 +324,8 @@ void TestStartWindow::startChoice()
         if (name.endsWith('/')) {
             QDir().mkpath(folder(51) + "/" + name);
             writeFile(folder(51) + "/" + name + "inside", "x");
-            QFile(folder(51) + "/" + name).setFileTime(QDateTime::currentDateTime().addSecs(-age),
-                                                       QFileDevice::FileModificationTime);
+            QFile(folder(51) + "/" + name)
+                .setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime);
         } else {
             writeFile(folder(51) + "/" + name, "workspace", age);
         }
@@ -432,7 +430,8 @@ void TestStartWindow::editionPictures()
     m_customIcons = true;
     fxLoadDeskTop custom(module, choice(0), fxLoadDeskTop::ONLINE, nullptr);
     QCOMPARE(child<QLabel>(custom, "LogoPlace")->pixmap(Qt::ReturnByValue).size(), QSize(40, 30));
-    QCOMPARE(child<QLabel>(custom, "LogoPlace")->pixmap(Qt::ReturnByValue).toImage().pixelColor(5, 5), QColor(Qt::green));
+    QCOMPARE(child<QLabel>(custom, "LogoPlace")->pixmap(Qt::ReturnByValue).toImage().pixelColor(5, 5),
+             QColor(Qt::green));
     QCOMPARE(custom.windowIcon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
 }
 
@@ -618,8 +617,8 @@ void TestStartWindow::loadDeskTopRoutine_data()
     QTest::addColumn<bool>("offlineClicked");
     QTest::addColumn<bool>("result");
     QTest::newRow("hidden, no key") << true << QByteArray() << -1 << false << true;
-    QTest::newRow("hidden, always shown") << true << QByteArray("[USERS]\r\nShowStartWindow=1\r\n") << 1 << false
-                                         << true;
+    QTest::newRow("hidden, always shown")
+        << true << QByteArray("[USERS]\r\nShowStartWindow=1\r\n") << 1 << false << true;
     QTest::newRow("shown, accepted") << false << QByteArray() << 1 << false << true;
     QTest::newRow("shown, offline chosen") << false << QByteArray() << 1 << true << true;
     QTest::newRow("shown, cancelled") << false << QByteArray() << 0 << false << false;

@@ -185,8 +185,8 @@ void TestUserPath::testPath()
         std::unique_ptr<NoWriteOverride> asUser(readOnly ? new NoWriteOverride : nullptr);
         result = editor.TestPath(path);
     }
-    QFile::setPermissions(m_env->Path() + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                         QFileDevice::ExeOwner);
+    QFile::setPermissions(m_env->Path() + "/locked",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(result, usable);
     if (usable) {
         QVERIFY(QFileInfo(path).isDir());

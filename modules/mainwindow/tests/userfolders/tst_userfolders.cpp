@@ -80,8 +80,10 @@ public:
         if (auto* label = dialog.findChild<QLabel*>("question"))
             asked << label->text();
         const int answer = answers.isEmpty() ? -1 : answers.takeFirst();
-        const QHash<int, QString> buttons{{CopyDir::Replace, "replace"}, {CopyDir::ReplaceAll, "replaceAll"},
-                                          {CopyDir::Skip, "skip"},       {CopyDir::SkipAll, "skipAll"},
+        const QHash<int, QString> buttons{{CopyDir::Replace, "replace"},
+                                          {CopyDir::ReplaceAll, "replaceAll"},
+                                          {CopyDir::Skip, "skip"},
+                                          {CopyDir::SkipAll, "skipAll"},
                                           {CopyDir::Closed, "cancel"}};
         dialog.setResult(QDialog::Rejected);
         if (buttons.contains(answer))
