@@ -37,6 +37,17 @@ QColor CRealDialogProvider::getColor(const QColor& initial, QWidget* parent, con
     return QColorDialog::getColor(initial, parent, title, QColorDialog::DontUseNativeDialog);
 }
 
+QString CDialogProvider::getExistingDirectory(QWidget*, const QString&, const QString&)
+{
+    return QString();
+}
+
+QString CRealDialogProvider::getExistingDirectory(QWidget* parent, const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, folder,
+                                             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+}
+
 QString CRealDialogProvider::getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                              const QString& filter)
 {

@@ -31,6 +31,9 @@ public:
     // The colour picked in the colour dialog, or an invalid colour when the
     // user cancelled. A provider that asks no colours answers as cancelled.
     virtual QColor getColor(const QColor& initial, QWidget* parent, const QString& title);
+    // An existing folder the user chose, or an empty text when cancelled. A
+    // provider that asks no folders answers as cancelled.
+    virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& folder);
 };
 
 // The real dialogs.
@@ -45,6 +48,8 @@ public:
                             const QString& filter) override;
     // The toolkit's own dialog, never the platform's.
     QColor getColor(const QColor& initial, QWidget* parent, const QString& title) override;
+    // The toolkit's own dialog, folders only.
+    QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& folder) override;
 };
 
 namespace fx {

@@ -78,6 +78,14 @@ QString CScriptedDialogs::getOpenFileName(QWidget*, const QString&, const QStrin
     return m_fileNames.isEmpty() ? QString() : m_fileNames.dequeue();
 }
 
+QString CScriptedDialogs::getExistingDirectory(QWidget*, const QString& caption, const QString& folder)
+{
+    ++m_fileQuestions;
+    m_folderCaption = caption;
+    m_folderStart = folder;
+    return m_fileNames.isEmpty() ? QString() : m_fileNames.dequeue();
+}
+
 QColor CScriptedDialogs::getColor(const QColor& initial, QWidget*, const QString& title)
 {
     m_colourTitles << title;

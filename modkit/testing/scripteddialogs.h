@@ -78,6 +78,11 @@ public:
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                             const QString& filter) override;
     QColor getColor(const QColor& initial, QWidget* parent, const QString& title) override;
+    // Answered from the file-name queue; counted with the file questions.
+    QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& folder) override;
+    // The caption and start folder of the last folder question.
+    const QString& lastFolderCaption() const { return m_folderCaption; }
+    const QString& lastFolderStart() const { return m_folderStart; }
 
 private:
     QQueue<Answer> m_boxAnswers;
@@ -89,6 +94,8 @@ private:
     QList<Box> m_boxes;
     int m_dialogCount = 0;
     int m_fileQuestions = 0;
+    QString m_folderCaption;
+    QString m_folderStart;
 };
 
 } // namespace fxtest

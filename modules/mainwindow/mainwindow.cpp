@@ -11,6 +11,8 @@
 #include "modules/mainwindow/property/mylimitdialog.h"
 #include "modules/mainwindow/restart.h"
 #include "modules/mainwindow/taskbar.h"
+#include "modules/mainwindow/startup/userpath.h"
+#include "modules/mainwindow/userfolders.h"
 
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/module/datetime.h"
@@ -510,6 +512,7 @@ void CMainWindow::closeEvent(QCloseEvent* event)
             !m_module || !m_module->services().workspaces() || m_module->services().workspaces()->OnClose();
         const int reason = m_closeReason;
         const coreLanguageItem* language = m_chosenLanguage;
+        std::unique_ptr<CUserFolderChange> folderChange = std::move(m_folderChange);
         m_closeReason = 0;
         m_chosenLanguage = nullptr;
         if (!may) {
@@ -535,9 +538,42 @@ void CMainWindow::closeEvent(QCloseEvent* event)
             m_module->setWindowReady(false);
         QMainWindow::closeEvent(event);
         event->accept();
+        // The files move once every module has let go of them; a failed
+        // move is undone and nothing restarts.
+        if (reason == CloseForFolders && folderChange && m_module)
+            MoveUserFilesAndRestart(*m_module, *folderChange, this, m_module->offlineState(), QDir::currentPath());
     } catch (...) {
         if (m_module)
             m_module->ReportUnknownThrow("CMainWindow::closeEvent");
         event->accept();
+    }
+}
+
+void CMainWindow::OnShowPathEditor()
+{
+    try {
+        if (!m_module)
+            return;
+        gui::UserPath editor(*m_module, this);
+        if (fx::Dialogs().execDialog(editor) != QDialog::Accepted)
+            return;
+        const coreUserDirs wanted = editor.result();
+        coreUserDirs changed = wanted;
+        coreUserDirs current;
+        std::memset(&current, 0, sizeof(current));
+        send(m_module->CoreHandle(), CORE_COMPARE_USER_DIRS, reinterpret_cast<FX_WPARAM>(&changed),
+             reinterpret_cast<FX_LPARAM>(&current));
+        bool any = false;
+        for (const auto& slot : changed.slot)
+            any = any || slot[0] != 0;
+        if (!any)
+            return;
+        m_folderChange.reset(new CUserFolderChange());
+        m_folderChange->setChange(wanted, editor.IsCopy());
+        m_closeReason = CloseForFolders;
+        close();
+    } catch (...) {
+        if (m_module)
+            m_module->ReportUnknownThrow("CMainWindow::OnShowPathEditor");
     }
 }

@@ -9,6 +9,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class CMainWindowModule;
 class CFxQSplitter;
 class CIdsData;
@@ -21,6 +23,7 @@ class QAbstractButton;
 class CTaskBar;
 class fxQDockWindow;
 class CQuarnePropertyWidget;
+class CUserFolderChange;
 
 class CMainWindow : public QMainWindow, public CLanguageHost
 {
@@ -35,6 +38,8 @@ public:
     static constexpr int kNewsCollapsedHeight = 34;
     static constexpr int kSplitterStretch = 132;
     static constexpr int kClockPeriodMs = 1000;
+    // Why the window closes: the user folders changed.
+    static constexpr int CloseForFolders = 2;
 
     CMainWindow(CMainWindowModule* module, QWidget* parent, const char* name, Qt::WindowFlags flags = {});
     ~CMainWindow() override;
@@ -95,6 +100,15 @@ public:
     CMenuListSkin* styleMenu() const { return m_styleMenu; }
     CLastWorkIndicators& lastIndicators() { return m_lastIndicators; }
 
+    // The folder change the user-folder editor left for the close, if any.
+    const CUserFolderChange* folderChange() const { return m_folderChange.get(); }
+
+public slots:
+    // Runs the user-folder editor; a change closes the window, which moves
+    // the files and starts the terminal again.
+    void OnShowPathEditor();
+
+public:
     // Writes the clock text now (also done by the one-second timer).
     void updateClock();
     // "   GMT:  " + the time in the module's format + two blanks.
@@ -149,6 +163,7 @@ private:
     CQuarnePropertyWidget* m_propertyWindow = nullptr;
     fxQDockWindow* m_taskHolder = nullptr;
     CTaskBar* m_taskBar = nullptr;
+    std::unique_ptr<CUserFolderChange> m_folderChange;
 };
 
 // The window while it exists; null before it is built and after it is gone.

@@ -10,9 +10,12 @@
 #include "modules/mainwindow/newstatusbar.h"
 #include "modules/mainwindow/popupmenu.h"
 #include "modules/mainwindow/skinterminaldata.h"
+#include "modules/mainwindow/startup/loaddesktop.h"
+#include "modules/mainwindow/workmodes.h"
 #include "modules/mainwindow/nresizeevent.h"
 #include "modules/mainwindow/vormistyle.h"
 
+#include "modkit/gui/dialogprovider.h"
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
@@ -23,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -95,6 +99,77 @@ QString CMainWindowModule::folderPath(int code) const
     record.type = code;
     SendCallback()(CoreHandle(), CORE_GET_FOLDER_PATH, reinterpret_cast<FX_WPARAM>(&record), 0);
     return fromUnicodeField(record.path, 1024);
+}
+
+QString CMainWindowModule::getMultiUsersPath() const
+{
+    return folderPath(152) + "/users";
+}
+
+QString CMainWindowModule::getUserCgfName() const
+{
+    return folderPath(2) + "/users.cfg";
+}
+
+void CMainWindowModule::SetWorkFolder(const mwiGetWorkFolder* record)
+{
+    if (!record)
+        return;
+    for (int slot : {0, 5, 3}) {
+        std::memcpy(m_workFolders.paths[slot], record->paths[0], sizeof(m_workFolders.paths[slot]));
+        m_workFolders.paths[slot][1023] = 0;
+    }
+}
+
+int CMainWindowModule::SetAddIndFolder(const unsigned short* folder)
+{
+    if (!folder)
+        return 1;
+    m_services->setAddIndFolder(fromUnicodeField(folder, 1024));
+    return 0;
+}
+
+void CMainWindowModule::setWorkspaceFolder(const QString& folder)
+{
+    toSlot(m_workFolders.paths[3], folder.left(1023));
+}
+
+int CMainWindowModule::CheckAlwaysShowStartWindow(bool& show) const
+{
+    inifiles users(QFile::encodeName(getUserCgfName()).constData(), false);
+    if (!users.paramIsExist("USERS", "ShowStartWindow"))
+        return 0;
+    show = users.ReadInteger("USERS", "ShowStartWindow", 1) == 1;
+    return 1;
+}
+
+bool CMainWindowModule::loadDeskTop(CStartChoice& start)
+{
+    fxLoadDeskTop window(*this, start, m_offlineState == 1 ? fxLoadDeskTop::OFFLINE : fxLoadDeskTop::ONLINE, nullptr,
+                         nullptr, false);
+    start.folder = fromUnicodeField(m_workFolders.paths[3], 1024);
+    if (!window.testEnableWorkData(start.mode))
+        start.hidden = false;
+    bool show = false;
+    if (CheckAlwaysShowStartWindow(show) == 1 && show)
+        start.hidden = false;
+    else if (start.hidden)
+        return true;
+    if (fx::Dialogs().execDialog(window) != QDialog::Accepted)
+        return false;
+    start = window.result();
+    if (m_multiUser != 1) {
+        CStartUpParameters& parameters = m_services->startData();
+        if (parameters.filePath().isEmpty())
+            parameters.setFilePath(fromUnicodeField(m_workFolders.paths[5], 1024) + "/mainWindow.vsd");
+        parameters.setStartChoice(start);
+        m_services->startData().SaveStartUpParameters(true);
+        if (window.connectStatus() != m_offlineState) {
+            m_offlineState = window.connectStatus();
+            CWorkModes::setCfgOfflineState(this, m_offlineState);
+        }
+    }
+    return true;
 }
 
 QString CMainWindowModule::getTempFolder() const
@@ -222,10 +297,15 @@ void CMainWindowModule::releaseWindow()
     m_windowReady = false;
 }
 
-void CMainWindowModule::OnBnClickedHelp(const QString& topic)
+void CMainWindowModule::OnBnClickedHelp(const QString& topic) const
 {
     if (!SendCallback())
         return;
+    if (topic.isEmpty()) {
+        SendCallback()(CoreHandle(), CORE_SHOW_HELP, 0, 0);
+        return;
+    }
+    // The core reads the page name up to its zero unit.
     QVector<unsigned short> units(topic.size() + 1, 0);
     std::memcpy(units.data(), topic.utf16(), size_t(topic.size()) * 2);
     SendCallback()(CoreHandle(), CORE_SHOW_HELP, reinterpret_cast<FX_WPARAM>(units.data()), 0);

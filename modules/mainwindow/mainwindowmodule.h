@@ -18,6 +18,7 @@ class CPopupMenu;
 class MSBStatusBar;
 class QStyle;
 class CEditionData;
+struct CStartChoice;
 struct mwiSkinCommonData;
 struct mwiSkinImgData;
 namespace mw {
@@ -55,8 +56,8 @@ public:
     // The separators of "mainWindow.vsd" (the locale's where none are
     // saved) into the main window.
     void ReadSeparatorConfig();
-    // Asks the core to open the help page topic.
-    void OnBnClickedHelp(const QString& topic);
+    // Asks the core to open the help page topic (the index for an empty one).
+    void OnBnClickedHelp(const QString& topic) const;
     // Loads the start-up record's skin when its file exists and announces
     // the skin to every module.
     void InitSkinData();
@@ -73,6 +74,21 @@ public:
     QString separatorSettingsPath() const;
     // Makes "etc" and "desktops" below the work folder and the user folder.
     void createUserWorkFolders() const;
+
+    // The profiles' root and the users' settings file.
+    QString getMultiUsersPath() const;
+    QString getUserCgfName() const;
+    // The record's first path becomes the work folder, the user settings
+    // folder and the workspace folder; nothing for null.
+    void SetWorkFolder(const mwiGetWorkFolder* record);
+    // The folder of added indicators; 1 for null.
+    int SetAddIndFolder(const unsigned short* folder);
+    void setWorkspaceFolder(const QString& folder);
+    // 1 and the value when users.cfg decides whether the start window shows.
+    int CheckAlwaysShowStartWindow(bool& show) const;
+    // Builds and runs the start window over the start choice; false when the
+    // trader cancelled it.
+    bool loadDeskTop(CStartChoice& start);
 
 protected:
     int OnCreateInterfaces(int argc, char** argv) override;

@@ -9,6 +9,7 @@
 #include "modules/mainwindow/property/quarnepropertywidget.h"
 #include "modules/mainwindow/quarnetoolbar.h"
 #include "modules/mainwindow/taskbar.h"
+#include "modules/mainwindow/startup/profilepassword.h"
 
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/gui/vmenu.h"
@@ -190,15 +191,14 @@ void CMainWindowServices::getConfigName()
 
 bool CMainWindowServices::checkRootPassword(const QByteArray& candidate) const
 {
-    // Every byte of the longer text is looked at, whatever matched before.
-    const int length = qMax(candidate.size(), m_rootPassword.size());
-    unsigned difference = unsigned(candidate.size() ^ m_rootPassword.size());
-    for (int i = 0; i < length; ++i) {
-        const unsigned char a = i < candidate.size() ? uchar(candidate.at(i)) : 0;
-        const unsigned char b = i < m_rootPassword.size() ? uchar(m_rootPassword.at(i)) : 0;
-        difference |= unsigned(a ^ b);
-    }
-    return difference == 0;
+    return ProfilePassword::constantTimeEquals(candidate, m_rootPassword);
+}
+
+void CMainWindowServices::setAddIndFolder(const QString& folder)
+{
+    std::memset(m_addIndFolders.paths[0], 0, sizeof(m_addIndFolders.paths[0]));
+    const QString text = folder.left(1023);
+    std::memcpy(m_addIndFolders.paths[0], text.utf16(), size_t(text.size()) * 2);
 }
 
 void CMainWindowServices::FillProxyState(mwiProxyState& record) const

@@ -66,6 +66,7 @@ public:
     void setWindowOffline(bool on) { m_windowOffline = on; }
     const QString& configName() const { return m_configName; }
     const mwiAddIndPath& addIndFolders() const { return m_addIndFolders; }
+    void setAddIndFolder(const QString& folder);
 
     // Compares a candidate with the administrator password in time that does
     // not depend on where they differ.

@@ -174,13 +174,72 @@ void CStartUpParameters::addListLastLogin(const QString& login)
     insertInListLastLogin(login);
 }
 
+void CStartUpParameters::SetNameDesktop(const QString& name)
+{
+    // Cutting would make another file's name of it.
+    if (name.size() > kMaxNameUnits) {
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_WARNING, "Workspace name too long, kept " + m_start.chosenName);
+        return;
+    }
+    m_start.chosenName = name;
+}
+
+void CStartUpParameters::SetLastLogin(const unsigned short* login)
+{
+    if (!login)
+        return;
+    int units = 0;
+    while (units < 254 && login[units])
+        ++units;
+    m_lastLogin = QString::fromUtf16(reinterpret_cast<const char16_t*>(login), units);
+}
+
+void CStartUpParameters::SetNameIdsInterface(const char* name)
+{
+    if (name)
+        SetNameIdsInterface(QString::fromLocal8Bit(name));
+}
+
+void CStartUpParameters::SetNameIdsInterface(const QString& name)
+{
+    // Whole characters only: a cut through one would leave a broken byte
+    // sequence that no interface name equals.
+    QByteArray bytes = name.toLocal8Bit();
+    if (bytes.size() > 1023) {
+        QString text = name;
+        while (!text.isEmpty() && text.toLocal8Bit().size() > 1023)
+            text.chop(text.size() > 1 && text.at(text.size() - 1).isLowSurrogate() ? 2 : 1);
+        bytes = text.toLocal8Bit();
+    }
+    m_dealingInterfaceName = bytes;
+}
+
+bool CStartUpParameters::isMyInterface(void* handle, bool& dealing) const
+{
+    if (!handle)
+        return false;
+    coreNameInterface names;
+    std::memset(&names, 0, sizeof(names));
+    if (m_module && m_module->SendCallback())
+        m_module->SendCallback()(m_module->CoreHandle(), CORE_GET_NAME_INTERFACE, reinterpret_cast<FX_WPARAM>(handle),
+                                 reinterpret_cast<FX_LPARAM>(&names));
+    names.type[sizeof(names.type) - 1] = 0;
+    names.name[sizeof(names.name) - 1] = 0;
+    dealing = std::strcmp(names.type, "DEALING") == 0;
+    if (!dealing)
+        return false;
+    return m_dealingInterfaceName.isEmpty() || m_dealingInterfaceName == QByteArray(names.name);
+}
+
 int CStartUpParameters::SaveLastLogin(const mwiLoginItem* item)
 {
     if (!item)
         return 1;
-    const QString login = fromUnicodeField(item->login, 255).left(254);
-    m_lastLogin = login;
-    addListLastLogin(login);
+    unsigned short login[255];
+    std::memcpy(login, item->login, sizeof(login));
+    login[254] = 0;
+    SetLastLogin(login);
+    addListLastLogin(m_lastLogin);
     SaveStartUpParameters(true);
     return 0;
 }
@@ -229,7 +288,7 @@ int CStartUpParameters::SerializeSuggestConvertMid(int direction, int32_t* value
     if (direction) {
         *value = m_suggestConvertMid ? 1 : 0;
     } else {
-        m_suggestConvertMid = *value != 0;
+        SetSuggestConvertion(*value != 0, true);
         SaveStartUpParameters(true);
     }
     return 0;

@@ -22,6 +22,8 @@ class CStartUpParameters
 {
 public:
     static constexpr int kMaxLogins = 10;
+    // Units a workspace name may hold in its field (a zero follows).
+    static constexpr int kMaxNameUnits = 1023;
 
     explicit CStartUpParameters(CModule* module);
 
@@ -57,6 +59,25 @@ public:
     int getCountLastLogin() const { return m_logins.size(); }
     const QStringList& logins() const { return m_logins; }
 
+    // The record's setters, as the start-up page and the messages use them.
+    // The refresh flags are for the page's editors, which show the record
+    // again while the page is built.
+    void SetStateStateLoad(int32_t mode) { m_start.mode = mode; }
+    // A name that does not fit its field keeps the old one (logged).
+    void SetNameDesktop(const QString& name);
+    // At most 254 units of a zero-terminated text; null changes nothing.
+    void SetLastLogin(const unsigned short* login);
+    void SetStateIdsLoad(bool create) { m_createDealingWindow = create; }
+    void SetStateIdsLogin(bool show) { m_showDealingLogin = show; }
+    // Kept in the local 8-bit form, at most 1023 bytes cut at a character
+    // boundary; null keeps the old name.
+    void SetNameIdsInterface(const char* name);
+    void SetNameIdsInterface(const QString& name);
+    // Whether the interface is the dealing interface the record names (any
+    // dealing interface while it names none); dealing tells whether it is a
+    // dealing interface at all. A null handle leaves dealing as it was.
+    bool isMyInterface(void* handle, bool& dealing) const;
+
     bool suggestConvertMid() const { return m_suggestConvertMid; }
 
     // The start-up settings page: built at the main window's start, shown
@@ -77,11 +98,16 @@ public:
     void SetStateStartWindow(bool show, bool refresh);
     void SetSuggestConvertion(bool on, bool refresh);
     void SetLastLogin(const QString& login, bool refresh);
+    bool createDealingWindow() const { return m_createDealingWindow; }
+    bool showDealingLogin() const { return m_showDealingLogin; }
+    const QByteArray& dealingInterfaceName() const { return m_dealingInterfaceName; }
     // The start window's choice: start mode and workspace names.
     const CStartChoice& startChoice() const { return m_start; }
+    void setStartChoice(const CStartChoice& start) { m_start = start; }
     int startMode() const { return m_start.mode; }
     const QString& lastWorkspaceName() const { return m_start.lastName; }
     const QString& chosenWorkspaceName() const { return m_start.chosenName; }
+    bool hidden() const { return m_start.hidden; }
     const QString& lastLogin() const { return m_lastLogin; }
     const QString& skinPath() const { return m_skinPath; }
 

@@ -23,6 +23,8 @@ struct CStartChoice
     int32_t mode = LoadSelectDesktop; // STATE
     QString lastName = "quarneDesk.vqd"; // NAME_LAST: file name or full path
     QString chosenName = "quarneDesk.vqd"; // NAME_SELECT: file name
+    bool demo = false; // the chosen entry is a shared demo workspace
+    QString folder; // the folder of the chosen entry
 };
 
 class CStartWindowData

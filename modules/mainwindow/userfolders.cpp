@@ -1,6 +1,7 @@
 #include "modules/mainwindow/userfolders.h"
 
 #include "modules/mainwindow/restart.h"
+#include "modules/mainwindow/startup/copyfilesdlg.h"
 
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/module/log.h"
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTemporaryFile>
 
 #include <cstring>
@@ -114,6 +114,60 @@ bool CopyDir::copyOne(const QString& from, const QString& to, bool replacing)
     return true;
 }
 
+void CopyDir::undoSince(size_t count)
+{
+    while (m_done.size() > count) {
+        const Done& done = m_done.back();
+        QFile::remove(done.target);
+        if (!done.backup.isEmpty())
+            QFile::rename(done.backup, done.target);
+        m_done.pop_back();
+    }
+}
+
+bool CopyDir::CopyFileExt(const QString& source, const QString& target, const QString& extension,
+                          ActionIfFileExist& action)
+{
+    // "Skip all" ends the copy of everything still to come, missing files
+    // of later extensions too.
+    if (action == ActionSkipAll)
+        return true;
+    const QFileInfoList files = QDir(source).entryInfoList(
+        {"*." + extension}, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& file : files) {
+        // Only files of the folder itself, never one reached through a link.
+        if (!file.isFile() || file.isSymLink() || file.fileName().contains('/'))
+            continue;
+        const QString to = target + "/" + file.fileName();
+        const QFileInfo existing(to);
+        const bool exists = existing.exists() || existing.isSymLink();
+        if (exists) {
+            if (existing.isDir())
+                continue;
+            // A file made in the new folder after its original is not lost
+            // to "Replace all" unasked.
+            const bool newer = existing.lastModified() > file.lastModified();
+            if (action == ActionSkipAll)
+                continue;
+            if (action != ActionReplaceAll || newer) {
+                const int asked = m_ask ? m_ask(file.fileName(), newer) : ActionCancel;
+                const ActionIfFileExist answer =
+                    asked >= ActionCancel && asked <= ActionSkipAll ? ActionIfFileExist(asked) : ActionCancel;
+                // An answer for one newer file leaves "Replace all" standing.
+                if (action != ActionReplaceAll || (answer != ActionReplace && answer != ActionSkip))
+                    action = answer;
+                if (answer == ActionCancel)
+                    return true;
+                if (answer == ActionSkip || answer == ActionSkipAll)
+                    continue;
+            }
+        }
+        if (!copyOne(file.absoluteFilePath(), to, exists))
+            return false;
+    }
+    return true;
+}
+
 int CopyDir::Copy(const QString& sourcePath, const QString& targetPath, const QStringList& extensions)
 {
     const QString source = realFolder(sourcePath);
@@ -124,49 +178,15 @@ int CopyDir::Copy(const QString& sourcePath, const QString& targetPath, const QS
     if (targetReal == source || !QFileInfo(targetReal).isWritable())
         return -1;
     const size_t before = m_done.size();
-    QDir from(source);
+    ActionIfFileExist action = ActionNone;
     for (const QString& extension : extensions) {
-        const QFileInfoList files =
-            from.entryInfoList({"*." + extension}, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
-        for (const QFileInfo& file : files) {
-            // Only files of the folder itself, never one reached through a link.
-            if (!file.isFile() || file.isSymLink() || file.fileName().contains('/'))
-                continue;
-            const QString to = targetReal + "/" + file.fileName();
-            const QFileInfo existing(to);
-            const bool exists = existing.exists() || existing.isSymLink();
-            if (exists) {
-                if (existing.isDir())
-                    continue;
-                const bool newer = existing.lastModified() > file.lastModified();
-                int answer = Replace;
-                if (m_skipAll)
-                    answer = Skip;
-                else if (m_replaceAll && !newer)
-                    answer = Replace;
-                else
-                    answer = m_ask ? m_ask(file.fileName(), newer) : Closed;
-                if (answer == Closed)
-                    return 0;
-                if (answer == SkipAll)
-                    m_skipAll = true;
-                if (answer == ReplaceAll)
-                    m_replaceAll = true;
-                if (answer == Skip || answer == SkipAll)
-                    continue;
-            }
-            if (!copyOne(file.absoluteFilePath(), to, exists)) {
-                // Undo this call's copies; earlier calls are the caller's.
-                while (m_done.size() > before) {
-                    const Done& done = m_done.back();
-                    QFile::remove(done.target);
-                    if (!done.backup.isEmpty())
-                        QFile::rename(done.backup, done.target);
-                    m_done.pop_back();
-                }
-                return 1;
-            }
+        if (!CopyFileExt(source, targetReal, extension, action)) {
+            // Undo this call's copies; earlier calls are the caller's.
+            undoSince(before);
+            return 1;
         }
+        if (action == ActionCancel)
+            break;
     }
     return 0;
 }
@@ -306,17 +326,11 @@ int uscmp(const unsigned short* a, const unsigned short* b)
 
 CopyDir::Ask AskThroughDialogs(CModule& module, QWidget* parent)
 {
-    return [&module, parent](const QString& file, bool targetNewer) {
-        QString text = file + " " + module.tr("M0380");
-        if (targetNewer)
-            text = file + ": the file in the new folder is newer. " + module.tr("M0380");
-        QMessageBox box(QMessageBox::Question, module.tr("C0071Warn"), text, QMessageBox::NoButton, parent);
-        box.addButton("Replace", QMessageBox::AcceptRole);
-        box.addButton("Replace all", QMessageBox::AcceptRole);
-        box.addButton("Skip", QMessageBox::RejectRole);
-        box.addButton("Skip all", QMessageBox::RejectRole);
-        const int answer = fx::Dialogs().execMessageBox(box);
-        return answer >= CopyDir::Replace && answer <= CopyDir::SkipAll ? answer : int(CopyDir::Closed);
+    return [&module, parent](const QString& file, bool) {
+        CopyFilesDlg question(module, parent, file, "CopyFilesDlg", true);
+        if (fx::Dialogs().execDialog(question) != QDialog::Accepted)
+            return int(ActionCancel);
+        return int(question.answer);
     };
 }
 

@@ -15,21 +15,31 @@
 
 class CModule;
 
+// The standing answer while files are copied, as the question gives it.
+enum ActionIfFileExist : int32_t {
+    ActionNone = 0, // nothing asked yet
+    ActionCancel = 1, // stop copying; also a question closed without a choice
+    ActionReplace = 2,
+    ActionSkip = 3,
+    ActionReplaceAll = 4, // this and every further existing file
+    ActionSkipAll = 5, // this and every further existing file
+};
+
 // Copies the files of one folder (not its sub-folders) with the given
 // extensions into another, asking before an existing file is replaced.
 class CopyDir
 {
 public:
-    // The answers to "already exists. Replace?", as the buttons are added.
+    // The answers to "already exists. Replace?".
     enum Answer : int {
-        Replace = 0,
-        ReplaceAll = 1,
-        Skip = 2,
-        SkipAll = 3,
-        Closed = -1,
+        Replace = ActionReplace,
+        ReplaceAll = ActionReplaceAll,
+        Skip = ActionSkip,
+        SkipAll = ActionSkipAll,
+        Closed = ActionCancel,
     };
     // Asked with the target file's name and whether the target is newer
-    // than the file that would replace it.
+    // than the file that would replace it; answers an ActionIfFileExist.
     using Ask = std::function<int(const QString& file, bool targetNewer)>;
 
     explicit CopyDir(Ask ask);
@@ -39,8 +49,9 @@ public:
     CopyDir& operator=(const CopyDir&) = delete;
 
     // -1: the target cannot be made or written, or is the source; 1: a file
-    // could not be copied (what this call copied is undone); 0 otherwise.
-    // Closing the question ends this call's list and counts as 0.
+    // could not be copied (what this call copied is undone); 0 otherwise,
+    // also when the user cancelled (what was copied before stays). Every
+    // call starts without a standing answer.
     int Copy(const QString& source, const QString& target, const QStringList& extensions);
     // Keeps what was copied; without it the copies are undone.
     void commit();
@@ -53,12 +64,14 @@ private:
         QString target;
         QString backup; // the replaced file, kept until commit
     };
+    // One extension's files under the standing answer; false when a file
+    // could not be copied.
+    bool CopyFileExt(const QString& source, const QString& target, const QString& extension, ActionIfFileExist& action);
     bool copyOne(const QString& from, const QString& to, bool replacing);
+    void undoSince(size_t count);
 
     Ask m_ask;
     std::vector<Done> m_done;
-    bool m_replaceAll = false;
-    bool m_skipAll = false;
 };
 
 // The change the user-folder editor hands over: the seven new folders and
@@ -106,7 +119,8 @@ class QWidget;
 bool MoveUserFilesAndRestart(CModule& module, CUserFolderChange& change, QWidget* parent, int offlineState,
                              const QString& programFolder);
 
-// The question before an existing file is replaced, through the provider.
+// The question before an existing file is replaced (CopyFilesDlg), through
+// the provider.
 CopyDir::Ask AskThroughDialogs(CModule& module, QWidget* parent);
 
 // The restart's arguments: "/OFFLINE" (exactly so) only while offline, and

@@ -137,7 +137,7 @@ bool CWorkspaces::Serialize(const QString& path, int load)
         reportNotWritten(path);
     }
     if (written)
-        m_currentName = QFileInfo(path).fileName();
+        m_name.setNewName(path);
     return written;
 }
 
@@ -174,6 +174,7 @@ void CWorkspaces::loadDeskTop(const CStartChoice& choice)
     }
     switch (mode) {
     case LoadNoDesktop:
+        setNewWorkspace();
         RestoreMainDocWindow();
         m_window->showMaximized();
         break;
@@ -193,8 +194,10 @@ void CWorkspaces::loadDeskTop(const CStartChoice& choice)
         RestoreMainDocWindow();
         m_window->show();
         const QString& name = choice.chosenName;
-        if (isPlainName(name) && QFileInfo::exists(prefix + name))
-            OpenDesktop(prefix + name);
+        // A demo workspace is opened where it lies, in the shared folder.
+        const QString from = choice.demo && !choice.folder.isEmpty() ? choice.folder + "/" : prefix;
+        if (isPlainName(name) && QFileInfo::exists(from + name))
+            OpenDesktop(from + name);
         break;
     }
     }

@@ -4,6 +4,8 @@
 // file until a new one is complete.
 #pragma once
 
+#include "modules/mainwindow/startup/namedesktop.h"
+
 #include <QObject>
 #include <QString>
 
@@ -15,6 +17,9 @@ struct nwiDeskTop;
 class CWorkspaces : public QObject
 {
     Q_OBJECT
+    // Read by name where only the object is at hand.
+    Q_PROPERTY(QString workspacePath READ workspacePath)
+    Q_PROPERTY(QString workspaceName READ workspaceName)
 
 public:
     // Made with the main window, as its child.
@@ -50,7 +55,12 @@ public:
 
     int readOnlyMark() const { return m_readOnly; }
     void setReadOnlyMark(int mark) { m_readOnly = mark; }
-    const QString& currentName() const { return m_currentName; }
+    // The open workspace: its file as opened or saved, and its shown name.
+    const CNameDesktop& currentName() const { return m_name; }
+    // A new, empty workspace has no file yet.
+    void setNewWorkspace() { m_name.setNewName(QString()); }
+    QString workspacePath() const { return m_name.fullName(); }
+    QString workspaceName() const { return m_name.shortName(); }
 
     // Removes undo snapshot files ("*.uvqd") left in "Temp" of the working
     // folder; nothing outside that folder is touched.
@@ -71,5 +81,5 @@ private:
     CMainWindowModule* m_module;
     CMainWindow* m_window;
     int32_t m_readOnly = 0;
-    QString m_currentName;
+    CNameDesktop m_name;
 };

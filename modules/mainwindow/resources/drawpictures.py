@@ -134,6 +134,22 @@ def biglogo(x, y):
     return (255, 255, 255, 255) if abs(u + v) < 0.06 and abs(u) < 0.3 else (30, 70, 160, 255)
 names.append(png("biglogo.png", 60, 60, biglogo))
 
+# The start window's small icon and its workspace entries' icon.
+def logo(x, y):
+    u, v = (x + 0.5) / 16 - 0.5, (y + 0.5) / 16 - 0.5
+    if math.hypot(u, v) > 0.48:
+        return CLEAR
+    return (255, 255, 255, 255) if abs(u + v) < 0.09 and abs(u) < 0.3 else (30, 70, 160, 255)
+names.append(png("logo.png", 16, 16, logo))
+
+def vqd(x, y):
+    if x < 2 or x > 13 or y < 1 or y > 14:
+        return CLEAR
+    if x in (2, 13) or y in (1, 14):
+        return (60, 60, 80, 255)
+    return (70, 120, 200, 255) if y in (4, 7, 10) and 4 <= x <= 11 else (255, 255, 255, 255)
+names.append(png("vqd.png", 16, 16, vqd))
+
 with open("mainwindow.qrc", "w") as f:
     f.write('<!DOCTYPE RCC><RCC version="1.0">\n<qresource prefix="/">\n')
     for name in sorted(names):

@@ -913,6 +913,9 @@ void TestMainWindowRequests::saveAsKeepsThePreviousFile()
     QVERIFY(saved);
     QVERIFY(fileText(path).contains("MainWindow"));
     QVERIFY(!QFileInfo::exists(folder(51) + "/old.bak"));
+    // The open workspace is now the file saved, shown by its bare name.
+    QCOMPARE(workspaces->property("workspacePath").toString(), path);
+    QCOMPARE(workspaces->property("workspaceName").toString(), QString("old"));
 
     // Cancelled: nothing happens.
     QVERIFY(QMetaObject::invokeMethod(workspaces, "OnBnClickedFileSaveAs", Q_RETURN_ARG(bool, saved)));

@@ -14,7 +14,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 #include <cstring>
@@ -71,7 +73,23 @@ public:
         asked << box.text();
         return answers.isEmpty() ? -1 : answers.takeFirst();
     }
-    int execDialog(QDialog&) override { return 0; }
+    // The copy question: the queued answer's button is pressed; an empty
+    // queue closes the window.
+    int execDialog(QDialog& dialog) override
+    {
+        if (auto* label = dialog.findChild<QLabel*>("question"))
+            asked << label->text();
+        const int answer = answers.isEmpty() ? -1 : answers.takeFirst();
+        const QHash<int, QString> buttons{{CopyDir::Replace, "replace"},
+                                          {CopyDir::ReplaceAll, "replaceAll"},
+                                          {CopyDir::Skip, "skip"},
+                                          {CopyDir::SkipAll, "skipAll"},
+                                          {CopyDir::Closed, "cancel"}};
+        dialog.setResult(QDialog::Rejected);
+        if (buttons.contains(answer))
+            dialog.findChild<QPushButton*>(buttons.value(answer))->click();
+        return dialog.result();
+    }
     QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
     QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
 };
@@ -261,7 +279,7 @@ void TestUserFolders::existingFiles()
     m_dialogs.answers = answers;
     QVERIFY(move(wantedWith({{0, path("new/0")}}), true) != CUserFolderChange::Failed);
     QCOMPARE(m_dialogs.asked.size(), questions);
-    QVERIFY(m_dialogs.asked.first().startsWith("a.vqd"));
+    QCOMPARE(m_dialogs.asked.first(), module.tr("M0045") + " a.vqd " + module.tr("M0380"));
     QCOMPARE(readFile(path("new/0/a.vqd")), a);
     QCOMPARE(readFile(path("new/0/b.vqd")), b);
     // No temporary or kept copy is left beside them.
