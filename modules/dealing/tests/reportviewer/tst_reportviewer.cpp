@@ -76,6 +76,9 @@ private slots:
         QVERIFY(page.endsWith(QLatin1String("</html>")));
         QString head;
         logged->session->CreateHeadInfo(head, false);
+        logged->session->reports().CreateTableHtml(head, *logged->session->Instruments(),
+                                                   logged->session->getDataPos());
+        QVERIFY(head.contains(QLatin1String("</table>")));
         QCOMPARE(page, Head + head + QStringLiteral("</html>"));
         const QString shown = viewer.pageView()->toPlainText();
         QVERIFY2(shown.contains(QStringLiteral("Numéro du compte €")), qPrintable(shown));
@@ -126,6 +129,7 @@ private slots:
         QVERIFY(viewer->isVisible());
         QString head;
         s.session()->CreateHeadInfo(head, false);
+        s.session()->reports().CreateTableHtml(head, *s.session()->Instruments(), s.session()->getDataPos());
         QCOMPARE(viewer->page(), Head + head + QStringLiteral("</html>"));
         const QString shown = viewer->pageView()->toPlainText();
         QVERIFY2(shown.contains(QStringLiteral("5,000.00")), qPrintable(shown));
