@@ -24,6 +24,7 @@
 #include "modules/dealing/window/mypositionform.h"
 #include "modules/dealing/wizard/labelaction.h"
 
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -661,7 +662,7 @@ private slots:
         env.reset();
     }
 
-    // OK asks for today's statement; while it comes the request is busy in
+    // OK asks for the statement of the day chosen; while it comes the request is busy in
     // the registry and the window cannot close; its arrival shows it
     // through the dealing window and ends the request.
     void requestAndArrival()
@@ -669,6 +670,7 @@ private slots:
         QPointer<CStartReport> dialog = new CStartReport(w->session(), w->widget.get());
         dialog->ShowDialog();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        dialog->periodButton(CStartReport::pkToday)->click();
         QSignalSpy busy(w->session(), SIGNAL(BusyServerForOperation()));
         QTest::mouseClick(dialog->buildButton(), Qt::LeftButton);
         QTRY_COMPARE(w->bodiesOf(200).size(), 1);

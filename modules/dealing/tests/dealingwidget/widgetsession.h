@@ -48,7 +48,7 @@ public:
         if (!dealerUp.wait(5000))
             return false;
         QSignalSpy working(session(), SIGNAL(StartInterfaceIds()));
-        const QList<QPair<int, QByteArray>> data = {{192, LoginAnswer(7, 2, 0x20)},
+        const QList<QPair<int, QByteArray>> data = {{192, LoginAnswer(7, dataWord, 0x20)},
                                                     {172, Version(1, 2, 3, 45)},
                                                     {206, {}},
                                                     {90, ThreeInstruments()},
@@ -79,6 +79,8 @@ public:
         return out;
     }
 
+    // The protocol word of the data server's login answer.
+    int dataWord = 2;
     std::unique_ptr<CTestHost> host;
     std::unique_ptr<CFakeDealer> dealer;
     std::unique_ptr<CWidgetIdsStandart> widget;

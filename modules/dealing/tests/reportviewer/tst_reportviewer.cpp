@@ -148,13 +148,15 @@ private slots:
         QVERIFY(s.logIn(0));
         s.session()->reports().startBalance = 5000;
         s.session()->reports().endBalance = 4986.5;
+        // The dialog starts on "last two days".
         s.widget->startReportDialog()->StartReport();
         s.widget->ShowReportMessage(0);
         CViewReportQN* viewer = s.widget->reportViewer();
         QVERIFY(viewer);
         const QString shown = viewer->pageView()->toPlainText();
         const QString day = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-        QVERIFY2(shown.contains(QStringLiteral("Transaction report starting from ") + day + QStringLiteral(" bis ") + day),
+        const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("dd/MM/yyyy"));
+        QVERIFY2(shown.contains(QStringLiteral("Transaction report starting from ") + yesterday + QStringLiteral(" bis ") + day),
                  qPrintable(shown));
         QVERIFY2(!shown.contains(QStringLiteral("&#")), qPrintable(shown));
         QString account;
