@@ -330,13 +330,13 @@ private slots:
         QTest::addColumn<QString>("money");
         QTest::newRow("profit limit") << 1 << 0 << 12.5 << "The profit limit has been reached"
                                       << "Order executed"
-                                      << "$ +12.50";
+                                      << "+$12.50";
         QTest::newRow("loss limit") << 0 << 1 << -3.0 << "The loss limit has been reached"
                                     << "Order executed"
-                                    << "$ -3.00";
+                                    << "-$3.00";
         QTest::newRow("forced") << 0 << 0 << 0.0 << "This position has been forced to close"
                                 << "Losses have exceeded the account size"
-                                << "$ 0.00";
+                                << "$0.00";
     }
     void deadForLifeTexts()
     {

@@ -52,7 +52,7 @@ public:
                                                     {172, Version(1, 2, 3, 45)},
                                                     {206, {}},
                                                     {90, ThreeInstruments()},
-                                                    {209, Positions209({})},
+                                                    {209, loginPositions.isNull() ? Positions209({}) : loginPositions},
                                                     {213, UserInfoStepRecord(QStringLiteral("demo"))},
                                                     {208, QByteArray(1, char(2))},
                                                     {212, Tariff(204, QStringLiteral("Platinum"))},
@@ -81,6 +81,8 @@ public:
 
     // The protocol word of the data server's login answer.
     int dataWord = 2;
+    // The position list of the login; none when null.
+    QByteArray loginPositions;
     std::unique_ptr<CTestHost> host;
     std::unique_ptr<CFakeDealer> dealer;
     std::unique_ptr<CWidgetIdsStandart> widget;

@@ -278,7 +278,7 @@ private slots:
         d->periodButton(2)->click();
         QVERIFY(!d->fromEdit()->isEnabled());
         const QImage picture = d->grab().toImage();
-        picture.save(QStringLiteral("startreport.png"));
+        picture.save(QCoreApplication::applicationDirPath() + QStringLiteral("/startreport.png"));
         QCOMPARE(picture.size(), QSize(487, 308));
         QCOMPARE(QColor(picture.pixel(480, 300)), QColor(Qt::white));
         // Some blue ink in the link's place.
