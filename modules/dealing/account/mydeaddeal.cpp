@@ -50,8 +50,9 @@ QString dealing::PaybackText(double payback)
 namespace {
 // The alignments of the columns: side, amount, pair, price, result word, money.
 const Qt::Alignment ColumnAlignment[CMyDeadDeal::ColumnCount] = {
-    Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignLeft | Qt::AlignVCenter,
-    Qt::AlignCenter,                   Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter};
+    Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignLeft | Qt::AlignVCenter,
+    Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignCenter,
+    Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter};
 
 void alignRow(QTreeWidgetItem* row)
 {

@@ -367,8 +367,7 @@ QString& COperationReport::CreateHTMLStrOpMoney(QString& row, const CListInstrum
     reporttext::AppendReferences(out, description);
     out += QLatin1String("</td>") + CRLF;
     out += QLatin1String("<td><div align=\"center\">") +
-        (amount >= 0 ? referencesOf("EX0393", "BUY") : referencesOf("EX0394", "SELL")) +
-        QLatin1String("</div></td>");
+        (amount >= 0 ? referencesOf("EX0393", "BUY") : referencesOf("EX0394", "SELL")) + QLatin1String("</div></td>");
     const bool noTrade = oneOf(k, {13, 15, 16});
     if (noTrade) {
         out += Blank;
@@ -379,8 +378,8 @@ QString& COperationReport::CreateHTMLStrOpMoney(QString& row, const CListInstrum
         out += QLatin1String("<td><div align=\"center\">") + GetDecimalValue(size, wholeAmount(amount)) +
             QLatin1String("</div></td>");
         out += QLatin1String("<td><div align=\"center\">") + pairText("EX0395", "vs.") + QLatin1String("</div></td>");
-        out += QLatin1String("<td><div align=\"center\">") + priceText(price, instrument) +
-            QLatin1String("</div></td>");
+        out +=
+            QLatin1String("<td><div align=\"center\">") + priceText(price, instrument) + QLatin1String("</div></td>");
     }
     if (oneOf(k, {2, 6, 13, 14, 15, 16})) {
         out += Blank;

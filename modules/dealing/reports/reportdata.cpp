@@ -18,8 +18,8 @@ const char ErrorType[] = "Error type packets in <CReportData::InitPacketTime>";
 
 std::string refusal(int type, int length, const char* where)
 {
-    return "Refused report packet " + std::to_string(type) + " of " + std::to_string(length) + " bytes in <" +
-        where + ">";
+    return "Refused report packet " + std::to_string(type) + " of " + std::to_string(length) + " bytes in <" + where +
+        ">";
 }
 
 [[noreturn]] void refuse(int type, int length, const char* where)
@@ -340,23 +340,22 @@ QString& CReportData::CreateHeadTypeTableOperation(QString& html)
     html += QLatin1String("<table width='100%'  border='0' cellpadding='0' cellspacing='0'>") + CRLF;
     const char* b = "</b></div></td>";
     const char* i = "</i></div></td>";
-    headRow(html, {{"<td width='15%' rowspan='2' valign='middle' ><div align='center'><b>", b, "EX0326",
-                    "Time and Date (GMT)"},
-                   {"<td width='20%' rowspan='2' valign='middle' ><div align='center'><b>", b, "EX0327", "Transaction"},
-                   {"<td width='30%' colspan='4' valign='middle' ><div align='center'><b>", b, "EX0328", "Trade"},
-                   {"<td width='10%' colspan='2' valign='middle' ><div align='center'><b>", b, "EX0333", "Limits"},
-                   {"<td width='7%' rowspan='2' valign='middle' ><div align='center'><b>", b, "EX0338", "Commission"},
-                   {"<td width='9%' rowspan='2' valign='middle' ><div align='center'><b>", b, "EX0339",
-                    "Trade completed"},
-                   {"<td width='9%' rowspan='2' valign='middle' ><div align='center'><b>", b, "EX0449",
-                    "Current result"}});
-    headRow(html, {{"<td width='7%' valign='middle' ><div align='center'><i>", i, "EX0329", "Transaction"},
-                   {"<td width='8%' valign='middle' ><div align='center'><i>", i, "EX0330", "Trade size"},
-                   {"<td width='9%' valign='middle' ><div align='center'><i>", " </i></div></td>", "EX0331",
-                    "Currency"},
-                   {"<td width='6%' valign='middle' ><div align='center'><i>", i, "EX0332", "Price"},
-                   {"<td width='8%' valign='middle' ><div align='center'><i>", i, "EX0334", "Take-profit"},
-                   {"<td width='8%' valign='middle' ><div align='center'><i>", i, "EX0336", "Stop-loss"}});
+    headRow(
+        html,
+        {{"<td width='15%' rowspan='2' valign='middle' ><div align='center'><b>", b, "EX0326", "Time and Date (GMT)"},
+         {"<td width='20%' rowspan='2' valign='middle' ><div align='center'><b>", b, "EX0327", "Transaction"},
+         {"<td width='30%' colspan='4' valign='middle' ><div align='center'><b>", b, "EX0328", "Trade"},
+         {"<td width='10%' colspan='2' valign='middle' ><div align='center'><b>", b, "EX0333", "Limits"},
+         {"<td width='7%' rowspan='2' valign='middle' ><div align='center'><b>", b, "EX0338", "Commission"},
+         {"<td width='9%' rowspan='2' valign='middle' ><div align='center'><b>", b, "EX0339", "Trade completed"},
+         {"<td width='9%' rowspan='2' valign='middle' ><div align='center'><b>", b, "EX0449", "Current result"}});
+    headRow(html,
+            {{"<td width='7%' valign='middle' ><div align='center'><i>", i, "EX0329", "Transaction"},
+             {"<td width='8%' valign='middle' ><div align='center'><i>", i, "EX0330", "Trade size"},
+             {"<td width='9%' valign='middle' ><div align='center'><i>", " </i></div></td>", "EX0331", "Currency"},
+             {"<td width='6%' valign='middle' ><div align='center'><i>", i, "EX0332", "Price"},
+             {"<td width='8%' valign='middle' ><div align='center'><i>", i, "EX0334", "Take-profit"},
+             {"<td width='8%' valign='middle' ><div align='center'><i>", i, "EX0336", "Stop-loss"}});
     return html;
 }
 
@@ -365,21 +364,23 @@ QString& CReportData::CreateHeadTimeTableOperation(QString& html)
     html += QLatin1String("<table width='100%'  border='0' cellpadding='0' cellspacing='0'>") + CRLF;
     const char* b = "</b></div></td>";
     const char* i = "</i></div></td>";
+    headRow(
+        html,
+        {{"<td width='13%' rowspan='2' valign='middle'><div align='center'><b>", b, "EX0326", "Time and Date (GMT)"},
+         {"<td width='11%' rowspan='2' valign='middle'><div align='center'><b>", b, "EX0327", "Transaction"},
+         {"<td width='30%' colspan='4' valign='middle'><div align='center'><b>", b, "EX0328", "Trade"},
+         {"<td width='10%' colspan='2' valign='middle'><div align='center'><b>", b, "EX0333", "Limits"},
+         {"<td width='10%' rowspan='2' valign='middle'><div align='center'><b>", b, "EX0338", "Commission"},
+         {"<td width='9%'  rowspan='2' valign='middle'><div align='center'><b>", b, "EX0339", "Trade completed"},
+         {"<td width='9%'  rowspan='2' valign='middle'><div align='center'><b>", b, "EX0340", "Balance Statement"},
+         {"<td width='8%'  rowspan='2' valign='middle'><div align='center'><b>", b, "EX0449", "Current result"}});
     headRow(html,
-            {{"<td width='13%' rowspan='2' valign='middle'><div align='center'><b>", b, "EX0326", "Time and Date (GMT)"},
-             {"<td width='11%' rowspan='2' valign='middle'><div align='center'><b>", b, "EX0327", "Transaction"},
-             {"<td width='30%' colspan='4' valign='middle'><div align='center'><b>", b, "EX0328", "Trade"},
-             {"<td width='10%' colspan='2' valign='middle'><div align='center'><b>", b, "EX0333", "Limits"},
-             {"<td width='10%' rowspan='2' valign='middle'><div align='center'><b>", b, "EX0338", "Commission"},
-             {"<td width='9%'  rowspan='2' valign='middle'><div align='center'><b>", b, "EX0339", "Trade completed"},
-             {"<td width='9%'  rowspan='2' valign='middle'><div align='center'><b>", b, "EX0340", "Balance Statement"},
-             {"<td width='8%'  rowspan='2' valign='middle'><div align='center'><b>", b, "EX0449", "Current result"}});
-    headRow(html, {{"<td width='6%' valign='middle'><div align='center'><i>", i, "EX0329", "Transaction"},
-                   {"<td width='7%' valign='middle'><div align='center'><i>", i, "EX0330", "Trade size"},
-                   {"<td width='8%' valign='middle'><div align='center'><i>", i, "EX0331", "Currency"},
-                   {"<td width='5%' valign='middle'><div align='center'><i>", i, "EX0332", "Price"},
-                   {"<td width='7%' valign='middle'><div align='center'><i>", i, "EX0334", "Take-profit"},
-                   {"<td width='7%' valign='middle'><div align='center'><i>", i, "EX0336", "Stop-loss"}});
+            {{"<td width='6%' valign='middle'><div align='center'><i>", i, "EX0329", "Transaction"},
+             {"<td width='7%' valign='middle'><div align='center'><i>", i, "EX0330", "Trade size"},
+             {"<td width='8%' valign='middle'><div align='center'><i>", i, "EX0331", "Currency"},
+             {"<td width='5%' valign='middle'><div align='center'><i>", i, "EX0332", "Price"},
+             {"<td width='7%' valign='middle'><div align='center'><i>", i, "EX0334", "Take-profit"},
+             {"<td width='7%' valign='middle'><div align='center'><i>", i, "EX0336", "Stop-loss"}});
     return html;
 }
 
@@ -387,10 +388,11 @@ QString& CReportData::CreateHeadFinanceTableOperation(QString& html)
 {
     html += QLatin1String("<table width='80%'  border='0' cellspacing='0' cellpadding='0'>");
     const char* b = "</b></div></td>";
-    headRow(html, {{"<td width='20%' valign='middle'><div align='center'><b>", b, "EX0326", "Time and Date (GMT)"},
-                   {"<td width='40%' valign='middle'><div align='center'><b>", b, "EX0327", "Transaction"},
-                   {"<td width='18%' valign='middle'><div align='center'><b>", b, "EX0344", "Account deposits"},
-                   {"<td width='18%' valign='middle'><div align='center'><b>", b, "EX0345", "Account withdrawals"}});
+    headRow(html,
+            {{"<td width='20%' valign='middle'><div align='center'><b>", b, "EX0326", "Time and Date (GMT)"},
+             {"<td width='40%' valign='middle'><div align='center'><b>", b, "EX0327", "Transaction"},
+             {"<td width='18%' valign='middle'><div align='center'><b>", b, "EX0344", "Account deposits"},
+             {"<td width='18%' valign='middle'><div align='center'><b>", b, "EX0345", "Account withdrawals"}});
     return html;
 }
 
@@ -398,8 +400,9 @@ QString& CReportData::CreateHeadOtherTableOperation(QString& html)
 {
     html += QLatin1String("<table width='50%'  border='0' cellspacing='0' cellpadding='0'>");
     const char* b = "</b></div></td>";
-    headRow(html, {{"<td width='30%' valign='middle'><div align='center'><b>", b, "EX0326", "Time and Date (GMT)"},
-                   {"<td width='70%' valign='middle'><div align='center'><b>", b, "EX0327", "Transaction"}});
+    headRow(html,
+            {{"<td width='30%' valign='middle'><div align='center'><b>", b, "EX0326", "Time and Date (GMT)"},
+             {"<td width='70%' valign='middle'><div align='center'><b>", b, "EX0327", "Transaction"}});
     return html;
 }
 
@@ -456,9 +459,9 @@ QString& CReportData::CreateTableHtmlType(QString& html, const CListInstrument& 
     CCreateTableHtl{html, list, false, 1}(finance.operations);
     html += QLatin1String("<tr>") + Blank + QLatin1String("<td><div align='right'><strong>") +
         title("EX0325", "Total for the period") + QLatin1String(":</strong></div></td>") +
-        QLatin1String("<td><div align='right'><b>") + totalMoney(finance.depositsSum) + QLatin1String("</b></div></td>") +
-        QLatin1String("<td><div align='right'><b>") + totalMoney(-finance.withdrawalsSum) +
-        QLatin1String("</b></div></td>") + QLatin1String("</tr>");
+        QLatin1String("<td><div align='right'><b>") + totalMoney(finance.depositsSum) +
+        QLatin1String("</b></div></td>") + QLatin1String("<td><div align='right'><b>") +
+        totalMoney(-finance.withdrawalsSum) + QLatin1String("</b></div></td>") + QLatin1String("</tr>");
     CreateFooterTableOperation(html);
 
     caption(html, "EX0322", "Other transactions");

@@ -159,8 +159,8 @@ void CStartReport::initWidgetData()
     m_build->setFocusPolicy(Qt::TabFocus);
     resize(QSize(487, 308).expandedTo(minimumSizeHint()));
 
-    QWidget* order[] = {m_build, m_cancel, m_period[0], m_period[1], m_period[2], m_period[3], m_period[4],
-                        m_from,  m_to,     m_byCurrency, m_byTime};
+    QWidget* order[] = {m_build,     m_cancel, m_period[0], m_period[1],  m_period[2], m_period[3],
+                        m_period[4], m_from,   m_to,        m_byCurrency, m_byTime};
     for (size_t i = 1; i < sizeof(order) / sizeof(order[0]); ++i)
         setTabOrder(order[i - 1], order[i]);
 

@@ -188,10 +188,10 @@ private slots:
         picture.save(QCoreApplication::applicationDirPath() + QStringLiteral("/executedlimits.png"));
         margin->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/margincall.png"));
         QTreeWidget* tree = limits->tree();
-        const QRect profitCell = tree->visualItemRect(tree->topLevelItem(0))
-                                     .intersected(QRect(tree->header()->sectionViewportPosition(5), 0,
-                                                        tree->columnWidth(5), 10000))
-                                     .translated(tree->viewport()->mapTo(limits, QPoint(0, 0)));
+        const QRect profitCell =
+            tree->visualItemRect(tree->topLevelItem(0))
+                .intersected(QRect(tree->header()->sectionViewportPosition(5), 0, tree->columnWidth(5), 10000))
+                .translated(tree->viewport()->mapTo(limits, QPoint(0, 0)));
         QVERIFY(hasInk(picture, profitCell, Profit));
         QVERIFY(!hasInk(picture, profitCell, Loss));
         const QImage marginPicture = margin->grab().toImage();

@@ -169,8 +169,7 @@ inline QByteArray WideHead(double start, double end, int number, int count)
 }
 
 // 158 or 159.
-inline QByteArray NarrowBody(int number, int count, const std::vector<Op>& ops, float start = 1000,
-                             float end = 1100)
+inline QByteArray NarrowBody(int number, int count, const std::vector<Op>& ops, float start = 1000, float end = 1100)
 {
     QByteArray body = NarrowHead(start, end, number, count);
     for (const Op& op : ops)
@@ -179,8 +178,7 @@ inline QByteArray NarrowBody(int number, int count, const std::vector<Op>& ops, 
 }
 
 // 181 or 182.
-inline QByteArray WideBody(int number, int count, const std::vector<Op>& ops, double start = 1000,
-                           double end = 1100)
+inline QByteArray WideBody(int number, int count, const std::vector<Op>& ops, double start = 1000, double end = 1100)
 {
     QByteArray body = WideHead(start, end, number, count);
     for (const Op& op : ops)

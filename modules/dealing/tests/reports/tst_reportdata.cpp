@@ -21,8 +21,7 @@ using namespace statementbytes;
 using dealingtest::MakeInstrum;
 
 namespace {
-template <typename Record>
-Record readRecord(const QByteArray& bytes)
+template <typename Record> Record readRecord(const QByteArray& bytes)
 {
     dealproto::ByteReader in(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
     Record record;
@@ -154,8 +153,8 @@ private slots:
     void clearingFreesPairListsAndKeepsTotals()
     {
         auto r = report();
-        r->InitPacketType_W(Packet(182, WideBody(1, 1, {Trade("EUR", "USD", 1000, 0, 1.5), Trade("GBP", "USD", 1),
-                                                        Trade("EUR", "USD", 1)})));
+        r->InitPacketType_W(Packet(
+            182, WideBody(1, 1, {Trade("EUR", "USD", 1000, 0, 1.5), Trade("GBP", "USD", 1), Trade("EUR", "USD", 1)})));
         // Complete: the session shows it and then clears it.
         QVERIFY(r->isReadyReport());
         QCOMPARE(int(r->pairLists.size()), 3);
@@ -195,9 +194,10 @@ private slots:
         auto r = report();
         Op closed = Trade("USD", "EUR", 1000, 50, 0.25);
         closed.kind = 6;
-        r->InitPacketType(Packet(159, NarrowBody(0, 1,
-                                                 {Trade("EUR", "USD", 1000, 10, 1), closed, Trade("GBP", "USD", -5, -3, 2),
-                                                  Trade("EUR", "USD", 1, 4, 0), Money(500), Money(-250), Money(0)})));
+        r->InitPacketType(Packet(159,
+                                 NarrowBody(0, 1,
+                                            {Trade("EUR", "USD", 1000, 10, 1), closed, Trade("GBP", "USD", -5, -3, 2),
+                                             Trade("EUR", "USD", 1, 4, 0), Money(500), Money(-250), Money(0)})));
         QCOMPARE(int(r->pairLists.size()), 3);
         QCOMPARE(r->pairLists[0]->instrument->id(), 1);
         QCOMPARE(r->pairLists[1]->instrument->id(), 2);
@@ -296,8 +296,8 @@ private slots:
         QCOMPARE(operationCount(*r), 3);
 
         // Texts of 10, 30, 20 and 4 bytes: the fourth starts at offset 68.
-        const QByteArray fio = Fio202(7, {Utf16Z("one", 10), Utf16Z("a@b.example", 30), Utf16Z("Ann Lee", 20),
-                                          Utf16Z("x", 4)});
+        const QByteArray fio =
+            Fio202(7, {Utf16Z("one", 10), Utf16Z("a@b.example", 30), Utf16Z("Ann Lee", 20), Utf16Z("x", 4)});
         QCOMPARE(fio.indexOf(Utf16Z("x", 4), 60) - 1, 67);
         r->InitFio_TW(Packet(202, fio));
         QCOMPARE(r->fio.second, QStringLiteral("a@b.example"));
@@ -342,8 +342,8 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("framed");
-        QTest::newRow("L 255 in a short body") << 182 << WideHead(1, 2, 0, 1) + CommissionRecord(Money(1), 255) + "ab"
-                                               << false;
+        QTest::newRow("L 255 in a short body")
+            << 182 << WideHead(1, 2, 0, 1) + CommissionRecord(Money(1), 255) + "ab" << false;
         QTest::newRow("record cut") << 181 << WideHead(1, 2, 0, 1) + CommissionRecord(Money(1), 0).left(84) << false;
         QTest::newRow("narrow head cut") << 159 << NarrowHead(1, 2, 0, 1).left(11) << false;
         QTest::newRow("wide head cut") << 182 << WideHead(1, 2, 0, 1).left(19) << false;
@@ -478,6 +478,79 @@ private slots:
                     QVERIFY2(refused, qPrintable(QString::number(n)));
                 if (refused)
                     QCOMPARE(operationCount(*r), 0);
+            }
+        }
+    }
+
+    // The fuzz target's seed inputs, from the same writer: each packet as a
+    // selector byte, its 16-bit length and its body. Written to the folder
+    // FX_WRITE_SEEDS names; every seed also runs through the readers here.
+    void fuzzSeeds()
+    {
+        const QList<int> types{158, 159, 181, 182, 198, 203, 202, 199};
+        auto record = [&](int type, const QByteArray& body) {
+            QByteArray out(1, char(types.indexOf(type)));
+            out += char(body.size() & 0xff);
+            out += char(body.size() >> 8);
+            return out + body;
+        };
+        Op described = Trade("EUR", "USD", 1000, 2, 1);
+        described.description = QStringLiteral("Opened");
+        const QMap<QString, QByteArray> seeds{
+            {"narrow-by-type",
+             record(159, NarrowBody(1, 2, {Trade("EUR", "USD", 1), Money(5)})) +
+                 record(159, NarrowBody(2, 2, {Trade("GBP", "USD", -1), Money(-5, 2)}))},
+            {"narrow-by-time", record(158, NarrowBody(0, 0, {Money(5, 2), Trade("EUR", "USD", 3)}))},
+            {"wide-by-type", record(182, WideBody(1, 1, {described, Money(5), Money(1, 2)}))},
+            {"wide-by-time", record(181, WideBody(0, 0, {described}))},
+            {"framed",
+             record(198, Start198(4, 1, 10, 20)) + record(203, Data203(4, {described, Money(-3)})) +
+                 record(202, Fio202(4, {Utf16Z("a", 4), Utf16Z("b@c", 8), Utf16Z("Ann", 8), Utf16Z("", 2)})) +
+                 record(199, Id(4))},
+            {"framed-by-time",
+             record(198, Start198(5, 0, 1, 2)) + record(203, Data203(5, {described})) + record(199, Id(5))},
+        };
+        const QString folder = qEnvironmentVariable("FX_WRITE_SEEDS");
+        for (auto it = seeds.cbegin(); it != seeds.cend(); ++it) {
+            auto r = report();
+            const QByteArray& input = it.value();
+            for (int offset = 0; offset + 3 <= input.size();) {
+                const int type = types.value(input[offset]);
+                const int length = uchar(input[offset + 1]) | (uchar(input[offset + 2]) << 8);
+                const CIdsStreamPacket packet = Packet(type, input.mid(offset + 3, length));
+                offset += 3 + length;
+                switch (type) {
+                case 158:
+                    r->InitPacketTime(packet);
+                    break;
+                case 159:
+                    r->InitPacketType(packet);
+                    break;
+                case 181:
+                    r->InitPacketTime_W(packet);
+                    break;
+                case 182:
+                    r->InitPacketType_W(packet);
+                    break;
+                case 198:
+                    r->InitHeadPacket_TW(packet, dummy());
+                    break;
+                case 203:
+                    r->InitDataPacket_TW(packet);
+                    break;
+                case 202:
+                    r->InitFio_TW(packet);
+                    break;
+                default:
+                    r->InitEndPacket_TW(packet);
+                    break;
+                }
+            }
+            QVERIFY2(operationCount(*r) > 0, qPrintable(it.key()));
+            if (!folder.isEmpty()) {
+                QFile file(folder + QLatin1Char('/') + it.key());
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(input);
             }
         }
     }

@@ -59,23 +59,21 @@ private slots:
         QTest::newRow("181 number 0 count 0") << Packets{{181, WideBody(0, 0, {})}} << 1 << 0 << QString();
         QTest::newRow("182 complete") << Packets{{182, WideBody(1, 1, {Trade("EUR", "USD", 1000, 5)})}} << 0 << 0
                                       << QString();
-        QTest::newRow("159 second record category 5")
-            << Packets{{159, NarrowBody(0, 1, {Money(1), five})}} << -1 << 157
-            << "Error type packets in <CReportData::InitPacketTime>";
-        QTest::newRow("182 cut inside an item")
-            << Packets{{182, WideBody(1, 1, {Trade("EUR", "USD", 1)}).left(60)}} << -1 << 157
-            << "Refused report packet 182 of 60 bytes";
-        QTest::newRow("framed") << Packets{{198, Start198(5, 1, 10, 20)},
-                                           {203, Data203(5, {Trade("USD", "EUR", 1000, 5), Money(100)})},
-                                           {202, Fio202(5, {Utf16Z("", 2), Utf16Z("a@b", 8), Utf16Z("Ann", 8),
-                                                            Utf16Z("", 2)})},
-                                           {199, Id(5)}}
-                                << 0 << 0 << QString();
+        QTest::newRow("159 second record category 5") << Packets{{159, NarrowBody(0, 1, {Money(1), five})}} << -1 << 157
+                                                      << "Error type packets in <CReportData::InitPacketTime>";
+        QTest::newRow("182 cut inside an item") << Packets{{182, WideBody(1, 1, {Trade("EUR", "USD", 1)}).left(60)}}
+                                                << -1 << 157 << "Refused report packet 182 of 60 bytes";
+        QTest::newRow("framed")
+            << Packets{{198, Start198(5, 1, 10, 20)},
+                       {203, Data203(5, {Trade("USD", "EUR", 1000, 5), Money(100)})},
+                       {202, Fio202(5, {Utf16Z("", 2), Utf16Z("a@b", 8), Utf16Z("Ann", 8), Utf16Z("", 2)})},
+                       {199, Id(5)}}
+            << 0 << 0 << QString();
         QTest::newRow("203 with an unknown pair")
             << Packets{{198, Start198(6, 1, 10, 20)}, {203, Data203(6, {Trade("AUD", "NZD", 1)})}} << -1 << 200
             << "Error find in <CReportData::InitPacketTime>";
-        QTest::newRow("203 with category 7") << Packets{{198, Start198(6, 1, 10, 20)}, {203, Data203(6, {five})}}
-                                             << -1 << 200 << "Error type packets in <CReportData::InitPacketTime>";
+        QTest::newRow("203 with category 7") << Packets{{198, Start198(6, 1, 10, 20)}, {203, Data203(6, {five})}} << -1
+                                             << 200 << "Error type packets in <CReportData::InitPacketTime>";
         QTest::newRow("203 with a foreign id")
             << Packets{{198, Start198(6, 1, 10, 20)}, {203, Data203(9, {Trade("EUR", "USD", 1)})}} << -1 << 0
             << "Mismatch Id CReportData::InitPosition_TW";

@@ -93,10 +93,11 @@ class TestReportTables : public QObject
         Op deposit = Money(500, 1, QStringLiteral("Deposit"));
         Op withdrawal = Money(-250, 1, QStringLiteral("Withdrawal"));
         Op message = Money(0, 2, QStringLiteral("Welcome <b>"));
-        r->InitPacketType_W(Packet(182, WideBody(1, 1,
-                                                 {op(1, 100000), op(6, -100000, 12.5), op(1, -20000, -3.25),
-                                                  Trade("GBP", "USD", 10000, 7), op(7, 5000), deposit, withdrawal,
-                                                  message})));
+        r->InitPacketType_W(
+            Packet(182,
+                   WideBody(1, 1,
+                            {op(1, 100000), op(6, -100000, 12.5), op(1, -20000, -3.25), Trade("GBP", "USD", 10000, 7),
+                             op(7, 5000), deposit, withdrawal, message})));
         return r;
     }
 
@@ -132,8 +133,8 @@ private slots:
             " USD</div></td>" + "<td><div align=\"center\">1.2346</div></td>" +
             "<td><div align=\"center\">$30.00</div></td>" + "<td><div align=\"center\">$20.00</div></td>" +
             "<td><div align=\"right\">-$0.50</div></td>" + "<td>&nbsp;</td>" +
-            "<td><div align=\"right\">$1,000.00</div></td>" + "<td><div align=\"right\">-$1.50</div></td>" +
-            "</tr>" + CRLF;
+            "<td><div align=\"right\">$1,000.00</div></td>" + "<td><div align=\"right\">-$1.50</div></td>" + "</tr>" +
+            CRLF;
         QCOMPARE(html, expected);
     }
 
@@ -148,13 +149,13 @@ private slots:
         QTest::newRow("amount 0 buys") << 2 << 0.0 << 0.0
                                        << QStringList{refs("BUY"), "<td><div align=\"right\">$0.00</div></td>"}
                                        << QStringList{refs("unlimited")};
-        QTest::newRow("positive result bold") << 3 << 1.0 << 12.5 << QStringList{bold, refs("unlimited")}
-                                              << QStringList();
-        QTest::newRow("negative result plain") << 3 << 1.0 << -12.5
-                                               << QStringList{"<td><div align=\"right\">-$12.50</div></td>"}
-                                               << QStringList{"<td><b><div"};
-        QTest::newRow("kind 6 blank limits and result") << 6 << 1.0 << 12.5 << QStringList{"-$0.50"}
-                                                        << QStringList{bold, "$20.00", refs("unlimited")};
+        QTest::newRow("positive result bold")
+            << 3 << 1.0 << 12.5 << QStringList{bold, refs("unlimited")} << QStringList();
+        QTest::newRow("negative result plain")
+            << 3 << 1.0 << -12.5 << QStringList{"<td><div align=\"right\">-$12.50</div></td>"}
+            << QStringList{"<td><b><div"};
+        QTest::newRow("kind 6 blank limits and result")
+            << 6 << 1.0 << 12.5 << QStringList{"-$0.50"} << QStringList{bold, "$20.00", refs("unlimited")};
         QTest::newRow("kind 15") << 15 << -1.0 << 12.5 << QStringList{refs("SELL"), bold, "$1,000.00", "-$1.50"}
                                  << QStringList{refs("vs."), "-$0.50", "$20.00", "1.2346"};
         QTest::newRow("kind 16") << 16 << 1.0 << 12.5 << QStringList{bold} << QStringList{refs("vs."), "-$0.50"};
@@ -198,7 +199,8 @@ private slots:
                                QStringLiteral("</div></td></tr>")),
                  qPrintable(html));
         // The period total: withdrawals negated.
-        QVERIFY(html.contains(QStringLiteral("<td><div align='right'><b>") + withdrawal + QStringLiteral("</b></div></td></tr>")));
+        QVERIFY(html.contains(QStringLiteral("<td><div align='right'><b>") + withdrawal +
+                              QStringLiteral("</b></div></td></tr>")));
     }
 
     void goldenTables_data()
@@ -221,9 +223,8 @@ private slots:
             Op payback = op(26, 0);
             payback.commission = -1.25;
             Op other = op(10, 0);
-            r->InitPacketTime(Packet(158, NarrowBody(0, 0,
-                                                     {op(1, 100000), grey, payback, other, Money(100, 1),
-                                                      Trade("AUD", "NZD", 5)})));
+            r->InitPacketTime(Packet(
+                158, NarrowBody(0, 0, {op(1, 100000), grey, payback, other, Money(100, 1), Trade("AUD", "NZD", 5)})));
         } else if (name == QLatin1String("emptybytime")) {
             r = statement();
             r->InitPacketTime_W(Packet(181, WideBody(0, 0, {})));

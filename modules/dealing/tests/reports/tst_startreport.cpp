@@ -152,7 +152,8 @@ private slots:
         dialog()->fromEdit()->setDate(from);
         dialog()->toEdit()->setDate(to);
         QString text;
-        runner->setScript({QStringLiteral("QMessageBox"), [&] {
+        runner->setScript({QStringLiteral("QMessageBox"),
+                           [&] {
                                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                                    text = box->text();
                            },
@@ -194,8 +195,9 @@ private slots:
             w->dealer->Send(RoleData, 198, Start198(id, 1, 10, 20));
             w->dealer->Send(RoleData, 203, Data203(id, {Trade("AUD", "NZD", 1)}));
         } else {
-            w->dealer->Send(RoleDealer, 160, Reject(how.endsWith(QLatin1String("200")) ? 200 : 157, 21,
-                                                    QStringLiteral("No <b>report</b>")));
+            w->dealer->Send(
+                RoleDealer, 160,
+                Reject(how.endsWith(QLatin1String("200")) ? 200 : 157, 21, QStringLiteral("No <b>report</b>")));
         }
         QTRY_COMPARE(rejects.size(), 1);
         if (!ends) {

@@ -204,7 +204,8 @@ private slots:
         const QString shown = viewer->pageView()->toPlainText();
         const QString day = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
         const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("dd/MM/yyyy"));
-        QVERIFY2(shown.contains(QStringLiteral("Transaction report starting from ") + yesterday + QStringLiteral(" bis ") + day),
+        QVERIFY2(shown.contains(QStringLiteral("Transaction report starting from ") + yesterday +
+                                QStringLiteral(" bis ") + day),
                  qPrintable(shown));
         QVERIFY2(!shown.contains(QStringLiteral("&#")), qPrintable(shown));
         QString account;
