@@ -235,6 +235,10 @@ private slots:
         QVERIFY2(shown.contains(QStringLiteral("Total on the currency pair")), qPrintable(shown));
         QVERIFY(shown.contains(QStringLiteral("$12.50")));
         QVERIFY(shown.contains(QStringLiteral("-$250.00")));
+        // What the trader sees: the statement by type in its window.
+        const QImage picture = w->widget->reportViewer()->grab().toImage();
+        picture.save(QCoreApplication::applicationDirPath() + QStringLiteral("/reportbytype.png"));
+        QCOMPARE(picture.size(), w->widget->reportViewer()->size());
     }
 
     // Logged in again while waiting: the same request goes out anew.
