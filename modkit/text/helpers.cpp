@@ -94,7 +94,7 @@ QString& GetLocalTimeFormat(QString& out, long seconds)
     if (gmtime_r(&t, &parts)) {
         const QDateTime moment(QDate(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday),
                                QTime(parts.tm_hour, parts.tm_min, parts.tm_sec));
-        out = moment.toString(QLocale::system().dateTimeFormat());
+        out = QLocale::system().toString(moment, QLocale::ShortFormat);
     }
     return out;
 }

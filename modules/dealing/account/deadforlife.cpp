@@ -14,6 +14,7 @@
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -28,8 +29,9 @@ CDeadForLife::CDeadForLife(CIdsObject* session, const CPositionNlf& position, QW
     initWidgetData();
     if (m_session)
         connect(m_session, &CIdsObject::StopSession, this, &CDeadForLife::CloseSession);
+    m_commissionCaption->hide();
     languageChange();
-    CreateShowData();
+    CreateShowData(true);
     setFixedSize(size());
     ApplySkinData();
 }
@@ -42,6 +44,10 @@ void CDeadForLife::initWidgetData()
     m_deal = MakeLabel(this, QRect(10, 55, 415, 16), 10, dealing::pages::Left);
     m_resultCaption = MakeLabel(this, QRect(10, 85, 181, 25), 11, dealing::pages::Left, QColor(), true);
     m_result = MakeLabel(this, QRect(209, 85, 222, 25), 11, dealing::pages::Left, QColor(), true);
+    m_commissionCaption = MakeLabel(this, QRect(10, 110, 415, 30), 11, dealing::pages::Left, QColor(), true);
+    m_commissionCaption->setWordWrap(true);
+    m_commission = MakeLabel(this, QRect(510, 110, 100, 30), 11, dealing::pages::Left,
+                             m_session ? m_session->GetColorProfitLoss(true) : QColor(), true);
     m_report = dealing::pages::MakeReportLink(this, QRect(10, 140, 415, 32));
     m_close = new QPushButton(this);
     m_close->setGeometry(275, 180, 140, 32);
@@ -81,7 +87,7 @@ void CDeadForLife::changeEvent(QEvent* event)
 }
 
 // A position without an instrument shows its caption, link and button only.
-void CDeadForLife::CreateShowData()
+void CDeadForLife::CreateShowData(bool withSound)
 {
     if (!m_position.instrument)
         return;
@@ -99,11 +105,39 @@ void CDeadForLife::CreateShowData()
         QLatin1Char(' ') + dealing::AmountText(m_position) + QLatin1Char(' ') + first + QLatin1Char(' ') +
         dealing::Text("EX0352", "vs.") + QLatin1Char(' ') + second + QStringLiteral("  ") +
         dealing::Text("EX0353", "at the price") + QLatin1Char(' ') + rate);
-    const bool profit = float(m_position.closeResult) > 0;
+    const float result = float(m_position.closeResult);
+    const bool profit = result > 0;
     m_resultCaption->setText(profit ? dealing::Text("EX0354", "Profit") : dealing::Text("EX0355", "Loss"));
-    m_result->setText(dealing::PositionMoneyText(m_position.closeResult, true));
-    if (m_session)
+    m_result->setText(dealing::ClosedResultText(result));
+    setPosResQuote();
+    if (m_session) {
+        if (withSound)
+            m_session->playSound(profit ? 5 : 6);
         dealing::pages::SetTextColor(m_result, m_session->GetColorProfitLoss(profit));
+    }
+    const float payback = float(m_position.commission);
+    if (payback == 0.0f) {
+        m_commissionCaption->hide();
+        m_commission->hide();
+        return;
+    }
+    m_commissionCaption->setText(dealing::Text("EX0356", "Commission payback"));
+    m_commission->setText(QLatin1Char('+') + dealing::PaybackText(payback));
+    setPosResQuote();
+    m_commissionCaption->show();
+    m_commission->show();
+}
+
+// Both amounts stand right of the wider of the two captions.
+void CDeadForLife::setPosResQuote()
+{
+    const int result = QFontMetrics(m_resultCaption->font()).horizontalAdvance(m_resultCaption->text());
+    const int payback = QFontMetrics(m_commissionCaption->font()).horizontalAdvance(m_commissionCaption->text());
+    const int w = qMax(result, payback) + 5;
+    m_resultCaption->setGeometry(10, 85, w, 25);
+    m_result->setGeometry(w + 30, 85, 150, 25);
+    m_commissionCaption->setGeometry(10, 110, w, 20);
+    m_commission->setGeometry(w + 30, 110, 150, 24);
 }
 
 void CDeadForLife::ApplySkinData()

@@ -31,6 +31,9 @@ public:
     QLabel* reasonLabel() const { return m_reason; }
     QLabel* dealLabel() const { return m_deal; }
     QLabel* resultLabel() const { return m_result; }
+    QLabel* resultCaptionLabel() const { return m_resultCaption; }
+    QLabel* commissionCaptionLabel() const { return m_commissionCaption; }
+    QLabel* commissionLabel() const { return m_commission; }
     LabelAction* reportLink() const { return m_report; }
     QPushButton* closeButton() const { return m_close; }
 
@@ -51,7 +54,10 @@ protected:
 private:
     void SendMessageForClose();
     void initWidgetData();
-    void CreateShowData();
+    // The texts of the position; the sound of its result plays only when
+    // the dialog is built, not on a language change.
+    void CreateShowData(bool withSound = false);
+    void setPosResQuote();
 
     QWidget* m_notify;
     CIdsObject* m_session;
@@ -62,6 +68,8 @@ private:
     QLabel* m_resultCaption = nullptr;
     QLabel* m_result = nullptr;
     LabelAction* m_report = nullptr;
+    QLabel* m_commissionCaption = nullptr;
+    QLabel* m_commission = nullptr;
     bool m_closing = false;
     bool m_forced = false;
 };

@@ -24,12 +24,14 @@ void CListSound::ReadData(CXMLWorkData* parent)
         QString path;
         entry->readString("FILENAME", QString(), path);
         const bool enabled = entry->readBool("ENABLEITEM", true);
+        // The first item of the kind takes the saved file, an absent one
+        // included (it then plays nothing); later entries of a kind win.
         for (CSoundItem& item : items) {
             if (item.element != element)
                 continue;
             item.enabled = enabled;
-            if (!path.isEmpty())
-                item.path = path;
+            item.path = path;
+            break;
         }
     }
 }

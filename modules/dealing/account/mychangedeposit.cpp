@@ -11,6 +11,7 @@
 
 #include <QIntValidator>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -34,6 +35,7 @@ CMyChangeDeposit::CMyChangeDeposit(CIdsObject* session, QWidget* parent)
         connect(m_session, &CIdsObject::ChangeDepoConfirm, this, &CMyChangeDeposit::ConfirmChangeDepo);
         connect(m_session, &CIdsObject::ServerReject, this, &CMyChangeDeposit::RejectChangeDepo);
         connect(m_session, &CIdsObject::StopSession, this, &CMyChangeDeposit::CancelDialog);
+        connect(m_session, &CIdsObject::RebindInstrument, this, &CMyChangeDeposit::ReInitDeal);
     }
     setFixedSize(size());
 }
@@ -124,9 +126,14 @@ void CMyChangeDeposit::SetState(stateDepo state)
     m_change->setEnabled(state == sdReady);
 }
 
+// Only a whole text the validator takes (0 to 70,000,000): an intermediate
+// one such as "80000000" would reach the server as another amount.
 bool CMyChangeDeposit::TestText() const
 {
-    return !m_amount->text().isEmpty();
+    QString text = m_amount->text();
+    int position = 0;
+    const QValidator* validator = m_amount->validator();
+    return !text.isEmpty() && (!validator || validator->validate(text, position) == QValidator::Acceptable);
 }
 
 void CMyChangeDeposit::CheckChangedText(const QString&)
@@ -142,11 +149,23 @@ void CMyChangeDeposit::StartChangeDepo()
     dealing::Guarded("CMyChangeDeposit::StartChangeDepo", [this] {
         const QString text = m_amount->text().trimmed();
         bool number = false;
-        const float balance = text.toFloat(&number);
-        if (text.isEmpty() || !number || !m_session || m_state == sdWaiting)
+        // Read as the validator read it, group separators of its locale included.
+        const QLocale locale = m_amount->validator() ? m_amount->validator()->locale() : QLocale();
+        const int amount = locale.toInt(text, &number);
+        if (!TestText() || !number || amount < 0 || amount > MaxDeposit || !m_session || m_state == sdWaiting)
             return;
+        m_pending = float(amount);
         SetState(sdWaiting);
-        m_session->ChangeVirtualDepo(balance);
+        m_session->ChangeVirtualDepo(m_pending);
+    });
+}
+
+// A new position list while waiting: the request goes out again, as it was.
+void CMyChangeDeposit::ReInitDeal()
+{
+    dealing::Guarded("CMyChangeDeposit::ReInitDeal", [this] {
+        if (m_state == sdWaiting && m_session)
+            m_session->ChangeVirtualDepo(m_pending);
     });
 }
 

@@ -39,6 +39,7 @@ protected slots:
     void CheckChangedText(const QString& text);
     void ConfirmChangeDepo();
     void RejectChangeDepo(int code, const QString& text, int kind);
+    void ReInitDeal();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -49,6 +50,8 @@ private:
 
     CIdsObject* m_session;
     stateDepo m_state = sdEmpty;
+    // The balance asked for while waiting.
+    float m_pending = 0;
     QLineEdit* m_amount = nullptr;
     QLabel* m_warning = nullptr;
     QLabel* m_prompt = nullptr;

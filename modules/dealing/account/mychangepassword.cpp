@@ -148,6 +148,8 @@ void CMyChangePassword::StartChangePasst()
             showError(0, dealing::Text("EX0289", "New password doesn't match!"));
             return;
         }
+        forgetPending();
+        m_pending = next;
         SetState(spWaiting);
         m_session->ChangePassword(next.toLocal8Bit().constData());
     });
@@ -156,6 +158,12 @@ void CMyChangePassword::StartChangePasst()
 void CMyChangePassword::PasswordChange()
 {
     dealing::Guarded("CMyChangePassword::PasswordChange", [this] {
+        // Only the answer to this dialog's own request changes the password.
+        if (m_state != spWaiting || m_pending.isEmpty())
+            return;
+        if (m_session)
+            m_session->SetLoginPassword(m_pending);
+        forgetPending();
         CMyFormMessage form(m_session, FMS_SUCCESS, 0, dealing::Text("EX0290", "Password has been changed"), QString(),
                             this);
         dealing::runModal(form);
@@ -164,11 +172,18 @@ void CMyChangePassword::PasswordChange()
     });
 }
 
+void CMyChangePassword::forgetPending()
+{
+    m_pending.fill(QChar(0));
+    m_pending.clear();
+}
+
 void CMyChangePassword::PasswordChangeFailed(int code, const QString& text, int kind)
 {
     dealing::Guarded("CMyChangePassword::PasswordChangeFailed", [&] {
         if (kind != ChangePasswordPacket)
             return;
+        forgetPending();
         CMyFormMessage form(m_session, FMS_ERROR, code, dealing::ServerText{text}, QString(), this);
         dealing::runModal(form);
         reject();

@@ -49,9 +49,12 @@ private:
     void initWidgetData();
     void limitText(QLineEdit* edit, const QString& text);
     void showError(int code, const QString& text);
+    void forgetPending();
 
     CIdsObject* m_session;
     statePass m_state = spIncomplete;
+    // The new password while its change is on its way; nowhere else.
+    QString m_pending;
     QLabel* m_newLabel = nullptr;
     QLabel* m_currentLabel = nullptr;
     QLabel* m_confirmLabel = nullptr;

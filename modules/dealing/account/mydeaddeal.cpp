@@ -7,6 +7,7 @@
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/model/instrument.h"
+#include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/wizard/labelaction.h"
@@ -32,6 +33,34 @@ QString dealing::AmountText(const CPositionNlf& position)
     return GetDecimalValue(text, roundFloat(std::fabs(lots) * 10000.0, 0), 0);
 }
 
+QString dealing::ClosedResultText(double result)
+{
+    QString money;
+    GetDecimalValueMoney(money, result, 2, dealing::moneyPosition(), QStringLiteral("$"));
+    return result > 0 ? QLatin1Char('+') + money : money;
+}
+
+QString dealing::PaybackText(double payback)
+{
+    QString number;
+    GetDecimalValue(number, payback, 2);
+    return ConvertToMoneyFormat(number, dealing::moneyPosition(), false, QStringLiteral("$"));
+}
+
+namespace {
+// The alignments of the columns: side, amount, pair, price, result word, money.
+const Qt::Alignment ColumnAlignment[CMyDeadDeal::ColumnCount] = {
+    Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignLeft | Qt::AlignVCenter,
+    Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignCenter,
+    Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter};
+
+void alignRow(QTreeWidgetItem* row)
+{
+    for (int column = 0; column < CMyDeadDeal::ColumnCount; ++column)
+        row->setTextAlignment(column, int(ColumnAlignment[column]));
+}
+} // namespace
+
 CMyDeadDeal::CMyDeadDeal(CIdsObject* session, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_notify(parent), m_session(session)
@@ -53,7 +82,7 @@ CMyDeadDeal::CMyDeadDeal(CIdsObject* session, QWidget* parent)
     m_tree->header()->hide();
     setFixedSize(size());
     languageChange();
-    fillList();
+    CMyDeadDeal::createListPosition();
     if (m_session)
         m_session->playSound(3);
 }
@@ -109,15 +138,19 @@ bool CMyDeadDeal::isMyKind(const CPositionNlf& position) const
     return position.closedByTakeProfit != 0 || position.closedByStopLoss != 0;
 }
 
-// A position without an instrument has no row; the others are listed.
+// A position without an instrument has no row (logged); the others are listed.
 void CMyDeadDeal::fillList()
 {
     m_tree->clear();
     if (!m_session)
         return;
     for (const CPositionNlf& position : m_session->getDataPos().dead()) {
-        if (position.deadNumber == 0 || !isMyKind(position) || !position.instrument)
+        if (position.deadNumber == 0 || !isMyKind(position))
             continue;
+        if (!position.instrument) {
+            dealproto::LogMessage(QStringLiteral("Error code in <COnePosition::COnePosition>"));
+            continue;
+        }
         auto* row = new QTreeWidgetItem(m_tree);
         row->setText(0,
                      dealing::IsBought(position) ? dealing::Text("EX0363", "Bought") : dealing::Text("EX0364", "Sold"));
@@ -130,11 +163,16 @@ void CMyDeadDeal::fillList()
         row->setText(3, QLatin1Char(' ') + dealing::Text("EX0366", "at the price") + QLatin1Char(' ') + rate);
         const bool profit = position.closeResult > 0;
         row->setText(4, profit ? dealing::Text("EX0367", "Profit") : dealing::Text("EX0368", "Loss"));
-        row->setText(5, dealing::PositionMoneyText(position.closeResult, true));
+        row->setText(5, dealing::ClosedResultText(position.closeResult));
+        alignRow(row);
+        row->setForeground(5, m_session->GetColorProfitLoss(float(position.closeResult) > 0));
         if (float(position.commission) != 0.0f) {
             auto* payback = new QTreeWidgetItem(m_tree);
             payback->setText(2, dealing::Text("EX0369", "Commission payback"));
-            payback->setText(5, dealing::PositionMoneyText(position.commission));
+            payback->setText(5, dealing::PaybackText(position.commission));
+            alignRow(payback);
+            for (int column = 0; column < ColumnCount; ++column)
+                payback->setForeground(column, m_session->GetColorProfitLoss(true));
         }
     }
     for (int column = 0; column < ColumnCount; ++column)
@@ -143,6 +181,8 @@ void CMyDeadDeal::fillList()
 
 void CMyDeadDeal::createListPosition()
 {
+    for (int column = 0; column < ColumnCount; ++column)
+        m_tree->setColumnWidth(column, 80);
     fillList();
 }
 

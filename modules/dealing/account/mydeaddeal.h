@@ -80,4 +80,8 @@ namespace dealing {
 bool IsBought(const CPositionNlf& position);
 // The amount as a whole number of units, without sign.
 QString AmountText(const CPositionNlf& position);
+// The result of a closed position as money, "+" before a profit.
+QString ClosedResultText(double result);
+// A commission payback as money.
+QString PaybackText(double payback);
 } // namespace dealing

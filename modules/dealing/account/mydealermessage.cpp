@@ -1,5 +1,6 @@
 #include "modules/dealing/account/mydealermessage.h"
 
+#include "modkit/ui/desktophelpers.h"
 #include "modules/dealing/account/accountevents.h"
 #include "modules/dealing/deal/confirmpagekit.h"
 #include "modules/dealing/deal/formmessage.h"
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTextBrowser>
+#include <QUrl>
 
 namespace {
 const QString Separator =
@@ -35,18 +37,43 @@ CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWi
     m_view->setFont(dealing::FormFont(QStringLiteral("Courier New"), 10));
     m_close = new QPushButton(this);
     m_close->setGeometry(267, 256, 121, 25);
-    m_view->setHtml(dealing::EscapedServerText(text));
+    m_messages << text;
+    showMessages();
     languageChange();
     resize(QSize(667, 286).expandedTo(minimumSizeHint()));
     if (session)
         session->playSound(9);
     m_view->setReadOnly(true);
     connect(m_close, &QPushButton::released, this, &CMyDealerMessage::accept);
+    connect(m_view, &QTextBrowser::anchorClicked, this, &CMyDealerMessage::MyLinkClicked);
 }
 
 void CMyDealerMessage::AddMessage(const QString& text)
 {
-    m_view->setHtml(dealing::EscapedServerText(text) + Separator + m_view->document()->toHtml());
+    m_messages << text;
+    showMessages();
+}
+
+// Newest first, each message as the text the dealer wrote, under the grey
+// rule; the rule is the only markup.
+void CMyDealerMessage::showMessages()
+{
+    QString html;
+    for (int i = m_messages.size() - 1; i >= 0; --i) {
+        if (i != m_messages.size() - 1)
+            html += Separator;
+        html += dealing::EscapedServerText(m_messages.at(i));
+    }
+    m_view->setHtml(html);
+}
+
+void CMyDealerMessage::MyLinkClicked(const QUrl& link)
+{
+    dealing::Guarded("CMyDealerMessage::MyLinkClicked", [&] {
+        const QString scheme = link.scheme().toLower();
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
+            OpenBrowser(link.toString());
+    });
 }
 
 void CMyDealerMessage::ReshowCaption()

@@ -5,6 +5,9 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
+
+class QUrl;
 
 class CIdsObject;
 class QPushButton;
@@ -25,9 +28,14 @@ public:
     QTextBrowser* view() const { return m_view; }
     QPushButton* closeButton() const { return m_close; }
 
+    // The messages shown, oldest first.
+    const QStringList& messages() const { return m_messages; }
+
 public slots:
     void accept() override;
     void reject() override;
+    // Opens web and mail addresses only.
+    void MyLinkClicked(const QUrl& link);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -35,8 +43,10 @@ protected:
 
 private:
     void SendMessageForClose();
+    void showMessages();
 
     QWidget* m_notify;
     QPushButton* m_close = nullptr;
     QTextBrowser* m_view = nullptr;
+    QStringList m_messages;
 };

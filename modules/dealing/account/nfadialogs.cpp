@@ -139,8 +139,11 @@ void CNFAChagePassword::clickedBtnOk()
             m_password->setFocus();
             return;
         }
-        if (m_session)
-            m_session->ChangePasswordNFA(m_password->text().toLocal8Bit().constData());
+        if (m_session) {
+            m_pending.fill(QChar(0));
+            m_pending = m_password->text();
+            m_session->ChangePasswordNFA(m_pending.toLocal8Bit().constData());
+        }
     });
 }
 
@@ -152,6 +155,13 @@ void CNFAChagePassword::clickedBtnCancel()
 void CNFAChagePassword::PasswordChange()
 {
     dealing::Guarded("CNFAChagePassword::PasswordChange", [this] {
+        // Only the answer to this dialog's own request changes the password.
+        if (m_pending.isEmpty())
+            return;
+        if (m_session)
+            m_session->SetLoginPassword(m_pending);
+        m_pending.fill(QChar(0));
+        m_pending.clear();
         detachSession();
         CMyFormMessage form(m_session, FMS_SUCCESS, 0,
                             dealing::Text("EX0427", "Old password has been changed successfully"),
@@ -164,6 +174,8 @@ void CNFAChagePassword::PasswordChange()
 void CNFAChagePassword::PasswordChangeFailed(const QString& text)
 {
     dealing::Guarded("CNFAChagePassword::PasswordChangeFailed", [&] {
+        m_pending.fill(QChar(0));
+        m_pending.clear();
         CMyFormMessage form(m_session, FMS_ERROR, 0, dealing::ServerText{text}, dealing::Text("C0071Warn", "Attention"),
                             this);
         dealing::runModal(form);

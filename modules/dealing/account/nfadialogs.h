@@ -54,6 +54,8 @@ private:
     QPushButton* m_cancel = nullptr;
     CIdsObject* m_session;
     bool m_ended = false;
+    // The new password while its change is on its way; nowhere else.
+    QString m_pending;
 };
 
 class CNFABlocked : public QDialog

@@ -1,16 +1,16 @@
-// The statement window with a 5,000-row statement: the page built
-// (GenerateReport and the statement's rows) and laid out to its last line in
-// the viewer's page view, beside two baselines of the same run: a copy of
+// The statement window with a 5,000-operation statement: the page built
+// (GenerateReport with the statement's real tables) and laid out to its last
+// line in the viewer's page view, beside baselines of the same run: a copy of
 // the same page text, the same page parsed into a bare document that is
 // never laid out, and that document laid out alone at the page view's width.
 // A new window is measured too, filled before it is shown, as its opener
-// does. The peak resident memory of the process during each is reported, with
-// its growth over what the process held when the benchmark started.
-//
-// The statement's tables are still empty in the report data, so the rows
-// are made here, one per operation, in the shape a statement table has
-// (text cells of class corrData, so a spreadsheet keeps them as text).
+// does, and one change of the open window's width, printed beside the
+// "laid out alone" baseline. The peak resident memory of the process during
+// each is reported, with its growth over what the process held when the
+// benchmark started.
+#include "modules/dealing/reports/reportdata.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
+#include "modules/dealing/tests/reports/statementbytes.h"
 #include "modules/dealing/window/viewreportqn.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -29,43 +29,26 @@
 namespace {
 constexpr int Rows = 5000;
 
-// The statement's operations as table rows.
-QString statementRows()
+// The session's statement: 5,000 trades on its three pairs, deposits and
+// withdrawals among them, in ten packets of the wide form by type.
+void fillStatement(CReportData& report)
 {
-    static const char* const pairs[] = {"EUR/USD", "GBP/USD", "USD/JPY", "USD/CHF", "AUD/USD", "EUR/JPY"};
-    QString html;
-    html.reserve(Rows * 360);
-    html += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\"><tr><th>Time</th><th>Ticket</th>"
-                           "<th>Operation</th><th>Currency pair</th><th>Trade size</th><th>Price</th>"
-                           "<th>P/L</th><th>Balance</th></tr>");
-    double balance = 5000;
-    for (int i = 0; i < Rows; ++i) {
-        const double profit = ((i * 37) % 200 - 100) / 4.0;
-        balance += profit;
-        html += QStringLiteral("<tr><td class=\"corrData\">14.12.2026 %1:%2:%3</td><td>%4</td><td>%5</td>"
-                               "<td class=\"corrData\">%6</td><td>%7</td><td>%8</td><td>%9</td><td>%10</td></tr>")
-                    .arg(i / 3600 % 24, 2, 10, QLatin1Char('0'))
-                    .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
-                    .arg(i % 60, 2, 10, QLatin1Char('0'))
-                    .arg(100000 + i)
-                    .arg(i % 2 ? QStringLiteral("Sell") : QStringLiteral("Buy"))
-                    .arg(QLatin1String(pairs[i % 6]))
-                    .arg((i % 9 + 1) * 10000)
-                    .arg(1.2 + (i % 500) / 10000.0, 0, 'f', 4)
-                    .arg(profit, 0, 'f', 2)
-                    .arg(balance, 0, 'f', 2);
+    using namespace statementbytes;
+    const char* const pairs[3][2] = {{"EUR", "USD"}, {"USD", "CHF"}, {"EUR", "JPY"}};
+    const int packets = 10;
+    for (int n = 1; n <= packets; ++n) {
+        std::vector<Op> ops;
+        for (int i = 0; i < Rows / packets; ++i) {
+            const int k = (n - 1) * (Rows / packets) + i;
+            Op op = k % 50 == 49 ? Money(100.25 * (k % 3 - 1))
+                                 : Trade(pairs[(k / 4) % 3][0], pairs[(k / 4) % 3][1], 1000.0 * (k % 9 + 1),
+                                         ((k * 37) % 200 - 100) / 4.0, 0.5);
+            op.description = QStringLiteral("Position %1").arg(100000 + k);
+            op.time = 46000 + k / 1440.0;
+            ops.push_back(op);
+        }
+        report.InitPacketType_W(Packet(182, WideBody(n, packets, ops, 5000, 4986.5)));
     }
-    html += QStringLiteral("</table>");
-    return html;
-}
-
-// The page with its rows: the viewer's page, the rows before the end of the
-// document.
-QString pageWithRows(const QString& page, const QString& rows)
-{
-    QString out = page;
-    out.insert(out.size() - int(std::strlen("</html>")), rows);
-    return out;
 }
 
 // The whole document laid out: the page count waits for the layout to reach
@@ -114,26 +97,25 @@ private:
     double m_start;
 };
 
-// The dealing tests' session and host, in game mode; the session is not
-// logged in, and the measured work sends nothing through the host.
+// The dealing tests' session and host, in game mode, logged in to the
+// scripted dealer for its instruments; the measured work sends nothing.
 struct Fixture
 {
     dealingtest::CLoggedSession logged;
     CIdsObject* session = logged.session.get();
     std::unique_ptr<CViewReportQN> viewer;
-    QString rows;
     QString page;
 
     Fixture()
     {
         logged.host->mode = 1;
-        session->reports().startBalance = 5000;
-        session->reports().endBalance = 4986.5;
+        if (!logged.logIn())
+            qFatal("the scripted dealer did not log the session in");
+        fillStatement(session->reports());
         viewer = std::make_unique<CViewReportQN>(4, session, nullptr);
         viewer->show();
         QCoreApplication::processEvents();
-        rows = statementRows();
-        page = pageWithRows(viewer->GenerateReport(), rows);
+        page = viewer->GenerateReport();
     }
 };
 
@@ -212,8 +194,7 @@ void BM_StatementBuiltAndLaidOut(benchmark::State& state)
     const int sentBefore = f.logged.host->messages.size();
     qreal height = 0;
     for (auto _ : state) {
-        const QString page = pageWithRows(f.viewer->GenerateReport(), statementRows());
-        f.viewer->pageView()->setHtml(page);
+        f.viewer->InitData();
         height = layOutToTheEnd(f.viewer->pageView()->document());
         if (height < Rows * 10) {
             state.SkipWithError("the statement was not laid out to its end");
@@ -236,7 +217,7 @@ void BM_NewWindowBuiltAndLaidOut(benchmark::State& state)
     qreal height = 0;
     for (auto _ : state) {
         auto viewer = std::make_unique<CViewReportQN>(4, f.session, nullptr);
-        viewer->pageView()->setHtml(pageWithRows(viewer->GenerateReport(), statementRows()));
+        viewer->InitData();
         viewer->show();
         QCoreApplication::processEvents();
         height = layOutToTheEnd(viewer->pageView()->document());
@@ -251,6 +232,22 @@ void BM_NewWindowBuiltAndLaidOut(benchmark::State& state)
     state.counters["rows"] = Rows;
     state.counters["page_height_px"] = height;
     state.counters["core_messages"] = f.logged.host->messages.size() - sentBefore;
+    peak.report(state);
+}
+// One change of the open window's width, the statement laid out in it.
+void BM_WidthChanged(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.viewer->InitData();
+    layOutToTheEnd(f.viewer->pageView()->document());
+    const CPeakResident peak;
+    bool wide = false;
+    for (auto _ : state) {
+        wide = !wide;
+        f.viewer->resize(wide ? 1100 : 1000, 540);
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(layOutToTheEnd(f.viewer->pageView()->document()));
+    }
     peak.report(state);
 }
 } // namespace
@@ -274,6 +271,7 @@ FX_STATEMENT_BENCHMARK(BM_PageParsedOnly);
 FX_STATEMENT_BENCHMARK(BM_PageLaidOutOnly);
 FX_STATEMENT_BENCHMARK(BM_StatementBuiltAndLaidOut);
 FX_STATEMENT_BENCHMARK(BM_NewWindowBuiltAndLaidOut);
+FX_STATEMENT_BENCHMARK(BM_WidthChanged);
 
 int main(int argc, char** argv)
 {

@@ -253,7 +253,8 @@ CInstrument* CListInstrument::getInstrForTwoName(const QString& first, const QSt
         QString a;
         QString b;
         instrument->GetFullTwoName(a, b);
-        if (a == first && b == second)
+        // A statement may write a pair either way round.
+        if ((a == first && b == second) || (a == second && b == first))
             return instrument;
     }
     return nullptr;

@@ -173,10 +173,10 @@ bool CFioReport::InitPacket(const CIdsPacket& packet)
     for (int i = 0; i < 4; ++i) {
         if (offset >= length)
             return false;
-        const int n = int(static_cast<signed char>(data[offset]));
+        const int n = int(data[offset]);
         ++offset;
         // The last length is not used; the fourth text runs to the body's end.
-        if (i < 3 && (n < 0 || n > length - offset))
+        if (i < 3 && n > length - offset)
             return false;
         const int end = i < 3 ? offset + n : length;
         texts[i] = Utf16UpToZero(data, end, offset);

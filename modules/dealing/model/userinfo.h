@@ -62,8 +62,8 @@ class CFioReport
 {
 public:
     void InitData();
-    // Packet 202 after its report id. A length that is negative or runs past
-    // the body ends the packet: false and nothing kept.
+    // Packet 202 after its report id; each length is an unsigned byte. A text
+    // that runs past the body ends the packet: false and nothing kept.
     bool InitPacket(const CIdsPacket& packet);
 
     QString first, second, third, fourth;

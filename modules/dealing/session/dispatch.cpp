@@ -440,5 +440,11 @@ void CIdsObject::reportFramed(CIdsStreamPacket& packet, int type)
         }
     } catch (const IdsReportException& e) {
         dealproto::LogMessage(QString::fromLocal8Bit(e.what()));
+    } catch (const IdsException&) {
+        // An operation of a 203 that cannot be placed (already logged): the
+        // statement is broken, so the request ends as a refused one instead
+        // of waiting for ever.
+        m_reports.clearData();
+        emit ServerReject(-1, QStringLiteral("Error report"), 200);
     }
 }

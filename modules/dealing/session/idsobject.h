@@ -118,6 +118,9 @@ public:
     // Whether the text is the password of this login; the password itself
     // never leaves the session.
     bool IsLoginPassword(const QString& text) const;
+    // The password the next login sends, after the server confirmed a change;
+    // kept in memory only, as the login's own password is.
+    void SetLoginPassword(const QString& password);
     int SendGmStatisticPacket(int job, const QString& login);
     int SendGmStatisticPacket(int job) { return SendGmStatisticPacket(job, m_login); }
     int NewAccount(const char* text);

@@ -186,6 +186,12 @@ bool CIdsObject::IsLoginPassword(const QString& text) const
     return !m_password.isEmpty() && text == m_password;
 }
 
+void CIdsObject::SetLoginPassword(const QString& password)
+{
+    m_password.fill(QChar(0));
+    m_password = password;
+}
+
 int CIdsObject::ChangePasswordNFA(const char* password)
 {
     const QByteArray current = m_password.toLocal8Bit();

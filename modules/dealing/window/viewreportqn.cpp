@@ -114,6 +114,10 @@ void CViewReportQN::InitDataWidget()
     // A scroll bar that appears once the page outgrows the view narrows it
     // and makes the whole statement be laid out a second time.
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The page keeps one width, so a statement of thousands of rows is laid
+    // out once and resizing the window only moves the view over it.
+    m_view->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    m_view->setLineWrapColumnOrWidth(PageWidth);
     m_view->setCursor(Qt::ArrowCursor);
     m_view->viewport()->setCursor(Qt::ArrowCursor);
     m_view->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);

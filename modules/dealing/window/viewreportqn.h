@@ -25,6 +25,8 @@ class CViewReportQN : public QDialog
 public:
     // The page starts with this head; the body element stays open.
     static const QString& PageHead();
+    // The width the statement is laid out at, whatever the window's.
+    enum { PageWidth = 960 };
 
     // The kind is accepted for the opener's sake and not used.
     CViewReportQN(int kind, CIdsObject* session, QWidget* parent);

@@ -24,6 +24,7 @@
 #include "modules/dealing/window/mypositionform.h"
 #include "modules/dealing/wizard/labelaction.h"
 
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -329,13 +330,13 @@ private slots:
         QTest::addColumn<QString>("money");
         QTest::newRow("profit limit") << 1 << 0 << 12.5 << "The profit limit has been reached"
                                       << "Order executed"
-                                      << "$ +12.50";
+                                      << "+$12.50";
         QTest::newRow("loss limit") << 0 << 1 << -3.0 << "The loss limit has been reached"
                                     << "Order executed"
-                                    << "$ -3.00";
+                                    << "-$3.00";
         QTest::newRow("forced") << 0 << 0 << 0.0 << "This position has been forced to close"
                                 << "Losses have exceeded the account size"
-                                << "$ 0.00";
+                                << "$0.00";
     }
     void deadForLifeTexts()
     {
@@ -661,7 +662,7 @@ private slots:
         env.reset();
     }
 
-    // OK asks for today's statement; while it comes the request is busy in
+    // OK asks for the statement of the day chosen; while it comes the request is busy in
     // the registry and the window cannot close; its arrival shows it
     // through the dealing window and ends the request.
     void requestAndArrival()
@@ -669,6 +670,7 @@ private slots:
         QPointer<CStartReport> dialog = new CStartReport(w->session(), w->widget.get());
         dialog->ShowDialog();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        dialog->periodButton(CStartReport::pkToday)->click();
         QSignalSpy busy(w->session(), SIGNAL(BusyServerForOperation()));
         QTest::mouseClick(dialog->buildButton(), Qt::LeftButton);
         QTRY_COMPARE(w->bodiesOf(200).size(), 1);

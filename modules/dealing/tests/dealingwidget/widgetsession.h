@@ -48,11 +48,11 @@ public:
         if (!dealerUp.wait(5000))
             return false;
         QSignalSpy working(session(), SIGNAL(StartInterfaceIds()));
-        const QList<QPair<int, QByteArray>> data = {{192, LoginAnswer(7, 2, 0x20)},
+        const QList<QPair<int, QByteArray>> data = {{192, LoginAnswer(7, dataWord, 0x20)},
                                                     {172, Version(1, 2, 3, 45)},
                                                     {206, {}},
                                                     {90, ThreeInstruments()},
-                                                    {209, Positions209({})},
+                                                    {209, loginPositions.isNull() ? Positions209({}) : loginPositions},
                                                     {213, UserInfoStepRecord(QStringLiteral("demo"))},
                                                     {208, QByteArray(1, char(2))},
                                                     {212, Tariff(204, QStringLiteral("Platinum"))},
@@ -79,6 +79,10 @@ public:
         return out;
     }
 
+    // The protocol word of the data server's login answer.
+    int dataWord = 2;
+    // The position list of the login; none when null.
+    QByteArray loginPositions;
     std::unique_ptr<CTestHost> host;
     std::unique_ptr<CFakeDealer> dealer;
     std::unique_ptr<CWidgetIdsStandart> widget;

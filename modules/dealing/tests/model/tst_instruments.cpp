@@ -156,6 +156,8 @@ private slots:
         QCOMPARE(first, QString("EUR"));
         QCOMPARE(second, QString("JPY"));
         QCOMPARE(list.getInstrForTwoName("EUR", "JPY"), list.getInstrumentForId(4));
+        // A statement may name the pair either way round.
+        QCOMPARE(list.getInstrForTwoName("JPY", "EUR"), list.getInstrumentForId(4));
         QCOMPARE(list[-1], nullptr);
         QCOMPARE(list[2], nullptr);
     }

@@ -1,9 +1,13 @@
 // The statement window over a statement of the real game-mode dealer (its
 // 198, 203 and 199 after a request), in game mode.
+#include "modkit/testing/scripteddialogs.h"
+#include "modules/dealing/reports/reportdata.h"
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/reportviewer/viewerfixture.h"
 #include "modules/dealing/tests/topup/gamedealersession.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -56,6 +60,38 @@ private slots:
         // A demo account's head has no name and e-mail rows.
         QCOMPARE(game->session->GetTypeAccount(), 1);
         QVERIFY(!shown.contains(QStringLiteral("Email")));
+
+        // Asked by currency, the statement's sections are all there.
+        const CReportData& report = game->session->reports();
+        QCOMPARE(report.tablesByType, 1);
+        QVERIFY2(shown.contains(QStringLiteral("Financial transactions:")), qPrintable(shown));
+        QVERIFY(shown.contains(QStringLiteral("Total for the period:")));
+        QVERIFY(shown.contains(QStringLiteral("Other transactions:")));
+        QVERIFY(viewer.page().endsWith(QStringLiteral("</tr>\r\n</table>\r\n</html>")));
+
+        // Saved as HTML through the viewer: the whole page, its last table
+        // the other transactions.
+        fxtest::CScriptedDialogs dialogs;
+        const QString path = game->env->Path() + QStringLiteral("/statement.html");
+        dialogs.queueFileName(path);
+        QVERIFY(QMetaObject::invokeMethod(&viewer, "SaveAs"));
+        QVERIFY(dialogs.boxes().isEmpty());
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(saved.readAll());
+        const int other = html.lastIndexOf(QStringLiteral("Other transactions"));
+        QVERIFY2(other > html.lastIndexOf(QStringLiteral("Total for the period")), qPrintable(html.right(400)));
+        QVERIFY(html.indexOf(QStringLiteral("</table>"), other) > other);
+        QVERIFY(html.trimmed().endsWith(QStringLiteral("</html>")));
+
+        // A save that cannot be written says so and leaves the file there.
+        QVERIFY(QDir(game->env->Path()).mkdir(QStringLiteral("taken.html")));
+        dialogs.queueFileName(game->env->Path() + QStringLiteral("/taken.html"));
+        QVERIFY(QMetaObject::invokeMethod(&viewer, "SaveAs"));
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY(dialogs.boxes()[0].text.contains(QStringLiteral("taken.html")));
+        QVERIFY(saved.seek(0));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), html);
     }
 };
 

@@ -3,11 +3,14 @@
 #include "modkit/gui/toolbutton.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/ui/desktophelpers.h"
+#include "modules/dealing/reports/reportdata.h"
 #include "modules/dealing/reports/startreport.h"
+#include "modules/dealing/tests/reports/statementbytes.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
 #include "modules/dealing/tests/reportviewer/viewerfixture.h"
 #include "modules/dealing/wizard/labelaction.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFrame>
 #include <QTextCodec>
 #include <QTextEdit>
@@ -52,6 +55,51 @@ private slots:
         DesktopLauncher::printerChooser() = nullptr;
     }
 
+    // A statement of 5,000 trades is laid out once: widening and narrowing
+    // the window moves the view over the page, and the page printed or
+    // saved afterwards is the one shown before.
+    void resizeLaysNothingOutAgain()
+    {
+        using namespace statementbytes;
+        CReportData& report = logged->session->reports();
+        const int packets = 10;
+        for (int n = 1; n <= packets; ++n) {
+            std::vector<Op> ops;
+            for (int i = 0; i < 500; ++i)
+                ops.push_back(Trade(i % 2 ? "EUR" : "USD", i % 2 ? "USD" : "CHF", 1000 * (i + 1), i - 250.5, 0.5));
+            report.InitPacketType_W(Packet(182, WideBody(n, packets, ops)));
+        }
+        QVERIFY(report.isReadyReport());
+        COpener opener;
+        CTestViewer viewer(logged->session.get(), &opener, env->Path());
+        viewer.InitData();
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QTextDocument* document = viewer.pageView()->document();
+        const QString before = document->toHtml();
+        const QString savedBefore = env->Path() + QStringLiteral("/before.html");
+        QVERIFY(viewer.SaveDataToFile(savedBefore));
+        QVERIFY(before.count(QLatin1String("<tr")) > 5000);
+        const QSizeF size = document->documentLayout()->documentSize();
+        QSignalSpy layouts(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged);
+        for (int width : {1400, 820, 1200, 900}) {
+            viewer.resize(width, 600);
+            QCoreApplication::processEvents();
+            QCOMPARE(viewer.pageView()->width(), width - 10);
+        }
+        // A layout still finishing in the background may report its height;
+        // none is made for another width.
+        int relayouts = 0;
+        for (const QList<QVariant>& layout : layouts)
+            relayouts += layout.first().toSizeF().width() != size.width();
+        QCOMPARE(relayouts, 0);
+        QCOMPARE(document->documentLayout()->documentSize().width(), size.width());
+        QCOMPARE(document->toHtml(), before);
+        const QString path = env->Path() + QStringLiteral("/after.html");
+        QVERIFY(viewer.SaveDataToFile(path));
+        QVERIFY(readAll(path) == readAll(savedBefore));
+    }
+
     void pageAndTitle_data()
     {
         QTest::addColumn<int>("mode");
@@ -76,6 +124,9 @@ private slots:
         QVERIFY(page.endsWith(QLatin1String("</html>")));
         QString head;
         logged->session->CreateHeadInfo(head, false);
+        logged->session->reports().CreateTableHtml(head, *logged->session->Instruments(),
+                                                   logged->session->getDataPos());
+        QVERIFY(head.contains(QLatin1String("</table>")));
         QCOMPARE(page, Head + head + QStringLiteral("</html>"));
         const QString shown = viewer.pageView()->toPlainText();
         QVERIFY2(shown.contains(QStringLiteral("Numéro du compte €")), qPrintable(shown));
@@ -126,6 +177,7 @@ private slots:
         QVERIFY(viewer->isVisible());
         QString head;
         s.session()->CreateHeadInfo(head, false);
+        s.session()->reports().CreateTableHtml(head, *s.session()->Instruments(), s.session()->getDataPos());
         QCOMPARE(viewer->page(), Head + head + QStringLiteral("</html>"));
         const QString shown = viewer->pageView()->toPlainText();
         QVERIFY2(shown.contains(QStringLiteral("5,000.00")), qPrintable(shown));
@@ -144,13 +196,16 @@ private slots:
         QVERIFY(s.logIn(0));
         s.session()->reports().startBalance = 5000;
         s.session()->reports().endBalance = 4986.5;
+        // The dialog starts on "last two days".
         s.widget->startReportDialog()->StartReport();
         s.widget->ShowReportMessage(0);
         CViewReportQN* viewer = s.widget->reportViewer();
         QVERIFY(viewer);
         const QString shown = viewer->pageView()->toPlainText();
         const QString day = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-        QVERIFY2(shown.contains(QStringLiteral("Transaction report starting from ") + day + QStringLiteral(" bis ") + day),
+        const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("dd/MM/yyyy"));
+        QVERIFY2(shown.contains(QStringLiteral("Transaction report starting from ") + yesterday +
+                                QStringLiteral(" bis ") + day),
                  qPrintable(shown));
         QVERIFY2(!shown.contains(QStringLiteral("&#")), qPrintable(shown));
         QString account;
@@ -205,7 +260,8 @@ private slots:
 
         const QImage picture = viewer.grab().toImage();
         QCOMPARE(picture.pixelColor(700, 36), QColor(170, 170, 170));
-        QCOMPARE(picture.pixelColor(600, 300), QColor(Qt::white));
+        // Right of the page's fixed width: the view's white ground.
+        QCOMPARE(picture.pixelColor(1100, 300), QColor(Qt::white));
     }
 
     void saveAs_data()

@@ -309,7 +309,7 @@ private slots:
         QTest::newRow("four texts") << QByteArray::fromHex("01000000") + char(4) + a + char(4) + a + char(8) +
                 Utf16("Ann") + QByteArray(2, 0) + char(2) + QByteArray(2, 0)
                                     << true << QStringLiteral("Ann");
-        QTest::newRow("negative length") << QByteArray::fromHex("01000000ff41004100") << false << QString();
+        QTest::newRow("length 255 past the body") << QByteArray::fromHex("01000000ff41004100") << false << QString();
         QTest::newRow("length past the body") << QByteArray::fromHex("010000007f4100") << false << QString();
     }
     void clientTextsAreBoundedByTheBody()

@@ -154,6 +154,54 @@ private slots:
         QCOMPARE(second.dealDialog()->pos() == QPoint(123, 77), kept);
     }
 
+    // The sounds saved and read back: nine items after every save, an item
+    // switched off stays off; in a document written by hand, the later of
+    // two items of one kind wins and an item without a file plays nothing.
+    void soundsRoundTrip()
+    {
+        startModule(true);
+        {
+            CWidgetIdsStandart first;
+            CIdsProperty& settings = first.property();
+            QCOMPARE(int(settings.sounds.items.size()), 9);
+            settings.sounds.items[3].enabled = false;
+            settings.sounds.enabledSounds = false;
+            first.saveStartParam();
+            first.saveStartParam();
+        }
+        QByteArray text = documentText();
+        QCOMPARE(text.count("<SOUNDITEM"), 9);
+        QVERIFY(text.contains("ENABLESOUNDS=\"0\""));
+        const int loss = text.indexOf("TYPE=\"6\"");
+        QVERIFY(loss > 0);
+        const int start = text.lastIndexOf("<SOUNDITEM", loss);
+        const int end = text.indexOf("</SOUNDITEM>", loss) + int(std::strlen("</SOUNDITEM>"));
+        QByteArray later = text.mid(start, end - start);
+        QVERIFY(later.contains("FILENAME="));
+        later.replace(later.indexOf("FILENAME=\""),
+                      later.indexOf('"', later.indexOf("FILENAME=\"") + 10) + 1 - later.indexOf("FILENAME=\""),
+                      "FILENAME=\"/later.wav\"");
+        QByteArray without = text.mid(start, end - start);
+        const int name = without.indexOf("FILENAME=\"");
+        without.remove(name, without.indexOf('"', name + 10) + 1 - name);
+        without.replace("TYPE=\"6\"", "TYPE=\"9\"");
+        text.insert(text.indexOf("</SOUNDS>"), later + without);
+        QFile file(workFolder + "/Temp/idsQuarne.vdd");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+
+        CWidgetIdsStandart second;
+        const CListSound& sounds = second.property().sounds;
+        QVERIFY(!sounds.enabledSounds);
+        QVERIFY(!sounds.items[3].enabled);
+        QVERIFY(sounds.items[2].enabled);
+        QCOMPARE(sounds.items[5].element, 6);
+        QCOMPARE(sounds.items[5].path, QStringLiteral("/later.wav"));
+        QCOMPARE(sounds.items[8].element, 9);
+        QCOMPARE(sounds.items[8].path, QString());
+    }
+
     // Places in the document are not read while the trader does not keep them.
     void placesInTheDocumentAreReadOnlyWhileKept()
     {

@@ -218,6 +218,9 @@ private slots:
     void statement()
     {
         CReportData report;
+        CListInstrument instruments(nullptr);
+        instruments.InitPacket(packetOf(*find(m_data.frames(), 90)));
+        report.setInstruments(&instruments);
         CIdsObject session(nullptr, nullptr, nullptr);
         report.InitHeadPacket_TW(packetOf(*find(m_data.frames(), 198)), session);
         QCOMPARE(report.reportId, 5);
@@ -226,6 +229,10 @@ private slots:
         QCOMPARE(report.endBalance, 5000.0 - 6.0 - 8.0);
         report.InitDataPacket_TW(packetOf(*find(m_data.frames(), 203)));
         report.InitEndPacket_TW(packetOf(*find(m_data.frames(), 199)));
+        // The dealer's trades are on pairs the client knows, and its balance
+        // changes are the statement's financial section.
+        QVERIFY(!report.pairLists.empty());
+        QVERIFY(report.tablesByType == 1);
     }
 };
 

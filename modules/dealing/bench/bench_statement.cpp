@@ -1,0 +1,214 @@
+// The account statement: its collection from 203 packets (5,000 operations
+// on 10 currency pairs, and 10,000) and its tables written by type and by
+// time, each beside a baseline measured in the same run: a plain copy of the
+// same packet bytes. The ratio to the baseline is printed with each figure.
+#include "modules/dealing/bench/benchkit.h"
+#include "modules/dealing/model/instrument.h"
+#include "modules/dealing/model/positions.h"
+#include "modules/dealing/reports/reportdata.h"
+#include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/tests/reports/statementbytes.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace statementbytes;
+
+namespace {
+const char* const Pairs[10][2] = {{"EUR", "USD"}, {"GBP", "USD"}, {"USD", "JPY"}, {"USD", "CHF"}, {"AUD", "USD"},
+                                  {"NZD", "USD"}, {"USD", "CAD"}, {"EUR", "JPY"}, {"EUR", "GBP"}, {"GBP", "JPY"}};
+
+wire::Instrum instrum(const char* first, const char* second, int id)
+{
+    wire::Instrum r;
+    const bool cross = std::strcmp(first, "USD") != 0 && std::strcmp(second, "USD") != 0;
+    const QByteArray name = cross ? QByteArray(first) + second : QByteArray(std::strcmp(first, "USD") ? first : second);
+    std::strncpy(r.name, name.constData(), 7);
+    if (cross)
+        std::strncpy(r.secondName, second, 7);
+    r.pointScale = 10000;
+    r.usdQuote = std::strcmp(second, "USD") == 0 ? 1 : 0;
+    r.digits = 4;
+    r.id = uint8_t(id);
+    return r;
+}
+
+struct Statement
+{
+    CListInstrument instruments{nullptr};
+    std::vector<CIdsStreamPacket> packets;
+    size_t bytes = 0;
+
+    explicit Statement(int operations)
+    {
+        for (int i = 0; i < 10; ++i)
+            instruments.AddInstrument(instrum(Pairs[i][0], Pairs[i][1], i + 1));
+        packets.push_back(Packet(198, Start198(7, 1, 5000, 6000)));
+        std::vector<Op> ops;
+        for (int i = 0; i < operations; ++i) {
+            // Runs of a few trades per pair, a deposit now and then.
+            Op op = i % 50 == 49 ? Money(100.25 * (i % 3 - 1)) : Trade(Pairs[(i / 4) % 10][0], Pairs[(i / 4) % 10][1],
+                                                                       1000.0 * (i % 7 + 1), (i % 13 - 6) * 1.25, 0.5);
+            op.description = QStringLiteral("Position %1").arg(i);
+            op.time = 46000 + i / 1440.0;
+            ops.push_back(op);
+            if (ops.size() == 400 || i == operations - 1) {
+                packets.push_back(Packet(203, Data203(7, ops)));
+                ops.clear();
+            }
+        }
+        packets.push_back(Packet(199, Id(7)));
+        for (const CIdsStreamPacket& p : packets)
+            bytes += size_t(p.bodyLength());
+    }
+};
+
+const CIdsObject& owner()
+{
+    static const CIdsObject* session = new CIdsObject(nullptr, nullptr, nullptr);
+    return *session;
+}
+
+Statement& statement(int operations)
+{
+    static std::unique_ptr<Statement> five, ten;
+    std::unique_ptr<Statement>& slot = operations == 5000 ? five : ten;
+    if (!slot)
+        slot = std::make_unique<Statement>(operations);
+    return *slot;
+}
+
+void collect(CReportData& report, const Statement& s)
+{
+    for (const CIdsStreamPacket& p : s.packets) {
+        switch (p.type()) {
+        case 198:
+            report.InitHeadPacket_TW(p, owner());
+            break;
+        case 203:
+            report.InitDataPacket_TW(p);
+            break;
+        default:
+            report.InitEndPacket_TW(p);
+            break;
+        }
+    }
+}
+
+// Each benchmark's mean in ms, for the ratios printed at the end.
+std::map<std::string, double>& means()
+{
+    static std::map<std::string, double> m;
+    return m;
+}
+
+template <class Work> void timed(benchmark::State& state, const char* name, Work work)
+{
+    double total = 0;
+    long runs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
+    }
+    means()[name + std::to_string(state.range(0))] = runs ? total / double(runs) : 0;
+}
+
+// Baseline: the same packet bytes copied.
+void BM_StatementBytesCopy(benchmark::State& state)
+{
+    const Statement& s = statement(int(state.range(0)));
+    std::vector<unsigned char> copy(s.bytes);
+    timed(state, "copy", [&] {
+        size_t at = 0;
+        for (const CIdsStreamPacket& p : s.packets) {
+            std::memcpy(copy.data() + at, p.bodyData(), size_t(p.bodyLength()));
+            at += size_t(p.bodyLength());
+        }
+        benchmark::DoNotOptimize(copy.data());
+    });
+    state.counters["statement_kB"] = double(s.bytes) / 1024;
+}
+
+void BM_StatementCollected(benchmark::State& state)
+{
+    const Statement& s = statement(int(state.range(0)));
+    size_t operations = 0;
+    timed(state, "collect", [&] {
+        CReportData report;
+        report.setInstruments(&s.instruments);
+        collect(report, s);
+        operations = report.finance.operations.size() + report.other.operations.size();
+        for (const CListOperationReport* list : report.pairLists)
+            operations += list->operations.size();
+    });
+    if (operations != size_t(state.range(0)))
+        state.SkipWithError("operations lost");
+}
+
+void tables(benchmark::State& state, int sort, const char* name)
+{
+    const Statement& s = statement(int(state.range(0)));
+    CReportData report;
+    report.setInstruments(&s.instruments);
+    collect(report, s);
+    report.tablesByType = sort;
+    const CListPositionNlf positions;
+    int length = 0;
+    timed(state, name, [&] {
+        QString html;
+        report.CreateTableHtml(html, s.instruments, positions);
+        length = html.size();
+    });
+    state.counters["html_kB"] = double(length) * 2 / 1024;
+}
+
+void BM_TablesByType(benchmark::State& state)
+{
+    tables(state, 1, "bytype");
+}
+
+void BM_TablesByTime(benchmark::State& state)
+{
+    tables(state, 0, "bytime");
+}
+} // namespace
+
+BENCHMARK(BM_StatementBytesCopy)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatementCollected)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TablesByType)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TablesByTime)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    benchkit::CBenchHost host;
+    dealing::SetHost(&host);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto& m = means();
+    std::printf("\nStatement, mean ms (ratio to the copy of the same bytes; goals: collection < 20 ms, each table "
+                "< 150 ms, 10,000 at most 2.2 x 5,000)\n");
+    for (const char* name : {"collect", "bytype", "bytime"}) {
+        const double five = m[std::string(name) + "5000"];
+        const double ten = m[std::string(name) + "10000"];
+        std::printf("  %-8s 5,000: %8.2f (x%.0f)   10,000: %8.2f (x%.0f)   10,000 / 5,000: %.2f\n", name, five,
+                    m["copy5000"] > 0 ? five / m["copy5000"] : 0.0, ten,
+                    m["copy10000"] > 0 ? ten / m["copy10000"] : 0.0, five > 0 ? ten / five : 0.0);
+    }
+    dealing::SetHost(nullptr);
+    return 0;
+}

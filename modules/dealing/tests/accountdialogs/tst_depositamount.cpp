@@ -1,0 +1,111 @@
+// The virtual deposit dialog's amount on a session logged in to the scripted
+// dealer: only an amount the dialog accepts whole is ever sent, exactly as
+// typed, and a position list arriving while it waits sends it again.
+#include "modkit/testing/testenvironment.h"
+#include "modules/dealing/account/mychangedeposit.h"
+#include "modules/dealing/modalseam.h"
+#include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/dealbase/loggedsession.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+using namespace dealingtest;
+
+class TestDepositAmount : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<fxtest::TestEnvironment> env;
+    std::unique_ptr<CLoggedSession> s;
+
+    QList<float> sent() const
+    {
+        QList<float> out;
+        for (const QByteArray& body : s->bodiesOf(162)) {
+            float value = 0;
+            if (body.size() == 4)
+                std::memcpy(&value, body.constData(), 4);
+            out << value;
+        }
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        env = std::make_unique<fxtest::TestEnvironment>();
+        dealing::setSoundPlayer([](int, const QString&) {});
+        dealing::setModalRunner([](QDialog&) { return int(QDialog::Accepted); });
+        s = std::make_unique<CLoggedSession>();
+        QVERIFY(s->logIn());
+    }
+    void cleanup()
+    {
+        s.reset();
+        dealing::setModalRunner(nullptr);
+        dealing::setSoundPlayer(nullptr);
+        env.reset();
+    }
+
+    void amounts_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<float>("amount");
+        QTest::newRow("above the largest") << "80000000" << false << 0.0f;
+        QTest::newRow("the largest") << "70000000" << true << 70000000.0f;
+        QTest::newRow("zero") << "0" << true << 0.0f;
+        QTest::newRow("grouped") << "1,500" << true << 1500.0f;
+        QTest::newRow("nothing") << "" << false << 0.0f;
+    }
+    void amounts()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, enabled);
+        QFETCH(float, amount);
+        CMyChangeDeposit dialog(s->session.get(), nullptr);
+        dialog.amountEdit()->clear();
+        QTest::keyClicks(dialog.amountEdit(), typed);
+        QCOMPARE(dialog.changeButton()->isEnabled(), enabled);
+        if (!enabled) {
+            // Not even a request that bypasses the button goes out.
+            QVERIFY(QMetaObject::invokeMethod(&dialog, "StartChangeDepo"));
+            QVERIFY(dialog.state() != CMyChangeDeposit::sdWaiting);
+            QCoreApplication::processEvents();
+            QCOMPARE(sent().size(), 0);
+            return;
+        }
+        QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
+        QTRY_COMPARE(sent().size(), 1);
+        QCOMPARE(sent().first(), amount);
+    }
+
+    void positionListWhileWaitingResends()
+    {
+        CMyChangeDeposit dialog(s->session.get(), nullptr);
+        dialog.amountEdit()->setText(QStringLiteral("2500"));
+        QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
+        QTRY_COMPARE(sent(), QList<float>{2500.0f});
+        QSignalSpy rebound(s->session.get(), SIGNAL(RebindInstrument()));
+        s->dealer->Send(RoleData, 209, Positions209({}));
+        QVERIFY(rebound.wait(5000));
+        QTRY_COMPARE(sent(), (QList<float>{2500.0f, 2500.0f}));
+        // Answered: a later list sends nothing more.
+        QSignalSpy answered(s->session.get(), SIGNAL(ChangeDepoConfirm()));
+        s->dealer->Send(RoleData, 163);
+        QVERIFY(answered.wait(5000));
+        s->dealer->Send(RoleData, 209, Positions209({}));
+        QVERIFY(rebound.wait(5000));
+        QCOMPARE(sent().size(), 2);
+    }
+};
+
+QTEST_MAIN(TestDepositAmount)
+#include "tst_depositamount.moc"

@@ -1,0 +1,271 @@
+// The statement's HTML: single rows against the texts they must be, whole
+// tables against golden files. Set FX_WRITE_GOLDEN=1 to write the files
+// anew after a deliberate change, then read the difference.
+#include "modkit/text/helpers.h"
+#include "modules/dealing/model/instrument.h"
+#include "modules/dealing/model/positions.h"
+#include "modules/dealing/reports/reportdata.h"
+#include "modules/dealing/tests/common/modeldouble.h"
+#include "modules/dealing/tests/dealbase/loggedsession.h"
+#include "modules/dealing/tests/reports/statementbytes.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QtTest>
+
+#include <memory>
+
+using namespace statementbytes;
+using dealingtest::MakeInstrum;
+
+namespace {
+const QString CRLF = QStringLiteral("\r\n");
+
+QString refs(const QString& text)
+{
+    QString out;
+    return ToUnicodeHtlStr(text, out);
+}
+
+QString timeOf(double day)
+{
+    QString out;
+    return GetLocalTimeFormat(out, long(DateTimeToUnix(day)));
+}
+
+Op op(int kind, double amount, double result = 0)
+{
+    Op o = Trade("EUR", "USD", amount, result, 0.5);
+    o.kind = kind;
+    o.takeProfit = 0;
+    o.stopLoss = 20;
+    o.balance = 1000;
+    o.currentResult = -1.5;
+    o.description = QStringLiteral("d");
+    return o;
+}
+} // namespace
+
+class TestReportTables : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<dealingtest::CTestHost> host;
+    CListInstrument instruments{nullptr};
+    std::unique_ptr<CListPositionNlf> positions;
+
+    std::unique_ptr<CReportData> statement()
+    {
+        auto r = std::make_unique<CReportData>();
+        r->setInstruments(&instruments);
+        return r;
+    }
+    QString tables(const CReportData& r) const
+    {
+        QString html;
+        return r.CreateTableHtml(html, instruments, *positions);
+    }
+    void compareGolden(const QString& name, const QString& html)
+    {
+        const QString path = QStringLiteral(GOLDEN_DIR "/") + name + QStringLiteral(".html");
+        QFile file(path);
+        if (qEnvironmentVariableIsSet("FX_WRITE_GOLDEN")) {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(html.toUtf8());
+            return;
+        }
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        const QString golden = QString::fromUtf8(file.readAll());
+        if (html != golden) {
+            int i = 0;
+            while (i < html.size() && i < golden.size() && html[i] == golden[i])
+                ++i;
+            QFAIL(qPrintable(QStringLiteral("%1 differs at %2:\n got  %3\n want %4")
+                                 .arg(name)
+                                 .arg(i)
+                                 .arg(html.mid(i, 120), golden.mid(i, 120))));
+        }
+    }
+    // The pair lists EUR/USD, EUR/USD, GBP/USD, EUR/USD form three lists.
+    std::unique_ptr<CReportData> byType()
+    {
+        auto r = statement();
+        Op deposit = Money(500, 1, QStringLiteral("Deposit"));
+        Op withdrawal = Money(-250, 1, QStringLiteral("Withdrawal"));
+        Op message = Money(0, 2, QStringLiteral("Welcome <b>"));
+        r->InitPacketType_W(
+            Packet(182,
+                   WideBody(1, 1,
+                            {op(1, 100000), op(6, -100000, 12.5), op(1, -20000, -3.25), Trade("GBP", "USD", 10000, 7),
+                             op(7, 5000), deposit, withdrawal, message})));
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        host = std::make_unique<dealingtest::CTestHost>();
+        instruments.AddInstrument(MakeInstrum("EUR", "", 4, 1, 1));
+        instruments.AddInstrument(MakeInstrum("GBP", "", 4, 1, 2));
+        positions = std::make_unique<CListPositionNlf>();
+    }
+    void init() { host->languageKind = 0; }
+
+    // One trade row, cell by cell as the trader's statement shows it.
+    void tradeRow()
+    {
+        Op o = op(1, -12340.4, 0);
+        o.takeProfit = 30;
+        o.price = 1.234567;
+        const QByteArray bytes = CommissionRecord(o, 0);
+        dealproto::ByteReader in(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
+        OperationCommReportCommission record;
+        QVERIFY(record.read(in));
+        COperationReport row;
+        row = record;
+        row.description = QStringLiteral("Opened");
+        QString html;
+        row.CreateHTMLStrOpMoney(html, instruments, true);
+        const QString expected = QStringLiteral("<tr>") + CRLF + "<td>" + timeOf(o.time) + "</td>" + CRLF + "<td>" +
+            refs("Opened") + "</td>" + CRLF + "<td><div align=\"center\">" + refs("SELL") + "</div></td>" +
+            "<td><div align=\"center\">12,340</div></td>" + "<td><div align=\"center\">EUR " + refs("vs.") +
+            " USD</div></td>" + "<td><div align=\"center\">1.2346</div></td>" +
+            "<td><div align=\"center\">$30.00</div></td>" + "<td><div align=\"center\">$20.00</div></td>" +
+            "<td><div align=\"right\">-$0.50</div></td>" + "<td>&nbsp;</td>" +
+            "<td><div align=\"right\">$1,000.00</div></td>" + "<td><div align=\"right\">-$1.50</div></td>" + "</tr>" +
+            CRLF;
+        QCOMPARE(html, expected);
+    }
+
+    void rowCells_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("result");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        const QString bold = QStringLiteral("<td><b><div align=\"right\">$12.50</b></div></td>");
+        QTest::newRow("amount 0 buys") << 2 << 0.0 << 0.0
+                                       << QStringList{refs("BUY"), "<td><div align=\"right\">$0.00</div></td>"}
+                                       << QStringList{refs("unlimited")};
+        QTest::newRow("positive result bold")
+            << 3 << 1.0 << 12.5 << QStringList{bold, refs("unlimited")} << QStringList();
+        QTest::newRow("negative result plain")
+            << 3 << 1.0 << -12.5 << QStringList{"<td><div align=\"right\">-$12.50</div></td>"}
+            << QStringList{"<td><b><div"};
+        QTest::newRow("kind 6 blank limits and result")
+            << 6 << 1.0 << 12.5 << QStringList{"-$0.50"} << QStringList{bold, "$20.00", refs("unlimited")};
+        QTest::newRow("kind 15") << 15 << -1.0 << 12.5 << QStringList{refs("SELL"), bold, "$1,000.00", "-$1.50"}
+                                 << QStringList{refs("vs."), "-$0.50", "$20.00", "1.2346"};
+        QTest::newRow("kind 16") << 16 << 1.0 << 12.5 << QStringList{bold} << QStringList{refs("vs."), "-$0.50"};
+    }
+    void rowCells()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, amount);
+        QFETCH(double, result);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        Op o = op(kind, amount, result);
+        o.price = 1.23456;
+        auto r = statement();
+        r->InitPacketTime_W(Packet(181, WideBody(0, 0, {o})));
+        const QString html = tables(*r);
+        for (const QString& text : present)
+            QVERIFY2(html.contains(text), qPrintable(text + "\n" + html));
+        for (const QString& text : absent)
+            QVERIFY2(!html.contains(text), qPrintable(text + "\n" + html));
+        // Eleven or twelve cells, whichever kind.
+        const int start = html.indexOf(QLatin1String("<tr>\r\n<td>"));
+        QCOMPARE(html.mid(start, html.indexOf(QLatin1String("</tr>"), start) - start).count(QLatin1String("<td")), 12);
+    }
+
+    void financeMoneySign_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("withdrawal");
+        QTest::newRow("English") << 0 << "-$250.00";
+        QTest::newRow("elsewhere") << 1 << "-250.00$";
+    }
+    void financeMoneySign()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, withdrawal);
+        host->languageKind = language;
+        auto r = byType();
+        const QString html = tables(*r);
+        QVERIFY2(html.contains(QStringLiteral("<td>&nbsp;</td><td><div align=\"right\">") + withdrawal +
+                               QStringLiteral("</div></td></tr>")),
+                 qPrintable(html));
+        // The period total: withdrawals negated.
+        QVERIFY(html.contains(QStringLiteral("<td><div align='right'><b>") + withdrawal +
+                              QStringLiteral("</b></div></td></tr>")));
+    }
+
+    void goldenTables_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("by type") << "bytype";
+        QTest::newRow("by time") << "bytime";
+        QTest::newRow("empty by time") << "emptybytime";
+        QTest::newRow("just cleared") << "cleared";
+    }
+    void goldenTables()
+    {
+        QFETCH(QString, name);
+        std::unique_ptr<CReportData> r;
+        if (name == QLatin1String("bytype")) {
+            r = byType();
+        } else if (name == QLatin1String("bytime")) {
+            r = statement();
+            Op grey = op(12, 2.5);
+            Op payback = op(26, 0);
+            payback.commission = -1.25;
+            Op other = op(10, 0);
+            r->InitPacketTime(Packet(
+                158, NarrowBody(0, 0, {op(1, 100000), grey, payback, other, Money(100, 1), Trade("AUD", "NZD", 5)})));
+        } else if (name == QLatin1String("emptybytime")) {
+            r = statement();
+            r->InitPacketTime_W(Packet(181, WideBody(0, 0, {})));
+        } else {
+            r = byType();
+            r->clearData();
+        }
+        compareGolden(name, tables(*r));
+    }
+
+    // Totals are shown from their single-precision value.
+    void totalsNarrowedToFloat()
+    {
+        auto r = statement();
+        r->InitPacketType_W(Packet(182, WideBody(1, 1, {op(3, 1, 1234567.891)})));
+        QCOMPARE(r->resultTotal, 1234567.891);
+        const QString html = tables(*r);
+        QVERIFY2(html.contains(QStringLiteral("<b>$1,234,567.88</b>")), qPrintable(html));
+        // The row itself keeps the double.
+        QVERIFY(html.contains(QStringLiteral("$1,234,567.89")));
+    }
+
+    // Currency codes come from the server and are written as text.
+    void serverCodesEscaped()
+    {
+        CListInstrument odd(nullptr);
+        odd.AddInstrument(MakeInstrum("<b>", "", 2, 1, 9));
+        auto r = std::make_unique<CReportData>();
+        r->setInstruments(&odd);
+        r->InitPacketTime_W(Packet(181, WideBody(0, 0, {Trade("<b>", "USD", 1)})));
+        QString html;
+        r->CreateTableHtml(html, odd, *positions);
+        QVERIFY2(html.contains(QStringLiteral("&lt;b&gt; ") + refs("vs.") + QStringLiteral(" USD")), qPrintable(html));
+        QVERIFY(!html.contains(QStringLiteral("<b> ")));
+        host->texts.insert(QStringLiteral("EX0408"), QStringLiteral("<i>none"));
+        auto empty = statement();
+        empty->InitPacketTime_W(Packet(181, WideBody(0, 0, {})));
+        QVERIFY(tables(*empty).contains(QStringLiteral("<b>&lt;i&gt;none</b>")));
+        host->texts.clear();
+    }
+};
+
+QTEST_MAIN(TestReportTables)
+#include "tst_reporttables.moc"
