@@ -2,6 +2,7 @@
 // read through a series against a plain read of the same bytes, and a price
 // update through the module to a window's data source against the
 // series' own refresh; allocations per update are counted.
+#include "core/bench/common/alloccount.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modules/chart/model/indicator.h"
@@ -14,16 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
-std::atomic<long> allocations{0};
 CVGraphModule* g_module = nullptr;
 
 int quietCore(void*, int, FX_WPARAM, FX_LPARAM)
@@ -31,22 +28,6 @@ int quietCore(void*, int, FX_WPARAM, FX_LPARAM)
     return 0;
 }
 } // namespace
-
-void* operator new(std::size_t size)
-{
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 CModule* GetModule()
 {
@@ -132,13 +113,13 @@ static void BM_PriceUpdate(benchmark::State& state)
 {
     UpdateFixture f;
     f.send(); // warm: texts built, tables sized
-    const long before = allocations;
+    fxbench::AllocCounter allocations;
     long n = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(f.send());
         ++n;
     }
-    state.counters["allocs/update"] = benchmark::Counter(double(allocations - before) / double(n ? n : 1));
+    allocations.report(state, double(n), "update");
 }
 BENCHMARK(BM_PriceUpdate);
 
