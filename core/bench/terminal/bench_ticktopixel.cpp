@@ -1,9 +1,10 @@
 // Tick to pixel: the whole terminal in this process (the staged tree, game
 // mode, offscreen), timed from the replay server's write of a quote line to
-// the end of the first paint of the quote table that shows that price in
-// its instrument's row, over changed prices only. Run at the shipped cycle
-// and at a 20 ms cycle, each in a process of its own (the cycle is read when
-// the replay module loads). The baseline of each run: a plain widget's
+// the end of the first paint of the quote table that shows that price, or
+// a newer one that replaced it, in its instrument's row, over changed prices
+// only; and the time from the switch to game mode to the first replayed
+// price on screen. Run at the shipped cycle and at a 20 ms cycle, each in a
+// process of its own (the cycle is read when the replay module loads). The baseline of each run: a plain widget's
 // update() to the end of its paint, in the same process.
 //
 // FX_T2P_PRICES sets how many changed prices each run waits for (default
@@ -195,6 +196,8 @@ int runCycle(int argc, char** argv, int cycleMs)
     fxbench::runEventLoop(2000);
 
     std::vector<double> latencies;
+    int64_t switched = 0;
+    int64_t firstOnScreen = 0;
     int overtaken = 0; // reached the screen as a newer price of its instrument
     int neverShown = 0;
     application.painted = [&](QObject* receiver, int64_t at) {
@@ -229,6 +232,8 @@ int runCycle(int argc, char** argv, int cycleMs)
                 continue;
             const auto upTo = reached.find(g_pending[i].name);
             if (upTo != reached.end() && i < upTo->second) {
+                if (firstOnScreen == 0)
+                    firstOnScreen = at;
                 latencies.push_back(double(at - g_pending[i].at) / 1e6);
                 if (i + 1 < upTo->second)
                     ++overtaken;
@@ -239,6 +244,7 @@ int runCycle(int argc, char** argv, int cycleMs)
         g_pending.erase(kept, g_pending.end());
     };
     g_quotePort = 2002;
+    switched = nowNs();
     if (!terminal.switchToGameMode()) {
         std::fprintf(stderr, "%s\n", qPrintable(terminal.error()));
         return 1;
@@ -286,6 +292,8 @@ int runCycle(int argc, char** argv, int cycleMs)
     }
     terminal.stop();
 
+    std::printf("cycle %5d ms: game mode switched on to the first replayed price on screen %.0f ms\n", cycleMs,
+                firstOnScreen ? double(firstOnScreen - switched) / 1e6 : -1.0);
     std::printf("cycle %5d ms: %5zu changed prices on screen (%d of them first as a newer price, %d never)"
                 "  median %7.3f ms  p90 %7.3f ms  p99 %7.3f ms  max %7.3f ms | baseline update() to paint: median %7.3f ms"
                 "  p99 %7.3f ms\n",
