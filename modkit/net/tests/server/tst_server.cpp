@@ -594,7 +594,9 @@ private slots:
     void movedClockWakesASleepingWorker()
     {
         const unsigned activeSleep = netTimings().activeSleepMs;
-        auto restore = qScopeGuard([activeSleep] {
+        // The worker reads the pause: it has stopped before it is put back.
+        auto restore = qScopeGuard([this, activeSleep] {
+            m_thread->stopWork(0);
             netTimings().activeSleepMs = activeSleep;
             netTimings().retryDelay = 1;
         });

@@ -21,16 +21,23 @@ class LineClient : public AbstractTransportClient
 public:
     explicit LineClient(RemoteSession& session) : AbstractTransportClient(nullptr, session, 0) {}
 
+    // Copies of their own: nothing the worker goes on changing is shared
+    // with the test thread.
     QList<QByteArray> lines()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
+        QList<QByteArray> copy;
+        copy.reserve(m_lines.size());
+        for (const QByteArray& line : m_lines)
+            copy << QByteArray(line.constData(), line.size());
+        return copy;
     }
     void queue(const QByteArray& bytes)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_outgoing += bytes;
+            // A copy of its own: the caller's array is freed on its thread.
+            m_outgoing.append(bytes.constData(), bytes.size());
         }
         wakeWorker();
     }
