@@ -196,6 +196,7 @@ int runCycle(int argc, char** argv, int cycleMs)
     fxbench::runEventLoop(2000);
 
     std::vector<double> latencies;
+    std::vector<double> settled; // of prices written a second or more after the switch
     int64_t switched = 0;
     int64_t firstOnScreen = 0;
     int overtaken = 0; // reached the screen as a newer price of its instrument
@@ -235,6 +236,8 @@ int runCycle(int argc, char** argv, int cycleMs)
                 if (firstOnScreen == 0)
                     firstOnScreen = at;
                 latencies.push_back(double(at - g_pending[i].at) / 1e6);
+                if (g_pending[i].at - switched >= 1000000000LL)
+                    settled.push_back(latencies.back());
                 if (i + 1 < upTo->second)
                     ++overtaken;
             } else {
@@ -298,7 +301,11 @@ int runCycle(int argc, char** argv, int cycleMs)
                 "  median %7.3f ms  p90 %7.3f ms  p99 %7.3f ms  max %7.3f ms | baseline update() to paint: median %7.3f ms"
                 "  p99 %7.3f ms\n",
                 cycleMs, latencies.size(), overtaken, neverShown, percentile(latencies, 0.5),
-                percentile(latencies, 0.9), percentile(latencies, 0.99), percentile(latencies, 1.0), percentile(base, 0.5), percentile(base, 0.99));
+                percentile(latencies, 0.9), percentile(latencies, 0.99), percentile(latencies, 1.0),
+                percentile(base, 0.5), percentile(base, 0.99));
+    std::printf("cycle %5d ms: the %zu of them written a second or more after the switch: median %7.3f ms  p99 %7.3f ms"
+                "  max %7.3f ms\n",
+                cycleMs, settled.size(), percentile(settled, 0.5), percentile(settled, 0.99), percentile(settled, 1.0));
     std::fflush(stdout);
     return int(latencies.size()) >= wanted ? 0 : 2;
 }
