@@ -149,6 +149,7 @@ int main()
     std::printf("%-22s %11.1f ms %19.1f ms %20.0f %20.0f\n", "tradeterm", median(terminalRuns, first),
                 median(terminalRuns, last), median(terminalRuns, passes), median(terminalRuns, events));
     const double base = median(minimalRuns, first);
-    std::printf("tradeterm / minimal to the first paint: %.2f x\n", base > 0 ? median(terminalRuns, first) / base : 0.0);
+    std::printf("tradeterm / minimal to the first paint: %.2f x\n",
+                base > 0 ? median(terminalRuns, first) / base : 0.0);
     return 0;
 }

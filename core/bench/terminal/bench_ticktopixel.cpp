@@ -297,12 +297,12 @@ int runCycle(int argc, char** argv, int cycleMs)
 
     std::printf("cycle %5d ms: game mode switched on to the first replayed price on screen %.0f ms\n", cycleMs,
                 firstOnScreen ? double(firstOnScreen - switched) / 1e6 : -1.0);
-    std::printf("cycle %5d ms: %5zu changed prices on screen (%d of them first as a newer price, %d never)"
-                "  median %7.3f ms  p90 %7.3f ms  p99 %7.3f ms  max %7.3f ms | baseline update() to paint: median %7.3f ms"
-                "  p99 %7.3f ms\n",
-                cycleMs, latencies.size(), overtaken, neverShown, percentile(latencies, 0.5),
-                percentile(latencies, 0.9), percentile(latencies, 0.99), percentile(latencies, 1.0),
-                percentile(base, 0.5), percentile(base, 0.99));
+    std::printf(
+        "cycle %5d ms: %5zu changed prices on screen (%d of them first as a newer price, %d never)"
+        "  median %7.3f ms  p90 %7.3f ms  p99 %7.3f ms  max %7.3f ms | baseline update() to paint: median %7.3f ms"
+        "  p99 %7.3f ms\n",
+        cycleMs, latencies.size(), overtaken, neverShown, percentile(latencies, 0.5), percentile(latencies, 0.9),
+        percentile(latencies, 0.99), percentile(latencies, 1.0), percentile(base, 0.5), percentile(base, 0.99));
     std::printf("cycle %5d ms: the %zu of them written a second or more after the switch: median %7.3f ms  p99 %7.3f ms"
                 "  max %7.3f ms\n",
                 cycleMs, settled.size(), percentile(settled, 0.5), percentile(settled, 0.99), percentile(settled, 1.0));
