@@ -66,7 +66,7 @@ fuzz: deps
 # request thread), built with the thread sanitizer in build-tsan. Qt itself
 # is not instrumented: scripts/tsan.supp names what of it is left out, and why.
 TSAN_TESTS = tst_net_server tst_net_sockets tst_net_worker tst_net_session tst_net_lineclient \
-	tst_realtimeclient tst_historyclient tst_transportobject tst_quotepeers \
+	tst_session tst_realtimeclient tst_historyclient tst_transportobject tst_quotepeers \
 	tst_dealerserver tst_dealerstress tst_dealermodule tst_dealerinterop \
 	tst_gmservers tst_gmreplay tst_gmendtoend tst_replaymodule \
 	tst_historyqueue tst_historystoremodule tst_brokerstandin

@@ -9,6 +9,32 @@
 
 namespace fx_common {
 
+// Seconds added to the system clock wherever the library measures time. A
+// worker asleep until its next deadline is woken whenever it is moved, so
+// that it measures again.
+class ClockSkew
+{
+public:
+    int64_t load() const { return m_value.load(); }
+    operator int64_t() const { return load(); }
+    ClockSkew& operator=(int64_t value)
+    {
+        m_value = value;
+        moved();
+        return *this;
+    }
+    int64_t operator+=(int64_t step)
+    {
+        const int64_t value = (m_value += step);
+        moved();
+        return value;
+    }
+
+private:
+    static void moved();
+    std::atomic<int64_t> m_value{0};
+};
+
 struct NetTimings
 {
     unsigned connectTimeout = 20; // seconds a connection attempt may take
@@ -18,14 +44,15 @@ struct NetTimings
     unsigned sweepInterval = 60; // seconds between sweeps of dead clients
     unsigned stopWait = 30; // seconds a stopping thread waits for its loop
     unsigned activeSleepMs = 100; // pause after a busy pass of a worker
-    // Seconds added to the system clock wherever the library measures time,
-    // so a test moves time on instead of waiting for it.
-    std::atomic<int64_t> clockSkew{0};
+    // A test moves time on instead of waiting for it.
+    ClockSkew clockSkew;
 };
 
 NetTimings& netTimings();
 
 // The library's clock, in seconds since 1970.
 time_t netNow();
+// The same clock in milliseconds.
+int64_t netNowMs();
 
 } // namespace fx_common

@@ -161,6 +161,17 @@ bool ServerBase::_cron()
     return currentState()->cron();
 }
 
+int64_t ServerBase::msUntilDue()
+{
+    QMutexLocker lock(&m_statePoint.mutex());
+    const State* state = currentState();
+    if (state == &m_connected)
+        return m_cleanupRequested.load() ? 0 : m_connected.m_cleanup.msUntilDue();
+    if (state == &m_error)
+        return m_error.m_retry.msUntilDue();
+    return kNoDuty;
+}
+
 void ServerBase::prepareSets(FxSocketSet& set)
 {
     QMutexLocker lock(&m_statePoint.mutex());

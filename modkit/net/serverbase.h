@@ -89,6 +89,9 @@ public:
     void _start() override;
     void _stop() override;
     bool _cron() override;
+    // The duties of the states above; a subclass that adds to _cron() adds
+    // its own here too.
+    int64_t msUntilDue() override;
     void prepareSets(FxSocketSet& set) override;
     void processSets(const FxSocketSet& set) override;
 

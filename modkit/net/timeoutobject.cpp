@@ -2,6 +2,8 @@
 
 #include "modkit/net/nettimings.h"
 
+#include <chrono>
+
 namespace fx_common {
 
 NetTimings& netTimings()
@@ -13,6 +15,13 @@ NetTimings& netTimings()
 time_t netNow()
 {
     return time(nullptr) + time_t(netTimings().clockSkew.load());
+}
+
+int64_t netNowMs()
+{
+    using namespace std::chrono;
+    const int64_t real = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return real + netTimings().clockSkew.load() * 1000;
 }
 
 TimeoutObject::TimeoutObject() : m_length(0), m_stamp(netNow()), m_enabled(false), m_oneShot(false)
@@ -45,6 +54,21 @@ bool TimeoutObject::checkTimeout()
     if (m_oneShot)
         m_enabled = false;
     return true;
+}
+
+} // namespace fx_common
+
+namespace fx_common {
+
+int64_t TimeoutObject::msUntilDue() const
+{
+    if (!m_enabled)
+        return kNever;
+    // checkTimeout compares whole seconds: it turns true as the clock enters
+    // the second stamp + length.
+    const int64_t due = (int64_t(m_stamp) + int64_t(m_length)) * 1000;
+    const int64_t left = due - netNowMs();
+    return left > 0 ? left : 0;
 }
 
 } // namespace fx_common

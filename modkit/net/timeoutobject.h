@@ -17,6 +17,10 @@ public:
     bool isEnabled() const { return m_enabled; }
     void makeTimeStamp();
     bool checkTimeout();
+    // Milliseconds until checkTimeout() first answers true; kNever when it
+    // is disabled.
+    static constexpr int64_t kNever = INT64_MAX;
+    int64_t msUntilDue() const;
 
     uint32_t length() const { return m_length; }
     void setLength(uint32_t seconds) { m_length = seconds; }

@@ -6,8 +6,11 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace fx_common {
@@ -207,6 +210,25 @@ void WorkingThread::StateWorking::restartClient(ClientBase* client)
 
 // ---- WorkingThread
 
+namespace {
+// Every worker of this library copy, so that a moved clock wakes them all.
+std::mutex g_workersMutex;
+std::set<WorkingThread*>& workers()
+{
+    static std::set<WorkingThread*> all;
+    return all;
+}
+// The longest idle wait when every duty is far off or there is none.
+const int64_t kLongestIdleWaitMs = 3600 * 1000;
+} // namespace
+
+void ClockSkew::moved()
+{
+    std::lock_guard<std::mutex> lock(g_workersMutex);
+    for (WorkingThread* worker : workers())
+        worker->wake();
+}
+
 WorkingThread::WorkingThread(const QString& name, unsigned idleSleepMs, unsigned selectTimeoutMs,
                              QThread::Priority priority)
     : m_ignoreCronActivity(false), m_thread(this), m_priority(priority), m_name(name), m_idleSleep(idleSleepMs),
@@ -216,10 +238,16 @@ WorkingThread::WorkingThread(const QString& name, unsigned idleSleepMs, unsigned
     // Qt gives the system thread this name when it starts, so a socket
     // thread can be told apart in a debugger or the process's task list.
     m_thread.setObjectName(name);
+    std::lock_guard<std::mutex> lock(g_workersMutex);
+    workers().insert(this);
 }
 
 WorkingThread::~WorkingThread()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_workersMutex);
+        workers().erase(this);
+    }
     m_thread.stopSignal();
     wake();
     m_thread.wait();
@@ -266,6 +294,24 @@ void WorkingThread::waitForWork(unsigned milliseconds, bool watchSockets)
     // Whatever is ready is served by the next pass, whose select also takes
     // the wake-up; an interrupted wait just ends early.
     m_waitSet.makeSelect();
+}
+
+unsigned WorkingThread::idleWaitMs()
+{
+    QMutexLocker lock(&m_clientsMutex);
+    int64_t due = m_sweep.msUntilDue();
+    for (const ClientRef& ref : m_clients) {
+        const std::shared_ptr<ClientBase> client = ref.lock();
+        if (!client)
+            continue;
+        const int64_t next = client->msUntilDue();
+        if (next < 0)
+            return m_idleSleep;
+        due = std::min(due, next);
+    }
+    // At least a millisecond: a duty its client leaves due cannot turn the
+    // loop into a spin.
+    return unsigned(std::max<int64_t>(1, std::min(due, kLongestIdleWaitMs)));
 }
 
 void WorkingThread::startWork()
@@ -437,7 +483,7 @@ void WorkingThread::RealThreadClass::run()
             else if (active)
                 m_owner->waitForWork(netTimings().activeSleepMs, false);
             else
-                m_owner->waitForWork(m_owner->m_idleSleep, true);
+                m_owner->waitForWork(m_owner->idleWaitMs(), true);
         } catch (const std::exception& error) {
             m_owner->logFailure("WorkingThread::wait", &error);
             QThread::msleep(netTimings().activeSleepMs);

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,13 @@ public:
     virtual bool _cron() = 0;
     virtual void prepareSets(FxSocketSet& set) = 0;
     virtual void processSets(const FxSocketSet& set) = 0;
+    // Worker thread: milliseconds until _cron() has something to do, or
+    // kNoDuty when only a socket, a job or a wake-up can give it work. A
+    // client that cannot tell answers kUnknown, and its worker then looks
+    // in again after its idle pause.
+    static constexpr int64_t kUnknown = -1;
+    static constexpr int64_t kNoDuty = INT64_MAX;
+    virtual int64_t msUntilDue() { return kUnknown; }
 
     // Any thread: queue the request on the worker.
     void start();
@@ -252,6 +260,9 @@ private:
     // The pause between passes: a wait in select on the clients' sockets (or
     // only on the wake-up) that ends as soon as one is ready.
     void waitForWork(unsigned milliseconds, bool watchSockets);
+    // The idle wait: until the first duty of the clients or the sweep is
+    // due, or the idle pause when a client cannot tell.
+    unsigned idleWaitMs();
     void drainWake();
 
     friend class RealThreadClass;

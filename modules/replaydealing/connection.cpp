@@ -66,6 +66,19 @@ bool CDealingClientOnSocket::_cron()
     return false;
 }
 
+int64_t CDealingClientOnSocket::msUntilDue()
+{
+    if (!m_valid.load())
+        return kNoDuty;
+    if (m_stopRequested.load())
+        return 0;
+    // Only the login limit is timed; a logged-in connection waits on its socket.
+    if (m_loggedIn.load())
+        return kNoDuty;
+    const int64_t left = int64_t(gmdealer::timings().loginTimeoutMs) - int64_t(m_age.elapsed());
+    return left > 0 ? left : 0;
+}
+
 void CDealingClientOnSocket::onError(int)
 {
     _stop();

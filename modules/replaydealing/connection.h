@@ -33,6 +33,7 @@ public:
     void requestStop();
     // A connection that has not logged in within the time-out closes.
     bool _cron() override;
+    int64_t msUntilDue() override;
     bool isValid() const override { return m_valid.load(); }
     void onError(int code) override;
     void onDataReceived(const fx_common::FxInDataStreamPtr& stream) override;

@@ -410,11 +410,9 @@ void CReplayServerModule::startServers(const TransportConfig& config)
     m_rtServer->setPort(unsigned(config.portRtFirst));
     m_newsServer->setPort(unsigned(config.news[0].port));
     m_portError = false;
-    m_thread.startWork();
-    // The quote transport and the news module connect as soon as the event
-    // reaches them: the ports are open (or have failed) before it goes on.
-    m_rtServer->waitStarted(kStartWaitMs);
-    m_newsServer->waitStarted(kStartWaitMs);
+    // The instruments and news languages exist before the ports open: a
+    // client that connects at once would otherwise be given empty lists and
+    // subscribe to nothing.
     if (m_emitter.isEmptyData()) {
         const QString path = fromUnicodeField(config.gameModeFile, 1030);
         FileProcess::MainHeader header;
@@ -433,6 +431,11 @@ void CReplayServerModule::startServers(const TransportConfig& config)
         createRtData();
         m_emitter.timeline().rewind();
     }
+    m_thread.startWork();
+    // The quote transport and the news module connect as soon as the event
+    // reaches them: the ports are open (or have failed) before it goes on.
+    m_rtServer->waitStarted(kStartWaitMs);
+    m_newsServer->waitStarted(kStartWaitMs);
     m_emitter.start();
     m_replayRunning = true;
     m_serversRunning = true;

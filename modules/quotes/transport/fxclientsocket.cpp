@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -48,6 +49,7 @@ void FxClientSocket::connect(const RemoteAddress& address)
     open();
     m_output.clear();
     const sockaddr_in& target = address.socketAddress();
+    m_dialledLoopback = (ntohl(target.sin_addr.s_addr) >> 24) == 127;
     if (m_nonBlocking) {
         setNonBlockingMode();
         // The outcome shows once the socket is writable (connectError).

@@ -35,6 +35,8 @@ public:
     // The outcome of a non-blocking connect once the socket is writable:
     // 0 when it connected, else the error number.
     int connectError() const;
+    // The last connect went to an address of this machine (127.0.0.0/8).
+    bool dialledLoopback() const { return m_dialledLoopback; }
     void close();
     void disconnect() { close(); }
     void putSelfToSet(fd_set& set) const;
@@ -48,6 +50,7 @@ private:
     int m_type;
     int m_protocol;
     bool m_nonBlocking;
+    bool m_dialledLoopback = false;
     QByteArray m_output;
 };
 

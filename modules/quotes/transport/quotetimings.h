@@ -12,6 +12,10 @@ struct SessionTimings
     int connectTimeoutMs = 10000;
     int proxyConnectTimeoutMs = 20000; // tunnel answer included
     int retryDelayMs = 5000; // pause between a failure and the next attempt
+    // First pause after a connect that this machine refused: a local server
+    // (game mode) may be a moment from listening. It doubles with every
+    // further refusal in a row, up to retryDelayMs.
+    int localRefusedRetryMs = 50;
 
     static SessionTimings realTime() { return {180000, 20000, 900000, 20000, 40000, 5000}; }
     static SessionTimings history() { return {60000, 0, 900000, 40000, 40000, 5000}; }

@@ -63,6 +63,7 @@ public:
     int socketDescriptor() const { return m_socket->descriptor(); }
     // The outcome of the connect under way: 0 when it succeeded.
     int connectError() const { return m_socket->connectError(); }
+    bool dialledLoopback() const { return m_socket->dialledLoopback(); }
     bool hasPendingOutput() const { return m_socket->hasPendingOutput(); }
     void flushOutput() { m_socket->flush(); }
 

@@ -4,6 +4,7 @@
 
 #include <QMutexLocker>
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,6 +38,34 @@ qint64 WorkingThread::now()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int WorkingThread::localRefusedPause(const SessionTimings& timings, int refusedBefore)
+{
+    if (timings.localRefusedRetryMs <= 0 || timings.localRefusedRetryMs >= timings.retryDelayMs)
+        return timings.retryDelayMs;
+    qint64 pause = timings.localRefusedRetryMs;
+    for (int i = 0; i < refusedBefore && pause < timings.retryDelayMs; ++i)
+        pause *= 2;
+    return int(std::min<qint64>(pause, timings.retryDelayMs));
+}
+
+int WorkingThread::retryPause(const ClientInfo& info)
+{
+    return info.refusedPauseMs > 0 ? info.refusedPauseMs : info.client->session().timings().retryDelayMs;
+}
+
+void WorkingThread::noteRefusal(ClientInfo& info, int error)
+{
+    // Nothing listens on this machine's port yet: the local game-mode servers
+    // start listening while the mode switch is still being announced, so the
+    // first refusal is followed by a prompt retry rather than the full pause.
+    RemoteSession& session = info.client->session();
+    if (error != ECONNREFUSED || !session.dialledLoopback() || session.state() != RemoteSession::ConnectFailed)
+        return;
+    info.refusedPauseMs = localRefusedPause(session.timings(), info.refusedLocally);
+    if (info.refusedLocally < 64)
+        ++info.refusedLocally;
 }
 
 void WorkingThread::log(int level, const QString& text) const
@@ -199,7 +228,7 @@ int WorkingThread::untilNextDuty(int ms)
             due = at;
             break;
         case RemoteSession::ConnectFailed:
-            due = std::min(due, info.lastAttempt + timings.retryDelayMs + 1);
+            due = std::min(due, info.lastAttempt + retryPause(info) + 1);
             break;
         case RemoteSession::Connecting:
         case RemoteSession::ProxyAnswerWait:
@@ -232,6 +261,7 @@ void WorkingThread::noteFallback(ClientInfo& info, qint64 at)
 
 void WorkingThread::clientError(ClientInfo& info)
 {
+    info.refusedPauseMs = 0;
     try {
         info.client->onError();
     } catch (const FxSocketException&) {
@@ -266,12 +296,15 @@ int WorkingThread::prepare_fd_sets()
                 session.putSocketToSet(m_error);
                 break;
             case RemoteSession::ConnectFailed:
-                if (info.lastAttempt < at - session.timings().retryDelayMs) {
+                if (info.lastAttempt < at - retryPause(info)) {
+                    info.refusedPauseMs = 0;
                     session.resumeConnection();
                     info.lastAttempt = at;
                 }
                 break;
             case RemoteSession::StartRequested:
+                info.refusedLocally = 0;
+                info.refusedPauseMs = 0;
                 info.client->startConnection();
                 info.lastAttempt = at;
                 break;
@@ -316,10 +349,13 @@ bool WorkingThread::makeSelect()
             if (session.isSocketInSet(m_write)) {
                 if (state == RemoteSession::Connecting) {
                     // A refused non-blocking connect also makes the socket writable.
-                    if (session.connectError() != 0) {
+                    const int error = session.connectError();
+                    if (error != 0) {
                         clientError(info);
+                        noteRefusal(info, error);
                         continue;
                     }
+                    info.refusedLocally = 0;
                     info.client->onConnected();
                     info.lastActivity = now();
                     noteFallback(info, info.lastActivity);

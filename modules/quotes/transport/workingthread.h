@@ -40,6 +40,10 @@ public:
     void setLogSink(LogSink sink) { m_log = std::move(sink); }
     const QString& name() const { return m_name; }
 
+    // The pause after the given number of refused connects in a row to this
+    // machine: short at first, doubling up to the session's retry delay.
+    static int localRefusedPause(const SessionTimings& timings, int refusedBefore);
+
     void prepareStartAllClients();
     void prepareStopAllClients();
 
@@ -64,9 +68,16 @@ private:
         qint64 lastAttempt;
         qint64 lastKeepAlive;
         qint64 otherServerSince;
+        // Refused connects to this machine in a row, and the pause before
+        // the retry of the last one (0: the session's retry delay).
+        int refusedLocally = 0;
+        int refusedPauseMs = 0;
     };
 
     static qint64 now();
+    // The pause before the next attempt of a session in ConnectFailed.
+    static int retryPause(const ClientInfo& info);
+    void noteRefusal(ClientInfo& info, int error);
     void run();
     int prepare_fd_sets();
     bool makeSelect();

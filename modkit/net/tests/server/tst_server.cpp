@@ -562,8 +562,19 @@ private slots:
         QCOMPARE(second.line(), QByteArray("OK test server"));
     }
 
+    // The retry is a deadline of the listener's own: a worker whose idle
+    // pause outlasts the test still wakes for it.
+    void busyPortIsRetried_data()
+    {
+        QTest::addColumn<unsigned>("idlePauseMs");
+        QTest::newRow("short idle pause") << 50u;
+        QTest::newRow("idle pause beyond the test") << 600000u;
+    }
+
     void busyPortIsRetried()
     {
+        QFETCH(unsigned, idlePauseMs);
+        m_thread.reset(new WorkingThread("Th_servertest", idlePauseMs, 10, QThread::NormalPriority));
         QTcpServer holder;
         QVERIFY(holder.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
         const quint16 busy = holder.serverPort();
@@ -575,6 +586,32 @@ private slots:
         ScriptedLineClient client;
         QVERIFY(client.connectTo(busy));
         QCOMPARE(client.line(), QByteArray("OK test server"));
+    }
+
+    // A worker asleep until an hour-long retry measures again when the
+    // library's clock is moved past it. Its pauses after work and when idle
+    // both outlast the test, so only the move can wake it.
+    void movedClockWakesASleepingWorker()
+    {
+        const unsigned activeSleep = netTimings().activeSleepMs;
+        // The worker reads the pause: it has stopped before it is put back.
+        auto restore = qScopeGuard([this, activeSleep] {
+            m_thread->stopWork(0);
+            netTimings().activeSleepMs = activeSleep;
+            netTimings().retryDelay = 1;
+        });
+        netTimings().activeSleepMs = 600000;
+        netTimings().retryDelay = 3600;
+        m_thread.reset(new WorkingThread("Th_servertest", 600000, 10, QThread::NormalPriority));
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        const quint16 busy = holder.serverPort();
+        startServer(busy);
+        netTimings().retryDelay = 1;
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->errors.load() >= 1, 10000);
+        holder.close();
+        netTimings().clockSkew = 3601;
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->isListening(), 10000);
     }
 
     void setPortMovesAListeningServer()

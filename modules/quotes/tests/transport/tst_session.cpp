@@ -21,16 +21,23 @@ class LineClient : public AbstractTransportClient
 public:
     explicit LineClient(RemoteSession& session) : AbstractTransportClient(nullptr, session, 0) {}
 
+    // Copies of their own: nothing the worker goes on changing is shared
+    // with the test thread.
     QList<QByteArray> lines()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
+        QList<QByteArray> copy;
+        copy.reserve(m_lines.size());
+        for (const QByteArray& line : m_lines)
+            copy << QByteArray(line.constData(), line.size());
+        return copy;
     }
     void queue(const QByteArray& bytes)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_outgoing += bytes;
+            // A copy of its own: the caller's array is freed on its thread.
+            m_outgoing.append(bytes.constData(), bytes.size());
         }
         wakeWorker();
     }
@@ -332,6 +339,54 @@ private slots:
         QVERIFY(peer.listen(port));
         QTRY_COMPARE(rig.client.connects.load(), 1);
         QTRY_COMPARE(rig.session.state(), RemoteSession::Connected);
+    }
+
+    // A server of this machine that starts listening just after the first
+    // attempt (the game-mode servers, announced to the transport and to them
+    // at the same moment) is reached without waiting out the retry delay.
+    void localServerListeningLateIsReachedPromptly()
+    {
+        const quint16 port = closedPort();
+        SessionTimings timings = quick();
+        timings.retryDelayMs = 600000;
+        Rig rig(timings);
+        rig.session.addRemoteServer(loopback(port));
+        rig.start();
+        QTRY_VERIFY(rig.client.disconnects.load() >= 1);
+        Peer peer;
+        QVERIFY(peer.listen(port));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.connects.load(), 1, 30000);
+        QTRY_COMPARE(rig.session.state(), RemoteSession::Connected);
+    }
+
+    // Refusals in a row back off to the session's own retry delay, and the
+    // doubling never runs past it.
+    void localRefusedPauses_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("retryDelay");
+        QTest::addColumn<int>("refusedBefore");
+        QTest::addColumn<int>("pause");
+        QTest::newRow("first refusal") << 50 << 5000 << 0 << 50;
+        QTest::newRow("second") << 50 << 5000 << 1 << 100;
+        QTest::newRow("seventh") << 50 << 5000 << 6 << 3200;
+        QTest::newRow("capped at the retry delay") << 50 << 5000 << 7 << 5000;
+        QTest::newRow("long streak") << 50 << 5000 << 64 << 5000;
+        QTest::newRow("long streak, long delay") << 50 << 900000 << 64 << 900000;
+        QTest::newRow("prompt retry off") << 0 << 5000 << 0 << 5000;
+        QTest::newRow("retry delay shorter") << 50 << 20 << 0 << 20;
+    }
+
+    void localRefusedPauses()
+    {
+        QFETCH(int, first);
+        QFETCH(int, retryDelay);
+        QFETCH(int, refusedBefore);
+        QFETCH(int, pause);
+        SessionTimings timings;
+        timings.localRefusedRetryMs = first;
+        timings.retryDelayMs = retryDelay;
+        QCOMPARE(WorkingThread::localRefusedPause(timings, refusedBefore), pause);
     }
 
     void silentConnectionTimesOut()

@@ -319,6 +319,9 @@ private slots:
     void silentConnectionTimesOut()
     {
         timings().loginTimeoutMs = 300;
+        // The socket thread would not look in on its own before the test
+        // gives up: only the login deadline can end its wait in time.
+        timings().socketIdleMs = 600000;
         startServer();
         Client loggedIn;
         QVERIFY(loggedIn.connectTo(dataPort()));

@@ -22,8 +22,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace FileProcess;
 
@@ -203,6 +210,62 @@ private slots:
         const QList<double> restarted = streamedPrices(again, 2);
         QCOMPARE(restarted.size(), 2);
         QVERIFY(restarted[0] < price(40, 0));
+    }
+
+    // A client that connects the moment the quote port opens (the quote
+    // transport, told of game mode in the same breath) is given every
+    // instrument: they exist before the port does. A file of many steps
+    // keeps the reading long enough to show the difference.
+    void clientAtTheFirstMomentIsGivenEveryInstrument()
+    {
+        {
+            HeaderList heads;
+            heads.instruments = {RtHead{"EUR", "FX", "EUR/USD", "M", 4}, RtHead{"JPY", "FX", "USD/JPY", "M", 2}};
+            std::vector<TimeObject> steps(100000);
+            for (int i = 0; i < int(steps.size()); ++i) {
+                RtBody candle;
+                candle.name = i % 2 ? "EUR" : "JPY";
+                candle.candle = fxtrCandle{i, 1.5f, 1.6f, 1.4f, 1.5f, 1};
+                steps[size_t(i)].candles.push_back(candle);
+            }
+            QVERIFY(GameMode::Write(etc() + "/gm/GMData.vgm", 3, MainHeader(), heads, steps));
+        }
+        std::atomic<bool> stop{false};
+        std::atomic<bool> done{false};
+        QByteArray answer; // the watcher's until it is done
+        std::thread watcher([&] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(m_rtPort);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            while (!stop.load() && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            }
+            const char ask[] = "USER demo quillset\r\nLIST\r\n";
+            if (stop.load() || ::send(fd, ask, sizeof(ask) - 1, MSG_NOSIGNAL) != ssize_t(sizeof(ask) - 1)) {
+                ::close(fd);
+                done = true;
+                return;
+            }
+            // The greeting, the login's answer, then the list up to its end.
+            char buffer[4096];
+            while (!answer.contains("\r\n.\r\n")) {
+                const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+                if (got <= 0)
+                    break;
+                answer.append(buffer, int(got));
+            }
+            ::close(fd);
+            done = true;
+        });
+        const bool entered = enterGameMode();
+        const bool answered = QTest::qWaitFor([&] { return done.load(); }, 10000);
+        stop = true;
+        watcher.join();
+        QVERIFY(entered);
+        QVERIFY(answered);
+        QVERIFY2(answer.contains("EUR M FX EUR/USD 4\r\n"), answer.constData());
+        QVERIFY2(answer.contains("JPY M FX USD/JPY 2\r\n"), answer.constData());
     }
 
     void newsServerThroughTheCore()

@@ -1,0 +1,337 @@
+// Tick to pixel: the whole terminal in this process (the staged tree, game
+// mode, offscreen), timed from the replay server's write of a quote line to
+// the end of the first paint of the quote table that shows that price, or
+// a newer one that replaced it, in its instrument's row, over changed prices
+// only; and the time from the switch to game mode to the first replayed
+// price on screen. Run at the shipped cycle and at a 20 ms cycle, each in a
+// process of its own (the cycle is read when the replay module loads). The baseline of each run: a plain widget's
+// update() to the end of its paint, in the same process.
+//
+// FX_T2P_PRICES sets how many changed prices each run waits for (default
+// 1000), FX_T2P_SECONDS the longest a run may take (default 1800: at the
+// shipped cycle the replayed prices change about once a second).
+#include "core/bench/terminal/terminalhost.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+int64_t nowNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ---- the server's writes ----------------------------------------------------
+
+struct Written
+{
+    QString name;
+    double price;
+    int64_t at;
+};
+
+std::mutex g_mutex;
+std::vector<Written> g_pending; // written, not yet seen painted
+std::map<std::string, std::string> g_lastPrice;
+std::map<QString, QString> g_shownName; // "EUR" -> "EUR/USD", from the server's instrument list
+std::atomic<int> g_quotePort{0};
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::vector<std::string> out;
+    size_t from = 0;
+    while (from < line.size()) {
+        size_t end = line.find(' ', from);
+        if (end == std::string::npos)
+            end = line.size();
+        if (end > from)
+            out.push_back(line.substr(from, end - from));
+        from = end + 1;
+    }
+    return out;
+}
+
+// The server's lines: "NAME L <time> <date> <value>" quotes, and the
+// instrument list's "NAME LETTERS TYPE SHOWN DIGITS". A price equal to the
+// instrument's last one changes no pixel and is not counted.
+void noteWrite(int fd, const char* bytes, size_t length, int64_t at)
+{
+    sockaddr_in local;
+    socklen_t size = sizeof(local);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 || local.sin_family != AF_INET ||
+        ntohs(local.sin_port) != g_quotePort.load())
+        return;
+    const std::string text(bytes, length);
+    size_t from = 0;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    while (from < text.size()) {
+        size_t end = text.find("\r\n", from);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::vector<std::string> word = words(text.substr(from, end - from));
+        from = end + 2;
+        if (word.size() == 5 && word[2].find(':') == std::string::npos &&
+            word[4].find_first_not_of("0123456789") == std::string::npos) {
+            g_shownName[QString::fromStdString(word[0])] = QString::fromStdString(word[3]);
+            continue;
+        }
+        if (word.size() < 4 || word[1].size() != 1 || word[2].find(':') == std::string::npos)
+            continue;
+        const std::string& price = word.back();
+        std::string& previous = g_lastPrice[word[0]];
+        if (previous == price)
+            continue;
+        previous = price;
+        g_pending.push_back({QString::fromStdString(word[0]), std::atof(price.c_str()), at});
+    }
+}
+
+} // namespace
+
+// The replay server's socket writes pass through here (the program exports
+// it, so the modules' calls bind to it) on their way to the C library.
+extern "C" __attribute__((visibility("default"))) ssize_t send(int fd, const void* buffer, size_t length, int flags)
+{
+    using Send = ssize_t (*)(int, const void*, size_t, int);
+    static const Send real = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "send"));
+    if (g_quotePort.load() != 0 && length > 0)
+        noteWrite(fd, static_cast<const char*>(buffer), length, nowNs());
+    return real(fd, buffer, length, flags);
+}
+
+namespace {
+
+// ---- the paints -------------------------------------------------------------
+
+class Application : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    std::function<void(QObject*, int64_t)> painted;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        const bool paint = event->type() == QEvent::Paint;
+        const bool result = QApplication::notify(receiver, event);
+        if (paint && painted)
+            painted(receiver, nowNs());
+        return result;
+    }
+};
+
+bool isQuoteTable(const QTreeWidget* tree)
+{
+    return tree && std::strcmp(tree->metaObject()->className(), "CGUIListView") == 0;
+}
+
+// The row of the instrument (a cell that names it) shows the price in
+// another cell, in the instrument's digits.
+bool rowShows(const QTreeWidgetItem* item, const QString& name, double price)
+{
+    bool named = false;
+    bool priced = false;
+    for (int column = 0; column < item->columnCount(); ++column) {
+        const QString cell = item->text(column).trimmed();
+        if (cell == name) {
+            named = true;
+            continue;
+        }
+        bool number = false;
+        const double value = cell.toDouble(&number);
+        priced = priced || (number && std::fabs(value - price) <= 1e-7 * std::max(1.0, std::fabs(price)));
+    }
+    return named && priced;
+}
+
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(share * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+int envInt(const char* name, int fallback)
+{
+    const char* text = std::getenv(name);
+    const int value = text ? std::atoi(text) : 0;
+    return value > 0 ? value : fallback;
+}
+
+int runCycle(int argc, char** argv, int cycleMs)
+{
+    const int wanted = envInt("FX_T2P_PRICES", 1000);
+    const int longestMs = envInt("FX_T2P_SECONDS", 1800) * 1000;
+    fxbench::TerminalHost terminal;
+    Application application(argc, argv);
+    if (!terminal.start(application, argc, argv)) {
+        std::fprintf(stderr, "%s\n", qPrintable(terminal.error()));
+        return 1;
+    }
+    fxbench::runEventLoop(2000);
+
+    std::vector<double> latencies;
+    std::vector<double> settled; // of prices written a second or more after the switch
+    int64_t switched = 0;
+    int64_t firstOnScreen = 0;
+    int overtaken = 0; // reached the screen as a newer price of its instrument
+    int neverShown = 0;
+    application.painted = [&](QObject* receiver, int64_t at) {
+        auto* viewport = qobject_cast<QWidget*>(receiver);
+        auto* tree = viewport ? qobject_cast<QTreeWidget*>(viewport->parentWidget()) : nullptr;
+        if (!isQuoteTable(tree) || tree->viewport() != viewport)
+            return;
+        std::lock_guard<std::mutex> lock(g_mutex);
+        // The newest written price each row shows now; it and every older
+        // one of its instrument have reached the screen with this paint.
+        std::map<QString, size_t> reached;
+        for (size_t i = 0; i < g_pending.size(); ++i) {
+            const Written& written = g_pending[i];
+            const auto shownName = g_shownName.find(written.name);
+            const QString& name = shownName == g_shownName.end() ? written.name : shownName->second;
+            for (int row = 0; row < tree->topLevelItemCount(); ++row)
+                if (rowShows(tree->topLevelItem(row), name, written.price)) {
+                    reached[written.name] = i + 1;
+                    break;
+                }
+        }
+        // Instruments the table has no row for (it lists what its
+        // configuration names) are not waited for.
+        QSet<QString> rows;
+        for (int row = 0; row < tree->topLevelItemCount(); ++row)
+            for (int column = 0; column < tree->topLevelItem(row)->columnCount(); ++column)
+                rows.insert(tree->topLevelItem(row)->text(column).trimmed());
+        auto kept = g_pending.begin();
+        for (size_t i = 0; i < g_pending.size(); ++i) {
+            const auto shownName = g_shownName.find(g_pending[i].name);
+            if (!rows.contains(shownName == g_shownName.end() ? g_pending[i].name : shownName->second))
+                continue;
+            const auto upTo = reached.find(g_pending[i].name);
+            if (upTo != reached.end() && i < upTo->second) {
+                if (firstOnScreen == 0)
+                    firstOnScreen = at;
+                latencies.push_back(double(at - g_pending[i].at) / 1e6);
+                if (g_pending[i].at - switched >= 1000000000LL)
+                    settled.push_back(latencies.back());
+                if (i + 1 < upTo->second)
+                    ++overtaken;
+            } else {
+                *kept++ = g_pending[i];
+            }
+        }
+        g_pending.erase(kept, g_pending.end());
+    };
+    g_quotePort = 2002;
+    switched = nowNs();
+    if (!terminal.switchToGameMode()) {
+        std::fprintf(stderr, "%s\n", qPrintable(terminal.error()));
+        return 1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (int(latencies.size()) < wanted && clock.elapsed() < longestMs) {
+        fxbench::runEventLoop(200);
+        // A price no paint has shown for 10 s is not waited for.
+        std::lock_guard<std::mutex> lock(g_mutex);
+        const int64_t now = nowNs();
+        const auto stale = std::remove_if(g_pending.begin(), g_pending.end(),
+                                          [now](const Written& written) { return now - written.at > 10000000000LL; });
+        neverShown += int(g_pending.end() - stale);
+        g_pending.erase(stale, g_pending.end());
+    }
+    g_quotePort = 0;
+    application.painted = nullptr;
+
+    // The baseline: a plain widget's update() to the end of its paint.
+    std::vector<double> base;
+    {
+        QWidget plain;
+        plain.resize(200, 100);
+        plain.show();
+        fxbench::runEventLoop(200);
+        int64_t asked = 0;
+        bool done = false;
+        application.painted = [&](QObject* receiver, int64_t at) {
+            if (receiver == &plain && asked != 0 && !done) {
+                base.push_back(double(at - asked) / 1e6);
+                done = true;
+            }
+        };
+        for (int i = 0; i < wanted; ++i) {
+            done = false;
+            asked = nowNs();
+            plain.update();
+            QElapsedTimer wait;
+            wait.start();
+            while (!done && wait.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        application.painted = nullptr;
+    }
+    terminal.stop();
+
+    std::printf("cycle %5d ms: game mode switched on to the first replayed price on screen %.0f ms\n", cycleMs,
+                firstOnScreen ? double(firstOnScreen - switched) / 1e6 : -1.0);
+    std::printf(
+        "cycle %5d ms: %5zu changed prices on screen (%d of them first as a newer price, %d never)"
+        "  median %7.3f ms  p90 %7.3f ms  p99 %7.3f ms  max %7.3f ms | baseline update() to paint: median %7.3f ms"
+        "  p99 %7.3f ms\n",
+        cycleMs, latencies.size(), overtaken, neverShown, percentile(latencies, 0.5), percentile(latencies, 0.9),
+        percentile(latencies, 0.99), percentile(latencies, 1.0), percentile(base, 0.5), percentile(base, 0.99));
+    std::printf("cycle %5d ms: the %zu of them written a second or more after the switch: median %7.3f ms  p99 %7.3f ms"
+                "  max %7.3f ms\n",
+                cycleMs, settled.size(), percentile(settled, 0.5), percentile(settled, 0.99), percentile(settled, 1.0));
+    std::fflush(stdout);
+    return int(latencies.size()) >= wanted ? 0 : 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (const char* cycle = std::getenv("FX_T2P_CYCLE"))
+        return runCycle(argc, argv, std::atoi(cycle));
+    std::printf("Tick to pixel: the replay server's write of a quote line to the end of the quote table's paint "
+                "showing it (goal: median <= 5 ms, p99 <= 20 ms)\n");
+    std::fflush(stdout);
+    int result = 0;
+    for (const int cycle : {1000, 20}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::string value = std::to_string(cycle);
+            setenv("FX_T2P_CYCLE", value.c_str(), 1);
+            setenv("FX_GM_REPLAY_CYCLE_MS", value.c_str(), 1);
+            execv("/proc/self/exe", argv);
+            _exit(127);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            result = 1;
+    }
+    return result;
+}
