@@ -34,12 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CIdsProperty settings;
     settings.ReadData(root.get());
-    CFxQSplitter splitter(Qt::Vertical);
-    splitter.addWidget(new QWidget);
-    splitter.addWidget(new QWidget);
-    splitter.resize(400, 300);
-    splitter.Serialize(root.get(), 1);
+    // One splitter for every input: a load sets its division afresh.
+    static CFxQSplitter* splitter = [] {
+        auto* made = new CFxQSplitter(Qt::Vertical);
+        made->addWidget(new QWidget);
+        made->addWidget(new QWidget);
+        made->resize(400, 300);
+        return made;
+    }();
+    splitter->Serialize(root.get(), 1);
     settings.WriteData(root.get());
-    splitter.Serialize(root.get(), 0);
+    splitter->Serialize(root.get(), 0);
     return 0;
 }
