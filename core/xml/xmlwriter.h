@@ -43,7 +43,7 @@ public:
     void WriteText(const QString& text);
 
     const xml::Protector& protector() const { return *m_protector; }
-    // The stream took no more: what follows would only pile up in its buffer.
+    // The stream took no more: the rest would be formatted for nothing.
     bool failed() const;
 
     // The indent grows two spaces a level up to this many levels and stays
