@@ -254,8 +254,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     session.settle();
 
     subs::CListSubscruber& instruments = worker.instruments();
+    // Each step is a request and its answers through the sockets, and a
+    // statement grows with the deals before it: 64 steps leave room for
+    // deals, limit changes and statements on both accounts while an input
+    // stays cheap enough for the fuzzer to try many.
     int steps = 0;
-    while (input.remaining_bytes() > 0 && ++steps < 256) {
+    while (input.remaining_bytes() > 0 && ++steps < 64) {
         const size_t account = size_t(input.ConsumeIntegralInRange<int>(0, accounts - 1));
         Peer& dealer = *session.peers[2 * account];
         Peer& data = *session.peers[2 * account + 1];

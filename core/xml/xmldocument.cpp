@@ -314,23 +314,30 @@ bool CCoreXmlDocument::render(QByteArray& text, int codecType, QTextCodec* codec
         refusal = QString("nested deeper than %1 elements").arg(int(MaxDepth));
         return false;
     }
-    BoundedText device(text, MaxInputBytes());
-    device.open(QIODevice::WriteOnly);
-    QTextStream stream(&device);
-    {
-        CCoreXmlWriter writer(&stream, codecType, codec, header);
-        writer.setLineEndAfterTags(true);
-        WriteNode(writer, m_root, label());
-    }
-    if (terminate)
-        stream << QChar(0) << QChar(0);
-    stream.flush();
-    if (device.overflowed() || stream.status() != QTextStream::Ok) {
-        refusal = QString("text longer than %1 bytes").arg(MaxInputBytes());
+    // The indent grows with the depth, so a deep document the reader took
+    // can come out longer than the reader takes. Such a document is written
+    // again without indent, which the reader takes alike; only a text still
+    // too long then is refused.
+    for (const bool indented : {true, false}) {
         text.clear();
-        return false;
+        BoundedText device(text, MaxInputBytes());
+        device.open(QIODevice::WriteOnly);
+        QTextStream stream(&device);
+        {
+            CCoreXmlWriter writer(&stream, codecType, codec, header);
+            writer.setLineEndAfterTags(true);
+            writer.setIndented(indented);
+            WriteNode(writer, m_root, label());
+        }
+        if (terminate)
+            stream << QChar(0) << QChar(0);
+        stream.flush();
+        if (!device.overflowed() && stream.status() == QTextStream::Ok)
+            return true;
     }
-    return true;
+    refusal = QString("text longer than %1 bytes").arg(MaxInputBytes());
+    text.clear();
+    return false;
 }
 
 bool CCoreXmlDocument::Save(const QString& header)
@@ -413,7 +420,7 @@ void CCoreXmlDocument::WriteNode(CCoreXmlWriter& writer, const CCoreXmlNode* nod
     if (!node)
         return;
     start(node);
-    while (!open.empty()) {
+    while (!open.empty() && !writer.failed()) {
         Frame& top = open.back();
         if (top.list == top.node->Children().constEnd()) {
             writer.EndCodedElement(top.coded);

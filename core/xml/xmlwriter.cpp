@@ -54,9 +54,16 @@ void CCoreXmlWriter::writeIndentText(int extra)
     // Computed from the level and written from one fixed text: never a
     // string that grows with the depth.
     static const QString spaces(2 * IndentLevels + 2, QChar(' '));
+    if (!m_indented)
+        return;
     const int width = std::min(m_level, int(IndentLevels)) * m_indentStep + extra;
     if (width > 0)
         *m_stream << spaces.leftRef(width);
+}
+
+bool CCoreXmlWriter::failed() const
+{
+    return m_stream->status() != QTextStream::Ok;
 }
 
 void CCoreXmlWriter::writeIndent()
@@ -78,7 +85,10 @@ void CCoreXmlWriter::writeTag(const QString& name, const QMap<QString, QString>*
     *m_stream << '<' << name;
     if (attributes) {
         for (auto it = attributes->constBegin(); it != attributes->constEnd(); ++it) {
-            *m_stream << '\n';
+            if (m_indented)
+                *m_stream << '\n';
+            else
+                *m_stream << ' ';
             writeIndentText(2);
             *m_stream << it.key() << "=\"" << m_protector->EscapeValue(it.value()) << '"';
         }
@@ -88,10 +98,11 @@ void CCoreXmlWriter::writeTag(const QString& name, const QMap<QString, QString>*
 
 QString CCoreXmlWriter::BuildTag(const QString& name, const QMap<QString, QString>& attributes) const
 {
-    const QString indent(std::min(m_level, int(IndentLevels)) * m_indentStep, QChar(' '));
+    const QString indent = m_indented ? "\n  " + QString(std::min(m_level, int(IndentLevels)) * m_indentStep, QChar(' '))
+                                      : QString(" ");
     QString tag = "<" + name;
     for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it)
-        tag += "\n  " + indent + it.key() + "=\"" + m_protector->EscapeValue(it.value()) + "\"";
+        tag += indent + it.key() + "=\"" + m_protector->EscapeValue(it.value()) + "\"";
     tag += ">";
     return tag;
 }

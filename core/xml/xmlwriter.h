@@ -28,6 +28,9 @@ public:
     CCoreXmlWriter& operator=(const CCoreXmlWriter&) = delete;
 
     void setLineEndAfterTags(bool on) { m_lineEnd = on; }
+    // Off: no indent, and a tag's attributes follow its name on one line,
+    // one blank apart. The reader takes both forms alike.
+    void setIndented(bool on) { m_indented = on; }
 
     void StartElement(const CCoreXmlNode* node, const QMap<QString, QString>& attributes);
     void EndElement(const CCoreXmlNode* node);
@@ -40,6 +43,8 @@ public:
     void WriteText(const QString& text);
 
     const xml::Protector& protector() const { return *m_protector; }
+    // The stream took no more: the rest would be formatted for nothing.
+    bool failed() const;
 
     // The indent grows two spaces a level up to this many levels and stays
     // there, so that a line never costs more than this however deep the
@@ -55,6 +60,7 @@ private:
     QTextStream* m_stream;
     int m_level = 0;
     const int m_indentStep = 2;
+    bool m_indented = true;
     bool m_lineEnd = false;
     bool m_atLineStart = true;
     std::shared_ptr<xml::Protector> m_protector;

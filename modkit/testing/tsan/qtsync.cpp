@@ -20,6 +20,8 @@
 extern "C" {
 void __tsan_acquire(void* address);
 void __tsan_release(void* address);
+void __tsan_ignore_thread_begin();
+void __tsan_ignore_thread_end();
 }
 
 namespace {
@@ -197,12 +199,21 @@ void QSemaphore::release(int n)
 // receives it; Qt's queue between them is locked inside Qt. One address
 // stands for the queue: a post orders before every later delivery to an
 // object of ours (queued calls and custom events both pass QObject::event).
+//
+// The queue itself (its array of receiver, event and priority, which a post
+// may reallocate) is Qt's, and the receiving thread compacts it when it
+// delivers or removes events, under a lock whose uncontended path is inline
+// in Qt and never seen here. What the posting thread does inside Qt's own
+// post is therefore not recorded: the event it hands over was built before,
+// outside, and stays checked.
 void QCoreApplication::postEvent(QObject* receiver, QEvent* event, int priority)
 {
     static const auto own =
         qtOwn<void (*)(QObject*, QEvent*, int)>("_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
     __tsan_release(&g_eventQueue);
+    __tsan_ignore_thread_begin();
     own(receiver, event, priority);
+    __tsan_ignore_thread_end();
     __tsan_release(&g_eventQueue);
 }
 

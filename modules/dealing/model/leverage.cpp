@@ -29,7 +29,12 @@ void CLeverageItem::Swap(CLeverageItem& other)
 
 int LeverageItemCompare(const CLeverageItem& a, const CLeverageItem& b)
 {
-    return int(a.GetStart() - b.GetStart());
+    // Starts come from the server and span the whole 32-bit range: their
+    // difference does not fit an int, and a wrapped sign would sort the
+    // tiers wrongly (or break the sort's ordering altogether).
+    if (a.GetStart() < b.GetStart())
+        return -1;
+    return b.GetStart() < a.GetStart() ? 1 : 0;
 }
 
 void CLeverageInstrument::AddLeverage(const CLeverageItem& item)

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTextStream>
@@ -331,6 +332,53 @@ private slots:
         value->value = "small";
         QVERIFY(document.Save(QString()));
         QCOMPARE(readFile(path), declaration + "<R\n  V=\"small\">\n</R>\n");
+    }
+
+    // A deep document the reader took is written back so that the reader
+    // takes it again: its indented form would pass the reader's limit, so it
+    // comes without indent, and reads back whole from the file and the paste.
+    void deepDocumentWithinTheLimitIsWrittenReadably()
+    {
+        const int depth = int(CCoreXmlDocument::MaxDepth);
+        QByteArray compact = declaration;
+        for (int level = 0; level < depth; ++level)
+            compact += "<L a=\"" + QByteArray::number(level) + "\">";
+        for (int level = 0; level < depth; ++level)
+            compact += "</L>";
+        compact += "\n";
+        const qint64 limit = 10000;
+        QVERIFY(compact.size() < limit);
+        CCoreXmlDocument::SetMaxInputBytes(limit);
+        const QString path = m_dir->filePath("deepread.vdd");
+        writeFile(path, compact);
+
+        const auto checkTree = [depth](CCoreXmlNode* root) {
+            QVERIFY(root);
+            QCOMPARE(CCoreXmlDocument::TreeDepth(root, depth + 1), depth);
+            CCoreXmlNode* node = root;
+            for (int level = 0; level < depth - 1; ++level)
+                node = node->FirstChild("L");
+            QVERIFY(node);
+            QVERIFY(node->FindAttribute("a"));
+            QCOMPARE(node->FindAttribute("a")->value, QString::number(depth - 1));
+        };
+        {
+            CCoreXmlDocument document(path, false);
+            checkTree(document.Root());
+            document.SetUnchanged(false);
+            QVERIFY(document.Save(QString()));
+            QVERIFY(QFileInfo(path).size() <= limit);
+            QVERIFY(!coreLog().contains("deepread.vdd not written"));
+
+            const int length = document.SerializeToBuffer();
+            QVERIFY(length > 2 && length <= limit);
+            CCoreXmlDocument pasted(document.TextBuffer().constData(), length);
+            checkTree(pasted.Root());
+            document.SetUnchanged(true);
+        }
+        CCoreXmlDocument again(path, false);
+        checkTree(again.Root());
+        again.SetUnchanged(true);
     }
 
     // The writer's cost grows with the document, not with its depth: the

@@ -528,11 +528,8 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(unsigned, status);
         auto tester = std::make_shared<FxProxyTester>(*m_thread, nullptr, 1);
-        // Untested until it runs: the worker starts its clients at once, and
-        // one without servers may have failed before a later look.
+        // Untested until it runs.
         QCOMPARE(tester->getStatus(), 3u);
-        m_thread->registerClient(tester);
-        m_thread->startWork();
 
         quint16 port = m_server->port();
         if (mode == "closed") {
@@ -552,6 +549,10 @@ private slots:
         } else if (mode != "none") {
             tester->session()->addServer(RemoteAddress("127.0.0.1", port));
         }
+        // The worker starts its clients as soon as it runs: a tester
+        // registered before its servers were set could fail before it has any.
+        m_thread->registerClient(tester);
+        m_thread->startWork();
         tester->start();
         QTRY_VERIFY_WITH_TIMEOUT(tester->getStatus() == 1 || tester->getStatus() == 2, 15000);
         QCOMPARE(tester->getStatus(), status);

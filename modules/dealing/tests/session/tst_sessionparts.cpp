@@ -24,6 +24,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace dealingtest;
@@ -123,6 +124,32 @@ private slots:
         QCOMPARE(Leverage::CLeverageInstrument::GetOldLeverage(200000.0), 20.0);
         manager.Initialize(Leverage::CIdsQuarneLeverageInitInterface(packetOf(205, leverage205({}))));
         QCOMPARE(manager.count(), 0);
+    }
+
+    // Tiers are sorted by their start over the whole range a server can
+    // send, where a difference of two starts does not fit an int.
+    void leverageTiersSortOverTheWholeRange_data()
+    {
+        QTest::addColumn<QList<int>>("starts");
+        QTest::newRow("far apart, in order") << QList<int>{-2000000000, 2000000000};
+        QTest::newRow("far apart, reversed") << QList<int>{2000000000, -2000000000};
+        QTest::newRow("extremes") << QList<int>{-2147483647 - 1, 0, 2147483647};
+        QTest::newRow("near") << QList<int>{5, -5, 0};
+    }
+    void leverageTiersSortOverTheWholeRange()
+    {
+        QFETCH(QList<int>, starts);
+        QList<std::array<int, 3>> records;
+        for (int start : starts)
+            records << std::array<int, 3>{7, start, 100};
+        Leverage::CLeverageManager manager(std::make_unique<CInput>());
+        manager.Initialize(Leverage::CIdsQuarneLeverageInitInterface(packetOf(205, leverage205(records))));
+        const auto& tiers = manager.GetInstrument(7).tiers();
+        QCOMPARE(int(tiers.size()), starts.size());
+        QList<int> sorted = starts;
+        std::sort(sorted.begin(), sorted.end());
+        for (int i = 0; i < sorted.size(); ++i)
+            QCOMPARE(tiers[size_t(i)].GetStart(), double(sorted[i]));
     }
 
     void leverageInputIsBoundedByTheBody_data()

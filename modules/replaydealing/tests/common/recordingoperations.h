@@ -32,8 +32,11 @@ public:
 
     QList<unsigned> errors()
     {
+        // Detached under the lock, as Recorder::lines() says.
         QMutexLocker lock(&m_mutex);
-        return m_errors;
+        QList<unsigned> copy = m_errors;
+        copy.detach();
+        return copy;
     }
     std::atomic<int> subscribed{0};
     std::atomic<int> unsubscribed{0};
@@ -54,8 +57,13 @@ public:
     }
     QStringList lines()
     {
+        // A copy of its own, made under the lock: a shared one would be let
+        // go outside it while the worker appends, and Qt checks whether a
+        // list is shared without ordering that check after the release.
         QMutexLocker lock(&m_mutex);
-        return m_lines;
+        QStringList copy = m_lines;
+        copy.detach();
+        return copy;
     }
 
 private:
