@@ -629,8 +629,11 @@ void TestNewsModule::eventsAfterClose()
     QCOMPARE(event(GAME_MODE_ON, &local), 0);
     QCOMPARE(panel->languageNumber(), 7);
     QCOMPARE(send(CORE_MAINWINDOW_ISCLOSE), 0);
-    // Closing in game mode gives the panels their languages back.
-    QCOMPARE(panel->languageNumber(), 1);
+    // Closing in game mode gives the panels their languages back: a panel
+    // that followed the interface language follows it again.
+    QVERIFY(panel->isDefaultLanguage());
+    QCOMPARE(panel->languageNumber(), 7);
+    QCOMPARE(QByteArray(panel->store()->languageCode()), QByteArray("eng"));
     QCOMPARE(event(GAME_MODE_OFF, &local), -1);
     fxdDealAccount account;
     std::memset(&account, 0, sizeof(account));
