@@ -55,12 +55,14 @@ void CNewsTitleWidget::addNewsSmart(const std::shared_ptr<News>& news)
 void CNewsTitleWidget::checkNewsLists()
 {
     while (m_topList->topLevelItemCount() > 1) {
-        QTreeWidgetItem* last = m_topList->takeTopLevelItem(m_topList->topLevelItemCount() - 1);
+        QTreeWidgetItem* last = m_topList->topLevelItem(m_topList->topLevelItemCount() - 1);
+        // Taken out of the list, a row no longer knows it was selected.
+        const bool selected = last->isSelected();
+        m_topList->takeTopLevelItem(m_topList->topLevelItemCount() - 1);
         if (!dynamic_cast<CNewsListItem*>(last)) {
             delete last;
             continue;
         }
-        const bool selected = last->isSelected();
         m_mainList->insertTopLevelItem(0, last);
         if (selected) {
             m_mainList->setFocus(Qt::OtherFocusReason);

@@ -331,7 +331,11 @@ CNewsWidget::CNewsWidget(QWidget* host, QWidget* client, const char* name, Qt::W
         if (const std::shared_ptr<ServerList> servers = module->listNewsServers())
             m_client->session()->addServers(fx_common::RemoteSession::AddressList(servers->begin(), servers->end()));
         module->workingThread()->registerClient(m_client);
-        module->workingThread()->restartWork();
+        // Only this client starts, and only while the worker runs: offline or
+        // in competition mode the module starts every client later, and the
+        // connections of the other panels and of the charts go on undisturbed.
+        if (module->workingThread()->isWorking())
+            m_client->start();
     }
     updateServerStateIcon(INITIAL);
     logInfo(1, 0, "CNewsWidget::CNewsWidget out");
