@@ -923,7 +923,7 @@ void CNewsWidget::setStartParam()
 void CNewsWidget::getTypeNews(niNewsPropertyQuarne& record) const
 {
     if (record.items)
-        for (int i = 0; i < Languages::COUNT; ++i)
+        for (int i = 0; i < Languages::typeItemCount(record); ++i)
             record.items[i].selected = i == m_language ? 1 : 0;
     const QString caption = text("C0076", "News");
     const int units = qMin(caption.size(), int(sizeof(record.caption) / sizeof(record.caption[0])) - 1);
@@ -935,7 +935,7 @@ void CNewsWidget::getTypeNews(niNewsPropertyQuarne& record) const
 void CNewsWidget::setTypesNews(const niNewsPropertyQuarne& record)
 {
     if (record.items) {
-        for (int i = 0; i < Languages::COUNT; ++i) {
+        for (int i = 0; i < Languages::typeItemCount(record); ++i) {
             if (record.items[i].selected == 1) {
                 m_language = i;
                 break;
