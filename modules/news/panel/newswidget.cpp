@@ -21,11 +21,15 @@
 #include "modules/news/panel/newstitlewidget.h"
 
 #include <QFileInfo>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QResizeEvent>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <cstring>
 #include <vector>
@@ -318,6 +322,7 @@ CNewsWidget::CNewsWidget(QWidget* host, QWidget* client, const char* name, Qt::W
 
     setStartParam();
     setSplitterOrientation();
+    buildPropertyPage();
     applySkin();
 
     const std::string code = getLanguageFromInterface();
@@ -325,6 +330,9 @@ CNewsWidget::CNewsWidget(QWidget* host, QWidget* client, const char* name, Qt::W
     m_store = std::make_shared<NewsContainer>(code, NewsContainer::PANEL, nullptr, m_skin->getNewsToDisplayCount());
     updateClientInfo();
     setStartParam();
+    // The page shows the provider in use: applying an untouched page must
+    // not switch the language.
+    syncProviderItem();
 
     if (module && module->workingThread() && module->proxyConnector()) {
         m_client = std::make_shared<PanelNewsClient>(*module->workingThread(), *module->proxyConnector(), m_guard);
@@ -463,6 +471,7 @@ bool CNewsWidget::isOnLine() const
 void CNewsWidget::changeSkinData(const mwiSkinDate& skin)
 {
     changeParamSkin(skin);
+    loadSkinProperties();
     applySkin();
 }
 
@@ -882,7 +891,10 @@ void CNewsWidget::Serialize(CXMLWorkData& node, bool loading)
     if (loading) {
         child->readParameters();
         deSerialize(*child);
+        syncProviderItem();
+        loadSkinProperties();
         setSplitterOrientation();
+        updateTypeNews();
         applySkin();
     } else {
         serialize(*child);
@@ -951,12 +963,15 @@ void CNewsWidget::setTypesNews(const niNewsPropertyQuarne& record)
         code = getLanguageFromInterface();
         m_defaultLanguage = true;
     }
-    if (m_store && m_store->languageCode() && code == m_store->languageCode())
+    if (m_store && m_store->languageCode() && code == m_store->languageCode()) {
+        syncProviderItem();
         return;
+    }
     clearNews();
     QMutexLocker locker(&m_newsLock);
     initNewsContainer(code);
     softRestartClient();
+    syncProviderItem();
 }
 
 void CNewsWidget::BackupLang()
@@ -973,6 +988,7 @@ void CNewsWidget::SetDefLang()
     m_language = Languages::COUNT - 1;
     m_defaultLanguage = true;
     softRestartClient();
+    syncProviderItem();
 }
 
 void CNewsWidget::RestoreLang()
@@ -990,6 +1006,7 @@ void CNewsWidget::RestoreLang()
     QMutexLocker locker(&m_newsLock);
     initNewsContainer(code);
     softRestartClient();
+    syncProviderItem();
 }
 
 void CNewsWidget::updateNews()
@@ -1013,15 +1030,248 @@ void CNewsWidget::reinitNewsContainer()
 
 // ---- settings page ------------------------------------------------------------------
 
+void CNewsWidget::notifyMainWindow(const char* status)
+{
+    CNewsModule* module = CNewsModule::instance();
+    if (!module)
+        return;
+    fxwcChangeShow record;
+    std::memset(&record, 0, sizeof(record));
+    std::strncpy(record.status, status, sizeof(record.status) - 1);
+    sendTo(module->mainWindow(), FX_WINDOWCOMPONENT_CHANGE_SHOW, reinterpret_cast<FX_WPARAM>(&record), 0);
+}
+
+void CNewsWidget::buildPropertyPage()
+{
+    CNewsModule* module = CNewsModule::instance();
+    CORE_OBJECT_SYSTEM owner{module ? module->componentHandle() : nullptr, this};
+    ReInicDatePage(text("N0002", "News streaming"), text("N0022Message", "News module properties"),
+                   text("N0002", "News streaming"), owner);
+    auto units = [](const QString& value) { return reinterpret_cast<const unsigned short*>(value.utf16()); };
+    const QString background = text("N0054", "Background color (main)");
+    const QString background2 = text("N0055", "Background color (extra)");
+    const QString fontName = text("N0048", "Font");
+    const QString title = text("N0049", "Color title");
+    const QString important = text("N0050", "Color Impotant title");
+    m_groupWindow = CreatePropertyGroup(text("N0046", "Window"));
+    m_itemBackground = AddPropertyColorItem(m_groupWindow, units(background), units(background),
+                                            m_skin->getBackgroundColor(true));
+    m_itemBackground2 = AddPropertyColorItem(m_groupWindow, units(background2), units(background2),
+                                             m_skin->getBackgroundColor(false));
+    m_itemFont = AddPropertyFontItem(m_groupWindow, units(fontName), units(fontName), m_skin->titleFont().font());
+    m_itemTitle = AddPropertyColorItem(m_groupWindow, units(title), units(title), m_skin->titleColor());
+    m_itemImportant = AddPropertyColorItem(m_groupWindow, units(important), units(important),
+                                           m_skin->importantColor());
+
+    const QString type = text("N0004", "Type of news");
+    const QString provider = text("N0005", "Provider");
+    const QString providerHint = text("N0023Message", "Provider of news");
+    const QString sound = text("C0085", "Sound");
+    const QString soundHint = text("N0026Message", "Audio alert for incoming news");
+    m_groupGeneral = CreatePropertyGroup(text("C0073General", "General"));
+    m_itemType = AddPropertyWidget(m_groupGeneral, units(type), units(type), 205, 20);
+    const QStringList names = Languages::all.listNames();
+    const int selected = qMax(0, names.indexOf(m_language >= 0 && m_language < names.size() ? names.at(m_language)
+                                                                                           : QString()));
+    m_itemProvider = AddPropertyListItem(m_groupGeneral, units(provider), units(providerHint), names, selected);
+    m_itemSound = AddPropertyWidget(m_groupGeneral, units(sound), units(soundHint), 205, 40);
+}
+
+QWidget* CNewsWidget::pageItemHost(int group, int item) const
+{
+    if (item < 0)
+        return nullptr;
+    const PROPERTY* record = getPropertyItem(group, item);
+    if (!record || record->type != PROPERTY_WIDGET || !record->value)
+        return nullptr;
+    // The word is the service's: only a widget of this application is taken.
+    auto* host = reinterpret_cast<QWidget*>(static_cast<const PROPERTY_WIDGET_VALUE*>(record->value)->window);
+    if (!host || !QApplication::allWidgets().contains(host))
+        return nullptr;
+    return host;
+}
+
+void CNewsWidget::syncProviderItem()
+{
+    if (m_groupGeneral >= 0 && m_itemProvider >= 0)
+        SetProperty(m_groupGeneral, m_itemProvider, m_language);
+}
+
+QLabel* CNewsWidget::typeLabel() const
+{
+    return m_typeLabel;
+}
+
+QCheckBox* CNewsWidget::soundBox() const
+{
+    return m_soundBox;
+}
+
+QCheckBox* CNewsWidget::importantBox() const
+{
+    return m_importantBox;
+}
+
+void CNewsWidget::loadSkinProperties()
+{
+    if (m_groupWindow < 0)
+        return;
+    SetProperty(m_groupWindow, m_itemBackground, m_skin->getBackgroundColor(true));
+    SetProperty(m_groupWindow, m_itemBackground2, m_skin->getBackgroundColor(false));
+    SetProperty(m_groupWindow, m_itemFont, m_skin->titleFont().font());
+    SetProperty(m_groupWindow, m_itemTitle, m_skin->titleColor());
+    SetProperty(m_groupWindow, m_itemImportant, m_skin->importantColor());
+}
+
+void CNewsWidget::updateTypeNews()
+{
+    if (!m_typeLabel)
+        return;
+    const bool real = std::strcmp(getLogin().c_str(), CNewsModule::REAL) == 0;
+    m_typeLabel->setText(text("C0075Type", "Type") + QStringLiteral("     ") +
+                         (real ? text("N0030", "Real news") : text("N0031", "Demo news")));
+    m_typeLabel->update();
+}
+
+void CNewsWidget::ShowPropertyPage()
+{
+    QMutexLocker pageLocker(&m_pageLock);
+    QMutexLocker newsLocker(&m_newsLock);
+    CNewsModule* module = CNewsModule::instance();
+    if (!module)
+        return;
+    sendTo(module->mainWindow(), PROPERTY_SHOW_TASKBAR_TAB, 0, 0);
+    sendTo(module->mainWindow(), PROPERTY_SHOW_PAGE, reinterpret_cast<FX_WPARAM>(&page()), 0);
+    m_pageShown = true;
+    QWidget* typeHost = pageItemHost(m_groupGeneral, m_itemType);
+    if (!typeHost)
+        return;
+    // The service keeps its hosts while the page stays shown: what an
+    // earlier show put there goes first.
+    delete m_typeLabel.data();
+    delete m_soundEditor.data();
+    const QColor background = QColor::fromRgb(m_commonSkin.colors[1]);
+    auto paint = [&background](QWidget* widget) {
+        QPalette colours = widget->palette();
+        colours.setBrush(QPalette::All, QPalette::Window, background);
+        widget->setPalette(colours);
+    };
+    paint(typeHost);
+    typeHost->setFixedSize(200, 20);
+    m_typeLabel = new QLabel(typeHost);
+    m_typeLabel->resize(200, 20);
+    updateTypeNews();
+    m_typeLabel->show();
+
+    QWidget* soundHost = pageItemHost(m_groupGeneral, m_itemSound);
+    if (!soundHost)
+        return;
+    paint(soundHost);
+    soundHost->setFixedSize(200, 40);
+    m_soundEditor = new QWidget(soundHost);
+    m_soundEditor->setFixedSize(200, 40);
+    auto* column = new QVBoxLayout(m_soundEditor);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_soundBox = new QCheckBox(text("N0018", "Audio alert for incoming news"), m_soundEditor);
+    m_soundBox->setFixedSize(200, 20);
+    column->addWidget(m_soundBox);
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addSpacing(22);
+    m_importantBox = new QCheckBox(text("N0019", "Just for important news"), m_soundEditor);
+    m_importantBox->setFixedSize(200, 20);
+    row->addWidget(m_importantBox);
+    column->addLayout(row);
+    m_importantBox->setChecked(m_importantOnly);
+    m_soundBox->setChecked(m_sound);
+    m_importantBox->setEnabled(m_soundBox->isChecked());
+    connect(m_soundBox.data(), &QCheckBox::stateChanged, this, &CNewsWidget::checkChange);
+    m_soundEditor->show();
+}
+
 void CNewsWidget::OnBnClickedPropertiesMenu()
 {
+    if (CNewsModule* module = CNewsModule::instance())
+        sendTo(module->mainWindow(), PROPERTY_SHOW_TASKBAR_TAB, 0, 0);
     ShowPropertyPage();
 }
 
-void CNewsWidget::checkChange(int) {}
+void CNewsWidget::checkChange(int)
+{
+    if (m_importantBox && m_soundBox)
+        m_importantBox->setEnabled(m_soundBox->isChecked());
+}
 
-void CNewsWidget::updateProps() {}
+void CNewsWidget::updateProps()
+{
+    CNewsModule* module = CNewsModule::instance();
+    if (!module)
+        return;
+    int32_t shown = 0;
+    sendTo(module->mainWindow(), PROPERTY_IS_SHOW, reinterpret_cast<FX_WPARAM>(&page()),
+           reinterpret_cast<FX_LPARAM>(&shown));
+    if (shown == 1)
+        ShowPropertyPage();
+}
 
-void CNewsWidget::ApplyPropertyPage(const PROPERTY_CHANGE&) {}
+void CNewsWidget::ApplyPropertyPage(PROPERTY_CHANGE* change)
+{
+    if (change)
+        ApplyPropertyPage(*change);
+}
+
+void CNewsWidget::ApplyPropertyPage(const PROPERTY_CHANGE& change)
+{
+    QMutexLocker pageLocker(&m_pageLock);
+    QMutexLocker newsLocker(&m_newsLock);
+    m_defaultLanguage = false;
+    notifyMainWindow("ApplyPropertyPage");
+    if (!change.page || change.page->pageId != page().pageId)
+        return;
+    CopyPage(*change.page);
+    if (m_groupWindow >= 0) {
+        const auto colour = [this](int item) {
+            const QVariant value = GetPropertyItem(m_groupWindow, item);
+            return value.canConvert<QColor>() ? value.value<QColor>() : QColor();
+        };
+        m_skin->setBackgroundColor(true, colour(m_itemBackground));
+        m_skin->setBackgroundColor(false, colour(m_itemBackground2));
+        const QVariant font = GetPropertyItem(m_groupWindow, m_itemFont);
+        const QFont chosen = font.canConvert<QFont>() ? font.value<QFont>() : QFont();
+        CFxNewsFont& titleFont = m_skin->titleFont();
+        const QString family = titleFont.font().family();
+        titleFont.font() = chosen;
+        titleFont.setPointSize(chosen.pointSize() > 0 ? chosen.pointSize() : 8);
+        titleFont.setFamily(chosen.family().isEmpty() ? family : chosen.family());
+        m_skin->setTitleColor(colour(m_itemTitle));
+        m_skin->setImportantColor(colour(m_itemImportant));
+    }
+    if (m_groupGeneral >= 0) {
+        const int index = GetPropertyItem(m_groupGeneral, m_itemProvider).toInt();
+        const std::string code = translateOldLanguageToNormal(index);
+        // The number follows the provider, so that 16502 and the game-mode
+        // backup report the language shown.
+        m_language = index >= 0 && index < Languages::COUNT ? index : Languages::COUNT - 1;
+        if (!m_store || !m_store->languageCode() || code != m_store->languageCode()) {
+            m_skin->setNewsToDisplayCount(m_skin->getNewsToDisplayCount());
+            initNewsContainer(code);
+            softRestartClient();
+        }
+    }
+    // Without the page's check boxes the flags stay as they are.
+    if (m_soundBox)
+        m_sound = m_soundBox->isChecked();
+    if (m_importantBox)
+        m_importantOnly = m_importantBox->isChecked();
+    m_wrapBody = m_wrapBodyWidget;
+    notifyMainWindow("ChangeParameters");
+    applySkin();
+    setUpdatesEnabled(false);
+    hide();
+    setUpdatesEnabled(true);
+    show();
+}
 
 } // namespace fx_news

@@ -12,12 +12,14 @@
 #include "modules/news/client/newsclient.h"
 
 #include <QMutex>
+#include <QPointer>
 #include <QRecursiveMutex>
 
 #include <list>
 #include <memory>
 #include <string>
 
+class QCheckBox;
 class QLabel;
 class CToolButton;
 class RemoteAddress;
@@ -76,7 +78,16 @@ public:
     void setWidgetFocus();
     void updateProps();
     void ApplyPropertyPage(const PROPERTY_CHANGE& change);
+    void ApplyPropertyPage(PROPERTY_CHANGE* change) override;
+    void ShowPropertyPage() override;
     void hidePropertyPage() { m_pageShown = false; }
+    bool isPageShown() const { return m_pageShown; }
+    void loadSkinProperties();
+    void updateTypeNews();
+    // The page's widgets, null until the page was shown.
+    QLabel* typeLabel() const;
+    QCheckBox* soundBox() const;
+    QCheckBox* importantBox() const;
 
     // ---- state and language
     void serialize(CXMLWorkData& node);
@@ -158,6 +169,10 @@ private:
     void softRestartClient();
     // The copy the worker reads: language, charset and headline count.
     void updateClientInfo();
+    void buildPropertyPage();
+    QWidget* pageItemHost(int group, int item) const;
+    void notifyMainWindow(const char* status);
+    void syncProviderItem();
 
     std::shared_ptr<NewsContainer> m_store;
     bool m_defaultLanguage = true;
@@ -181,6 +196,20 @@ private:
     QRecursiveMutex m_newsLock;
     QRecursiveMutex m_bodyWidgetLock;
     CToolButton* m_propertiesButton = nullptr;
+    int m_groupWindow = -1;
+    int m_itemBackground = -1;
+    int m_itemBackground2 = -1;
+    int m_itemFont = -1;
+    int m_itemTitle = -1;
+    int m_itemImportant = -1;
+    int m_groupGeneral = -1;
+    int m_itemType = -1;
+    int m_itemProvider = -1;
+    int m_itemSound = -1;
+    QPointer<QLabel> m_typeLabel;
+    QPointer<QCheckBox> m_soundBox;
+    QPointer<QCheckBox> m_importantBox;
+    QPointer<QWidget> m_soundEditor;
     std::shared_ptr<CNewsSkin> m_skin;
     mwiSkinCommonData m_commonSkin{};
 

@@ -4,6 +4,7 @@
 // state and language.
 #include "core/app/core.h"
 #include "core/testing/xercesscope.h"
+#include "modkit/gui/propertyhead.h"
 #include "modkit/gui/toolbutton.h"
 #include "modkit/net/nettimings.h"
 #include "modkit/net/workingthread.h"
@@ -13,6 +14,7 @@
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/newsrecords.h"
+#include "modkit/records/propertyrecords.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/fakecore.h"
@@ -110,6 +112,9 @@ class TestNewsPanel : public QObject
     QString interfaceLanguage = QStringLiteral("English");
     QStringList sounds;
     QList<QString> captions;
+    QStringList notices;
+    QWidget pageFrame;
+    QMap<QPair<int, int>, QWidget*> itemHosts;
     int online = 0;
 
     QString settingsFolder() const { return env->Path() + "/share/etc"; }
@@ -180,6 +185,31 @@ class TestNewsPanel : public QObject
                 captions << QString::fromUtf16(reinterpret_cast<const char16_t*>(caption->caption));
             return 0;
         });
+        core->Answer(FX_WINDOWCOMPONENT_CHANGE_SHOW, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            if (target == &g_mainWindow && w)
+                notices << QString::fromLatin1(reinterpret_cast<const fxwcChangeShow*>(w)->status);
+            return 0;
+        });
+        // The property service gives each Widget item a host, and keeps the
+        // hosts while the page stays shown.
+        core->Answer(PROPERTY_SHOW_PAGE, [this](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* page = reinterpret_cast<PROPERTY_PAGE*>(w);
+            for (int g = 0; g < page->groupCount; ++g) {
+                const LIST_PROPERTY& list = page->groups[g].properties;
+                for (int i = 0; i < list.count; ++i) {
+                    PROPERTY* item = list.items[i];
+                    if (item->type != PROPERTY_WIDGET || !item->value)
+                        continue;
+                    auto* value = static_cast<PROPERTY_WIDGET_VALUE*>(item->value);
+                    QWidget*& host = itemHosts[qMakePair(g, i)];
+                    if (!host) {
+                        host = new QWidget(&pageFrame);
+                    }
+                    value->window = reinterpret_cast<intptr_t>(host);
+                }
+            }
+            return 0;
+        });
         fx_news::setNewsSoundPlayer(
             [this](const QString& path) { sounds << (path.isEmpty() ? QStringLiteral("beep") : path); });
         module = std::make_unique<CNewsModule>();
@@ -232,6 +262,9 @@ private slots:
         fx_news::setNewsSoundPlayer(nullptr);
         sounds.clear();
         captions.clear();
+        notices.clear();
+        qDeleteAll(itemHosts);
+        itemHosts.clear();
         interfaceLanguage = QStringLiteral("English");
         online = 0;
         env.reset();
@@ -733,6 +766,72 @@ private slots:
         QCOMPARE(QByteArray(panel->store()->languageCode()), QByteArray("eng"));
         QCOMPARE(panel->languageNumber(), 1);
         QVERIFY(!panel->isDefaultLanguage());
+    }
+
+    // ---- settings page ----------------------------------------------------------------------
+
+    void settingsPage()
+    {
+        start();
+        CNewsWidget* panel = makePanel();
+        QVERIFY(panel);
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(panel->page().name)),
+                 QStringLiteral("News streaming"));
+        QCOMPARE(panel->page().groupCount, 2);
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(panel->page().groups[0].name)),
+                 QStringLiteral("Window"));
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(panel->page().groups[1].name)),
+                 QStringLiteral("General"));
+        QList<uint32_t> kinds;
+        for (int g = 0; g < 2; ++g)
+            for (int i = 0; i < panel->page().groups[g].properties.count; ++i)
+                kinds << panel->page().groups[g].properties.items[i]->type;
+        QCOMPARE(kinds, (QList<uint32_t>{PROPERTY_COLOR, PROPERTY_COLOR, PROPERTY_FONT, PROPERTY_COLOR, PROPERTY_COLOR,
+                                         PROPERTY_WIDGET, PROPERTY_LIST, PROPERTY_WIDGET}));
+
+        panel->ShowPropertyPage();
+        QVERIFY(panel->isPageShown());
+        QVERIFY(panel->typeLabel());
+        QCOMPARE(panel->typeLabel()->text(), QStringLiteral("Type     Demo news"));
+        QVERIFY(panel->soundBox()->isChecked());
+        QVERIFY(panel->importantBox()->isEnabled());
+        panel->soundBox()->setChecked(false);
+        QVERIFY(!panel->importantBox()->isEnabled());
+        panel->soundBox()->setChecked(true);
+        QVERIFY(panel->importantBox()->isEnabled());
+        // Shown again while the service keeps its hosts: one label, not two.
+        panel->ShowPropertyPage();
+        QCOMPARE(itemHosts.value(qMakePair(1, 0))->findChildren<QLabel*>().size(), 1);
+        QCOMPARE(itemHosts.value(qMakePair(1, 2))->findChildren<QCheckBox*>().size(), 2);
+
+        // Applying with the same provider keeps the headlines.
+        live(panel, line(1, "10:00:00", false, false, "Kept"));
+        CPropertyHead edited(panel->page());
+        PROPERTY_CHANGE change{&edited.page(), panel, 1, 0};
+        panel->soundBox()->setChecked(false);
+        module->ReceiveMessageWrap(module.get(), PROPERTY_CHANGE_DATA, reinterpret_cast<FX_WPARAM>(&change), 0);
+        QCOMPARE(notices, (QStringList{"ApplyPropertyPage", "ChangeParameters"}));
+        QCOMPARE(topList(panel)->topLevelItemCount(), 1);
+        QVERIFY(!panel->sound());
+        QVERIFY(!panel->isDefaultLanguage());
+
+        // Another provider: the store takes its language, the lists empty.
+        edited.SetProperty(1, 1, 3);
+        edited.SetProperty(0, 3, QColor(10, 20, 30));
+        module->ReceiveMessageWrap(module.get(), PROPERTY_CHANGE_DATA, reinterpret_cast<FX_WPARAM>(&change), 0);
+        QCOMPARE(QByteArray(panel->store()->languageCode()), QByteArray("cn_simp"));
+        QCOMPARE(panel->languageNumber(), 3);
+        QCOMPARE(topList(panel)->topLevelItemCount(), 0);
+        QCOMPARE(panel->skin()->titleColor(), QColor(10, 20, 30));
+
+        // A page of another owner changes nothing but the first notice.
+        notices.clear();
+        CPropertyHead foreign;
+        foreign.page().pageId = panel->page().pageId + 1;
+        PROPERTY_CHANGE other{&foreign.page(), panel, 1, 0};
+        panel->ApplyPropertyPage(other);
+        QCOMPARE(notices, QStringList{"ApplyPropertyPage"});
+        QCOMPARE(QByteArray(panel->store()->languageCode()), QByteArray("cn_simp"));
     }
 
     // ---- the panel going away while its connection reports -------------------------------

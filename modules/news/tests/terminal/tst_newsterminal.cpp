@@ -170,7 +170,8 @@ private slots:
         // Asked at once, on the GUI thread, before the next connection logs in.
         QVERIFY(requests() > before);
         QCOMPARE(requestHistory("rus", 1), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->count("USER real quillset") == 1, 15000);
+        // The panel the main window hosts logs in again too.
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->count("USER real quillset") >= 1, 15000);
         QCOMPARE(offGui(), 0);
     }
 };
