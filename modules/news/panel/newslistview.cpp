@@ -83,34 +83,61 @@ CNewsListView::CNewsListView(CNewsTitleWidget* pane, const std::shared_ptr<CNews
     header()->setSectionResizeMode(QHeaderView::Fixed);
     setColumnWidth(0, 30);
     setColumnWidth(1, 50);
+    // Every way a row comes or goes (insertion, taking, deletion, clearing)
+    // passes the model, so the index follows them all.
+    connect(model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) { indexRows(parent, first, last, true); });
+    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) { indexRows(parent, first, last, false); });
+    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_byTitle.clear(); });
+}
+
+CNewsListView::~CNewsListView()
+{
+    // The model empties itself after this object's members are gone.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
+void CNewsListView::indexRows(const QModelIndex& parent, int first, int last, bool added)
+{
+    if (parent.isValid())
+        return;
+    for (int row = first; row <= last; ++row) {
+        const auto* headline = dynamic_cast<const CNewsListItem*>(topLevelItem(row));
+        if (!headline || !headline->news())
+            continue;
+        if (added)
+            m_byTitle.insert(headline->news()->getTitle(), headline);
+        else
+            m_byTitle.remove(headline->news()->getTitle(), headline);
+    }
 }
 
 bool CNewsListView::isNewsAlreadyExist(const News& news) const
 {
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        const auto* row = dynamic_cast<const CNewsListItem*>(topLevelItem(i));
-        if (row && row->news() && row->news()->getBody() == news.getBody() &&
-            row->news()->getTitle() == news.getTitle())
+    for (auto it = m_byTitle.constFind(news.getTitle()); it != m_byTitle.cend() && it.key() == news.getTitle(); ++it)
+        if (it.value()->news()->getBody() == news.getBody())
             return true;
-    }
     return false;
 }
 
 QTreeWidgetItem* CNewsListView::findListItemByDateTime(const QDateTime& time) const
 {
-    QTreeWidgetItem* found = nullptr;
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        auto* row = dynamic_cast<CNewsListItem*>(topLevelItem(i));
-        if (!row || !row->news())
-            continue;
-        if (!found)
-            found = row;
-        if (row->news()->getDateTime() > time)
-            found = row;
+    // The rows run from the latest time down, so the rows later than the
+    // time form the head of the list: its end is found by halving, which
+    // gives what a walk from the top gives without visiting every row.
+    int low = 0;
+    int high = topLevelItemCount();
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        const auto* row = dynamic_cast<const CNewsListItem*>(topLevelItem(middle));
+        if (row && row->news() && row->news()->getDateTime() > time)
+            low = middle + 1;
         else
-            break;
+            high = middle;
     }
-    return found;
+    QTreeWidgetItem* found = topLevelItem(low > 0 ? low - 1 : 0);
+    return dynamic_cast<CNewsListItem*>(found) ? found : nullptr;
 }
 
 bool CNewsListView::addNewsSmart(const std::shared_ptr<News>& news)

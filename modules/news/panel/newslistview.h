@@ -4,6 +4,7 @@
 // chosen with the keyboard, and hands the focus to the other list at its ends.
 #pragma once
 
+#include <QMultiHash>
 #include <QPoint>
 #include <QTreeWidget>
 
@@ -44,6 +45,7 @@ public:
     static const QPoint POPUP_POINT;
 
     CNewsListView(CNewsTitleWidget* pane, const std::shared_ptr<CNewsSkin>& skin, const char* name = nullptr);
+    ~CNewsListView() override;
 
     bool addNewsSmart(const std::shared_ptr<News>& news);
     bool isNewsAlreadyExist(const News& news) const;
@@ -72,6 +74,12 @@ protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // Rows by title (a title never changes, a body may still arrive): the
+    // duplicate check of every new headline looks here instead of walking
+    // the list.
+    void indexRows(const QModelIndex& parent, int first, int last, bool added);
+
+    QMultiHash<QString, const CNewsListItem*> m_byTitle;
     CNewsListItem* m_popupRow = nullptr;
     std::shared_ptr<CNewsSkin> m_skin;
     CNewsTitleWidget* m_pane;
