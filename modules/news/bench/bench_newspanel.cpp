@@ -5,6 +5,9 @@
 // to a panel that holds 99 and 999 already, whose ratio shows whether adding
 // grows with the lists.
 #include "core/bench/common/ratioreporter.h"
+#include "modkit/records/componentrecords.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/corerecords.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/testenvironment.h"
