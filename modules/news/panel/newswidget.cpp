@@ -509,16 +509,20 @@ void CNewsWidget::changeParamSkin(const mwiSkinDate& skin)
     CXMLWorkData* document = module->getSkinsXml(path);
     if (!document)
         return;
+    // Found, or made when missing (the core's node request makes a missing one).
+    const auto section = [](CXMLWorkData* parent, const char* name) {
+        return std::unique_ptr<CXMLWorkData>(parent ? parent->createNode(name, 0) : nullptr);
+    };
     {
-        std::unique_ptr<CXMLWorkData> common(document->createNode("COMMON", 0));
-        std::unique_ptr<CXMLWorkData> pictures(common ? common->createNode("PICT", 0) : nullptr);
+        std::unique_ptr<CXMLWorkData> common = section(document, "COMMON");
+        std::unique_ptr<CXMLWorkData> pictures = section(common.get(), "PICT");
         QString toolBarPicture;
         if (pictures)
             pictures->readString("TB_PIXMAP", QString(), toolBarPicture);
         changeToolBarSkin(toolBarPicture.isEmpty() ? QString() : folder + toolBarPicture);
     }
-    std::unique_ptr<CXMLWorkData> news(document->createNode("NEWSQUARNE", 0));
-    std::unique_ptr<CXMLWorkData> pictures(news ? news->createNode("PICT", 0) : nullptr);
+    std::unique_ptr<CXMLWorkData> news = section(document, "NEWSQUARNE");
+    std::unique_ptr<CXMLWorkData> pictures = section(news.get(), "PICT");
     if (pictures) {
         QString has, hasRead, notBody, notRead, property;
         pictures->readString("NEWS_ICON_HAS", QString(), has);

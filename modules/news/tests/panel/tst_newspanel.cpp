@@ -372,6 +372,54 @@ private slots:
         QVERIFY(skin.getPixmapIcon(false, false).toImage() != skin.getPixmapIcon(false, true).toImage());
     }
 
+    // A skin document read through the module: colours as text, a missing
+    // picture keeps the built-in one.
+    void skinDocument()
+    {
+        start();
+        CCore xmlCore;
+        xmlCore.SetPaths(env->Path() + "/root", env->Home());
+        for (int message = CORE_OPEN_XML; message <= CORE_TAKE_XML_TEXT; ++message)
+            core->Answer(message, [&xmlCore, message](void*, FX_WPARAM w, FX_LPARAM l) {
+                return SendMessageCallback(&xmlCore, message, w, l);
+            });
+        const QString path = env->Path() + "/skins/blue/skin.xml";
+        QDir().mkpath(env->Path() + "/skins/blue");
+        auto open = [&](int fresh) {
+            coreXmlFile file;
+            std::memset(&file, 0, sizeof(file));
+            std::memcpy(file.path, path.utf16(), size_t(path.size()) * 2);
+            SendMessageCallback(&xmlCore, CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), fresh);
+            void* const document = file.document;
+            return document;
+        };
+        {
+            void* document = open(1);
+            QVERIFY(document);
+            {
+                CXMLWorkData root(&xmlCore, document, "MainWindow", &SendMessageCallback);
+                std::unique_ptr<CXMLWorkData> news(root.createNode("NEWSQUARNE", 0));
+                std::unique_ptr<CXMLWorkData> pictures(news->createNode("PICT", 0));
+                pictures->writeString("NEWS_COLOR_BACKGROUND", "1,2,3,4");
+                pictures->writeString("NEWS_COLOR_FONT_IMPORTANT", "10,20");
+                pictures->writeString("NEWS_ICON_HAS", "missing.png");
+                pictures->writeParameters();
+            }
+            QCOMPARE(SendMessageCallback(&xmlCore, CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0), 0);
+        }
+        CNewsWidget* panel = makePanel();
+        mwiSkinDate skin;
+        std::memset(&skin, 0, sizeof(skin));
+        std::memcpy(skin.path, path.utf16(), size_t(path.size()) * 2);
+        const QString name = QStringLiteral("Blue");
+        std::memcpy(skin.name, name.utf16(), size_t(name.size()) * 2);
+        panel->changeSkinData(skin);
+        QCOMPARE(panel->skin()->getBackgroundColor(true), QColor(1, 2, 3));
+        QCOMPARE(panel->skin()->importantColor(), QColor(0, 0, 0));
+        QCOMPARE(panel->skin()->titleColor(), QColor(0, 0, 0));
+        QCOMPARE(panel->skin()->getPixmapIcon(true, false).toImage(), QPixmap(CNewsSkin::HAS_BODY).toImage());
+    }
+
     void emptySkinRecordResets()
     {
         start();
