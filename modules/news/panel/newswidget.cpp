@@ -11,12 +11,12 @@
 #include "modkit/records/dealingrecords.h"
 #include "modkit/records/propertyrecords.h"
 #include "modkit/settings/xmlworkdata.h"
+#include "modkit/ui/sound/soundplayer.h"
 #include "modules/news/model/languages.h"
 #include "modules/news/model/newscontainer.h"
 #include "modules/news/newsmodule.h"
 #include "modules/news/panel/newsbodyedit.h"
 #include "modules/news/panel/newslistview.h"
-#include "modules/news/panel/newssound.h"
 #include "modules/news/panel/newsskin.h"
 #include "modules/news/panel/newstitlewidget.h"
 
@@ -339,11 +339,12 @@ CNewsWidget::CNewsWidget(QWidget* host, QWidget* client, const char* name, Qt::W
         if (const std::shared_ptr<ServerList> servers = module->listNewsServers())
             m_client->session()->addServers(fx_common::RemoteSession::AddressList(servers->begin(), servers->end()));
         module->workingThread()->registerClient(m_client);
-        // Only this client starts, and only while the worker runs: offline or
-        // in competition mode the module starts every client later, and the
-        // connections of the other panels and of the charts go on undisturbed.
+        // Only while the worker runs: offline or in competition mode the
+        // module starts every client later. The restart reaches the clients
+        // through the thread's own references, so a panel closed at once
+        // leaves no job behind that names its client.
         if (module->workingThread()->isWorking())
-            m_client->start();
+            module->workingThread()->restartClients();
     }
     updateServerStateIcon(INITIAL);
     logInfo(1, 0, "CNewsWidget::CNewsWidget out");
@@ -358,7 +359,9 @@ CNewsWidget::~CNewsWidget()
     closeBodyWidget();
     CNewsModule* module = CNewsModule::instance();
     if (module && m_client) {
-        m_client->stop();
+        // Unregistered first, with no stop queued: a job naming the client
+        // could still run after the client is gone. The connection closes
+        // with the client.
         if (module->workingThread())
             module->workingThread()->unregisterClient(m_client);
         sendTo(module->mainWindow(), PROPERTY_HIDE_PAGE, reinterpret_cast<FX_WPARAM>(&page()), 0);
@@ -686,9 +689,9 @@ void CNewsWidget::addNews_PE(const std::string& language, const std::string& lin
     if (!history && m_sound && news->isImportant()) {
         const QString file = QString::fromLatin1(NEWS_SOUND_WAV_FILE);
         if (QFileInfo::exists(file))
-            playNewsSound(file);
+            fxsound::playSoundFile(0, file);
         else
-            beepNews();
+            fxsound::beep();
     }
 }
 

@@ -19,6 +19,7 @@
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/testenvironment.h"
+#include "modkit/ui/sound/soundplayer.h"
 #include "modules/news/model/languages.h"
 #include "modules/news/model/news.h"
 #include "modules/news/model/newscontainer.h"
@@ -27,7 +28,6 @@
 #include "modules/news/panel/newsbodyedit.h"
 #include "modules/news/panel/newslistview.h"
 #include "modules/news/panel/newsskin.h"
-#include "modules/news/panel/newssound.h"
 #include "modules/news/panel/newstitlewidget.h"
 #include "modules/news/panel/newswidget.h"
 
@@ -210,8 +210,9 @@ class TestNewsPanel : public QObject
             }
             return 0;
         });
-        fx_news::setNewsSoundPlayer(
-            [this](const QString& path) { sounds << (path.isEmpty() ? QStringLiteral("beep") : path); });
+        fxsound::setSoundPlayer([this](int element, const QString& path) {
+            sounds << (element == fxsound::BeepElement ? QStringLiteral("beep") : path);
+        });
         module = std::make_unique<CNewsModule>();
         g_module = module.get();
         core->Attach(*module);
@@ -259,7 +260,7 @@ private slots:
         core.reset();
         server.reset();
         QCoreApplication::removeTranslator(&translator);
-        fx_news::setNewsSoundPlayer(nullptr);
+        fxsound::setSoundPlayer(nullptr);
         sounds.clear();
         captions.clear();
         notices.clear();
@@ -548,7 +549,11 @@ private slots:
         live(panel, line(1, "10:00:00", false, true, "Only"));
         mwiSetStateConnect offline{0};
         module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&offline), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->isOnLine(), 10000);
+        // The panel's first start and then the stop reach the worker in
+        // order: offline once the server saw the connection come and go.
+        QTRY_VERIFY_WITH_TIMEOUT(server->connections >= 1 && server->closed == server->connections &&
+                                     !panel->isOnLine(),
+                                 10000);
         CNewsListView* list = topList(panel);
         // Empty space: no menu.
         list->customContextMenuRequestedSlot(QPoint(5, 200));
