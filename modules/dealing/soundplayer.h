@@ -1,15 +1,10 @@
-// Notification sounds go through one player, so that tests can record them
-// instead of playing them.
+// The dealing plug-in's names for the terminal's sound player.
 #pragma once
 
-#include <QString>
-
-#include <functional>
+#include "modkit/ui/sound/soundplayer.h"
 
 namespace dealing {
-using SoundPlayer = std::function<void(int element, const QString& path)>;
-// Plays the file (QSound) unless a recorder was installed.
-void playSoundFile(int element, const QString& path);
-// Null restores the real player.
-void setSoundPlayer(SoundPlayer player);
+using fxsound::SoundPlayer;
+using fxsound::playSoundFile;
+using fxsound::setSoundPlayer;
 } // namespace dealing

@@ -490,12 +490,14 @@ CXMLWorkData* openDocument(CNewsModule& module, const QString& path, const char*
     if (!send)
         return nullptr;
     send(module.CoreHandle(), CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), 0);
-    if (!file.document)
+    // Copied out of the packed record: a reference to it would be misaligned.
+    void* const document = file.document;
+    if (!document)
         return nullptr;
     try {
-        auto access = std::make_unique<CXMLWorkData>(module.CoreHandle(), file.document, node, send);
+        auto access = std::make_unique<CXMLWorkData>(module.CoreHandle(), document, node, send);
         if (!access->node()) {
-            send(module.CoreHandle(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(file.document), 0);
+            send(module.CoreHandle(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0);
             module.ShowLogInfo(1, 5, error);
             return nullptr;
         }

@@ -1,5 +1,9 @@
 #include "modules/replayserver/newsserver.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace gms {
 
 using namespace fx_common;
@@ -15,6 +19,14 @@ std::shared_ptr<ServerConnectionBase> NewsServer::openConnection(const std::shar
                                                                  WorkingThread& thread,
                                                                  ServerConnectionBase::Owner& owner)
 {
+    // An answer goes out as several short writes ("OK", the lines, "."). With
+    // Nagle's rule the writes after the first wait for the client's delayed
+    // acknowledgement, some 40 ms per answer, so a chart's hundred body
+    // requests took seconds.
+    if (socket && socket->isOpen()) {
+        const int one = 1;
+        ::setsockopt(socket->descriptor(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    }
     return std::make_shared<NewsConnection>(thread, socket, owner, m_core, m_core.defaultLanguage(),
                                             m_core.defaultCharset());
 }

@@ -102,12 +102,21 @@ const QStringList& Languages::listNames()
     return m_names;
 }
 
+int Languages::typeItemCount(const niNewsPropertyQuarne& record)
+{
+    const int32_t stated = record.count;
+    return stated > 0 && stated < COUNT ? int(stated) : int(COUNT);
+}
+
 void Languages::listLanguages(niNewsPropertyQuarne& record) const
 {
     if (!record.items)
         return;
+    const int count = typeItemCount(record);
     int i = 0;
     for (const language_class& entry : m_entries) {
+        if (i >= count)
+            break;
         niNewsTypeItem& item = record.items[i];
         item.id = i;
         const QString name = entry.name();

@@ -78,8 +78,13 @@ public:
     const std::list<language_class>& entries() const { return m_entries; }
     // Translated on the first call and kept.
     const QStringList& listNames();
-    // Item i gets index i and the display name; the caller provides COUNT items.
+    // Item i gets index i and the display name, for the items the record
+    // holds (typeItemCount).
     void listLanguages(niNewsPropertyQuarne& record) const;
+    // The items a type record holds: its count when it states one of 1 to
+    // COUNT, else COUNT (a count of 0 or less is not stated, and more than
+    // COUNT items are never touched).
+    static int typeItemCount(const niNewsPropertyQuarne& record);
     // Built on the first call and kept: the same address every time.
     niLanguageList* exportToCore();
 

@@ -100,7 +100,7 @@ void News::loadSelfFromStr(const char* line)
     const QByteArray day = tokens.next();
     const QByteArray month = tokens.next();
     const QByteArray year = tokens.next();
-    dateTime = readDateTime(time, day, month, year);
+    setDateTime(readDateTime(time, day, month, year));
 
     if (!readFlag(tokens.next(), important))
         return;
@@ -112,6 +112,12 @@ void News::loadSelfFromStr(const char* line)
     const char* rest = tokens.rest();
     title = (container ? container->decoder().decodeText(rest) : QString::fromLatin1(rest)).trimmed();
     valid = true;
+}
+
+void News::setDateTime(const QDateTime& moment)
+{
+    dateTime = moment;
+    seconds = dateTime.toSecsSinceEpoch();
 }
 
 void News::setBody(const char* text)

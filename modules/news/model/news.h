@@ -32,8 +32,10 @@ public:
     const QString& getTitle() const { return title; }
     const QDateTime& getDateTime() const { return dateTime; }
     // Seconds since 1970; the coordinator gives history headlines made-up times.
-    qint64 getDateAsLong() const { return dateTime.toSecsSinceEpoch(); }
-    void setDateTime(const QDateTime& moment) { dateTime = moment; }
+    // Kept beside the time: a chart view reads it for every headline at each
+    // rebuild, and a local time's conversion costs a time-zone lookup.
+    qint64 getDateAsLong() const { return seconds; }
+    void setDateTime(const QDateTime& moment);
     bool isImportant() const { return important; }
     bool hasBody() const { return hasBodyFlag.load(); }
     bool isBodyLoaded() const { return bodyLoaded.load(); }
@@ -65,6 +67,7 @@ private:
     QString body;
     QString title;
     QDateTime dateTime;
+    qint64 seconds = 0;
     bool important = false;
     std::atomic<bool> hasBodyFlag{false};
     std::atomic<bool> bodyLoaded{false};

@@ -200,6 +200,8 @@ private slots:
     void componentNames();
     void newsInterfaceWithoutPanel();
     void panelsAndNewsInterface();
+    void typeRecordCounts_data();
+    void typeRecordCounts();
     void languageList();
     void chartStores();
     void transportConfig();
@@ -616,6 +618,54 @@ void TestNewsModule::onlineSwitchAndGlobalParameters()
     QCOMPARE(send(MWI_SET_STATE_CONNECT, &state), 0);
 }
 
+// The type record's count bounds the items that are written and read; a
+// count of 0 is not stated and means the whole table.
+void TestNewsModule::typeRecordCounts_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("touched");
+    QTest::newRow("not stated") << 0 << 8;
+    QTest::newRow("three") << 3 << 3;
+    QTest::newRow("eight") << 8 << 8;
+    QTest::newRow("more than the table") << 50 << 8;
+    QTest::newRow("negative") << -4 << 8;
+}
+
+void TestNewsModule::typeRecordCounts()
+{
+    QFETCH(int, count);
+    QFETCH(int, touched);
+    start();
+    QWidget host;
+    CREATEWINDOWCOMPONENT create;
+    std::memset(&create, 0, sizeof(create));
+    create.parentWindow = reinterpret_cast<intptr_t>(&host);
+    QCOMPARE(send(FX_WINDOWCOMPONENT_CREATE, &create), 0);
+    auto* panel = static_cast<fx_news::CNewsWidget*>(create.component);
+    QVERIFY(panel);
+
+    // Sixteen items in memory, so that a write past the stated ones shows.
+    std::vector<niNewsTypeItem> items(16);
+    std::memset(items.data(), 0x5A, items.size() * sizeof(niNewsTypeItem));
+    niNewsPropertyQuarne record;
+    std::memset(&record, 0, sizeof(record));
+    record.items = items.data();
+    record.count = count;
+    QCOMPARE(send(NI_GET_TYPES_NEWS, &record), 0);
+    for (int i = 0; i < int(items.size()); ++i) {
+        const bool written = items[size_t(i)].selected != 0x5A;
+        QCOMPARE(written, i < touched);
+    }
+
+    // An item past the stated ones is never read.
+    for (auto& item : items)
+        item.selected = 0;
+    items[5].selected = 1;
+    const int before = panel->languageNumber();
+    QCOMPARE(send(NI_SET_TYPES_NEWS, &record), 0);
+    QCOMPARE(panel->languageNumber(), touched > 5 ? 5 : before);
+}
+
 void TestNewsModule::eventsAfterClose()
 {
     start();
@@ -629,8 +679,11 @@ void TestNewsModule::eventsAfterClose()
     QCOMPARE(event(GAME_MODE_ON, &local), 0);
     QCOMPARE(panel->languageNumber(), 7);
     QCOMPARE(send(CORE_MAINWINDOW_ISCLOSE), 0);
-    // Closing in game mode gives the panels their languages back.
-    QCOMPARE(panel->languageNumber(), 1);
+    // Closing in game mode gives the panels their languages back: a panel
+    // that followed the interface language follows it again.
+    QVERIFY(panel->isDefaultLanguage());
+    QCOMPARE(panel->languageNumber(), 7);
+    QCOMPARE(QByteArray(panel->store()->languageCode()), QByteArray("eng"));
     QCOMPARE(event(GAME_MODE_OFF, &local), -1);
     fxdDealAccount account;
     std::memset(&account, 0, sizeof(account));

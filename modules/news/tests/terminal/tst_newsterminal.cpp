@@ -17,6 +17,8 @@
 #include "../client/scriptednewsserver.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTreeWidget>
 #include <QLibrary>
 #include <QMainWindow>
 #include <QPointer>
@@ -78,6 +80,16 @@ class TestNewsTerminal : public QObject
         QVERIFY(m_window);
     }
 
+    QWidget* findPanel() const
+    {
+        if (!m_window)
+            return nullptr;
+        for (QWidget* widget : m_window->findChildren<QWidget*>())
+            if (QByteArray(widget->metaObject()->className()) == "fx_news::CNewsWidget")
+                return widget;
+        return nullptr;
+    }
+
     void* news() const { return m_core->FirstInterface(iface::WindowComponent, iface::OwnerTolmar, iface::NewsComponent); }
 
     // A chart's news request as the core would hand it on: the language and the range.
@@ -129,6 +141,57 @@ private slots:
         QVERIFY(log.readAll().contains("CNewsModule::ReceiveMessageWrap CORE_START_MODULE out"));
     }
 
+    // What the trader sees: the news frame of the real main window holds
+    // the panel with the server's headlines, the newest in a one-row list
+    // above the others, important ones in their own colour.
+    void newsPanelInTheMainWindow()
+    {
+        const QString output = QDir::currentPath();
+        start();
+        m_server->headlines.clear();
+        for (int i = 12; i >= 1; --i)
+            m_server->headlines << QByteArray("00000000") + QByteArray::number(10 + i) + " 10:" +
+                                       QByteArray::number(10 + i) + ":00 01/03/2011 " + (i % 3 == 0 ? "1" : "0") +
+                                       " 1 Headline number " + QByteArray::number(i);
+        QWidget* panel = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((panel = findPanel()) != nullptr, 10000);
+        QList<QTreeWidget*> lists;
+        auto rows = [&] {
+            // The panel's splitter lives in the frame's host beside the panel.
+            lists = panel->parentWidget()->findChildren<QTreeWidget*>();
+            int total = 0;
+            for (QTreeWidget* list : lists)
+                total += list->topLevelItemCount();
+            return total;
+        };
+        m_window->resize(1000, 700);
+        m_window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(rows() >= 12, 20000);
+        QCOMPARE(lists.size(), 2);
+        QTreeWidget* top = lists[0]->topLevelItemCount() == 1 && lists[0]->height() < lists[1]->height() ? lists[0]
+                                                                                                        : lists[1];
+        QTreeWidget* main = top == lists[0] ? lists[1] : lists[0];
+        QCOMPARE(top->topLevelItemCount(), 1);
+        QVERIFY(top->topLevelItem(0)->text(1).endsWith("Headline number 12"));
+        QVERIFY(main->isVisibleTo(m_window));
+        QVERIFY(main->mapTo(m_window, QPoint(0, 0)).y() > top->mapTo(m_window, QPoint(0, 0)).y());
+        const QImage picture = m_window->grab().toImage();
+        picture.save(output + "/newsterminal.png");
+        auto rowHas = [&](QTreeWidget* list, int index, const QColor& colour) {
+            const QRect rect = list->visualItemRect(list->topLevelItem(index));
+            const QPoint origin = list->viewport()->mapTo(m_window, rect.topLeft());
+            for (int y = origin.y(); y < origin.y() + rect.height() && y < picture.height(); ++y)
+                for (int x = origin.x() + 40; x < origin.x() + rect.width() && x < picture.width(); ++x)
+                    if (QColor(picture.pixel(x, y)) == colour)
+                        return true;
+            return false;
+        };
+        // Headline 12 (important) on top; in the main list 11, 10, then 9 (important).
+        QVERIFY(rowHas(top, 0, QColor(0, 0, 255)));
+        QVERIFY(!rowHas(main, 0, QColor(0, 0, 255)));
+        QVERIFY(rowHas(main, 2, QColor(0, 0, 255)));
+    }
+
     void chartArrayThroughTheCore()
     {
         start();
@@ -170,7 +233,8 @@ private slots:
         // Asked at once, on the GUI thread, before the next connection logs in.
         QVERIFY(requests() > before);
         QCOMPARE(requestHistory("rus", 1), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->count("USER real quillset") == 1, 15000);
+        // The panel the main window hosts logs in again too.
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->count("USER real quillset") >= 1, 15000);
         QCOMPARE(offGui(), 0);
     }
 };

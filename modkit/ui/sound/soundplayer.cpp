@@ -1,8 +1,9 @@
-#include "modules/dealing/soundplayer.h"
+#include "modkit/ui/sound/soundplayer.h"
 
+#include <QApplication>
 #include <QSound>
 
-namespace dealing {
+namespace fxsound {
 namespace {
 SoundPlayer& player()
 {
@@ -20,8 +21,17 @@ void playSoundFile(int element, const QString& path)
     QSound::play(path);
 }
 
+void beep()
+{
+    if (player()) {
+        player()(BeepElement, QString());
+        return;
+    }
+    QApplication::beep();
+}
+
 void setSoundPlayer(SoundPlayer function)
 {
     player() = std::move(function);
 }
-} // namespace dealing
+} // namespace fxsound

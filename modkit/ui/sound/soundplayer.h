@@ -1,0 +1,20 @@
+// Notification sounds of every module go through one player, so that tests
+// can record them instead of playing them. A library of its own: only the
+// modules that sound link the multimedia kit.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace fxsound {
+// The desktop beep reaches a recorder as this element with an empty path.
+constexpr int BeepElement = -1;
+using SoundPlayer = std::function<void(int element, const QString& path)>;
+// Plays the file (QSound) unless a recorder was installed.
+void playSoundFile(int element, const QString& path);
+// The desktop beep (QApplication::beep) unless a recorder was installed.
+void beep();
+// Null restores the real player.
+void setSoundPlayer(SoundPlayer player);
+} // namespace fxsound
