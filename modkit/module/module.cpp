@@ -23,8 +23,11 @@ __attribute__((weak)) CModule* GetModule()
 namespace {
 void copyName(char* field, size_t width, const QString& text)
 {
+    // The core reads the field up to its zero byte: a longer name is cut.
     const QByteArray bytes = text.toLocal8Bit();
-    std::strncpy(field, bytes.constData(), width);
+    const size_t n = std::min(width - 1, size_t(bytes.size()));
+    std::memcpy(field, bytes.constData(), n);
+    std::memset(field + n, 0, width - n);
 }
 } // namespace
 
