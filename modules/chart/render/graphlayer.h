@@ -10,14 +10,17 @@
 #include <vector>
 
 class CVGraphArea;
+class CVGraphWidget;
 class CVPrimitive;
+class QPainter;
 
 class CVGraphLayer
 {
 public:
-    explicit CVGraphLayer(CVGraphArea* area = nullptr, const QString& name = QString()) : name(name), m_area(area) {}
+    explicit CVGraphLayer(CVGraphArea* area = nullptr, const QString& name = QString());
 
     CVGraphArea* area() const { return m_area; }
+    CVGraphWidget* GetWidget() const;
     std::vector<CVPrimitive*>& primitives() { return m_primitives; }
     const std::vector<CVPrimitive*>& primitives() const { return m_primitives; }
     int IndexOf(const CVPrimitive* primitive) const;
@@ -35,6 +38,22 @@ public:
     float CalcPrice(int y) const;
     // The value under a point inside the layer; 0 outside it.
     float GetValueByPoint(const QPoint& point) const;
+
+    // Range control.
+    bool IsRangeEmpty() const { return localMax == -FLT_MAX || localMin == FLT_MAX; }
+    void SetDataScaleSelfTuning(bool on) { selfTuning = on; }
+    void StoreMinMax();
+    // Restores the stored range once; a second call finds nothing stored.
+    void RestoreMinMax();
+    // The window's property page was applied: the auto-adjust options decide
+    // whether the area's first two layers follow the data.
+    void ApplyPropertyPage();
+
+    // Refills the list with the window's shown series on this layer, in drawing order.
+    void UpdatePrimitivesData();
+    // Reads the visible slots and the rectangle, and fits the range to the
+    // data when self-tuning; runs before every drawing of the layer.
+    void UpdatePaintProperties(const QRect& rect);
 
     QString name;
     int blinkPhase = 0;
@@ -57,6 +76,9 @@ public:
     bool selfTuning = true;
     int scaleZone = 0;
     QPoint zonePress;
+    bool savedTradeInSelfTuning = false;
+    bool savedCandleInSelfTuning = false;
+    bool autoAdjustSaved = false;
 
 private:
     CVGraphArea* m_area;

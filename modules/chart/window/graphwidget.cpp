@@ -217,6 +217,27 @@ int CVGraphWidget::GetPrimitiveLayer(const CVPrimitive* primitive) const
     return layer ? layer->GetIndex() : -1;
 }
 
+int CVGraphWidget::GetLayerPrimitives(const CVGraphLayer* layer, std::vector<CVPrimitive*>& out, bool all) const
+{
+    // clear() keeps the capacity: a paint refills the same list without allocating.
+    out.clear();
+    for (CVIndicator* indicator : m_indicators)
+        for (CVPrimitive* primitive : indicator->primitives())
+            if ((all || primitive->visible) && primitive->GetLayer() == layer)
+                out.push_back(primitive);
+    return int(out.size());
+}
+
+int CVGraphWidget::GetLayerPrimitivesCount(const CVGraphLayer* layer, bool all) const
+{
+    int count = 0;
+    for (CVIndicator* indicator : m_indicators)
+        for (CVPrimitive* primitive : indicator->primitives())
+            if ((all || primitive->visible) && primitive->GetLayer() == layer)
+                ++count;
+    return count;
+}
+
 void CVGraphWidget::DeleteLayerPrimitives(CVGraphLayer* layer)
 {
     if (!layer)

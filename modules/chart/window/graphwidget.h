@@ -7,6 +7,7 @@
 #include "modules/chart/kit/simpleguiwidget.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/timescale.h"
+#include "modules/chart/window/timescrollbar.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,9 +50,15 @@ public:
     bool m_bAutoScroll = true;
     bool m_bGameMode = false;
     bool m_bLsValid = false; // the drawing tools are recalculated at the next paint when false
+    bool m_bStatic = false;
+    // The value scales also take in trade lines, or leave indicator lines out where candles are shown.
+    bool m_bTradeInSelftuning = false;
+    bool m_bCandleInSelftuning = false;
 
     CVGraphModule* module() const { return m_module; }
     CVTimeScale* GetTimeScale() { return &m_timeScale; }
+    const CVTimeScale* GetTimeScale() const { return &m_timeScale; }
+    CTimeScrollBar* GetScrollBar() { return &m_scrollBar; }
 
     // Areas, top first; the window owns them.
     int GetAreaCount() const { return int(m_areas.size()); }
@@ -64,6 +71,10 @@ public:
     int GetPrimitiveLayer(const CVPrimitive* primitive) const;
     // Removes the shown series of the layer; a data source left without series goes too.
     void DeleteLayerPrimitives(CVGraphLayer* layer);
+    // The series on a layer in the window's order: the shown ones, or all
+    // when asked. The vector form empties the vector first; both answer the count.
+    int GetLayerPrimitives(const CVGraphLayer* layer, std::vector<CVPrimitive*>& out, bool all) const;
+    int GetLayerPrimitivesCount(const CVGraphLayer* layer, bool all) const;
     // Colours and font new areas take.
     const CVGraphArea::Properties& areaDefaults() const { return m_areaDefaults; }
     void UndoMilestone(const QString& title) { note("UndoMilestone " + title); }
@@ -148,6 +159,7 @@ private:
     void* m_ownInterface;
     QString m_title;
     CVTimeScale m_timeScale{this};
+    CTimeScrollBar m_scrollBar;
     CVGraphArea::Properties m_areaDefaults;
     std::vector<CVGraphArea*> m_areas;
     QStringList m_calls;
