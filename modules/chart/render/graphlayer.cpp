@@ -212,7 +212,13 @@ bool CVGraphLayer::PtInLine(const QPoint& a, const QPoint& b, const QPoint& poin
 
 int CVGraphLayer::CalcY(float value) const
 {
-    const long double offset = (static_cast<long double>(value) - localMin) * pixelsPerUnit + 0.5L;
+    long double offset = (static_cast<long double>(value) - localMin) * pixelsPerUnit + 0.5L;
+    // A value far outside the range (or not a number) must not overflow the
+    // row; rows this far off are clipped anyway.
+    if (!(offset > -1e8L))
+        offset = -1e8L;
+    else if (offset > 1e8L)
+        offset = 1e8L;
     return rcLayer.bottom() + 1 - int(offset);
 }
 

@@ -1,5 +1,5 @@
-// One drawing layer of a chart area: the series drawn on it, in order.
-// Least form; "Chart rendering A" draws and hit-tests.
+// One value axis of a chart area: the series drawn on it, in order, its
+// value range and the conversion between values and rows.
 #pragma once
 
 #include <QPoint>
@@ -12,6 +12,7 @@
 class CVGraphArea;
 class CVGraphWidget;
 class CVPrimitive;
+class QColor;
 class QPainter;
 
 class CVGraphLayer
@@ -55,6 +56,15 @@ public:
     // data when self-tuning; runs before every drawing of the layer.
     void UpdatePaintProperties(const QRect& rect);
 
+    // Paints the layer's scales and series into the rectangle. The flag is
+    // false in every call: the window repaints whole layers only.
+    void Draw(QPainter& painter, const QRect& rect, bool lastBarOnly = false);
+    // Type 0 the left scale, 1 the right one.
+    void DrawDataScale(int type, QPainter& painter);
+    // The spacing of scale labels for a raw spacing: 1 or 5 times a power of
+    // ten, never below the price step.
+    static float LabelStep(float raw, float priceStep);
+
     QString name;
     int blinkPhase = 0;
     float localMax = -FLT_MAX;
@@ -80,7 +90,38 @@ public:
     bool savedCandleInSelfTuning = false;
     bool autoAdjustSaved = false;
 
+    // A series' run of points that share one pixel column: drawn as one
+    // vertical line when its next column starts or the pass ends.
+    struct Column
+    {
+        bool open = false;
+        int x = -1;
+        int top = 0;
+        int bottom = 0;
+        void reset();
+        void take(int row);
+    };
+
 private:
+    void drawLevels(QPainter& painter, bool zeroOnly);
+    void drawPoint(QPainter& painter, CVPrimitive* primitive, Column& column, int j, int index);
+    int centreX(int j) const;
+
     CVGraphArea* m_area;
     std::vector<CVPrimitive*> m_primitives;
+    // One per series of the list; the capacity stays between paints.
+    std::vector<Column> m_columns;
+    // Points drawn in the current pass, per series: the previous point of a line.
+    struct LastPoint
+    {
+        bool valid = false;
+        int x = 0;
+        int y = 0;
+    };
+    std::vector<LastPoint> m_last;
 };
+
+// One candle of a price record at x, for the grey candles under a line;
+// answers the close row, or the last row while the bar shares a pixel column.
+int DrawCandle(const unsigned char* record, CVGraphLayer* layer, CVPrimitive* primitive, CVGraphLayer::Column& column,
+               int x, int lastY, QPainter& painter, const QColor& penColour, const QColor& fillColour);

@@ -54,6 +54,12 @@ public:
     // The value scales also take in trade lines, or leave indicator lines out where candles are shown.
     bool m_bTradeInSelftuning = false;
     bool m_bCandleInSelftuning = false;
+    // Empty slots after the last candle; lines and candles may reach into them.
+    int m_nFutureSlots = 30;
+    bool m_bShowCandles = false;
+    bool m_bManualTestMode = false;
+    int m_nRightScaleWidth = 0;
+    int m_nLeftScaleWidth = 0;
 
     CVGraphModule* module() const { return m_module; }
     CVTimeScale* GetTimeScale() { return &m_timeScale; }
