@@ -12,6 +12,7 @@
 #include "modules/chart/window/linestudy.h"
 #include "modules/chart/module/graphmodule.h"
 
+#include <algorithm>
 #include <cstring>
 
 CVGraphWidget::CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget* parent, QWidget* toolHost)
@@ -226,6 +227,32 @@ int CVGraphWidget::GetLayerPrimitives(const CVGraphLayer* layer, std::vector<CVP
             if ((all || primitive->visible) && primitive->GetLayer() == layer)
                 out.push_back(primitive);
     return int(out.size());
+}
+
+CVGraphLayer* CVGraphWidget::GetAnyPrimitiveLayer() const
+{
+    for (const CVIndicator* indicator : m_indicators) {
+        const auto& list = indicator->primitives();
+        // A source whose first series is hidden is passed over even when a later one shows.
+        if (list.empty() || indicator->IsInvisible() || !list.front()->visible)
+            continue;
+        return list.front()->GetLayer();
+    }
+    return nullptr;
+}
+
+long CVGraphWidget::GetCandlesLastTime() const
+{
+    long last = 0;
+    for (const CVIndicator* indicator : m_indicators)
+        for (const CVPrimitive* primitive : indicator->primitives()) {
+            const int type = primitive->viewType;
+            const bool price = type == 1 || type == 3 || type == 4 || type == 5 || type == 6 || type == 7;
+            const int count = primitive->GetDataPointCount();
+            if (primitive->visible && price && count > 0)
+                last = std::max(last, long(primitive->GetTime(count - 1)));
+        }
+    return last;
 }
 
 int CVGraphWidget::GetLayerPrimitivesCount(const CVGraphLayer* layer, bool all) const

@@ -9,6 +9,7 @@
 #include "modules/chart/render/timescale.h"
 #include "modules/chart/window/timescrollbar.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +61,8 @@ public:
     bool m_bManualTestMode = false;
     int m_nRightScaleWidth = 0;
     int m_nLeftScaleWidth = 0;
+    // Where the areas lie; the time axis continues its ticks through it.
+    QRect m_rcGraph;
 
     CVGraphModule* module() const { return m_module; }
     CVTimeScale* GetTimeScale() { return &m_timeScale; }
@@ -81,6 +84,10 @@ public:
     // when asked. The vector form empties the vector first; both answer the count.
     int GetLayerPrimitives(const CVGraphLayer* layer, std::vector<CVPrimitive*>& out, bool all) const;
     int GetLayerPrimitivesCount(const CVGraphLayer* layer, bool all) const;
+    // The layer of the first shown series of a shown data source: the one the time axis measures by.
+    CVGraphLayer* GetAnyPrimitiveLayer() const;
+    // The latest last-point time over the shown price series; 0 without one.
+    long GetCandlesLastTime() const;
     // Colours and font new areas take.
     const CVGraphArea::Properties& areaDefaults() const { return m_areaDefaults; }
     void UndoMilestone(const QString& title) { note("UndoMilestone " + title); }

@@ -9,10 +9,15 @@ public:
     int value() const { return m_value; }
     void setValue(int value) { m_value = value; }
 
+    // Rows the bar takes under the time axis.
+    int height() const { return m_height; }
+    void setHeight(int height) { m_height = height; }
+
     int m_nScreenDataPoints = 100;
     // The value as the layers last read it while painting.
     int m_nValue = 0;
 
 private:
     int m_value = 0;
+    int m_height = 0;
 };
