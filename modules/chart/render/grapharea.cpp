@@ -2,11 +2,14 @@
 
 #include "modkit/ui/fontmanager.h"
 #include "modules/chart/module/graphmodule.h"
+#include "modules/chart/model/primitive.h"
 #include "modules/chart/render/customevent.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/window/graphwidget.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace {
 QFont moduleAreaFont(const CVGraphModule* module)
@@ -78,6 +81,15 @@ void CVGraphArea::InsertGraphLayer(int index, CVGraphLayer* layer)
         CVGraphModule* module = GetModule();
         m_window->UndoMilestone(module ? module->tr("Create layer") : QStringLiteral("Create layer"));
     }
+}
+
+int CVGraphArea::GetLastSignedTimePos() const
+{
+    int last = -1;
+    for (const CVGraphLayer* layer : m_layers)
+        for (const CVPrimitive* primitive : layer->primitives())
+            last = std::max(last, primitive->GetLastSignedTimePos());
+    return last;
 }
 
 void CVGraphArea::OnDeleteArea()

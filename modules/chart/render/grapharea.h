@@ -55,6 +55,9 @@ public:
     // Before index, or at the end when index is not below the count (a negative one included).
     void InsertGraphLayer(int index, CVGraphLayer* layer);
 
+    // The last slot that holds a point of a series on one of the area's layers; -1 when none.
+    int GetLastSignedTimePos() const;
+
     Properties properties;
     float relativeHeight;
     QRect rect; // null until the window lays its areas out

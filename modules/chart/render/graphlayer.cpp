@@ -1,5 +1,6 @@
 #include "modules/chart/render/graphlayer.h"
 
+#include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/pointtests.h"
@@ -27,6 +28,15 @@ CVGraphLayer::CVGraphLayer(CVGraphArea* area, const QString& title) : name(title
         savedTradeInSelfTuning = window->m_bTradeInSelftuning;
         savedCandleInSelfTuning = window->m_bCandleInSelftuning;
     }
+}
+
+CVGraphLayer::~CVGraphLayer() = default;
+
+void CVGraphLayer::UpdatePrimitiveLinksData()
+{
+    if (const CVGraphWidget* window = GetWidget())
+        window->GetLayerPrimitiveLinks(this, m_links);
+    changed = false;
 }
 
 CVGraphWidget* CVGraphLayer::GetWidget() const
@@ -92,6 +102,7 @@ void CVGraphLayer::UpdatePaintProperties(const QRect& rect)
     if (window)
         visibleSlots = window->GetScrollBar()->m_nScreenDataPoints;
     UpdatePrimitivesData();
+    UpdatePrimitiveLinksData();
     rcLayer = rect;
     firstSlot = 0;
     if (window) {

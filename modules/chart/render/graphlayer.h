@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <vector>
 
+class CPrimitiveLink;
 class CVGraphArea;
 class CVGraphWidget;
 class CVPrimitive;
@@ -19,6 +20,9 @@ class CVGraphLayer
 {
 public:
     explicit CVGraphLayer(CVGraphArea* area = nullptr, const QString& name = QString());
+    ~CVGraphLayer();
+    CVGraphLayer(const CVGraphLayer&) = delete;
+    CVGraphLayer& operator=(const CVGraphLayer&) = delete;
 
     CVGraphArea* area() const { return m_area; }
     CVGraphWidget* GetWidget() const;
@@ -52,6 +56,9 @@ public:
 
     // Refills the list with the window's shown series on this layer, in drawing order.
     void UpdatePrimitivesData();
+    // Refills the copies of the filled areas between two series of this layer.
+    void UpdatePrimitiveLinksData();
+    const std::vector<CPrimitiveLink>& links() const { return m_links; }
     // Reads the visible slots and the rectangle, and fits the range to the
     // data when self-tuning; runs before every drawing of the layer.
     void UpdatePaintProperties(const QRect& rect);
@@ -104,6 +111,9 @@ public:
 
 private:
     void drawLevels(QPainter& painter, bool zeroOnly);
+    void drawBoxes(QPainter& painter, int count);
+    void drawLinks(QPainter& painter, int count);
+    int edgeX(int j, bool shifted) const;
     void drawPoint(QPainter& painter, CVPrimitive* primitive, Column& column, int j, int index);
     int centreX(int j) const;
 
@@ -119,6 +129,7 @@ private:
         int y = 0;
     };
     std::vector<LastPoint> m_last;
+    std::vector<CPrimitiveLink> m_links;
 };
 
 // One candle of a price record at x, for the grey candles under a line;

@@ -1,6 +1,7 @@
 // Drawing of a value layer: its value scales, its series by view type and
 // its level lines.
 #include "modkit/text/helpers.h"
+#include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
@@ -118,6 +119,152 @@ int CVGraphLayer::centreX(int j) const
     const int left = rcLayer.left();
     const int64_t span = int64_t(rcLayer.right() + 1 - left) * j / std::max(visibleSlots, 1);
     return int(left + 0.5f * slotWidth + double(span));
+}
+
+int CVGraphLayer::edgeX(int j, bool shifted) const
+{
+    const int left = rcLayer.left();
+    const int64_t span = int64_t(rcLayer.right() + 1 - left) * j / std::max(visibleSlots, 1);
+    return shifted ? int(left + slotWidth + double(span)) : int(left + span);
+}
+
+void CVGraphLayer::drawBoxes(QPainter& painter, int count)
+{
+    const CVGraphWidget* window = GetWidget();
+    const int freeSlots = window ? window->m_nFutureSlots : 0;
+    bool any = false;
+    for (const CVPrimitive* primitive : m_primitives)
+        any = any || primitive->viewType == 7;
+    if (!any)
+        return;
+    const int right = rcLayer.right();
+    const int lastSigned = m_area ? m_area->GetLastSignedTimePos() : -1;
+    for (int j = -500; j < freeSlots + count + 500; ++j) {
+        const int slot = j + firstSlot;
+        for (size_t i = 0; i < m_primitives.size(); ++i) {
+            CVPrimitive* primitive = m_primitives[i];
+            if (primitive->viewType != 7 || !primitive->array() || primitive->GetDataPointCount() < 1
+                || primitive->IsPosEmpty() || primitive->weight == 0)
+                continue;
+            int index = primitive->GetPos(slot);
+            if (index == -1)
+                continue;
+            const int positions = primitive->GetPosSize();
+            const bool minutes = primitive->array()->instrument.period.letter == 'I';
+            int k = slot + 1;
+            while (k < positions && primitive->GetPos(k) == -1)
+                ++k;
+            const int x1raw = edgeX(j, minutes);
+            int x2 = k < positions ? edgeX(k - firstSlot, minutes)
+                                   : edgeX(minutes ? positions - freeSlots - firstSlot : lastSigned + 1 - firstSlot, minutes);
+            int x1 = x1raw;
+            if (minutes)
+                ++index;
+            const unsigned char* record = static_cast<const unsigned char*>(primitive->GetDataPoint(index));
+            if ((x2 > right && x1 == right) || !record || (x1 < 0 && x2 < 0))
+                continue;
+            Column& column = m_columns[i];
+            const bool selected = primitive->selected;
+            QPen columnPen = primitive->pens[0];
+            if (selected)
+                columnPen.setColor(kSelection);
+            const int openRow = CalcY(fieldAt(primitive, record, kOpen));
+            const int closeRow = CalcY(fieldAt(primitive, record, kClose));
+            const int highRow = CalcY(fieldAt(primitive, record, kHigh));
+            const int lowRow = CalcY(fieldAt(primitive, record, kLow));
+            if (x1 == x2) {
+                narrowColumn(painter, columnPen, column, x1, highRow, lowRow);
+                continue;
+            }
+            if (column.open)
+                drawColumn(painter, columnPen, column);
+            const bool rising = closeRow < openRow;
+            QPen pen = rising ? primitive->pens[1] : primitive->pens[0];
+            QBrush brush(rising ? primitive->secondColor : primitive->firstColor);
+            if (selected) {
+                if (blinkPhase == 0 || blinkPhase == 1) {
+                    pen = QPen(primitive->firstColor, primitive->weight,
+                               blinkPhase == 0 ? Qt::DashDotDotLine : Qt::DotLine);
+                } else {
+                    brush = QBrush(primitive->firstColor, Qt::Dense3Pattern);
+                }
+            }
+            if (x1 > x2)
+                std::swap(x1, x2);
+            painter.setPen(pen);
+            if (openRow == closeRow) {
+                painter.drawLine(x1, openRow, x2, openRow);
+            } else {
+                painter.fillRect(QRect(QPoint(x1, std::min(openRow, closeRow)),
+                                       QPoint(x2 - 1, std::max(openRow, closeRow) - 1)),
+                                 brush);
+            }
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRect(QPoint(x1, highRow), QPoint(x2 - 1, lowRow - 1)));
+        }
+    }
+    for (size_t i = 0; i < m_primitives.size(); ++i)
+        if (m_columns[i].open) {
+            QPen pen = m_primitives[i]->pens[0];
+            if (m_primitives[i]->selected)
+                pen.setColor(kSelection);
+            drawColumn(painter, pen, m_columns[i]);
+        }
+}
+
+void CVGraphLayer::drawLinks(QPainter& painter, int count)
+{
+    for (int j = 1; j < count + 500; ++j) {
+        const int slot = j + firstSlot;
+        for (const CPrimitiveLink& link : m_links) {
+            const CVPrimitive* a = link.first;
+            const CVPrimitive* b = link.second;
+            if (!a || !b || !a->array() || !b->array() || a->GetDataPointCount() < 1 || b->GetDataPointCount() < 1
+                || a->IsPosEmpty() || b->IsPosEmpty() || a->weight == 0 || b->weight == 0)
+                continue;
+            const int ia = a->GetPos(slot), ib = b->GetPos(slot);
+            if (ia == -1 || ib == -1)
+                continue;
+            const auto* ra = static_cast<const unsigned char*>(a->GetDataPoint(ia));
+            const auto* rb = static_cast<const unsigned char*>(b->GetDataPoint(ib));
+            if (!ra || !rb)
+                continue;
+            const float va = fieldAt(a, ra, 4), vb = fieldAt(b, rb, 4);
+            QColor colour;
+            switch (link.firstAttribute) {
+            case 0: colour = a->firstColor; break;
+            case 1: colour = b->firstColor; break;
+            case 2: colour = va <= vb ? b->firstColor : a->firstColor; break;
+            default: break;
+            }
+            // Another colour mode has no colour to fill with.
+            if (!colour.isValid())
+                continue;
+            const int x = centreX(j);
+            const int ya = CalcY(va), yb = CalcY(vb);
+            if (link.secondAttribute == 0) {
+                painter.setPen(colour);
+                painter.drawLine(x, ya, x, yb);
+                continue;
+            }
+            int k = slot - 1;
+            while (k >= 0 && a->GetPos(k) == -1)
+                --k;
+            if (k < 0 || b->GetPos(k) == -1)
+                continue;
+            const auto* pa = static_cast<const unsigned char*>(a->GetDataPoint(a->GetPos(k)));
+            const auto* pb = static_cast<const unsigned char*>(b->GetDataPoint(b->GetPos(k)));
+            if (!pa || !pb)
+                continue;
+            const int xPrev = centreX(k - firstSlot);
+            const QPoint corners[4] = {QPoint(x, ya), QPoint(x, yb), QPoint(xPrev, CalcY(fieldAt(b, pb, 4))),
+                                       QPoint(xPrev, CalcY(fieldAt(a, pa, 4)))};
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawPolygon(corners, 4);
+            painter.setBrush(Qt::NoBrush);
+        }
+    }
 }
 
 void CVGraphLayer::drawLevels(QPainter& painter, bool zeroOnly)
@@ -354,9 +501,14 @@ void CVGraphLayer::Draw(QPainter& painter, const QRect& rect, bool)
         m_columns[i].reset();
     }
 
-    drawLevels(painter, false);
+    drawBoxes(painter, count);
     if (blinkPhase > 1)
         blinkPhase = 0;
+    for (Column& column : m_columns)
+        column.reset();
+    if (!m_links.empty())
+        drawLinks(painter, count);
+    drawLevels(painter, false);
 
     const bool manual = window && window->m_bManualTestMode;
     for (int j = 0; j < count + 500; ++j) {

@@ -229,6 +229,14 @@ int CVGraphWidget::GetLayerPrimitives(const CVGraphLayer* layer, std::vector<CVP
     return int(out.size());
 }
 
+int CVGraphWidget::GetLayerPrimitiveLinks(const CVGraphLayer* layer, std::vector<CPrimitiveLink>& out) const
+{
+    out.clear();
+    for (const CVIndicator* indicator : m_indicators)
+        indicator->GetPrimitiveLinks(layer, out);
+    return int(out.size());
+}
+
 CVGraphLayer* CVGraphWidget::GetAnyPrimitiveLayer() const
 {
     for (const CVIndicator* indicator : m_indicators) {

@@ -19,6 +19,7 @@ class CVGraphLayer;
 class CVGraphModule;
 class CXMLWorkData;
 class CVIndicator;
+class CPrimitiveLink;
 class CVLineStudy;
 class CVPrimitive;
 struct coreCoreUpdateDpaData;
@@ -84,6 +85,8 @@ public:
     // when asked. The vector form empties the vector first; both answer the count.
     int GetLayerPrimitives(const CVGraphLayer* layer, std::vector<CVPrimitive*>& out, bool all) const;
     int GetLayerPrimitivesCount(const CVGraphLayer* layer, bool all) const;
+    // The filled areas between two series that both lie on the layer; the vector is emptied first.
+    int GetLayerPrimitiveLinks(const CVGraphLayer* layer, std::vector<CPrimitiveLink>& out) const;
     // The layer of the first shown series of a shown data source: the one the time axis measures by.
     CVGraphLayer* GetAnyPrimitiveLayer() const;
     // The latest last-point time over the shown price series; 0 without one.

@@ -1,6 +1,7 @@
 // How a value layer paints its series: pixel probes on an offscreen image at
 // places the slot geometry fixes, never whole-picture comparisons.
 #include "modkit/module/module.h"
+#include "modkit/records/chartrecords.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/render/grapharea.h"
@@ -40,9 +41,10 @@ struct Canvas
         layer->localMin = lo;
         layer->localMax = hi;
     }
-    CVPrimitive* add(charttest::SyntheticArray* array, int viewType, int weight = 1, int penStyle = 1)
+    CVPrimitive* add(charttest::SyntheticArray* array, int viewType, int weight = 1, int penStyle = 1,
+                     CVIndicator* source = nullptr, int line = 0)
     {
-        CVPrimitive* series = window.AddIndicator(nullptr)->AddPrimitive(layer, 0, 0, viewType);
+        CVPrimitive* series = (source ? source : window.AddIndicator(nullptr))->AddPrimitive(layer, 0, line, viewType);
         series->CreatePrimitive(array->array());
         series->viewType = viewType;
         series->firstColor = kMain;
@@ -335,6 +337,62 @@ private slots:
         // Every column shows its bars' range, the first one included.
         QCOMPARE(canvas.at(0, rowOf(100)), kMain);
         QVERIFY(canvas.at(598, rowOf(270)) != kMain);
+    }
+
+    void boxes()
+    {
+        // Daily boxes fill their whole slot: rising in the second colour, falling in the main one.
+        Canvas canvas(10, 0, 300);
+        auto array = charttest::candles(3, kStart, kDay);
+        setCandle(*array, 0, 100, 250, 50, 200);
+        setCandle(*array, 1, 200, 250, 50, 100);
+        setCandle(*array, 2, 200, 250, 50, 100);
+        canvas.add(array.get(), 7);
+        canvas.paint();
+        // Slot edges at 0, 60, 120; the body runs to the next edge less one.
+        QCOMPARE(canvas.at(5, 150), kSecond);
+        QCOMPARE(canvas.at(58, 150), kSecond);
+        QCOMPARE(canvas.at(65, 150), kMain);
+        // The high-low outline.
+        QCOMPARE(canvas.at(5, rowOf(250)), kSecond);
+        QVERIFY(canvas.at(5, rowOf(250) - 1) != kSecond);
+    }
+
+    void links_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("fill");
+        QTest::addColumn<QColor>("colour");
+        const QColor blue(0, 0, 200);
+        QTest::newRow("hatched, colour of A") << 0 << 0 << kMain;
+        QTest::newRow("hatched, colour of B") << 1 << 0 << blue;
+        QTest::newRow("hatched, colour of the higher") << 2 << 0 << blue;
+        QTest::newRow("filled, colour of A") << 0 << 1 << kMain;
+    }
+    void links()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, fill);
+        QFETCH(QColor, colour);
+        Canvas canvas(10, 0, 300);
+        auto lower = charttest::values(10, kStart, kDay, 100);
+        auto upper = charttest::values(10, kStart, kDay, 200);
+        for (int i = 0; i < 10; ++i) {
+            lower->setFloat(i, 4, 100);
+            upper->setFloat(i, 4, 200);
+        }
+        CVIndicator* source = canvas.window.AddIndicator(nullptr);
+        canvas.add(lower.get(), 0, 1, 1, source, 0);
+        canvas.add(upper.get(), 0, 1, 1, source, 1)->firstColor = QColor(0, 0, 200);
+        coreIndicatorLinks link{0, mode, 0, 1, fill};
+        coreListIndicatorLinks list{1, &link};
+        source->SetLinks(&list);
+        canvas.paint();
+        QCOMPARE(canvas.layer->links().size(), size_t(1));
+        // At a slot centre the two lines are joined by a vertical stroke.
+        QCOMPARE(canvas.at(90, 150), colour);
+        // Between centres only a filled link shows.
+        QCOMPARE(canvas.at(60, 150) == colour, fill != 0);
     }
 
     void valueScaleStep_data()
