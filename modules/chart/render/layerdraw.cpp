@@ -471,7 +471,8 @@ void CVGraphLayer::Draw(QPainter& painter, const QRect& rect, bool)
     if (window && window->m_bLoading)
         return;
     UpdatePaintProperties(rect);
-    if (m_primitives.empty())
+    // An empty range has no rows to draw on.
+    if (m_primitives.empty() || IsRangeEmpty())
         return;
     if (m_area) {
         painter.setFont(m_area->properties.Font);

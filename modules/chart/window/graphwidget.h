@@ -59,6 +59,8 @@ public:
     // Empty slots after the last candle; lines and candles may reach into them.
     int m_nFutureSlots = 30;
     bool m_bShowCandles = false;
+    // The newest value of each series is marked on the value scale.
+    bool m_bLastCandleIndicator = true;
     bool m_bManualTestMode = false;
     int m_nRightScaleWidth = 0;
     int m_nLeftScaleWidth = 0;
