@@ -117,7 +117,11 @@ void CVTimeScale::LayoutAxis(const QFontMetrics& metrics, TimeAxisLayout& out)
     CVGraphLayer* layer = m_window->GetAnyPrimitiveLayer();
     if (!layer)
         return;
-    right = left + (layer->rcLayer.right() - layer->rcLayer.left());
+    // Before the layer's first drawing its rectangle is unset: its area's, less the scales, is what it will get.
+    int layerWidth = layer->rcLayer.right() - layer->rcLayer.left();
+    if (!layer->rcLayer.isValid() && layer->area() && layer->area()->rect.isValid())
+        layerWidth = layer->area()->rect.width() - 1 - m_window->m_nLeftScaleWidth - m_window->m_nRightScaleWidth;
+    right = left + layerWidth;
     layer->UpdatePaintProperties(QRect(QPoint(left, top), QPoint(right, bottom)));
     out.separatorY = bottom + 1 - m_height / 2;
 

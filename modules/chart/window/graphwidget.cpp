@@ -207,6 +207,16 @@ void CVGraphWidget::CreateFirstArea()
     m_areas.push_back(area);
 }
 
+void CVGraphWidget::InsertArea(int index, CVGraphArea* area)
+{
+    if (!area)
+        return;
+    if (index >= 0 && index < int(m_areas.size()))
+        m_areas.insert(m_areas.begin() + index, area);
+    else
+        m_areas.push_back(area);
+}
+
 int CVGraphWidget::GetPrimitiveArea(const CVPrimitive* primitive) const
 {
     return primitive ? FindArea(primitive->GetArea()) : -1;

@@ -78,6 +78,8 @@ public:
     int FindArea(const CVGraphArea* area) const;
     // "Chart area 1" over the whole height, in the window's default colours.
     void CreateFirstArea();
+    // Takes the area into the list before the index, or at the end for an index outside it.
+    void InsertArea(int index, CVGraphArea* area);
     // The area and layer indices of a series that lies on a layer.
     int GetPrimitiveArea(const CVPrimitive* primitive) const;
     int GetPrimitiveLayer(const CVPrimitive* primitive) const;
