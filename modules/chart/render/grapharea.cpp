@@ -1,6 +1,7 @@
 #include "modules/chart/render/grapharea.h"
 
 #include "modkit/gui/dialogprovider.h"
+#include "modkit/settings/xmlworkdata.h"
 #include "modkit/ui/fontmanager.h"
 #include "modules/chart/model/commandfactory.h"
 #include "modules/chart/module/graphmodule.h"
@@ -247,6 +248,58 @@ void CVGraphArea::customEvent(QEvent* event)
         if (CVGraphModule* module = GetModule())
             module->logText(QStringLiteral("Unknown throw in <CVGraphArea::customEvent"));
     }
+}
+
+void CVGraphArea::WriteRecord(CXMLWorkData& node) const
+{
+    node.writeInteger("ObjectType", 4);
+    // The full address, so that it still compares equal to the live area.
+    node.writeInt64("ObjHandle", qint64(reinterpret_cast<intptr_t>(this)));
+    node.writeInteger("nIndex", GetIndex());
+    node.writeInteger("BackgroundColor", int(properties.BackgroundColor));
+    node.writeInteger("GridColor", int(properties.GridColor));
+    node.writeInteger("FontColor", int(properties.FontColor));
+    node.writeFont("Font", properties.Font);
+    node.writeInteger("x", rect.left());
+    node.writeInteger("y", rect.top());
+    node.writeInteger("width", rect.right() - rect.left() + 1);
+    node.writeInteger("height", rect.bottom() - rect.top() + 1);
+    node.writeFloat("fHeight", relativeHeight, 8);
+}
+
+void CVGraphArea::ToXml(CXMLWorkData* parent) const
+{
+    if (!parent)
+        return;
+    CXMLWorkData* node = parent->createNode("Node", 1);
+    if (!node)
+        return;
+    WriteRecord(*node);
+    node->writeParameters();
+    delete node;
+}
+
+CVGraphArea* CVGraphArea::FromXml(CVGraphWidget* window, const CXMLWorkData* node)
+{
+    if (!window || !node)
+        return nullptr;
+    const int index = node->readInteger("nIndex", -1);
+    const int n = window->GetAreaCount();
+    const float share = n > 0 ? 1.0f / float(n + 1) : 1.0f;
+    for (int i = 0; i < n; ++i)
+        window->GetArea(i)->relativeHeight = share;
+    const CVGraphModule* module = window->module();
+    auto* area = new CVGraphArea(window, share, text(module, "G0017", "Chart area") + QString(" %1").arg(n + 1));
+    auto colour = [&](const char* key, uint32_t current) {
+        return uint32_t(node->readColor(key, QColor::fromRgb(QRgb(current))).rgb() & 0xFFFFFF);
+    };
+    area->properties.BackgroundColor = colour("BackgroundColor", area->properties.BackgroundColor);
+    area->properties.GridColor = colour("GridColor", area->properties.GridColor);
+    area->properties.FontColor = colour("FontColor", area->properties.FontColor);
+    area->properties.Font = const_cast<CXMLWorkData*>(node)->readFont("Font", area->properties.Font);
+    // An index outside the list appends the area.
+    window->InsertArea(index, area);
+    return area;
 }
 
 int CVGraphArea::GetLastSignedTimePos() const

@@ -16,6 +16,7 @@ class CVGraphLayer;
 class CVGraphModule;
 class CVGraphWidget;
 class CVPrimitive;
+class CXMLWorkData;
 class QPainter;
 
 class CVGraphArea : public QObject
@@ -77,6 +78,13 @@ public:
     // Paints the hint, the game-mode mark, the layers, the last-value marks
     // and the titles over what the window painted; narrows the rectangle by the scales.
     void Draw(QPainter& painter, bool lastBarOnly = false);
+
+    // The object record of undo and templates: identity, index, colours, font and rectangle.
+    void WriteRecord(CXMLWorkData& node) const;
+    void ToXml(CXMLWorkData* parent) const;
+    // A new area from such a record, taken into the window's list; every area
+    // then has an equal share of the height.
+    static CVGraphArea* FromXml(CVGraphWidget* window, const CXMLWorkData* node);
 
     // The last slot that holds a point of a series on one of the area's layers; -1 when none.
     int GetLastSignedTimePos() const;

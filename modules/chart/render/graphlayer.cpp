@@ -7,8 +7,13 @@
 #include "modules/chart/render/sign.h"
 #include "modules/chart/window/graphwidget.h"
 
+#include "modkit/settings/xmlworkdata.h"
+#include "modules/chart/module/graphmodule.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 bool isCandleType(int type)
@@ -252,4 +257,68 @@ int CVGraphLayer::GetIndex() const
         if (layers[i] == this)
             return int(i);
     return -1;
+}
+
+void CVGraphLayer::Serialize(CXMLWorkData* node, bool load)
+{
+    if (!node)
+        return;
+    const CVGraphModule* module = m_area ? m_area->GetModule() : nullptr;
+    if (!load) {
+        const QString layer = module ? module->tr("G0034") : QStringLiteral("Layer");
+        node->writeString("Name", layer + QString(" %1").arg(GetIndex()));
+        node->writeBool("DataScaleSelfTuning", selfTuning);
+        node->writeFloat("LocalMin", localMin, 8);
+        node->writeFloat("LocalMax", localMax, 8);
+        return;
+    }
+    node->readString("Name", name, name);
+    selfTuning = node->readBool("DataScaleSelfTuning", selfTuning);
+    float low = node->readFloat("LocalMin", localMin);
+    float high = node->readFloat("LocalMax", localMax);
+    // A saved state is a file: a range that is not finite fits itself to the
+    // data again, and inverted limits are taken the right way round.
+    if (!std::isfinite(low) || !std::isfinite(high)) {
+        localMin = FLT_MAX;
+        localMax = -FLT_MAX;
+        selfTuning = true;
+        return;
+    }
+    if (low > high)
+        std::swap(low, high);
+    localMin = low;
+    localMax = high;
+}
+
+void CVGraphLayer::WriteRecord(CXMLWorkData& node) const
+{
+    node.writeInteger("ObjectType", 3);
+    // The full address, so that it still compares equal to the live layer.
+    node.writeInt64("ObjHandle", qint64(reinterpret_cast<intptr_t>(this)));
+    node.writeInteger("nIndex", GetIndex());
+    node.writeInteger("nArea", m_area ? m_area->GetIndex() : -1);
+}
+
+void CVGraphLayer::ToXml(CXMLWorkData* parent) const
+{
+    if (!parent)
+        return;
+    CXMLWorkData* node = parent->createNode("Node", 1);
+    if (!node)
+        return;
+    WriteRecord(*node);
+    node->writeParameters();
+    delete node;
+}
+
+CVGraphLayer* CVGraphLayer::FromXml(CVGraphWidget* window, const CXMLWorkData* node)
+{
+    if (!window || !node)
+        return nullptr;
+    CVGraphArea* area = window->GetArea(node->readInteger("nArea", -1));
+    if (!area)
+        return nullptr;
+    auto* layer = new CVGraphLayer(area, QString());
+    area->InsertGraphLayer(node->readInteger("nIndex", -1), layer);
+    return layer;
 }

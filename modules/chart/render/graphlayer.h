@@ -10,6 +10,7 @@
 #include <vector>
 
 class CPrimitiveLink;
+class CXMLWorkData;
 class CVGraphArea;
 class CVGraphWidget;
 class CVPrimitive;
@@ -62,6 +63,14 @@ public:
     // Reads the visible slots and the rectangle, and fits the range to the
     // data when self-tuning; runs before every drawing of the layer.
     void UpdatePaintProperties(const QRect& rect);
+
+    // Reads (load) or writes the layer's keys in its node of the window's saved state.
+    void Serialize(CXMLWorkData* node, bool load);
+    // The short record of copy, paste and undo: the layer's identity, index and area.
+    void WriteRecord(CXMLWorkData& node) const;
+    void ToXml(CXMLWorkData* parent) const;
+    // A new empty layer at the record's place; null when its area is not one of the window's.
+    static CVGraphLayer* FromXml(CVGraphWidget* window, const CXMLWorkData* node);
 
     // Paints the layer's scales and series into the rectangle. The flag is
     // false in every call: the window repaints whole layers only.

@@ -1,6 +1,7 @@
 // A chart area: its stack of layers, where new objects go, its deletion
 // requests and what it paints over the window.
 #include "modkit/module/module.h"
+#include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
@@ -231,6 +232,41 @@ private slots:
         QCOMPARE(dialogs.boxes().size(), kept ? 1 : 0);
         if (kept)
             QVERIFY(dialogs.boxes().front().text.startsWith("The layer could not be deleted"));
+    }
+
+    void objectRecord_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("at");
+        QTest::newRow("first") << 0 << 0;
+        QTest::newRow("between") << 1 << 1;
+        QTest::newRow("past the end") << 9 << 2;
+        QTest::newRow("none") << -1 << 2;
+    }
+    void objectRecord()
+    {
+        QFETCH(int, index);
+        QFETCH(int, at);
+        Window fixture;
+        fixture.window.InsertArea(-1, new CVGraphArea(&fixture.window, 0.5f, "Chart area 2"));
+        CVGraphArea* area = fixture.area();
+        area->rect = QRect(QPoint(10, 20), QPoint(409, 219));
+        CXMLWorkData node;
+        area->WriteRecord(node);
+        QCOMPARE(node.readInteger("ObjectType", -1), 4);
+        QCOMPARE(node.readInteger("x", -1), 10);
+        QCOMPARE(node.readInteger("y", -1), 20);
+        QCOMPARE(node.readInteger("width", -1), 400);
+        QCOMPARE(node.readInteger("height", -1), 200);
+        QCOMPARE(node.readInt64("ObjHandle", 0), qint64(reinterpret_cast<intptr_t>(area)));
+
+        node.writeInteger("nIndex", index);
+        CVGraphArea* made = CVGraphArea::FromXml(&fixture.window, &node);
+        QCOMPARE(fixture.window.GetAreaCount(), 3);
+        QCOMPARE(fixture.window.FindArea(made), at);
+        QCOMPARE(made->title, QString("Chart area 3"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(fixture.window.GetArea(i)->relativeHeight, 1.0f / 3);
     }
 
     void drawsHintMarksAndNarrows()

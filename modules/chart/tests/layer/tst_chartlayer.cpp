@@ -1,5 +1,6 @@
 // A value layer's rows and values, and how its range follows the data.
 #include "modkit/module/module.h"
+#include "modkit/settings/xmlworkdata.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/render/grapharea.h"
@@ -230,6 +231,83 @@ private slots:
             QVERIFY(layer.stored);
             QCOMPARE(layer.storedMin, 3.0f);
         }
+    }
+
+    void savedState()
+    {
+        LayerFixture fixture;
+        CVGraphArea* area = fixture.window.GetArea(0);
+        area->AddGraphLayer(new CVGraphLayer(area, "second"));
+        CVGraphLayer* layer = area->LayerAt(1);
+        layer->name = "My own title";
+        layer->selfTuning = false;
+        layer->localMin = 1.23456789f;
+        layer->localMax = 2.5f;
+        CXMLWorkData node;
+        layer->Serialize(&node, false);
+        QString text;
+        QCOMPARE(node.readString("Name", "", text), QString("Layer 1"));
+        QCOMPARE(node.readString("LocalMin", "", text), QString::number(double(1.23456789f), 'g', 8));
+        QCOMPARE(node.readBool("DataScaleSelfTuning", true), false);
+
+        CVGraphLayer copy(area, "");
+        copy.Serialize(&node, true);
+        QCOMPARE(copy.name, QString("Layer 1"));
+        QCOMPARE(copy.localMin, layer->localMin);
+        QCOMPARE(copy.localMax, 2.5f);
+        QVERIFY(!copy.selfTuning);
+    }
+
+    void savedRangeFromAFile_data()
+    {
+        QTest::addColumn<QString>("low");
+        QTest::addColumn<QString>("high");
+        QTest::addColumn<float>("min");
+        QTest::addColumn<float>("max");
+        QTest::addColumn<bool>("selfTuning");
+        QTest::newRow("in order") << "1" << "2" << 1.0f << 2.0f << false;
+        QTest::newRow("inverted") << "2" << "1" << 1.0f << 2.0f << false;
+        QTest::newRow("not a number") << "nan" << "2" << FLT_MAX << -FLT_MAX << true;
+        QTest::newRow("infinite") << "1" << "inf" << FLT_MAX << -FLT_MAX << true;
+    }
+    void savedRangeFromAFile()
+    {
+        QFETCH(QString, low);
+        QFETCH(QString, high);
+        QFETCH(float, min);
+        QFETCH(float, max);
+        QFETCH(bool, selfTuning);
+        CXMLWorkData node;
+        node.writeString("LocalMin", low);
+        node.writeString("LocalMax", high);
+        node.writeBool("DataScaleSelfTuning", false);
+        CVGraphLayer layer;
+        layer.Serialize(&node, true);
+        QCOMPARE(layer.localMin, min);
+        QCOMPARE(layer.localMax, max);
+        QCOMPARE(layer.selfTuning, selfTuning);
+    }
+
+    void shortRecord()
+    {
+        LayerFixture fixture;
+        CVGraphArea* second = new CVGraphArea(&fixture.window, 0.5f, "B");
+        fixture.window.InsertArea(-1, second);
+        CXMLWorkData node;
+        second->LayerAt(0)->WriteRecord(node);
+        QCOMPARE(node.readInteger("ObjectType", -1), 3);
+        QCOMPARE(node.readInt64("ObjHandle", 0), qint64(reinterpret_cast<intptr_t>(second->LayerAt(0))));
+        QCOMPARE(node.readInteger("nArea", -1), 1);
+        CVGraphLayer* made = CVGraphLayer::FromXml(&fixture.window, &node);
+        QVERIFY(made);
+        QCOMPARE(second->LayerAt(0), made);
+        QCOMPARE(second->GetLayerCount(), 2);
+        // An area the window does not have: nothing is made.
+        node.writeInteger("nArea", 7);
+        QCOMPARE(CVGraphLayer::FromXml(&fixture.window, &node), static_cast<CVGraphLayer*>(nullptr));
+        node.writeInteger("nArea", -1);
+        QCOMPARE(CVGraphLayer::FromXml(&fixture.window, &node), static_cast<CVGraphLayer*>(nullptr));
+        QCOMPARE(fixture.window.GetArea(0)->GetLayerCount() + second->GetLayerCount(), 3);
     }
 };
 
