@@ -138,7 +138,23 @@ void CVGraphLayer::UpdatePaintProperties(const QRect& rect)
     localMin = FLT_MAX;
     const CVTimeScale* scale = window ? window->GetTimeScale() : nullptr;
     const bool candlesOnly = window && window->m_bCandleInSelftuning && candlesPresent;
+    FitKey key;
+    key.paint = window ? window->m_nPaintSerial : 0;
+    key.first = firstSlot;
+    key.visible = visibleSlots;
+    key.candlesOnly = candlesOnly;
+    key.series = m_primitives.size();
+    for (const CVPrimitive* primitive : m_primitives)
+        key.points += primitive->GetDataPointCount();
+    // The time axis and the layer ask within one paint: the data are read once.
+    const bool known = key.paint != 0 && key == m_fitKey;
+    if (known) {
+        localMax = m_fitMax;
+        localMin = m_fitMin;
+    }
     for (const CVPrimitive* primitive : m_primitives) {
+        if (known)
+            break;
         if (primitive->penStyle == 0)
             continue;
         if (candlesOnly && isLineType(primitive->viewType))
@@ -179,6 +195,9 @@ void CVGraphLayer::UpdatePaintProperties(const QRect& rect)
         if (lo < localMin)
             localMin = lo;
     }
+    m_fitKey = key;
+    m_fitMax = localMax;
+    m_fitMin = localMin;
     // Trade lines join the range once the trade overlay lists them per layer.
 
     if (IsRangeEmpty()) {

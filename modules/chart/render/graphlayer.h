@@ -114,8 +114,15 @@ public:
         int x = -1;
         int top = 0;
         int bottom = 0;
+        // Bars hidden in the column are kept as values; their rows come once, when it is drawn.
+        bool byValue = false;
+        float high = 0;
+        float low = 0;
+        // Whether the series is a tester sign, found once a paint.
+        bool sign = false;
         void reset();
         void take(int row);
+        void takeValues(float high, float low);
     };
 
 private:
@@ -135,10 +142,28 @@ private:
     {
         bool valid = false;
         int x = 0;
-        int y = 0;
+        float value = 0;
     };
     std::vector<LastPoint> m_last;
     std::vector<CPrimitiveLink> m_links;
+    // The data's range as the last fit found it, and what it was found for.
+    struct FitKey
+    {
+        unsigned paint = 0;
+        int first = 0;
+        int visible = 0;
+        bool candlesOnly = false;
+        size_t series = 0;
+        long long points = 0;
+        bool operator==(const FitKey& o) const
+        {
+            return paint == o.paint && first == o.first && visible == o.visible && candlesOnly == o.candlesOnly
+                && series == o.series && points == o.points;
+        }
+    };
+    FitKey m_fitKey;
+    float m_fitMax = -FLT_MAX;
+    float m_fitMin = FLT_MAX;
 };
 
 // One candle of a price record at x, for the grey candles under a line;

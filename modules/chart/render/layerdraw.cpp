@@ -50,11 +50,27 @@ QColor recordColour(uint32_t word)
     return QColor(int(word & 0xFF), int((word >> 8) & 0xFF), int((word >> 16) & 0xFF));
 }
 
-void drawColumn(QPainter& painter, const QPen& pen, CVGraphLayer::Column& column)
+void drawColumn(QPainter& painter, const QPen& pen, CVGraphLayer::Column& column, const CVGraphLayer* layer = nullptr)
 {
+    if (column.byValue && layer) {
+        // Rows fall as values rise: the highest value gives the top row.
+        column.take(layer->CalcY(column.high));
+        column.take(layer->CalcY(column.low));
+    }
     painter.setPen(pen);
     painter.drawLine(column.x, column.top, column.x, column.bottom);
     column.reset();
+}
+
+// A narrow bar by value: the column's rows are found once, when it is drawn.
+void narrowValues(QPainter& painter, const QPen& pen, CVGraphLayer::Column& column, int x, float high, float low,
+                  const CVGraphLayer* layer)
+{
+    if (column.open && column.x != x)
+        drawColumn(painter, pen, column, layer);
+    column.takeValues(high, low);
+    column.x = x;
+    column.open = true;
 }
 
 // A bar hidden in a pixel column with others: the column grows by its range,
@@ -76,6 +92,22 @@ void CVGraphLayer::Column::reset()
     x = -1;
     top = INT_MAX;
     bottom = INT_MIN + 1;
+    byValue = false;
+}
+
+void CVGraphLayer::Column::takeValues(float valueHigh, float valueLow)
+{
+    if (!byValue) {
+        high = valueHigh;
+        low = valueLow;
+        byValue = true;
+        return;
+    }
+    // NaN compares false and so never widens the column.
+    if (valueHigh > high)
+        high = valueHigh;
+    if (valueLow < low)
+        low = valueLow;
 }
 
 void CVGraphLayer::Column::take(int row)
@@ -303,47 +335,52 @@ void CVGraphLayer::drawPoint(QPainter& painter, CVPrimitive* primitive, Column& 
                 return float(primitive->GetValue(pointIndex));
             return fieldAt(primitive, point, type == 3 ? kClose : kOpen);
         };
-        const int y = CalcY(valueOf(record, index));
-        const bool sign = CVSign::IsSign(primitive);
-        int prevX = 0, prevY = 0;
+        // Points that share a pixel column only widen it, by value: rows come
+        // when the line leaves the column.
+        const float value = valueOf(record, index);
+        const bool sign = column.sign;
+        int prevX = 0;
+        float prevValue = 0;
         if (last.valid) {
             prevX = last.x;
-            prevY = last.y;
+            prevValue = last.value;
         } else {
             // The first point of the pass joins the point before the visible range.
             int k = slot - 1;
             while (k >= 0 && primitive->GetPos(k) == -1)
                 --k;
             if (k < 0 || (slot == 0 && !sign && type != 4)) {
-                last = {true, x, y};
+                last = {true, x, value};
                 return;
             }
             const int prevIndex = primitive->GetPos(k);
             const unsigned char* prev = static_cast<const unsigned char*>(primitive->GetDataPoint(prevIndex));
             if (!prev) {
-                last = {true, x, y};
+                last = {true, x, value};
                 return;
             }
             prevX = centreX(k - firstSlot);
-            prevY = CalcY(valueOf(prev, prevIndex));
+            prevValue = valueOf(prev, prevIndex);
         }
-        last = {true, x, y};
+        last = {true, x, value};
         if (x == prevX) {
             if (!column.open) {
                 column.open = true;
                 column.x = x;
-                column.take(prevY);
+                column.takeValues(prevValue, prevValue);
             }
-            column.take(y);
+            column.takeValues(value, value);
             return;
         }
+        const int y = CalcY(value);
         if (column.open) {
-            const int top = column.top, bottom = column.bottom, columnX = column.x;
-            drawColumn(painter, falling, column);
+            const int top = CalcY(column.high), bottom = CalcY(column.low), columnX = column.x;
+            drawColumn(painter, falling, column, this);
             painter.drawLine(x, y, columnX, bottom);
             painter.drawLine(x, y, columnX, top);
             return;
         }
+        const int prevY = CalcY(prevValue);
         if (type != 4 && GetWidget() && GetWidget()->m_bShowCandles && hasCandleColumns(primitive)) {
             Column none;
             none.reset();
@@ -379,17 +416,19 @@ void CVGraphLayer::drawPoint(QPainter& painter, CVPrimitive* primitive, Column& 
     }
     case 5:
     case 6: {
+        const float w = type == 5 ? 0.9f * s : s;
+        if (w <= 1) {
+            // The hot path of a zoomed-out chart: two reads and no row per bar.
+            const float high = fieldAt(primitive, record, kHigh), low = fieldAt(primitive, record, kLow);
+            narrowValues(painter, falling, column, x, std::max(high, low), std::min(high, low), this);
+            return;
+        }
         const float open = fieldAt(primitive, record, kOpen), close = fieldAt(primitive, record, kClose);
         const int openRow = CalcY(open), closeRow = CalcY(close);
         const int highRow = CalcY(fieldAt(primitive, record, kHigh));
         const int lowRow = CalcY(fieldAt(primitive, record, kLow));
-        const float w = type == 5 ? 0.9f * s : s;
-        if (w <= 1) {
-            narrowColumn(painter, falling, column, x, highRow, lowRow);
-            return;
-        }
         if (column.open)
-            drawColumn(painter, falling, column);
+            drawColumn(painter, falling, column, this);
         if (type == 6) {
             painter.setPen(open <= close ? rising : falling);
             painter.drawLine(x, highRow, x, lowRow + 1);
@@ -500,6 +539,7 @@ void CVGraphLayer::Draw(QPainter& painter, const QRect& rect, bool)
         primitive->pens[0] = QPen(primitive->firstColor, primitive->weight, style);
         primitive->pens[1] = QPen(primitive->secondColor, primitive->weight, style);
         m_columns[i].reset();
+        m_columns[i].sign = CVSign::IsSign(primitive);
     }
 
     drawBoxes(painter, count);
@@ -531,7 +571,7 @@ void CVGraphLayer::Draw(QPainter& painter, const QRect& rect, bool)
     // The last pixel column of every series is drawn too, so the newest bars show.
     for (size_t i = 0; i < m_primitives.size(); ++i)
         if (m_columns[i].open)
-            drawColumn(painter, m_primitives[i]->pens[0], m_columns[i]);
+            drawColumn(painter, m_primitives[i]->pens[0], m_columns[i], this);
     ++blinkPhase;
 
     drawLevels(painter, true);

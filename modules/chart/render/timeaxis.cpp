@@ -25,7 +25,7 @@ struct Civil
     int minute;
 };
 
-Civil civil(int64_t t)
+Civil civilOf(int64_t t)
 {
     Civil c;
     c.day = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
@@ -43,6 +43,57 @@ Civil civil(int64_t t)
     c.year = int(yoe + era * 400 + (c.month <= 2 ? 1 : 0));
     return c;
 }
+
+int64_t daysFromCivil(int64_t y, int m, int d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// Calendar periods a date row labels: the period's key of a time and the first second of the next period.
+enum class Period { Day, Month, Year };
+
+int64_t periodKey(Period period, int64_t t)
+{
+    const Civil c = civilOf(t);
+    switch (period) {
+    case Period::Day: return c.day;
+    case Period::Month: return int64_t(c.year) * 12 + c.month;
+    default: return c.year;
+    }
+}
+
+int64_t nextPeriodStart(Period period, int64_t t)
+{
+    const Civil c = civilOf(t);
+    switch (period) {
+    case Period::Day: return (c.day + 1) * 86400;
+    case Period::Month: return daysFromCivil(c.month == 12 ? c.year + 1 : c.year, c.month == 12 ? 1 : c.month + 1, 1) * 86400;
+    default: return daysFromCivil(c.year + 1, 1, 1) * 86400;
+    }
+}
+
+// Consecutive slots mostly share their date: the calendar is worked out
+// again only when the day changes.
+struct CivilCache
+{
+    Civil last{INT64_MIN, 0, 0, 0, 0};
+    Civil operator()(int64_t t)
+    {
+        const int64_t day = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
+        if (day != last.day)
+            last = civilOf(t);
+        Civil c = last;
+        const int64_t rest = t - day * 86400;
+        c.hour = int(rest / 3600);
+        c.minute = int(rest % 3600 / 60);
+        return c;
+    }
+};
 
 QString pattern(const CVGraphModule* module, const char* key, const char* english)
 {
@@ -134,7 +185,8 @@ void CVTimeScale::LayoutAxis(const QFontMetrics& metrics, TimeAxisLayout& out)
     if (last < 0 || last >= n)
         last = n - 1;
     const int64_t L = m_times[size_t(first)], K = m_times[size_t(last)];
-    const Civil cl = civil(L), ck = civil(K);
+    CivilCache civilN, civilM;
+    const Civil cl = civilOf(L), ck = civilOf(K);
     const int64_t days = ck.day - cl.day;
     const int64_t secs = K - L;
     const float slotWidth = layer->slotWidth;
@@ -148,6 +200,30 @@ void CVTimeScale::LayoutAxis(const QFontMetrics& metrics, TimeAxisLayout& out)
         rows.label(left + (right - left + 1) / 2 - size.width() / 2, 1, text, size);
     };
     const int xLast = xOf(count - 1);
+    // Boundaries of the date rows are found by bisection over ascending slot
+    // times, so a row costs its boundaries, not its slots. Times that are not
+    // ascending (future slots without a time) are scanned slot by slot.
+    bool ascending = true;
+    for (int m = 1; m < count && ascending; ++m)
+        ascending = timeOf(m) >= timeOf(m - 1);
+    auto nextBoundary = [&](int from, Period period, int64_t since) {
+        if (!ascending) {
+            const int64_t key = periodKey(period, since);
+            while (from < count && periodKey(period, timeOf(from)) == key)
+                ++from;
+            return from;
+        }
+        const int64_t threshold = nextPeriodStart(period, since);
+        int lo = from, hi = count;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (timeOf(mid) < threshold)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
 
     if (days < 15) {
         if (cl.day == ck.day) {
@@ -157,10 +233,8 @@ void CVTimeScale::LayoutAxis(const QFontMetrics& metrics, TimeAxisLayout& out)
             int64_t M = L;
             int p = 0;
             bool hasP = false;
-            for (int m = 1; m < count; ++m) {
+            for (int m = nextBoundary(1, Period::Day, M); m < count; m = nextBoundary(m + 1, Period::Day, M)) {
                 const int64_t N = timeOf(m);
-                if (civil(N).day == civil(M).day)
-                    continue;
                 const int x = xOf(m);
                 if (hasP) {
                     const QString text = format(M, dayPattern);
@@ -201,7 +275,7 @@ void CVTimeScale::LayoutAxis(const QFontMetrics& metrics, TimeAxisLayout& out)
             xLastShown = x;
             if (m == 0)
                 continue;
-            const Civil cn = civil(N), cm = civil(M);
+            const Civil cn = civilN(N), cm = civilM(M);
             bool boundary;
             if (secs > 259200)
                 boundary = cn.hour != cm.hour && cn.hour % 12 == 0;
@@ -255,11 +329,8 @@ void CVTimeScale::LayoutAxis(const QFontMetrics& metrics, TimeAxisLayout& out)
             int64_t M = L;
             int p = 0;
             bool hasP = false;
-            for (int m = 1; m < count; ++m) {
+            for (int m = nextBoundary(1, Period::Month, M); m < count; m = nextBoundary(m + 1, Period::Month, M)) {
                 const int64_t N = timeOf(m);
-                const Civil cn = civil(N), cm = civil(M);
-                if (cn.month == cm.month && cn.year == cm.year)
-                    continue;
                 const int x = xOf(m);
                 if (hasP) {
                     const QString text = format(M, monthPattern);
@@ -288,10 +359,8 @@ void CVTimeScale::LayoutAxis(const QFontMetrics& metrics, TimeAxisLayout& out)
             int64_t M = L;
             int p = 0;
             bool hasP = false;
-            for (int m = 1; m < count; ++m) {
+            for (int m = nextBoundary(1, Period::Day, M); m < count; m = nextBoundary(m + 1, Period::Day, M)) {
                 const int64_t N = timeOf(m);
-                if (civil(N).day == civil(M).day)
-                    continue;
                 const int x = xOf(m);
                 if (hasP) {
                     const QString text = format(M, dayPattern);
@@ -329,10 +398,8 @@ void CVTimeScale::LayoutAxis(const QFontMetrics& metrics, TimeAxisLayout& out)
             q = p;
             hasQ = true;
         };
-        for (int m = 1; m < count; ++m) {
+        for (int m = nextBoundary(1, Period::Year, M); m < count; m = nextBoundary(m + 1, Period::Year, M)) {
             const int64_t N = timeOf(m);
-            if (civil(N).year == civil(M).year)
-                continue;
             const int x = xOf(m);
             if (hasP)
                 yearLabel();
@@ -348,11 +415,8 @@ void CVTimeScale::LayoutAxis(const QFontMetrics& metrics, TimeAxisLayout& out)
         int64_t M = L;
         int p = 0;
         bool hasP = false;
-        for (int m = 1; m < count; ++m) {
+        for (int m = nextBoundary(1, Period::Month, M); m < count; m = nextBoundary(m + 1, Period::Month, M)) {
             const int64_t N = timeOf(m);
-            const Civil cn = civil(N), cm = civil(M);
-            if (cn.month == cm.month && cn.year == cm.year)
-                continue;
             const int x = xOf(m);
             if (hasP) {
                 const QString text = format(M, QStringLiteral("MMM"));

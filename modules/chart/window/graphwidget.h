@@ -64,6 +64,9 @@ public:
     bool m_bManualTestMode = false;
     int m_nRightScaleWidth = 0;
     int m_nLeftScaleWidth = 0;
+    // Counts the window's paints (0: none counted): within one paint the
+    // layers fit their range to the data once, for the time axis and for themselves.
+    unsigned m_nPaintSerial = 0;
     // Where the areas lie; the time axis continues its ticks through it.
     QRect m_rcGraph;
 

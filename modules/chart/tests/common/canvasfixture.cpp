@@ -111,6 +111,8 @@ void CanvasFixture::layout()
 void CanvasFixture::paint(QImage& image)
 {
     layout();
+    if (++m_window->m_nPaintSerial == 0)
+        m_window->m_nPaintSerial = 1;
     QPainter painter(&image);
     painter.fillRect(image.rect(), Qt::white);
     for (int i = 0; i < m_window->GetAreaCount(); ++i)
