@@ -14,6 +14,8 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace {
 QFont moduleAreaFont(const CVGraphModule* module)
@@ -247,6 +249,61 @@ void CVGraphArea::customEvent(QEvent* event)
     } catch (...) {
         if (CVGraphModule* module = GetModule())
             module->logText(QStringLiteral("Unknown throw in <CVGraphArea::customEvent"));
+    }
+}
+
+void CVGraphArea::Serialize(CXMLWorkData* node, bool load)
+{
+    if (!node)
+        return;
+    if (!load) {
+        node->writeString("Name", title);
+        node->writeFloat("Height", relativeHeight, 8);
+        node->writeColor("BackgroundColor", QColor::fromRgb(QRgb(properties.BackgroundColor)));
+        node->writeColor("GridColor", QColor::fromRgb(QRgb(properties.GridColor)));
+        node->writeColor("FontColor", QColor::fromRgb(QRgb(properties.FontColor)));
+        node->writeFont("Font", properties.Font);
+        for (CVGraphLayer* layer : m_layers) {
+            layer->UpdatePrimitivesData();
+            layer->UpdatePrimitiveLinksData();
+            std::unique_ptr<CXMLWorkData> child(node->createNode("GraphLayer", 1));
+            if (!child)
+                break;
+            child->clearNode();
+            layer->Serialize(child.get(), false);
+            child->writeParameters();
+        }
+        return;
+    }
+    if (m_layers.size() == 1 && !(m_window && m_window->m_bStatic))
+        DeleteGraphLayer(0, true);
+    node->readString("Name", title, title);
+    // A saved state is a file: only a share of the height in (0, 1] is taken.
+    const float height = node->readFloat("Height", relativeHeight);
+    if (std::isfinite(height) && height > 0 && height <= 1)
+        relativeHeight = height;
+    auto colour = [&](const char* key, uint32_t current) {
+        return uint32_t(node->readColor(key, QColor::fromRgb(QRgb(current))).rgb() & 0xFFFFFF);
+    };
+    properties.BackgroundColor = colour("BackgroundColor", properties.BackgroundColor);
+    properties.GridColor = colour("GridColor", properties.GridColor);
+    properties.FontColor = colour("FontColor", properties.FontColor);
+    properties.Font = node->readFont("Font", properties.Font);
+    if (m_window) {
+        CVTimeScale* scale = m_window->GetTimeScale();
+        scale->backgroundColour = properties.BackgroundColor;
+        scale->gridColour = properties.GridColor;
+        scale->fontColour = properties.FontColor;
+    }
+    for (std::unique_ptr<CXMLWorkData> child(node->getFirstNode("GraphLayer")); child;
+         child.reset(node->getNextNode())) {
+        auto* layer = new CVGraphLayer(this, QString());
+        AddGraphLayer(layer);
+        layer->Serialize(child.get(), true);
+    }
+    for (CVGraphLayer* layer : m_layers) {
+        layer->UpdatePrimitivesData();
+        layer->UpdatePrimitiveLinksData();
     }
 }
 

@@ -79,6 +79,8 @@ public:
     // and the titles over what the window painted; narrows the rectangle by the scales.
     void Draw(QPainter& painter, bool lastBarOnly = false);
 
+    // Reads (load) or writes the area's keys and its "GraphLayer" children in the window's saved state.
+    void Serialize(CXMLWorkData* node, bool load);
     // The object record of undo and templates: identity, index, colours, font and rectangle.
     void WriteRecord(CXMLWorkData& node) const;
     void ToXml(CXMLWorkData* parent) const;

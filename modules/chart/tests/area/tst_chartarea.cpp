@@ -269,6 +269,47 @@ private slots:
             QCOMPARE(fixture.window.GetArea(i)->relativeHeight, 1.0f / 3);
     }
 
+    void savedState_data()
+    {
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<float>("expected");
+        QTest::addColumn<bool>("isStatic");
+        QTest::newRow("a share") << "0.25" << 0.25f << false;
+        QTest::newRow("all") << "1" << 1.0f << false;
+        QTest::newRow("zero") << "0" << 0.5f << false;
+        QTest::newRow("above one") << "3" << 0.5f << false;
+        QTest::newRow("negative") << "-0.5" << 0.5f << false;
+        QTest::newRow("not a number") << "nan" << 0.5f << false;
+        QTest::newRow("static chart") << "0.25" << 0.25f << true;
+    }
+    void savedState()
+    {
+        QFETCH(QString, height);
+        QFETCH(float, expected);
+        QFETCH(bool, isStatic);
+        Window fixture;
+        fixture.window.m_bStatic = isStatic;
+        CVGraphArea* area = fixture.area();
+        area->relativeHeight = 0.5f;
+        area->properties.GridColor = 0x102030;
+        CXMLWorkData written;
+        area->Serialize(&written, false);
+        QString text;
+        QCOMPARE(written.readString("Name", "", text), area->title);
+
+        CXMLWorkData node;
+        node.writeString("Name", "Saved");
+        node.writeString("Height", height);
+        node.writeColor("GridColor", QColor(0x40, 0x50, 0x60));
+        area->Serialize(&node, true);
+        QCOMPARE(area->title, QString("Saved"));
+        QCOMPARE(area->relativeHeight, expected);
+        QCOMPARE(area->properties.GridColor, 0x405060u);
+        QCOMPARE(fixture.window.GetTimeScale()->gridColour, 0x405060u);
+        // The default layer gives way to the saved ones, except in a static chart.
+        QCOMPARE(area->GetLayerCount(), isStatic ? 1 : 0);
+    }
+
     void drawsHintMarksAndNarrows()
     {
         Window fixture;
