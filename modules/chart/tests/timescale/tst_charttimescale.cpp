@@ -226,6 +226,19 @@ private slots:
             QCOMPARE(axis.ticks(false), 0);
     }
 
+    void futureSlotsWithoutATime()
+    {
+        // Slots whose time is 0 break the ascending order the date search
+        // relies on: each date change is still one boundary, as slot by slot.
+        Axis axis(every(10, 86400));
+        for (int i = 0; i < 3; ++i)
+            axis.window.GetTimeScale()->AddTime(0);
+        axis.window.GetScrollBar()->m_nScreenDataPoints = 13;
+        axis.window.GetScrollBar()->setValue(13);
+        axis.layout();
+        QCOMPARE(axis.ticks(true), 10);
+    }
+
     void paintsTheStrip()
     {
         Axis axis(every(10, 86400));
