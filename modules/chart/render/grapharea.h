@@ -15,6 +15,9 @@
 class CVGraphLayer;
 class CVGraphModule;
 class CVGraphWidget;
+class CVPrimitive;
+class CXMLWorkData;
+class QPainter;
 
 class CVGraphArea : public QObject
 {
@@ -55,6 +58,39 @@ public:
     // Before index, or at the end when index is not below the count (a negative one included).
     void InsertGraphLayer(int index, CVGraphLayer* layer);
 
+    // Removes and deletes the layer at the index with the series drawn on it;
+    // with update the window refreshes its title, workspace mark and positions.
+    void DeleteGraphLayer(int index, bool update);
+    // Drops the layers that show nothing, keeping at least one.
+    void DeleteUnusedLayers();
+    // Exchanges the layer with the first (the back) or the last (the front).
+    void SendLayerToBack(int index);
+    void BringLayerToFront(int index);
+    // The layer a new or moved object goes on; null when the user cancelled.
+    CVGraphLayer* GetLayer(int selectedLayer, const QString& subject);
+    // Asks the user for a layer: false when cancelled, else the chosen index
+    // (-1 or the layer count for a new layer). Until the dialog exists the
+    // answer is a new layer; tests set it.
+    using LayerChooser = bool (*)(CVGraphArea* area, int selectedLayer, const QString& subject, int& chosen);
+    static LayerChooser chooseLayer;
+    // The series a new drawing tool of this area is attached to.
+    CVPrimitive* GetBasePrimitive() const;
+    // Paints the hint, the game-mode mark, the layers, the last-value marks
+    // and the titles over what the window painted; narrows the rectangle by the scales.
+    void Draw(QPainter& painter, bool lastBarOnly = false);
+
+    // Reads (load) or writes the area's keys and its "GraphLayer" children in the window's saved state.
+    void Serialize(CXMLWorkData* node, bool load);
+    // The object record of undo and templates: identity, index, colours, font and rectangle.
+    void WriteRecord(CXMLWorkData& node) const;
+    void ToXml(CXMLWorkData* parent) const;
+    // A new area from such a record, taken into the window's list; every area
+    // then has an equal share of the height.
+    static CVGraphArea* FromXml(CVGraphWidget* window, const CXMLWorkData* node);
+
+    // The last slot that holds a point of a series on one of the area's layers; -1 when none.
+    int GetLastSignedTimePos() const;
+
     Properties properties;
     float relativeHeight;
     QRect rect; // null until the window lays its areas out
@@ -62,6 +98,9 @@ public:
     QString title;
     QString currencyCode;
     int timeFrame = 0; // 0 hour ... 5 full archive
+
+protected:
+    void customEvent(QEvent* event) override;
 
 protected slots:
     void OnDeleteArea();

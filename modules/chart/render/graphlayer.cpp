@@ -1,9 +1,226 @@
 #include "modules/chart/render/graphlayer.h"
 
+#include "modules/chart/model/indicator.h"
+#include "modules/chart/model/primitive.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/pointtests.h"
+#include "modules/chart/render/sign.h"
+#include "modules/chart/window/graphwidget.h"
 
+#include "modkit/settings/xmlworkdata.h"
+#include "modules/chart/module/graphmodule.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+
+namespace {
+bool isCandleType(int type)
+{
+    return type == 1 || type == 3 || type == 5 || type == 6 || type == 7;
+}
+
+bool isLineType(int type)
+{
+    return type == 0 || type == 2 || type == 4 || type == 8 || type == 9 || type == 10;
+}
+} // namespace
+
+CVGraphLayer::CVGraphLayer(CVGraphArea* area, const QString& title) : name(title), m_area(area)
+{
+    if (const CVGraphWidget* window = GetWidget()) {
+        savedTradeInSelfTuning = window->m_bTradeInSelftuning;
+        savedCandleInSelfTuning = window->m_bCandleInSelftuning;
+    }
+}
+
+CVGraphLayer::~CVGraphLayer() = default;
+
+void CVGraphLayer::UpdatePrimitiveLinksData()
+{
+    if (const CVGraphWidget* window = GetWidget())
+        window->GetLayerPrimitiveLinks(this, m_links);
+    changed = false;
+}
+
+CVGraphWidget* CVGraphLayer::GetWidget() const
+{
+    return m_area ? m_area->window() : nullptr;
+}
+
+void CVGraphLayer::StoreMinMax()
+{
+    storedMax = localMax;
+    storedMin = localMin;
+    stored = true;
+}
+
+void CVGraphLayer::RestoreMinMax()
+{
+    if (!stored)
+        return;
+    localMax = storedMax;
+    localMin = storedMin;
+    stored = false;
+}
+
+void CVGraphLayer::ApplyPropertyPage()
+{
+    const CVGraphWidget* window = GetWidget();
+    if (!window || window->m_bLoading || !m_area)
+        return;
+    const bool follow = window->m_bTradeInSelftuning || window->m_bCandleInSelftuning;
+    const int count = std::min(m_area->GetLayerCount(), 2);
+    for (int i = 0; i < count; ++i) {
+        CVGraphLayer* layer = m_area->LayerAt(i);
+        if (follow) {
+            layer->StoreMinMax();
+            layer->SetDataScaleSelfTuning(true);
+        } else {
+            layer->RestoreMinMax();
+            layer->SetDataScaleSelfTuning(false);
+        }
+    }
+    if (follow)
+        autoAdjustSaved = false;
+    UpdatePrimitivesData();
+}
+
+void CVGraphLayer::UpdatePrimitivesData()
+{
+    const CVGraphWidget* window = GetWidget();
+    if (window) {
+        window->GetLayerPrimitives(this, m_primitives, false);
+        // Equal numbers keep no defined order; a stable sort keeps the window's.
+        std::stable_sort(m_primitives.begin(), m_primitives.end(),
+                         [](const CVPrimitive* a, const CVPrimitive* b) { return a->drawOrder < b->drawOrder; });
+    }
+    changed = false;
+}
+
+void CVGraphLayer::UpdatePaintProperties(const QRect& rect)
+{
+    CVGraphWidget* window = GetWidget();
+    if (window && window->m_bLoading)
+        return;
+    if (window)
+        visibleSlots = window->GetScrollBar()->m_nScreenDataPoints;
+    UpdatePrimitivesData();
+    UpdatePrimitiveLinksData();
+    rcLayer = rect;
+    firstSlot = 0;
+    if (window) {
+        CTimeScrollBar* bar = window->GetScrollBar();
+        bar->m_nValue = bar->value();
+        firstSlot = bar->value() - visibleSlots;
+    }
+    // A page of no slots would divide by zero below.
+    const int pageSlots = std::max(visibleSlots, 1);
+
+    point = -FLT_MAX;
+    bool candlesPresent = false, markers = false;
+    for (const CVPrimitive* primitive : m_primitives) {
+        point = std::max(point, primitive->pointSize);
+        candlesPresent = candlesPresent || isCandleType(primitive->viewType);
+        markers = markers || primitive->viewType == 8;
+    }
+
+    const int width = rcLayer.right() + 1 - rcLayer.left();
+    const int height = rcLayer.bottom() + 1 - rcLayer.top();
+    if (!selfTuning && !IsRangeEmpty()) {
+        slotWidth = float(width) / float(pageSlots);
+        pixelsPerUnit = float(height) / (localMax - localMin);
+        return;
+    }
+
+    localMax = -FLT_MAX;
+    localMin = FLT_MAX;
+    const CVTimeScale* scale = window ? window->GetTimeScale() : nullptr;
+    const bool candlesOnly = window && window->m_bCandleInSelftuning && candlesPresent;
+    FitKey key;
+    key.paint = window ? window->m_nPaintSerial : 0;
+    key.first = firstSlot;
+    key.visible = visibleSlots;
+    key.candlesOnly = candlesOnly;
+    key.series = m_primitives.size();
+    for (const CVPrimitive* primitive : m_primitives)
+        key.points += primitive->GetDataPointCount();
+    // The time axis and the layer ask within one paint: the data are read once.
+    const bool known = key.paint != 0 && key == m_fitKey;
+    if (known) {
+        localMax = m_fitMax;
+        localMin = m_fitMin;
+    }
+    for (const CVPrimitive* primitive : m_primitives) {
+        if (known)
+            break;
+        if (primitive->penStyle == 0)
+            continue;
+        if (candlesOnly && isLineType(primitive->viewType))
+            continue;
+        int from = firstSlot;
+        int to = from + visibleSlots - 1;
+        const int n = scale ? scale->GetPosCount() : 0;
+        if (n > 0 && to >= n)
+            to = n - 1;
+        bool found = false;
+        const bool sign = CVSign::IsSign(primitive);
+        if (sign) {
+            const int count = primitive->GetPosSize();
+            for (int j = from; j <= to; ++j)
+                if (j >= 0 && j < count && primitive->GetPos(j) != -1) {
+                    from = primitive->GetPos(j);
+                    found = true;
+                    break;
+                }
+            for (int k = to; k > from; --k)
+                if (k >= 0 && k < count && primitive->GetPos(k) != -1) {
+                    to = primitive->GetPos(k);
+                    found = true;
+                    break;
+                }
+        } else {
+            from = primitive->GetTimeNearestIndex(int(scale ? scale->GetPosTime(from) : -1));
+            to = primitive->GetTimeNearestIndex(int(scale ? scale->GetPosTime(to) : -1));
+        }
+        if (from < 0 || to < 0 || (from == 0 && to == 0 && !found))
+            continue;
+        if (sign && !found)
+            continue;
+        const float hi = primitive->GetMaxOnInterval(from, to);
+        const float lo = primitive->GetMinOnInterval(from, to);
+        if (hi > localMax)
+            localMax = hi;
+        if (lo < localMin)
+            localMin = lo;
+    }
+    m_fitKey = key;
+    m_fitMax = localMax;
+    m_fitMin = localMin;
+    // Trade lines join the range once the trade overlay lists them per layer.
+
+    if (IsRangeEmpty()) {
+        localMax = tunedMax;
+        localMin = tunedMin;
+        return;
+    }
+    if (localMax == localMin) {
+        localMin = float(localMin - 10.0L * point);
+        localMax = float(localMax + 10.0L * point);
+    }
+    localMax = float(localMax + 0.02L * (long double)(localMax - localMin));
+    localMin = float(localMin - 0.02L * (long double)(localMax - localMin));
+    if (markers) {
+        localMax = float(localMax + 0.1L * (long double)(localMax - localMin));
+        localMin = float(localMin - 0.1L * (long double)(localMax - localMin));
+    }
+    slotWidth = float(width) / float(pageSlots);
+    const float fill = height > 99 ? 1.0f : std::min(1.0f, float(height * 0.2 / 100 + 0.8));
+    pixelsPerUnit = float(height * fill / (localMax - localMin));
+    tunedMax = localMax;
+    tunedMin = localMin;
+}
 
 int CVGraphLayer::IndexOf(const CVPrimitive* primitive) const
 {
@@ -30,7 +247,13 @@ bool CVGraphLayer::PtInLine(const QPoint& a, const QPoint& b, const QPoint& poin
 
 int CVGraphLayer::CalcY(float value) const
 {
-    const long double offset = (static_cast<long double>(value) - localMin) * pixelsPerUnit + 0.5L;
+    long double offset = (static_cast<long double>(value) - localMin) * pixelsPerUnit + 0.5L;
+    // A value far outside the range (or not a number) must not overflow the
+    // row; rows this far off are clipped anyway.
+    if (!(offset > -1e8L))
+        offset = -1e8L;
+    else if (offset > 1e8L)
+        offset = 1e8L;
     return rcLayer.bottom() + 1 - int(offset);
 }
 
@@ -53,4 +276,68 @@ int CVGraphLayer::GetIndex() const
         if (layers[i] == this)
             return int(i);
     return -1;
+}
+
+void CVGraphLayer::Serialize(CXMLWorkData* node, bool load)
+{
+    if (!node)
+        return;
+    const CVGraphModule* module = m_area ? m_area->GetModule() : nullptr;
+    if (!load) {
+        const QString layer = module ? module->tr("G0034") : QStringLiteral("Layer");
+        node->writeString("Name", layer + QString(" %1").arg(GetIndex()));
+        node->writeBool("DataScaleSelfTuning", selfTuning);
+        node->writeFloat("LocalMin", localMin, 8);
+        node->writeFloat("LocalMax", localMax, 8);
+        return;
+    }
+    node->readString("Name", name, name);
+    selfTuning = node->readBool("DataScaleSelfTuning", selfTuning);
+    float low = node->readFloat("LocalMin", localMin);
+    float high = node->readFloat("LocalMax", localMax);
+    // A saved state is a file: a range that is not finite fits itself to the
+    // data again, and inverted limits are taken the right way round.
+    if (!std::isfinite(low) || !std::isfinite(high)) {
+        localMin = FLT_MAX;
+        localMax = -FLT_MAX;
+        selfTuning = true;
+        return;
+    }
+    if (low > high)
+        std::swap(low, high);
+    localMin = low;
+    localMax = high;
+}
+
+void CVGraphLayer::WriteRecord(CXMLWorkData& node) const
+{
+    node.writeInteger("ObjectType", 3);
+    // The full address, so that it still compares equal to the live layer.
+    node.writeInt64("ObjHandle", qint64(reinterpret_cast<intptr_t>(this)));
+    node.writeInteger("nIndex", GetIndex());
+    node.writeInteger("nArea", m_area ? m_area->GetIndex() : -1);
+}
+
+void CVGraphLayer::ToXml(CXMLWorkData* parent) const
+{
+    if (!parent)
+        return;
+    CXMLWorkData* node = parent->createNode("Node", 1);
+    if (!node)
+        return;
+    WriteRecord(*node);
+    node->writeParameters();
+    delete node;
+}
+
+CVGraphLayer* CVGraphLayer::FromXml(CVGraphWidget* window, const CXMLWorkData* node)
+{
+    if (!window || !node)
+        return nullptr;
+    CVGraphArea* area = window->GetArea(node->readInteger("nArea", -1));
+    if (!area)
+        return nullptr;
+    auto* layer = new CVGraphLayer(area, QString());
+    area->InsertGraphLayer(node->readInteger("nIndex", -1), layer);
+    return layer;
 }

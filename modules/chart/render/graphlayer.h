@@ -1,5 +1,5 @@
-// One drawing layer of a chart area: the series drawn on it, in order.
-// Least form; "Chart rendering A" draws and hit-tests.
+// One value axis of a chart area: the series drawn on it, in order, its
+// value range and the conversion between values and rows.
 #pragma once
 
 #include <QPoint>
@@ -9,15 +9,24 @@
 #include <cfloat>
 #include <vector>
 
+class CPrimitiveLink;
+class CXMLWorkData;
 class CVGraphArea;
+class CVGraphWidget;
 class CVPrimitive;
+class QColor;
+class QPainter;
 
 class CVGraphLayer
 {
 public:
-    explicit CVGraphLayer(CVGraphArea* area = nullptr, const QString& name = QString()) : name(name), m_area(area) {}
+    explicit CVGraphLayer(CVGraphArea* area = nullptr, const QString& name = QString());
+    ~CVGraphLayer();
+    CVGraphLayer(const CVGraphLayer&) = delete;
+    CVGraphLayer& operator=(const CVGraphLayer&) = delete;
 
     CVGraphArea* area() const { return m_area; }
+    CVGraphWidget* GetWidget() const;
     std::vector<CVPrimitive*>& primitives() { return m_primitives; }
     const std::vector<CVPrimitive*>& primitives() const { return m_primitives; }
     int IndexOf(const CVPrimitive* primitive) const;
@@ -35,6 +44,42 @@ public:
     float CalcPrice(int y) const;
     // The value under a point inside the layer; 0 outside it.
     float GetValueByPoint(const QPoint& point) const;
+
+    // Range control.
+    bool IsRangeEmpty() const { return localMax == -FLT_MAX || localMin == FLT_MAX; }
+    void SetDataScaleSelfTuning(bool on) { selfTuning = on; }
+    void StoreMinMax();
+    // Restores the stored range once; a second call finds nothing stored.
+    void RestoreMinMax();
+    // The window's property page was applied: the auto-adjust options decide
+    // whether the area's first two layers follow the data.
+    void ApplyPropertyPage();
+
+    // Refills the list with the window's shown series on this layer, in drawing order.
+    void UpdatePrimitivesData();
+    // Refills the copies of the filled areas between two series of this layer.
+    void UpdatePrimitiveLinksData();
+    const std::vector<CPrimitiveLink>& links() const { return m_links; }
+    // Reads the visible slots and the rectangle, and fits the range to the
+    // data when self-tuning; runs before every drawing of the layer.
+    void UpdatePaintProperties(const QRect& rect);
+
+    // Reads (load) or writes the layer's keys in its node of the window's saved state.
+    void Serialize(CXMLWorkData* node, bool load);
+    // The short record of copy, paste and undo: the layer's identity, index and area.
+    void WriteRecord(CXMLWorkData& node) const;
+    void ToXml(CXMLWorkData* parent) const;
+    // A new empty layer at the record's place; null when its area is not one of the window's.
+    static CVGraphLayer* FromXml(CVGraphWidget* window, const CXMLWorkData* node);
+
+    // Paints the layer's scales and series into the rectangle. The flag is
+    // false in every call: the window repaints whole layers only.
+    void Draw(QPainter& painter, const QRect& rect, bool lastBarOnly = false);
+    // Type 0 the left scale, 1 the right one.
+    void DrawDataScale(int type, QPainter& painter);
+    // The spacing of scale labels for a raw spacing: 1 or 5 times a power of
+    // ten, never below the price step.
+    static float LabelStep(float raw, float priceStep);
 
     QString name;
     int blinkPhase = 0;
@@ -57,8 +102,71 @@ public:
     bool selfTuning = true;
     int scaleZone = 0;
     QPoint zonePress;
+    bool savedTradeInSelfTuning = false;
+    bool savedCandleInSelfTuning = false;
+    bool autoAdjustSaved = false;
+
+    // A series' run of points that share one pixel column: drawn as one
+    // vertical line when its next column starts or the pass ends.
+    struct Column
+    {
+        bool open = false;
+        int x = -1;
+        int top = 0;
+        int bottom = 0;
+        // Bars hidden in the column are kept as values; their rows come once, when it is drawn.
+        bool byValue = false;
+        float high = 0;
+        float low = 0;
+        // Whether the series is a tester sign, found once a paint.
+        bool sign = false;
+        void reset();
+        void take(int row);
+        void takeValues(float high, float low);
+    };
 
 private:
+    void drawLevels(QPainter& painter, bool zeroOnly);
+    void drawBoxes(QPainter& painter, int count);
+    void drawLinks(QPainter& painter, int count);
+    int edgeX(int j, bool shifted) const;
+    void drawPoint(QPainter& painter, CVPrimitive* primitive, Column& column, int j, int index);
+    int centreX(int j) const;
+
     CVGraphArea* m_area;
     std::vector<CVPrimitive*> m_primitives;
+    // One per series of the list; the capacity stays between paints.
+    std::vector<Column> m_columns;
+    // Points drawn in the current pass, per series: the previous point of a line.
+    struct LastPoint
+    {
+        bool valid = false;
+        int x = 0;
+        float value = 0;
+    };
+    std::vector<LastPoint> m_last;
+    std::vector<CPrimitiveLink> m_links;
+    // The data's range as the last fit found it, and what it was found for.
+    struct FitKey
+    {
+        unsigned paint = 0;
+        int first = 0;
+        int visible = 0;
+        bool candlesOnly = false;
+        size_t series = 0;
+        long long points = 0;
+        bool operator==(const FitKey& o) const
+        {
+            return paint == o.paint && first == o.first && visible == o.visible && candlesOnly == o.candlesOnly
+                && series == o.series && points == o.points;
+        }
+    };
+    FitKey m_fitKey;
+    float m_fitMax = -FLT_MAX;
+    float m_fitMin = FLT_MAX;
 };
+
+// One candle of a price record at x, for the grey candles under a line;
+// answers the close row, or the last row while the bar shares a pixel column.
+int DrawCandle(const unsigned char* record, CVGraphLayer* layer, CVPrimitive* primitive, CVGraphLayer::Column& column,
+               int x, int lastY, QPainter& painter, const QColor& penColour, const QColor& fillColour);

@@ -3,10 +3,38 @@
 // rendering B" draws it and keeps its settings.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
 #include <vector>
 
 class CVGraphModule;
 class CVGraphWidget;
+class QFontMetrics;
+class QPainter;
+
+// What one paint of the time axis shows: labels with their rectangles (row 0
+// upper, 1 lower) and ticks (full height or the upper half, solid or dotted).
+struct TimeAxisLayout
+{
+    struct Label
+    {
+        QRect rect;
+        int row;
+        QString text;
+    };
+    struct Tick
+    {
+        int x;
+        bool full;
+        bool solid;
+    };
+    QRect strip;
+    int separatorY = -1;
+    std::vector<Label> labels;
+    std::vector<Tick> ticks;
+};
 
 class CVTimeScale
 {
@@ -27,6 +55,19 @@ public:
     // The slot of a time: an equal slot, the earlier slot between two, 0 before the first, the last after it.
     int GetTimePos(long time, int dateType = 0) const;
     int GetVirtualTimePos(long time, int dateType = 0, int unused = 0) const;
+    // The time of the slot under a window point on the reference layer; 0
+    // without such a layer, -1 outside the slot list.
+    long GetPointTime(const QPoint& point) const;
+    // Toggles auto-scroll and answers the new state; while the window loads
+    // its state nothing moves.
+    bool ChangeAutoScrollStatus();
+
+    // The labels and ticks of a paint, measured with these metrics; it also
+    // brings the reference layer's visible range up to date.
+    void LayoutAxis(const QFontMetrics& metrics, TimeAxisLayout& out);
+    // Paints the strip under the areas, with grid lines through them.
+    void Draw(QPainter& painter);
+    QRect lastAxisRect{0, 0, 0, 0};
 
     bool autoScroll = true;
     int autoScrollPositions = 0;
@@ -38,4 +79,6 @@ private:
     CVGraphWidget* m_window;
     int m_height = 23;
     std::vector<int> m_times;
+    // Kept between paints so that its lists keep their capacity.
+    TimeAxisLayout m_layout;
 };

@@ -12,6 +12,7 @@
 #include "modules/chart/window/linestudy.h"
 #include "modules/chart/module/graphmodule.h"
 
+#include <algorithm>
 #include <cstring>
 
 CVGraphWidget::CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget* parent, QWidget* toolHost)
@@ -206,6 +207,16 @@ void CVGraphWidget::CreateFirstArea()
     m_areas.push_back(area);
 }
 
+void CVGraphWidget::InsertArea(int index, CVGraphArea* area)
+{
+    if (!area)
+        return;
+    if (index >= 0 && index < int(m_areas.size()))
+        m_areas.insert(m_areas.begin() + index, area);
+    else
+        m_areas.push_back(area);
+}
+
 int CVGraphWidget::GetPrimitiveArea(const CVPrimitive* primitive) const
 {
     return primitive ? FindArea(primitive->GetArea()) : -1;
@@ -215,6 +226,61 @@ int CVGraphWidget::GetPrimitiveLayer(const CVPrimitive* primitive) const
 {
     const CVGraphLayer* layer = primitive ? primitive->GetLayer() : nullptr;
     return layer ? layer->GetIndex() : -1;
+}
+
+int CVGraphWidget::GetLayerPrimitives(const CVGraphLayer* layer, std::vector<CVPrimitive*>& out, bool all) const
+{
+    // clear() keeps the capacity: a paint refills the same list without allocating.
+    out.clear();
+    for (CVIndicator* indicator : m_indicators)
+        for (CVPrimitive* primitive : indicator->primitives())
+            if ((all || primitive->visible) && primitive->GetLayer() == layer)
+                out.push_back(primitive);
+    return int(out.size());
+}
+
+int CVGraphWidget::GetLayerPrimitiveLinks(const CVGraphLayer* layer, std::vector<CPrimitiveLink>& out) const
+{
+    out.clear();
+    for (const CVIndicator* indicator : m_indicators)
+        indicator->GetPrimitiveLinks(layer, out);
+    return int(out.size());
+}
+
+CVGraphLayer* CVGraphWidget::GetAnyPrimitiveLayer() const
+{
+    for (const CVIndicator* indicator : m_indicators) {
+        const auto& list = indicator->primitives();
+        // A source whose first series is hidden is passed over even when a later one shows.
+        if (list.empty() || indicator->IsInvisible() || !list.front()->visible)
+            continue;
+        return list.front()->GetLayer();
+    }
+    return nullptr;
+}
+
+long CVGraphWidget::GetCandlesLastTime() const
+{
+    long last = 0;
+    for (const CVIndicator* indicator : m_indicators)
+        for (const CVPrimitive* primitive : indicator->primitives()) {
+            const int type = primitive->viewType;
+            const bool price = type == 1 || type == 3 || type == 4 || type == 5 || type == 6 || type == 7;
+            const int count = primitive->GetDataPointCount();
+            if (primitive->visible && price && count > 0)
+                last = std::max(last, long(primitive->GetTime(count - 1)));
+        }
+    return last;
+}
+
+int CVGraphWidget::GetLayerPrimitivesCount(const CVGraphLayer* layer, bool all) const
+{
+    int count = 0;
+    for (CVIndicator* indicator : m_indicators)
+        for (CVPrimitive* primitive : indicator->primitives())
+            if ((all || primitive->visible) && primitive->GetLayer() == layer)
+                ++count;
+    return count;
 }
 
 void CVGraphWidget::DeleteLayerPrimitives(CVGraphLayer* layer)

@@ -7,7 +7,9 @@
 #include "modules/chart/kit/simpleguiwidget.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/timescale.h"
+#include "modules/chart/window/timescrollbar.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,7 @@ class CVGraphLayer;
 class CVGraphModule;
 class CXMLWorkData;
 class CVIndicator;
+class CPrimitiveLink;
 class CVLineStudy;
 class CVPrimitive;
 struct coreCoreUpdateDpaData;
@@ -49,9 +52,28 @@ public:
     bool m_bAutoScroll = true;
     bool m_bGameMode = false;
     bool m_bLsValid = false; // the drawing tools are recalculated at the next paint when false
+    bool m_bStatic = false;
+    // The value scales also take in trade lines, or leave indicator lines out where candles are shown.
+    bool m_bTradeInSelftuning = false;
+    bool m_bCandleInSelftuning = false;
+    // Empty slots after the last candle; lines and candles may reach into them.
+    int m_nFutureSlots = 30;
+    bool m_bShowCandles = false;
+    // The newest value of each series is marked on the value scale.
+    bool m_bLastCandleIndicator = true;
+    bool m_bManualTestMode = false;
+    int m_nRightScaleWidth = 0;
+    int m_nLeftScaleWidth = 0;
+    // Counts the window's paints (0: none counted): within one paint the
+    // layers fit their range to the data once, for the time axis and for themselves.
+    unsigned m_nPaintSerial = 0;
+    // Where the areas lie; the time axis continues its ticks through it.
+    QRect m_rcGraph;
 
     CVGraphModule* module() const { return m_module; }
     CVTimeScale* GetTimeScale() { return &m_timeScale; }
+    const CVTimeScale* GetTimeScale() const { return &m_timeScale; }
+    CTimeScrollBar* GetScrollBar() { return &m_scrollBar; }
 
     // Areas, top first; the window owns them.
     int GetAreaCount() const { return int(m_areas.size()); }
@@ -59,11 +81,23 @@ public:
     int FindArea(const CVGraphArea* area) const;
     // "Chart area 1" over the whole height, in the window's default colours.
     void CreateFirstArea();
+    // Takes the area into the list before the index, or at the end for an index outside it.
+    void InsertArea(int index, CVGraphArea* area);
     // The area and layer indices of a series that lies on a layer.
     int GetPrimitiveArea(const CVPrimitive* primitive) const;
     int GetPrimitiveLayer(const CVPrimitive* primitive) const;
     // Removes the shown series of the layer; a data source left without series goes too.
     void DeleteLayerPrimitives(CVGraphLayer* layer);
+    // The series on a layer in the window's order: the shown ones, or all
+    // when asked. The vector form empties the vector first; both answer the count.
+    int GetLayerPrimitives(const CVGraphLayer* layer, std::vector<CVPrimitive*>& out, bool all) const;
+    int GetLayerPrimitivesCount(const CVGraphLayer* layer, bool all) const;
+    // The filled areas between two series that both lie on the layer; the vector is emptied first.
+    int GetLayerPrimitiveLinks(const CVGraphLayer* layer, std::vector<CPrimitiveLink>& out) const;
+    // The layer of the first shown series of a shown data source: the one the time axis measures by.
+    CVGraphLayer* GetAnyPrimitiveLayer() const;
+    // The latest last-point time over the shown price series; 0 without one.
+    long GetCandlesLastTime() const;
     // Colours and font new areas take.
     const CVGraphArea::Properties& areaDefaults() const { return m_areaDefaults; }
     void UndoMilestone(const QString& title) { note("UndoMilestone " + title); }
@@ -148,6 +182,7 @@ private:
     void* m_ownInterface;
     QString m_title;
     CVTimeScale m_timeScale{this};
+    CTimeScrollBar m_scrollBar;
     CVGraphArea::Properties m_areaDefaults;
     std::vector<CVGraphArea*> m_areas;
     QStringList m_calls;

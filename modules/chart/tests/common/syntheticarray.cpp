@@ -1,5 +1,7 @@
 #include "modules/chart/tests/common/syntheticarray.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace charttest {
@@ -104,6 +106,53 @@ std::unique_ptr<SyntheticArray> candles(int n, int start, int step, double base)
         array->setFloat(i, 20, float(100 + i));
     }
     array->setName("EUR/USD", "Middle", 'D', 1);
+    return array;
+}
+
+std::unique_ptr<SyntheticArray> walk(int n, int start, int step, double base, unsigned seed)
+{
+    auto array = candles(n, start, step, base);
+    // A small linear congruential generator: the same walk on every machine.
+    uint32_t state = seed;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1u << 24) - 0.5;
+    };
+    double close = base;
+    for (int i = 0; i < n; ++i) {
+        const double open = close;
+        close = open + next() * 0.001;
+        const double high = std::max(open, close) + std::fabs(next()) * 0.0005;
+        const double low = std::min(open, close) - std::fabs(next()) * 0.0005;
+        array->setFloat(i, 4, float(open));
+        array->setFloat(i, 8, float(high));
+        array->setFloat(i, 12, float(low));
+        array->setFloat(i, 16, float(close));
+    }
+    return array;
+}
+
+std::unique_ptr<SyntheticArray> movingAverage(const SyntheticArray& source, int period)
+{
+    const fxDataPointArray* from = const_cast<SyntheticArray&>(source).array();
+    const int n = from->pointCount;
+    auto array = values(n, 0, 0, 0);
+    const auto* points = static_cast<const unsigned char*>(from->points);
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+        int32_t time;
+        float close;
+        std::memcpy(&time, points + size_t(i) * size_t(from->pointSize), 4);
+        std::memcpy(&close, points + size_t(i) * size_t(from->pointSize) + 16, 4);
+        sum += close;
+        if (i >= period) {
+            float old;
+            std::memcpy(&old, points + size_t(i - period) * size_t(from->pointSize) + 16, 4);
+            sum -= old;
+        }
+        array->setInt(i, 0, time);
+        array->setFloat(i, 4, float(sum / std::min(i + 1, period)));
+    }
     return array;
 }
 

@@ -38,6 +38,10 @@ private:
 // Candles {TIME, OPEN, HIGH, LOW, CLOSE, VOLUME}: n points from start, step
 // seconds apart, closes at base + i / 100.
 std::unique_ptr<SyntheticArray> candles(int n, int start = 1262304000, int step = 86400, double base = 1.3);
+// Candles of a random walk from base, a fixed seed giving the same walk.
+std::unique_ptr<SyntheticArray> walk(int n, int start, int step, double base, unsigned seed);
+// A moving average of a candle array's closes over `period` points, at its times.
+std::unique_ptr<SyntheticArray> movingAverage(const SyntheticArray& candles, int period);
 // Ticks {TIME, VALUE, VOLUME}.
 std::unique_ptr<SyntheticArray> ticks(int n, int start = 1262304000, int step = 1, double base = 1.3);
 // An indicator line {TIME, VALUE}.

@@ -86,7 +86,9 @@ private slots:
         auto array = charttest::candles(2);
         int handle = 0, toolObject = 0, other = 0;
         array->array()->dpa = &handle;
-        CVGraphLayer first(reinterpret_cast<CVGraphArea*>(&handle)), second(reinterpret_cast<CVGraphArea*>(&other));
+        // Two areas of no window, so that a layer can look at its area.
+        CVGraphArea areaA(nullptr, 1.0f, "A"), areaB(nullptr, 1.0f, "B");
+        CVGraphLayer first(&areaA), second(&areaB);
         CVPrimitive series(0, &first, 0);
         series.CreatePrimitive(array->array());
         CVLineStudy tool(&series, nullptr, &toolObject);

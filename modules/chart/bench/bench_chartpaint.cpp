@@ -1,0 +1,147 @@
+// A full repaint of a chart window over 1,000,000 one-minute candles (about
+// two years), at pages of 100 to all slots, alone and with a moving average
+// and an oscillator area; beside the floor of any repaint (filling the
+// image) and what a repaint that visits every candle pays at least (one
+// plain loop over the highs and lows), with heap allocations per frame.
+#include "core/bench/common/alloccount.h"
+#include "modules/chart/bench/chartreporter.h"
+#include "modules/chart/tests/common/canvasfixture.h"
+#include "modules/chart/tests/common/syntheticarray.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+class CModule;
+CModule* GetModule()
+{
+    return nullptr;
+}
+
+namespace {
+constexpr int kCandles = 1000000;
+constexpr int kStart = 1262304000;
+
+struct Data
+{
+    Data()
+        : candles(charttest::walk(kCandles, kStart, 60, 1.3, 11)), average(charttest::movingAverage(*candles, 50)),
+          oscillator(charttest::values(kCandles, kStart, 60, 0))
+    {
+        for (int i = 0; i < kCandles; ++i)
+            oscillator->setFloat(i, 4, float(std::sin(i / 500.0)));
+    }
+    std::unique_ptr<charttest::SyntheticArray> candles;
+    std::unique_ptr<charttest::SyntheticArray> average;
+    std::unique_ptr<charttest::SyntheticArray> oscillator;
+};
+
+Data& data()
+{
+    static Data d;
+    return d;
+}
+
+std::unique_ptr<charttest::CanvasFixture> makeCanvas(bool full)
+{
+    auto canvas = std::make_unique<charttest::CanvasFixture>(
+        QSize(1200, 800), full ? std::vector<float>{0.7f, 0.3f} : std::vector<float>{1.0f});
+    canvas->addSeries(0, data().candles->array(), 5, QColor(200, 30, 30), QColor(30, 150, 30));
+    if (full) {
+        canvas->addSeries(0, data().average->array(), 0, QColor(30, 30, 220), QColor(30, 30, 220));
+        canvas->addSeries(1, data().oscillator->array(), 0, QColor(150, 0, 150), QColor(150, 0, 150));
+    }
+    canvas->rebuildSlots(30, 60);
+    return canvas;
+}
+
+void paintRow(benchmark::State& state, bool full)
+{
+    const int page = int(state.range(0));
+    auto canvas = makeCanvas(full);
+    canvas->setPage(page, kCandles);
+    QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    canvas->paint(image); // warm: lists sized, fonts loaded
+    fxbench::AllocCounter allocations;
+    for (auto _ : state) {
+        canvas->paint(image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    allocations.report(state, double(state.iterations()), "frame");
+}
+} // namespace
+
+// The floor of any repaint.
+static void BM_FillImage(benchmark::State& state)
+{
+    QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_FillImage)->Unit(benchmark::kMillisecond);
+
+// What a repaint that visits every candle pays at least.
+static void BM_PlainHighLow(benchmark::State& state)
+{
+    const auto* points = static_cast<const unsigned char*>(data().candles->array()->points);
+    for (auto _ : state) {
+        float high = -1e30f, low = 1e30f;
+        for (int i = 0; i < kCandles; ++i) {
+            float h, l;
+            std::memcpy(&h, points + size_t(i) * 24 + 8, 4);
+            std::memcpy(&l, points + size_t(i) * 24 + 12, 4);
+            high = std::max(high, h);
+            low = std::min(low, l);
+        }
+        benchmark::DoNotOptimize(high);
+        benchmark::DoNotOptimize(low);
+    }
+}
+BENCHMARK(BM_PlainHighLow)->Unit(benchmark::kMillisecond);
+
+static void BM_PaintCandles(benchmark::State& state)
+{
+    paintRow(state, false);
+}
+BENCHMARK(BM_PaintCandles)->Arg(100)->Arg(10000)->Arg(100000)->Arg(kCandles)->Unit(benchmark::kMillisecond);
+
+static void BM_PaintCandlesAverageOscillator(benchmark::State& state)
+{
+    paintRow(state, true);
+}
+BENCHMARK(BM_PaintCandlesAverageOscillator)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(kCandles)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    fxbench::InterleavedRepetitions(argc, argv, 5);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    // One display frame is the goal of a zoomed-out repaint.
+    const double frame = 16e6;
+    chartbench::Reporter reporter(
+        {{"BM_PaintCandles/100", "BM_FillImage", 1000.0}},
+        {{"BM_PaintCandles/100", 1, frame, "frame", "BM_FillImage"},
+         {"BM_PaintCandles/10000", 1, frame, "frame", "BM_FillImage"},
+         {"BM_PaintCandles/100000", 1, frame, "frame", "BM_PlainHighLow"},
+         {"BM_PaintCandles/1000000", 1, frame, "frame", "BM_PlainHighLow"},
+         {"BM_PaintCandlesAverageOscillator/1000000", 1, frame, "frame", "BM_PlainHighLow"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,315 @@
+// A value layer's rows and values, and how its range follows the data.
+#include "modkit/module/module.h"
+#include "modkit/settings/xmlworkdata.h"
+#include "modules/chart/model/indicator.h"
+#include "modules/chart/model/primitive.h"
+#include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/graphlayer.h"
+#include "modules/chart/tests/common/syntheticarray.h"
+#include "modules/chart/window/graphwidget.h"
+
+#include <QtTest>
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+
+CModule* GetModule()
+{
+    return nullptr;
+}
+
+namespace {
+constexpr int kStart = 1262304000;
+constexpr int kDay = 86400;
+constexpr int kPoints = 20;
+
+// A window whose first layer shows all kPoints daily slots.
+struct LayerFixture
+{
+    LayerFixture()
+    {
+        for (int i = 0; i < kPoints; ++i)
+            window.GetTimeScale()->AddTime(kStart + i * kDay);
+        window.GetScrollBar()->m_nScreenDataPoints = kPoints;
+        window.GetScrollBar()->setValue(kPoints);
+        layer = window.GetArea(0)->LayerAt(0);
+    }
+    CVPrimitive* add(fxDataPointArray* array, int viewType)
+    {
+        CVPrimitive* series = window.AddIndicator(nullptr)->AddPrimitive(layer, 0, 0, viewType);
+        series->CreatePrimitive(array);
+        series->viewType = viewType;
+        series->penStyle = 1;
+        series->pointSize = 1e-4f;
+        return series;
+    }
+    CVGraphWidget window{nullptr, nullptr, nullptr, nullptr};
+    CVGraphLayer* layer = nullptr;
+};
+
+// The expected limits from raw data limits, in double.
+void margins(double& lo, double& hi, bool markers)
+{
+    if (lo == hi) {
+        lo -= 10 * 1e-4;
+        hi += 10 * 1e-4;
+    }
+    hi += 0.02 * (hi - lo);
+    lo -= 0.02 * (hi - lo);
+    if (markers) {
+        hi += 0.1 * (hi - lo);
+        lo -= 0.1 * (hi - lo);
+    }
+}
+} // namespace
+
+class TestChartLayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void selfTuning_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("series");
+        QTest::addColumn<bool>("candleOption");
+        QTest::addColumn<double>("rawLo");
+        QTest::addColumn<double>("rawHi");
+        QTest::addColumn<bool>("markers");
+        QTest::addColumn<double>("fill");
+        // Candles close at 1.30 .. 1.49, each 0.01 above and below its close.
+        QTest::newRow("candles, 100 px use all") << 100 << "candles" << false << 1.29 << 1.50 << false << 1.0;
+        QTest::newRow("candles, 50 px use 90 %") << 50 << "candles" << false << 1.29 << 1.50 << false << 0.9;
+        QTest::newRow("flat line widened by 10 steps") << 100 << "flat" << false << 1.5 << 1.5 << false << 1.0;
+        QTest::newRow("markers add 10 %") << 100 << "markers" << false << 1.29 << 1.50 << true << 1.0;
+        QTest::newRow("indicator line widens") << 100 << "candles+line" << false << 1.29 << 5.19 << false << 1.0;
+        QTest::newRow("indicator line left out with candles")
+            << 100 << "candles+line" << true << 1.29 << 1.50 << false << 1.0;
+        QTest::newRow("series without pen skipped") << 100 << "candles+nopen" << false << 1.29 << 1.50 << false << 1.0;
+    }
+    void selfTuning()
+    {
+        QFETCH(int, height);
+        QFETCH(QString, series);
+        QFETCH(bool, candleOption);
+        QFETCH(double, rawLo);
+        QFETCH(double, rawHi);
+        QFETCH(bool, markers);
+        QFETCH(double, fill);
+        LayerFixture fixture;
+        fixture.window.m_bCandleInSelftuning = candleOption;
+        auto candles = charttest::candles(kPoints, kStart, kDay);
+        auto line = charttest::values(kPoints, kStart, kDay, 5.0);
+        if (series == "flat")
+            for (int i = 0; i < kPoints; ++i)
+                line->setFloat(i, 4, 1.5f);
+        if (series.startsWith("candles"))
+            fixture.add(candles->array(), 5);
+        if (series == "markers")
+            fixture.add(candles->array(), 8);
+        if (series == "flat" || series == "candles+line" || series == "candles+nopen")
+            fixture.add(line->array(), 0)->penStyle = series == "candles+nopen" ? 0 : 1;
+
+        const QRect rect(10, 20, 600, height);
+        fixture.layer->UpdatePaintProperties(rect);
+        CVGraphLayer& layer = *fixture.layer;
+        margins(rawLo, rawHi, markers);
+        QVERIFY2(std::fabs(layer.localMin - rawLo) < 1e-5, qPrintable(QString::number(layer.localMin, 'g', 9)));
+        QVERIFY2(std::fabs(layer.localMax - rawHi) < 1e-5, qPrintable(QString::number(layer.localMax, 'g', 9)));
+        QCOMPARE(layer.slotWidth, 600.0f / kPoints);
+        QVERIFY(std::fabs(layer.pixelsPerUnit * (layer.localMax - layer.localMin) - height * fill) < 1e-3);
+        QCOMPARE(layer.tunedMin, layer.localMin);
+        QCOMPARE(layer.tunedMax, layer.localMax);
+
+        // The minimum sits one row below the layer and a row's value maps back to it.
+        QCOMPARE(layer.CalcY(layer.localMin), rect.bottom() + 1);
+        for (int y = rect.top(); y <= rect.bottom(); y += 7)
+            QCOMPARE(layer.CalcY(layer.CalcPrice(y)), y);
+        QCOMPARE(layer.GetValueByPoint(QPoint(rect.left(), rect.bottom())), layer.CalcPrice(rect.bottom()));
+        QCOMPARE(layer.GetValueByPoint(QPoint(rect.left() - 1, rect.bottom())), 0.0f);
+    }
+
+    void emptyLayerKeepsAnEmptyRange()
+    {
+        LayerFixture fixture;
+        fixture.layer->UpdatePaintProperties(QRect(0, 0, 600, 300));
+        QVERIFY(fixture.layer->IsRangeEmpty());
+        QCOMPARE(fixture.layer->pixelsPerUnit, 0.0f);
+        QCOMPARE(fixture.layer->slotWidth, 0.0f);
+    }
+
+    void fixedRangeKeepsItsLimits()
+    {
+        LayerFixture fixture;
+        auto candles = charttest::candles(kPoints, kStart, kDay);
+        fixture.add(candles->array(), 5);
+        fixture.layer->selfTuning = false;
+        fixture.layer->localMin = 1.0f;
+        fixture.layer->localMax = 2.0f;
+        fixture.layer->UpdatePaintProperties(QRect(0, 0, 400, 200));
+        QCOMPARE(fixture.layer->localMin, 1.0f);
+        QCOMPARE(fixture.layer->localMax, 2.0f);
+        QCOMPARE(fixture.layer->pixelsPerUnit, 200.0f);
+        QCOMPARE(fixture.layer->slotWidth, 20.0f);
+    }
+
+    void visibleRangeFollowsTheScrollBar()
+    {
+        // Only the last 5 slots show: the range is theirs, not the whole series'.
+        LayerFixture fixture;
+        auto candles = charttest::candles(kPoints, kStart, kDay);
+        fixture.add(candles->array(), 5);
+        fixture.window.GetScrollBar()->m_nScreenDataPoints = 5;
+        fixture.window.GetScrollBar()->setValue(kPoints);
+        fixture.layer->UpdatePaintProperties(QRect(0, 0, 400, 200));
+        QCOMPARE(fixture.layer->firstSlot, kPoints - 5);
+        QCOMPARE(fixture.window.GetScrollBar()->m_nValue, kPoints);
+        double lo = 1.44, hi = 1.50;
+        margins(lo, hi, false);
+        QVERIFY(std::fabs(fixture.layer->localMin - lo) < 1e-5);
+        QVERIFY(std::fabs(fixture.layer->localMax - hi) < 1e-5);
+    }
+
+    void storedRangeRestoresOnce()
+    {
+        CVGraphLayer layer;
+        layer.localMin = 1;
+        layer.localMax = 2;
+        layer.RestoreMinMax();
+        QCOMPARE(layer.localMin, 1.0f);
+        layer.StoreMinMax();
+        layer.localMin = 3;
+        layer.localMax = 4;
+        layer.RestoreMinMax();
+        QCOMPARE(layer.localMin, 1.0f);
+        QCOMPARE(layer.localMax, 2.0f);
+        layer.localMin = 5;
+        layer.localMax = 6;
+        layer.RestoreMinMax();
+        QCOMPARE(layer.localMin, 5.0f);
+        QCOMPARE(layer.localMax, 6.0f);
+    }
+
+    void propertyPage_data()
+    {
+        QTest::addColumn<bool>("trade");
+        QTest::addColumn<bool>("candles");
+        QTest::addColumn<bool>("loading");
+        QTest::newRow("both off") << false << false << false;
+        QTest::newRow("trade on") << true << false << false;
+        QTest::newRow("candles on") << false << true << false;
+        QTest::newRow("loading") << false << false << true;
+    }
+    void propertyPage()
+    {
+        QFETCH(bool, trade);
+        QFETCH(bool, candles);
+        QFETCH(bool, loading);
+        LayerFixture fixture;
+        CVGraphLayer& layer = *fixture.layer;
+        layer.localMin = 1;
+        layer.localMax = 2;
+        layer.StoreMinMax();
+        layer.localMin = 3;
+        layer.localMax = 4;
+        layer.selfTuning = true;
+        fixture.window.m_bTradeInSelftuning = trade;
+        fixture.window.m_bCandleInSelftuning = candles;
+        fixture.window.m_bLoading = loading;
+        layer.ApplyPropertyPage();
+        if (loading) {
+            QVERIFY(layer.selfTuning);
+            QCOMPARE(layer.localMin, 3.0f);
+        } else if (!trade && !candles) {
+            // Both off: the range the user had before comes back, fixed.
+            QVERIFY(!layer.selfTuning);
+            QCOMPARE(layer.localMin, 1.0f);
+            QCOMPARE(layer.localMax, 2.0f);
+        } else {
+            QVERIFY(layer.selfTuning);
+            QVERIFY(layer.stored);
+            QCOMPARE(layer.storedMin, 3.0f);
+        }
+    }
+
+    void savedState()
+    {
+        LayerFixture fixture;
+        CVGraphArea* area = fixture.window.GetArea(0);
+        area->AddGraphLayer(new CVGraphLayer(area, "second"));
+        CVGraphLayer* layer = area->LayerAt(1);
+        layer->name = "My own title";
+        layer->selfTuning = false;
+        layer->localMin = 1.23456789f;
+        layer->localMax = 2.5f;
+        CXMLWorkData node;
+        layer->Serialize(&node, false);
+        QString text;
+        QCOMPARE(node.readString("Name", "", text), QString("Layer 1"));
+        QCOMPARE(node.readString("LocalMin", "", text), QString::number(double(1.23456789f), 'g', 8));
+        QCOMPARE(node.readBool("DataScaleSelfTuning", true), false);
+
+        CVGraphLayer copy(area, "");
+        copy.Serialize(&node, true);
+        QCOMPARE(copy.name, QString("Layer 1"));
+        QCOMPARE(copy.localMin, layer->localMin);
+        QCOMPARE(copy.localMax, 2.5f);
+        QVERIFY(!copy.selfTuning);
+    }
+
+    void savedRangeFromAFile_data()
+    {
+        QTest::addColumn<QString>("low");
+        QTest::addColumn<QString>("high");
+        QTest::addColumn<float>("min");
+        QTest::addColumn<float>("max");
+        QTest::addColumn<bool>("selfTuning");
+        QTest::newRow("in order") << "1" << "2" << 1.0f << 2.0f << false;
+        QTest::newRow("inverted") << "2" << "1" << 1.0f << 2.0f << false;
+        QTest::newRow("not a number") << "nan" << "2" << FLT_MAX << -FLT_MAX << true;
+        QTest::newRow("infinite") << "1" << "inf" << FLT_MAX << -FLT_MAX << true;
+    }
+    void savedRangeFromAFile()
+    {
+        QFETCH(QString, low);
+        QFETCH(QString, high);
+        QFETCH(float, min);
+        QFETCH(float, max);
+        QFETCH(bool, selfTuning);
+        CXMLWorkData node;
+        node.writeString("LocalMin", low);
+        node.writeString("LocalMax", high);
+        node.writeBool("DataScaleSelfTuning", false);
+        CVGraphLayer layer;
+        layer.Serialize(&node, true);
+        QCOMPARE(layer.localMin, min);
+        QCOMPARE(layer.localMax, max);
+        QCOMPARE(layer.selfTuning, selfTuning);
+    }
+
+    void shortRecord()
+    {
+        LayerFixture fixture;
+        CVGraphArea* second = new CVGraphArea(&fixture.window, 0.5f, "B");
+        fixture.window.InsertArea(-1, second);
+        CXMLWorkData node;
+        second->LayerAt(0)->WriteRecord(node);
+        QCOMPARE(node.readInteger("ObjectType", -1), 3);
+        QCOMPARE(node.readInt64("ObjHandle", 0), qint64(reinterpret_cast<intptr_t>(second->LayerAt(0))));
+        QCOMPARE(node.readInteger("nArea", -1), 1);
+        CVGraphLayer* made = CVGraphLayer::FromXml(&fixture.window, &node);
+        QVERIFY(made);
+        QCOMPARE(second->LayerAt(0), made);
+        QCOMPARE(second->GetLayerCount(), 2);
+        // An area the window does not have: nothing is made.
+        node.writeInteger("nArea", 7);
+        QCOMPARE(CVGraphLayer::FromXml(&fixture.window, &node), static_cast<CVGraphLayer*>(nullptr));
+        node.writeInteger("nArea", -1);
+        QCOMPARE(CVGraphLayer::FromXml(&fixture.window, &node), static_cast<CVGraphLayer*>(nullptr));
+        QCOMPARE(fixture.window.GetArea(0)->GetLayerCount() + second->GetLayerCount(), 3);
+    }
+};
+
+QTEST_MAIN(TestChartLayer)
+#include "tst_chartlayer.moc"

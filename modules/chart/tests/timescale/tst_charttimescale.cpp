@@ -1,0 +1,265 @@
+// The time axis: slot search, the time under a point, auto-scroll, and the
+// labels and ticks of a paint by the span shown.
+#include "modkit/module/module.h"
+#include "modules/chart/model/indicator.h"
+#include "modules/chart/model/primitive.h"
+#include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/graphlayer.h"
+#include "modules/chart/render/timescale.h"
+#include "modules/chart/tests/common/syntheticarray.h"
+#include "modules/chart/window/graphwidget.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include <memory>
+
+CModule* GetModule()
+{
+    return nullptr;
+}
+
+namespace {
+constexpr int kStart = 1262304000; // 1 Jan 2010 00:00 UTC
+
+// A 1200-pixel window whose one series has a point at each of the times;
+// `future` more slots follow the last point, `step` seconds apart.
+struct Axis
+{
+    Axis(const std::vector<int>& times, int future = 0, int step = 60)
+    {
+        window.resize(1200, 300);
+        array = charttest::values(int(times.size()), kStart, 60, 1.3);
+        for (size_t i = 0; i < times.size(); ++i)
+            array->setInt(int(i), 0, times[i]);
+        layer = window.GetArea(0)->LayerAt(0);
+        layer->rcLayer = QRect(QPoint(0, 0), QPoint(1139, 250));
+        series = window.AddIndicator(nullptr)->AddPrimitive(layer, 0, 0, 4);
+        series->CreatePrimitive(array->array());
+        series->viewType = 4;
+        CVTimeScale* scale = window.GetTimeScale();
+        for (int t : times) {
+            series->AddPos(scale->GetPosCount());
+            scale->AddTime(t);
+        }
+        for (int i = 1; i <= future; ++i)
+            scale->AddTime(times.back() + i * step);
+        const int slotCount = scale->GetPosCount();
+        window.GetScrollBar()->m_nScreenDataPoints = slotCount;
+        window.GetScrollBar()->setValue(slotCount);
+    }
+    void layout()
+    {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        painter.setFont(window.GetArea(0)->properties.Font);
+        window.GetTimeScale()->LayoutAxis(QFontMetrics(painter.font()), result);
+    }
+    QStringList texts(int row) const
+    {
+        QStringList list;
+        for (const auto& label : result.labels)
+            if (label.row == row)
+                list << label.text;
+        return list;
+    }
+    int ticks(bool full) const
+    {
+        return int(std::count_if(result.ticks.begin(), result.ticks.end(),
+                                 [full](const TimeAxisLayout::Tick& t) { return t.full == full; }));
+    }
+
+    CVGraphWidget window{nullptr, nullptr, nullptr, nullptr};
+    std::unique_ptr<charttest::SyntheticArray> array;
+    CVGraphLayer* layer = nullptr;
+    CVPrimitive* series = nullptr;
+    TimeAxisLayout result;
+};
+
+std::vector<int> every(int count, int step, int start = kStart)
+{
+    std::vector<int> times;
+    for (int i = 0; i < count; ++i)
+        times.push_back(start + i * step);
+    return times;
+}
+} // namespace
+
+class TestChartTimeScale : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void slotSearch_data()
+    {
+        QTest::addColumn<QVector<int>>("times");
+        QTest::addColumn<int>("time");
+        QTest::addColumn<int>("slot");
+        const QVector<int> three{100, 200, 300};
+        QTest::newRow("equal") << three << 200 << 1;
+        QTest::newRow("between") << three << 250 << 1;
+        QTest::newRow("before") << three << 50 << 0;
+        QTest::newRow("after") << three << 999 << 2;
+        QTest::newRow("one slot, later") << QVector<int>{100} << 500 << 0;
+        QTest::newRow("one slot, earlier") << QVector<int>{100} << 5 << 0;
+        QTest::newRow("empty") << QVector<int>{} << 100 << 0;
+    }
+    void slotSearch()
+    {
+        QFETCH(QVector<int>, times);
+        QFETCH(int, time);
+        QFETCH(int, slot);
+        CVTimeScale scale(nullptr);
+        for (int t : times)
+            scale.AddTime(t);
+        QCOMPARE(scale.GetTimePos(time), slot);
+        QCOMPARE(scale.GetVirtualTimePos(time), slot);
+        // A negative time is no time.
+        QCOMPARE(scale.GetVirtualTimePos(-5), 0);
+        QCOMPARE(scale.GetPosTime(int(times.size())), -1L);
+        QCOMPARE(scale.GetPosTime(-1), -1L);
+    }
+
+    void timeUnderAPoint()
+    {
+        Axis axis(every(10, 60));
+        CVTimeScale* scale = axis.window.GetTimeScale();
+        axis.layer->UpdatePaintProperties(QRect(QPoint(100, 0), QPoint(1099, 250)));
+        // 10 slots of 100 pixels from x 100.
+        QCOMPARE(scale->GetPointTime(QPoint(150, 10)), long(kStart));
+        QCOMPARE(scale->GetPointTime(QPoint(1, 10)), long(kStart)); // less than one slot left
+        QCOMPARE(scale->GetPointTime(QPoint(1050, 10)), long(kStart + 9 * 60));
+        QCOMPARE(scale->GetPointTime(QPoint(1150, 10)), -1L); // right of the last slot
+        axis.series->visible = false;
+        QCOMPARE(scale->GetPointTime(QPoint(150, 10)), 0L);
+    }
+
+    void autoScrollWhileLoading()
+    {
+        Axis axis(every(3, 60));
+        axis.window.m_bLoading = true;
+        CVTimeScale* scale = axis.window.GetTimeScale();
+        QVERIFY(scale->autoScroll);
+        QCOMPARE(scale->ChangeAutoScrollStatus(), false);
+        QCOMPARE(scale->ChangeAutoScrollStatus(), true);
+        QVERIFY(scale->autoScroll);
+    }
+
+    void fiveMinuteBarsOfOneDate()
+    {
+        Axis axis(every(12, 300));
+        axis.layout();
+        QCOMPARE(axis.texts(1), QStringList{"01 Jan 2010"});
+        // Every bar is a boundary; each label names the boundary at its own tick.
+        QCOMPARE(axis.texts(0), (QStringList{"0:05", "0:10", "0:15", "0:20", "0:25", "0:30", "0:35", "0:40", "0:45",
+                                             "0:50"}));
+        QCOMPARE(axis.ticks(false), 11);
+        const auto& labels = axis.result.labels;
+        const auto& ticks = axis.result.ticks;
+        QCOMPARE(labels[1].rect.left(), ticks[0].x + 3);
+    }
+
+    void minuteRule_data()
+    {
+        QTest::addColumn<int>("lastOffset");
+        QTest::addColumn<int>("ticks");
+        QTest::newRow("1,800 seconds: every minute") << 0 << 30;
+        QTest::newRow("1,801 seconds: multiples of 5") << 1 << 6;
+    }
+    void minuteRule()
+    {
+        QFETCH(int, lastOffset);
+        QFETCH(int, ticks);
+        std::vector<int> times = every(31, 60);
+        times.back() += lastOffset;
+        Axis axis(times);
+        axis.layout();
+        QCOMPARE(axis.ticks(false), ticks);
+    }
+
+    void futureSlotsGetDatesOnly()
+    {
+        // Hourly bars from 1 Jan 12:00 to 2 Jan 11:00, then 30 future hours.
+        Axis axis(every(24, 3600, kStart + 12 * 3600), 30, 3600);
+        axis.layout();
+        const int lastCandleX = [&] {
+            const CVGraphLayer* layer = axis.layer;
+            return int(layer->rcLayer.left() + layer->slotWidth * 0.5 + (layer->rcLayer.width()) * 23 / 54);
+        }();
+        bool futureDate = false;
+        for (const auto& tick : axis.result.ticks) {
+            if (!tick.full)
+                QVERIFY(tick.x <= lastCandleX);
+            futureDate = futureDate || (tick.full && tick.x > lastCandleX);
+        }
+        QVERIFY(futureDate); // 3 Jan starts among the future slots
+        QVERIFY(axis.ticks(false) > 0);
+    }
+
+    void spans_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QString>("lower"); // a label expected on the lower row
+        QTest::addColumn<QString>("upper"); // one on the upper row, empty for none
+        QTest::newRow("daily bars within 15 days") << 10 << "Jan 02" << "";
+        QTest::newRow("15 to 39 days, one month") << 30 << "January 2010" << "1/2";
+        QTest::newRow("40 to 69 days") << 50 << "Feb 2010" << "02";
+        QTest::newRow("70 to 199 days") << 100 << "Feb 2010" << "";
+        QTest::newRow("200 to 699 days") << 400 << "2011" << "Feb";
+        QTest::newRow("700 days and more") << 800 << "2011" << "";
+    }
+    void spans()
+    {
+        QFETCH(int, days);
+        QFETCH(QString, lower);
+        QFETCH(QString, upper);
+        Axis axis(every(days, 86400));
+        axis.layout();
+        QVERIFY2(axis.texts(1).contains(lower), qPrintable(axis.texts(1).join(",")));
+        if (upper.isEmpty())
+            QVERIFY2(axis.texts(0).isEmpty(), qPrintable(axis.texts(0).join(",")));
+        else
+            QVERIFY2(axis.texts(0).contains(upper), qPrintable(axis.texts(0).join(",")));
+        if (days >= 700)
+            QCOMPARE(axis.ticks(false), 0);
+    }
+
+    void futureSlotsWithoutATime()
+    {
+        // Slots whose time is 0 break the ascending order the date search
+        // relies on: each date change is still one boundary, as slot by slot.
+        Axis axis(every(10, 86400));
+        for (int i = 0; i < 3; ++i)
+            axis.window.GetTimeScale()->AddTime(0);
+        axis.window.GetScrollBar()->m_nScreenDataPoints = 13;
+        axis.window.GetScrollBar()->setValue(13);
+        axis.layout();
+        QCOMPARE(axis.ticks(true), 10);
+    }
+
+    void paintsTheStrip()
+    {
+        Axis axis(every(10, 86400));
+        axis.window.m_rcGraph = QRect(0, 0, 1200, 250);
+        QImage image(1200, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        axis.window.GetTimeScale()->backgroundColour = 0xf0f0f0;
+        axis.window.GetTimeScale()->Draw(painter);
+        painter.end();
+        const QRect strip = axis.window.GetTimeScale()->lastAxisRect;
+        QCOMPARE(strip.bottom(), 299);
+        QCOMPARE(strip.height(), axis.window.GetTimeScale()->height());
+        QCOMPARE(image.pixelColor(1199, strip.top() + 2), QColor(240, 240, 240));
+        // A date tick runs through the areas as a grid line.
+        TimeAxisLayout layout;
+        axis.window.GetTimeScale()->LayoutAxis(QFontMetrics(QFont()), layout);
+        QVERIFY(!layout.ticks.empty());
+        QCOMPARE(image.pixelColor(layout.ticks[0].x, 100), QColor(236, 233, 216));
+    }
+};
+
+QTEST_MAIN(TestChartTimeScale)
+#include "tst_charttimescale.moc"
