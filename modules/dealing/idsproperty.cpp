@@ -126,6 +126,15 @@ void CIdsProperty::GetListLastLogin(QStringList& list) const
     }
 }
 
+void CIdsProperty::ClearListLastLogin()
+{
+    IDealingHost* host = dealing::Host();
+    FX_MESSAGE_CALLBACK send = host ? host->SendCallback() : nullptr;
+    if (!send || !host->MainWindowInterface())
+        return;
+    send(host->MainWindowInterface(), MWI_CLEAR_LIST_LAST_LOGIN, 0, 0);
+}
+
 void CIdsProperty::SaveInListLastLogin(const QString& login) const
 {
     IDealingHost* host = dealing::Host();

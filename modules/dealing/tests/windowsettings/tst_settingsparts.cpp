@@ -10,6 +10,9 @@
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/account/lastloginproperty.h"
+#include "modules/dealing/account/lastloginwidget.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/testing/scripteddialogs.h"
 #include "modules/dealing/account/soundproperty.h"
 #include "modules/dealing/account/typedealproperty.h"
 #include "modules/dealing/deal/propertydeal.h"
@@ -21,6 +24,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -35,6 +41,23 @@ public:
     explicit CShownPage(CPropertyWork& page) : areas(settingstest::MakeItemAreas(page.page(), &frame)) { frame.show(); }
     QWidget frame;
     QList<QWidget*> areas;
+};
+
+// Scripted boxes, except that on request the box runs its own loop and the
+// user presses Escape in it.
+class CEscapingDialogs : public fxtest::CScriptedDialogs
+{
+public:
+    bool escape = false;
+    int execMessageBox(QMessageBox& box) override
+    {
+        if (!escape)
+            return CScriptedDialogs::execMessageBox(box);
+        CScriptedDialogs::execMessageBox(box); // records what was asked; answers nothing
+        QTimer::singleShot(0, &box, [&box] { QTest::keyClick(&box, Qt::Key_Escape); });
+        QTimer::singleShot(10000, &box, [&box] { box.done(-2); });
+        return box.exec();
+    }
 };
 
 market_ranges::CMarketRanges Ranges(int dealType, int range)
@@ -232,26 +255,28 @@ private slots:
         QVERIFY(copy.marketRange != -1);
     }
 
-    void theRememberItemShowsItsSwitchAndTheLogins()
+    void theRememberItemShowsItsSwitch()
     {
         dealingtest::CRecordingHost host;
         CPropertyWork page(host.mainWindow, host.componentInterface, this, &dealingtest::CRecordingSend::Send);
         const int group = page.CreatePropertyGroup(QStringLiteral("Personal information"));
         CIdsProperty settings;
-        settings.lastLogins = QStringList{QStringLiteral("first"), QStringLiteral("second")};
-        settings.lastLogin = QStringLiteral("demo");
         settings.memNumAccount = true;
         CLastLoginProperty item(&page, 0, group, nullptr, &settings, settings.memNumAccount,
                                 QStringLiteral("Remember me"), QStringLiteral("Remember me"));
         CShownPage shown(page);
         item.inicWidget();
-        QVERIFY(item.checkBox() && item.list());
+        QVERIFY(item.checkBox() && item.clearButton());
         QVERIFY(item.checkBox()->isChecked());
         QCOMPARE(item.checkBox()->text(), QStringLiteral("Remember me"));
-        QCOMPARE(item.list()->count(), 3);
-        QCOMPARE(item.list()->item(2)->text(), QStringLiteral("demo"));
+        QCOMPARE(item.clearButton()->text(), QStringLiteral("..."));
+        QCOMPARE(item.clearButton()->toolTip(), QStringLiteral("Clear login list"));
 
-        item.checkBox()->setChecked(false);
+        // Ticking changes only the editor's flag until the page hands it on.
+        QTest::mouseClick(item.checkBox(), Qt::LeftButton);
+        QVERIFY(!item.checkBox()->isChecked());
+        QVERIFY(!item.editor()->remember());
+        QVERIFY(settings.memNumAccount);
         QVariant none;
         stateChangeProperty state;
         item.changeValue(none, state);
@@ -261,6 +286,57 @@ private slots:
         settings.memNumAccount = true;
         item.SetProperty();
         QVERIFY(item.checkBox()->isChecked());
+        QVERIFY(item.editor()->remember());
+    }
+
+    // The clear button asks first; only OK sends the main window's clear,
+    // and the switch stays as it is either way. Escape is pressed in the
+    // box's own event loop.
+    void theClearButtonAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("clears");
+        QTest::newRow("ok") << "ok" << 1;
+        QTest::newRow("cancel") << "cancel" << 0;
+        QTest::newRow("escape") << "escape" << 0;
+    }
+    void theClearButtonAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, clears);
+        dealingtest::CRecordingHost host;
+        CPropertyWork page(host.mainWindow, host.componentInterface, this, &dealingtest::CRecordingSend::Send);
+        const int group = page.CreatePropertyGroup(QStringLiteral("Personal information"));
+        CIdsProperty settings;
+        settings.memNumAccount = true;
+        CLastLoginProperty item(&page, 0, group, nullptr, &settings, settings.memNumAccount,
+                                QStringLiteral("Remember me"), QStringLiteral("Remember me"));
+        CShownPage shown(page);
+        item.inicWidget();
+        QVERIFY(item.clearButton());
+
+        CEscapingDialogs dialogs;
+        dialogs.escape = answer == QLatin1String("escape");
+        if (answer == QLatin1String("ok"))
+            dialogs.queueBox(fxtest::CScriptedDialogs::click(0));
+        else if (answer == QLatin1String("cancel"))
+            dialogs.queueBox(fxtest::CScriptedDialogs::click(1));
+        host.core.sent.clear();
+        QTest::mouseClick(item.clearButton(), Qt::LeftButton);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        const fxtest::CScriptedDialogs::Box& box = dialogs.boxes().first();
+        QCOMPARE(box.title, QStringLiteral("Attention"));
+        QCOMPARE(box.text, QStringLiteral("Clear all remembered logins?"));
+        QCOMPARE(box.buttons, (QStringList{"OK", "Cancel"}));
+        QCOMPARE(box.defaultButton, QStringLiteral("Cancel"));
+        QCOMPARE(box.escapeButton, QStringLiteral("Cancel"));
+        QVERIFY(box.hasParent);
+        const QList<dealingtest::SentRecord> sent = host.core.Of(MWI_CLEAR_LIST_LAST_LOGIN);
+        QCOMPARE(sent.size(), clears);
+        if (clears)
+            QCOMPARE(sent.first().target, host.mainWindow);
+        QVERIFY(item.editor()->remember());
+        QVERIFY(settings.memNumAccount);
     }
 
     void theSoundItemTakesTheSwitchesOfTheList()
