@@ -29,6 +29,7 @@ CIdsProperty::CIdsProperty(const QString& soundFolder)
         {"EX0402", "Error", "/ConfMinus.wav", 8},
         {"EX0403", "Message for clients", "/mail.wav", 9},
     };
+    sounds.folder = soundFolder;
     for (const Default& d : defaults)
         sounds.addData(dealing::Text(d.key, d.title), soundFolder + QLatin1String(d.file), d.element, true);
 }

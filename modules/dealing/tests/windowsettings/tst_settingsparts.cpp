@@ -13,7 +13,9 @@
 #include "modules/dealing/account/lastloginwidget.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/testing/scripteddialogs.h"
+#include "modules/dealing/account/propertysound.h"
 #include "modules/dealing/account/soundproperty.h"
+#include "modules/dealing/soundplayer.h"
 #include "modules/dealing/account/typedealproperty.h"
 #include "modules/dealing/deal/propertydeal.h"
 #include "modules/dealing/idsproperty.h"
@@ -23,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -339,7 +342,7 @@ private slots:
         QVERIFY(settings.memNumAccount);
     }
 
-    void theSoundItemTakesTheSwitchesOfTheList()
+    void theSoundItemTakesTheEditorsCopy()
     {
         dealingtest::CRecordingHost host;
         CPropertyWork page(host.mainWindow, host.componentInterface, this, &dealingtest::CRecordingSend::Send);
@@ -348,24 +351,100 @@ private slots:
         CSoundProperty item(&page, 0, group, nullptr, &settings, QStringLiteral("Sound"), QStringLiteral("Sound"));
         CShownPage shown(page);
         item.inicWidget();
-        QVERIFY(item.checkBox() && item.list());
-        QCOMPARE(item.list()->count(), 9);
-        QCOMPARE(item.list()->item(0)->text(), settings.sounds.items[0].title);
-        QCOMPARE(item.list()->item(0)->toolTip(), QStringLiteral("/snd/startQuarne.wav"));
+        CPropertySound* editor = item.editor();
+        QVERIFY(editor && item.checkBox());
+        QCOMPARE(editor->kindList()->count(), 9);
+        QCOMPARE(editor->fileEdit()->text(), QStringLiteral("startQuarne.wav"));
 
-        item.checkBox()->setChecked(false);
-        item.list()->item(3)->setCheckState(Qt::Unchecked);
+        // Item 3 switched off and given another file; the editor only.
+        editor->kindList()->setCurrentIndex(3);
+        QTest::mouseClick(editor->itemBox(), Qt::LeftButton);
+        fxtest::CScriptedDialogs dialogs;
+        dialogs.queueFileName(QStringLiteral("/mine/bell.wav"));
+        QTest::mouseClick(editor->fileButton(), Qt::LeftButton);
+        QCOMPARE(editor->fileEdit()->text(), QStringLiteral("bell.wav"));
+        QTest::mouseClick(editor->masterBox(), Qt::LeftButton);
+        QVERIFY(settings.sounds.enabledSounds);
+        QVERIFY(settings.sounds.items[3].enabled);
+
         QVariant none;
         stateChangeProperty state;
         item.changeValue(none, state);
         QVERIFY(!settings.sounds.enabledSounds);
         QVERIFY(!settings.sounds.items[3].enabled);
+        QCOMPARE(settings.sounds.items[3].path, QStringLiteral("/mine/bell.wav"));
         QVERIFY(settings.sounds.items[2].enabled);
+        QCOMPARE(settings.sounds.items[2].path, QStringLiteral("/snd/GetPrice.wav"));
 
+        // Shown again: a fresh editor on the saved list.
         settings.sounds.enabledSounds = true;
         item.ReInicWidget();
         QVERIFY(item.checkBox()->isChecked());
-        QCOMPARE(item.list()->item(3)->checkState(), Qt::Unchecked);
+        QVERIFY(!item.editor()->list().items[3].enabled);
+    }
+
+    // The editor on the default list: names and files in the list's order,
+    // the master switch governing every other control, the play button
+    // playing the selected file whatever its own switch, a cancelled
+    // chooser changing nothing.
+    void theSoundEditor()
+    {
+        CIdsProperty settings(QStringLiteral("/snd"));
+        settings.sounds.items[5].enabled = false;
+        QWidget host;
+        host.resize(205, 90);
+        CPropertySound editor(settings.sounds, &host);
+        editor.setFixedSize(205, 90);
+        host.show();
+        QStringList names;
+        for (int i = 0; i < editor.kindList()->count(); ++i)
+            names << editor.kindList()->itemText(i);
+        QCOMPARE(names,
+                 (QStringList{"Beginning session", "Closing session", "Get price", "Other messages", "Profit fixed",
+                              "Loss fixed", "Confirm operation", "Error", "Message for clients"}));
+        QCOMPARE(editor.masterBox()->text(), QStringLiteral("Enable sound"));
+        QCOMPARE(editor.itemBox()->text(), QStringLiteral("Sound notifications"));
+        QVERIFY(editor.fileEdit()->isReadOnly());
+        for (int index : {5, 7}) {
+            QTest::keyClick(editor.kindList(), Qt::Key_Home);
+            for (int i = 0; i < index; ++i)
+                QTest::keyClick(editor.kindList(), Qt::Key_Down);
+            QCOMPARE(editor.kindList()->currentIndex(), index);
+            QCOMPARE(editor.fileEdit()->text(), QStringLiteral("ConfMinus.wav"));
+        }
+        // Every control stands whole inside a 205-pixel host.
+        for (QWidget* control : editor.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            QVERIFY(control->geometry().right() < 205 && control->geometry().bottom() < 90);
+        QVERIFY(!editor.grab().isNull());
+
+        QList<QPair<int, QString>> played;
+        dealing::setSoundPlayer([&played](int element, const QString& path) { played << qMakePair(element, path); });
+        QTest::keyClick(editor.kindList(), Qt::Key_Up);
+        QTest::keyClick(editor.kindList(), Qt::Key_Up);
+        QCOMPARE(editor.kindList()->currentIndex(), 5);
+        QVERIFY(!editor.itemBox()->isChecked());
+        QTest::mouseClick(editor.playButton(), Qt::LeftButton);
+        dealing::setSoundPlayer(nullptr);
+        QCOMPARE(played, (QList<QPair<int, QString>>{qMakePair(6, QStringLiteral("/snd/ConfMinus.wav"))}));
+
+        fxtest::CScriptedDialogs dialogs;
+        QTest::mouseClick(editor.fileButton(), Qt::LeftButton);
+        QCOMPARE(dialogs.fileQuestions(), 1);
+        QCOMPARE(editor.list().items[5].path, QStringLiteral("/snd/ConfMinus.wav"));
+        QCOMPARE(editor.fileEdit()->text(), QStringLiteral("ConfMinus.wav"));
+
+        QTest::mouseClick(editor.masterBox(), Qt::LeftButton);
+        QVERIFY(!editor.list().enabledSounds);
+        QVERIFY(editor.masterBox()->isEnabled());
+        for (QWidget* control : {static_cast<QWidget*>(editor.kindList()), static_cast<QWidget*>(editor.playButton()),
+                                 static_cast<QWidget*>(editor.itemBox()), static_cast<QWidget*>(editor.fileEdit()),
+                                 static_cast<QWidget*>(editor.fileButton())})
+            QVERIFY(!control->isEnabled());
+        // The saved list's own master switch off: the editor opens so.
+        settings.sounds.enabledSounds = false;
+        CPropertySound off(settings.sounds, &host);
+        QVERIFY(!off.masterBox()->isChecked());
+        QVERIFY(!off.playButton()->isEnabled());
     }
 
     // The service may drop its areas at any time; the items then have no
@@ -383,10 +462,10 @@ private slots:
             CShownPage shown(page);
             sounds.inicWidget();
             deal.inicWidget();
-            QVERIFY(sounds.list() && deal.editor());
+            QVERIFY(sounds.editor() && deal.editor());
             sounds.checkBox()->setChecked(false);
         }
-        QVERIFY(!sounds.list() && !deal.editor());
+        QVERIFY(!sounds.editor() && !deal.editor());
         QVariant none;
         stateChangeProperty state;
         sounds.changeValue(none, state);
@@ -396,7 +475,7 @@ private slots:
         // The words still name the areas that went.
         sounds.inicWidget();
         deal.inicWidget();
-        QVERIFY(!sounds.list() && !deal.editor());
+        QVERIFY(!sounds.editor() && !deal.editor());
     }
 };
 
