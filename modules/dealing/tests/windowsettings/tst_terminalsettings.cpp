@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDirIterator>
 #include <QLayout>
 #include <QGroupBox>
@@ -566,7 +567,9 @@ private slots:
                 if (control->isVisibleTo(owned))
                     QVERIFY2(control->x() >= 0 && control->geometry().right() < 205, name);
         }
-        QVERIFY(!shown->grab().isNull());
+        const QImage picture = shown->grab().toImage();
+        QVERIFY(!picture.isNull());
+        picture.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("dealing-settings.png")));
 
         // Shown again while it is shown.
         g_sent.clear();
