@@ -29,6 +29,7 @@ CIdsProperty::CIdsProperty(const QString& soundFolder)
         {"EX0402", "Error", "/ConfMinus.wav", 8},
         {"EX0403", "Message for clients", "/mail.wav", 9},
     };
+    sounds.folder = soundFolder;
     for (const Default& d : defaults)
         sounds.addData(dealing::Text(d.key, d.title), soundFolder + QLatin1String(d.file), d.element, true);
 }
@@ -124,6 +125,15 @@ void CIdsProperty::GetListLastLogin(QStringList& list) const
             ++length;
         list << QString::fromUtf16(slot, length);
     }
+}
+
+void CIdsProperty::ClearListLastLogin()
+{
+    IDealingHost* host = dealing::Host();
+    FX_MESSAGE_CALLBACK send = host ? host->SendCallback() : nullptr;
+    if (!send || !host->MainWindowInterface())
+        return;
+    send(host->MainWindowInterface(), MWI_CLEAR_LIST_LAST_LOGIN, 0, 0);
 }
 
 void CIdsProperty::SaveInListLastLogin(const QString& login) const

@@ -25,6 +25,9 @@ public:
     // Appends the main window's remembered logins (3537, 3538).
     void GetListLastLogin(QStringList& list) const;
     void SaveInListLastLogin(const QString& login) const;
+    // Asks the main window to empty its remembered logins (3539); it saves
+    // its start-up parameters at once.
+    static void ClearListLastLogin();
     void ApplySkinData(const CSkinTerminalData* skin) { sounds.ApplySkinData(skin); }
 
     bool showNumAccount = true;

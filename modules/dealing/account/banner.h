@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class LabelAction;
+class QUrl;
 class QWidget;
 struct mwiProxyState;
 
@@ -51,6 +52,18 @@ public:
     void startShowBanner(const QString& place, bool real);
     void stopShowBanner();
 
+    // The label of a profit or loss figure: "p" or "l" with a threshold,
+    // "nopos" between -2 and 1.
+    static QString getParamRange(float figure);
+    // Eight lowercase hexadecimal digits.
+    static QString getCode();
+    // The query of a view request of the kind (0 login, 1 profit or loss,
+    // 2 timer); every call takes a new code, an empty query too.
+    QString getStrRequest(float figure, int kind);
+    // A "file" address is asked for over http.
+    static QUrl GetUrlByAddress(const QString& address);
+    const QString& lastCode() const { return m_code; }
+
     bool isStopped() const { return m_stopped; }
     const QString& placePath() const { return m_place; }
     const QString& accountPath() const { return m_account; }
@@ -76,6 +89,7 @@ private:
     QString m_account;
     QString m_folder;
     QString m_click;
+    QString m_code;
     bool m_stopped = true;
 };
 } // namespace banner

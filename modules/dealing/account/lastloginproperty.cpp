@@ -1,12 +1,11 @@
 #include "modules/dealing/account/lastloginproperty.h"
 
+#include "modules/dealing/account/lastloginwidget.h"
 #include "modules/dealing/account/typedealproperty.h"
 #include "modules/dealing/idsproperty.h"
 
 #include <QCheckBox>
-#include <QListWidget>
-#include <QVBoxLayout>
-#include <QWidget>
+#include <QPushButton>
 
 namespace {
 const unsigned short* units(const QString& text)
@@ -34,14 +33,19 @@ int CLastLoginProperty::AddProperty(const QString& name, const QString& hint)
     return m_item;
 }
 
-QCheckBox* CLastLoginProperty::checkBox() const
+CLastLoginWidget* CLastLoginProperty::editor() const
 {
-    return m_editor ? m_editor->findChild<QCheckBox*>() : nullptr;
+    return static_cast<CLastLoginWidget*>(m_editor.data());
 }
 
-QListWidget* CLastLoginProperty::list() const
+QCheckBox* CLastLoginProperty::checkBox() const
 {
-    return m_editor ? m_editor->findChild<QListWidget*>() : nullptr;
+    return m_editor ? editor()->checkBox() : nullptr;
+}
+
+QPushButton* CLastLoginProperty::clearButton() const
+{
+    return m_editor ? editor()->clearButton() : nullptr;
 }
 
 void CLastLoginProperty::build()
@@ -50,60 +54,37 @@ void CLastLoginProperty::build()
     if (!area || (m_editor && m_editor->parentWidget() == area))
         return;
     delete m_editor.data();
-    m_editor = new QWidget(area);
-    m_editor->setObjectName(QStringLiteral("LastLoginEditor"));
-    m_editor->setFixedSize(dealing::PropertyItemSize(m_page, m_group, m_item, QSize(Width, Height)));
-    auto* layout = new QVBoxLayout(m_editor);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(new QCheckBox(m_name, m_editor));
-    auto* logins = new QListWidget(m_editor);
-    logins->setSelectionMode(QAbstractItemView::NoSelection);
-    logins->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(logins);
-    m_editor->show();
-}
-
-void CLastLoginProperty::fill()
-{
-    if (QCheckBox* box = checkBox())
-        box->setChecked(m_remember);
-    QListWidget* logins = list();
-    if (!logins)
-        return;
-    logins->clear();
-    if (!m_settings)
-        return;
-    QStringList names = m_settings->lastLogins;
-    if (!m_settings->lastLogin.isEmpty() && !names.contains(m_settings->lastLogin))
-        names << m_settings->lastLogin;
-    logins->addItems(names);
+    auto* widget = new CLastLoginWidget(m_remember, area);
+    m_editor = widget;
+    widget->setFixedSize(dealing::PropertyItemSize(m_page, m_group, m_item, QSize(Width, Height)));
+    widget->show();
 }
 
 void CLastLoginProperty::inicWidget()
 {
     build();
-    fill();
+    ReInicWidget();
 }
 
+// A fresh start from the saved switch: an edit the page dropped is not kept.
 void CLastLoginProperty::ReInicWidget()
 {
-    fill();
+    if (m_editor)
+        editor()->setParamLastLogin(m_remember);
 }
 
 int CLastLoginProperty::SetProperty()
 {
-    if (QCheckBox* box = checkBox())
-        box->setChecked(m_remember);
+    ReInicWidget();
     return 0;
 }
 
 void CLastLoginProperty::changeValue(QVariant&, stateChangeProperty& state)
 {
-    QCheckBox* box = checkBox();
-    if (!box)
+    if (!m_editor)
         return;
-    if (box->isChecked() != m_remember)
+    const bool remember = editor()->remember();
+    if (remember != m_remember)
         state.changed = state.changed || m_notify;
-    m_remember = box->isChecked();
+    m_remember = remember;
 }

@@ -1,6 +1,6 @@
-// The settings page's "Remember me" item: a check box on the owner's
-// remember-login switch over a plain list of the logins remembered so far.
-// It shows logins only; passwords are never remembered.
+// The settings page's "Remember me" item: hosts the remember-login editor on
+// the owner's switch and hands the editor's flag on when the page is applied.
+// Passwords are never remembered.
 #pragma once
 
 #include "modkit/gui/propertywork.h"
@@ -9,14 +9,15 @@
 
 class CIdsObject;
 class CIdsProperty;
+class CLastLoginWidget;
 class QCheckBox;
-class QListWidget;
+class QPushButton;
 class QWidget;
 
 class CLastLoginProperty : public COneProperty
 {
 public:
-    enum { Width = 300, Height = 90 };
+    enum { Width = 300, Height = 20 };
 
     CLastLoginProperty(CPropertyWork* page, int tag, int group, CIdsObject* session, CIdsProperty* settings,
                        bool& remember, const QString& name, const QString& hint);
@@ -30,15 +31,16 @@ public:
     void ReInicWidget() override;
 
     QCheckBox* checkBox() const;
-    QListWidget* list() const;
+    QPushButton* clearButton() const;
+    CLastLoginWidget* editor() const;
 
 private:
     void build();
-    void fill();
 
     CIdsObject* m_session;
     CIdsProperty* m_settings;
     bool& m_remember;
     QString m_name;
+    // Destroyed with its host when the page goes away.
     QPointer<QWidget> m_editor;
 };

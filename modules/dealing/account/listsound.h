@@ -32,4 +32,6 @@ public:
 
     bool enabledSounds = true;
     std::vector<CSoundItem> items;
+    // Where the default files live; the file chooser starts there.
+    QString folder;
 };

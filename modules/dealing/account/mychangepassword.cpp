@@ -15,6 +15,20 @@
 namespace {
 // The password-change request's packet type, as the server's rejects name it.
 constexpr int ChangePasswordPacket = 161;
+
+// Shared by every dialog of the process and only ever widened, so that a
+// language with longer labels keeps its room in the dialogs opened later.
+struct PasswordLayout
+{
+    int labelWidth = 140;
+    int editLeft = 163;
+    int editWidth = 144;
+};
+PasswordLayout& sharedLayout()
+{
+    static PasswordLayout shared;
+    return shared;
+}
 } // namespace
 
 CMyChangePassword::CMyChangePassword(CIdsObject* session, QWidget* parent)
@@ -38,39 +52,63 @@ void CMyChangePassword::initWidgetData()
 {
     dealing::pages::MakeWhite(this);
     setFont(dealing::FormFont(font::elementCode(11), 9));
-    auto edit = [this](int y) {
+    auto edit = [this] {
         auto* line = new QLineEdit(this);
-        line->setGeometry(163, y, 144, 20);
         line->setEchoMode(QLineEdit::Password);
         line->setFocusPolicy(Qt::StrongFocus);
         return line;
     };
-    auto label = [this](int y) {
-        auto* text = new QLabel(this);
-        text->setGeometry(10, y, 140, 20);
-        text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        return text;
-    };
-    m_currentLabel = label(9);
-    m_current = edit(9);
-    m_newLabel = label(34);
-    m_new = edit(34);
-    m_confirmLabel = label(59);
-    m_confirm = edit(59);
+    m_currentLabel = new QLabel(this);
+    m_current = edit();
+    m_newLabel = new QLabel(this);
+    m_newLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_new = edit();
+    m_confirmLabel = new QLabel(this);
+    m_confirm = edit();
     m_change = new QPushButton(this);
-    m_change->setGeometry(19, 95, 283, 26);
     m_change->setFocusPolicy(Qt::TabFocus);
     m_change->setDefault(true);
     m_cancel = new QPushButton(this);
-    m_cancel->setGeometry(46, 130, 228, 26);
     m_cancel->setFocusPolicy(Qt::TabFocus);
+    SetContentGeometry();
+    languageChange();
     resize(QSize(321, 169).expandedTo(minimumSizeHint()));
+    AdjustContentSize();
+    SetContentGeometry();
     for (QLineEdit* line : {m_current, m_new, m_confirm})
         connect(line, &QLineEdit::textChanged, this, &CMyChangePassword::CheckChangedText);
     connect(m_change, &QPushButton::clicked, this, &CMyChangePassword::StartChangePasst);
     connect(m_cancel, &QPushButton::clicked, this, &CMyChangePassword::CancelDialog);
     setTabOrder(m_current, m_new);
     setTabOrder(m_new, m_confirm);
+}
+
+void CMyChangePassword::SetContentGeometry()
+{
+    const PasswordLayout& l = sharedLayout();
+    m_currentLabel->setGeometry(10, 9, l.labelWidth, 20);
+    m_current->setGeometry(l.editLeft, 9, l.editWidth, 20);
+    m_newLabel->setGeometry(10, 34, l.labelWidth, 20);
+    m_new->setGeometry(l.editLeft, 34, l.editWidth, 20);
+    m_confirmLabel->setGeometry(10, 59, l.labelWidth, 20);
+    m_confirm->setGeometry(l.editLeft, 59, l.editWidth, 20);
+    m_change->setGeometry(19, 95, 283, 26);
+    m_cancel->setGeometry(46, 130, 228, 26);
+}
+
+// Labels wider than the room left for them push the edits right; the edits
+// then end 10 pixels before the dialog's right border.
+void CMyChangePassword::AdjustContentSize()
+{
+    int widest = 0;
+    for (const QLabel* label : {m_currentLabel, m_newLabel, m_confirmLabel})
+        widest = qMax(widest, label->fontMetrics().horizontalAdvance(label->text()));
+    PasswordLayout& l = sharedLayout();
+    l.labelWidth = qMax(l.labelWidth, widest);
+    if (widest + 20 > l.editLeft) {
+        l.editLeft = widest + 20;
+        l.editWidth = (width() - 1) - 9 - l.editLeft;
+    }
 }
 
 void CMyChangePassword::ReshowCaption()

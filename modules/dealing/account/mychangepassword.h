@@ -47,6 +47,8 @@ protected:
 
 private:
     void initWidgetData();
+    void SetContentGeometry();
+    void AdjustContentSize();
     void limitText(QLineEdit* edit, const QString& text);
     void showError(int code, const QString& text);
     void forgetPending();

@@ -55,6 +55,9 @@ void CNFAChagePassword::InitForms()
     dealing::InitFormResources();
     setWindowTitle(dealing::Text("EX0420", "Create permanent password"));
     dealing::pages::MakeWhite(this);
+    // The module's form font, as the other account dialogs: the fixed
+    // places below were laid out for it, not for a larger desktop font.
+    setFont(dealing::FormFont(font::elementCode(11), 9));
     warningIcon(this, QRect(10, 10, 64, 64));
     m_explanation = new QLabel(this);
     m_explanation->setGeometry(80, 10, 280, 64);

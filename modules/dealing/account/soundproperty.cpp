@@ -1,11 +1,10 @@
 #include "modules/dealing/account/soundproperty.h"
 
+#include "modules/dealing/account/propertysound.h"
 #include "modules/dealing/account/typedealproperty.h"
 #include "modules/dealing/idsproperty.h"
 
 #include <QCheckBox>
-#include <QListWidget>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -33,87 +32,67 @@ int CSoundProperty::AddProperty(const QString& name, const QString& hint)
     return m_item;
 }
 
+CPropertySound* CSoundProperty::editor() const
+{
+    return static_cast<CPropertySound*>(m_editor.data());
+}
+
 QCheckBox* CSoundProperty::checkBox() const
 {
-    return m_editor ? m_editor->findChild<QCheckBox*>() : nullptr;
+    return m_editor ? editor()->masterBox() : nullptr;
 }
 
-QListWidget* CSoundProperty::list() const
-{
-    return m_editor ? m_editor->findChild<QListWidget*>() : nullptr;
-}
-
-void CSoundProperty::build()
+void CSoundProperty::build(bool fresh)
 {
     QWidget* area = dealing::PropertyItemArea(m_page, m_group, m_item);
-    if (!area || (m_editor && m_editor->parentWidget() == area))
+    if (!area || !m_settings || (!fresh && m_editor && m_editor->parentWidget() == area))
         return;
     delete m_editor.data();
-    m_editor = new QWidget(area);
-    m_editor->setObjectName(QStringLiteral("SoundEditor"));
-    m_editor->setFixedSize(dealing::PropertyItemSize(m_page, m_group, m_item, QSize(Width, Height)));
-    auto* layout = new QVBoxLayout(m_editor);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(new QCheckBox(m_name, m_editor));
-    auto* events = new QListWidget(m_editor);
-    events->setSelectionMode(QAbstractItemView::NoSelection);
-    layout->addWidget(events);
-    m_editor->show();
-}
-
-void CSoundProperty::fill()
-{
-    if (!m_settings)
-        return;
-    if (QCheckBox* box = checkBox())
-        box->setChecked(m_settings->sounds.enabledSounds);
-    QListWidget* events = list();
-    if (!events)
-        return;
-    events->clear();
-    for (const CSoundItem& sound : m_settings->sounds.items) {
-        auto* row = new QListWidgetItem(sound.title, events);
-        row->setToolTip(sound.path);
-        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        row->setCheckState(sound.enabled ? Qt::Checked : Qt::Unchecked);
-    }
+    auto* widget = new CPropertySound(m_settings->sounds, area);
+    m_editor = widget;
+    widget->setFixedSize(dealing::PropertyItemSize(m_page, m_group, m_item, QSize(Width, Height)));
+    widget->show();
 }
 
 void CSoundProperty::inicWidget()
 {
-    build();
-    fill();
+    build(false);
 }
 
 void CSoundProperty::ReInicWidget()
 {
-    fill();
+    if (m_editor)
+        build(true);
 }
 
 int CSoundProperty::SetProperty()
 {
-    fill();
+    ReInicWidget();
     return 0;
 }
 
-// The list's rows are the sound list's items in order; a list the settings
-// outgrew since it was filled is left alone rather than matched by guess.
+// The editor's copy replaces the saved list only when it still has the
+// same kinds in the same order; a list the settings outgrew since is left
+// alone rather than matched by guess.
 void CSoundProperty::changeValue(QVariant&, stateChangeProperty& state)
 {
-    QCheckBox* box = checkBox();
-    QListWidget* events = list();
-    if (!m_settings || !box || !events)
+    if (!m_settings || !m_editor)
         return;
-    std::vector<CSoundItem>& items = m_settings->sounds.items;
-    bool changed = box->isChecked() != m_settings->sounds.enabledSounds;
-    m_settings->sounds.enabledSounds = box->isChecked();
-    if (events->count() == int(items.size()))
-        for (int i = 0; i < events->count(); ++i) {
-            const bool on = events->item(i)->checkState() == Qt::Checked;
-            changed = changed || on != items[size_t(i)].enabled;
-            items[size_t(i)].enabled = on;
-        }
+    const CListSound& edited = editor()->list();
+    CListSound& saved = m_settings->sounds;
+    if (edited.items.size() != saved.items.size())
+        return;
+    bool changed = edited.enabledSounds != saved.enabledSounds;
+    saved.enabledSounds = edited.enabledSounds;
+    for (size_t i = 0; i < saved.items.size(); ++i) {
+        CSoundItem& item = saved.items[i];
+        const CSoundItem& from = edited.items[i];
+        if (from.element != item.element)
+            continue;
+        changed = changed || from.enabled != item.enabled || from.path != item.path;
+        item.enabled = from.enabled;
+        item.path = from.path;
+    }
     if (changed)
         state.changed = state.changed || m_notify;
 }

@@ -1,5 +1,5 @@
-// The settings page's sounds item: a check box for all sounds over a plain
-// list of the sound events, each ticked while its sound plays.
+// The settings page's sounds item: hosts the sound editor on a copy of the
+// settings' sound list and takes the copy back when the page is applied.
 #pragma once
 
 #include "modkit/gui/propertywork.h"
@@ -8,14 +8,14 @@
 
 class CIdsObject;
 class CIdsProperty;
+class CPropertySound;
 class QCheckBox;
-class QListWidget;
 class QWidget;
 
 class CSoundProperty : public COneProperty
 {
 public:
-    enum { Width = 300, Height = 170 };
+    enum { Width = 300, Height = 90 };
 
     CSoundProperty(CPropertyWork* page, int tag, int group, CIdsObject* session, CIdsProperty* settings,
                    const QString& name, const QString& hint);
@@ -28,11 +28,11 @@ public:
     void ReInicWidget() override;
 
     QCheckBox* checkBox() const;
-    QListWidget* list() const;
+    CPropertySound* editor() const;
 
 private:
-    void build();
-    void fill();
+    // A new editor on the saved list: an edit the page dropped is not kept.
+    void build(bool fresh);
 
     CIdsObject* m_session;
     CIdsProperty* m_settings;

@@ -39,6 +39,13 @@
 using namespace dealingtest;
 
 namespace {
+void keep(const QImage& image, const QString& name)
+{
+    image.save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+}
+} // namespace
+
+namespace {
 const int EurUsd = 1;
 const int UsdChf = 0;
 
@@ -470,6 +477,51 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QCOMPARE(owner.types.count(events::BlockedClosed), 1);
         QCOMPARE(owner.reasons, reasons);
+    }
+
+    // What the trader sees, kept beside the test: the password dialog, the
+    // balance dialog, the forced password dialog with its note on the pale
+    // yellow strip, the blocked window folded and unfolded.
+    void accountWindowsAsSeen()
+    {
+        CMyChangePassword password(session(), nullptr);
+        password.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&password));
+        keep(password.grab().toImage(), QStringLiteral("password-change.png"));
+        for (const QWidget* edit : {password.currentEdit(), password.newEdit(), password.confirmEdit()})
+            QVERIFY(password.rect().contains(edit->geometry()));
+
+        CMyChangeDeposit deposit(session(), nullptr);
+        deposit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&deposit));
+        QCOMPARE(deposit.size(), QSize(411, 293));
+        keep(deposit.grab().toImage(), QStringLiteral("virtual-deposit.png"));
+
+        CNFAChagePassword forced(session(), nullptr);
+        forced.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&forced));
+        QCOMPARE(forced.size(), QSize(380, 370));
+        const QImage forcedImage = forced.grab().toImage();
+        keep(forcedImage, QStringLiteral("forced-password.png"));
+        // The note's strip at its left margin, clear of its text.
+        QCOMPARE(QColor(forcedImage.pixel(3, 100)), QColor(255, 255, 214));
+        // Every label and button of it shows its text whole.
+        for (const QLabel* label : forced.findChildren<QLabel*>())
+            if (!label->wordWrap() && !label->text().isEmpty())
+                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                         qPrintable(label->text()));
+        for (const QPushButton* button : forced.findChildren<QPushButton*>())
+            QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width(),
+                     qPrintable(button->text()));
+
+        QPointer<CNFABlocked> blocked = new CNFABlocked(session(), QStringLiteral("Account blocked."), nullptr);
+        blocked->show();
+        QVERIFY(QTest::qWaitForWindowExposed(blocked.data()));
+        keep(blocked->grab().toImage(), QStringLiteral("blocked-folded.png"));
+        QTest::mouseClick(blocked->linkButton(), Qt::LeftButton);
+        QCOMPARE(blocked->size(), QSize(380, 220));
+        keep(blocked->grab().toImage(), QStringLiteral("blocked-unfolded.png"));
+        delete blocked.data();
     }
 
     // The password change: checked here first, then sent; the server's

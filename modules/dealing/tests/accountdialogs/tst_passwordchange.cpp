@@ -9,6 +9,7 @@
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -90,6 +91,34 @@ private slots:
         QVERIFY(forms.isEmpty());
         QVERIFY(dialog.result() != int(QDialog::Accepted));
         QCOMPARE(relogin(), loginBody("secret"));
+    }
+
+    // Labels wider in another language move the edits right, ending 10
+    // pixels before the right border; later dialogs keep that room, also
+    // back in a language with short labels.
+    void widerLabelsMoveTheEdits()
+    {
+        CMyChangePassword before(nullptr, nullptr);
+        const int defaultLeft = before.currentEdit()->x();
+        s->host->texts.insert(QStringLiteral("EX0235"), QStringLiteral("Das neue Kennwort, zweimal bitte:"));
+        int wide = 0;
+        {
+            CMyChangePassword dialog(nullptr, nullptr);
+            const QLabel* label = dialog.findChildren<QLabel*>().value(1);
+            QVERIFY(label);
+            QCOMPARE(label->text(), QStringLiteral("Das neue Kennwort, zweimal bitte:"));
+            wide = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY(wide + 20 > defaultLeft);
+            QVERIFY(label->width() >= wide);
+            for (const QLineEdit* edit : {dialog.currentEdit(), dialog.newEdit(), dialog.confirmEdit()}) {
+                QCOMPARE(edit->x(), wide + 20);
+                QCOMPARE(edit->geometry().right(), dialog.width() - 1 - 10);
+            }
+            QVERIFY(!dialog.grab().isNull());
+        }
+        s->host->texts.clear();
+        CMyChangePassword later(nullptr, nullptr);
+        QCOMPARE(later.newEdit()->x(), wide + 20);
     }
 
     // The temporary password replaced: the new one is the next login's.

@@ -10,7 +10,12 @@
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/account/lastloginproperty.h"
+#include "modules/dealing/account/lastloginwidget.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/testing/scripteddialogs.h"
+#include "modules/dealing/account/propertysound.h"
 #include "modules/dealing/account/soundproperty.h"
+#include "modules/dealing/soundplayer.h"
 #include "modules/dealing/account/typedealproperty.h"
 #include "modules/dealing/deal/propertydeal.h"
 #include "modules/dealing/idsproperty.h"
@@ -20,7 +25,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -35,6 +44,23 @@ public:
     explicit CShownPage(CPropertyWork& page) : areas(settingstest::MakeItemAreas(page.page(), &frame)) { frame.show(); }
     QWidget frame;
     QList<QWidget*> areas;
+};
+
+// Scripted boxes, except that on request the box runs its own loop and the
+// user presses Escape in it.
+class CEscapingDialogs : public fxtest::CScriptedDialogs
+{
+public:
+    bool escape = false;
+    int execMessageBox(QMessageBox& box) override
+    {
+        if (!escape)
+            return CScriptedDialogs::execMessageBox(box);
+        CScriptedDialogs::execMessageBox(box); // records what was asked; answers nothing
+        QTimer::singleShot(0, &box, [&box] { QTest::keyClick(&box, Qt::Key_Escape); });
+        QTimer::singleShot(10000, &box, [&box] { box.done(-2); });
+        return box.exec();
+    }
 };
 
 market_ranges::CMarketRanges Ranges(int dealType, int range)
@@ -232,26 +258,28 @@ private slots:
         QVERIFY(copy.marketRange != -1);
     }
 
-    void theRememberItemShowsItsSwitchAndTheLogins()
+    void theRememberItemShowsItsSwitch()
     {
         dealingtest::CRecordingHost host;
         CPropertyWork page(host.mainWindow, host.componentInterface, this, &dealingtest::CRecordingSend::Send);
         const int group = page.CreatePropertyGroup(QStringLiteral("Personal information"));
         CIdsProperty settings;
-        settings.lastLogins = QStringList{QStringLiteral("first"), QStringLiteral("second")};
-        settings.lastLogin = QStringLiteral("demo");
         settings.memNumAccount = true;
         CLastLoginProperty item(&page, 0, group, nullptr, &settings, settings.memNumAccount,
                                 QStringLiteral("Remember me"), QStringLiteral("Remember me"));
         CShownPage shown(page);
         item.inicWidget();
-        QVERIFY(item.checkBox() && item.list());
+        QVERIFY(item.checkBox() && item.clearButton());
         QVERIFY(item.checkBox()->isChecked());
         QCOMPARE(item.checkBox()->text(), QStringLiteral("Remember me"));
-        QCOMPARE(item.list()->count(), 3);
-        QCOMPARE(item.list()->item(2)->text(), QStringLiteral("demo"));
+        QCOMPARE(item.clearButton()->text(), QStringLiteral("..."));
+        QCOMPARE(item.clearButton()->toolTip(), QStringLiteral("Clear login list"));
 
-        item.checkBox()->setChecked(false);
+        // Ticking changes only the editor's flag until the page hands it on.
+        QTest::mouseClick(item.checkBox(), Qt::LeftButton);
+        QVERIFY(!item.checkBox()->isChecked());
+        QVERIFY(!item.editor()->remember());
+        QVERIFY(settings.memNumAccount);
         QVariant none;
         stateChangeProperty state;
         item.changeValue(none, state);
@@ -261,9 +289,60 @@ private slots:
         settings.memNumAccount = true;
         item.SetProperty();
         QVERIFY(item.checkBox()->isChecked());
+        QVERIFY(item.editor()->remember());
     }
 
-    void theSoundItemTakesTheSwitchesOfTheList()
+    // The clear button asks first; only OK sends the main window's clear,
+    // and the switch stays as it is either way. Escape is pressed in the
+    // box's own event loop.
+    void theClearButtonAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("clears");
+        QTest::newRow("ok") << "ok" << 1;
+        QTest::newRow("cancel") << "cancel" << 0;
+        QTest::newRow("escape") << "escape" << 0;
+    }
+    void theClearButtonAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, clears);
+        dealingtest::CRecordingHost host;
+        CPropertyWork page(host.mainWindow, host.componentInterface, this, &dealingtest::CRecordingSend::Send);
+        const int group = page.CreatePropertyGroup(QStringLiteral("Personal information"));
+        CIdsProperty settings;
+        settings.memNumAccount = true;
+        CLastLoginProperty item(&page, 0, group, nullptr, &settings, settings.memNumAccount,
+                                QStringLiteral("Remember me"), QStringLiteral("Remember me"));
+        CShownPage shown(page);
+        item.inicWidget();
+        QVERIFY(item.clearButton());
+
+        CEscapingDialogs dialogs;
+        dialogs.escape = answer == QLatin1String("escape");
+        if (answer == QLatin1String("ok"))
+            dialogs.queueBox(fxtest::CScriptedDialogs::click(0));
+        else if (answer == QLatin1String("cancel"))
+            dialogs.queueBox(fxtest::CScriptedDialogs::click(1));
+        host.core.sent.clear();
+        QTest::mouseClick(item.clearButton(), Qt::LeftButton);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        const fxtest::CScriptedDialogs::Box& box = dialogs.boxes().first();
+        QCOMPARE(box.title, QStringLiteral("Attention"));
+        QCOMPARE(box.text, QStringLiteral("Clear all remembered logins?"));
+        QCOMPARE(box.buttons, (QStringList{"OK", "Cancel"}));
+        QCOMPARE(box.defaultButton, QStringLiteral("Cancel"));
+        QCOMPARE(box.escapeButton, QStringLiteral("Cancel"));
+        QVERIFY(box.hasParent);
+        const QList<dealingtest::SentRecord> sent = host.core.Of(MWI_CLEAR_LIST_LAST_LOGIN);
+        QCOMPARE(sent.size(), clears);
+        if (clears)
+            QCOMPARE(sent.first().target, host.mainWindow);
+        QVERIFY(item.editor()->remember());
+        QVERIFY(settings.memNumAccount);
+    }
+
+    void theSoundItemTakesTheEditorsCopy()
     {
         dealingtest::CRecordingHost host;
         CPropertyWork page(host.mainWindow, host.componentInterface, this, &dealingtest::CRecordingSend::Send);
@@ -272,24 +351,100 @@ private slots:
         CSoundProperty item(&page, 0, group, nullptr, &settings, QStringLiteral("Sound"), QStringLiteral("Sound"));
         CShownPage shown(page);
         item.inicWidget();
-        QVERIFY(item.checkBox() && item.list());
-        QCOMPARE(item.list()->count(), 9);
-        QCOMPARE(item.list()->item(0)->text(), settings.sounds.items[0].title);
-        QCOMPARE(item.list()->item(0)->toolTip(), QStringLiteral("/snd/startQuarne.wav"));
+        CPropertySound* editor = item.editor();
+        QVERIFY(editor && item.checkBox());
+        QCOMPARE(editor->kindList()->count(), 9);
+        QCOMPARE(editor->fileEdit()->text(), QStringLiteral("startQuarne.wav"));
 
-        item.checkBox()->setChecked(false);
-        item.list()->item(3)->setCheckState(Qt::Unchecked);
+        // Item 3 switched off and given another file; the editor only.
+        editor->kindList()->setCurrentIndex(3);
+        QTest::mouseClick(editor->itemBox(), Qt::LeftButton);
+        fxtest::CScriptedDialogs dialogs;
+        dialogs.queueFileName(QStringLiteral("/mine/bell.wav"));
+        QTest::mouseClick(editor->fileButton(), Qt::LeftButton);
+        QCOMPARE(editor->fileEdit()->text(), QStringLiteral("bell.wav"));
+        QTest::mouseClick(editor->masterBox(), Qt::LeftButton);
+        QVERIFY(settings.sounds.enabledSounds);
+        QVERIFY(settings.sounds.items[3].enabled);
+
         QVariant none;
         stateChangeProperty state;
         item.changeValue(none, state);
         QVERIFY(!settings.sounds.enabledSounds);
         QVERIFY(!settings.sounds.items[3].enabled);
+        QCOMPARE(settings.sounds.items[3].path, QStringLiteral("/mine/bell.wav"));
         QVERIFY(settings.sounds.items[2].enabled);
+        QCOMPARE(settings.sounds.items[2].path, QStringLiteral("/snd/GetPrice.wav"));
 
+        // Shown again: a fresh editor on the saved list.
         settings.sounds.enabledSounds = true;
         item.ReInicWidget();
         QVERIFY(item.checkBox()->isChecked());
-        QCOMPARE(item.list()->item(3)->checkState(), Qt::Unchecked);
+        QVERIFY(!item.editor()->list().items[3].enabled);
+    }
+
+    // The editor on the default list: names and files in the list's order,
+    // the master switch governing every other control, the play button
+    // playing the selected file whatever its own switch, a cancelled
+    // chooser changing nothing.
+    void theSoundEditor()
+    {
+        CIdsProperty settings(QStringLiteral("/snd"));
+        settings.sounds.items[5].enabled = false;
+        QWidget host;
+        host.resize(205, 90);
+        CPropertySound editor(settings.sounds, &host);
+        editor.setFixedSize(205, 90);
+        host.show();
+        QStringList names;
+        for (int i = 0; i < editor.kindList()->count(); ++i)
+            names << editor.kindList()->itemText(i);
+        QCOMPARE(names,
+                 (QStringList{"Beginning session", "Closing session", "Get price", "Other messages", "Profit fixed",
+                              "Loss fixed", "Confirm operation", "Error", "Message for clients"}));
+        QCOMPARE(editor.masterBox()->text(), QStringLiteral("Enable sound"));
+        QCOMPARE(editor.itemBox()->text(), QStringLiteral("Sound notifications"));
+        QVERIFY(editor.fileEdit()->isReadOnly());
+        for (int index : {5, 7}) {
+            QTest::keyClick(editor.kindList(), Qt::Key_Home);
+            for (int i = 0; i < index; ++i)
+                QTest::keyClick(editor.kindList(), Qt::Key_Down);
+            QCOMPARE(editor.kindList()->currentIndex(), index);
+            QCOMPARE(editor.fileEdit()->text(), QStringLiteral("ConfMinus.wav"));
+        }
+        // Every control stands whole inside a 205-pixel host.
+        for (QWidget* control : editor.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            QVERIFY(control->geometry().right() < 205 && control->geometry().bottom() < 90);
+        QVERIFY(!editor.grab().isNull());
+
+        QList<QPair<int, QString>> played;
+        dealing::setSoundPlayer([&played](int element, const QString& path) { played << qMakePair(element, path); });
+        QTest::keyClick(editor.kindList(), Qt::Key_Up);
+        QTest::keyClick(editor.kindList(), Qt::Key_Up);
+        QCOMPARE(editor.kindList()->currentIndex(), 5);
+        QVERIFY(!editor.itemBox()->isChecked());
+        QTest::mouseClick(editor.playButton(), Qt::LeftButton);
+        dealing::setSoundPlayer(nullptr);
+        QCOMPARE(played, (QList<QPair<int, QString>>{qMakePair(6, QStringLiteral("/snd/ConfMinus.wav"))}));
+
+        fxtest::CScriptedDialogs dialogs;
+        QTest::mouseClick(editor.fileButton(), Qt::LeftButton);
+        QCOMPARE(dialogs.fileQuestions(), 1);
+        QCOMPARE(editor.list().items[5].path, QStringLiteral("/snd/ConfMinus.wav"));
+        QCOMPARE(editor.fileEdit()->text(), QStringLiteral("ConfMinus.wav"));
+
+        QTest::mouseClick(editor.masterBox(), Qt::LeftButton);
+        QVERIFY(!editor.list().enabledSounds);
+        QVERIFY(editor.masterBox()->isEnabled());
+        for (QWidget* control : {static_cast<QWidget*>(editor.kindList()), static_cast<QWidget*>(editor.playButton()),
+                                 static_cast<QWidget*>(editor.itemBox()), static_cast<QWidget*>(editor.fileEdit()),
+                                 static_cast<QWidget*>(editor.fileButton())})
+            QVERIFY(!control->isEnabled());
+        // The saved list's own master switch off: the editor opens so.
+        settings.sounds.enabledSounds = false;
+        CPropertySound off(settings.sounds, &host);
+        QVERIFY(!off.masterBox()->isChecked());
+        QVERIFY(!off.playButton()->isEnabled());
     }
 
     // The service may drop its areas at any time; the items then have no
@@ -307,10 +462,10 @@ private slots:
             CShownPage shown(page);
             sounds.inicWidget();
             deal.inicWidget();
-            QVERIFY(sounds.list() && deal.editor());
+            QVERIFY(sounds.editor() && deal.editor());
             sounds.checkBox()->setChecked(false);
         }
-        QVERIFY(!sounds.list() && !deal.editor());
+        QVERIFY(!sounds.editor() && !deal.editor());
         QVariant none;
         stateChangeProperty state;
         sounds.changeValue(none, state);
@@ -320,7 +475,7 @@ private slots:
         // The words still name the areas that went.
         sounds.inicWidget();
         deal.inicWidget();
-        QVERIFY(!sounds.list() && !deal.editor());
+        QVERIFY(!sounds.editor() && !deal.editor());
     }
 };
 

@@ -13,6 +13,7 @@
 #include "core/i18n/translator.h"
 #include "core/testing/xercesscope.h"
 #include "modkit/records/componentrecords.h"
+#include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/propertyrecords.h"
 #include "modkit/testing/freeport.h"
 #include "modkit/testing/scripteddialogs.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDirIterator>
 #include <QLayout>
 #include <QGroupBox>
@@ -565,7 +567,9 @@ private slots:
                 if (control->isVisibleTo(owned))
                     QVERIFY2(control->x() >= 0 && control->geometry().right() < 205, name);
         }
-        QVERIFY(!shown->grab().isNull());
+        const QImage picture = shown->grab().toImage();
+        QVERIFY(!picture.isNull());
+        picture.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("dealing-settings.png")));
 
         // Shown again while it is shown.
         g_sent.clear();
@@ -708,6 +712,33 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QCOMPARE(dialogs.switchRuns, 0);
         QCOMPARE(terminal.Ask(TC_DIALOGS, widget).number, 1);
+    }
+
+    // "Remember me" with its clear button: after OK in the question the
+    // main window's list is empty at once, without Apply.
+    void theRememberedLoginsClearedAtOnce()
+    {
+        QVERIFY(start(false));
+        QVERIFY(logIn());
+        auto remembered = [this] {
+            mwiListLastLogin list{0, nullptr};
+            SendMessageCallback(mainWindow, MWI_GET_COUNT_LIST_LAST_LOGIN, FX_WPARAM(&list), 0);
+            return int(list.count);
+        };
+        QTRY_VERIFY(remembered() > 0);
+        QVERIFY(showPage());
+        auto* editor = panel() ? panel()->findChild<QWidget*>(QStringLiteral("LastLoginEditor")) : nullptr;
+        QVERIFY(editor);
+        auto* clear = editor->findChild<QPushButton*>();
+        QVERIFY(clear);
+        QVERIFY(clear->geometry().right() < 205);
+        dialogs.queueBox(fxtest::CScriptedDialogs::click(0));
+        g_sent.clear();
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(dialogs.boxes().last().text, QStringLiteral("Clear all remembered logins?"));
+        QCOMPARE(remembered(), 0);
+        QVERIFY(statusTexts().isEmpty());
+        QVERIFY(editor->findChild<QCheckBox*>()->isChecked());
     }
 
     // The main window saves the dealing widget's state when it closes and

@@ -257,8 +257,8 @@ private slots:
             {QStringLiteral("Personal information"),
              {{PROPERTY_BOOLEAN, QStringLiteral("Show account number"), 0, 0},
               {PROPERTY_BOOLEAN, QStringLiteral("Show account balance"), 0, 0},
-              {PROPERTY_WIDGET, QStringLiteral("Remember me"), 300, 90}}},
-            {QStringLiteral("Sound"), {{PROPERTY_WIDGET, QStringLiteral("Sound"), 300, 170}}},
+              {PROPERTY_WIDGET, QStringLiteral("Remember me"), 300, 20}}},
+            {QStringLiteral("Sound"), {{PROPERTY_WIDGET, QStringLiteral("Sound"), 300, 90}}},
         };
         QCOMPARE(page.groupCount, int(groups.size()));
         for (int g = 0; g < groups.size(); ++g) {
