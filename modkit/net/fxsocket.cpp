@@ -308,6 +308,7 @@ void FxClientSocket::connect(const RemoteAddress& target)
     if (isNonBlocking())
         setNonBlockingMode();
     const sockaddr_in& address = target.socketAddress();
+    m_dialledLoopback = (ntohl(address.sin_addr.s_addr) >> 24) == 127;
     const int result = ::connect(descriptor(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     if (!isNonBlocking() && result == -1)
         throw FxSocketException("connect@2()");
