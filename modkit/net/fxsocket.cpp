@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -382,6 +383,11 @@ std::shared_ptr<FxServerSocket> FxAcceptingSocket::accept()
         ::close(fd);
         throw FxSocketException("accept@1");
     }
+    // Servers answer with short lines, often several in a row (a batch of
+    // prices): held back until the peer acknowledges the previous one, they
+    // wait out its delayed acknowledgement, some 40 ms.
+    const int noDelay = 1;
+    (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
     try {
         return std::make_shared<FxServerSocket>(fd, RemoteAddress(peer), true);
     } catch (...) {
