@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -308,6 +309,7 @@ void FxClientSocket::connect(const RemoteAddress& target)
     if (isNonBlocking())
         setNonBlockingMode();
     const sockaddr_in& address = target.socketAddress();
+    m_dialledLoopback = (ntohl(address.sin_addr.s_addr) >> 24) == 127;
     const int result = ::connect(descriptor(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     if (!isNonBlocking() && result == -1)
         throw FxSocketException("connect@2()");
@@ -381,6 +383,11 @@ std::shared_ptr<FxServerSocket> FxAcceptingSocket::accept()
         ::close(fd);
         throw FxSocketException("accept@1");
     }
+    // Servers answer with short lines, often several in a row (a batch of
+    // prices): held back until the peer acknowledges the previous one, they
+    // wait out its delayed acknowledgement, some 40 ms.
+    const int noDelay = 1;
+    (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
     try {
         return std::make_shared<FxServerSocket>(fd, RemoteAddress(peer), true);
     } catch (...) {

@@ -139,6 +139,11 @@ public:
     ~FxClientSocket() override = default;
     virtual void connect(const RemoteAddress& target);
     virtual void disconnect();
+    // The last connect went to an address of this machine (127.0.0.0/8).
+    bool dialledLoopback() const { return m_dialledLoopback; }
+
+private:
+    bool m_dialledLoopback = false;
 };
 
 class FxServerSocket : public FxSocket

@@ -4,6 +4,9 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <ctime>
 
 namespace fx_common {
@@ -17,6 +20,13 @@ const unsigned kCapacityStep = 1024;
 uint32_t secondsSince(uint32_t stamp)
 {
     return uint32_t(netNow()) - stamp;
+}
+
+// Steady: a pause of milliseconds must not jump with the wall clock.
+int64_t steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 } // namespace
 
@@ -179,16 +189,20 @@ void StateBasedClient::StateConnected::onWriteable()
 {
     int error;
     bool proxy;
+    bool local;
     {
         QMutexLocker lock(&m_owner.m_connectionMutex);
         error = m_owner.m_session->getSocket().getLastError();
         proxy = m_owner.m_session->isUsingProxy();
+        local = m_owner.m_session->socket()->dialledLoopback();
     }
     // A refused or failed connect also makes the socket writable.
     if (error != 0) {
+        m_owner.m_lastRefusedLocally = error == ECONNREFUSED && local;
         onError();
         return;
     }
+    m_owner.m_localRefusals = 0;
     m_owner.switchState(proxy ? m_owner.m_proxyState : m_owner.m_connectedState);
 }
 
@@ -205,6 +219,7 @@ void StateBasedClient::StateConnected::onExit(State* next)
 
 void StateBasedClient::StateDisconnected::start()
 {
+    m_owner.m_localRefusals = 0;
     m_owner.switchState(m_owner.m_connectingState);
 }
 
@@ -233,11 +248,39 @@ void StateBasedClient::StateError::stop()
     m_owner.switchState(m_owner.m_disconnectedState);
 }
 
+int64_t StateBasedClient::StateError::localRefusedPauseMs(unsigned firstMs, unsigned retryDelaySeconds,
+                                                          int refusedBefore)
+{
+    const int64_t longest = int64_t(retryDelaySeconds) * 1000;
+    if (firstMs == 0 || firstMs >= longest)
+        return longest;
+    int64_t pause = firstMs;
+    for (int i = 0; i < refusedBefore && pause < longest; ++i)
+        pause *= 2;
+    return std::min(pause, longest);
+}
+
 void StateBasedClient::StateError::onEnter(State* previous)
 {
     const uint32_t elapsed = secondsSince(m_owner.lastConnectTime());
+    const bool refusedLocally = m_owner.m_lastRefusedLocally;
+    m_owner.m_lastRefusedLocally = false;
+    m_promptRetryAt = -1;
     if (!dynamic_cast<StateDisconnected*>(previous))
         m_owner.tearDown();
+    // Nothing listens on this machine's port yet: a local game-mode server
+    // starts listening while the mode switch is still being announced, so
+    // the attempt is repeated soon rather than after the whole delay.
+    if (refusedLocally && m_localRefusedRetryMs != 0) {
+        const int64_t pause = localRefusedPauseMs(m_localRefusedRetryMs, m_retryDelay, m_owner.m_localRefusals);
+        if (m_owner.m_localRefusals < 64)
+            ++m_owner.m_localRefusals;
+        if (pause < int64_t(m_retryDelay) * 1000) {
+            m_timeout.disable();
+            m_promptRetryAt = steadyMs() + pause;
+            return;
+        }
+    }
     if (elapsed >= m_retryDelay) {
         onTimeout();
         return;
@@ -245,6 +288,23 @@ void StateBasedClient::StateError::onEnter(State* previous)
     m_timeout.setLength(std::max<uint32_t>(1, m_retryDelay - elapsed));
     m_timeout.makeTimeStamp();
     m_timeout.enable();
+}
+
+bool StateBasedClient::StateError::cron()
+{
+    if (m_promptRetryAt >= 0 && steadyMs() >= m_promptRetryAt) {
+        m_promptRetryAt = -1;
+        onTimeout();
+        return true;
+    }
+    return StateDisconnected::cron();
+}
+
+int64_t StateBasedClient::StateError::msUntilDue() const
+{
+    if (m_promptRetryAt < 0)
+        return ClientBase::kUnknown;
+    return std::max<int64_t>(0, m_promptRetryAt - steadyMs());
 }
 
 void StateBasedClient::StateError::onTimeout()
@@ -375,6 +435,17 @@ bool StateBasedClient::isConnected()
 {
     QMutexLocker lock(&stateMutex());
     return currentState() != m_disconnectedState;
+}
+
+int64_t StateBasedClient::msUntilDue()
+{
+    // Asked by the worker while it holds its client list: a state held by
+    // another thread just leaves the worker to its idle pause.
+    if (!stateMutex().try_lock())
+        return kUnknown;
+    const int64_t due = currentState()->msUntilDue();
+    stateMutex().unlock();
+    return due;
 }
 
 bool StateBasedClient::wait(unsigned seconds)

@@ -73,6 +73,9 @@ public:
         void onExit(State*) override {}
         virtual void onWriteable() {}
         virtual void onError();
+        // Milliseconds until cron() has a duty of this state's own beyond its
+        // whole-second time-out, else ClientBase::kUnknown.
+        virtual int64_t msUntilDue() const { return ClientBase::kUnknown; }
 
         StateBasedClient& client() const { return m_owner; }
 
@@ -112,8 +115,20 @@ public:
         void stop() override;
         void onEnter(State* previous) override;
         void onTimeout() override;
+        bool cron() override;
+        int64_t msUntilDue() const override;
+
+        // The pause after the given number of refusals in a row by this
+        // machine: short at first, doubling up to the retry delay.
+        static int64_t localRefusedPauseMs(unsigned firstMs, unsigned retryDelaySeconds, int refusedBefore);
 
         unsigned m_retryDelay;
+        // First pause in milliseconds after a connect that this machine
+        // refused; 0 keeps the retry delay for every failure.
+        unsigned m_localRefusedRetryMs = 0;
+
+    private:
+        int64_t m_promptRetryAt = -1; // steady clock, ms; -1: none pending
     };
 
     StateBasedClient(WorkingThread& thread, const ProxyConnector& connector, State* initial);
@@ -127,6 +142,7 @@ public:
     void processResults(const FxSelectFlags& flags) override;
     FxSelectFlags prepareSelectFlags() override;
     bool isConnected() override;
+    int64_t msUntilDue() override;
     bool wait(unsigned seconds);
     bool pushJobs();
     bool pushData();
@@ -163,6 +179,10 @@ protected:
     State* m_disconnectedState;
     State* m_connectedState;
     State* m_proxyState;
+    // The last connect failed because nothing listened on a port of this
+    // machine, and how many did so in a row.
+    bool m_lastRefusedLocally = false;
+    int m_localRefusals = 0;
 };
 
 } // namespace fx_common

@@ -305,9 +305,9 @@ unsigned WorkingThread::idleWaitMs()
         if (!client)
             continue;
         const int64_t next = client->msUntilDue();
-        if (next < 0)
-            return m_idleSleep;
-        due = std::min(due, next);
+        // A client that cannot tell is looked in on after the idle pause;
+        // a sooner duty of another client still counts.
+        due = std::min(due, next < 0 ? int64_t(m_idleSleep) : next);
     }
     // At least a millisecond: a duty its client leaves due cannot turn the
     // loop into a spin.

@@ -11,6 +11,10 @@ struct NewsTimings
     unsigned connectionTimeout = 20; // the TCP connection coming up
     unsigned proxyAnswerTimeout = 20; // the proxy's answer to the tunnel request
     unsigned reconnectDelay = 5; // between two connection attempts
+    // Milliseconds before the first retry of a connect that this machine
+    // refused (the game-mode server a moment from listening); doubles with
+    // every further refusal in a row, up to reconnectDelay.
+    unsigned localRefusedRetryMs = 50;
     unsigned commandsTimeout = 10; // USER, OPT, LOPT, HISN, STOP answers
     unsigned bodyTimeout = 10; // a GET answer
     unsigned keepAliveTimeout = 20; // a HELO answer

@@ -319,6 +319,7 @@ NewsClient::NewsClient(fx_common::WorkingThread& thread, const fx_common::ProxyC
     m_connecting.m_timeout.setLength(newsTimings().connectionTimeout);
     m_error.m_checkFirstServer = false;
     m_error.m_retryDelay = newsTimings().reconnectDelay;
+    m_error.m_localRefusedRetryMs = newsTimings().localRefusedRetryMs;
     m_error.setJobPolicy(fx_common::JobKeep);
     m_login.m_nextState = &m_idle;
     m_idle.setJobPolicy(fx_common::JobRunNow);

@@ -4,6 +4,8 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -151,6 +153,12 @@ private slots:
         QVERIFY(accepted->isOpen());
         QVERIFY(accepted->isNonBlocking());
         QCOMPARE(accepted->peer().host(), QString("127.0.0.1"));
+        // Short answers in a row leave at once, not after the peer's delayed
+        // acknowledgement of the first.
+        int noDelay = 0;
+        socklen_t size = sizeof(noDelay);
+        QCOMPARE(::getsockopt(accepted->descriptor(), IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
+        QVERIFY(noDelay != 0);
 
         char buffer[16];
         QCOMPARE(accepted->read(buffer, 0), 0u);

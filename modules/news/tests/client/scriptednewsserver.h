@@ -21,11 +21,12 @@ class ScriptedNewsServer : public QObject
     Q_OBJECT
 
 public:
-    ScriptedNewsServer()
+    explicit ScriptedNewsServer(quint16 port = 0)
     {
         connect(&m_server, &QTcpServer::newConnection, this, &ScriptedNewsServer::onNewConnection);
-        m_server.listen(QHostAddress::LocalHost, 0);
+        m_server.listen(QHostAddress::LocalHost, port);
     }
+    bool isListening() const { return m_server.isListening(); }
     quint16 port() const { return m_server.serverPort(); }
 
     // Script

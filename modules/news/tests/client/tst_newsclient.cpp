@@ -419,6 +419,51 @@ private slots:
         QVERIFY(owner().disconnected.load() >= 1);
     }
 
+    // The game-mode news server starts listening while the mode switch is
+    // still announced, just after the client's first attempt: the client
+    // reaches it without waiting out the reconnection delay.
+    void localServerListeningLateIsReachedPromptly()
+    {
+        fx_news::newsTimings().reconnectDelay = 600;
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        startClient({RemoteAddress("127.0.0.1", port)});
+        QTRY_VERIFY_WITH_TIMEOUT(client->currentState() == &client->m_error, 10000);
+        ScriptedNewsServer server(port);
+        QVERIFY(server.isListening());
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 1, 30000);
+        QCOMPARE(server.connections, 1);
+    }
+
+    // Refusals in a row back off to the reconnection delay, and the doubling
+    // never runs past it.
+    void localRefusedPauses_data()
+    {
+        QTest::addColumn<unsigned>("first");
+        QTest::addColumn<unsigned>("retryDelay");
+        QTest::addColumn<int>("refusedBefore");
+        QTest::addColumn<qint64>("pause");
+        QTest::newRow("first refusal") << 50u << 5u << 0 << qint64(50);
+        QTest::newRow("second") << 50u << 5u << 1 << qint64(100);
+        QTest::newRow("seventh") << 50u << 5u << 6 << qint64(3200);
+        QTest::newRow("capped at the delay") << 50u << 5u << 7 << qint64(5000);
+        QTest::newRow("long streak") << 50u << 5u << 64 << qint64(5000);
+        QTest::newRow("long streak, long delay") << 50u << 900u << 64 << qint64(900000);
+        QTest::newRow("prompt retry off") << 0u << 5u << 0 << qint64(5000);
+        QTest::newRow("delay shorter") << 2000u << 1u << 0 << qint64(1000);
+    }
+    void localRefusedPauses()
+    {
+        QFETCH(unsigned, first);
+        QFETCH(unsigned, retryDelay);
+        QFETCH(int, refusedBefore);
+        QFETCH(qint64, pause);
+        QCOMPARE(qint64(fx_common::StateBasedClient::StateError::localRefusedPauseMs(first, retryDelay, refusedBefore)),
+                 pause);
+    }
+
     void localServerStream()
     {
         startLocalServer({"eng"});
