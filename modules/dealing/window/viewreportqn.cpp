@@ -255,7 +255,7 @@ void CViewReportQN::SendMessageForClose()
 {
     if (!m_opener)
         return;
-    QEvent closing(QEvent::Type(events::ReportViewerClosing));
+    QEvent closing(static_cast<QEvent::Type>(events::ReportViewerClosing));
     QCoreApplication::sendEvent(m_opener.data(), &closing);
 }
 
