@@ -318,19 +318,22 @@ void CStartUpParameters::ReleasePage()
     m_page.reset();
 }
 
-void CStartUpParameters::ShowPropertyProxy()
+int CStartUpParameters::ShowPropertyProxy()
 {
     FX_MESSAGE_CALLBACK send = m_module->SendCallback();
     if (!m_page || !send || !m_module->OwnInterface())
-        return;
+        return 0;
     PROPERTY_PAGE& page = m_page->page();
     int32_t shown = 0;
     send(m_module->OwnInterface(), PROPERTY_IS_SHOW, reinterpret_cast<FX_WPARAM>(&page),
          reinterpret_cast<FX_LPARAM>(&shown));
-    send(m_module->OwnInterface(), shown ? int(PROPERTY_RESHOW_PAGE) : int(PROPERTY_SHOW_PAGE),
-         reinterpret_cast<FX_WPARAM>(&page), 0);
+    // The page on show keeps its form and whatever the trader has chosen in it.
+    if (shown)
+        return shown;
+    send(m_module->OwnInterface(), PROPERTY_SHOW_PAGE, reinterpret_cast<FX_WPARAM>(&page), 0);
     if (m_list)
         m_list->inicWidget();
+    return 0;
 }
 
 int CStartUpParameters::applyProperty(PROPERTY_PAGE* page, int apply)

@@ -84,9 +84,9 @@ public:
     // by the main window's slot, dropped at the module's end.
     void InitInterfaceData();
     void ReleasePage();
-    // Shows the page in the task panel (again when it is shown) and puts a
-    // new form into its area.
-    void ShowPropertyProxy();
+    // Shows the page in the task panel and puts a new form into its area;
+    // a page on show already is left as it is (the answer is then non-zero).
+    int ShowPropertyProxy();
     // The applied page: 1 for a null page or before the page is built; a
     // page left without applying (apply 0) changes nothing, an applied one
     // takes the form's choices and writes the parameters once.

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -49,11 +50,13 @@ struct Statement
     std::vector<CIdsStreamPacket> packets;
     size_t bytes = 0;
 
-    explicit Statement(int operations)
+    // sort 1 asks for the tables by type, 0 for the one by time; the
+    // collection keeps the operations apart accordingly.
+    Statement(int operations, int sort)
     {
         for (int i = 0; i < 10; ++i)
             instruments.AddInstrument(instrum(Pairs[i][0], Pairs[i][1], i + 1));
-        packets.push_back(Packet(198, Start198(7, 1, 5000, 6000)));
+        packets.push_back(Packet(198, Start198(7, sort, 5000, 6000)));
         std::vector<Op> ops;
         for (int i = 0; i < operations; ++i) {
             // Runs of a few trades per pair, a deposit now and then.
@@ -79,13 +82,21 @@ const CIdsObject& owner()
     return *session;
 }
 
-Statement& statement(int operations)
+Statement& statement(int operations, int sort = 1)
 {
-    static std::unique_ptr<Statement> five, ten;
-    std::unique_ptr<Statement>& slot = operations == 5000 ? five : ten;
+    static std::map<std::pair<int, int>, std::unique_ptr<Statement>> made;
+    std::unique_ptr<Statement>& slot = made[{operations, sort}];
     if (!slot)
-        slot = std::make_unique<Statement>(operations);
+        slot = std::make_unique<Statement>(operations, sort);
     return *slot;
+}
+
+size_t operationsOf(const CReportData& report)
+{
+    size_t operations = report.finance.operations.size() + report.other.operations.size();
+    for (const CListOperationReport* list : report.pairLists)
+        operations += list->operations.size();
+    return operations;
 }
 
 void collect(CReportData& report, const Statement& s)
@@ -149,9 +160,7 @@ void BM_StatementCollected(benchmark::State& state)
         CReportData report;
         report.setInstruments(&s.instruments);
         collect(report, s);
-        operations = report.finance.operations.size() + report.other.operations.size();
-        for (const CListOperationReport* list : report.pairLists)
-            operations += list->operations.size();
+        operations = operationsOf(report);
     });
     if (operations != size_t(state.range(0)))
         state.SkipWithError("operations lost");
@@ -159,11 +168,16 @@ void BM_StatementCollected(benchmark::State& state)
 
 void tables(benchmark::State& state, int sort, const char* name)
 {
-    const Statement& s = statement(int(state.range(0)));
+    // A statement collected in the order the table is asked for: a by-type
+    // collection holds no operation a by-time table would show.
+    const Statement& s = statement(int(state.range(0)), sort);
     CReportData report;
     report.setInstruments(&s.instruments);
     collect(report, s);
-    report.tablesByType = sort;
+    if (report.tablesByType != sort || operationsOf(report) != size_t(state.range(0))) {
+        state.SkipWithError("statement not collected for this table");
+        return;
+    }
     const CListPositionNlf positions;
     int length = 0;
     timed(state, name, [&] {

@@ -2,6 +2,7 @@
 
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/startup/secrettext.h"
+#include "modules/mainwindow/shared/fxlineedit.h"
 
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/module/log.h"
@@ -72,8 +73,7 @@ void CMyNameUser::InitForms()
         return result;
     };
     auto edit = [&](const char* objectName, const QRect& geometry, bool password) {
-        auto* result = new QLineEdit(this);
-        result->setObjectName(objectName);
+        auto* result = new CFxLineEdit(this, objectName);
         result->setGeometry(geometry);
         result->setFont(small);
         if (password)
@@ -136,6 +136,11 @@ void CMyNameUser::languageChange()
     m_help->setText(m_module.tr("C0081"));
     m_ok->setText(m_module.tr("C0049Ok"));
     m_cancel->setText(m_module.tr("C0007Cancel"));
+    const QString undo = m_module.tr("M0053"), redo = m_module.tr("M0054"), cut = m_module.tr("C0109"),
+                  copy = m_module.tr("C0107"), paste = m_module.tr("C0108"), clear = m_module.tr("M0301"),
+                  selectAll = m_module.tr("M0177");
+    for (CFxLineEdit* edit : {m_editName, m_editPass1, m_editPass2})
+        edit->setPopupMenuText(undo, redo, cut, copy, paste, clear, selectAll);
 }
 
 void CMyNameUser::changeEvent(QEvent* event)

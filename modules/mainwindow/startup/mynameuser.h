@@ -10,6 +10,7 @@
 class CMainWindowModule;
 class QHBoxLayout;
 class QLabel;
+class CFxLineEdit;
 class QLineEdit;
 class QPushButton;
 class QSpacerItem;
@@ -56,9 +57,9 @@ private:
     void changeText(QLineEdit* edit, QString& member, const QString& text);
     void refuse(const QString& text);
 
-    QLineEdit* m_editPass2;
-    QLineEdit* m_editPass1;
-    QLineEdit* m_editName;
+    CFxLineEdit* m_editPass2;
+    CFxLineEdit* m_editPass1;
+    CFxLineEdit* m_editName;
     QPushButton* m_help;
     QPushButton* m_ok;
     QPushButton* m_cancel;

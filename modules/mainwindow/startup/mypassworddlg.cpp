@@ -3,6 +3,7 @@
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/startup/profilepassword.h"
 #include "modules/mainwindow/startup/secrettext.h"
+#include "modules/mainwindow/shared/fxlineedit.h"
 
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/module/log.h"
@@ -42,7 +43,7 @@ void CMyPasswordDlg::InitForms()
     m_frame->setFrameShape(QFrame::StyledPanel);
     m_frame->setFrameShadow(QFrame::Sunken);
     m_frame->setGeometry(115, 10, 180, 20);
-    m_edit = new QLineEdit(m_frame);
+    m_edit = new CFxLineEdit(m_frame, nullptr);
     m_edit->setGeometry(0, 0, 180, 20);
     m_edit->setEchoMode(QLineEdit::Password);
     m_edit->setFont(small);
@@ -85,6 +86,10 @@ void CMyPasswordDlg::languageChange()
     m_help->setText(m_module.tr("C0081"));
     m_ok->setText(m_module.tr("C0049Ok"));
     m_cancel->setText(m_module.tr("C0007Cancel"));
+    const QString undo = m_module.tr("M0053"), redo = m_module.tr("M0054"), cut = m_module.tr("C0109"),
+                  copy = m_module.tr("C0107"), paste = m_module.tr("C0108"), clear = m_module.tr("M0301"),
+                  selectAll = m_module.tr("M0177");
+    m_edit->setPopupMenuText(undo, redo, cut, copy, paste, clear, selectAll);
 }
 
 void CMyPasswordDlg::changeEvent(QEvent* event)

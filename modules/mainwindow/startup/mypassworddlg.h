@@ -12,7 +12,7 @@ class CMainWindowModule;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
+class CFxLineEdit;
 class QPushButton;
 class QSpacerItem;
 
@@ -52,7 +52,7 @@ private:
     QPushButton* m_ok;
     QPushButton* m_cancel;
     QLabel* m_caption;
-    QLineEdit* m_edit;
+    CFxLineEdit* m_edit;
     QFrame* m_frame;
     RootCheck m_root;
     QString m_stored;

@@ -865,7 +865,7 @@ private slots:
             MyClosePos other(session(), nullptr, nullptr);
             other.move(7, 8);
             // Not a placement event, or one without a node: nothing moves.
-            QEvent plain(QEvent::Type(events::RestorePlacement));
+            QEvent plain(static_cast<QEvent::Type>(events::RestorePlacement));
             QCoreApplication::sendEvent(&other, &plain);
             events::PlaceEvent empty(events::RestorePlacement, nullptr);
             QCoreApplication::sendEvent(&other, &empty);

@@ -10,6 +10,7 @@
 #include "core/testing/xercesscope.h"
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/corerecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/propertyrecords.h"
@@ -482,6 +483,17 @@ void TestPropertyService::dialogOfATallPage()
 
 void TestPropertyService::startUpSettingsThroughTheSlot()
 {
+    // The form stores its choices only while it has a workspace to offer.
+    void* mainWindow = m_core->FirstInterface(iface::MainWindow, iface::OwnerTolmar, iface::MainWindowObject);
+    mwiGetWorkFolder folders;
+    std::memset(&folders, 0, sizeof(folders));
+    SendMessageCallback(mainWindow, MWI_GET_WORK_FOLDER, reinterpret_cast<FX_WPARAM>(&folders), 0);
+    const QString workspaces = QString::fromUtf16(reinterpret_cast<const char16_t*>(folders.paths[3]));
+    QVERIFY(!workspaces.isEmpty());
+    QVERIFY(QDir().mkpath(workspaces));
+    QFile workspace(workspaces + "/Trading.vqd");
+    QVERIFY(workspace.open(QIODevice::WriteOnly));
+    workspace.close();
     // No menu leads there; the main window's slot shows the page.
     QVERIFY(QMetaObject::invokeMethod(m_window, "OnShowPropertyStart"));
     QWidget* form = properties()->findChild<QWidget*>("StartUpForm");
@@ -501,10 +513,12 @@ void TestPropertyService::startUpSettingsThroughTheSlot()
     // Applied: the choice is kept, and a new form shows it.
     startWindow->setChecked(!before);
     apply()->click();
+    QCOMPARE(send(PROPERTY_SHOW_PAGE, 1), 0);
     QVERIFY(QMetaObject::invokeMethod(m_window, "OnShowPropertyStart"));
     form = properties()->findChild<QWidget*>("StartUpForm");
     QVERIFY(form);
     QCOMPARE(form->findChild<QCheckBox*>("ShowStartWindow")->isChecked(), !before);
+    QCOMPARE(form->findChild<QComboBox*>()->currentText(), QString("Trading.vqd"));
 }
 
 QTEST_MAIN(TestPropertyService)

@@ -4,6 +4,7 @@
 // root password, no password, a plain password kept as a hash from then
 // on), one run each in a real nested loop, and both as the trader sees them.
 #include "modules/mainwindow/maintexts.h"
+#include "modules/mainwindow/shared/fxlineedit.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/startup/mynameuser.h"
 #include "modules/mainwindow/startup/mypassworddlg.h"
@@ -111,6 +112,7 @@ private slots:
     void passwordQuestionInItsOwnLoop();
     void dialogWindows();
     void logHoldsRefusalsOnly();
+    void editMenusInTheModulesWords();
 };
 
 void TestProfileDialogs::nameFieldsCutAndOk_data()
@@ -400,6 +402,36 @@ void TestProfileDialogs::logHoldsRefusalsOnly()
             QCOMPARE(entry.level, 2);
         }
     QVERIFY2(refusals == 2, qPrintable(texts.join(" | ")));
+}
+
+void TestProfileDialogs::editMenusInTheModulesWords()
+{
+    // A language whose menu words differ from the edit's own defaults.
+    class German : public QTranslator
+    {
+    public:
+        QString translate(const char*, const char* key, const char*, int) const override
+        {
+            if (qstrcmp(key, "M0301") == 0)
+                return QString("Leeren");
+            return qstrcmp(key, "M0053") == 0 ? QString("Rückgängig") : QString();
+        }
+        bool isEmpty() const override { return false; }
+    } german;
+    QCoreApplication::installTranslator(&german);
+    CMyNameUser name(
+        module, [](const QString&) { return true; }, nullptr);
+    CMyPasswordDlg password(module, QString(), &rootCheck, nullptr);
+    QCoreApplication::removeTranslator(&german);
+    QList<CFxLineEdit*> edits = name.findChildren<CFxLineEdit*>();
+    QCOMPARE(edits.size(), 3);
+    edits << password.findChildren<CFxLineEdit*>();
+    QCOMPARE(edits.size(), 4);
+    for (CFxLineEdit* edit : edits) {
+        QCOMPARE(edit->popupMenuText(0), QString("Rückgängig"));
+        QCOMPARE(edit->popupMenuText(5), QString("Leeren"));
+        QCOMPARE(edit->popupMenuText(6), QString("Select all"));
+    }
 }
 
 QTEST_MAIN(TestProfileDialogs)
