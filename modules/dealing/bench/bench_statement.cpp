@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -34,9 +35,13 @@ wire::Instrum instrum(const char* first, const char* second, int id)
     wire::Instrum r;
     const bool cross = std::strcmp(first, "USD") != 0 && std::strcmp(second, "USD") != 0;
     const QByteArray name = cross ? QByteArray(first) + second : QByteArray(std::strcmp(first, "USD") ? first : second);
-    std::strncpy(r.name, name.constData(), 7);
-    if (cross)
-        std::strncpy(r.secondName, second, 7);
+    // Fixed-width wire fields: the name fills them, a zero byte only when shorter.
+    std::memset(r.name, 0, sizeof(r.name));
+    std::memcpy(r.name, name.constData(), std::min(sizeof(r.name), size_t(name.size())));
+    if (cross) {
+        std::memset(r.secondName, 0, sizeof(r.secondName));
+        std::memcpy(r.secondName, second, std::min(sizeof(r.secondName), std::strlen(second)));
+    }
     r.pointScale = 10000;
     r.usdQuote = std::strcmp(second, "USD") == 0 ? 1 : 0;
     r.digits = 4;

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -63,7 +64,7 @@ inline QByteArray toBytes(const std::vector<unsigned char>& v)
 inline void code(dealproto::ByteWriter& w, const char* text)
 {
     char field[3] = {};
-    std::strncpy(field, text, 3);
+    std::memcpy(field, text, std::min(sizeof(field), std::strlen(text)));
     for (char c : field)
         w.u8(uint8_t(c));
 }
