@@ -1,0 +1,551 @@
+// The split frame and its strips as classes: what a frame sends to the module
+// of the component it hosts, how it lays out its client area, its title menu
+// and the closing of a component.
+#include "modules/mainwindow/legacy/layout/framestrips.h"
+#include "modules/mainwindow/legacy/layout/legacyhost.h"
+#include "modules/mainwindow/legacy/layout/legacyseams.h"
+#include "modules/mainwindow/legacy/layout/splitframe.h"
+#include "modules/mainwindow/maintexts.h"
+#include "modules/mainwindow/mainwindowmodule.h"
+
+#include "modkit/gui/toolbutton.h"
+#include "modkit/records/componentrecords.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/testing/fakecore.h"
+#include "modkit/testing/scripteddialogs.h"
+#include "modkit/testing/testenvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTranslator>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+FX_DECLARE_MODULE(CMainWindowModule)
+void fxInitMainWindowResources();
+
+namespace {
+// An in-test module that owns window components: its interface handle is the
+// address of this object, and it records every message sent to that handle.
+struct FakeComponents
+{
+    bool create = true;
+    int32_t state = 1; // what 5020 leaves
+    QString name = QStringLiteral("Chart");
+    QByteArray png; // what 5022 copies into the caller's buffer
+    int32_t reportedSize = -1; // a size 5022 reports without copying (-1: the real one)
+    std::vector<QWidget*> made;
+    QTabWidget* tabs = nullptr; // made as the component when set
+    bool makeTabs = false;
+
+    void* handle() { return this; }
+};
+
+// The English texts of the main window, as the core's translator gives them.
+class EnglishTexts : public QTranslator
+{
+public:
+    QString translate(const char*, const char* key, const char*, int) const override
+    {
+        for (int i = 0; key && i < mainWindowTextCount(); ++i)
+            if (std::strcmp(key, mainWindowTextKey(i)) == 0)
+                return QString::fromUtf8(mainWindowText(i));
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+class Host : public CLegacyHost
+{
+public:
+    bool hasMainWindow() const override { return main; }
+    void changeShowStatus(const char* text) override { notices << QString::fromLatin1(text); }
+    void* defaultComponentHandle() const override { return defaultHandle; }
+    void* chartComponentHandle() const override { return chart; }
+    bool main = true;
+    void* defaultHandle = nullptr;
+    void* chart = nullptr;
+    QStringList notices;
+};
+} // namespace
+
+class TestLegacySplitFrame : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<fxtest::TestEnvironment> m_env;
+    std::unique_ptr<fxtest::CFakeCore> m_core;
+    std::unique_ptr<fxtest::CScriptedDialogs> m_dialogs;
+    Host m_host;
+    EnglishTexts m_texts;
+    FakeComponents m_chart;
+    FakeComponents m_table;
+
+    std::vector<int> sentTo(void* target) const
+    {
+        std::vector<int> numbers;
+        for (const auto& sent : m_core->Sent())
+            if (sent.target == target)
+                numbers.push_back(sent.message);
+        return numbers;
+    }
+
+    static bool inOrder(const std::vector<int>& sent, const std::vector<int>& wanted)
+    {
+        size_t at = 0;
+        for (int number : sent)
+            if (at < wanted.size() && number == wanted[at])
+                ++at;
+        return at == wanted.size();
+    }
+
+    FakeComponents* byHandle(void* target)
+    {
+        if (target == m_chart.handle())
+            return &m_chart;
+        if (target == m_table.handle())
+            return &m_table;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        fxInitMainWindowResources();
+        QCoreApplication::installTranslator(&m_texts);
+    }
+
+    void init()
+    {
+        m_env.reset(new fxtest::TestEnvironment());
+        m_core.reset(new fxtest::CFakeCore());
+        m_core->Attach(module);
+        m_dialogs.reset(new fxtest::CScriptedDialogs());
+        fx::SetDialogProvider(m_dialogs.get());
+        m_host = Host();
+        legacy::SetHost(&m_host);
+        m_chart = FakeComponents();
+        m_table = FakeComponents();
+        m_table.name = QStringLiteral("Table");
+        m_core->Answer(FX_WINDOWCOMPONENT_CREATE, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            FakeComponents* c = byHandle(target);
+            auto* record = reinterpret_cast<CREATEWINDOWCOMPONENT*>(w);
+            if (!c || !c->create)
+                return 0;
+            auto* host = reinterpret_cast<QWidget*>(record->parentWindow);
+            if (!QApplication::allWidgets().contains(host))
+                return 0;
+            QWidget* widget = c->makeTabs ? new QTabWidget(host) : new QWidget(host);
+            if (c->makeTabs)
+                c->tabs = static_cast<QTabWidget*>(widget);
+            widget->show();
+            c->made.push_back(widget);
+            record->component = widget;
+            return 0;
+        });
+        m_core->Answer(FX_WINDOWCOMPONENT_DELETE, [](void*, FX_WPARAM w, FX_LPARAM) {
+            delete reinterpret_cast<QWidget*>(w);
+            return 0;
+        });
+        m_core->Answer(FX_WINDOWCOMPONENT_GET_STATE, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            if (FakeComponents* c = byHandle(target))
+                if (c->state != 1)
+                    *reinterpret_cast<int32_t*>(w) = c->state;
+            return 0;
+        });
+        m_core->Answer(FX_WINDOWCOMPONENT_GET_UNAME, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            FakeComponents* c = byHandle(target);
+            auto* record = reinterpret_cast<fxwcNameCompUnicode*>(w);
+            if (!c)
+                return 0;
+            const int units = qMin(c->name.size(), 499);
+            std::memcpy(record->name, c->name.utf16(), size_t(units) * 2);
+            if (c->reportedSize >= 0)
+                record->size = c->reportedSize;
+            else if (record->picture && c->png.size() <= record->size) {
+                std::memcpy(record->picture, c->png.constData(), size_t(c->png.size()));
+                record->size = c->png.size();
+            } else {
+                record->size = 0;
+            }
+            return 0;
+        });
+    }
+
+    void cleanup()
+    {
+        legacy::SetHost(nullptr);
+        fx::SetDialogProvider(nullptr);
+        m_dialogs.reset();
+        m_core.reset();
+        m_env.reset();
+    }
+
+    // A new frame in a sheet: one pixel free left, right and below the client
+    // area, "Components" with the empty picture, title mode 2.
+    void newFrameIsEmpty()
+    {
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        frame.resize(200, 100);
+        frame.show();
+        QCOMPARE(frame.clientArea()->geometry(), QRect(1, 23, 198, 76));
+        QCOMPARE(frame.caption(), QStringLiteral("Components"));
+        QCOMPARE(frame.windowTitle(), QStringLiteral("Components"));
+        QCOMPARE(frame.titleMode(), int(CSplitFrame::TitleEmpty));
+        QCOMPARE(frame.title()->pixMap().toImage(), QPixmap(QStringLiteral(":/vqd.png")).toImage());
+        QVERIFY(!frame.title()->pixMap().isNull());
+        QVERIFY(frame.chooser()->button()->isVisible());
+        QVERIFY(frame.isEmptyComponent());
+    }
+
+    // Hosting: 5003 names the client area as host, then 5005, 5020 and 5009.
+    void hostingSendsInOrder()
+    {
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        frame.resize(300, 200);
+        frame.show();
+        const CREATEWINDOWCOMPONENT* seen = nullptr;
+        intptr_t hostWord = 0;
+        intptr_t clientWord = 0;
+        m_core->Answer(FX_WINDOWCOMPONENT_CREATE, [&](void*, FX_WPARAM w, FX_LPARAM) {
+            seen = reinterpret_cast<CREATEWINDOWCOMPONENT*>(w);
+            hostWord = seen->parentWindow;
+            clientWord = seen->clientWindow;
+            auto* widget = new QWidget(reinterpret_cast<QWidget*>(seen->parentWindow));
+            m_chart.made.push_back(widget);
+            const_cast<CREATEWINDOWCOMPONENT*>(seen)->component = widget;
+            return 0;
+        });
+        frame.showSimpleGUIModule(m_chart.handle());
+        QCOMPARE(hostWord, reinterpret_cast<intptr_t>(frame.clientArea()));
+        QVERIFY(QApplication::allWidgets().contains(reinterpret_cast<QWidget*>(hostWord)));
+        QCOMPARE(clientWord, reinterpret_cast<intptr_t>(frame.chooser()));
+        QVERIFY(inOrder(sentTo(m_chart.handle()), {FX_WINDOWCOMPONENT_CREATE, FX_WINDOWCOMPONENT_RESIZE,
+                                                   FX_WINDOWCOMPONENT_GET_STATE, FX_WINDOWCOMPONENT_TAKE_FOCUS}));
+        QCOMPARE(frame.hosted().handle, m_chart.handle());
+        QCOMPARE(frame.hosted().object, static_cast<void*>(m_chart.made.front()));
+        QCOMPARE(frame.titleMode(), int(CSplitFrame::TitleShown));
+        QCOMPARE(frame.caption(), QStringLiteral("Chart"));
+        QVERIFY(!frame.chooser()->button()->isVisible());
+        QCOMPARE(frame.minimumSize(), QSize(25, 25));
+    }
+
+    // A refused request leaves the frame empty and 5004 goes out with a null component.
+    void nullComponentLeavesFrameEmpty()
+    {
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        m_chart.create = false;
+        frame.showSimpleGUIModule(m_chart.handle());
+        QVERIFY(frame.isEmptyComponent());
+        QCOMPARE(frame.hosted().handle, nullptr);
+        QCOMPARE(frame.titleMode(), int(CSplitFrame::TitleEmpty));
+        const fxtest::SentMessage* deleted = m_core->Last(FX_WINDOWCOMPONENT_DELETE);
+        QVERIFY(deleted);
+        QCOMPARE(deleted->target, m_chart.handle());
+        QCOMPARE(deleted->wparam, FX_WPARAM(0));
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_GET_STATE), 0);
+    }
+
+    // The component's answer to 5020 decides whether "Hide title" can be chosen.
+    void hideTitleFollowsState_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("chart leaves 1") << 1 << true;
+        QTest::newRow("news writes 0") << 0 << false;
+    }
+    void hideTitleFollowsState()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, enabled);
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        m_chart.state = state;
+        frame.showSimpleGUIModule(m_chart.handle());
+        QMenu* menu = frame.title()->createMenuPopup();
+        QVERIFY(menu);
+        QAction* hide = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == titleWidget::IdHideTitle)
+                hide = action;
+        QVERIFY(hide);
+        QCOMPARE(hide->text(), QStringLiteral("Hide title"));
+        QCOMPARE(hide->isEnabled(), enabled);
+    }
+
+    // The client area by control-strip state and title mode.
+    void layout_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QRect>("client");
+        QTest::addColumn<bool>("stripShown");
+        QTest::addColumn<bool>("controlShown");
+        QTest::newRow("sheet, hidden") << 0 << 0 << QRect(1, 1, 198, 99) << false << false;
+        QTest::newRow("sheet, shown") << 0 << 1 << QRect(1, 23, 198, 76) << true << true;
+        QTest::newRow("sheet, empty") << 0 << 2 << QRect(1, 23, 198, 76) << true << true;
+        QTest::newRow("floating, hidden") << 1 << 0 << QRect(0, 0, 200, 100) << false << false;
+        QTest::newRow("floating, shown") << 1 << 1 << QRect(0, 23, 200, 77) << true << true;
+        QTest::newRow("panel, shown") << 2 << 1 << QRect(0, 23, 200, 77) << true << true;
+        QTest::newRow("panel, empty") << 2 << 2 << QRect(0, 23, 200, 77) << true << true;
+        QTest::newRow("dock, shown") << 3 << 1 << QRect(0, 23, 200, 77) << true << false;
+        QTest::newRow("dock, hidden") << 3 << 0 << QRect(0, 0, 200, 100) << false << false;
+    }
+    void layout()
+    {
+        QFETCH(int, state);
+        QFETCH(int, mode);
+        QFETCH(QRect, client);
+        QFETCH(bool, stripShown);
+        QFETCH(bool, controlShown);
+        QWidget window;
+        auto* frame = new CSplitFrame(nullptr, nullptr, &window);
+        window.show();
+        frame->control()->SetState(InnerWidgetPosition(state));
+        frame->setTitleMode(mode);
+        frame->resize(200, 100);
+        frame->ChangeSizeChildWidgets(200, 100);
+        QCOMPARE(frame->clientArea()->geometry(), client);
+        QCOMPARE(frame->title()->isVisible(), stripShown);
+        QCOMPARE(frame->chooser()->isVisible(), stripShown);
+        QCOMPARE(frame->control()->isVisible(), controlShown);
+        QCOMPARE(frame->chooser()->height(), 23);
+        // The control strip is laid out with no width: the chooser takes the whole band.
+        QCOMPARE(frame->chooser()->width(), 200);
+    }
+
+    // A drop counts only when it comes from this process; then an empty frame
+    // gets the main window's default component.
+    void dropNeedsThisProcess_data()
+    {
+        QTest::addColumn<bool>("inProcess");
+        QTest::addColumn<bool>("hosted");
+        QTest::newRow("this process") << true << true;
+        QTest::newRow("another process") << false << false;
+    }
+    void dropNeedsThisProcess()
+    {
+        QFETCH(bool, inProcess);
+        QFETCH(bool, hosted);
+        auto saved = legacy::inProcessCheck();
+        legacy::inProcessCheck() = [inProcess](const QDropEvent*) { return inProcess; };
+        m_host.defaultHandle = m_chart.handle();
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        frame.resize(100, 100);
+        QMimeData mime;
+        mime.setData(QStringLiteral("vormi/symbol-indicator"), QByteArray(8, '\x01'));
+        QDragEnterEvent enter(QPoint(50, 50), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&frame, &enter);
+        QCOMPARE(enter.isAccepted(), inProcess);
+        QDropEvent drop(QPointF(50, 50), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&frame, &drop);
+        legacy::inProcessCheck() = saved;
+        QCOMPARE(!frame.isEmptyComponent(), hosted);
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_CREATE), hosted ? 1 : 0);
+    }
+
+    // A click on a tab page that the component adds later moves the focus mark.
+    void laterTabPageTakesFocus()
+    {
+        QWidget window;
+        auto* first = new CSplitFrame(nullptr, nullptr, &window);
+        auto* second = new CSplitFrame(nullptr, nullptr, &window);
+        first->setGeometry(0, 0, 200, 200);
+        second->setGeometry(200, 0, 200, 200);
+        m_table.makeTabs = true;
+        second->showSimpleGUIModule(m_table.handle());
+        window.show();
+        QVERIFY(m_table.tabs);
+        first->setWidgestInFocus(true);
+        second->setWidgestInFocus(false);
+        auto* page = new QWidget();
+        m_table.tabs->addTab(page, QStringLiteral("later"));
+        m_table.tabs->setCurrentWidget(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        m_core->Clear();
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QVERIFY(second->title()->focusMark());
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_TAKE_FOCUS), 1);
+        first->setWidgestInFocus(false);
+        QVERIFY(!first->title()->focusMark());
+    }
+
+    // The title menu by title mode and control-strip state.
+    void titleMenu_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("hosted");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("empty in sheet") << 0 << false
+                                        << QStringList{"Undock", "Maximize", "To information panel", "Close"};
+        QTest::newRow("hosted in sheet")
+            << 0 << true << QStringList{"Hide title", "", "Undock", "Maximize", "To information panel", "Close"};
+        QTest::newRow("floating") << 1 << true
+                                  << QStringList{"Hide title", "",  "Dock", "", "Always at the top", "Transparent",
+                                                 "To information panel", "Close"};
+        QTest::newRow("information panel") << 2 << true << QStringList{"Hide title", "", "Back to workspace", "Close"};
+        QTest::newRow("fixed dock") << 3 << true << QStringList();
+    }
+    void titleMenu()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, hosted);
+        QFETCH(QStringList, entries);
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        if (hosted)
+            frame.showSimpleGUIModule(m_chart.handle());
+        frame.control()->SetState(InnerWidgetPosition(state));
+        QMenu* menu = frame.title()->createMenuPopup();
+        if (state == FixedInDock) {
+            QVERIFY(!menu);
+            return;
+        }
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << action->text();
+        QCOMPARE(texts, entries);
+        QCOMPARE(menu->actions().last()->isEnabled(), hosted);
+    }
+
+    // "Always at the top" on a frame in a sheet only records the flag.
+    void alwaysOnTopInSheetOnlyRecords()
+    {
+        QWidget window;
+        auto* frame = new CSplitFrame(nullptr, nullptr, &window);
+        window.show();
+        frame->control()->SetState(Floating);
+        QMenu* menu = frame->title()->createMenuPopup();
+        frame->control()->SetState(InSheet);
+        QAction* top = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == titleWidget::IdAlwaysInTop)
+                top = action;
+        QVERIFY(top);
+        top->setChecked(true);
+        frame->title()->activatedComponentMenu(top);
+        QVERIFY(frame->title()->alwaysInTop);
+        QCOMPARE(frame->parentWidget(), &window);
+        QVERIFY(!frame->isWindow());
+    }
+
+    // "Close": nothing on an empty frame; on a hosted one No and Escape keep
+    // it, Yes closes it. The box runs a real nested loop.
+    void closeComponent_data()
+    {
+        QTest::addColumn<bool>("hosted");
+        QTest::addColumn<int>("answer"); // -1 Escape, 0 Yes, 1 No
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("empty frame") << false << 0 << false << false;
+        QTest::newRow("No") << true << 1 << true << false;
+        QTest::newRow("Escape") << true << -1 << true << false;
+        QTest::newRow("Yes") << true << 0 << true << true;
+    }
+    void closeComponent()
+    {
+        QFETCH(bool, hosted);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        if (hosted)
+            frame.showSimpleGUIModule(m_chart.handle());
+        // The answer comes from inside a real nested loop, as a user's would.
+        int shown = 0;
+        fx::SetDialogProvider(nullptr);
+        QString text;
+        QString escape;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            ++shown;
+            text = box->text();
+            escape = box->escapeButton() ? static_cast<QAbstractButton*>(box->escapeButton())->text() : QString();
+            if (answer < 0) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                const QString wanted = answer == 0 ? QStringLiteral("Yes") : QStringLiteral("No");
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == wanted)
+                        button->click();
+            }
+        });
+        QMenu* menu = frame.title()->createMenuPopup();
+        QAction* close = menu->actions().last();
+        QCOMPARE(close->data().toInt(), int(titleWidget::IdClose));
+        m_core->Clear();
+        frame.title()->activatedComponentMenu(close);
+        QCoreApplication::sendPostedEvents(frame.control(), 0);
+        QCOMPARE(shown, asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(text, QStringLiteral("Close component \"Chart\" ?"));
+            QCOMPARE(escape, QStringLiteral("No"));
+        }
+        QCOMPARE(frame.isEmptyComponent(), !hosted || closed);
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_DELETE), closed ? 1 : 0);
+    }
+
+    // The component menu lists each window component; one without a picture,
+    // or one that reports a size beyond the buffer, shows the empty picture.
+    void componentMenu_data()
+    {
+        QTest::addColumn<bool>("withPicture");
+        QTest::addColumn<int>("reportedSize");
+        QTest::addColumn<bool>("ownPicture");
+        QTest::newRow("no picture") << false << -1 << false;
+        QTest::newRow("own picture") << true << -1 << true;
+        QTest::newRow("size 5000") << true << 5000 << false;
+    }
+    void componentMenu()
+    {
+        QFETCH(bool, withPicture);
+        QFETCH(int, reportedSize);
+        QFETCH(bool, ownPicture);
+        QImage red(16, 16, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        if (withPicture) {
+            QBuffer buffer(&m_chart.png);
+            buffer.open(QIODevice::WriteOnly);
+            red.save(&buffer, "PNG");
+        }
+        m_chart.reportedSize = reportedSize;
+        QByteArray askedType;
+        m_core->Answer(CORE_GET_COUNT_INTERFACE, [&askedType](void*, FX_WPARAM w, FX_LPARAM l) {
+            askedType = QByteArray(reinterpret_cast<coreNameInterface*>(w)->type);
+            *reinterpret_cast<int32_t*>(l) = 1;
+            return 0;
+        });
+        m_core->Answer(CORE_GET_INTERFACE, [this](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* query = reinterpret_cast<coreNameInterface*>(w);
+            if (query->word >= 1)
+                static_cast<void**>(query->pointer)[0] = m_chart.handle();
+            query->word = 1;
+            return 0;
+        });
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        frame.createMenuComponent();
+        QCOMPARE(askedType, QByteArray("Windowcomponent"));
+        std::unique_ptr<QMenu> menu(frame.chooser()->createMenuComponent());
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Chart"));
+        const QImage shown = menu->actions()[0]->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage empty = QIcon(QStringLiteral(":/vqd.png")).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(shown == empty, !ownPicture);
+        // Choosing the entry hosts that component.
+        frame.chooser()->activatedComponentMenu(menu->actions()[0]);
+        QCOMPARE(frame.hosted().handle, m_chart.handle());
+    }
+};
+
+QTEST_MAIN(TestLegacySplitFrame)
+#include "tst_legacysplitframe.moc"
