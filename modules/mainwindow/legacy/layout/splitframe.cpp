@@ -457,7 +457,8 @@ void CSplitFrame::Serialize(CXMLWorkData* parent, int mode)
     if (!parent)
         return;
     try {
-        CXMLWorkData* node = parent->createNode("NodeObject", mode);
+        // The node is found when it is there: a load reads it, a save rewrites it.
+        CXMLWorkData* node = parent->createNode("NodeObject", 0);
         if (!node)
             return;
         if (mode == 1) {

@@ -1,6 +1,8 @@
 // The split frame and its strips as classes: what a frame sends to the module
 // of the component it hosts, how it lays out its client area, its title menu
 // and the closing of a component.
+#include "core/app/core.h"
+#include "core/testing/xercesscope.h"
 #include "modules/mainwindow/legacy/layout/framestrips.h"
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
 #include "modules/mainwindow/legacy/layout/legacyseams.h"
@@ -12,6 +14,8 @@
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/xmlrecords.h"
+#include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
@@ -27,7 +31,9 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <array>
 #include <cstring>
+#include <map>
 #include <memory>
 
 FX_DECLARE_MODULE(CMainWindowModule)
@@ -82,13 +88,37 @@ class TestLegacySplitFrame : public QObject
 {
     Q_OBJECT
 
+    fxtest::XercesScope m_xerces;
     std::unique_ptr<fxtest::TestEnvironment> m_env;
+    std::unique_ptr<CCore> m_xml;
+    void* m_document = nullptr;
+    // Interfaces the fake registry knows, by handle: type, owner, name.
+    std::map<void*, std::array<QByteArray, 3>> m_registry;
     std::unique_ptr<fxtest::CFakeCore> m_core;
     std::unique_ptr<fxtest::CScriptedDialogs> m_dialogs;
     Host m_host;
     EnglishTexts m_texts;
     FakeComponents m_chart;
     FakeComponents m_table;
+    FakeComponents m_editor;
+
+    // A fresh node "Sheet" in an empty core-held document.
+    std::unique_ptr<CXMLWorkData> freshNode()
+    {
+        if (!m_document) {
+            coreXmlText text{0, nullptr, nullptr};
+            m_core->Send(m_core->Handle(), CORE_XML_FROM_BYTES, reinterpret_cast<intptr_t>(&text), 0);
+            m_document = text.document;
+        }
+        return std::make_unique<CXMLWorkData>(m_core->Handle(), m_document, "Sheet", &fxtest::CFakeCore::Send);
+    }
+
+    // The frame's node as it is read back from the document.
+    std::unique_ptr<CXMLWorkData> frameNode()
+    {
+        auto sheet = std::make_unique<CXMLWorkData>(m_core->Handle(), m_document, "Sheet", &fxtest::CFakeCore::Send);
+        return std::unique_ptr<CXMLWorkData>(sheet->getFirstNode("NodeObject"));
+    }
 
     std::vector<int> sentTo(void* target) const
     {
@@ -114,6 +144,8 @@ class TestLegacySplitFrame : public QObject
             return &m_chart;
         if (target == m_table.handle())
             return &m_table;
+        if (target == m_editor.handle())
+            return &m_editor;
         return nullptr;
     }
 
@@ -129,12 +161,48 @@ private slots:
         m_env.reset(new fxtest::TestEnvironment());
         m_core.reset(new fxtest::CFakeCore());
         m_core->Attach(module);
+        m_xml.reset(new CCore());
+        m_xml->SetPaths(m_env->Path() + "/root", m_env->Home());
+        // Workspace nodes live in a real core's document.
+        for (int message : {CORE_CLEAR_NODE, CORE_CREATE_NODE, CORE_READ_PARAMETERS, CORE_WRITE_PARAMETERS,
+                            CORE_GET_PARAMETER_SIZES, CORE_GET_COUNT_PARAMETERS, CORE_XML_FROM_BYTES,
+                            CORE_GET_TEXT_SIZE, CORE_TAKE_XML_TEXT})
+            m_core->Answer(message, [this, message](void*, FX_WPARAM w, FX_LPARAM l) {
+                return SendMessageCallback(m_xml.get(), message, w, l);
+            });
+        m_registry.clear();
+        m_core->Answer(CORE_GET_NAME_INTERFACE, [this](void*, FX_WPARAM w, FX_LPARAM l) {
+            auto* names = reinterpret_cast<coreNameInterface*>(l);
+            auto found = m_registry.find(reinterpret_cast<void*>(w));
+            if (found == m_registry.end())
+                return 1;
+            std::strncpy(names->type, found->second[0].constData(), 254);
+            std::strncpy(names->owner, found->second[1].constData(), 254);
+            std::strncpy(names->name, found->second[2].constData(), 254);
+            return 0;
+        });
+        m_core->Answer(CORE_GET_INTERFACE, [this](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* query = reinterpret_cast<coreNameInterface*>(w);
+            int found = 0;
+            for (const auto& entry : m_registry) {
+                const auto& names = entry.second;
+                if ((!query->type[0] || names[0] == query->type) && (!query->owner[0] || names[1] == query->owner)
+                    && (!query->name[0] || names[2] == query->name)) {
+                    if (found < query->word && query->pointer)
+                        static_cast<void**>(query->pointer)[found] = entry.first;
+                    ++found;
+                }
+            }
+            query->word = found;
+            return 0;
+        });
         m_dialogs.reset(new fxtest::CScriptedDialogs());
         fx::SetDialogProvider(m_dialogs.get());
         m_host = Host();
         legacy::SetHost(&m_host);
         m_chart = FakeComponents();
         m_table = FakeComponents();
+        m_editor = FakeComponents();
         m_table.name = QStringLiteral("Table");
         m_core->Answer(FX_WINDOWCOMPONENT_CREATE, [this](void* target, FX_WPARAM w, FX_LPARAM) {
             FakeComponents* c = byHandle(target);
@@ -183,6 +251,15 @@ private slots:
 
     void cleanup()
     {
+        if (m_document) {
+            coreXmlText text{0, nullptr, m_document};
+            m_core->Send(m_core->Handle(), CORE_GET_TEXT_SIZE, reinterpret_cast<intptr_t>(&text), 0);
+            QByteArray bytes(text.length, 0);
+            text.bytes = reinterpret_cast<unsigned char*>(bytes.data());
+            m_core->Send(m_core->Handle(), CORE_TAKE_XML_TEXT, reinterpret_cast<intptr_t>(&text), 0);
+            m_document = nullptr;
+        }
+        m_xml.reset();
         legacy::SetHost(nullptr);
         fx::SetDialogProvider(nullptr);
         m_dialogs.reset();
@@ -544,6 +621,112 @@ private slots:
         // Choosing the entry hosts that component.
         frame.chooser()->activatedComponentMenu(menu->actions()[0]);
         QCOMPARE(frame.hosted().handle, m_chart.handle());
+    }
+
+    // Saving writes the frame's keys, then lets the component add its own.
+    void saveWritesFrameNode()
+    {
+        m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
+        QWidget window;
+        auto* frame = new CSplitFrame(nullptr, nullptr, &window);
+        frame->setGeometry(5, 7, 300, 200);
+        frame->showSimpleGUIModule(m_chart.handle());
+        frame->setWidgestInFocus(true);
+        frame->setFullScreen(true);
+        auto sheet = freshNode();
+        m_core->Clear();
+        frame->Serialize(sheet.get(), 0);
+        const fxtest::SentMessage* saved = m_core->Last(CORE_SAVE_REQUEST);
+        QVERIFY(saved);
+        QCOMPARE(saved->target, m_chart.handle());
+        QCOMPARE(saved->wparam, reinterpret_cast<FX_WPARAM>(frame->hosted().object));
+        auto node = frameNode();
+        QVERIFY(node);
+        QString text;
+        QCOMPARE(node->readString("FInterface", QString(), text), QStringLiteral("Windowcomponent"));
+        QCOMPARE(node->readString("FProvider", QString(), text), QStringLiteral("TOLMAR"));
+        QCOMPARE(node->readString("FName", QString(), text), QStringLiteral("Graphics Quarne"));
+        QCOMPARE(node->readInteger("Width", -1), 300);
+        QCOMPARE(node->readInteger("Height", -1), 200);
+        QCOMPARE(node->readInteger("IsFocus", -1), 1);
+        QCOMPARE(node->readInteger("ExWindow", -1), 0);
+        QCOMPARE(node->readInteger("PointLeftX", -1), 5);
+        QCOMPARE(node->readInteger("PointLeftY", -1), 7);
+        QCOMPARE(node->readBool("FullScreen", false), true);
+        QCOMPARE(node->readBool("AlwaysInTop", true), false);
+        QCOMPARE(node->readBool("Transparent", true), false);
+        QCOMPARE(node->readInteger("ShowTitleControl", -1), 1);
+    }
+
+    // Loading: only the chart comes back with its saved strip mode; an old
+    // editor name is hosted by its new interface; an interface no longer
+    // registered, or one that is no window component, leaves the frame empty
+    // with its size applied and is sent nothing.
+    void loadFrameNode_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("savedMode");
+        QTest::addColumn<QByteArray>("hostedName"); // empty: the frame stays empty
+        QTest::addColumn<int>("mode");
+        QTest::newRow("chart keeps 1") << QByteArray("Windowcomponent") << QByteArray("Graphics Quarne") << 1
+                                       << QByteArray("Graphics Quarne") << 1;
+        QTest::newRow("chart keeps 0") << QByteArray("Windowcomponent") << QByteArray("Graphics Quarne") << 0
+                                       << QByteArray("Graphics Quarne") << 0;
+        QTest::newRow("table gets 0") << QByteArray("Windowcomponent") << QByteArray("Table") << 1
+                                      << QByteArray("Table") << 0;
+        QTest::newRow("renamed editor") << QByteArray("Windowcomponent") << QByteArray("FxVorlangEditor") << 1
+                                        << QByteArray("VorlangIndicators") << 0;
+        QTest::newRow("no longer registered") << QByteArray("Windowcomponent") << QByteArray("Gone") << 1
+                                              << QByteArray() << 2;
+        QTest::newRow("dealing interface") << QByteArray("DEALING") << QByteArray("Dealing") << 1 << QByteArray()
+                                           << 2;
+    }
+    void loadFrameNode()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, name);
+        QFETCH(int, savedMode);
+        QFETCH(QByteArray, hostedName);
+        QFETCH(int, mode);
+        FakeComponents dealing;
+        m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
+        m_registry[m_table.handle()] = {"Windowcomponent", "TOLMAR", "Table"};
+        m_registry[m_editor.handle()] = {"Windowcomponent", "TOLMAR", "VorlangIndicators"};
+        m_registry[dealing.handle()] = {"DEALING", "TOLMAR", "Dealing"};
+        m_host.chart = m_chart.handle();
+        auto sheet = freshNode();
+        {
+            std::unique_ptr<CXMLWorkData> node(sheet->createNode("NodeObject", 1));
+            QVERIFY(node);
+            node->writeString("FInterface", type.constData());
+            node->writeString("FProvider", "TOLMAR");
+            node->writeString("FName", name.constData());
+            node->writeInteger("Width", 320);
+            node->writeInteger("Height", 240);
+            node->writeInteger("ShowTitleControl", savedMode);
+            node->writeParameters();
+        }
+        auto reread = std::make_unique<CXMLWorkData>(m_core->Handle(), m_document, "Sheet", &fxtest::CFakeCore::Send);
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        m_core->Clear();
+        frame.Serialize(reread.get(), 1);
+        QCOMPARE(frame.size(), QSize(320, 240));
+        QCOMPARE(frame.titleMode(), mode);
+        void* wanted = nullptr;
+        for (const auto& entry : m_registry)
+            if (entry.second[2] == hostedName)
+                wanted = entry.first;
+        QCOMPARE(frame.hosted().handle, wanted);
+        QCOMPARE(frame.isEmptyComponent(), hostedName.isEmpty());
+        if (wanted) {
+            const fxtest::SentMessage* load = m_core->Last(CORE_LOAD_REQUEST);
+            QVERIFY(load);
+            QCOMPARE(load->target, wanted);
+        }
+        QVERIFY(sentTo(dealing.handle()).empty());
+        if (type != "Windowcomponent")
+            QCOMPARE(m_core->Count(CORE_GET_INTERFACE), 0);
     }
 };
 
