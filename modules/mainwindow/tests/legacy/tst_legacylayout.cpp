@@ -1,11 +1,12 @@
-// The split frame and its strips as classes: what a frame sends to the module
-// of the component it hosts, how it lays out its client area, its title menu
-// and the closing of a component.
+// The sheet layout as classes: what a split frame sends to the module of the
+// component it hosts, its layout, title menu and workspace node; the split
+// tree's shape, searches and workspace node.
 #include "core/app/core.h"
 #include "core/testing/xercesscope.h"
 #include "modules/mainwindow/legacy/layout/framestrips.h"
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
 #include "modules/mainwindow/legacy/layout/legacyseams.h"
+#include "modules/mainwindow/legacy/layout/newsplitter.h"
 #include "modules/mainwindow/legacy/layout/splitframe.h"
 #include "modules/mainwindow/maintexts.h"
 #include "modules/mainwindow/mainwindowmodule.h"
@@ -84,7 +85,7 @@ public:
 };
 } // namespace
 
-class TestLegacySplitFrame : public QObject
+class TestLegacyLayout : public QObject
 {
     Q_OBJECT
 
@@ -728,7 +729,217 @@ private slots:
         if (type != "Windowcomponent")
             QCOMPARE(m_core->Count(CORE_GET_INTERFACE), 0);
     }
+
+    // ---- split tree
+
+    // A new node always lands on the outer side of the slot's old content.
+    void insertWrapsOldContent_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("insertFirst") << true;
+        QTest::newRow("insertSecond") << false;
+    }
+    void insertWrapsOldContent()
+    {
+        QFETCH(bool, first);
+        CNewSplitter root(nullptr, nullptr, Qt::Vertical, nullptr, nullptr);
+        auto* old = new CNewSplitter(nullptr, nullptr, Qt::Horizontal, new CSplitFrame(nullptr, nullptr, nullptr),
+                                     nullptr);
+        auto* added = new CNewSplitter(nullptr, nullptr, Qt::Horizontal,
+                                       new CSplitFrame(nullptr, nullptr, nullptr), nullptr);
+        root.insertInPos(old, first ? 0 : 1);
+        QCOMPARE(old->parentNode(), &root);
+        root.insertInPos(added, first ? 0 : 1);
+        CNewSplitter* wrap = first ? root.firstChild() : root.secondChild();
+        QVERIFY(wrap != old && wrap != added);
+        QCOMPARE(wrap->orientation(), Qt::Vertical);
+        QCOMPARE(wrap->parentNode(), &root);
+        QCOMPARE(wrap->firstChild(), first ? added : old);
+        QCOMPARE(wrap->secondChild(), first ? old : added);
+        QCOMPARE(added->parentNode(), wrap);
+        QCOMPARE(old->parentNode(), wrap);
+        QCOMPARE(wrap->widget(0), static_cast<QWidget*>(wrap->firstChild()));
+        QCOMPARE(wrap->widget(1), static_cast<QWidget*>(wrap->secondChild()));
+        QCOMPARE(root.getCount(), 2);
+    }
+
+    // A chain of one-child nodes collapses to the bottom node; an empty inner
+    // node leaves its slot.
+    void shortenCollapsesChains()
+    {
+        CNewSplitter root(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        auto* frame = new CSplitFrame(nullptr, nullptr, nullptr);
+        auto* leaf = new CNewSplitter(nullptr, nullptr, Qt::Horizontal, frame, nullptr);
+        auto* middle = new CNewSplitter(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        auto* top = new CNewSplitter(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        middle->insertSecond(leaf);
+        top->insertFirst(middle);
+        root.insertFirst(top);
+        root.insertSecond(new CNewSplitter(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr));
+        root.ShortenSplitter(false);
+        QCOMPARE(root.firstChild(), leaf);
+        QCOMPARE(leaf->parentNode(), &root);
+        QCOMPARE(root.secondChild(), nullptr);
+        QCOMPARE(root.getFirstFrame(), frame);
+    }
+
+    // Removing f and then g from root → A(B f, C g).
+    void deleteFrameCollapses()
+    {
+        CNewSplitter root(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        auto* f = new CSplitFrame(nullptr, nullptr, nullptr);
+        auto* g = new CSplitFrame(nullptr, nullptr, nullptr);
+        auto* a = new CNewSplitter(nullptr, nullptr, Qt::Vertical, nullptr, nullptr);
+        auto* c = new CNewSplitter(nullptr, nullptr, Qt::Vertical, g, nullptr);
+        a->insertFirst(new CNewSplitter(nullptr, nullptr, Qt::Vertical, f, nullptr));
+        a->insertSecond(c);
+        root.insertFirst(a);
+        QCOMPARE(root.deleteFrame(f), a);
+        QCOMPARE(a->firstChild(), nullptr);
+        QCOMPARE(a->secondChild(), c);
+        QCOMPARE(f->parent(), nullptr);
+        QCOMPARE(root.deleteFrame(g), &root);
+        QCOMPARE(root.firstChild(), nullptr);
+        QCOMPARE(root.getCount(), 0);
+        QCOMPARE(root.deleteFrame(g), nullptr);
+        delete f;
+        delete g;
+    }
+
+    // A root's leaf is found with the root as its parent; a frame held by the
+    // node the search starts on is not.
+    void findFrameOfRootLeaf()
+    {
+        CNewSplitter root(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        auto* f = new CSplitFrame(nullptr, nullptr, nullptr);
+        auto* leaf = new CNewSplitter(nullptr, nullptr, Qt::Horizontal, f, nullptr);
+        root.insertFirst(leaf);
+        CNewSplitter* parent = nullptr;
+        QCOMPARE(root.findFrame(f, &parent), leaf);
+        QCOMPARE(parent, &root);
+        parent = nullptr;
+        QCOMPARE(leaf->findFrame(f, &parent), nullptr);
+        QCOMPARE(parent, nullptr);
+    }
+
+    void sizesText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::newRow("empty") << QString() << QList<int>();
+        QTest::newRow("blank") << QStringLiteral(" ") << QList<int>{0};
+        QTest::newRow("two") << QStringLiteral("300,200") << QList<int>{300, 200};
+        QTest::newRow("empty part") << QStringLiteral("120,,80") << QList<int>{120, 0, 80};
+    }
+    void sizesText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, sizes);
+        CNewSplitter node(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        QList<int> parsed;
+        node.sizeWidgetFromChar(parsed, text);
+        QCOMPARE(parsed, sizes);
+        if (!text.trimmed().isEmpty() && !text.contains(QLatin1String(",,"))) {
+            QString back;
+            node.sizeWidgetToChar(sizes, back);
+            QCOMPARE(back, text);
+        }
+    }
+
+    // Sizes 300 and 200 save as "300,200" with count 2 and come back with the shape.
+    void treeRoundTrip()
+    {
+        QWidget window;
+        window.resize(505, 300);
+        auto* root = new CNewSplitter(nullptr, nullptr, Qt::Horizontal, nullptr, &window);
+        root->setGeometry(0, 0, 505, 300);
+        auto* pair = new CNewSplitter(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        pair->insertFirst(new CNewSplitter(nullptr, nullptr, Qt::Vertical, new CSplitFrame(nullptr, nullptr, nullptr),
+                                           nullptr));
+        pair->insertSecond(new CNewSplitter(nullptr, nullptr, Qt::Vertical,
+                                            new CSplitFrame(nullptr, nullptr, nullptr), nullptr));
+        root->insertFirst(pair);
+        // The two sizes and the handle between them fill the sheet.
+        const int wide = 500 + pair->handleWidth();
+        window.resize(wide, 300);
+        root->setGeometry(0, 0, wide, 300);
+        window.show();
+        pair->setSizes({300, 200});
+        QCOMPARE(pair->sizes(), (QList<int>{300, 200}));
+        auto sheet = freshNode();
+        root->Serialize(sheet.get(), 0);
+        sheet->writeParameters();
+
+        auto reread = std::make_unique<CXMLWorkData>(m_core->Handle(), m_document, "Sheet", &fxtest::CFakeCore::Send);
+        std::unique_ptr<CXMLWorkData> first(reread->getFirstNode("FirstNode"));
+        QVERIFY(first);
+        QString text;
+        QCOMPARE(first->readString("WidgetsSizes", QString(), text), QStringLiteral("300,200"));
+        QCOMPARE(first->readInteger("WidgetsCount", -1), 2);
+        QCOMPARE(first->readInteger("IsNode", -1), 1);
+        QCOMPARE(first->readInteger("Orientation", -1), 0);
+
+        QWidget other;
+        other.resize(505, 300);
+        auto* loaded = new CNewSplitter(nullptr, nullptr, Qt::Vertical, nullptr, &other);
+        loaded->setGeometry(0, 0, wide, 300);
+        other.resize(wide, 300);
+        loaded->Serialize(reread.get(), 1);
+        QCOMPARE(loaded->orientation(), Qt::Horizontal);
+        CNewSplitter* node = loaded->firstChild();
+        QVERIFY(node);
+        QCOMPARE(node->loadedSizes(), QStringLiteral("300,200"));
+        QVERIFY(node->firstChild() && node->secondChild());
+        QCOMPARE(node->firstChild()->orientation(), Qt::Vertical);
+        QCOMPARE(loaded->getCount(), 2);
+        other.show();
+        QTRY_COMPARE(node->sizes(), (QList<int>{300, 200}));
+    }
+
+    // "IsNode" 0 without a frame node loads a leaf holding an empty frame.
+    void leafWithoutFrameLoadsEmptyFrame()
+    {
+        auto sheet = freshNode();
+        sheet->writeInteger("FirstChild", 1);
+        {
+            std::unique_ptr<CXMLWorkData> first(sheet->createNode("FirstNode", 1));
+            first->writeInteger("IsNode", 0);
+            first->writeParameters();
+        }
+        sheet->writeParameters();
+        auto reread = std::make_unique<CXMLWorkData>(m_core->Handle(), m_document, "Sheet", &fxtest::CFakeCore::Send);
+        CNewSplitter root(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        root.Serialize(reread.get(), 1);
+        QVERIFY(root.firstChild());
+        QVERIFY(root.firstChild()->frame());
+        QVERIFY(root.firstChild()->frame()->isEmptyComponent());
+        QCOMPARE(root.firstChild()->frame()->titleMode(), int(CSplitFrame::TitleEmpty));
+    }
+
+    // Only the first of three marked frames keeps its mark and gets the focus.
+    void sendMessageFocusKeepsFirst()
+    {
+        CNewSplitter root(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        CSplitFrame* frames[3];
+        for (auto*& frame : frames) {
+            frame = new CSplitFrame(nullptr, nullptr, nullptr);
+            frame->showSimpleGUIModule(m_chart.handle());
+            root.insertSecond(new CNewSplitter(nullptr, nullptr, Qt::Horizontal, frame, nullptr));
+            frame->setWidgestInFocus(true);
+        }
+        m_core->Clear();
+        bool first = true;
+        root.sendMessageFocus(first);
+        QVERIFY(!first);
+        QVERIFY(frames[0]->title()->focusMark());
+        QVERIFY(!frames[1]->title()->focusMark());
+        QVERIFY(!frames[2]->title()->focusMark());
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_TAKE_FOCUS), 1);
+        QCOMPARE(m_core->Last(FX_WINDOWCOMPONENT_TAKE_FOCUS)->wparam,
+                 reinterpret_cast<FX_WPARAM>(frames[0]->hosted().object));
+        QCOMPARE(root.getFocusFrame(), frames[0]);
+    }
 };
 
-QTEST_MAIN(TestLegacySplitFrame)
-#include "tst_legacysplitframe.moc"
+QTEST_MAIN(TestLegacyLayout)
+#include "tst_legacylayout.moc"
