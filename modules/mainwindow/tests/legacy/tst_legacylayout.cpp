@@ -7,6 +7,7 @@
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
 #include "modules/mainwindow/legacy/layout/legacyseams.h"
 #include "modules/mainwindow/legacy/layout/newsplitter.h"
+#include "modules/mainwindow/legacy/layout/newtabwidget.h"
 #include "modules/mainwindow/legacy/layout/splitframe.h"
 #include "modules/mainwindow/maintexts.h"
 #include "modules/mainwindow/mainwindowmodule.h"
@@ -14,6 +15,7 @@
 #include "modkit/gui/toolbutton.h"
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
@@ -24,6 +26,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -938,6 +942,200 @@ private slots:
         QCOMPARE(m_core->Last(FX_WINDOWCOMPONENT_TAKE_FOCUS)->wparam,
                  reinterpret_cast<FX_WPARAM>(frames[0]->hosted().object));
         QCOMPARE(root.getFocusFrame(), frames[0]);
+    }
+
+    // ---- sheet widget
+
+    static QStringList names(const CNewTabWidget& sheets)
+    {
+        QStringList texts;
+        for (int i = 0; i < sheets.count(); ++i)
+            texts << sheets.tabText(i);
+        return texts;
+    }
+
+    // One sheet at the bottom; numbers follow the count, so names may repeat.
+    void sheetNames()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        QCOMPARE(sheets.tabPosition(), QTabWidget::South);
+        QCOMPARE(names(sheets), QStringList{"Sheet 1"});
+        QVERIFY(sheets.root(0)->firstChild()->frame());
+        QVERIFY(sheets.root(0)->firstChild()->frame()->title()->focusMark());
+        sheets.OnAddTab(true);
+        sheets.OnAddTab(true);
+        QCOMPARE(names(sheets), (QStringList{"Sheet 1", "Sheet 2", "Sheet 3"}));
+        QCOMPARE(sheets.currentIndex(), 2);
+        QCOMPARE(m_host.notices, (QStringList{"Add tab", "Add tab"}));
+        sheets.removePage(sheets.root(1));
+        sheets.OnAddTab(true);
+        QCOMPARE(names(sheets), (QStringList{"Sheet 1", "Sheet 3", "Sheet 3"}));
+    }
+
+    // The name dialog cuts a pasted text at 20 characters; OK renames, an
+    // empty text keeps the name. The dialog runs its own nested loop.
+    void renameSheet_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("25 characters") << QString(25, QLatin1Char('x')) << QString(20, QLatin1Char('x'));
+        QTest::newRow("empty") << QString() << QStringLiteral("Sheet 1");
+    }
+    void renameSheet()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        CNewTabWidget sheets(nullptr, nullptr);
+        int length = -1;
+        int cursor = -1;
+        m_dialogs->queueDialogAction([&](QDialog& dialog) {
+            auto& input = static_cast<InputDialogFixedLen&>(dialog);
+            QTimer::singleShot(0, &dialog, [&] {
+                input.edit()->clear();
+                input.edit()->insert(typed);
+                length = input.edit()->text().size();
+                cursor = input.edit()->cursorPosition();
+                for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                    if (button->text() == QLatin1String("OK"))
+                        button->click();
+            });
+            return dialog.exec();
+        });
+        sheets.OnRenameTab();
+        QCOMPARE(m_dialogs->dialogCount(), 1);
+        QCOMPARE(length, qMin(typed.size(), 20));
+        QCOMPARE(cursor, qMin(typed.size(), 20));
+        QCOMPARE(sheets.tabText(0), name);
+    }
+
+    // The only sheet: the question is asked, the sheet stays.
+    void removeOnlySheetKeepsIt()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        m_dialogs->queueBox(fxtest::CScriptedDialogs::click(0));
+        sheets.OnRemoveTab();
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        QCOMPARE(m_dialogs->boxes()[0].text, QStringLiteral("Remove current sheet ?"));
+        QCOMPARE(m_dialogs->boxes()[0].escapeButton, QStringLiteral("No"));
+        QCOMPARE(sheets.count(), 1);
+        sheets.OnAddTab(false);
+        m_dialogs->queueBox(fxtest::CScriptedDialogs::click(0));
+        sheets.OnRemoveTabIndex(0);
+        QCOMPARE(names(sheets), QStringList{"Sheet 2"});
+    }
+
+    // A copy of sheet 0 comes last, current, with the same shape, sizes and components.
+    void copySheet()
+    {
+        m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
+        m_registry[m_table.handle()] = {"Windowcomponent", "TOLMAR", "Table"};
+        m_host.chart = m_chart.handle();
+        m_core->Answer(CORE_CLOSE_XML, [this](void*, FX_WPARAM w, FX_LPARAM) {
+            coreXmlText text{0, nullptr, reinterpret_cast<void*>(w)};
+            m_core->Send(m_core->Handle(), CORE_GET_TEXT_SIZE, reinterpret_cast<intptr_t>(&text), 0);
+            QByteArray bytes(text.length, 0);
+            text.bytes = reinterpret_cast<unsigned char*>(bytes.data());
+            return m_core->Send(m_core->Handle(), CORE_TAKE_XML_TEXT, reinterpret_cast<intptr_t>(&text), 0);
+        });
+        QWidget window;
+        window.resize(600, 400);
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        sheets->resize(600, 400);
+        CNewSplitter* root = sheets->root(0);
+        CSplitFrame* first = root->firstChild()->frame();
+        first->showSimpleGUIModule(m_chart.handle());
+        auto* second = new CSplitFrame(nullptr, sheets, nullptr);
+        second->showSimpleGUIModule(m_table.handle());
+        auto* pair = new CNewSplitter(nullptr, sheets, Qt::Horizontal, nullptr, nullptr);
+        CNewSplitter* oldLeaf = root->firstChild();
+        int pos = 0;
+        root->deleteNode(oldLeaf, pos);
+        pair->insertFirst(oldLeaf);
+        pair->insertSecond(new CNewSplitter(nullptr, sheets, Qt::Vertical, second, nullptr));
+        root->insertFirst(pair);
+        window.show();
+        const int wide = pair->width();
+        pair->setSizes({wide - 200 - pair->handleWidth(), 200});
+        const QList<int> sizes = pair->sizes();
+        m_core->Clear();
+        sheets->OnCopyTab();
+        QCOMPARE(names(*sheets), (QStringList{"Sheet 1", "Copy Sheet 1"}));
+        QCOMPARE(sheets->currentIndex(), 1);
+        CNewSplitter* copy = sheets->root(1);
+        QVERIFY(copy->firstChild());
+        QCOMPARE(copy->firstChild()->orientation(), Qt::Horizontal);
+        QVERIFY(copy->firstChild()->firstChild() && copy->firstChild()->secondChild());
+        QCOMPARE(copy->getCount(), 2);
+        QCOMPARE(copy->firstChild()->firstChild()->frame()->hosted().handle, m_chart.handle());
+        QCOMPARE(copy->firstChild()->secondChild()->frame()->hosted().handle, m_table.handle());
+        QTRY_COMPARE(copy->firstChild()->sizes(), sizes);
+        // The loading state goes back to rest and the document is freed.
+        QCOMPARE(m_core->Count(CORE_SYSTEM_IS_LOADING), 2);
+        QCOMPARE(m_core->Count(CORE_CLOSE_XML), 1);
+    }
+
+    // When the temporary document cannot take the sheet's nodes, no half-built
+    // sheet is added, the document is closed and loading is over again.
+    void copySheetWithoutNodesStops()
+    {
+        m_core->Answer(CORE_CREATE_NODE, [this](void*, FX_WPARAM w, FX_LPARAM l) {
+            auto* request = reinterpret_cast<coreSzCreateNode*>(w);
+            if (QByteArray(request->name).startsWith("PageNumber"))
+                return 0;
+            return SendMessageCallback(m_xml.get(), CORE_CREATE_NODE, w, l);
+        });
+        m_core->Answer(CORE_CLOSE_XML, [this](void*, FX_WPARAM w, FX_LPARAM) {
+            coreXmlText text{0, nullptr, reinterpret_cast<void*>(w)};
+            m_core->Send(m_core->Handle(), CORE_GET_TEXT_SIZE, reinterpret_cast<intptr_t>(&text), 0);
+            QByteArray bytes(text.length, 0);
+            text.bytes = reinterpret_cast<unsigned char*>(bytes.data());
+            return m_core->Send(m_core->Handle(), CORE_TAKE_XML_TEXT, reinterpret_cast<intptr_t>(&text), 0);
+        });
+        std::vector<int> states;
+        m_core->Answer(CORE_SYSTEM_IS_LOADING, [&states](void*, FX_WPARAM w, FX_LPARAM) {
+            states.push_back(reinterpret_cast<coreStateLoading*>(w)->state);
+            return 0;
+        });
+        CNewTabWidget sheets(nullptr, nullptr);
+        m_core->Clear();
+        sheets.OnCopyTab();
+        QCOMPARE(sheets.count(), 1);
+        QCOMPARE(m_core->Count(CORE_CLOSE_XML), 1);
+        QCOMPARE(states, (std::vector<int>{1, 0}));
+        QVERIFY(m_host.notices.isEmpty());
+    }
+
+    // Two sheets hold the component, neither current: the later one ends current.
+    void activateSheetOfComponent()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.OnAddTab(false);
+        sheets.OnAddTab(false);
+        sheets.root(1)->firstChild()->frame()->showSimpleGUIModule(m_table.handle());
+        sheets.root(2)->firstChild()->frame()->showSimpleGUIModule(m_table.handle());
+        sheets.setCurrentIndex(0);
+        sheets.SetActivePageForInterface(m_table.handle());
+        QCOMPARE(sheets.currentIndex(), 2);
+    }
+
+    // A drag move selects a tab only while the bar is armed.
+    void tabBarArmed()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.OnAddTab(false);
+        sheets.resize(400, 300);
+        sheets.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheets));
+        sheets.setCurrentIndex(1);
+        CFXMainTabBar* bar = sheets.bar();
+        const QPoint firstTab = bar->mapToGlobal(bar->tabRect(0).center());
+        bar->setActiveBar(firstTab);
+        QCOMPARE(sheets.currentIndex(), 1);
+        QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+        QVERIFY(bar->armed());
+        bar->setActiveBar(firstTab);
+        QCOMPARE(sheets.currentIndex(), 0);
+        QVERIFY(!bar->armed());
     }
 };
 
