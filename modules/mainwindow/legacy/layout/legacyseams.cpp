@@ -90,3 +90,16 @@ void GetNameComponent(QString& caption, void* handle, fxwcNameCompUnicode& recor
     caption = module && module->GetTranslateManager() ? module->tr(key) : key;
 }
 } // namespace legacy
+
+namespace legacy {
+QString GetNameComponent(void* handle)
+{
+    if (!handle)
+        return QString();
+    fxwcNameCompUnicode record;
+    std::memset(&record, 0, sizeof(record));
+    QString caption;
+    GetNameComponent(caption, handle, record);
+    return caption;
+}
+} // namespace legacy

@@ -33,6 +33,9 @@ QString text(const char* key);
 // words come back as the component left them.
 void GetNameComponent(QString& caption, void* handle, fxwcNameCompUnicode& record);
 // A UTF-16 text of at most capacity units, ending at the first zero if any.
+// The caption of the component behind an interface handle; empty for a null
+// handle, with nothing sent.
+QString GetNameComponent(void* handle);
 QString boundedUtf16(const unsigned short* units, int capacity);
 QString boundedLatin(const char* bytes, int capacity);
 } // namespace legacy

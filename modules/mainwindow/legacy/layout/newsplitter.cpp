@@ -50,7 +50,9 @@ void CNewSplitter::takeInto(CNewSplitter*& slot, CNewSplitter* node)
 {
     slot = node;
     if (node) {
+        // A re-parented widget is hidden; a node put into a slot is shown with its tree.
         node->setParent(this);
+        node->show();
         node->m_parentNode = this;
     }
 }

@@ -14,6 +14,8 @@
 #include "modkit/settings/xmlworkdata.h"
 
 #include <QAction>
+#include <QCursor>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -268,9 +270,8 @@ void CNewTabWidget::OnCopyTab()
 {
     try {
         const int index = currentIndex();
-        CNewSplitter* source = root(index);
         CModule* module = GetModule();
-        if (!source || !module || !module->SendCallback())
+        if (!root(index) || !module || !module->SendCallback())
             return;
         coreXmlText text{0, nullptr, nullptr};
         legacy::send(legacy::core(), CORE_XML_FROM_BYTES, reinterpret_cast<intptr_t>(&text), 1);
@@ -296,8 +297,16 @@ void CNewTabWidget::OnCopyTab()
         }
         page->writeString(key.constData(), tabText(index));
         page->writeParameters();
-        source->Serialize(tree.get(), 0);
+        // A sheet showing one frame alone is saved as its whole tree.
+        CSplitFrame* alone = isFullScreenMode(index) ? root(index)->fullSheet().frame : nullptr;
+        if (alone)
+            restoreDataFromFullScreen(root(index), false);
+        CNewSplitter* source = root(index);
+        if (source)
+            source->Serialize(tree.get(), 0);
         tree->writeParameters();
+        if (alone)
+            saveDataFromFullScreen(source, alone);
         OnAddTab(true);
         const int added = count() - 1;
         setTabText(added, QStringLiteral("Copy ") + tabText(index));
@@ -597,4 +606,440 @@ void CNewTabWidget::customEvent(QEvent* event)
 {
     if (event->type() == contextEventType())
         CreateContextMenu(QPoint());
+}
+
+// ---- placing frames
+
+Qt::Orientation getTypeSplit(int kind)
+{
+    return kind == 1 ? Qt::Horizontal : Qt::Vertical;
+}
+
+CSplitFrame* CNewTabWidget::newFrame(const char* name)
+{
+    return new CSplitFrame(m_mirror, this, nullptr, name);
+}
+
+CNewSplitter* CNewTabWidget::sheetRoot(int index) const
+{
+    CNewSplitter* page = root(index);
+    if (page && page->fullSheet().frame && page->fullSheet().root)
+        return page->fullSheet().root;
+    return page;
+}
+
+bool CNewTabWidget::askReplace(const QString& current, const QString& added) const
+{
+    const QString text = legacy::text("M0220")
+                             .arg(QLatin1Char('"') + current + QLatin1Char('"'))
+                             .arg(QLatin1Char('"') + added + QLatin1Char('"'));
+    QMessageBox box(QMessageBox::Question, legacy::text("C0071Warn"), text, QMessageBox::NoButton,
+                    getParentMessageWidget());
+    QPushButton* yes = box.addButton(legacy::text("C0078"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(legacy::text("C0077"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    return fx::Dialogs().execMessageBox(box) == 0;
+}
+
+void CNewTabWidget::SplitMainWindow(CSplitFrame* frame, int kind, int side, void* component)
+{
+    SplitTabWindow(root(currentIndex()), frame, kind, side, component);
+}
+
+void CNewTabWidget::SplitTabWindow(CNewSplitter* rootNode, CSplitFrame* frame, int kind, int side, void* component)
+{
+    if (!rootNode)
+        return;
+    rootNode->ShortenSplitter(false);
+    const bool made = frame == nullptr;
+    if (made)
+        frame = new CSplitFrame(m_mirror, this, rootNode, "Noname");
+    auto* node = new CNewSplitter(m_mirror, this, getTypeSplit(kind), nullptr, nullptr);
+    auto* leaf = new CNewSplitter(m_mirror, this, getTypeSplit(kind), frame, nullptr);
+    const int total = kind != 0 ? width() : height();
+    const int half = total / 2;
+    int pos = 0;
+    CNewSplitter* a = rootNode->firstChild();
+    CNewSplitter* b = rootNode->secondChild();
+    rootNode->deleteNode(a, pos);
+    rootNode->deleteNode(b, pos);
+    // A sheet of two components keeps both: they go under one node first.
+    if (a && b) {
+        auto* both = new CNewSplitter(m_mirror, this, rootNode->orientation(), nullptr, nullptr);
+        both->insertFirst(a);
+        both->insertSecond(b);
+        a = both;
+    } else if (!a) {
+        a = b;
+    }
+    if (side == 0) {
+        node->insertFirst(leaf);
+        node->insertSecond(a);
+    } else {
+        node->insertFirst(a);
+        node->insertSecond(leaf);
+    }
+    rootNode->insertFirst(node);
+    rootNode->setSizeMain(total, {half, half});
+    if (made)
+        frame->showSimpleGUIModule(component);
+    frame->setFocusWidget();
+    notify("Work Component");
+    if (frame->control())
+        frame->control()->SetState(InSheet);
+}
+
+void CNewTabWidget::SplitTabFrameWindow(CNewSplitter* rootNode, CSplitFrame* target, CSplitFrame* frame, int kind,
+                                        int side, void* component)
+{
+    if (rootNode) {
+        rootNode->ShortenSplitter(false);
+        CNewSplitter* parent = nullptr;
+        CNewSplitter* leaf = target ? rootNode->findFrame(target, &parent) : nullptr;
+        if (leaf && parent) {
+            const bool made = frame == nullptr;
+            if (made)
+                frame = newFrame("Noname");
+            auto* node = new CNewSplitter(m_mirror, this, getTypeSplit(kind), nullptr, nullptr);
+            auto* added = new CNewSplitter(m_mirror, this, getTypeSplit(kind), frame, nullptr);
+            const int total = kind != 0 ? target->width() : target->height();
+            const int half = total / 2;
+            int slot = 0;
+            parent->deleteNode(leaf, slot);
+            if (side == 0) {
+                node->insertFirst(added);
+                node->insertSecond(leaf);
+            } else {
+                node->insertFirst(leaf);
+                node->insertSecond(added);
+            }
+            parent->insertInPos(node, slot);
+            parent->setSizeMain(total, {half, half});
+            node->setSizes({half, half});
+            if (made)
+                frame->showSimpleGUIModule(component);
+            frame->setFocusWidget();
+            notify("Work Component");
+            rootNode->ShortenSplitter(false);
+        }
+    }
+    if (frame && frame->control())
+        frame->control()->SetState(InSheet);
+}
+
+void CNewTabWidget::SplitInnerWindow(CSplitFrame* target, int kind, int side, void* component)
+{
+    if (kind != 4 || side != -1) {
+        SplitTabFrameWindow(root(currentIndex()), target, nullptr, kind, side, component);
+        return;
+    }
+    if (!target)
+        return;
+    QPointer<CSplitFrame> guard(target);
+    if (!target->isEmptyComponent()
+        && !askReplace(legacy::GetNameComponent(target->hosted().handle), legacy::GetNameComponent(component)))
+        return;
+    // The frame may have gone while the question was open.
+    if (!guard)
+        return;
+    DeleteChild(target);
+    target->showSimpleGUIModule(component);
+    changeFocusFrame(false);
+    target->setWidgestInFocus(true);
+    notify("Work Component");
+    target->setFocusWidget();
+    if (target->control())
+        target->control()->SetState(InSheet);
+}
+
+void CNewTabWidget::SplitExMainWindow(QWidget* fromRoot, CSplitFrame* frame, int kind, int side, void* component)
+{
+    CNewSplitter* current = root(currentIndex());
+    if (auto* from = dynamic_cast<CNewSplitter*>(fromRoot))
+        if (from != current)
+            deleteFrame(from, frame);
+    if (current && frame)
+        current->deleteFrame(frame);
+    delFromWidgetList(frame, InSheet);
+    SplitTabWindow(current, frame, kind, side, component);
+    notify("Work Component");
+}
+
+void CNewTabWidget::SplitExInnerWindow(QWidget* fromRoot, CSplitFrame* target, CSplitFrame* frame, int kind,
+                                       int side, void* component)
+{
+    const bool replacing = kind == 4 && side == -1;
+    if (replacing && target && frame && target->hosted().handle && target->hosted().object) {
+        QPointer<CSplitFrame> guardTarget(target);
+        QPointer<CSplitFrame> guardFrame(frame);
+        if (!askReplace(target->windowTitle(), frame->windowTitle()) || !guardTarget || !guardFrame)
+            return;
+    }
+    CNewSplitter* current = root(currentIndex());
+    if (auto* from = dynamic_cast<CNewSplitter*>(fromRoot))
+        if (from != current)
+            deleteFrame(from, frame);
+    if (current && frame)
+        current->deleteFrame(frame);
+    if (!replacing) {
+        delFromWidgetList(frame, InSheet);
+        SplitTabFrameWindow(current, target, frame, kind, side, component);
+    } else if (target && frame) {
+        DeleteChild(target);
+        CNewSplitter* parent = nullptr;
+        CNewSplitter* leaf = current ? current->findFrame(target, &parent) : nullptr;
+        if (leaf && parent) {
+            parent->replaceFrame(target, frame);
+            leaf->setSplitterWindow();
+            changeFocusFrame(false);
+            frame->setWidgestInFocus(true);
+            delFromWidgetList(frame, InSheet);
+        }
+        target->setParent(nullptr);
+        delete target;
+        target = nullptr;
+    }
+    notify("Work Component");
+    if (frame)
+        frame->setFocusWidget();
+    if (current)
+        current->ShortenSplitter(false);
+    if (target && target->control())
+        target->control()->SetState(InSheet);
+    if (frame && frame->control())
+        frame->control()->SetState(InSheet);
+}
+
+void CNewTabWidget::deleteFrame(CNewSplitter* rootNode, CSplitFrame* frame)
+{
+    if (!rootNode || !frame)
+        return;
+    CNewSplitter* parent = nullptr;
+    CNewSplitter* leaf = rootNode->findFrame(frame, &parent);
+    const int frames = rootNode->frame() ? 1 : rootNode->getCount();
+    if (frames == 1) {
+        if (leaf && parent) {
+            parent->replaceFrame(frame, newFrame("topLeft"));
+            leaf->setSplitterWindow();
+        }
+        return;
+    }
+    rootNode->deleteFrame(frame);
+}
+
+void CNewTabWidget::CloseSplitWindow(CSplitFrame* frame)
+{
+    CNewSplitter* current = root(currentIndex());
+    if (!current || !frame)
+        return;
+    if (frame->fullScreen()) {
+        restoreDataFromFullScreen(current, false);
+        current = root(currentIndex());
+        if (!current)
+            return;
+    }
+    if (current->getCount() < 2) {
+        frame->emptyChildWidget();
+        return;
+    }
+    // Only a frame of this sheet is taken out and deleted.
+    if (!current->deleteFrame(frame) && !current->findFrame(frame, nullptr)) {
+        frame->emptyChildWidget();
+        return;
+    }
+    DeleteChild(frame);
+    frame->close();
+    frame->deleteLater();
+    if (CSplitFrame* first = current->getFirstFrame())
+        first->setFocusWidget();
+}
+
+void CNewTabWidget::DeleteChild(CSplitFrame* frame)
+{
+    if (frame)
+        frame->emptyChildWidget();
+}
+
+void CNewTabWidget::addInWidgetList(QWidget* widget)
+{
+    auto* frame = qobject_cast<CSplitFrame*>(widget);
+    CNewSplitter* current = root(currentIndex());
+    if (!frame || m_floating.contains(widget) || !current)
+        return;
+    Qt::WindowFlags flags(0x47001);
+    double opacity = 1.0;
+    if (titleWidget* title = frame->title()) {
+        flags = Qt::WindowFlags(title->alwaysInTop ? 0x47001 : 0x7001);
+        opacity = title->transparent ? 0.8 : 1.0;
+    }
+    CNewSplitter* parent = nullptr;
+    CNewSplitter* leaf = current->findFrame(frame, &parent);
+    saveSplitPlace& place = frame->savedPlace();
+    place.root = current;
+    place.page = currentIndex();
+    place.parent = parent;
+    if (leaf && parent) {
+        place.sizes = parent->sizes();
+        place.position = parent->getPos(leaf);
+        place.orientation = int(leaf->orientation());
+    }
+    frame->setWindowIcon(QIcon(QStringLiteral(":/addtab.png")));
+    if (current->getCount() == 1) {
+        // The only frame cannot come back: its sheet keeps an empty frame.
+        place.parent = nullptr;
+        if (leaf && parent) {
+            parent->replaceFrame(frame, newFrame("topLeft"));
+            parent->setSplitterWindow();
+        }
+    } else {
+        current->deleteFrame(frame);
+    }
+    frame->setParent(nullptr);
+    frame->move(QCursor::pos());
+    frame->setWindowFlags(flags);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->hide();
+    frame->ReShowIconForComponent();
+    frame->setWindowOpacity(opacity);
+    if (frame->control()) {
+        frame->control()->SetState(Floating);
+        frame->control()->setEnabledButton(false);
+    }
+    m_floating.append(frame);
+}
+
+void CNewTabWidget::SplitFlyFrameWindow(CSplitFrame* frame)
+{
+    if (!frame || !frame->savedPlace().parent)
+        return;
+    saveSplitPlace& place = frame->savedPlace();
+    // The place may belong to a sheet that is gone.
+    if (!isSplitInTab(place.parent))
+        return;
+    const Qt::Orientation orientation = place.orientation == int(Qt::Vertical) ? Qt::Vertical : Qt::Horizontal;
+    auto* leaf = new CNewSplitter(m_mirror, this, orientation, frame, nullptr);
+    place.parent->insertInPos(leaf, place.position);
+    place.parent->setSizes(place.sizes);
+    frame->setFocusWidget();
+    notify("Work Component");
+    if (CNewSplitter* current = root(currentIndex()))
+        current->ShortenSplitter(false);
+    if (frame->control())
+        frame->control()->SetState(InSheet);
+}
+
+void CNewTabWidget::delFromWidgetList(QWidget* widget, int state)
+{
+    if (!widget || !m_floating.contains(widget))
+        return;
+    if (auto* frame = qobject_cast<CSplitFrame*>(widget))
+        if (frame->control()) {
+            frame->control()->SetState(InnerWidgetPosition(state));
+            frame->control()->setEnabledButton(true);
+        }
+    m_floating.removeAll(widget);
+}
+
+bool CNewTabWidget::isFullScreenMode(int index) const
+{
+    CNewSplitter* page = root(index);
+    return page && page->fullSheet().frame;
+}
+
+void CNewTabWidget::saveDataFromFullScreen(CNewSplitter* rootNode, CSplitFrame* frame)
+{
+    if (!rootNode || isFullScreenMode())
+        return;
+    CNewSplitter* parent = nullptr;
+    CNewSplitter* leaf = rootNode->findFrame(frame, &parent);
+    if (!leaf)
+        return;
+    const int index = indexOf(rootNode);
+    if (index < 0)
+        return;
+    CNewSplitter::FullSheet& record = leaf->fullSheet();
+    record.root = rootNode;
+    record.tab = index;
+    record.leaf = leaf;
+    record.frame = frame;
+    record.parent = parent;
+    record.sizes = parent ? parent->sizes() : QList<int>();
+    const QString name = tabText(index);
+    m_busy = true;
+    removeTab(index);
+    // The root stays alive while the sheet shows one frame; it is no tab page.
+    rootNode->setParent(this);
+    rootNode->hide();
+    insertTab(index, leaf, name);
+    setCurrentIndex(index);
+    m_busy = false;
+    frame->sendMessageShow();
+    frame->sendMessageResize();
+}
+
+void CNewTabWidget::restoreDataFromFullScreen(CNewSplitter* page, bool clear)
+{
+    if (!page)
+        return;
+    const int index = indexOf(page);
+    if (index < 0 || !isFullScreenMode(index))
+        return;
+    const QString name = tabText(index);
+    CNewSplitter::FullSheet& record = page->fullSheet();
+    m_busy = true;
+    removeTab(index);
+    if (record.parent) {
+        page->setParent(record.parent);
+        page->move(0, 0);
+        page->show();
+        record.parent->setSplitterWindow();
+        record.parent->setSizes(record.sizes);
+    }
+    insertTab(index, record.root, name);
+    setCurrentIndex(index);
+    m_busy = false;
+    if (record.frame) {
+        record.frame->sendMessageShow();
+        record.root->changeFrameSize();
+        record.frame->setFullScreen(false);
+        if (record.frame->control())
+            record.frame->control()->upDateFullScreenIcon();
+    }
+    if (clear) {
+        record.root = nullptr;
+        record.parent = nullptr;
+        record.leaf = nullptr;
+        record.frame = nullptr;
+        record.tab = -1;
+    }
+}
+
+void CNewTabWidget::FullScreen()
+{
+    CSplitFrame* frame = getFocusFrame();
+    if (frame && frame->control())
+        frame->control()->clickedScreenButton();
+}
+
+void CNewTabWidget::getFrameRect(QRect& rect) const
+{
+    int bottom = height() - 1;
+    if (tabBar())
+        bottom -= tabBar()->height();
+    rect.setCoords(0, 0, width() - 1, bottom);
+}
+
+CSplitFrame* CNewTabWidget::findFrameForPoint(const QPoint& global) const
+{
+    CNewSplitter* current = root(currentIndex());
+    return current ? current->findFrameForPoint(global) : nullptr;
+}
+
+int CNewTabWidget::getCountDataOnPage() const
+{
+    CNewSplitter* current = root(currentIndex());
+    if (!current)
+        return 0;
+    return current->frame() ? 1 : current->getCount();
 }

@@ -65,6 +65,9 @@ private:
 // Repaints every widget below the given one; how many.
 int repaintChild(QWidget* widget);
 
+// Kind 1 puts two parts side by side; any other kind one above the other.
+Qt::Orientation getTypeSplit(int kind);
+
 class CNewTabWidget : public QTabWidget
 {
     Q_OBJECT
@@ -116,6 +119,33 @@ public:
     const QList<QWidget*>& floatingFrames() const { return m_floating; }
     QList<QWidget*>& floatingFramesRef() { return m_floating; }
 
+    // Placing frames in sheets. Kind: 1 side by side, 0 (or other) stacked,
+    // 4 with side -1 replaces a component; side 0 puts the new frame first.
+    void SplitMainWindow(CSplitFrame* frame, int kind, int side, void* component);
+    void SplitTabWindow(CNewSplitter* root, CSplitFrame* frame, int kind, int side, void* component);
+    void SplitInnerWindow(CSplitFrame* target, int kind, int side, void* component);
+    void SplitTabFrameWindow(CNewSplitter* root, CSplitFrame* target, CSplitFrame* frame, int kind, int side,
+                             void* component);
+    void SplitExMainWindow(QWidget* fromRoot, CSplitFrame* frame, int kind, int side, void* component);
+    void SplitExInnerWindow(QWidget* fromRoot, CSplitFrame* target, CSplitFrame* frame, int kind, int side,
+                            void* component);
+    void addInWidgetList(QWidget* frame);
+    void SplitFlyFrameWindow(CSplitFrame* frame);
+    void delFromWidgetList(QWidget* frame, int state);
+    void deleteFrame(CNewSplitter* root, CSplitFrame* frame);
+    void CloseSplitWindow(CSplitFrame* frame);
+    void DeleteChild(CSplitFrame* frame);
+    void saveDataFromFullScreen(CNewSplitter* root, CSplitFrame* frame);
+    void restoreDataFromFullScreen(CNewSplitter* page, bool clear);
+    bool isFullScreenMode() const { return isFullScreenMode(currentIndex()); }
+    bool isFullScreenMode(int index) const;
+    void FullScreen();
+    void getFrameRect(QRect& rect) const;
+    CSplitFrame* findFrameForPoint(const QPoint& global) const;
+    int getCountDataOnPage() const;
+    // The root of sheet i, also while the sheet shows one frame alone.
+    CNewSplitter* sheetRoot(int index) const;
+
     void CreateContextMenu(const QPoint&) {}
     bool busy() const { return m_busy; }
     void setBusy(bool on) { m_busy = on; }
@@ -140,6 +170,8 @@ protected:
 
 private:
     void notify(const char* text) const;
+    bool askReplace(const QString& current, const QString& added) const;
+    CSplitFrame* newFrame(const char* name);
     template <typename Find>
     void activateWhere(Find&& find);
 

@@ -2,6 +2,8 @@
 
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
 #include "modules/mainwindow/legacy/layout/legacyseams.h"
+#include "modules/mainwindow/legacy/layout/newsplitter.h"
+#include "modules/mainwindow/legacy/layout/newtabwidget.h"
 
 #include "modkit/gui/toolbutton.h"
 #include "modkit/module/log.h"
@@ -208,6 +210,14 @@ void CSplitFrame::emptyChildWidget()
 
 void CSplitFrame::OnCloseSplitFrame()
 {
+    // A frame of the current sheet is closed by its sheet; any other is emptied.
+    if (m_sheet) {
+        CNewSplitter* current = m_sheet->root(m_sheet->currentIndex());
+        if (current && current->findFrame(this, nullptr)) {
+            m_sheet->CloseSplitWindow(this);
+            return;
+        }
+    }
     emptyChildWidget();
 }
 

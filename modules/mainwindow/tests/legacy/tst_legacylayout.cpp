@@ -1137,6 +1137,252 @@ private slots:
         QCOMPARE(sheets.currentIndex(), 0);
         QVERIFY(!bar->armed());
     }
+
+    // ---- placement
+
+    // Beside the whole sheet: kind 1 side 0 puts the new frame left; kind 0
+    // side 1 beside a frame puts it below.
+    void splitBesideSheet()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.resize(600, 400);
+        CNewSplitter* root = sheets.root(0);
+        CSplitFrame* old = root->firstChild()->frame();
+        m_host.notices.clear();
+        sheets.SplitMainWindow(nullptr, 1, 0, m_chart.handle());
+        CNewSplitter* node = root->firstChild();
+        QVERIFY(node && node->firstChild() && node->secondChild());
+        QCOMPARE(node->orientation(), Qt::Horizontal);
+        QCOMPARE(node->secondChild()->frame(), old);
+        QCOMPARE(node->firstChild()->frame()->hosted().handle, m_chart.handle());
+        // Two equal halves of the sheet.
+        QCOMPARE(node->sizes().size(), 2);
+        QCOMPARE(node->sizes()[0], node->sizes()[1]);
+        QCOMPARE(m_host.notices.last(), QStringLiteral("Work Component"));
+    }
+
+    void splitBesideFrame()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        CNewSplitter* root = sheets.root(0);
+        CSplitFrame* target = root->firstChild()->frame();
+        target->resize(300, 201);
+        sheets.SplitInnerWindow(target, 0, 1, m_table.handle());
+        CNewSplitter* node = root->firstChild();
+        QVERIFY(node && node->firstChild() && node->secondChild());
+        QCOMPARE(node->orientation(), Qt::Vertical);
+        QCOMPARE(node->firstChild()->frame(), target);
+        QCOMPARE(node->secondChild()->frame()->hosted().handle, m_table.handle());
+        QCOMPARE(node->sizes().size(), 2);
+        QCOMPARE(node->sizes()[0], node->sizes()[1]);
+    }
+
+    // Replacing a component: an empty frame hosts at once; a hosted one asks,
+    // naming both, and No leaves everything.
+    void replaceComponent_data()
+    {
+        QTest::addColumn<bool>("hosted");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("empty frame") << false << -1 << true;
+        QTest::newRow("No") << true << 1 << false;
+        QTest::newRow("Yes") << true << 0 << true;
+    }
+    void replaceComponent()
+    {
+        QFETCH(bool, hosted);
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        CNewTabWidget sheets(nullptr, nullptr);
+        CSplitFrame* target = sheets.root(0)->firstChild()->frame();
+        if (hosted)
+            target->showSimpleGUIModule(m_chart.handle());
+        if (answer >= 0)
+            m_dialogs->queueBox(fxtest::CScriptedDialogs::click(answer));
+        sheets.SplitInnerWindow(target, 4, -1, m_table.handle());
+        QCOMPARE(m_dialogs->boxes().size(), hosted ? 1 : 0);
+        if (hosted)
+            QCOMPARE(m_dialogs->boxes()[0].text, QStringLiteral("Replace component \"Chart\" for component \"Table\""));
+        QCOMPARE(target->hosted().handle, replaced ? m_table.handle() : m_chart.handle());
+        QCOMPARE(sheets.getCountDataOnPage(), 1);
+    }
+
+    // Closing the only frame empties it; closing one of two leaves one leaf.
+    void closeFrames()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        CNewSplitter* root = sheets.root(0);
+        CSplitFrame* only = root->firstChild()->frame();
+        only->showSimpleGUIModule(m_chart.handle());
+        sheets.CloseSplitWindow(only);
+        QCOMPARE(root->firstChild()->frame(), only);
+        QVERIFY(only->isEmptyComponent());
+        sheets.SplitMainWindow(nullptr, 1, 1, m_table.handle());
+        CNewSplitter* node = root->firstChild();
+        CSplitFrame* added = node->secondChild()->frame();
+        QPointer<CSplitFrame> gone(added);
+        sheets.CloseSplitWindow(added);
+        QCOMPARE(node->secondChild(), nullptr);
+        QCOMPARE(node->firstChild()->frame(), only);
+        QTRY_VERIFY(!gone);
+        QCOMPARE(m_core->Last(FX_WINDOWCOMPONENT_DELETE)->target, m_table.handle());
+    }
+
+    // The strip's Close, answered Yes, closes a frame of the current sheet
+    // through the sheet: the frame leaves the tree.
+    void stripCloseClosesThroughSheet()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.root(0)->firstChild()->frame()->showSimpleGUIModule(m_chart.handle());
+        sheets.SplitMainWindow(nullptr, 1, 1, m_table.handle());
+        CSplitFrame* added = sheets.root(0)->firstChild()->secondChild()->frame();
+        m_dialogs->queueBox(fxtest::CScriptedDialogs::click(0));
+        added->control()->clickedButton();
+        QCOMPARE(sheets.getCountDataOnPage(), 1);
+    }
+
+    // Floating out the only frame leaves an empty "topLeft" frame; it cannot go back.
+    void floatOnlyFrame()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        CNewSplitter* root = sheets.root(0);
+        CSplitFrame* only = root->firstChild()->frame();
+        sheets.addInWidgetList(only);
+        QVERIFY(sheets.widgetInList(only));
+        QVERIFY(only->isWindow());
+        QVERIFY(!only->isVisible());
+        QCOMPARE(only->control()->state(), Floating);
+        CSplitFrame* left = root->firstChild()->frame();
+        QVERIFY(left && left != only);
+        QCOMPARE(left->objectName(), QStringLiteral("topLeft"));
+        QCOMPARE(only->savedPlace().parent, nullptr);
+        sheets.SplitFlyFrameWindow(only);
+        QCOMPARE(root->firstChild()->frame(), left);
+        QCOMPARE(only->control()->state(), Floating);
+    }
+
+    // A frame floated out of a pair comes back to its slot with the old sizes.
+    void floatAndBack()
+    {
+        QWidget window;
+        window.resize(600, 400);
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        sheets->resize(600, 400);
+        window.show();
+        CNewSplitter* root = sheets->root(0);
+        sheets->SplitMainWindow(nullptr, 1, 0, m_chart.handle());
+        CNewSplitter* node = root->firstChild();
+        CSplitFrame* moved = node->firstChild()->frame();
+        node->setSizes({200, node->width() - 200 - node->handleWidth()});
+        const QList<int> sizes = node->sizes();
+        sheets->addInWidgetList(moved);
+        QCOMPARE(moved->savedPlace().parent, node);
+        QVERIFY(!node->firstChild() || !node->secondChild());
+        sheets->SplitFlyFrameWindow(moved);
+        QCOMPARE(root->firstChild(), node);
+        QVERIFY(node->firstChild() && node->secondChild());
+        QCOMPARE(node->firstChild()->frame(), moved);
+        QCOMPARE(moved->control()->state(), InSheet);
+        QTRY_COMPARE(node->sizes(), sizes);
+        sheets->delFromWidgetList(moved, InSheet);
+        QVERIFY(!sheets->widgetInList(moved));
+    }
+
+    // One frame alone over its sheet, and back with the recorded sizes.
+    void fullSheetDisplay()
+    {
+        QWidget window;
+        window.resize(600, 400);
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        sheets->resize(600, 400);
+        window.show();
+        sheets->OnAddTab(false);
+        sheets->setCurrentIndex(0);
+        sheets->setTabText(0, QStringLiteral("Mine"));
+        CNewSplitter* root = sheets->root(0);
+        sheets->SplitMainWindow(nullptr, 1, 0, m_chart.handle());
+        CNewSplitter* node = root->firstChild();
+        node->setSizes({200, node->width() - 200 - node->handleWidth()});
+        const QList<int> sizes = node->sizes();
+        CSplitFrame* frame = node->firstChild()->frame();
+        CNewSplitter* leaf = node->firstChild();
+        sheets->saveDataFromFullScreen(root, frame);
+        QVERIFY(sheets->isFullScreenMode());
+        QCOMPARE(sheets->widget(0), static_cast<QWidget*>(leaf));
+        QCOMPARE(sheets->tabText(0), QStringLiteral("Mine"));
+        QCOMPARE(sheets->count(), 2);
+        sheets->setCurrentIndex(1);
+        sheets->restoreDataFromFullScreen(leaf, true);
+        QCOMPARE(sheets->currentIndex(), 0);
+        QCOMPARE(sheets->widget(0), static_cast<QWidget*>(root));
+        QCOMPARE(sheets->tabText(0), QStringLiteral("Mine"));
+        QCOMPARE(node->firstChild(), leaf);
+        QVERIFY(!sheets->isFullScreenMode());
+        QTRY_COMPARE(node->sizes(), sizes);
+    }
+
+    void frameRect()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.resize(400, 300);
+        sheets.bar()->setFixedHeight(25);
+        QRect rect;
+        sheets.getFrameRect(rect);
+        QCOMPARE(rect, QRect(QPoint(0, 0), QPoint(399, 274)));
+    }
+
+    // Splitting a sheet of two components keeps both in the tree.
+    void splitTwoComponentSheet()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.resize(600, 400);
+        CNewSplitter* root = sheets.root(0);
+        root->firstChild()->frame()->showSimpleGUIModule(m_chart.handle());
+        auto* second = new CSplitFrame(nullptr, &sheets, nullptr);
+        second->showSimpleGUIModule(m_table.handle());
+        root->insertSecond(new CNewSplitter(nullptr, &sheets, Qt::Vertical, second, nullptr));
+        QCOMPARE(root->getCount(), 2);
+        sheets.SplitMainWindow(nullptr, 1, 1, m_editor.handle());
+        QCOMPARE(root->getCount(), 3);
+        QVERIFY(root->findComponentForInterface(m_chart.handle()));
+        QVERIFY(root->findComponentForInterface(m_table.handle()));
+        QVERIFY(root->findComponentForInterface(m_editor.handle()));
+        QCOMPARE(root->secondChild(), nullptr);
+    }
+
+    // ---- caption lookup
+    void captionLookup_data()
+    {
+        QTest::addColumn<QString>("uname");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<bool>("nullHandle");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("askedKey");
+        QTest::newRow("own name") << QStringLiteral("Chart") << QByteArray("M0026") << false
+                                  << QStringLiteral("Chart") << 0;
+        QTest::newRow("translated key") << QString() << QByteArray("M0026") << false
+                                        << QStringLiteral("Components") << 1;
+        QTest::newRow("unknown key") << QString() << QByteArray("ZZ01") << false << QStringLiteral("ZZ01") << 1;
+        QTest::newRow("null handle") << QString() << QByteArray() << true << QString() << 0;
+    }
+    void captionLookup()
+    {
+        QFETCH(QString, uname);
+        QFETCH(QByteArray, key);
+        QFETCH(bool, nullHandle);
+        QFETCH(QString, caption);
+        QFETCH(int, askedKey);
+        m_chart.name = uname;
+        m_core->Answer(FX_WINDOWCOMPONENT_GET_NAME, [key](void*, FX_WPARAM w, FX_LPARAM) {
+            std::memcpy(reinterpret_cast<nameComponent*>(w)->name, key.constData(), size_t(key.size()));
+            return 0;
+        });
+        m_core->Clear();
+        QCOMPARE(legacy::GetNameComponent(nullHandle ? nullptr : m_chart.handle()), caption);
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_GET_NAME), askedKey);
+        if (nullHandle)
+            QCOMPARE(m_core->Sent().size(), size_t(0));
+    }
 };
 
 QTEST_MAIN(TestLegacyLayout)
