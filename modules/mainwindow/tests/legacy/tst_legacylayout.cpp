@@ -9,6 +9,7 @@
 #include "modules/mainwindow/legacy/layout/newsplitter.h"
 #include "modules/mainwindow/legacy/layout/newtabwidget.h"
 #include "modules/mainwindow/legacy/layout/splitframe.h"
+#include "modules/mainwindow/legacyhostmain.h"
 #include "modules/mainwindow/maintexts.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 
@@ -1382,6 +1383,22 @@ private slots:
         QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_GET_NAME), askedKey);
         if (nullHandle)
             QCOMPARE(m_core->Sent().size(), size_t(0));
+    }
+
+    // The main window's own host: no focused frame, one user, no mirror, no
+    // dock, and no default component while nobody registers one.
+    void productionHostKnowsNoLayout()
+    {
+        CMainWindowLegacyHost host;
+        QVERIFY(!host.hasMainWindow());
+        QCOMPARE(host.getFocusFrame(), nullptr);
+        QVERIFY(!host.isItMultiUsers());
+        QCOMPARE(host.componentMirror(), nullptr);
+        QCOMPARE(host.informationPagesDock(), nullptr);
+        QCOMPARE(host.defaultComponentHandle(), nullptr);
+        host.changeShowStatus("Add tab");
+        m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
+        QCOMPARE(host.chartComponentHandle(), m_chart.handle());
     }
 };
 
