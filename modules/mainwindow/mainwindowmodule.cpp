@@ -1,4 +1,5 @@
 #include "modules/mainwindow/mainwindowmodule.h"
+#include "modules/mainwindow/legacyhostmain.h"
 
 #include "modules/mainwindow/aboutdlg.h"
 #include "modules/mainwindow/editiondata.h"
@@ -356,6 +357,9 @@ int CMainWindowModule::createMainWindow(coreCreateMainWindow* record)
             m_skin->LoadSkin(QString(), QString());
         InitSkinData();
         m_mainWindow = new CMainWindow(this, nullptr, "Vormi main window");
+        // The sheet layout is not built here; its classes ask this host.
+        static CMainWindowLegacyHost legacyHost;
+        legacy::SetHost(&legacyHost);
         if (m_skin)
             m_mainWindow->setPalette(m_skin->palette());
         m_windowReady = true;

@@ -1,0 +1,46 @@
+// What the sheet layout asks of the main window, in one small interface so
+// that the layout classes build and run without it. The main window installs
+// its own form; a caller that installs none gets a host that knows nothing.
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+class QDockWidget;
+class QWidget;
+class CSplitFrame;
+struct INDICATOR_DESCRIPTION;
+
+class CLegacyHost
+{
+public:
+    virtual ~CLegacyHost();
+
+    // True while a main window stands behind this host: the layout sends its
+    // workspace-changed notices and asks the mirror only then.
+    virtual bool hasMainWindow() const { return false; }
+    virtual CSplitFrame* getFocusFrame() const { return nullptr; }
+    virtual bool isItMultiUsers() const { return false; }
+    virtual void changeShowStatus(const char* /*text*/) {}
+    virtual QWidget* messageParent() const { return nullptr; }
+    // The interface handle of the component an empty frame is given.
+    virtual void* defaultComponentHandle() const { return nullptr; }
+    // The chart's window-component interface: its frames keep their strip mode.
+    virtual void* chartComponentHandle() const { return nullptr; }
+    virtual QWidget* componentMirror() const { return nullptr; }
+    // Name and picture the mirror lists for an interface; false when it has none.
+    virtual bool mirrorNameIcon(void* /*handle*/, QString& /*name*/, QPixmap& /*picture*/) const { return false; }
+    virtual QDockWidget* informationPagesDock() const { return nullptr; }
+    virtual bool lastIndicator(int /*index*/, INDICATOR_DESCRIPTION& /*out*/) const { return false; }
+    virtual void SaveLastIndicators(const INDICATOR_DESCRIPTION& /*description*/) {}
+    virtual void OpenDesktop(const QString& /*file*/) {}
+    // The skin's tool-bar background; null when the skin has none.
+    virtual QPixmap toolBarPicture() const { return QPixmap(); }
+};
+
+namespace legacy {
+// Never null.
+CLegacyHost& Host();
+// Null puts back the host that knows nothing. Not owned.
+void SetHost(CLegacyHost* host);
+} // namespace legacy

@@ -1,0 +1,81 @@
+#include "modules/mainwindow/legacyhostmain.h"
+
+#include "modules/mainwindow/mainwindow.h"
+#include "modules/mainwindow/mainwindowmodule.h"
+#include "modules/mainwindow/skinterminaldata.h"
+
+#include "modkit/records/coremessages.h"
+
+#include <cstring>
+
+namespace {
+// The module of this plug-in; it outlives every caller of the layout.
+CMainWindowModule* mainModule()
+{
+    return dynamic_cast<CMainWindowModule*>(GetModule());
+}
+
+void* lookUp(CMainWindowModule* module, const char* type, const char* owner, const char* name)
+{
+    if (!module || !module->SendCallback())
+        return nullptr;
+    coreNameInterface query;
+    std::memset(&query, 0, sizeof(query));
+    std::strncpy(query.type, type, sizeof(query.type) - 1);
+    std::strncpy(query.owner, owner, sizeof(query.owner) - 1);
+    std::strncpy(query.name, name, sizeof(query.name) - 1);
+    void* handle = nullptr;
+    query.word = 1;
+    query.pointer = &handle;
+    module->SendCallback()(module->CoreHandle(), CORE_GET_INTERFACE, reinterpret_cast<FX_WPARAM>(&query), 0);
+    return handle;
+}
+} // namespace
+
+bool CMainWindowLegacyHost::hasMainWindow() const
+{
+    return mainModule() && mainModule()->GetMainWindow();
+}
+
+void CMainWindowLegacyHost::changeShowStatus(const char* text)
+{
+    if (CMainWindow* window = mainModule() ? mainModule()->GetMainWindow() : nullptr)
+        window->changeShowStatus(text);
+}
+
+QWidget* CMainWindowLegacyHost::messageParent() const
+{
+    return mainModule() ? mainModule()->GetMainWindow() : nullptr;
+}
+
+void* CMainWindowLegacyHost::defaultComponentHandle() const
+{
+    // Nobody registers this name; the look-up is kept so a component that does is found.
+    return hasMainWindow() ? lookUp(mainModule(), "Windowcomponent", "TOLMAR", "Graphics Unique Name") : nullptr;
+}
+
+void* CMainWindowLegacyHost::chartComponentHandle() const
+{
+    return lookUp(mainModule(), "Windowcomponent", "TOLMAR", "Graphics Quarne");
+}
+
+bool CMainWindowLegacyHost::lastIndicator(int index, INDICATOR_DESCRIPTION& out) const
+{
+    CMainWindow* window = mainModule() ? mainModule()->GetMainWindow() : nullptr;
+    return window && window->lastIndicators().getIndicator(index, &out) == 1;
+}
+
+void CMainWindowLegacyHost::SaveLastIndicators(const INDICATOR_DESCRIPTION& description)
+{
+    if (CMainWindow* window = mainModule() ? mainModule()->GetMainWindow() : nullptr)
+        window->lastIndicators().addDescription(description);
+}
+
+QPixmap CMainWindowLegacyHost::toolBarPicture() const
+{
+    QPixmap picture;
+    CMainWindowModule* module = mainModule();
+    if (module && module->skin())
+        module->skin()->getIconForType(picture, mw::SkinToolBarBack);
+    return picture;
+}

@@ -1,0 +1,19 @@
+// The sheet layout's view of this main window, which builds none of the
+// layout: no focused frame, one user, no mirror and no information-pages dock.
+#pragma once
+
+#include "modules/mainwindow/legacy/layout/legacyhost.h"
+
+class CMainWindowLegacyHost : public CLegacyHost
+{
+public:
+
+    bool hasMainWindow() const override;
+    void changeShowStatus(const char* text) override;
+    QWidget* messageParent() const override;
+    void* defaultComponentHandle() const override;
+    void* chartComponentHandle() const override;
+    bool lastIndicator(int index, INDICATOR_DESCRIPTION& out) const override;
+    void SaveLastIndicators(const INDICATOR_DESCRIPTION& description) override;
+    QPixmap toolBarPicture() const override;
+};

@@ -1,0 +1,1406 @@
+// The sheet layout as classes: what a split frame sends to the module of the
+// component it hosts, its layout, title menu and workspace node; the split
+// tree's shape, searches and workspace node.
+#include "core/app/core.h"
+#include "core/testing/xercesscope.h"
+#include "modules/mainwindow/legacy/layout/framestrips.h"
+#include "modules/mainwindow/legacy/layout/legacyhost.h"
+#include "modules/mainwindow/legacy/layout/legacyseams.h"
+#include "modules/mainwindow/legacy/layout/newsplitter.h"
+#include "modules/mainwindow/legacy/layout/newtabwidget.h"
+#include "modules/mainwindow/legacy/layout/splitframe.h"
+#include "modules/mainwindow/legacyhostmain.h"
+#include "modules/mainwindow/maintexts.h"
+#include "modules/mainwindow/mainwindowmodule.h"
+
+#include "modkit/gui/toolbutton.h"
+#include "modkit/records/componentrecords.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/xmlrecords.h"
+#include "modkit/settings/xmlworkdata.h"
+#include "modkit/testing/fakecore.h"
+#include "modkit/testing/scripteddialogs.h"
+#include "modkit/testing/testenvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTranslator>
+#include <QtTest>
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <memory>
+
+FX_DECLARE_MODULE(CMainWindowModule)
+void fxInitMainWindowResources();
+
+namespace {
+// An in-test module that owns window components: its interface handle is the
+// address of this object, and it records every message sent to that handle.
+struct FakeComponents
+{
+    bool create = true;
+    int32_t state = 1; // what 5020 leaves
+    QString name = QStringLiteral("Chart");
+    QByteArray png; // what 5022 copies into the caller's buffer
+    int32_t reportedSize = -1; // a size 5022 reports without copying (-1: the real one)
+    std::vector<QWidget*> made;
+    QTabWidget* tabs = nullptr; // made as the component when set
+    bool makeTabs = false;
+
+    void* handle() { return this; }
+};
+
+// The English texts of the main window, as the core's translator gives them.
+class EnglishTexts : public QTranslator
+{
+public:
+    QString translate(const char*, const char* key, const char*, int) const override
+    {
+        for (int i = 0; key && i < mainWindowTextCount(); ++i)
+            if (std::strcmp(key, mainWindowTextKey(i)) == 0)
+                return QString::fromUtf8(mainWindowText(i));
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+class Host : public CLegacyHost
+{
+public:
+    bool hasMainWindow() const override { return main; }
+    void changeShowStatus(const char* text) override { notices << QString::fromLatin1(text); }
+    void* defaultComponentHandle() const override { return defaultHandle; }
+    void* chartComponentHandle() const override { return chart; }
+    bool main = true;
+    void* defaultHandle = nullptr;
+    void* chart = nullptr;
+    QStringList notices;
+};
+} // namespace
+
+class TestLegacyLayout : public QObject
+{
+    Q_OBJECT
+
+    fxtest::XercesScope m_xerces;
+    std::unique_ptr<fxtest::TestEnvironment> m_env;
+    std::unique_ptr<CCore> m_xml;
+    void* m_document = nullptr;
+    // Interfaces the fake registry knows, by handle: type, owner, name.
+    std::map<void*, std::array<QByteArray, 3>> m_registry;
+    std::unique_ptr<fxtest::CFakeCore> m_core;
+    std::unique_ptr<fxtest::CScriptedDialogs> m_dialogs;
+    Host m_host;
+    EnglishTexts m_texts;
+    FakeComponents m_chart;
+    FakeComponents m_table;
+    FakeComponents m_editor;
+
+    // A fresh node "Sheet" in an empty core-held document.
+    std::unique_ptr<CXMLWorkData> freshNode()
+    {
+        if (!m_document) {
+            coreXmlText text{0, nullptr, nullptr};
+            m_core->Send(m_core->Handle(), CORE_XML_FROM_BYTES, reinterpret_cast<intptr_t>(&text), 0);
+            m_document = text.document;
+        }
+        return std::make_unique<CXMLWorkData>(m_core->Handle(), m_document, "Sheet", &fxtest::CFakeCore::Send);
+    }
+
+    // The frame's node as it is read back from the document.
+    std::unique_ptr<CXMLWorkData> frameNode()
+    {
+        auto sheet = std::make_unique<CXMLWorkData>(m_core->Handle(), m_document, "Sheet", &fxtest::CFakeCore::Send);
+        return std::unique_ptr<CXMLWorkData>(sheet->getFirstNode("NodeObject"));
+    }
+
+    std::vector<int> sentTo(void* target) const
+    {
+        std::vector<int> numbers;
+        for (const auto& sent : m_core->Sent())
+            if (sent.target == target)
+                numbers.push_back(sent.message);
+        return numbers;
+    }
+
+    static bool inOrder(const std::vector<int>& sent, const std::vector<int>& wanted)
+    {
+        size_t at = 0;
+        for (int number : sent)
+            if (at < wanted.size() && number == wanted[at])
+                ++at;
+        return at == wanted.size();
+    }
+
+    FakeComponents* byHandle(void* target)
+    {
+        if (target == m_chart.handle())
+            return &m_chart;
+        if (target == m_table.handle())
+            return &m_table;
+        if (target == m_editor.handle())
+            return &m_editor;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        fxInitMainWindowResources();
+        QCoreApplication::installTranslator(&m_texts);
+    }
+
+    void init()
+    {
+        m_env.reset(new fxtest::TestEnvironment());
+        m_core.reset(new fxtest::CFakeCore());
+        m_core->Attach(module);
+        m_xml.reset(new CCore());
+        m_xml->SetPaths(m_env->Path() + "/root", m_env->Home());
+        // Workspace nodes live in a real core's document.
+        for (int message : {CORE_CLEAR_NODE, CORE_CREATE_NODE, CORE_READ_PARAMETERS, CORE_WRITE_PARAMETERS,
+                            CORE_GET_PARAMETER_SIZES, CORE_GET_COUNT_PARAMETERS, CORE_XML_FROM_BYTES,
+                            CORE_GET_TEXT_SIZE, CORE_TAKE_XML_TEXT})
+            m_core->Answer(message, [this, message](void*, FX_WPARAM w, FX_LPARAM l) {
+                return SendMessageCallback(m_xml.get(), message, w, l);
+            });
+        m_registry.clear();
+        m_core->Answer(CORE_GET_NAME_INTERFACE, [this](void*, FX_WPARAM w, FX_LPARAM l) {
+            auto* names = reinterpret_cast<coreNameInterface*>(l);
+            auto found = m_registry.find(reinterpret_cast<void*>(w));
+            if (found == m_registry.end())
+                return 1;
+            std::strncpy(names->type, found->second[0].constData(), 254);
+            std::strncpy(names->owner, found->second[1].constData(), 254);
+            std::strncpy(names->name, found->second[2].constData(), 254);
+            return 0;
+        });
+        m_core->Answer(CORE_GET_INTERFACE, [this](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* query = reinterpret_cast<coreNameInterface*>(w);
+            int found = 0;
+            for (const auto& entry : m_registry) {
+                const auto& names = entry.second;
+                if ((!query->type[0] || names[0] == query->type) && (!query->owner[0] || names[1] == query->owner)
+                    && (!query->name[0] || names[2] == query->name)) {
+                    if (found < query->word && query->pointer)
+                        static_cast<void**>(query->pointer)[found] = entry.first;
+                    ++found;
+                }
+            }
+            query->word = found;
+            return 0;
+        });
+        m_dialogs.reset(new fxtest::CScriptedDialogs());
+        fx::SetDialogProvider(m_dialogs.get());
+        m_host = Host();
+        legacy::SetHost(&m_host);
+        m_chart = FakeComponents();
+        m_table = FakeComponents();
+        m_editor = FakeComponents();
+        m_table.name = QStringLiteral("Table");
+        m_core->Answer(FX_WINDOWCOMPONENT_CREATE, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            FakeComponents* c = byHandle(target);
+            auto* record = reinterpret_cast<CREATEWINDOWCOMPONENT*>(w);
+            if (!c || !c->create)
+                return 0;
+            auto* host = reinterpret_cast<QWidget*>(record->parentWindow);
+            if (!QApplication::allWidgets().contains(host))
+                return 0;
+            QWidget* widget = c->makeTabs ? new QTabWidget(host) : new QWidget(host);
+            if (c->makeTabs)
+                c->tabs = static_cast<QTabWidget*>(widget);
+            widget->show();
+            c->made.push_back(widget);
+            record->component = widget;
+            return 0;
+        });
+        m_core->Answer(FX_WINDOWCOMPONENT_DELETE, [](void*, FX_WPARAM w, FX_LPARAM) {
+            delete reinterpret_cast<QWidget*>(w);
+            return 0;
+        });
+        m_core->Answer(FX_WINDOWCOMPONENT_GET_STATE, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            if (FakeComponents* c = byHandle(target))
+                if (c->state != 1)
+                    *reinterpret_cast<int32_t*>(w) = c->state;
+            return 0;
+        });
+        m_core->Answer(FX_WINDOWCOMPONENT_GET_UNAME, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            FakeComponents* c = byHandle(target);
+            auto* record = reinterpret_cast<fxwcNameCompUnicode*>(w);
+            if (!c)
+                return 0;
+            const int units = qMin(c->name.size(), 499);
+            std::memcpy(record->name, c->name.utf16(), size_t(units) * 2);
+            if (c->reportedSize >= 0)
+                record->size = c->reportedSize;
+            else if (record->picture && c->png.size() <= record->size) {
+                std::memcpy(record->picture, c->png.constData(), size_t(c->png.size()));
+                record->size = c->png.size();
+            } else {
+                record->size = 0;
+            }
+            return 0;
+        });
+    }
+
+    void cleanup()
+    {
+        if (m_document) {
+            coreXmlText text{0, nullptr, m_document};
+            m_core->Send(m_core->Handle(), CORE_GET_TEXT_SIZE, reinterpret_cast<intptr_t>(&text), 0);
+            QByteArray bytes(text.length, 0);
+            text.bytes = reinterpret_cast<unsigned char*>(bytes.data());
+            m_core->Send(m_core->Handle(), CORE_TAKE_XML_TEXT, reinterpret_cast<intptr_t>(&text), 0);
+            m_document = nullptr;
+        }
+        m_xml.reset();
+        legacy::SetHost(nullptr);
+        fx::SetDialogProvider(nullptr);
+        m_dialogs.reset();
+        m_core.reset();
+        m_env.reset();
+    }
+
+    // A new frame in a sheet: one pixel free left, right and below the client
+    // area, "Components" with the empty picture, title mode 2.
+    void newFrameIsEmpty()
+    {
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        frame.resize(200, 100);
+        frame.show();
+        QCOMPARE(frame.clientArea()->geometry(), QRect(1, 23, 198, 76));
+        QCOMPARE(frame.caption(), QStringLiteral("Components"));
+        QCOMPARE(frame.windowTitle(), QStringLiteral("Components"));
+        QCOMPARE(frame.titleMode(), int(CSplitFrame::TitleEmpty));
+        QCOMPARE(frame.title()->pixMap().toImage(), QPixmap(QStringLiteral(":/vqd.png")).toImage());
+        QVERIFY(!frame.title()->pixMap().isNull());
+        QVERIFY(frame.chooser()->button()->isVisible());
+        QVERIFY(frame.isEmptyComponent());
+    }
+
+    // Hosting: 5003 names the client area as host, then 5005, 5020 and 5009.
+    void hostingSendsInOrder()
+    {
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        frame.resize(300, 200);
+        frame.show();
+        const CREATEWINDOWCOMPONENT* seen = nullptr;
+        intptr_t hostWord = 0;
+        intptr_t clientWord = 0;
+        m_core->Answer(FX_WINDOWCOMPONENT_CREATE, [&](void*, FX_WPARAM w, FX_LPARAM) {
+            seen = reinterpret_cast<CREATEWINDOWCOMPONENT*>(w);
+            hostWord = seen->parentWindow;
+            clientWord = seen->clientWindow;
+            auto* widget = new QWidget(reinterpret_cast<QWidget*>(seen->parentWindow));
+            m_chart.made.push_back(widget);
+            const_cast<CREATEWINDOWCOMPONENT*>(seen)->component = widget;
+            return 0;
+        });
+        frame.showSimpleGUIModule(m_chart.handle());
+        QCOMPARE(hostWord, reinterpret_cast<intptr_t>(frame.clientArea()));
+        QVERIFY(QApplication::allWidgets().contains(reinterpret_cast<QWidget*>(hostWord)));
+        QCOMPARE(clientWord, reinterpret_cast<intptr_t>(frame.chooser()));
+        QVERIFY(inOrder(sentTo(m_chart.handle()), {FX_WINDOWCOMPONENT_CREATE, FX_WINDOWCOMPONENT_RESIZE,
+                                                   FX_WINDOWCOMPONENT_GET_STATE, FX_WINDOWCOMPONENT_TAKE_FOCUS}));
+        QCOMPARE(frame.hosted().handle, m_chart.handle());
+        QCOMPARE(frame.hosted().object, static_cast<void*>(m_chart.made.front()));
+        QCOMPARE(frame.titleMode(), int(CSplitFrame::TitleShown));
+        QCOMPARE(frame.caption(), QStringLiteral("Chart"));
+        QVERIFY(!frame.chooser()->button()->isVisible());
+        QCOMPARE(frame.minimumSize(), QSize(25, 25));
+    }
+
+    // A refused request leaves the frame empty and 5004 goes out with a null component.
+    void nullComponentLeavesFrameEmpty()
+    {
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        m_chart.create = false;
+        frame.showSimpleGUIModule(m_chart.handle());
+        QVERIFY(frame.isEmptyComponent());
+        QCOMPARE(frame.hosted().handle, nullptr);
+        QCOMPARE(frame.titleMode(), int(CSplitFrame::TitleEmpty));
+        const fxtest::SentMessage* deleted = m_core->Last(FX_WINDOWCOMPONENT_DELETE);
+        QVERIFY(deleted);
+        QCOMPARE(deleted->target, m_chart.handle());
+        QCOMPARE(deleted->wparam, FX_WPARAM(0));
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_GET_STATE), 0);
+    }
+
+    // The component's answer to 5020 decides whether "Hide title" can be chosen.
+    void hideTitleFollowsState_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("chart leaves 1") << 1 << true;
+        QTest::newRow("news writes 0") << 0 << false;
+    }
+    void hideTitleFollowsState()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, enabled);
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        m_chart.state = state;
+        frame.showSimpleGUIModule(m_chart.handle());
+        QMenu* menu = frame.title()->createMenuPopup();
+        QVERIFY(menu);
+        QAction* hide = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == titleWidget::IdHideTitle)
+                hide = action;
+        QVERIFY(hide);
+        QCOMPARE(hide->text(), QStringLiteral("Hide title"));
+        QCOMPARE(hide->isEnabled(), enabled);
+    }
+
+    // The client area by control-strip state and title mode.
+    void layout_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QRect>("client");
+        QTest::addColumn<bool>("stripShown");
+        QTest::addColumn<bool>("controlShown");
+        QTest::newRow("sheet, hidden") << 0 << 0 << QRect(1, 1, 198, 99) << false << false;
+        QTest::newRow("sheet, shown") << 0 << 1 << QRect(1, 23, 198, 76) << true << true;
+        QTest::newRow("sheet, empty") << 0 << 2 << QRect(1, 23, 198, 76) << true << true;
+        QTest::newRow("floating, hidden") << 1 << 0 << QRect(0, 0, 200, 100) << false << false;
+        QTest::newRow("floating, shown") << 1 << 1 << QRect(0, 23, 200, 77) << true << true;
+        QTest::newRow("panel, shown") << 2 << 1 << QRect(0, 23, 200, 77) << true << true;
+        QTest::newRow("panel, empty") << 2 << 2 << QRect(0, 23, 200, 77) << true << true;
+        QTest::newRow("dock, shown") << 3 << 1 << QRect(0, 23, 200, 77) << true << false;
+        QTest::newRow("dock, hidden") << 3 << 0 << QRect(0, 0, 200, 100) << false << false;
+    }
+    void layout()
+    {
+        QFETCH(int, state);
+        QFETCH(int, mode);
+        QFETCH(QRect, client);
+        QFETCH(bool, stripShown);
+        QFETCH(bool, controlShown);
+        QWidget window;
+        auto* frame = new CSplitFrame(nullptr, nullptr, &window);
+        window.show();
+        frame->control()->SetState(InnerWidgetPosition(state));
+        frame->setTitleMode(mode);
+        frame->resize(200, 100);
+        frame->ChangeSizeChildWidgets(200, 100);
+        QCOMPARE(frame->clientArea()->geometry(), client);
+        QCOMPARE(frame->title()->isVisible(), stripShown);
+        QCOMPARE(frame->chooser()->isVisible(), stripShown);
+        QCOMPARE(frame->control()->isVisible(), controlShown);
+        QCOMPARE(frame->chooser()->height(), 23);
+        // The control strip is laid out with no width: the chooser takes the whole band.
+        QCOMPARE(frame->chooser()->width(), 200);
+    }
+
+    // A drop counts only when it comes from this process; then an empty frame
+    // gets the main window's default component.
+    void dropNeedsThisProcess_data()
+    {
+        QTest::addColumn<bool>("inProcess");
+        QTest::addColumn<bool>("hosted");
+        QTest::newRow("this process") << true << true;
+        QTest::newRow("another process") << false << false;
+    }
+    void dropNeedsThisProcess()
+    {
+        QFETCH(bool, inProcess);
+        QFETCH(bool, hosted);
+        auto saved = legacy::inProcessCheck();
+        legacy::inProcessCheck() = [inProcess](const QDropEvent*) { return inProcess; };
+        m_host.defaultHandle = m_chart.handle();
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        frame.resize(100, 100);
+        QMimeData mime;
+        mime.setData(QStringLiteral("vormi/symbol-indicator"), QByteArray(8, '\x01'));
+        QDragEnterEvent enter(QPoint(50, 50), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&frame, &enter);
+        QCOMPARE(enter.isAccepted(), inProcess);
+        QDropEvent drop(QPointF(50, 50), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&frame, &drop);
+        legacy::inProcessCheck() = saved;
+        QCOMPARE(!frame.isEmptyComponent(), hosted);
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_CREATE), hosted ? 1 : 0);
+    }
+
+    // A click on a tab page that the component adds later moves the focus mark.
+    void laterTabPageTakesFocus()
+    {
+        QWidget window;
+        auto* first = new CSplitFrame(nullptr, nullptr, &window);
+        auto* second = new CSplitFrame(nullptr, nullptr, &window);
+        first->setGeometry(0, 0, 200, 200);
+        second->setGeometry(200, 0, 200, 200);
+        m_table.makeTabs = true;
+        second->showSimpleGUIModule(m_table.handle());
+        window.show();
+        QVERIFY(m_table.tabs);
+        first->setWidgestInFocus(true);
+        second->setWidgestInFocus(false);
+        auto* page = new QWidget();
+        m_table.tabs->addTab(page, QStringLiteral("later"));
+        m_table.tabs->setCurrentWidget(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        m_core->Clear();
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QVERIFY(second->title()->focusMark());
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_TAKE_FOCUS), 1);
+        first->setWidgestInFocus(false);
+        QVERIFY(!first->title()->focusMark());
+    }
+
+    // The title menu by title mode and control-strip state.
+    void titleMenu_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("hosted");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("empty in sheet") << 0 << false
+                                        << QStringList{"Undock", "Maximize", "To information panel", "Close"};
+        QTest::newRow("hosted in sheet")
+            << 0 << true << QStringList{"Hide title", "", "Undock", "Maximize", "To information panel", "Close"};
+        QTest::newRow("floating") << 1 << true
+                                  << QStringList{"Hide title", "",  "Dock", "", "Always at the top", "Transparent",
+                                                 "To information panel", "Close"};
+        QTest::newRow("information panel") << 2 << true << QStringList{"Hide title", "", "Back to workspace", "Close"};
+        QTest::newRow("fixed dock") << 3 << true << QStringList();
+    }
+    void titleMenu()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, hosted);
+        QFETCH(QStringList, entries);
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        if (hosted)
+            frame.showSimpleGUIModule(m_chart.handle());
+        frame.control()->SetState(InnerWidgetPosition(state));
+        QMenu* menu = frame.title()->createMenuPopup();
+        if (state == FixedInDock) {
+            QVERIFY(!menu);
+            return;
+        }
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << action->text();
+        QCOMPARE(texts, entries);
+        QCOMPARE(menu->actions().last()->isEnabled(), hosted);
+    }
+
+    // "Always at the top" on a frame in a sheet only records the flag.
+    void alwaysOnTopInSheetOnlyRecords()
+    {
+        QWidget window;
+        auto* frame = new CSplitFrame(nullptr, nullptr, &window);
+        window.show();
+        frame->control()->SetState(Floating);
+        QMenu* menu = frame->title()->createMenuPopup();
+        frame->control()->SetState(InSheet);
+        QAction* top = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == titleWidget::IdAlwaysInTop)
+                top = action;
+        QVERIFY(top);
+        top->setChecked(true);
+        frame->title()->activatedComponentMenu(top);
+        QVERIFY(frame->title()->alwaysInTop);
+        QCOMPARE(frame->parentWidget(), &window);
+        QVERIFY(!frame->isWindow());
+    }
+
+    // "Close": nothing on an empty frame; on a hosted one No and Escape keep
+    // it, Yes closes it. The box runs a real nested loop.
+    void closeComponent_data()
+    {
+        QTest::addColumn<bool>("hosted");
+        QTest::addColumn<int>("answer"); // -1 Escape, 0 Yes, 1 No
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("empty frame") << false << 0 << false << false;
+        QTest::newRow("No") << true << 1 << true << false;
+        QTest::newRow("Escape") << true << -1 << true << false;
+        QTest::newRow("Yes") << true << 0 << true << true;
+    }
+    void closeComponent()
+    {
+        QFETCH(bool, hosted);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        if (hosted)
+            frame.showSimpleGUIModule(m_chart.handle());
+        // The answer comes from inside a real nested loop, as a user's would.
+        int shown = 0;
+        fx::SetDialogProvider(nullptr);
+        QString text;
+        QString escape;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            ++shown;
+            text = box->text();
+            escape = box->escapeButton() ? static_cast<QAbstractButton*>(box->escapeButton())->text() : QString();
+            if (answer < 0) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                const QString wanted = answer == 0 ? QStringLiteral("Yes") : QStringLiteral("No");
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == wanted)
+                        button->click();
+            }
+        });
+        QMenu* menu = frame.title()->createMenuPopup();
+        QAction* close = menu->actions().last();
+        QCOMPARE(close->data().toInt(), int(titleWidget::IdClose));
+        m_core->Clear();
+        frame.title()->activatedComponentMenu(close);
+        QCoreApplication::sendPostedEvents(frame.control(), 0);
+        QCOMPARE(shown, asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(text, QStringLiteral("Close component \"Chart\" ?"));
+            QCOMPARE(escape, QStringLiteral("No"));
+        }
+        QCOMPARE(frame.isEmptyComponent(), !hosted || closed);
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_DELETE), closed ? 1 : 0);
+    }
+
+    // The component menu lists each window component; one without a picture,
+    // or one that reports a size beyond the buffer, shows the empty picture.
+    void componentMenu_data()
+    {
+        QTest::addColumn<bool>("withPicture");
+        QTest::addColumn<int>("reportedSize");
+        QTest::addColumn<bool>("ownPicture");
+        QTest::newRow("no picture") << false << -1 << false;
+        QTest::newRow("own picture") << true << -1 << true;
+        QTest::newRow("size 5000") << true << 5000 << false;
+    }
+    void componentMenu()
+    {
+        QFETCH(bool, withPicture);
+        QFETCH(int, reportedSize);
+        QFETCH(bool, ownPicture);
+        QImage red(16, 16, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        if (withPicture) {
+            QBuffer buffer(&m_chart.png);
+            buffer.open(QIODevice::WriteOnly);
+            red.save(&buffer, "PNG");
+        }
+        m_chart.reportedSize = reportedSize;
+        QByteArray askedType;
+        m_core->Answer(CORE_GET_COUNT_INTERFACE, [&askedType](void*, FX_WPARAM w, FX_LPARAM l) {
+            askedType = QByteArray(reinterpret_cast<coreNameInterface*>(w)->type);
+            *reinterpret_cast<int32_t*>(l) = 1;
+            return 0;
+        });
+        m_core->Answer(CORE_GET_INTERFACE, [this](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* query = reinterpret_cast<coreNameInterface*>(w);
+            if (query->word >= 1)
+                static_cast<void**>(query->pointer)[0] = m_chart.handle();
+            query->word = 1;
+            return 0;
+        });
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        frame.createMenuComponent();
+        QCOMPARE(askedType, QByteArray("Windowcomponent"));
+        std::unique_ptr<QMenu> menu(frame.chooser()->createMenuComponent());
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Chart"));
+        const QImage shown = menu->actions()[0]->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage empty = QIcon(QStringLiteral(":/vqd.png")).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(shown == empty, !ownPicture);
+        // Choosing the entry hosts that component.
+        frame.chooser()->activatedComponentMenu(menu->actions()[0]);
+        QCOMPARE(frame.hosted().handle, m_chart.handle());
+    }
+
+    // Saving writes the frame's keys, then lets the component add its own.
+    void saveWritesFrameNode()
+    {
+        m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
+        QWidget window;
+        auto* frame = new CSplitFrame(nullptr, nullptr, &window);
+        frame->setGeometry(5, 7, 300, 200);
+        frame->showSimpleGUIModule(m_chart.handle());
+        frame->setWidgestInFocus(true);
+        frame->setFullScreen(true);
+        auto sheet = freshNode();
+        m_core->Clear();
+        frame->Serialize(sheet.get(), 0);
+        const fxtest::SentMessage* saved = m_core->Last(CORE_SAVE_REQUEST);
+        QVERIFY(saved);
+        QCOMPARE(saved->target, m_chart.handle());
+        QCOMPARE(saved->wparam, reinterpret_cast<FX_WPARAM>(frame->hosted().object));
+        auto node = frameNode();
+        QVERIFY(node);
+        QString text;
+        QCOMPARE(node->readString("FInterface", QString(), text), QStringLiteral("Windowcomponent"));
+        QCOMPARE(node->readString("FProvider", QString(), text), QStringLiteral("TOLMAR"));
+        QCOMPARE(node->readString("FName", QString(), text), QStringLiteral("Graphics Quarne"));
+        QCOMPARE(node->readInteger("Width", -1), 300);
+        QCOMPARE(node->readInteger("Height", -1), 200);
+        QCOMPARE(node->readInteger("IsFocus", -1), 1);
+        QCOMPARE(node->readInteger("ExWindow", -1), 0);
+        QCOMPARE(node->readInteger("PointLeftX", -1), 5);
+        QCOMPARE(node->readInteger("PointLeftY", -1), 7);
+        QCOMPARE(node->readBool("FullScreen", false), true);
+        QCOMPARE(node->readBool("AlwaysInTop", true), false);
+        QCOMPARE(node->readBool("Transparent", true), false);
+        QCOMPARE(node->readInteger("ShowTitleControl", -1), 1);
+    }
+
+    // Loading: only the chart comes back with its saved strip mode; an old
+    // editor name is hosted by its new interface; an interface no longer
+    // registered, or one that is no window component, leaves the frame empty
+    // with its size applied and is sent nothing.
+    void loadFrameNode_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("savedMode");
+        QTest::addColumn<QByteArray>("hostedName"); // empty: the frame stays empty
+        QTest::addColumn<int>("mode");
+        QTest::newRow("chart keeps 1") << QByteArray("Windowcomponent") << QByteArray("Graphics Quarne") << 1
+                                       << QByteArray("Graphics Quarne") << 1;
+        QTest::newRow("chart keeps 0") << QByteArray("Windowcomponent") << QByteArray("Graphics Quarne") << 0
+                                       << QByteArray("Graphics Quarne") << 0;
+        QTest::newRow("table gets 0") << QByteArray("Windowcomponent") << QByteArray("Table") << 1
+                                      << QByteArray("Table") << 0;
+        QTest::newRow("renamed editor") << QByteArray("Windowcomponent") << QByteArray("FxVorlangEditor") << 1
+                                        << QByteArray("VorlangIndicators") << 0;
+        QTest::newRow("no longer registered") << QByteArray("Windowcomponent") << QByteArray("Gone") << 1
+                                              << QByteArray() << 2;
+        QTest::newRow("dealing interface") << QByteArray("DEALING") << QByteArray("Dealing") << 1 << QByteArray()
+                                           << 2;
+    }
+    void loadFrameNode()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, name);
+        QFETCH(int, savedMode);
+        QFETCH(QByteArray, hostedName);
+        QFETCH(int, mode);
+        FakeComponents dealing;
+        m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
+        m_registry[m_table.handle()] = {"Windowcomponent", "TOLMAR", "Table"};
+        m_registry[m_editor.handle()] = {"Windowcomponent", "TOLMAR", "VorlangIndicators"};
+        m_registry[dealing.handle()] = {"DEALING", "TOLMAR", "Dealing"};
+        m_host.chart = m_chart.handle();
+        auto sheet = freshNode();
+        {
+            std::unique_ptr<CXMLWorkData> node(sheet->createNode("NodeObject", 1));
+            QVERIFY(node);
+            node->writeString("FInterface", type.constData());
+            node->writeString("FProvider", "TOLMAR");
+            node->writeString("FName", name.constData());
+            node->writeInteger("Width", 320);
+            node->writeInteger("Height", 240);
+            node->writeInteger("ShowTitleControl", savedMode);
+            node->writeParameters();
+        }
+        auto reread = std::make_unique<CXMLWorkData>(m_core->Handle(), m_document, "Sheet", &fxtest::CFakeCore::Send);
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        m_core->Clear();
+        frame.Serialize(reread.get(), 1);
+        QCOMPARE(frame.size(), QSize(320, 240));
+        QCOMPARE(frame.titleMode(), mode);
+        void* wanted = nullptr;
+        for (const auto& entry : m_registry)
+            if (entry.second[2] == hostedName)
+                wanted = entry.first;
+        QCOMPARE(frame.hosted().handle, wanted);
+        QCOMPARE(frame.isEmptyComponent(), hostedName.isEmpty());
+        if (wanted) {
+            const fxtest::SentMessage* load = m_core->Last(CORE_LOAD_REQUEST);
+            QVERIFY(load);
+            QCOMPARE(load->target, wanted);
+        }
+        QVERIFY(sentTo(dealing.handle()).empty());
+        if (type != "Windowcomponent")
+            QCOMPARE(m_core->Count(CORE_GET_INTERFACE), 0);
+    }
+
+    // ---- split tree
+
+    // A new node always lands on the outer side of the slot's old content.
+    void insertWrapsOldContent_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("insertFirst") << true;
+        QTest::newRow("insertSecond") << false;
+    }
+    void insertWrapsOldContent()
+    {
+        QFETCH(bool, first);
+        CNewSplitter root(nullptr, nullptr, Qt::Vertical, nullptr, nullptr);
+        auto* old = new CNewSplitter(nullptr, nullptr, Qt::Horizontal, new CSplitFrame(nullptr, nullptr, nullptr),
+                                     nullptr);
+        auto* added = new CNewSplitter(nullptr, nullptr, Qt::Horizontal,
+                                       new CSplitFrame(nullptr, nullptr, nullptr), nullptr);
+        root.insertInPos(old, first ? 0 : 1);
+        QCOMPARE(old->parentNode(), &root);
+        root.insertInPos(added, first ? 0 : 1);
+        CNewSplitter* wrap = first ? root.firstChild() : root.secondChild();
+        QVERIFY(wrap != old && wrap != added);
+        QCOMPARE(wrap->orientation(), Qt::Vertical);
+        QCOMPARE(wrap->parentNode(), &root);
+        QCOMPARE(wrap->firstChild(), first ? added : old);
+        QCOMPARE(wrap->secondChild(), first ? old : added);
+        QCOMPARE(added->parentNode(), wrap);
+        QCOMPARE(old->parentNode(), wrap);
+        QCOMPARE(wrap->widget(0), static_cast<QWidget*>(wrap->firstChild()));
+        QCOMPARE(wrap->widget(1), static_cast<QWidget*>(wrap->secondChild()));
+        QCOMPARE(root.getCount(), 2);
+    }
+
+    // A chain of one-child nodes collapses to the bottom node; an empty inner
+    // node leaves its slot.
+    void shortenCollapsesChains()
+    {
+        CNewSplitter root(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        auto* frame = new CSplitFrame(nullptr, nullptr, nullptr);
+        auto* leaf = new CNewSplitter(nullptr, nullptr, Qt::Horizontal, frame, nullptr);
+        auto* middle = new CNewSplitter(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        auto* top = new CNewSplitter(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        middle->insertSecond(leaf);
+        top->insertFirst(middle);
+        root.insertFirst(top);
+        root.insertSecond(new CNewSplitter(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr));
+        root.ShortenSplitter(false);
+        QCOMPARE(root.firstChild(), leaf);
+        QCOMPARE(leaf->parentNode(), &root);
+        QCOMPARE(root.secondChild(), nullptr);
+        QCOMPARE(root.getFirstFrame(), frame);
+    }
+
+    // Removing f and then g from root → A(B f, C g).
+    void deleteFrameCollapses()
+    {
+        CNewSplitter root(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        auto* f = new CSplitFrame(nullptr, nullptr, nullptr);
+        auto* g = new CSplitFrame(nullptr, nullptr, nullptr);
+        auto* a = new CNewSplitter(nullptr, nullptr, Qt::Vertical, nullptr, nullptr);
+        auto* c = new CNewSplitter(nullptr, nullptr, Qt::Vertical, g, nullptr);
+        a->insertFirst(new CNewSplitter(nullptr, nullptr, Qt::Vertical, f, nullptr));
+        a->insertSecond(c);
+        root.insertFirst(a);
+        QCOMPARE(root.deleteFrame(f), a);
+        QCOMPARE(a->firstChild(), nullptr);
+        QCOMPARE(a->secondChild(), c);
+        QCOMPARE(f->parent(), nullptr);
+        QCOMPARE(root.deleteFrame(g), &root);
+        QCOMPARE(root.firstChild(), nullptr);
+        QCOMPARE(root.getCount(), 0);
+        QCOMPARE(root.deleteFrame(g), nullptr);
+        delete f;
+        delete g;
+    }
+
+    // A root's leaf is found with the root as its parent; a frame held by the
+    // node the search starts on is not.
+    void findFrameOfRootLeaf()
+    {
+        CNewSplitter root(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        auto* f = new CSplitFrame(nullptr, nullptr, nullptr);
+        auto* leaf = new CNewSplitter(nullptr, nullptr, Qt::Horizontal, f, nullptr);
+        root.insertFirst(leaf);
+        CNewSplitter* parent = nullptr;
+        QCOMPARE(root.findFrame(f, &parent), leaf);
+        QCOMPARE(parent, &root);
+        parent = nullptr;
+        QCOMPARE(leaf->findFrame(f, &parent), nullptr);
+        QCOMPARE(parent, nullptr);
+    }
+
+    void sizesText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::newRow("empty") << QString() << QList<int>();
+        QTest::newRow("blank") << QStringLiteral(" ") << QList<int>{0};
+        QTest::newRow("two") << QStringLiteral("300,200") << QList<int>{300, 200};
+        QTest::newRow("empty part") << QStringLiteral("120,,80") << QList<int>{120, 0, 80};
+    }
+    void sizesText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, sizes);
+        CNewSplitter node(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        QList<int> parsed;
+        node.sizeWidgetFromChar(parsed, text);
+        QCOMPARE(parsed, sizes);
+        if (!text.trimmed().isEmpty() && !text.contains(QLatin1String(",,"))) {
+            QString back;
+            node.sizeWidgetToChar(sizes, back);
+            QCOMPARE(back, text);
+        }
+    }
+
+    // Sizes 300 and 200 save as "300,200" with count 2 and come back with the shape.
+    void treeRoundTrip()
+    {
+        QWidget window;
+        window.resize(505, 300);
+        auto* root = new CNewSplitter(nullptr, nullptr, Qt::Horizontal, nullptr, &window);
+        root->setGeometry(0, 0, 505, 300);
+        auto* pair = new CNewSplitter(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        pair->insertFirst(new CNewSplitter(nullptr, nullptr, Qt::Vertical, new CSplitFrame(nullptr, nullptr, nullptr),
+                                           nullptr));
+        pair->insertSecond(new CNewSplitter(nullptr, nullptr, Qt::Vertical,
+                                            new CSplitFrame(nullptr, nullptr, nullptr), nullptr));
+        root->insertFirst(pair);
+        // The two sizes and the handle between them fill the sheet.
+        const int wide = 500 + pair->handleWidth();
+        window.resize(wide, 300);
+        root->setGeometry(0, 0, wide, 300);
+        window.show();
+        pair->setSizes({300, 200});
+        QCOMPARE(pair->sizes(), (QList<int>{300, 200}));
+        auto sheet = freshNode();
+        root->Serialize(sheet.get(), 0);
+        sheet->writeParameters();
+
+        auto reread = std::make_unique<CXMLWorkData>(m_core->Handle(), m_document, "Sheet", &fxtest::CFakeCore::Send);
+        std::unique_ptr<CXMLWorkData> first(reread->getFirstNode("FirstNode"));
+        QVERIFY(first);
+        QString text;
+        QCOMPARE(first->readString("WidgetsSizes", QString(), text), QStringLiteral("300,200"));
+        QCOMPARE(first->readInteger("WidgetsCount", -1), 2);
+        QCOMPARE(first->readInteger("IsNode", -1), 1);
+        QCOMPARE(first->readInteger("Orientation", -1), 0);
+
+        QWidget other;
+        other.resize(505, 300);
+        auto* loaded = new CNewSplitter(nullptr, nullptr, Qt::Vertical, nullptr, &other);
+        loaded->setGeometry(0, 0, wide, 300);
+        other.resize(wide, 300);
+        loaded->Serialize(reread.get(), 1);
+        QCOMPARE(loaded->orientation(), Qt::Horizontal);
+        CNewSplitter* node = loaded->firstChild();
+        QVERIFY(node);
+        QCOMPARE(node->loadedSizes(), QStringLiteral("300,200"));
+        QVERIFY(node->firstChild() && node->secondChild());
+        QCOMPARE(node->firstChild()->orientation(), Qt::Vertical);
+        QCOMPARE(loaded->getCount(), 2);
+        other.show();
+        QTRY_COMPARE(node->sizes(), (QList<int>{300, 200}));
+    }
+
+    // "IsNode" 0 without a frame node loads a leaf holding an empty frame.
+    void leafWithoutFrameLoadsEmptyFrame()
+    {
+        auto sheet = freshNode();
+        sheet->writeInteger("FirstChild", 1);
+        {
+            std::unique_ptr<CXMLWorkData> first(sheet->createNode("FirstNode", 1));
+            first->writeInteger("IsNode", 0);
+            first->writeParameters();
+        }
+        sheet->writeParameters();
+        auto reread = std::make_unique<CXMLWorkData>(m_core->Handle(), m_document, "Sheet", &fxtest::CFakeCore::Send);
+        CNewSplitter root(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        root.Serialize(reread.get(), 1);
+        QVERIFY(root.firstChild());
+        QVERIFY(root.firstChild()->frame());
+        QVERIFY(root.firstChild()->frame()->isEmptyComponent());
+        QCOMPARE(root.firstChild()->frame()->titleMode(), int(CSplitFrame::TitleEmpty));
+    }
+
+    // Only the first of three marked frames keeps its mark and gets the focus.
+    void sendMessageFocusKeepsFirst()
+    {
+        CNewSplitter root(nullptr, nullptr, Qt::Horizontal, nullptr, nullptr);
+        CSplitFrame* frames[3];
+        for (auto*& frame : frames) {
+            frame = new CSplitFrame(nullptr, nullptr, nullptr);
+            frame->showSimpleGUIModule(m_chart.handle());
+            root.insertSecond(new CNewSplitter(nullptr, nullptr, Qt::Horizontal, frame, nullptr));
+            frame->setWidgestInFocus(true);
+        }
+        m_core->Clear();
+        bool first = true;
+        root.sendMessageFocus(first);
+        QVERIFY(!first);
+        QVERIFY(frames[0]->title()->focusMark());
+        QVERIFY(!frames[1]->title()->focusMark());
+        QVERIFY(!frames[2]->title()->focusMark());
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_TAKE_FOCUS), 1);
+        QCOMPARE(m_core->Last(FX_WINDOWCOMPONENT_TAKE_FOCUS)->wparam,
+                 reinterpret_cast<FX_WPARAM>(frames[0]->hosted().object));
+        QCOMPARE(root.getFocusFrame(), frames[0]);
+    }
+
+    // ---- sheet widget
+
+    static QStringList names(const CNewTabWidget& sheets)
+    {
+        QStringList texts;
+        for (int i = 0; i < sheets.count(); ++i)
+            texts << sheets.tabText(i);
+        return texts;
+    }
+
+    // One sheet at the bottom; numbers follow the count, so names may repeat.
+    void sheetNames()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        QCOMPARE(sheets.tabPosition(), QTabWidget::South);
+        QCOMPARE(names(sheets), QStringList{"Sheet 1"});
+        QVERIFY(sheets.root(0)->firstChild()->frame());
+        QVERIFY(sheets.root(0)->firstChild()->frame()->title()->focusMark());
+        sheets.OnAddTab(true);
+        sheets.OnAddTab(true);
+        QCOMPARE(names(sheets), (QStringList{"Sheet 1", "Sheet 2", "Sheet 3"}));
+        QCOMPARE(sheets.currentIndex(), 2);
+        QCOMPARE(m_host.notices, (QStringList{"Add tab", "Add tab"}));
+        sheets.removePage(sheets.root(1));
+        sheets.OnAddTab(true);
+        QCOMPARE(names(sheets), (QStringList{"Sheet 1", "Sheet 3", "Sheet 3"}));
+    }
+
+    // The name dialog cuts a pasted text at 20 characters; OK renames, an
+    // empty text keeps the name. The dialog runs its own nested loop.
+    void renameSheet_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("25 characters") << QString(25, QLatin1Char('x')) << QString(20, QLatin1Char('x'));
+        QTest::newRow("empty") << QString() << QStringLiteral("Sheet 1");
+    }
+    void renameSheet()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        CNewTabWidget sheets(nullptr, nullptr);
+        int length = -1;
+        int cursor = -1;
+        m_dialogs->queueDialogAction([&](QDialog& dialog) {
+            auto& input = static_cast<InputDialogFixedLen&>(dialog);
+            QTimer::singleShot(0, &dialog, [&] {
+                input.edit()->clear();
+                input.edit()->insert(typed);
+                length = input.edit()->text().size();
+                cursor = input.edit()->cursorPosition();
+                for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                    if (button->text() == QLatin1String("OK"))
+                        button->click();
+            });
+            return dialog.exec();
+        });
+        sheets.OnRenameTab();
+        QCOMPARE(m_dialogs->dialogCount(), 1);
+        QCOMPARE(length, qMin(typed.size(), 20));
+        QCOMPARE(cursor, qMin(typed.size(), 20));
+        QCOMPARE(sheets.tabText(0), name);
+    }
+
+    // The only sheet: the question is asked, the sheet stays.
+    void removeOnlySheetKeepsIt()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        m_dialogs->queueBox(fxtest::CScriptedDialogs::click(0));
+        sheets.OnRemoveTab();
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        QCOMPARE(m_dialogs->boxes()[0].text, QStringLiteral("Remove current sheet ?"));
+        QCOMPARE(m_dialogs->boxes()[0].escapeButton, QStringLiteral("No"));
+        QCOMPARE(sheets.count(), 1);
+        sheets.OnAddTab(false);
+        m_dialogs->queueBox(fxtest::CScriptedDialogs::click(0));
+        sheets.OnRemoveTabIndex(0);
+        QCOMPARE(names(sheets), QStringList{"Sheet 2"});
+    }
+
+    // A copy of sheet 0 comes last, current, with the same shape, sizes and components.
+    void copySheet()
+    {
+        m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
+        m_registry[m_table.handle()] = {"Windowcomponent", "TOLMAR", "Table"};
+        m_host.chart = m_chart.handle();
+        m_core->Answer(CORE_CLOSE_XML, [this](void*, FX_WPARAM w, FX_LPARAM) {
+            coreXmlText text{0, nullptr, reinterpret_cast<void*>(w)};
+            m_core->Send(m_core->Handle(), CORE_GET_TEXT_SIZE, reinterpret_cast<intptr_t>(&text), 0);
+            QByteArray bytes(text.length, 0);
+            text.bytes = reinterpret_cast<unsigned char*>(bytes.data());
+            return m_core->Send(m_core->Handle(), CORE_TAKE_XML_TEXT, reinterpret_cast<intptr_t>(&text), 0);
+        });
+        QWidget window;
+        window.resize(600, 400);
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        sheets->resize(600, 400);
+        CNewSplitter* root = sheets->root(0);
+        CSplitFrame* first = root->firstChild()->frame();
+        first->showSimpleGUIModule(m_chart.handle());
+        auto* second = new CSplitFrame(nullptr, sheets, nullptr);
+        second->showSimpleGUIModule(m_table.handle());
+        auto* pair = new CNewSplitter(nullptr, sheets, Qt::Horizontal, nullptr, nullptr);
+        CNewSplitter* oldLeaf = root->firstChild();
+        int pos = 0;
+        root->deleteNode(oldLeaf, pos);
+        pair->insertFirst(oldLeaf);
+        pair->insertSecond(new CNewSplitter(nullptr, sheets, Qt::Vertical, second, nullptr));
+        root->insertFirst(pair);
+        window.show();
+        const int wide = pair->width();
+        pair->setSizes({wide - 200 - pair->handleWidth(), 200});
+        const QList<int> sizes = pair->sizes();
+        m_core->Clear();
+        sheets->OnCopyTab();
+        QCOMPARE(names(*sheets), (QStringList{"Sheet 1", "Copy Sheet 1"}));
+        QCOMPARE(sheets->currentIndex(), 1);
+        CNewSplitter* copy = sheets->root(1);
+        QVERIFY(copy->firstChild());
+        QCOMPARE(copy->firstChild()->orientation(), Qt::Horizontal);
+        QVERIFY(copy->firstChild()->firstChild() && copy->firstChild()->secondChild());
+        QCOMPARE(copy->getCount(), 2);
+        QCOMPARE(copy->firstChild()->firstChild()->frame()->hosted().handle, m_chart.handle());
+        QCOMPARE(copy->firstChild()->secondChild()->frame()->hosted().handle, m_table.handle());
+        QTRY_COMPARE(copy->firstChild()->sizes(), sizes);
+        // The loading state goes back to rest and the document is freed.
+        QCOMPARE(m_core->Count(CORE_SYSTEM_IS_LOADING), 2);
+        QCOMPARE(m_core->Count(CORE_CLOSE_XML), 1);
+    }
+
+    // When the temporary document cannot take the sheet's nodes, no half-built
+    // sheet is added, the document is closed and loading is over again.
+    void copySheetWithoutNodesStops()
+    {
+        m_core->Answer(CORE_CREATE_NODE, [this](void*, FX_WPARAM w, FX_LPARAM l) {
+            auto* request = reinterpret_cast<coreSzCreateNode*>(w);
+            if (QByteArray(request->name).startsWith("PageNumber"))
+                return 0;
+            return SendMessageCallback(m_xml.get(), CORE_CREATE_NODE, w, l);
+        });
+        m_core->Answer(CORE_CLOSE_XML, [this](void*, FX_WPARAM w, FX_LPARAM) {
+            coreXmlText text{0, nullptr, reinterpret_cast<void*>(w)};
+            m_core->Send(m_core->Handle(), CORE_GET_TEXT_SIZE, reinterpret_cast<intptr_t>(&text), 0);
+            QByteArray bytes(text.length, 0);
+            text.bytes = reinterpret_cast<unsigned char*>(bytes.data());
+            return m_core->Send(m_core->Handle(), CORE_TAKE_XML_TEXT, reinterpret_cast<intptr_t>(&text), 0);
+        });
+        std::vector<int> states;
+        m_core->Answer(CORE_SYSTEM_IS_LOADING, [&states](void*, FX_WPARAM w, FX_LPARAM) {
+            states.push_back(reinterpret_cast<coreStateLoading*>(w)->state);
+            return 0;
+        });
+        CNewTabWidget sheets(nullptr, nullptr);
+        m_core->Clear();
+        sheets.OnCopyTab();
+        QCOMPARE(sheets.count(), 1);
+        QCOMPARE(m_core->Count(CORE_CLOSE_XML), 1);
+        QCOMPARE(states, (std::vector<int>{1, 0}));
+        QVERIFY(m_host.notices.isEmpty());
+    }
+
+    // Two sheets hold the component, neither current: the later one ends current.
+    void activateSheetOfComponent()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.OnAddTab(false);
+        sheets.OnAddTab(false);
+        sheets.root(1)->firstChild()->frame()->showSimpleGUIModule(m_table.handle());
+        sheets.root(2)->firstChild()->frame()->showSimpleGUIModule(m_table.handle());
+        sheets.setCurrentIndex(0);
+        sheets.SetActivePageForInterface(m_table.handle());
+        QCOMPARE(sheets.currentIndex(), 2);
+    }
+
+    // A drag move selects a tab only while the bar is armed.
+    void tabBarArmed()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.OnAddTab(false);
+        sheets.resize(400, 300);
+        sheets.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheets));
+        sheets.setCurrentIndex(1);
+        CFXMainTabBar* bar = sheets.bar();
+        const QPoint firstTab = bar->mapToGlobal(bar->tabRect(0).center());
+        bar->setActiveBar(firstTab);
+        QCOMPARE(sheets.currentIndex(), 1);
+        QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+        QVERIFY(bar->armed());
+        bar->setActiveBar(firstTab);
+        QCOMPARE(sheets.currentIndex(), 0);
+        QVERIFY(!bar->armed());
+    }
+
+    // ---- placement
+
+    // Beside the whole sheet: kind 1 side 0 puts the new frame left; kind 0
+    // side 1 beside a frame puts it below.
+    void splitBesideSheet()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.resize(600, 400);
+        CNewSplitter* root = sheets.root(0);
+        CSplitFrame* old = root->firstChild()->frame();
+        m_host.notices.clear();
+        sheets.SplitMainWindow(nullptr, 1, 0, m_chart.handle());
+        CNewSplitter* node = root->firstChild();
+        QVERIFY(node && node->firstChild() && node->secondChild());
+        QCOMPARE(node->orientation(), Qt::Horizontal);
+        QCOMPARE(node->secondChild()->frame(), old);
+        QCOMPARE(node->firstChild()->frame()->hosted().handle, m_chart.handle());
+        // Two equal halves of the sheet.
+        QCOMPARE(node->sizes().size(), 2);
+        QCOMPARE(node->sizes()[0], node->sizes()[1]);
+        QCOMPARE(m_host.notices.last(), QStringLiteral("Work Component"));
+    }
+
+    void splitBesideFrame()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        CNewSplitter* root = sheets.root(0);
+        CSplitFrame* target = root->firstChild()->frame();
+        target->resize(300, 201);
+        sheets.SplitInnerWindow(target, 0, 1, m_table.handle());
+        CNewSplitter* node = root->firstChild();
+        QVERIFY(node && node->firstChild() && node->secondChild());
+        QCOMPARE(node->orientation(), Qt::Vertical);
+        QCOMPARE(node->firstChild()->frame(), target);
+        QCOMPARE(node->secondChild()->frame()->hosted().handle, m_table.handle());
+        QCOMPARE(node->sizes().size(), 2);
+        QCOMPARE(node->sizes()[0], node->sizes()[1]);
+    }
+
+    // Replacing a component: an empty frame hosts at once; a hosted one asks,
+    // naming both, and No leaves everything.
+    void replaceComponent_data()
+    {
+        QTest::addColumn<bool>("hosted");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("empty frame") << false << -1 << true;
+        QTest::newRow("No") << true << 1 << false;
+        QTest::newRow("Yes") << true << 0 << true;
+    }
+    void replaceComponent()
+    {
+        QFETCH(bool, hosted);
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        CNewTabWidget sheets(nullptr, nullptr);
+        CSplitFrame* target = sheets.root(0)->firstChild()->frame();
+        if (hosted)
+            target->showSimpleGUIModule(m_chart.handle());
+        if (answer >= 0)
+            m_dialogs->queueBox(fxtest::CScriptedDialogs::click(answer));
+        sheets.SplitInnerWindow(target, 4, -1, m_table.handle());
+        QCOMPARE(m_dialogs->boxes().size(), hosted ? 1 : 0);
+        if (hosted)
+            QCOMPARE(m_dialogs->boxes()[0].text, QStringLiteral("Replace component \"Chart\" for component \"Table\""));
+        QCOMPARE(target->hosted().handle, replaced ? m_table.handle() : m_chart.handle());
+        QCOMPARE(sheets.getCountDataOnPage(), 1);
+    }
+
+    // Closing the only frame empties it; closing one of two leaves one leaf.
+    void closeFrames()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        CNewSplitter* root = sheets.root(0);
+        CSplitFrame* only = root->firstChild()->frame();
+        only->showSimpleGUIModule(m_chart.handle());
+        sheets.CloseSplitWindow(only);
+        QCOMPARE(root->firstChild()->frame(), only);
+        QVERIFY(only->isEmptyComponent());
+        sheets.SplitMainWindow(nullptr, 1, 1, m_table.handle());
+        CNewSplitter* node = root->firstChild();
+        CSplitFrame* added = node->secondChild()->frame();
+        QPointer<CSplitFrame> gone(added);
+        sheets.CloseSplitWindow(added);
+        QCOMPARE(node->secondChild(), nullptr);
+        QCOMPARE(node->firstChild()->frame(), only);
+        QTRY_VERIFY(!gone);
+        QCOMPARE(m_core->Last(FX_WINDOWCOMPONENT_DELETE)->target, m_table.handle());
+    }
+
+    // The strip's Close, answered Yes, closes a frame of the current sheet
+    // through the sheet: the frame leaves the tree.
+    void stripCloseClosesThroughSheet()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.root(0)->firstChild()->frame()->showSimpleGUIModule(m_chart.handle());
+        sheets.SplitMainWindow(nullptr, 1, 1, m_table.handle());
+        CSplitFrame* added = sheets.root(0)->firstChild()->secondChild()->frame();
+        m_dialogs->queueBox(fxtest::CScriptedDialogs::click(0));
+        added->control()->clickedButton();
+        QCOMPARE(sheets.getCountDataOnPage(), 1);
+    }
+
+    // Floating out the only frame leaves an empty "topLeft" frame; it cannot go back.
+    void floatOnlyFrame()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        CNewSplitter* root = sheets.root(0);
+        CSplitFrame* only = root->firstChild()->frame();
+        sheets.addInWidgetList(only);
+        QVERIFY(sheets.widgetInList(only));
+        QVERIFY(only->isWindow());
+        QVERIFY(!only->isVisible());
+        QCOMPARE(only->control()->state(), Floating);
+        CSplitFrame* left = root->firstChild()->frame();
+        QVERIFY(left && left != only);
+        QCOMPARE(left->objectName(), QStringLiteral("topLeft"));
+        QCOMPARE(only->savedPlace().parent, nullptr);
+        sheets.SplitFlyFrameWindow(only);
+        QCOMPARE(root->firstChild()->frame(), left);
+        QCOMPARE(only->control()->state(), Floating);
+    }
+
+    // A frame floated out of a pair comes back to its slot with the old sizes.
+    void floatAndBack()
+    {
+        QWidget window;
+        window.resize(600, 400);
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        sheets->resize(600, 400);
+        window.show();
+        CNewSplitter* root = sheets->root(0);
+        sheets->SplitMainWindow(nullptr, 1, 0, m_chart.handle());
+        CNewSplitter* node = root->firstChild();
+        CSplitFrame* moved = node->firstChild()->frame();
+        node->setSizes({200, node->width() - 200 - node->handleWidth()});
+        const QList<int> sizes = node->sizes();
+        sheets->addInWidgetList(moved);
+        QCOMPARE(moved->savedPlace().parent, node);
+        QVERIFY(!node->firstChild() || !node->secondChild());
+        sheets->SplitFlyFrameWindow(moved);
+        QCOMPARE(root->firstChild(), node);
+        QVERIFY(node->firstChild() && node->secondChild());
+        QCOMPARE(node->firstChild()->frame(), moved);
+        QCOMPARE(moved->control()->state(), InSheet);
+        QTRY_COMPARE(node->sizes(), sizes);
+        sheets->delFromWidgetList(moved, InSheet);
+        QVERIFY(!sheets->widgetInList(moved));
+    }
+
+    // One frame alone over its sheet, and back with the recorded sizes.
+    void fullSheetDisplay()
+    {
+        QWidget window;
+        window.resize(600, 400);
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        sheets->resize(600, 400);
+        window.show();
+        sheets->OnAddTab(false);
+        sheets->setCurrentIndex(0);
+        sheets->setTabText(0, QStringLiteral("Mine"));
+        CNewSplitter* root = sheets->root(0);
+        sheets->SplitMainWindow(nullptr, 1, 0, m_chart.handle());
+        CNewSplitter* node = root->firstChild();
+        node->setSizes({200, node->width() - 200 - node->handleWidth()});
+        const QList<int> sizes = node->sizes();
+        CSplitFrame* frame = node->firstChild()->frame();
+        CNewSplitter* leaf = node->firstChild();
+        sheets->saveDataFromFullScreen(root, frame);
+        QVERIFY(sheets->isFullScreenMode());
+        QCOMPARE(sheets->widget(0), static_cast<QWidget*>(leaf));
+        QCOMPARE(sheets->tabText(0), QStringLiteral("Mine"));
+        QCOMPARE(sheets->count(), 2);
+        sheets->setCurrentIndex(1);
+        sheets->restoreDataFromFullScreen(leaf, true);
+        QCOMPARE(sheets->currentIndex(), 0);
+        QCOMPARE(sheets->widget(0), static_cast<QWidget*>(root));
+        QCOMPARE(sheets->tabText(0), QStringLiteral("Mine"));
+        QCOMPARE(node->firstChild(), leaf);
+        QVERIFY(!sheets->isFullScreenMode());
+        QTRY_COMPARE(node->sizes(), sizes);
+    }
+
+    void frameRect()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.resize(400, 300);
+        sheets.bar()->setFixedHeight(25);
+        QRect rect;
+        sheets.getFrameRect(rect);
+        QCOMPARE(rect, QRect(QPoint(0, 0), QPoint(399, 274)));
+    }
+
+    // Splitting a sheet of two components keeps both in the tree.
+    void splitTwoComponentSheet()
+    {
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.resize(600, 400);
+        CNewSplitter* root = sheets.root(0);
+        root->firstChild()->frame()->showSimpleGUIModule(m_chart.handle());
+        auto* second = new CSplitFrame(nullptr, &sheets, nullptr);
+        second->showSimpleGUIModule(m_table.handle());
+        root->insertSecond(new CNewSplitter(nullptr, &sheets, Qt::Vertical, second, nullptr));
+        QCOMPARE(root->getCount(), 2);
+        sheets.SplitMainWindow(nullptr, 1, 1, m_editor.handle());
+        QCOMPARE(root->getCount(), 3);
+        QVERIFY(root->findComponentForInterface(m_chart.handle()));
+        QVERIFY(root->findComponentForInterface(m_table.handle()));
+        QVERIFY(root->findComponentForInterface(m_editor.handle()));
+        QCOMPARE(root->secondChild(), nullptr);
+    }
+
+    // ---- caption lookup
+    void captionLookup_data()
+    {
+        QTest::addColumn<QString>("uname");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<bool>("nullHandle");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("askedKey");
+        QTest::newRow("own name") << QStringLiteral("Chart") << QByteArray("M0026") << false
+                                  << QStringLiteral("Chart") << 0;
+        QTest::newRow("translated key") << QString() << QByteArray("M0026") << false
+                                        << QStringLiteral("Components") << 1;
+        QTest::newRow("unknown key") << QString() << QByteArray("ZZ01") << false << QStringLiteral("ZZ01") << 1;
+        QTest::newRow("null handle") << QString() << QByteArray() << true << QString() << 0;
+    }
+    void captionLookup()
+    {
+        QFETCH(QString, uname);
+        QFETCH(QByteArray, key);
+        QFETCH(bool, nullHandle);
+        QFETCH(QString, caption);
+        QFETCH(int, askedKey);
+        m_chart.name = uname;
+        m_core->Answer(FX_WINDOWCOMPONENT_GET_NAME, [key](void*, FX_WPARAM w, FX_LPARAM) {
+            std::memcpy(reinterpret_cast<nameComponent*>(w)->name, key.constData(), size_t(key.size()));
+            return 0;
+        });
+        m_core->Clear();
+        QCOMPARE(legacy::GetNameComponent(nullHandle ? nullptr : m_chart.handle()), caption);
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_GET_NAME), askedKey);
+        if (nullHandle)
+            QCOMPARE(m_core->Sent().size(), size_t(0));
+    }
+
+    // The main window's own host: no focused frame, one user, no mirror, no
+    // dock, and no default component while nobody registers one.
+    void productionHostKnowsNoLayout()
+    {
+        CMainWindowLegacyHost host;
+        QVERIFY(!host.hasMainWindow());
+        QCOMPARE(host.getFocusFrame(), nullptr);
+        QVERIFY(!host.isItMultiUsers());
+        QCOMPARE(host.componentMirror(), nullptr);
+        QCOMPARE(host.informationPagesDock(), nullptr);
+        QCOMPARE(host.defaultComponentHandle(), nullptr);
+        host.changeShowStatus("Add tab");
+        m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
+        QCOMPARE(host.chartComponentHandle(), m_chart.handle());
+    }
+};
+
+QTEST_MAIN(TestLegacyLayout)
+#include "tst_legacylayout.moc"
