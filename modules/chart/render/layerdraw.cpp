@@ -586,13 +586,14 @@ bool CVGraphLayer::summarised(const CVPrimitive* primitive) const
         return true; // drawn by neither pass
     switch (primitive->viewType) {
     case 0:
-        return primitive->GetFieldType("VALUE") == DPT_FLOAT;
+        return primitive->GetFieldType(QStringLiteral("VALUE")) == DPT_FLOAT;
     case 5:
     case 6: {
         const float w = primitive->viewType == 5 ? 0.9f * slotWidth : slotWidth;
         // The summary reads the named columns, the drawing the candle layout.
-        return w <= 1 && primitive->GetFieldOffset("HIGH") == kHigh && primitive->GetFieldOffset("LOW") == kLow
-            && primitive->GetFieldType("HIGH") == DPT_FLOAT && primitive->GetFieldType("LOW") == DPT_FLOAT
+        const QString high = QStringLiteral("HIGH"), low = QStringLiteral("LOW");
+        return w <= 1 && primitive->GetFieldOffset(high) == kHigh && primitive->GetFieldOffset(low) == kLow
+            && primitive->GetFieldType(high) == DPT_FLOAT && primitive->GetFieldType(low) == DPT_FLOAT
             && array->pointSize >= kLow + 4;
     }
     default:
@@ -673,12 +674,12 @@ bool CVGraphLayer::drawByColumns(QPainter& painter, int slotCount)
                     column.x = previous.x;
                     column.takeValues(previous.value, previous.value);
                 }
-                column.takeValues(float(primitive->SummaryMax("VALUE", first + 1, last)),
-                                  float(primitive->SummaryMin("VALUE", first + 1, last)));
+                column.takeValues(float(primitive->SummaryMax(QStringLiteral("VALUE"), first + 1, last)),
+                                  float(primitive->SummaryMin(QStringLiteral("VALUE"), first + 1, last)));
                 previous = {true, previous.x, float(primitive->GetValue(last))};
             } else {
-                column.takeValues(float(primitive->SummaryMax("HIGH", first + 1, last)),
-                                  float(primitive->SummaryMin("LOW", first + 1, last)));
+                column.takeValues(float(primitive->SummaryMax(QStringLiteral("HIGH"), first + 1, last)),
+                                  float(primitive->SummaryMin(QStringLiteral("LOW"), first + 1, last)));
             }
         }
         ja = jb + 1;
