@@ -322,8 +322,10 @@ void CVIndicator::UpdateData(const coreCoreUpdateDpaData* update)
         }
         break;
     case 2:
-        for (CVPrimitive* primitive : m_primitives)
+        for (CVPrimitive* primitive : m_primitives) {
+            primitive->InvalidateSummary();
             primitive->SyncInternalData();
+        }
         break;
     default:
         return;

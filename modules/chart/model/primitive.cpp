@@ -474,9 +474,9 @@ void CVPrimitive::ClearPos()
 float CVPrimitive::GetMaxOnInterval(int from, int to) const
 {
     switch (viewType) {
-    case 1: case 3: return float(FindMaxElement("CLOSE", from, to));
-    case 5: case 6: case 7: case 8: return float(FindMaxElement("HIGH", from, to));
-    case 0: case 2: case 4: case 9: case 10: return float(FindMaxElement("VALUE", from, to));
+    case 1: case 3: return float(SummaryMax(QStringLiteral("CLOSE"), from, to));
+    case 5: case 6: case 7: case 8: return float(SummaryMax(QStringLiteral("HIGH"), from, to));
+    case 0: case 2: case 4: case 9: case 10: return float(SummaryMax(QStringLiteral("VALUE"), from, to));
     default: return -3.4028235e38f;
     }
 }
@@ -484,9 +484,9 @@ float CVPrimitive::GetMaxOnInterval(int from, int to) const
 float CVPrimitive::GetMinOnInterval(int from, int to) const
 {
     switch (viewType) {
-    case 1: case 3: return float(FindMinElement("CLOSE", from, to));
-    case 5: case 6: case 7: case 8: return float(FindMinElement("LOW", from, to));
-    case 0: case 2: case 4: case 9: case 10: return float(FindMinElement("VALUE", from, to));
+    case 1: case 3: return float(SummaryMin(QStringLiteral("CLOSE"), from, to));
+    case 5: case 6: case 7: case 8: return float(SummaryMin(QStringLiteral("LOW"), from, to));
+    case 0: case 2: case 4: case 9: case 10: return float(SummaryMin(QStringLiteral("VALUE"), from, to));
     default: return 3.4028235e38f;
     }
 }

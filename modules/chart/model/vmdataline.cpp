@@ -122,6 +122,7 @@ void CVMDataLine::Create(fxDataPointArray* array)
         releaseOwn();
     m_array = array;
     m_header = *array;
+    InvalidateSummary();
     std::fill(std::begin(m_offsets), std::end(m_offsets), -1);
     // Names of an earlier binding must not keep offsets into this layout.
     m_types.clear();
@@ -290,6 +291,73 @@ double CVMDataLine::FindMinElement(const QString& name, int first, int last) con
     for (int i = std::max(first, 0); i <= last; ++i)
         result = std::min(result, readTyped(i, offset, type));
     return result;
+}
+
+void CVMDataLine::InvalidateSummary()
+{
+    m_maxSummary.blocks.clear();
+    m_minSummary.blocks.clear();
+}
+
+void CVMDataLine::syncSummary(Summary& summary, int offset, int type) const
+{
+    const int count = m_array->pointCount;
+    const int firstTime = m_offsets[F_TIME] >= 0 && count > 0 ? AsLong(at(0, m_offsets[F_TIME])) : 0;
+    // The block holding the newest point is never summarised: the last candle
+    // changes with every quote.
+    const int complete = count > 0 ? (count - 1) / kSummaryBlock : 0;
+    if (summary.offset != offset || summary.type != type || summary.points != m_array->points
+        || summary.pointSize != m_array->pointSize || summary.firstTime != firstTime
+        || int(summary.blocks.size()) > complete) {
+        summary.blocks.clear();
+        summary.offset = offset;
+        summary.type = type;
+        summary.points = m_array->points;
+        summary.pointSize = m_array->pointSize;
+        summary.firstTime = firstTime;
+    }
+    for (int b = int(summary.blocks.size()); b < complete; ++b) {
+        double result = summary.isMax ? -1.7e308 : 1.7e308;
+        for (int i = b * kSummaryBlock, end = i + kSummaryBlock; i < end; ++i)
+            result = summary.isMax ? std::max(result, readTyped(i, offset, type))
+                                   : std::min(result, readTyped(i, offset, type));
+        summary.blocks.push_back(result);
+    }
+}
+
+double CVMDataLine::summaryQuery(Summary& summary, const QString& name, int first, int last) const
+{
+    const int offset = GetFieldOffset(name);
+    if (!m_array || !m_array->points || offset < 0)
+        return 0;
+    const int type = GetFieldType(name);
+    clampRange(first, last);
+    syncSummary(summary, offset, type);
+    const bool isMax = summary.isMax;
+    double result = isMax ? -1.7e308 : 1.7e308;
+    auto take = [&](double v) { result = isMax ? std::max(result, v) : std::min(result, v); };
+    int i = std::max(first, 0);
+    while (i <= last) {
+        const int b = i / kSummaryBlock;
+        if (i % kSummaryBlock == 0 && b < int(summary.blocks.size()) && i + kSummaryBlock - 1 <= last) {
+            take(summary.blocks[size_t(b)]);
+            i += kSummaryBlock;
+        } else {
+            take(readTyped(i, offset, type));
+            ++i;
+        }
+    }
+    return result;
+}
+
+double CVMDataLine::SummaryMax(const QString& name, int first, int last) const
+{
+    return summaryQuery(m_maxSummary, name, first, last);
+}
+
+double CVMDataLine::SummaryMin(const QString& name, int first, int last) const
+{
+    return summaryQuery(m_minSummary, name, first, last);
 }
 
 int CVMDataLine::FindTime(int time, int first, int last) const

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 class CVMDataLine
 {
@@ -93,6 +94,15 @@ public:
     double ValueByName(const QString& name, int index) const;
     double FindMaxElement(const QString& name, int first, int last) const;
     double FindMinElement(const QString& name, int first, int last) const;
+    // As FindMax/MinElement, through a summary of every block of points that
+    // grows with appended points, so a range costs its two edge blocks plus
+    // one read per block between them.
+    double SummaryMax(const QString& name, int first, int last) const;
+    double SummaryMin(const QString& name, int first, int last) const;
+    // Points changed in place (a rebuilt or recomputed series): the summary is
+    // built again at its next use.
+    void InvalidateSummary();
+    static const int kSummaryBlock = 64;
     int FindTime(int time, int first, int last) const;
     int FindElement(const QString& name, double value, int first, int last) const;
     int GetStringRepresentation(QString& out) const;
@@ -143,6 +153,19 @@ private:
     void clampRange(int& first, int& last) const;
     void releaseOwn();
 
+    struct Summary {
+        explicit Summary(bool max) : isMax(max) {}
+        bool isMax;
+        int offset = -1;
+        int type = 0;
+        const void* points = nullptr;
+        int pointSize = 0;
+        int firstTime = 0;
+        std::vector<double> blocks;
+    };
+    void syncSummary(Summary& summary, int offset, int type) const;
+    double summaryQuery(Summary& summary, const QString& name, int first, int last) const;
+
     fxDataPointArray* m_array = nullptr;
     fxDataPointArray m_header;
     int m_capacity = 0;
@@ -151,4 +174,7 @@ private:
     QMap<QString, int> m_types;
     QMap<QString, int> m_offsetsByName;
     int m_lastCount = 0;
+    // A copy starts without them and builds its own at its first use.
+    mutable Summary m_maxSummary{true};
+    mutable Summary m_minSummary{false};
 };

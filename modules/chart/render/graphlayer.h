@@ -131,6 +131,10 @@ private:
     void drawLinks(QPainter& painter, int count);
     int edgeX(int j, bool shifted) const;
     void drawPoint(QPainter& painter, CVPrimitive* primitive, Column& column, int j, int index);
+    // The main pass by pixel columns when slots are at most a pixel wide;
+    // false when a series needs the slot-by-slot pass.
+    bool drawByColumns(QPainter& painter, int slotCount);
+    bool summarised(const CVPrimitive* primitive) const;
     int centreX(int j) const;
 
     CVGraphArea* m_area;
@@ -145,6 +149,9 @@ private:
         float value = 0;
     };
     std::vector<LastPoint> m_last;
+    // Per series: its first and last visited slot in the current pixel column.
+    std::vector<int> m_firstSlots;
+    std::vector<int> m_lastSlots;
     std::vector<CPrimitiveLink> m_links;
     // The data's range as the last fit found it, and what it was found for.
     struct FitKey

@@ -552,7 +552,8 @@ void CVGraphLayer::Draw(QPainter& painter, const QRect& rect, bool)
     drawLevels(painter, false);
 
     const bool manual = window && window->m_bManualTestMode;
-    for (int j = 0; j < count + 500; ++j) {
+    const bool byColumns = slotWidth <= 1 && !manual && drawByColumns(painter, count + 500);
+    for (int j = 0; !byColumns && j < count + 500; ++j) {
         for (size_t i = 0; i < m_primitives.size(); ++i) {
             CVPrimitive* primitive = m_primitives[i];
             primitive->SetSelected(false);
@@ -576,6 +577,114 @@ void CVGraphLayer::Draw(QPainter& painter, const QRect& rect, bool)
 
     drawLevels(painter, true);
     painter.setClipping(false);
+}
+
+bool CVGraphLayer::summarised(const CVPrimitive* primitive) const
+{
+    const fxDataPointArray* array = primitive->array();
+    if (!array || primitive->GetDataPointCount() < 1 || primitive->IsPosEmpty() || primitive->weight == 0)
+        return true; // drawn by neither pass
+    switch (primitive->viewType) {
+    case 0:
+        return primitive->GetFieldType(QStringLiteral("VALUE")) == DPT_FLOAT;
+    case 5:
+    case 6: {
+        const float w = primitive->viewType == 5 ? 0.9f * slotWidth : slotWidth;
+        // The summary reads the named columns, the drawing the candle layout.
+        const QString high = QStringLiteral("HIGH"), low = QStringLiteral("LOW");
+        return w <= 1 && primitive->GetFieldOffset(high) == kHigh && primitive->GetFieldOffset(low) == kLow
+            && primitive->GetFieldType(high) == DPT_FLOAT && primitive->GetFieldType(low) == DPT_FLOAT
+            && array->pointSize >= kLow + 4;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CVGraphLayer::drawByColumns(QPainter& painter, int slotCount)
+{
+    const size_t n = m_primitives.size();
+    for (const CVPrimitive* primitive : m_primitives)
+        if (!summarised(primitive))
+            return false;
+    for (CVPrimitive* primitive : m_primitives)
+        primitive->SetSelected(false);
+    m_firstSlots.assign(n, -1);
+    m_lastSlots.assign(n, -1);
+    auto drawn = [](const CVPrimitive* primitive, int slot) {
+        if (!primitive->array() || primitive->GetDataPointCount() < 1 || primitive->IsPosEmpty() || slot < 0
+            || slot >= primitive->GetPosSize() || primitive->weight == 0)
+            return -1;
+        const int index = primitive->GetPos(slot);
+        return index != -1 && primitive->GetDataPoint(index) ? index : -1;
+    };
+    int ja = 0;
+    while (ja < slotCount) {
+        // The slots whose centre falls into this pixel column.
+        const int x = centreX(ja);
+        int lo = ja, hi = slotCount - 1;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo + 1) / 2;
+            if (centreX(mid) == x)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        const int jb = lo;
+        for (size_t i = 0; i < n; ++i) {
+            const CVPrimitive* primitive = m_primitives[i];
+            m_firstSlots[i] = m_lastSlots[i] = -1;
+            for (int j = ja; j <= jb; ++j)
+                if (drawn(primitive, j + firstSlot) != -1) {
+                    m_firstSlots[i] = j;
+                    break;
+                }
+            if (m_firstSlots[i] == -1)
+                continue;
+            for (int j = jb; j >= m_firstSlots[i]; --j)
+                if (drawn(primitive, j + firstSlot) != -1) {
+                    m_lastSlots[i] = j;
+                    break;
+                }
+        }
+        // Each series draws only at its first point in a column; those draws
+        // keep the slot-by-slot order: by slot, then by series.
+        for (;;) {
+            size_t next = n;
+            for (size_t i = 0; i < n; ++i)
+                if (m_firstSlots[i] != -1 && (next == n || m_firstSlots[i] < m_firstSlots[next]))
+                    next = i;
+            if (next == n)
+                break;
+            const size_t i = next;
+            CVPrimitive* primitive = m_primitives[i];
+            const int jf = m_firstSlots[i];
+            const int first = drawn(primitive, jf + firstSlot);
+            const int last = drawn(primitive, m_lastSlots[i] + firstSlot);
+            m_firstSlots[i] = -1;
+            Column& column = m_columns[i];
+            drawPoint(painter, primitive, column, jf, first);
+            if (last <= first)
+                continue;
+            // The rest of the column only widens it.
+            if (primitive->viewType == 0) {
+                LastPoint& previous = m_last[i];
+                if (!column.open) {
+                    column.open = true;
+                    column.x = previous.x;
+                    column.takeValues(previous.value, previous.value);
+                }
+                column.takeValues(float(primitive->SummaryMax(QStringLiteral("VALUE"), first + 1, last)),
+                                  float(primitive->SummaryMin(QStringLiteral("VALUE"), first + 1, last)));
+                previous = {true, previous.x, float(primitive->GetValue(last))};
+            } else {
+                column.takeValues(float(primitive->SummaryMax(QStringLiteral("HIGH"), first + 1, last)),
+                                  float(primitive->SummaryMin(QStringLiteral("LOW"), first + 1, last)));
+            }
+        }
+        ja = jb + 1;
+    }
+    return true;
 }
 
 float CVGraphLayer::LabelStep(float raw, float priceStep)

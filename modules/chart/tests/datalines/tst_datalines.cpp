@@ -8,6 +8,10 @@
 #include <QLocale>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
+
 using charttest::SyntheticArray;
 
 class TestDataLines : public QObject
@@ -108,6 +112,78 @@ private slots:
         QCOMPARE(none.FindMinElement("CLOSE", 0, -1), 1.7e308);
         array->dropPoints();
         QCOMPARE(line.FindMaxElement("CLOSE", 0, -1), 0.0);
+    }
+
+    // The block summary answers what a plain scan of the points answers, also
+    // once the array has changed in each way a live series changes.
+    void summaryEqualsScan()
+    {
+        const int n = 1000000;
+        auto array = charttest::walk(n, 1262304000, 60, 1.3, 7);
+        const int highAt = array->offsetOf("HIGH"), lowAt = array->offsetOf("LOW");
+        CVMDataLine line(array->array());
+        std::mt19937 random(11);
+        auto check = [&](const char* stage, int ranges) {
+            const fxDataPointArray* a = line.array();
+            const int count = a->pointCount;
+            const auto* points = static_cast<const unsigned char*>(a->points);
+            auto field = [&](int i, int offset) {
+                float v;
+                std::memcpy(&v, points + size_t(i) * size_t(a->pointSize) + size_t(offset), 4);
+                return double(v);
+            };
+            for (int r = 0; r < ranges; ++r) {
+                int first = int(random() % unsigned(count)), last = int(random() % unsigned(count));
+                if (first > last)
+                    std::swap(first, last);
+                if (r % 4 == 0)
+                    last = count - 1; // the newest block, read directly
+                double high = -1.7e308, low = 1.7e308;
+                for (int i = first; i <= last; ++i) {
+                    high = std::max(high, field(i, highAt));
+                    low = std::min(low, field(i, lowAt));
+                }
+                if (line.SummaryMax("HIGH", first, last) != high || line.SummaryMin("LOW", first, last) != low)
+                    QFAIL(qPrintable(QStringLiteral("%1: range %2..%3").arg(QLatin1String(stage)).arg(first).arg(last)));
+            }
+        };
+        check("built", 1000);
+
+        const int added = array->grow(1000);
+        for (int i = added; i < added + 1000; ++i) {
+            array->setInt(i, 0, 1262304000 + 60 * i);
+            array->setFloat(i, highAt, 1.0f + float(i % 97) / 100);
+            array->setFloat(i, lowAt, 0.5f - float(i % 89) / 100);
+        }
+        line.Update(array->array());
+        check("appended", 1000);
+
+        // The last candle changes with every quote, without any notice.
+        const int lastIndex = line.GetDataPointCount() - 1;
+        array->setFloat(lastIndex, highAt, 99.0f);
+        array->setFloat(lastIndex, lowAt, -99.0f);
+        check("last candle", 200);
+
+        // A rebuilt series changes points anywhere.
+        array->setFloat(5000, highAt, 77.0f);
+        array->setFloat(6000, lowAt, -77.0f);
+        line.Create(array->array());
+        check("rebuilt", 200);
+        array->setFloat(7000, highAt, 88.0f);
+        line.InvalidateSummary();
+        check("recomputed", 200);
+
+        // The front trimmed by 10 points: the same memory seen from another start.
+        fxDataPointArray trimmed = *array->array();
+        trimmed.points = static_cast<unsigned char*>(trimmed.points) + 10 * trimmed.pointSize;
+        trimmed.pointCount -= 10;
+        line.Update(&trimmed);
+        check("trimmed", 200);
+
+        // A count that shrank.
+        trimmed.pointCount -= 5000;
+        line.Update(&trimmed);
+        check("shrunk", 200);
     }
 
     void searches()
