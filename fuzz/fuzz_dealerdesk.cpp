@@ -17,9 +17,9 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <sys/eventfd.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstddef>
@@ -27,6 +27,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,27 +66,65 @@ FuzzHost& host()
     return *made;
 }
 
+// A connection whose bytes stay in memory: what the dealer sends waits for
+// the peer's drain, up to a socket buffer's worth, beyond which a send would
+// block, as on a peer that reads slowly. Its descriptor is an event counter
+// that is never readable, so the worker's select never calls on it.
+class MemorySocket : public FxServerSocket
+{
+public:
+    static constexpr int kCapacity = 64 * 1024;
+
+    MemorySocket() : FxServerSocket(::eventfd(0, EFD_NONBLOCK), RemoteAddress(), true)
+    {
+        if (!isOpen())
+            std::abort();
+    }
+    unsigned getInDataSize() const override { return 0; }
+    // Moves what was sent so far to the end of out.
+    void takeSent(QByteArray& out)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        out.append(m_sent);
+        m_sent.clear();
+    }
+
+protected:
+    ssize_t receiveBytes(char*, size_t, int) const override
+    {
+        errno = EAGAIN;
+        return -1;
+    }
+    ssize_t sendBytes(const char* bytes, size_t length) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int room = kCapacity - m_sent.size();
+        if (room <= 0) {
+            errno = EAGAIN;
+            return -1;
+        }
+        const int n = int(std::min<size_t>(length, size_t(room)));
+        m_sent.append(bytes, n);
+        return n;
+    }
+
+private:
+    std::mutex m_mutex;
+    QByteArray m_sent;
+};
+
 // What one connection's peer reads: the bytes are cut into frames as they
 // come, and each frame is checked on its own.
 class Peer
 {
 public:
-    Peer(int role, main_work::CMainWorker& worker) : m_role(role)
+    Peer(int role, main_work::CMainWorker& worker)
+        : m_role(role), m_socket(std::make_shared<MemorySocket>())
     {
-        int fds[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
-            std::abort();
-        for (int fd : fds)
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        m_peer = fds[1];
-        auto socket = std::make_shared<FxServerSocket>(fds[0], RemoteAddress(), true);
-        m_connection = std::make_shared<dealingClient::CDealingClientOnSocket>(role, thread(), m_owner, socket, worker);
+        m_connection =
+            std::make_shared<dealingClient::CDealingClientOnSocket>(role, thread(), m_owner, m_socket, worker);
     }
-    ~Peer()
-    {
-        m_connection.reset();
-        ::close(m_peer);
-    }
+    ~Peer() { m_connection.reset(); }
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
 
@@ -95,13 +134,7 @@ public:
     // Reads what waits and checks every complete frame.
     void drain()
     {
-        char piece[16384];
-        for (;;) {
-            const ssize_t n = ::recv(m_peer, piece, sizeof(piece), 0);
-            if (n <= 0)
-                break;
-            m_pending.append(piece, int(n));
-        }
+        m_socket->takeSent(m_pending);
         int at = 0;
         while (m_pending.size() - at >= 3) {
             const auto* bytes = reinterpret_cast<const unsigned char*>(m_pending.constData() + at);
@@ -128,7 +161,7 @@ private:
     }
 
     const int m_role;
-    int m_peer = -1;
+    std::shared_ptr<MemorySocket> m_socket;
     NoOwner m_owner;
     std::shared_ptr<dealingClient::CDealingClientOnSocket> m_connection;
     QByteArray m_pending;
@@ -254,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     session.settle();
 
     subs::CListSubscruber& instruments = worker.instruments();
-    // Each step is a request and its answers through the sockets, and a
+    // Each step is a request and its answers through the connections, and a
     // statement grows with the deals before it: 64 steps leave room for
     // deals, limit changes and statements on both accounts while an input
     // stays cheap enough for the fuzzer to try many.
