@@ -5,6 +5,7 @@
 // list. Every byte the dealer writes must be a whole frame (type, u16
 // length, body, the type again) and every balance a finite number.
 #include "fuzz/fuzzsupport.h"
+#include "fuzz/memorysocket.h"
 #include "modkit/module/messlog.h"
 #include "modkit/records/quoterecords.h"
 #include "modules/dealing/protocol/bodies.h"
@@ -17,9 +18,6 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <sys/eventfd.h>
-
-#include <algorithm>
 
 #include <cmath>
 #include <cstddef>
@@ -27,7 +25,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,60 +63,13 @@ FuzzHost& host()
     return *made;
 }
 
-// A connection whose bytes stay in memory: what the dealer sends waits for
-// the peer's drain, up to a socket buffer's worth, beyond which a send would
-// block, as on a peer that reads slowly. Its descriptor is an event counter
-// that is never readable, so the worker's select never calls on it.
-class MemorySocket : public FxServerSocket
-{
-public:
-    static constexpr int kCapacity = 64 * 1024;
-
-    MemorySocket() : FxServerSocket(::eventfd(0, EFD_NONBLOCK), RemoteAddress(), true)
-    {
-        if (!isOpen())
-            std::abort();
-    }
-    unsigned getInDataSize() const override { return 0; }
-    // Moves what was sent so far to the end of out.
-    void takeSent(QByteArray& out)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        out.append(m_sent);
-        m_sent.clear();
-    }
-
-protected:
-    ssize_t receiveBytes(char*, size_t, int) const override
-    {
-        errno = EAGAIN;
-        return -1;
-    }
-    ssize_t sendBytes(const char* bytes, size_t length) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const int room = kCapacity - m_sent.size();
-        if (room <= 0) {
-            errno = EAGAIN;
-            return -1;
-        }
-        const int n = int(std::min<size_t>(length, size_t(room)));
-        m_sent.append(bytes, n);
-        return n;
-    }
-
-private:
-    std::mutex m_mutex;
-    QByteArray m_sent;
-};
-
 // What one connection's peer reads: the bytes are cut into frames as they
 // come, and each frame is checked on its own.
 class Peer
 {
 public:
     Peer(int role, main_work::CMainWorker& worker)
-        : m_role(role), m_socket(std::make_shared<MemorySocket>())
+        : m_role(role), m_socket(std::make_shared<fuzz::MemorySocket>())
     {
         m_connection =
             std::make_shared<dealingClient::CDealingClientOnSocket>(role, thread(), m_owner, m_socket, worker);
@@ -161,7 +111,7 @@ private:
     }
 
     const int m_role;
-    std::shared_ptr<MemorySocket> m_socket;
+    std::shared_ptr<fuzz::MemorySocket> m_socket;
     NoOwner m_owner;
     std::shared_ptr<dealingClient::CDealingClientOnSocket> m_connection;
     QByteArray m_pending;
