@@ -5,6 +5,7 @@
 // list. Every byte the dealer writes must be a whole frame (type, u16
 // length, body, the type again) and every balance a finite number.
 #include "fuzz/fuzzsupport.h"
+#include "fuzz/memorysocket.h"
 #include "modkit/module/messlog.h"
 #include "modkit/records/quoterecords.h"
 #include "modules/dealing/protocol/bodies.h"
@@ -17,9 +18,6 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
@@ -70,22 +68,13 @@ FuzzHost& host()
 class Peer
 {
 public:
-    Peer(int role, main_work::CMainWorker& worker) : m_role(role)
+    Peer(int role, main_work::CMainWorker& worker)
+        : m_role(role), m_socket(std::make_shared<fuzz::MemorySocket>())
     {
-        int fds[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
-            std::abort();
-        for (int fd : fds)
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        m_peer = fds[1];
-        auto socket = std::make_shared<FxServerSocket>(fds[0], RemoteAddress(), true);
-        m_connection = std::make_shared<dealingClient::CDealingClientOnSocket>(role, thread(), m_owner, socket, worker);
+        m_connection =
+            std::make_shared<dealingClient::CDealingClientOnSocket>(role, thread(), m_owner, m_socket, worker);
     }
-    ~Peer()
-    {
-        m_connection.reset();
-        ::close(m_peer);
-    }
+    ~Peer() { m_connection.reset(); }
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
 
@@ -95,13 +84,7 @@ public:
     // Reads what waits and checks every complete frame.
     void drain()
     {
-        char piece[16384];
-        for (;;) {
-            const ssize_t n = ::recv(m_peer, piece, sizeof(piece), 0);
-            if (n <= 0)
-                break;
-            m_pending.append(piece, int(n));
-        }
+        m_socket->takeSent(m_pending);
         int at = 0;
         while (m_pending.size() - at >= 3) {
             const auto* bytes = reinterpret_cast<const unsigned char*>(m_pending.constData() + at);
@@ -128,7 +111,7 @@ private:
     }
 
     const int m_role;
-    int m_peer = -1;
+    std::shared_ptr<fuzz::MemorySocket> m_socket;
     NoOwner m_owner;
     std::shared_ptr<dealingClient::CDealingClientOnSocket> m_connection;
     QByteArray m_pending;
@@ -254,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     session.settle();
 
     subs::CListSubscruber& instruments = worker.instruments();
-    // Each step is a request and its answers through the sockets, and a
+    // Each step is a request and its answers through the connections, and a
     // statement grows with the deals before it: 64 steps leave room for
     // deals, limit changes and statements on both accounts while an input
     // stays cheap enough for the fuzzer to try many.

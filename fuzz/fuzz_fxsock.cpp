@@ -1,27 +1,75 @@
-// The first-generation socket of the module library, fed by a server on the
-// loopback address: the bytes it receives and reads line by line
+// The first-generation socket of the module library, fed from memory through
+// the path a TCP read takes: the bytes it receives and reads line by line
 // (fuzz_fxsock_receive) or, built with FX_FUZZ_PROXY, the HTTP proxy's
 // answer to its tunnel request and what follows it (fuzz_fxsock_proxy).
 #include "fuzz/fuzzsupport.h"
 #include "modkit/sock/fxsockbase.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QIODevice>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <string>
 
 namespace {
 
-QTcpServer* server = nullptr;
+// The peer's end of the connection: what it sent waits here until the
+// socket reads it; what the socket writes is dropped.
+class MemoryPeer : public QIODevice
+{
+public:
+    MemoryPeer() { open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_pending.size() + QIODevice::bytesAvailable(); }
+    void send(const std::string& bytes) { m_pending.append(bytes.data(), int(bytes.size())); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const int n = int(std::min<qint64>(maxSize, m_pending.size()));
+        std::copy_n(m_pending.constData(), n, data);
+        m_pending.remove(0, n);
+        return n;
+    }
+    qint64 writeData(const char*, qint64 maxSize) override { return maxSize; }
+
+private:
+    QByteArray m_pending;
+};
+
+// The socket with its connection carried by a MemoryPeer: the target reports
+// the connection's events where the TCP socket's signals would.
+class MemorySocket : public CFXSockBase
+{
+public:
+    MemorySocket() { setTransport(&m_peer); }
+    ~MemorySocket() override
+    {
+        disableSocket();
+        setTransport(nullptr);
+    }
+    MemorySocket(const MemorySocket&) = delete;
+    MemorySocket& operator=(const MemorySocket&) = delete;
+
+    void connected() { connectEvent(); }
+    void arrive(const std::string& bytes)
+    {
+        m_peer.send(bytes);
+        readEvent();
+    }
+    void peerClosed() { disconnectEvent(); }
+
+protected:
+    void startConnect(const QHostAddress&, quint16) override {}
+
+private:
+    MemoryPeer m_peer;
+};
 
 // Reads what the owner of the socket reads: lines, a length-prefixed
 // command's line and the whole buffer as text.
@@ -39,14 +87,6 @@ void readAsOwner(CFXSockBase& socket)
         std::free(copy);
 }
 
-void runEvents(const std::function<bool()>& done, int boundMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < boundMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -58,39 +98,33 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     fxSockTimings().reconnectMs = 600000;
     fxSockTimings().maxReceiveBytes = 64 * 1024;
     fxSockTimings().maxProxyHeaderBytes = 2 * 1024;
-    server = new QTcpServer();
-    if (!server->listen(QHostAddress::LocalHost, 0))
-        std::abort();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
-    CFXSockBase socket;
-    socket.setNewParam(server->serverPort(), "", "", "127.0.0.1", true);
+    MemorySocket socket;
+    socket.setNewParam(4000, "", "", "127.0.0.1", true);
 #ifdef FX_FUZZ_PROXY
-    socket.SetDataProxy("127.0.0.1", server->serverPort(), "user", "secret");
+    socket.SetDataProxy("127.0.0.1", 3128, "user", "secret");
 #endif
     bool disconnected = false;
     QObject::connect(&socket, &CFXSockBase::sgDisconnectEvent, [&] { disconnected = true; });
     QObject::connect(&socket, &CFXSockBase::sgReadEvent, [&] { readAsOwner(socket); });
-    if (socket.openSocket() != 0 || !server->waitForNewConnection(5000))
+    if (socket.openSocket() != 0)
         std::abort();
-    QTcpSocket* peer = server->nextPendingConnection();
-    // Direct: the connection is up. Through the proxy: its request has come.
-    runEvents([&] { return socket.isConnected() || peer->bytesAvailable() > 0; }, 5000);
+    // Direct: the connection is up. Through the proxy: its request is sent.
+    socket.connected();
 
-    while (input.remaining_bytes() > 0 && !disconnected && peer->state() == QAbstractSocket::ConnectedState) {
-        const std::string piece = input.ConsumeRandomLengthString(1024);
-        peer->write(piece.data(), qint64(piece.size()));
-        peer->waitForBytesWritten(1000);
-        runEvents([&] { return socket.tcpSocket()->bytesAvailable() == 0; }, 1000);
-        QCoreApplication::processEvents();
-    }
-    peer->disconnectFromHost();
-    runEvents([&] { return disconnected || socket.connectionState() != CFXSockBase::StateConnected; }, 2000);
+    const auto open = [&] {
+        return socket.connectionState() == CFXSockBase::StateConnected ||
+            socket.connectionState() == CFXSockBase::StateConnecting;
+    };
+    while (input.remaining_bytes() > 0 && !disconnected && open())
+        socket.arrive(input.ConsumeRandomLengthString(1024));
+    if (!disconnected && open())
+        socket.peerClosed();
     readAsOwner(socket);
-    delete peer;
     return 0;
 }

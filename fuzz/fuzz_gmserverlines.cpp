@@ -1,8 +1,9 @@
 // The command lines of the replay server's quote and news servers: a
 // client's bytes, in pieces, read by an accepted connection of either
-// server on a socket pair, through every state the commands reach.
+// server on a connection held in memory, through every state the commands
+// reach.
 #include "fuzz/fuzzsupport.h"
-#include "fuzz/socketpair.h"
+#include "fuzz/memorysocket.h"
 #include "modkit/net/workingthread.h"
 #include "modules/replayserver/newscore.h"
 #include "modules/replayserver/newsserver.h"
@@ -73,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
     const bool news = input.ConsumeBool();
-    fuzz::SocketPair pair;
-    auto socket = std::make_shared<FxServerSocket>(pair.readingEnd(), RemoteAddress(), true);
+    auto socket = std::make_shared<fuzz::MemorySocket>();
+    QByteArray answers;
     NoOwner owner;
     std::shared_ptr<StateBasedServerConnection> connection;
     if (news)
@@ -85,10 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         connection->_start();
         while (input.remaining_bytes() > 0 && connection->isValid()) {
             const std::string piece = input.ConsumeRandomLengthString(512);
-            pair.send(piece.data(), piece.size());
+            socket->send(piece.data(), piece.size());
             // One pass reads one line; a piece may carry many.
             for (int pass = 0; pass < 64 && connection->isValid(); ++pass)
                 connection->processResults(FxSelectFlags(true, false, false));
+            // The client reads the answers as they come.
+            socket->takeSent(answers);
+            answers.clear();
         }
     } catch (const FxQuarneException&) {
         // The worker drops the connection on these.

@@ -2,7 +2,7 @@
 // reads, keep-alive while streaming, streaming itself and the HTTP proxy's
 // answer, each fed a server's bytes in pieces on a connection.
 #include "fuzz/fuzzsupport.h"
-#include "fuzz/socketpair.h"
+#include "fuzz/memorysocket.h"
 #include "modkit/net/fxclient.h"
 #include "modkit/net/workingthread.h"
 
@@ -158,8 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool okFirst = input.ConsumeBool();
     const bool ignoreOthers = input.ConsumeBool();
 
-    fuzz::SocketPair pair;
-    FxSocket socket(pair.readingEnd(), true);
+    fuzz::MemorySocket socket;
     FuzzClient client(thread(), connector(), okFirst);
     client.setStream(
         std::make_shared<FxInDataStream>(socket, FxInDataStream::LineMode, 8192, 2048, 131072, 1024, false));
@@ -167,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         client.begin(which, ignoreOthers);
         while (input.remaining_bytes() > 0 && !client.ended()) {
             const std::string piece = input.ConsumeRandomLengthString(512);
-            pair.send(piece.data(), piece.size());
+            socket.send(piece.data(), piece.size());
             // One select pass reads one line; a piece may carry many.
             for (int pass = 0; pass < 64 && !client.ended(); ++pass)
                 client.currentState()->processResults(FxSelectFlags(true, false, false));

@@ -2,7 +2,7 @@
 // pieces and are read as CR LF lines or raw, with the buffer growing and
 // shrinking within its bounds.
 #include "fuzz/fuzzsupport.h"
-#include "fuzz/socketpair.h"
+#include "fuzz/memorysocket.h"
 #include "modkit/net/fxindatastream.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -24,14 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool shrink = input.ConsumeBool();
     const FxInDataStream::Mode mode = input.ConsumeBool() ? FxInDataStream::LineMode : FxInDataStream::RawMode;
 
-    fuzz::SocketPair pair;
-    FxSocket socket(pair.readingEnd(), true);
+    fuzz::MemorySocket socket;
     FxInDataStream stream(socket, mode, initial, minimum, maximum, step, shrink);
     std::vector<char> raw(maximum + 16);
     try {
         while (input.remaining_bytes() > 0) {
             const std::string piece = input.ConsumeRandomLengthString(1024);
-            pair.send(piece.data(), piece.size());
+            socket.send(piece.data(), piece.size());
             switch (input.ConsumeIntegralInRange<int>(0, 4)) {
             case 0:
                 // Raw mode hands out everything buffered; line mode one line.
@@ -60,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             FUZZ_REQUIRE(stream.bufferedSize() <= stream.capacity());
         }
-        pair.closePeer();
+        socket.closePeer();
         while (stream.isLineAvaliable())
             stream.read();
     } catch (const FxQuarneException&) {

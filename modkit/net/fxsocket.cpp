@@ -171,7 +171,7 @@ unsigned FxSocket::read(char* buffer, unsigned size) const
 {
     if (size == 0)
         return 0;
-    const ssize_t n = ::recv(m_descriptor, buffer, size, 0);
+    const ssize_t n = receiveBytes(buffer, size, 0);
     if (n == -1)
         throw FxSocketException("read@1()");
     if (n == 0)
@@ -217,7 +217,7 @@ unsigned FxSocket::writeSome(const char* bytes, unsigned length)
         return 0;
     unsigned sent = 0;
     while (sent < length) {
-        const ssize_t n = ::send(m_descriptor, bytes + sent, length - sent, MSG_NOSIGNAL);
+        const ssize_t n = sendBytes(bytes + sent, length - sent);
         if (n == -1) {
             if (errno == EINTR)
                 continue;
@@ -236,8 +236,7 @@ void FxSocket::flushLocked()
     if (m_descriptor == -1)
         return;
     while (m_outputStart < m_output.size()) {
-        const ssize_t n =
-            ::send(m_descriptor, m_output.data() + m_outputStart, m_output.size() - m_outputStart, MSG_NOSIGNAL);
+        const ssize_t n = sendBytes(m_output.data() + m_outputStart, m_output.size() - m_outputStart);
         if (n == -1) {
             if (errno == EINTR)
                 continue;
@@ -258,6 +257,16 @@ void FxSocket::flushLocked()
     m_pendingSize = unsigned(m_output.size() - m_outputStart);
 }
 
+ssize_t FxSocket::receiveBytes(char* buffer, size_t size, int flags) const
+{
+    return ::recv(m_descriptor, buffer, size, flags);
+}
+
+ssize_t FxSocket::sendBytes(const char* bytes, size_t length)
+{
+    return ::send(m_descriptor, bytes, length, MSG_NOSIGNAL);
+}
+
 unsigned FxSocket::getInDataSize() const
 {
     int count = 0;
@@ -271,7 +280,7 @@ bool FxSocket::isPeerClosed() const
     if (m_descriptor == -1)
         return true;
     char probe;
-    const ssize_t n = ::recv(m_descriptor, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    const ssize_t n = receiveBytes(&probe, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n == 0)
         return true;
     if (n < 0)

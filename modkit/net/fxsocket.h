@@ -7,6 +7,7 @@
 
 #include <sys/select.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
@@ -95,7 +96,7 @@ public:
     // worker tells a pass that moved data from one that only found a socket
     // ready.
     static uint64_t bytesMovedOnThisThread();
-    unsigned getInDataSize() const;
+    virtual unsigned getInDataSize() const;
     // True when the socket was reported readable but the peer has closed (or
     // the connection failed): one peeking read that returns 0 or a hard error.
     bool isPeerClosed() const;
@@ -107,6 +108,12 @@ public:
 protected:
     // Closes and raises when a new descriptor cannot live in an fd_set.
     void checkDescriptorLimit(const char* failure);
+    // The two calls that move the connection's bytes, with the system's
+    // results (-1 and errno on failure): recv and send on the descriptor. A
+    // subclass may carry the bytes in memory and override getInDataSize with
+    // them; every read and write still goes through the code above them.
+    virtual ssize_t receiveBytes(char* buffer, size_t size, int flags) const;
+    virtual ssize_t sendBytes(const char* bytes, size_t length);
 
 private:
     void flushLocked();

@@ -67,6 +67,7 @@ void CFXSockBase::init()
     std::random_device device;
     m_random.seed(device());
     m_socket = new QTcpSocket(this);
+    m_transport = m_socket;
 }
 
 void CFXSockBase::connectSignals()
@@ -164,12 +165,21 @@ int CFXSockBase::openSocket()
     m_state = StateConnecting;
     m_buffer.clear();
     emit sqStartConnect(m_currentAddress);
+    startConnect(QHostAddress(QString::fromLatin1(m_currentAddress)), static_cast<quint16>(GetDestionPort()));
+    return 0;
+}
+
+void CFXSockBase::startConnect(const QHostAddress& address, quint16 port)
+{
     // A socket left half-way by an earlier attempt would ignore the new one.
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         closeTcp(true);
-    m_socket->connectToHost(QHostAddress(QString::fromLatin1(m_currentAddress)), static_cast<quint16>(GetDestionPort()),
-                            QIODevice::ReadWrite);
-    return 0;
+    m_socket->connectToHost(address, port, QIODevice::ReadWrite);
+}
+
+void CFXSockBase::setTransport(QIODevice* device)
+{
+    m_transport = device ? device : m_socket;
 }
 
 void CFXSockBase::closeTcp(bool abort)
@@ -394,7 +404,7 @@ int CFXSockBase::sendBufInSocket(const char* data, int n)
         return n == 0 ? 0 : -1;
     int sent = 0;
     for (int i = 0; i < 10; ++i) {
-        const qint64 written = m_socket->write(data + sent, n - sent);
+        const qint64 written = m_transport->write(data + sent, n - sent);
         if (written < 0)
             return -1;
         sent += static_cast<int>(written);
@@ -406,7 +416,7 @@ int CFXSockBase::sendBufInSocket(const char* data, int n)
 
 int CFXSockBase::getDataFromSocket()
 {
-    const qint64 available = m_socket->bytesAvailable();
+    const qint64 available = m_transport->bytesAvailable();
     if (available <= 0)
         return 0;
     const int limit = fxSockTimings().maxReceiveBytes;
@@ -416,7 +426,7 @@ int CFXSockBase::getDataFromSocket()
         const int old = m_buffer.size();
         if (moveForvardBufer(wanted) != 0)
             return -1;
-        const qint64 got = m_socket->read(m_buffer.data() + old, wanted);
+        const qint64 got = m_transport->read(m_buffer.data() + old, wanted);
         m_buffer.resize(old + static_cast<int>(std::max<qint64>(got, 0)));
     }
     // A full buffer without a line end is a peer that never ends its line.
@@ -437,14 +447,14 @@ int CFXSockBase::getDataFromSocket(char* buffer, int* count)
             *count = 0;
         return 0;
     }
-    const qint64 got = m_socket->read(buffer, *count);
+    const qint64 got = m_transport->read(buffer, *count);
     *count = static_cast<int>(std::max<qint64>(got, 0));
     return 0;
 }
 
 int CFXSockBase::getLenSocketData() const
 {
-    return static_cast<int>(m_socket->bytesAvailable());
+    return static_cast<int>(m_transport->bytesAvailable());
 }
 
 void CFXSockBase::releaseBuffer()

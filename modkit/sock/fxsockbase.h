@@ -19,6 +19,7 @@
 #include <random>
 #include <vector>
 
+class QIODevice;
 class QTcpSocket;
 
 // Intervals and limits of the first-generation sockets, in one place so that
@@ -144,6 +145,14 @@ protected:
     void AddTimer(int timerId, int eventId, int interval);
     void deleteTimers();
 
+    // How an attempt reaches the server: a TCP connection to the address.
+    virtual void startConnect(const QHostAddress& address, quint16 port);
+    // The device the connection's bytes are read from and written to; the
+    // TCP socket unless a subclass carries them otherwise (null restores it).
+    // Such a subclass overrides startConnect and reports its connection
+    // through connectEvent, readEvent and disconnectEvent itself.
+    void setTransport(QIODevice* device);
+
 private:
     void init();
     void connectSignals();
@@ -168,6 +177,7 @@ private:
     bool m_enabled = true;
     bool m_wrap = false;
     QTcpSocket* m_socket = nullptr;
+    QIODevice* m_transport = nullptr;
     QByteArray m_buffer;
     int m_errorState = 0;
     bool m_connected = false;

@@ -239,8 +239,9 @@ void CPositionNlf::CalculatProfitValue(float price, float& out) const
     double value = 0;
     if (quoteLink) {
         fxtrCandle candle;
-        // No conversion price yet: the last profit stands.
-        if (!quoteLink->lastQuote(candle) || candle.close == 0.0f)
+        // No conversion price yet, or one no sum can be made with (a damaged
+        // quote must never reach a balance): the last profit stands.
+        if (!quoteLink->lastQuote(candle) || candle.close == 0.0f || !std::isfinite(candle.close))
             return;
         value = quoteLink->record().usdQuote == 1 ? step * double(candle.close) : step / double(candle.close);
     } else if (record.usdQuote == 1) {

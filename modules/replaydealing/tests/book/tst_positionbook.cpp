@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace gmdealer;
 using namespace dealertest;
 
@@ -53,6 +55,8 @@ private slots:
     void profitAtQuote_data();
     void profitAtQuote();
     void crossKeepsLastProfitWithoutConversionQuote();
+    void crossKeepsLastProfitAtUnusableConversionQuote_data();
+    void crossKeepsLastProfitAtUnusableConversionQuote();
     void commissionOfOpening_data();
     void commissionOfOpening();
     void netting_data();
@@ -124,6 +128,38 @@ void tst_PositionBook::crossKeepsLastProfitWithoutConversionQuote()
     subs::CSubscriberItem* jpy = fixture.instruments.getSubsForId(USDJPY);
     jpy->Subscribe(nullptr);
     jpy->UnSubscribe(nullptr);
+    fixture.quote(EURJPY, 101.00f);
+    book.ChangeQuote(fixture.item(EURJPY));
+    QCOMPARE(book.livePosition(EURJPY)->profit, 62.50f);
+}
+
+void tst_PositionBook::crossKeepsLastProfitAtUnusableConversionQuote_data()
+{
+    QTest::addColumn<float>("conversion");
+    QTest::newRow("zero") << 0.0f;
+    QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN();
+    QTest::newRow("infinite") << std::numeric_limits<float>::infinity();
+    QTest::newRow("minus infinite") << -std::numeric_limits<float>::infinity();
+}
+
+// A conversion price no sum can be made with must not reach the profit, which
+// a close then books into the balance.
+void tst_PositionBook::crossKeepsLastProfitAtUnusableConversionQuote()
+{
+    QFETCH(float, conversion);
+    BookFixture fixture;
+    CListPositionNlf book(fixture.environment);
+    CPositionNlf position = fixture.position(EURJPY, 1.0, 10000.0f);
+    ntPositionConfirmComm comm;
+    book.AddPosition(position, comm);
+    fixture.quote(USDJPY, 80.00f);
+    fixture.quote(EURJPY, 100.50f);
+    book.ChangeQuote(fixture.item(EURJPY));
+    QCOMPARE(book.livePosition(EURJPY)->profit, 62.50f);
+
+    fixture.quote(USDJPY, conversion);
+    book.ChangeQuote(fixture.item(USDJPY));
+    QCOMPARE(book.livePosition(EURJPY)->profit, 62.50f);
     fixture.quote(EURJPY, 101.00f);
     book.ChangeQuote(fixture.item(EURJPY));
     QCOMPARE(book.livePosition(EURJPY)->profit, 62.50f);
