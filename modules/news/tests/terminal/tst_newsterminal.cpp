@@ -12,6 +12,7 @@
 #include "modkit/records/dealingrecords.h"
 #include "modkit/records/dparecords.h"
 #include "modkit/records/interfacenames.h"
+#include "modkit/records/mainwindowrecords.h"
 #include "modkit/testing/testenvironment.h"
 
 #include "../client/scriptednewsserver.h"
@@ -19,13 +20,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QTreeWidget>
+#include <QLabel>
 #include <QLibrary>
+#include <QMenu>
 #include <QMainWindow>
 #include <QPointer>
 #include <QtTest>
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 QMainWindow* findMainWindow()
@@ -88,6 +92,30 @@ class TestNewsTerminal : public QObject
             if (QByteArray(widget->metaObject()->className()) == "fx_news::CNewsWidget")
                 return widget;
         return nullptr;
+    }
+
+    QWidget* findFrame() const
+    {
+        for (QWidget* widget : m_window->findChildren<QWidget*>())
+            if (QByteArray(widget->metaObject()->className()) == "CNewsData")
+                return widget;
+        return nullptr;
+    }
+
+    // What 16502 answers at this moment: the selected type's index and the sound flag.
+    QPair<int, int> typesOfTheFirstPanel()
+    {
+        niNewsPropertyQuarne record;
+        std::memset(&record, 0, sizeof(record));
+        m_core->SendMessage(news(), NI_GET_TYPES_NEWS_COUNT, reinterpret_cast<FX_WPARAM>(&record), 0);
+        std::vector<niNewsTypeItem> items(size_t(qMax(record.count, 0)));
+        record.items = items.data();
+        m_core->SendMessage(news(), NI_GET_TYPES_NEWS, reinterpret_cast<FX_WPARAM>(&record), 0);
+        int selected = -1;
+        for (int i = 0; i < record.count; ++i)
+            if (items[size_t(i)].selected == 1)
+                selected = i;
+        return {selected, int(record.sound)};
     }
 
     void* news() const { return m_core->FirstInterface(iface::WindowComponent, iface::OwnerTolmar, iface::NewsComponent); }
@@ -190,6 +218,61 @@ private slots:
         QVERIFY(rowHas(top, 0, QColor(0, 0, 255)));
         QVERIFY(!rowHas(main, 0, QColor(0, 0, 255)));
         QVERIFY(rowHas(main, 2, QColor(0, 0, 255)));
+    }
+
+    // The news frame's type menu and sound switch reach the first panel
+    // through 16502/16503 of the real core: the frame shows what the panel
+    // reads, a new type makes the client ask the server for that language
+    // after one restart, and the sound flag follows the switch.
+    void newsFrameTypesReachThePanel()
+    {
+        start();
+        m_window->resize(1000, 700);
+        m_window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(findPanel() != nullptr, 10000);
+        QWidget* frame = findFrame();
+        QVERIFY(frame);
+        const auto hisn = [&] {
+            int n = 0;
+            for (const QByteArray& line : m_server->lines)
+                n += line.startsWith("HISN ") ? 1 : 0;
+            return n;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(hisn() >= 1, 15000);
+        const QPair<int, int> before = typesOfTheFirstPanel();
+        QVERIFY(before.first >= 0);
+        auto* menu = frame->findChild<QMenu*>();
+        QVERIFY(menu);
+        QAction* shown = nullptr;
+        QAction* russian = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isChecked())
+                shown = action;
+            if (action->data().toInt() == 0)
+                russian = action;
+        }
+        QVERIFY(shown && russian);
+        QCOMPARE(shown->data().toInt(), before.first);
+        auto* typeLabel = frame->findChild<QLabel*>("LabelNewsType");
+        QVERIFY(typeLabel);
+        QCOMPARE(typeLabel->text(), shown->text());
+        QVERIFY(before.first != 0);
+
+        const int englishAsks = m_server->count("OPT language=eng");
+        russian->trigger();
+        QCOMPARE(typesOfTheFirstPanel().first, 0);
+        QCOMPARE(typeLabel->text(), russian->text());
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->count("OPT language=rus"), 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(hisn() >= 2 || m_server->lines.last() == "LOPT", 15000);
+
+        // The switch sits at the header's right end.
+        QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, QPoint(frame->width() - 15, 15));
+        QCOMPARE(typesOfTheFirstPanel(), qMakePair(0, before.second ? 0 : 1));
+        QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, QPoint(frame->width() - 15, 15));
+        QCOMPARE(typesOfTheFirstPanel(), qMakePair(0, before.second));
+        // A sound switch alone restarts nothing.
+        QCOMPARE(m_server->count("OPT language=rus"), 1);
+        QCOMPARE(m_server->count("OPT language=eng"), englishAsks);
     }
 
     void chartArrayThroughTheCore()
