@@ -337,13 +337,22 @@ private slots:
     {
         QTest::addColumn<int>("storedCount");
         QTest::addColumn<unsigned>("count");
-        QTest::newRow("10 as stored") << 10 << 10u;
-        QTest::newRow("1,000,000 bounded") << 1000000 << 1000u;
-        QTest::newRow("negative bounded") << -5 << 1u;
+        QTest::addColumn<QString>("interface");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("size");
+        const QString english = QStringLiteral("English");
+        const QString tahoma = QStringLiteral("Tahoma");
+        QTest::newRow("10 as stored") << 10 << 10u << english << tahoma << 12;
+        QTest::newRow("1,000,000 bounded") << 1000000 << 1000u << english << tahoma << 12;
+        QTest::newRow("negative bounded") << -5 << 1u << english << tahoma << 12;
+        QTest::newRow("Chinese interface") << 10 << 10u << QStringLiteral("Chinese (Simplified)")
+                                           << QStringLiteral("SimSun") << 14;
     }
     void skinSettings()
     {
         QFETCH(int, storedCount);
+        QFETCH(QString, interface);
+        interfaceLanguage = interface;
         start();
         CCore xmlCore;
         xmlCore.SetPaths(env->Path() + "/root", env->Home());
@@ -375,9 +384,10 @@ private slots:
             CNewsSkin read;
             read.deSerialize(node);
             QTEST(read.getNewsToDisplayCount(), "count");
-            // The family follows the module's font table, the size the node.
-            QCOMPARE(read.titleFont().font().family(), QStringLiteral("Tahoma"));
-            QCOMPARE(read.titleFont().font().pointSize(), 12);
+            // The family follows the module's font table, the size the node
+            // as that table scales it.
+            QTEST(read.titleFont().font().family(), "family");
+            QTEST(read.titleFont().font().pointSize(), "size");
             QCOMPARE(read.importantColor(), QColor(0, 0, 255));
         }
         SendMessageCallback(&xmlCore, CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0);
