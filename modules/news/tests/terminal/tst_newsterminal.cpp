@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QTreeWidget>
 #include <QLabel>
 #include <QLibrary>
@@ -56,12 +57,16 @@ class TestNewsTerminal : public QObject
     QPointer<QMainWindow> m_window;
     std::unique_ptr<ScriptedNewsServer> m_server;
 
-    void start()
+    // Again: a second run of the terminal in the same installation and home,
+    // against the same server.
+    void start(bool again = false)
     {
-        m_env = std::make_unique<fxtest::TestEnvironment>();
+        if (!again) {
+            m_env = std::make_unique<fxtest::TestEnvironment>();
+            m_server = std::make_unique<ScriptedNewsServer>();
+            m_server->headlines << "0000000001 10:00:00 01/03/2011 0 0 Only";
+        }
         QVERIFY(m_env->IsValid());
-        m_server = std::make_unique<ScriptedNewsServer>();
-        m_server->headlines << "0000000001 10:00:00 01/03/2011 0 0 Only";
         const QString etc = m_env->Path() + "/root/share/apps/quarneforex/etc";
         QDir().mkpath(etc);
         QFile config(etc + "/transport.cfg");
@@ -134,8 +139,8 @@ class TestNewsTerminal : public QObject
         return m_core->SendMessage(news(), CORE_CREATE_INDICATOR, reinterpret_cast<FX_WPARAM>(record.get()), 0);
     }
 
-private slots:
-    void cleanup()
+    // Ends the terminal as the trader does, by closing its main window.
+    void stop()
     {
         if (m_window)
             m_window->close();
@@ -145,6 +150,26 @@ private slots:
             QApplication::removeTranslator(m_core->Translator());
         }
         m_core.reset();
+    }
+
+    void setTypes(int language, int sound)
+    {
+        niNewsPropertyQuarne record;
+        std::memset(&record, 0, sizeof(record));
+        m_core->SendMessage(news(), NI_GET_TYPES_NEWS_COUNT, reinterpret_cast<FX_WPARAM>(&record), 0);
+        std::vector<niNewsTypeItem> items(size_t(qMax(record.count, 0)));
+        record.items = items.data();
+        m_core->SendMessage(news(), NI_GET_TYPES_NEWS, reinterpret_cast<FX_WPARAM>(&record), 0);
+        for (int i = 0; i < record.count; ++i)
+            items[size_t(i)].selected = i == language ? 1 : 0;
+        record.sound = uint8_t(sound);
+        m_core->SendMessage(news(), NI_SET_TYPES_NEWS, reinterpret_cast<FX_WPARAM>(&record), 0);
+    }
+
+private slots:
+    void cleanup()
+    {
+        stop();
         m_server.reset();
         m_env.reset();
     }
@@ -273,6 +298,48 @@ private slots:
         // A sound switch alone restarts nothing.
         QCOMPARE(m_server->count("OPT language=rus"), 1);
         QCOMPARE(m_server->count("OPT language=eng"), englishAsks);
+    }
+
+    // The panel's choices live in the main window's own document: written
+    // when the window closes, read back when the terminal starts again.
+    void panelStateRoundTrip()
+    {
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(findPanel() != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->count("OPT language=eng") >= 1, 15000);
+        const QPair<int, int> initial = typesOfTheFirstPanel();
+        QVERIFY(initial.first != 3);
+        setTypes(3, initial.second ? 0 : 1);
+        const QPair<int, int> chosen = typesOfTheFirstPanel();
+        QCOMPARE(chosen, qMakePair(3, initial.second ? 0 : 1));
+        stop();
+
+        QString saved;
+        QDirIterator files(m_env->Path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray text = file.readAll();
+                if (text.contains("QUARNEWIDGET"))
+                    saved = QString::fromUtf8(text);
+            }
+        }
+        QVERIFY2(!saved.isEmpty(), "no document holds the news frame");
+        const int at = saved.indexOf("<News");
+        QVERIFY(at >= 0);
+        const QString newsNode = saved.mid(at, saved.indexOf("</News>", at) - at);
+        for (const char* key : {"Window1", "Window2", "Lang", "IsDefault", "Position", "Sound", "ImpOnly",
+                                "WrapBodyWidget", "WrapBody", "Background", "CommonTitle", "ImportantTitle",
+                                "CountNews"})
+            QVERIFY2(newsNode.contains(QLatin1String(key)), key);
+        QVERIFY(newsNode.contains("cn_simp"));
+        QVERIFY(!newsNode.contains("<Language"));
+
+        const int chineseAsks = m_server->count("OPT language=cn_simp");
+        start(true);
+        QTRY_VERIFY_WITH_TIMEOUT(findPanel() != nullptr, 10000);
+        QCOMPARE(typesOfTheFirstPanel(), chosen);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->count("OPT language=cn_simp") > chineseAsks, 15000);
     }
 
     void chartArrayThroughTheCore()
