@@ -4,6 +4,7 @@
 // dealing accounts, computed on the GUI thread (the core's thread check
 // aborts this test build otherwise).
 #include "core/app/core.h"
+#include "core/i18n/languagelist.h"
 #include "core/i18n/translator.h"
 #include "core/testing/fixturehost.h"
 #include "core/testing/xercesscope.h"
@@ -13,7 +14,9 @@
 #include "modkit/records/dparecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/testing/freeport.h"
 #include "modkit/testing/testenvironment.h"
+#include "modules/replayserver/gamemodefile.h"
 
 #include "../client/scriptednewsserver.h"
 
@@ -59,6 +62,11 @@ class TestNewsTerminal : public QObject
 
     // Again: a second run of the terminal in the same installation and home,
     // against the same server.
+    // Set before start(): the interface language the core selects, after
+    // reading the installation's language files; empty keeps English.
+    QString m_interface;
+    bool m_withReplay = false;
+
     void start(bool again = false)
     {
         if (!again) {
@@ -80,10 +88,18 @@ class TestNewsTerminal : public QObject
         QCOMPARE(m_core->LoadModule(FX_MAINWINDOW_MODULE, nullptr), 0);
         QCOMPARE(m_core->LoadModule(FX_NEWS_MODULE, nullptr), 0);
         QCOMPARE(m_core->LoadModule(fixturePath("fxfix_newsdealing"), nullptr), 0);
+        if (m_withReplay)
+            QCOMPARE(m_core->LoadModule(FX_REPLAY_MODULE, nullptr), 0);
         QApplication::installTranslator(m_core->Translator());
         m_core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
         m_core->CreateInterfaces(0, nullptr);
         m_core->StartModules(0, nullptr);
+        // After the start, so every module already holds this core's interfaces.
+        if (!m_interface.isEmpty()) {
+            m_core->LoadCustomization(QStringLiteral("English"));
+            m_core->Languages().Load(QDir(m_core->GetFolderPath(FX_FOLDER_LANGUAGES)).absolutePath());
+            m_core->SelectLanguage(m_interface, 1, false);
+        }
         QCOMPARE(m_core->RunMainWindow(0, nullptr), 0);
         m_window = findMainWindow();
         QVERIFY(m_window);
@@ -340,6 +356,92 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(findPanel() != nullptr, 10000);
         QCOMPARE(typesOfTheFirstPanel(), chosen);
         QTRY_VERIFY_WITH_TIMEOUT(m_server->count("OPT language=cn_simp") > chineseAsks, 15000);
+    }
+
+    // Game mode under a Russian interface: the panel asks the local news
+    // server for Russian news, is answered with the data file's English,
+    // stays connected and lists those headlines; game mode off brings back
+    // the panel's own language and the configured server.
+    void gameModeUnderARussianInterface()
+    {
+        qputenv("FX_GM_REPLAY_CYCLE_MS", "20");
+        m_env = std::make_unique<fxtest::TestEnvironment>();
+        m_server = std::make_unique<ScriptedNewsServer>();
+        m_server->headlines << "0000000001 10:00:00 01/03/2011 0 0 Only";
+        const QString root = m_env->Path() + "/root/share/apps/quarneforex";
+        QVERIFY(QDir().mkpath(root + "/l10n"));
+        QVERIFY(QDir().mkpath(root + "/etc/gm"));
+        QVERIFY(QDir().mkpath(m_env->Home() + "/.quarneforex/etc"));
+        const auto write = [](const QString& path, const QByteArray& bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(root + "/l10n/ru_main.lng",
+                      "[Set]\r\nLanguage=Russian\r\nZONE=CTranslateMainGui\r\nVersion=1.0.0\r\n[Translate]\r\n"
+                      "LanguageName=Russkij\r\n"));
+        QVERIFY(write(root + "/l10n/en_main.lng",
+                      "[Set]\r\nLanguage=English\r\nZONE=CTranslateMainGui\r\nVersion=1.0.0\r\n[Translate]\r\n"
+                      "LanguageName=English\r\n"));
+        FileProcess::HeaderList heads;
+        heads.news = {FileProcess::NewsHead{"eng"}};
+        std::vector<FileProcess::TimeObject> steps(400);
+        for (int i = 0; i < int(steps.size()); ++i) {
+            steps[size_t(i)].time = 1298973600 + i * 60;
+            if (i % 4 == 0) {
+                FileProcess::NewsBody item;
+                item.title = QStringLiteral("Game headline %1").arg(i / 4);
+                item.body = QStringLiteral("Body %1").arg(i / 4);
+                item.language = QStringLiteral("eng");
+                steps[size_t(i)].news.push_back(item);
+            }
+        }
+        QVERIFY(FileProcess::GameMode::Write(root + "/etc/gm/GMData.vgm", 3, FileProcess::MainHeader(), heads, steps));
+        const quint16 newsPort = fxtest::unusedLoopbackPort();
+        const quint16 unused = fxtest::unusedLoopbackPort();
+        QVERIFY(write(root + "/etc/gm.cfg",
+                      QString("\r\n[GMFile]\r\nFileName=GMData.vgm\r\n\r\n[Address FxV1]\r\nPort RT First=%1\r\n"
+                              "Port RT Second=%1\r\nPort HT First=%1\r\nPort HT Second=%1\r\n\r\n[News Server]\r\n"
+                              "Port=%2\r\n\r\n[QFReal]\r\nPortDealer=%1\r\nPortData=%1\r\n")
+                          .arg(unused)
+                          .arg(newsPort)
+                          .toLatin1()));
+        m_interface = QStringLiteral("Russian");
+        m_withReplay = true;
+        start(true);
+        m_interface.clear();
+        m_withReplay = false;
+        QTRY_VERIFY_WITH_TIMEOUT(findPanel() != nullptr, 10000);
+        // A panel left on its default follows the interface's language.
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->count("OPT language=rus") >= 1, 15000);
+        const QPair<int, int> own = typesOfTheFirstPanel();
+
+        int32_t status = 1;
+        QCOMPARE(m_core->SendMessage(m_core.get(), CORE_INIT_GAME_MODE, FX_WPARAM(&status), 0), 0);
+        QCOMPARE(status, 0);
+        QWidget* panel = findPanel();
+        QVERIFY(panel);
+        const auto titles = [&] {
+            QStringList seen;
+            for (QTreeWidget* list : panel->parentWidget()->findChildren<QTreeWidget*>())
+                for (int i = 0; i < list->topLevelItemCount(); ++i)
+                    seen << list->topLevelItem(i)->text(1);
+            return seen;
+        };
+        const auto listsGameHeadlines = [&] {
+            for (const QString& title : titles())
+                if (title.contains(QLatin1String("Game headline")))
+                    return true;
+            return false;
+        };
+        // The local server has no Russian and answers with the file's English.
+        QTRY_VERIFY_WITH_TIMEOUT(listsGameHeadlines(), 30000);
+        const int russianAsks = m_server->count("OPT language=rus");
+
+        QCOMPARE(m_core->SendMessage(m_core.get(), CORE_SWITCH_GAME_OFF, 0, 0), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!listsGameHeadlines(), 15000);
+        QCOMPARE(typesOfTheFirstPanel(), own);
+        // Back on the configured server.
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->count("OPT language=rus") > russianAsks, 15000);
     }
 
     void chartArrayThroughTheCore()
