@@ -21,6 +21,7 @@
 #include "../client/scriptednewsserver.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QTreeWidget>
@@ -442,6 +443,57 @@ private slots:
         QCOMPARE(typesOfTheFirstPanel(), own);
         // Back on the configured server.
         QTRY_VERIFY_WITH_TIMEOUT(m_server->count("OPT language=rus") > russianAsks, 15000);
+    }
+
+    // The settings page in the main window's own property service: the
+    // panel's two widget items filled in the hosts the service gives, the
+    // type line following the dealing accounts.
+    void settingsPageInTheTaskPanel()
+    {
+        start();
+        auto setKind = fixtureFunction<void (*)(int)>("FixtureSetAccountKind");
+        auto emitAccount = fixtureFunction<int (*)(int)>("FixtureEmitAccount");
+        QVERIFY(setKind && emitAccount);
+        m_window->resize(1000, 700);
+        m_window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(findPanel() != nullptr, 10000);
+        QWidget* panel = findPanel();
+        // What the properties button of the panel's tool bar runs.
+        const auto openPage = [panel] { return QMetaObject::invokeMethod(panel, "OnBnClickedPropertiesMenu"); };
+        const auto label = [&](const QString& start) -> QLabel* {
+            for (QLabel* found : m_window->findChildren<QLabel*>())
+                if (found->text().startsWith(start))
+                    return found;
+            return nullptr;
+        };
+        const auto box = [&](const QString& text) -> QCheckBox* {
+            for (QCheckBox* found : m_window->findChildren<QCheckBox*>())
+                if (found->text() == text)
+                    return found;
+            return nullptr;
+        };
+        QVERIFY(openPage());
+        QTRY_VERIFY(label(QStringLiteral("Type     ")) != nullptr);
+        QCOMPARE(label(QStringLiteral("Type     "))->text(), QStringLiteral("Type     Demo news"));
+        QCheckBox* sound = box(QStringLiteral("Audio alert for incoming news"));
+        QCheckBox* important = box(QStringLiteral("Just for important news"));
+        QVERIFY(sound && important);
+        sound->setChecked(true);
+        QVERIFY(important->isEnabled());
+        sound->setChecked(false);
+        QVERIFY(!important->isEnabled());
+        m_window->grab().save(QDir::currentPath() + "/newssettings.png");
+
+        setKind(3);
+        emitAccount(FXD_ADD_ACCOUNT);
+        QVERIFY(openPage());
+        QTRY_VERIFY(label(QStringLiteral("Type     ")) != nullptr);
+        QTRY_COMPARE(label(QStringLiteral("Type     "))->text(), QStringLiteral("Type     Real news"));
+        // Shown again: the hosts hold one type line, not two.
+        int lines = 0;
+        for (QLabel* found : m_window->findChildren<QLabel*>())
+            lines += found->text().startsWith(QLatin1String("Type     ")) ? 1 : 0;
+        QCOMPARE(lines, 1);
     }
 
     void chartArrayThroughTheCore()
