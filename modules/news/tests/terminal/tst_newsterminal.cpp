@@ -450,6 +450,7 @@ private slots:
     // type line following the dealing accounts.
     void settingsPageInTheTaskPanel()
     {
+        const QString output = QDir::currentPath();
         start();
         auto setKind = fixtureFunction<void (*)(int)>("FixtureSetAccountKind");
         auto emitAccount = fixtureFunction<int (*)(int)>("FixtureEmitAccount");
@@ -482,7 +483,7 @@ private slots:
         QVERIFY(important->isEnabled());
         sound->setChecked(false);
         QVERIFY(!important->isEnabled());
-        m_window->grab().save(QDir::currentPath() + "/newssettings.png");
+        m_window->grab().save(output + "/newssettings.png");
 
         setKind(3);
         emitAccount(FXD_ADD_ACCOUNT);
