@@ -11,6 +11,7 @@
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/corerecords.h"
+#include "modkit/records/dealingrecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/newsrecords.h"
@@ -70,6 +71,7 @@ public:
 CNewsModule* g_module = nullptr;
 int g_handle = 0;
 int g_mainWindow = 0;
+int g_dealing = 0;
 
 // A headline line of 1 March 2011.
 std::string line(int id, const char* time, bool important, bool hasBody, const char* title)
@@ -116,6 +118,7 @@ class TestNewsPanel : public QObject
     QWidget pageFrame;
     QMap<QPair<int, int>, QWidget*> itemHosts;
     int online = 0;
+    int accountKind = -2; // -2: no dealing module; -1: nobody logged in
 
     QString settingsFolder() const { return env->Path() + "/share/etc"; }
 
@@ -138,10 +141,13 @@ class TestNewsPanel : public QObject
             reinterpret_cast<coreNameInterface*>(w)->pointer = &g_handle;
             return 0;
         });
-        core->Answer(CORE_GET_INTERFACE, [](void*, FX_WPARAM w, FX_LPARAM) {
+        core->Answer(CORE_GET_INTERFACE, [this](void*, FX_WPARAM w, FX_LPARAM) {
             auto* key = reinterpret_cast<coreNameInterface*>(w);
             if (QByteArray(key->type) == iface::MainWindow && key->pointer) {
                 *static_cast<void**>(key->pointer) = &g_mainWindow;
+                key->word = 1;
+            } else if (QByteArray(key->type) == iface::Dealing && key->pointer && accountKind >= -1) {
+                *static_cast<void**>(key->pointer) = &g_dealing;
                 key->word = 1;
             } else {
                 key->word = 0;
@@ -166,6 +172,26 @@ class TestNewsPanel : public QObject
             return 0;
         });
         core->Answer(MWI_GET_WORK_FOLDER, 1);
+        // The dealing stand-in: one logged-in account of the test's kind.
+        core->Answer(FXD_GET_COUNT_ACCOUNT, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            auto* counts = reinterpret_cast<fxCountIds*>(w);
+            if (target == &g_dealing && counts)
+                counts->working = counts->total = accountKind < 0 ? 0 : 1;
+            return 0;
+        });
+        core->Answer(FXD_GET_LIST_ACCOUNT, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            auto* list = reinterpret_cast<fxdListDealAccount*>(w);
+            if (target != &g_dealing || !list)
+                return 0;
+            if (accountKind < 0 || list->count < 1 || !list->accounts) {
+                list->count = 0;
+                return 0;
+            }
+            std::memset(list->accounts, 0, sizeof(fxdDealAccount));
+            list->accounts[0].accountKind = accountKind;
+            list->count = 1;
+            return 0;
+        });
         core->Answer(CORE_GET_COUNT_LANGUAGE, [](void*, FX_WPARAM w, FX_LPARAM) {
             reinterpret_cast<coreLanguageList*>(w)->count = 2;
             return 0;
@@ -268,6 +294,7 @@ private slots:
         itemHosts.clear();
         interfaceLanguage = QStringLiteral("English");
         online = 0;
+        accountKind = -2;
         env.reset();
     }
 
@@ -310,13 +337,22 @@ private slots:
     {
         QTest::addColumn<int>("storedCount");
         QTest::addColumn<unsigned>("count");
-        QTest::newRow("10 as stored") << 10 << 10u;
-        QTest::newRow("1,000,000 bounded") << 1000000 << 1000u;
-        QTest::newRow("negative bounded") << -5 << 1u;
+        QTest::addColumn<QString>("interface");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("size");
+        const QString english = QStringLiteral("English");
+        const QString tahoma = QStringLiteral("Tahoma");
+        QTest::newRow("10 as stored") << 10 << 10u << english << tahoma << 12;
+        QTest::newRow("1,000,000 bounded") << 1000000 << 1000u << english << tahoma << 12;
+        QTest::newRow("negative bounded") << -5 << 1u << english << tahoma << 12;
+        QTest::newRow("Chinese interface") << 10 << 10u << QStringLiteral("Chinese (Simplified)")
+                                           << QStringLiteral("SimSun") << 14;
     }
     void skinSettings()
     {
         QFETCH(int, storedCount);
+        QFETCH(QString, interface);
+        interfaceLanguage = interface;
         start();
         CCore xmlCore;
         xmlCore.SetPaths(env->Path() + "/root", env->Home());
@@ -348,9 +384,10 @@ private slots:
             CNewsSkin read;
             read.deSerialize(node);
             QTEST(read.getNewsToDisplayCount(), "count");
-            // The family follows the module's font table, the size the node.
-            QCOMPARE(read.titleFont().font().family(), QStringLiteral("Tahoma"));
-            QCOMPARE(read.titleFont().font().pointSize(), 12);
+            // The family follows the module's font table, the size the node
+            // as that table scales it.
+            QTEST(read.titleFont().font().family(), "family");
+            QTEST(read.titleFont().font().pointSize(), "size");
             QCOMPARE(read.importantColor(), QColor(0, 0, 255));
         }
         SendMessageCallback(&xmlCore, CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0);
@@ -822,6 +859,32 @@ private slots:
     }
 
     // ---- settings page ----------------------------------------------------------------------
+
+    // The type line names the news the server gives this login: real news
+    // for a real account of the dealing module, demo news otherwise.
+    void settingsPageTypeLine_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no dealing module") << -2 << QStringLiteral("Type     Demo news");
+        QTest::newRow("nobody logged in") << -1 << QStringLiteral("Type     Demo news");
+        QTest::newRow("type-3 account") << 3 << QStringLiteral("Type     Real news");
+        QTest::newRow("type-0 account") << 0 << QStringLiteral("Type     Real news");
+        QTest::newRow("type-1 account") << 1 << QStringLiteral("Type     Demo news");
+    }
+
+    void settingsPageTypeLine()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, line);
+        accountKind = kind;
+        start();
+        CNewsWidget* panel = makePanel();
+        QVERIFY(panel);
+        panel->ShowPropertyPage();
+        QVERIFY(panel->typeLabel());
+        QCOMPARE(panel->typeLabel()->text(), line);
+    }
 
     void settingsPage()
     {
