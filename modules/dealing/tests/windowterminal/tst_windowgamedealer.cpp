@@ -90,53 +90,8 @@ class TestWindowGameDealer : public QObject, public GameDealerWindow
     }
 
 private slots:
-    void init()
-    {
-        QVERIFY(QFile::exists(QStringLiteral(FX_DEALER_MODULE)));
-        QVERIFY(QFile::exists(QStringLiteral(FX_MAINWINDOW_MODULE)));
-        dialogs = std::make_unique<fxtest::CScriptedDialogs>();
-        QVERIFY(terminal.Prepare());
-        dealerPort = fxtest::unusedLoopbackPort();
-        const quint16 dataPort = fxtest::unusedLoopbackPort();
-        QVERIFY(dealerPort && dataPort);
-        QVERIFY(terminal.Write("gm.cfg",
-                               QString("\r\n[GMFile]\r\nFileName=GMData.vgm\r\n\r\n[QFReal]\r\nPortDealer=%1"
-                                       "\r\nPortData=%2\r\n")
-                                   .arg(dealerPort)
-                                   .arg(dataPort)
-                                   .toLatin1()));
-        QVERIFY(terminal.Write("gm/GMData.vgm", QByteArray("\0\0\0\3", 4)));
-        QVERIFY(terminal.Start({FX_MAINWINDOW_MODULE, "fxfix_gmserver", "fxfix_dealerquotes", FX_DEALER_MODULE,
-                                "fxfix_windowtable", "fxfix_dealingterminal", "fxfix_dealingsubscriber"},
-                               [](CCore& core) {
-                                   QApplication::installTranslator(core.Translator());
-                                   core.LoadCustomization(QStringLiteral("English"));
-                               }));
-        QVERIFY(terminal.RunMainWindow());
-        window = findMainWindow();
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
-        quotes = terminal.core->FirstInterface(iface::Candle, "", iface::CandleObject);
-        QVERIFY(terminal.subscriber && quotes);
-        terminal.Ask(TC_RECORD);
-        QCOMPARE(terminal.last, 0);
-        // The main window asked for its dealing window.
-        TerminalCommand first = terminal.Ask(TC_FIRST_WIDGET);
-        QCOMPARE(terminal.last, 0);
-        widget = first.widget;
-        QVERIFY(widget);
-    }
-    void cleanup()
-    {
-        if (window)
-            window->close();
-        QTRY_VERIFY(window.isNull());
-        if (terminal.core)
-            QApplication::removeTranslator(terminal.core->Translator());
-        terminal.Stop();
-        widget = quotes = nullptr;
-        dialogs.reset();
-    }
+    void init() { startTerminal(); }
+    void cleanup() { stopTerminal(); }
 
     void loginPageThenGameModeWithTwoPositions()
     {
