@@ -194,10 +194,10 @@ private slots:
         QFETCH(int, expected);
         Window fixture;
         std::vector<CVPrimitive*> list;
-        for (const QString& spec : periods.split(' ')) {
-            const char letter = spec[0].toLatin1();
-            const int count = spec.mid(1, spec.indexOf(':') - 1).toInt();
-            const int depth = spec.mid(spec.indexOf(':') + 1).toInt();
+        for (const QString& series : periods.split(' ')) {
+            const char letter = series[0].toLatin1();
+            const int count = series.mid(1, series.indexOf(':') - 1).toInt();
+            const int depth = series.mid(series.indexOf(':') + 1).toInt();
             list.push_back(fixture.series(fixture.area()->LayerAt(0), letter, count, depth));
         }
         if (selected >= 0)
