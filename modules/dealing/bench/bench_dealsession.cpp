@@ -101,26 +101,9 @@ struct Fixture
         CIdsStreamPacket user = packetOf(213, b);
         session->ReciveIDSMessage(user, tcData);
 
-        b.clear();
-        w.i32(-1);
-        w.u16(1);
-        w.i16(-1);
-        w.u16(0);
-        w.u16(99);
-        CIdsStreamPacket ranges = packetOf(185, b);
+        CIdsStreamPacket ranges = benchkit::rangesPacket(-1);
         session->ReciveIDSMessage(ranges, tcDealer);
-
-        b.clear();
-        w.u16(40);
-        for (int i = 0; i < 20; ++i) {
-            w.u8(uint8_t(i));
-            w.i32(0);
-            w.i32(100);
-            w.u8(uint8_t(i));
-            w.i32(1000000);
-            w.i32(50);
-        }
-        CIdsStreamPacket tiers = packetOf(205, b);
+        CIdsStreamPacket tiers = benchkit::leverageTiersPacket();
         session->ReciveIDSMessage(tiers, tcData);
         if (session->GetStateIds() != 2 || !session->IsLeverageEnabled())
             std::abort();

@@ -5,6 +5,7 @@
 
 #include "modkit/records/mainwindowrecords.h"
 #include "modules/dealing/dealinghost.h"
+#include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/protocol/idspacket.h"
 #include "modules/dealing/window/standartids.h"
 
@@ -51,6 +52,37 @@ inline CIdsStreamPacket packetOf(int type, const std::vector<unsigned char>& bod
     int used = 0;
     packet.addDataInPacket(reinterpret_cast<const char*>(frame.data()), size, used);
     return packet;
+}
+
+// The dealer's execution ranges (185): one range for every instrument, in
+// points (-1 for request-quote dealing).
+inline CIdsStreamPacket rangesPacket(int16_t points)
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    w.i32(-1);
+    w.u16(1);
+    w.i16(points);
+    w.u16(0);
+    w.u16(99);
+    return packetOf(185, b);
+}
+
+// Leverage tiers (205) for instruments 0 to 19: 1:100 up to a million, 1:50 above.
+inline CIdsStreamPacket leverageTiersPacket()
+{
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    w.u16(40);
+    for (int i = 0; i < 20; ++i) {
+        w.u8(uint8_t(i));
+        w.i32(0);
+        w.i32(100);
+        w.u8(uint8_t(i));
+        w.i32(1000000);
+        w.i32(50);
+    }
+    return packetOf(205, b);
 }
 
 // The window component with its quote handler in reach (the module object,

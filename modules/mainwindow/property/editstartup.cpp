@@ -8,17 +8,6 @@
 #include <QApplication>
 #include <QWidget>
 
-#include <cstring>
-
-namespace {
-QVector<unsigned short> units(const QString& text)
-{
-    QVector<unsigned short> result(text.size() + 1, 0);
-    std::memcpy(result.data(), text.utf16(), size_t(text.size()) * 2);
-    return result;
-}
-} // namespace
-
 CEditStartUp::CEditStartUp(CPropertyWork* page, CStartUpParameters* data, int tag, int group, const QString& name,
                            const QString& hint)
     : COneProperty(page, tag, group, true), m_data(data)
@@ -34,7 +23,7 @@ CEditStartUp::~CEditStartUp()
 
 int CEditStartUp::AddProperty(const QString& name, const QString& hint)
 {
-    m_item = m_page ? m_page->AddPropertyWidget(m_group, units(name).data(), units(hint).data(), Width, Height) : -1;
+    m_item = m_page ? m_page->AddPropertyWidget(m_group, name.utf16(), hint.utf16(), Width, Height) : -1;
     return 0;
 }
 

@@ -11,15 +11,6 @@
 
 #include <cstring>
 
-namespace {
-QVector<unsigned short> units(const QString& text)
-{
-    QVector<unsigned short> result(text.size() + 1, 0);
-    std::memcpy(result.data(), text.utf16(), size_t(text.size()) * 2);
-    return result;
-}
-} // namespace
-
 CEditTypeLot::CEditTypeLot(CPropertyWork* page, CProxyData* data, int tag, int group, const QString& name,
                            const QString& hint)
     : COneProperty(page, tag, group, true), m_data(data)
@@ -35,7 +26,7 @@ CEditTypeLot::~CEditTypeLot()
 
 int CEditTypeLot::AddProperty(const QString& name, const QString& hint)
 {
-    m_item = m_page ? m_page->AddPropertyWidget(m_group, units(name).data(), units(hint).data(), Width, Height) : -1;
+    m_item = m_page ? m_page->AddPropertyWidget(m_group, name.utf16(), hint.utf16(), Width, Height) : -1;
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -258,12 +259,14 @@ void* CSplitFrame::GetInterfaceData(const char* type, const char* owner, const c
 {
     coreNameInterface query;
     std::memset(&query, 0, sizeof(query));
-    if (type)
-        std::strncpy(query.type, type, sizeof(query.type) - 1);
-    if (owner)
-        std::strncpy(query.owner, owner, sizeof(query.owner) - 1);
-    if (name)
-        std::strncpy(query.name, name, sizeof(query.name) - 1);
+    // Each field keeps its zero byte: the core reads it up to there.
+    const auto put = [](char* field, size_t width, const char* text) {
+        if (text)
+            std::memcpy(field, text, std::min(width - 1, std::strlen(text)));
+    };
+    put(query.type, sizeof(query.type), type);
+    put(query.owner, sizeof(query.owner), owner);
+    put(query.name, sizeof(query.name), name);
     void* handle = nullptr;
     query.word = 1;
     query.pointer = &handle;
