@@ -3,6 +3,8 @@
 // stay in FxSockTimings.
 #pragma once
 
+#include <cstdint>
+
 struct DealingTimings
 {
     int keepAliveMs = 60000; // packet 28 on each connection while the session works
@@ -11,5 +13,9 @@ struct DealingTimings
     int cancelWaitMs = 30000; // the wait for the server's end of a cancelled or requoted deal
     int switchWaitMs = 60000; // the wait for the dealer's answer to an execution-mode switch
     int offerTickMs = 500; // one tick of the order wizard's timer while a price offer stands
+    int bannerTickMs = 60000; // the banner asks the advertising server for a picture
+    int downloadRetryMs = 1000; // a failed download starts again, resuming
+    int downloadTimeoutMs = 30000; // a download request without progress for this long fails
+    int64_t downloadBodyLimit = 1024 * 1024; // a longer answer body fails the download
 };
 DealingTimings& dealingTimings();
