@@ -1,6 +1,6 @@
 #include "modules/dealing/banner/bannertexts.h"
 
-#include "modules/dealing/account/banner.h"
+#include "modules/dealing/banner/banner.h"
 #include "modules/dealing/banner/downloadrequest.h"
 #include "modules/dealing/protocol/idslog.h"
 

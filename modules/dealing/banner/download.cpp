@@ -36,7 +36,7 @@ CDownload::CDownload(QObject* parent, const QString& url, HeaderCallback callbac
 CDownload::~CDownload()
 {
     Disconnect();
-    if (m_reply)
+    if (m_reply && m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
         m_reply->abort();
     ClearReply(false);
     delete m_retry;
@@ -62,7 +62,10 @@ QUrl CDownload::GetHeaderLocation() const
 {
     if (!m_reply)
         return QUrl();
-    return m_reply->header(QNetworkRequest::LocationHeader).toUrl();
+    // Read raw: Qt's own reading drops a Location without a scheme, which
+    // names an address relative to the request's.
+    const QByteArray location = m_reply->rawHeader("Location").trimmed();
+    return location.isEmpty() ? QUrl() : QUrl::fromEncoded(location, QUrl::StrictMode);
 }
 
 void CDownload::SlotDownload()
@@ -80,7 +83,8 @@ void CDownload::Download()
     if (m_reply) {
         // The previous reply ends silently.
         disconnect(m_reply, nullptr, this, nullptr);
-        m_reply->abort();
+        if (m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
+            m_reply->abort();
     }
     ClearReply(false);
     connect(m_retry, &QTimer::timeout, this, &CDownload::SlotDownload, Qt::UniqueConnection);
@@ -175,7 +179,7 @@ void CDownload::fail(QNetworkReply::NetworkError error, bool restart)
 {
     Disconnect();
     connect(m_retry, &QTimer::timeout, this, &CDownload::SlotDownload, Qt::UniqueConnection);
-    if (m_reply)
+    if (m_reply && m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
         m_reply->abort();
     if (restart)
         restartBody();
@@ -226,7 +230,7 @@ void CDownload::Abort()
 {
     m_aborted = true;
     Disconnect();
-    if (m_reply)
+    if (m_reply && m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
         m_reply->abort();
     ClearReply(false);
 }

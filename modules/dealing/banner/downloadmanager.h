@@ -20,9 +20,6 @@ class QNetworkProxy;
 namespace Download {
 class CDownload;
 
-// Cookie name to value, ordered by name.
-using CookieList = QMap<QByteArray, QByteArray>;
-
 class CDownloadManager : public QObject
 {
     Q_OBJECT

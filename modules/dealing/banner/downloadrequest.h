@@ -2,6 +2,8 @@
 // headers in the order they are added.
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
 #include <QPair>
 #include <QString>
 
@@ -27,4 +29,6 @@ private:
 };
 
 using HeaderCallback = void (*)(CDownloadRequestBuilder&);
+// Cookie name to value, ordered by name.
+using CookieList = QMap<QByteArray, QByteArray>;
 } // namespace Download

@@ -19,7 +19,9 @@ constexpr const char* SiteHost = "www.example.com";
 constexpr const char* SiteUrl = "https://www.example.com";
 constexpr const char* Support = "support@example.com";
 constexpr const char* SupportNumber = "+1 555 0100";
-constexpr const char* AdvertisingUrl = "https://ads.example.com";
+// No advertising server exists here: the banner asks the loopback address,
+// every cycle fails quietly and the built-in picture stays.
+constexpr const char* AdvertisingUrl = "http://127.0.0.1";
 constexpr const char* ArticleUrl = "https://www.example.com";
 } // namespace linkdefaults
 

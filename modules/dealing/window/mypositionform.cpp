@@ -3,6 +3,7 @@
 #include "modkit/gui/fxmessagebox.h"
 #include "modkit/gui/skinterminaldata.h"
 #include "modkit/records/configrecords.h"
+#include "modkit/records/corerecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/xmlrecords.h"
@@ -11,9 +12,9 @@
 #include "modkit/text/unicodestring.h"
 #include "modkit/ui/desktophelpers.h"
 #include "modkit/ui/fontmanager.h"
-#include "modules/dealing/account/banner.h"
 #include "modules/dealing/account/mychangedeposit.h"
 #include "modules/dealing/account/mychangepassword.h"
+#include "modules/dealing/banner/banner.h"
 #include "modules/dealing/deal/accounttexts.h"
 #include "modules/dealing/deal/dealbaseresources.h"
 #include "modules/dealing/deal/formresources.h"
@@ -49,6 +50,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 static void initFormResources()
 {
@@ -194,9 +196,14 @@ CMyPositionForm::CMyPositionForm(CIdsObject* session, QWidget* parent) : QWidget
         catcher->addControlKey(key);
     m_tree->installEventFilter(catcher);
 
-    // The banner downloads nothing: it needs neither a picture folder nor
-    // the proxy settings.
-    m_banner = new banner::Action(this, m_bannerLabel, QString(), nullptr);
+    // The proxy's password lives on only in the banner's download managers.
+    QString bannerFolder;
+    getTempBanerFolder(bannerFolder);
+    mwiProxyState proxy{};
+    if (CIdsModule* module = CIdsModule::instance())
+        module->GetProxyData(proxy);
+    m_banner = new banner::Action(this, m_bannerLabel, bannerFolder, &proxy);
+    std::memset(&proxy, 0, sizeof proxy);
     connect(m_banner, &banner::Action::clickedBanner, this, &CMyPositionForm::banerClicked);
 
     ChangeShowState(pfssNoWork);

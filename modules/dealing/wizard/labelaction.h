@@ -25,6 +25,9 @@ public:
     // Takes effect at the next repaint.
     void SetColorBackground(const QColor& color) { m_backgroundColor = color; }
     QColor backgroundColor() const { return m_backgroundColor; }
+    // Takes effect at the next repaint.
+    void setPicture(const QPixmap& picture) { m_picture = picture; }
+    const QPixmap& picture() const { return m_picture; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

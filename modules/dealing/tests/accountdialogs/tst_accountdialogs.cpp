@@ -6,7 +6,7 @@
 // the window showing it.
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/account/accountevents.h"
-#include "modules/dealing/account/banner.h"
+#include "modules/dealing/banner/banner.h"
 #include "modules/dealing/account/deadforlife.h"
 #include "modules/dealing/account/mychangedeposit.h"
 #include "modules/dealing/account/mychangepassword.h"
@@ -647,8 +647,8 @@ private slots:
         QCOMPARE(s->bodiesOf(18).size(), cancelsBefore + cancels);
     }
 
-    // The banner shows its built-in picture over the whole area, asks
-    // nothing of the network, and a click reports the site's address.
+    // The banner shows its built-in picture over the whole area while no
+    // advertising server answers, and a click reports the site's address.
     void bannerDefaultPicture()
     {
         QWidget form;
@@ -660,7 +660,8 @@ private slots:
         white.setColor(QPalette::Window, Qt::white);
         area->setPalette(white);
         mwiProxyState proxy{};
-        auto* action = new banner::Action(&form, area, env->Path(), &proxy);
+        auto owned = std::make_unique<banner::Action>(&form, area, env->Path(), &proxy);
+        banner::Action* action = owned.get();
         QVERIFY(action->isStopped());
         action->startShowBanner(QStringLiteral("Tolmar"), true);
         QVERIFY(!action->isStopped());

@@ -7,7 +7,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/testing/testenvironment.h"
 #include "modkit/ui/desktophelpers.h"
-#include "modules/dealing/account/banner.h"
+#include "modules/dealing/banner/banner.h"
 #include "modules/dealing/account/mychangedeposit.h"
 #include "modules/dealing/account/mychangepassword.h"
 #include "modules/dealing/modalseam.h"

@@ -1,7 +1,7 @@
 // The texts the banner sends to the advertising server: the labels of a
 // profit or loss, the request codes, the queries, the addresses and the
 // request headers.
-#include "modules/dealing/account/banner.h"
+#include "modules/dealing/banner/banner.h"
 #include "modules/dealing/banner/bannertexts.h"
 #include "modules/dealing/banner/downloadrequest.h"
 

@@ -304,7 +304,8 @@ private slots:
         sentinel.AbortAll();
         QVERIFY(reports.finished.isEmpty());
         QVERIFY(reports.errors.isEmpty());
-        QCOMPARE(http->Requests().size(), 3);
+        QCOMPARE(http->RequestsFor("/a").size(), 1);
+        QCOMPARE(http->RequestsFor("/b").size(), 1);
     }
 
     // Through the proxy: requests name the whole address; a challenge is

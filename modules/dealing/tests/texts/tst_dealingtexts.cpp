@@ -231,8 +231,8 @@ private slots:
         QTest::newRow("support contact number never filled") << 0xffff << icq << "+1 555 0100";
         QTest::newRow("support address") << int(Support) << support << "help@edition.test";
         QTest::newRow("support default") << 0 << support << "support@example.com";
-        QTest::newRow("banner view default") << 0 << banner << "https://ads.example.com/adview.php";
-        QTest::newRow("banner click default") << 0 << click << "https://ads.example.com/adclick.php";
+        QTest::newRow("banner view default") << 0 << banner << "http://127.0.0.1/adview.php";
+        QTest::newRow("banner click default") << 0 << click << "http://127.0.0.1/adclick.php";
         QTest::newRow("request-quote rules default: host name") << 0 << requote << "www.example.com";
     }
     void links()
