@@ -199,8 +199,8 @@ void Action::InDownload(const QString& address)
     GetFileName(address, nullptr);
 }
 
-void Action::Download(Download::CDownloadManager& manager, const QString& address,
-                      const Download::CookieList* cookies, Download::HeaderCallback callback)
+void Action::Download(Download::CDownloadManager& manager, const QString& address, const Download::CookieList* cookies,
+                      Download::HeaderCallback callback)
 {
     trace(QStringLiteral("Action::Download(") + quoted(address) + QStringLiteral(", cookieList)"));
     if (cookies)

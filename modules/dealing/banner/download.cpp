@@ -156,9 +156,8 @@ void CDownload::SlotDownloadProgress(qint64 downloadSize, qint64 totalSize)
     const qint64 limit = dealingTimings().downloadBodyLimit;
     const qint64 announced = totalSize < 0 ? -1 : m_startOffset + totalSize;
     if (announced > limit || m_startOffset + downloadSize > limit) {
-        dealproto::LogMessage(QStringLiteral("CDownload::SlotDownloadProgress body over %1 bytes: \"%2\"")
-                                  .arg(limit)
-                                  .arg(m_URL));
+        dealproto::LogMessage(
+            QStringLiteral("CDownload::SlotDownloadProgress body over %1 bytes: \"%2\"").arg(limit).arg(m_URL));
         fail(QNetworkReply::UnknownContentError, true);
         return;
     }

@@ -51,8 +51,7 @@ public:
 
 signals:
     void SignalDownloadFinished(const Download::CDownloadManager& manager, const QString& url);
-    void SignalError(const Download::CDownloadManager& manager, const QString& url,
-                     QNetworkReply::NetworkError error);
+    void SignalError(const Download::CDownloadManager& manager, const QString& url, QNetworkReply::NetworkError error);
 
 private slots:
     void SlotDownloadFinished(const QString& url);

@@ -122,8 +122,7 @@ private slots:
         // the test's steps from inside its own.
         dealing::setModalRunner([this](QDialog& dialog) {
             if (auto* message = qobject_cast<CMyFormMessage*>(&dialog)) {
-                shown << Shown{message->status(), message->code(), message->text(),
-                               message->browser()->toPlainText()};
+                shown << Shown{message->status(), message->code(), message->text(), message->browser()->toPlainText()};
                 QTimer::singleShot(0, message, [message] { message->accept(); });
                 return message->exec();
             }
@@ -318,11 +317,14 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("recommended");
-        QTest::newRow("no positions") << QList<double>{} << QList<float>{} << 0 << "1000" << "$1000";
+        QTest::newRow("no positions") << QList<double>{} << QList<float>{} << 0 << "1000"
+                                      << "$1000";
         QTest::newRow("small positions") << QList<double>{1.5, -2.25} << QList<float>{40, -120} << 0 << "1000"
                                          << "$1000";
-        QTest::newRow("twelve units at a loss") << QList<double>{12} << QList<float>{-350} << 0 << "1550" << "$1550";
-        QTest::newRow("another language") << QList<double>{} << QList<float>{} << 1 << "1000" << "1000$";
+        QTest::newRow("twelve units at a loss") << QList<double>{12} << QList<float>{-350} << 0 << "1550"
+                                                << "$1550";
+        QTest::newRow("another language") << QList<double>{} << QList<float>{} << 1 << "1000"
+                                          << "1000$";
     }
     void depositProposal()
     {

@@ -185,8 +185,9 @@ private slots:
         QVERIFY(QFileInfo::exists(file));
         const QFile::Permissions permissions = QFileInfo(file).permissions();
         QVERIFY(permissions & QFile::ReadOwner);
-        QVERIFY(!(permissions & (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther |
-                                 QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)));
+        QVERIFY(!(permissions &
+                  (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther | QFile::ReadGroup |
+                   QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)));
         // The picture fills the banner area.
         const QImage picture = area->grab().toImage();
         picture.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("banner-area.png")));
@@ -299,7 +300,8 @@ private slots:
             answer.body = "#!/bin/sh\necho hello\n";
         }
         pictures.insert("/pics/bad.png", answer);
-        location = kind == QLatin1String("no location") ? QByteArray() : http->Url(QStringLiteral("/pics/bad.png")).toLatin1();
+        location =
+            kind == QLatin1String("no location") ? QByteArray() : http->Url(QStringLiteral("/pics/bad.png")).toLatin1();
         const int picturesBefore = pictureRequests().size();
         tick();
         QVERIFY(cycleEnds());
