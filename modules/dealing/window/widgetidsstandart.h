@@ -290,6 +290,10 @@ public:
     CListOnePropery* propertyItems() const { return m_propertyItems.get(); }
     CTypeDealProperty* typeDealProperty() const { return m_typeDealProperty; }
     CLastLoginProperty* lastLoginProperty() const { return m_lastLoginProperty; }
+    // Two flags of items the page does not build: remember the account name
+    // (nothing reads it) and show trade results.
+    bool& rememberAccountName() { return m_rememberAccountName; }
+    bool& showResultTrade() { return m_showResultTrade; }
 public slots:
     void ShowPropertyIds();
     void ShowPropertyIdsQuarne();
@@ -301,5 +305,7 @@ private:
     std::unique_ptr<CListOnePropery> m_propertyItems;
     CTypeDealProperty* m_typeDealProperty = nullptr;
     CLastLoginProperty* m_lastLoginProperty = nullptr;
+    bool m_rememberAccountName = false;
+    bool m_showResultTrade = true;
     // End of settings and saved state
 };

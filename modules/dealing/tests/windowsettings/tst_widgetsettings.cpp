@@ -13,6 +13,10 @@
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modules/dealing/account/lastloginproperty.h"
+#include "modules/dealing/account/remacctname.h"
+#include "modules/dealing/account/showconfirmcheck.h"
+#include "modules/dealing/account/showorderinposproperty.h"
+#include "modules/dealing/account/showresulttrade.h"
 #include "modules/dealing/account/typedealproperty.h"
 #include "modules/dealing/deal/accounttexts.h"
 #include "modules/dealing/deal/basedeal.h"
@@ -371,6 +375,57 @@ private slots:
         QVERIFY(!widget()->property().showNumAccount);
         QCOMPARE(ShowNameAccount(session, account, QStringLiteral("*****")), QStringLiteral("*****"));
         QCOMPARE(host->changeShow.size(), 2);
+    }
+
+    // The four items the page does not build, on a page of their own: the
+    // two window flags go to the page and back, the show-result one
+    // refreshing the account labels; the two others add no entry.
+    void itemsThePageDoesNotBuild()
+    {
+        QVERIFY(start());
+        CPropertyWork page(host->mainWindow, nullptr, widget(), host->SendCallback());
+        const int group = page.CreatePropertyGroup(QStringLiteral("More"));
+        QVERIFY(group >= 0);
+        CListOnePropery items(&page);
+        auto* remember =
+            new CRemAcctName(&page, 0, group, widget(), QStringLiteral("Remember"), QStringLiteral("Remember"));
+        auto* results =
+            new CShowResultTrade(&page, 0, group, widget(), QStringLiteral("Results"), QStringLiteral("Results"));
+        auto* confirm =
+            new CShowConfirmCheck(&page, 0, group, widget()->property(), QStringLiteral("Confirm"), QString());
+        auto* orders =
+            new CShowOrderInPosProperty(&page, 0, group, widget()->property(), QStringLiteral("Orders"), QString());
+        for (COneProperty* item : std::initializer_list<COneProperty*>{remember, results, confirm, orders})
+            QVERIFY(items.addProperty(item) > 0);
+        QCOMPARE(page.getCountPropertyInGroup(group), 2);
+        QCOMPARE(remember->item(), 0);
+        QCOMPARE(results->item(), 1);
+        QCOMPARE(confirm->item(), -1);
+        QCOMPARE(orders->item(), -1);
+        QCOMPARE(page.GetPropertyItem(group, 0), QVariant(false));
+        QCOMPARE(page.GetPropertyItem(group, 1), QVariant(true));
+
+        // The page's values become the flags; only the show-result flag
+        // refreshes the account labels.
+        page.SetProperty(group, 0, true);
+        page.SetProperty(group, 1, false);
+        QSignalSpy refreshed(widget()->session(), SIGNAL(changeDepo()));
+        stateChangeProperty state;
+        items.checkParameters(state);
+        QVERIFY(widget()->rememberAccountName());
+        QVERIFY(!widget()->showResultTrade());
+        QCOMPARE(refreshed.count(), 1);
+        QVERIFY(!state.changed);
+
+        // The flags go to the page, and the service is told to show them again.
+        widget()->rememberAccountName() = false;
+        widget()->showResultTrade() = true;
+        const int reshownBefore = host->toMainWindow.count(PROPERTY_RESHOW_ITEM);
+        QCOMPARE(items.setParameters(), 0);
+        QCOMPARE(page.GetPropertyItem(group, 0), QVariant(false));
+        QCOMPARE(page.GetPropertyItem(group, 1), QVariant(true));
+        QCOMPARE(host->toMainWindow.count(PROPERTY_RESHOW_ITEM), reshownBefore + 2);
+        QCOMPARE(page.getCountPropertyInGroup(group), 2);
     }
 
     // What the page's deal-type editor holds is what a switch asks for; an

@@ -1,0 +1,21 @@
+// A settings item of the dealing module that the page does not build: it
+// adds no entry to the page and takes nothing back.
+#pragma once
+
+#include "modkit/gui/propertywork.h"
+
+class CIdsProperty;
+
+class CShowOrderInPosProperty : public COneProperty
+{
+public:
+    CShowOrderInPosProperty(CPropertyWork* page, int tag, int group, CIdsProperty& settings, const QString& name,
+                            const QString& hint);
+
+    void changeValue(QVariant& value, stateChangeProperty& state) override;
+    int AddProperty(const QString& name, const QString& hint) override;
+    int SetProperty() override;
+
+private:
+    CIdsProperty& m_settings;
+};

@@ -1,0 +1,15 @@
+// A settings item of the dealing module that the page does not build: a
+// check box bound to the dealing window's show-result flag; taking a value
+// back refreshes the window's account labels.
+#pragma once
+
+#include "modules/dealing/account/remacctname.h"
+
+class CShowResultTrade : public CRemAcctName
+{
+public:
+    CShowResultTrade(CPropertyWork* page, int tag, int group, CWidgetIdsStandart* window, const QString& name,
+                     const QString& hint);
+
+    void changeValue(QVariant& value, stateChangeProperty& state) override;
+};
