@@ -12,10 +12,13 @@
 #include "modules/dealing/account/mychangepassword.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/banner/httpfixture.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 #include "modules/dealing/window/mypositionform.h"
 #include "modules/dealing/wizard/labelaction.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QtTest>
 
@@ -152,6 +155,54 @@ private slots:
         QMetaObject::invokeMethod(form.get(), "banerClicked", Q_ARG(QString, QStringLiteral("file:///etc/passwd")));
         QMetaObject::invokeMethod(form.get(), "banerClicked", Q_ARG(QString, QStringLiteral("javascript:alert(1)")));
         QCOMPARE(opened.size(), 1);
+    }
+
+    // With an advertising server answering, the session's start brings a
+    // picture into the user folder's banner folder and over the whole
+    // banner area, and a click opens the advertised page in the browser.
+    void bannerPictureOnTheForm()
+    {
+        bannertest::CHttpFixture http;
+        QVERIFY(http.Listen());
+        const QByteArray advertised("https://advertised.example/offer?id=7");
+        http.SetHandler([&](const bannertest::HttpRequest& request) {
+            bannertest::HttpAnswer answer;
+            if (request.target.startsWith("/adview.php")) {
+                answer.status = 302;
+                answer.headers << qMakePair(QByteArray("Location"),
+                                            http.Url(QStringLiteral("/pics/offer.png")).toLatin1());
+            } else if (request.target.startsWith("/adclick.php")) {
+                answer.status = 302;
+                answer.headers << qMakePair(QByteArray("Location"), advertised);
+            } else {
+                answer.body = bannertest::Picture(117, 30, 0xff0000);
+            }
+            return answer;
+        });
+        const CTestHost::CoreAnswer folders = FolderAnswer(env->Path());
+        s->host->answer = [folders](int message, FX_WPARAM wparam) {
+            return message == CORE_GET_FOLDER_PATH ? folders(message, wparam) : 0;
+        };
+        CMyPositionForm shown(s->session.get());
+        shown.resize(1000, 400);
+        QVERIFY(shown.banner()->folder().startsWith(env->Path()));
+        QVERIFY(shown.banner()->folder().endsWith(QLatin1String("/Temp/Action")));
+        shown.banner()->setBaseAddresses(http.Url(QStringLiteral("/adview.php")),
+                                         http.Url(QStringLiteral("/adclick.php")));
+        QVERIFY(s->logIn());
+        shown.show();
+        shown.ChangeShowState(pfssWork);
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        QTRY_COMPARE_WITH_TIMEOUT(shown.banner()->clickAddress(), QString::fromLatin1(advertised), 10000);
+        QVERIFY(QFileInfo::exists(shown.banner()->folder() + QStringLiteral("/offer.png")));
+        const QImage area = shown.bannerLabel()->grab().toImage();
+        area.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("position-form-banner.png")));
+        const QRect inside = area.rect().adjusted(1, 1, -2, -2);
+        for (const QPoint& at :
+             {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight(), inside.center()})
+            QCOMPARE(area.pixelColor(at), QColor(Qt::red));
+        QTest::mouseClick(shown.banner()->pictureButton(), Qt::LeftButton);
+        QCOMPARE(opened.last(), QUrl(QString::fromLatin1(advertised)));
     }
 
     // The banner's figures: the band's total, 0, the number of positions.
