@@ -89,6 +89,9 @@ void CDownload::Download()
     ClearReply(false);
     connect(m_retry, &QTimer::timeout, this, &CDownload::SlotDownload, Qt::UniqueConnection);
 
+    // A complete body asked for again is asked for whole.
+    if (IsLoad())
+        restartBody();
     QNetworkRequest request{QUrl(m_URL)};
     request.setTransferTimeout(dealingTimings().downloadTimeoutMs);
     if (m_received > 0) {

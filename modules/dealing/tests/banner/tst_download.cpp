@@ -107,7 +107,10 @@ private slots:
         for (const HttpRequest& request : http->Requests()) {
             QCOMPARE(request.header("X-Caller"), QByteArray("first"));
             QCOMPARE(request.header("X-Twice"), QByteArray("late"));
+            // The body was complete: it is asked for whole again.
+            QVERIFY(request.header("Range").isNull());
         }
+        QCOMPARE(manager.GetData(url), QByteArray("hello"));
         QVERIFY(!manager.GetHeaderLocation(url).isValid());
         QVERIFY(manager.GetHeaderLocation(url).isEmpty());
         QVERIFY_EXCEPTION_THROWN(manager.GetData(QStringLiteral("http://127.0.0.1:1/none")), std::out_of_range);
