@@ -1,17 +1,16 @@
 #include "modules/dealing/account/showresulttrade.h"
 
 #include "modules/dealing/session/idsobject.h"
-#include "modules/dealing/window/widgetidsstandart.h"
 
-CShowResultTrade::CShowResultTrade(CPropertyWork* page, int tag, int group, CWidgetIdsStandart* window,
+CShowResultTrade::CShowResultTrade(CPropertyWork* page, int tag, int group, bool& flag, CIdsObject* session,
                                    const QString& name, const QString& hint)
-    : CRemAcctName(page, tag, group, window, window ? &window->showResultTrade() : nullptr, name, hint)
+    : CRemAcctName(page, tag, group, flag, name, hint), m_session(session)
 {
 }
 
 void CShowResultTrade::changeValue(QVariant& value, stateChangeProperty& state)
 {
     CRemAcctName::changeValue(value, state);
-    if (m_window && m_window->session())
-        m_window->session()->ChangeGlobalData();
+    if (m_session)
+        m_session->ChangeGlobalData();
 }

@@ -5,11 +5,17 @@
 
 #include "modules/dealing/account/remacctname.h"
 
+class CIdsObject;
+
 class CShowResultTrade : public CRemAcctName
 {
 public:
-    CShowResultTrade(CPropertyWork* page, int tag, int group, CWidgetIdsStandart* window, const QString& name,
+    // The flag is the window's and the session the window's own, or null.
+    CShowResultTrade(CPropertyWork* page, int tag, int group, bool& flag, CIdsObject* session, const QString& name,
                      const QString& hint);
 
     void changeValue(QVariant& value, stateChangeProperty& state) override;
+
+private:
+    CIdsObject* m_session;
 };

@@ -171,7 +171,9 @@ void CDownload::SlotDownloadProgress(qint64 downloadSize, qint64 totalSize)
         if (wanted > 0)
             m_body += m_reply->read(wanted);
     }
-    m_received = m_startOffset + downloadSize;
+    // Counted by what the body holds, so that a resumed request asks
+    // exactly for the first byte missing.
+    m_received = m_body.size();
 }
 
 // Ends the current request as failed: no finished signal, the error
@@ -221,7 +223,7 @@ void CDownload::DownloadFinished()
             return;
         }
         m_body += rest;
-        m_received += rest.size();
+        m_received = m_body.size();
     }
     m_finished = true;
     Disconnect();

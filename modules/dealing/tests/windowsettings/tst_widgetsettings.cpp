@@ -387,10 +387,10 @@ private slots:
         const int group = page.CreatePropertyGroup(QStringLiteral("More"));
         QVERIFY(group >= 0);
         CListOnePropery items(&page);
-        auto* remember =
-            new CRemAcctName(&page, 0, group, widget(), QStringLiteral("Remember"), QStringLiteral("Remember"));
-        auto* results =
-            new CShowResultTrade(&page, 0, group, widget(), QStringLiteral("Results"), QStringLiteral("Results"));
+        auto* remember = new CRemAcctName(&page, 0, group, widget()->rememberAccountName(), QStringLiteral("Remember"),
+                                          QStringLiteral("Remember"));
+        auto* results = new CShowResultTrade(&page, 0, group, widget()->showResultTrade(), widget()->session(),
+                                             QStringLiteral("Results"), QStringLiteral("Results"));
         auto* confirm =
             new CShowConfirmCheck(&page, 0, group, widget()->property(), QStringLiteral("Confirm"), QString());
         auto* orders =
