@@ -15,6 +15,8 @@ public:
     void changeValue(QVariant& value, stateChangeProperty& state) override;
     int AddProperty(const QString& name, const QString& hint) override;
     int SetProperty() override;
+    // The settings record it is bound to; it reads nothing of it.
+    CIdsProperty& settings() const { return m_settings; }
 
 private:
     CIdsProperty& m_settings;
