@@ -132,9 +132,16 @@ CVGraphWidget::CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget*
 
 CVGraphWidget::~CVGraphWidget()
 {
-    for (CVIndicator* indicator : m_indicators)
+    // A source leaves with its subscription, so the core neither keeps the
+    // array for nobody nor sends its updates to a window that is gone.
+    std::vector<CVIndicator*> sources;
+    sources.swap(m_indicators);
+    for (CVIndicator* indicator : sources) {
+        void* handle = indicator->GetHandle();
         delete indicator;
-    m_indicators.clear();
+        if (handle)
+            UnsubscribeIndicator(handle);
+    }
     // Their series are gone, so the areas' layers are dropped without touching them.
     for (auto it = m_vAreas.rbegin(); it != m_vAreas.rend(); ++it)
         delete *it;
@@ -159,24 +166,6 @@ QString CVGraphWidget::UpdateTitle()
     // Comes with every quote: a literal costs no allocation.
     note(QStringLiteral("UpdateTitle"));
     return m_title;
-}
-
-void CVGraphWidget::AddPrimaryPrimitive(const QString& name, const QString& quoteType, const namePeriod& period,
-                                        const QString& owner, int word, void* source)
-{
-    (void)source;
-    note(QString("AddPrimaryPrimitive %1 %2 %3%4 %5 %6")
-             .arg(name, quoteType, QString(QChar::fromLatin1(period.letter)))
-             .arg(period.count)
-             .arg(owner)
-             .arg(word));
-}
-
-void CVGraphWidget::GetSingleInstrumentName(unsigned short* out)
-{
-    if (out)
-        out[0] = 0;
-    note("GetSingleInstrumentName");
 }
 
 void CVGraphWidget::UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh)
@@ -235,15 +224,6 @@ CVLineStudy* CVGraphWidget::FindLS(void* object) const
                 if (tool->lsObject == object)
                     return tool;
     return nullptr;
-}
-
-void CVGraphWidget::UpdateIndicatorPrimitives(coreCoreUpdateDpaData* update)
-{
-    if (!update)
-        return;
-    for (CVIndicator* indicator : m_indicators)
-        if (indicator->GetHandle() == update->dpa)
-            indicator->UpdateData(update);
 }
 
 CVIndicator* CVGraphWidget::FindIndicator(void* handle) const
@@ -362,8 +342,12 @@ void CVGraphWidget::DeleteLayerPrimitives(CVGraphLayer* layer)
             }
         }
         if (list.empty()) {
+            // A source that leaves the window also stops sending it updates.
             m_indicators.erase(m_indicators.begin() + std::ptrdiff_t(i));
+            void* handle = indicator->GetHandle();
             delete indicator;
+            if (handle)
+                UnsubscribeIndicator(handle);
         } else {
             ++i;
         }

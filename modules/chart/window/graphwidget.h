@@ -34,6 +34,7 @@ class CPrimitiveLink;
 class CVLineStudy;
 class CVPrimitive;
 struct coreCoreUpdateDpaData;
+struct coreDpaSettingsNode;
 struct coreRebuildDpa;
 struct coreSzNode;
 struct coreUndoStart;
@@ -276,8 +277,17 @@ public:
     void ResetType(const QString& type) { note("ResetType " + type); }
     void ResetCursor() { note("ResetCursor"); }
     QString UpdateTitle();
-    void AddPrimaryPrimitive(const QString& name, const QString& quoteType, const namePeriod& period,
-                             const QString& owner, int word, void* source);
+    // An instrument of the quote transport, alone in the window; its data-source handle, or null.
+    void* AddPrimaryPrimitive(const QString& name, const QString& quoteType, const namePeriod& period,
+                              const QString& owner, int word, void* source);
+    void* CreateInstrument(void* provider, CVGraphLayer* layer, const QString& name, const QString& quoteType,
+                           const namePeriod& period, int viewKind, const coreDpaSettingsNode* node, void* existing);
+    // Deleted with its series and unsubscribed.
+    void RemoveIndicator(CVIndicator* indicator);
+    void RemoveIndicator(int index);
+    int UnsubscribeIndicator(void* handle);
+    // The title is composed again at its next update.
+    void MarkTitleChanged() { m_bTitleChanged = true; }
     void AddSecondaryPrimitive(const QString& name, void* provider) { note("AddSecondaryPrimitive " + name), (void)provider; }
     void Print() { note("Print"); }
     void AcceptDND(void*) { note("AcceptDND"); }
@@ -347,4 +357,7 @@ private:
     std::vector<CVPrimitive*> m_mergeSeries;
 
     void Zoom(bool in, bool recordUndo);
+    // A source the window refused: out of the list, and the core may release its array.
+    void DropRefusedSource(CVIndicator* indicator);
+    bool m_bTitleChanged = true;
 };

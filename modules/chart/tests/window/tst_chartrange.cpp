@@ -1,0 +1,412 @@
+// The chart window's visible range and its data sources through the real
+// core: the slot merge and future slots, the page of short series, zoom and
+// wheel, instruments asked by the host, refused ones, updates that keep the
+// right edge's time, and the instrument name the host asks for.
+#include "core/app/core.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/componentrecords.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/testing/scripteddialogs.h"
+#include "modules/chart/model/indicator.h"
+#include "modules/chart/model/primitive.h"
+#include "modules/chart/module/graphmodule.h"
+#include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/graphlayer.h"
+#include "modules/chart/tests/common/syntheticarray.h"
+#include "modules/chart/tests/fixtures/chartfixtures.h"
+#include "modules/chart/tests/window/windowfixture.h"
+#include "modules/chart/window/graphwidget.h"
+
+#include <QDateTime>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using chartwindowtest::ChartRig;
+
+namespace {
+int at(const char* text)
+{
+    return int(QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toSecsSinceEpoch());
+}
+
+// Arrays the test keeps, shown as series of a window's first layer without the core.
+struct Shown
+{
+    std::vector<std::unique_ptr<charttest::SyntheticArray>> arrays;
+    CVPrimitive* add(CVGraphWidget* window, const std::vector<int>& times, char letter = 'I', int count = 1)
+    {
+        arrays.push_back(charttest::candles(int(times.size())));
+        charttest::SyntheticArray& array = *arrays.back();
+        array.setName("EUR/USD", "Middle", letter, count);
+        for (size_t i = 0; i < times.size(); ++i)
+            array.setInt(int(i), 0, times[i]);
+        CVPrimitive* series =
+            window->AddIndicator(nullptr)->AddPrimitive(window->GetArea(0)->LayerAt(0), 0, 0, PT_CANDLES);
+        series->CreatePrimitive(array.array());
+        return series;
+    }
+};
+
+QList<int> positions(const CVPrimitive* series)
+{
+    QList<int> out;
+    for (int i = 0; i < series->GetPosSize(); ++i)
+        out << series->GetPos(i);
+    return out;
+}
+
+QList<int> slotTimes(CVGraphWidget* window)
+{
+    QList<int> out;
+    for (int i = 0; i < window->GetTimeScale()->GetPosCount(); ++i)
+        out << int(window->GetTimeScale()->GetPosTime(i));
+    return out;
+}
+} // namespace
+
+class TestChartRange : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ChartRig> rig;
+
+    int mainCount(int message)
+    {
+        ChartMainCommand command;
+        std::memset(&command, 0, sizeof(command));
+        command.kind = CMC_COUNT;
+        command.number = message;
+        void* main = rig->core().FirstInterface(iface::MainWindow, iface::OwnerTolmar, "");
+        return rig->core().SendMessage(main, CHARTFIX_MAIN_COMMAND, FX_WPARAM(&command), 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        rig = std::make_unique<ChartRig>();
+        QVERIFY(rig->valid());
+        rig->host()->show();
+    }
+    void cleanupTestCase() { rig.reset(); }
+    void init() { rig->reset(); }
+
+    void slotsAndPositions_data()
+    {
+        QTest::addColumn<QList<QList<int>>>("series");
+        QTest::addColumn<QChar>("letter");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QList<int>>("times");
+        QTest::addColumn<QList<QList<int>>>("expected");
+        const int t0 = at("2026-03-02T10:00:00");
+        QTest::newRow("two series merged") << QList<QList<int>>{{t0, t0 + 60, t0 + 180}, {t0, t0 + 120}} << QChar('I')
+                                           << 3 // no future slot
+                                           << QList<int>{t0, t0 + 60, t0 + 120, t0 + 180}
+                                           << QList<QList<int>>{{0, 1, -1, 2}, {0, -1, 1}};
+        QTest::newRow("daily future slots")
+            << QList<QList<int>>{{at("2026-01-30T10:00:00")}} << QChar('D') << 12
+            << QList<int>{at("2026-01-30T10:00:00"), at("2026-01-31T10:00:00"), at("2026-02-01T10:00:00"),
+                          at("2026-02-02T10:00:00")}
+            << QList<QList<int>>{{0}};
+        QTest::newRow("monthly future slots")
+            << QList<QList<int>>{{at("2026-01-15T10:00:00")}} << QChar('M') << 12
+            << QList<int>{at("2026-01-15T10:00:00"), at("2026-02-01T10:00:00"), at("2026-03-01T10:00:00"),
+                          at("2026-04-01T10:00:00")}
+            << QList<QList<int>>{{0}};
+    }
+    void slotsAndPositions()
+    {
+        QFETCH(QList<QList<int>>, series);
+        QFETCH(QChar, letter);
+        QFETCH(int, page);
+        QFETCH(QList<int>, times);
+        QFETCH(QList<QList<int>>, expected);
+        CVGraphWidget* window = rig->create();
+        Shown shown;
+        std::vector<CVPrimitive*> made;
+        for (const QList<int>& points : series)
+            made.push_back(shown.add(window, std::vector<int>(points.begin(), points.end()), letter.toLatin1()));
+        // A page that the short-series rule leaves alone: the future slots are a quarter of it.
+        window->GetScrollBar()->m_nScreenDataPoints = page;
+        window->UpdatePrimitivePositions(ScreenDataPointsNotUpdate());
+        QCOMPARE(slotTimes(window), times);
+        for (size_t i = 0; i < made.size(); ++i)
+            QCOMPARE(positions(made[i]), expected[int(i)]);
+        QVERIFY(!window->m_bUpdatePrimitivePositions);
+        rig->destroy(window);
+    }
+
+    void shortSeriesPage()
+    {
+        // 40 points at page 100: page 120 - 40, a quarter of it as future slots; 60 slots then narrow the page.
+        rig->candleCommand(CSC_SET_POINTS, 40);
+        CVGraphWidget* window = rig->create();
+        window->GetScrollBar()->m_nScreenDataPoints = 100;
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        QCOMPARE(window->m_nFutureSlots, 20);
+        QCOMPARE(window->GetTimeScale()->GetPosCount(), 60);
+        QCOMPARE(window->GetScrollBar()->m_nScreenDataPoints, 60);
+        QCOMPARE(window->GetScrollBar()->minimum(), 60);
+        QCOMPARE(window->GetScrollBar()->maximum(), 60);
+        QCOMPARE(window->GetScrollBar()->value(), 60);
+        QVERIFY(window->GetScrollBar()->isVisible());
+        rig->destroy(window);
+    }
+
+    void zoom_data()
+    {
+        QTest::addColumn<int>("slotCount");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("in from 11") << 200 << 11 << "in" << 10;
+        QTest::newRow("in from 100") << 200 << 100 << "in" << 76;
+        QTest::newRow("out from 10") << 200 << 10 << "out" << 13;
+        QTest::newRow("out beyond the slots") << 120 << 100 << "out" << 120;
+        QTest::newRow("set -5") << 200 << 50 << "set-5" << 10;
+        QTest::newRow("set -70") << 200 << 50 << "set-70" << 70;
+        QTest::newRow("set beyond the slots") << 120 << 50 << "set-300" << 120;
+    }
+    void zoom()
+    {
+        QFETCH(int, slotCount);
+        QFETCH(int, page);
+        QFETCH(QString, action);
+        QFETCH(int, expected);
+        CVGraphWidget* window = rig->create();
+        Shown shown;
+        std::vector<int> times;
+        for (int i = 0; i < slotCount; ++i)
+            times.push_back(at("2026-03-02T10:00:00") + 60 * i);
+        shown.add(window, times);
+        window->GetTimeScale()->autoScroll = false;
+        window->GetScrollBar()->m_nScreenDataPoints = 200;
+        window->UpdatePrimitivePositions(ScreenDataPointsNotUpdate());
+        // The slot count with the future slots as the rebuild made them.
+        window->m_nFutureSlots = 0;
+        window->GetTimeScale()->ClearTimes();
+        for (int t : times)
+            window->GetTimeScale()->AddTime(t);
+        window->GetScrollBar()->m_nScreenDataPoints = page;
+        window->GetScrollBar()->setRange(page, slotCount);
+        const int milestones = window->calls().filter("UndoMilestone").size();
+        if (action == "in")
+            window->OnBnClickedZoomIn();
+        else if (action == "out")
+            window->OnBnClickedZoomOut();
+        else
+            window->ChangeZoom(action.mid(3).toInt());
+        QCOMPARE(window->GetScrollBar()->m_nScreenDataPoints, expected);
+        QCOMPARE(window->GetScrollBar()->pageStep(), expected);
+        QVERIFY(window->calls().filter("UndoMilestone").size() > milestones);
+        if (action == "in" || action == "out")
+            QCOMPARE(window->calls().filter("ZoomUndo").last(), action == "in" ? QString("ZoomUndo 0") : QString("ZoomUndo 1"));
+        rig->destroy(window);
+    }
+
+    void scrollBarValues_data()
+    {
+        QTest::addColumn<int>("slotCount");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("autoZoomOut");
+        QTest::addColumn<bool>("gameMode");
+        QTest::addColumn<int>("expectedPage");
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("maximum");
+        QTest::newRow("fewer slots than the page") << 60 << 80 << false << false << 60 << 60 << 60;
+        QTest::newRow("auto zoom out, 80 slots") << 80 << 50 << true << false << 80 << 80 << 80;
+        QTest::newRow("auto zoom out, 150 slots") << 150 << 50 << true << false << 60 << 60 << 150;
+        QTest::newRow("no slots") << 0 << 80 << false << false << 60 << 60 << 60;
+        QTest::newRow("game mode, 5 slots") << 5 << 80 << false << true << 10 << 0 << 10;
+    }
+    void scrollBarValues()
+    {
+        QFETCH(int, slotCount);
+        QFETCH(int, page);
+        QFETCH(bool, autoZoomOut);
+        QFETCH(bool, gameMode);
+        QFETCH(int, expectedPage);
+        QFETCH(int, minimum);
+        QFETCH(int, maximum);
+        CVGraphWidget* window = rig->create();
+        for (int i = 0; i < slotCount; ++i)
+            window->GetTimeScale()->AddTime(at("2026-03-02T10:00:00") + 60 * i);
+        window->GetScrollBar()->m_nScreenDataPoints = page;
+        window->m_bAutoZoomOut = autoZoomOut;
+        if (gameMode)
+            rig->gameMode(true);
+        QCOMPARE(rig->module()->gameMode(), gameMode);
+        window->SetScrollbarValues(true);
+        QCOMPARE(window->GetScrollBar()->m_nScreenDataPoints, expectedPage);
+        QCOMPARE(window->GetScrollBar()->minimum(), minimum);
+        QCOMPARE(window->GetScrollBar()->maximum(), maximum);
+        if (gameMode)
+            rig->gameMode(false);
+        rig->destroy(window);
+    }
+
+    void wheel_data()
+    {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("moved");
+        QTest::newRow("one step away") << 120 << int(Qt::NoModifier) << -1;
+        QTest::newRow("one step back") << -120 << int(Qt::NoModifier) << 1;
+        QTest::newRow("with Alt") << 120 << int(Qt::AltModifier) << -10;
+        QTest::newRow("below a step") << 100 << int(Qt::NoModifier) << 0;
+    }
+    void wheel()
+    {
+        QFETCH(int, delta);
+        QFETCH(int, modifiers);
+        QFETCH(int, moved);
+        CVGraphWidget* window = rig->create();
+        window->GetScrollBar()->setRange(0, 100);
+        window->GetScrollBar()->setValue(50);
+        QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &event);
+        QCOMPARE(window->GetScrollBar()->value(), 50 + moved);
+        // A step notes the value in the bar before the slider moves.
+        if (moved)
+            QCOMPARE(window->GetScrollBar()->m_nValue, 50 + moved);
+        rig->destroy(window);
+    }
+
+    void instrumentFromTheHost()
+    {
+        CVGraphWidget* window = rig->create();
+        const int named = mainCount(MWI_CHANGE_NAME_DATA_COMPONENT);
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        QCOMPARE(rig->candleCount(CORE_CREATE_INDICATOR), 1);
+        QCOMPARE(window->GetIndicatorCount(), 1);
+        CVIndicator* source = window->m_indicators.front();
+        QVERIFY(source->primary());
+        QCOMPARE(int(source->primitives().size()), 1);
+        CVPrimitive* series = source->primitives().front();
+        QCOMPARE(series->viewType, int(PT_CANDLES));
+        QCOMPARE(series->GetLayer(), window->GetArea(0)->LayerAt(0));
+        QCOMPARE(series->GetDataPointCount(), 100);
+        QCOMPARE(window->m_nCurrentArea, 0);
+        QCOMPARE(mainCount(MWI_CHANGE_NAME_DATA_COMPONENT) - named, 1);
+        QVERIFY(window->calls().contains("UndoMilestone Add primary primitive"));
+        // Subscribed: the source's updates reach the window.
+        window->m_bUpdatePrimitivePositions = false;
+        QCOMPARE(rig->candleCommand(CSC_APPEND, 1, 1.5f, ChartRig::firstSource(window)), 101);
+        QVERIFY(window->m_bUpdatePrimitivePositions);
+        // The host asks for the instrument's name (5023).
+        unsigned short name[500];
+        std::memset(name, 0xff, sizeof(name));
+        QCOMPARE(rig->core().SendMessage(rig->chart(), FX_WINDOWCOMPONENT_GET_UNAME_DATA, FX_WPARAM(window),
+                                         FX_LPARAM(name)),
+                 0);
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(name)),
+                 QString::fromUtf16(reinterpret_cast<const char16_t*>(series->exName.name)));
+        QVERIFY(name[0] != 0);
+        // The same name again changes nothing and asks nothing.
+        fxtest::CScriptedDialogs dialogs;
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        QCOMPARE(window->GetIndicatorCount(), 1);
+        QCOMPARE(window->m_indicators.front(), source);
+        QVERIFY(dialogs.boxes().isEmpty());
+        rig->destroy(window);
+        // The window's subscription went with it: the core released the array.
+        QCOMPARE(rig->candleCount(CORE_DELETE_INDICATOR), 1);
+    }
+
+    void replaceInstrument_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("No keeps the window") << 1 << "EUR/USD";
+        QTest::newRow("Yes replaces it") << 0 << "USD/JPY";
+    }
+    void replaceInstrument()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, shown);
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        window->CreateArea(-1);
+        fxtest::CScriptedDialogs dialogs;
+        dialogs.queueBox(fxtest::CScriptedDialogs::click(button));
+        QCOMPARE(rig->addInstrument(window, "USD/JPY"), 0);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.boxes().first().title, rig->module()->tr("C0130"));
+        QCOMPARE(dialogs.boxes().first().text, rig->module()->tr("C0111Message"));
+        QCOMPARE(window->GetIndicatorCount(), 1);
+        const CVPrimitive* series = window->m_indicators.front()->primitives().front();
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(series->array()->instrument.name)), shown);
+        // Replaced: alone in a fresh first area.
+        QCOMPARE(window->GetAreaCount(), button == 0 ? 1 : 2);
+        QCOMPARE(series->GetArea(), window->GetArea(0));
+        rig->destroy(window);
+    }
+
+    void tickInstrumentOnMinutesIsRefused()
+    {
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD", 'I', 1), 0);
+        QCOMPARE(window->GetIndicatorCount(), 1);
+        fxtest::CScriptedDialogs dialogs;
+        const int released = rig->candleCount(CORE_DELETE_INDICATOR);
+        void* provider = rig->candle();
+        const namePeriod ticks{'I', 0, 0};
+        void* handle = window->CreateInstrument(provider, window->GetArea(0)->LayerAt(0), "USD/JPY", "Middle", ticks, 0,
+                                                nullptr, nullptr);
+        QVERIFY(!handle);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.boxes().first().text, rig->module()->tr("G0183"));
+        QCOMPARE(dialogs.boxes().first().title, rig->module()->tr("C0071Warn"));
+        // No record stays behind without series, and the core let the array go.
+        QCOMPARE(window->GetIndicatorCount(), 1);
+        QCOMPARE(rig->candleCount(CORE_DELETE_INDICATOR) - released, 1);
+        // So a new instrument is asked about only because of the minute series.
+        dialogs.queueBox(fxtest::CScriptedDialogs::click(1));
+        QCOMPARE(rig->addInstrument(window, "GBP/USD"), 0);
+        QCOMPARE(dialogs.boxes().size(), 2);
+        rig->destroy(window);
+    }
+
+    void newPointsKeepTheRightEdge()
+    {
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        window->GetTimeScale()->autoScroll = false;
+        CTimeScrollBar* bar = window->GetScrollBar();
+        QVERIFY(bar->maximum() > 60);
+        window->ApplyScrollValue(60);
+        const long edge = window->GetTimeScale()->GetPosTime(bar->value() - 1);
+        QVERIFY(edge > 0);
+        void* source = ChartRig::firstSource(window);
+        QCOMPARE(rig->candleCommand(CSC_APPEND, 3, 1.4f, source), 103);
+        QCOMPARE(rig->candleCommand(CSC_UPDATE, 1, 0, source), 0);
+        QCOMPARE(window->GetTimeScale()->GetPosTime(bar->value() - 1), edge);
+        QCOMPARE(window->m_indicators.front()->primitives().front()->GetDataPointCount(), 103);
+        rig->destroy(window);
+    }
+
+    void updateWhileLoadingIsIgnored()
+    {
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        window->m_bLoading = true;
+        window->m_bUpdatePrimitivePositions = false;
+        const int slotsBefore = window->GetTimeScale()->GetPosCount();
+        void* source = ChartRig::firstSource(window);
+        rig->candleCommand(CSC_APPEND, 2, 1.4f, source);
+        rig->candleCommand(CSC_UPDATE, 1, 0, source);
+        QVERIFY(!window->m_bUpdatePrimitivePositions);
+        QCOMPARE(window->GetTimeScale()->GetPosCount(), slotsBefore);
+        window->m_bLoading = false;
+        rig->destroy(window);
+    }
+};
+
+QTEST_MAIN(TestChartRange)
+#include "tst_chartrange.moc"
