@@ -4,6 +4,7 @@
 // note their call, so the module's paths can be followed.
 #pragma once
 
+#include "modkit/records/dparecords.h"
 #include "modkit/records/quoterecords.h"
 #include "modules/chart/kit/simpleguiwidget.h"
 #include "modules/chart/render/grapharea.h"
@@ -308,7 +309,12 @@ public:
     int CreateStDealLine(void*) { note("CreateStDealLine"); return 1; }
     void DeleteStLine() { note("DeleteStLine"); }
     bool SaveStToImgFile(const QString&) { note("SaveStToImgFile"); return false; }
-    void OnPaneleStatusChanged(int panel, int value) { note(QString::asprintf("OnPaneleStatusChanged %d %d", panel, value)); }
+    // The main window's panel: 1 the time frame (index into its period list), 0 the view type.
+    void OnPaneleStatusChanged(int panel, int index);
+    static namePeriod GetPeriodByIndex(int index);
+    QString GetComboboxItemTextByIndex(int index) const;
+    // The instruments a period or type change applies to.
+    void GetCurrentInstrumentList(std::vector<CVPrimitive*>& out) const;
     bool CreateDealingIndicator(void*) { note("CreateDealingIndicator"); return false; }
     bool TemplateApply(const QString& path) { note("TemplateApply " + path); return false; }
     void ApplyPropertyPage(PROPERTY_CHANGE*) override { note("ApplyPropertyPage"); }
@@ -334,6 +340,17 @@ public slots:
     void OnClickShowCandle();
     void OnChangeZoom(int value);
     void OnZoomSliderPressed();
+    // Entries of the history-span menu: the span in the top area, then its period.
+    void OnSwitchToHour();
+    void OnSwitchToDay();
+    void OnSwitchToWeek();
+    void OnSwitchToMonth();
+    void OnSwitchToYear();
+    void OnSwitchToWhole();
+    // Nothing connects it.
+    void OnBnClickedTimeFrame();
+    // History of one source over the top area's span.
+    void UpdateDpaHistory(void* handle, coreNameInstrument instrument);
 
 protected:
     void customEvent(QEvent* event) override;
@@ -357,6 +374,7 @@ private:
     std::vector<CVPrimitive*> m_mergeSeries;
 
     void Zoom(bool in, bool recordUndo);
+    void SwitchTimeFrame(int frame, int panelIndex);
     // A source the window refused: out of the list, and the core may release its array.
     void DropRefusedSource(CVIndicator* indicator);
     bool m_bTitleChanged = true;

@@ -406,6 +406,82 @@ private slots:
         window->m_bLoading = false;
         rig->destroy(window);
     }
+
+    void historySpan_data()
+    {
+        QTest::addColumn<QString>("span");
+        QTest::addColumn<qint64>("back"); // seconds before now; a negative value is the fixed start
+        QTest::addColumn<int>("letter");
+        QTest::addColumn<int>("count");
+        QTest::newRow("hour: ticks") << "hour" << qint64(3600) << int('I') << 0;
+        QTest::newRow("day: minutes") << "day" << qint64(86400) << int('I') << 1;
+        QTest::newRow("year: 3 hours") << "year" << qint64(31622400) << int('I') << 180;
+        QTest::newRow("whole: days") << "whole" << qint64(-279936000) << int('D') << 1;
+    }
+    void historySpan()
+    {
+        QFETCH(QString, span);
+        QFETCH(qint64, back);
+        QFETCH(int, letter);
+        QFETCH(int, count);
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD", 'I', 1), 0);
+        window->m_bNoCandles = false;
+        window->m_bShowCandles = true;
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        if (span == "hour")
+            window->OnSwitchToHour();
+        else if (span == "day")
+            window->OnSwitchToDay();
+        else if (span == "year")
+            window->OnSwitchToYear();
+        else
+            window->OnSwitchToWhole();
+        const qint64 after = QDateTime::currentSecsSinceEpoch();
+        const qint64 from = rig->candleCommand(CSC_HISTORY, 0);
+        const qint64 to = rig->candleCommand(CSC_HISTORY, 1);
+        QVERIFY2(to >= before && to <= after, "the request ends now");
+        if (back < 0)
+            QCOMPARE(from, -back);
+        else
+            QVERIFY(from >= before - back && from <= after - back);
+        QCOMPARE(rig->candleCommand(CSC_HISTORY, 2), 0);
+        QCOMPARE(rig->candleCommand(CSC_HISTORY, 3), 2);
+        QCOMPARE(rig->candleCommand(CSC_HISTORY, 4), letter);
+        QCOMPARE(rig->candleCommand(CSC_HISTORY, 5), count);
+        QVERIFY(window->m_bClearOnTimeframe);
+        // Ticks have no candles: the switch is off and refuses.
+        QCOMPARE(window->m_bNoCandles, span == "hour");
+        QCOMPARE(window->m_bShowCandles, span != "hour");
+        rig->destroy(window);
+    }
+
+    void viewTypePanel()
+    {
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        // The view type goes to the core (which passes it on only for a view
+        // array); the period and the history stay as they were.
+        const namePeriod period = window->m_indicators.front()->primitives().front()->array()->instrument.period;
+        window->OnPaneleStatusChanged(0, 1);
+        QCOMPARE(rig->candleCommand(CSC_HISTORY, 0), -2);
+        QCOMPARE(window->m_indicators.front()->primitives().front()->array()->instrument.period.letter, period.letter);
+        QVERIFY(!window->m_bClearOnTimeframe);
+        rig->destroy(window);
+    }
+
+    void periodTables()
+    {
+        const namePeriod week = CVGraphWidget::GetPeriodByIndex(6);
+        QCOMPARE(week.letter, 'W');
+        QCOMPARE(week.count, 1);
+        QCOMPARE(CVGraphWidget::GetPeriodByIndex(9).letter, char(0));
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(window->GetComboboxItemTextByIndex(2), "10 " + rig->module()->tr("G0200"));
+        QCOMPARE(window->GetComboboxItemTextByIndex(3), rig->module()->tr("M0254"));
+        QVERIFY(window->GetComboboxItemTextByIndex(-1).isEmpty());
+        rig->destroy(window);
+    }
 };
 
 QTEST_MAIN(TestChartRange)
