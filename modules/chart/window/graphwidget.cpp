@@ -161,12 +161,6 @@ void CVGraphWidget::SwitchToGameMode(bool on)
     note(on ? "SwitchToGameMode 1" : "SwitchToGameMode 0");
 }
 
-QString CVGraphWidget::UpdateTitle()
-{
-    // Comes with every quote: a literal costs no allocation.
-    note(QStringLiteral("UpdateTitle"));
-    return m_title;
-}
 
 void CVGraphWidget::UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh)
 {
@@ -334,6 +328,7 @@ void CVGraphWidget::DeleteLayerPrimitives(CVGraphLayer* layer)
                 ++k;
             } else if (primitive->visible) {
                 indicator->DeletePrimitive(primitive);
+                MarkTitleChanged();
             } else {
                 // A hidden series stays with its source but must not keep
                 // pointing at a layer that is about to go.

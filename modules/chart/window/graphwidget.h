@@ -298,8 +298,16 @@ public:
     // series. Per quote nothing is noted, so a quote allocates nothing.
     void UpdateIndicatorPrimitives(coreCoreUpdateDpaData* update);
     void UpdateLS(const int32_t*) { note("UpdateLS"); }
-    void ReBuildIndicator(coreRebuildDpa*) { note("ReBuildIndicator"); }
-    void RenameIndicator(void*) { note("RenameIndicator"); }
+    void ReBuildIndicator(coreRebuildDpa*)
+    {
+        MarkTitleChanged();
+        note("ReBuildIndicator");
+    }
+    void RenameIndicator(void*)
+    {
+        MarkTitleChanged();
+        note("RenameIndicator");
+    }
     void Serialize(CXMLWorkData*, bool load) { note(load ? "Serialize load" : "Serialize save"); }
     // Undoes one step; the refresh record names the step to drop.
     void UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh);

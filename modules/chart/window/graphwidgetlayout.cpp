@@ -156,6 +156,7 @@ void CVGraphWidget::DeleteGraphArea(int index)
     m_vAreas.erase(m_vAreas.begin() + index);
     delete area;
     m_nCurrentArea = -1;
+    MarkTitleChanged();
     if (heldPrimitives)
         UpdatePrimitivePositions(ScreenDataPointsUpdate());
     UpdateTitle();

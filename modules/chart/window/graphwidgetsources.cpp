@@ -65,6 +65,7 @@ void CVGraphWidget::RemoveIndicator(int index)
         return;
     CVIndicator* indicator = m_indicators[size_t(index)];
     m_indicators.erase(m_indicators.begin() + index);
+    MarkTitleChanged();
     void* handle = indicator->GetHandle();
     delete indicator;
     if (handle)

@@ -13,6 +13,10 @@
 #include "modules/chart/render/customevent.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
+#include "modules/chart/tests/common/syntheticarray.h"
+#include "modkit/records/configrecords.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/records/mainwindowrecords.h"
 #include "modules/chart/tests/fixtures/chartfixtures.h"
 #include "modules/chart/tests/window/windowfixture.h"
 #include "modules/chart/window/graphwidget.h"
@@ -54,6 +58,35 @@ class TestChartWindow : public QObject
     Q_OBJECT
 
     std::unique_ptr<ChartRig> rig;
+    std::vector<std::unique_ptr<charttest::SyntheticArray>> arrays;
+
+    int mainCount(int message)
+    {
+        ChartMainCommand command;
+        std::memset(&command, 0, sizeof(command));
+        command.kind = CMC_COUNT;
+        command.number = message;
+        void* main = rig->core().FirstInterface(iface::MainWindow, iface::OwnerTolmar, "");
+        return rig->core().SendMessage(main, CHARTFIX_MAIN_COMMAND, FX_WPARAM(&command), 0);
+    }
+    // The edition's short company name as the core hands it out; empty without an edition.
+    QString companyPrefix()
+    {
+        void* record = nullptr;
+        rig->core().SendMessage(&rig->core(), CORE_GET_NAME_COMPANY, FX_WPARAM(&record), 0);
+        const auto* company = static_cast<const csmNameCompany*>(record);
+        return company ? QString::fromUtf16(reinterpret_cast<const char16_t*>(company->productTitle)) : QString();
+    }
+    // A series without the core, of that name and view, on the window's first layer.
+    CVIndicator* source(CVGraphWidget* window, const QString& name, int viewType)
+    {
+        arrays.push_back(charttest::candles(10));
+        arrays.back()->setName(name, "Middle", 'D', 1);
+        CVIndicator* made = window->AddIndicator(nullptr);
+        made->AddPrimitive(window->GetArea(0)->LayerAt(0), 0, 0, viewType)->CreatePrimitive(arrays.back()->array());
+        made->primitives().front()->viewType = viewType;
+        return made;
+    }
 
     void writeTransport(int switchToCandle, int showHistory)
     {
@@ -386,6 +419,43 @@ private slots:
         const int marked = lastCandle ? std::max(high, open) : high;
         QCOMPARE(window->m_nRightScaleWidth, right ? marked : 0);
         QCOMPARE(window->m_nLeftScaleWidth, left ? (right ? high : marked) : 0);
+        rig->destroy(window);
+    }
+
+    void title()
+    {
+        CVGraphWidget* window = rig->create();
+        const QString prefix = companyPrefix();
+        window->MarkTitleChanged();
+        QCOMPARE(window->UpdateTitle(), prefix + ", " + rig->module()->tr("G0019"));
+        // Instruments before indicators, whatever their order in the window.
+        CVIndicator* average = source(window, "Moving average", PT_LINE);
+        CVIndicator* price = source(window, "EUR/USD", PT_CANDLES);
+        window->MarkTitleChanged();
+        const QString both = window->UpdateTitle();
+        QCOMPARE(both, prefix + ", " + price->GetTitle() + ", " + average->GetTitle());
+        // Longer than 254: 251 characters and "...".
+        for (int i = 0; i < 12; ++i)
+            source(window, QString("Indicator number %1 with a long name").arg(i), PT_LINE);
+        window->MarkTitleChanged();
+        const QString cut = window->UpdateTitle();
+        QCOMPARE(cut.size(), 254);
+        QVERIFY(cut.endsWith("..."));
+        QVERIFY(both.startsWith(cut.left(both.size())));
+        rig->destroy(window);
+    }
+
+    void captionOnlyWhenTheTitleChanges()
+    {
+        CVGraphWidget* window = rig->create();
+        const int captions = mainCount(FX_WINDOWCOMPONENT_CHANGE_CAPTION);
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        void* array = ChartRig::firstSource(window);
+        for (int i = 0; i < 100; ++i)
+            rig->candleCommand(CSC_UPDATE, 0, 0, array);
+        // The module asks for the title with each update; it changed once, with the instrument.
+        QCOMPARE(mainCount(FX_WINDOWCOMPONENT_CHANGE_CAPTION) - captions, 1);
+        QVERIFY(window->UpdateTitle().contains(window->m_indicators.front()->GetTitle()));
         rig->destroy(window);
     }
 };
