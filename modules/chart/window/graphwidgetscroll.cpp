@@ -17,6 +17,7 @@
 
 namespace {
 constexpr int kSmallestPage = 10;
+constexpr int kCreationPage = 100;
 
 // The period of a series in minutes, for choosing the base series; ticks count as one minute.
 long periodMinutes(const namePeriod& period)
@@ -73,6 +74,11 @@ void ScreenDataPointsUpdate::Update(int longest, CVGraphWidget* window) const
     CTimeScrollBar* bar = window ? window->GetScrollBar() : nullptr;
     if (!bar)
         return;
+    // The one slot a new window starts with is no page anybody chose (zoom
+    // never goes below 10): the first series get the bar's own page of 100,
+    // else a window would show one slot of them until zoomed out.
+    if (longest > 0 && bar->m_nScreenDataPoints < kSmallestPage)
+        bar->m_nScreenDataPoints = kCreationPage;
     if (longest <= 59 && longest <= bar->m_nScreenDataPoints)
         bar->m_nScreenDataPoints = 120 - longest;
     if (specialMode(window->module()) && bar->m_nScreenDataPoints <= 9) {

@@ -192,7 +192,7 @@ private slots:
         CVGraphWidget* window = create(host.get(), 0);
         QVERIFY(window);
         for (int i = 0; i < 10 * CVGraphWidget::kKeptCalls; ++i)
-            window->UpdateTitle();
+            window->note(QStringLiteral("tick"));
         QCOMPARE(window->calls().size(), CVGraphWidget::kKeptCalls);
         window->OnLoaded();
         QCOMPARE(window->calls().last(), QStringLiteral("OnLoaded"));

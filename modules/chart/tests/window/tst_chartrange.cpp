@@ -289,7 +289,8 @@ private slots:
         QVERIFY(source->primary());
         QCOMPARE(int(source->primitives().size()), 1);
         CVPrimitive* series = source->primitives().front();
-        QCOMPARE(series->viewType, int(PT_CANDLES));
+        // Series kind 1, as the quote transport gives its candles.
+        QCOMPARE(series->viewType, int(PT_BARS));
         QCOMPARE(series->GetLayer(), window->GetArea(0)->LayerAt(0));
         QCOMPARE(series->GetDataPointCount(), 100);
         QCOMPARE(window->m_nCurrentArea, 0);

@@ -458,6 +458,79 @@ private slots:
         QVERIFY(window->UpdateTitle().contains(window->m_indicators.front()->GetTitle()));
         rig->destroy(window);
     }
+
+    void paintsCandles()
+    {
+        // 30 daily candles by turns rising, falling and doji, in a 600 x 300 window.
+        rig->candleCommand(CSC_SET_POINTS, 30);
+        rig->candleCommand(CSC_SET_SHAPE, 1);
+        CVGraphWidget* window = rig->create();
+        window->resize(600, 300);
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        // Daily candles: the switch takes candles over bars.
+        window->m_bNoCandles = false;
+        window->OnClickShowCandle();
+        QVERIFY(window->m_bShowCandles && window->m_pShowCandlesButton->isChecked());
+        const QImage picture = window->grab().toImage();
+        QVERIFY(picture.save(QCoreApplication::applicationDirPath() + "/chartwindow-candles.png"));
+        const CVGraphLayer* layer = window->GetArea(0)->LayerAt(0);
+        const CVPrimitive* series = window->m_indicators.front()->primitives().front();
+        QCOMPARE(series->viewType, int(PT_BARS));
+        QVERIFY2(layer->slotWidth > 4, qPrintable(QString("slot width %1, %2 slots shown, page %3").arg(layer->slotWidth).arg(layer->visibleSlots).arg(window->GetScrollBar()->m_nScreenDataPoints)));
+        const QRgb white = qRgb(255, 255, 255);
+        const auto pixel = [&picture](int x, int y) { return picture.pixel(x, y) | 0xff000000u; };
+        // The background of the area: white, or its dotted grid.
+        const QRgb grid = QColor(QRgb(window->m_clrGrid)).rgb() | 0xff000000u;
+        const auto blank = [&](int x, int y) { return pixel(x, y) == white || pixel(x, y) == grid; };
+        int rising = 0, falling = 0, doji = 0;
+        for (int point = 0; point < 30; ++point) {
+            int slot = -1;
+            for (int i = 0; i < series->GetPosSize(); ++i)
+                if (series->GetPos(i) == point)
+                    slot = i;
+            QVERIFY(slot >= layer->firstSlot);
+            const int j = slot - layer->firstSlot;
+            const QRect& r = layer->rcLayer;
+            const int x = int(r.left() + 0.5f * layer->slotWidth +
+                              double(qint64(r.right() + 1 - r.left()) * j / layer->visibleSlots));
+            const int openRow = layer->CalcY(float(series->GetOpen(point)));
+            const int closeRow = layer->CalcY(float(series->GetClose(point)));
+            const int inside = x + 1;
+            if (point % 3 == 0) {
+                // Rising: a hollow body, its border drawn, its inside left white.
+                QVERIFY(closeRow + 2 < openRow);
+                QVERIFY(blank(inside, (openRow + closeRow) / 2));
+                QVERIFY(!blank(inside, closeRow));
+                ++rising;
+            } else if (point % 3 == 1) {
+                // Falling: a filled body.
+                QVERIFY(openRow + 2 < closeRow);
+                QVERIFY(!blank(inside, (openRow + closeRow) / 2));
+                ++falling;
+            } else {
+                // A doji: one row across the slot, white above and below beside the wick.
+                QCOMPARE(openRow, closeRow);
+                QVERIFY(!blank(inside, openRow));
+                QVERIFY(blank(inside, openRow - 2));
+                QVERIFY(blank(inside, openRow + 2));
+                ++doji;
+            }
+        }
+        QCOMPARE(rising + falling + doji, 30);
+        // The newest candle stands left of the empty future slots, the value labels right of the candles.
+        QCOMPARE(window->GetScrollBar()->value(), window->GetScrollBar()->maximum());
+        int labelInk = 0;
+        const CVGraphArea* area = window->GetArea(0);
+        for (int x = area->rect.right() + 2; x < area->rect.right() + window->m_nRightScaleWidth; ++x)
+            for (int y = area->rect.top(); y < area->rect.bottom(); ++y)
+                labelInk += !blank(x, y);
+        QVERIFY(labelInk > 20);
+        // The scroll bar and its lock under the time axis, the tool bar at the right edge.
+        QVERIFY(window->GetScrollBar()->isVisible());
+        QVERIFY(window->GetScrollBar()->rightButton()->isVisible());
+        QVERIFY(window->toolBar()->isVisible());
+        rig->destroy(window);
+    }
 };
 
 QTEST_MAIN(TestChartWindow)
