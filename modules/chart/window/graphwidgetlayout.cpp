@@ -471,7 +471,9 @@ void CVGraphWidget::DrawAll(QPainter& painter, bool force)
     if (m_pViewQuotesButton) {
         if (m_module && (m_module->gameMode() || m_module->competitionMode()))
             m_pViewQuotesButton->setVisible(false);
-        m_pViewQuotesButton->Draw(painter);
+        // Until an area places it beside a loaded series it has no place to be drawn at.
+        if (!m_pViewQuotesButton->rect().isNull())
+            m_pViewQuotesButton->Draw(painter);
     }
     DrawZoomChange(painter);
     m_bDrawn = true;
