@@ -722,7 +722,8 @@ int CVGraphModule::dispatch(int message, FX_WPARAM wparam, FX_LPARAM lparam)
         CVGraphWidget* target = window(w);
         if (!target || !target->m_bStatic || !l)
             return 1;
-        return target->SaveStToImgFile(fromUtf16(static_cast<const unsigned short*>(l), 1024)) ? 0 : 1;
+        // The host's buffer of 1024 units: the folder in, the picture's path out.
+        return target->SaveStToImgFile(static_cast<unsigned short*>(l), 1024) ? 0 : 1;
     }
     case PROPERTY_CHANGE_DATA:
         return PropertyChangeData(static_cast<PROPERTY_CHANGE*>(w));

@@ -290,7 +290,8 @@ public:
     // The title is composed again at its next update.
     void MarkTitleChanged() { m_bTitleChanged = true; }
     void AddSecondaryPrimitive(const QString& name, void* provider) { note("AddSecondaryPrimitive " + name), (void)provider; }
-    void Print() { note("Print"); }
+    // Asks for a printer and prints the window, landscape, with a 20 mm margin.
+    void Print();
     void AcceptDND(void*) { note("AcceptDND"); }
     void GetSingleInstrumentName(unsigned short* out);
     CVLineStudy* FindLS(void* object) const;
@@ -316,7 +317,9 @@ public:
     int CreateStEventLine(void*) { note("CreateStEventLine"); return 1; }
     int CreateStDealLine(void*) { note("CreateStDealLine"); return 1; }
     void DeleteStLine() { note("DeleteStLine"); }
-    bool SaveStToImgFile(const QString&) { note("SaveStToImgFile"); return false; }
+    // A PNG of all slots into the folder the buffer names; 1 with the file written and its
+    // full path in the buffer, else 0 and no file. The window looks as before afterwards.
+    int SaveStToImgFile(unsigned short* buffer, int capacity);
     // The main window's panel: 1 the time frame (index into its period list), 0 the view type.
     void OnPaneleStatusChanged(int panel, int index);
     static namePeriod GetPeriodByIndex(int index);
@@ -357,6 +360,8 @@ public slots:
     void OnSwitchToWhole();
     // Nothing connects it.
     void OnBnClickedTimeFrame();
+    // Asks for a file and saves a picture of the window.
+    void OnSaveImgToFile();
     // History of one source over the top area's span.
     void UpdateDpaHistory(void* handle, coreNameInstrument instrument);
 
