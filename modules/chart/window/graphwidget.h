@@ -283,6 +283,9 @@ public:
                               const QString& owner, int word, void* source);
     void* CreateInstrument(void* provider, CVGraphLayer* layer, const QString& name, const QString& quoteType,
                            const namePeriod& period, int viewKind, const coreDpaSettingsNode* node, void* existing);
+    // An indicator on the base series (line mask 0: every line, else bit k shows line k); its handle or null.
+    void* CreateIndicator(void* provider, const QString& name, CVPrimitive* base, unsigned lineMask,
+                          const coreDpaSettingsNode* node, void* existing, bool dropUnusedLayers);
     // Deleted with its series and unsubscribed.
     void RemoveIndicator(CVIndicator* indicator);
     void RemoveIndicator(int index);
@@ -304,11 +307,8 @@ public:
         MarkTitleChanged();
         note("ReBuildIndicator");
     }
-    void RenameIndicator(void*)
-    {
-        MarkTitleChanged();
-        note("RenameIndicator");
-    }
+    // Its first series of that source reads its names again.
+    void RenameIndicator(void* handle);
     void Serialize(CXMLWorkData*, bool load) { note(load ? "Serialize load" : "Serialize save"); }
     // Undoes one step; the refresh record names the step to drop.
     void UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh);

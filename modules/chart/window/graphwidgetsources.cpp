@@ -269,3 +269,121 @@ void CVGraphWidget::GetSingleInstrumentName(unsigned short* out)
         return;
     }
 }
+
+void* CVGraphWidget::CreateIndicator(void* provider, const QString& name, CVPrimitive* base, unsigned lineMask,
+                                     const coreDpaSettingsNode* node, void* existing, bool dropUnusedLayers)
+{
+    const fxDataPointArray* baseLine = base ? base->array() : nullptr;
+    if (baseLine && baseLine->instrument.period.letter == 'I' && baseLine->instrument.period.count == 0)
+        return nullptr;
+    coreDemandsIndicator demand;
+    std::memset(&demand, 0, sizeof(demand));
+    demand.provider = provider;
+    copyUtf16(demand.instrument.name, 255, name);
+    if (node)
+        demand.node = *node;
+    void* handle = existing;
+    if (!handle) {
+        SendMessageCore(CORE_CREATE_DPA, &demand, nullptr);
+        handle = demand.dpa;
+    }
+    if (!handle)
+        return nullptr;
+
+    int32_t sources = 1;
+    SendMessageCore(CORE_GET_COUNT_SOURCE_DPA, handle, &sources);
+    if (sources != 0) {
+        if (!base || sources < 0 || sources > 64)
+            return nullptr;
+        std::vector<fxDataPointArray*> list(size_t(sources), nullptr);
+        list[0] = base->array();
+        coreListCreateData given{sources, list.data()};
+        SendMessageCore(CORE_ADD_SOURCE_DPA, handle, &given);
+    }
+    int32_t count = 0;
+    SendMessageCore(CORE_GET_COUNT_OUT_DPA, handle, &count);
+    if (count <= 0 || count > 256)
+        return nullptr;
+    std::vector<fxDataPointArray*> lines(size_t(count), nullptr);
+    coreListCreateData out{count, lines.data()};
+    SendMessageCore(CORE_GET_OUT_DPA_DATA, handle, &out);
+    CVIndicator* indicator = AddIndicator(handle);
+    if (!indicator)
+        return nullptr;
+    indicator->SetPrimary(false);
+
+    // 0 the base's layer, 1 or 2 a new layer, anything else a new area.
+    const int placement = base && lines[0] ? lines[0]->show.placement : 0;
+    for (int k = 0; k < count; ++k) {
+        if (lineMask != 0 && !(lineMask & (1u << k)))
+            continue;
+        fxDataPointArray* line = lines[size_t(k)];
+        int view = PT_LINE;
+        switch (line ? line->show.viewType : 0) {
+        case 1: view = PT_HISTOGRAM; break;
+        case 2: view = PT_CLOSE_LINE; break;
+        case 3:
+        case 4: view = PT_RANGE; break;
+        default: break;
+        }
+        if (line && line->show.kind == 6)
+            view = PT_RANGE;
+        const int areaIndex = m_nCurrentArea != -1 ? m_nCurrentArea : base ? GetPrimitiveArea(base) : 0;
+        CVGraphArea* area = GetArea(areaIndex);
+        CVGraphLayer* layer = nullptr;
+        if (k != 0 && !indicator->primitives().empty()) {
+            layer = indicator->primitives().front()->GetLayer();
+        } else if (placement == 0) {
+            layer = base ? base->GetLayer() : area ? area->LayerAt(0) : nullptr;
+        } else if (placement == 1 || placement == 2 || m_nCurrentArea != -1) {
+            if (area) {
+                layer = new CVGraphLayer(area, QString());
+                area->AddGraphLayer(layer);
+            }
+        } else {
+            CVGraphArea* added = GetArea(CreateArea(-1));
+            layer = added ? added->LayerAt(0) : nullptr;
+        }
+        if (!layer) {
+            if (m_module)
+                m_module->logText("CVGraphWidget::CreateIndicator: Can't create Layer");
+            return nullptr;
+        }
+        int sequence = 0;
+        for (const CVIndicator* other : m_indicators)
+            sequence += int(other->primitives().size());
+        if (CVPrimitive* primitive = indicator->AddPrimitive(layer, sequence, k, view)) {
+            primitive->sourceHandle = handle;
+            primitive->CreatePrimitive(line);
+        }
+    }
+    indicator->RequestHLines();
+    SubscribeIndicator(handle);
+    for (CVPrimitive* primitive : indicator->primitives())
+        primitive->SyncInternalData();
+    indicator->RequestLinks();
+    if (dropUnusedLayers)
+        DeleteUnusedLayers();
+    UpdatePrimitiveCountState();
+    UpdateScaleWidth();
+    UpdatePrimitivePositions(ScreenDataPointsUpdate());
+    trace("update", __LINE__);
+    update();
+    MarkTitleChanged();
+    UndoMilestone(m_module ? m_module->tr("Add indicator") : QStringLiteral("Add indicator"));
+    return handle;
+}
+
+void CVGraphWidget::RenameIndicator(void* handle)
+{
+    MarkTitleChanged();
+    CVIndicator* indicator = FindIndicator(handle);
+    if (!indicator)
+        return;
+    for (CVPrimitive* primitive : indicator->primitives())
+        if (primitive->array() && primitive->array()->dpa == handle) {
+            primitive->SyncExNameData();
+            primitive->SyncInternalData();
+            return;
+        }
+}

@@ -483,6 +483,64 @@ private slots:
         QVERIFY(window->GetComboboxItemTextByIndex(-1).isEmpty());
         rig->destroy(window);
     }
+
+    void indicatorLines_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<unsigned>("mask");
+        QTest::addColumn<int>("currentArea");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::addColumn<int>("areas");
+        QTest::addColumn<int>("layers"); // of the area the indicator went to
+        QTest::newRow("mask 5: lines 0 and 2") << "Bands" << 5u << -1 << QList<int>{0, 2} << 1 << 1;
+        QTest::newRow("mask 0: every line") << "Bands" << 0u << -1 << QList<int>{0, 1, 2} << 1 << 1;
+        QTest::newRow("own area without a current one") << "Oscillator" << 0u << -1 << QList<int>{0} << 2 << 1;
+        QTest::newRow("a layer of the current area") << "Oscillator" << 0u << 0 << QList<int>{0} << 1 << 2;
+    }
+    void indicatorLines()
+    {
+        QFETCH(QString, name);
+        QFETCH(unsigned, mask);
+        QFETCH(int, currentArea);
+        QFETCH(QList<int>, lines);
+        QFETCH(int, areas);
+        QFETCH(int, layers);
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        CVPrimitive* base = window->m_indicators.front()->primitives().front();
+        window->m_nCurrentArea = currentArea;
+        void* handle = window->CreateIndicator(rig->indicators(), name, base, mask, nullptr, nullptr, false);
+        QVERIFY(handle);
+        QCOMPARE(window->GetIndicatorCount(), 2);
+        const CVIndicator* indicator = window->m_indicators.back();
+        QVERIFY(!indicator->primary());
+        QList<int> made;
+        for (const CVPrimitive* primitive : indicator->primitives())
+            made << primitive->lineIndex;
+        QCOMPARE(made, lines);
+        QCOMPARE(window->GetAreaCount(), areas);
+        const CVGraphArea* area = indicator->primitives().front()->GetArea();
+        QCOMPARE(area->GetLayerCount(), layers);
+        QCOMPARE(window->GetPrimitiveArea(indicator->primitives().front()), areas == 2 ? 1 : 0);
+        // Subscribed: its updates reach the window.
+        window->m_bUpdatePrimitivePositions = false;
+        ChartSeriesCommand append{CSC_UPDATE, 0, 0, handle};
+        rig->core().SendMessage(rig->indicators(), CHARTFIX_INDICATORS_COMMAND, FX_WPARAM(&append), 0);
+        QVERIFY(window->m_bUpdatePrimitivePositions);
+        rig->destroy(window);
+    }
+
+    void indicatorOnTicksIsRefused()
+    {
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD", 'I', 0), 0);
+        CVPrimitive* base = window->m_indicators.front()->primitives().front();
+        fxtest::CScriptedDialogs dialogs;
+        QVERIFY(!window->CreateIndicator(rig->indicators(), "Average", base, 0, nullptr, nullptr, false));
+        QCOMPARE(window->GetIndicatorCount(), 1);
+        QVERIFY(dialogs.boxes().isEmpty());
+        rig->destroy(window);
+    }
 };
 
 QTEST_MAIN(TestChartRange)

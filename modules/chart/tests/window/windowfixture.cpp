@@ -36,7 +36,7 @@ ChartRig::ChartRig()
     m_host = std::make_unique<QWidget>();
     m_host->resize(600, 300);
     m_core = std::make_unique<CCore>();
-    if (!startFixtures(*m_core, {"fxfix_chartmain", "fxfix_chartcandle"}))
+    if (!startFixtures(*m_core, {"fxfix_chartmain", "fxfix_chartcandle", "fxfix_indicators"}))
         return;
     if (m_core->LoadModule(QString::fromUtf8(FX_CHART_MODULE), nullptr) != 0)
         return;
@@ -46,7 +46,8 @@ ChartRig::ChartRig()
     m_core->BroadcastMessage(CORE_MAINWINDOW_ISLOADING, 0, 0);
     m_chart = m_core->FirstInterface(iface::WindowComponent, iface::OwnerTolmar, iface::ChartComponent);
     m_candle = m_core->FirstInterface(iface::Candle, iface::OwnerTolmar, iface::CandleObject);
-    m_valid = m_chart && m_candle;
+    m_indicators = m_core->FirstInterface(iface::Indicators, iface::OwnerTolmar, iface::Indicators);
+    m_valid = m_chart && m_candle && m_indicators;
 }
 
 ChartRig::~ChartRig()

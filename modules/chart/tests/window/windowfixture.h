@@ -30,6 +30,7 @@ public:
     CVGraphModule* module() const;
     void* chart() const { return m_chart; }
     void* candle() const { return m_candle; }
+    void* indicators() const { return m_indicators; }
     QWidget* host() const { return m_host.get(); }
 
     // A window in the host (flag 1: a static chart); null when refused.
@@ -54,6 +55,7 @@ private:
     std::unique_ptr<CCore> m_core;
     void* m_chart = nullptr;
     void* m_candle = nullptr;
+    void* m_indicators = nullptr;
     bool m_valid = false;
 };
 
