@@ -7,12 +7,15 @@
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/module/finddatedata.h"
 #include "modules/chart/render/customevent.h"
+#include "modules/chart/window/autoscrollproperty.h"
 #include "modules/chart/window/dropcustomevent.h"
 #include "modules/chart/window/likewidget.h"
 #include "modules/chart/window/timeframeform.h"
 #include "modules/chart/window/vmtime.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QDropEvent>
 #include <QImage>
 #include <QLabel>
@@ -88,6 +91,7 @@ private slots:
     void isType2_data();
     void isType2();
     void timeFrameFormLooksAndAccepts();
+    void autoscrollEditor();
 
 private:
     std::function<bool(const QDropEvent*)> m_savedCheck = fx::inProcessDrop();
@@ -342,6 +346,21 @@ void tst_ChartHelpers::timeFrameFormLooksAndAccepts()
 
     QTimer::singleShot(0, &form, [&form] { form.cancelButton->click(); });
     QCOMPARE(form.exec(), 0);
+}
+
+void tst_ChartHelpers::autoscrollEditor()
+{
+    CFxAutoscrollProperty editor("Auto scroll", "tip", "Positions", "label tip", 0, 1000, 3, nullptr);
+    QCOMPARE(editor.Value(), 3);
+    QVERIFY(!editor.IsChecked());
+    QVERIFY(!editor.spinBox()->isEnabled());
+    editor.SetChecked(true);
+    QVERIFY(editor.spinBox()->isEnabled());
+    editor.SetValue(2000);
+    QCOMPARE(editor.Value(), 1000);
+    editor.checkBox()->click();
+    QVERIFY(!editor.IsChecked());
+    QVERIFY(!editor.spinBox()->isEnabled());
 }
 
 QTEST_MAIN(tst_ChartHelpers)
