@@ -27,6 +27,7 @@ class CTradeOrder;
 class CVGraphLayer;
 class QPaintEvent;
 class QPainter;
+class QMenu;
 class QToolButton;
 class CVGraphModule;
 class CXMLWorkData;
@@ -87,6 +88,8 @@ public:
     // The window's data sources, in its order.
     std::vector<CVIndicator*> m_indicators;
     std::vector<fxtrExNameInstr> m_vInstruments;
+    // The add-instrument menu: one entry per instrument of the list.
+    QMenu* m_pAddGraphMenu = nullptr;
     bool m_bProviderMissing = false;
     QPoint m_ptMenu;
     // Where the areas lie; the time axis continues its ticks through it.
@@ -362,6 +365,11 @@ public slots:
     void OnBnClickedTimeFrame();
     // Asks for a file and saves a picture of the window.
     void OnSaveImgToFile();
+    // Fills the instrument list from the quote transport and builds its menu, the current one
+    // checked; nothing connects it and the menu is not shown.
+    void OnBnClickedAddGraphMenu();
+    // Asks the main window for the page that shows the instrument of that entry.
+    void OnQUARNEAddGraphPressed(int index);
     // History of one source over the top area's span.
     void UpdateDpaHistory(void* handle, coreNameInstrument instrument);
 

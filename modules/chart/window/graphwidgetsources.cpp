@@ -8,12 +8,15 @@
 #include "modkit/records/dparecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/quoterecords.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/model/visitors.h"
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/render/graphlayer.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -386,4 +389,84 @@ void CVGraphWidget::RenameIndicator(void* handle)
             primitive->SyncInternalData();
             return;
         }
+}
+
+namespace {
+QString unitsText(const unsigned short* units, int most)
+{
+    int n = 0;
+    while (n < most && units[n])
+        ++n;
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(units), n);
+}
+
+QString pairLabel(const fxtrExNameInstr& entry)
+{
+    return unitsText(entry.names.first, 255) + "/" + unitsText(entry.names.second, 255);
+}
+} // namespace
+
+void CVGraphWidget::OnBnClickedAddGraphMenu()
+{
+    try {
+        UpdatePrimitiveCount();
+        m_nCurrentArea = -1;
+        delete m_pAddGraphMenu;
+        m_pAddGraphMenu = new QMenu(toolBar());
+        void* quotes = m_module ? m_module->GetInterfaceByName(iface::Candle, iface::OwnerTolmar, "") : nullptr;
+        if (!quotes)
+            return;
+        m_vInstruments.clear();
+        fxtrExListInstrument request{0, nullptr};
+        m_module->SendCallback()(quotes, FXTR_GET_COUNT_INSTRUMENT, reinterpret_cast<FX_WPARAM>(&request), 0);
+        // The count comes from another module: a sane bound before anything is allocated.
+        constexpr int kMostInstruments = 10000;
+        if (request.count <= 0 || request.count > kMostInstruments)
+            return;
+        std::vector<fxtrExNameInstr> entries(size_t(request.count));
+        std::memset(entries.data(), 0, entries.size() * sizeof(fxtrExNameInstr));
+        request.entries = entries.data();
+        m_module->SendCallback()(quotes, FXTR_GET_EX_LIST_INSTRUMENT, reinterpret_cast<FX_WPARAM>(&request), 0);
+        for (const fxtrExNameInstr& entry : entries)
+            if (entry.names.notPair == 0)
+                m_vInstruments.push_back(entry);
+
+        QString current;
+        if (!m_indicators.empty() && !m_indicators.back()->primitives().empty() &&
+            m_indicators.back()->primitives().back()->array())
+            current = unitsText(m_indicators.back()->primitives().back()->array()->instrument.name, 255);
+        for (size_t i = 0; i < m_vInstruments.size(); ++i) {
+            const fxtrExNameInstr& entry = m_vInstruments[i];
+            const QString label = pairLabel(entry);
+            QString descriptions[2];
+            const unsigned short* parts[2] = {entry.names.first, entry.names.second};
+            for (int k = 0; k < 2; ++k) {
+                fxtrDescSymbol describe;
+                std::memset(&describe, 0, sizeof(describe));
+                std::memcpy(describe.symbol, parts[k], sizeof(describe.symbol));
+                describe.symbol[254] = 0;
+                m_module->SendCallback()(quotes, FXTR_FIND_DESC_SYMBOL, reinterpret_cast<FX_WPARAM>(&describe), 0);
+                descriptions[k] = unitsText(describe.description, 1024);
+            }
+            QAction* action = m_pAddGraphMenu->addAction(label);
+            action->setData(int(i));
+            action->setToolTip(label + "  (" + descriptions[0] + "/" + descriptions[1] + ")");
+            action->setCheckable(true);
+            action->setChecked(label == current);
+        }
+        connect(m_pAddGraphMenu, &QMenu::triggered, this,
+                [this](QAction* action) { OnQUARNEAddGraphPressed(action ? action->data().toInt() : -1); });
+    } catch (...) {
+        if (m_module)
+            m_module->logText("Unknown throw in <CVGraphWidget::OnBnClickedAddGraphMenu");
+    }
+}
+
+void CVGraphWidget::OnQUARNEAddGraphPressed(int index)
+{
+    if (index < 0 || index >= int(m_vInstruments.size()) || !m_module)
+        return;
+    unsigned short name[255];
+    copyUtf16(name, 255, pairLabel(m_vInstruments[size_t(index)]));
+    m_module->SendToMainWindow(MWI_SET_ACTIVE_PAGE_FOR_NAME_CONTENT, name);
 }

@@ -19,7 +19,9 @@
 #include "modules/chart/tests/window/windowfixture.h"
 #include "modules/chart/window/graphwidget.h"
 
+#include <QAction>
 #include <QDateTime>
+#include <QMenu>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -539,6 +541,32 @@ private slots:
         QVERIFY(!window->CreateIndicator(rig->indicators(), "Average", base, 0, nullptr, nullptr, false));
         QCOMPARE(window->GetIndicatorCount(), 1);
         QVERIFY(dialogs.boxes().isEmpty());
+        rig->destroy(window);
+    }
+
+    void addInstrumentMenu()
+    {
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "USD/JPY"), 0);
+        window->m_nCurrentArea = 0;
+        window->OnBnClickedAddGraphMenu();
+        QCOMPARE(window->m_nCurrentArea, -1);
+        // The pair the transport does not describe stays out.
+        QCOMPARE(int(window->m_vInstruments.size()), 2);
+        const QList<QAction*> entries = window->m_pAddGraphMenu->actions();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0]->text(), QString("EUR/USD"));
+        QCOMPARE(entries[1]->text(), QString("USD/JPY"));
+        QVERIFY(!entries[0]->isChecked());
+        QVERIFY(entries[1]->isChecked());
+        QCOMPARE(entries[1]->toolTip(), QString("USD/JPY  (Currency/Currency)"));
+        QVERIFY(!window->m_pAddGraphMenu->isVisible());
+        // An entry asks the main window for the page of its pair.
+        const int asked = mainCount(MWI_SET_ACTIVE_PAGE_FOR_NAME_CONTENT);
+        entries[0]->trigger();
+        QCOMPARE(mainCount(MWI_SET_ACTIVE_PAGE_FOR_NAME_CONTENT) - asked, 1);
+        window->OnQUARNEAddGraphPressed(5);
+        QCOMPARE(mainCount(MWI_SET_ACTIVE_PAGE_FOR_NAME_CONTENT) - asked, 1);
         rig->destroy(window);
     }
 };
