@@ -393,6 +393,7 @@ private:
     QStringList m_calls;
     // The shown series of the last rebuild; kept so that a rebuild allocates nothing once warm.
     std::vector<CVPrimitive*> m_mergeSeries;
+    std::vector<int> m_mergeTimes;
 
     void Zoom(bool in, bool recordUndo);
     void SwitchTimeFrame(int frame, int panelIndex);

@@ -126,19 +126,37 @@ void CVGraphWidget::UpdatePrimitivePositions(const ScreenDataPointsPolicy& polic
                          periodMinutes(base->array()->instrument.period))
             base = primitive;
 
-    // One k-way merge by cursors: equal times of several series share a slot.
-    for (;;) {
-        long next = LONG_MAX;
-        for (const CVPrimitive* primitive : m_mergeSeries)
-            if (primitive->positionCounter < primitive->GetDataPointCount())
-                next = std::min(next, long(primitive->GetTime(primitive->positionCounter)));
-        if (next == LONG_MAX)
-            break;
+    // One k-way merge by cursors: equal times of several series share a slot,
+    // and each shown series notes its point for the slot (or -1) as it goes.
+    const size_t shown = m_mergeSeries.size();
+    m_mergeTimes.resize(shown);
+    for (size_t s = 0; s < shown; ++s) {
+        CVPrimitive* primitive = m_mergeSeries[s];
+        primitive->ClearPos();
+        m_mergeTimes[s] = primitive->GetTime(0);
+    }
+    size_t left = shown;
+    while (left > 0) {
+        int next = INT_MAX;
+        for (size_t s = 0; s < shown; ++s)
+            if (m_mergeSeries[s]->positionCounter < m_mergeSeries[s]->GetDataPointCount())
+                next = std::min(next, m_mergeTimes[s]);
         m_timeScale.AddTime(next);
-        for (CVPrimitive* primitive : m_mergeSeries)
-            if (primitive->positionCounter < primitive->GetDataPointCount() &&
-                primitive->GetTime(primitive->positionCounter) == next)
-                ++primitive->positionCounter;
+        for (size_t s = 0; s < shown; ++s) {
+            CVPrimitive* primitive = m_mergeSeries[s];
+            const int count = primitive->GetDataPointCount();
+            if (primitive->positionCounter >= count)
+                continue; // its positions end at its last point
+            if (m_mergeTimes[s] != next) {
+                primitive->AddPos(-1);
+                continue;
+            }
+            primitive->AddPos(primitive->positionCounter++);
+            if (primitive->positionCounter < count)
+                m_mergeTimes[s] = primitive->GetTime(primitive->positionCounter);
+            else
+                --left;
+        }
     }
     const int slotCount = m_timeScale.GetPosCount();
     long last = slotCount > 0 ? m_timeScale.GetPosTime(slotCount - 1) : -1;
@@ -150,11 +168,13 @@ void CVGraphWidget::UpdatePrimitivePositions(const ScreenDataPointsPolicy& polic
         }
     }
 
+    // The series that took no part in the merge (hidden ones) find their points on the slots.
     const int total = m_timeScale.GetPosCount();
     for (CVIndicator* indicator : m_indicators)
         for (CVPrimitive* primitive : indicator->primitives()) {
             const int points = primitive->GetDataPointCount();
-            if (points <= 0)
+            if (points <= 0 ||
+                std::find(m_mergeSeries.begin(), m_mergeSeries.end(), primitive) != m_mergeSeries.end())
                 continue;
             primitive->ClearPos();
             int point = 0;
