@@ -240,7 +240,9 @@ void CVGraphWidget::LoadSkinData()
             colours.setColor(QPalette::Button, QColor(QRgb(skin->toolBarBackColor)));
             button->setPalette(colours);
         }
-    m_timeScale.setHeight(m_fontChart.font().pointSize() * 2 + 10);
+    // A font sized in pixels has no point size: the axis keeps its height then.
+    if (m_fontChart.font().pointSize() > 0)
+        m_timeScale.setHeight(m_fontChart.font().pointSize() * 2 + 10);
     for (CVGraphArea* area : m_vAreas)
         area->properties = CVGraphArea::Properties(this);
     UpdateScaleWidth();
