@@ -531,6 +531,27 @@ private slots:
         QVERIFY(window->toolBar()->isVisible());
         rig->destroy(window);
     }
+
+    void scrollBarChangesPaintOncePerPass()
+    {
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(rig->host()));
+        CTimeScrollBar* bar = window->GetScrollBar();
+        bar->setRange(0, 2000);
+        QCoreApplication::processEvents();
+        const int notices = mainCount(FX_WINDOWCOMPONENT_CHANGE_SHOW);
+        const unsigned paints = window->m_nPaintSerial;
+        for (int i = 1; i <= 1000; ++i)
+            bar->setValue(i);
+        // Each change is a workspace notice of its own ("Scroll")...
+        QCOMPARE(mainCount(FX_WINDOWCOMPONENT_CHANGE_SHOW) - notices, 1000);
+        QCOMPARE(window->m_nPaintSerial, paints);
+        // ...and the paints they ask for are one pass of the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QVERIFY(window->m_nPaintSerial - paints <= 1);
+        rig->destroy(window);
+    }
 };
 
 QTEST_MAIN(TestChartWindow)
