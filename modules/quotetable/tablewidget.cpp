@@ -1,5 +1,6 @@
 #include "modules/quotetable/tablewidget.h"
 
+#include "modkit/gui/dropsource.h"
 #include "modkit/gui/toolbutton.h"
 #include "modkit/gui/vmenu.h"
 #include "modkit/records/coremessages.h"
@@ -31,10 +32,7 @@ bool usablePicture(const QString& path)
 
 std::function<bool(const QDropEvent*)>& CTableWidget::inProcessCheck()
 {
-    static std::function<bool(const QDropEvent*)> check = [](const QDropEvent* event) {
-        return event && event->source() != nullptr;
-    };
-    return check;
+    return fx::inProcessDrop();
 }
 
 CTableWidget::CTableWidget(CTableModule* module, void* userData, QWidget* parent, QWidget* toolHost, const char* name,

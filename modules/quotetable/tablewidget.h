@@ -27,8 +27,9 @@ public:
     ~CTableWidget() override;
 
     // Whether a drop comes from a drag that started in this process; the
-    // pointer-carrying formats are read only then. Tests replace it, since a
-    // synthetic drop has no source.
+    // pointer-carrying formats are read only then. The one check of every
+    // module (fx::inProcessDrop); tests replace it, since a synthetic drop
+    // has no source.
     static std::function<bool(const QDropEvent* event)>& inProcessCheck();
 
     void Serialize(CXMLWorkData* data, bool load);

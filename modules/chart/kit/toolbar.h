@@ -54,6 +54,9 @@ public:
     void SetBackgroundImage(const QImage& image);
     const QImage& backgroundImage() const { return m_background; }
     void SetForegroundColor(const QColor& colour);
+    // Placement as the constructor takes it; the size of buttons added from now on.
+    void SetPlacement(int placement) { m_placement = placement; }
+    void SetButtonSize(const QSize& size) { m_buttonSize = size; }
     bool IsMouseOver() const;
     void ShowMenu();
 

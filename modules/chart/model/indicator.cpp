@@ -18,12 +18,19 @@ namespace {
 // The most levels a line has, and the most links a table is grown to.
 constexpr int kMaxLevels = 100;
 
+// The text may sit at an odd address inside a packed record: read it unit by unit.
 QString utf16(const unsigned short* text, int units)
 {
-    int length = 0;
-    while (length < units && text[length])
-        ++length;
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    QString out;
+    for (int i = 0; i < units; ++i) {
+        char16_t unit;
+        std::memcpy(&unit, bytes + size_t(i) * 2, 2);
+        if (!unit)
+            break;
+        out += QChar(unit);
+    }
+    return out;
 }
 
 QString lineName(const fxDataPointArray* array)

@@ -47,6 +47,8 @@ public:
     void* GetHandle() const { return m_handle; }
     void SetHandle(void* handle) { m_handle = handle; }
     bool primary() const { return m_primary; }
+    // Set for an instrument the window made itself.
+    void SetPrimary(bool on) { m_primary = on; }
     int lastUpdateKind() const { return m_lastKind; }
     int systemNumber = -1;
 

@@ -73,6 +73,12 @@ public:
 
     float GetMaxOnInterval(int from, int to) const;
     float GetMinOnInterval(int from, int to) const;
+    // A line view (line, histogram, ticks, range, dots, markers) rather than a candle view.
+    bool IsType2() const
+    {
+        return viewType == PT_LINE || viewType == PT_HISTOGRAM || viewType == PT_TICKS || viewType == PT_RANGE ||
+               viewType == PT_DOTS || viewType == PT_MARKERS;
+    }
     int SetSelected(bool on)
     {
         selected = on;

@@ -4,10 +4,26 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 namespace GraphModule {
 class CFindDateData
 {
 public:
+    CFindDateData() = default;
+    CFindDateData(const CFindDateData& other) = default;
+    CFindDateData& operator=(const CFindDateData& other)
+    {
+        CFindDateData copy(other);
+        Swap(copy);
+        return *this;
+    }
+    void Swap(CFindDateData& other)
+    {
+        m_saved.swap(other.m_saved);
+        std::swap(m_keep, other.m_keep);
+    }
+
     const QDateTime& GetSavedDateTime() const { return m_saved; }
     void SetSavedDateTime(const QDateTime& when) { m_saved = when; }
     bool IsSaveDateTime() const { return m_keep; }

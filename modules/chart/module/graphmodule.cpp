@@ -380,8 +380,8 @@ void CVGraphModule::OnTimerEvent()
             continue;
         if (window->m_bUpdatePrimitivePositions)
             window->UpdatePrimitivePositions();
-        if (window->m_bNeedRepaint) {
-            window->m_bNeedRepaint = false;
+        if (window->m_bRepaintPending) {
+            window->m_bRepaintPending = false;
             window->update();
         }
     }
@@ -464,7 +464,7 @@ int CVGraphModule::dispatch(int message, FX_WPARAM wparam, FX_LPARAM lparam)
         target->UpdateIndicatorPrimitives(record);
         Visitors::CheckPrimitiveConsistency(target);
         target->UpdateTitle();
-        target->m_bNeedRepaint = true;
+        target->m_bRepaintPending = true;
         target->update();
         return 0;
     }
@@ -472,9 +472,9 @@ int CVGraphModule::dispatch(int message, FX_WPARAM wparam, FX_LPARAM lparam)
         CVGraphWidget* target = window(w);
         if (!target)
             return 1;
-        if (!target->m_stoppedSource) {
+        if (!target->m_nStopWorkSource) {
             target->m_bWorkStopped = true;
-            target->m_stoppedSource = l;
+            target->m_nStopWorkSource = l;
         }
         return 0;
     }
@@ -482,9 +482,9 @@ int CVGraphModule::dispatch(int message, FX_WPARAM wparam, FX_LPARAM lparam)
         CVGraphWidget* target = window(w);
         if (!target)
             return 1;
-        if (target->m_stoppedSource == l) {
+        if (target->m_nStopWorkSource == l) {
             target->m_bWorkStopped = false;
-            target->m_stoppedSource = nullptr;
+            target->m_nStopWorkSource = nullptr;
         }
         return 0;
     }
@@ -559,7 +559,7 @@ int CVGraphModule::dispatch(int message, FX_WPARAM wparam, FX_LPARAM lparam)
     case CORE_ST_COPY_FOR_GRAPH_DATA:
     case CORE_ST_PASTE_FOR_GRAPH_DATA: {
         CVGraphWidget* target = window(w);
-        if (!target || !target->m_bFixed)
+        if (!target || !target->m_bStatic)
             return 1;
         const bool done = message == CORE_ST_COPY_FOR_GRAPH_DATA ? target->StWriteToXml(l) : target->StReadFromXml(l);
         if (!done)
@@ -720,9 +720,10 @@ int CVGraphModule::dispatch(int message, FX_WPARAM wparam, FX_LPARAM lparam)
     }
     case FX_WINDOWCOMPONENT_GET_ST_TO_IMG_FILE: {
         CVGraphWidget* target = window(w);
-        if (!target || !target->m_bFixed || !l)
+        if (!target || !target->m_bStatic || !l)
             return 1;
-        return target->SaveStToImgFile(fromUtf16(static_cast<const unsigned short*>(l), 1024)) ? 0 : 1;
+        // The host's buffer of 1024 units: the folder in, the picture's path out.
+        return target->SaveStToImgFile(static_cast<unsigned short*>(l), 1024) ? 0 : 1;
     }
     case PROPERTY_CHANGE_DATA:
         return PropertyChangeData(static_cast<PROPERTY_CHANGE*>(w));
@@ -900,8 +901,8 @@ int CVGraphModule::FxWindowComponentCreate(CREATEWINDOWCOMPONENT* record)
     if (!host || (record->clientWindow && !second))
         return 1;
     auto* created = new CVGraphWidget(this, OwnInterface(), host, second);
-    created->m_bFixed = record->flag == 1;
-    created->SetAutoScroll(!created->m_bFixed);
+    created->m_bStatic = record->flag == 1;
+    created->SetAutoScroll(!created->m_bStatic);
     record->component = created;
     created->show();
     m_widgets.push_back(created);
@@ -946,7 +947,7 @@ int CVGraphModule::FxWindowComponentAddQnpa(void* pointer, INDICATOR_DESCRIPTION
     }
     target->UpdateTitle();
     target->ChangeDesktop();
-    target->m_bNeedRepaint = true;
+    target->m_bRepaintPending = true;
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/likewidget.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -136,14 +137,42 @@ void CVGraphArea::Draw(QPainter& painter, bool lastBarOnly)
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             const CVPrimitive* primitive = *it;
             QString title = primitive->caption;
-            if (!primitive->array() || primitive->GetDataPointCount() <= 1)
+            const bool loaded = primitive->array() && primitive->GetDataPointCount() > 1;
+            if (!loaded)
                 title += QStringLiteral(" (loading) ");
             const QRect bounds = painter.boundingRect(QRect(anchor, QSize(10000, 1000)), Qt::AlignLeft | Qt::AlignTop, title);
-            painter.setClipRect(QRect(anchor, QPoint(anchor.x() + bounds.width() + 3, anchor.y() + bounds.height() + 3)));
+            const QRect clip(anchor, QPoint(anchor.x() + bounds.width() + 3, anchor.y() + bounds.height() + 3));
+            painter.setClipRect(clip);
             painter.setPen(Qt::black);
             painter.drawText(QPoint(anchor.x() + 3, anchor.y() + bounds.height() + 2), title);
             painter.setClipping(false);
+            PlaceTimeFrameButton(painter, clip, titleFont, loaded);
         }
     }
     painter.restore();
+}
+
+void CVGraphArea::PlaceTimeFrameButton(QPainter& painter, const QRect& clip, const QFont& font, bool loaded)
+{
+    CPicButton* button = m_window ? m_window->m_pViewQuotesButton : nullptr;
+    if (!button)
+        return;
+    CVGraphModule* module = GetModule();
+    if (!loaded) {
+        button->setVisible(false);
+        return;
+    }
+    static const char* const keys[] = {"G0128", "G0129", "G0130", "G0131", "G0132", "G0133"};
+    const int frame = timeFrame >= 0 && timeFrame <= 5 ? timeFrame : 0;
+    button->setVisible(!module || module->showHistory());
+    button->font().font() = font;
+    button->font().OperationSystemFontInvertCorrection();
+    const QString text = module ? module->tr(keys[frame]) : QString::fromLatin1(keys[frame]);
+    if (button->caption() != text)
+        button->setCaption(text);
+    painter.save();
+    button->UpdateStyle(painter);
+    painter.restore();
+    const QRect size = button->rect();
+    button->moveTo(QPoint(clip.right(), clip.bottom() + 2 - (size.height() - 1)));
 }

@@ -106,6 +106,9 @@ protected slots:
     void OnDeleteArea();
 
 private:
+    // The window's time-frame button goes beside the title of a loaded series, hidden while it loads.
+    void PlaceTimeFrameButton(QPainter& painter, const QRect& clip, const QFont& font, bool loaded);
+
     CVGraphWidget* m_window;
     std::vector<CVGraphLayer*> m_layers;
 };

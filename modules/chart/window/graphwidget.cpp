@@ -11,31 +11,143 @@
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/window/linestudy.h"
 #include "modules/chart/module/graphmodule.h"
+#include "modules/chart/window/likewidget.h"
+
+#include "modkit/ui/fontmanager.h"
+
+#include <QPalette>
+#include <QPixmap>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstring>
 
-CVGraphWidget::CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget* parent, QWidget* toolHost)
-    : CSimpleGUIWidget(module, ownInterface, parent, toolHost, nullptr, Qt::WindowFlags()), m_module(module),
-      m_ownInterface(ownInterface), m_areaDefaults(module)
+namespace {
+QPixmap picture(const char* name)
 {
-    setAutoFillBackground(true);
-    CreateFirstArea();
+    return QPixmap(QStringLiteral(":/") + QLatin1String(name));
+}
+} // namespace
+
+CVGraphWidget::CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget* parent, QWidget* toolHost,
+                             const char* name, Qt::WindowFlags flags)
+    : CSimpleGUIWidget(module, ownInterface, parent, toolHost, name, flags), m_module(module),
+      m_ownInterface(ownInterface)
+{
+    auto text = [module](const char* key) { return module ? module->tr(key) : QString::fromLatin1(key); };
+    // The areas' font: the module's font of chart areas at 8 points, scaled by its font table.
+    m_fontChart = CFxGraphFont(QFont(module ? module->getFont(font::ChartAreas) : QString(), 8));
+    m_fontChart.setPointSize(8);
+    m_fontChart.OperationSystemFontCorrection();
+    m_fontSecond = CFxGraphFont(QFont());
+    m_timeScale.autoScroll = true;
+
+    const QString pageName = text("G0019");
+    CORE_OBJECT_SYSTEM owner{ownInterface, this};
+    ReInicDatePage(pageName, "<br><b>" + pageName + "</b><br>" + text("G0088Message"), pageName, owner);
+    m_nGeneralGroup = CreatePropertyGroup(text("C0073General"));
+
+    setFocusPolicy(Qt::ClickFocus);
+    setAcceptDrops(true);
+    QPalette colours = palette();
+    colours.setBrush(backgroundRole(), QBrush(Qt::white));
+    setPalette(colours);
+    // The bar stands in the window itself, its buttons in one column at the right edge.
+    if (CToolBar* bar = toolBar()) {
+        bar->setParent(this);
+        bar->SetPlacement(3);
+        bar->SetButtonSize(QSize(24, 22));
+        bar->SetShowEnable(1);
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+
+    CreateScrollBar();
+
+    if (CToolBar* bar = toolBar()) {
+        auto add = [bar, this](const char* pictureName, const QString& tip, const char* slot, bool checkable,
+                               bool on) {
+            QToolButton* button = bar->AddButton(picture(pictureName), tip, this, slot, 1, checkable, on);
+            // Only the picture shows; the tip stays the tool tip.
+            button->setText(QString());
+            return button;
+        };
+        m_pZoomInButton = add("zoom_in.png", text("C0046ZoomIN"), SLOT(OnBnClickedZoomIn()), false, false);
+        m_pZoomOutButton = add("zoom_out.png", text("C0047ZoomOut"), SLOT(OnBnClickedZoomOut()), false, false);
+        setLSButton();
+        m_pSelfTuningButton =
+            add("self_tuning.png", text("G0107"), SLOT(OnBnClickedTradeTuning()), true, m_bTradeInSelftuning);
+        m_pShowCandlesButton = add("showcandle.png", text("G0139"), SLOT(OnClickShowCandle()), true, m_bShowCandles);
+        m_pShowCandlesButton->setVisible(!module || module->showCandle());
+    }
+
+    delete m_pViewQuotesButton;
+    m_pViewQuotesButton = new CPicButton(this, picture("btn1.png"), QStringLiteral("View Quotes"),
+                                         QStringLiteral("View Quotes"), CPicButton::ShowCaption | CPicButton::Underline);
+    m_pViewQuotesButton->setVisible(!module || module->showHistory());
+
+    LoadSkinData();
     if (m_module) {
         m_module->trade().CreateProperty(this);
         m_module->trade().LoadDefaultProperties(this);
+    }
+    CreateFirstArea();
+    UpdatePrimitiveCountState();
+
+    if (CToolBar* bar = toolBar()) {
+        bar->SetBackgroundColor(QColor(212, 223, 224));
+        bar->SetBackgroundImage(QImage());
+        bar->show();
+        bar->OnResize();
+    }
+
+    const auto toUtf16 = [](const QString& value) { return value.utf16(); };
+    const QString background = text("C0004BckGrndColor"), backgroundHint = text("G0066Message");
+    const QString grid = text("G0021"), gridHint = text("G0074Message");
+    const QString fontName = text("C0017Font"), fontHint = text("G0065Message");
+    const QString fontColour = text("C0018FontColor"), fontColourHint = text("G0064Message");
+    m_nBackgroundItem = AddPropertyColorItem(m_nGeneralGroup, toUtf16(background), toUtf16(backgroundHint),
+                                             QColor(QRgb(m_clrBackground)));
+    m_nGridItem = AddPropertyColorItem(m_nGeneralGroup, toUtf16(grid), toUtf16(gridHint), QColor(QRgb(m_clrGrid)));
+    m_nFontItem = AddPropertyFontItem(m_nGeneralGroup, toUtf16(fontName), toUtf16(fontHint), m_fontChart.font());
+    m_nFontColorItem = AddPropertyColorItem(m_nGeneralGroup, toUtf16(fontColour), toUtf16(fontColourHint),
+                                            QColor(QRgb(m_clrFont)));
+
+    m_bDrawTimeScale = m_bDrawValueScale = true;
+    m_bLeftScale = false;
+    m_bRightScale = true;
+    m_bLastCandleIndicator = true;
+    m_bTradeInSelftuning = m_bCandleInSelftuning = m_bShowCandles = false;
+    m_bNoCandles = true;
+    CreateGlobalIndicatorsList();
+    if (parent)
+        resize(parent->size());
+    setFocus(Qt::OtherFocusReason);
+    TuneUpGraphToolBar();
+    if (m_pScrollBar) {
+        m_pScrollBar->setRange(0, 1);
+        m_pScrollBar->m_nScreenDataPoints = 1;
     }
 }
 
 CVGraphWidget::~CVGraphWidget()
 {
-    for (CVIndicator* indicator : m_indicators)
+    // A source leaves with its subscription, so the core neither keeps the
+    // array for nobody nor sends its updates to a window that is gone.
+    std::vector<CVIndicator*> sources;
+    sources.swap(m_indicators);
+    for (CVIndicator* indicator : sources) {
+        void* handle = indicator->GetHandle();
         delete indicator;
-    m_indicators.clear();
+        if (handle)
+            UnsubscribeIndicator(handle);
+    }
     // Their series are gone, so the areas' layers are dropped without touching them.
-    for (auto it = m_areas.rbegin(); it != m_areas.rend(); ++it)
+    for (auto it = m_vAreas.rbegin(); it != m_vAreas.rend(); ++it)
         delete *it;
-    m_areas.clear();
+    m_vAreas.clear();
+    delete m_pViewQuotesButton;
+    m_pViewQuotesButton = nullptr;
     // A window deleted with its host must not stay in the module's list.
     if (m_module) {
         m_module->trade().RemoveProperty(this);
@@ -49,46 +161,6 @@ void CVGraphWidget::SwitchToGameMode(bool on)
     note(on ? "SwitchToGameMode 1" : "SwitchToGameMode 0");
 }
 
-void CVGraphWidget::OnLoaded()
-{
-    m_bLoading = false;
-    note("OnLoaded");
-}
-
-QString CVGraphWidget::UpdateTitle()
-{
-    // Comes with every quote: a literal costs no allocation.
-    note(QStringLiteral("UpdateTitle"));
-    return m_title;
-}
-
-void CVGraphWidget::ChangeDesktop()
-{
-    note("ChangeDesktop");
-    if (!m_module)
-        return;
-    fxwcChangeShow record;
-    std::memset(&record, 0, sizeof(record));
-    m_module->SendToMainWindow(FX_WINDOWCOMPONENT_CHANGE_SHOW, &record);
-}
-
-void CVGraphWidget::AddPrimaryPrimitive(const QString& name, const QString& quoteType, const namePeriod& period,
-                                        const QString& owner, int word, void* source)
-{
-    (void)source;
-    note(QString("AddPrimaryPrimitive %1 %2 %3%4 %5 %6")
-             .arg(name, quoteType, QString(QChar::fromLatin1(period.letter)))
-             .arg(period.count)
-             .arg(owner)
-             .arg(word));
-}
-
-void CVGraphWidget::GetSingleInstrumentName(unsigned short* out)
-{
-    if (out)
-        out[0] = 0;
-    note("GetSingleInstrumentName");
-}
 
 void CVGraphWidget::UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh)
 {
@@ -148,15 +220,6 @@ CVLineStudy* CVGraphWidget::FindLS(void* object) const
     return nullptr;
 }
 
-void CVGraphWidget::UpdateIndicatorPrimitives(coreCoreUpdateDpaData* update)
-{
-    if (!update)
-        return;
-    for (CVIndicator* indicator : m_indicators)
-        if (indicator->GetHandle() == update->dpa)
-            indicator->UpdateData(update);
-}
-
 CVIndicator* CVGraphWidget::FindIndicator(void* handle) const
 {
     for (CVIndicator* indicator : m_indicators)
@@ -184,37 +247,6 @@ int CVGraphWidget::SubscribeIndicator(void* handle)
 {
     CORE_OBJECT_SYSTEM subscriber{m_ownInterface, this};
     return SendMessageCore(CORE_SUBSCRIBE_DPA, handle, &subscriber);
-}
-
-CVGraphArea* CVGraphWidget::GetArea(int index) const
-{
-    return index >= 0 && index < int(m_areas.size()) ? m_areas[size_t(index)] : nullptr;
-}
-
-int CVGraphWidget::FindArea(const CVGraphArea* area) const
-{
-    for (size_t i = 0; i < m_areas.size(); ++i)
-        if (m_areas[i] == area)
-            return int(i);
-    return -1;
-}
-
-void CVGraphWidget::CreateFirstArea()
-{
-    const QString title = (m_module ? m_module->tr("G0017") : QStringLiteral("Chart area")) + " 1";
-    auto* area = new CVGraphArea(this, 1.0f, title);
-    area->properties = CVGraphArea::Properties(this);
-    m_areas.push_back(area);
-}
-
-void CVGraphWidget::InsertArea(int index, CVGraphArea* area)
-{
-    if (!area)
-        return;
-    if (index >= 0 && index < int(m_areas.size()))
-        m_areas.insert(m_areas.begin() + index, area);
-    else
-        m_areas.push_back(area);
 }
 
 int CVGraphWidget::GetPrimitiveArea(const CVPrimitive* primitive) const
@@ -296,6 +328,7 @@ void CVGraphWidget::DeleteLayerPrimitives(CVGraphLayer* layer)
                 ++k;
             } else if (primitive->visible) {
                 indicator->DeletePrimitive(primitive);
+                MarkTitleChanged();
             } else {
                 // A hidden series stays with its source but must not keep
                 // pointing at a layer that is about to go.
@@ -304,8 +337,12 @@ void CVGraphWidget::DeleteLayerPrimitives(CVGraphLayer* layer)
             }
         }
         if (list.empty()) {
+            // A source that leaves the window also stops sending it updates.
             m_indicators.erase(m_indicators.begin() + std::ptrdiff_t(i));
+            void* handle = indicator->GetHandle();
             delete indicator;
+            if (handle)
+                UnsubscribeIndicator(handle);
         } else {
             ++i;
         }

@@ -1,21 +1,34 @@
-// A chart window: data sources, areas, layers and tools in a module window.
-// Least form that the module object drives; "Chart window A" to "Chart
-// window D" complete it in place. Every operation not built yet gives its
-// neutral answer and notes its call, so the module's paths can be followed.
+// A chart window: data sources, areas, layers and tools in a module window,
+// the time axis and scroll bar under them and a narrow tool bar at the right
+// edge. Operations that later work completes give their neutral answer and
+// note their call, so the module's paths can be followed.
 #pragma once
 
+#include "modkit/records/dparecords.h"
+#include "modkit/records/quoterecords.h"
 #include "modules/chart/kit/simpleguiwidget.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/timescale.h"
+#include "modules/chart/module/graphfont.h"
 #include "modules/chart/window/timescrollbar.h"
 
+#include <QColor>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
+#include <list>
+#include <set>
 #include <vector>
 
+class CPicButton;
+class CTradeOrder;
 class CVGraphLayer;
+class QPaintEvent;
+class QPainter;
+class QMenu;
+class QToolButton;
 class CVGraphModule;
 class CXMLWorkData;
 class CVIndicator;
@@ -23,11 +36,31 @@ class CPrimitiveLink;
 class CVLineStudy;
 class CVPrimitive;
 struct coreCoreUpdateDpaData;
+struct coreDpaSettingsNode;
 struct coreRebuildDpa;
 struct coreSzNode;
 struct coreUndoStart;
 struct coreUndoStepInfo;
+struct coreNameInstrument;
 struct namePeriod;
+
+// How a rebuild of the slots treats the page: adjusted for short series, or left alone (zoom).
+class ScreenDataPointsPolicy
+{
+public:
+    virtual ~ScreenDataPointsPolicy() = default;
+    virtual void Update(int longest, CVGraphWidget* window) const = 0;
+};
+class ScreenDataPointsUpdate : public ScreenDataPointsPolicy
+{
+public:
+    void Update(int longest, CVGraphWidget* window) const override;
+};
+class ScreenDataPointsNotUpdate : public ScreenDataPointsPolicy
+{
+public:
+    void Update(int, CVGraphWidget*) const override {}
+};
 
 class CVGraphWidget : public CSimpleGUIWidget
 {
@@ -37,52 +70,138 @@ class CVGraphWidget : public CSimpleGUIWidget
     Q_PROPERTY(QStringList calls READ calls)
 
 public:
-    CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget* parent, QWidget* toolHost);
+    CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget* parent, QWidget* toolHost,
+                  const char* name = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~CVGraphWidget() override;
 
-    // State the module reads and sets.
-    bool m_bActive = false;
-    bool m_bNeedRepaint = true;
-    bool m_bHidden = false;
-    bool m_bLoading = false;
-    bool m_bFixed = false;
-    bool m_bWorkStopped = true; // until the first data source works
-    void* m_stoppedSource = nullptr;
+    // ---- fields -----------------------------------------------------------
+    int m_nCopyCounter = 0;
+    // The value of the stop that halted the window's data; only a start with the same value lifts it.
+    void* m_nStopWorkSource = nullptr;
+    bool m_bCurrent = false;
+    // The module's timer repaints the window and clears it.
+    bool m_bRepaintPending = true;
+    // Drawn and nothing changed since; an input event may still ask for a redraw.
+    bool m_bDrawn = false;
+    bool m_bInputRedraw = false;
+    std::set<CTradeOrder*> m_setTradeOrders;
+    // The window's data sources, in its order.
+    std::vector<CVIndicator*> m_indicators;
+    std::vector<fxtrExNameInstr> m_vInstruments;
+    // The add-instrument menu: one entry per instrument of the list.
+    QMenu* m_pAddGraphMenu = nullptr;
+    bool m_bProviderMissing = false;
+    QPoint m_ptMenu;
+    // Where the areas lie; the time axis continues its ticks through it.
+    QRect m_rcGraph;
     bool m_bUpdatePrimitivePositions = false;
-    bool m_bAutoScroll = true;
-    bool m_bGameMode = false;
-    bool m_bLsValid = false; // the drawing tools are recalculated at the next paint when false
-    bool m_bStatic = false;
+    // A saved window is being read: painting, layout and input wait.
+    bool m_bLoading = false;
+    QToolButton* m_pZoomInButton = nullptr;
+    QToolButton* m_pZoomOutButton = nullptr;
+    CPicButton* m_pViewQuotesButton = nullptr;
+    QToolButton* m_pLSButton = nullptr;
+    bool m_bLSButtonState = false;
+    int m_nPrimitiveCount = 0;
+    bool m_bHasHistory = false;
+    int m_nRightScaleWidth = 0;
+    int m_nLeftScaleWidth = 0;
+    int m_bZoomDrag = 0;
+    int m_nZoomFirst = -1;
+    int m_nZoomLast = -1;
+    int m_bOverSplitter = 0;
+    int m_nGeneralGroup = -1;
+    // Empty slots after the last candle; lines and candles may reach into them.
+    int m_nFutureSlots = 30;
+    int m_bAutoZoomOut = 0;
+    int m_nBackgroundItem = -1;
+    int m_nGridItem = -1;
+    int m_nFontItem = -1;
+    int m_nFontColorItem = -1;
+    int m_nTitleFontItem = -1;
+    int m_nAutoscrollGroup = -1;
+    int m_nAutoscrollItem = -1;
+    int m_bInformationBox = 1;
+    int m_nCurrentArea = -1;
+    int m_nPasteArea = -1;
+    QToolButton* m_pSelfTuningButton = nullptr;
+    QToolButton* m_pShowCandlesButton = nullptr;
+    bool m_bShowCandles = false;
+    // The shown period has no candles (ticks, or none chosen yet).
+    bool m_bNoCandles = true;
+    bool m_bHidden = false;
+    bool m_bJustLoaded = false;
+    int m_nSavedPage = 0;
+    int m_nSavedScroll = 0;
+    CVLineStudy* m_pCreatingLS = nullptr;
+    bool m_bCreatingLS = false;
+    bool m_bMovingLS = false;
+    uint32_t m_clrBackground = 0xffffff;
+    uint32_t m_clrGrid = 0xece9d8;
+    CFxGraphFont m_fontChart;
+    CFxGraphFont m_fontSecond;
+    uint32_t m_clrFont = 0x7c7b68;
+    // The time axis and the value scales draw themselves.
+    bool m_bDrawTimeScale = true;
+    bool m_bDrawValueScale = true;
+    bool m_bLeftScale = false;
+    bool m_bRightScale = true;
+    // The newest value of each series is marked on the value scale.
+    bool m_bLastCandleIndicator = true;
     // The value scales also take in trade lines, or leave indicator lines out where candles are shown.
     bool m_bTradeInSelftuning = false;
     bool m_bCandleInSelftuning = false;
-    // Empty slots after the last candle; lines and candles may reach into them.
-    int m_nFutureSlots = 30;
-    bool m_bShowCandles = false;
-    // The newest value of each series is marked on the value scale.
-    bool m_bLastCandleIndicator = true;
     bool m_bManualTestMode = false;
-    int m_nRightScaleWidth = 0;
-    int m_nLeftScaleWidth = 0;
+    bool m_bDraggingLS = false;
+    bool m_bDoubleClick = false;
+    bool m_bZoomUndo = true;
+    bool m_bStatic = false;
+    bool m_bClearOnTimeframe = false;
+    bool m_bDrawLast = false;
+    QString m_strCursorTime;
+    QString m_strCursorPrice;
+    float m_fCursorPriceY = 0;
+    QColor m_clrCursorLabel;
+    struct AccountAction
+    {
+        QString account;
+        QString instrument;
+        int kind; // 0 a position, 1 an order
+    };
+    std::vector<AccountAction> m_vAccountActions;
+    bool m_bWorkStopped = true; // until the first data source works
     // Counts the window's paints (0: none counted): within one paint the
     // layers fit their range to the data once, for the time axis and for themselves.
     unsigned m_nPaintSerial = 0;
-    // Where the areas lie; the time axis continues its ticks through it.
-    QRect m_rcGraph;
+    // Kept for the module's paths until the drawing tools take part.
+    bool m_bActive = false;
+    bool m_bLsValid = false;
+    bool m_bGameMode = false;
 
     CVGraphModule* module() const { return m_module; }
     CVTimeScale* GetTimeScale() { return &m_timeScale; }
     const CVTimeScale* GetTimeScale() const { return &m_timeScale; }
-    CTimeScrollBar* GetScrollBar() { return &m_scrollBar; }
+    // Null only while a saved window is read before its bar exists.
+    CTimeScrollBar* GetScrollBar() const { return m_pScrollBar; }
 
-    // Areas, top first; the window owns them.
-    int GetAreaCount() const { return int(m_areas.size()); }
+    // ---- areas and layers -------------------------------------------------
+    int GetAreaCount() const { return int(m_vAreas.size()); }
     CVGraphArea* GetArea(int index) const;
     int FindArea(const CVGraphArea* area) const;
     // "Chart area 1" over the whole height, in the window's default colours.
     void CreateFirstArea();
+    // A new area after the one at index (after the last for -1), which gives it half its height.
+    int CreateArea(int index);
+    // Inserted after the index, or appended.
+    void AddGraphArea(CVGraphArea* area, int index);
     // Takes the area into the list before the index, or at the end for an index outside it.
     void InsertArea(int index, CVGraphArea* area);
+    // The border above the area was dragged.
+    void ResizeArea(CVGraphArea* area, float relativeHeight);
+    void DeleteGraphArea(int index);
+    void ClearAll();
+    int CreateLayer(int areaIndex);
+    void DeleteUnusedLayers();
     // The area and layer indices of a series that lies on a layer.
     int GetPrimitiveArea(const CVPrimitive* primitive) const;
     int GetPrimitiveLayer(const CVPrimitive* primitive) const;
@@ -99,15 +218,48 @@ public:
     // The latest last-point time over the shown price series; 0 without one.
     long GetCandlesLastTime() const;
     // Colours and font new areas take.
-    const CVGraphArea::Properties& areaDefaults() const { return m_areaDefaults; }
-    void UndoMilestone(const QString& title) { note("UndoMilestone " + title); }
+    CVGraphArea::Properties areaDefaults() const;
 
+    // ---- layout and painting ----------------------------------------------
+    void SetAreasRects(const QRect& rect);
+    void UpdateScaleWidth();
+    void OnLoaded();
+    // Tells the host that the workspace changed (5008 with a zeroed record).
+    int ChangeDesktop();
+    void CreateScrollBar();
+    void Terminate();
+    void Draw(QPainter& painter, bool force);
+    void DrawAll(QPainter& painter, bool force);
+    // The workspace-change notice after a chart operation; nothing goes to the core's undo store.
+    void UndoMilestone(const QString& title);
+    // A trace record of the window's handlers (level 5).
+    void trace(const char* text, int line) const;
+    void* GetZoomSlider() const { return nullptr; }
+    void TuneUpGraphToolBar() {}
+    void setLSButton() {}
+    void LoadSkinData();
+    void UpdatePrimitiveCount();
+    void UpdatePrimitiveCountState();
+
+    // ---- scrolling and zoom -----------------------------------------------
+    void UpdatePrimitivePositions(const ScreenDataPointsPolicy& policy, bool unused = false);
+    void UpdatePrimitivePositions() { UpdatePrimitivePositions(ScreenDataPointsUpdate()); }
+    void SetScrollbarValues(bool toEnd, bool unused = false);
+    void MoveGraphics2Autopos();
+    void SetAutoScroll(bool on);
+    void ZoomIn(bool recordUndo);
+    void ZoomOut(bool recordUndo);
+    void ChangeZoom(int value);
+    void DrawZoomChange(QPainter& painter);
+    void Scroll(int slots);
+    // Records the bar's state for the scale undo command: 0 zoom in, 1 zoom out, 2 a set page.
+    void RecordZoomUndo(int zoomType);
+    // A value applied in two steps: the bar notes it with its slot time, then the slider moves.
+    void ApplyScrollValue(int value);
+
+    // ---- data sources -------------------------------------------------------
     // The window's data sources, in its order.
-    std::vector<CVIndicator*> m_indicators;
-    // The other visible series of this window and area on the same chain
-    // (equal root and anchor): where the tools of a series that goes move.
     std::vector<CVPrimitive*> FindSimilarPrimitives(const CVPrimitive* primitive) const;
-
     CVIndicator* FindIndicator(void* handle) const;
     // A new data source of that handle at the end of the window's list.
     CVIndicator* AddIndicator(void* handle);
@@ -115,8 +267,6 @@ public:
     int SendMessageCore(int message, const void* wparam, const void* lparam) const;
     // The window hears the source's updates from now on.
     int SubscribeIndicator(void* handle);
-
-    void SetAutoScroll(bool on) { m_bAutoScroll = on; }
     int GetIndicatorCount() const { return int(m_indicators.size()); }
     // Data sources whose first series is of that price type ("Middle", "Bid", "Ask").
     int CountDpaByType(const QString& type) const;
@@ -124,22 +274,30 @@ public:
     bool ShowsObject(void* object) const;
 
     void SwitchToGameMode(bool on);
-    void LoadSkinData() { note("LoadSkinData"); }
-    void OnLoaded();
     void ChangeIdsEnabled() { note("ChangeIdsEnabled"); }
-    void UpdatePrimitivePositions() { note("UpdatePrimitivePositions"); }
     void UpdateAllTradeData() { note("UpdateAllTradeData"); }
     void SelectAllPrimitives(bool) { note("SelectAllPrimitives"); }
     void SelectAllLS(bool) { note("SelectAllLS"); }
     void ResetType(const QString& type) { note("ResetType " + type); }
     void ResetCursor() { note("ResetCursor"); }
     QString UpdateTitle();
-    // Tells the host that the workspace changed (5008 with a zeroed record).
-    void ChangeDesktop();
-    void AddPrimaryPrimitive(const QString& name, const QString& quoteType, const namePeriod& period,
-                             const QString& owner, int word, void* source);
+    // An instrument of the quote transport, alone in the window; its data-source handle, or null.
+    void* AddPrimaryPrimitive(const QString& name, const QString& quoteType, const namePeriod& period,
+                              const QString& owner, int word, void* source);
+    void* CreateInstrument(void* provider, CVGraphLayer* layer, const QString& name, const QString& quoteType,
+                           const namePeriod& period, int viewKind, const coreDpaSettingsNode* node, void* existing);
+    // An indicator on the base series (line mask 0: every line, else bit k shows line k); its handle or null.
+    void* CreateIndicator(void* provider, const QString& name, CVPrimitive* base, unsigned lineMask,
+                          const coreDpaSettingsNode* node, void* existing, bool dropUnusedLayers);
+    // Deleted with its series and unsubscribed.
+    void RemoveIndicator(CVIndicator* indicator);
+    void RemoveIndicator(int index);
+    int UnsubscribeIndicator(void* handle);
+    // The title is composed again at its next update.
+    void MarkTitleChanged() { m_bTitleChanged = true; }
     void AddSecondaryPrimitive(const QString& name, void* provider) { note("AddSecondaryPrimitive " + name), (void)provider; }
-    void Print() { note("Print"); }
+    // Asks for a printer and prints the window, landscape, with a 20 mm margin.
+    void Print();
     void AcceptDND(void*) { note("AcceptDND"); }
     void GetSingleInstrumentName(unsigned short* out);
     CVLineStudy* FindLS(void* object) const;
@@ -147,8 +305,13 @@ public:
     // series. Per quote nothing is noted, so a quote allocates nothing.
     void UpdateIndicatorPrimitives(coreCoreUpdateDpaData* update);
     void UpdateLS(const int32_t*) { note("UpdateLS"); }
-    void ReBuildIndicator(coreRebuildDpa*) { note("ReBuildIndicator"); }
-    void RenameIndicator(void*) { note("RenameIndicator"); }
+    void ReBuildIndicator(coreRebuildDpa*)
+    {
+        MarkTitleChanged();
+        note("ReBuildIndicator");
+    }
+    // Its first series of that source reads its names again.
+    void RenameIndicator(void* handle);
     void Serialize(CXMLWorkData*, bool load) { note(load ? "Serialize load" : "Serialize save"); }
     // Undoes one step; the refresh record names the step to drop.
     void UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh);
@@ -157,11 +320,19 @@ public:
     int CreateStEventLine(void*) { note("CreateStEventLine"); return 1; }
     int CreateStDealLine(void*) { note("CreateStDealLine"); return 1; }
     void DeleteStLine() { note("DeleteStLine"); }
-    bool SaveStToImgFile(const QString&) { note("SaveStToImgFile"); return false; }
-    void OnPaneleStatusChanged(int panel, int value) { note(QString::asprintf("OnPaneleStatusChanged %d %d", panel, value)); }
+    // A PNG of all slots into the folder the buffer names; 1 with the file written and its
+    // full path in the buffer, else 0 and no file. The window looks as before afterwards.
+    int SaveStToImgFile(unsigned short* buffer, int capacity);
+    // The main window's panel: 1 the time frame (index into its period list), 0 the view type.
+    void OnPaneleStatusChanged(int panel, int index);
+    static namePeriod GetPeriodByIndex(int index);
+    QString GetComboboxItemTextByIndex(int index) const;
+    // The instruments a period or type change applies to.
+    void GetCurrentInstrumentList(std::vector<CVPrimitive*>& out) const;
     bool CreateDealingIndicator(void*) { note("CreateDealingIndicator"); return false; }
     bool TemplateApply(const QString& path) { note("TemplateApply " + path); return false; }
     void ApplyPropertyPage(PROPERTY_CHANGE*) override { note("ApplyPropertyPage"); }
+    void CreateGlobalIndicatorsList() { note("CreateGlobalIndicatorsList"); }
 
     // The latest calls that reached the window, oldest first. Some come
     // with every quote, so only the latest few are kept.
@@ -174,16 +345,59 @@ public:
         m_calls << call;
     }
 
+public slots:
+    // Nothing connects it.
+    void OnBnClickedNewAreaButton();
+    void OnBnClickedZoomIn();
+    void OnBnClickedZoomOut();
+    void OnBnClickedTradeTuning();
+    void OnClickShowCandle();
+    void OnChangeZoom(int value);
+    void OnZoomSliderPressed();
+    // Entries of the history-span menu: the span in the top area, then its period.
+    void OnSwitchToHour();
+    void OnSwitchToDay();
+    void OnSwitchToWeek();
+    void OnSwitchToMonth();
+    void OnSwitchToYear();
+    void OnSwitchToWhole();
+    // Nothing connects it.
+    void OnBnClickedTimeFrame();
+    // Asks for a file and saves a picture of the window.
+    void OnSaveImgToFile();
+    // Fills the instrument list from the quote transport and builds its menu, the current one
+    // checked; nothing connects it and the menu is not shown.
+    void OnBnClickedAddGraphMenu();
+    // Asks the main window for the page that shows the instrument of that entry.
+    void OnQUARNEAddGraphPressed(int index);
+    // History of one source over the top area's span.
+    void UpdateDpaHistory(void* handle, coreNameInstrument instrument);
+
 protected:
     void customEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     CVGraphModule* m_module;
     void* m_ownInterface;
     QString m_title;
     CVTimeScale m_timeScale{this};
-    CTimeScrollBar m_scrollBar;
-    CVGraphArea::Properties m_areaDefaults;
-    std::vector<CVGraphArea*> m_areas;
+    CTimeScrollBar* m_pScrollBar = nullptr;
+    std::vector<CVGraphArea*> m_vAreas;
     QStringList m_calls;
+    // The shown series of the last rebuild; kept so that a rebuild allocates nothing once warm.
+    std::vector<CVPrimitive*> m_mergeSeries;
+    std::vector<int> m_mergeTimes;
+
+    void Zoom(bool in, bool recordUndo);
+    void SwitchTimeFrame(int frame, int panelIndex);
+    // A source the window refused: out of the list, and the core may release its array.
+    void DropRefusedSource(CVIndicator* indicator);
+    bool m_bTitleChanged = true;
 };

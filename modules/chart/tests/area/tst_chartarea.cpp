@@ -33,6 +33,7 @@ struct Window
         for (int i = 0; i < 10; ++i)
             window.GetTimeScale()->AddTime(kStart + i * 86400);
         window.GetScrollBar()->m_nScreenDataPoints = 10;
+        window.GetScrollBar()->setRange(0, 10);
         window.GetScrollBar()->setValue(10);
     }
     CVGraphArea* area() const { return window.GetArea(0); }
@@ -100,7 +101,7 @@ private slots:
         QFETCH(bool, loading);
         Window fixture;
         fixture.window.m_bLoading = loading;
-        const int before = fixture.window.calls().filter("UndoMilestone").size();
+        const int before = fixture.window.calls().filter("UndoMilestone Create layer").size();
         CVGraphArea area(&fixture.window, 1.0f, "A");
         QCOMPARE(area.GetLayerCount(), loading ? 0 : 1);
         if (!loading)

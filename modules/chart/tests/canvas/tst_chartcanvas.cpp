@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(image.pixelColor(1195, strip.bottom() - 1), QColor(255, 255, 255));
         // The newest close marked in the series' colour on the right scale.
         const int y = layer->CalcY(float(price->GetClose(299)));
-        QCOMPARE(image.pixelColor(1200 - 5, y), kFalling);
+        QCOMPARE(image.pixelColor(top->rect.right() + canvas.window().m_nRightScaleWidth - 5, y), kFalling);
         // The hint on the empty third area, in the font colour (smoothed at its edges).
         const CVGraphArea* empty = canvas.area(2);
         int hint = 0;

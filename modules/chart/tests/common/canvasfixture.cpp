@@ -7,7 +7,9 @@
 #include "modules/chart/render/timescale.h"
 #include "modules/chart/window/graphwidget.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QResizeEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -21,6 +23,9 @@ CanvasFixture::CanvasFixture(QSize size, const std::vector<float>& shares, int s
     m_window->resize(size);
     m_window->m_nRightScaleWidth = scaleWidth;
     m_window->GetScrollBar()->setHeight(16);
+    // The window is never shown: it lays itself out as a shown one would on this size.
+    QResizeEvent resized(size, QSize());
+    QCoreApplication::sendEvent(m_window.get(), &resized);
     if (!shares.empty())
         m_window->GetArea(0)->relativeHeight = shares[0];
     for (size_t i = 1; i < shares.size(); ++i)
@@ -89,37 +94,15 @@ void CanvasFixture::setPage(int page, int value)
 {
     CTimeScrollBar* bar = m_window->GetScrollBar();
     bar->m_nScreenDataPoints = page;
-    bar->setValue(value < 0 ? m_window->GetTimeScale()->GetPosCount() : value);
-}
-
-void CanvasFixture::layout()
-{
-    const int bottom = m_window->height() - m_window->GetScrollBar()->height() - m_window->GetTimeScale()->height();
-    float total = 0;
-    for (int i = 0; i < m_window->GetAreaCount(); ++i)
-        total += area(i)->relativeHeight;
-    int top = 0;
-    for (int i = 0; i < m_window->GetAreaCount(); ++i) {
-        const int height = i + 1 == m_window->GetAreaCount() ? bottom - top
-                                                             : int(bottom * area(i)->relativeHeight / total);
-        area(i)->rect = QRect(0, top, m_window->width(), height);
-        top += height;
-    }
-    m_window->m_rcGraph = QRect(0, 0, m_window->width(), bottom);
+    const int shown = value < 0 ? m_window->GetTimeScale()->GetPosCount() : value;
+    bar->setRange(0, std::max(shown, m_window->GetTimeScale()->GetPosCount()));
+    bar->setValue(shown);
 }
 
 void CanvasFixture::paint(QImage& image)
 {
-    layout();
-    if (++m_window->m_nPaintSerial == 0)
-        m_window->m_nPaintSerial = 1;
     QPainter painter(&image);
-    painter.fillRect(image.rect(), Qt::white);
-    for (int i = 0; i < m_window->GetAreaCount(); ++i)
-        painter.fillRect(area(i)->rect, QColor::fromRgb(QRgb(area(i)->properties.BackgroundColor)));
-    m_window->GetTimeScale()->Draw(painter);
-    for (int i = 0; i < m_window->GetAreaCount(); ++i)
-        area(i)->Draw(painter);
+    m_window->DrawAll(painter, true);
 }
 
 } // namespace charttest

@@ -1,5 +1,5 @@
-// A chart window for tests and benchmarks that paints without the window's
-// own layout: areas of given shares of the height, series over arrays the
+// A chart window for tests and benchmarks, laid out and painted by the
+// window itself: areas of given shares of the height, series over arrays the
 // caller keeps, the slot list merged from their times, and the scroll page
 // and value set directly.
 #pragma once
@@ -36,11 +36,10 @@ public:
     void rebuildSlots(int futureSlots = 0, int futureStep = 60);
     // Slots value - page .. value - 1 are shown; value -1 shows the last page.
     void setPage(int page, int value = -1);
-    // Lays the areas out and paints the window: backgrounds, the time axis, the areas top to bottom.
+    // Paints the window as it paints itself: backgrounds, the time axis, the areas top to bottom.
     void paint(QImage& image);
 
 private:
-    void layout();
 
     std::unique_ptr<CVGraphWidget> m_window;
     std::vector<CVPrimitive*> m_series;

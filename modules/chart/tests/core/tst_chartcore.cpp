@@ -108,6 +108,8 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->parentWidget(), host.get());
         const int notices = mainCount(FX_WINDOWCOMPONENT_CHANGE_SHOW);
+        const auto milestones = [window] { return window->property("calls").toStringList().filter("UndoMilestone").size(); };
+        const int milestonesBefore = milestones();
         INDICATOR_DESCRIPTION entries[2];
         std::memset(entries, 0, sizeof(entries));
         const QString names[2] = {"EUR/USD", "USD/JPY"};
@@ -119,7 +121,8 @@ private slots:
         INDICATOR_DESCRIPTION_LIST list{2, entries};
         QCOMPARE(toChart(FX_WINDOWCOMPONENT_ADD_QNPA, window, &list), 0);
         QCOMPARE(window->property("calls").toStringList().filter("AddPrimaryPrimitive").size(), 2);
-        QCOMPARE(mainCount(FX_WINDOWCOMPONENT_CHANGE_SHOW), notices + 1);
+        // One notice for the whole request, and one with every milestone of the window.
+        QCOMPARE(mainCount(FX_WINDOWCOMPONENT_CHANGE_SHOW), notices + 1 + milestones() - milestonesBefore);
 
         QPointer<QWidget> watch(window);
         QCOMPARE(toChart(FX_WINDOWCOMPONENT_DELETE, window), 0);

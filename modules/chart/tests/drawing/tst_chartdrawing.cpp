@@ -34,6 +34,7 @@ struct Canvas
     {
         window.resize(600, 300);
         window.GetScrollBar()->m_nScreenDataPoints = slotCount;
+        window.GetScrollBar()->setRange(0, slotCount);
         window.GetScrollBar()->setValue(slotCount);
         layer = window.GetArea(0)->LayerAt(0);
         window.GetArea(0)->rect = rect;

@@ -32,6 +32,7 @@ struct LayerFixture
         for (int i = 0; i < kPoints; ++i)
             window.GetTimeScale()->AddTime(kStart + i * kDay);
         window.GetScrollBar()->m_nScreenDataPoints = kPoints;
+        window.GetScrollBar()->setRange(0, kPoints);
         window.GetScrollBar()->setValue(kPoints);
         layer = window.GetArea(0)->LayerAt(0);
     }
@@ -161,6 +162,7 @@ private slots:
         auto candles = charttest::candles(kPoints, kStart, kDay);
         fixture.add(candles->array(), 5);
         fixture.window.GetScrollBar()->m_nScreenDataPoints = 5;
+        fixture.window.GetScrollBar()->setRange(0, kPoints);
         fixture.window.GetScrollBar()->setValue(kPoints);
         fixture.layer->UpdatePaintProperties(QRect(0, 0, 400, 200));
         QCOMPARE(fixture.layer->firstSlot, kPoints - 5);

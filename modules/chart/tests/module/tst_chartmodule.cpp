@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -191,7 +192,7 @@ private slots:
         CVGraphWidget* window = create(host.get(), 0);
         QVERIFY(window);
         for (int i = 0; i < 10 * CVGraphWidget::kKeptCalls; ++i)
-            window->UpdateTitle();
+            window->note(QStringLiteral("tick"));
         QCOMPARE(window->calls().size(), CVGraphWidget::kKeptCalls);
         window->OnLoaded();
         QCOMPARE(window->calls().last(), QStringLiteral("OnLoaded"));
@@ -207,10 +208,10 @@ private slots:
         QVERIFY(window);
         QCOMPARE(module->widgets().size(), size_t(1));
         QCOMPARE(window->parentWidget(), host.get());
-        QVERIFY(window->m_bAutoScroll && !window->m_bFixed);
+        QVERIFY(window->GetScrollBar()->rightButton()->isEnabled() && !window->m_bStatic);
 
         CVGraphWidget* fixed = create(host.get(), 1);
-        QVERIFY(fixed && fixed->m_bFixed && !fixed->m_bAutoScroll);
+        QVERIFY(fixed && fixed->m_bStatic && !fixed->GetScrollBar()->rightButton()->isEnabled());
 
         // A host the application does not know is never touched.
         int notAWidget = 0;
@@ -381,8 +382,10 @@ private slots:
         event.receiver = &ownHandle;
         event.receiverObject = static_cast<CModule*>(module.get());
         event.code = MWI_CHANGE_NAME_SKIN;
+        // The window loaded the skin once when it was built.
+        const int built = window->calls().filter("LoadSkinData").size();
         QCOMPARE(send(CORE_RECIVE_EVENT, &event), 1);
-        QVERIFY(window->calls().filter("LoadSkinData").isEmpty());
+        QCOMPARE(window->calls().filter("LoadSkinData").size(), built);
 
         unsigned short path[1024] = {};
         const QString chosen = "/skins/dark.xml";
@@ -390,7 +393,7 @@ private slots:
         event.payload = path;
         QCOMPARE(send(CORE_RECIVE_EVENT, &event), 0);
         QCOMPARE(module->skin()->path(), chosen);
-        QCOMPARE(window->calls().filter("LoadSkinData").size(), 1);
+        QCOMPARE(window->calls().filter("LoadSkinData").size(), built + 1);
 
         // The main window's broadcast at start names no skin: the skin stays.
         mwiSkinDate empty;
@@ -422,11 +425,11 @@ private slots:
         int a = 0, b = 0;
         QCOMPARE(send(CORE_STOP_WORK, window, &a), 0);
         QCOMPARE(send(CORE_STOP_WORK, window, &b), 0);
-        QCOMPARE(window->m_stoppedSource, static_cast<void*>(&a));
+        QCOMPARE(window->m_nStopWorkSource, static_cast<void*>(&a));
         QCOMPARE(send(CORE_START_WORK, window, &b), 0);
         QVERIFY(window->m_bWorkStopped);
         QCOMPARE(send(CORE_START_WORK, window, &a), 0);
-        QVERIFY(!window->m_bWorkStopped && !window->m_stoppedSource);
+        QVERIFY(!window->m_bWorkStopped && !window->m_nStopWorkSource);
     }
 
     void undoStepWaitsForLoading()
@@ -493,7 +496,7 @@ private slots:
         QCOMPARE(send(FX_WINDOWCOMPONENT_ADD_QNPA, window, &list), 0);
         QCOMPARE(window->calls().filter("AddPrimaryPrimitive"),
                  (QStringList{"AddPrimaryPrimitive EUR/USD Middle I0  0", "AddPrimaryPrimitive USD/JPY Middle I0  0"}));
-        QVERIFY(window->m_bNeedRepaint);
+        QVERIFY(window->m_bRepaintPending);
         QCOMPARE(core->Count(CORE_GET_NAME_INTERFACE), 2);
 
         // A template needs a data source to go on.
@@ -513,15 +516,17 @@ private slots:
     {
         CVGraphWidget* shown = create(host.get());
         CVGraphWidget* hidden = create(host.get());
-        shown->m_bNeedRepaint = hidden->m_bNeedRepaint = true;
+        shown->m_bRepaintPending = hidden->m_bRepaintPending = true;
         hidden->m_bHidden = true;
         shown->m_bUpdatePrimitivePositions = hidden->m_bUpdatePrimitivePositions = true;
         module->OnTimerEvent();
         QVERIFY(module->timerTick());
-        QVERIFY(!shown->m_bNeedRepaint);
-        QVERIFY(hidden->m_bNeedRepaint);
-        QCOMPARE(shown->calls().count("UpdatePrimitivePositions"), 1);
-        QCOMPARE(hidden->calls().count("UpdatePrimitivePositions"), 0);
+        QVERIFY(!shown->m_bRepaintPending);
+        QVERIFY(hidden->m_bRepaintPending);
+        // A rebuild widens the page of one slot left by the creation for a
+        // short history; without a series it stops before it clears the flag.
+        QCOMPARE(shown->GetScrollBar()->m_nScreenDataPoints, 120);
+        QCOMPARE(hidden->GetScrollBar()->m_nScreenDataPoints, 1);
         QVERIFY(shown->m_bUpdatePrimitivePositions);
     }
 
@@ -844,7 +849,7 @@ private slots:
         QCOMPARE(core->Count(CORE_GET_COUNT_LINKS), 1);
         QCOMPARE(core->Count(CORE_GET_LIST_LINKS), 1);
         QCOMPARE(core->Count(CORE_GET_HORIZONT_LINES), 1);
-        QVERIFY(window->m_bNeedRepaint);
+        QVERIFY(window->m_bRepaintPending);
         // An update for a window the module does not own.
         update.subscriber.object = &handle;
         QCOMPARE(send(CORE_UPDATE_DPA, &update), 1);
@@ -867,7 +872,7 @@ private slots:
         QVERIFY(module->statusBar());
 
         CVGraphWidget* window = create(host.get());
-        QVERIFY(window->m_bNeedRepaint && window->m_bWorkStopped);
+        QVERIFY(window->m_bRepaintPending && window->m_bWorkStopped);
         CORE_OBJECT_SYSTEM subscriber{nullptr, nullptr};
         void* array = nullptr;
         core->Answer(CORE_SUBSCRIBE_DPA, [&](void*, FX_WPARAM w, FX_LPARAM l) {

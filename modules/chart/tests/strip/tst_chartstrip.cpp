@@ -137,6 +137,30 @@ private slots:
             addresses << window;
         }
 
+        // The shown pair's chart in a grab of the strip: its tool bar at the
+        // right edge; the fixture quotes give no series, so the scroll bar waits.
+        QWidget* shown = nullptr;
+        for (const QPointer<QWidget>& window : windows)
+            if (window && window->isVisible())
+                shown = window;
+        QVERIFY(shown);
+        const QImage picture = static_cast<QWidget*>(strip)->grab().toImage();
+        QVERIFY(picture.save(QCoreApplication::applicationDirPath() + "/chartstrip.png"));
+        const QPoint origin = shown->mapTo(static_cast<QWidget*>(strip), QPoint(0, 0));
+        const QRect bar = QRect(origin + QPoint(shown->width() - 26, 0), QSize(26, shown->height()));
+        int toolBarInk = 0;
+        for (int x = bar.left(); x <= bar.right() && x < picture.width(); ++x)
+            for (int y = bar.top() + 1; y < bar.top() + 22 * 4 && y < picture.height(); ++y)
+                toolBarInk += QColor(picture.pixel(x, y)) != QColor(212, 223, 224);
+        QVERIFY2(toolBarInk > 20, "the tool bar's button pictures");
+        QCOMPARE(QColor(picture.pixel(bar.left() + 1, bar.bottom() - 2)), QColor(212, 223, 224));
+        // Until its instrument has data the chart shows no "View Quotes" button.
+        int blue = 0;
+        for (int x = origin.x(); x < origin.x() + 120; ++x)
+            for (int y = origin.y(); y < origin.y() + 25; ++y)
+                blue += QColor(picture.pixel(x, y)) == QColor(0, 51, 204);
+        QCOMPARE(blue, 0);
+
         // What a user finds in the chart's log.
         QFile log(QDir::current().filePath("temp/chart.log"));
         QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));

@@ -48,6 +48,7 @@ struct Axis
             scale->AddTime(times.back() + i * step);
         const int slotCount = scale->GetPosCount();
         window.GetScrollBar()->m_nScreenDataPoints = slotCount;
+        window.GetScrollBar()->setRange(0, slotCount);
         window.GetScrollBar()->setValue(slotCount);
     }
     void layout()
@@ -234,6 +235,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             axis.window.GetTimeScale()->AddTime(0);
         axis.window.GetScrollBar()->m_nScreenDataPoints = 13;
+        axis.window.GetScrollBar()->setRange(0, 13);
         axis.window.GetScrollBar()->setValue(13);
         axis.layout();
         QCOMPARE(axis.ticks(true), 10);
@@ -250,7 +252,7 @@ private slots:
         axis.window.GetTimeScale()->Draw(painter);
         painter.end();
         const QRect strip = axis.window.GetTimeScale()->lastAxisRect;
-        QCOMPARE(strip.bottom(), 299);
+        QCOMPARE(strip.bottom(), 300 - axis.window.GetScrollBar()->height() - 1);
         QCOMPARE(strip.height(), axis.window.GetTimeScale()->height());
         QCOMPARE(image.pixelColor(1199, strip.top() + 2), QColor(240, 240, 240));
         // A date tick runs through the areas as a grid line.

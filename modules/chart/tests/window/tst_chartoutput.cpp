@@ -1,0 +1,198 @@
+// The chart window on other devices: a screenshot through the save dialog,
+// a printed page, and the full-history picture of a static chart that the
+// strategy tester asks for.
+#include "core/app/core.h"
+#include "modkit/records/chartrecords.h"
+#include "modkit/records/componentrecords.h"
+#include "modkit/testing/scripteddialogs.h"
+#include "modkit/ui/desktophelpers.h"
+#include "modules/chart/model/indicator.h"
+#include "modules/chart/model/primitive.h"
+#include "modules/chart/module/graphmodule.h"
+#include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/graphlayer.h"
+#include "modules/chart/tests/common/syntheticarray.h"
+#include "modules/chart/tests/fixtures/chartfixtures.h"
+#include "modules/chart/tests/window/windowfixture.h"
+#include "modules/chart/window/graphwidget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+using chartwindowtest::ChartRig;
+
+class TestChartOutput : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ChartRig> rig;
+    std::unique_ptr<QTemporaryDir> folder;
+
+    static QByteArray head(const QString& path, int bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
+    }
+    int exportPicture(CVGraphWidget* window, unsigned short* buffer)
+    {
+        return rig->core().SendMessage(rig->chart(), FX_WINDOWCOMPONENT_GET_ST_TO_IMG_FILE, FX_WPARAM(window),
+                                       FX_LPARAM(buffer));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        rig = std::make_unique<ChartRig>();
+        QVERIFY(rig->valid());
+        rig->host()->show();
+        folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder->isValid());
+    }
+    void cleanupTestCase()
+    {
+        rig.reset();
+        folder.reset();
+    }
+    void init() { rig->reset(); }
+
+    void screenshot_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("magic");
+        QTest::newRow("no suffix: PNG") << "shot" << "shot.PNG" << QByteArray("\x89PNG");
+        QTest::newRow("bmp") << "x.bmp" << "x.bmp" << QByteArray("BM");
+        QTest::newRow("illegal name") << "a:b.png" << QString() << QByteArray();
+        QTest::newRow("a format Qt cannot write") << "y.xyz" << QString() << QByteArray();
+    }
+    void screenshot()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, magic);
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        fxtest::CScriptedDialogs dialogs;
+        dialogs.queueFileName(folder->filePath(name));
+        window->OnSaveImgToFile();
+        QCOMPARE(dialogs.fileQuestions(), 1);
+        if (!written.isEmpty()) {
+            QVERIFY(dialogs.boxes().isEmpty());
+            QCOMPARE(head(folder->filePath(written), magic.size()), magic);
+            QVERIFY(!QImage(folder->filePath(written)).isNull());
+            QCOMPARE(QImage(folder->filePath(written)).size(), window->size());
+        } else {
+            QCOMPARE(dialogs.boxes().size(), 1);
+            const QString expected = rig->module()->tr(name.contains(':') ? "G0175" : "G0152");
+            QVERIFY2(dialogs.boxes().first().text.startsWith(expected), qPrintable(dialogs.boxes().first().text));
+            QVERIFY(!QFile::exists(folder->filePath(name)));
+        }
+        rig->destroy(window);
+    }
+
+    void printsLandscapeToPdf()
+    {
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        const QString pdf = folder->filePath("chart.pdf");
+        auto saved = DesktopLauncher::printerChooser();
+        DesktopLauncher::printerChooser() = [pdf](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        const QSize before = window->size();
+        // Called here rather than through 5012: the plug-in keeps its own copy of the printer seam.
+        window->Print();
+        DesktopLauncher::printerChooser() = saved;
+        QCOMPARE(window->size(), before);
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        QVERIFY(content.startsWith("%PDF"));
+        // The page's box: wider than high.
+        const int at = content.indexOf("/MediaBox [");
+        QVERIFY(at >= 0);
+        const QList<QByteArray> box =
+            content.mid(at + 11, content.indexOf(']', at) - at - 11).simplified().split(' ');
+        QCOMPARE(box.size(), 4);
+        QVERIFY2(box[2].toDouble() > box[3].toDouble(), "landscape");
+        // A cancelled printer dialog prints nothing.
+        QFile::remove(pdf);
+        DesktopLauncher::printerChooser() = [](QPrinter&, QWidget*) { return false; };
+        window->Print();
+        DesktopLauncher::printerChooser() = saved;
+        QVERIFY(!QFile::exists(pdf));
+        rig->destroy(window);
+    }
+
+    void fullHistoryPicture()
+    {
+        rig->candleCommand(CSC_SET_POINTS, 300);
+        CVGraphWidget* window = rig->create(1);
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        CTimeScrollBar* bar = window->GetScrollBar();
+        QCOMPARE(bar->m_nScreenDataPoints, 100);
+        window->ApplyScrollValue(200);
+        window->grab();
+        // An indicator line: the picture leaves it out and gives its pen back.
+        std::unique_ptr<charttest::SyntheticArray> line = charttest::candles(300);
+        CVPrimitive* average = window->AddIndicator(nullptr)->AddPrimitive(window->GetArea(0)->LayerAt(0), 1, 0, PT_LINE);
+        average->CreatePrimitive(line->array());
+        average->penStyle = 3;
+        const int value = bar->value(), minimum = bar->minimum(), maximum = bar->maximum();
+
+        unsigned short buffer[1024] = {};
+        const QString into = folder->path();
+        std::memcpy(buffer, into.utf16(), size_t(into.size()) * 2);
+        QCOMPARE(exportPicture(window, buffer), 0);
+        const QString path = QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer));
+        QVERIFY2(path.startsWith(into + "/") && path.endsWith(".png"), qPrintable(path));
+        QCOMPARE(head(path, 4), QByteArray("\x89PNG"));
+        QCOMPARE(QImage(path).size(), window->size());
+        // As it was: page, position, range and pen.
+        QCOMPARE(bar->m_nScreenDataPoints, 100);
+        QCOMPARE(bar->value(), value);
+        QCOMPARE(bar->minimum(), minimum);
+        QCOMPARE(bar->maximum(), maximum);
+        QCOMPARE(average->penStyle, 3);
+        window->grab();
+        QCOMPARE(window->GetArea(0)->LayerAt(0)->firstSlot, value - 100);
+        window->RemoveIndicator(window->GetIndicatorCount() - 1);
+
+        // A window that is not static gets no picture.
+        CVGraphWidget* live = rig->create(0);
+        QCOMPARE(exportPicture(live, buffer), 1);
+        rig->destroy(live);
+        rig->destroy(window);
+    }
+
+    void noRoomForTheName()
+    {
+        // A folder so deep that its path, the name and ".png" pass 1023 units.
+        QString deep = folder->path();
+        while (deep.size() + 121 < 1015)
+            deep += "/" + QString(120, QChar('d'));
+        deep += "/" + QString(1015 - deep.size() - 1, QChar('e'));
+        QCOMPARE(deep.size(), 1015);
+        QVERIFY(QDir().mkpath(deep));
+        CVGraphWidget* window = rig->create(1);
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        unsigned short buffer[1024] = {};
+        std::memcpy(buffer, deep.utf16(), size_t(deep.size()) * 2);
+        QCOMPARE(exportPicture(window, buffer), 1);
+        QVERIFY(QDir(deep).entryList(QDir::Files).isEmpty());
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer)), deep);
+        rig->destroy(window);
+    }
+};
+
+QTEST_MAIN(TestChartOutput)
+#include "tst_chartoutput.moc"

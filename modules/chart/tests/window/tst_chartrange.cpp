@@ -1,0 +1,575 @@
+// The chart window's visible range and its data sources through the real
+// core: the slot merge and future slots, the page of short series, zoom and
+// wheel, instruments asked by the host, refused ones, updates that keep the
+// right edge's time, and the instrument name the host asks for.
+#include "core/app/core.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/componentrecords.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/testing/scripteddialogs.h"
+#include "modules/chart/model/indicator.h"
+#include "modules/chart/model/primitive.h"
+#include "modules/chart/module/graphmodule.h"
+#include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/graphlayer.h"
+#include "modules/chart/tests/common/syntheticarray.h"
+#include "modules/chart/tests/fixtures/chartfixtures.h"
+#include "modules/chart/tests/window/windowfixture.h"
+#include "modules/chart/window/graphwidget.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QMenu>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using chartwindowtest::ChartRig;
+
+namespace {
+int at(const char* text)
+{
+    return int(QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toSecsSinceEpoch());
+}
+
+// Arrays the test keeps, shown as series of a window's first layer without the core.
+struct Shown
+{
+    std::vector<std::unique_ptr<charttest::SyntheticArray>> arrays;
+    CVPrimitive* add(CVGraphWidget* window, const std::vector<int>& times, char letter = 'I', int count = 1)
+    {
+        arrays.push_back(charttest::candles(int(times.size())));
+        charttest::SyntheticArray& array = *arrays.back();
+        array.setName("EUR/USD", "Middle", letter, count);
+        for (size_t i = 0; i < times.size(); ++i)
+            array.setInt(int(i), 0, times[i]);
+        CVPrimitive* series =
+            window->AddIndicator(nullptr)->AddPrimitive(window->GetArea(0)->LayerAt(0), 0, 0, PT_CANDLES);
+        series->CreatePrimitive(array.array());
+        return series;
+    }
+};
+
+QList<int> positions(const CVPrimitive* series)
+{
+    QList<int> out;
+    for (int i = 0; i < series->GetPosSize(); ++i)
+        out << series->GetPos(i);
+    return out;
+}
+
+QList<int> slotTimes(CVGraphWidget* window)
+{
+    QList<int> out;
+    for (int i = 0; i < window->GetTimeScale()->GetPosCount(); ++i)
+        out << int(window->GetTimeScale()->GetPosTime(i));
+    return out;
+}
+} // namespace
+
+class TestChartRange : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ChartRig> rig;
+
+    int mainCount(int message)
+    {
+        ChartMainCommand command;
+        std::memset(&command, 0, sizeof(command));
+        command.kind = CMC_COUNT;
+        command.number = message;
+        void* main = rig->core().FirstInterface(iface::MainWindow, iface::OwnerTolmar, "");
+        return rig->core().SendMessage(main, CHARTFIX_MAIN_COMMAND, FX_WPARAM(&command), 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        rig = std::make_unique<ChartRig>();
+        QVERIFY(rig->valid());
+        rig->host()->show();
+    }
+    void cleanupTestCase() { rig.reset(); }
+    void init() { rig->reset(); }
+
+    void slotsAndPositions_data()
+    {
+        QTest::addColumn<QList<QList<int>>>("series");
+        QTest::addColumn<QChar>("letter");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QList<int>>("times");
+        QTest::addColumn<QList<QList<int>>>("expected");
+        const int t0 = at("2026-03-02T10:00:00");
+        QTest::newRow("two series merged") << QList<QList<int>>{{t0, t0 + 60, t0 + 180}, {t0, t0 + 120}} << QChar('I')
+                                           << 3 // no future slot
+                                           << QList<int>{t0, t0 + 60, t0 + 120, t0 + 180}
+                                           << QList<QList<int>>{{0, 1, -1, 2}, {0, -1, 1}};
+        QTest::newRow("daily future slots")
+            << QList<QList<int>>{{at("2026-01-30T10:00:00")}} << QChar('D') << 12
+            << QList<int>{at("2026-01-30T10:00:00"), at("2026-01-31T10:00:00"), at("2026-02-01T10:00:00"),
+                          at("2026-02-02T10:00:00")}
+            << QList<QList<int>>{{0}};
+        QTest::newRow("monthly future slots")
+            << QList<QList<int>>{{at("2026-01-15T10:00:00")}} << QChar('M') << 12
+            << QList<int>{at("2026-01-15T10:00:00"), at("2026-02-01T10:00:00"), at("2026-03-01T10:00:00"),
+                          at("2026-04-01T10:00:00")}
+            << QList<QList<int>>{{0}};
+    }
+    void slotsAndPositions()
+    {
+        QFETCH(QList<QList<int>>, series);
+        QFETCH(QChar, letter);
+        QFETCH(int, page);
+        QFETCH(QList<int>, times);
+        QFETCH(QList<QList<int>>, expected);
+        CVGraphWidget* window = rig->create();
+        Shown shown;
+        std::vector<CVPrimitive*> made;
+        for (const QList<int>& points : series)
+            made.push_back(shown.add(window, std::vector<int>(points.begin(), points.end()), letter.toLatin1()));
+        // A page that the short-series rule leaves alone: the future slots are a quarter of it.
+        window->GetScrollBar()->m_nScreenDataPoints = page;
+        window->UpdatePrimitivePositions(ScreenDataPointsNotUpdate());
+        QCOMPARE(slotTimes(window), times);
+        for (size_t i = 0; i < made.size(); ++i)
+            QCOMPARE(positions(made[i]), expected[int(i)]);
+        QVERIFY(!window->m_bUpdatePrimitivePositions);
+        rig->destroy(window);
+    }
+
+    void shortSeriesPage()
+    {
+        // 40 points at page 100: page 120 - 40, a quarter of it as future slots; 60 slots then narrow the page.
+        rig->candleCommand(CSC_SET_POINTS, 40);
+        CVGraphWidget* window = rig->create();
+        window->GetScrollBar()->m_nScreenDataPoints = 100;
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        QCOMPARE(window->m_nFutureSlots, 20);
+        QCOMPARE(window->GetTimeScale()->GetPosCount(), 60);
+        QCOMPARE(window->GetScrollBar()->m_nScreenDataPoints, 60);
+        QCOMPARE(window->GetScrollBar()->minimum(), 60);
+        QCOMPARE(window->GetScrollBar()->maximum(), 60);
+        QCOMPARE(window->GetScrollBar()->value(), 60);
+        QVERIFY(window->GetScrollBar()->isVisible());
+        rig->destroy(window);
+    }
+
+    void zoom_data()
+    {
+        QTest::addColumn<int>("slotCount");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("in from 11") << 200 << 11 << "in" << 10;
+        QTest::newRow("in from 100") << 200 << 100 << "in" << 76;
+        QTest::newRow("out from 10") << 200 << 10 << "out" << 13;
+        QTest::newRow("out beyond the slots") << 120 << 100 << "out" << 120;
+        QTest::newRow("set -5") << 200 << 50 << "set-5" << 10;
+        QTest::newRow("set -70") << 200 << 50 << "set-70" << 70;
+        QTest::newRow("set beyond the slots") << 120 << 50 << "set-300" << 120;
+    }
+    void zoom()
+    {
+        QFETCH(int, slotCount);
+        QFETCH(int, page);
+        QFETCH(QString, action);
+        QFETCH(int, expected);
+        CVGraphWidget* window = rig->create();
+        Shown shown;
+        std::vector<int> times;
+        for (int i = 0; i < slotCount; ++i)
+            times.push_back(at("2026-03-02T10:00:00") + 60 * i);
+        shown.add(window, times);
+        window->GetTimeScale()->autoScroll = false;
+        window->GetScrollBar()->m_nScreenDataPoints = 200;
+        window->UpdatePrimitivePositions(ScreenDataPointsNotUpdate());
+        // The slot count with the future slots as the rebuild made them.
+        window->m_nFutureSlots = 0;
+        window->GetTimeScale()->ClearTimes();
+        for (int t : times)
+            window->GetTimeScale()->AddTime(t);
+        window->GetScrollBar()->m_nScreenDataPoints = page;
+        window->GetScrollBar()->setRange(page, slotCount);
+        const int milestones = window->calls().filter("UndoMilestone").size();
+        if (action == "in")
+            window->OnBnClickedZoomIn();
+        else if (action == "out")
+            window->OnBnClickedZoomOut();
+        else
+            window->ChangeZoom(action.mid(3).toInt());
+        QCOMPARE(window->GetScrollBar()->m_nScreenDataPoints, expected);
+        QCOMPARE(window->GetScrollBar()->pageStep(), expected);
+        QVERIFY(window->calls().filter("UndoMilestone").size() > milestones);
+        if (action == "in" || action == "out")
+            QCOMPARE(window->calls().filter("ZoomUndo").last(), action == "in" ? QString("ZoomUndo 0") : QString("ZoomUndo 1"));
+        rig->destroy(window);
+    }
+
+    void scrollBarValues_data()
+    {
+        QTest::addColumn<int>("slotCount");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("autoZoomOut");
+        QTest::addColumn<bool>("gameMode");
+        QTest::addColumn<int>("expectedPage");
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("maximum");
+        QTest::newRow("fewer slots than the page") << 60 << 80 << false << false << 60 << 60 << 60;
+        QTest::newRow("auto zoom out, 80 slots") << 80 << 50 << true << false << 80 << 80 << 80;
+        QTest::newRow("auto zoom out, 150 slots") << 150 << 50 << true << false << 60 << 60 << 150;
+        QTest::newRow("no slots") << 0 << 80 << false << false << 60 << 60 << 60;
+        QTest::newRow("game mode, 5 slots") << 5 << 80 << false << true << 10 << 0 << 10;
+    }
+    void scrollBarValues()
+    {
+        QFETCH(int, slotCount);
+        QFETCH(int, page);
+        QFETCH(bool, autoZoomOut);
+        QFETCH(bool, gameMode);
+        QFETCH(int, expectedPage);
+        QFETCH(int, minimum);
+        QFETCH(int, maximum);
+        CVGraphWidget* window = rig->create();
+        for (int i = 0; i < slotCount; ++i)
+            window->GetTimeScale()->AddTime(at("2026-03-02T10:00:00") + 60 * i);
+        window->GetScrollBar()->m_nScreenDataPoints = page;
+        window->m_bAutoZoomOut = autoZoomOut;
+        if (gameMode)
+            rig->gameMode(true);
+        QCOMPARE(rig->module()->gameMode(), gameMode);
+        window->SetScrollbarValues(true);
+        QCOMPARE(window->GetScrollBar()->m_nScreenDataPoints, expectedPage);
+        QCOMPARE(window->GetScrollBar()->minimum(), minimum);
+        QCOMPARE(window->GetScrollBar()->maximum(), maximum);
+        if (gameMode)
+            rig->gameMode(false);
+        rig->destroy(window);
+    }
+
+    void wheel_data()
+    {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("moved");
+        QTest::newRow("one step away") << 120 << int(Qt::NoModifier) << -1;
+        QTest::newRow("one step back") << -120 << int(Qt::NoModifier) << 1;
+        QTest::newRow("with Alt") << 120 << int(Qt::AltModifier) << -10;
+        QTest::newRow("below a step") << 100 << int(Qt::NoModifier) << 0;
+    }
+    void wheel()
+    {
+        QFETCH(int, delta);
+        QFETCH(int, modifiers);
+        QFETCH(int, moved);
+        CVGraphWidget* window = rig->create();
+        window->GetScrollBar()->setRange(0, 100);
+        window->GetScrollBar()->setValue(50);
+        QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &event);
+        QCOMPARE(window->GetScrollBar()->value(), 50 + moved);
+        // A step notes the value in the bar before the slider moves.
+        if (moved)
+            QCOMPARE(window->GetScrollBar()->m_nValue, 50 + moved);
+        rig->destroy(window);
+    }
+
+    void instrumentFromTheHost()
+    {
+        CVGraphWidget* window = rig->create();
+        const int named = mainCount(MWI_CHANGE_NAME_DATA_COMPONENT);
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        QCOMPARE(rig->candleCount(CORE_CREATE_INDICATOR), 1);
+        QCOMPARE(window->GetIndicatorCount(), 1);
+        CVIndicator* source = window->m_indicators.front();
+        QVERIFY(source->primary());
+        QCOMPARE(int(source->primitives().size()), 1);
+        CVPrimitive* series = source->primitives().front();
+        // Series kind 1, as the quote transport gives its candles.
+        QCOMPARE(series->viewType, int(PT_BARS));
+        QCOMPARE(series->GetLayer(), window->GetArea(0)->LayerAt(0));
+        QCOMPARE(series->GetDataPointCount(), 100);
+        QCOMPARE(window->m_nCurrentArea, 0);
+        QCOMPARE(mainCount(MWI_CHANGE_NAME_DATA_COMPONENT) - named, 1);
+        QVERIFY(window->calls().contains("UndoMilestone Add primary primitive"));
+        // Subscribed: the source's updates reach the window.
+        window->m_bUpdatePrimitivePositions = false;
+        QCOMPARE(rig->candleCommand(CSC_APPEND, 1, 1.5f, ChartRig::firstSource(window)), 101);
+        QVERIFY(window->m_bUpdatePrimitivePositions);
+        // The host asks for the instrument's name (5023).
+        unsigned short name[500];
+        std::memset(name, 0xff, sizeof(name));
+        QCOMPARE(rig->core().SendMessage(rig->chart(), FX_WINDOWCOMPONENT_GET_UNAME_DATA, FX_WPARAM(window),
+                                         FX_LPARAM(name)),
+                 0);
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(name)),
+                 QString::fromUtf16(reinterpret_cast<const char16_t*>(series->exName.name)));
+        QVERIFY(name[0] != 0);
+        // The same name again changes nothing and asks nothing.
+        fxtest::CScriptedDialogs dialogs;
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        QCOMPARE(window->GetIndicatorCount(), 1);
+        QCOMPARE(window->m_indicators.front(), source);
+        QVERIFY(dialogs.boxes().isEmpty());
+        rig->destroy(window);
+        // The window's subscription went with it: the core released the array.
+        QCOMPARE(rig->candleCount(CORE_DELETE_INDICATOR), 1);
+    }
+
+    void replaceInstrument_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("No keeps the window") << 1 << "EUR/USD";
+        QTest::newRow("Yes replaces it") << 0 << "USD/JPY";
+    }
+    void replaceInstrument()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, shown);
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        window->CreateArea(-1);
+        fxtest::CScriptedDialogs dialogs;
+        dialogs.queueBox(fxtest::CScriptedDialogs::click(button));
+        QCOMPARE(rig->addInstrument(window, "USD/JPY"), 0);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.boxes().first().title, rig->module()->tr("C0130"));
+        QCOMPARE(dialogs.boxes().first().text, rig->module()->tr("C0111Message"));
+        QCOMPARE(window->GetIndicatorCount(), 1);
+        const CVPrimitive* series = window->m_indicators.front()->primitives().front();
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(series->array()->instrument.name)), shown);
+        // Replaced: alone in a fresh first area.
+        QCOMPARE(window->GetAreaCount(), button == 0 ? 1 : 2);
+        QCOMPARE(series->GetArea(), window->GetArea(0));
+        rig->destroy(window);
+    }
+
+    void tickInstrumentOnMinutesIsRefused()
+    {
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD", 'I', 1), 0);
+        QCOMPARE(window->GetIndicatorCount(), 1);
+        fxtest::CScriptedDialogs dialogs;
+        const int released = rig->candleCount(CORE_DELETE_INDICATOR);
+        void* provider = rig->candle();
+        const namePeriod ticks{'I', 0, 0};
+        void* handle = window->CreateInstrument(provider, window->GetArea(0)->LayerAt(0), "USD/JPY", "Middle", ticks, 0,
+                                                nullptr, nullptr);
+        QVERIFY(!handle);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.boxes().first().text, rig->module()->tr("G0183"));
+        QCOMPARE(dialogs.boxes().first().title, rig->module()->tr("C0071Warn"));
+        // No record stays behind without series, and the core let the array go.
+        QCOMPARE(window->GetIndicatorCount(), 1);
+        QCOMPARE(rig->candleCount(CORE_DELETE_INDICATOR) - released, 1);
+        // So a new instrument is asked about only because of the minute series.
+        dialogs.queueBox(fxtest::CScriptedDialogs::click(1));
+        QCOMPARE(rig->addInstrument(window, "GBP/USD"), 0);
+        QCOMPARE(dialogs.boxes().size(), 2);
+        rig->destroy(window);
+    }
+
+    void newPointsKeepTheRightEdge()
+    {
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        window->GetTimeScale()->autoScroll = false;
+        CTimeScrollBar* bar = window->GetScrollBar();
+        QVERIFY(bar->maximum() > 60);
+        window->ApplyScrollValue(60);
+        const long edge = window->GetTimeScale()->GetPosTime(bar->value() - 1);
+        QVERIFY(edge > 0);
+        void* source = ChartRig::firstSource(window);
+        QCOMPARE(rig->candleCommand(CSC_APPEND, 3, 1.4f, source), 103);
+        QCOMPARE(rig->candleCommand(CSC_UPDATE, 1, 0, source), 0);
+        QCOMPARE(window->GetTimeScale()->GetPosTime(bar->value() - 1), edge);
+        QCOMPARE(window->m_indicators.front()->primitives().front()->GetDataPointCount(), 103);
+        rig->destroy(window);
+    }
+
+    void updateWhileLoadingIsIgnored()
+    {
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        window->m_bLoading = true;
+        window->m_bUpdatePrimitivePositions = false;
+        const int slotsBefore = window->GetTimeScale()->GetPosCount();
+        void* source = ChartRig::firstSource(window);
+        rig->candleCommand(CSC_APPEND, 2, 1.4f, source);
+        rig->candleCommand(CSC_UPDATE, 1, 0, source);
+        QVERIFY(!window->m_bUpdatePrimitivePositions);
+        QCOMPARE(window->GetTimeScale()->GetPosCount(), slotsBefore);
+        window->m_bLoading = false;
+        rig->destroy(window);
+    }
+
+    void historySpan_data()
+    {
+        QTest::addColumn<QString>("span");
+        QTest::addColumn<qint64>("back"); // seconds before now; a negative value is the fixed start
+        QTest::addColumn<int>("letter");
+        QTest::addColumn<int>("count");
+        QTest::newRow("hour: ticks") << "hour" << qint64(3600) << int('I') << 0;
+        QTest::newRow("day: minutes") << "day" << qint64(86400) << int('I') << 1;
+        QTest::newRow("year: 3 hours") << "year" << qint64(31622400) << int('I') << 180;
+        QTest::newRow("whole: days") << "whole" << qint64(-279936000) << int('D') << 1;
+    }
+    void historySpan()
+    {
+        QFETCH(QString, span);
+        QFETCH(qint64, back);
+        QFETCH(int, letter);
+        QFETCH(int, count);
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD", 'I', 1), 0);
+        window->m_bNoCandles = false;
+        window->m_bShowCandles = true;
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        if (span == "hour")
+            window->OnSwitchToHour();
+        else if (span == "day")
+            window->OnSwitchToDay();
+        else if (span == "year")
+            window->OnSwitchToYear();
+        else
+            window->OnSwitchToWhole();
+        const qint64 after = QDateTime::currentSecsSinceEpoch();
+        const qint64 from = rig->candleCommand(CSC_HISTORY, 0);
+        const qint64 to = rig->candleCommand(CSC_HISTORY, 1);
+        QVERIFY2(to >= before && to <= after, "the request ends now");
+        if (back < 0)
+            QCOMPARE(from, -back);
+        else
+            QVERIFY(from >= before - back && from <= after - back);
+        QCOMPARE(rig->candleCommand(CSC_HISTORY, 2), 0);
+        QCOMPARE(rig->candleCommand(CSC_HISTORY, 3), 2);
+        QCOMPARE(rig->candleCommand(CSC_HISTORY, 4), letter);
+        QCOMPARE(rig->candleCommand(CSC_HISTORY, 5), count);
+        QVERIFY(window->m_bClearOnTimeframe);
+        // Ticks have no candles: the switch is off and refuses.
+        QCOMPARE(window->m_bNoCandles, span == "hour");
+        QCOMPARE(window->m_bShowCandles, span != "hour");
+        rig->destroy(window);
+    }
+
+    void viewTypePanel()
+    {
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        // The view type goes to the core (which passes it on only for a view
+        // array); the period and the history stay as they were.
+        const namePeriod period = window->m_indicators.front()->primitives().front()->array()->instrument.period;
+        window->OnPaneleStatusChanged(0, 1);
+        QCOMPARE(rig->candleCommand(CSC_HISTORY, 0), -2);
+        QCOMPARE(window->m_indicators.front()->primitives().front()->array()->instrument.period.letter, period.letter);
+        QVERIFY(!window->m_bClearOnTimeframe);
+        rig->destroy(window);
+    }
+
+    void periodTables()
+    {
+        const namePeriod week = CVGraphWidget::GetPeriodByIndex(6);
+        QCOMPARE(week.letter, 'W');
+        QCOMPARE(week.count, 1);
+        QCOMPARE(CVGraphWidget::GetPeriodByIndex(9).letter, char(0));
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(window->GetComboboxItemTextByIndex(2), "10 " + rig->module()->tr("G0200"));
+        QCOMPARE(window->GetComboboxItemTextByIndex(3), rig->module()->tr("M0254"));
+        QVERIFY(window->GetComboboxItemTextByIndex(-1).isEmpty());
+        rig->destroy(window);
+    }
+
+    void indicatorLines_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<unsigned>("mask");
+        QTest::addColumn<int>("currentArea");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::addColumn<int>("areas");
+        QTest::addColumn<int>("layers"); // of the area the indicator went to
+        QTest::newRow("mask 5: lines 0 and 2") << "Bands" << 5u << -1 << QList<int>{0, 2} << 1 << 1;
+        QTest::newRow("mask 0: every line") << "Bands" << 0u << -1 << QList<int>{0, 1, 2} << 1 << 1;
+        QTest::newRow("own area without a current one") << "Oscillator" << 0u << -1 << QList<int>{0} << 2 << 1;
+        QTest::newRow("a layer of the current area") << "Oscillator" << 0u << 0 << QList<int>{0} << 1 << 2;
+    }
+    void indicatorLines()
+    {
+        QFETCH(QString, name);
+        QFETCH(unsigned, mask);
+        QFETCH(int, currentArea);
+        QFETCH(QList<int>, lines);
+        QFETCH(int, areas);
+        QFETCH(int, layers);
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        CVPrimitive* base = window->m_indicators.front()->primitives().front();
+        window->m_nCurrentArea = currentArea;
+        void* handle = window->CreateIndicator(rig->indicators(), name, base, mask, nullptr, nullptr, false);
+        QVERIFY(handle);
+        QCOMPARE(window->GetIndicatorCount(), 2);
+        const CVIndicator* indicator = window->m_indicators.back();
+        QVERIFY(!indicator->primary());
+        QList<int> made;
+        for (const CVPrimitive* primitive : indicator->primitives())
+            made << primitive->lineIndex;
+        QCOMPARE(made, lines);
+        QCOMPARE(window->GetAreaCount(), areas);
+        const CVGraphArea* area = indicator->primitives().front()->GetArea();
+        QCOMPARE(area->GetLayerCount(), layers);
+        QCOMPARE(window->GetPrimitiveArea(indicator->primitives().front()), areas == 2 ? 1 : 0);
+        // Subscribed: its updates reach the window.
+        window->m_bUpdatePrimitivePositions = false;
+        ChartSeriesCommand append{CSC_UPDATE, 0, 0, handle};
+        rig->core().SendMessage(rig->indicators(), CHARTFIX_INDICATORS_COMMAND, FX_WPARAM(&append), 0);
+        QVERIFY(window->m_bUpdatePrimitivePositions);
+        rig->destroy(window);
+    }
+
+    void indicatorOnTicksIsRefused()
+    {
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD", 'I', 0), 0);
+        CVPrimitive* base = window->m_indicators.front()->primitives().front();
+        fxtest::CScriptedDialogs dialogs;
+        QVERIFY(!window->CreateIndicator(rig->indicators(), "Average", base, 0, nullptr, nullptr, false));
+        QCOMPARE(window->GetIndicatorCount(), 1);
+        QVERIFY(dialogs.boxes().isEmpty());
+        rig->destroy(window);
+    }
+
+    void addInstrumentMenu()
+    {
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "USD/JPY"), 0);
+        window->m_nCurrentArea = 0;
+        window->OnBnClickedAddGraphMenu();
+        QCOMPARE(window->m_nCurrentArea, -1);
+        // The pair the transport does not describe stays out.
+        QCOMPARE(int(window->m_vInstruments.size()), 2);
+        const QList<QAction*> entries = window->m_pAddGraphMenu->actions();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0]->text(), QString("EUR/USD"));
+        QCOMPARE(entries[1]->text(), QString("USD/JPY"));
+        QVERIFY(!entries[0]->isChecked());
+        QVERIFY(entries[1]->isChecked());
+        QCOMPARE(entries[1]->toolTip(), QString("USD/JPY  (Currency/Currency)"));
+        QVERIFY(!window->m_pAddGraphMenu->isVisible());
+        // An entry asks the main window for the page of its pair.
+        const int asked = mainCount(MWI_SET_ACTIVE_PAGE_FOR_NAME_CONTENT);
+        entries[0]->trigger();
+        QCOMPARE(mainCount(MWI_SET_ACTIVE_PAGE_FOR_NAME_CONTENT) - asked, 1);
+        window->OnQUARNEAddGraphPressed(5);
+        QCOMPARE(mainCount(MWI_SET_ACTIVE_PAGE_FOR_NAME_CONTENT) - asked, 1);
+        rig->destroy(window);
+    }
+};
+
+QTEST_MAIN(TestChartRange)
+#include "tst_chartrange.moc"
