@@ -59,6 +59,11 @@ void* CMainWindowLegacyHost::chartComponentHandle() const
     return lookUp(mainModule(), "Windowcomponent", "TOLMAR", "Graphics Quarne");
 }
 
+void* CMainWindowLegacyHost::quoteProviderHandle() const
+{
+    return lookUp(mainModule(), "CANDLE", "TOLMAR", "CANDLE_TOLMAR");
+}
+
 bool CMainWindowLegacyHost::lastIndicator(int index, INDICATOR_DESCRIPTION& out) const
 {
     CMainWindow* window = mainModule() ? mainModule()->GetMainWindow() : nullptr;

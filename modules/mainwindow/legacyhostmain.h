@@ -13,6 +13,7 @@ public:
     QWidget* messageParent() const override;
     void* defaultComponentHandle() const override;
     void* chartComponentHandle() const override;
+    void* quoteProviderHandle() const override;
     bool lastIndicator(int index, INDICATOR_DESCRIPTION& out) const override;
     void SaveLastIndicators(const INDICATOR_DESCRIPTION& description) override;
     QPixmap toolBarPicture() const override;

@@ -27,6 +27,8 @@ public:
     virtual void* defaultComponentHandle() const { return nullptr; }
     // The chart's window-component interface: its frames keep their strip mode.
     virtual void* chartComponentHandle() const { return nullptr; }
+    // The quote provider's interface: the data source of the ready-made chart sheets.
+    virtual void* quoteProviderHandle() const { return nullptr; }
     virtual QWidget* componentMirror() const { return nullptr; }
     // Name and picture the mirror lists for an interface; false when it has none.
     virtual bool mirrorNameIcon(void* /*handle*/, QString& /*name*/, QPixmap& /*picture*/) const { return false; }

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QDropEvent>
 #include <QMenu>
@@ -76,6 +77,14 @@ public:
     bool isEmpty() const override { return false; }
 };
 
+// What one 5007 handed a component: the target and a copy of each record.
+struct Handed
+{
+    void* target = nullptr;
+    int count = 0;
+    std::vector<INDICATOR_DESCRIPTION> items;
+};
+
 class Host : public CLegacyHost
 {
 public:
@@ -83,9 +92,11 @@ public:
     void changeShowStatus(const char* text) override { notices << QString::fromLatin1(text); }
     void* defaultComponentHandle() const override { return defaultHandle; }
     void* chartComponentHandle() const override { return chart; }
+    void* quoteProviderHandle() const override { return provider; }
     bool main = true;
     void* defaultHandle = nullptr;
     void* chart = nullptr;
+    void* provider = nullptr;
     QStringList notices;
 };
 } // namespace
@@ -153,6 +164,69 @@ class TestLegacyLayout : public QObject
         if (target == m_editor.handle())
             return &m_editor;
         return nullptr;
+    }
+
+
+    void recordHandedLists(std::vector<Handed>& handed)
+    {
+        m_core->Answer(FX_WINDOWCOMPONENT_ADD_QNPA, [&handed](void* target, FX_WPARAM, FX_LPARAM l) {
+            const auto* list = reinterpret_cast<const INDICATOR_DESCRIPTION_LIST*>(l);
+            Handed one;
+            one.target = target;
+            one.count = list ? list->count : -1;
+            for (int i = 0; list && list->items && i < list->count && i < 4; ++i)
+                one.items.push_back(list->items[i]);
+            handed.push_back(one);
+            return 0;
+        });
+    }
+
+    // Components name their sheets with their own captions (5023).
+    void answerCaptions()
+    {
+        m_core->Answer(FX_WINDOWCOMPONENT_GET_UNAME_DATA, [this](void* target, FX_WPARAM, FX_LPARAM l) {
+            FakeComponents* c = byHandle(target);
+            if (!c)
+                return 1;
+            std::memcpy(reinterpret_cast<void*>(l), c->name.utf16(), size_t(qMin(c->name.size(), 500)) * 2);
+            return 0;
+        });
+    }
+
+    static QString instrumentOf(const INDICATOR_DESCRIPTION& description)
+    {
+        return legacy::boundedUtf16(description.name, 255);
+    }
+
+    // A saved sheet widget of `saved` sheets, the first frame of each hosting
+    // the table, then rewritten as the row asks; with none saved the node is
+    // written by hand with empty sheet nodes.
+    std::unique_ptr<CXMLWorkData> sheetsNode(int saved, int version, int pages, const QList<int>& cleared,
+                                             bool writeCurrent)
+    {
+        auto node = freshNode();
+        if (saved > 0) {
+            CNewTabWidget source(nullptr, nullptr);
+            source.resize(600, 400);
+            for (int i = 1; i < saved; ++i)
+                source.OnAddTab(false);
+            for (int i = 0; i < saved; ++i)
+                source.root(i)->getFirstFrame()->showSimpleGUIModule(m_table.handle());
+            source.Serialize(node.get(), "Sheets", 0);
+        }
+        node = freshNode();
+        node->writeInteger("VersionPage", version);
+        node->writeInteger("PageCountQuarne", pages);
+        if (writeCurrent && saved == 0)
+            node->writeInteger("CurrentPageQuarne", 0);
+        node->writeParameters();
+        for (int page : cleared) {
+            const QByteArray key = "PageNumberQuarne" + QByteArray::number(page);
+            std::unique_ptr<CXMLWorkData> child(node->createNode(key.constData(), 0));
+            if (child)
+                child->clearNode();
+        }
+        return freshNode();
     }
 
 private slots:
@@ -1349,6 +1423,287 @@ private slots:
         QVERIFY(root->findComponentForInterface(m_table.handle()));
         QVERIFY(root->findComponentForInterface(m_editor.handle()));
         QCOMPARE(root->secondChild(), nullptr);
+    }
+
+
+    // A sheet showing one frame alone goes with its whole tree, once, whether
+    // it is removed or the sheet widget goes (the sanitizer sees a second delete).
+    void fullSheetGoesWithItsTree_data()
+    {
+        QTest::addColumn<bool>("removeSheet");
+        QTest::newRow("sheet removed") << true;
+        QTest::newRow("widget deleted") << false;
+    }
+    void fullSheetGoesWithItsTree()
+    {
+        QFETCH(bool, removeSheet);
+        QWidget window;
+        window.resize(600, 400);
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        sheets->resize(600, 400);
+        window.show();
+        sheets->OnAddTab(false);
+        sheets->setCurrentIndex(0);
+        CNewSplitter* root = sheets->root(0);
+        sheets->SplitMainWindow(nullptr, 1, 0, m_chart.handle());
+        QPointer<CSplitFrame> frame = root->firstChild()->firstChild()->frame();
+        QPointer<CSplitFrame> other = root->firstChild()->secondChild()->frame();
+        sheets->saveDataFromFullScreen(root, frame);
+        QVERIFY(sheets->isFullScreenMode(0));
+        if (removeSheet) {
+            sheets->removePage(sheets->root(0));
+            QCOMPARE(sheets->count(), 1);
+            QVERIFY(!sheets->isFullScreenMode(0));
+        } else {
+            delete sheets;
+        }
+        QVERIFY(!frame);
+        QVERIFY(!other);
+    }
+
+    // ---- sheets in the workspace
+
+    // Loading: the default chart sheets stand in for a workspace without
+    // usable sheets, each chart handed its instrument; an empty sheet node
+    // gives the default sheet of its position, none beyond the eleventh.
+    void loadSheets_data()
+    {
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QList<int>>("cleared");
+        QTest::addColumn<bool>("writeCurrent");
+        QTest::addColumn<int>("sheetCount");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QStringList>("charts");
+        const QStringList all = {"EUR", "GBP", "JPY", "CHF", "AUD", "NZD", "CAD", "CADJPY", "CHFJPY", "EURCHF",
+                                 "EURJPY"};
+        QTest::newRow("version 0") << 2 << 0 << 2 << QList<int>() << true << 11 << 0 << all;
+        QTest::newRow("no sheets") << 2 << 1 << 0 << QList<int>() << true << 11 << 0 << all;
+        QTest::newRow("second sheet empty") << 3 << 1 << 3 << QList<int>{2} << true << 3 << 2 << QStringList{"GBP"};
+        QTest::newRow("12 and 13 empty") << 13 << 1 << 13 << QList<int>{12, 13} << true << 11 << 0 << QStringList();
+        QTest::newRow("100 sheets") << 0 << 1 << 100 << QList<int>() << true << 11 << 0 << all;
+        QTest::newRow("65 sheets") << 0 << 1 << 65 << QList<int>() << true << 11 << 0 << all;
+        QTest::newRow("64 sheets") << 0 << 1 << 64 << QList<int>() << true << 11 << 0 << all;
+        QTest::newRow("no current sheet") << 0 << 1 << 3 << QList<int>() << false << 3 << 1
+                                          << QStringList{"EUR", "GBP", "JPY"};
+    }
+    void loadSheets()
+    {
+        QFETCH(int, saved);
+        QFETCH(int, version);
+        QFETCH(int, pages);
+        QFETCH(QList<int>, cleared);
+        QFETCH(bool, writeCurrent);
+        QFETCH(int, sheetCount);
+        QFETCH(int, current);
+        QFETCH(QStringList, charts);
+        int provider = 0;
+        m_host.chart = m_chart.handle();
+        m_host.provider = &provider;
+        auto node = sheetsNode(saved, version, pages, cleared, writeCurrent);
+        std::vector<Handed> handed;
+        recordHandedLists(handed);
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.resize(600, 400);
+        sheets.Serialize(node.get(), "Sheets", 1);
+        QVERIFY(!sheets.busy());
+        QCOMPARE(sheets.count(), sheetCount);
+        QCOMPARE(sheets.currentIndex(), current);
+        QStringList instruments;
+        for (const Handed& one : handed) {
+            QCOMPARE(one.target, m_chart.handle());
+            QCOMPARE(one.count, 1);
+            const INDICATOR_DESCRIPTION& d = one.items.at(0);
+            const auto* bytes = reinterpret_cast<const char*>(&d);
+            QCOMPARE(*reinterpret_cast<void* const*>(bytes + offsetof(INDICATOR_DESCRIPTION, provider)),
+                     static_cast<void*>(&provider));
+            QCOMPARE(QByteArray(bytes + offsetof(INDICATOR_DESCRIPTION, quoteType)), QByteArray("Middle"));
+            QCOMPARE(d.period.letter, 'I');
+            QCOMPARE(d.period.count, 0);
+            QCOMPARE(d.period.second, 0);
+            QCOMPARE(legacy::boundedUtf16(d.title, 255), QString());
+            QCOMPARE(d.kind, 0);
+            QCOMPARE(d.word, 0);
+            instruments << instrumentOf(d);
+        }
+        QCOMPARE(instruments, charts);
+        int chartSheets = 0;
+        for (int i = 0; i < sheets.count(); ++i)
+            if (sheets.root(i)->findComponentForInterface(m_chart.handle()))
+                ++chartSheets;
+        QCOMPARE(chartSheets, charts.size());
+        // Every sheet stands on a tree of its own frames.
+        for (int i = 0; i < sheets.count(); ++i)
+            QVERIFY(sheets.root(i) && sheets.root(i)->getFirstFrame());
+    }
+
+    // Saved and loaded back: the trees' shapes, sizes and components, the
+    // floating frames, the names from the captions; every component is asked
+    // for its own values on save and handed them on load.
+    void sheetsRoundTrip()
+    {
+        m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
+        m_registry[m_table.handle()] = {"Windowcomponent", "TOLMAR", "Table"};
+        m_registry[m_editor.handle()] = {"Windowcomponent", "TOLMAR", "VorlangIndicators"};
+        m_editor.name = QStringLiteral("Editor");
+        m_host.chart = m_chart.handle();
+        answerCaptions();
+        auto node = freshNode();
+        QList<int> sizes;
+        {
+            QWidget window;
+            auto* source = new CNewTabWidget(nullptr, &window);
+            window.resize(600, 425);
+            source->resize(600, 425);
+            window.show();
+            source->root(0)->getFirstFrame()->showSimpleGUIModule(m_chart.handle());
+            source->SplitMainWindow(nullptr, 1, 1, m_table.handle());
+            source->SplitInnerWindow(source->root(0)->findComponentForInterface(m_table.handle()), 0, 1,
+                                     m_editor.handle());
+            source->OnAddTab(false);
+            source->root(1)->getFirstFrame()->showSimpleGUIModule(m_table.handle());
+            source->SplitMainWindow(nullptr, 1, 0, m_chart.handle());
+            source->saveDataFromFullScreen(source->root(1), source->root(1)->getFirstFrame()); // one frame alone
+            QVERIFY(source->isFullScreenMode(1));
+            sizes = source->root(0)->sizes();
+            source->setCurrentIndex(0);
+            // Two floating frames out of the first sheet's three.
+            source->addInWidgetList(source->root(0)->findComponentForInterface(m_editor.handle()));
+            source->addInWidgetList(source->root(0)->findComponentForInterface(m_table.handle()));
+            QCOMPARE(source->floatingFrames().size(), 2);
+            source->SplitMainWindow(nullptr, 1, 1, m_table.handle());
+            sizes = source->root(0)->firstChild()->sizes();
+            m_core->Clear();
+            source->Serialize(node.get(), "Sheets", 0);
+            QVERIFY(!source->busy());
+            QVERIFY(source->isFullScreenMode(1));
+            QCOMPARE(source->currentIndex(), 0);
+            QCOMPARE(m_core->Count(CORE_SAVE_REQUEST), 6);
+        }
+        node = freshNode();
+        QCOMPARE(node->readInteger("VersionPage", -1), 1);
+        QCOMPARE(node->readInteger("PageCountQuarne", -1), 2);
+        QCOMPARE(node->readInteger("CurrentPageQuarne", -1), 0);
+        m_core->Clear();
+        QWidget window;
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        window.resize(600, 425);
+        sheets->resize(600, 425);
+        window.show();
+        sheets->Serialize(node.get(), "Sheets", 1);
+        QCOMPARE(m_core->Count(CORE_LOAD_REQUEST), 6);
+        QVERIFY(!sheets->busy());
+        QCOMPARE(sheets->count(), 2);
+        QCOMPARE(sheets->currentIndex(), 0);
+        QVERIFY(!sheets->isFullScreenMode(1));
+        CNewSplitter* first = sheets->root(0);
+        QCOMPARE(first->getCount(), 2);
+        QCOMPARE(first->firstChild()->orientation(), Qt::Horizontal);
+        QCOMPARE(first->firstChild()->sizes(), sizes);
+        QVERIFY(first->findComponentForInterface(m_chart.handle()));
+        QVERIFY(first->findComponentForInterface(m_table.handle()));
+        QCOMPARE(sheets->tabText(0), QStringLiteral("Chart     Table"));
+        CNewSplitter* second = sheets->root(1);
+        QCOMPARE(second->getCount(), 2);
+        QCOMPARE(sheets->tabText(1), QStringLiteral("Chart     Table"));
+        QCOMPARE(sheets->floatingFrames().size(), 2);
+        QStringList floating;
+        for (QWidget* item : sheets->floatingFrames()) {
+            auto* frame = qobject_cast<CSplitFrame*>(item);
+            QVERIFY(frame);
+            QVERIFY(!frame->parentWidget());
+            floating << frame->caption();
+        }
+        QCOMPARE(floating, (QStringList{"Editor", "Table"}));
+    }
+
+    // The floating frames a workspace may ask for are bounded.
+    void floatingFramesBounded_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("loaded");
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("two") << 2 << 2;
+        QTest::newRow("32") << 32 << 32;
+        QTest::newRow("33") << 33 << 0;
+        QTest::newRow("negative") << -5 << 0;
+    }
+    void floatingFramesBounded()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, loaded);
+        auto node = freshNode();
+        node->writeInteger("VersionPage", 1);
+        node->writeInteger("PageCountQuarne", 1);
+        node->writeParameters();
+        {
+            std::unique_ptr<CXMLWorkData> list(node->createNode("WidgetList", 0));
+            QVERIFY(list);
+            list->writeInteger("CountWidgetList", stored);
+            list->writeParameters();
+        }
+        node = freshNode();
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.Serialize(node.get(), "Sheets", 1);
+        QCOMPARE(sheets.count(), 1);
+        QCOMPARE(sheets.floatingFrames().size(), loaded);
+    }
+
+    // Sheets around given components: one frame, or two halves side by side,
+    // only the first with the focus mark; each component handed its own list.
+    void componentSheets_data()
+    {
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<bool>("leftList");
+        QTest::addColumn<bool>("rightList");
+        QTest::addColumn<int>("handed");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("one with list") << false << true << false << 1 << QStringLiteral("Chart");
+        QTest::newRow("one without list") << false << false << false << 0 << QStringLiteral("Chart");
+        QTest::newRow("two, right list") << true << false << true << 1 << QStringLiteral("Chart     Table");
+        QTest::newRow("two, both lists") << true << true << true << 2 << QStringLiteral("Chart     Table");
+    }
+    void componentSheets()
+    {
+        QFETCH(bool, right);
+        QFETCH(bool, leftList);
+        QFETCH(bool, rightList);
+        QFETCH(int, handed);
+        QFETCH(QString, name);
+        std::vector<Handed> lists;
+        recordHandedLists(lists);
+        answerCaptions();
+        INDICATOR_DESCRIPTION description;
+        std::memset(&description, 0, sizeof(description));
+        INDICATOR_DESCRIPTION_LIST list{1, &description};
+        QWidget window;
+        window.resize(601, 425);
+        CNewTabWidget& sheets = *new CNewTabWidget(nullptr, &window);
+        sheets.resize(601, 425);
+        window.show();
+        sheets.addTabQuarne(m_chart.handle(), leftList ? &list : nullptr, right ? m_table.handle() : nullptr,
+                            rightList ? &list : nullptr);
+        QCOMPARE(sheets.count(), 2);
+        QCOMPARE(sheets.currentIndex(), 1);
+        QCOMPARE(sheets.tabText(1), name);
+        CNewSplitter* root = sheets.root(1);
+        QCOMPARE(root->orientation(), Qt::Horizontal);
+        QCOMPARE(root->getCount(), right ? 2 : 1);
+        QCOMPARE(root->firstChild()->frame()->objectName(), QStringLiteral("Left"));
+        QVERIFY(root->firstChild()->frame()->title()->focusMark());
+        if (right) {
+            QCOMPARE(root->secondChild()->frame()->objectName(), QStringLiteral("Right"));
+            QVERIFY(!root->secondChild()->frame()->title()->focusMark());
+            // Two equal halves, however the splitter lays them out.
+            QTRY_VERIFY(root->sizes().value(0) > 100);
+            QVERIFY(qAbs(root->sizes().value(0) - root->sizes().value(1)) <= 1);
+        }
+        QCOMPARE(int(lists.size()), handed);
+        for (const Handed& one : lists) {
+            const bool toChart = one.target == m_chart.handle();
+            QVERIFY(toChart ? leftList : rightList);
+        }
     }
 
     // ---- caption lookup
