@@ -1,8 +1,10 @@
 #include "modules/mainwindow/legacyhostmain.h"
 
 #include "modules/mainwindow/mainwindow.h"
+#include "modules/mainwindow/mainwindowservices.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/skinterminaldata.h"
+#include "modules/mainwindow/workspaces.h"
 
 #include "modkit/records/coremessages.h"
 
@@ -74,6 +76,15 @@ void CMainWindowLegacyHost::SaveLastIndicators(const INDICATOR_DESCRIPTION& desc
 {
     if (CMainWindow* window = mainModule() ? mainModule()->GetMainWindow() : nullptr)
         window->lastIndicators().addDescription(description);
+}
+
+void CMainWindowLegacyHost::OpenDesktop(const QString& file)
+{
+    // As the module's own open-workspace request: only once the window is up.
+    CMainWindowModule* module = mainModule();
+    if (module && module->windowReady() && module->GetMainWindow())
+        if (CWorkspaces* workspaces = module->services().workspaces())
+            workspaces->OpenDesktop(file);
 }
 
 QPixmap CMainWindowLegacyHost::toolBarPicture() const

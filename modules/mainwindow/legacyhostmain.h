@@ -16,5 +16,6 @@ public:
     void* quoteProviderHandle() const override;
     bool lastIndicator(int index, INDICATOR_DESCRIPTION& out) const override;
     void SaveLastIndicators(const INDICATOR_DESCRIPTION& description) override;
+    void OpenDesktop(const QString& file) override;
     QPixmap toolBarPicture() const override;
 };

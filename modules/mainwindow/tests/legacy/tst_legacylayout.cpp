@@ -1752,6 +1752,12 @@ private slots:
         QCOMPARE(host.informationPagesDock(), nullptr);
         QCOMPARE(host.defaultComponentHandle(), nullptr);
         host.changeShowStatus("Add tab");
+        // Without a window there is no workspace to open.
+        host.OpenDesktop(QStringLiteral("none.vqd"));
+        QCOMPARE(host.quoteProviderHandle(), nullptr);
+        int provider = 0;
+        m_registry[&provider] = {"CANDLE", "TOLMAR", "CANDLE_TOLMAR"};
+        QCOMPARE(host.quoteProviderHandle(), static_cast<void*>(&provider));
         m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
         QCOMPARE(host.chartComponentHandle(), m_chart.handle());
     }
