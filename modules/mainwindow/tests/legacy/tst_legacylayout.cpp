@@ -3,6 +3,7 @@
 // tree's shape, searches and workspace node.
 #include "core/app/core.h"
 #include "core/testing/xercesscope.h"
+#include "modules/mainwindow/legacy/layout/componentmirror.h"
 #include "modules/mainwindow/legacy/layout/framestrips.h"
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
 #include "modules/mainwindow/legacy/layout/legacyseams.h"
@@ -27,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -193,6 +195,34 @@ class TestLegacyLayout : public QObject
         });
     }
 
+    // The registry answers the count of its window components too.
+    void answerComponentCount()
+    {
+        m_core->Answer(CORE_GET_COUNT_INTERFACE, [this](void*, FX_WPARAM w, FX_LPARAM l) {
+            const auto* query = reinterpret_cast<const coreNameInterface*>(w);
+            int32_t found = 0;
+            for (const auto& entry : m_registry)
+                if (entry.second[0] == query->type)
+                    ++found;
+            *reinterpret_cast<int32_t*>(l) = found;
+            return 0;
+        });
+    }
+
+    // A mouse event with the screen point given, sent straight to the widget.
+    static void mouse(QWidget* widget, QEvent::Type type, const QPoint& global)
+    {
+        const QPoint local = widget->mapFromGlobal(global);
+        QMouseEvent event(type, local, local, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+
+    static QPoint centreOf(const QWidget* widget)
+    {
+        return widget->mapToGlobal(widget->rect().center());
+    }
+
     static QString instrumentOf(const INDICATOR_DESCRIPTION& description)
     {
         return legacy::boundedUtf16(description.name, 255);
@@ -227,6 +257,40 @@ class TestLegacyLayout : public QObject
                 child->clearNode();
         }
         return freshNode();
+    }
+
+    // A sheet widget hosting the chart in its focused frame beside the
+    // components page, in one window so that screen points do not overlap.
+    struct MirrorScene
+    {
+        QWidget window;
+        CNewTabWidget* sheets = nullptr;
+        fxComponent* page = nullptr;
+    };
+    std::unique_ptr<MirrorScene> mirrorScene(bool registered = true)
+    {
+        if (registered) {
+            m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
+            m_registry[m_table.handle()] = {"Windowcomponent", "TOLMAR", "Table"};
+        }
+        answerComponentCount();
+        auto scene = std::make_unique<MirrorScene>();
+        scene->window.resize(840, 430);
+        scene->sheets = new CNewTabWidget(nullptr, &scene->window);
+        scene->sheets->setGeometry(0, 0, 600, 425);
+        scene->page = new fxComponent(scene->sheets, &scene->window);
+        scene->page->setGeometry(620, 0, 210, 400);
+        scene->window.show();
+        scene->sheets->root(0)->getFirstFrame()->showSimpleGUIModule(m_chart.handle());
+        return scene;
+    }
+
+    ItemMirror* itemOf(fxComponent* page, void* handle)
+    {
+        for (ItemMirror* item : page->mirror()->items())
+            if (item->handle() == handle)
+                return item;
+        return nullptr;
     }
 
 private slots:
@@ -1704,6 +1768,272 @@ private slots:
             const bool toChart = one.target == m_chart.handle();
             QVERIFY(toChart ? leftList : rightList);
         }
+    }
+
+
+    // ---- component mirror
+
+    // The nine positions of the box: the new frame's place, or the focused
+    // frame's component replaced, whichever way the item is inserted.
+    void mirrorPositions_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("side");
+        QTest::newRow("extreme left") << 0 << "add" << 0 << 1 << 0;
+        QTest::newRow("top of screen") << 1 << "add" << 0 << 0 << 0;
+        QTest::newRow("bottom of screen, double click") << 2 << "double click" << 0 << 0 << 1;
+        QTest::newRow("extreme right, Return") << 3 << "return" << 0 << 1 << 1;
+        QTest::newRow("left of component") << 4 << "add" << 1 << 1 << 0;
+        QTest::newRow("upper of component") << 5 << "add" << 1 << 0 << 0;
+        QTest::newRow("lower of component, Enter") << 6 << "enter" << 1 << 0 << 1;
+        QTest::newRow("right of component") << 7 << "add" << 1 << 1 << 1;
+        QTest::newRow("replace") << 8 << "add" << 1 << 4 << -1;
+    }
+    void mirrorPositions()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, how);
+        QFETCH(int, target);
+        QFETCH(int, kind);
+        QFETCH(int, side);
+        QCOMPARE(alignTextData[index].target, target);
+        QCOMPARE(alignTextData[index].kind, kind);
+        QCOMPARE(alignTextData[index].side, side);
+        auto scene = mirrorScene();
+        CNewTabWidget* sheets = scene->sheets;
+        fxComponent* page = scene->page;
+        QCOMPARE(page->mirror()->items().size(), 2);
+        ItemMirror* table = itemOf(page, m_table.handle());
+        QVERIFY(table);
+        QCOMPARE(table->caption(), QStringLiteral("Table"));
+        page->positionBox()->box()->setCurrentIndex(index);
+        if (kind == 4)
+            m_dialogs->queueBox(fxtest::CScriptedDialogs::click(0));
+        if (how == "double click") {
+            mouse(page->mirror(), QEvent::MouseButtonDblClick, centreOf(table));
+        } else {
+            page->mirror()->setFixed(table);
+            if (how == "add") {
+                page->addButton()->click();
+            } else {
+                QKeyEvent key(QEvent::KeyPress, how == "return" ? Qt::Key_Return : Qt::Key_Enter, Qt::NoModifier);
+                QApplication::sendEvent(page, &key);
+            }
+        }
+        CNewSplitter* root = sheets->root(0);
+        CSplitFrame* chart = root->findComponentForInterface(m_chart.handle());
+        CSplitFrame* added = root->findComponentForInterface(m_table.handle());
+        QVERIFY(added);
+        if (kind == 4) {
+            QCOMPARE(m_dialogs->boxes().size(), 1);
+            QCOMPARE(chart, nullptr);
+            QCOMPARE(root->getCount(), 1);
+            return;
+        }
+        QVERIFY(chart);
+        QCOMPARE(root->getCount(), 2);
+        CNewSplitter* parent = nullptr;
+        CNewSplitter* leaf = root->findFrame(added, &parent);
+        QVERIFY(leaf && parent);
+        QCOMPARE(parent->orientation(), getTypeSplit(kind));
+        QCOMPARE(parent->getPos(leaf), side);
+        CNewSplitter* other = side == 0 ? parent->secondChild() : parent->firstChild();
+        QVERIFY(other);
+        if (target == 0)
+            QCOMPARE(parent, root->firstChild()); // beside the whole sheet
+        else
+            QCOMPARE(other->frame(), chart); // beside the focused frame
+    }
+
+    // Replacing with no focused frame in the sheet inserts nothing.
+    void mirrorReplaceWithoutFocus()
+    {
+        auto scene = mirrorScene();
+        scene->sheets->changeFocusFrame(false);
+        QCOMPARE(scene->sheets->getFocusFrame(), nullptr);
+        scene->page->positionBox()->box()->setCurrentIndex(8);
+        scene->page->mirror()->setFixed(itemOf(scene->page, m_table.handle()));
+        scene->page->pushAddButton();
+        QCOMPARE(scene->sheets->root(0)->getCount(), 1);
+        QVERIFY(!scene->sheets->root(0)->findComponentForInterface(m_table.handle()));
+        QVERIFY(m_dialogs->boxes().isEmpty());
+    }
+
+    // The shadow over the half the new frame takes.
+    void mirrorShadow_data()
+    {
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QRect>("shadow");
+        QTest::newRow("lower half") << QSize(300, 206) << 0 << 1 << QRect(10, 20 + 103, 300, 103);
+        QTest::newRow("upper half") << QSize(300, 206) << 0 << 0 << QRect(10, 20, 300, 103);
+        QTest::newRow("right half") << QSize(301, 200) << 1 << 1 << QRect(10 + 150, 20, 150, 200);
+        QTest::newRow("left half") << QSize(301, 200) << 1 << 0 << QRect(10, 20, 150, 200);
+        QTest::newRow("replace: all") << QSize(301, 200) << 4 << -1 << QRect(10, 20, 301, 200);
+    }
+    void mirrorShadow()
+    {
+        QFETCH(QSize, area);
+        QFETCH(int, kind);
+        QFETCH(int, side);
+        QFETCH(QRect, shadow);
+        auto scene = mirrorScene();
+        mirrorWidget* mirror = scene->page->mirror();
+        mouse(mirror, QEvent::MouseButtonPress, centreOf(itemOf(scene->page, m_table.handle())));
+        QVERIFY(mirror->shadow());
+        QVERIFY(mirror->dragging());
+        mirror->setSizeBackWidget(QPoint(10, 20), area.width(), area.height(), kind, side);
+        QCOMPARE(mirror->shadow()->geometry(), shadow);
+        QVERIFY(mirror->shadow()->isVisible());
+        mouse(mirror, QEvent::MouseButtonRelease, QPoint(-500, -500));
+        QCOMPARE(mirror->shadow(), nullptr);
+    }
+
+    // The chosen position in the workspace; an index outside the box chooses
+    // its first entry.
+    void mirrorPositionSaved_data()
+    {
+        QTest::addColumn<int>("stored"); // -100: no key
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("7") << 7 << 7 << QStringLiteral("Insert right area of component");
+        QTest::newRow("42") << 42 << 0 << QStringLiteral("Insert extreme left of screen");
+        QTest::newRow("-1") << -1 << 0 << QStringLiteral("Insert extreme left of screen");
+        QTest::newRow("absent") << -100 << 0 << QStringLiteral("Insert extreme left of screen");
+    }
+    void mirrorPositionSaved()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, chosen);
+        QFETCH(QString, text);
+        auto node = freshNode();
+        if (stored != -100) {
+            std::unique_ptr<CXMLWorkData> child(node->createNode("Components", 0));
+            child->writeInteger("DefaultPosWindow", stored);
+            child->writeParameters();
+        }
+        node = freshNode();
+        fxComponent page(nullptr, nullptr);
+        QCOMPARE(page.positionBox()->box()->currentIndex(), 2);
+        page.Serialize(node.get(), 1);
+        QCOMPARE(page.positionBox()->box()->currentIndex(), chosen);
+        QCOMPARE(page.positionBox()->box()->currentText(), text);
+        page.positionBox()->box()->setCurrentIndex(5);
+        page.Serialize(node.get(), 0);
+        node = freshNode();
+        std::unique_ptr<CXMLWorkData> child(node->getFirstNode("Components"));
+        QVERIFY(child);
+        QCOMPARE(child->readInteger("DefaultPosWindow", -1), 5);
+    }
+
+    // Without components there is no item, and nothing inserts anything.
+    void mirrorWithoutComponents()
+    {
+        auto scene = mirrorScene(false);
+        mirrorWidget* mirror = scene->page->mirror();
+        QVERIFY(mirror->items().isEmpty());
+        m_core->Clear();
+        scene->page->addButton()->click();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(scene->page, &key);
+        mouse(mirror, QEvent::MouseButtonDblClick, centreOf(mirror));
+        QCOMPARE(scene->sheets->root(0)->getCount(), 1);
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_CREATE), 0);
+    }
+
+    // A press between items unselects all and starts no drag.
+    void mirrorPressOnGap()
+    {
+        auto scene = mirrorScene();
+        mirrorWidget* mirror = scene->page->mirror();
+        mirror->setFixed(itemOf(scene->page, m_chart.handle()));
+        QVERIFY(mirror->getFixed());
+        const QWidget* last = mirror->items().last();
+        const QPoint below = last->mapToGlobal(QPoint(last->width() / 2, last->height() + 6));
+        QCOMPARE(mirror->findItem(below), nullptr);
+        mouse(mirror, QEvent::MouseButtonPress, below);
+        QCOMPARE(mirror->getFixed(), nullptr);
+        QVERIFY(!mirror->dragging());
+        QCOMPARE(mirror->shadow(), nullptr);
+        mouse(mirror, QEvent::MouseMove, centreOf(scene->sheets->root(0)->getFirstFrame()));
+        mouse(mirror, QEvent::MouseButtonRelease, centreOf(scene->sheets->root(0)->getFirstFrame()));
+        QCOMPARE(scene->sheets->root(0)->getCount(), 1);
+    }
+
+    // Dragging an item: over a frame the indicators and the shadow show; a
+    // release outside every frame inserts nothing, one over a frame inserts
+    // at the box's position, one on the centre indicator replaces.
+    void mirrorDrag_data()
+    {
+        QTest::addColumn<QString>("drop");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("outside") << "outside" << 1 << false;
+        QTest::newRow("over the frame") << "frame" << 2 << false;
+        QTest::newRow("centre indicator") << "centre" << 1 << true;
+        QTest::newRow("left edge indicator") << "left" << 2 << false;
+    }
+    void mirrorDrag()
+    {
+        QFETCH(QString, drop);
+        QFETCH(int, frames);
+        QFETCH(bool, replaced);
+        auto scene = mirrorScene();
+        mirrorWidget* mirror = scene->page->mirror();
+        CSplitFrame* frame = scene->sheets->root(0)->getFirstFrame();
+        if (replaced)
+            m_dialogs->queueBox(fxtest::CScriptedDialogs::click(0));
+        mouse(mirror, QEvent::MouseButtonPress, centreOf(itemOf(scene->page, m_table.handle())));
+        // Over the frame, a little off its centre so no indicator is hit.
+        const QPoint over = frame->mapToGlobal(QPoint(20, frame->height() - 20));
+        mouse(mirror, QEvent::MouseMove, over);
+        QVERIFY(mirror->edgeIndicator(0) && mirror->centreIndicator(4));
+        QVERIFY(mirror->edgeIndicator(0)->isVisible());
+        QVERIFY(mirror->shadow() && mirror->shadow()->isVisible());
+        QPoint at = over;
+        if (drop == "outside")
+            at = scene->page->mapToGlobal(QPoint(5, 390));
+        else if (drop == "centre")
+            at = centreOf(mirror->centreIndicator(4));
+        else if (drop == "left")
+            at = centreOf(mirror->edgeIndicator(0));
+        mouse(mirror, QEvent::MouseMove, at);
+        mouse(mirror, QEvent::MouseButtonRelease, at);
+        QCOMPARE(mirror->shadow(), nullptr);
+        QCOMPARE(mirror->edgeIndicator(0), nullptr);
+        QCOMPARE(mirror->centreIndicator(4), nullptr);
+        CNewSplitter* root = scene->sheets->root(0);
+        QCOMPARE(root->getCount(), frames);
+        QCOMPARE(bool(root->findComponentForInterface(m_table.handle())), frames == 2 || replaced);
+        if (drop == "left") {
+            CNewSplitter* parent = nullptr;
+            CNewSplitter* leaf = root->findFrame(root->findComponentForInterface(m_table.handle()), &parent);
+            QCOMPARE(parent->orientation(), Qt::Horizontal);
+            QCOMPARE(parent->getPos(leaf), 0);
+        }
+    }
+
+    // The caption look-up: an item's own picture and caption, or 1 and the
+    // record left as it was.
+    void mirrorCaptionLookup()
+    {
+        auto scene = mirrorScene();
+        nameIconMirror answer;
+        answer.caption = QStringLiteral("untouched");
+        int unknown = 0;
+        QCOMPARE(scene->page->findNameIconForInterface(&unknown, &answer), 1);
+        QCOMPARE(scene->page->findNameIconForInterface(nullptr, &answer), 1);
+        QCOMPARE(answer.caption, QStringLiteral("untouched"));
+        QCOMPARE(answer.icon, nullptr);
+        QCOMPARE(scene->page->findNameIconForInterface(m_table.handle(), &answer), 0);
+        QCOMPARE(answer.caption, QStringLiteral("Table"));
+        QCOMPARE(answer.icon, itemOf(scene->page, m_table.handle())->picture());
+        // No picture from the component: the default one.
+        QCOMPARE(answer.icon->toImage(), QPixmap(QStringLiteral(":/zuv.png")).toImage());
     }
 
     // ---- caption lookup
