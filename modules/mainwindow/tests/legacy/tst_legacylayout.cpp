@@ -7,6 +7,7 @@
 #include "modules/mainwindow/legacy/layout/framestrips.h"
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
 #include "modules/mainwindow/legacy/layout/legacyseams.h"
+#include "modules/mainwindow/legacy/layout/locatordock.h"
 #include "modules/mainwindow/legacy/layout/newsplitter.h"
 #include "modules/mainwindow/legacy/layout/newtabwidget.h"
 #include "modules/mainwindow/legacy/layout/splitframe.h"
@@ -30,6 +31,9 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
 #include <QDropEvent>
@@ -2034,6 +2038,122 @@ private slots:
         QCOMPARE(answer.icon, itemOf(scene->page, m_table.handle())->picture());
         // No picture from the component: the default one.
         QCOMPARE(answer.icon->toImage(), QPixmap(QStringLiteral(":/zuv.png")).toImage());
+    }
+
+
+    // ---- information box
+
+    // Rows as the chart reports them: one blank row changes nothing; markup
+    // in a text is shown, not read; a line feed and blank start a new line.
+    void locatorRows_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("plain"); // the box's text afterwards, "|" for a line break
+        QTest::newRow("one blank row") << QStringList{"  "} << QStringLiteral("before");
+        QTest::newRow("two blank rows") << QStringList{" ", " "} << QStringLiteral("||");
+        QTest::newRow("line feed and blank") << QStringList{"a\n b"} << QString::fromUtf8("a|\u00a0b|");
+        QTest::newRow("markup shown") << QStringList{"<b>x</b>"} << QStringLiteral("<b>x</b>|");
+        QTest::newRow("ampersand") << QStringList{"P&L 5"} << QStringLiteral("P&L 5|");
+    }
+    void locatorRows()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, plain);
+        QMainWindow window;
+        CLocatorDockWidget box(&window, nullptr);
+        box.textView()->setPlainText(QStringLiteral("before"));
+        std::vector<mwiLocatorRow> records(size_t(rows.size()));
+        std::memset(records.data(), 0, records.size() * sizeof(mwiLocatorRow));
+        for (int i = 0; i < rows.size(); ++i) {
+            std::memcpy(records[size_t(i)].text, rows[i].utf16(), size_t(rows[i].size()) * 2);
+            records[size_t(i)].colour = 0xFF0000;
+        }
+        mwiLocatorMessage message{int32_t(rows.size()), records.data(), 0x00FF00};
+        QCOMPARE(box.UpdateLocator(&message), 0);
+        QString raw = box.textView()->document()->toRawText();
+        raw.replace(QChar::LineSeparator, QLatin1Char('|'));
+        QCOMPARE(raw, plain);
+        if (plain != QStringLiteral("before"))
+            QCOMPARE(box.textView()->viewport()->palette().color(QPalette::Base), QColor(0, 255, 0));
+        // Blanks alone carry no colour once laid out.
+        if (plain != QStringLiteral("before") && plain.contains(QRegularExpression(QStringLiteral("\\w"))))
+            QVERIFY(box.textView()->toHtml().contains(QStringLiteral("color:#ff0000")));
+    }
+
+    // A text the chart left without its terminating zero is read within its row.
+    void locatorRowWithoutTerminator()
+    {
+        QMainWindow window;
+        CLocatorDockWidget box(&window, nullptr);
+        std::vector<mwiLocatorRow> records(2);
+        for (mwiLocatorRow& row : records) {
+            std::fill(std::begin(row.text), std::end(row.text), static_cast<unsigned short>('z'));
+            row.colour = 0x123456;
+            row.reserved = 0x41414141;
+        }
+        mwiLocatorMessage message{2, records.data(), 0xFFFFFF};
+        box.UpdateLocator(&message);
+        QCOMPARE(box.textView()->toPlainText().trimmed(), QString(1024, 'z') + '\n' + QString(1024, 'z'));
+    }
+
+    // The button follows the dock; without one only the closed flag does.
+    void locatorButton_data()
+    {
+        QTest::addColumn<bool>("withButton");
+        QTest::newRow("button") << true;
+        QTest::newRow("no button") << false;
+    }
+    void locatorButton()
+    {
+        QFETCH(bool, withButton);
+        QMainWindow window;
+        QToolButton button(&window);
+        button.setCheckable(true);
+        CLocatorDockWidget box(&window, withButton ? &button : nullptr);
+        window.show();
+        QVERIFY(box.IsClose());
+        box.show();
+        QVERIFY(!box.IsClose());
+        QCOMPARE(button.isChecked(), withButton);
+        box.hide();
+        QVERIFY(box.IsClose());
+        QVERIFY(!button.isChecked());
+    }
+
+    // The "Locator" node: without keys a floating 120 x 120 box where it was;
+    // saved values come back.
+    void locatorNode()
+    {
+        QMainWindow window;
+        window.resize(800, 600);
+        CLocatorDockWidget box(&window, nullptr);
+        window.show();
+        box.move(44, 55);
+        const QPoint where = box.pos();
+        auto node = freshNode();
+        box.Serialize(node.get(), 1);
+        QVERIFY(box.isFloating());
+        QCOMPARE(box.size(), QSize(120, 120));
+        QCOMPARE(box.pos(), where);
+        QVERIFY(!box.isVisible());
+
+        box.setFloating(true);
+        box.show();
+        box.move(70, 80);
+        box.resize(200, 150);
+        box.Serialize(node.get(), 0);
+        node = freshNode();
+        std::unique_ptr<CXMLWorkData> saved(node->getFirstNode("Locator"));
+        QVERIFY(saved);
+        QCOMPARE(saved->readBool("Visible", false), true);
+        QCOMPARE(saved->readBool("Floating", false), true);
+        QCOMPARE(saved->readInteger("W", -1), 200);
+        QCOMPARE(saved->readInteger("H", -1), 150);
+        CLocatorDockWidget again(&window, nullptr);
+        again.Serialize(node.get(), 1);
+        QVERIFY(again.isFloating());
+        QVERIFY(again.isVisible());
+        QCOMPARE(again.size(), QSize(200, 150));
     }
 
     // ---- caption lookup
