@@ -66,6 +66,22 @@ void* CMainWindowLegacyHost::quoteProviderHandle() const
     return lookUp(mainModule(), "CANDLE", "TOLMAR", "CANDLE_TOLMAR");
 }
 
+void* CMainWindowLegacyHost::dealingComponentHandle() const
+{
+    return lookUp(mainModule(), "Windowcomponent", "TOLMAR", "DealingQuarne");
+}
+
+void* CMainWindowLegacyHost::tradeTableComponentHandle() const
+{
+    return lookUp(mainModule(), "Windowcomponent", "TOLMAR", "TradeTable");
+}
+
+QColor CMainWindowLegacyHost::skinTextColour() const
+{
+    CMainWindowModule* module = mainModule();
+    return module && module->skin() ? module->skin()->colour(mw::CMN_FOREGROUND_COLOR) : QColor(Qt::black);
+}
+
 bool CMainWindowLegacyHost::lastIndicator(int index, INDICATOR_DESCRIPTION& out) const
 {
     CMainWindow* window = mainModule() ? mainModule()->GetMainWindow() : nullptr;

@@ -14,6 +14,9 @@ public:
     void* defaultComponentHandle() const override;
     void* chartComponentHandle() const override;
     void* quoteProviderHandle() const override;
+    void* dealingComponentHandle() const override;
+    void* tradeTableComponentHandle() const override;
+    QColor skinTextColour() const override;
     bool lastIndicator(int index, INDICATOR_DESCRIPTION& out) const override;
     void SaveLastIndicators(const INDICATOR_DESCRIPTION& description) override;
     void OpenDesktop(const QString& file) override;

@@ -176,6 +176,20 @@ def zuv(x, y):
     return (70, 120, 200, 255) if y <= 4 else (255, 255, 255, 255)
 names.append(png("zuv.png", 16, 16, zuv))
 
+# The hide button of the layout's panels: three 18-pixel states side by side
+# (normal, hover, pressed), each a cross; the buttons take the first.
+def close(x, y):
+    state, u = divmod(x, 18)
+    v = y
+    back = [(0, 0, 0, 0), (220, 225, 235, 255), (190, 200, 220, 255)][state]
+    if 4 <= u <= 13 and 4 <= v <= 13 and (u == v or u + v == 17 or abs(u - v) == 1 or abs(u + v - 17) == 1):
+        return (70, 70, 90, 255)
+    return back
+names.append(png("close.png", 54, 18, close))
+
+# The graph panel's slider background: a soft vertical gradient.
+names.append(png("button.png", 100, 30, gradient((250, 250, 246), (214, 216, 208), 30)))
+
 with open("mainwindow.qrc", "w") as f:
     f.write('<!DOCTYPE RCC><RCC version="1.0">\n<qresource prefix="/">\n')
     for name in sorted(names):

@@ -5,12 +5,15 @@
 #include "core/testing/xercesscope.h"
 #include "modules/mainwindow/legacy/layout/componentmirror.h"
 #include "modules/mainwindow/legacy/layout/framestrips.h"
+#include "modules/mainwindow/legacy/layout/graphpanel.h"
+#include "modules/mainwindow/legacy/layout/infopages.h"
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
 #include "modules/mainwindow/legacy/layout/legacyseams.h"
 #include "modules/mainwindow/legacy/layout/locatordock.h"
 #include "modules/mainwindow/legacy/layout/newsplitter.h"
 #include "modules/mainwindow/legacy/layout/newtabwidget.h"
 #include "modules/mainwindow/legacy/layout/splitframe.h"
+#include "modules/mainwindow/legacy/layout/tradetabledock.h"
 #include "modules/mainwindow/legacyhostmain.h"
 #include "modules/mainwindow/maintexts.h"
 #include "modules/mainwindow/mainwindowmodule.h"
@@ -36,6 +39,7 @@
 #include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
+#include <QSlider>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -65,6 +69,7 @@ struct FakeComponents
     std::vector<QWidget*> made;
     QTabWidget* tabs = nullptr; // made as the component when set
     bool makeTabs = false;
+    void* fixedObject = nullptr; // every frame gets this object when set
 
     void* handle() { return this; }
 };
@@ -99,6 +104,10 @@ public:
     void* defaultComponentHandle() const override { return defaultHandle; }
     void* chartComponentHandle() const override { return chart; }
     void* quoteProviderHandle() const override { return provider; }
+    void* dealingComponentHandle() const override { return dealingHandle; }
+    void* tradeTableComponentHandle() const override { return tradeTable; }
+    void* dealingHandle = nullptr;
+    void* tradeTable = nullptr;
     bool main = true;
     void* defaultHandle = nullptr;
     void* chart = nullptr;
@@ -357,6 +366,10 @@ private slots:
             auto* record = reinterpret_cast<CREATEWINDOWCOMPONENT*>(w);
             if (!c || !c->create)
                 return 0;
+            if (c->fixedObject) {
+                record->component = c->fixedObject;
+                return 0;
+            }
             auto* host = reinterpret_cast<QWidget*>(record->parentWindow);
             if (!QApplication::allWidgets().contains(host))
                 return 0;
@@ -2154,6 +2167,309 @@ private slots:
         QVERIFY(again.isFloating());
         QVERIFY(again.isVisible());
         QCOMPARE(again.size(), QSize(200, 150));
+    }
+
+
+    // ---- information pages
+
+    void infoPagesTooLow()
+    {
+        QMainWindow window;
+        window.resize(800, 700);
+        auto* dock = new CInfoPages(&window);
+        window.show();
+        dock->resize(200, 300);
+        QCOMPARE(dock->height(), 352);
+        QCOMPARE(dock->minimumHeight(), 352);
+        QCOMPARE(dock->maximumHeight(), 352);
+    }
+
+    // All-screen mode: the dock takes the height given, then follows the
+    // main window less the reserve; off again it gives back the offset.
+    void infoPagesAllScreen()
+    {
+        QMainWindow window;
+        window.resize(800, 700);
+        auto* dock = new CInfoPages(&window);
+        dock->resize(300, 400);
+        window.show();
+        QCOMPARE(dock->normalHeight(), 400);
+        dock->setAllScreenNews(true, 500, 700);
+        QCOMPARE(dock->height(), 500);
+        window.resize(800, 800);
+        dock->resize(300, 450);
+        QCOMPARE(dock->height(), 600);
+
+        auto* second = new CInfoPages(&window);
+        second->resize(300, 400);
+        second->show();
+        second->setAllScreenNews(true, 500, 700);
+        second->setAllScreenNews(false, 0, 900);
+        QCOMPARE(second->height(), 600);
+    }
+
+    void infoPagesControlHeight_data()
+    {
+        QTest::addColumn<int>("given");
+        QTest::addColumn<int>("height");
+        QTest::newRow("250") << 250 << 400;
+        QTest::newRow("400") << 400 << 400;
+        QTest::newRow("650") << 650 << 650;
+    }
+    void infoPagesControlHeight()
+    {
+        QFETCH(int, given);
+        QFETCH(int, height);
+        QCOMPARE(CInfoPages::controlHeight(given), height);
+    }
+
+    // Only frame pages are saved, each with its index, then the current page.
+    void infoPagesSave()
+    {
+        m_registry[m_table.handle()] = {"Windowcomponent", "TOLMAR", "Table"};
+        m_host.dealingHandle = m_table.handle();
+        QMainWindow window;
+        auto* dock = new CInfoPages(&window);
+        window.show();
+        QVERIFY(dock->dealingFrame());
+        QCOMPARE(dock->dealingFrame()->control()->state(), InInformationPanel);
+        QCOMPARE(dock->dealingFrame()->titleMode(), int(CSplitFrame::TitleHidden));
+        QCOMPARE(dock->dealingFrame()->hosted().handle, m_table.handle());
+        dock->AddWidget(new QWidget, QStringLiteral("plain"));
+        dock->AddWidget(new CSplitFrame(nullptr, nullptr, nullptr), QStringLiteral("frame"));
+        QCOMPARE(dock->pages()->count(), 3);
+        QCOMPARE(dock->pages()->currentIndex(), 0);
+        auto node = freshNode();
+        m_core->Clear();
+        dock->Serialize(node.get(), 0);
+        QCOMPARE(m_core->Count(CORE_SAVE_REQUEST), 1);
+        node = freshNode();
+        std::unique_ptr<CXMLWorkData> info(node->getFirstNode("InfoPages"));
+        QVERIFY(info);
+        std::unique_ptr<CXMLWorkData> tabs(info->getFirstNode("TabInfo"));
+        QVERIFY(tabs);
+        QList<int> offsets;
+        for (std::unique_ptr<CXMLWorkData> item(tabs->getFirstNode("ListWidgetsItem")); item;
+             item.reset(tabs->getNextNode()))
+            offsets << item->readInteger("OFFSETINLIST", -1);
+        QCOMPARE(offsets, (QList<int>{0, 2}));
+        QCOMPARE(tabs->readInteger("CURRENTOFFSET", -1), 0);
+
+        // Loading hands the first page's component its node between the two loading notices.
+        m_core->Clear();
+        auto* again = new CInfoPages(&window);
+        again->Serialize(node.get(), 1);
+        std::vector<int> order;
+        for (const auto& sent : m_core->Sent())
+            if (sent.message == CORE_SYSTEM_IS_LOADING || sent.message == CORE_LOAD_REQUEST)
+                order.push_back(sent.message);
+        QCOMPARE(order, (std::vector<int>{CORE_SYSTEM_IS_LOADING, CORE_LOAD_REQUEST, CORE_SYSTEM_IS_LOADING}));
+        QCOMPARE(m_core->Last(CORE_LOAD_REQUEST)->target, m_table.handle());
+        QCOMPARE(m_core->Last(CORE_LOAD_REQUEST)->wparam,
+                 reinterpret_cast<FX_WPARAM>(again->dealingFrame()->hosted().object));
+    }
+
+    void infoPagesRemove()
+    {
+        QMainWindow window;
+        auto* dock = new CInfoPages(&window);
+        QPointer<QWidget> kept = new QWidget;
+        QPointer<QWidget> gone = new QWidget;
+        dock->AddWidget(kept, QStringLiteral("kept"));
+        dock->AddWidget(gone, QStringLiteral("gone"));
+        dock->DelSafeWidget(kept);
+        QVERIFY(kept);
+        QCOMPARE(dock->pages()->indexOf(kept), -1);
+        kept->setWindowTitle(QStringLiteral("still usable"));
+        delete kept;
+        dock->DelWidget(gone);
+        QVERIFY(!gone);
+        QCOMPARE(dock->pages()->count(), 0);
+    }
+
+    void infoPagesActivePage()
+    {
+        QWidget object;
+        m_chart.fixedObject = &object;
+        // The component outlives its frames here: its module deletes nothing.
+        m_core->Answer(FX_WINDOWCOMPONENT_DELETE, [](void*, FX_WPARAM, FX_LPARAM) { return 0; });
+        QMainWindow window;
+        auto* dock = new CInfoPages(&window);
+        auto* first = new CSplitFrame(nullptr, nullptr, nullptr);
+        auto* second = new CSplitFrame(nullptr, nullptr, nullptr);
+        first->showSimpleGUIModule(m_chart.handle());
+        second->showSimpleGUIModule(m_chart.handle());
+        dock->AddWidget(second, QString());
+        dock->AddWidget(first, QString());
+        dock->AddWidget(new QWidget, QString());
+        QCOMPARE(dock->pages()->currentIndex(), 0);
+        dock->pages()->ActivePage(m_chart.handle(), &object);
+        QCOMPARE(dock->pages()->currentWidget(), static_cast<QWidget*>(second));
+        CORE_OBJECT_SYSTEM answer{nullptr, nullptr};
+        int dealing = 0;
+        QCOMPARE(dock->pages()->FindFirstObjInterface(m_chart.handle(), &dealing, answer, true), 1);
+        QCOMPARE(dock->pages()->FindFirstObjInterface(m_chart.handle(), nullptr, answer, true), 1);
+        delete first;
+        delete second;
+    }
+
+    // The hide button sits in the caption strip above the pages and hides the dock.
+    void infoPagesCloseButton()
+    {
+        QMainWindow window;
+        window.resize(600, 600);
+        auto* dock = new CInfoPages(&window);
+        dock->setGeometry(0, 0, 300, 400);
+        window.show();
+        QToolButton* button = dock->panel()->closeButton();
+        QVERIFY(button->isVisible());
+        QVERIFY(button->width() > 0 && button->height() > 0);
+        QCOMPARE(dock->pages()->geometry().top(), CHideInfoWidget::CaptionHeight);
+        QCOMPARE(dock->panel()->childAt(button->geometry().center()), static_cast<QWidget*>(button));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!dock->isVisible());
+    }
+
+    // ---- trade table dock
+
+    void tradeTableWithoutModule()
+    {
+        QMainWindow window;
+        auto* dock = new CTradeTablePos(&window, "TradeTable");
+        window.addDockWidget(Qt::LeftDockWidgetArea, dock);
+        window.show();
+        CHideControlWidget* panel = dock->panel();
+        QVERIFY(panel->closeButton()->isVisible());
+        QVERIFY(panel->frame());
+        QVERIFY(panel->frame()->isEmptyComponent());
+        QCOMPARE(dock->windowTitle(), QStringLiteral("Trade table"));
+        QCOMPARE(dock->features(), QDockWidget::NoDockWidgetFeatures);
+        auto node = freshNode();
+        m_core->Clear();
+        dock->Serialize(node.get(), 0);
+        QCOMPARE(m_core->Count(CORE_SAVE_REQUEST), 0);
+        node = freshNode();
+        std::unique_ptr<CXMLWorkData> child(node->getFirstNode("TradeTable"));
+        QVERIFY(child);
+        QCOMPARE(child->getCountParamsInTag(), 0);
+        QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+        QVERIFY(!dock->isVisible());
+    }
+
+    void tradeTableHandsItsNode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("message");
+        QTest::newRow("load") << 1 << int(CORE_LOAD_REQUEST);
+        QTest::newRow("save") << 0 << int(CORE_SAVE_REQUEST);
+    }
+    void tradeTableHandsItsNode()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, message);
+        m_host.tradeTable = m_table.handle();
+        CTradeTablePos dock(nullptr);
+        QCOMPARE(dock.panel()->frame()->hosted().handle, m_table.handle());
+        QCOMPARE(dock.panel()->frame()->control()->state(), FixedInDock);
+        QVERIFY(!dock.panel()->frame()->acceptDrops());
+        auto node = freshNode();
+        void* seenNode = nullptr;
+        m_core->Answer(message, [&seenNode](void*, FX_WPARAM, FX_LPARAM l) {
+            seenNode = reinterpret_cast<const coreSzNode*>(l)->node;
+            return 0;
+        });
+        m_core->Clear();
+        dock.Serialize(node.get(), mode);
+        const fxtest::SentMessage* sent = m_core->Last(message);
+        QVERIFY(sent);
+        QCOMPARE(sent->target, m_table.handle());
+        QCOMPARE(sent->wparam, reinterpret_cast<FX_WPARAM>(dock.panel()->frame()->hosted().object));
+        node = freshNode();
+        std::unique_ptr<CXMLWorkData> child(node->getFirstNode("TradeTable"));
+        QVERIFY(child);
+        QCOMPARE(seenNode, child->node());
+    }
+
+    void tradeTableGeometry()
+    {
+        QMainWindow window;
+        window.resize(800, 600);
+        auto* dock = new CTradeTablePos(&window);
+        window.addDockWidget(Qt::LeftDockWidgetArea, dock);
+        window.show();
+        dock->panel()->resize(235, 300);
+        QCOMPARE(dock->panel()->frame()->geometry(), QRect(0, 20, 235, 280));
+        QCOMPARE(dock->panel()->closeButton()->pos(), QPoint(216, 1));
+        QCOMPARE(dock->allowedAreas(), Qt::DockWidgetAreas(Qt::LeftDockWidgetArea));
+        QVERIFY(!dock->isAreaAllowed(Qt::RightDockWidgetArea));
+        window.resize(1200, 700);
+        QTRY_COMPARE(window.width(), 1200);
+        QCOMPARE(dock->width(), 235);
+        QCOMPARE(dock->panel()->sizeHint().width(), 235);
+    }
+
+    // ---- graph panel
+
+    void graphPanelSliderSlots_data()
+    {
+        QTest::addColumn<bool>("valueSlot");
+        QTest::addColumn<bool>("pressSlot");
+        QTest::newRow("press only") << false << true;
+        QTest::newRow("value only") << true << false;
+        QTest::newRow("both") << true << true;
+    }
+    void graphPanelSliderSlots()
+    {
+        QFETCH(bool, valueSlot);
+        QFETCH(bool, pressSlot);
+        QMainWindow window;
+        CGraphPanel panel(&window, "graph");
+        QAction onValue(nullptr);
+        QAction onPress(nullptr);
+        QSignalSpy values(&onValue, &QAction::triggered);
+        QSignalSpy presses(&onPress, &QAction::triggered);
+        // Two receivers: one slot string each, through one object per slot.
+        panel.AddSlider(QStringLiteral("zoom"), &onValue, valueSlot ? SLOT(trigger()) : nullptr, nullptr, 1);
+        panel.AddSlider(QStringLiteral("zoom2"), &onPress, nullptr, pressSlot ? SLOT(trigger()) : nullptr, 2);
+        auto* first = qobject_cast<QSlider*>(panel.GetSlider(QStringLiteral("zoom")));
+        auto* second = qobject_cast<QSlider*>(panel.GetSlider(QStringLiteral("zoom2")));
+        QVERIFY(first && second);
+        QCOMPARE(first->value(), 1);
+        QCOMPARE(first->maximum(), 1);
+        QCOMPARE(first->minimum(), 0);
+        first->setValue(0);
+        first->setSliderDown(true);
+        second->setValue(0);
+        second->setSliderDown(true);
+        QCOMPARE(values.count(), valueSlot ? 1 : 0);
+        QCOMPARE(presses.count(), pressSlot ? 1 : 0);
+    }
+
+    void graphPanelLookups()
+    {
+        QMainWindow window;
+        CGraphPanel panel(&window);
+        QAction clicked(nullptr);
+        QSignalSpy clicks(&clicked, &QAction::triggered);
+        panel.AddButton(QPixmap(16, 16), QStringLiteral("plain"), &clicked, SLOT(trigger()), 1, false, false);
+        panel.AddButton(QPixmap(16, 16), QStringLiteral("check"), &clicked, SLOT(trigger()), 2, true, true);
+        panel.AddSlider(QStringLiteral("twice"), nullptr, nullptr, nullptr, 3);
+        panel.AddButton(QPixmap(16, 16), QStringLiteral("twice"), nullptr, nullptr, 4, true, false);
+        panel.AddButton(QPixmap(16, 16), QStringLiteral("twice"), nullptr, nullptr, 5, true, false);
+        const auto& children = panel.children();
+        QCOMPARE(children.size(), size_t(5));
+        QCOMPARE(panel.GetSlider(QStringLiteral("plain")), children[0]->widget);
+        QCOMPARE(panel.GetToolButton(QStringLiteral("plain")), nullptr);
+        QCOMPARE(panel.GetSlider(QStringLiteral("check")), children[1]->widget);
+        QCOMPARE(panel.GetToolButton(QStringLiteral("check")), children[1]->widget);
+        QCOMPARE(panel.GetSlider(QStringLiteral("twice")), children[2]->widget);
+        QCOMPARE(panel.GetToolButton(QStringLiteral("twice")), children[3]->widget);
+        QCOMPARE(panel.GetSlider(QStringLiteral("none")), nullptr);
+        QVERIFY(static_cast<QToolButton*>(children[1]->widget)->isChecked());
+        QCOMPARE(children[4]->number, 5);
+        static_cast<QToolButton*>(children[0]->widget)->click();
+        static_cast<QToolButton*>(children[1]->widget)->toggle();
+        QCOMPARE(clicks.count(), 2);
     }
 
     // ---- caption lookup
