@@ -752,7 +752,8 @@ void CMirrorWidgetContainer::paintEvent(QPaintEvent* event)
 void CMirrorWidgetContainer::resizeEvent(QResizeEvent* event)
 {
     QGroupBox::resizeEvent(event);
-    const int wanted = (m_mirror ? m_mirror->sizeHint().height() : 0) + 11;
+    // Below the title: a box of the mirror's height and the group box's margins.
+    const int wanted = qMax(sizeHint().height(), (m_mirror ? m_mirror->sizeHint().height() : 0) + 11);
     if (height() != wanted)
         resize(width(), wanted);
 }
@@ -784,6 +785,7 @@ fxComponent::fxComponent(CNewTabWidget* sheets, QWidget* parent, const char* nam
     layout->addWidget(container);
     layout->addWidget(m_position);
     layout->addWidget(m_add);
+    page->adjustSize();
     m_scroll->setWidget(page);
     connect(m_add, &QPushButton::clicked, this, &fxComponent::pushAddButton);
 }

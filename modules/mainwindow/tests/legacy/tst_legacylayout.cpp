@@ -32,6 +32,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -234,6 +236,49 @@ class TestLegacyLayout : public QObject
     static QPoint centreOf(const QWidget* widget)
     {
         return widget->mapToGlobal(widget->rect().center());
+    }
+
+    // The document's whole text; the document is closed.
+    QByteArray takeDocumentText()
+    {
+        coreXmlText text{0, nullptr, m_document};
+        m_core->Send(m_core->Handle(), CORE_GET_TEXT_SIZE, reinterpret_cast<intptr_t>(&text), 0);
+        QByteArray bytes(text.length, 0);
+        text.bytes = reinterpret_cast<unsigned char*>(bytes.data());
+        m_core->Send(m_core->Handle(), CORE_TAKE_XML_TEXT, reinterpret_cast<intptr_t>(&text), 0);
+        m_document = nullptr;
+        return bytes;
+    }
+
+    // A document made from text becomes the one freshNode() reads.
+    void documentFromText(const QByteArray& bytes)
+    {
+        if (m_document)
+            takeDocumentText();
+        coreXmlText text{int32_t(bytes.size()), reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.constData())),
+                         nullptr};
+        m_core->Send(m_core->Handle(), CORE_XML_FROM_BYTES, reinterpret_cast<intptr_t>(&text), 0);
+        m_document = text.document;
+    }
+
+    // Two sheets, the first of three frames, the second of one, and two
+    // floating frames, every size fixed.
+    void buildKnownSheets(CNewTabWidget* sheets)
+    {
+        sheets->root(0)->getFirstFrame()->showSimpleGUIModule(m_chart.handle());
+        sheets->SplitMainWindow(nullptr, 1, 1, m_table.handle());
+        sheets->SplitInnerWindow(sheets->root(0)->findComponentForInterface(m_table.handle()), 0, 1,
+                                 m_editor.handle());
+        sheets->OnAddTab(false);
+        sheets->root(1)->getFirstFrame()->showSimpleGUIModule(m_table.handle());
+        for (void* handle : {m_chart.handle(), m_table.handle()}) {
+            auto* floating = new CSplitFrame(nullptr, sheets, nullptr, "topLeft");
+            floating->showSimpleGUIModule(handle);
+            floating->resize(240, 160);
+            sheets->addInWidgetList(floating);
+            floating->move(30, 40);
+        }
+        sheets->setCurrentIndex(0);
     }
 
     static QString instrumentOf(const INDICATOR_DESCRIPTION& description)
@@ -1699,6 +1744,73 @@ private slots:
         QCOMPARE(floating, (QStringList{"Editor", "Table"}));
     }
 
+
+    // The node text of a known set of sheets equals the golden file, and the
+    // golden text loads back to the same shapes, sizes and components and
+    // saves to the same text.
+    void sheetsGoldenText()
+    {
+        m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
+        m_registry[m_table.handle()] = {"Windowcomponent", "TOLMAR", "Table"};
+        m_registry[m_editor.handle()] = {"Windowcomponent", "TOLMAR", "VorlangIndicators"};
+        m_host.chart = m_chart.handle();
+        answerCaptions();
+        // The core writes UTF-16; the golden file keeps the same text in UTF-8.
+        const QString goldenPath = QFINDTESTDATA("golden/sheets.xml");
+        QFile golden(goldenPath);
+        QVERIFY2(golden.open(QIODevice::ReadOnly), qPrintable(goldenPath));
+        const QString wantedText = QString::fromUtf8(golden.readAll());
+        const QByteArray wanted(reinterpret_cast<const char*>(wantedText.utf16()), wantedText.size() * 2);
+        QByteArray written;
+        QList<int> sizes;
+        {
+            QWidget window;
+            window.resize(600, 425);
+            auto* sheets = new CNewTabWidget(nullptr, &window);
+            sheets->setGeometry(0, 0, 600, 425);
+            window.show();
+            buildKnownSheets(sheets);
+            sizes = sheets->root(0)->firstChild()->sizes();
+            auto node = freshNode();
+            m_core->Clear();
+            sheets->Serialize(node.get(), "Sheets", 0);
+            // Every hosted component is asked for its own values.
+            QCOMPARE(m_core->Count(CORE_SAVE_REQUEST), 6);
+            written = takeDocumentText();
+        }
+        QString writtenText =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(written.constData()), written.size() / 2);
+        // The text's terminator is no part of it.
+        while (writtenText.endsWith(QChar(0)))
+            writtenText.chop(1);
+        // Kept with the test output for a look when the two differ.
+        QFile out(QCoreApplication::applicationDirPath() + "/legacy-sheets-written.xml");
+        if (out.open(QIODevice::WriteOnly))
+            out.write(writtenText.toUtf8());
+        QCOMPARE(writtenText, wantedText);
+
+        documentFromText(wanted);
+        auto node = freshNode();
+        QWidget window;
+        window.resize(600, 425);
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        sheets->setGeometry(0, 0, 600, 425);
+        window.show();
+        m_core->Clear();
+        sheets->Serialize(node.get(), "Sheets", 1);
+        QCOMPARE(m_core->Count(CORE_LOAD_REQUEST), 6);
+        QCOMPARE(sheets->count(), 2);
+        QCOMPARE(sheets->root(0)->getCount(), 3);
+        QCOMPARE(sheets->root(1)->getCount(), 1);
+        QCOMPARE(sheets->root(0)->firstChild()->sizes(), sizes);
+        QCOMPARE(sheets->floatingFrames().size(), 2);
+        for (void* handle : {m_chart.handle(), m_table.handle(), m_editor.handle()})
+            QVERIFY(sheets->root(0)->findComponentForInterface(handle));
+        QCOMPARE(sheets->tabText(0), QStringLiteral("Chart     Table     Chart"));
+        // Named from the components' captions, whatever name was saved.
+        QCOMPARE(sheets->tabText(1), QStringLiteral("Table"));
+    }
+
     // The floating frames a workspace may ask for are bounded.
     void floatingFramesBounded_data()
     {
@@ -2470,6 +2582,68 @@ private slots:
         static_cast<QToolButton*>(children[0]->widget)->click();
         static_cast<QToolButton*>(children[1]->widget)->toggle();
         QCOMPARE(clicks.count(), 2);
+    }
+
+
+    // ---- grabs, kept beside the test program
+
+    static void keepGrab(QWidget* widget, const char* name)
+    {
+        const QImage image = widget->grab().toImage();
+        QVERIFY(!image.isNull());
+        image.save(QCoreApplication::applicationDirPath() + "/" + QLatin1String(name) + ".png");
+    }
+
+    // Two sheets, the first of three frames: the focused one's border in the
+    // focus colour, the others grey, the empty one white under "Components".
+    void grabSheets()
+    {
+        QWidget window;
+        window.resize(600, 425);
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        sheets->setGeometry(0, 0, 600, 425);
+        window.show();
+        sheets->root(0)->getFirstFrame()->showSimpleGUIModule(m_chart.handle());
+        sheets->SplitMainWindow(nullptr, 1, 1, m_table.handle());
+        CSplitFrame* table = sheets->root(0)->findComponentForInterface(m_table.handle());
+        sheets->SplitInnerWindow(table, 0, 1, nullptr);
+        sheets->OnAddTab(false);
+        sheets->setCurrentIndex(0);
+        CSplitFrame* chart = sheets->root(0)->findComponentForInterface(m_chart.handle());
+        sheets->changeFocusFrame(false);
+        chart->setWidgestInFocus(true);
+        CSplitFrame* empty = nullptr;
+        CNewSplitter* parent = nullptr;
+        if (CNewSplitter* leaf = sheets->root(0)->findFrame(table, &parent))
+            empty = (parent->firstChild() == leaf ? parent->secondChild() : parent->firstChild())->frame();
+        QVERIFY(empty && empty->isEmptyComponent());
+        QCOMPARE(empty->caption(), QStringLiteral("Components"));
+        QTRY_VERIFY(empty->height() > 50);
+        const QImage image = window.grab().toImage();
+        auto pixel = [&](CSplitFrame* frame, QPoint at) {
+            return QColor(image.pixel(frame->mapTo(&window, at)));
+        };
+        QCOMPARE(pixel(chart, QPoint(0, chart->height() - 1)), QColor(255, 200, 60));
+        QCOMPARE(pixel(table, QPoint(0, table->height() - 1)), QColor(200, 200, 200));
+        QCOMPARE(pixel(empty, empty->clientArea()->geometry().center()), QColor(Qt::white));
+        keepGrab(&window, "legacy-sheets");
+    }
+
+    void grabPanels()
+    {
+        auto scene = mirrorScene();
+        keepGrab(scene->page, "legacy-components-page");
+        QCOMPARE(scene->page->mirror()->items().size(), 2);
+        QMainWindow window;
+        window.resize(700, 500);
+        m_host.dealingHandle = m_table.handle();
+        auto* pages = new CInfoPages(&window);
+        pages->setGeometry(240, 0, 400, 400);
+        auto* trade = new CTradeTablePos(&window);
+        trade->setGeometry(0, 0, 235, 400);
+        window.show();
+        keepGrab(pages, "legacy-information-pages");
+        keepGrab(trade, "legacy-trade-table");
     }
 
     // ---- caption lookup
