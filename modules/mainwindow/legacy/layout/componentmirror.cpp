@@ -252,7 +252,7 @@ mirrorWidget::mirrorWidget(CNewTabWidget* sheets, QWidget* owner, QWidget* paren
 mirrorWidget::~mirrorWidget()
 {
     deleteFrameWindow();
-    delete m_shadow;
+    delete m_shadow.data();
 }
 
 QSize mirrorWidget::sizeHint() const
@@ -373,7 +373,7 @@ bool mirrorWidget::enableShowInnerWindow() const
 
 void mirrorWidget::mousePressEvent(QMouseEvent* event)
 {
-    delete m_shadow;
+    delete m_shadow.data();
     m_shadow = nullptr;
     if (m_sheets)
         m_sheets->restoreDataFromFullScreen(m_sheets->root(m_sheets->currentIndex()), true);
@@ -463,7 +463,7 @@ void mirrorWidget::mouseMoveEvent(QMouseEvent* event)
 void mirrorWidget::mouseReleaseEvent(QMouseEvent*)
 {
     const bool effective = enableRealease();
-    delete m_shadow;
+    delete m_shadow.data();
     m_shadow = nullptr;
     m_shadowShown = false;
     m_drag = false;

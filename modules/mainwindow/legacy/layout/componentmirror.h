@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -159,16 +160,17 @@ private:
 
     QVBoxLayout* m_layout = nullptr;
     QList<ItemMirror*> m_items;
-    CNewTabWidget* m_sheets = nullptr;
+    QPointer<CNewTabWidget> m_sheets;
     QWidget* m_owner = nullptr;
     QWidget* m_edge[4] = {};
     QSize m_pictureSize[5];
     bool m_edgeShown = false;
     QWidget* m_centre[5] = {};
     bool m_centreShown = false;
-    QWidget* m_frameUnder = nullptr;
+    // Either may go while a drag is under way (the shadow with the sheet widget).
+    QPointer<QWidget> m_frameUnder;
     bool m_overFrame = false;
-    backWidget* m_shadow = nullptr;
+    QPointer<backWidget> m_shadow;
     ItemMirror* m_pressed = nullptr;
     ItemMirror* m_under = nullptr;
     ItemMirror* m_lastHighlighted = nullptr;

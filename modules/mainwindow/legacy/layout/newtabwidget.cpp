@@ -168,7 +168,7 @@ CNewTabWidget::~CNewTabWidget()
     // tree under a hidden root: each must go once, through its tree.
     m_busy = true;
     while (count() > 0)
-        removePage(root(0));
+        removePageAt(0);
 }
 
 CNewSplitter* CNewTabWidget::root(int index) const
@@ -268,10 +268,18 @@ void CNewTabWidget::removePage(CNewSplitter* rootNode)
     delete owner;
 }
 
+void CNewTabWidget::removePageAt(int index)
+{
+    if (CNewSplitter* page = root(index))
+        removePage(page);
+    else if (QWidget* other = widget(index))
+        delete other; // no sheet: it goes with its tab
+}
+
 void CNewTabWidget::RemoveAllTab()
 {
     while (count() > 0)
-        removePage(root(0));
+        removePageAt(0);
     OnAddTab(true);
 }
 

@@ -88,6 +88,7 @@ public:
 
     void RemoveAllTab();
     void removePage(CNewSplitter* root);
+    void removePageAt(int index);
     void MovePageLeft();
     void MovePageRight();
     void ActivatePage(int direction);

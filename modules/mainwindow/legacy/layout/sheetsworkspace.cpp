@@ -110,7 +110,7 @@ void CNewTabWidget::Serialize(CXMLWorkData* node, const char*, int mode)
         }
 
         while (count() > 0)
-            removePage(root(0));
+            removePageAt(0);
         delAllFromWidgetList();
         const int sheets = node->readInteger("PageCountQuarne", 0);
         if (node->readInteger("VersionPage", 0) != 1 || sheets == 0) {
@@ -287,7 +287,7 @@ void CNewTabWidget::SerializeCreateSheet(int position)
 void CNewTabWidget::SerializeDefault()
 {
     for (int n = count(); n > 0; --n)
-        removePage(root(0));
+        removePageAt(0);
     for (int p = 0; p < DefaultSheetCount; ++p)
         SerializeCreateSheet(p);
     setCurrentIndex(0);

@@ -2146,6 +2146,23 @@ private slots:
         }
     }
 
+    // The sheet widget may go while an item is dragged: the shadow goes with
+    // it and the release inserts nothing.
+    void mirrorSheetsGoDuringDrag()
+    {
+        auto scene = mirrorScene();
+        mirrorWidget* mirror = scene->page->mirror();
+        mouse(mirror, QEvent::MouseButtonPress, centreOf(itemOf(scene->page, m_table.handle())));
+        CSplitFrame* frame = scene->sheets->root(0)->getFirstFrame();
+        mouse(mirror, QEvent::MouseMove, frame->mapToGlobal(QPoint(20, frame->height() - 20)));
+        QVERIFY(mirror->shadow());
+        delete scene->sheets;
+        QCOMPARE(mirror->shadow(), nullptr);
+        mouse(mirror, QEvent::MouseMove, centreOf(mirror));
+        mouse(mirror, QEvent::MouseButtonRelease, centreOf(mirror));
+        QVERIFY(!mirror->dragging());
+    }
+
     // The caption look-up: an item's own picture and caption, or 1 and the
     // record left as it was.
     void mirrorCaptionLookup()
