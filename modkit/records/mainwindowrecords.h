@@ -380,8 +380,26 @@ struct mwiListLastLogin
 };
 static_assert(sizeof(mwiListLastLogin) == FX_RECORD_SIZE(8, 1), "mwiListLastLogin");
 
-// MWI_GET_LOCATOR_FUNCTION: the main window's locator entry
-struct mwiLocatorMessage;
+// One locator row: a UTF-16 text of up to 1024 units and its RGB colour;
+// rows follow each other every 2056 bytes.
+struct mwiLocatorRow
+{
+    unsigned short text[1024];
+    uint32_t colour;
+    int32_t reserved;
+};
+static_assert(sizeof(mwiLocatorRow) == 2056, "mwiLocatorRow");
+static_assert(offsetof(mwiLocatorRow, colour) == 2048, "mwiLocatorRow.colour");
+
+// MWI_GET_LOCATOR_FUNCTION: the main window's locator entry; the rows a chart
+// reports for the pointer's position and the box's RGB background.
+struct mwiLocatorMessage
+{
+    int32_t count;
+    mwiLocatorRow* rows;
+    uint32_t background;
+};
+static_assert(sizeof(mwiLocatorMessage) == FX_RECORD_SIZE(12, 1), "mwiLocatorMessage");
 typedef int (*FX_LOCATOR_FUNCTION)(mwiLocatorMessage* message);
 
 #pragma pack(pop)

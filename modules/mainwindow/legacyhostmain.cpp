@@ -1,8 +1,10 @@
 #include "modules/mainwindow/legacyhostmain.h"
 
 #include "modules/mainwindow/mainwindow.h"
+#include "modules/mainwindow/mainwindowservices.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/skinterminaldata.h"
+#include "modules/mainwindow/workspaces.h"
 
 #include "modkit/records/coremessages.h"
 
@@ -59,6 +61,27 @@ void* CMainWindowLegacyHost::chartComponentHandle() const
     return lookUp(mainModule(), "Windowcomponent", "TOLMAR", "Graphics Quarne");
 }
 
+void* CMainWindowLegacyHost::quoteProviderHandle() const
+{
+    return lookUp(mainModule(), "CANDLE", "TOLMAR", "CANDLE_TOLMAR");
+}
+
+void* CMainWindowLegacyHost::dealingComponentHandle() const
+{
+    return lookUp(mainModule(), "Windowcomponent", "TOLMAR", "DealingQuarne");
+}
+
+void* CMainWindowLegacyHost::tradeTableComponentHandle() const
+{
+    return lookUp(mainModule(), "Windowcomponent", "TOLMAR", "TradeTable");
+}
+
+QColor CMainWindowLegacyHost::skinTextColour() const
+{
+    CMainWindowModule* module = mainModule();
+    return module && module->skin() ? module->skin()->colour(mw::CMN_FOREGROUND_COLOR) : QColor(Qt::black);
+}
+
 bool CMainWindowLegacyHost::lastIndicator(int index, INDICATOR_DESCRIPTION& out) const
 {
     CMainWindow* window = mainModule() ? mainModule()->GetMainWindow() : nullptr;
@@ -69,6 +92,15 @@ void CMainWindowLegacyHost::SaveLastIndicators(const INDICATOR_DESCRIPTION& desc
 {
     if (CMainWindow* window = mainModule() ? mainModule()->GetMainWindow() : nullptr)
         window->lastIndicators().addDescription(description);
+}
+
+void CMainWindowLegacyHost::OpenDesktop(const QString& file)
+{
+    // As the module's own open-workspace request: only once the window is up.
+    CMainWindowModule* module = mainModule();
+    if (module && module->windowReady() && module->GetMainWindow())
+        if (CWorkspaces* workspaces = module->services().workspaces())
+            workspaces->OpenDesktop(file);
 }
 
 QPixmap CMainWindowLegacyHost::toolBarPicture() const

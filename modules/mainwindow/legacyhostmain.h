@@ -13,7 +13,12 @@ public:
     QWidget* messageParent() const override;
     void* defaultComponentHandle() const override;
     void* chartComponentHandle() const override;
+    void* quoteProviderHandle() const override;
+    void* dealingComponentHandle() const override;
+    void* tradeTableComponentHandle() const override;
+    QColor skinTextColour() const override;
     bool lastIndicator(int index, INDICATOR_DESCRIPTION& out) const override;
     void SaveLastIndicators(const INDICATOR_DESCRIPTION& description) override;
+    void OpenDesktop(const QString& file) override;
     QPixmap toolBarPicture() const override;
 };

@@ -150,6 +150,46 @@ def vqd(x, y):
     return (70, 120, 200, 255) if y in (4, 7, 10) and 4 <= x <= 11 else (255, 255, 255, 255)
 names.append(png("vqd.png", 16, 16, vqd))
 
+# The component page's drop indicators: a framed tile with an arrow towards
+# the side a new frame takes, or a filled square for replacing.
+def splitIndicator(direction):
+    def pixel(x, y):
+        if x in (0, 31) or y in (0, 31):
+            return (60, 80, 140, 255)
+        u, v = x - 15.5, y - 15.5
+        if direction == "center":
+            inside = abs(u) <= 7 and abs(v) <= 7
+        else:
+            a, b = {"left": (-u, v), "right": (u, v), "up": (-v, u), "down": (v, u)}[direction]
+            inside = (a >= -9 and a <= 2 and abs(b) <= 3) or (a > 2 and a <= 10 and abs(b) <= 10 - a)
+        return (40, 90, 200, 255) if inside else (235, 240, 250, 255)
+    return pixel
+for direction in ("left", "up", "right", "down", "center"):
+    names.append(png("split_%s.png" % direction, 32, 32, splitIndicator(direction)))
+
+# A listed component's picture when it gives none: a small window.
+def zuv(x, y):
+    if x < 1 or x > 14 or y < 2 or y > 13:
+        return CLEAR
+    if x in (1, 14) or y in (2, 13):
+        return (60, 60, 80, 255)
+    return (70, 120, 200, 255) if y <= 4 else (255, 255, 255, 255)
+names.append(png("zuv.png", 16, 16, zuv))
+
+# The hide button of the layout's panels: three 18-pixel states side by side
+# (normal, hover, pressed), each a cross; the buttons take the first.
+def close(x, y):
+    state, u = divmod(x, 18)
+    v = y
+    back = [(0, 0, 0, 0), (220, 225, 235, 255), (190, 200, 220, 255)][state]
+    if 4 <= u <= 13 and 4 <= v <= 13 and (u == v or u + v == 17 or abs(u - v) == 1 or abs(u + v - 17) == 1):
+        return (70, 70, 90, 255)
+    return back
+names.append(png("close.png", 54, 18, close))
+
+# The graph panel's slider background: a soft vertical gradient.
+names.append(png("button.png", 100, 30, gradient((250, 250, 246), (214, 216, 208), 30)))
+
 with open("mainwindow.qrc", "w") as f:
     f.write('<!DOCTYPE RCC><RCC version="1.0">\n<qresource prefix="/">\n')
     for name in sorted(names):

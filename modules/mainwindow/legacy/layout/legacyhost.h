@@ -3,6 +3,7 @@
 // its own form; a caller that installs none gets a host that knows nothing.
 #pragma once
 
+#include <QColor>
 #include <QPixmap>
 #include <QString>
 
@@ -27,6 +28,13 @@ public:
     virtual void* defaultComponentHandle() const { return nullptr; }
     // The chart's window-component interface: its frames keep their strip mode.
     virtual void* chartComponentHandle() const { return nullptr; }
+    // The dealing window's and the trade table's window-component interfaces.
+    virtual void* dealingComponentHandle() const { return nullptr; }
+    virtual void* tradeTableComponentHandle() const { return nullptr; }
+    // The skin's text colour for the panels' painted captions.
+    virtual QColor skinTextColour() const { return QColor(Qt::black); }
+    // The quote provider's interface: the data source of the ready-made chart sheets.
+    virtual void* quoteProviderHandle() const { return nullptr; }
     virtual QWidget* componentMirror() const { return nullptr; }
     // Name and picture the mirror lists for an interface; false when it has none.
     virtual bool mirrorNameIcon(void* /*handle*/, QString& /*name*/, QPixmap& /*picture*/) const { return false; }

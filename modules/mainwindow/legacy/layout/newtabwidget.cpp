@@ -164,6 +164,11 @@ CNewTabWidget::CNewTabWidget(QWidget* mirror, QWidget* parent, const char* name,
 CNewTabWidget::~CNewTabWidget()
 {
     delAllFromWidgetList();
+    // A sheet showing one frame alone has its page in the tab stack and its
+    // tree under a hidden root: each must go once, through its tree.
+    m_busy = true;
+    while (count() > 0)
+        removePageAt(0);
 }
 
 CNewSplitter* CNewTabWidget::root(int index) const
@@ -255,14 +260,26 @@ void CNewTabWidget::removePage(CNewSplitter* rootNode)
     const int index = indexOf(rootNode);
     if (index >= 0)
         removeTab(index);
-    removeInfoHeadPageData(rootNode, true);
-    delete rootNode;
+    // While a sheet shows one frame alone its page is a leaf of the tree that
+    // the hidden root owns; the whole tree goes with the root.
+    const CNewSplitter::FullSheet& alone = rootNode->fullSheet();
+    CNewSplitter* owner = alone.frame && alone.root && alone.root != rootNode ? alone.root : rootNode;
+    removeInfoHeadPageData(owner, true);
+    delete owner;
+}
+
+void CNewTabWidget::removePageAt(int index)
+{
+    if (CNewSplitter* page = root(index))
+        removePage(page);
+    else if (QWidget* other = widget(index))
+        delete other; // no sheet: it goes with its tab
 }
 
 void CNewTabWidget::RemoveAllTab()
 {
     while (count() > 0)
-        removePage(root(0));
+        removePageAt(0);
     OnAddTab(true);
 }
 

@@ -13,8 +13,10 @@
 class QLineEdit;
 class CNewSplitter;
 class CSplitFrame;
+class CXMLWorkData;
 struct coreListObjectSystem;
 struct fxwcGetOwnerForObj;
+struct INDICATOR_DESCRIPTION_LIST;
 
 class CFXTabBar : public QTabBar
 {
@@ -86,6 +88,7 @@ public:
 
     void RemoveAllTab();
     void removePage(CNewSplitter* root);
+    void removePageAt(int index);
     void MovePageLeft();
     void MovePageRight();
     void ActivatePage(int direction);
@@ -145,6 +148,26 @@ public:
     int getCountDataOnPage() const;
     // The root of sheet i, also while the sheet shows one frame alone.
     CNewSplitter* sheetRoot(int index) const;
+
+    // The sheets and floating frames in one workspace node. Mode 1 loads, any
+    // other value saves; the name is not read.
+    void Serialize(CXMLWorkData* node, const char* name, int mode);
+    void serializeWidgetList(CXMLWorkData* node, int mode);
+    // Every frame of every sheet, then the floating ones, into one node.
+    void fillNumberGid(CXMLWorkData* node, int mode);
+    void fillNumberGidWidgetList(CSplitFrame** frames, int capacity, int& count) const;
+    // A sheet hosting the components of the given interface handles, each
+    // handed its list of instruments when one is given.
+    void addOneTabQuarne(void* component, INDICATOR_DESCRIPTION_LIST* list);
+    void addTabQuarne(void* left, INDICATOR_DESCRIPTION_LIST* leftList, void* right,
+                      INDICATOR_DESCRIPTION_LIST* rightList);
+    // The ready-made chart sheets: position 0 to 10, or all of them.
+    void SerializeCreateSheet(int position);
+    void SerializeDefault();
+
+    // Bounds on what a workspace may ask a load to build.
+    static constexpr int MaxLoadedSheets = 64;
+    static constexpr int MaxLoadedFloating = 32;
 
     void CreateContextMenu(const QPoint&) {}
     bool busy() const { return m_busy; }

@@ -3,12 +3,17 @@
 // tree's shape, searches and workspace node.
 #include "core/app/core.h"
 #include "core/testing/xercesscope.h"
+#include "modules/mainwindow/legacy/layout/componentmirror.h"
 #include "modules/mainwindow/legacy/layout/framestrips.h"
+#include "modules/mainwindow/legacy/layout/graphpanel.h"
+#include "modules/mainwindow/legacy/layout/infopages.h"
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
 #include "modules/mainwindow/legacy/layout/legacyseams.h"
+#include "modules/mainwindow/legacy/layout/locatordock.h"
 #include "modules/mainwindow/legacy/layout/newsplitter.h"
 #include "modules/mainwindow/legacy/layout/newtabwidget.h"
 #include "modules/mainwindow/legacy/layout/splitframe.h"
+#include "modules/mainwindow/legacy/layout/tradetabledock.h"
 #include "modules/mainwindow/legacyhostmain.h"
 #include "modules/mainwindow/maintexts.h"
 #include "modules/mainwindow/mainwindowmodule.h"
@@ -27,8 +32,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QPointer>
 #include <QPushButton>
+#include <QSlider>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -58,6 +71,7 @@ struct FakeComponents
     std::vector<QWidget*> made;
     QTabWidget* tabs = nullptr; // made as the component when set
     bool makeTabs = false;
+    void* fixedObject = nullptr; // every frame gets this object when set
 
     void* handle() { return this; }
 };
@@ -76,6 +90,14 @@ public:
     bool isEmpty() const override { return false; }
 };
 
+// What one 5007 handed a component: the target and a copy of each record.
+struct Handed
+{
+    void* target = nullptr;
+    int count = 0;
+    std::vector<INDICATOR_DESCRIPTION> items;
+};
+
 class Host : public CLegacyHost
 {
 public:
@@ -83,9 +105,15 @@ public:
     void changeShowStatus(const char* text) override { notices << QString::fromLatin1(text); }
     void* defaultComponentHandle() const override { return defaultHandle; }
     void* chartComponentHandle() const override { return chart; }
+    void* quoteProviderHandle() const override { return provider; }
+    void* dealingComponentHandle() const override { return dealingHandle; }
+    void* tradeTableComponentHandle() const override { return tradeTable; }
+    void* dealingHandle = nullptr;
+    void* tradeTable = nullptr;
     bool main = true;
     void* defaultHandle = nullptr;
     void* chart = nullptr;
+    void* provider = nullptr;
     QStringList notices;
 };
 } // namespace
@@ -155,6 +183,174 @@ class TestLegacyLayout : public QObject
         return nullptr;
     }
 
+
+    void recordHandedLists(std::vector<Handed>& handed)
+    {
+        m_core->Answer(FX_WINDOWCOMPONENT_ADD_QNPA, [&handed](void* target, FX_WPARAM, FX_LPARAM l) {
+            const auto* list = reinterpret_cast<const INDICATOR_DESCRIPTION_LIST*>(l);
+            Handed one;
+            one.target = target;
+            one.count = list ? list->count : -1;
+            for (int i = 0; list && list->items && i < list->count && i < 4; ++i)
+                one.items.push_back(list->items[i]);
+            handed.push_back(one);
+            return 0;
+        });
+    }
+
+    // Components name their sheets with their own captions (5023).
+    void answerCaptions()
+    {
+        m_core->Answer(FX_WINDOWCOMPONENT_GET_UNAME_DATA, [this](void* target, FX_WPARAM, FX_LPARAM l) {
+            FakeComponents* c = byHandle(target);
+            if (!c)
+                return 1;
+            std::memcpy(reinterpret_cast<void*>(l), c->name.utf16(), size_t(qMin(c->name.size(), 500)) * 2);
+            return 0;
+        });
+    }
+
+    // The registry answers the count of its window components too.
+    void answerComponentCount()
+    {
+        m_core->Answer(CORE_GET_COUNT_INTERFACE, [this](void*, FX_WPARAM w, FX_LPARAM l) {
+            const auto* query = reinterpret_cast<const coreNameInterface*>(w);
+            int32_t found = 0;
+            for (const auto& entry : m_registry)
+                if (entry.second[0] == query->type)
+                    ++found;
+            *reinterpret_cast<int32_t*>(l) = found;
+            return 0;
+        });
+    }
+
+    // A mouse event with the screen point given, sent straight to the widget.
+    static void mouse(QWidget* widget, QEvent::Type type, const QPoint& global)
+    {
+        const QPoint local = widget->mapFromGlobal(global);
+        QMouseEvent event(type, local, local, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+
+    static QPoint centreOf(const QWidget* widget)
+    {
+        return widget->mapToGlobal(widget->rect().center());
+    }
+
+    // The document's whole text; the document is closed.
+    QByteArray takeDocumentText()
+    {
+        coreXmlText text{0, nullptr, m_document};
+        m_core->Send(m_core->Handle(), CORE_GET_TEXT_SIZE, reinterpret_cast<intptr_t>(&text), 0);
+        QByteArray bytes(text.length, 0);
+        text.bytes = reinterpret_cast<unsigned char*>(bytes.data());
+        m_core->Send(m_core->Handle(), CORE_TAKE_XML_TEXT, reinterpret_cast<intptr_t>(&text), 0);
+        m_document = nullptr;
+        return bytes;
+    }
+
+    // A document made from text becomes the one freshNode() reads.
+    void documentFromText(const QByteArray& bytes)
+    {
+        if (m_document)
+            takeDocumentText();
+        coreXmlText text{int32_t(bytes.size()), reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.constData())),
+                         nullptr};
+        m_core->Send(m_core->Handle(), CORE_XML_FROM_BYTES, reinterpret_cast<intptr_t>(&text), 0);
+        m_document = text.document;
+    }
+
+    // Two sheets, the first of three frames, the second of one, and two
+    // floating frames, every size fixed.
+    void buildKnownSheets(CNewTabWidget* sheets)
+    {
+        sheets->root(0)->getFirstFrame()->showSimpleGUIModule(m_chart.handle());
+        sheets->SplitMainWindow(nullptr, 1, 1, m_table.handle());
+        sheets->SplitInnerWindow(sheets->root(0)->findComponentForInterface(m_table.handle()), 0, 1,
+                                 m_editor.handle());
+        sheets->OnAddTab(false);
+        sheets->root(1)->getFirstFrame()->showSimpleGUIModule(m_table.handle());
+        for (void* handle : {m_chart.handle(), m_table.handle()}) {
+            auto* floating = new CSplitFrame(nullptr, sheets, nullptr, "topLeft");
+            floating->showSimpleGUIModule(handle);
+            floating->resize(240, 160);
+            sheets->addInWidgetList(floating);
+            floating->move(30, 40);
+        }
+        sheets->setCurrentIndex(0);
+    }
+
+    static QString instrumentOf(const INDICATOR_DESCRIPTION& description)
+    {
+        return legacy::boundedUtf16(description.name, 255);
+    }
+
+    // A saved sheet widget of `saved` sheets, the first frame of each hosting
+    // the table, then rewritten as the row asks; with none saved the node is
+    // written by hand with empty sheet nodes.
+    std::unique_ptr<CXMLWorkData> sheetsNode(int saved, int version, int pages, const QList<int>& cleared,
+                                             bool writeCurrent)
+    {
+        auto node = freshNode();
+        if (saved > 0) {
+            CNewTabWidget source(nullptr, nullptr);
+            source.resize(600, 400);
+            for (int i = 1; i < saved; ++i)
+                source.OnAddTab(false);
+            for (int i = 0; i < saved; ++i)
+                source.root(i)->getFirstFrame()->showSimpleGUIModule(m_table.handle());
+            source.Serialize(node.get(), "Sheets", 0);
+        }
+        node = freshNode();
+        node->writeInteger("VersionPage", version);
+        node->writeInteger("PageCountQuarne", pages);
+        if (writeCurrent && saved == 0)
+            node->writeInteger("CurrentPageQuarne", 0);
+        node->writeParameters();
+        for (int page : cleared) {
+            const QByteArray key = "PageNumberQuarne" + QByteArray::number(page);
+            std::unique_ptr<CXMLWorkData> child(node->createNode(key.constData(), 0));
+            if (child)
+                child->clearNode();
+        }
+        return freshNode();
+    }
+
+    // A sheet widget hosting the chart in its focused frame beside the
+    // components page, in one window so that screen points do not overlap.
+    struct MirrorScene
+    {
+        QWidget window;
+        CNewTabWidget* sheets = nullptr;
+        fxComponent* page = nullptr;
+    };
+    std::unique_ptr<MirrorScene> mirrorScene(bool registered = true)
+    {
+        if (registered) {
+            m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
+            m_registry[m_table.handle()] = {"Windowcomponent", "TOLMAR", "Table"};
+        }
+        answerComponentCount();
+        auto scene = std::make_unique<MirrorScene>();
+        scene->window.resize(840, 430);
+        scene->sheets = new CNewTabWidget(nullptr, &scene->window);
+        scene->sheets->setGeometry(0, 0, 600, 425);
+        scene->page = new fxComponent(scene->sheets, &scene->window);
+        scene->page->setGeometry(620, 0, 210, 400);
+        scene->window.show();
+        scene->sheets->root(0)->getFirstFrame()->showSimpleGUIModule(m_chart.handle());
+        return scene;
+    }
+
+    ItemMirror* itemOf(fxComponent* page, void* handle)
+    {
+        for (ItemMirror* item : page->mirror()->items())
+            if (item->handle() == handle)
+                return item;
+        return nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -215,6 +411,10 @@ private slots:
             auto* record = reinterpret_cast<CREATEWINDOWCOMPONENT*>(w);
             if (!c || !c->create)
                 return 0;
+            if (c->fixedObject) {
+                record->component = c->fixedObject;
+                return 0;
+            }
             auto* host = reinterpret_cast<QWidget*>(record->parentWindow);
             if (!QApplication::allWidgets().contains(host))
                 return 0;
@@ -1351,6 +1551,1118 @@ private slots:
         QCOMPARE(root->secondChild(), nullptr);
     }
 
+
+    // A sheet showing one frame alone goes with its whole tree, once, whether
+    // it is removed or the sheet widget goes (the sanitizer sees a second delete).
+    void fullSheetGoesWithItsTree_data()
+    {
+        QTest::addColumn<bool>("removeSheet");
+        QTest::newRow("sheet removed") << true;
+        QTest::newRow("widget deleted") << false;
+    }
+    void fullSheetGoesWithItsTree()
+    {
+        QFETCH(bool, removeSheet);
+        QWidget window;
+        window.resize(600, 400);
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        sheets->resize(600, 400);
+        window.show();
+        sheets->OnAddTab(false);
+        sheets->setCurrentIndex(0);
+        CNewSplitter* root = sheets->root(0);
+        sheets->SplitMainWindow(nullptr, 1, 0, m_chart.handle());
+        QPointer<CSplitFrame> frame = root->firstChild()->firstChild()->frame();
+        QPointer<CSplitFrame> other = root->firstChild()->secondChild()->frame();
+        sheets->saveDataFromFullScreen(root, frame);
+        QVERIFY(sheets->isFullScreenMode(0));
+        if (removeSheet) {
+            sheets->removePage(sheets->root(0));
+            QCOMPARE(sheets->count(), 1);
+            QVERIFY(!sheets->isFullScreenMode(0));
+        } else {
+            delete sheets;
+        }
+        QVERIFY(!frame);
+        QVERIFY(!other);
+    }
+
+    // ---- sheets in the workspace
+
+    // Loading: the default chart sheets stand in for a workspace without
+    // usable sheets, each chart handed its instrument; an empty sheet node
+    // gives the default sheet of its position, none beyond the eleventh.
+    void loadSheets_data()
+    {
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QList<int>>("cleared");
+        QTest::addColumn<bool>("writeCurrent");
+        QTest::addColumn<int>("sheetCount");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QStringList>("charts");
+        const QStringList all = {"EUR", "GBP", "JPY", "CHF", "AUD", "NZD", "CAD", "CADJPY", "CHFJPY", "EURCHF",
+                                 "EURJPY"};
+        QTest::newRow("version 0") << 2 << 0 << 2 << QList<int>() << true << 11 << 0 << all;
+        QTest::newRow("no sheets") << 2 << 1 << 0 << QList<int>() << true << 11 << 0 << all;
+        QTest::newRow("second sheet empty") << 3 << 1 << 3 << QList<int>{2} << true << 3 << 2 << QStringList{"GBP"};
+        QTest::newRow("12 and 13 empty") << 13 << 1 << 13 << QList<int>{12, 13} << true << 11 << 0 << QStringList();
+        QTest::newRow("100 sheets") << 0 << 1 << 100 << QList<int>() << true << 11 << 0 << all;
+        QTest::newRow("65 sheets") << 0 << 1 << 65 << QList<int>() << true << 11 << 0 << all;
+        QTest::newRow("64 sheets") << 0 << 1 << 64 << QList<int>() << true << 11 << 0 << all;
+        QTest::newRow("no current sheet") << 0 << 1 << 3 << QList<int>() << false << 3 << 1
+                                          << QStringList{"EUR", "GBP", "JPY"};
+    }
+    void loadSheets()
+    {
+        QFETCH(int, saved);
+        QFETCH(int, version);
+        QFETCH(int, pages);
+        QFETCH(QList<int>, cleared);
+        QFETCH(bool, writeCurrent);
+        QFETCH(int, sheetCount);
+        QFETCH(int, current);
+        QFETCH(QStringList, charts);
+        int provider = 0;
+        m_host.chart = m_chart.handle();
+        m_host.provider = &provider;
+        auto node = sheetsNode(saved, version, pages, cleared, writeCurrent);
+        std::vector<Handed> handed;
+        recordHandedLists(handed);
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.resize(600, 400);
+        sheets.Serialize(node.get(), "Sheets", 1);
+        QVERIFY(!sheets.busy());
+        QCOMPARE(sheets.count(), sheetCount);
+        QCOMPARE(sheets.currentIndex(), current);
+        QStringList instruments;
+        for (const Handed& one : handed) {
+            QCOMPARE(one.target, m_chart.handle());
+            QCOMPARE(one.count, 1);
+            const INDICATOR_DESCRIPTION& d = one.items.at(0);
+            const auto* bytes = reinterpret_cast<const char*>(&d);
+            QCOMPARE(*reinterpret_cast<void* const*>(bytes + offsetof(INDICATOR_DESCRIPTION, provider)),
+                     static_cast<void*>(&provider));
+            QCOMPARE(QByteArray(bytes + offsetof(INDICATOR_DESCRIPTION, quoteType)), QByteArray("Middle"));
+            QCOMPARE(d.period.letter, 'I');
+            QCOMPARE(d.period.count, 0);
+            QCOMPARE(d.period.second, 0);
+            QCOMPARE(legacy::boundedUtf16(d.title, 255), QString());
+            QCOMPARE(d.kind, 0);
+            QCOMPARE(d.word, 0);
+            instruments << instrumentOf(d);
+        }
+        QCOMPARE(instruments, charts);
+        int chartSheets = 0;
+        for (int i = 0; i < sheets.count(); ++i)
+            if (sheets.root(i)->findComponentForInterface(m_chart.handle()))
+                ++chartSheets;
+        QCOMPARE(chartSheets, charts.size());
+        // Every sheet stands on a tree of its own frames.
+        for (int i = 0; i < sheets.count(); ++i)
+            QVERIFY(sheets.root(i) && sheets.root(i)->getFirstFrame());
+    }
+
+    // Saved and loaded back: the trees' shapes, sizes and components, the
+    // floating frames, the names from the captions; every component is asked
+    // for its own values on save and handed them on load.
+    void sheetsRoundTrip()
+    {
+        m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
+        m_registry[m_table.handle()] = {"Windowcomponent", "TOLMAR", "Table"};
+        m_registry[m_editor.handle()] = {"Windowcomponent", "TOLMAR", "VorlangIndicators"};
+        m_editor.name = QStringLiteral("Editor");
+        m_host.chart = m_chart.handle();
+        answerCaptions();
+        auto node = freshNode();
+        QList<int> sizes;
+        {
+            QWidget window;
+            auto* source = new CNewTabWidget(nullptr, &window);
+            window.resize(600, 425);
+            source->resize(600, 425);
+            window.show();
+            source->root(0)->getFirstFrame()->showSimpleGUIModule(m_chart.handle());
+            source->SplitMainWindow(nullptr, 1, 1, m_table.handle());
+            source->SplitInnerWindow(source->root(0)->findComponentForInterface(m_table.handle()), 0, 1,
+                                     m_editor.handle());
+            source->OnAddTab(false);
+            source->root(1)->getFirstFrame()->showSimpleGUIModule(m_table.handle());
+            source->SplitMainWindow(nullptr, 1, 0, m_chart.handle());
+            source->saveDataFromFullScreen(source->root(1), source->root(1)->getFirstFrame()); // one frame alone
+            QVERIFY(source->isFullScreenMode(1));
+            sizes = source->root(0)->sizes();
+            source->setCurrentIndex(0);
+            // Two floating frames out of the first sheet's three.
+            source->addInWidgetList(source->root(0)->findComponentForInterface(m_editor.handle()));
+            source->addInWidgetList(source->root(0)->findComponentForInterface(m_table.handle()));
+            QCOMPARE(source->floatingFrames().size(), 2);
+            source->SplitMainWindow(nullptr, 1, 1, m_table.handle());
+            sizes = source->root(0)->firstChild()->sizes();
+            m_core->Clear();
+            source->Serialize(node.get(), "Sheets", 0);
+            QVERIFY(!source->busy());
+            QVERIFY(source->isFullScreenMode(1));
+            QCOMPARE(source->currentIndex(), 0);
+            QCOMPARE(m_core->Count(CORE_SAVE_REQUEST), 6);
+        }
+        node = freshNode();
+        QCOMPARE(node->readInteger("VersionPage", -1), 1);
+        QCOMPARE(node->readInteger("PageCountQuarne", -1), 2);
+        QCOMPARE(node->readInteger("CurrentPageQuarne", -1), 0);
+        m_core->Clear();
+        QWidget window;
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        window.resize(600, 425);
+        sheets->resize(600, 425);
+        window.show();
+        sheets->Serialize(node.get(), "Sheets", 1);
+        QCOMPARE(m_core->Count(CORE_LOAD_REQUEST), 6);
+        QVERIFY(!sheets->busy());
+        QCOMPARE(sheets->count(), 2);
+        QCOMPARE(sheets->currentIndex(), 0);
+        QVERIFY(!sheets->isFullScreenMode(1));
+        CNewSplitter* first = sheets->root(0);
+        QCOMPARE(first->getCount(), 2);
+        QCOMPARE(first->firstChild()->orientation(), Qt::Horizontal);
+        QCOMPARE(first->firstChild()->sizes(), sizes);
+        QVERIFY(first->findComponentForInterface(m_chart.handle()));
+        QVERIFY(first->findComponentForInterface(m_table.handle()));
+        QCOMPARE(sheets->tabText(0), QStringLiteral("Chart     Table"));
+        CNewSplitter* second = sheets->root(1);
+        QCOMPARE(second->getCount(), 2);
+        QCOMPARE(sheets->tabText(1), QStringLiteral("Chart     Table"));
+        QCOMPARE(sheets->floatingFrames().size(), 2);
+        QStringList floating;
+        for (QWidget* item : sheets->floatingFrames()) {
+            auto* frame = qobject_cast<CSplitFrame*>(item);
+            QVERIFY(frame);
+            QVERIFY(!frame->parentWidget());
+            floating << frame->caption();
+        }
+        QCOMPARE(floating, (QStringList{"Editor", "Table"}));
+    }
+
+
+    // The node text of a known set of sheets equals the golden file, and the
+    // golden text loads back to the same shapes, sizes and components and
+    // saves to the same text.
+    void sheetsGoldenText()
+    {
+        m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
+        m_registry[m_table.handle()] = {"Windowcomponent", "TOLMAR", "Table"};
+        m_registry[m_editor.handle()] = {"Windowcomponent", "TOLMAR", "VorlangIndicators"};
+        m_host.chart = m_chart.handle();
+        answerCaptions();
+        // The core writes UTF-16; the golden file keeps the same text in UTF-8.
+        const QString goldenPath = QFINDTESTDATA("golden/sheets.xml");
+        QFile golden(goldenPath);
+        QVERIFY2(golden.open(QIODevice::ReadOnly), qPrintable(goldenPath));
+        const QString wantedText = QString::fromUtf8(golden.readAll());
+        const QByteArray wanted(reinterpret_cast<const char*>(wantedText.utf16()), wantedText.size() * 2);
+        QByteArray written;
+        QList<int> sizes;
+        {
+            QWidget window;
+            window.resize(600, 425);
+            auto* sheets = new CNewTabWidget(nullptr, &window);
+            sheets->setGeometry(0, 0, 600, 425);
+            window.show();
+            buildKnownSheets(sheets);
+            sizes = sheets->root(0)->firstChild()->sizes();
+            auto node = freshNode();
+            m_core->Clear();
+            sheets->Serialize(node.get(), "Sheets", 0);
+            // Every hosted component is asked for its own values.
+            QCOMPARE(m_core->Count(CORE_SAVE_REQUEST), 6);
+            written = takeDocumentText();
+        }
+        QString writtenText =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(written.constData()), written.size() / 2);
+        // The text's terminator is no part of it.
+        while (writtenText.endsWith(QChar(0)))
+            writtenText.chop(1);
+        // Kept with the test output for a look when the two differ.
+        QFile out(QCoreApplication::applicationDirPath() + "/legacy-sheets-written.xml");
+        if (out.open(QIODevice::WriteOnly))
+            out.write(writtenText.toUtf8());
+        QCOMPARE(writtenText, wantedText);
+
+        documentFromText(wanted);
+        auto node = freshNode();
+        QWidget window;
+        window.resize(600, 425);
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        sheets->setGeometry(0, 0, 600, 425);
+        window.show();
+        m_core->Clear();
+        sheets->Serialize(node.get(), "Sheets", 1);
+        QCOMPARE(m_core->Count(CORE_LOAD_REQUEST), 6);
+        QCOMPARE(sheets->count(), 2);
+        QCOMPARE(sheets->root(0)->getCount(), 3);
+        QCOMPARE(sheets->root(1)->getCount(), 1);
+        QCOMPARE(sheets->root(0)->firstChild()->sizes(), sizes);
+        QCOMPARE(sheets->floatingFrames().size(), 2);
+        for (void* handle : {m_chart.handle(), m_table.handle(), m_editor.handle()})
+            QVERIFY(sheets->root(0)->findComponentForInterface(handle));
+        QCOMPARE(sheets->tabText(0), QStringLiteral("Chart     Table     Chart"));
+        // Named from the components' captions, whatever name was saved.
+        QCOMPARE(sheets->tabText(1), QStringLiteral("Table"));
+    }
+
+    // The floating frames a workspace may ask for are bounded.
+    void floatingFramesBounded_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("loaded");
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("two") << 2 << 2;
+        QTest::newRow("32") << 32 << 32;
+        QTest::newRow("33") << 33 << 0;
+        QTest::newRow("negative") << -5 << 0;
+    }
+    void floatingFramesBounded()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, loaded);
+        auto node = freshNode();
+        node->writeInteger("VersionPage", 1);
+        node->writeInteger("PageCountQuarne", 1);
+        node->writeParameters();
+        {
+            std::unique_ptr<CXMLWorkData> list(node->createNode("WidgetList", 0));
+            QVERIFY(list);
+            list->writeInteger("CountWidgetList", stored);
+            list->writeParameters();
+        }
+        node = freshNode();
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.Serialize(node.get(), "Sheets", 1);
+        QCOMPARE(sheets.count(), 1);
+        QCOMPARE(sheets.floatingFrames().size(), loaded);
+    }
+
+    // Sheets around given components: one frame, or two halves side by side,
+    // only the first with the focus mark; each component handed its own list.
+    void componentSheets_data()
+    {
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<bool>("leftList");
+        QTest::addColumn<bool>("rightList");
+        QTest::addColumn<int>("handed");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("one with list") << false << true << false << 1 << QStringLiteral("Chart");
+        QTest::newRow("one without list") << false << false << false << 0 << QStringLiteral("Chart");
+        QTest::newRow("two, right list") << true << false << true << 1 << QStringLiteral("Chart     Table");
+        QTest::newRow("two, both lists") << true << true << true << 2 << QStringLiteral("Chart     Table");
+    }
+    void componentSheets()
+    {
+        QFETCH(bool, right);
+        QFETCH(bool, leftList);
+        QFETCH(bool, rightList);
+        QFETCH(int, handed);
+        QFETCH(QString, name);
+        std::vector<Handed> lists;
+        recordHandedLists(lists);
+        answerCaptions();
+        INDICATOR_DESCRIPTION description;
+        std::memset(&description, 0, sizeof(description));
+        INDICATOR_DESCRIPTION_LIST list{1, &description};
+        QWidget window;
+        window.resize(601, 425);
+        CNewTabWidget& sheets = *new CNewTabWidget(nullptr, &window);
+        sheets.resize(601, 425);
+        window.show();
+        sheets.addTabQuarne(m_chart.handle(), leftList ? &list : nullptr, right ? m_table.handle() : nullptr,
+                            rightList ? &list : nullptr);
+        QCOMPARE(sheets.count(), 2);
+        QCOMPARE(sheets.currentIndex(), 1);
+        QCOMPARE(sheets.tabText(1), name);
+        CNewSplitter* root = sheets.root(1);
+        QCOMPARE(root->orientation(), Qt::Horizontal);
+        QCOMPARE(root->getCount(), right ? 2 : 1);
+        QCOMPARE(root->firstChild()->frame()->objectName(), QStringLiteral("Left"));
+        QVERIFY(root->firstChild()->frame()->title()->focusMark());
+        if (right) {
+            QCOMPARE(root->secondChild()->frame()->objectName(), QStringLiteral("Right"));
+            QVERIFY(!root->secondChild()->frame()->title()->focusMark());
+            // Two equal halves, however the splitter lays them out.
+            QTRY_VERIFY(root->sizes().value(0) > 100);
+            QVERIFY(qAbs(root->sizes().value(0) - root->sizes().value(1)) <= 1);
+        }
+        QCOMPARE(int(lists.size()), handed);
+        for (const Handed& one : lists) {
+            const bool toChart = one.target == m_chart.handle();
+            QVERIFY(toChart ? leftList : rightList);
+        }
+    }
+
+
+    // ---- component mirror
+
+    // The nine positions of the box: the new frame's place, or the focused
+    // frame's component replaced, whichever way the item is inserted.
+    void mirrorPositions_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("side");
+        QTest::newRow("extreme left") << 0 << "add" << 0 << 1 << 0;
+        QTest::newRow("top of screen") << 1 << "add" << 0 << 0 << 0;
+        QTest::newRow("bottom of screen, double click") << 2 << "double click" << 0 << 0 << 1;
+        QTest::newRow("extreme right, Return") << 3 << "return" << 0 << 1 << 1;
+        QTest::newRow("left of component") << 4 << "add" << 1 << 1 << 0;
+        QTest::newRow("upper of component") << 5 << "add" << 1 << 0 << 0;
+        QTest::newRow("lower of component, Enter") << 6 << "enter" << 1 << 0 << 1;
+        QTest::newRow("right of component") << 7 << "add" << 1 << 1 << 1;
+        QTest::newRow("replace") << 8 << "add" << 1 << 4 << -1;
+    }
+    void mirrorPositions()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, how);
+        QFETCH(int, target);
+        QFETCH(int, kind);
+        QFETCH(int, side);
+        QCOMPARE(alignTextData[index].target, target);
+        QCOMPARE(alignTextData[index].kind, kind);
+        QCOMPARE(alignTextData[index].side, side);
+        auto scene = mirrorScene();
+        CNewTabWidget* sheets = scene->sheets;
+        fxComponent* page = scene->page;
+        QCOMPARE(page->mirror()->items().size(), 2);
+        ItemMirror* table = itemOf(page, m_table.handle());
+        QVERIFY(table);
+        QCOMPARE(table->caption(), QStringLiteral("Table"));
+        page->positionBox()->box()->setCurrentIndex(index);
+        if (kind == 4)
+            m_dialogs->queueBox(fxtest::CScriptedDialogs::click(0));
+        if (how == "double click") {
+            mouse(page->mirror(), QEvent::MouseButtonDblClick, centreOf(table));
+        } else {
+            page->mirror()->setFixed(table);
+            if (how == "add") {
+                page->addButton()->click();
+            } else {
+                QKeyEvent key(QEvent::KeyPress, how == "return" ? Qt::Key_Return : Qt::Key_Enter, Qt::NoModifier);
+                QApplication::sendEvent(page, &key);
+            }
+        }
+        CNewSplitter* root = sheets->root(0);
+        CSplitFrame* chart = root->findComponentForInterface(m_chart.handle());
+        CSplitFrame* added = root->findComponentForInterface(m_table.handle());
+        QVERIFY(added);
+        if (kind == 4) {
+            QCOMPARE(m_dialogs->boxes().size(), 1);
+            QCOMPARE(chart, nullptr);
+            QCOMPARE(root->getCount(), 1);
+            return;
+        }
+        QVERIFY(chart);
+        QCOMPARE(root->getCount(), 2);
+        CNewSplitter* parent = nullptr;
+        CNewSplitter* leaf = root->findFrame(added, &parent);
+        QVERIFY(leaf && parent);
+        QCOMPARE(parent->orientation(), getTypeSplit(kind));
+        QCOMPARE(parent->getPos(leaf), side);
+        CNewSplitter* other = side == 0 ? parent->secondChild() : parent->firstChild();
+        QVERIFY(other);
+        if (target == 0)
+            QCOMPARE(parent, root->firstChild()); // beside the whole sheet
+        else
+            QCOMPARE(other->frame(), chart); // beside the focused frame
+    }
+
+    // Replacing with no focused frame in the sheet inserts nothing.
+    void mirrorReplaceWithoutFocus()
+    {
+        auto scene = mirrorScene();
+        scene->sheets->changeFocusFrame(false);
+        QCOMPARE(scene->sheets->getFocusFrame(), nullptr);
+        scene->page->positionBox()->box()->setCurrentIndex(8);
+        scene->page->mirror()->setFixed(itemOf(scene->page, m_table.handle()));
+        scene->page->pushAddButton();
+        QCOMPARE(scene->sheets->root(0)->getCount(), 1);
+        QVERIFY(!scene->sheets->root(0)->findComponentForInterface(m_table.handle()));
+        QVERIFY(m_dialogs->boxes().isEmpty());
+    }
+
+    // The shadow over the half the new frame takes.
+    void mirrorShadow_data()
+    {
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QRect>("shadow");
+        QTest::newRow("lower half") << QSize(300, 206) << 0 << 1 << QRect(10, 20 + 103, 300, 103);
+        QTest::newRow("upper half") << QSize(300, 206) << 0 << 0 << QRect(10, 20, 300, 103);
+        QTest::newRow("right half") << QSize(301, 200) << 1 << 1 << QRect(10 + 150, 20, 150, 200);
+        QTest::newRow("left half") << QSize(301, 200) << 1 << 0 << QRect(10, 20, 150, 200);
+        QTest::newRow("replace: all") << QSize(301, 200) << 4 << -1 << QRect(10, 20, 301, 200);
+    }
+    void mirrorShadow()
+    {
+        QFETCH(QSize, area);
+        QFETCH(int, kind);
+        QFETCH(int, side);
+        QFETCH(QRect, shadow);
+        auto scene = mirrorScene();
+        mirrorWidget* mirror = scene->page->mirror();
+        mouse(mirror, QEvent::MouseButtonPress, centreOf(itemOf(scene->page, m_table.handle())));
+        QVERIFY(mirror->shadow());
+        QVERIFY(mirror->dragging());
+        mirror->setSizeBackWidget(QPoint(10, 20), area.width(), area.height(), kind, side);
+        QCOMPARE(mirror->shadow()->geometry(), shadow);
+        QVERIFY(mirror->shadow()->isVisible());
+        mouse(mirror, QEvent::MouseButtonRelease, QPoint(-500, -500));
+        QCOMPARE(mirror->shadow(), nullptr);
+    }
+
+    // The chosen position in the workspace; an index outside the box chooses
+    // its first entry.
+    void mirrorPositionSaved_data()
+    {
+        QTest::addColumn<int>("stored"); // -100: no key
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("7") << 7 << 7 << QStringLiteral("Insert right area of component");
+        QTest::newRow("42") << 42 << 0 << QStringLiteral("Insert extreme left of screen");
+        QTest::newRow("-1") << -1 << 0 << QStringLiteral("Insert extreme left of screen");
+        QTest::newRow("absent") << -100 << 0 << QStringLiteral("Insert extreme left of screen");
+    }
+    void mirrorPositionSaved()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, chosen);
+        QFETCH(QString, text);
+        auto node = freshNode();
+        if (stored != -100) {
+            std::unique_ptr<CXMLWorkData> child(node->createNode("Components", 0));
+            child->writeInteger("DefaultPosWindow", stored);
+            child->writeParameters();
+        }
+        node = freshNode();
+        fxComponent page(nullptr, nullptr);
+        QCOMPARE(page.positionBox()->box()->currentIndex(), 2);
+        page.Serialize(node.get(), 1);
+        QCOMPARE(page.positionBox()->box()->currentIndex(), chosen);
+        QCOMPARE(page.positionBox()->box()->currentText(), text);
+        page.positionBox()->box()->setCurrentIndex(5);
+        page.Serialize(node.get(), 0);
+        node = freshNode();
+        std::unique_ptr<CXMLWorkData> child(node->getFirstNode("Components"));
+        QVERIFY(child);
+        QCOMPARE(child->readInteger("DefaultPosWindow", -1), 5);
+    }
+
+    // Without components there is no item, and nothing inserts anything.
+    void mirrorWithoutComponents()
+    {
+        auto scene = mirrorScene(false);
+        mirrorWidget* mirror = scene->page->mirror();
+        QVERIFY(mirror->items().isEmpty());
+        m_core->Clear();
+        scene->page->addButton()->click();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(scene->page, &key);
+        mouse(mirror, QEvent::MouseButtonDblClick, centreOf(mirror));
+        QCOMPARE(scene->sheets->root(0)->getCount(), 1);
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_CREATE), 0);
+    }
+
+    // A press between items unselects all and starts no drag.
+    void mirrorPressOnGap()
+    {
+        auto scene = mirrorScene();
+        mirrorWidget* mirror = scene->page->mirror();
+        mirror->setFixed(itemOf(scene->page, m_chart.handle()));
+        QVERIFY(mirror->getFixed());
+        const QWidget* last = mirror->items().last();
+        const QPoint below = last->mapToGlobal(QPoint(last->width() / 2, last->height() + 6));
+        QCOMPARE(mirror->findItem(below), nullptr);
+        mouse(mirror, QEvent::MouseButtonPress, below);
+        QCOMPARE(mirror->getFixed(), nullptr);
+        QVERIFY(!mirror->dragging());
+        QCOMPARE(mirror->shadow(), nullptr);
+        mouse(mirror, QEvent::MouseMove, centreOf(scene->sheets->root(0)->getFirstFrame()));
+        mouse(mirror, QEvent::MouseButtonRelease, centreOf(scene->sheets->root(0)->getFirstFrame()));
+        QCOMPARE(scene->sheets->root(0)->getCount(), 1);
+    }
+
+    // Dragging an item: over a frame the indicators and the shadow show; a
+    // release outside every frame inserts nothing, one over a frame inserts
+    // at the box's position, one on the centre indicator replaces.
+    void mirrorDrag_data()
+    {
+        QTest::addColumn<QString>("drop");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("outside") << "outside" << 1 << false;
+        QTest::newRow("over the frame") << "frame" << 2 << false;
+        QTest::newRow("centre indicator") << "centre" << 1 << true;
+        QTest::newRow("left edge indicator") << "left" << 2 << false;
+    }
+    void mirrorDrag()
+    {
+        QFETCH(QString, drop);
+        QFETCH(int, frames);
+        QFETCH(bool, replaced);
+        auto scene = mirrorScene();
+        mirrorWidget* mirror = scene->page->mirror();
+        CSplitFrame* frame = scene->sheets->root(0)->getFirstFrame();
+        if (replaced)
+            m_dialogs->queueBox(fxtest::CScriptedDialogs::click(0));
+        mouse(mirror, QEvent::MouseButtonPress, centreOf(itemOf(scene->page, m_table.handle())));
+        // Over the frame, a little off its centre so no indicator is hit.
+        const QPoint over = frame->mapToGlobal(QPoint(20, frame->height() - 20));
+        mouse(mirror, QEvent::MouseMove, over);
+        QVERIFY(mirror->edgeIndicator(0) && mirror->centreIndicator(4));
+        QVERIFY(mirror->edgeIndicator(0)->isVisible());
+        QVERIFY(mirror->shadow() && mirror->shadow()->isVisible());
+        QPoint at = over;
+        if (drop == "outside")
+            at = scene->page->mapToGlobal(QPoint(5, 390));
+        else if (drop == "centre")
+            at = centreOf(mirror->centreIndicator(4));
+        else if (drop == "left")
+            at = centreOf(mirror->edgeIndicator(0));
+        mouse(mirror, QEvent::MouseMove, at);
+        mouse(mirror, QEvent::MouseButtonRelease, at);
+        QCOMPARE(mirror->shadow(), nullptr);
+        QCOMPARE(mirror->edgeIndicator(0), nullptr);
+        QCOMPARE(mirror->centreIndicator(4), nullptr);
+        CNewSplitter* root = scene->sheets->root(0);
+        QCOMPARE(root->getCount(), frames);
+        QCOMPARE(bool(root->findComponentForInterface(m_table.handle())), frames == 2 || replaced);
+        if (drop == "left") {
+            CNewSplitter* parent = nullptr;
+            CNewSplitter* leaf = root->findFrame(root->findComponentForInterface(m_table.handle()), &parent);
+            QCOMPARE(parent->orientation(), Qt::Horizontal);
+            QCOMPARE(parent->getPos(leaf), 0);
+        }
+    }
+
+    // The sheet widget may go while an item is dragged: the shadow goes with
+    // it and the release inserts nothing.
+    void mirrorSheetsGoDuringDrag()
+    {
+        auto scene = mirrorScene();
+        mirrorWidget* mirror = scene->page->mirror();
+        mouse(mirror, QEvent::MouseButtonPress, centreOf(itemOf(scene->page, m_table.handle())));
+        CSplitFrame* frame = scene->sheets->root(0)->getFirstFrame();
+        mouse(mirror, QEvent::MouseMove, frame->mapToGlobal(QPoint(20, frame->height() - 20)));
+        QVERIFY(mirror->shadow());
+        delete scene->sheets;
+        QCOMPARE(mirror->shadow(), nullptr);
+        mouse(mirror, QEvent::MouseMove, centreOf(mirror));
+        mouse(mirror, QEvent::MouseButtonRelease, centreOf(mirror));
+        QVERIFY(!mirror->dragging());
+    }
+
+    // The caption look-up: an item's own picture and caption, or 1 and the
+    // record left as it was.
+    void mirrorCaptionLookup()
+    {
+        auto scene = mirrorScene();
+        nameIconMirror answer;
+        answer.caption = QStringLiteral("untouched");
+        int unknown = 0;
+        QCOMPARE(scene->page->findNameIconForInterface(&unknown, &answer), 1);
+        QCOMPARE(scene->page->findNameIconForInterface(nullptr, &answer), 1);
+        QCOMPARE(answer.caption, QStringLiteral("untouched"));
+        QCOMPARE(answer.icon, nullptr);
+        QCOMPARE(scene->page->findNameIconForInterface(m_table.handle(), &answer), 0);
+        QCOMPARE(answer.caption, QStringLiteral("Table"));
+        QCOMPARE(answer.icon, itemOf(scene->page, m_table.handle())->picture());
+        // No picture from the component: the default one.
+        QCOMPARE(answer.icon->toImage(), QPixmap(QStringLiteral(":/zuv.png")).toImage());
+    }
+
+
+    // ---- information box
+
+    // Rows as the chart reports them: one blank row changes nothing; markup
+    // in a text is shown, not read; a line feed and blank start a new line.
+    void locatorRows_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("plain"); // the box's text afterwards, "|" for a line break
+        QTest::newRow("one blank row") << QStringList{"  "} << QStringLiteral("before");
+        QTest::newRow("two blank rows") << QStringList{" ", " "} << QStringLiteral("||");
+        QTest::newRow("line feed and blank") << QStringList{"a\n b"} << QString::fromUtf8("a|\u00a0b|");
+        QTest::newRow("markup shown") << QStringList{"<b>x</b>"} << QStringLiteral("<b>x</b>|");
+        QTest::newRow("ampersand") << QStringList{"P&L 5"} << QStringLiteral("P&L 5|");
+    }
+    void locatorRows()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, plain);
+        QMainWindow window;
+        CLocatorDockWidget box(&window, nullptr);
+        box.textView()->setPlainText(QStringLiteral("before"));
+        std::vector<mwiLocatorRow> records(size_t(rows.size()));
+        std::memset(records.data(), 0, records.size() * sizeof(mwiLocatorRow));
+        for (int i = 0; i < rows.size(); ++i) {
+            std::memcpy(records[size_t(i)].text, rows[i].utf16(), size_t(rows[i].size()) * 2);
+            records[size_t(i)].colour = 0xFF0000;
+        }
+        mwiLocatorMessage message{int32_t(rows.size()), records.data(), 0x00FF00};
+        QCOMPARE(box.UpdateLocator(&message), 0);
+        QString raw = box.textView()->document()->toRawText();
+        raw.replace(QChar::LineSeparator, QLatin1Char('|'));
+        QCOMPARE(raw, plain);
+        if (plain != QStringLiteral("before"))
+            QCOMPARE(box.textView()->viewport()->palette().color(QPalette::Base), QColor(0, 255, 0));
+        // Blanks alone carry no colour once laid out.
+        if (plain != QStringLiteral("before") && plain.contains(QRegularExpression(QStringLiteral("\\w"))))
+            QVERIFY(box.textView()->toHtml().contains(QStringLiteral("color:#ff0000")));
+    }
+
+    // A text the chart left without its terminating zero is read within its row.
+    void locatorRowWithoutTerminator()
+    {
+        QMainWindow window;
+        CLocatorDockWidget box(&window, nullptr);
+        std::vector<mwiLocatorRow> records(2);
+        for (mwiLocatorRow& row : records) {
+            std::fill(std::begin(row.text), std::end(row.text), static_cast<unsigned short>('z'));
+            row.colour = 0x123456;
+            row.reserved = 0x41414141;
+        }
+        mwiLocatorMessage message{2, records.data(), 0xFFFFFF};
+        box.UpdateLocator(&message);
+        QCOMPARE(box.textView()->toPlainText().trimmed(), QString(1024, 'z') + '\n' + QString(1024, 'z'));
+    }
+
+    // The button follows the dock; without one only the closed flag does.
+    void locatorButton_data()
+    {
+        QTest::addColumn<bool>("withButton");
+        QTest::newRow("button") << true;
+        QTest::newRow("no button") << false;
+    }
+    void locatorButton()
+    {
+        QFETCH(bool, withButton);
+        QMainWindow window;
+        QToolButton button(&window);
+        button.setCheckable(true);
+        CLocatorDockWidget box(&window, withButton ? &button : nullptr);
+        window.show();
+        QVERIFY(box.IsClose());
+        box.show();
+        QVERIFY(!box.IsClose());
+        QCOMPARE(button.isChecked(), withButton);
+        box.hide();
+        QVERIFY(box.IsClose());
+        QVERIFY(!button.isChecked());
+    }
+
+    // The "Locator" node: without keys a floating 120 x 120 box where it was;
+    // saved values come back.
+    void locatorNode()
+    {
+        QMainWindow window;
+        window.resize(800, 600);
+        CLocatorDockWidget box(&window, nullptr);
+        window.show();
+        box.move(44, 55);
+        const QPoint where = box.pos();
+        auto node = freshNode();
+        box.Serialize(node.get(), 1);
+        QVERIFY(box.isFloating());
+        QCOMPARE(box.size(), QSize(120, 120));
+        QCOMPARE(box.pos(), where);
+        QVERIFY(!box.isVisible());
+
+        box.setFloating(true);
+        box.show();
+        box.move(70, 80);
+        box.resize(200, 150);
+        box.Serialize(node.get(), 0);
+        node = freshNode();
+        std::unique_ptr<CXMLWorkData> saved(node->getFirstNode("Locator"));
+        QVERIFY(saved);
+        QCOMPARE(saved->readBool("Visible", false), true);
+        QCOMPARE(saved->readBool("Floating", false), true);
+        QCOMPARE(saved->readInteger("W", -1), 200);
+        QCOMPARE(saved->readInteger("H", -1), 150);
+        CLocatorDockWidget again(&window, nullptr);
+        again.Serialize(node.get(), 1);
+        QVERIFY(again.isFloating());
+        QVERIFY(again.isVisible());
+        QCOMPARE(again.size(), QSize(200, 150));
+    }
+
+
+    // ---- information pages
+
+    void infoPagesTooLow()
+    {
+        QMainWindow window;
+        window.resize(800, 700);
+        auto* dock = new CInfoPages(&window);
+        window.show();
+        dock->resize(200, 300);
+        QCOMPARE(dock->height(), 352);
+        QCOMPARE(dock->minimumHeight(), 352);
+        QCOMPARE(dock->maximumHeight(), 352);
+    }
+
+    // All-screen mode: the dock takes the height given, then follows the
+    // main window less the reserve; off again it gives back the offset.
+    void infoPagesAllScreen()
+    {
+        QMainWindow window;
+        window.resize(800, 700);
+        auto* dock = new CInfoPages(&window);
+        dock->resize(300, 400);
+        window.show();
+        QCOMPARE(dock->normalHeight(), 400);
+        dock->setAllScreenNews(true, 500, 700);
+        QCOMPARE(dock->height(), 500);
+        window.resize(800, 800);
+        dock->resize(300, 450);
+        QCOMPARE(dock->height(), 600);
+
+        auto* second = new CInfoPages(&window);
+        second->resize(300, 400);
+        second->show();
+        second->setAllScreenNews(true, 500, 700);
+        second->setAllScreenNews(false, 0, 900);
+        QCOMPARE(second->height(), 600);
+    }
+
+    void infoPagesControlHeight_data()
+    {
+        QTest::addColumn<int>("given");
+        QTest::addColumn<int>("height");
+        QTest::newRow("250") << 250 << 400;
+        QTest::newRow("400") << 400 << 400;
+        QTest::newRow("650") << 650 << 650;
+    }
+    void infoPagesControlHeight()
+    {
+        QFETCH(int, given);
+        QFETCH(int, height);
+        QCOMPARE(CInfoPages::controlHeight(given), height);
+    }
+
+    // Only frame pages are saved, each with its index, then the current page.
+    void infoPagesSave()
+    {
+        m_registry[m_table.handle()] = {"Windowcomponent", "TOLMAR", "Table"};
+        m_host.dealingHandle = m_table.handle();
+        QMainWindow window;
+        auto* dock = new CInfoPages(&window);
+        window.show();
+        QVERIFY(dock->dealingFrame());
+        QCOMPARE(dock->dealingFrame()->control()->state(), InInformationPanel);
+        QCOMPARE(dock->dealingFrame()->titleMode(), int(CSplitFrame::TitleHidden));
+        QCOMPARE(dock->dealingFrame()->hosted().handle, m_table.handle());
+        dock->AddWidget(new QWidget, QStringLiteral("plain"));
+        dock->AddWidget(new CSplitFrame(nullptr, nullptr, nullptr), QStringLiteral("frame"));
+        QCOMPARE(dock->pages()->count(), 3);
+        QCOMPARE(dock->pages()->currentIndex(), 0);
+        auto node = freshNode();
+        m_core->Clear();
+        dock->Serialize(node.get(), 0);
+        QCOMPARE(m_core->Count(CORE_SAVE_REQUEST), 1);
+        node = freshNode();
+        std::unique_ptr<CXMLWorkData> info(node->getFirstNode("InfoPages"));
+        QVERIFY(info);
+        std::unique_ptr<CXMLWorkData> tabs(info->getFirstNode("TabInfo"));
+        QVERIFY(tabs);
+        QList<int> offsets;
+        for (std::unique_ptr<CXMLWorkData> item(tabs->getFirstNode("ListWidgetsItem")); item;
+             item.reset(tabs->getNextNode()))
+            offsets << item->readInteger("OFFSETINLIST", -1);
+        QCOMPARE(offsets, (QList<int>{0, 2}));
+        QCOMPARE(tabs->readInteger("CURRENTOFFSET", -1), 0);
+
+        // Loading hands the first page's component its node between the two loading notices.
+        m_core->Clear();
+        auto* again = new CInfoPages(&window);
+        again->Serialize(node.get(), 1);
+        std::vector<int> order;
+        for (const auto& sent : m_core->Sent())
+            if (sent.message == CORE_SYSTEM_IS_LOADING || sent.message == CORE_LOAD_REQUEST)
+                order.push_back(sent.message);
+        QCOMPARE(order, (std::vector<int>{CORE_SYSTEM_IS_LOADING, CORE_LOAD_REQUEST, CORE_SYSTEM_IS_LOADING}));
+        QCOMPARE(m_core->Last(CORE_LOAD_REQUEST)->target, m_table.handle());
+        QCOMPARE(m_core->Last(CORE_LOAD_REQUEST)->wparam,
+                 reinterpret_cast<FX_WPARAM>(again->dealingFrame()->hosted().object));
+    }
+
+    void infoPagesRemove()
+    {
+        QMainWindow window;
+        auto* dock = new CInfoPages(&window);
+        QPointer<QWidget> kept = new QWidget;
+        QPointer<QWidget> gone = new QWidget;
+        dock->AddWidget(kept, QStringLiteral("kept"));
+        dock->AddWidget(gone, QStringLiteral("gone"));
+        dock->DelSafeWidget(kept);
+        QVERIFY(kept);
+        QCOMPARE(dock->pages()->indexOf(kept), -1);
+        kept->setWindowTitle(QStringLiteral("still usable"));
+        delete kept;
+        dock->DelWidget(gone);
+        QVERIFY(!gone);
+        QCOMPARE(dock->pages()->count(), 0);
+    }
+
+    void infoPagesActivePage()
+    {
+        QWidget object;
+        m_chart.fixedObject = &object;
+        // The component outlives its frames here: its module deletes nothing.
+        m_core->Answer(FX_WINDOWCOMPONENT_DELETE, [](void*, FX_WPARAM, FX_LPARAM) { return 0; });
+        QMainWindow window;
+        auto* dock = new CInfoPages(&window);
+        auto* first = new CSplitFrame(nullptr, nullptr, nullptr);
+        auto* second = new CSplitFrame(nullptr, nullptr, nullptr);
+        first->showSimpleGUIModule(m_chart.handle());
+        second->showSimpleGUIModule(m_chart.handle());
+        dock->AddWidget(second, QString());
+        dock->AddWidget(first, QString());
+        dock->AddWidget(new QWidget, QString());
+        QCOMPARE(dock->pages()->currentIndex(), 0);
+        dock->pages()->ActivePage(m_chart.handle(), &object);
+        QCOMPARE(dock->pages()->currentWidget(), static_cast<QWidget*>(second));
+        CORE_OBJECT_SYSTEM answer{nullptr, nullptr};
+        int dealing = 0;
+        QCOMPARE(dock->pages()->FindFirstObjInterface(m_chart.handle(), &dealing, answer, true), 1);
+        QCOMPARE(dock->pages()->FindFirstObjInterface(m_chart.handle(), nullptr, answer, true), 1);
+        delete first;
+        delete second;
+    }
+
+    // The hide button sits in the caption strip above the pages and hides the dock.
+    void infoPagesCloseButton()
+    {
+        QMainWindow window;
+        window.resize(600, 600);
+        auto* dock = new CInfoPages(&window);
+        dock->setGeometry(0, 0, 300, 400);
+        window.show();
+        QToolButton* button = dock->panel()->closeButton();
+        QVERIFY(button->isVisible());
+        QVERIFY(button->width() > 0 && button->height() > 0);
+        QCOMPARE(dock->pages()->geometry().top(), CHideInfoWidget::CaptionHeight);
+        QCOMPARE(dock->panel()->childAt(button->geometry().center()), static_cast<QWidget*>(button));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!dock->isVisible());
+    }
+
+    // ---- trade table dock
+
+    void tradeTableWithoutModule()
+    {
+        QMainWindow window;
+        auto* dock = new CTradeTablePos(&window, "TradeTable");
+        window.addDockWidget(Qt::LeftDockWidgetArea, dock);
+        window.show();
+        CHideControlWidget* panel = dock->panel();
+        QVERIFY(panel->closeButton()->isVisible());
+        QVERIFY(panel->frame());
+        QVERIFY(panel->frame()->isEmptyComponent());
+        QCOMPARE(dock->windowTitle(), QStringLiteral("Trade table"));
+        QCOMPARE(dock->features(), QDockWidget::NoDockWidgetFeatures);
+        auto node = freshNode();
+        m_core->Clear();
+        dock->Serialize(node.get(), 0);
+        QCOMPARE(m_core->Count(CORE_SAVE_REQUEST), 0);
+        node = freshNode();
+        std::unique_ptr<CXMLWorkData> child(node->getFirstNode("TradeTable"));
+        QVERIFY(child);
+        QCOMPARE(child->getCountParamsInTag(), 0);
+        QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+        QVERIFY(!dock->isVisible());
+    }
+
+    void tradeTableHandsItsNode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("message");
+        QTest::newRow("load") << 1 << int(CORE_LOAD_REQUEST);
+        QTest::newRow("save") << 0 << int(CORE_SAVE_REQUEST);
+    }
+    void tradeTableHandsItsNode()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, message);
+        m_host.tradeTable = m_table.handle();
+        CTradeTablePos dock(nullptr);
+        QCOMPARE(dock.panel()->frame()->hosted().handle, m_table.handle());
+        QCOMPARE(dock.panel()->frame()->control()->state(), FixedInDock);
+        QVERIFY(!dock.panel()->frame()->acceptDrops());
+        auto node = freshNode();
+        void* seenNode = nullptr;
+        m_core->Answer(message, [&seenNode](void*, FX_WPARAM, FX_LPARAM l) {
+            seenNode = reinterpret_cast<const coreSzNode*>(l)->node;
+            return 0;
+        });
+        m_core->Clear();
+        dock.Serialize(node.get(), mode);
+        const fxtest::SentMessage* sent = m_core->Last(message);
+        QVERIFY(sent);
+        QCOMPARE(sent->target, m_table.handle());
+        QCOMPARE(sent->wparam, reinterpret_cast<FX_WPARAM>(dock.panel()->frame()->hosted().object));
+        node = freshNode();
+        std::unique_ptr<CXMLWorkData> child(node->getFirstNode("TradeTable"));
+        QVERIFY(child);
+        QCOMPARE(seenNode, child->node());
+    }
+
+    void tradeTableGeometry()
+    {
+        QMainWindow window;
+        window.resize(800, 600);
+        auto* dock = new CTradeTablePos(&window);
+        window.addDockWidget(Qt::LeftDockWidgetArea, dock);
+        window.show();
+        dock->panel()->resize(235, 300);
+        QCOMPARE(dock->panel()->frame()->geometry(), QRect(0, 20, 235, 280));
+        QCOMPARE(dock->panel()->closeButton()->pos(), QPoint(216, 1));
+        QCOMPARE(dock->allowedAreas(), Qt::DockWidgetAreas(Qt::LeftDockWidgetArea));
+        QVERIFY(!dock->isAreaAllowed(Qt::RightDockWidgetArea));
+        window.resize(1200, 700);
+        QTRY_COMPARE(window.width(), 1200);
+        QCOMPARE(dock->width(), 235);
+        QCOMPARE(dock->panel()->sizeHint().width(), 235);
+    }
+
+    // ---- graph panel
+
+    void graphPanelSliderSlots_data()
+    {
+        QTest::addColumn<bool>("valueSlot");
+        QTest::addColumn<bool>("pressSlot");
+        QTest::newRow("press only") << false << true;
+        QTest::newRow("value only") << true << false;
+        QTest::newRow("both") << true << true;
+    }
+    void graphPanelSliderSlots()
+    {
+        QFETCH(bool, valueSlot);
+        QFETCH(bool, pressSlot);
+        QMainWindow window;
+        CGraphPanel panel(&window, "graph");
+        QAction onValue(nullptr);
+        QAction onPress(nullptr);
+        QSignalSpy values(&onValue, &QAction::triggered);
+        QSignalSpy presses(&onPress, &QAction::triggered);
+        // Two receivers: one slot string each, through one object per slot.
+        panel.AddSlider(QStringLiteral("zoom"), &onValue, valueSlot ? SLOT(trigger()) : nullptr, nullptr, 1);
+        panel.AddSlider(QStringLiteral("zoom2"), &onPress, nullptr, pressSlot ? SLOT(trigger()) : nullptr, 2);
+        auto* first = qobject_cast<QSlider*>(panel.GetSlider(QStringLiteral("zoom")));
+        auto* second = qobject_cast<QSlider*>(panel.GetSlider(QStringLiteral("zoom2")));
+        QVERIFY(first && second);
+        QCOMPARE(first->value(), 1);
+        QCOMPARE(first->maximum(), 1);
+        QCOMPARE(first->minimum(), 0);
+        first->setValue(0);
+        first->setSliderDown(true);
+        second->setValue(0);
+        second->setSliderDown(true);
+        QCOMPARE(values.count(), valueSlot ? 1 : 0);
+        QCOMPARE(presses.count(), pressSlot ? 1 : 0);
+    }
+
+    void graphPanelLookups()
+    {
+        QMainWindow window;
+        CGraphPanel panel(&window);
+        QAction clicked(nullptr);
+        QSignalSpy clicks(&clicked, &QAction::triggered);
+        panel.AddButton(QPixmap(16, 16), QStringLiteral("plain"), &clicked, SLOT(trigger()), 1, false, false);
+        panel.AddButton(QPixmap(16, 16), QStringLiteral("check"), &clicked, SLOT(trigger()), 2, true, true);
+        panel.AddSlider(QStringLiteral("twice"), nullptr, nullptr, nullptr, 3);
+        panel.AddButton(QPixmap(16, 16), QStringLiteral("twice"), nullptr, nullptr, 4, true, false);
+        panel.AddButton(QPixmap(16, 16), QStringLiteral("twice"), nullptr, nullptr, 5, true, false);
+        const auto& children = panel.children();
+        QCOMPARE(children.size(), size_t(5));
+        QCOMPARE(panel.GetSlider(QStringLiteral("plain")), children[0]->widget);
+        QCOMPARE(panel.GetToolButton(QStringLiteral("plain")), nullptr);
+        QCOMPARE(panel.GetSlider(QStringLiteral("check")), children[1]->widget);
+        QCOMPARE(panel.GetToolButton(QStringLiteral("check")), children[1]->widget);
+        QCOMPARE(panel.GetSlider(QStringLiteral("twice")), children[2]->widget);
+        QCOMPARE(panel.GetToolButton(QStringLiteral("twice")), children[3]->widget);
+        QCOMPARE(panel.GetSlider(QStringLiteral("none")), nullptr);
+        QVERIFY(static_cast<QToolButton*>(children[1]->widget)->isChecked());
+        QCOMPARE(children[4]->number, 5);
+        static_cast<QToolButton*>(children[0]->widget)->click();
+        static_cast<QToolButton*>(children[1]->widget)->toggle();
+        QCOMPARE(clicks.count(), 2);
+    }
+
+
+    // ---- grabs, kept beside the test program
+
+    static void keepGrab(QWidget* widget, const char* name)
+    {
+        const QImage image = widget->grab().toImage();
+        QVERIFY(!image.isNull());
+        image.save(QCoreApplication::applicationDirPath() + "/" + QLatin1String(name) + ".png");
+    }
+
+    // Two sheets, the first of three frames: the focused one's border in the
+    // focus colour, the others grey, the empty one white under "Components".
+    void grabSheets()
+    {
+        QWidget window;
+        window.resize(600, 425);
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        sheets->setGeometry(0, 0, 600, 425);
+        window.show();
+        sheets->root(0)->getFirstFrame()->showSimpleGUIModule(m_chart.handle());
+        sheets->SplitMainWindow(nullptr, 1, 1, m_table.handle());
+        CSplitFrame* table = sheets->root(0)->findComponentForInterface(m_table.handle());
+        sheets->SplitInnerWindow(table, 0, 1, nullptr);
+        sheets->OnAddTab(false);
+        sheets->setCurrentIndex(0);
+        CSplitFrame* chart = sheets->root(0)->findComponentForInterface(m_chart.handle());
+        sheets->changeFocusFrame(false);
+        chart->setWidgestInFocus(true);
+        CSplitFrame* empty = nullptr;
+        CNewSplitter* parent = nullptr;
+        if (CNewSplitter* leaf = sheets->root(0)->findFrame(table, &parent))
+            empty = (parent->firstChild() == leaf ? parent->secondChild() : parent->firstChild())->frame();
+        QVERIFY(empty && empty->isEmptyComponent());
+        QCOMPARE(empty->caption(), QStringLiteral("Components"));
+        QTRY_VERIFY(empty->height() > 50);
+        const QImage image = window.grab().toImage();
+        auto pixel = [&](CSplitFrame* frame, QPoint at) {
+            return QColor(image.pixel(frame->mapTo(&window, at)));
+        };
+        QCOMPARE(pixel(chart, QPoint(0, chart->height() - 1)), QColor(255, 200, 60));
+        QCOMPARE(pixel(table, QPoint(0, table->height() - 1)), QColor(200, 200, 200));
+        QCOMPARE(pixel(empty, empty->clientArea()->geometry().center()), QColor(Qt::white));
+        keepGrab(&window, "legacy-sheets");
+    }
+
+    void grabPanels()
+    {
+        auto scene = mirrorScene();
+        keepGrab(scene->page, "legacy-components-page");
+        QCOMPARE(scene->page->mirror()->items().size(), 2);
+        QMainWindow window;
+        window.resize(700, 500);
+        m_host.dealingHandle = m_table.handle();
+        auto* pages = new CInfoPages(&window);
+        pages->setGeometry(240, 0, 400, 400);
+        auto* trade = new CTradeTablePos(&window);
+        trade->setGeometry(0, 0, 235, 400);
+        window.show();
+        keepGrab(pages, "legacy-information-pages");
+        keepGrab(trade, "legacy-trade-table");
+    }
+
     // ---- caption lookup
     void captionLookup_data()
     {
@@ -1397,6 +2709,12 @@ private slots:
         QCOMPARE(host.informationPagesDock(), nullptr);
         QCOMPARE(host.defaultComponentHandle(), nullptr);
         host.changeShowStatus("Add tab");
+        // Without a window there is no workspace to open.
+        host.OpenDesktop(QStringLiteral("none.vqd"));
+        QCOMPARE(host.quoteProviderHandle(), nullptr);
+        int provider = 0;
+        m_registry[&provider] = {"CANDLE", "TOLMAR", "CANDLE_TOLMAR"};
+        QCOMPARE(host.quoteProviderHandle(), static_cast<void*>(&provider));
         m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
         QCOMPARE(host.chartComponentHandle(), m_chart.handle());
     }

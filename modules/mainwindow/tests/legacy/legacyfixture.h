@@ -1,0 +1,73 @@
+// Control messages of the sheet layout's whole-core tests: the fixture build
+// of the main-window plug-in (fxfix_legacymain) builds a sheet widget in a
+// test window under a test host, loads and saves it through the core's
+// documents and reports the production host's answers; fxfix_components
+// registers window components (the chart's name, a table, a name of the
+// test's choosing) and the quote provider, makes a plain widget in the host
+// it is given and records every call.
+#pragma once
+
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/testing/fixturecontrol.h"
+
+#include <cstdint>
+
+enum LegacyFixtureControl : int {
+    // fxfix_legacymain, to the main window's interface: wparam a
+    // LegacyMainCommand*; answers 0, or -1 when refused.
+    LEGACY_MAIN_COMMAND = 9954,
+    // fxfix_components, to any of its interfaces: wparam the index of a
+    // recorded call, lparam a ComponentCall* to fill; answers 0, or 1 past
+    // the end. wparam -1: answers the count.
+    LEGACY_COMPONENTS_CALL = 9955,
+};
+
+enum LegacyMainCommandKind : int32_t {
+    // A sheet widget 600 x 425 in a new test window (the last one goes);
+    // number 1 fills it with the known sheets: three frames on the first
+    // (chart, table, the third component), one (table) on the second and two
+    // floating frames (chart, table).
+    LMC_BUILD = 1,
+    // document: loads the node "Sheet" of that core document; out: sheets,
+    // current, floating and the frames of the first 16 sheets.
+    LMC_LOAD = 2,
+    // document: saves into its node "Sheet".
+    LMC_SAVE = 3,
+    // The main window's own host: out focusNull, multiUser, mainWindow and
+    // legacy, the number of the layout's widgets in the application.
+    LMC_HOST_STATE = 4,
+    // text: a workspace file, opened through the main window's own host.
+    LMC_OPEN_DESKTOP = 5,
+    // The test window goes and the main window's own host is back.
+    LMC_DESTROY = 6,
+};
+
+struct LegacyMainCommand
+{
+    int32_t kind;
+    int32_t number;
+    void* document;
+    char text[1024];
+    // out
+    int32_t sheets;
+    int32_t current;
+    int32_t floating;
+    int32_t frames[16];
+    int32_t focusNull;
+    int32_t multiUser;
+    int32_t mainWindow;
+    int32_t legacy;
+};
+
+// Which of the components a call reached.
+enum ComponentIndex : int32_t { CI_CHART = 0, CI_TABLE = 1, CI_NAMED = 2, CI_PROVIDER = 3 };
+
+struct ComponentCall
+{
+    int32_t message;
+    int32_t component; // a ComponentIndex
+    void* object; // the wparam, or the component 5003 made
+    // 5007: the list's count and a copy of its first entry.
+    int32_t count;
+    INDICATOR_DESCRIPTION entry;
+};
