@@ -319,18 +319,27 @@ private slots:
         QCOMPARE(canvas.count(QColor(234, 234, 234)) > 0, price);
     }
 
+    void zoomedOutShowsTheNewestBars_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("viewType");
+        QTest::newRow("candles, 100 a pixel column") << 60000 << 5;
+        QTest::newRow("candles, 0.001 px a slot") << 600000 << 5;
+        QTest::newRow("bars, 0.001 px a slot") << 600000 << 6;
+    }
     void zoomedOutShowsTheNewestBars()
     {
-        // 60,000 slots on 600 pixels: 100 bars a pixel column. The newest bars
-        // spike up; the last column must show them.
-        const int n = 60000;
+        // Many bars a pixel column; the newest bars spike up and the last
+        // column must show them.
+        QFETCH(int, n);
+        QFETCH(int, viewType);
         Canvas canvas(n, 0, 300);
         auto array = charttest::candles(n, kStart, 60);
         for (int i = 0; i < n; ++i)
             setCandle(*array, i, 100, 110, 90, 105);
         for (int i = n - 50; i < n; ++i)
             setCandle(*array, i, 100, 280, 90, 105);
-        canvas.add(array.get(), 5);
+        canvas.add(array.get(), viewType);
         canvas.paint();
         QCOMPARE(canvas.at(599, rowOf(270)), kMain);
         QCOMPARE(canvas.at(599, rowOf(100)), kMain);
