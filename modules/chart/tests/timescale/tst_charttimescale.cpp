@@ -6,6 +6,7 @@
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/render/timescale.h"
+#include "modules/chart/tests/common/referenceaxis.h"
 #include "modules/chart/tests/common/syntheticarray.h"
 #include "modules/chart/window/graphwidget.h"
 
@@ -237,6 +238,75 @@ private slots:
         axis.window.GetScrollBar()->setValue(13);
         axis.layout();
         QCOMPARE(axis.ticks(true), 10);
+    }
+
+    // The boundary search finds what a slot-by-slot scan with a date per slot
+    // finds: the same labels at the same places and the same ticks, for a
+    // million slots with random gaps over spans of every label scheme.
+    void searchMatchesTheScan_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("meanGap"); // seconds
+        QTest::addColumn<bool>("random"); // else every gap is the mean
+        QTest::addColumn<int>("page"); // 0 all slots
+        QTest::addColumn<int>("future");
+        QTest::newRow("about 12 days") << 1000000 << 1 << true << 0 << 0;
+        QTest::newRow("about 35 days") << 1000000 << 3 << true << 0 << 0;
+        QTest::newRow("about 58 days") << 1000000 << 5 << true << 0 << 0;
+        QTest::newRow("about 140 days") << 1000000 << 12 << true << 0 << 0;
+        QTest::newRow("about 460 days") << 1000000 << 40 << true << 0 << 0;
+        QTest::newRow("about 4 years") << 1000000 << 120 << true << 0 << 0;
+        QTest::newRow("about 6 days of 900,000 slots, free slots") << 1000000 << 1 << true << 900000 << 5000;
+        QTest::newRow("a page of 20,000 minutes") << 1000000 << 60 << true << 20000 << 0;
+        // Few slots a pixel column: a slot on the first second of a period is its boundary.
+        QTest::newRow("hourly bars over 12 days") << 288 << 3600 << false << 0 << 0;
+        QTest::newRow("4-hour bars over 100 days") << 600 << 14400 << false << 0 << 0;
+        QTest::newRow("daily bars over 3 years") << 1100 << 86400 << false << 0 << 0;
+    }
+    void searchMatchesTheScan()
+    {
+        QFETCH(int, n);
+        QFETCH(int, meanGap);
+        QFETCH(bool, random);
+        QFETCH(int, page);
+        QFETCH(int, future);
+        std::vector<int> times(static_cast<size_t>(n));
+        uint32_t state = 77;
+        int64_t t = kStart;
+        for (int i = 0; i < n; ++i) {
+            state = state * 1664525u + 1013904223u;
+            times[size_t(i)] = int(t);
+            t += random ? 1 + int64_t(state >> 8) % (2 * meanGap - 1) : meanGap;
+        }
+        Axis axis(times, future, meanGap);
+        if (page > 0) {
+            axis.window.GetScrollBar()->m_nScreenDataPoints = page;
+            // Scrolled back: the page ends among the points or the free slots.
+            axis.window.GetScrollBar()->setValue(page + (axis.window.GetTimeScale()->GetPosCount() - page) * 2 / 3);
+        }
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        painter.setFont(axis.window.GetArea(0)->properties.Font);
+        const QFontMetrics metrics(painter.font());
+        TimeAxisLayout search, scan;
+        axis.window.GetTimeScale()->LayoutAxis(metrics, search);
+        charttest::ReferenceAxis(*axis.window.GetTimeScale(), axis.window, metrics, scan);
+        QVERIFY(!search.ticks.empty());
+        qInfo("%d labels, %d ticks", int(scan.labels.size()), int(scan.ticks.size()));
+        QCOMPARE(search.strip, scan.strip);
+        QCOMPARE(search.separatorY, scan.separatorY);
+        QCOMPARE(search.labels.size(), scan.labels.size());
+        for (size_t i = 0; i < scan.labels.size(); ++i) {
+            QCOMPARE(search.labels[i].text, scan.labels[i].text);
+            QCOMPARE(search.labels[i].row, scan.labels[i].row);
+            QCOMPARE(search.labels[i].rect, scan.labels[i].rect);
+        }
+        QCOMPARE(search.ticks.size(), scan.ticks.size());
+        for (size_t i = 0; i < scan.ticks.size(); ++i) {
+            QCOMPARE(search.ticks[i].x, scan.ticks[i].x);
+            QCOMPARE(search.ticks[i].full, scan.ticks[i].full);
+            QCOMPARE(search.ticks[i].solid, scan.ticks[i].solid);
+        }
     }
 
     void paintsTheStrip()
