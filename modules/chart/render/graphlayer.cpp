@@ -7,6 +7,9 @@
 #include "modules/chart/render/sign.h"
 #include "modules/chart/window/graphwidget.h"
 
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modules/chart/module/graphmodule.h"
 
@@ -14,6 +17,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace {
 bool isCandleType(int type)
@@ -289,6 +293,7 @@ void CVGraphLayer::Serialize(CXMLWorkData* node, bool load)
         node->writeBool("DataScaleSelfTuning", selfTuning);
         node->writeFloat("LocalMin", localMin, 8);
         node->writeFloat("LocalMax", localMax, 8);
+        writePrimitives(*node);
         return;
     }
     node->readString("Name", name, name);
@@ -301,12 +306,111 @@ void CVGraphLayer::Serialize(CXMLWorkData* node, bool load)
         localMin = FLT_MAX;
         localMax = -FLT_MAX;
         selfTuning = true;
+    } else {
+        if (low > high)
+            std::swap(low, high);
+        localMin = low;
+        localMax = high;
+    }
+    for (std::unique_ptr<CXMLWorkData> child(node->getFirstNode("Primitive")); child; child.reset(node->getNextNode()))
+        readPrimitive(*child);
+}
+
+void CVGraphLayer::writePrimitives(CXMLWorkData& node)
+{
+    CVGraphWidget* window = GetWidget();
+    for (CVPrimitive* primitive : m_primitives) {
+        std::unique_ptr<CXMLWorkData> child(node.createNode("Primitive", 1));
+        if (!child)
+            return;
+        child->clearNode();
+        child->writeString("Name", primitive->name);
+        child->writeInteger("Type", primitive->viewType);
+        fxDataPointArray* array = primitive->array();
+        child->writeDpaInfo(array);
+        child->writeParameters();
+        // The data source's owner adds what it needs to make the source again.
+        if (array && window) {
+            coreSzNode record;
+            child->fillNodeData(record);
+            window->SendMessageCore(CORE_SAVE_REQUEST, array->dpa, &record);
+        }
+    }
+}
+
+void CVGraphLayer::readPrimitive(const CXMLWorkData& child)
+{
+    CVGraphWidget* window = GetWidget();
+    if (!window)
+        return;
+    const int type = child.readInteger("Type", 0);
+    // A saved state is a file: a view type the drawing does not know is left out.
+    if (type < 0 || type > 10)
+        return;
+    void* handle = nullptr;
+    int line = 1;
+    if (window->m_bStatic && type == 5) {
+        // A static chart shows one price series: the saved one is that series again.
+        CVPrimitive* candles = nullptr;
+        int count = 0;
+        for (int a = 0; a < window->GetAreaCount(); ++a)
+            for (const CVGraphLayer* layer : window->GetArea(a)->layers()) {
+                std::vector<CVPrimitive*> shown;
+                window->GetLayerPrimitives(layer, shown, true);
+                for (CVPrimitive* primitive : shown)
+                    if (primitive->viewType == 5) {
+                        candles = primitive;
+                        ++count;
+                    }
+            }
+        if (count != 1 || !candles->indicator)
+            return;
+        handle = candles->indicator->GetHandle();
+    } else {
+        coreDemandsIndicator request;
+        if (child.readDpaInfo(&request, &line) != 0 || line < 1)
+            return;
+        request.dpa = nullptr;
+        window->SendMessageCore(CORE_CREATE_DPA, &request, nullptr);
+        handle = request.dpa;
+    }
+    if (!handle)
+        return;
+    coreSzNode record;
+    child.fillNodeData(record);
+    window->SendMessageCore(CORE_LOAD_REQUEST, handle, &record);
+
+    CVIndicator* indicator = nullptr;
+    for (CVIndicator* candidate : window->m_indicators) {
+        for (const CVPrimitive* primitive : candidate->primitives())
+            if (primitive->array() && primitive->array()->dpa == handle) {
+                indicator = candidate;
+                break;
+            }
+        if (indicator)
+            break;
+    }
+    if (!indicator)
+        indicator = window->AddIndicator(handle);
+    if (!indicator)
+        return;
+    CVPrimitive* primitive = indicator->AddPrimitive(this, 0, line - 1, type);
+    if (!primitive)
+        return;
+    primitive->sourceHandle = handle;
+    primitive->lineIndex = line - 1;
+    fxDataPointArray* header = nullptr;
+    coreOutDpaLine out{line, &header};
+    window->SendMessageCore(CORE_GET_OUT_DPA_LINE, handle, &out);
+    if (!header) {
+        indicator->DeletePrimitive(primitive);
         return;
     }
-    if (low > high)
-        std::swap(low, high);
-    localMin = low;
-    localMax = high;
+    primitive->Create(header);
+    primitive->SyncExNameData();
+    primitive->SyncInternalData();
+    if (type == 5 && m_area)
+        m_area->currencyCode = primitive->name.left(3);
 }
 
 void CVGraphLayer::WriteRecord(CXMLWorkData& node) const

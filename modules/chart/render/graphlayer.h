@@ -126,6 +126,10 @@ public:
     };
 
 private:
+    // One "Primitive" child per series of the list, with what its data source's owner saves.
+    void writePrimitives(CXMLWorkData& node);
+    // The series of a "Primitive" child, its data source made again through the core; nothing when it cannot be.
+    void readPrimitive(const CXMLWorkData& child);
     void drawLevels(QPainter& painter, bool zeroOnly);
     void drawBoxes(QPainter& painter, int count);
     void drawLinks(QPainter& painter, int count);

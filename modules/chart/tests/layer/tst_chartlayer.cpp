@@ -1,22 +1,35 @@
 // A value layer's rows and values, and how its range follows the data.
+#include "core/app/core.h"
 #include "modkit/module/module.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/records/interfacenames.h"
 #include "modkit/settings/xmlworkdata.h"
+#include "modules/chart/module/graphmodule.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
+#include "modules/chart/tests/common/corefixture.h"
 #include "modules/chart/tests/common/syntheticarray.h"
+#include "modules/chart/tests/fixtures/chartfixtures.h"
 #include "modules/chart/window/graphwidget.h"
 
 #include <QtTest>
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <memory>
+
+namespace {
+// The module of a test that runs one against a real core, else none.
+CModule* g_module = nullptr;
+} // namespace
 
 CModule* GetModule()
 {
-    return nullptr;
+    return g_module;
 }
 
 namespace {
@@ -308,6 +321,106 @@ private slots:
         node.writeInteger("nArea", -1);
         QCOMPARE(CVGraphLayer::FromXml(&fixture.window, &node), static_cast<CVGraphLayer*>(nullptr));
         QCOMPARE(fixture.window.GetArea(0)->GetLayerCount() + second->GetLayerCount(), 3);
+    }
+    // A layer's series go into its saved state as "Primitive" children that
+    // name their data source, and come back through the core: the source
+    // made again (3008), restored by its owner (3020), its line fetched
+    // (3057) and bound. Children that yield no source, no line or a view
+    // type the drawing does not know are skipped, and reading goes on.
+    void primitivesThroughTheCore()
+    {
+        charttest::CoreFixture fixture({"fxfix_chartcandle"});
+        QVERIFY(fixture.ok());
+        g_module = &fixture.module();
+        struct Reset
+        {
+            ~Reset() { g_module = nullptr; }
+        } reset;
+        void* candle = fixture.findInterface(iface::Candle, iface::CandleObject);
+        QVERIFY(candle);
+        auto counted = [&](int message) {
+            ChartSeriesCommand command{CSC_COUNT, message, 0, nullptr};
+            return fixture.core().SendMessage(candle, CHARTFIX_CANDLE_COMMAND, FX_WPARAM(&command), 0);
+        };
+        coreDemandsIndicator request;
+        std::memset(&request, 0, sizeof(request));
+        request.provider = candle;
+        const QString instrument("EUR/USD");
+        std::memcpy(request.instrument.name, instrument.utf16(), size_t(instrument.size()) * 2);
+        std::strcpy(request.instrument.symbol, "Middle");
+        request.instrument.period.letter = 'D';
+        request.instrument.period.count = 1;
+        fixture.send(CORE_CREATE_DPA, &request);
+        QVERIFY(request.dpa);
+
+        CVGraphWidget* saved = fixture.newWindow();
+        fxDataPointArray* line = nullptr;
+        coreOutDpaLine out{1, &line};
+        fixture.send(CORE_GET_OUT_DPA_LINE, request.dpa, &out);
+        QVERIFY(line);
+        CVPrimitive* series = saved->AddIndicator(request.dpa)->AddPrimitive(saved->GetArea(0)->LayerAt(0), 0, 0, 5);
+        series->CreatePrimitive(line);
+        series->SyncExNameData();
+        series->SyncInternalData();
+        series->viewType = 5;
+        {
+            auto root = fixture.node("CHART");
+            saved->GetArea(0)->Serialize(root.get(), false);
+            root->writeParameters();
+        }
+        QCOMPARE(counted(CORE_SAVE_REQUEST), 1);
+
+        // The written child, and after it: one whose provider is unknown, one
+        // of an output line the source does not have, one of view type 11,
+        // and a good one again.
+        auto root = fixture.node("CHART");
+        std::unique_ptr<CXMLWorkData> layerNode(root->getFirstNode("GraphLayer"));
+        QVERIFY(layerNode);
+        std::unique_ptr<CXMLWorkData> written(layerNode->getFirstNode("Primitive"));
+        QVERIFY(written);
+        QCOMPARE(written->readInteger("Type", -1), 5);
+        QString text;
+        QCOMPARE(written->readString("Name", "", text), series->name);
+        QCOMPARE(written->readString("FDPAprovider", "", text), QString(iface::OwnerTolmar));
+        QCOMPARE(written->readInteger("FDPAnumberLine", -1), 1);
+        auto copy = [&](const char* key, const QString& value) {
+            std::unique_ptr<CXMLWorkData> child(layerNode->createNode("Primitive", 1));
+            for (const CCoreSzItem& item : written->attributes())
+                child->writeString(item.name.toLatin1().constData(), item.value);
+            if (key)
+                child->writeString(key, value);
+            child->writeParameters();
+        };
+        copy("FDPAobject", "NO_SUCH_SOURCE");
+        copy("FDPAnumberLine", "9");
+        copy("Type", "11");
+        copy("Type", "6");
+
+        CVGraphWidget* loaded = fixture.newWindow();
+        CVGraphArea* area = loaded->GetArea(0);
+        // As in a workspace load, the core gives one array for children of one saved source.
+        coreStateLoading loading{1, 0};
+        fixture.send(CORE_SYSTEM_IS_LOADING, &loading);
+        area->Serialize(fixture.node("CHART").get(), true);
+        loading.state = 0;
+        fixture.send(CORE_SYSTEM_IS_LOADING, &loading);
+        QCOMPARE(area->GetLayerCount(), 1);
+        std::vector<CVPrimitive*> shown;
+        loaded->GetLayerPrimitives(area->LayerAt(0), shown, true);
+        QCOMPARE(shown.size(), size_t(2));
+        // Both series draw the one source again, bound to its line and named from it.
+        QCOMPARE(loaded->GetIndicatorCount(), 1);
+        for (CVPrimitive* made : shown) {
+            QVERIFY(made->array());
+            QVERIFY(made->GetDataPointCount() > 0);
+            QCOMPARE(made->sourceHandle, made->array()->dpa);
+            QCOMPARE(made->lineIndex, 0);
+            QCOMPARE(made->name, series->name);
+        }
+        QCOMPARE(area->currencyCode, series->name.left(3));
+        QCOMPARE(shown[0]->array()->dpa, shown[1]->array()->dpa);
+        // The core hands the owner one restore per array, however many children name it.
+        QCOMPARE(counted(CORE_LOAD_REQUEST), 1);
     }
 };
 
