@@ -1,6 +1,10 @@
 // What a user sees of a chart window: two areas of data and an empty one
 // over the time axis, painted offscreen and probed where the colours are known.
 #include "modkit/module/module.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/testing/fakecore.h"
+#include "modules/chart/module/graphmodule.h"
 #include "modkit/records/chartrecords.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
@@ -18,11 +22,17 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+namespace {
+// The module of a test that paints with one, else none.
+CModule* g_module = nullptr;
+} // namespace
 
 CModule* GetModule()
 {
-    return nullptr;
+    return g_module;
 }
 
 namespace {
@@ -315,6 +325,75 @@ private slots:
         }
         const QString difference = compareWithReference(canvas, size);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // In game mode a light mark lies across each area under the series, and
+    // with the picture switch on the area's currency picture sits on top in
+    // its middle, the dollar's standing in for a currency without one.
+    void gameModeMarkAndCurrencyPicture_data()
+    {
+        QTest::addColumn<bool>("pictures");
+        QTest::newRow("picture switch on") << true;
+        QTest::newRow("picture switch off") << false;
+    }
+    void gameModeMarkAndCurrencyPicture()
+    {
+        QFETCH(bool, pictures);
+        fxtest::CFakeCore core;
+        int own = 0;
+        core.Answer(CORE_REGISTER_INTERFACE, [&own](void*, FX_WPARAM w, FX_LPARAM) {
+            reinterpret_cast<coreNameInterface*>(w)->pointer = &own;
+            return 0;
+        });
+        CVGraphModule module;
+        g_module = &module;
+        struct Reset
+        {
+            ~Reset() { g_module = nullptr; }
+        } reset;
+        core.Attach(module);
+        module.ReceiveMessageWrap(nullptr, CORE_CREATE_INTERFACE, 0, 0);
+        FXEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.receiver = &own;
+        event.receiverObject = static_cast<CModule*>(&module);
+        event.code = 1001;
+        module.ReceiveMessageWrap(nullptr, CORE_RECIVE_EVENT, FX_WPARAM(&event), 0);
+        QVERIFY(module.gameMode());
+        module.setPictureTitle(pictures);
+
+        charttest::CanvasFixture canvas(QSize(1200, 800), {0.6f, 0.4f}, 60, &module);
+        auto candles = charttest::walk(300, kStart, 3600, 1.3, 7);
+        auto oscillator = charttest::values(300, kStart, 3600, 0);
+        for (int i = 0; i < 300; ++i)
+            oscillator->setFloat(i, 4, float(std::sin(i / 10.0)));
+        canvas.addSeries(0, candles->array(), 5, kFalling, kRising);
+        canvas.addSeries(1, oscillator->array(), 0, kOscillator, kOscillator);
+        canvas.area(0)->currencyCode = "EUR";
+        canvas.area(1)->currencyCode = "XYZ";
+        canvas.rebuildSlots(10, 3600);
+        canvas.setPage(100);
+        QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+        canvas.paint(image);
+        image.save(QDir::current().absoluteFilePath(pictures ? "chartgamemode.png" : "chartgamemode-nopicture.png"));
+
+        const QColor mark(240, 240, 240);
+        for (int a = 0; a < 2; ++a) {
+            const QRect r = canvas.area(a)->rect; // narrowed by the scales
+            int marked = 0, series = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    marked += c == mark;
+                    series += c == (a == 0 ? kFalling : kOscillator);
+                }
+            QVERIFY2(marked > 0, qPrintable(QString("area %1").arg(a)));
+            QVERIFY(series > 0);
+            // The placeholder pictures are 48 x 32, one colour inside a grey frame.
+            const QPoint middle(r.left() + (r.width() - 48) / 2 + 24, r.top() + (r.height() - 32) / 2 + 16);
+            const QColor flag = a == 0 ? QColor(30, 60, 170) : QColor(60, 90, 160);
+            QCOMPARE(image.pixelColor(middle) == flag, pictures);
+        }
     }
 
     void twoAreasAndAnEmptyOne()
