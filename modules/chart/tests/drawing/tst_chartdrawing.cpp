@@ -6,6 +6,7 @@
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
+#include "modules/chart/render/primitivewrap.h"
 #include "modules/chart/tests/common/syntheticarray.h"
 #include "modules/chart/window/graphwidget.h"
 
@@ -471,6 +472,30 @@ private slots:
             QVERIFY(!picture.isNull());
             QCOMPARE(canvas.layer->rcAutoRight.topLeft(), QPoint(499 + 60 - 16 - picture.width(), 1));
             QCOMPARE(canvas.layer->rcAutoRight.size(), picture.size());
+        }
+    }
+    // Lines drawn point to point are hit-tested through a wrapper that holds
+    // the series and its layer; every other view type is tested directly.
+    void hitTestWrappers_data()
+    {
+        QTest::addColumn<int>("viewType");
+        QTest::addColumn<bool>("wrapped");
+        for (int type = 0; type <= 10; ++type)
+            QTest::addRow("view type %d", type) << type << (type == 0 || type == 3 || type == 4);
+    }
+    void hitTestWrappers()
+    {
+        QFETCH(int, viewType);
+        QFETCH(bool, wrapped);
+        Canvas canvas(10, 0, 300);
+        auto array = charttest::candles(10, kStart, kDay);
+        CVPrimitive* series = canvas.add(array.get(), viewType);
+        const std::unique_ptr<Wrap::Primitive::Base> wrapper = Wrap::Primitive::Create(canvas.layer, series, viewType);
+        QCOMPARE(bool(wrapper), wrapped);
+        if (wrapped) {
+            QCOMPARE(wrapper->primitive(), series);
+            QCOMPARE(wrapper->layer(), canvas.layer);
+            QVERIFY(dynamic_cast<Wrap::Primitive::TDerive<3>*>(wrapper.get()));
         }
     }
 };
