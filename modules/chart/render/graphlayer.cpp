@@ -6,6 +6,7 @@
 #include "modules/chart/render/pointtests.h"
 #include "modules/chart/render/sign.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/linestudy.h"
 
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dparecords.h"
@@ -411,6 +412,82 @@ void CVGraphLayer::readPrimitive(const CXMLWorkData& child)
     primitive->SyncInternalData();
     if (type == 5 && m_area)
         m_area->currencyCode = primitive->name.left(3);
+}
+
+void CVGraphLayer::DeleteLS(const CVLineStudy* tool)
+{
+    for (CVPrimitive* primitive : m_primitives) {
+        const std::vector<CVLineStudy*>& tools = primitive->lineStudies();
+        const auto it = std::find(tools.begin(), tools.end(), tool);
+        if (it != tools.end())
+            primitive->DeleteLineStudy(*it);
+    }
+    if (CVGraphWidget* window = GetWidget()) {
+        window->UpdateTitle();
+        window->ChangeDesktop();
+    }
+}
+
+namespace {
+// The tools go to the source's series of the same output line when the
+// source is drawn on the layer.
+bool rebindTo(const CVGraphLayer* layer, CVIndicator* source, CVPrimitive* primitive)
+{
+    if (!source || source->primitives().empty() || source->primitives().front()->GetLayer() != layer)
+        return false;
+    for (CVPrimitive* candidate : source->primitives()) {
+        if (candidate->lineIndex != primitive->lineIndex)
+            continue;
+        // ReBind takes each tool out of the list walked here.
+        const std::vector<CVLineStudy*> tools = primitive->lineStudies();
+        for (CVLineStudy* tool : tools)
+            tool->ReBind(candidate);
+        candidate->visible = true;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+bool CVGraphLayer::RebindLineStudies(const std::vector<CVIndicator*>& sources, CVPrimitive* primitive)
+{
+    if (!primitive)
+        return false;
+    for (CVIndicator* source : sources)
+        if (rebindTo(this, source, primitive))
+            return true;
+    return false;
+}
+
+bool CVGraphLayer::RebindLineStudies(const SourceHandles& sources, CVPrimitive* primitive, void* handle)
+{
+    if (!primitive)
+        return false;
+    for (const auto& entry : sources)
+        if (std::find(entry.second.begin(), entry.second.end(), handle) != entry.second.end() &&
+            rebindTo(this, entry.first, primitive))
+            return true;
+    return false;
+}
+
+void CVGraphLayer::RebindLineStudies(const SourceHandles& byHandle, const std::vector<CVIndicator*>& sources)
+{
+    CVGraphModule* module = GetGraphModule();
+    // A rebinding may change the list: walk a copy.
+    const std::vector<CVPrimitive*> primitives = m_primitives;
+    for (CVPrimitive* primitive : primitives) {
+        if (!primitive->selected || primitive->lineStudies().empty())
+            continue;
+        void* handle = primitive->indicator ? primitive->indicator->GetHandle() : nullptr;
+        if (module && primitive->array()) {
+            // The path holds at most 1,024 sources; an answer beyond that is not read.
+            const coreDpaPath* path = module->core().GetFullPathHandleDpa(primitive->array()->dpa);
+            if (path && path->list && path->count > 0 && path->count <= 1024 && path->list[path->count - 1])
+                handle = path->list[path->count - 1];
+        }
+        if (!RebindLineStudies(byHandle, primitive, handle))
+            RebindLineStudies(sources, primitive);
+    }
 }
 
 void CVGraphLayer::WriteRecord(CXMLWorkData& node) const

@@ -7,12 +7,15 @@
 #include <QString>
 
 #include <cfloat>
+#include <map>
 #include <vector>
 
 class CPrimitiveLink;
 class CXMLWorkData;
 class CVGraphArea;
 class CVGraphWidget;
+class CVIndicator;
+class CVLineStudy;
 class CVPrimitive;
 class QColor;
 class QPainter;
@@ -63,6 +66,20 @@ public:
     // Reads the visible slots and the rectangle, and fits the range to the
     // data when self-tuning; runs before every drawing of the layer.
     void UpdatePaintProperties(const QRect& rect);
+
+    // Drops the drawing tool from the series of the layer that holds it; the
+    // window's title and workspace mark follow.
+    void DeleteLS(const CVLineStudy* tool);
+    // Moves the drawing tools of a series to the series of the same output
+    // line of the first data source drawn on this layer that has one, which
+    // is shown again; false when none has.
+    bool RebindLineStudies(const std::vector<CVIndicator*>& sources, CVPrimitive* primitive);
+    // The same over the data sources whose list of handles holds the handle.
+    using SourceHandles = std::map<CVIndicator*, std::vector<void*>>;
+    bool RebindLineStudies(const SourceHandles& sources, CVPrimitive* primitive, void* handle);
+    // For each selected series of the layer with drawing tools: by the last
+    // source its data come from (its own when none), then by any source.
+    void RebindLineStudies(const SourceHandles& byHandle, const std::vector<CVIndicator*>& sources);
 
     // Reads (load) or writes the layer's keys in its node of the window's saved state.
     void Serialize(CXMLWorkData* node, bool load);

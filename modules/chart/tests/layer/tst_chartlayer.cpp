@@ -14,6 +14,7 @@
 #include "modules/chart/tests/common/syntheticarray.h"
 #include "modules/chart/tests/fixtures/chartfixtures.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/linestudy.h"
 
 #include <QtTest>
 
@@ -421,6 +422,98 @@ private slots:
         QCOMPARE(shown[0]->array()->dpa, shown[1]->array()->dpa);
         // The core hands the owner one restore per array, however many children name it.
         QCOMPARE(counted(CORE_LOAD_REQUEST), 1);
+    }
+    void deleteDrawingTool()
+    {
+        LayerFixture fixture;
+        auto array = charttest::candles(kPoints, kStart, kDay);
+        CVPrimitive* series = fixture.add(array->array(), 5);
+        auto* first = new CVLineStudy(series, nullptr, nullptr);
+        auto* second = new CVLineStudy(series, nullptr, nullptr);
+        series->AddLineStudy(first, -1);
+        series->AddLineStudy(second, -1);
+        fixture.layer->UpdatePrimitivesData();
+        const int before = fixture.window.calls().size();
+        fixture.layer->DeleteLS(first);
+        QCOMPARE(series->lineStudies(), std::vector<CVLineStudy*>{second});
+        const QStringList after = fixture.window.calls().mid(before);
+        QVERIFY(after.contains("UpdateTitle"));
+        QVERIFY(after.contains("ChangeDesktop"));
+    }
+
+    // The drawing tools of a series move to the series of the same output
+    // line of a data source drawn on this layer, which is shown again.
+    void rebindDrawingTools_data()
+    {
+        QTest::addColumn<int>("form"); // 0 by sources, 1 by handle, 2 the selected series
+        QTest::addColumn<QString>("sources"); // letters: N on this layer, O on another, 0 none
+        QTest::addColumn<QString>("handles"); // sources that list the handle asked for
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("a source on the layer") << 0 << "ON"
+                                               << "" << false << true;
+        QTest::newRow("only a source on another layer") << 0 << "O"
+                                                        << "" << false << false;
+        QTest::newRow("an empty entry first") << 0 << "0N"
+                                              << "" << false << true;
+        QTest::newRow("by handle") << 1 << ""
+                                   << "ON" << false << true;
+        QTest::newRow("by handle, on another layer") << 1 << ""
+                                                     << "O" << false << false;
+        QTest::newRow("selected, by its own source's handle") << 2 << ""
+                                                              << "N" << true << true;
+        QTest::newRow("selected, then by any source") << 2 << "N"
+                                                      << "" << true << true;
+        QTest::newRow("not selected") << 2 << "N"
+                                      << "N" << false << false;
+    }
+    void rebindDrawingTools()
+    {
+        QFETCH(int, form);
+        QFETCH(QString, sources);
+        QFETCH(QString, handles);
+        QFETCH(bool, selected);
+        QFETCH(bool, moved);
+        LayerFixture fixture;
+        CVGraphArea* area = fixture.window.GetArea(0);
+        area->AddGraphLayer(new CVGraphLayer(area, "second"));
+        auto array = charttest::candles(kPoints, kStart, kDay);
+        int ownHandle = 0, newHandle = 0, otherHandle = 0;
+        CVIndicator* own = fixture.window.AddIndicator(&ownHandle);
+        CVPrimitive* series = own->AddPrimitive(fixture.layer, 0, 1, 0);
+        series->CreatePrimitive(array->array());
+        series->selected = selected;
+        auto* tool = new CVLineStudy(series, nullptr, nullptr);
+        series->AddLineStudy(tool, -1);
+        CVIndicator* candidate = fixture.window.AddIndicator(&newHandle);
+        candidate->AddPrimitive(fixture.layer, 0, 0, 0);
+        CVPrimitive* target = candidate->AddPrimitive(fixture.layer, 1, 1, 0);
+        target->visible = false;
+        CVIndicator* other = fixture.window.AddIndicator(&otherHandle);
+        CVPrimitive* elsewhere = other->AddPrimitive(area->LayerAt(1), 0, 1, 0);
+        auto sourceOf = [&](QChar letter) { return letter == 'N' ? candidate : letter == 'O' ? other : nullptr; };
+        std::vector<CVIndicator*> list;
+        for (QChar letter : sources)
+            list.push_back(sourceOf(letter));
+        CVGraphLayer::SourceHandles byHandle;
+        void* asked = form == 2 ? static_cast<void*>(&ownHandle) : static_cast<void*>(&newHandle);
+        for (QChar letter : handles)
+            byHandle[sourceOf(letter)] = {&otherHandle, asked};
+        fixture.layer->UpdatePrimitivesData();
+        bool result = false;
+        if (form == 0)
+            result = fixture.layer->RebindLineStudies(list, series);
+        else if (form == 1)
+            result = fixture.layer->RebindLineStudies(byHandle, series, asked);
+        else
+            fixture.layer->RebindLineStudies(byHandle, list);
+        if (form != 2)
+            QCOMPARE(result, moved);
+        QCOMPARE(target->lineStudies(), moved ? std::vector<CVLineStudy*>{tool} : std::vector<CVLineStudy*>{});
+        QCOMPARE(series->lineStudies().empty(), moved);
+        QCOMPARE(tool->primitive, moved ? target : series);
+        QCOMPARE(target->visible, moved);
+        QVERIFY(elsewhere->lineStudies().empty());
     }
 };
 
