@@ -13,6 +13,7 @@
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modules/chart/module/graphmodule.h"
+#include "modules/chart/trade/tradeprimitive.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +105,33 @@ void CVGraphLayer::UpdatePrimitivesData()
     changed = false;
 }
 
+void CVGraphLayer::UpdateTradeData()
+{
+    m_positions.clear();
+    m_orders.clear();
+    CVGraphWidget* window = GetWidget();
+    CVGraphModule* module = window ? window->module() : nullptr;
+    // Without trade lines there is nothing to list: no name is converted for each paint.
+    if (!module || !module->trade().HasLines())
+        return;
+    auto nameOf = [](const CVPrimitive* primitive) {
+        const unsigned short* units = primitive->array()->instrument.name;
+        int length = 0;
+        while (length < 255 && units[length])
+            ++length;
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(units), length).toLocal8Bit();
+    };
+    auto instrument = [](const CVPrimitive* primitive) {
+        return primitive->indicator && primitive->indicator->primary() && primitive->array();
+    };
+    for (const CVPrimitive* primitive : m_primitives)
+        if (instrument(primitive))
+            module->trade().GetPositionList(nameOf(primitive).constData(), m_positions);
+    for (const CVPrimitive* primitive : m_primitives)
+        if (instrument(primitive))
+            module->trade().GetOrderList(nameOf(primitive).constData(), m_orders);
+}
+
 void CVGraphLayer::UpdatePaintProperties(const QRect& rect)
 {
     CVGraphWidget* window = GetWidget();
@@ -113,6 +141,7 @@ void CVGraphLayer::UpdatePaintProperties(const QRect& rect)
         visibleSlots = window->GetScrollBar()->m_nScreenDataPoints;
     UpdatePrimitivesData();
     UpdatePrimitiveLinksData();
+    UpdateTradeData();
     rcLayer = rect;
     firstSlot = 0;
     if (window) {
@@ -203,7 +232,27 @@ void CVGraphLayer::UpdatePaintProperties(const QRect& rect)
     m_fitKey = key;
     m_fitMax = localMax;
     m_fitMin = localMin;
-    // Trade lines join the range once the trade overlay lists them per layer.
+    if (window && window->m_bTradeInSelftuning && !window->m_bStatic) {
+        // A price that is not a number compares false and extends nothing.
+        auto extend = [this](float value) {
+            if (value > localMax)
+                localMax = value;
+            if (value < localMin)
+                localMin = value;
+        };
+        for (const CTradePosition* position : m_positions) {
+            if (!position->IsDrawn(this))
+                continue;
+            extend(position->price);
+            if (position->tunnelKind == 1 && position->IsDrawnTunnel(this)) {
+                extend(position->tunnelPositive);
+                extend(position->tunnelNegative);
+            }
+        }
+        for (const CTradeOrder* order : m_orders)
+            if (order->IsDrawn(this))
+                extend(order->price);
+    }
 
     if (IsRangeEmpty()) {
         localMax = tunedMax;

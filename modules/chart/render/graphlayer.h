@@ -17,6 +17,8 @@ class CVGraphWidget;
 class CVIndicator;
 class CVLineStudy;
 class CVPrimitive;
+class CTradeOrder;
+class CTradePosition;
 class QColor;
 class QPainter;
 
@@ -63,6 +65,10 @@ public:
     // Refills the copies of the filled areas between two series of this layer.
     void UpdatePrimitiveLinksData();
     const std::vector<CPrimitiveLink>& links() const { return m_links; }
+    // Refills the trade positions and orders of the instruments drawn on this layer.
+    void UpdateTradeData();
+    const std::vector<CTradePosition*>& positions() const { return m_positions; }
+    const std::vector<CTradeOrder*>& orders() const { return m_orders; }
     // Reads the visible slots and the rectangle, and fits the range to the
     // data when self-tuning; runs before every drawing of the layer.
     void UpdatePaintProperties(const QRect& rect);
@@ -174,6 +180,9 @@ private:
     std::vector<int> m_firstSlots;
     std::vector<int> m_lastSlots;
     std::vector<CPrimitiveLink> m_links;
+    // Owned by the trade overlay; the capacity stays between paints.
+    std::vector<CTradePosition*> m_positions;
+    std::vector<CTradeOrder*> m_orders;
     // The data's range as the last fit found it, and what it was found for.
     struct FitKey
     {

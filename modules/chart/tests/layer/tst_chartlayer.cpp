@@ -14,6 +14,8 @@
 #include "modules/chart/tests/common/syntheticarray.h"
 #include "modules/chart/tests/fixtures/chartfixtures.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/trade/trademodule.h"
+#include "modules/chart/trade/tradeprimitive.h"
 #include "modules/chart/window/linestudy.h"
 
 #include <QtTest>
@@ -514,6 +516,85 @@ private slots:
         QCOMPARE(tool->primitive, moved ? target : series);
         QCOMPARE(target->visible, moved);
         QVERIFY(elsewhere->lineStudies().empty());
+    }
+    // With auto-adjust-with-trade on, the positions and orders of the layer's
+    // instruments that are shown join its range, a position's corridor too.
+    void tradeLinesInTheRange_data()
+    {
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<bool>("isStatic");
+        QTest::addColumn<QString>("instrument");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("tunnelKind");
+        QTest::addColumn<bool>("tunnelShown");
+        QTest::addColumn<double>("rawLo");
+        QTest::addColumn<double>("rawHi");
+        // Candles reach 1.29 .. 1.50; the position is at 1.60 with a corridor
+        // 1.20 .. 1.65, the order at 1.70, a hidden order at 9.
+        QTest::newRow("option off") << false << false << "EUR/USD" << true << 1 << true << 1.29 << 1.50;
+        QTest::newRow("position and order") << true << false << "EUR/USD" << true << 0 << true << 1.29 << 1.70;
+        QTest::newRow("corridor shown") << true << false << "EUR/USD" << true << 1 << true << 1.20 << 1.70;
+        QTest::newRow("corridor hidden") << true << false << "EUR/USD" << true << 1 << false << 1.29 << 1.70;
+        QTest::newRow("lines not shown") << true << false << "EUR/USD" << false << 1 << true << 1.29 << 1.50;
+        QTest::newRow("another instrument") << true << false << "USD/JPY" << true << 1 << true << 1.29 << 1.50;
+        QTest::newRow("static chart") << true << true << "EUR/USD" << true << 1 << true << 1.29 << 1.50;
+    }
+    void tradeLinesInTheRange()
+    {
+        QFETCH(bool, option);
+        QFETCH(bool, isStatic);
+        QFETCH(QString, instrument);
+        QFETCH(bool, shown);
+        QFETCH(int, tunnelKind);
+        QFETCH(bool, tunnelShown);
+        QFETCH(double, rawLo);
+        QFETCH(double, rawHi);
+        CVGraphModule module;
+        auto* position = new CTradePosition(instrument.toLocal8Bit());
+        position->price = 1.6f;
+        position->shown = shown;
+        position->tunnelKind = static_cast<unsigned char>(tunnelKind);
+        position->tunnelShown = tunnelShown;
+        position->tunnelPositive = 1.65f;
+        position->tunnelNegative = 1.2f;
+        module.trade().positions().emplace_back(position);
+        auto* order = new CTradeOrder(instrument.toLocal8Bit());
+        order->price = 1.7f;
+        order->shown = shown;
+        module.trade().orders().emplace_back(order);
+        auto* hidden = new CTradeOrder(instrument.toLocal8Bit());
+        hidden->price = 9;
+        hidden->shown = false;
+        module.trade().orders().emplace_back(hidden);
+
+        CVGraphWidget window(&module, nullptr, nullptr, nullptr);
+        window.m_bTradeInSelftuning = option;
+        window.m_bStatic = isStatic;
+        for (int i = 0; i < kPoints; ++i)
+            window.GetTimeScale()->AddTime(kStart + i * kDay);
+        window.GetScrollBar()->m_nScreenDataPoints = kPoints;
+        window.GetScrollBar()->setValue(kPoints);
+        CVGraphLayer* layer = window.GetArea(0)->LayerAt(0);
+        auto candles = charttest::candles(kPoints, kStart, kDay);
+        CVPrimitive* series = window.AddIndicator(nullptr)->AddPrimitive(layer, 0, 0, 5);
+        series->CreatePrimitive(candles->array());
+        series->viewType = 5;
+        series->penStyle = 1;
+        series->pointSize = 1e-4f;
+        // A second series of the same instrument lists each line once.
+        CVPrimitive* again = window.AddIndicator(nullptr)->AddPrimitive(layer, 0, 0, 6);
+        again->CreatePrimitive(candles->array());
+        again->viewType = 6;
+        again->penStyle = 1;
+        again->pointSize = 1e-4f;
+
+        layer->UpdatePaintProperties(QRect(10, 20, 600, 200));
+        const bool listed = instrument == "EUR/USD";
+        QCOMPARE(layer->positions().size(), size_t(listed ? 1 : 0));
+        QCOMPARE(layer->orders().size(), size_t(listed ? 2 : 0));
+        margins(rawLo, rawHi, false);
+        QVERIFY2(std::fabs(layer->localMin - rawLo) < 1e-5, qPrintable(QString::number(layer->localMin, 'g', 9)));
+        QVERIFY2(std::fabs(layer->localMax - rawHi) < 1e-5, qPrintable(QString::number(layer->localMax, 'g', 9)));
     }
 };
 
