@@ -596,6 +596,71 @@ private slots:
         QVERIFY2(std::fabs(layer->localMin - rawLo) < 1e-5, qPrintable(QString::number(layer->localMin, 'g', 9)));
         QVERIFY2(std::fabs(layer->localMax - rawHi) < 1e-5, qPrintable(QString::number(layer->localMax, 'g', 9)));
     }
+    // A static chart shows one price series: a saved price series of view
+    // type 5 becomes that series' source again, and with two such series
+    // the child is left out.
+    void staticChartTakesItsPriceSeries_data()
+    {
+        QTest::addColumn<int>("candleSeries");
+        QTest::newRow("one price series") << 1;
+        QTest::newRow("two price series") << 2;
+    }
+    void staticChartTakesItsPriceSeries()
+    {
+        QFETCH(int, candleSeries);
+        charttest::CoreFixture fixture({"fxfix_chartcandle"});
+        QVERIFY(fixture.ok());
+        g_module = &fixture.module();
+        struct Reset
+        {
+            ~Reset() { g_module = nullptr; }
+        } reset;
+        void* candle = fixture.findInterface(iface::Candle, iface::CandleObject);
+        auto source = [&](const char* name) {
+            coreDemandsIndicator request;
+            std::memset(&request, 0, sizeof(request));
+            request.provider = candle;
+            const QString instrument(name);
+            std::memcpy(request.instrument.name, instrument.utf16(), size_t(instrument.size()) * 2);
+            std::strcpy(request.instrument.symbol, "Middle");
+            request.instrument.period.letter = 'D';
+            request.instrument.period.count = 1;
+            fixture.send(CORE_CREATE_DPA, &request);
+            return request.dpa;
+        };
+        auto show = [&](CVGraphWidget* window, void* dpa) {
+            fxDataPointArray* line = nullptr;
+            coreOutDpaLine out{1, &line};
+            fixture.send(CORE_GET_OUT_DPA_LINE, dpa, &out);
+            CVPrimitive* series = window->AddIndicator(dpa)->AddPrimitive(window->GetArea(0)->LayerAt(0), 0, 0, 5);
+            series->CreatePrimitive(line);
+            series->viewType = 5;
+            return series;
+        };
+        CVGraphWidget* saved = fixture.newWindow();
+        show(saved, source("EUR/USD"));
+        saved->GetArea(0)->Serialize(fixture.node("CHART").get(), false);
+
+        CVGraphWidget* loaded = fixture.newWindow();
+        loaded->m_bStatic = true;
+        void* own = source("GBP/USD");
+        show(loaded, own);
+        if (candleSeries == 2)
+            show(loaded, source("USD/JPY"));
+        const int sources = loaded->GetIndicatorCount();
+        CVGraphArea* area = loaded->GetArea(0);
+        area->Serialize(fixture.node("CHART").get(), true);
+        QCOMPARE(loaded->GetIndicatorCount(), sources);
+        // The static chart keeps its layer and gets the saved one beside it.
+        QCOMPARE(area->GetLayerCount(), 2);
+        std::vector<CVPrimitive*> shown;
+        loaded->GetLayerPrimitives(area->LayerAt(1), shown, true);
+        QCOMPARE(shown.size(), size_t(candleSeries == 1 ? 1 : 0));
+        if (candleSeries == 1) {
+            QCOMPARE(shown[0]->array()->dpa, own);
+            QCOMPARE(shown[0]->indicator, loaded->FindIndicator(own));
+        }
+    }
 };
 
 QTEST_MAIN(TestChartLayer)
