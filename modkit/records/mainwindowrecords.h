@@ -402,4 +402,13 @@ struct mwiLocatorMessage
 static_assert(sizeof(mwiLocatorMessage) == FX_RECORD_SIZE(12, 1), "mwiLocatorMessage");
 typedef int (*FX_LOCATOR_FUNCTION)(mwiLocatorMessage* message);
 
+// One row of the information box: its text (zero-terminated), colour and font size.
+struct mwiLocatorMessageItem
+{
+    unsigned short text[1024];
+    uint32_t colour; // QColor::rgb
+    int32_t pointSize;
+};
+static_assert(sizeof(mwiLocatorMessageItem) == 2056, "mwiLocatorMessageItem");
+
 #pragma pack(pop)

@@ -2,20 +2,34 @@
 // two years), at pages of 100 to all slots, alone and with a moving average
 // and an oscillator area; beside the floor of any repaint (filling the
 // image) and what a repaint that visits every candle pays at least (one
-// plain loop over the highs and lows), with heap allocations per frame.
+// plain loop over the highs and lows), with heap allocations per frame, the
+// median and 95th percentile of single frames, and the slot-by-slot
+// reference drawing and time-axis scan of the tests beside the program's.
 #include "core/bench/common/alloccount.h"
 #include "modules/chart/bench/chartreporter.h"
+#include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/graphlayer.h"
+#include "modules/chart/render/timescale.h"
 #include "modules/chart/tests/common/canvasfixture.h"
+#include "modules/chart/tests/common/referenceaxis.h"
+#include "modules/chart/tests/common/referencedraw.h"
 #include "modules/chart/tests/common/syntheticarray.h"
 
+#include "modules/chart/window/graphwidget.h"
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 class CModule;
 CModule* GetModule()
@@ -67,12 +81,75 @@ void paintRow(benchmark::State& state, bool full)
     canvas->setPage(page, kCandles);
     QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
     canvas->paint(image); // warm: lists sized, fonts loaded
+    // Each frame timed by itself; the room is made before the count starts.
+    std::vector<double> frames;
+    frames.reserve(1 << 16);
     fxbench::AllocCounter allocations;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         canvas->paint(image);
         benchmark::DoNotOptimize(image.constBits());
+        if (frames.size() < frames.capacity())
+            frames.push_back(
+                std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
     }
     allocations.report(state, double(state.iterations()), "frame");
+    if (!frames.empty()) {
+        std::sort(frames.begin(), frames.end());
+        state.counters["median_ns"] = frames[frames.size() / 2];
+        state.counters["p95_ns"] = frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
+    }
+}
+
+// The layers alone, by the program's drawing or by the tests' slot-by-slot
+// reference, over a window laid out once.
+void layersRow(benchmark::State& state, bool reference)
+{
+    const int page = int(state.range(0));
+    auto canvas = makeCanvas(true);
+    canvas->setPage(page, kCandles);
+    QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    canvas->paint(image);
+    std::vector<std::pair<CVGraphLayer*, QRect>> layers;
+    for (int a = 0; a < canvas->window().GetAreaCount(); ++a)
+        for (CVGraphLayer* layer : canvas->area(a)->layers())
+            layers.emplace_back(layer, layer->rcLayer);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        for (auto& layer : layers) {
+            if (reference)
+                charttest::ReferenceDraw(*layer.first, painter, layer.second);
+            else
+                layer.first->Draw(painter, layer.second);
+        }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// The labels and ticks of the time axis over all slots: the boundary search
+// or the tests' scan with a date per slot.
+void axisRow(benchmark::State& state, bool scan)
+{
+    auto canvas = makeCanvas(false);
+    canvas->setPage(kCandles, kCandles);
+    QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    canvas->paint(image);
+    QPainter painter(&image);
+    painter.setFont(canvas->area(0)->properties.Font);
+    const QFontMetrics metrics(painter.font());
+    CVTimeScale* scale = canvas->window().GetTimeScale();
+    TimeAxisLayout layout;
+    for (auto _ : state) {
+        if (scan)
+            charttest::ReferenceAxis(*scale, canvas->window(), metrics, layout);
+        else
+            scale->LayoutAxis(metrics, layout);
+        benchmark::DoNotOptimize(layout.ticks.data());
+    }
+    state.counters["ticks"] = double(layout.ticks.size());
+    state.counters["labels"] = double(layout.labels.size());
 }
 } // namespace
 
@@ -123,6 +200,30 @@ BENCHMARK(BM_PaintCandlesAverageOscillator)
     ->Arg(kCandles)
     ->Unit(benchmark::kMillisecond);
 
+static void BM_LayersProgram(benchmark::State& state)
+{
+    layersRow(state, false);
+}
+BENCHMARK(BM_LayersProgram)->Arg(10000)->Arg(kCandles)->Unit(benchmark::kMillisecond);
+
+static void BM_LayersReference(benchmark::State& state)
+{
+    layersRow(state, true);
+}
+BENCHMARK(BM_LayersReference)->Arg(10000)->Arg(kCandles)->Unit(benchmark::kMillisecond);
+
+static void BM_AxisSearch(benchmark::State& state)
+{
+    axisRow(state, false);
+}
+BENCHMARK(BM_AxisSearch)->Unit(benchmark::kMillisecond);
+
+static void BM_AxisScan(benchmark::State& state)
+{
+    axisRow(state, true);
+}
+BENCHMARK(BM_AxisScan)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -134,13 +235,16 @@ int main(int argc, char** argv)
         return 1;
     // One display frame is the goal of a zoomed-out repaint.
     const double frame = 16e6;
-    chartbench::Reporter reporter(
-        {{"BM_PaintCandles/100", "BM_FillImage", 1000.0}},
-        {{"BM_PaintCandles/100", 1, frame, "frame", "BM_FillImage"},
-         {"BM_PaintCandles/10000", 1, frame, "frame", "BM_FillImage"},
-         {"BM_PaintCandles/100000", 1, frame, "frame", "BM_PlainHighLow"},
-         {"BM_PaintCandles/1000000", 1, frame, "frame", "BM_PlainHighLow"},
-         {"BM_PaintCandlesAverageOscillator/1000000", 1, frame, "frame", "BM_PlainHighLow"}});
+    // The reference and the scan are no goals: their ratios show what the fast paths save.
+    chartbench::Reporter reporter({{"BM_PaintCandles/100", "BM_FillImage", 1000.0},
+                                   {"BM_LayersProgram/10000", "BM_LayersReference/10000", 1.0},
+                                   {"BM_LayersProgram/1000000", "BM_LayersReference/1000000", 1.0},
+                                   {"BM_AxisSearch", "BM_AxisScan", 1.0}},
+                                  {{"BM_PaintCandles/100", 1, frame, "frame", "BM_FillImage"},
+                                   {"BM_PaintCandles/10000", 1, frame, "frame", "BM_FillImage"},
+                                   {"BM_PaintCandles/100000", 1, frame, "frame", "BM_PlainHighLow"},
+                                   {"BM_PaintCandles/1000000", 1, frame, "frame", "BM_PlainHighLow"},
+                                   {"BM_PaintCandlesAverageOscillator/1000000", 1, frame, "frame", "BM_PlainHighLow"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

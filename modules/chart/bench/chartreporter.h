@@ -1,6 +1,7 @@
 // The chart benchmarks' report: the ratios to baselines with their goals,
 // then figures whose goal is a time of their own (per call, per window),
-// each taken from the median of the row's repetitions.
+// each taken from the median of the row's repetitions, with the 95th
+// percentile of a row that times its units one by one.
 #pragma once
 
 #include "core/bench/common/ratioreporter.h"
@@ -36,9 +37,12 @@ public:
                 continue;
             // CPU time in nanoseconds, whatever unit the row prints in.
             const double ns = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 m_medians[run.run_name.str()] = ns;
-            else if (run.run_type == Run::RT_Iteration)
+                const auto p95 = run.counters.find("p95_ns");
+                if (p95 != run.counters.end())
+                    m_p95[run.run_name.str()] = p95->second.value;
+            } else if (run.run_type == Run::RT_Iteration)
                 m_times[run.run_name.str()] = ns;
         }
         RatioReporter::ReportRuns(runs);
@@ -54,12 +58,17 @@ public:
             if (row == m_times.end())
                 continue;
             const double value = row->second / goal.divisor;
-            std::printf("time %s = %.0f ns per %s (goal under %.0f ns): %s", goal.row.c_str(), value,
-                        goal.unit.c_str(), goal.goalNs, value < goal.goalNs ? "met" : "MISSED");
+            std::printf("time %s = %.0f ns per %s (goal under %.0f ns): %s", goal.row.c_str(), value, goal.unit.c_str(),
+                        goal.goalNs, value < goal.goalNs ? "met" : "MISSED");
+            // A row that times each unit also gives its 95th percentile.
+            const auto p95 = m_p95.find(goal.row);
+            if (p95 != m_p95.end())
+                std::printf("; 95th percentile %.0f ns (%s)", p95->second / goal.divisor,
+                            p95->second / goal.divisor < goal.goalNs ? "met" : "MISSED");
             const auto baseline = m_times.find(goal.baseline);
             if (baseline != m_times.end() && baseline->second > 0)
-                std::printf("; %s = %.0f ns per %s, ratio %.2f", goal.baseline.c_str(),
-                            baseline->second / goal.divisor, goal.unit.c_str(), row->second / baseline->second);
+                std::printf("; %s = %.0f ns per %s, ratio %.2f", goal.baseline.c_str(), baseline->second / goal.divisor,
+                            goal.unit.c_str(), row->second / baseline->second);
             std::printf("\n");
         }
         std::fflush(stdout);
@@ -69,6 +78,7 @@ private:
     std::vector<TimeGoal> m_goals;
     std::map<std::string, double> m_times;
     std::map<std::string, double> m_medians;
+    std::map<std::string, double> m_p95;
 };
 
 } // namespace chartbench

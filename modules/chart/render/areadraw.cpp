@@ -10,6 +10,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +86,16 @@ void CVGraphArea::Draw(QPainter& painter, bool lastBarOnly)
 
     for (CVGraphLayer* layer : m_layers)
         layer->Draw(painter, QRect(rect), lastBarOnly);
+
+    if (module && module->pictureTitle() && shown > 0) {
+        // Resource names only: a currency code from a series name never reaches the file system.
+        QPixmap picture(QStringLiteral(":/") + currencyCode.toLower() + QStringLiteral(".png"));
+        if (picture.isNull())
+            picture = QPixmap(QStringLiteral(":/usd.png"));
+        const QPoint corner(rect.left() + (rect.width() - picture.width()) / 2,
+                            rect.top() + (rect.height() - picture.height()) / 2);
+        painter.drawPixmap(corner, picture);
+    }
 
     if (!m_window || m_window->m_bLastCandleIndicator) {
         painter.setClipRect(rect.adjusted(-leftWidth, 0, rightWidth, 0));

@@ -6,14 +6,20 @@
 #include "modules/chart/render/pointtests.h"
 #include "modules/chart/render/sign.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/linestudy.h"
 
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modules/chart/module/graphmodule.h"
+#include "modules/chart/trade/tradeprimitive.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace {
 bool isCandleType(int type)
@@ -99,6 +105,33 @@ void CVGraphLayer::UpdatePrimitivesData()
     changed = false;
 }
 
+void CVGraphLayer::UpdateTradeData()
+{
+    m_positions.clear();
+    m_orders.clear();
+    CVGraphWidget* window = GetWidget();
+    CVGraphModule* module = window ? window->module() : nullptr;
+    // Without trade lines there is nothing to list: no name is converted for each paint.
+    if (!module || !module->trade().HasLines())
+        return;
+    auto nameOf = [](const CVPrimitive* primitive) {
+        const unsigned short* units = primitive->array()->instrument.name;
+        int length = 0;
+        while (length < 255 && units[length])
+            ++length;
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(units), length).toLocal8Bit();
+    };
+    auto instrument = [](const CVPrimitive* primitive) {
+        return primitive->indicator && primitive->indicator->primary() && primitive->array();
+    };
+    for (const CVPrimitive* primitive : m_primitives)
+        if (instrument(primitive))
+            module->trade().GetPositionList(nameOf(primitive).constData(), m_positions);
+    for (const CVPrimitive* primitive : m_primitives)
+        if (instrument(primitive))
+            module->trade().GetOrderList(nameOf(primitive).constData(), m_orders);
+}
+
 void CVGraphLayer::UpdatePaintProperties(const QRect& rect)
 {
     CVGraphWidget* window = GetWidget();
@@ -108,6 +141,7 @@ void CVGraphLayer::UpdatePaintProperties(const QRect& rect)
         visibleSlots = window->GetScrollBar()->m_nScreenDataPoints;
     UpdatePrimitivesData();
     UpdatePrimitiveLinksData();
+    UpdateTradeData();
     rcLayer = rect;
     firstSlot = 0;
     if (window) {
@@ -198,7 +232,27 @@ void CVGraphLayer::UpdatePaintProperties(const QRect& rect)
     m_fitKey = key;
     m_fitMax = localMax;
     m_fitMin = localMin;
-    // Trade lines join the range once the trade overlay lists them per layer.
+    if (window && window->m_bTradeInSelftuning && !window->m_bStatic) {
+        // A price that is not a number compares false and extends nothing.
+        auto extend = [this](float value) {
+            if (value > localMax)
+                localMax = value;
+            if (value < localMin)
+                localMin = value;
+        };
+        for (const CTradePosition* position : m_positions) {
+            if (!position->IsDrawn(this))
+                continue;
+            extend(position->price);
+            if (position->tunnelKind == 1 && position->IsDrawnTunnel(this)) {
+                extend(position->tunnelPositive);
+                extend(position->tunnelNegative);
+            }
+        }
+        for (const CTradeOrder* order : m_orders)
+            if (order->IsDrawn(this))
+                extend(order->price);
+    }
 
     if (IsRangeEmpty()) {
         localMax = tunedMax;
@@ -289,6 +343,7 @@ void CVGraphLayer::Serialize(CXMLWorkData* node, bool load)
         node->writeBool("DataScaleSelfTuning", selfTuning);
         node->writeFloat("LocalMin", localMin, 8);
         node->writeFloat("LocalMax", localMax, 8);
+        writePrimitives(*node);
         return;
     }
     node->readString("Name", name, name);
@@ -301,12 +356,187 @@ void CVGraphLayer::Serialize(CXMLWorkData* node, bool load)
         localMin = FLT_MAX;
         localMax = -FLT_MAX;
         selfTuning = true;
+    } else {
+        if (low > high)
+            std::swap(low, high);
+        localMin = low;
+        localMax = high;
+    }
+    for (std::unique_ptr<CXMLWorkData> child(node->getFirstNode("Primitive")); child; child.reset(node->getNextNode()))
+        readPrimitive(*child);
+}
+
+void CVGraphLayer::writePrimitives(CXMLWorkData& node)
+{
+    CVGraphWidget* window = GetWidget();
+    for (CVPrimitive* primitive : m_primitives) {
+        std::unique_ptr<CXMLWorkData> child(node.createNode("Primitive", 1));
+        if (!child)
+            return;
+        child->clearNode();
+        child->writeString("Name", primitive->name);
+        child->writeInteger("Type", primitive->viewType);
+        fxDataPointArray* array = primitive->array();
+        child->writeDpaInfo(array);
+        child->writeParameters();
+        // The data source's owner adds what it needs to make the source again.
+        if (array && window) {
+            coreSzNode record;
+            child->fillNodeData(record);
+            window->SendMessageCore(CORE_SAVE_REQUEST, array->dpa, &record);
+        }
+    }
+}
+
+void CVGraphLayer::readPrimitive(const CXMLWorkData& child)
+{
+    CVGraphWidget* window = GetWidget();
+    if (!window)
+        return;
+    const int type = child.readInteger("Type", 0);
+    // A saved state is a file: a view type the drawing does not know is left out.
+    if (type < 0 || type > 10)
+        return;
+    void* handle = nullptr;
+    int line = 1;
+    if (window->m_bStatic && type == 5) {
+        // A static chart shows one price series: the saved one is that series again.
+        CVPrimitive* candles = nullptr;
+        int count = 0;
+        for (int a = 0; a < window->GetAreaCount(); ++a)
+            for (const CVGraphLayer* layer : window->GetArea(a)->layers()) {
+                std::vector<CVPrimitive*> shown;
+                window->GetLayerPrimitives(layer, shown, true);
+                for (CVPrimitive* primitive : shown)
+                    if (primitive->viewType == 5) {
+                        candles = primitive;
+                        ++count;
+                    }
+            }
+        if (count != 1 || !candles->indicator)
+            return;
+        handle = candles->indicator->GetHandle();
+    } else {
+        coreDemandsIndicator request;
+        if (child.readDpaInfo(&request, &line) != 0 || line < 1)
+            return;
+        request.dpa = nullptr;
+        window->SendMessageCore(CORE_CREATE_DPA, &request, nullptr);
+        handle = request.dpa;
+    }
+    if (!handle)
+        return;
+    coreSzNode record;
+    child.fillNodeData(record);
+    window->SendMessageCore(CORE_LOAD_REQUEST, handle, &record);
+
+    CVIndicator* indicator = nullptr;
+    for (CVIndicator* candidate : window->m_indicators) {
+        for (const CVPrimitive* primitive : candidate->primitives())
+            if (primitive->array() && primitive->array()->dpa == handle) {
+                indicator = candidate;
+                break;
+            }
+        if (indicator)
+            break;
+    }
+    if (!indicator)
+        indicator = window->AddIndicator(handle);
+    if (!indicator)
+        return;
+    CVPrimitive* primitive = indicator->AddPrimitive(this, 0, line - 1, type);
+    if (!primitive)
+        return;
+    primitive->sourceHandle = handle;
+    primitive->lineIndex = line - 1;
+    fxDataPointArray* header = nullptr;
+    coreOutDpaLine out{line, &header};
+    window->SendMessageCore(CORE_GET_OUT_DPA_LINE, handle, &out);
+    if (!header) {
+        indicator->DeletePrimitive(primitive);
         return;
     }
-    if (low > high)
-        std::swap(low, high);
-    localMin = low;
-    localMax = high;
+    primitive->Create(header);
+    primitive->SyncExNameData();
+    primitive->SyncInternalData();
+    if (type == 5 && m_area)
+        m_area->currencyCode = primitive->name.left(3);
+}
+
+void CVGraphLayer::DeleteLS(const CVLineStudy* tool)
+{
+    for (CVPrimitive* primitive : m_primitives) {
+        const std::vector<CVLineStudy*>& tools = primitive->lineStudies();
+        const auto it = std::find(tools.begin(), tools.end(), tool);
+        if (it != tools.end())
+            primitive->DeleteLineStudy(*it);
+    }
+    if (CVGraphWidget* window = GetWidget()) {
+        window->UpdateTitle();
+        window->ChangeDesktop();
+    }
+}
+
+namespace {
+// The tools go to the source's series of the same output line when the
+// source is drawn on the layer.
+bool rebindTo(const CVGraphLayer* layer, CVIndicator* source, CVPrimitive* primitive)
+{
+    if (!source || source->primitives().empty() || source->primitives().front()->GetLayer() != layer)
+        return false;
+    for (CVPrimitive* candidate : source->primitives()) {
+        if (candidate->lineIndex != primitive->lineIndex)
+            continue;
+        // ReBind takes each tool out of the list walked here.
+        const std::vector<CVLineStudy*> tools = primitive->lineStudies();
+        for (CVLineStudy* tool : tools)
+            tool->ReBind(candidate);
+        candidate->visible = true;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+bool CVGraphLayer::RebindLineStudies(const std::vector<CVIndicator*>& sources, CVPrimitive* primitive)
+{
+    if (!primitive)
+        return false;
+    for (CVIndicator* source : sources)
+        if (rebindTo(this, source, primitive))
+            return true;
+    return false;
+}
+
+bool CVGraphLayer::RebindLineStudies(const SourceHandles& sources, CVPrimitive* primitive, void* handle)
+{
+    if (!primitive)
+        return false;
+    for (const auto& entry : sources)
+        if (std::find(entry.second.begin(), entry.second.end(), handle) != entry.second.end() &&
+            rebindTo(this, entry.first, primitive))
+            return true;
+    return false;
+}
+
+void CVGraphLayer::RebindLineStudies(const SourceHandles& byHandle, const std::vector<CVIndicator*>& sources)
+{
+    CVGraphModule* module = GetGraphModule();
+    // A rebinding may change the list: walk a copy.
+    const std::vector<CVPrimitive*> primitives = m_primitives;
+    for (CVPrimitive* primitive : primitives) {
+        if (!primitive->selected || primitive->lineStudies().empty())
+            continue;
+        void* handle = primitive->indicator ? primitive->indicator->GetHandle() : nullptr;
+        if (module && primitive->array()) {
+            // The path holds at most 1,024 sources; an answer beyond that is not read.
+            const coreDpaPath* path = module->core().GetFullPathHandleDpa(primitive->array()->dpa);
+            if (path && path->list && path->count > 0 && path->count <= 1024 && path->list[path->count - 1])
+                handle = path->list[path->count - 1];
+        }
+        if (!RebindLineStudies(byHandle, primitive, handle))
+            RebindLineStudies(sources, primitive);
+    }
 }
 
 void CVGraphLayer::WriteRecord(CXMLWorkData& node) const

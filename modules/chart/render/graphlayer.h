@@ -7,13 +7,18 @@
 #include <QString>
 
 #include <cfloat>
+#include <map>
 #include <vector>
 
 class CPrimitiveLink;
 class CXMLWorkData;
 class CVGraphArea;
 class CVGraphWidget;
+class CVIndicator;
+class CVLineStudy;
 class CVPrimitive;
+class CTradeOrder;
+class CTradePosition;
 class QColor;
 class QPainter;
 
@@ -60,9 +65,27 @@ public:
     // Refills the copies of the filled areas between two series of this layer.
     void UpdatePrimitiveLinksData();
     const std::vector<CPrimitiveLink>& links() const { return m_links; }
+    // Refills the trade positions and orders of the instruments drawn on this layer.
+    void UpdateTradeData();
+    const std::vector<CTradePosition*>& positions() const { return m_positions; }
+    const std::vector<CTradeOrder*>& orders() const { return m_orders; }
     // Reads the visible slots and the rectangle, and fits the range to the
     // data when self-tuning; runs before every drawing of the layer.
     void UpdatePaintProperties(const QRect& rect);
+
+    // Drops the drawing tool from the series of the layer that holds it; the
+    // window's title and workspace mark follow.
+    void DeleteLS(const CVLineStudy* tool);
+    // Moves the drawing tools of a series to the series of the same output
+    // line of the first data source drawn on this layer that has one, which
+    // is shown again; false when none has.
+    bool RebindLineStudies(const std::vector<CVIndicator*>& sources, CVPrimitive* primitive);
+    // The same over the data sources whose list of handles holds the handle.
+    using SourceHandles = std::map<CVIndicator*, std::vector<void*>>;
+    bool RebindLineStudies(const SourceHandles& sources, CVPrimitive* primitive, void* handle);
+    // For each selected series of the layer with drawing tools: by the last
+    // source its data come from (its own when none), then by any source.
+    void RebindLineStudies(const SourceHandles& byHandle, const std::vector<CVIndicator*>& sources);
 
     // Reads (load) or writes the layer's keys in its node of the window's saved state.
     void Serialize(CXMLWorkData* node, bool load);
@@ -126,6 +149,10 @@ public:
     };
 
 private:
+    // One "Primitive" child per series of the list, with what its data source's owner saves.
+    void writePrimitives(CXMLWorkData& node);
+    // The series of a "Primitive" child, its data source made again through the core; nothing when it cannot be.
+    void readPrimitive(const CXMLWorkData& child);
     void drawLevels(QPainter& painter, bool zeroOnly);
     void drawBoxes(QPainter& painter, int count);
     void drawLinks(QPainter& painter, int count);
@@ -153,6 +180,9 @@ private:
     std::vector<int> m_firstSlots;
     std::vector<int> m_lastSlots;
     std::vector<CPrimitiveLink> m_links;
+    // Owned by the trade overlay; the capacity stays between paints.
+    std::vector<CTradePosition*> m_positions;
+    std::vector<CTradeOrder*> m_orders;
     // The data's range as the last fit found it, and what it was found for.
     struct FitKey
     {

@@ -6,6 +6,7 @@
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/render/sign.h"
+#include "modules/chart/trade/tradeprimitive.h"
 #include "modules/chart/window/graphwidget.h"
 
 #include <QFontMetrics>
@@ -542,6 +543,11 @@ void CVGraphLayer::Draw(QPainter& painter, const QRect& rect, bool)
         m_columns[i].sign = CVSign::IsSign(primitive);
     }
 
+    // Position backgrounds lie under everything else; a static chart shows no trade lines.
+    const bool trade = !(window && window->m_bStatic);
+    if (trade)
+        for (CTradePosition* position : m_positions)
+            position->Draw_Bg(painter, this);
     drawBoxes(painter, count);
     if (blinkPhase > 1)
         blinkPhase = 0;
@@ -576,6 +582,12 @@ void CVGraphLayer::Draw(QPainter& painter, const QRect& rect, bool)
     ++blinkPhase;
 
     drawLevels(painter, true);
+    if (trade) {
+        for (CTradePosition* position : m_positions)
+            position->Draw(painter, this);
+        for (CTradeOrder* order : m_orders)
+            order->Draw(painter, this);
+    }
     painter.setClipping(false);
 }
 

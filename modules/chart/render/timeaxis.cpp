@@ -439,10 +439,10 @@ void CVTimeScale::Draw(QPainter& painter)
     if (!m_window)
         return;
     const CVGraphArea* area = m_window->GetArea(0);
-    QFont font = area ? area->properties.Font : QFont(QStringLiteral("Tahoma"), 7);
+    // Without areas the scale paints with its own font.
     if (area)
         fontColour = area->properties.FontColor;
-    painter.setFont(font);
+    painter.setFont(area ? area->properties.Font : font.font());
     TimeAxisLayout& layout = m_layout;
     LayoutAxis(QFontMetrics(painter.font()), layout);
     painter.fillRect(layout.strip, QColor::fromRgb(QRgb(backgroundColour)));

@@ -3,6 +3,8 @@
 // rendering B" draws it and keeps its settings.
 #pragma once
 
+#include "modules/chart/module/graphfont.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -11,8 +13,10 @@
 
 class CVGraphModule;
 class CVGraphWidget;
+class CXMLWorkData;
 class QFontMetrics;
 class QPainter;
+struct mwiLocatorMessageItem;
 
 // What one paint of the time axis shows: labels with their rectangles (row 0
 // upper, 1 lower) and ticks (full height or the upper half, solid or dotted).
@@ -39,7 +43,7 @@ struct TimeAxisLayout
 class CVTimeScale
 {
 public:
-    explicit CVTimeScale(CVGraphWidget* window) : m_window(window) {}
+    explicit CVTimeScale(CVGraphWidget* window);
 
     int height() const { return m_height; }
     void setHeight(int height) { m_height = height; }
@@ -58,9 +62,26 @@ public:
     // The time of the slot under a window point on the reference layer; 0
     // without such a layer, -1 outside the slot list.
     long GetPointTime(const QPoint& point) const;
+    // As GetPointTime, with times beyond the list extrapolated.
+    long GetVirtualPointTime(const QPoint& point, int dateType) const;
+    // The slot's time inside the list; outside it a time stepped from the
+    // last (or first) slot in the unit of the date type (2 minutes, 3 days,
+    // 4 weeks, 5 months, 6 years); 0 for an empty list or another type, -1
+    // when the base time is negative.
+    long GetVirtualPosTime(int index, int dateType) const;
     // Toggles auto-scroll and answers the new state; while the window loads
     // its state nothing moves.
     bool ChangeAutoScrollStatus();
+    // Reads (load) or writes the "TimeScale" child of the window's node.
+    void Serialize(CXMLWorkData* node, bool load);
+    // The window's page was applied: its colours, and auto-scroll takes effect.
+    void ApplyPropertyPage();
+    void UpdatePropertyPage() {}
+    // Appends the information box's time row for the pointer's place;
+    // answers the rows in the list, 0 when none was added.
+    int FormLocatorMessage(std::vector<mwiLocatorMessageItem>& rows) const;
+    // Draws that row into a box at y and moves y below it.
+    void DrawLocator(QPainter& painter, const QRect& box, int& y) const;
 
     // The labels and ticks of a paint, measured with these metrics; it also
     // brings the reference layer's visible range up to date.
@@ -74,8 +95,13 @@ public:
     unsigned backgroundColour = 0xffffff;
     unsigned gridColour = 0xece9d8;
     unsigned fontColour = 0x7c7b68;
+    // The scale's own font: without areas, and for the information box.
+    CFxGraphFont font;
 
 private:
+    // The pointer's time as the information box shows it; empty for none.
+    QString locatorText() const;
+
     CVGraphWidget* m_window;
     int m_height = 23;
     std::vector<int> m_times;

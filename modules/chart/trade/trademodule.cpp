@@ -27,3 +27,23 @@ bool CTradeModule::HasProperty(const void* window) const
 {
     return std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end();
 }
+
+namespace {
+template <class Line>
+void appendLines(const std::vector<std::unique_ptr<Line>>& lines, const char* instrument, std::vector<Line*>& out)
+{
+    for (const auto& line : lines)
+        if (line->NameIs(instrument) && std::find(out.begin(), out.end(), line.get()) == out.end())
+            out.push_back(line.get());
+}
+} // namespace
+
+void CTradeModule::GetPositionList(const char* instrument, std::vector<CTradePosition*>& out) const
+{
+    appendLines(m_positions, instrument, out);
+}
+
+void CTradeModule::GetOrderList(const char* instrument, std::vector<CTradeOrder*>& out) const
+{
+    appendLines(m_orders, instrument, out);
+}

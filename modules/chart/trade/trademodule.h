@@ -6,7 +6,9 @@
 
 #include "modkit/gui/propertyhead.h"
 #include "modkit/records/dealingrecords.h"
+#include "modules/chart/trade/tradeprimitive.h"
 
+#include <memory>
 #include <vector>
 
 class CVGraphModule;
@@ -59,6 +61,15 @@ public:
     void LoadFromXml(CXMLWorkData*, void*) {}
     void SaveToXml(CXMLWorkData*, void*) {}
 
+    // Appends the positions or orders of the instrument (local 8-bit name)
+    // that are not in the list yet.
+    void GetPositionList(const char* instrument, std::vector<CTradePosition*>& out) const;
+    void GetOrderList(const char* instrument, std::vector<CTradeOrder*>& out) const;
+    // The overlay's lines, empty until it reads the accounts' positions and orders.
+    std::vector<std::unique_ptr<CTradePosition>>& positions() { return m_positions; }
+    std::vector<std::unique_ptr<CTradeOrder>>& orders() { return m_orders; }
+    bool HasLines() const { return !m_positions.empty() || !m_orders.empty(); }
+
     std::vector<CTradeAccountEntry>& accounts() { return m_accounts; }
     const std::vector<CTradeAccountEntry>& accounts() const { return m_accounts; }
 
@@ -66,4 +77,6 @@ private:
     CVGraphModule* m_module;
     std::vector<CTradeAccountEntry> m_accounts;
     std::vector<const void*> m_windows; // the windows that have settings
+    std::vector<std::unique_ptr<CTradePosition>> m_positions;
+    std::vector<std::unique_ptr<CTradeOrder>> m_orders;
 };

@@ -17,8 +17,8 @@
 
 namespace charttest {
 
-CanvasFixture::CanvasFixture(QSize size, const std::vector<float>& shares, int scaleWidth)
-    : m_window(std::make_unique<CVGraphWidget>(nullptr, nullptr, nullptr, nullptr))
+CanvasFixture::CanvasFixture(QSize size, const std::vector<float>& shares, int scaleWidth, CVGraphModule* module)
+    : m_window(std::make_unique<CVGraphWidget>(module, nullptr, nullptr, nullptr))
 {
     m_window->resize(size);
     m_window->m_nRightScaleWidth = scaleWidth;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class CVGraphArea;
+class CVGraphModule;
 class CVGraphWidget;
 class CVPrimitive;
 class QImage;
@@ -21,8 +22,9 @@ namespace charttest {
 class CanvasFixture
 {
 public:
-    // The window has one area per share, top first; the right value scale is scaleWidth wide.
-    CanvasFixture(QSize size, const std::vector<float>& shares, int scaleWidth = 60);
+    // The window has one area per share, top first; the right value scale is
+    // scaleWidth wide. Without a module the window paints with the module's defaults.
+    CanvasFixture(QSize size, const std::vector<float>& shares, int scaleWidth = 60, CVGraphModule* module = nullptr);
     ~CanvasFixture();
     CanvasFixture(const CanvasFixture&) = delete;
     CanvasFixture& operator=(const CanvasFixture&) = delete;

@@ -6,6 +6,7 @@
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
+#include "modules/chart/render/primitivewrap.h"
 #include "modules/chart/tests/common/syntheticarray.h"
 #include "modules/chart/window/graphwidget.h"
 
@@ -320,18 +321,27 @@ private slots:
         QCOMPARE(canvas.count(QColor(234, 234, 234)) > 0, price);
     }
 
+    void zoomedOutShowsTheNewestBars_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("viewType");
+        QTest::newRow("candles, 100 a pixel column") << 60000 << 5;
+        QTest::newRow("candles, 0.001 px a slot") << 600000 << 5;
+        QTest::newRow("bars, 0.001 px a slot") << 600000 << 6;
+    }
     void zoomedOutShowsTheNewestBars()
     {
-        // 60,000 slots on 600 pixels: 100 bars a pixel column. The newest bars
-        // spike up; the last column must show them.
-        const int n = 60000;
+        // Many bars a pixel column; the newest bars spike up and the last
+        // column must show them.
+        QFETCH(int, n);
+        QFETCH(int, viewType);
         Canvas canvas(n, 0, 300);
         auto array = charttest::candles(n, kStart, 60);
         for (int i = 0; i < n; ++i)
             setCandle(*array, i, 100, 110, 90, 105);
         for (int i = n - 50; i < n; ++i)
             setCandle(*array, i, 100, 280, 90, 105);
-        canvas.add(array.get(), 5);
+        canvas.add(array.get(), viewType);
         canvas.paint();
         QCOMPARE(canvas.at(599, rowOf(270)), kMain);
         QCOMPARE(canvas.at(599, rowOf(100)), kMain);
@@ -463,6 +473,30 @@ private slots:
             QVERIFY(!picture.isNull());
             QCOMPARE(canvas.layer->rcAutoRight.topLeft(), QPoint(499 + 60 - 16 - picture.width(), 1));
             QCOMPARE(canvas.layer->rcAutoRight.size(), picture.size());
+        }
+    }
+    // Lines drawn point to point are hit-tested through a wrapper that holds
+    // the series and its layer; every other view type is tested directly.
+    void hitTestWrappers_data()
+    {
+        QTest::addColumn<int>("viewType");
+        QTest::addColumn<bool>("wrapped");
+        for (int type = 0; type <= 10; ++type)
+            QTest::addRow("view type %d", type) << type << (type == 0 || type == 3 || type == 4);
+    }
+    void hitTestWrappers()
+    {
+        QFETCH(int, viewType);
+        QFETCH(bool, wrapped);
+        Canvas canvas(10, 0, 300);
+        auto array = charttest::candles(10, kStart, kDay);
+        CVPrimitive* series = canvas.add(array.get(), viewType);
+        const std::unique_ptr<Wrap::Primitive::Base> wrapper = Wrap::Primitive::Create(canvas.layer, series, viewType);
+        QCOMPARE(bool(wrapper), wrapped);
+        if (wrapped) {
+            QCOMPARE(wrapper->primitive(), series);
+            QCOMPARE(wrapper->layer(), canvas.layer);
+            QVERIFY(dynamic_cast<Wrap::Primitive::TDerive<3>*>(wrapper.get()));
         }
     }
 };

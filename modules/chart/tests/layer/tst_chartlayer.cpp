@@ -1,22 +1,38 @@
 // A value layer's rows and values, and how its range follows the data.
+#include "core/app/core.h"
 #include "modkit/module/module.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/records/interfacenames.h"
 #include "modkit/settings/xmlworkdata.h"
+#include "modules/chart/module/graphmodule.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
+#include "modules/chart/tests/common/corefixture.h"
 #include "modules/chart/tests/common/syntheticarray.h"
+#include "modules/chart/tests/fixtures/chartfixtures.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/trade/trademodule.h"
+#include "modules/chart/trade/tradeprimitive.h"
+#include "modules/chart/window/linestudy.h"
 
 #include <QtTest>
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <memory>
+
+namespace {
+// The module of a test that runs one against a real core, else none.
+CModule* g_module = nullptr;
+} // namespace
 
 CModule* GetModule()
 {
-    return nullptr;
+    return g_module;
 }
 
 namespace {
@@ -310,6 +326,342 @@ private slots:
         node.writeInteger("nArea", -1);
         QCOMPARE(CVGraphLayer::FromXml(&fixture.window, &node), static_cast<CVGraphLayer*>(nullptr));
         QCOMPARE(fixture.window.GetArea(0)->GetLayerCount() + second->GetLayerCount(), 3);
+    }
+    // A layer's series go into its saved state as "Primitive" children that
+    // name their data source, and come back through the core: the source
+    // made again (3008), restored by its owner (3020), its line fetched
+    // (3057) and bound. Children that yield no source, no line or a view
+    // type the drawing does not know are skipped, and reading goes on.
+    void primitivesThroughTheCore()
+    {
+        charttest::CoreFixture fixture({"fxfix_chartcandle"});
+        QVERIFY(fixture.ok());
+        g_module = &fixture.module();
+        struct Reset
+        {
+            ~Reset() { g_module = nullptr; }
+        } reset;
+        void* candle = fixture.findInterface(iface::Candle, iface::CandleObject);
+        QVERIFY(candle);
+        auto counted = [&](int message) {
+            ChartSeriesCommand command{CSC_COUNT, message, 0, nullptr};
+            return fixture.core().SendMessage(candle, CHARTFIX_CANDLE_COMMAND, FX_WPARAM(&command), 0);
+        };
+        coreDemandsIndicator request;
+        std::memset(&request, 0, sizeof(request));
+        request.provider = candle;
+        const QString instrument("EUR/USD");
+        std::memcpy(request.instrument.name, instrument.utf16(), size_t(instrument.size()) * 2);
+        std::strcpy(request.instrument.symbol, "Middle");
+        request.instrument.period.letter = 'D';
+        request.instrument.period.count = 1;
+        fixture.send(CORE_CREATE_DPA, &request);
+        QVERIFY(request.dpa);
+
+        CVGraphWidget* saved = fixture.newWindow();
+        fxDataPointArray* line = nullptr;
+        coreOutDpaLine out{1, &line};
+        fixture.send(CORE_GET_OUT_DPA_LINE, request.dpa, &out);
+        QVERIFY(line);
+        CVPrimitive* series = saved->AddIndicator(request.dpa)->AddPrimitive(saved->GetArea(0)->LayerAt(0), 0, 0, 5);
+        series->CreatePrimitive(line);
+        series->SyncExNameData();
+        series->SyncInternalData();
+        series->viewType = 5;
+        {
+            auto root = fixture.node("CHART");
+            saved->GetArea(0)->Serialize(root.get(), false);
+            root->writeParameters();
+        }
+        QCOMPARE(counted(CORE_SAVE_REQUEST), 1);
+
+        // The written child, and after it: one whose provider is unknown, one
+        // of an output line the source does not have, one of view type 11,
+        // and a good one again.
+        auto root = fixture.node("CHART");
+        std::unique_ptr<CXMLWorkData> layerNode(root->getFirstNode("GraphLayer"));
+        QVERIFY(layerNode);
+        std::unique_ptr<CXMLWorkData> written(layerNode->getFirstNode("Primitive"));
+        QVERIFY(written);
+        QCOMPARE(written->readInteger("Type", -1), 5);
+        QString text;
+        QCOMPARE(written->readString("Name", "", text), series->name);
+        QCOMPARE(written->readString("FDPAprovider", "", text), QString(iface::OwnerTolmar));
+        QCOMPARE(written->readInteger("FDPAnumberLine", -1), 1);
+        auto copy = [&](const char* key, const QString& value) {
+            std::unique_ptr<CXMLWorkData> child(layerNode->createNode("Primitive", 1));
+            for (const CCoreSzItem& item : written->attributes())
+                child->writeString(item.name.toLatin1().constData(), item.value);
+            if (key)
+                child->writeString(key, value);
+            child->writeParameters();
+        };
+        copy("FDPAobject", "NO_SUCH_SOURCE");
+        copy("FDPAnumberLine", "9");
+        copy("Type", "11");
+        copy("Type", "6");
+
+        CVGraphWidget* loaded = fixture.newWindow();
+        CVGraphArea* area = loaded->GetArea(0);
+        // As in a workspace load, the core gives one array for children of one saved source.
+        coreStateLoading loading{1, 0};
+        fixture.send(CORE_SYSTEM_IS_LOADING, &loading);
+        area->Serialize(fixture.node("CHART").get(), true);
+        loading.state = 0;
+        fixture.send(CORE_SYSTEM_IS_LOADING, &loading);
+        QCOMPARE(area->GetLayerCount(), 1);
+        std::vector<CVPrimitive*> shown;
+        loaded->GetLayerPrimitives(area->LayerAt(0), shown, true);
+        QCOMPARE(shown.size(), size_t(2));
+        // Both series draw the one source again, bound to its line and named from it.
+        QCOMPARE(loaded->GetIndicatorCount(), 1);
+        for (CVPrimitive* made : shown) {
+            QVERIFY(made->array());
+            QVERIFY(made->GetDataPointCount() > 0);
+            QCOMPARE(made->sourceHandle, made->array()->dpa);
+            QCOMPARE(made->lineIndex, 0);
+            QCOMPARE(made->name, series->name);
+        }
+        QCOMPARE(area->currencyCode, series->name.left(3));
+        QCOMPARE(shown[0]->array()->dpa, shown[1]->array()->dpa);
+        // The core hands the owner one restore per array, however many children name it.
+        QCOMPARE(counted(CORE_LOAD_REQUEST), 1);
+    }
+    void deleteDrawingTool()
+    {
+        LayerFixture fixture;
+        auto array = charttest::candles(kPoints, kStart, kDay);
+        CVPrimitive* series = fixture.add(array->array(), 5);
+        auto* first = new CVLineStudy(series, nullptr, nullptr);
+        auto* second = new CVLineStudy(series, nullptr, nullptr);
+        series->AddLineStudy(first, -1);
+        series->AddLineStudy(second, -1);
+        fixture.layer->UpdatePrimitivesData();
+        const int before = fixture.window.calls().size();
+        fixture.layer->DeleteLS(first);
+        QCOMPARE(series->lineStudies(), std::vector<CVLineStudy*>{second});
+        const QStringList after = fixture.window.calls().mid(before);
+        QVERIFY(after.contains("UpdateTitle"));
+        QVERIFY(after.contains("ChangeDesktop"));
+    }
+
+    // The drawing tools of a series move to the series of the same output
+    // line of a data source drawn on this layer, which is shown again.
+    void rebindDrawingTools_data()
+    {
+        QTest::addColumn<int>("form"); // 0 by sources, 1 by handle, 2 the selected series
+        QTest::addColumn<QString>("sources"); // letters: N on this layer, O on another, 0 none
+        QTest::addColumn<QString>("handles"); // sources that list the handle asked for
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("a source on the layer") << 0 << "ON"
+                                               << "" << false << true;
+        QTest::newRow("only a source on another layer") << 0 << "O"
+                                                        << "" << false << false;
+        QTest::newRow("an empty entry first") << 0 << "0N"
+                                              << "" << false << true;
+        QTest::newRow("by handle") << 1 << ""
+                                   << "ON" << false << true;
+        QTest::newRow("by handle, on another layer") << 1 << ""
+                                                     << "O" << false << false;
+        QTest::newRow("selected, by its own source's handle") << 2 << ""
+                                                              << "N" << true << true;
+        QTest::newRow("selected, then by any source") << 2 << "N"
+                                                      << "" << true << true;
+        QTest::newRow("not selected") << 2 << "N"
+                                      << "N" << false << false;
+    }
+    void rebindDrawingTools()
+    {
+        QFETCH(int, form);
+        QFETCH(QString, sources);
+        QFETCH(QString, handles);
+        QFETCH(bool, selected);
+        QFETCH(bool, moved);
+        LayerFixture fixture;
+        CVGraphArea* area = fixture.window.GetArea(0);
+        area->AddGraphLayer(new CVGraphLayer(area, "second"));
+        auto array = charttest::candles(kPoints, kStart, kDay);
+        int ownHandle = 0, newHandle = 0, otherHandle = 0;
+        CVIndicator* own = fixture.window.AddIndicator(&ownHandle);
+        CVPrimitive* series = own->AddPrimitive(fixture.layer, 0, 1, 0);
+        series->CreatePrimitive(array->array());
+        series->selected = selected;
+        auto* tool = new CVLineStudy(series, nullptr, nullptr);
+        series->AddLineStudy(tool, -1);
+        CVIndicator* candidate = fixture.window.AddIndicator(&newHandle);
+        candidate->AddPrimitive(fixture.layer, 0, 0, 0);
+        CVPrimitive* target = candidate->AddPrimitive(fixture.layer, 1, 1, 0);
+        target->visible = false;
+        CVIndicator* other = fixture.window.AddIndicator(&otherHandle);
+        CVPrimitive* elsewhere = other->AddPrimitive(area->LayerAt(1), 0, 1, 0);
+        auto sourceOf = [&](QChar letter) { return letter == 'N' ? candidate : letter == 'O' ? other : nullptr; };
+        std::vector<CVIndicator*> list;
+        for (QChar letter : sources)
+            list.push_back(sourceOf(letter));
+        CVGraphLayer::SourceHandles byHandle;
+        void* asked = form == 2 ? static_cast<void*>(&ownHandle) : static_cast<void*>(&newHandle);
+        for (QChar letter : handles)
+            byHandle[sourceOf(letter)] = {&otherHandle, asked};
+        fixture.layer->UpdatePrimitivesData();
+        bool result = false;
+        if (form == 0)
+            result = fixture.layer->RebindLineStudies(list, series);
+        else if (form == 1)
+            result = fixture.layer->RebindLineStudies(byHandle, series, asked);
+        else
+            fixture.layer->RebindLineStudies(byHandle, list);
+        if (form != 2)
+            QCOMPARE(result, moved);
+        QCOMPARE(target->lineStudies(), moved ? std::vector<CVLineStudy*>{tool} : std::vector<CVLineStudy*>{});
+        QCOMPARE(series->lineStudies().empty(), moved);
+        QCOMPARE(tool->primitive, moved ? target : series);
+        QCOMPARE(target->visible, moved);
+        QVERIFY(elsewhere->lineStudies().empty());
+    }
+    // With auto-adjust-with-trade on, the positions and orders of the layer's
+    // instruments that are shown join its range, a position's corridor too.
+    void tradeLinesInTheRange_data()
+    {
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<bool>("isStatic");
+        QTest::addColumn<QString>("instrument");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("tunnelKind");
+        QTest::addColumn<bool>("tunnelShown");
+        QTest::addColumn<double>("rawLo");
+        QTest::addColumn<double>("rawHi");
+        // Candles reach 1.29 .. 1.50; the position is at 1.60 with a corridor
+        // 1.20 .. 1.65, the order at 1.70, a hidden order at 9.
+        QTest::newRow("option off") << false << false << "EUR/USD" << true << 1 << true << 1.29 << 1.50;
+        QTest::newRow("position and order") << true << false << "EUR/USD" << true << 0 << true << 1.29 << 1.70;
+        QTest::newRow("corridor shown") << true << false << "EUR/USD" << true << 1 << true << 1.20 << 1.70;
+        QTest::newRow("corridor hidden") << true << false << "EUR/USD" << true << 1 << false << 1.29 << 1.70;
+        QTest::newRow("lines not shown") << true << false << "EUR/USD" << false << 1 << true << 1.29 << 1.50;
+        QTest::newRow("another instrument") << true << false << "USD/JPY" << true << 1 << true << 1.29 << 1.50;
+        QTest::newRow("static chart") << true << true << "EUR/USD" << true << 1 << true << 1.29 << 1.50;
+    }
+    void tradeLinesInTheRange()
+    {
+        QFETCH(bool, option);
+        QFETCH(bool, isStatic);
+        QFETCH(QString, instrument);
+        QFETCH(bool, shown);
+        QFETCH(int, tunnelKind);
+        QFETCH(bool, tunnelShown);
+        QFETCH(double, rawLo);
+        QFETCH(double, rawHi);
+        CVGraphModule module;
+        auto* position = new CTradePosition(instrument.toLocal8Bit());
+        position->price = 1.6f;
+        position->shown = shown;
+        position->tunnelKind = static_cast<unsigned char>(tunnelKind);
+        position->tunnelShown = tunnelShown;
+        position->tunnelPositive = 1.65f;
+        position->tunnelNegative = 1.2f;
+        module.trade().positions().emplace_back(position);
+        auto* order = new CTradeOrder(instrument.toLocal8Bit());
+        order->price = 1.7f;
+        order->shown = shown;
+        module.trade().orders().emplace_back(order);
+        auto* hidden = new CTradeOrder(instrument.toLocal8Bit());
+        hidden->price = 9;
+        hidden->shown = false;
+        module.trade().orders().emplace_back(hidden);
+
+        CVGraphWidget window(&module, nullptr, nullptr, nullptr);
+        window.m_bTradeInSelftuning = option;
+        window.m_bStatic = isStatic;
+        for (int i = 0; i < kPoints; ++i)
+            window.GetTimeScale()->AddTime(kStart + i * kDay);
+        window.GetScrollBar()->m_nScreenDataPoints = kPoints;
+        window.GetScrollBar()->setValue(kPoints);
+        CVGraphLayer* layer = window.GetArea(0)->LayerAt(0);
+        auto candles = charttest::candles(kPoints, kStart, kDay);
+        CVPrimitive* series = window.AddIndicator(nullptr)->AddPrimitive(layer, 0, 0, 5);
+        series->CreatePrimitive(candles->array());
+        series->viewType = 5;
+        series->penStyle = 1;
+        series->pointSize = 1e-4f;
+        // A second series of the same instrument lists each line once.
+        CVPrimitive* again = window.AddIndicator(nullptr)->AddPrimitive(layer, 0, 0, 6);
+        again->CreatePrimitive(candles->array());
+        again->viewType = 6;
+        again->penStyle = 1;
+        again->pointSize = 1e-4f;
+
+        layer->UpdatePaintProperties(QRect(10, 20, 600, 200));
+        const bool listed = instrument == "EUR/USD";
+        QCOMPARE(layer->positions().size(), size_t(listed ? 1 : 0));
+        QCOMPARE(layer->orders().size(), size_t(listed ? 2 : 0));
+        margins(rawLo, rawHi, false);
+        QVERIFY2(std::fabs(layer->localMin - rawLo) < 1e-5, qPrintable(QString::number(layer->localMin, 'g', 9)));
+        QVERIFY2(std::fabs(layer->localMax - rawHi) < 1e-5, qPrintable(QString::number(layer->localMax, 'g', 9)));
+    }
+    // A static chart shows one price series: a saved price series of view
+    // type 5 becomes that series' source again, and with two such series
+    // the child is left out.
+    void staticChartTakesItsPriceSeries_data()
+    {
+        QTest::addColumn<int>("candleSeries");
+        QTest::newRow("one price series") << 1;
+        QTest::newRow("two price series") << 2;
+    }
+    void staticChartTakesItsPriceSeries()
+    {
+        QFETCH(int, candleSeries);
+        charttest::CoreFixture fixture({"fxfix_chartcandle"});
+        QVERIFY(fixture.ok());
+        g_module = &fixture.module();
+        struct Reset
+        {
+            ~Reset() { g_module = nullptr; }
+        } reset;
+        void* candle = fixture.findInterface(iface::Candle, iface::CandleObject);
+        auto source = [&](const char* name) {
+            coreDemandsIndicator request;
+            std::memset(&request, 0, sizeof(request));
+            request.provider = candle;
+            const QString instrument(name);
+            std::memcpy(request.instrument.name, instrument.utf16(), size_t(instrument.size()) * 2);
+            std::strcpy(request.instrument.symbol, "Middle");
+            request.instrument.period.letter = 'D';
+            request.instrument.period.count = 1;
+            fixture.send(CORE_CREATE_DPA, &request);
+            return request.dpa;
+        };
+        auto show = [&](CVGraphWidget* window, void* dpa) {
+            fxDataPointArray* line = nullptr;
+            coreOutDpaLine out{1, &line};
+            fixture.send(CORE_GET_OUT_DPA_LINE, dpa, &out);
+            CVPrimitive* series = window->AddIndicator(dpa)->AddPrimitive(window->GetArea(0)->LayerAt(0), 0, 0, 5);
+            series->CreatePrimitive(line);
+            series->viewType = 5;
+            return series;
+        };
+        CVGraphWidget* saved = fixture.newWindow();
+        show(saved, source("EUR/USD"));
+        saved->GetArea(0)->Serialize(fixture.node("CHART").get(), false);
+
+        CVGraphWidget* loaded = fixture.newWindow();
+        loaded->m_bStatic = true;
+        void* own = source("GBP/USD");
+        show(loaded, own);
+        if (candleSeries == 2)
+            show(loaded, source("USD/JPY"));
+        const int sources = loaded->GetIndicatorCount();
+        CVGraphArea* area = loaded->GetArea(0);
+        area->Serialize(fixture.node("CHART").get(), true);
+        QCOMPARE(loaded->GetIndicatorCount(), sources);
+        // The static chart keeps its layer and gets the saved one beside it.
+        QCOMPARE(area->GetLayerCount(), 2);
+        std::vector<CVPrimitive*> shown;
+        loaded->GetLayerPrimitives(area->LayerAt(1), shown, true);
+        QCOMPARE(shown.size(), size_t(candleSeries == 1 ? 1 : 0));
+        if (candleSeries == 1) {
+            QCOMPARE(shown[0]->array()->dpa, own);
+            QCOMPARE(shown[0]->indicator, loaded->FindIndicator(own));
+        }
     }
 };
 

@@ -1,11 +1,16 @@
 // The time axis: slot search, the time under a point, auto-scroll, and the
 // labels and ticks of a paint by the span shown.
 #include "modkit/module/module.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/settings/xmlworkdata.h"
+#include "modules/chart/render/cursorposition.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/render/timescale.h"
+#include "modules/chart/tests/common/corefixture.h"
+#include "modules/chart/tests/common/referenceaxis.h"
 #include "modules/chart/tests/common/syntheticarray.h"
 #include "modules/chart/window/graphwidget.h"
 
@@ -14,6 +19,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 CModule* GetModule()
@@ -23,6 +29,13 @@ CModule* GetModule()
 
 namespace {
 constexpr int kStart = 1262304000; // 1 Jan 2010 00:00 UTC
+
+// Where the tests put the pointer.
+QPoint g_pointer;
+QPoint testPointer(const QWidget*)
+{
+    return g_pointer;
+}
 
 // A 1200-pixel window whose one series has a point at each of the times;
 // `future` more slots follow the last point, `step` seconds apart.
@@ -137,6 +150,117 @@ private slots:
         QCOMPARE(scale->GetPointTime(QPoint(150, 10)), 0L);
     }
 
+    // Outside the list, times step from the last (or first) slot in the unit of the date type.
+    void virtualTimes_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("dateType");
+        QTest::addColumn<qint64>("time");
+        const qint64 last = kStart + 2 * 86400; // 3 Jan 2010
+        QTest::newRow("inside") << 1 << 0 << qint64(kStart + 86400);
+        QTest::newRow("minutes past the end") << 4 << 2 << last + 2 * 60;
+        QTest::newRow("days past the end") << 3 << 3 << last + 86400;
+        QTest::newRow("weeks before the start") << -2 << 4 << qint64(kStart) - 2 * 604800;
+        QTest::newRow("a month on: its first day")
+            << 3 << 5 << QDateTime(QDate(2010, 2, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        QTest::newRow("two years on") << 4 << 6
+                                      << QDateTime(QDate(2012, 1, 3), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        QTest::newRow("another date type") << 5 << 0 << qint64(0);
+    }
+    void virtualTimes()
+    {
+        QFETCH(int, index);
+        QFETCH(int, dateType);
+        QFETCH(qint64, time);
+        CVTimeScale scale(nullptr);
+        QCOMPARE(scale.GetVirtualPosTime(index, dateType), 0L); // empty list
+        for (int i = 0; i < 3; ++i)
+            scale.AddTime(kStart + i * 86400);
+        QCOMPARE(qint64(scale.GetVirtualPosTime(index, dateType)), time);
+    }
+
+    void autoScrollInTheSavedState_data()
+    {
+        QTest::addColumn<QString>("saved"); // empty: no key
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("no key switches it on") << "" << true;
+        QTest::newRow("off") << "0" << false;
+        QTest::newRow("on") << "1" << true;
+    }
+    void autoScrollInTheSavedState()
+    {
+        QFETCH(QString, saved);
+        QFETCH(bool, expected);
+        charttest::CoreFixture core({});
+        QVERIFY(core.ok());
+        Axis axis(every(3, 60));
+        CVTimeScale* scale = axis.window.GetTimeScale();
+        if (!saved.isEmpty()) {
+            std::unique_ptr<CXMLWorkData> child(core.node("CHART")->createNode("TimeScale", 1));
+            QVERIFY(child);
+            child->writeString("AutoScroll", saved);
+            child->writeParameters();
+        }
+        scale->autoScroll = !expected;
+        scale->gridColour = 0x123456;
+        scale->Serialize(core.node("CHART").get(), true);
+        QCOMPARE(scale->autoScroll, expected);
+        // The window's area colours come with the state.
+        QCOMPARE(scale->gridColour, axis.window.areaDefaults().GridColor);
+
+        scale->Serialize(core.node("SAVED").get(), false);
+        std::unique_ptr<CXMLWorkData> child(core.node("SAVED")->getFirstNode("TimeScale"));
+        QVERIFY(child);
+        QCOMPARE(child->readBool("AutoScroll", !expected), expected);
+    }
+
+    // The information box's time row: the slot under the pointer, none right of the last slot.
+    void informationBoxRow_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("first slot") << 150 << "1/1/2010 0:00:00";
+        QTest::newRow("last slot") << 1050 << "1/1/2010 0:09:00";
+        QTest::newRow("right of the last slot") << 1150 << "";
+    }
+    void informationBoxRow()
+    {
+        QFETCH(int, x);
+        QFETCH(QString, text);
+        Axis axis(every(10, 60));
+        CVTimeScale* scale = axis.window.GetTimeScale();
+        axis.layer->UpdatePaintProperties(QRect(QPoint(100, 0), QPoint(1099, 250)));
+        g_pointer = QPoint(x, 10);
+        ChartCursor::SetSource(&testPointer);
+        struct Reset
+        {
+            ~Reset() { ChartCursor::SetSource(nullptr); }
+        } reset;
+        std::vector<mwiLocatorMessageItem> rows(1);
+        std::memset(rows.data(), 0, sizeof(mwiLocatorMessageItem));
+        const int answer = scale->FormLocatorMessage(rows);
+        QImage image(300, 100, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        int y = 10;
+        scale->DrawLocator(painter, QRect(0, 0, 300, 100), y);
+        if (text.isEmpty()) {
+            QCOMPARE(answer, 0);
+            QCOMPARE(rows.size(), size_t(1));
+            QCOMPARE(y, 10);
+            return;
+        }
+        QCOMPARE(answer, 2);
+        const mwiLocatorMessageItem& row = rows.back();
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(row.text)), text);
+        QCOMPARE(row.colour, QColor::fromRgb(QRgb(scale->fontColour)).rgb());
+        QCOMPARE(row.pointSize, 7);
+        QCOMPARE(y,
+                 10 +
+                     QFontMetrics(scale->font.font())
+                         .boundingRect(QRect(0, 0, 300, 100), Qt::AlignLeft | Qt::AlignTop, text)
+                         .height());
+    }
+
     void autoScrollWhileLoading()
     {
         Axis axis(every(3, 60));
@@ -239,6 +363,75 @@ private slots:
         axis.window.GetScrollBar()->setValue(13);
         axis.layout();
         QCOMPARE(axis.ticks(true), 10);
+    }
+
+    // The boundary search finds what a slot-by-slot scan with a date per slot
+    // finds: the same labels at the same places and the same ticks, for a
+    // million slots with random gaps over spans of every label scheme.
+    void searchMatchesTheScan_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("meanGap"); // seconds
+        QTest::addColumn<bool>("random"); // else every gap is the mean
+        QTest::addColumn<int>("page"); // 0 all slots
+        QTest::addColumn<int>("future");
+        QTest::newRow("about 12 days") << 1000000 << 1 << true << 0 << 0;
+        QTest::newRow("about 35 days") << 1000000 << 3 << true << 0 << 0;
+        QTest::newRow("about 58 days") << 1000000 << 5 << true << 0 << 0;
+        QTest::newRow("about 140 days") << 1000000 << 12 << true << 0 << 0;
+        QTest::newRow("about 460 days") << 1000000 << 40 << true << 0 << 0;
+        QTest::newRow("about 4 years") << 1000000 << 120 << true << 0 << 0;
+        QTest::newRow("about 6 days of 900,000 slots, free slots") << 1000000 << 1 << true << 900000 << 5000;
+        QTest::newRow("a page of 20,000 minutes") << 1000000 << 60 << true << 20000 << 0;
+        // Few slots a pixel column: a slot on the first second of a period is its boundary.
+        QTest::newRow("hourly bars over 12 days") << 288 << 3600 << false << 0 << 0;
+        QTest::newRow("4-hour bars over 100 days") << 600 << 14400 << false << 0 << 0;
+        QTest::newRow("daily bars over 3 years") << 1100 << 86400 << false << 0 << 0;
+    }
+    void searchMatchesTheScan()
+    {
+        QFETCH(int, n);
+        QFETCH(int, meanGap);
+        QFETCH(bool, random);
+        QFETCH(int, page);
+        QFETCH(int, future);
+        std::vector<int> times(static_cast<size_t>(n));
+        uint32_t state = 77;
+        int64_t t = kStart;
+        for (int i = 0; i < n; ++i) {
+            state = state * 1664525u + 1013904223u;
+            times[size_t(i)] = int(t);
+            t += random ? 1 + int64_t(state >> 8) % (2 * meanGap - 1) : meanGap;
+        }
+        Axis axis(times, future, meanGap);
+        if (page > 0) {
+            axis.window.GetScrollBar()->m_nScreenDataPoints = page;
+            // Scrolled back: the page ends among the points or the free slots.
+            axis.window.GetScrollBar()->setValue(page + (axis.window.GetTimeScale()->GetPosCount() - page) * 2 / 3);
+        }
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        painter.setFont(axis.window.GetArea(0)->properties.Font);
+        const QFontMetrics metrics(painter.font());
+        TimeAxisLayout search, scan;
+        axis.window.GetTimeScale()->LayoutAxis(metrics, search);
+        charttest::ReferenceAxis(*axis.window.GetTimeScale(), axis.window, metrics, scan);
+        QVERIFY(!search.ticks.empty());
+        qInfo("%d labels, %d ticks", int(scan.labels.size()), int(scan.ticks.size()));
+        QCOMPARE(search.strip, scan.strip);
+        QCOMPARE(search.separatorY, scan.separatorY);
+        QCOMPARE(search.labels.size(), scan.labels.size());
+        for (size_t i = 0; i < scan.labels.size(); ++i) {
+            QCOMPARE(search.labels[i].text, scan.labels[i].text);
+            QCOMPARE(search.labels[i].row, scan.labels[i].row);
+            QCOMPARE(search.labels[i].rect, scan.labels[i].rect);
+        }
+        QCOMPARE(search.ticks.size(), scan.ticks.size());
+        for (size_t i = 0; i < scan.ticks.size(); ++i) {
+            QCOMPARE(search.ticks[i].x, scan.ticks[i].x);
+            QCOMPARE(search.ticks[i].full, scan.ticks[i].full);
+            QCOMPARE(search.ticks[i].solid, scan.ticks[i].solid);
+        }
     }
 
     void paintsTheStrip()
