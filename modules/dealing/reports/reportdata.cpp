@@ -16,6 +16,8 @@ namespace {
 // Characters a statement row takes at most in the usual case (about 850 for
 // a trade with its texts as character references).
 constexpr int RowRoom = 1024;
+// Rows the room is made for at most (32 MB of text).
+constexpr int MostRowsReserved = 16384;
 const QLatin1String CRLF("\r\n");
 const QLatin1String Blank("<td>&nbsp;</td>");
 const char ErrorFind[] = "Error find in <CReportData::InitPacketTime>";
@@ -482,10 +484,12 @@ QString& CReportData::CreateTableHtml(QString& html, const CListInstrument& list
 {
     // Room for the whole page at once: a statement of thousands of rows
     // otherwise moves the text it has written every time it outgrows it.
+    // A statement larger than the bound grows as usual beyond it.
     size_t rows = finance.operations.size() + other.operations.size();
     for (const CListOperationReport* pair : pairLists)
         rows += pair ? pair->operations.size() + 2 : 0;
-    html.reserve(html.size() + 4096 + int(std::min<size_t>(rows, 1u << 20)) * RowRoom);
+    const size_t room = std::min(rows, size_t(MostRowsReserved)) * RowRoom;
+    html.reserve(html.size() + 4096 + int(room));
     if (tablesByType != 0)
         return CreateTableHtmlType(html, list, positions);
     return CreateTableHtmlSimple(html, other, list, positions);
