@@ -121,8 +121,15 @@ void collect(CReportData& report, const Statement& s)
     }
 }
 
-// Each benchmark's mean in ms, for the ratios printed at the end.
+// Each benchmark's mean and least run in ms, for the ratios printed at the
+// end.
 std::map<std::string, double>& means()
+{
+    static std::map<std::string, double> m;
+    return m;
+}
+
+std::map<std::string, double>& leasts()
 {
     static std::map<std::string, double> m;
     return m;
@@ -131,14 +138,18 @@ std::map<std::string, double>& means()
 template <class Work> void timed(benchmark::State& state, const char* name, Work work)
 {
     double total = 0;
+    double least = 0;
     long runs = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         work();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        total += ms;
+        least = runs == 0 ? ms : std::min(least, ms);
         ++runs;
     }
     means()[name + std::to_string(state.range(0))] = runs ? total / double(runs) : 0;
+    leasts()[name + std::to_string(state.range(0))] = least;
 }
 
 // Baseline: the same packet bytes copied.
@@ -218,15 +229,21 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto& m = means();
-    std::printf("\nStatement, mean ms (ratio to the copy of the same bytes; goals: collection < 20 ms, each table "
-                "< 150 ms, 10,000 at most 2.2 x 5,000)\n");
-    for (const char* name : {"collect", "bytype", "bytime"}) {
-        const double five = m[std::string(name) + "5000"];
-        const double ten = m[std::string(name) + "10000"];
-        std::printf("  %-8s 5,000: %8.2f (x%.0f)   10,000: %8.2f (x%.0f)   10,000 / 5,000: %.2f\n", name, five,
-                    m["copy5000"] > 0 ? five / m["copy5000"] : 0.0, ten,
-                    m["copy10000"] > 0 ? ten / m["copy10000"] : 0.0, five > 0 ? ten / five : 0.0);
+    // On a shared machine the mean carries whatever else ran meanwhile; the
+    // least run comes nearest to the work itself, so the size ratio is read
+    // from it.
+    for (auto* figures : {&means(), &leasts()}) {
+        auto& m = *figures;
+        std::printf("\nStatement, %s ms (ratio to the copy of the same bytes; goals: collection < 20 ms, each table "
+                    "< 150 ms, 10,000 at most 2.2 x 5,000)\n",
+                    figures == &means() ? "mean" : "least run");
+        for (const char* name : {"collect", "bytype", "bytime"}) {
+            const double five = m[std::string(name) + "5000"];
+            const double ten = m[std::string(name) + "10000"];
+            std::printf("  %-8s 5,000: %8.2f (x%.0f)   10,000: %8.2f (x%.0f)   10,000 / 5,000: %.2f\n", name, five,
+                        m["copy5000"] > 0 ? five / m["copy5000"] : 0.0, ten,
+                        m["copy10000"] > 0 ? ten / m["copy10000"] : 0.0, five > 0 ? ten / five : 0.0);
+        }
     }
     dealing::SetHost(nullptr);
     return 0;

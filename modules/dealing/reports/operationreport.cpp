@@ -521,6 +521,9 @@ void CListOperationReport::clear()
     depositsSum = 0;
     withdrawalsSum = 0;
     operations.clear();
+    summedCount = 0;
+    summedFirst = 0;
+    summedSecond = 0;
 }
 
 QString& CListOperationReport::getNameInstr(QString& name) const
@@ -547,20 +550,32 @@ void CCreateTableHtl::operator()(const std::vector<COperationReport>& operations
 
 void CSumOperation::operator()(const std::vector<COperationReport>& operations) const
 {
-    for (const COperationReport& operation : operations) {
-        commission += operation.commission;
-        if (operation.kind != 6)
-            result += operation.tradeResult;
+    (*this)(operations.begin(), operations.end());
+}
+
+void CSumOperation::operator()(std::vector<COperationReport>::const_iterator from,
+                               std::vector<COperationReport>::const_iterator to) const
+{
+    for (; from != to; ++from) {
+        commission += from->commission;
+        if (from->kind != 6)
+            result += from->tradeResult;
     }
 }
 
 void CPLSumOperation::operator()(const std::vector<COperationReport>& operations) const
 {
-    for (const COperationReport& operation : operations) {
-        if (operation.amount < 0)
-            withdrawals += std::fabs(operation.amount);
+    (*this)(operations.begin(), operations.end());
+}
+
+void CPLSumOperation::operator()(std::vector<COperationReport>::const_iterator from,
+                                 std::vector<COperationReport>::const_iterator to) const
+{
+    for (; from != to; ++from) {
+        if (from->amount < 0)
+            withdrawals += std::fabs(from->amount);
         else
-            deposits += operation.amount;
+            deposits += from->amount;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -153,6 +154,14 @@ public:
     double resultSum = 0;
     double depositsSum = 0;
     double withdrawalsSum = 0;
+    // The collection's running sums: how many operations they hold and the
+    // two sums of those. A statement that arrives in many packets is summed
+    // after each of them; going on from here adds the same values in the
+    // same order as summing the whole list again, so each operation is added
+    // once.
+    size_t summedCount = 0;
+    double summedFirst = 0;
+    double summedSecond = 0;
 };
 
 // The rows of a list of operations, appended to the target in list order.
@@ -173,6 +182,8 @@ struct CSumOperation
     double& commission;
     double& result;
     void operator()(const std::vector<COperationReport>& operations) const;
+    void operator()(std::vector<COperationReport>::const_iterator from,
+                    std::vector<COperationReport>::const_iterator to) const;
 };
 
 // Deposits (every amount not below 0) and withdrawals (the magnitudes of
@@ -182,6 +193,8 @@ struct CPLSumOperation
     double& deposits;
     double& withdrawals;
     void operator()(const std::vector<COperationReport>& operations) const;
+    void operator()(std::vector<COperationReport>::const_iterator from,
+                    std::vector<COperationReport>::const_iterator to) const;
 };
 
 // Each pair list's own sums computed afresh, then added to the totals.

@@ -10,7 +10,14 @@
 #include "modules/dealing/protocol/idspacket.h"
 #include "modules/dealing/session/idsobject.h"
 
+#include <algorithm>
+
 namespace {
+// Characters a statement row takes at most in the usual case (about 850 for
+// a trade with its texts as character references).
+constexpr int RowRoom = 1024;
+// Rows the room is made for at most (32 MB of text).
+constexpr int MostRowsReserved = 16384;
 const QLatin1String CRLF("\r\n");
 const QLatin1String Blank("<td>&nbsp;</td>");
 const char ErrorFind[] = "Error find in <CReportData::InitPacketTime>";
@@ -29,11 +36,18 @@ std::string refusal(int type, int length, const char* where)
     throw IdsException(text);
 }
 
+void shareEqual(QString& text, const QString& earlier)
+{
+    if (text == earlier)
+        text = earlier;
+}
+
 // The items of 181, 182 and 203: each record followed by its description.
 // False when one of them runs past the body; nothing is kept then.
 bool readWideItems(dealproto::ByteReader& in, std::vector<COperationReport>& out)
 {
     std::vector<uint16_t> units;
+    out.reserve(out.size() + size_t(in.remaining() / OperationCommReportCommission::Size));
     while (in.remaining() > 0) {
         OperationCommReportCommission record;
         if (!record.read(in))
@@ -48,6 +62,12 @@ bool readWideItems(dealproto::ByteReader& in, std::vector<COperationReport>& out
         COperationReport operation;
         operation = record;
         operation.description = reporttext::UnitsUpToZero(units.data(), int(units.size()));
+        // Thousands of trades name the same few codes: equal codes share one
+        // text instead of each keeping a copy.
+        if (!out.empty()) {
+            shareEqual(operation.first, out.back().first);
+            shareEqual(operation.second, out.back().second);
+        }
         out.push_back(std::move(operation));
     }
     return true;
@@ -164,10 +184,21 @@ void CReportData::clearData()
     finance.clear();
     other.clear();
     current = nullptr;
+    m_settled = Settled();
     initHeadData();
 }
 
-void CReportData::route(const COperationReport& operation, bool checkCodes)
+const CInstrument* CReportData::CPairFinder::find(const QString& first, const QString& second)
+{
+    for (const Found& found : m_found)
+        if (found.first == first && found.second == second)
+            return found.instrument;
+    const CInstrument* instrument = m_instruments ? m_instruments->getInstrForTwoName(first, second) : nullptr;
+    m_found.push_back({first, second, instrument});
+    return instrument;
+}
+
+void CReportData::route(COperationReport&& operation, bool checkCodes, CPairFinder& pairs)
 {
     auto fail = [](const char* text) {
         dealproto::LogMessage(QString::fromLatin1(text));
@@ -177,36 +208,70 @@ void CReportData::route(const COperationReport& operation, bool checkCodes)
     case 0: {
         if (checkCodes && (operation.first.isEmpty() || operation.second.isEmpty()))
             fail(ErrorFind);
-        const CListInstrument* list = instruments();
-        const CInstrument* instrument = list ? list->getInstrForTwoName(operation.first, operation.second) : nullptr;
+        const CInstrument* instrument = pairs.find(operation.first, operation.second);
         if (!instrument)
             fail(ErrorFind);
         if (!current || !current->instrument || uint8_t(current->instrument->id()) != uint8_t(instrument->id())) {
             pairLists.push_back(new CListOperationReport(instrument));
             current = pairLists.back();
         }
-        current->operations.push_back(operation);
+        current->operations.push_back(std::move(operation));
         break;
     }
     case 1:
-        finance.operations.push_back(operation);
+        finance.operations.push_back(std::move(operation));
         break;
     case 2:
-        other.operations.push_back(operation);
+        other.operations.push_back(std::move(operation));
         break;
     default:
         fail(ErrorType);
     }
 }
 
+// The list's two sums over all its operations, taken on from where the last
+// packet left them.
+template <class Sum> void sumOnward(CListOperationReport& list, double& first, double& second)
+{
+    if (list.summedCount > list.operations.size()) {
+        list.summedCount = 0;
+        list.summedFirst = 0;
+        list.summedSecond = 0;
+    }
+    const auto from = list.operations.cbegin() + std::ptrdiff_t(list.summedCount);
+    Sum{list.summedFirst, list.summedSecond}(from, list.operations.cend());
+    list.summedCount = list.operations.size();
+    first = list.summedFirst;
+    second = list.summedSecond;
+}
+
+// The same sums as CSumListsOperation and CPLSumOperation over the whole
+// lists, without adding the earlier packets' operations again each time.
 void CReportData::sumByType()
 {
-    commissionTotal = 0;
-    resultTotal = 0;
-    CSumListsOperation{commissionTotal, resultTotal}(pairLists);
-    finance.depositsSum = 0;
-    finance.withdrawalsSum = 0;
-    CPLSumOperation{finance.depositsSum, finance.withdrawalsSum}(finance.operations);
+    if (m_settled.count > pairLists.size() || (m_settled.count > 0 && pairLists[m_settled.count - 1] != m_settled.last))
+        m_settled = Settled();
+    commissionTotal = m_settled.commission;
+    resultTotal = m_settled.result;
+    for (size_t i = m_settled.count; i < pairLists.size(); ++i) {
+        CListOperationReport* list = pairLists[i];
+        if (!list)
+            continue;
+        sumOnward<CSumOperation>(*list, list->commissionSum, list->resultSum);
+        commissionTotal += list->commissionSum;
+        resultTotal += list->resultSum;
+    }
+    // Trades only ever join the current list: the lists before it are
+    // complete, and what they add to the totals is added once.
+    while (m_settled.count < pairLists.size() && pairLists[m_settled.count] != current) {
+        const CListOperationReport* list = pairLists[m_settled.count++];
+        m_settled.last = list;
+        if (!list)
+            continue;
+        m_settled.commission += list->commissionSum;
+        m_settled.result += list->resultSum;
+    }
+    sumOnward<CPLSumOperation>(finance, finance.depositsSum, finance.withdrawalsSum);
 }
 
 void CReportData::initSingle(const CIdsPacket& packet, int type, bool wide, bool byType)
@@ -255,8 +320,9 @@ void CReportData::initSingle(const CIdsPacket& packet, int type, bool wide, bool
         other.operations.insert(other.operations.end(), operations.begin(), operations.end());
         return;
     }
-    for (const COperationReport& operation : operations)
-        route(operation, !wide);
+    CPairFinder pairs(instruments());
+    for (COperationReport& operation : operations)
+        route(std::move(operation), !wide, pairs);
     sumByType();
 }
 
@@ -310,8 +376,9 @@ void CReportData::InitPacketType_TW(const CIdsPacket& packet)
     std::vector<COperationReport> operations;
     if (!readWideItems(in, operations))
         throw IdsReportException(refusal(203, packet.bodyLength(), "CReportData::InitPacketType_TW"));
-    for (const COperationReport& operation : operations)
-        route(operation, false);
+    CPairFinder pairs(instruments());
+    for (COperationReport& operation : operations)
+        route(std::move(operation), false, pairs);
     sumByType();
 }
 
@@ -415,6 +482,14 @@ QString& CReportData::CreateFooterTableOperation(QString& html)
 QString& CReportData::CreateTableHtml(QString& html, const CListInstrument& list,
                                       const CListPositionNlf& positions) const
 {
+    // Room for the whole page at once: a statement of thousands of rows
+    // otherwise moves the text it has written every time it outgrows it.
+    // A statement larger than the bound grows as usual beyond it.
+    size_t rows = finance.operations.size() + other.operations.size();
+    for (const CListOperationReport* pair : pairLists)
+        rows += pair ? pair->operations.size() + 2 : 0;
+    const size_t room = std::min(rows, size_t(MostRowsReserved)) * RowRoom;
+    html.reserve(html.size() + 4096 + int(room));
     if (tablesByType != 0)
         return CreateTableHtmlType(html, list, positions);
     return CreateTableHtmlSimple(html, other, list, positions);

@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -98,11 +99,37 @@ public:
 
 private:
     void initSingle(const CIdsPacket& packet, int type, bool wide, bool byType);
-    void route(const COperationReport& operation, bool checkCodes);
+    // The instruments of the codes met while one packet is read: a packet
+    // names the same few pairs hundreds of times.
+    class CPairFinder
+    {
+    public:
+        explicit CPairFinder(const CListInstrument* instruments) : m_instruments(instruments) {}
+        const CInstrument* find(const QString& first, const QString& second);
+
+    private:
+        struct Found
+        {
+            QString first;
+            QString second;
+            const CInstrument* instrument;
+        };
+        const CListInstrument* m_instruments;
+        std::vector<Found> m_found;
+    };
+    void route(COperationReport&& operation, bool checkCodes, CPairFinder& pairs);
     void sumByType();
     const CListInstrument* instruments() const;
     int32_t framedId(const CIdsPacket& packet, const char* where) const;
 
     const CIdsObject* m_session;
     const CListInstrument* m_instruments = nullptr;
+    // The pair lists whose sums are final, and their part of the totals.
+    struct Settled
+    {
+        size_t count = 0;
+        const CListOperationReport* last = nullptr;
+        double commission = 0;
+        double result = 0;
+    } m_settled;
 };

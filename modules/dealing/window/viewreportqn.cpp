@@ -43,6 +43,79 @@ QPixmap picture(const char* name)
     return QPixmap(QString::fromLatin1(name));
 }
 
+// Whether the parser reads the decimal character reference of this unit as
+// the unit itself, and the unit written plainly means the same in text:
+// markup, spaces (which the parser would fold), controls, the range it maps
+// to Windows-1252 and surrogate halves keep their references.
+bool plainUnit(uint unit)
+{
+    if (unit < 0x20 || unit > 0xFFFF || (unit >= 0x7F && unit < 0xA0) || QChar::isSurrogate(unit))
+        return false;
+    switch (unit) {
+    case '<':
+    case '>':
+    case '&':
+    case '"':
+    case '\'':
+        return false;
+    default:
+        return !QChar::isSpace(unit);
+    }
+}
+
+// The page as the view parses it: the same document from less text. The
+// tables write every server and translated text as decimal character
+// references, seven characters and an entity lookup for each letter; the
+// parser turns a reference into its character, so the characters above are
+// written as themselves. The head's style sheet is for spreadsheet programs
+// (nothing in the page uses it) and would make the parser match every
+// element against it. Everything else is copied as it stands, the tags
+// whole.
+QString parsedText(const QString& page)
+{
+    const QString& head = CViewReportQN::PageHead();
+    static const QString plainHead =
+        QStringLiteral("<html><head><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                       "</head><body>");
+    int from = 0;
+    QString out;
+    out.reserve(page.size());
+    if (page.startsWith(head)) {
+        out += plainHead;
+        from = head.size();
+    }
+    const QChar* const text = page.constData();
+    const int size = page.size();
+    for (int at = from; at < size;) {
+        const QChar c = text[at];
+        if (c == QLatin1Char('<')) {
+            int end = page.indexOf(QLatin1Char('>'), at);
+            end = end < 0 ? size : end + 1;
+            out.append(text + at, end - at);
+            at = end;
+            continue;
+        }
+        if (c == QLatin1Char('&') && at + 1 < size && text[at + 1] == QLatin1Char('#')) {
+            uint unit = 0;
+            int digits = 0;
+            int next = at + 2;
+            while (next < size && digits < 6 && text[next].isDigit() && text[next].unicode() < 0x80) {
+                unit = unit * 10 + uint(text[next].unicode() - '0');
+                ++digits;
+                ++next;
+            }
+            if (digits > 0 && next < size && text[next] == QLatin1Char(';') && plainUnit(unit)) {
+                out += QChar(ushort(unit));
+                at = next + 1;
+                continue;
+            }
+        }
+        out += c;
+        ++at;
+    }
+    return out;
+}
+
 void paintBackground(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();
@@ -134,7 +207,7 @@ void CViewReportQN::InitDataWidget()
 void CViewReportQN::InitData()
 {
     m_page = GenerateReport();
-    m_view->setHtml(m_page);
+    m_view->setHtml(parsedText(m_page));
 }
 
 QString CViewReportQN::GenerateReport() const

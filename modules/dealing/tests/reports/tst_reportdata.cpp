@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 using namespace statementbytes;
@@ -35,6 +36,15 @@ const CIdsObject& dummy()
     // Passed on by the start packet and never used; kept for the whole run.
     static const CIdsObject* session = new CIdsObject(nullptr, nullptr, nullptr);
     return *session;
+}
+
+// Equal to the last bit (QCOMPARE of doubles allows a little).
+bool sameBits(double actual, double expected)
+{
+    if (std::memcmp(&actual, &expected, sizeof actual) == 0)
+        return true;
+    qWarning("%.17g where %.17g was expected", actual, expected);
+    return false;
 }
 
 int operationCount(const CReportData& report)
@@ -212,6 +222,46 @@ private slots:
         QCOMPARE(r->finance.depositsSum, 500.0);
         QCOMPARE(r->finance.withdrawalsSum, 250.0);
         QCOMPARE(r->tablesByType, 1);
+    }
+
+    // The sums after every packet are those of the whole lists so far, bit
+    // for bit: a run of one pair that goes on into the next packet, lists
+    // that are complete and deposits spread over packets are each counted
+    // once, in their order.
+    void sumsAfterEveryPacketAreThoseOfTheWholeLists()
+    {
+        auto r = report();
+        r->InitHeadPacket_TW(Packet(198, Start198(4, 1, 100, 200)), dummy());
+        const std::vector<std::vector<Op>> packets = {
+            {Trade("EUR", "USD", 1, 0.1, 0.7), Trade("GBP", "USD", 1, 1e16, 0.1), Trade("EUR", "USD", 1, 0.3, 1e-3),
+             Money(0.1)},
+            {Trade("EUR", "USD", 1, -1e16, 0.2), Money(-0.7), Trade("EUR", "USD", 1, 0.7, 0.3)},
+            {Trade("GBP", "USD", 1, 1, 1e16), Trade("EUR", "USD", 1, 0.2, 0.1), Money(0.2)},
+        };
+        for (const std::vector<Op>& ops : packets) {
+            r->InitDataPacket_TW(Packet(203, Data203(4, ops)));
+            double commission = 0, result = 0, deposits = 0, withdrawals = 0;
+            std::vector<CListOperationReport> copies;
+            for (const CListOperationReport* list : r->pairLists)
+                copies.push_back(*list);
+            std::vector<CListOperationReport*> lists;
+            for (CListOperationReport& copy : copies)
+                lists.push_back(&copy);
+            CSumListsOperation{commission, result}(lists);
+            CPLSumOperation{deposits, withdrawals}(r->finance.operations);
+            QVERIFY(sameBits(r->commissionTotal, commission));
+            QVERIFY(sameBits(r->resultTotal, result));
+            for (size_t i = 0; i < copies.size(); ++i) {
+                QVERIFY(sameBits(r->pairLists[i]->commissionSum, copies[i].commissionSum));
+                QVERIFY(sameBits(r->pairLists[i]->resultSum, copies[i].resultSum));
+            }
+            QVERIFY(sameBits(r->finance.depositsSum, deposits));
+            QVERIFY(sameBits(r->finance.withdrawalsSum, withdrawals));
+        }
+        QCOMPARE(int(r->pairLists.size()), 5);
+        QCOMPARE(int(r->pairLists[2]->operations.size()), 3);
+        r->InitEndPacket_TW(Packet(199, Id(4)));
+        QVERIFY(sameBits(r->commissionTotal, ((0.7 + 0.1) + (1e-3 + 0.2 + 0.3)) + 1e16 + 0.1));
     }
 
     void routingErrorKeepsWhatCameBefore_data()

@@ -23,6 +23,14 @@ const QString Head =
     QStringLiteral("<html><head><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><style "
                    "type=\"text/css\">td.corrData {mso-number-format:\"@\"}</style></head><body>");
 
+QString units(std::initializer_list<ushort> list)
+{
+    QString text;
+    for (ushort unit : list)
+        text += QChar(unit);
+    return text;
+}
+
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -98,6 +106,43 @@ private slots:
         const QString path = env->Path() + QStringLiteral("/after.html");
         QVERIFY(viewer.SaveDataToFile(path));
         QVERIFY(readAll(path) == readAll(savedBefore));
+    }
+
+    void viewHoldsThePageAsParsed_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::newRow("ordinary") << "Position 100001";
+        QTest::newRow("markup") << "<b>x</b> & \"y\" 'z' &amp; &#65; &#x41;";
+        QTest::newRow("spaces") << units({' ', ' ', 't', 0x09, 'w', 0x0a, 'o', 0x0d, 0xa0, 'n', 0x3000, ' '});
+        QTest::newRow("controls and the Windows-1252 range")
+            << units({0x01, 'a', 0x7f, 0x80, 0x85, 0x92, 0x9f, 0xa1, 'b'});
+        QTest::newRow("beyond Latin-1") << units({0x41f, 0x43e, 0x20ac, '5', 0xd83d, 0xde00, 0xfeff, 0xffff});
+        QTest::newRow("lone surrogate halves") << units({'a', 0xd83d, ' ', 0xde00, 'b'});
+    }
+    // The view parses a shorter text than the page; the document it holds,
+    // and so what is printed and saved, is the one the page itself gives.
+    void viewHoldsThePageAsParsed()
+    {
+        QFETCH(QString, description);
+        using namespace statementbytes;
+        Op trade = Trade("EUR", "USD", 1000, 12.5, 0.5);
+        trade.description = description;
+        const Op deposit = Money(250, 1, description);
+        const Op other = Money(0, 2, description + QStringLiteral(" other"));
+        logged->session->reports().InitPacketType_W(Packet(182, WideBody(1, 1, {trade, deposit, other})));
+        logged->host->texts.insert(QStringLiteral("EX0323"), description);
+        COpener opener;
+        CTestViewer viewer(logged->session.get(), &opener, env->Path());
+        viewer.InitData();
+        QString references;
+        reporttext::AppendReferences(references, description);
+        QVERIFY(viewer.page().count(references) >= 3);
+        QTextDocument* shown = viewer.pageView()->document();
+        QTextDocument parsed;
+        parsed.setDefaultFont(shown->defaultFont());
+        parsed.setDefaultTextOption(shown->defaultTextOption());
+        parsed.setHtml(viewer.page());
+        QCOMPARE(shown->toHtml(), parsed.toHtml());
     }
 
     void pageAndTitle_data()
