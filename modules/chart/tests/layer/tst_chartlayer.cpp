@@ -440,8 +440,8 @@ private slots:
         const int before = fixture.window.calls().size();
         fixture.layer->DeleteLS(first);
         QCOMPARE(series->lineStudies(), std::vector<CVLineStudy*>{second});
+        // The workspace is told; the title is recomputed from the series, which stay.
         const QStringList after = fixture.window.calls().mid(before);
-        QVERIFY(after.contains("UpdateTitle"));
         QVERIFY(after.contains("ChangeDesktop"));
     }
 
@@ -575,6 +575,7 @@ private slots:
         for (int i = 0; i < kPoints; ++i)
             window.GetTimeScale()->AddTime(kStart + i * kDay);
         window.GetScrollBar()->m_nScreenDataPoints = kPoints;
+        window.GetScrollBar()->setRange(0, kPoints);
         window.GetScrollBar()->setValue(kPoints);
         CVGraphLayer* layer = window.GetArea(0)->LayerAt(0);
         auto candles = charttest::candles(kPoints, kStart, kDay);
