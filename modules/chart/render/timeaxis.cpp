@@ -146,9 +146,18 @@ long CVTimeScale::GetPointTime(const QPoint& point) const
 bool CVTimeScale::ChangeAutoScrollStatus()
 {
     autoScroll = !autoScroll;
-    if (autoScroll && m_window && !m_window->m_bLoading)
-        m_window->update();
+    followNewest();
     return autoScroll;
+}
+
+void CVTimeScale::followNewest()
+{
+    if (!autoScroll || !m_window || m_window->m_bLoading)
+        return;
+    m_window->MoveGraphics2Autopos();
+    if (CVGraphModule* module = GetModule())
+        module->TextLog().addMessage(QStringLiteral("update"), 5);
+    m_window->update();
 }
 
 void CVTimeScale::LayoutAxis(const QFontMetrics& metrics, TimeAxisLayout& out)

@@ -6,6 +6,7 @@
 #include "modules/chart/render/cursorposition.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/timescrollbar.h"
 
 #include <QDateTime>
 #include <QFontMetrics>
@@ -145,6 +146,8 @@ void CVTimeScale::Serialize(CXMLWorkData* node, bool load)
         fontColour = m_window->areaDefaults().FontColor;
     }
     autoScroll = child->readBool("AutoScroll", true);
+    if (m_window && m_window->GetScrollBar())
+        m_window->GetScrollBar()->SetRBtnState(autoScroll);
     UpdatePropertyPage();
 }
 
@@ -155,8 +158,9 @@ void CVTimeScale::ApplyPropertyPage()
     backgroundColour = m_window->areaDefaults().BackgroundColor;
     gridColour = m_window->areaDefaults().GridColor;
     fontColour = m_window->areaDefaults().FontColor;
-    if (autoScroll && !m_window->m_bLoading)
-        m_window->update();
+    if (m_window->GetScrollBar())
+        m_window->GetScrollBar()->SetRBtnState(autoScroll);
+    followNewest();
 }
 
 QString CVTimeScale::locatorText() const

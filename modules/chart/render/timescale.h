@@ -101,6 +101,9 @@ public:
 private:
     // The pointer's time as the information box shows it; empty for none.
     QString locatorText() const;
+    // With auto-scroll on and the window not loading, the newest candle is
+    // brought back into view and the window repaints.
+    void followNewest();
 
     CVGraphWidget* m_window;
     int m_height = 23;

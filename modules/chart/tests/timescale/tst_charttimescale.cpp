@@ -13,6 +13,7 @@
 #include "modules/chart/tests/common/referenceaxis.h"
 #include "modules/chart/tests/common/syntheticarray.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/timescrollbar.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -270,6 +271,47 @@ private slots:
         QCOMPARE(scale->ChangeAutoScrollStatus(), false);
         QCOMPARE(scale->ChangeAutoScrollStatus(), true);
         QVERIFY(scale->autoScroll);
+    }
+
+    // Switching auto-scroll on, or applying the page with it on, scrolls
+    // the last candle back to `keep` slots left of the right edge, unless
+    // the view already lies right of it or the window is loading.
+    void autoScrollOnFollowsTheNewest_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("viaPage");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("scrolled back, toggled") << 30 << false << false << 63;
+        QTest::newRow("scrolled back, page applied") << 30 << false << true << 63;
+        QTest::newRow("just right of the last candle") << 62 << false << false << 63;
+        QTest::newRow("further right stays") << 64 << false << false << 64;
+        QTest::newRow("loading: nothing moves") << 30 << true << false << 30;
+    }
+    void autoScrollOnFollowsTheNewest()
+    {
+        QFETCH(int, value);
+        QFETCH(bool, loading);
+        QFETCH(bool, viaPage);
+        QFETCH(int, expected);
+        Axis axis(every(60, 60), 10);
+        CVTimeScale* scale = axis.window.GetTimeScale();
+        scale->autoScrollPositions = 3;
+        CTimeScrollBar* bar = axis.window.GetScrollBar();
+        bar->m_nScreenDataPoints = 20;
+        bar->setRange(20, 70);
+        bar->setValue(value);
+        QCOMPARE(bar->value(), value);
+        QCOMPARE(scale->ChangeAutoScrollStatus(), false);
+        QCOMPARE(bar->value(), value);
+        axis.window.m_bLoading = loading;
+        if (viaPage) {
+            scale->autoScroll = true;
+            scale->ApplyPropertyPage();
+        } else {
+            QCOMPARE(scale->ChangeAutoScrollStatus(), true);
+        }
+        QCOMPARE(bar->value(), expected);
     }
 
     void fiveMinuteBarsOfOneDate()
