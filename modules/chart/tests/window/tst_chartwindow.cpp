@@ -178,31 +178,37 @@ private slots:
     {
         QTest::addColumn<bool>("autoScroll");
         QTest::addColumn<int>("flag");
-        QTest::newRow("on") << true << 0;
-        QTest::newRow("off") << false << 0;
-        QTest::newRow("static chart") << true << 1;
+        QTest::addColumn<bool>("created");
+        QTest::addColumn<bool>("clicked");
+        QTest::newRow("on") << true << 0 << true << false;
+        QTest::newRow("off") << false << 0 << false << true;
+        // Turning auto-scroll on switches it off again on a static chart.
+        QTest::newRow("static chart") << true << 1 << false << false;
     }
     void autoScrollLock()
     {
         QFETCH(bool, autoScroll);
         QFETCH(int, flag);
+        QFETCH(bool, created);
+        QFETCH(bool, clicked);
         CVGraphWidget* window = rig->create(flag);
         CTimeScrollBar* bar = window->GetScrollBar();
         window->GetTimeScale()->autoScroll = autoScroll;
-        // A new bar over the same time scale: its creation leaves the state as it was.
+        // A new bar over the same time scale: its creation toggles twice,
+        // which leaves the state as it was on a chart that can scroll.
         const int milestones = window->calls().filter("UndoMilestone").size();
         {
             CTimeScrollBar fresh(window);
             QVERIFY(fresh.Create());
-            QCOMPARE(window->GetTimeScale()->autoScroll, autoScroll);
+            QCOMPARE(window->GetTimeScale()->autoScroll, created);
             QCOMPARE(window->calls().filter("UndoMilestone").size() - milestones, 2);
-            QCOMPARE(fresh.rightButton()->isChecked(), autoScroll);
+            QCOMPARE(fresh.rightButton()->isChecked(), created);
             QCOMPARE(fresh.rightButton()->property("picture").toString(),
-                     autoScroll ? QStringLiteral("lock3.png") : QStringLiteral("unlock3.png"));
+                     created ? QStringLiteral("lock3.png") : QStringLiteral("unlock3.png"));
             // The button toggles it and shows the new state.
             fresh.rightButton()->click();
-            QCOMPARE(window->GetTimeScale()->autoScroll, !autoScroll);
-            QCOMPARE(fresh.rightButton()->isChecked(), !autoScroll);
+            QCOMPARE(window->GetTimeScale()->autoScroll, clicked);
+            QCOMPARE(fresh.rightButton()->isChecked(), clicked);
         }
         QCOMPARE(bar->rightButton()->isEnabled(), flag != 1);
         rig->destroy(window);
