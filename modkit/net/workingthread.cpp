@@ -57,14 +57,29 @@ bool WorkingThread::Completion::waitUntil(const QDeadlineTimer& deadline)
 
 // ---- jobs
 
+std::shared_ptr<ClientBase> WorkingThread::SingleClientJob::lockRegistered(QMutexLocker& listLock) const
+{
+    Q_UNUSED(listLock);
+    for (const ClientRef& ref : m_thread.m_clients) {
+        std::shared_ptr<ClientBase> live = ref.lock();
+        if (live && live.get() == m_client)
+            return live;
+    }
+    return nullptr;
+}
+
 void WorkingThread::StartClientJob::doJob()
 {
-    m_client->_start();
+    QMutexLocker lock(&m_thread.m_clientsMutex);
+    if (const std::shared_ptr<ClientBase> client = lockRegistered(lock))
+        client->_start();
 }
 
 void WorkingThread::StopClientJob::doJob()
 {
-    m_client->_stop();
+    QMutexLocker lock(&m_thread.m_clientsMutex);
+    if (const std::shared_ptr<ClientBase> client = lockRegistered(lock))
+        client->_stop();
 }
 
 void WorkingThread::MassJob::doJob()

@@ -144,6 +144,12 @@ public:
         ClientBase* client() const { return m_client; }
 
     protected:
+        // The client while it is still registered, kept alive and with the
+        // client list locked for the caller's scope; null once unregistered.
+        // A job taken off the queue runs outside the queue's lock, so an
+        // unregister (and the client's destruction) can come in between.
+        std::shared_ptr<ClientBase> lockRegistered(QMutexLocker& listLock) const;
+
         ClientBase* m_client;
     };
     class StartClientJob : public SingleClientJob
@@ -269,6 +275,7 @@ private:
     friend class StateStopped;
     friend class StateWorking;
     friend class MassJob;
+    friend class SingleClientJob;
 
     RealThreadClass m_thread;
     QThread::Priority m_priority;

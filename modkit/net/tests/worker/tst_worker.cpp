@@ -381,6 +381,40 @@ private slots:
         QCOMPARE(m_server->connections, 1);
     }
 
+    // A start or stop already taken off the queue when its client is
+    // unregistered and freed must not reach the freed client.
+    void jobTakenBeforeUnregisterSkipsTheClient_data()
+    {
+        QTest::addColumn<bool>("start");
+        QTest::newRow("start") << true;
+        QTest::newRow("stop") << false;
+    }
+    void jobTakenBeforeUnregisterSkipsTheClient()
+    {
+        QFETCH(bool, start);
+        EventLog log;
+        auto client = std::make_shared<RecordingClient>(*m_thread, log);
+        m_thread->registerClient(client);
+        std::unique_ptr<WorkingThread::Job> job;
+        if (start)
+            job.reset(new WorkingThread::StartClientJob(*m_thread, client.get()));
+        else
+            job.reset(new WorkingThread::StopClientJob(*m_thread, client.get()));
+        m_thread->unregisterClient(client);
+        client.reset();
+        job->doJob();
+        QVERIFY(log.items().isEmpty());
+
+        // A registered client is still reached.
+        auto kept = std::make_shared<RecordingClient>(*m_thread, log);
+        m_thread->registerClient(kept);
+        if (start)
+            WorkingThread::StartClientJob(*m_thread, kept.get()).doJob();
+        else
+            WorkingThread::StopClientJob(*m_thread, kept.get()).doJob();
+        QCOMPARE(log.items(), QStringList{start ? "start" : "stop"});
+    }
+
     // The stop first stops every live client, then drops what was queued
     // before it: those jobs never run.
     void stopWorkDropsQueuedJobsAfterClientsStopped()
