@@ -1,8 +1,5 @@
 #include "modkit/ui/sound/soundplayer.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 #include <dlfcn.h>
@@ -15,35 +12,6 @@ bool multimediaLoaded()
         return false;
     ::dlclose(kit);
     return true;
-}
-
-// A tenth of a second of silence, 8 kHz mono 8-bit.
-QByteArray silentWave()
-{
-    const quint32 samples = 800;
-    QByteArray wave;
-    const auto put32 = [&wave](quint32 value) {
-        const quint32 little = qToLittleEndian(value);
-        wave.append(reinterpret_cast<const char*>(&little), 4);
-    };
-    const auto put16 = [&wave](quint16 value) {
-        const quint16 little = qToLittleEndian(value);
-        wave.append(reinterpret_cast<const char*>(&little), 2);
-    };
-    wave.append("RIFF");
-    put32(36 + samples);
-    wave.append("WAVEfmt ");
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(8000);
-    put32(8000);
-    put16(1);
-    put16(8);
-    wave.append("data");
-    put32(samples);
-    wave.append(QByteArray(int(samples), char(0x80)));
-    return wave;
 }
 } // namespace
 
@@ -64,17 +32,14 @@ private slots:
         QCOMPARE(recorded, (QList<QPair<int, QString>>{{3, "alert.wav"}, {fxsound::BeepElement, QString()}}));
         QVERIFY(!multimediaLoaded());
 
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QFile file(dir.filePath("silence.wav"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(silentWave());
-        file.close();
+        // No file: the kit is loaded all the same, and no sample is left
+        // loading when the application ends (the kit's sample cache then
+        // waits for its loader, which never ends without a sound server).
         fxsound::setSoundPlayer(nullptr);
-        fxsound::playSoundFile(0, file.fileName());
+        fxsound::playSoundFile(0, QString());
         QVERIFY(multimediaLoaded());
         // Played again from the kit already loaded.
-        fxsound::playSoundFile(0, file.fileName());
+        fxsound::playSoundFile(0, QString());
         QVERIFY(multimediaLoaded());
     }
 };
