@@ -153,8 +153,24 @@ void FxClient::StateLogin::onEnter(State* previous)
 void FxClient::KeepAliveState::onEnter(State* previous)
 {
     m_nextState = previous;
+    const LineReadState* streaming = dynamic_cast<const LineReadState*>(previous);
+    m_commandAnswerAhead = streaming && streaming->m_okFirst && !streaming->m_firstOkSeen;
     sayHello();
     LineReadState::onEnter(previous);
+}
+
+void FxClient::KeepAliveState::onLineReceived(Tokens& tokens, TokenIterator& cursor, const std::string& line)
+{
+    // Answers come in the order of their commands: taking the command's OK
+    // for the keep-alive's would hand the keep-alive's own answer, a refusal
+    // too, to the stream as data.
+    if (m_commandAnswerAhead) {
+        m_commandAnswerAhead = false;
+        if (cursor == tokens.end() || *cursor != OK)
+            onError();
+        return;
+    }
+    StateSimpleSwitch::onLineReceived(tokens, cursor, line);
 }
 
 void FxClient::KeepAliveState::onUnknown(Tokens& tokens, TokenIterator& cursor, const std::string& line)

@@ -99,8 +99,13 @@ public:
     public:
         using StateSimpleSwitch::StateSimpleSwitch;
         void onEnter(State* previous) override;
+        void onLineReceived(Tokens& tokens, TokenIterator& cursor, const std::string& line) override;
         void onUnknown(Tokens& tokens, TokenIterator& cursor, const std::string& line) override;
         virtual void sayHello();
+
+        // The streaming command's opening answer had not come when the
+        // keep-alive went out; it is the next answer on the line.
+        bool m_commandAnswerAhead = false;
     };
 
     class StateOpt : public StateSimple

@@ -3,18 +3,37 @@
 // the end of the first paint of the quote table that shows that price, or
 // a newer one that replaced it, in its instrument's row, over changed prices
 // only; and the time from the switch to game mode to the first replayed
-// price on screen. Run at the shipped cycle and at a 20 ms cycle, each in a
-// process of its own (the cycle is read when the replay module loads). The baseline of each run: a plain widget's
-// update() to the end of its paint, in the same process.
+// price on screen. The second half: once logged in, the benchmark deals the
+// smallest position in each pair quoted in dollars ("EUR vs. USD") through
+// the dealing window's deal dialog, its confirmation page accepted, as long
+// as the deals come through, and times the same writes of the pairs held to
+// the end of the first paint of the dealing window's position tree whose row
+// of that pair shows another profit (such a pair's profit moves with its own
+// price only; every price of the pair written before that paint counts as
+// shown). Run at the shipped cycle and at a 20 ms cycle, each in a process of
+// its own (the cycle is read when the replay module loads). The baseline of
+// each run: a plain widget's update() to the end of its paint, in the same
+// process.
 //
-// FX_T2P_PRICES sets how many changed prices each run waits for (default
-// 1000), FX_T2P_SECONDS the longest a run may take (default 1800: at the
-// shipped cycle the replayed prices change about once a second).
+// FX_T2P_PRICES sets how many changed prices each run waits for in each half
+// (default 1000), FX_T2P_SECONDS the longest a run may take (default 1800: at
+// the shipped cycle the replayed prices change about once a second, and the
+// pairs held change far more seldom than all of them together, so the
+// position half ends there with fewer).
 #include "core/bench/terminal/terminalhost.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QPushButton>
 #include <QSet>
+#include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -56,6 +75,8 @@ struct Written
 
 std::mutex g_mutex;
 std::vector<Written> g_pending; // written, not yet seen painted
+std::vector<Written> g_heldPending; // of the pairs the position tree holds, not yet seen there
+QSet<QString> g_held; // the server's names of the pairs held
 std::map<std::string, std::string> g_lastPrice;
 std::map<QString, QString> g_shownName; // "EUR" -> "EUR/USD", from the server's instrument list
 std::atomic<int> g_quotePort{0};
@@ -107,6 +128,8 @@ void noteWrite(int fd, const char* bytes, size_t length, int64_t at)
             continue;
         previous = price;
         g_pending.push_back({QString::fromStdString(word[0]), std::atof(price.c_str()), at});
+        if (g_held.contains(g_pending.back().name))
+            g_heldPending.push_back(g_pending.back());
     }
 }
 
@@ -176,6 +199,112 @@ double percentile(std::vector<double> values, double share)
     return values[at];
 }
 
+// ---- the position half ------------------------------------------------------
+
+QWidget* findWidget(const char* className, bool visibleOnly)
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->inherits(className) && (!visibleOnly || widget->isVisible()))
+            return widget;
+    return nullptr;
+}
+
+QTreeWidget* positionTree()
+{
+    return qobject_cast<QTreeWidget*>(findWidget("CPositionTree", true));
+}
+
+// The server's name of a dollar pair from its row ("EUR for USD" -> "EUR",
+// "USD for JPY" -> "JPY"); empty for a cross, whose profit moves with two prices.
+QString dollarPairOf(const QTreeWidgetItem* row)
+{
+    const QStringList parts = row->text(2).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() != 3)
+        return QString();
+    if (parts[2] == QLatin1String("USD"))
+        return parts[0];
+    if (parts[0] == QLatin1String("USD"))
+        return parts[2];
+    return QString();
+}
+
+void pressKey(QWidget* widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+template <typename Done> bool waitFor(Done done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The deal dialog's pair box, once the dialog shows.
+QComboBox* openDealDialog()
+{
+    QWidget* window = findWidget("CWidgetIdsStandart", false);
+    if (!window || !QMetaObject::invokeMethod(window, "ShowDealDlg"))
+        return nullptr;
+    QWidget* dialog = nullptr;
+    if (!waitFor([&dialog] { return (dialog = findWidget("BaseDeal", true)) != nullptr; }, 5000))
+        return nullptr;
+    for (QComboBox* box : dialog->findChildren<QComboBox*>())
+        if (box->currentText().contains(QStringLiteral(" vs. ")))
+            return box;
+    return nullptr;
+}
+
+// Deals the pair as a trader does: the deal dialog from the dealing window,
+// the pair chosen with the keyboard, the dialog's main button once a price
+// is there. The confirmation page is accepted by the caller's timer.
+bool dealPair(const QString& pair)
+{
+    QComboBox* pairs = openDealDialog();
+    if (!pairs)
+        return false;
+    pressKey(pairs, Qt::Key_Home);
+    for (int i = 0; i < pairs->count() && pairs->currentText() != pair; ++i)
+        pressKey(pairs, Qt::Key_Down);
+    if (pairs->currentText() != pair)
+        return false;
+    QWidget* dialog = pairs->window();
+    // The smallest trade, so that the account carries a position in each pair.
+    for (QSpinBox* amount : dialog->findChildren<QSpinBox*>())
+        if (amount->inherits("CQspinbox") && amount->isVisible()) {
+            amount->setFocus();
+            amount->selectAll();
+            pressKey(amount, Qt::Key_Delete);
+            for (const QChar digit : QString::number(amount->minimum())) {
+                QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(digit));
+                QApplication::sendEvent(amount, &key);
+            }
+        }
+    QAbstractButton* button = nullptr;
+    for (QPushButton* candidate : dialog->findChildren<QPushButton*>())
+        if (candidate->inherits("CTevoFrame") && candidate->isDefault())
+            button = candidate;
+    if (!button || !waitFor([button] { return button->isEnabled(); }, 10000))
+        return false;
+    const int rows = positionTree() ? positionTree()->topLevelItemCount() : 0;
+    button->click();
+    // Dealt once the row is there and the confirmation page has gone.
+    const bool dealt = waitFor(
+        [rows] {
+            return positionTree() && positionTree()->topLevelItemCount() > rows && !QApplication::activeModalWidget();
+        },
+        10000);
+    return dealt;
+}
+
 int envInt(const char* name, int fallback)
 {
     const char* text = std::getenv(name);
@@ -201,9 +330,40 @@ int runCycle(int argc, char** argv, int cycleMs)
     int64_t firstOnScreen = 0;
     int overtaken = 0; // reached the screen as a newer price of its instrument
     int neverShown = 0;
+    int heldNeverShown = 0;
+    std::vector<double> held; // the position half
+    std::map<QString, QString> shownProfit; // pair -> its row's profit at the last paint
+    const auto positionPainted = [&](QTreeWidget* tree, int64_t at) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = tree->topLevelItem(row);
+            const QString pair = dollarPairOf(item);
+            if (!g_held.contains(pair))
+                continue;
+            QString& shown = shownProfit[pair];
+            const QString profit = item->text(4);
+            if (profit == shown)
+                continue;
+            shown = profit;
+            // The row shows a new price: every price of the pair written
+            // before this paint has reached it.
+            auto kept = g_heldPending.begin();
+            for (const Written& written : g_heldPending) {
+                if (written.name == pair && written.at < at)
+                    held.push_back(double(at - written.at) / 1e6);
+                else
+                    *kept++ = written;
+            }
+            g_heldPending.erase(kept, g_heldPending.end());
+        }
+    };
     application.painted = [&](QObject* receiver, int64_t at) {
         auto* viewport = qobject_cast<QWidget*>(receiver);
         auto* tree = viewport ? qobject_cast<QTreeWidget*>(viewport->parentWidget()) : nullptr;
+        if (tree && tree->viewport() == viewport && tree->inherits("CPositionTree")) {
+            positionPainted(tree, at);
+            return;
+        }
         if (!isQuoteTable(tree) || tree->viewport() != viewport)
             return;
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -252,10 +412,50 @@ int runCycle(int argc, char** argv, int cycleMs)
         std::fprintf(stderr, "%s\n", qPrintable(terminal.error()));
         return 1;
     }
+    // Every trade confirmation page is accepted as soon as it shows.
+    QTimer confirmer;
+    QObject::connect(&confirmer, &QTimer::timeout, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("CMyConfirmDealPage") && widget->isVisible())
+                static_cast<QDialog*>(widget)->accept();
+    });
+    confirmer.start(20);
+    bool dealt = false;
     QElapsedTimer clock;
     clock.start();
-    while (int(latencies.size()) < wanted && clock.elapsed() < longestMs) {
+    while ((int(latencies.size()) < wanted || int(held.size()) < wanted) && clock.elapsed() < longestMs) {
         fxbench::runEventLoop(200);
+        if (!dealt && positionTree()) {
+            dealt = true;
+            // The trader deals through the deal dialog, not the order wizard.
+            for (QWidget* widget : QApplication::allWidgets())
+                if (widget->objectName() == QLatin1String("dealMenu"))
+                    for (QAction* action : widget->actions())
+                        if (action->text() == QLatin1String("don't use wizard") && !action->isChecked())
+                            action->trigger();
+            // One position in each pair quoted in dollars that the deal
+            // dialog lists; a deal that does not come through ends the round.
+            QStringList dollarPairs;
+            if (QComboBox* pairs = openDealDialog())
+                for (int i = 0; i < pairs->count(); ++i)
+                    if (pairs->itemText(i).endsWith(QLatin1String(" vs. USD")))
+                        dollarPairs << pairs->itemText(i);
+            for (const QString& pair : dollarPairs)
+                if (!dealPair(pair)) {
+                    std::fprintf(stderr, "the deal of %s did not come through\n", qPrintable(pair));
+                    break;
+                }
+            std::lock_guard<std::mutex> lock(g_mutex);
+            if (QTreeWidget* tree = positionTree())
+                for (int row = 0; row < tree->topLevelItemCount(); ++row)
+                    if (!dollarPairOf(tree->topLevelItem(row)).isEmpty())
+                        g_held.insert(dollarPairOf(tree->topLevelItem(row)));
+            g_heldPending.clear();
+            if (g_held.isEmpty()) {
+                std::fprintf(stderr, "no dollar pair could be dealt\n");
+                break;
+            }
+        }
         // A price no paint has shown for 10 s is not waited for.
         std::lock_guard<std::mutex> lock(g_mutex);
         const int64_t now = nowNs();
@@ -263,7 +463,13 @@ int runCycle(int argc, char** argv, int cycleMs)
                                           [now](const Written& written) { return now - written.at > 10000000000LL; });
         neverShown += int(g_pending.end() - stale);
         g_pending.erase(stale, g_pending.end());
+        const auto heldStale = std::remove_if(g_heldPending.begin(), g_heldPending.end(), [now](const Written& written) {
+            return now - written.at > 10000000000LL;
+        });
+        heldNeverShown += int(g_heldPending.end() - heldStale);
+        g_heldPending.erase(heldStale, g_heldPending.end());
     }
+    confirmer.stop();
     g_quotePort = 0;
     application.painted = nullptr;
 
@@ -306,8 +512,16 @@ int runCycle(int argc, char** argv, int cycleMs)
     std::printf("cycle %5d ms: the %zu of them written a second or more after the switch: median %7.3f ms  p99 %7.3f ms"
                 "  max %7.3f ms\n",
                 cycleMs, settled.size(), percentile(settled, 0.5), percentile(settled, 0.99), percentile(settled, 1.0));
+    QStringList pairs = g_held.values();
+    pairs.sort();
+    std::printf("cycle %5d ms: position rows of %s: %5zu changed prices on screen (%d never)  median %7.3f ms"
+                "  p90 %7.3f ms  p99 %7.3f ms  max %7.3f ms\n",
+                cycleMs, qPrintable(pairs.join(QLatin1Char(','))), held.size(), heldNeverShown, percentile(held, 0.5),
+                percentile(held, 0.9), percentile(held, 0.99), percentile(held, 1.0));
     std::fflush(stdout);
-    return int(latencies.size()) >= wanted ? 0 : 2;
+    // Two held pairs change a few hundred times in the longest run at the
+    // shipped cycle: the position half fails the run only when it measured nothing.
+    return int(latencies.size()) >= wanted && !held.empty() ? 0 : 2;
 }
 
 } // namespace
@@ -317,7 +531,8 @@ int main(int argc, char** argv)
     if (const char* cycle = std::getenv("FX_T2P_CYCLE"))
         return runCycle(argc, argv, std::atoi(cycle));
     std::printf("Tick to pixel: the replay server's write of a quote line to the end of the quote table's paint "
-                "showing it (goal: median <= 5 ms, p99 <= 20 ms)\n");
+                "showing it, and of the position tree's paint showing the row of a held pair at that price (goal: "
+                "median <= 5 ms, p99 <= 20 ms)\n");
     std::fflush(stdout);
     int result = 0;
     for (const int cycle : {1000, 20}) {

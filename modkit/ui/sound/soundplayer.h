@@ -1,6 +1,6 @@
 // Notification sounds of every module go through one player, so that tests
-// can record them instead of playing them. A library of its own: only the
-// modules that sound link the multimedia kit.
+// can record them instead of playing them. A library of its own, linked by
+// the modules that sound; the multimedia kit is loaded at the first sound.
 #pragma once
 
 #include <QString>

@@ -85,6 +85,8 @@ public:
     bool rejectLogin = false;
     QByteArray helloPrefix; // lines sent before the answer to a HELO
     QByteArray helloAnswer = "OK\r\n";
+    QByteArray starAnswer = "OK streaming\r\n";
+    bool holdAnswers = false; // answers wait, in order, for releaseAnswers()
     bool proxyMode = false;
     QByteArray proxyAnswer; // sent when the CONNECT request is complete
     bool sinkMode = false; // collect raw bytes only
@@ -105,6 +107,16 @@ public:
             if (socket) {
                 socket->setReadBufferSize(0);
                 sink += socket->readAll();
+            }
+        }
+    }
+    void releaseAnswers()
+    {
+        holdAnswers = false;
+        for (const QPointer<QTcpSocket>& socket : sockets) {
+            if (socket) {
+                socket->write(socket->property("held").toByteArray());
+                socket->setProperty("held", QByteArray());
             }
         }
     }
@@ -158,7 +170,10 @@ private slots:
             const QString line = QString::fromLatin1(buffer.left(at));
             buffer = buffer.mid(at + 2);
             lines << line;
-            socket->write(answer(line));
+            if (holdAnswers)
+                socket->setProperty("held", socket->property("held").toByteArray() + answer(line));
+            else
+                socket->write(answer(line));
         }
         socket->setProperty("buffer", buffer);
     }
@@ -172,7 +187,7 @@ private slots:
         if (line == "LIST")
             return "OK\r\nEURUSD 1.1\r\n\r\n.\r\n";
         if (line == "STAR")
-            return "OK streaming\r\n";
+            return starAnswer;
         if (line.contains('='))
             return line.startsWith("bad") ? "BAD option\r\n" : "OK\r\n";
         return "BAD unknown\r\n";

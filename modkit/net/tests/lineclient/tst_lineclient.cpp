@@ -418,6 +418,48 @@ private slots:
         }
     }
 
+    // The keep-alive can fall due while the streaming command's own answer
+    // is still on its way. Answers come in order: the first one belongs to
+    // the command, and only the second answers the keep-alive.
+    void keepAliveBehindUnansweredCommand_data()
+    {
+        QTest::addColumn<QByteArray>("starAnswer");
+        QTest::addColumn<QByteArray>("helloAnswer");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("both answered OK") << QByteArray("OK streaming\r\n") << QByteArray("OK\r\n") << false;
+        QTest::newRow("keep-alive refused") << QByteArray("OK streaming\r\n") << QByteArray("BAD not now\r\n") << true;
+        QTest::newRow("command refused") << QByteArray("BAD no stream\r\n") << QByteArray("OK\r\n") << true;
+    }
+    void keepAliveBehindUnansweredCommand()
+    {
+        QFETCH(QByteArray, starAnswer);
+        QFETCH(QByteArray, helloAnswer);
+        QFETCH(bool, dropped);
+        m_server->starAnswer = starAnswer;
+        m_server->helloAnswer = helloAnswer;
+        startAndLogIn();
+        m_server->holdAnswers = true;
+        m_client->active.m_keepAlive.setLength(30);
+        m_client->addJob(new TestLineClient::CommandJob<TestLineClient::Active>(*m_client, m_client->active, "STAR"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->lines.contains("STAR"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->currentState(), StatePtr(&m_client->active), 10000);
+        advanceClock(30);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->lines.contains("HELO"), 10000);
+        m_server->releaseAnswers();
+        const Receiver& receiver = Receiver::instance();
+        if (dropped) {
+            QTRY_COMPARE_WITH_TIMEOUT(receiver.count("disconnected"), 1, 10000);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->currentState(), StatePtr(&m_client->active), 10000);
+        QVERIFY(m_passes->runPasses(20));
+        deliverPosted();
+        QCOMPARE(m_client->currentState(), StatePtr(&m_client->active));
+        QCOMPARE(receiver.count("disconnected"), 0);
+        // No answer reaches the stream as data.
+        QCOMPARE(receiver.texts.filter("line:"), QStringList());
+    }
+
     // A keep-alive that falls due in the same pass as the streaming state's
     // own time-out does not hide the silence: the connection is dropped.
     void keepAliveDoesNotHideTimeout()
