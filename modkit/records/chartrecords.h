@@ -89,4 +89,20 @@ struct coreHorizontLine
 };
 static_assert(sizeof(coreHorizontLine) == 412, "coreHorizontLine");
 
+
+// The chart's own record of one re-created object of an undo step: the
+// step, the providing interface with the object's identity before and
+// after, and the sub-item's node index. The core's rebind (3142) carries
+// only the two identities.
+struct coreUndoRefresh
+{
+    void* step;
+    void* oldInterface;
+    void* oldHandle;
+    void* newInterface;
+    void* newHandle;
+    int32_t node;
+};
+static_assert(sizeof(coreUndoRefresh) == FX_RECORD_SIZE(24, 5), "coreUndoRefresh");
+
 #pragma pack(pop)

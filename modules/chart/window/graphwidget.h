@@ -295,6 +295,14 @@ public:
     int UnsubscribeIndicator(void* handle);
     // The title is composed again at its next update.
     void MarkTitleChanged() { m_bTitleChanged = true; }
+    // An indicator of an undo step whose data source is gone; its handle or null.
+    void* CreateIndicatorPasteFromUndo(void* provider, const QString& name, const coreDpaSettingsNode* node,
+                                       CVGraphLayer* layer)
+    {
+        (void)provider, (void)node, (void)layer;
+        note("CreateIndicatorPasteFromUndo " + name);
+        return nullptr;
+    }
     void AddSecondaryPrimitive(const QString& name, void* provider) { note("AddSecondaryPrimitive " + name), (void)provider; }
     // Asks for a printer and prints the window, landscape, with a 20 mm margin.
     void Print();
