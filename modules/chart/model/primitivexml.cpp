@@ -346,7 +346,8 @@ int CVPrimitive::IndicatorFromXml(CVGraphWidget* window, CXMLWorkData* element, 
     const coreDpaSettingsNode node{element->document(), element->node(), 0};
     void* handle = nullptr;
     if (message == CORE_UNDO_PASTE) {
-        void* found = arrayBySystemNumber(window, element->readInteger("DpaSystemNumber", -1));
+        const int systemNumber = element->readInteger("DpaSystemNumber", -1);
+        void* found = arrayBySystemNumber(window, systemNumber);
         if (found) {
             int32_t count = 0;
             window->SendMessageCore(CORE_GET_COUNT_OUT_DPA, found, &count);
@@ -357,6 +358,8 @@ int CVPrimitive::IndicatorFromXml(CVGraphWidget* window, CXMLWorkData* element, 
             CVIndicator* source = window->FindIndicator(found);
             if (!source)
                 source = window->AddIndicator(found);
+            // Found by its number: the source lived on and keeps its own data.
+            source->systemNumber = systemNumber;
             std::vector<fxDataPointArray*> outs(size_t(count), nullptr);
             coreListCreateData list{count, outs.data()};
             window->SendMessageCore(CORE_GET_OUT_DPA_DATA, found, &list);

@@ -179,6 +179,8 @@ public:
     bool m_bGameMode = false;
 
     CVGraphModule* module() const { return m_module; }
+    // The module's window-component interface: where the core sends this window's undo replays.
+    void* OwnInterface() const { return m_ownInterface; }
     CVTimeScale* GetTimeScale() { return &m_timeScale; }
     const CVTimeScale* GetTimeScale() const { return &m_timeScale; }
     // Null only while a saved window is read before its bar exists.
