@@ -325,8 +325,10 @@ public:
     void Serialize(CXMLWorkData*, bool load) { note(load ? "Serialize load" : "Serialize save"); }
     // Undoes one step; the refresh record names the step to drop.
     void UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh);
-    bool StWriteToXml(void*) { note("StWriteToXml"); return false; }
-    bool StReadFromXml(void*) { note("StReadFromXml"); return false; }
+    // The tree of the window's only candle series into the tester's node (a coreStCopyPasteData).
+    bool StWriteToXml(void* record);
+    // A tester's tree below the window's first price series, in the record's paste mode.
+    bool StReadFromXml(void* record);
     int CreateStEventLine(void*) { note("CreateStEventLine"); return 1; }
     int CreateStDealLine(void*) { note("CreateStDealLine"); return 1; }
     void DeleteStLine() { note("DeleteStLine"); }

@@ -734,7 +734,7 @@ private slots:
         fxDataPointArray foreign;
         std::memset(&foreign, 0, sizeof(foreign));
         foreign.dpa = view;
-        coreCopyObject copy = {&unknown, {0, 0, 0}};
+        coreCopyObject copy = {&unknown, nullptr, nullptr, 0};
         const QMap<QString, intptr_t> targets{{"view", P(view)},
                                               {"source", P(source)},
                                               {"ind", P(ind)},
