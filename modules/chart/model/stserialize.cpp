@@ -375,7 +375,17 @@ struct Reader
             window->m_bProviderMissing = true;
             return;
         }
+        // Made in the area it is placed in, so that no area is opened for it on the way.
+        const int current = window->m_nCurrentArea;
+        if (node.area >= 0 && node.area < kMostAreas) {
+            while (window->GetAreaCount() <= node.area)
+                if (window->CreateArea(-1) < 0)
+                    break;
+            if (node.area < window->GetAreaCount())
+                window->m_nCurrentArea = node.area;
+        }
         void* handle = window->CreateIndicator(provider, node.symbol, parent, 0, &node.data, nullptr, false);
+        window->m_nCurrentArea = current;
         CVIndicator* indicator = handle ? window->FindIndicator(handle) : nullptr;
         if (!indicator)
             return;
