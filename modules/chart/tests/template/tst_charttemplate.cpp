@@ -191,6 +191,9 @@ private slots:
         Template::Apply(window, rig.write(text), base);
         QCOMPARE(window->GetAreaCount(), areasAfter);
         QCOMPARE(window->GetArea(0)->GetLayerCount(), layersOfFirst);
+        // Every layer a template adds has the same title.
+        for (int l = 1; l < layersOfFirst; ++l)
+            QCOMPARE(window->GetArea(0)->LayerAt(l)->name, rig.fixture.module().tr("G0034") + " 1");
         if (heightsKept)
             for (size_t i = 0; i < heights.size() && int(i) < areasAfter; ++i)
                 if (areasBefore == areasAfter)
