@@ -89,4 +89,32 @@ struct coreHorizontLine
 };
 static_assert(sizeof(coreHorizontLine) == 412, "coreHorizontLine");
 
+
+// The chart's own record of one re-created object of an undo step: the
+// step, the providing interface with the object's identity before and
+// after, and the sub-item's node index. The core's rebind (3142) carries
+// only the two identities.
+struct coreUndoRefresh
+{
+    void* step;
+    void* oldInterface;
+    void* oldHandle;
+    void* newInterface;
+    void* newHandle;
+    int32_t node;
+};
+static_assert(sizeof(coreUndoRefresh) == FX_RECORD_SIZE(24, 5), "coreUndoRefresh");
+
+// CORE_ST_COPY_FOR_GRAPH_DATA, CORE_ST_PASTE_FOR_GRAPH_DATA: the node of a
+// core-held document that takes or gives a chart's tree of objects, and the
+// paste mode (0 ordinary indicators, 1 those below a tester sign, 2 both).
+struct coreStCopyPasteData
+{
+    void* document;
+    void* node;
+    int32_t word;
+    int32_t mode;
+};
+static_assert(sizeof(coreStCopyPasteData) == FX_RECORD_SIZE(16, 2), "coreStCopyPasteData");
+
 #pragma pack(pop)

@@ -237,13 +237,17 @@ struct coreOutDpaLine
 };
 static_assert(sizeof(coreOutDpaLine) == FX_RECORD_SIZE(8, 1), "coreOutDpaLine");
 
-// CORE_ST_COPY_OBJECT, CORE_ST_PASTE_OBJECT: the first word names the array; the rest is the modules' own.
+// CORE_ST_COPY_OBJECT, CORE_ST_PASTE_OBJECT: the array (its owner's object
+// once passed on) and the node of a core-held document that takes or gives
+// the object's state.
 struct coreCopyObject
 {
     void* dpa;
-    int32_t words[3];
+    void* document;
+    void* node;
+    int32_t word;
 };
-static_assert(sizeof(coreCopyObject) == FX_RECORD_SIZE(16, 1), "coreCopyObject");
+static_assert(sizeof(coreCopyObject) == FX_RECORD_SIZE(16, 3), "coreCopyObject");
 
 // CORE_COPY_DPA (both the record the caller sends and the one the provider receives)
 struct coreCopyDpa

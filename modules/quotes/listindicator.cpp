@@ -381,12 +381,12 @@ int CListIndicator::showUserDlg(CBaseIndicator* series, int32_t* result)
 
 int CListIndicator::copyObject(coreCopyObject* record)
 {
-    // The copy record carries 32-bit words where a document and a node
-    // would need pointer-wide ones: nothing can be written through it here.
+    // The record names the node to fill, but the series' start parameters
+    // have no writer yet: nothing is written and the copy is refused.
     if (!record || !own(reinterpret_cast<FX_WPARAM>(record->dpa)))
         return 1;
     if (m_host)
-        m_host->log(1, 5, QStringLiteral("CQuoteFeedModule::copyCPObject: no node in the copy record"));
+        m_host->log(1, 5, QStringLiteral("CQuoteFeedModule::copyCPObject: nothing written"));
     return 1;
 }
 

@@ -19,6 +19,8 @@ class CVGraphModule;
 class CVGraphWidget;
 class CVIndicator;
 class CVLineStudy;
+class CXMLWorkData;
+struct coreUndoRefresh;
 
 enum PRIMITIVE_TYPES : int32_t {
     PT_LINE = 0,
@@ -54,6 +56,21 @@ public:
     int GetIndex() const;
     bool NameIs(const unsigned short* name) const;
     static QString PeriodText(char letter, int count);
+
+    // The element that names this series' data source and where it sat, a new
+    // child "Node" of the parent; the caller owns the child.
+    CXMLWorkData* ToXml(CXMLWorkData* parent) const;
+    // Makes the data source of an element again (object type 0 an
+    // instrument, 1 an indicator, else -1); message is 3148 from an undo
+    // step, 0 from a template. The answer is the area to show.
+    static int FromXml(CVGraphWidget* window, CXMLWorkData* element, const CXMLWorkData* second, CVGraphLayer* layer,
+                       coreUndoRefresh* refreshOut, int message, int objectType, const coreUndoRefresh* refreshIn,
+                       CVPrimitive* base, bool deferSend);
+    static int InstrumentFromXml(CVGraphWidget* window, CXMLWorkData* element, coreUndoRefresh* refreshOut,
+                                 int message);
+    static int IndicatorFromXml(CVGraphWidget* window, CXMLWorkData* element, const CXMLWorkData* second,
+                                CVGraphLayer* layer, coreUndoRefresh* refreshOut, int message,
+                                const coreUndoRefresh* refreshIn, CVPrimitive* base, bool deferSend);
 
     // Slots and times.
     int GetTimeStep() const;

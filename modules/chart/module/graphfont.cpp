@@ -9,3 +9,13 @@ CFxGraphFont::CFxGraphFont() : CFxFont(QFont(), GetGraphModule())
 CFxGraphFont::CFxGraphFont(const QFont& font) : CFxFont(font, GetGraphModule())
 {
 }
+
+void CFxGraphFont::StoreSize(int size)
+{
+    if (size > 0)
+        m_font.setPointSize(size);
+    m_logicalSize = size;
+    m_appliedSize = size;
+    m_module = GetGraphModule();
+    m_useTable = true;
+}

@@ -9,4 +9,6 @@ class CFxGraphFont : public CFxFont
 public:
     CFxGraphFont();
     explicit CFxGraphFont(const QFont& font);
+    // The size is kept as asked, both as nominal size and in use, with the module's table flag set.
+    void StoreSize(int size);
 };

@@ -798,8 +798,8 @@ int CVGraphModule::CoreReceiveEvent(FXEvent* event)
             return 1;
         // The main window hands the skin's path.
         const QString path = fromUtf16(static_cast<const unsigned short*>(event->payload), 1024);
-        if (!m_skin)
-            m_skin = std::make_unique<CSkin>(this);
+        // A new skin starts from nothing of the old one.
+        m_skin = std::make_unique<CSkin>(this);
         m_skin->Load(path);
         for (CVGraphWidget* window : m_widgets) {
             window->LoadSkinData();

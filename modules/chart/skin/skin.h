@@ -1,6 +1,6 @@
-// The chart skin: fonts, colours and pictures of chart windows from a skin
-// document's chart section. Least form with its members and their defaults;
-// "Chart module B" reads the document.
+// The chart skin: fonts, colours and pictures of chart windows, their tool
+// bars and the trade overlay, from built-in defaults and a skin document's
+// chart section. Readers copy the values when told that the skin changed.
 #pragma once
 
 #include "modules/chart/module/graphfont.h"
@@ -10,15 +10,26 @@
 #include <QString>
 
 class CVGraphModule;
+class CXMLWorkData;
 
 class CSkin
 {
 public:
     explicit CSkin(CVGraphModule* module);
 
-    // Reads the skin document at the path; an empty path keeps the skin. 0 on success.
+    // Back to the built-in colours, fonts and pictures; the folder and the two images stay.
+    void InitSkinData();
+    // The sections below the document's "MainWindow" element; 1 when the chart section's "PICT" was there.
+    int ReadSkinData(CXMLWorkData& mainWindow);
+    // The built-in defaults, then the document at the path; true when it was read.
+    bool LoadSkin(const QString& path);
+    // LoadSkin as 1 or 0.
     int Load(const QString& path);
+    // The last path asked for that was not empty.
     const QString& path() const { return m_path; }
+
+    // Longest file path the core's open request takes.
+    static constexpr int kMostPathUnits = 254;
 
     QString folder;
     CFxGraphFont chartFont;
@@ -50,6 +61,10 @@ public:
     QPixmap showCandle;
 
 private:
+    void setColours();
+    void picture(const CXMLWorkData& node, const char* key, QPixmap& target, const char* fallback) const;
+    void image(const CXMLWorkData& node, const char* key, QImage& target, const char* fallback) const;
+
     CVGraphModule* m_module;
     QString m_path;
 };

@@ -162,13 +162,6 @@ void CVGraphWidget::SwitchToGameMode(bool on)
 }
 
 
-void CVGraphWidget::UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh)
-{
-    note("UndoPop");
-    std::memset(&refresh, 0, sizeof(refresh));
-    if (start)
-        refresh.step = start->step;
-}
 
 std::vector<CVPrimitive*> CVGraphWidget::FindSimilarPrimitives(const CVPrimitive* primitive) const
 {

@@ -179,6 +179,8 @@ public:
     bool m_bGameMode = false;
 
     CVGraphModule* module() const { return m_module; }
+    // The module's window-component interface: where the core sends this window's undo replays.
+    void* OwnInterface() const { return m_ownInterface; }
     CVTimeScale* GetTimeScale() { return &m_timeScale; }
     const CVTimeScale* GetTimeScale() const { return &m_timeScale; }
     // Null only while a saved window is read before its bar exists.
@@ -295,6 +297,14 @@ public:
     int UnsubscribeIndicator(void* handle);
     // The title is composed again at its next update.
     void MarkTitleChanged() { m_bTitleChanged = true; }
+    // An indicator of an undo step whose data source is gone; its handle or null.
+    void* CreateIndicatorPasteFromUndo(void* provider, const QString& name, const coreDpaSettingsNode* node,
+                                       CVGraphLayer* layer)
+    {
+        (void)provider, (void)node, (void)layer;
+        note("CreateIndicatorPasteFromUndo " + name);
+        return nullptr;
+    }
     void AddSecondaryPrimitive(const QString& name, void* provider) { note("AddSecondaryPrimitive " + name), (void)provider; }
     // Asks for a printer and prints the window, landscape, with a 20 mm margin.
     void Print();
@@ -315,8 +325,10 @@ public:
     void Serialize(CXMLWorkData*, bool load) { note(load ? "Serialize load" : "Serialize save"); }
     // Undoes one step; the refresh record names the step to drop.
     void UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh);
-    bool StWriteToXml(void*) { note("StWriteToXml"); return false; }
-    bool StReadFromXml(void*) { note("StReadFromXml"); return false; }
+    // The tree of the window's only candle series into the tester's node (a coreStCopyPasteData).
+    bool StWriteToXml(void* record);
+    // A tester's tree below the window's first price series, in the record's paste mode.
+    bool StReadFromXml(void* record);
     int CreateStEventLine(void*) { note("CreateStEventLine"); return 1; }
     int CreateStDealLine(void*) { note("CreateStDealLine"); return 1; }
     void DeleteStLine() { note("DeleteStLine"); }

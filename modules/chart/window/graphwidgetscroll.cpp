@@ -268,9 +268,8 @@ void CVGraphWidget::Scroll(int slotCount)
 void CVGraphWidget::RecordZoomUndo(int zoomType)
 {
     note(QString::asprintf("ZoomUndo %d", zoomType));
-    // The scale command (kind 4) records the bar's state once the undo commands exist.
     if (auto command = CommandFactory::Instance().Create(4))
-        command->Execute(4, this, m_pScrollBar, &zoomType, nullptr);
+        command->Execute(zoomType, this, nullptr, nullptr, nullptr);
 }
 
 void CVGraphWidget::Zoom(bool in, bool recordUndo)

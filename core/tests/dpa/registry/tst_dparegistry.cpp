@@ -734,7 +734,7 @@ private slots:
         fxDataPointArray foreign;
         std::memset(&foreign, 0, sizeof(foreign));
         foreign.dpa = view;
-        coreCopyObject copy = {&unknown, {0, 0, 0}};
+        coreCopyObject copy = {&unknown, nullptr, nullptr, 0};
         const QMap<QString, intptr_t> targets{{"view", P(view)},
                                               {"source", P(source)},
                                               {"ind", P(ind)},
@@ -769,6 +769,33 @@ private slots:
         }
         if (message == CORE_CHANGE_VIEW_TYPE)
             QVERIFY(g_events.isEmpty());
+    }
+
+    void copyRecordReachesTheOwnerWhole_data()
+    {
+        QTest::addColumn<int>("message");
+        QTest::newRow("copy") << int(CORE_ST_COPY_OBJECT);
+        QTest::newRow("paste") << int(CORE_ST_PASTE_OBJECT);
+    }
+    void copyRecordReachesTheOwnerWhole()
+    {
+        QFETCH(int, message);
+        void* view = createView();
+        int document = 0, node = 0;
+        coreCopyObject copy = {view, &document, &node, 7};
+        g_events.clear();
+        QCOMPARE(send(message, &copy), 0);
+        // The sender's record is not changed; the owner gets its object in place of the array.
+        QCOMPARE(copy.dpa, view);
+        int seen = 0;
+        for (const Event& e : g_events)
+            if (e.message == message) {
+                ++seen;
+                QVERIFY(e.a != 0 && e.a != P(view));
+                QCOMPARE(e.b, P(&document));
+                QCOMPARE(e.c, P(&node));
+            }
+        QCOMPARE(seen, 1);
     }
 
     void outputLineByPosition_data()
