@@ -43,6 +43,7 @@ struct coreUndoStart;
 struct coreUndoStepInfo;
 struct coreNameInstrument;
 struct namePeriod;
+struct mwiStateLsButton;
 
 // How a rebuild of the slots treats the page: adjusted for short series, or left alone (zoom).
 class ScreenDataPointsPolicy
@@ -236,7 +237,22 @@ public:
     void trace(const char* text, int line) const;
     void* GetZoomSlider() const { return nullptr; }
     void TuneUpGraphToolBar() {}
-    void setLSButton() {}
+    // The drawing-tool button: made when the drawing tools offer the horizontal line.
+    void setLSButton();
+    // Written only when the module knows a drawing-tools interface.
+    void getStateLSButton(mwiStateLsButton& state);
+    void clearStateLSButton();
+    // Any other window of the module with a tool under construction.
+    bool IsOtherWidgetCreatingLineStudy() const;
+    // Drops the tool under construction.
+    void CancelCreatingLS();
+    // Draws the tools being moved, on top of everything else.
+    void DrawMovingLS(QPainter& painter);
+    // The tools of every area that span all areas; refreshed when tools change.
+    const std::vector<CVLineStudy*>& GetAllExtendLineStudies();
+    void MarkLineStudiesChanged() { m_bExtendLsValid = false; }
+    bool m_bMovedLS = false;
+    QString m_strCurrentLS;
     void LoadSkinData();
     void UpdatePrimitiveCount();
     void UpdatePrimitiveCountState();
@@ -279,7 +295,7 @@ public:
     void SelectAllPrimitives(bool) { note("SelectAllPrimitives"); }
     void SelectAllLS(bool) { note("SelectAllLS"); }
     void ResetType(const QString& type) { note("ResetType " + type); }
-    void ResetCursor() { note("ResetCursor"); }
+    void ResetCursor();
     QString UpdateTitle();
     // An instrument of the quote transport, alone in the window; its data-source handle, or null.
     void* AddPrimaryPrimitive(const QString& name, const QString& quoteType, const namePeriod& period,
@@ -370,6 +386,8 @@ public slots:
     void OnBnClickedAddGraphMenu();
     // Asks the main window for the page that shows the instrument of that entry.
     void OnQUARNEAddGraphPressed(int index);
+    // The drawing-tool button was toggled.
+    void OnQUARNEBnClickedLSMenu();
     // History of one source over the top area's span.
     void UpdateDpaHistory(void* handle, coreNameInstrument instrument);
 
@@ -400,4 +418,6 @@ private:
     // A source the window refused: out of the list, and the core may release its array.
     void DropRefusedSource(CVIndicator* indicator);
     bool m_bTitleChanged = true;
+    std::vector<CVLineStudy*> m_vExtendLs;
+    bool m_bExtendLsValid = false;
 };

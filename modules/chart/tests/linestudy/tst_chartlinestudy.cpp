@@ -1,0 +1,286 @@
+// A chart's drawing tools against the drawing-tools plug-in itself, through
+// the real core: the tool-bar button, a horizontal line made at a click,
+// its painting, and what the core keeps of it.
+#include "core/app/core.h"
+#include "core/testing/fixturehost.h"
+#include "modkit/module/interfacekey.h"
+#include "modkit/records/chartrecords.h"
+#include "modkit/records/componentrecords.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/records/linestudyrecords.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/testing/testenvironment.h"
+#include "modules/chart/model/indicator.h"
+#include "modules/chart/model/primitive.h"
+#include "modules/chart/module/graphmodule.h"
+#include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/graphlayer.h"
+#include "modules/chart/tests/fixtures/chartfixtures.h"
+#include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/linestudy.h"
+#include "modules/chart/window/lsshape.h"
+
+#include <QImage>
+#include <QResizeEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+CVGraphModule* g_module = nullptr;
+} // namespace
+
+CModule* GetModule()
+{
+    return g_module;
+}
+
+class TestChartLineStudy : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<fxtest::TestEnvironment> env;
+    std::unique_ptr<CCore> core;
+    std::unique_ptr<QWidget> host;
+    void* chart = nullptr;
+    void* candle = nullptr;
+    void* tools = nullptr;
+
+    int send(int message, const void* wparam, const void* lparam = nullptr)
+    {
+        return core->SendMessage(core.get(), message, FX_WPARAM(wparam), FX_LPARAM(lparam));
+    }
+
+    CVGraphWidget* create()
+    {
+        CREATEWINDOWCOMPONENT record;
+        std::memset(&record, 0, sizeof(record));
+        record.parentWindow = reinterpret_cast<intptr_t>(host.get());
+        if (core->SendMessage(chart, FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0) != 0)
+            return nullptr;
+        auto* window = static_cast<CVGraphWidget*>(static_cast<QWidget*>(record.component));
+        g_module = window->module();
+        return window;
+    }
+    void destroy(CVGraphWidget* window) { core->SendMessage(chart, FX_WINDOWCOMPONENT_DELETE, FX_WPARAM(window), 0); }
+
+    // A 100-candle daily series of the candle fixture on the window's first layer, laid out and painted once.
+    CVPrimitive* candles(CVGraphWidget* window, QImage& image)
+    {
+        coreDemandsIndicator request;
+        std::memset(&request, 0, sizeof(request));
+        request.provider = candle;
+        const QString name("EUR/USD");
+        std::memcpy(request.instrument.name, name.utf16(), size_t(name.size()) * 2);
+        std::strcpy(request.instrument.symbol, "Middle");
+        request.instrument.period.letter = 'D';
+        request.instrument.period.count = 1;
+        send(CORE_CREATE_DPA, &request);
+        fxDataPointArray* line = nullptr;
+        coreOutDpaLine out{1, &line};
+        if (!request.dpa || send(CORE_GET_OUT_DPA_LINE, request.dpa, &out) != 0 || !line)
+            return nullptr;
+        CVIndicator* source = window->AddIndicator(request.dpa);
+        window->SubscribeIndicator(request.dpa);
+        CVPrimitive* series = source->AddPrimitive(window->GetArea(0)->LayerAt(0), 0, 0, PT_CANDLES);
+        series->CreatePrimitive(line);
+        const QSize old = window->size();
+        window->resize(800, 500);
+        QResizeEvent resized(window->size(), old);
+        QCoreApplication::sendEvent(window, &resized);
+        window->UpdatePrimitivePositions();
+        paint(window, image);
+        return series;
+    }
+
+    static void paint(CVGraphWidget* window, QImage& image)
+    {
+        image = QImage(window->size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        window->DrawAll(painter, true);
+    }
+
+    // A point inside the layer, a fifth of the way down and right of its middle.
+    static QPoint inside(const CVGraphLayer* layer)
+    {
+        const QRect& r = layer->rcLayer;
+        return QPoint(r.left() + r.width() / 2, r.top() + r.height() / 5);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env = std::make_unique<fxtest::TestEnvironment>();
+        QVERIFY(env->IsValid());
+        host = std::make_unique<QWidget>();
+        host->resize(800, 500);
+        core = std::make_unique<CCore>();
+        QVERIFY(startFixtures(*core, {"fxfix_chartmain", "fxfix_chartcandle"}));
+        QCOMPARE(core->LoadModule(QString::fromUtf8(FX_DRAWINGTOOLS_MODULE), nullptr), 0);
+        QCOMPARE(core->LoadModule(QString::fromUtf8(FX_CHART_MODULE), nullptr), 0);
+        core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
+        core->BroadcastMessage(CORE_CREATE_INTERFACE, 0, 0);
+        core->BroadcastMessage(CORE_START_MODULE, 0, 0);
+        core->BroadcastMessage(CORE_MAINWINDOW_ISLOADING, 0, 0);
+        chart = core->FirstInterface(iface::WindowComponent, iface::OwnerTolmar, iface::ChartComponent);
+        candle = core->FirstInterface(iface::Candle, iface::OwnerTolmar, iface::CandleObject);
+        tools = core->FirstInterface(iface::LineStudies, iface::OwnerTolmar, iface::LineStudiesObject);
+        QVERIFY(chart && candle && tools);
+    }
+
+    void init() { core->BroadcastMessage(FIXTURE_RESET, 0, 0); }
+
+    void cleanupTestCase()
+    {
+        if (core)
+            core->BroadcastMessage(CORE_STOP_MODULE, 0, 0);
+        g_module = nullptr;
+        core.reset();
+        host.reset();
+        env.reset();
+    }
+
+    // The tool bar's third button arms the horizontal line; its state is what the areas read.
+    void drawingToolButton()
+    {
+        CVGraphWidget* window = create();
+        QVERIFY(window);
+        QToolButton* button = window->m_pLSButton;
+        QVERIFY(button);
+        QVERIFY(button->text().isEmpty());
+        // The module's own display name of the kind.
+        QString display;
+        char kind[255];
+        lsCreateObject* made = g_module->ls().CreateObject("Horizontal Line", nullptr, tools);
+        QVERIFY(made->tool);
+        g_module->ls().GetName(tools, made->tool, kind, display);
+        g_module->ls().DeleteObject(tools, made->tool);
+        QVERIFY(!display.isEmpty());
+        QCOMPARE(button->toolTip(), display);
+        // The module has a picture of its own for the kind: the button shows the chart's "horizontal_ine.png".
+        lsName names[1];
+        std::memset(names, 0, sizeof(names));
+        lsGetName list;
+        std::memset(&list, 0, sizeof(list));
+        list.count = 1;
+        list.names = names;
+        core->SendMessage(tools, LS_GET_NAMES, FX_WPARAM(&list), 0);
+        QVERIFY(names[0].pictureSize > 0);
+        const QImage shown = button->grab().toImage();
+        QVERIFY(shown.pixelColor(shown.width() / 2, shown.height() / 2 - 1) == QColor(0, 0, 160)
+                || shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(0, 0, 160));
+        QVERIFY(button->isCheckable());
+        QVERIFY(!button->isChecked());
+
+        mwiStateLsButton state;
+        std::memset(&state, 0x5a, sizeof(state));
+        window->getStateLSButton(state);
+        QCOMPARE(state.state, 0);
+        QCOMPARE(state.lsInterface, tools);
+        QCOMPARE(QByteArray(state.name), QByteArray("Horizontal Line"));
+
+        button->click();
+        window->getStateLSButton(state);
+        QCOMPARE(state.state, 1);
+        const int resets = window->calls().count("ResetCursor");
+        button->click();
+        window->getStateLSButton(state);
+        QCOMPARE(state.state, 0);
+        QCOMPARE(window->calls().count("ResetCursor"), resets + 1);
+
+        button->click();
+        window->clearStateLSButton();
+        QVERIFY(!button->isChecked());
+        window->getStateLSButton(state);
+        QCOMPARE(state.state, 0);
+        destroy(window);
+    }
+
+    // A click with the button down makes a complete, selected horizontal line at the clicked price.
+    void horizontalLineAtAClick()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        QVERIFY(layer->visibleSlots > 0 && layer->pixelsPerUnit > 0);
+        window->m_pLSButton->click();
+        const QPoint at = inside(layer);
+        auto* tool = new CVLineStudy(series, tools, "Horizontal Line", at);
+        QVERIFY(!tool->createFailed);
+        series->AddLineStudy(tool, -1);
+        QVERIFY(tool->isComplete);
+        QVERIFY(tool->selected);
+        QCOMPARE(tool->cpCount, 1);
+        QCOMPARE(tool->shapeCount, 1);
+        QCOMPARE(tool->cpShapes.complete, 1);
+        QCOMPARE(tool->cpShapes.cp[0].value, layer->CalcPrice(at.y()));
+        QCOMPARE(tool->cpShapes.cp[0].kind, 1);
+        QVERIFY(!window->m_pCreatingLS);
+        QVERIFY(!window->m_bCreatingLS);
+        QVERIFY(!window->m_pLSButton->isChecked());
+        QVERIFY(window->calls().contains("ResetCursor"));
+        QCOMPARE(g_module->core().GetCountLs(series), 1);
+        QCOMPARE(tool->displayName, window->m_pLSButton->toolTip());
+        // The module computed the shape: a horizontal line at the price, its title at the right edge.
+        const lsShape& shape = tool->cpShapes.shapes[0];
+        QCOMPARE(shape.type, 3);
+        QCOMPARE(shape.title.anchor, 1);
+        QCOMPARE(shape.title.align, 17);
+        QVERIFY(tool->Items(0));
+        QCOMPARE(*static_cast<const float*>(tool->Items(0)), tool->cpShapes.cp[0].value);
+
+        // Painted: the line's row across the layer, the title ending at the right
+        // edge above it, the selected line's control point in the inverse colour.
+        paint(window, image);
+        const int y = layer->CalcY(tool->cpShapes.cp[0].value);
+        const QRgb pen = QColor(QRgb(shape.penColor)).rgb();
+        const QRect& r = layer->rcLayer;
+        int onRow = 0;
+        for (int x = r.left(); x <= r.right(); x += 7)
+            onRow += image.pixel(x, y) == pen;
+        QVERIFY2(onRow > (r.width() / 7) * 8 / 10, qPrintable(QString::number(onRow)));
+        const QPoint centre = tool->ControlPointCentre(0, false);
+        QCOMPARE(centre.y(), y);
+        const QRgb inverse = QColor(QRgb(~shape.penColor & 0xffffffu)).rgb();
+        QCOMPARE(image.pixel(centre), inverse);
+        QCOMPARE(image.pixel(centre + QPoint(1, 1)), inverse);
+        QCOMPARE(image.pixel(centre + QPoint(2, 2)), pen);
+        bool titleAbove = false;
+        for (int x = r.right() - 40; x <= r.right() && !titleAbove; ++x)
+            for (int dy = 2; dy < 10 && !titleAbove; ++dy)
+                titleAbove = image.pixel(x, y - dy) != image.pixel(r.left() + 3, y - dy);
+        QVERIFY(titleAbove);
+
+        series->DeleteLineStudy(tool);
+        QCOMPARE(g_module->core().GetCountLs(series), 0);
+        destroy(window);
+    }
+
+    // A kind the module does not know: the proxy says so and holds nothing.
+    void unknownKind()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        std::unique_ptr<CVLineStudy> tool(new CVLineStudy(series, tools, "Spiral", inside(series->GetLayer())));
+        QVERIFY(tool->createFailed);
+        QVERIFY(!tool->lsObject);
+        QCOMPARE(tool->cpCount, 0);
+        QCOMPARE(tool->shapeCount, 0);
+        QVERIFY(!tool->cpShapes.cp);
+        QCOMPARE(g_module->core().GetCountLs(series), 0);
+        tool.reset();
+        destroy(window);
+    }
+};
+
+QTEST_MAIN(TestChartLineStudy)
+#include "tst_chartlinestudy.moc"
