@@ -89,4 +89,17 @@ struct coreHorizontLine
 };
 static_assert(sizeof(coreHorizontLine) == 412, "coreHorizontLine");
 
+// What re-creating a drawing tool from its saved form reports to the undo
+// machinery: the old tool handle maps to the new one.
+struct coreUndoRefresh
+{
+    int32_t step;
+    void* oldInterface;
+    void* oldObject;
+    void* newInterface;
+    void* newObject;
+    int32_t nodeIndex;
+};
+static_assert(sizeof(coreUndoRefresh) == FX_RECORD_SIZE(24, 4), "coreUndoRefresh");
+
 #pragma pack(pop)

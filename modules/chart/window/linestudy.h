@@ -13,6 +13,9 @@
 #include <memory>
 
 class CVGraphLayer;
+class CXMLWorkData;
+struct CRITICAL_POINT;
+struct coreUndoRefresh;
 class CVGraphModule;
 class CVGraphWidget;
 class CVLineStudyData;
@@ -94,6 +97,14 @@ public:
     bool PtInCP(const QPoint& point);
     // The centre of control point i on screen (a channel's edge points in the middle of their edge).
     QPoint ControlPointCentre(int i, bool forHit) const;
+
+    // Saved form: written as a new child of the node (the caller deletes it).
+    CXMLWorkData* ToXml(CXMLWorkData* node);
+    // A tool made again from a written form; null when nothing was made.
+    static CVLineStudy* FromXml(CVGraphWidget* window, CXMLWorkData* node, void* undoData, coreUndoRefresh* refresh);
+    void GetCriticalPoints(CRITICAL_POINT* record) const;
+    // The base point of the window's selected tools; the least time, 0 without a selection.
+    int CalcSerializeParameters(float& xOffset, int& time, float& value, float& yOffset) const;
 
     // Slots and indices.
     int GetLastCandleIndex() const;

@@ -10,6 +10,8 @@
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/linestudyrecords.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/xmlrecords.h"
+#include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
@@ -19,6 +21,7 @@
 #include "modules/chart/tests/fixtures/chartfixtures.h"
 #include "modules/chart/window/graphwidget.h"
 #include "modules/chart/window/linestudy.h"
+#include "modules/chart/window/linestudydata.h"
 #include "modules/chart/window/lsshape.h"
 
 #include <QImage>
@@ -105,6 +108,32 @@ class TestChartLineStudy : public QObject
         window->DrawAll(painter, true);
     }
 
+    // A node at the top of a fresh document of the core.
+    std::unique_ptr<CXMLWorkData> documentNode()
+    {
+        coreXmlText text{0, nullptr, nullptr};
+        send(CORE_XML_FROM_BYTES, &text);
+        void* document = text.document; // the record is packed
+        if (!document)
+            return nullptr;
+        documents.push_back(document);
+        return std::make_unique<CXMLWorkData>(core.get(), document, "CHART", &SendMessageCallback);
+    }
+    std::vector<void*> documents;
+
+    // A horizontal line placed at a click on the window's candles, listed with its series.
+    CVLineStudy* placeLine(CVGraphWidget* window, CVPrimitive* series, const QPoint& at)
+    {
+        auto* tool = new CVLineStudy(series, tools, "Horizontal Line", at);
+        if (tool->createFailed) {
+            delete tool;
+            return nullptr;
+        }
+        series->AddLineStudy(tool, -1);
+        window->MarkLineStudiesChanged();
+        return tool;
+    }
+
     // A point inside the layer, a fifth of the way down and right of its middle.
     static QPoint inside(const CVGraphLayer* layer)
     {
@@ -134,6 +163,18 @@ private slots:
     }
 
     void init() { core->BroadcastMessage(FIXTURE_RESET, 0, 0); }
+
+    void cleanup()
+    {
+        for (void* document : documents) {
+            coreXmlText text{0, nullptr, document};
+            send(CORE_GET_TEXT_SIZE, &text);
+            std::unique_ptr<unsigned char[]> bytes(new unsigned char[size_t(text.length) + 1]);
+            text.bytes = bytes.get();
+            send(CORE_TAKE_XML_TEXT, &text);
+        }
+        documents.clear();
+    }
 
     void cleanupTestCase()
     {
@@ -180,24 +221,25 @@ private slots:
         mwiStateLsButton state;
         std::memset(&state, 0x5a, sizeof(state));
         window->getStateLSButton(state);
-        QCOMPARE(state.state, 0);
-        QCOMPARE(state.lsInterface, tools);
+        QCOMPARE(int(state.state), 0);
+        void* const handle = state.lsInterface; // the record is packed
+        QCOMPARE(handle, tools);
         QCOMPARE(QByteArray(state.name), QByteArray("Horizontal Line"));
 
         button->click();
         window->getStateLSButton(state);
-        QCOMPARE(state.state, 1);
+        QCOMPARE(int(state.state), 1);
         const int resets = window->calls().count("ResetCursor");
         button->click();
         window->getStateLSButton(state);
-        QCOMPARE(state.state, 0);
+        QCOMPARE(int(state.state), 0);
         QCOMPARE(window->calls().count("ResetCursor"), resets + 1);
 
         button->click();
         window->clearStateLSButton();
         QVERIFY(!button->isChecked());
         window->getStateLSButton(state);
-        QCOMPARE(state.state, 0);
+        QCOMPARE(int(state.state), 0);
         destroy(window);
     }
 
@@ -278,6 +320,113 @@ private slots:
         QVERIFY(!tool->cpShapes.cp);
         QCOMPARE(g_module->core().GetCountLs(series), 0);
         tool.reset();
+        destroy(window);
+    }
+
+    // The saved form names the tool, its series and its points; handles read
+    // back equal to the live addresses, and a form makes at most one tool.
+    void savedFormRoundTrip()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVLineStudy* tool = placeLine(window, series, inside(series->GetLayer()));
+        QVERIFY(tool);
+        auto root = documentNode();
+        QVERIFY(root);
+        std::unique_ptr<CXMLWorkData> form(tool->ToXml(root.get()));
+        QVERIFY(form);
+        form->readParameters();
+        QCOMPARE(form->attributes().size(), size_t(18));
+        QCOMPARE(form->readInt64("ObjHandle", 0), qint64(reinterpret_cast<intptr_t>(tool->lsObject)));
+        QCOMPARE(form->readInt64("SourceArea", 0), qint64(reinterpret_cast<intptr_t>(series->GetArea())));
+        QCOMPARE(form->readInt64("ObjectInternalPointer", 0), qint64(reinterpret_cast<intptr_t>(tool)));
+        QCOMPARE(form->readInteger("ObjectType", 0), 2);
+        QString text;
+        QCOMPARE(form->readString("ObjectName", QString(), text), QString("Horizontal Line"));
+        QCOMPARE(form->readString("InterfaceName", QString(), text), QString(iface::LineStudies));
+        QCOMPARE(form->readInteger("nArea", -1), 0);
+        QCOMPARE(form->readInteger("nLayer", -1), 0);
+        QCOMPARE(form->readInteger("nPrimitive", -1), 0);
+        QCOMPARE(form->readInteger("ctrlPointCount", -1), 1);
+        // The only selected tool gives the base point: its time and value.
+        QCOMPARE(form->readInteger("BasePointTime", 0), tool->cpShapes.outCP[0].time);
+        QCOMPARE(form->readFloat("BasePointValue", 0), tool->cpShapes.outCP[0].value);
+        std::unique_ptr<CXMLWorkData> point(form->getFirstNode("Node"));
+        QVERIFY(point);
+        point->readParameters();
+        QCOMPARE(point->attributes().size(), size_t(3));
+        QCOMPARE(point->readInteger("m_typePoint", 0), 1);
+        QCOMPARE(point->readInteger("m_xTime", 0), tool->cpShapes.cp[0].time);
+        QCOMPARE(point->readFloat("m_y", 0), tool->cpShapes.cp[0].value);
+        QVERIFY(!form->getNextNode());
+
+        coreUndoRefresh refresh;
+        std::memset(&refresh, 0, sizeof(refresh));
+        CVLineStudy* again = CVLineStudy::FromXml(window, form.get(), nullptr, &refresh);
+        QVERIFY(again);
+        QVERIFY(again != tool && again->lsObject && again->lsObject != tool->lsObject);
+        QCOMPARE(again->primitive, series);
+        void* const oldInterface = refresh.oldInterface; // the record is packed
+        void* const oldObject = refresh.oldObject;
+        void* const newObject = refresh.newObject;
+        QCOMPARE(oldInterface, tools);
+        QCOMPARE(oldObject, tool->lsObject);
+        QCOMPARE(newObject, again->lsObject);
+        QCOMPARE(again->cpShapes.cp[0].time, tool->cpShapes.cp[0].time);
+        QCOMPARE(again->cpShapes.cp[0].value, tool->cpShapes.cp[0].value);
+        QCOMPARE(g_module->core().GetCountLs(series), 2);
+        form->readParameters();
+        QVERIFY(form->readBool("ObjectCreated", false));
+        // A used node makes nothing more.
+        QVERIFY(!CVLineStudy::FromXml(window, form.get(), nullptr, nullptr));
+        QCOMPARE(series->lineStudies().size(), size_t(2));
+        destroy(window);
+    }
+
+    // Forms that cannot make a tool make none and stay unmarked.
+    void savedFormRefused_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("area");
+        QTest::addColumn<int>("layer");
+        QTest::addColumn<int>("primitive");
+        QTest::newRow("no ctrlPointCount") << QString() << 0 << 0 << 0;
+        QTest::newRow("count -1") << QString("-1") << 0 << 0 << 0;
+        QTest::newRow("count 1000001") << QString("1000001") << 0 << 0 << 0;
+        QTest::newRow("area gone") << QString("1") << 1 << 0 << 0;
+        QTest::newRow("layer gone") << QString("1") << 0 << 3 << 0;
+        QTest::newRow("series gone") << QString("1") << 0 << 0 << 1;
+        QTest::newRow("no area") << QString("1") << -1 << 0 << 0;
+    }
+    void savedFormRefused()
+    {
+        QFETCH(QString, count);
+        QFETCH(int, area);
+        QFETCH(int, layer);
+        QFETCH(int, primitive);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        auto root = documentNode();
+        std::unique_ptr<CXMLWorkData> form(root->createNode("Node", 0));
+        form->writeString("ObjectName", "Horizontal Line");
+        form->writeString("InterfaceName", iface::LineStudies);
+        form->writeString("ProviderName", iface::OwnerTolmar);
+        form->writeString("InterfaceObjectName", iface::LineStudiesObject);
+        form->writeInteger("nArea", area);
+        form->writeInteger("nLayer", layer);
+        form->writeInteger("nPrimitive", primitive);
+        if (!count.isNull())
+            form->writeInteger("ctrlPointCount", count.toInt());
+        form->writeParameters();
+        QVERIFY(!CVLineStudy::FromXml(window, form.get(), nullptr, nullptr));
+        QVERIFY(series->lineStudies().empty());
+        QCOMPARE(g_module->core().GetCountLs(series), 0);
+        form->readParameters();
+        QVERIFY(!form->readBool("ObjectCreated", false));
         destroy(window);
     }
 };
