@@ -22,6 +22,7 @@ class CVLineStudyData;
 class CVPrimitive;
 class QAction;
 class QMenu;
+class QMouseEvent;
 class QPainter;
 class QPixmap;
 class lsControlPointsShapesWrap;
@@ -97,6 +98,15 @@ public:
     bool PtInCP(const QPoint& point);
     // The centre of control point i on screen (a channel's edge points in the middle of their edge).
     QPoint ControlPointCentre(int i, bool forHit) const;
+
+    // Mouse editing, called as the areas and layers pass their events on.
+    void mousePressEvent(QMouseEvent* event);
+    void mouseMoveEvent(QMouseEvent* event);
+    void mouseReleaseEvent();
+    void mouseDblClickEvent(QMouseEvent* event);
+    // Shifts every point by slots and by value; the flags tell what moved.
+    void MoveLineStudy(int slots, float value, bool& movedX, bool& movedY);
+    void MoveLineStudyWrap(int slots, float value, bool& movedX, bool& movedY);
 
     // Saved form: written as a new child of the node (the caller deletes it).
     CXMLWorkData* ToXml(CXMLWorkData* node);

@@ -22,9 +22,12 @@
 #include "modules/chart/window/graphwidget.h"
 #include "modules/chart/window/linestudy.h"
 #include "modules/chart/window/linestudydata.h"
+#include "modules/chart/window/linestudywrap.h"
+#include "modules/chart/model/commandfactory.h"
 #include "modules/chart/window/lsshape.h"
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -133,6 +136,19 @@ class TestChartLineStudy : public QObject
         window->MarkLineStudiesChanged();
         return tool;
     }
+
+    static void press(CVLineStudy* tool, const QPoint& at, Qt::KeyboardModifiers keys = Qt::NoModifier)
+    {
+        QMouseEvent event(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, keys);
+        tool->mousePressEvent(&event);
+    }
+    static void move(CVLineStudy* tool, const QPoint& at)
+    {
+        QMouseEvent event(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        tool->mouseMoveEvent(&event);
+    }
+    // The value of the module's horizontal line, as it draws it.
+    static float drawnValue(const CVLineStudy* tool) { return *static_cast<const float*>(tool->Items(0)); }
 
     // A point inside the layer, a fifth of the way down and right of its middle.
     static QPoint inside(const CVGraphLayer* layer)
@@ -427,6 +443,128 @@ private slots:
         QCOMPARE(g_module->core().GetCountLs(series), 0);
         form->readParameters();
         QVERIFY(!form->readBool("ObjectCreated", false));
+        destroy(window);
+    }
+
+    // Dragged through its handlers as the areas and layers call them: the line
+    // follows the pointer, and one release after a move leaves one move command.
+    void dragHorizontalLine()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        CVGraphArea* area = series->GetArea();
+        const QPoint at = inside(layer);
+        CVLineStudy* tool = placeLine(window, series, at);
+        QVERIFY(tool);
+        const int y = layer->CalcY(tool->cpShapes.cp[0].value);
+        // On the line, away from its control point: the whole line is dragged.
+        const QPoint grip(layer->rcLayer.left() + 20, y);
+        press(tool, grip);
+        QVERIFY(tool->moving);
+        QCOMPARE(tool->draggedPoint, -1);
+        QVERIFY(window->m_bMovingLS);
+        QVERIFY(tool->savedForm);
+        QVERIFY(tool->ghost);
+        QVERIFY(!tool->ghost->lsInterface && !tool->ghost->lsObject);
+        const float before = tool->cpShapes.cp[0].value;
+        move(tool, grip + QPoint(0, 30));
+        QVERIFY(window->m_bMovedLS);
+        const float expected = before - 30 / layer->pixelsPerUnit;
+        QVERIFY(std::fabs(tool->cpShapes.cp[0].value - expected) < 1e-4f);
+        QCOMPARE(drawnValue(tool), tool->cpShapes.cp[0].value);
+        // The dragged line and its copy are drawn by the window's paint.
+        paint(window, image);
+        QCOMPARE(image.pixel(layer->rcLayer.left() + 40, layer->CalcY(tool->cpShapes.cp[0].value)),
+                 QColor(QRgb(tool->cpShapes.shapes[0].penColor)).rgb());
+        QCOMPARE(image.pixel(layer->rcLayer.left() + 40, y), QColor(QRgb(tool->cpShapes.shapes[0].penColor)).rgb());
+        QVERIFY(!area->HasPendingCommand());
+        tool->mouseReleaseEvent();
+        QVERIFY(!tool->moving);
+        QVERIFY(!tool->ghost);
+        QVERIFY(!window->m_bMovingLS);
+        QCOMPARE(area->PendingCommandKind(), 3);
+        area->TakePendingCommand();
+
+        // Pressed and released without a move: no undo step.
+        const int row = layer->CalcY(tool->cpShapes.cp[0].value);
+        press(tool, QPoint(layer->rcLayer.left() + 20, row));
+        QVERIFY(tool->moving);
+        tool->mouseReleaseEvent();
+        QVERIFY(!area->HasPendingCommand());
+        destroy(window);
+    }
+
+    // Several selected lines moved in one drag leave one command; a line moved
+    // from -0.5 to 0.5 (equal magnitudes) counts as moved.
+    void releaseRecordsOneStep_data()
+    {
+        QTest::addColumn<float>("from");
+        QTest::addColumn<float>("to");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("-0.5 to 0.5") << -0.5f << 0.5f << true;
+        QTest::newRow("0.5 to -0.5") << 0.5f << -0.5f << true;
+        QTest::newRow("within 0.00001") << 1.2f << 1.200004f << false;
+        QTest::newRow("unmoved") << 1.2f << 1.2f << false;
+        QTest::newRow("moved") << 1.2f << 1.3f << true;
+    }
+    void releaseRecordsOneStep()
+    {
+        QFETCH(float, from);
+        QFETCH(float, to);
+        QFETCH(bool, recorded);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const QPoint at = inside(layer);
+        CVLineStudy* first = placeLine(window, series, at);
+        CVLineStudy* second = placeLine(window, series, at + QPoint(0, 60));
+        QVERIFY(first && second);
+        second->SetSelected(true);
+        // Both are pressed (the second with Shift, outside it) and so both drag.
+        press(first, QPoint(layer->rcLayer.left() + 20, layer->CalcY(first->cpShapes.cp[0].value)));
+        press(second, QPoint(layer->rcLayer.left() + 20, layer->rcLayer.top() + 2), Qt::ShiftModifier);
+        QVERIFY(first->moving && second->moving);
+        // The saved forms hold the values the drag starts from.
+        first->savedForm->points->cp[0].value = from;
+        second->savedForm->points->cp[0].value = from;
+        first->cpShapes.cp[0].value = to;
+        second->cpShapes.cp[0].value = to;
+        first->mouseReleaseEvent();
+        second->mouseReleaseEvent();
+        QCOMPARE(series->GetArea()->HasPendingCommand(), recorded);
+        if (recorded)
+            QCOMPARE(series->GetArea()->PendingCommandKind(), 3);
+        series->GetArea()->TakePendingCommand();
+        destroy(window);
+    }
+
+    // A press outside a selected line deselects it, unless Shift is held, which drags it.
+    void pressOutside_data()
+    {
+        QTest::addColumn<bool>("shift");
+        QTest::newRow("plain") << false;
+        QTest::newRow("shift") << true;
+    }
+    void pressOutside()
+    {
+        QFETCH(bool, shift);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        CVLineStudy* tool = placeLine(window, series, inside(layer));
+        QVERIFY(tool && tool->selected);
+        press(tool, QPoint(layer->rcLayer.left() + 20, layer->rcLayer.bottom() - 2),
+              shift ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(tool->selected, shift);
+        QCOMPARE(tool->moving, shift);
+        QCOMPARE(bool(tool->ghost), shift);
         destroy(window);
     }
 };
