@@ -320,7 +320,9 @@ public:
     // New data of a source: the data source of that handle refreshes its
     // series. Per quote nothing is noted, so a quote allocates nothing.
     void UpdateIndicatorPrimitives(coreCoreUpdateDpaData* update);
-    void UpdateLS(const int32_t*) { note("UpdateLS"); }
+    // The drawing tools changed a tool by themselves (the record is an
+    // lsUpdateNotice): a tool this window holds is rebuilt, others are ignored.
+    void UpdateLS(const int32_t* notice);
     void ReBuildIndicator(coreRebuildDpa*)
     {
         MarkTitleChanged();

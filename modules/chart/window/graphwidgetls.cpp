@@ -139,3 +139,17 @@ const std::vector<CVLineStudy*>& CVGraphWidget::GetAllExtendLineStudies()
     }
     return m_vExtendLs;
 }
+
+void CVGraphWidget::UpdateLS(const int32_t* record)
+{
+    note("UpdateLS");
+    const auto* notice = reinterpret_cast<const lsUpdateNotice*>(record);
+    if (!notice)
+        return;
+    void* object = notice->object;
+    CVLineStudy* tool = FindLS(object);
+    if (!tool)
+        return;
+    tool->Update(notice->countShapes, notice->countCP);
+    MarkLineStudiesChanged();
+}

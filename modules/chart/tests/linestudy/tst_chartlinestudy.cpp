@@ -16,6 +16,7 @@
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/module/graphmodule.h"
+#include "modules/chart/render/customevent.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/tests/fixtures/chartfixtures.h"
@@ -26,7 +27,10 @@
 #include "modules/chart/model/commandfactory.h"
 #include "modules/chart/window/lsshape.h"
 
+#include <QDateTime>
 #include <QImage>
+#include <QLocale>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QPainter>
@@ -565,6 +569,194 @@ private slots:
         QCOMPARE(tool->selected, shift);
         QCOMPARE(tool->moving, shift);
         QCOMPARE(bool(tool->ghost), shift);
+        destroy(window);
+    }
+
+    // A horizontal line is hit within its pen width + 2 of its row; a control point within 3 pixels.
+    void hitTable_data()
+    {
+        QTest::addColumn<int>("penWidth");
+        QTest::addColumn<int>("dy");
+        QTest::addColumn<bool>("hit");
+        QTest::newRow("width 1, 3 below") << 1 << 3 << true;
+        QTest::newRow("width 1, 4 below") << 1 << 4 << false;
+        QTest::newRow("width 1, 3 above") << 1 << -3 << true;
+        QTest::newRow("width 1, 4 above") << 1 << -4 << false;
+        QTest::newRow("width 3, 5 below") << 3 << 5 << true;
+        QTest::newRow("width 3, 6 below") << 3 << 6 << false;
+        QTest::newRow("width 3, 5 above") << 3 << -5 << true;
+        QTest::newRow("width 3, 6 above") << 3 << -6 << false;
+    }
+    void hitTable()
+    {
+        QFETCH(int, penWidth);
+        QFETCH(int, dy);
+        QFETCH(bool, hit);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        CVLineStudy* tool = placeLine(window, series, inside(layer));
+        QVERIFY(tool);
+        tool->cpShapes.shapes[0].penWidth = penWidth;
+        const int y = layer->CalcY(drawnValue(tool));
+        // Far from the control point: only the line decides.
+        QCOMPARE(tool->PtInLS(QPoint(layer->rcLayer.left() + 10, y + dy)), hit);
+        // The control point: within 3 pixels of its centre, no widening.
+        const QPoint c = tool->ControlPointCentre(0, true);
+        QVERIFY(tool->PtInCP(c + QPoint(3, 3)));
+        QVERIFY(tool->PtInCP(c + QPoint(-3, -3)));
+        QVERIFY(!tool->PtInCP(c + QPoint(4, 0)));
+        QVERIFY(!tool->PtInCP(c + QPoint(0, -4)));
+        // An item count beyond the announced buffer is not read: the shape is skipped.
+        tool->cpShapes.shapes[0].countItems = 2;
+        QVERIFY(!tool->Items(0));
+        QVERIFY(!tool->PtInLS(QPoint(layer->rcLayer.left() + 10, y)));
+        destroy(window);
+    }
+
+    // Values move from the old layer's range to the new one's; an empty old range keeps them.
+    void rebindConvertsValues_data()
+    {
+        QTest::addColumn<float>("oldMin");
+        QTest::addColumn<float>("oldMax");
+        QTest::addColumn<float>("expected");
+        QTest::newRow("scaled") << 0.0f << 2.0f << 17.5f;
+        QTest::newRow("empty old range") << 1.0f << 1.0f << 1.5f;
+    }
+    void rebindConvertsValues()
+    {
+        QFETCH(float, oldMin);
+        QFETCH(float, oldMax);
+        QFETCH(float, expected);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        const int second = window->CreateLayer(0);
+        CVGraphLayer* other = window->GetArea(0)->LayerAt(second);
+        QVERIFY(other && other != series->GetLayer());
+        CVPrimitive* target = series->indicator->AddPrimitive(other, 1, 0, PT_LINE);
+        target->CreatePrimitive(series->array());
+        // A proxy no module holds: the chart's conversion alone decides its value.
+        auto* tool = new CVLineStudy(series, nullptr, nullptr);
+        series->AddLineStudy(tool, -1);
+        tool->UpdateCPCount(1);
+        tool->cpShapes.cp[0].value = 1.5f;
+        series->GetLayer()->localMin = oldMin;
+        series->GetLayer()->localMax = oldMax;
+        other->localMin = 10;
+        other->localMax = 20;
+        tool->ReBind(target);
+        QCOMPARE(tool->primitive, target);
+        QCOMPARE(tool->cpShapes.cp[0].value, expected);
+        QVERIFY(series->lineStudies().empty());
+        QCOMPARE(target->lineStudies().size(), size_t(1));
+        destroy(window);
+    }
+
+    // The tool tip names the tool and its point with the module's precision; off the tool it is empty.
+    void toolTip()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        CVLineStudy* tool = placeLine(window, series, inside(layer));
+        QVERIFY(tool);
+        const int y = layer->CalcY(drawnValue(tool));
+        QVERIFY(tool->GetToolTipInfo(QPoint(layer->rcLayer.left() + 10, y + 20)).isEmpty());
+        const int precision = g_module->ls().GetPrecision(tools, tool->lsObject);
+        const lsPointShape point = tool->cpShapes.outCP[0];
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(point.time, Qt::UTC);
+        const QString expected = tool->displayName + "\n" + QLocale::c().toString(at, "M/d/yyyy") + "\n"
+                                 + QLocale::c().toString(at, "h:mm:ss") + "\n"
+                                 + QString::number(double(point.value), 'f', precision) + "\n";
+        QCOMPARE(tool->GetToolTipInfo(QPoint(layer->rcLayer.left() + 10, y)), expected);
+        destroy(window);
+    }
+
+    // The submenu lists the similar series with the tool's own ticked; choosing it
+    // keeps the tool in place; a number past the series does nothing; "Delete" posts one event.
+    void contextSubmenu()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVLineStudy* first = placeLine(window, series, inside(series->GetLayer()));
+        CVLineStudy* tool = placeLine(window, series, inside(series->GetLayer()) + QPoint(0, 40));
+        QVERIFY(first && tool);
+        QMenu menu;
+        tool->RightMouseMenu(&menu, QPoint());
+        QCOMPARE(menu.actions().size(), 1);
+        QMenu* sub = menu.actions().front()->menu();
+        QVERIFY(sub);
+        QCOMPARE(sub->title(), tool->displayName);
+        const QList<QAction*> entries = sub->actions();
+        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries[0]->data().toInt(), 0);
+        QVERIFY(entries[0]->isChecked());
+        QVERIFY(entries[1]->isSeparator());
+        QVERIFY(!entries[2]->data().isValid());
+        QVERIFY(!entries[3]->data().isValid());
+
+        QCOMPARE(tool->GetIndex(), 1);
+        entries[0]->trigger();
+        QCOMPARE(tool->primitive, series);
+        QCOMPARE(tool->GetIndex(), 1);
+        QCOMPARE(g_module->core().GetCountLs(series), 2);
+        QAction beyond;
+        beyond.setData(5);
+        tool->OnReBind(&beyond);
+        QCOMPARE(tool->primitive, series);
+        QCOMPARE(tool->GetIndex(), 1);
+
+        struct Catcher : QObject
+        {
+            int deletes = 0;
+            void* carried = nullptr;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (int(event->type()) == 1004) {
+                    ++deletes;
+                    carried = static_cast<CustomEvent*>(event)->object;
+                    return true;
+                }
+                return false;
+            }
+        } catcher;
+        series->GetArea()->installEventFilter(&catcher);
+        entries[3]->trigger();
+        QCoreApplication::sendPostedEvents(series->GetArea(), 1004);
+        QCOMPARE(catcher.deletes, 1);
+        QCOMPARE(catcher.carried, static_cast<void*>(tool));
+        series->GetArea()->removeEventFilter(&catcher);
+        destroy(window);
+    }
+
+    // A change notice of the drawing tools rebuilds a tool the window holds and ignores others.
+    void changeNoticeRebuildsTheTool()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVLineStudy* tool = placeLine(window, series, inside(series->GetLayer()));
+        QVERIFY(tool);
+        const float value = drawnValue(tool);
+        std::memset(tool->cpShapes.outCP, 0, sizeof(lsPointShape));
+        lsUpdateNotice notice{series->array(), tool->lsObject, 1, 1};
+        window->UpdateLS(reinterpret_cast<const int32_t*>(&notice));
+        QCOMPARE(tool->shapeCount, 1);
+        QCOMPARE(drawnValue(tool), value);
+        QCOMPARE(tool->cpShapes.outCP[0].value, value);
+        int stranger = 0;
+        lsUpdateNotice other{series->array(), &stranger, 1, 1};
+        window->UpdateLS(reinterpret_cast<const int32_t*>(&other));
+        QCOMPARE(series->lineStudies().size(), size_t(1));
         destroy(window);
     }
 };
