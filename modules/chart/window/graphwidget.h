@@ -250,7 +250,7 @@ public:
     void DrawMovingLS(QPainter& painter);
     // The tools of every area that span all areas; refreshed when tools change.
     const std::vector<CVLineStudy*>& GetAllExtendLineStudies();
-    void MarkLineStudiesChanged() { m_bExtendLsValid = false; }
+    void MarkLineStudiesChanged() { m_nExtendLsGeneration = 0; }
     bool m_bMovedLS = false;
     QString m_strCurrentLS;
     void LoadSkinData();
@@ -421,5 +421,5 @@ private:
     void DropRefusedSource(CVIndicator* indicator);
     bool m_bTitleChanged = true;
     std::vector<CVLineStudy*> m_vExtendLs;
-    bool m_bExtendLsValid = false;
+    unsigned m_nExtendLsGeneration = 0;
 };

@@ -128,14 +128,15 @@ void CVGraphWidget::DrawMovingLS(QPainter& painter)
 
 const std::vector<CVLineStudy*>& CVGraphWidget::GetAllExtendLineStudies()
 {
-    if (!m_bExtendLsValid) {
+    // Lists change only when tools do, so an idle mouse move walks no tools.
+    if (m_nExtendLsGeneration != CVLineStudy::Generation()) {
         m_vExtendLs.clear();
         for (CVIndicator* indicator : m_indicators)
             for (CVPrimitive* primitive : indicator->primitives())
                 for (CVLineStudy* tool : primitive->lineStudies())
                     if (tool->IsExtendToAllAreas())
                         m_vExtendLs.push_back(tool);
-        m_bExtendLsValid = true;
+        m_nExtendLsGeneration = CVLineStudy::Generation();
     }
     return m_vExtendLs;
 }

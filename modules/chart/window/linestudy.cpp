@@ -34,6 +34,14 @@ bool isKind(const CVLineStudy* tool, const char* kind)
     return std::strcmp(tool->kindName, kind) == 0;
 }
 
+unsigned g_generation = 1;
+
+void changed()
+{
+    if (++g_generation == 0)
+        g_generation = 1;
+}
+
 template <typename T>
 T* grow(T* array, int count)
 {
@@ -48,6 +56,11 @@ const QPixmap& CVLineStudy::NoticePixmap()
     // Kept for the process: a pixmap must not outlive the application object at exit.
     static const QPixmap* picture = new QPixmap(QStringLiteral(":/notice.png"));
     return *picture;
+}
+
+unsigned CVLineStudy::Generation()
+{
+    return g_generation;
 }
 
 int CVLineStudy::ItemSize(int type)
@@ -85,6 +98,7 @@ const void* CVLineStudy::Items(int i) const
 CVLineStudy::CVLineStudy(CVPrimitive* owner, void* tools, void* object)
     : primitive(owner), lsInterface(tools), lsObject(object)
 {
+    changed();
     CVGraphModule* module = GetModule();
     if (module && lsInterface) {
         module->ls().GetName(lsInterface, lsObject, kindName, displayName);
@@ -120,6 +134,7 @@ CVLineStudy::CVLineStudy(CVPrimitive* owner, void* tools, void* object)
 CVLineStudy::CVLineStudy(CVPrimitive* owner, void* tools, const char* kind, const QPoint& point)
     : primitive(owner), lsInterface(tools), lsObject(nullptr)
 {
+    changed();
     if (kind)
         std::strncpy(kindName, kind, sizeof(kindName) - 1);
     CVGraphModule* module = GetModule();
@@ -156,6 +171,7 @@ CVLineStudy::CVLineStudy(CVPrimitive* owner, void* tools, const char* kind, cons
 CVLineStudy::CVLineStudy(CVPrimitive* owner, void* tools, const QByteArray& kind)
     : primitive(owner), lsInterface(tools), lsObject(nullptr)
 {
+    changed();
     std::strncpy(kindName, kind.constData(), sizeof(kindName) - 1);
     CVGraphModule* module = GetModule();
     lsCreateObject* made = module ? module->ls().CreateObject(kindName, primitive, lsInterface) : nullptr;
@@ -198,6 +214,7 @@ CVLineStudy::CVLineStudy(const CVLineStudy& other)
 
 CVLineStudy::~CVLineStudy()
 {
+    changed();
     CVGraphModule* module = GetModule();
     if (!ownedArrays) {
         if (primitive && module && !keepInCore && lsInterface && module->SendCallback())
@@ -303,6 +320,7 @@ int CVLineStudy::UpdateShapeCount(int count)
             outSizes.sizes[i] = 0;
     }
     shapeCount = count;
+    changed();
     return FetchShapes();
 }
 
@@ -442,6 +460,7 @@ void CVLineStudy::ReBind(CVPrimitive* to)
             module->core().DelSafeLs(from->array() ? from->array()->dpa : nullptr, lsObject);
     }
     primitive = to;
+    changed();
     if (!to)
         return;
     to->AddLineStudy(this, to == from ? position : -1);

@@ -132,8 +132,10 @@ public:
     // The shape's items when the announced buffer holds them all; null otherwise.
     const void* Items(int shape) const;
 
-    // Whether the layer's slots are being shown (no slots: nothing to place or hit).
     static const QPixmap& NoticePixmap();
+    // Changes whenever any tool is made, deleted, rebound or gets new shapes:
+    // lists of tools kept between events compare it to know they are stale.
+    static unsigned Generation();
 
 public slots:
     void OnChangeSelected();
