@@ -759,6 +759,40 @@ private slots:
         QCOMPARE(series->lineStudies().size(), size_t(1));
         destroy(window);
     }
+
+    // A line placed right of the last candle keeps its distance from it when candles arrive.
+    void pointBeyondTheLastCandle()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const QRect& r = layer->rcLayer;
+        const int last = series->GetDataPointCount() - 1;
+        // Three slots right of the last candle.
+        QVERIFY(layer->visibleSlots > 0);
+        const int x = int(r.left() + layer->slotWidth * 0.5f)
+                      + (last + 3 - layer->firstSlot) * (r.right() - r.left() + 1) / layer->visibleSlots;
+        QVERIFY2(x > r.left() && x < r.right(), qPrintable(QString::number(x)));
+        CVLineStudy* tool = placeLine(window, series, QPoint(x, r.top() + r.height() / 3));
+        QVERIFY(tool);
+        QCOMPARE(tool->cpShapes.cp[0].indexKind, 1);
+        const int distance = tool->cpShapes.cp[0].index;
+        QVERIFY(distance > 0);
+        QCOMPARE(tool->GetUncorrectedIndexByPosition(tool->cpShapes.cp[0]), last + distance);
+        for (int i = 0; i < 10; ++i) {
+            ChartSeriesCommand append{CSC_APPEND, 1, 1.5f, series->indicator->GetHandle()};
+            core->SendMessage(candle, CHARTFIX_CANDLE_COMMAND, FX_WPARAM(&append), 0);
+        }
+        QCOMPARE(series->GetDataPointCount(), last + 11);
+        window->UpdatePrimitivePositions();
+        QCOMPARE(tool->FetchShapes(), 0);
+        QCOMPARE(tool->cpShapes.cp[0].indexKind, 1);
+        QCOMPARE(tool->cpShapes.cp[0].index, distance);
+        QCOMPARE(tool->GetUncorrectedIndexByPosition(tool->cpShapes.cp[0]), last + 10 + distance);
+        destroy(window);
+    }
 };
 
 QTEST_MAIN(TestChartLineStudy)
