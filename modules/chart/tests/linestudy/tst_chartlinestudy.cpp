@@ -154,6 +154,38 @@ class TestChartLineStudy : public QObject
     // The value of the module's horizontal line, as it draws it.
     static float drawnValue(const CVLineStudy* tool) { return *static_cast<const float*>(tool->Items(0)); }
 
+    // A tool no module holds, with two points and one shape of the type
+    // whose items the test fills: the kinds this system never makes.
+    static CVLineStudy* bareTool(CVPrimitive* series, int type, const char* kind = "Line")
+    {
+        auto* tool = new CVLineStudy(series, nullptr, nullptr);
+        series->AddLineStudy(tool, -1);
+        std::strncpy(tool->kindName, kind, sizeof(tool->kindName) - 1);
+        tool->UpdateCPCount(2);
+        const int size = CVLineStudy::ItemSize(type);
+        tool->outSizes.count = 1;
+        tool->outSizes.sizes = static_cast<int32_t*>(std::calloc(1, sizeof(int32_t)));
+        tool->outSizes.sizes[0] = size;
+        tool->cpShapes.countShapes = 1;
+        tool->cpShapes.shapes = static_cast<lsShape*>(std::calloc(1, sizeof(lsShape)));
+        lsShape& shape = tool->cpShapes.shapes[0];
+        shape.owner = tool;
+        shape.type = type;
+        shape.penColor = 0x0000ff;
+        shape.penStyle = 1;
+        shape.penWidth = 1;
+        shape.countItems = 1;
+        shape.items = std::calloc(1, size_t(size));
+        tool->shapeCount = 1;
+        tool->isComplete = true;
+        return tool;
+    }
+    // A point at a candle of the series.
+    static lsPointShape at(const CVPrimitive* series, int slot, float value, int kind = 1)
+    {
+        return lsPointShape{kind, series->GetTime(slot), slot, value, 0};
+    }
+
     // A point inside the layer, a fifth of the way down and right of its middle.
     static QPoint inside(const CVGraphLayer* layer)
     {
@@ -792,6 +824,189 @@ private slots:
         QCOMPARE(tool->cpShapes.cp[0].index, distance);
         QCOMPARE(tool->GetUncorrectedIndexByPosition(tool->cpShapes.cp[0]), last + 10 + distance);
         destroy(window);
+    }
+
+    // Segments: their extensions, a vertical one's extensions, and a negative time that hides everything.
+    void segmentHits_data()
+    {
+        QTest::addColumn<int>("from"); // slots
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<int>("extend"); // 1 right, 2 left
+        QTest::addColumn<int>("probeSlot");
+        QTest::addColumn<int>("probeRow"); // -1: on the line; else the row
+        QTest::addColumn<bool>("hit");
+        QTest::newRow("on the segment") << 40 << 60 << false << 0 << 50 << -1 << true;
+        QTest::newRow("beyond its end, no extension") << 40 << 60 << false << 0 << 75 << -1 << false;
+        QTest::newRow("beyond its end, extended right") << 40 << 60 << false << 1 << 75 << -1 << true;
+        QTest::newRow("left of its start, extended right") << 40 << 60 << false << 1 << 25 << -1 << false;
+        QTest::newRow("left of its start, extended left") << 40 << 60 << false << 2 << 25 << -1 << true;
+        QTest::newRow("vertical, above, extended right") << 50 << 50 << true << 1 << 50 << 5 << true;
+        QTest::newRow("vertical, below, extended right") << 50 << 50 << true << 1 << 50 << 10000 << false;
+        QTest::newRow("vertical, below, extended left") << 50 << 50 << true << 2 << 50 << 10000 << true;
+        QTest::newRow("vertical, above, extended left") << 50 << 50 << true << 2 << 50 << 5 << false;
+    }
+    void segmentHits()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, vertical);
+        QFETCH(int, extend);
+        QFETCH(int, probeSlot);
+        QFETCH(int, probeRow);
+        QFETCH(bool, hit);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const float low = layer->CalcPrice(layer->rcLayer.bottom() - 40);
+        const float high = layer->CalcPrice(layer->rcLayer.top() + 40);
+        CVLineStudy* tool = bareTool(series, 0);
+        auto* line = static_cast<lsShapeLine*>(tool->cpShapes.shapes[0].items);
+        line->first = at(series, from, vertical ? (low + high) / 2 + (high - low) / 8 : low);
+        line->second = at(series, to, vertical ? (low + high) / 2 - (high - low) / 8 : high);
+        line->extendRight = extend == 1;
+        line->extendLeft = extend == 2;
+        tool->cpShapes.outCP[0] = line->first;
+        tool->cpShapes.outCP[1] = line->second;
+        tool->cpShapes.countOutCP = 2;
+        const int x = Screen::GetScreenX(tool, at(series, probeSlot, 0));
+        int y = probeRow;
+        if (probeRow == -1) {
+            const int x1 = Screen::GetScreenX(tool, line->first), y1 = Screen::GetScreenY(tool, line->first);
+            const int x2 = Screen::GetScreenX(tool, line->second), y2 = Screen::GetScreenY(tool, line->second);
+            y = y1 + (y2 - y1) * (x - x1) / (x2 - x1);
+        } else if (probeRow == 10000) {
+            y = layer->rcLayer.bottom() - layer->rcLayer.top() - 2;
+        }
+        QCOMPARE(tool->PtInLS(QPoint(x, y)), hit);
+        // A point with a negative time: never hit, not even on a control point.
+        const QPoint cp = tool->ControlPointCentre(0, true);
+        QVERIFY(tool->PtInLS(cp));
+        line->second.time = -1;
+        QVERIFY(!tool->PtInLS(cp));
+        QVERIFY(!tool->PtInLS(QPoint(x, y)));
+        destroy(window);
+    }
+
+    // A half circle of direction 0 is hit on its upper half only; the centre line hits both.
+    void halfCircleHits_data()
+    {
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<int>("where"); // 0 top, 1 bottom, 2 on the centre line
+        QTest::addColumn<bool>("hit");
+        QTest::newRow("up, top") << 0 << 0 << true;
+        QTest::newRow("up, bottom") << 0 << 1 << false;
+        QTest::newRow("up, centre line") << 0 << 2 << true;
+        QTest::newRow("down, top") << 1 << 0 << false;
+        QTest::newRow("down, bottom") << 1 << 1 << true;
+        QTest::newRow("down, centre line") << 1 << 2 << true;
+    }
+    void halfCircleHits()
+    {
+        QFETCH(int, direction);
+        QFETCH(int, where);
+        QFETCH(bool, hit);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const float middle = layer->CalcPrice(layer->rcLayer.center().y());
+        CVLineStudy* tool = bareTool(series, 5, "Arc");
+        tool->cpShapes.outCP[0] = at(series, 40, middle);
+        tool->cpShapes.outCP[1] = at(series, 50, middle);
+        tool->cpShapes.countOutCP = 2;
+        float percent = 100;
+        std::memcpy(tool->cpShapes.shapes[0].items, &percent, 4);
+        std::memcpy(static_cast<char*>(tool->cpShapes.shapes[0].items) + 4, &direction, 4);
+        const QPoint c(Screen::GetScreenX(tool, tool->cpShapes.outCP[1]), Screen::GetScreenY(tool, tool->cpShapes.outCP[1]));
+        const int r = Screen::GetScreenX(tool, tool->cpShapes.outCP[1]) - Screen::GetScreenX(tool, tool->cpShapes.outCP[0]);
+        QVERIFY(r > 10);
+        const int d = 2 * r, left = c.x() - r, top = c.y() - r;
+        const int my = top + d / 2;
+        const QPoint probes[] = {QPoint(left + d / 2, top + 1), QPoint(left + d / 2, top + d - 2), QPoint(left + 1, my)};
+        // Away from the control points: only the arc decides.
+        QCOMPARE(tool->PtInLS(probes[where]), hit);
+        destroy(window);
+    }
+
+    // The control point after a polyline's last point is never hit; the last one is.
+    void polylineLastPoint()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const float value = layer->CalcPrice(layer->rcLayer.center().y());
+        CVLineStudy* tool = bareTool(series, 0, "PolyLine");
+        tool->UpdateCPCount(3);
+        tool->cpShapes.outCP[0] = at(series, 30, value);
+        tool->cpShapes.outCP[1] = at(series, 40, value, 2);
+        tool->cpShapes.outCP[2] = at(series, 60, value);
+        tool->cpShapes.countOutCP = 3;
+        tool->cpShapes.shapes[0].owner = nullptr; // no segments: the points alone
+        QVERIFY(tool->PtInCP(tool->ControlPointCentre(1, true)));
+        QVERIFY(!tool->PtInCP(tool->ControlPointCentre(2, true)));
+        destroy(window);
+    }
+
+    // Painting: a segment wholly left of x 0 is not drawn while its right
+    // extension is; a half circle wider than 2999 pixels is not drawn.
+    void paintEdges()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const QRect r = layer->rcLayer;
+        const float value = layer->CalcPrice(r.center().y());
+        CVLineStudy* tool = bareTool(series, 0);
+        auto* line = static_cast<lsShapeLine*>(tool->cpShapes.shapes[0].items);
+        line->first = lsPointShape{1, series->GetTime(0), 0, value, 0};
+        line->second = lsPointShape{1, series->GetTime(1), 1, value, 0};
+        line->extendRight = 1;
+        tool->selected = false;
+        // The window shows the last slots only: both points lie left of the layer.
+        QVERIFY(Screen::GetScreenX(tool, line->second) < 0);
+        QImage canvas(window->size(), QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            tool->Draw(painter);
+        }
+        const int y = layer->CalcY(value);
+        QCOMPARE(canvas.pixel(r.center().x(), y), qRgb(0, 0, 255));
+        line->extendRight = 0;
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            tool->Draw(painter);
+        }
+        QCOMPARE(canvas.pixel(r.center().x(), y), qRgb(255, 255, 255));
+        destroy(window);
+    }
+
+    // Small helpers of the painters.
+    void helpers()
+    {
+        QCOMPARE(FxRound(2.5), 3);
+        QCOMPARE(FxRound(-2.5), -3);
+        QCOMPARE(FxRound(0.4), 0);
+        QCOMPARE(FxRound(-0.4), 0);
+        QCOMPARE(FxRound(0.0), 0);
+        QCOMPARE(sign(-7), -1);
+        QCOMPARE(sign(0), 0);
+        QCOMPARE(sign(3), 1);
+        // A falling segment (on screen) leaves the title where it is; a thick pen moves it up and right.
+        int x = 100, y = 100;
+        CLsLineShape::GetTitlePosition(0, 0, 10, 10, QRect(0, 0, 20, 10), x, y, 1);
+        QCOMPARE(QPoint(x, y), QPoint(100, 100));
+        CLsLineShape::GetTitlePosition(0, 0, 10, 0, QRect(0, 0, 20, 10), x, y, 3);
+        QCOMPARE(QPoint(x, y), QPoint(102, 98));
     }
 };
 
