@@ -1008,6 +1008,97 @@ private slots:
         CLsLineShape::GetTitlePosition(0, 0, 10, 0, QRect(0, 0, 20, 10), x, y, 3);
         QCOMPARE(QPoint(x, y), QPoint(102, 98));
     }
+
+    // A polyline's vertices by double clicks: removing the tenth makes the ninth
+    // the last; a polyline of ten takes no more; other kinds ignore double clicks.
+    void polylineDoubleClicks()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const float value = layer->CalcPrice(layer->rcLayer.center().y());
+        auto make = [&](const char* kind) {
+            CVLineStudy* tool = bareTool(series, 0, kind);
+            tool->UpdateCPCount(10);
+            for (int i = 0; i < 10; ++i)
+                tool->cpShapes.cp[i] = at(series, 50 + 4 * i, value + (i % 2 ? 0.01f : -0.01f), i == 9 ? 2 : 1);
+            std::memcpy(tool->cpShapes.outCP, tool->cpShapes.cp, 10 * sizeof(lsPointShape));
+            tool->cpShapes.countOutCP = 10;
+            tool->selected = true;
+            return tool;
+        };
+        auto doubleClick = [](CVLineStudy* tool, const QPoint& where) {
+            QMouseEvent event(QEvent::MouseButtonDblClick, where, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            tool->mouseDblClickEvent(&event);
+        };
+        CVLineStudy* poly = make("PolyLine");
+        const QPoint tenth(Screen::GetScreenX(poly, poly->cpShapes.cp[9]), Screen::GetScreenY(poly, poly->cpShapes.cp[9]));
+        doubleClick(poly, tenth);
+        QCOMPARE(poly->cpShapes.cp[8].kind, 2);
+
+        // Ten vertices: a double click off the vertices adds none.
+        CVLineStudy* full = make("PolyLine");
+        const QPoint between((Screen::GetScreenX(full, full->cpShapes.cp[2]) + Screen::GetScreenX(full, full->cpShapes.cp[3])) / 2,
+                             layer->rcLayer.top() + 3);
+        std::vector<lsPointShape> before(full->cpShapes.cp, full->cpShapes.cp + 10);
+        doubleClick(full, between);
+        QVERIFY(std::memcmp(before.data(), full->cpShapes.cp, 10 * sizeof(lsPointShape)) == 0);
+
+        CVLineStudy* other = make("Line");
+        before.assign(other->cpShapes.cp, other->cpShapes.cp + 10);
+        doubleClick(other, tenth);
+        QVERIFY(std::memcmp(before.data(), other->cpShapes.cp, 10 * sizeof(lsPointShape)) == 0);
+        QVERIFY(other->selected);
+        destroy(window);
+    }
+
+    // A changed point count: a channel loses its chart-side points, a pitchfork's last index becomes -1.
+    void pointCountChanges()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVLineStudy* channel = bareTool(series, 0, "Chanel");
+        channel->cpShapes.cp[0] = at(series, 10, 1.0f);
+        channel->UpdateCPCount(2);
+        QCOMPARE(channel->cpShapes.cp[0].time, series->GetTime(10)); // same count: kept
+        channel->UpdateCPCount(4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(channel->cpShapes.cp[i].time, 0);
+        CVLineStudy* fork = bareTool(series, 0, "Andrews Pitchfork");
+        fork->UpdateCPCount(3);
+        QCOMPARE(fork->cpShapes.cp[2].index, -1);
+        destroy(window);
+    }
+
+    // Cancelling the tool under construction drops it and releases the button;
+    // another window sees it under construction until then.
+    void cancelCreating()
+    {
+        CVGraphWidget* window = create();
+        CVGraphWidget* second = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVLineStudy* tool = bareTool(series, 0, "Line");
+        tool->isComplete = false;
+        window->m_pCreatingLS = tool;
+        window->m_bCreatingLS = true;
+        window->m_pLSButton->click();
+        QVERIFY(second->IsOtherWidgetCreatingLineStudy());
+        QVERIFY(!window->IsOtherWidgetCreatingLineStudy());
+        window->CancelCreatingLS();
+        QVERIFY(!window->m_pCreatingLS);
+        QVERIFY(!window->m_bCreatingLS);
+        QVERIFY(!window->m_pLSButton->isChecked());
+        QVERIFY(series->lineStudies().empty());
+        QVERIFY(!second->IsOtherWidgetCreatingLineStudy());
+        destroy(second);
+        destroy(window);
+    }
 };
 
 QTEST_MAIN(TestChartLineStudy)
