@@ -58,6 +58,15 @@ const QPixmap& CVLineStudy::NoticePixmap()
     return *picture;
 }
 
+LsTitleBox* CVLineStudy::TitleBox(int shape)
+{
+    if (shape < 0 || shape >= shapeCount)
+        return nullptr;
+    if (int(m_titleBoxes.size()) < shapeCount)
+        m_titleBoxes.resize(size_t(shapeCount));
+    return &m_titleBoxes[size_t(shape)];
+}
+
 unsigned CVLineStudy::Generation()
 {
     return g_generation;

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class CVGraphLayer;
 class CXMLWorkData;
@@ -26,6 +27,7 @@ class QMouseEvent;
 class QPainter;
 class QPixmap;
 class lsControlPointsShapesWrap;
+struct LsTitleBox;
 
 class CVLineStudy : public QObject
 {
@@ -133,6 +135,8 @@ public:
     const void* Items(int shape) const;
 
     static const QPixmap& NoticePixmap();
+    // The kept measure of shape i's main title; null beyond the shapes.
+    LsTitleBox* TitleBox(int shape);
     // Changes whenever any tool is made, deleted, rebound or gets new shapes:
     // lists of tools kept between events compare it to know they are stale.
     static unsigned Generation();
@@ -144,6 +148,7 @@ public slots:
     void OnShowProperties();
 
 private:
+    std::vector<LsTitleBox> m_titleBoxes;
     void clearCreating();
     void freeArrays();
     void finishNewTool();

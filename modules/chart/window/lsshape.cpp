@@ -75,13 +75,33 @@ const QFont& areaFont(const CVGraphLayer* layer)
 
 namespace LsTitle {
 
-void DrawTitle(QPainter& painter, const CVGraphLayer* layer, const lsTitle& title, int x, int y)
+void DrawTitle(QPainter& painter, const CVGraphLayer* layer, const lsTitle& title, int x, int y, LsTitleBox* cache)
 {
-    const QString text = titleText(title);
-    if (text.isEmpty() || !layer)
+    if (!layer || !title.text[0])
         return;
-    painter.setFont(areaFont(layer));
-    const QRect box = painter.boundingRect(layer->rcLayer, Qt::AlignLeft | Qt::AlignTop, text);
+    const QFont& font = areaFont(layer);
+    const int length = int(strnlen(title.text, sizeof(title.text)));
+    QString measured;
+    QRect measuredBox;
+    if (cache && cache->within == layer->rcLayer && cache->font == font
+        && cache->raw == QByteArray::fromRawData(title.text, length)) {
+        measured = cache->text;
+        measuredBox = cache->box;
+        painter.setFont(font);
+    } else {
+        measured = QString::fromLocal8Bit(title.text, length);
+        painter.setFont(font);
+        measuredBox = painter.boundingRect(layer->rcLayer, Qt::AlignLeft | Qt::AlignTop, measured);
+        if (cache) {
+            cache->raw = QByteArray(title.text, length);
+            cache->text = measured;
+            cache->font = font;
+            cache->within = layer->rcLayer;
+            cache->box = measuredBox;
+        }
+    }
+    const QString& text = measured;
+    const QRect& box = measuredBox;
     const int width = box.right() - box.left() + 1;
     switch (title.align & 0xf) {
     case 1: x -= width; break;
@@ -191,7 +211,7 @@ void CLsHLineShape::DrawLineStudy(QPainter& painter)
     default: return;
     }
     if (m_shape->penStyle != 0)
-        LsTitle::DrawTitle(painter, layer, m_shape->title, x, y);
+        LsTitle::DrawTitle(painter, layer, m_shape->title, x, y, m_tool->TitleBox(m_index));
 }
 
 // ---- vertical line ---------------------------------------------------------------------

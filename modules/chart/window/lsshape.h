@@ -2,8 +2,11 @@
 // per shape type, made for one paint of the shape.
 #pragma once
 
+#include <QByteArray>
+#include <QFont>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 #include <memory>
 
@@ -71,9 +74,22 @@ public:
     void DrawLineStudy(QPainter& painter) override;
 };
 
+// A title's text and box as last measured, kept by its tool between paints:
+// measuring text is the dearest part of painting many tools.
+struct LsTitleBox
+{
+    QByteArray raw;
+    QString text;
+    QFont font;
+    QRect within;
+    QRect box;
+};
+
 // Title helpers of the tools' painters.
 namespace LsTitle {
-void DrawTitle(QPainter& painter, const CVGraphLayer* layer, const lsTitle& title, int x, int y);
+// The cache, when given, is used while text, font and layer stay the same.
+void DrawTitle(QPainter& painter, const CVGraphLayer* layer, const lsTitle& title, int x, int y,
+               LsTitleBox* cache = nullptr);
 bool ComputeTitlePosition(const CVGraphLayer* layer, const void* line, const lsTitle& title, float x1, float y1,
                           float x2, float y2, int& outX, int& outY);
 bool ComputeTitlePositionForFirstPoint(const lsTitle& title, float x1, float y1, float x2, float y2, int& outX,
