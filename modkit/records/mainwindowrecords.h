@@ -411,4 +411,13 @@ struct mwiLocatorMessageItem
 };
 static_assert(sizeof(mwiLocatorMessageItem) == 2056, "mwiLocatorMessageItem");
 
+// A chart window's drawing-tool button as its input handlers read it.
+struct mwiStateLsButton
+{
+    int32_t state; // non-zero while the button is checked
+    void* lsInterface;
+    char name[256]; // the tool the button starts, 8-bit
+};
+static_assert(sizeof(mwiStateLsButton) == FX_RECORD_SIZE(264, 1), "mwiStateLsButton");
+
 #pragma pack(pop)

@@ -63,6 +63,9 @@ CVPrimitive::CVPrimitive(int ordinalNumber, CVGraphLayer* layer, int index)
 
 CVPrimitive::~CVPrimitive()
 {
+    // A tool that outlives its series must not reach it through a dangling pointer.
+    for (CVLineStudy* tool : m_tools)
+        tool->primitive = nullptr;
     indicator = nullptr;
     m_layer = nullptr;
 }

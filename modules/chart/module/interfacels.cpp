@@ -15,7 +15,8 @@ namespace Interface {
 
 int Ls::send(void* target, int message, const void* wparam, const void* lparam)
 {
-    if (!m_module || !m_module->SendCallback())
+    // A proxy without an interface (a copy) reaches nobody.
+    if (!m_module || !m_module->SendCallback() || !target)
         return -1;
     return m_module->SendCallback()(target, message, reinterpret_cast<FX_WPARAM>(wparam),
                                     reinterpret_cast<FX_LPARAM>(lparam));

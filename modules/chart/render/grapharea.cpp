@@ -2,8 +2,8 @@
 
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/settings/xmlworkdata.h"
-#include "modkit/ui/fontmanager.h"
 #include "modules/chart/model/commandfactory.h"
+#include "modkit/ui/fontmanager.h"
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/render/customevent.h"
@@ -42,6 +42,22 @@ CVGraphArea::CVGraphArea(CVGraphWidget* window, float height, const QString& nam
     const QString layerName = (module ? module->tr("G0034") : QStringLiteral("Layer")) + " 1";
     if (!m_window || !m_window->m_bLoading)
         AddGraphLayer(new CVGraphLayer(this, layerName));
+}
+
+void CVGraphArea::SetPendingCommand(std::unique_ptr<Command> command, int kind)
+{
+    if (m_bPendingCommand)
+        return;
+    m_pPendingCommand = std::move(command);
+    m_nPendingKind = kind;
+    m_bPendingCommand = true;
+}
+
+std::unique_ptr<Command> CVGraphArea::TakePendingCommand()
+{
+    m_bPendingCommand = false;
+    m_nPendingKind = -1;
+    return std::move(m_pPendingCommand);
 }
 
 CVGraphArea::~CVGraphArea()

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CVGraphLayer;
@@ -18,6 +19,7 @@ class CVGraphWidget;
 class CVPrimitive;
 class CXMLWorkData;
 class QPainter;
+class Command;
 
 class CVGraphArea : public QObject
 {
@@ -46,6 +48,13 @@ public:
     CVGraphArea& operator=(const CVGraphArea&) = delete;
 
     CVGraphWidget* window() const { return m_window; }
+
+    // The undo command a drawing tool's release left for the area to carry
+    // out after every tool got the release; at most one.
+    bool HasPendingCommand() const { return m_bPendingCommand; }
+    int PendingCommandKind() const { return m_bPendingCommand ? m_nPendingKind : -1; }
+    void SetPendingCommand(std::unique_ptr<Command> command, int kind);
+    std::unique_ptr<Command> TakePendingCommand();
     CVGraphModule* GetModule() const;
     int GetIndex() const;
 
@@ -111,4 +120,7 @@ private:
 
     CVGraphWidget* m_window;
     std::vector<CVGraphLayer*> m_layers;
+    std::unique_ptr<Command> m_pPendingCommand;
+    bool m_bPendingCommand = false;
+    int m_nPendingKind = -1;
 };

@@ -5,6 +5,7 @@
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
+#include "modules/chart/window/linestudy.h"
 #include "modules/chart/render/sign.h"
 #include "modules/chart/trade/tradeprimitive.h"
 #include "modules/chart/window/graphwidget.h"
@@ -582,6 +583,16 @@ void CVGraphLayer::Draw(QPainter& painter, const QRect& rect, bool)
     ++blinkPhase;
 
     drawLevels(painter, true);
+    // The tools lie over the series; one being moved is drawn by the window, last.
+    const bool movedByWindow = window && window->m_bMovedLS;
+    const bool clipped = painter.hasClipping();
+    const QRegion clip = painter.clipRegion();
+    for (CVPrimitive* primitive : m_primitives)
+        for (CVLineStudy* tool : primitive->lineStudies())
+            if (!(movedByWindow && tool->moving))
+                tool->Draw(painter);
+    painter.setClipRegion(clip);
+    painter.setClipping(clipped);
     if (trade) {
         for (CTradePosition* position : m_positions)
             position->Draw(painter, this);

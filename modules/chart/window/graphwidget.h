@@ -43,6 +43,7 @@ struct coreUndoStart;
 struct coreUndoStepInfo;
 struct coreNameInstrument;
 struct namePeriod;
+struct mwiStateLsButton;
 
 // How a rebuild of the slots treats the page: adjusted for short series, or left alone (zoom).
 class ScreenDataPointsPolicy
@@ -238,7 +239,22 @@ public:
     void trace(const char* text, int line) const;
     void* GetZoomSlider() const { return nullptr; }
     void TuneUpGraphToolBar() {}
-    void setLSButton() {}
+    // The drawing-tool button: made when the drawing tools offer the horizontal line.
+    void setLSButton();
+    // Written only when the module knows a drawing-tools interface.
+    void getStateLSButton(mwiStateLsButton& state);
+    void clearStateLSButton();
+    // Any other window of the module with a tool under construction.
+    bool IsOtherWidgetCreatingLineStudy() const;
+    // Drops the tool under construction.
+    void CancelCreatingLS();
+    // Draws the tools being moved, on top of everything else.
+    void DrawMovingLS(QPainter& painter);
+    // The tools of every area that span all areas; refreshed when tools change.
+    const std::vector<CVLineStudy*>& GetAllExtendLineStudies();
+    void MarkLineStudiesChanged() { m_nExtendLsGeneration = 0; }
+    bool m_bMovedLS = false;
+    QString m_strCurrentLS;
     void LoadSkinData();
     void UpdatePrimitiveCount();
     void UpdatePrimitiveCountState();
@@ -281,7 +297,7 @@ public:
     void SelectAllPrimitives(bool) { note("SelectAllPrimitives"); }
     void SelectAllLS(bool) { note("SelectAllLS"); }
     void ResetType(const QString& type) { note("ResetType " + type); }
-    void ResetCursor() { note("ResetCursor"); }
+    void ResetCursor();
     QString UpdateTitle();
     // An instrument of the quote transport, alone in the window; its data-source handle, or null.
     void* AddPrimaryPrimitive(const QString& name, const QString& quoteType, const namePeriod& period,
@@ -314,7 +330,9 @@ public:
     // New data of a source: the data source of that handle refreshes its
     // series. Per quote nothing is noted, so a quote allocates nothing.
     void UpdateIndicatorPrimitives(coreCoreUpdateDpaData* update);
-    void UpdateLS(const int32_t*) { note("UpdateLS"); }
+    // The drawing tools changed a tool by themselves (the record is an
+    // lsUpdateNotice): a tool this window holds is rebuilt, others are ignored.
+    void UpdateLS(const int32_t* notice);
     void ReBuildIndicator(coreRebuildDpa*)
     {
         MarkTitleChanged();
@@ -382,6 +400,8 @@ public slots:
     void OnBnClickedAddGraphMenu();
     // Asks the main window for the page that shows the instrument of that entry.
     void OnQUARNEAddGraphPressed(int index);
+    // The drawing-tool button was toggled.
+    void OnQUARNEBnClickedLSMenu();
     // History of one source over the top area's span.
     void UpdateDpaHistory(void* handle, coreNameInstrument instrument);
 
@@ -412,4 +432,6 @@ private:
     // A source the window refused: out of the list, and the core may release its array.
     void DropRefusedSource(CVIndicator* indicator);
     bool m_bTitleChanged = true;
+    std::vector<CVLineStudy*> m_vExtendLs;
+    unsigned m_nExtendLsGeneration = 0;
 };

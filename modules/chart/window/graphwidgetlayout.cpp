@@ -478,6 +478,8 @@ void CVGraphWidget::DrawAll(QPainter& painter, bool force)
             m_pViewQuotesButton->Draw(painter);
     }
     DrawZoomChange(painter);
+    // Tools being moved or made lie on top of everything drawn before.
+    DrawMovingLS(painter);
     m_bDrawn = true;
 }
 

@@ -1,0 +1,1105 @@
+// A chart's drawing tools against the drawing-tools plug-in itself, through
+// the real core: the tool-bar button, a horizontal line made at a click,
+// its painting, and what the core keeps of it.
+#include "core/app/core.h"
+#include "core/testing/fixturehost.h"
+#include "modkit/module/interfacekey.h"
+#include "modkit/records/chartrecords.h"
+#include "modkit/records/componentrecords.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/records/linestudyrecords.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/xmlrecords.h"
+#include "modkit/settings/xmlworkdata.h"
+#include "modkit/testing/testenvironment.h"
+#include "modules/chart/model/indicator.h"
+#include "modules/chart/model/primitive.h"
+#include "modules/chart/module/graphmodule.h"
+#include "modules/chart/render/customevent.h"
+#include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/graphlayer.h"
+#include "modules/chart/tests/fixtures/chartfixtures.h"
+#include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/linestudy.h"
+#include "modules/chart/window/linestudydata.h"
+#include "modules/chart/window/linestudywrap.h"
+#include "modules/chart/model/commandfactory.h"
+#include "modules/chart/window/lsshape.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+CVGraphModule* g_module = nullptr;
+} // namespace
+
+CModule* GetModule()
+{
+    return g_module;
+}
+
+class TestChartLineStudy : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<fxtest::TestEnvironment> env;
+    std::unique_ptr<CCore> core;
+    std::unique_ptr<QWidget> host;
+    void* chart = nullptr;
+    void* candle = nullptr;
+    void* tools = nullptr;
+
+    int send(int message, const void* wparam, const void* lparam = nullptr)
+    {
+        return core->SendMessage(core.get(), message, FX_WPARAM(wparam), FX_LPARAM(lparam));
+    }
+
+    CVGraphWidget* create()
+    {
+        CREATEWINDOWCOMPONENT record;
+        std::memset(&record, 0, sizeof(record));
+        record.parentWindow = reinterpret_cast<intptr_t>(host.get());
+        if (core->SendMessage(chart, FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0) != 0)
+            return nullptr;
+        auto* window = static_cast<CVGraphWidget*>(static_cast<QWidget*>(record.component));
+        g_module = window->module();
+        return window;
+    }
+    void destroy(CVGraphWidget* window) { core->SendMessage(chart, FX_WINDOWCOMPONENT_DELETE, FX_WPARAM(window), 0); }
+
+    // A 100-candle daily series of the candle fixture on the window's first layer, laid out and painted once.
+    CVPrimitive* candles(CVGraphWidget* window, QImage& image)
+    {
+        coreDemandsIndicator request;
+        std::memset(&request, 0, sizeof(request));
+        request.provider = candle;
+        const QString name("EUR/USD");
+        std::memcpy(request.instrument.name, name.utf16(), size_t(name.size()) * 2);
+        std::strcpy(request.instrument.symbol, "Middle");
+        request.instrument.period.letter = 'D';
+        request.instrument.period.count = 1;
+        send(CORE_CREATE_DPA, &request);
+        fxDataPointArray* line = nullptr;
+        coreOutDpaLine out{1, &line};
+        if (!request.dpa || send(CORE_GET_OUT_DPA_LINE, request.dpa, &out) != 0 || !line)
+            return nullptr;
+        CVIndicator* source = window->AddIndicator(request.dpa);
+        window->SubscribeIndicator(request.dpa);
+        CVPrimitive* series = source->AddPrimitive(window->GetArea(0)->LayerAt(0), 0, 0, PT_CANDLES);
+        series->CreatePrimitive(line);
+        const QSize old = window->size();
+        window->resize(800, 500);
+        QResizeEvent resized(window->size(), old);
+        QCoreApplication::sendEvent(window, &resized);
+        window->UpdatePrimitivePositions();
+        paint(window, image);
+        return series;
+    }
+
+    static void paint(CVGraphWidget* window, QImage& image)
+    {
+        image = QImage(window->size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        window->DrawAll(painter, true);
+    }
+
+    // A node at the top of a fresh document of the core.
+    std::unique_ptr<CXMLWorkData> documentNode()
+    {
+        coreXmlText text{0, nullptr, nullptr};
+        send(CORE_XML_FROM_BYTES, &text);
+        void* document = text.document; // the record is packed
+        if (!document)
+            return nullptr;
+        documents.push_back(document);
+        return std::make_unique<CXMLWorkData>(core.get(), document, "CHART", &SendMessageCallback);
+    }
+    std::vector<void*> documents;
+
+    // A horizontal line placed at a click on the window's candles, listed with its series.
+    CVLineStudy* placeLine(CVGraphWidget* window, CVPrimitive* series, const QPoint& at)
+    {
+        auto* tool = new CVLineStudy(series, tools, "Horizontal Line", at);
+        if (tool->createFailed) {
+            delete tool;
+            return nullptr;
+        }
+        series->AddLineStudy(tool, -1);
+        window->MarkLineStudiesChanged();
+        return tool;
+    }
+
+    static void press(CVLineStudy* tool, const QPoint& at, Qt::KeyboardModifiers keys = Qt::NoModifier)
+    {
+        QMouseEvent event(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, keys);
+        tool->mousePressEvent(&event);
+    }
+    static void move(CVLineStudy* tool, const QPoint& at)
+    {
+        QMouseEvent event(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        tool->mouseMoveEvent(&event);
+    }
+    // The value of the module's horizontal line, as it draws it.
+    static float drawnValue(const CVLineStudy* tool) { return *static_cast<const float*>(tool->Items(0)); }
+
+    // A tool no module holds, with two points and one shape of the type
+    // whose items the test fills: the kinds this system never makes.
+    static CVLineStudy* bareTool(CVPrimitive* series, int type, const char* kind = "Line")
+    {
+        auto* tool = new CVLineStudy(series, nullptr, nullptr);
+        series->AddLineStudy(tool, -1);
+        std::strncpy(tool->kindName, kind, sizeof(tool->kindName) - 1);
+        tool->UpdateCPCount(2);
+        const int size = CVLineStudy::ItemSize(type);
+        tool->outSizes.count = 1;
+        tool->outSizes.sizes = static_cast<int32_t*>(std::calloc(1, sizeof(int32_t)));
+        tool->outSizes.sizes[0] = size;
+        tool->cpShapes.countShapes = 1;
+        tool->cpShapes.shapes = static_cast<lsShape*>(std::calloc(1, sizeof(lsShape)));
+        lsShape& shape = tool->cpShapes.shapes[0];
+        shape.owner = tool;
+        shape.type = type;
+        shape.penColor = 0x0000ff;
+        shape.penStyle = 1;
+        shape.penWidth = 1;
+        shape.countItems = 1;
+        shape.items = std::calloc(1, size_t(size));
+        tool->shapeCount = 1;
+        tool->isComplete = true;
+        return tool;
+    }
+    // A point at a candle of the series.
+    static lsPointShape at(const CVPrimitive* series, int slot, float value, int kind = 1)
+    {
+        return lsPointShape{kind, series->GetTime(slot), slot, value, 0};
+    }
+
+    // A point inside the layer, a fifth of the way down and right of its middle.
+    static QPoint inside(const CVGraphLayer* layer)
+    {
+        const QRect& r = layer->rcLayer;
+        return QPoint(r.left() + r.width() / 2, r.top() + r.height() / 5);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env = std::make_unique<fxtest::TestEnvironment>();
+        QVERIFY(env->IsValid());
+        host = std::make_unique<QWidget>();
+        host->resize(800, 500);
+        core = std::make_unique<CCore>();
+        QVERIFY(startFixtures(*core, {"fxfix_chartmain", "fxfix_chartcandle"}));
+        QCOMPARE(core->LoadModule(QString::fromUtf8(FX_DRAWINGTOOLS_MODULE), nullptr), 0);
+        QCOMPARE(core->LoadModule(QString::fromUtf8(FX_CHART_MODULE), nullptr), 0);
+        core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
+        core->BroadcastMessage(CORE_CREATE_INTERFACE, 0, 0);
+        core->BroadcastMessage(CORE_START_MODULE, 0, 0);
+        core->BroadcastMessage(CORE_MAINWINDOW_ISLOADING, 0, 0);
+        chart = core->FirstInterface(iface::WindowComponent, iface::OwnerTolmar, iface::ChartComponent);
+        candle = core->FirstInterface(iface::Candle, iface::OwnerTolmar, iface::CandleObject);
+        tools = core->FirstInterface(iface::LineStudies, iface::OwnerTolmar, iface::LineStudiesObject);
+        QVERIFY(chart && candle && tools);
+    }
+
+    void init() { core->BroadcastMessage(FIXTURE_RESET, 0, 0); }
+
+    void cleanup()
+    {
+        for (void* document : documents) {
+            coreXmlText text{0, nullptr, document};
+            send(CORE_GET_TEXT_SIZE, &text);
+            std::unique_ptr<unsigned char[]> bytes(new unsigned char[size_t(text.length) + 1]);
+            text.bytes = bytes.get();
+            send(CORE_TAKE_XML_TEXT, &text);
+        }
+        documents.clear();
+    }
+
+    void cleanupTestCase()
+    {
+        if (core)
+            core->BroadcastMessage(CORE_STOP_MODULE, 0, 0);
+        g_module = nullptr;
+        core.reset();
+        host.reset();
+        env.reset();
+    }
+
+    // The tool bar's third button arms the horizontal line; its state is what the areas read.
+    void drawingToolButton()
+    {
+        CVGraphWidget* window = create();
+        QVERIFY(window);
+        QToolButton* button = window->m_pLSButton;
+        QVERIFY(button);
+        QVERIFY(button->text().isEmpty());
+        // The module's own display name of the kind.
+        QString display;
+        char kind[255];
+        lsCreateObject* made = g_module->ls().CreateObject("Horizontal Line", nullptr, tools);
+        QVERIFY(made->tool);
+        g_module->ls().GetName(tools, made->tool, kind, display);
+        g_module->ls().DeleteObject(tools, made->tool);
+        QVERIFY(!display.isEmpty());
+        QCOMPARE(button->toolTip(), display);
+        // The module has a picture of its own for the kind: the button shows the chart's "horizontal_ine.png".
+        lsName names[1];
+        std::memset(names, 0, sizeof(names));
+        lsGetName list;
+        std::memset(&list, 0, sizeof(list));
+        list.count = 1;
+        list.names = names;
+        core->SendMessage(tools, LS_GET_NAMES, FX_WPARAM(&list), 0);
+        QVERIFY(names[0].pictureSize > 0);
+        const QImage shown = button->grab().toImage();
+        QVERIFY(shown.pixelColor(shown.width() / 2, shown.height() / 2 - 1) == QColor(0, 0, 160)
+                || shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(0, 0, 160));
+        QVERIFY(button->isCheckable());
+        QVERIFY(!button->isChecked());
+
+        mwiStateLsButton state;
+        std::memset(&state, 0x5a, sizeof(state));
+        window->getStateLSButton(state);
+        QCOMPARE(int(state.state), 0);
+        void* const handle = state.lsInterface; // the record is packed
+        QCOMPARE(handle, tools);
+        QCOMPARE(QByteArray(state.name), QByteArray("Horizontal Line"));
+
+        button->click();
+        window->getStateLSButton(state);
+        QCOMPARE(int(state.state), 1);
+        const int resets = window->calls().count("ResetCursor");
+        button->click();
+        window->getStateLSButton(state);
+        QCOMPARE(int(state.state), 0);
+        QCOMPARE(window->calls().count("ResetCursor"), resets + 1);
+
+        button->click();
+        window->clearStateLSButton();
+        QVERIFY(!button->isChecked());
+        window->getStateLSButton(state);
+        QCOMPARE(int(state.state), 0);
+        destroy(window);
+    }
+
+    // A click with the button down makes a complete, selected horizontal line at the clicked price.
+    void horizontalLineAtAClick()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        QVERIFY(layer->visibleSlots > 0 && layer->pixelsPerUnit > 0);
+        window->m_pLSButton->click();
+        const QPoint at = inside(layer);
+        auto* tool = new CVLineStudy(series, tools, "Horizontal Line", at);
+        QVERIFY(!tool->createFailed);
+        series->AddLineStudy(tool, -1);
+        QVERIFY(tool->isComplete);
+        QVERIFY(tool->selected);
+        QCOMPARE(tool->cpCount, 1);
+        QCOMPARE(tool->shapeCount, 1);
+        QCOMPARE(tool->cpShapes.complete, 1);
+        QCOMPARE(tool->cpShapes.cp[0].value, layer->CalcPrice(at.y()));
+        QCOMPARE(tool->cpShapes.cp[0].kind, 1);
+        QVERIFY(!window->m_pCreatingLS);
+        QVERIFY(!window->m_bCreatingLS);
+        QVERIFY(!window->m_pLSButton->isChecked());
+        QVERIFY(window->calls().contains("ResetCursor"));
+        QCOMPARE(g_module->core().GetCountLs(series), 1);
+        QCOMPARE(tool->displayName, window->m_pLSButton->toolTip());
+        // The module computed the shape: a horizontal line at the price, its title at the right edge.
+        const lsShape& shape = tool->cpShapes.shapes[0];
+        QCOMPARE(shape.type, 3);
+        QCOMPARE(shape.title.anchor, 1);
+        QCOMPARE(shape.title.align, 17);
+        QVERIFY(tool->Items(0));
+        QCOMPARE(*static_cast<const float*>(tool->Items(0)), tool->cpShapes.cp[0].value);
+
+        // Painted: the line's row across the layer, the title ending at the right
+        // edge above it, the selected line's control point in the inverse colour.
+        paint(window, image);
+        const int y = layer->CalcY(tool->cpShapes.cp[0].value);
+        const QRgb pen = QColor(QRgb(shape.penColor)).rgb();
+        const QRect& r = layer->rcLayer;
+        int onRow = 0;
+        for (int x = r.left(); x <= r.right(); x += 7)
+            onRow += image.pixel(x, y) == pen;
+        QVERIFY2(onRow > (r.width() / 7) * 8 / 10, qPrintable(QString::number(onRow)));
+        const QPoint centre = tool->ControlPointCentre(0, false);
+        QCOMPARE(centre.y(), y);
+        const QRgb inverse = QColor(QRgb(~shape.penColor & 0xffffffu)).rgb();
+        QCOMPARE(image.pixel(centre), inverse);
+        QCOMPARE(image.pixel(centre + QPoint(1, 1)), inverse);
+        QCOMPARE(image.pixel(centre + QPoint(2, 2)), pen);
+        bool titleAbove = false;
+        for (int x = r.right() - 40; x <= r.right() && !titleAbove; ++x)
+            for (int dy = 2; dy < 10 && !titleAbove; ++dy)
+                titleAbove = image.pixel(x, y - dy) != image.pixel(r.left() + 3, y - dy);
+        QVERIFY(titleAbove);
+
+        series->DeleteLineStudy(tool);
+        QCOMPARE(g_module->core().GetCountLs(series), 0);
+        destroy(window);
+    }
+
+    // A kind the module does not know: the proxy says so and holds nothing.
+    void unknownKind()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        std::unique_ptr<CVLineStudy> tool(new CVLineStudy(series, tools, "Spiral", inside(series->GetLayer())));
+        QVERIFY(tool->createFailed);
+        QVERIFY(!tool->lsObject);
+        QCOMPARE(tool->cpCount, 0);
+        QCOMPARE(tool->shapeCount, 0);
+        QVERIFY(!tool->cpShapes.cp);
+        QCOMPARE(g_module->core().GetCountLs(series), 0);
+        tool.reset();
+        destroy(window);
+    }
+
+    // The saved form names the tool, its series and its points; handles read
+    // back equal to the live addresses, and a form makes at most one tool.
+    void savedFormRoundTrip()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVLineStudy* tool = placeLine(window, series, inside(series->GetLayer()));
+        QVERIFY(tool);
+        auto root = documentNode();
+        QVERIFY(root);
+        std::unique_ptr<CXMLWorkData> form(tool->ToXml(root.get()));
+        QVERIFY(form);
+        form->readParameters();
+        QCOMPARE(form->attributes().size(), size_t(18));
+        QCOMPARE(form->readInt64("ObjHandle", 0), qint64(reinterpret_cast<intptr_t>(tool->lsObject)));
+        QCOMPARE(form->readInt64("SourceArea", 0), qint64(reinterpret_cast<intptr_t>(series->GetArea())));
+        QCOMPARE(form->readInt64("ObjectInternalPointer", 0), qint64(reinterpret_cast<intptr_t>(tool)));
+        QCOMPARE(form->readInteger("ObjectType", 0), 2);
+        QString text;
+        QCOMPARE(form->readString("ObjectName", QString(), text), QString("Horizontal Line"));
+        QCOMPARE(form->readString("InterfaceName", QString(), text), QString(iface::LineStudies));
+        QCOMPARE(form->readInteger("nArea", -1), 0);
+        QCOMPARE(form->readInteger("nLayer", -1), 0);
+        QCOMPARE(form->readInteger("nPrimitive", -1), 0);
+        QCOMPARE(form->readInteger("ctrlPointCount", -1), 1);
+        // The only selected tool gives the base point: its time and value.
+        QCOMPARE(form->readInteger("BasePointTime", 0), tool->cpShapes.outCP[0].time);
+        QCOMPARE(form->readFloat("BasePointValue", 0), tool->cpShapes.outCP[0].value);
+        std::unique_ptr<CXMLWorkData> point(form->getFirstNode("Node"));
+        QVERIFY(point);
+        point->readParameters();
+        QCOMPARE(point->attributes().size(), size_t(3));
+        QCOMPARE(point->readInteger("m_typePoint", 0), 1);
+        QCOMPARE(point->readInteger("m_xTime", 0), tool->cpShapes.cp[0].time);
+        QCOMPARE(point->readFloat("m_y", 0), tool->cpShapes.cp[0].value);
+        QVERIFY(!form->getNextNode());
+
+        coreUndoRefresh refresh;
+        std::memset(&refresh, 0, sizeof(refresh));
+        CVLineStudy* again = CVLineStudy::FromXml(window, form.get(), nullptr, &refresh);
+        QVERIFY(again);
+        QVERIFY(again != tool && again->lsObject && again->lsObject != tool->lsObject);
+        QCOMPARE(again->primitive, series);
+        void* const oldInterface = refresh.oldInterface; // the record is packed
+        void* const oldObject = refresh.oldHandle;
+        void* const newObject = refresh.newHandle;
+        QCOMPARE(oldInterface, tools);
+        QCOMPARE(oldObject, tool->lsObject);
+        QCOMPARE(newObject, again->lsObject);
+        QCOMPARE(again->cpShapes.cp[0].time, tool->cpShapes.cp[0].time);
+        QCOMPARE(again->cpShapes.cp[0].value, tool->cpShapes.cp[0].value);
+        QCOMPARE(g_module->core().GetCountLs(series), 2);
+        form->readParameters();
+        QVERIFY(form->readBool("ObjectCreated", false));
+        // A used node makes nothing more.
+        QVERIFY(!CVLineStudy::FromXml(window, form.get(), nullptr, nullptr));
+        QCOMPARE(series->lineStudies().size(), size_t(2));
+        destroy(window);
+    }
+
+    // Forms that cannot make a tool make none and stay unmarked.
+    void savedFormRefused_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("area");
+        QTest::addColumn<int>("layer");
+        QTest::addColumn<int>("primitive");
+        QTest::newRow("no ctrlPointCount") << QString() << 0 << 0 << 0;
+        QTest::newRow("count -1") << QString("-1") << 0 << 0 << 0;
+        QTest::newRow("count 1000001") << QString("1000001") << 0 << 0 << 0;
+        QTest::newRow("area gone") << QString("1") << 1 << 0 << 0;
+        QTest::newRow("layer gone") << QString("1") << 0 << 3 << 0;
+        QTest::newRow("series gone") << QString("1") << 0 << 0 << 1;
+        QTest::newRow("no area") << QString("1") << -1 << 0 << 0;
+    }
+    void savedFormRefused()
+    {
+        QFETCH(QString, count);
+        QFETCH(int, area);
+        QFETCH(int, layer);
+        QFETCH(int, primitive);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        auto root = documentNode();
+        std::unique_ptr<CXMLWorkData> form(root->createNode("Node", 0));
+        form->writeString("ObjectName", "Horizontal Line");
+        form->writeString("InterfaceName", iface::LineStudies);
+        form->writeString("ProviderName", iface::OwnerTolmar);
+        form->writeString("InterfaceObjectName", iface::LineStudiesObject);
+        form->writeInteger("nArea", area);
+        form->writeInteger("nLayer", layer);
+        form->writeInteger("nPrimitive", primitive);
+        if (!count.isNull())
+            form->writeInteger("ctrlPointCount", count.toInt());
+        form->writeParameters();
+        QVERIFY(!CVLineStudy::FromXml(window, form.get(), nullptr, nullptr));
+        QVERIFY(series->lineStudies().empty());
+        QCOMPARE(g_module->core().GetCountLs(series), 0);
+        form->readParameters();
+        QVERIFY(!form->readBool("ObjectCreated", false));
+        destroy(window);
+    }
+
+    // Dragged through its handlers as the areas and layers call them: the line
+    // follows the pointer, and one release after a move leaves one move command.
+    void dragHorizontalLine()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        CVGraphArea* area = series->GetArea();
+        const QPoint at = inside(layer);
+        CVLineStudy* tool = placeLine(window, series, at);
+        QVERIFY(tool);
+        const int y = layer->CalcY(tool->cpShapes.cp[0].value);
+        // On the line, away from its control point: the whole line is dragged.
+        const QPoint grip(layer->rcLayer.left() + 20, y);
+        press(tool, grip);
+        QVERIFY(tool->moving);
+        QCOMPARE(tool->draggedPoint, -1);
+        QVERIFY(window->m_bMovingLS);
+        QVERIFY(tool->savedForm);
+        QVERIFY(tool->ghost);
+        QVERIFY(!tool->ghost->lsInterface && !tool->ghost->lsObject);
+        const float before = tool->cpShapes.cp[0].value;
+        move(tool, grip + QPoint(0, 30));
+        QVERIFY(window->m_bMovedLS);
+        const float expected = before - 30 / layer->pixelsPerUnit;
+        QVERIFY(std::fabs(tool->cpShapes.cp[0].value - expected) < 1e-4f);
+        QCOMPARE(drawnValue(tool), tool->cpShapes.cp[0].value);
+        // The dragged line and its copy are drawn by the window's paint.
+        paint(window, image);
+        QCOMPARE(image.pixel(layer->rcLayer.left() + 40, layer->CalcY(tool->cpShapes.cp[0].value)),
+                 QColor(QRgb(tool->cpShapes.shapes[0].penColor)).rgb());
+        QCOMPARE(image.pixel(layer->rcLayer.left() + 40, y), QColor(QRgb(tool->cpShapes.shapes[0].penColor)).rgb());
+        QVERIFY(!area->HasPendingCommand());
+        tool->mouseReleaseEvent();
+        QVERIFY(!tool->moving);
+        QVERIFY(!tool->ghost);
+        QVERIFY(!window->m_bMovingLS);
+        QCOMPARE(area->PendingCommandKind(), 3);
+        area->TakePendingCommand();
+
+        // Pressed and released without a move: no undo step.
+        const int row = layer->CalcY(tool->cpShapes.cp[0].value);
+        press(tool, QPoint(layer->rcLayer.left() + 20, row));
+        QVERIFY(tool->moving);
+        tool->mouseReleaseEvent();
+        QVERIFY(!area->HasPendingCommand());
+        destroy(window);
+    }
+
+    // Several selected lines moved in one drag leave one command; a line moved
+    // from -0.5 to 0.5 (equal magnitudes) counts as moved.
+    void releaseRecordsOneStep_data()
+    {
+        QTest::addColumn<float>("from");
+        QTest::addColumn<float>("to");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("-0.5 to 0.5") << -0.5f << 0.5f << true;
+        QTest::newRow("0.5 to -0.5") << 0.5f << -0.5f << true;
+        QTest::newRow("within 0.00001") << 1.2f << 1.200004f << false;
+        QTest::newRow("unmoved") << 1.2f << 1.2f << false;
+        QTest::newRow("moved") << 1.2f << 1.3f << true;
+    }
+    void releaseRecordsOneStep()
+    {
+        QFETCH(float, from);
+        QFETCH(float, to);
+        QFETCH(bool, recorded);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const QPoint at = inside(layer);
+        CVLineStudy* first = placeLine(window, series, at);
+        CVLineStudy* second = placeLine(window, series, at + QPoint(0, 60));
+        QVERIFY(first && second);
+        second->SetSelected(true);
+        // Both are pressed (the second with Shift, outside it) and so both drag.
+        press(first, QPoint(layer->rcLayer.left() + 20, layer->CalcY(first->cpShapes.cp[0].value)));
+        press(second, QPoint(layer->rcLayer.left() + 20, layer->rcLayer.top() + 2), Qt::ShiftModifier);
+        QVERIFY(first->moving && second->moving);
+        // The saved forms hold the values the drag starts from.
+        first->savedForm->points->cp[0].value = from;
+        second->savedForm->points->cp[0].value = from;
+        first->cpShapes.cp[0].value = to;
+        second->cpShapes.cp[0].value = to;
+        first->mouseReleaseEvent();
+        second->mouseReleaseEvent();
+        QCOMPARE(series->GetArea()->HasPendingCommand(), recorded);
+        if (recorded)
+            QCOMPARE(series->GetArea()->PendingCommandKind(), 3);
+        series->GetArea()->TakePendingCommand();
+        destroy(window);
+    }
+
+    // A press outside a selected line deselects it, unless Shift is held, which drags it.
+    void pressOutside_data()
+    {
+        QTest::addColumn<bool>("shift");
+        QTest::newRow("plain") << false;
+        QTest::newRow("shift") << true;
+    }
+    void pressOutside()
+    {
+        QFETCH(bool, shift);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        CVLineStudy* tool = placeLine(window, series, inside(layer));
+        QVERIFY(tool && tool->selected);
+        press(tool, QPoint(layer->rcLayer.left() + 20, layer->rcLayer.bottom() - 2),
+              shift ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(tool->selected, shift);
+        QCOMPARE(tool->moving, shift);
+        QCOMPARE(bool(tool->ghost), shift);
+        destroy(window);
+    }
+
+    // A horizontal line is hit within its pen width + 2 of its row; a control point within 3 pixels.
+    void hitTable_data()
+    {
+        QTest::addColumn<int>("penWidth");
+        QTest::addColumn<int>("dy");
+        QTest::addColumn<bool>("hit");
+        QTest::newRow("width 1, 3 below") << 1 << 3 << true;
+        QTest::newRow("width 1, 4 below") << 1 << 4 << false;
+        QTest::newRow("width 1, 3 above") << 1 << -3 << true;
+        QTest::newRow("width 1, 4 above") << 1 << -4 << false;
+        QTest::newRow("width 3, 5 below") << 3 << 5 << true;
+        QTest::newRow("width 3, 6 below") << 3 << 6 << false;
+        QTest::newRow("width 3, 5 above") << 3 << -5 << true;
+        QTest::newRow("width 3, 6 above") << 3 << -6 << false;
+    }
+    void hitTable()
+    {
+        QFETCH(int, penWidth);
+        QFETCH(int, dy);
+        QFETCH(bool, hit);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        CVLineStudy* tool = placeLine(window, series, inside(layer));
+        QVERIFY(tool);
+        tool->cpShapes.shapes[0].penWidth = penWidth;
+        const int y = layer->CalcY(drawnValue(tool));
+        // Far from the control point: only the line decides.
+        QCOMPARE(tool->PtInLS(QPoint(layer->rcLayer.left() + 10, y + dy)), hit);
+        // The control point: within 3 pixels of its centre, no widening.
+        const QPoint c = tool->ControlPointCentre(0, true);
+        QVERIFY(tool->PtInCP(c + QPoint(3, 3)));
+        QVERIFY(tool->PtInCP(c + QPoint(-3, -3)));
+        QVERIFY(!tool->PtInCP(c + QPoint(4, 0)));
+        QVERIFY(!tool->PtInCP(c + QPoint(0, -4)));
+        // An item count beyond the announced buffer is not read: the shape is skipped.
+        tool->cpShapes.shapes[0].countItems = 2;
+        QVERIFY(!tool->Items(0));
+        QVERIFY(!tool->PtInLS(QPoint(layer->rcLayer.left() + 10, y)));
+        destroy(window);
+    }
+
+    // Values move from the old layer's range to the new one's; an empty old range keeps them.
+    void rebindConvertsValues_data()
+    {
+        QTest::addColumn<float>("oldMin");
+        QTest::addColumn<float>("oldMax");
+        QTest::addColumn<float>("expected");
+        QTest::newRow("scaled") << 0.0f << 2.0f << 17.5f;
+        QTest::newRow("empty old range") << 1.0f << 1.0f << 1.5f;
+    }
+    void rebindConvertsValues()
+    {
+        QFETCH(float, oldMin);
+        QFETCH(float, oldMax);
+        QFETCH(float, expected);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        const int second = window->CreateLayer(0);
+        CVGraphLayer* other = window->GetArea(0)->LayerAt(second);
+        QVERIFY(other && other != series->GetLayer());
+        CVPrimitive* target = series->indicator->AddPrimitive(other, 1, 0, PT_LINE);
+        target->CreatePrimitive(series->array());
+        // A proxy no module holds: the chart's conversion alone decides its value.
+        auto* tool = new CVLineStudy(series, nullptr, nullptr);
+        series->AddLineStudy(tool, -1);
+        tool->UpdateCPCount(1);
+        tool->cpShapes.cp[0].value = 1.5f;
+        series->GetLayer()->localMin = oldMin;
+        series->GetLayer()->localMax = oldMax;
+        other->localMin = 10;
+        other->localMax = 20;
+        tool->ReBind(target);
+        QCOMPARE(tool->primitive, target);
+        QCOMPARE(tool->cpShapes.cp[0].value, expected);
+        QVERIFY(series->lineStudies().empty());
+        QCOMPARE(target->lineStudies().size(), size_t(1));
+        destroy(window);
+    }
+
+    // The tool tip names the tool and its point with the module's precision; off the tool it is empty.
+    void toolTip()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        CVLineStudy* tool = placeLine(window, series, inside(layer));
+        QVERIFY(tool);
+        const int y = layer->CalcY(drawnValue(tool));
+        QVERIFY(tool->GetToolTipInfo(QPoint(layer->rcLayer.left() + 10, y + 20)).isEmpty());
+        const int precision = g_module->ls().GetPrecision(tools, tool->lsObject);
+        const lsPointShape point = tool->cpShapes.outCP[0];
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(point.time, Qt::UTC);
+        const QString expected = tool->displayName + "\n" + QLocale::c().toString(at, "M/d/yyyy") + "\n"
+                                 + QLocale::c().toString(at, "h:mm:ss") + "\n"
+                                 + QString::number(double(point.value), 'f', precision) + "\n";
+        QCOMPARE(tool->GetToolTipInfo(QPoint(layer->rcLayer.left() + 10, y)), expected);
+        destroy(window);
+    }
+
+    // The submenu lists the similar series with the tool's own ticked; choosing it
+    // keeps the tool in place; a number past the series does nothing; "Delete" posts one event.
+    void contextSubmenu()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVLineStudy* first = placeLine(window, series, inside(series->GetLayer()));
+        CVLineStudy* tool = placeLine(window, series, inside(series->GetLayer()) + QPoint(0, 40));
+        QVERIFY(first && tool);
+        QMenu menu;
+        tool->RightMouseMenu(&menu, QPoint());
+        QCOMPARE(menu.actions().size(), 1);
+        QMenu* sub = menu.actions().front()->menu();
+        QVERIFY(sub);
+        QCOMPARE(sub->title(), tool->displayName);
+        const QList<QAction*> entries = sub->actions();
+        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries[0]->data().toInt(), 0);
+        QVERIFY(entries[0]->isChecked());
+        QVERIFY(entries[1]->isSeparator());
+        QVERIFY(!entries[2]->data().isValid());
+        QVERIFY(!entries[3]->data().isValid());
+
+        QCOMPARE(tool->GetIndex(), 1);
+        entries[0]->trigger();
+        QCOMPARE(tool->primitive, series);
+        QCOMPARE(tool->GetIndex(), 1);
+        QCOMPARE(g_module->core().GetCountLs(series), 2);
+        QAction beyond;
+        beyond.setData(5);
+        tool->OnReBind(&beyond);
+        QCOMPARE(tool->primitive, series);
+        QCOMPARE(tool->GetIndex(), 1);
+
+        struct Catcher : QObject
+        {
+            int deletes = 0;
+            void* carried = nullptr;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (int(event->type()) == 1004) {
+                    ++deletes;
+                    carried = static_cast<CustomEvent*>(event)->object;
+                    return true;
+                }
+                return false;
+            }
+        } catcher;
+        series->GetArea()->installEventFilter(&catcher);
+        entries[3]->trigger();
+        QCoreApplication::sendPostedEvents(series->GetArea(), 1004);
+        QCOMPARE(catcher.deletes, 1);
+        QCOMPARE(catcher.carried, static_cast<void*>(tool));
+        series->GetArea()->removeEventFilter(&catcher);
+        destroy(window);
+    }
+
+    // A change notice of the drawing tools rebuilds a tool the window holds and ignores others.
+    void changeNoticeRebuildsTheTool()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVLineStudy* tool = placeLine(window, series, inside(series->GetLayer()));
+        QVERIFY(tool);
+        const float value = drawnValue(tool);
+        std::memset(tool->cpShapes.outCP, 0, sizeof(lsPointShape));
+        lsUpdateNotice notice{series->array(), tool->lsObject, 1, 1};
+        window->UpdateLS(reinterpret_cast<const int32_t*>(&notice));
+        QCOMPARE(tool->shapeCount, 1);
+        QCOMPARE(drawnValue(tool), value);
+        QCOMPARE(tool->cpShapes.outCP[0].value, value);
+        int stranger = 0;
+        lsUpdateNotice other{series->array(), &stranger, 1, 1};
+        window->UpdateLS(reinterpret_cast<const int32_t*>(&other));
+        QCOMPARE(series->lineStudies().size(), size_t(1));
+        destroy(window);
+    }
+
+    // A line placed right of the last candle keeps its distance from it when candles arrive.
+    void pointBeyondTheLastCandle()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const QRect& r = layer->rcLayer;
+        const int last = series->GetDataPointCount() - 1;
+        // Three slots right of the last candle.
+        QVERIFY(layer->visibleSlots > 0);
+        const int x = int(r.left() + layer->slotWidth * 0.5f)
+                      + (last + 3 - layer->firstSlot) * (r.right() - r.left() + 1) / layer->visibleSlots;
+        QVERIFY2(x > r.left() && x < r.right(), qPrintable(QString::number(x)));
+        CVLineStudy* tool = placeLine(window, series, QPoint(x, r.top() + r.height() / 3));
+        QVERIFY(tool);
+        QCOMPARE(tool->cpShapes.cp[0].indexKind, 1);
+        const int distance = tool->cpShapes.cp[0].index;
+        QVERIFY(distance > 0);
+        QCOMPARE(tool->GetUncorrectedIndexByPosition(tool->cpShapes.cp[0]), last + distance);
+        for (int i = 0; i < 10; ++i) {
+            ChartSeriesCommand append{CSC_APPEND, 1, 1.5f, series->indicator->GetHandle()};
+            core->SendMessage(candle, CHARTFIX_CANDLE_COMMAND, FX_WPARAM(&append), 0);
+        }
+        QCOMPARE(series->GetDataPointCount(), last + 11);
+        window->UpdatePrimitivePositions();
+        QCOMPARE(tool->FetchShapes(), 0);
+        QCOMPARE(tool->cpShapes.cp[0].indexKind, 1);
+        QCOMPARE(tool->cpShapes.cp[0].index, distance);
+        QCOMPARE(tool->GetUncorrectedIndexByPosition(tool->cpShapes.cp[0]), last + 10 + distance);
+        destroy(window);
+    }
+
+    // Segments: their extensions, a vertical one's extensions, and a negative time that hides everything.
+    void segmentHits_data()
+    {
+        QTest::addColumn<int>("from"); // slots
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<int>("extend"); // 1 right, 2 left
+        QTest::addColumn<int>("probeSlot");
+        QTest::addColumn<int>("probeRow"); // -1: on the line; else the row
+        QTest::addColumn<bool>("hit");
+        QTest::newRow("on the segment") << 40 << 60 << false << 0 << 50 << -1 << true;
+        QTest::newRow("beyond its end, no extension") << 40 << 60 << false << 0 << 75 << -1 << false;
+        QTest::newRow("beyond its end, extended right") << 40 << 60 << false << 1 << 75 << -1 << true;
+        QTest::newRow("left of its start, extended right") << 40 << 60 << false << 1 << 25 << -1 << false;
+        QTest::newRow("left of its start, extended left") << 40 << 60 << false << 2 << 25 << -1 << true;
+        QTest::newRow("vertical, above, extended right") << 50 << 50 << true << 1 << 50 << 5 << true;
+        QTest::newRow("vertical, below, extended right") << 50 << 50 << true << 1 << 50 << 10000 << false;
+        QTest::newRow("vertical, below, extended left") << 50 << 50 << true << 2 << 50 << 10000 << true;
+        QTest::newRow("vertical, above, extended left") << 50 << 50 << true << 2 << 50 << 5 << false;
+    }
+    void segmentHits()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, vertical);
+        QFETCH(int, extend);
+        QFETCH(int, probeSlot);
+        QFETCH(int, probeRow);
+        QFETCH(bool, hit);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const float low = layer->CalcPrice(layer->rcLayer.bottom() - 40);
+        const float high = layer->CalcPrice(layer->rcLayer.top() + 40);
+        CVLineStudy* tool = bareTool(series, 0);
+        auto* line = static_cast<lsShapeLine*>(tool->cpShapes.shapes[0].items);
+        line->first = at(series, from, vertical ? (low + high) / 2 + (high - low) / 8 : low);
+        line->second = at(series, to, vertical ? (low + high) / 2 - (high - low) / 8 : high);
+        line->extendRight = extend == 1;
+        line->extendLeft = extend == 2;
+        tool->cpShapes.outCP[0] = line->first;
+        tool->cpShapes.outCP[1] = line->second;
+        tool->cpShapes.countOutCP = 2;
+        const int x = Screen::GetScreenX(tool, at(series, probeSlot, 0));
+        int y = probeRow;
+        if (probeRow == -1) {
+            const int x1 = Screen::GetScreenX(tool, line->first), y1 = Screen::GetScreenY(tool, line->first);
+            const int x2 = Screen::GetScreenX(tool, line->second), y2 = Screen::GetScreenY(tool, line->second);
+            y = y1 + (y2 - y1) * (x - x1) / (x2 - x1);
+        } else if (probeRow == 10000) {
+            y = layer->rcLayer.bottom() - layer->rcLayer.top() - 2;
+        }
+        QCOMPARE(tool->PtInLS(QPoint(x, y)), hit);
+        // A point with a negative time: never hit, not even on a control point.
+        const QPoint cp = tool->ControlPointCentre(0, true);
+        QVERIFY(tool->PtInLS(cp));
+        line->second.time = -1;
+        QVERIFY(!tool->PtInLS(cp));
+        QVERIFY(!tool->PtInLS(QPoint(x, y)));
+        destroy(window);
+    }
+
+    // A half circle of direction 0 is hit on its upper half only; the centre line hits both.
+    void halfCircleHits_data()
+    {
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<int>("where"); // 0 top, 1 bottom, 2 on the centre line
+        QTest::addColumn<bool>("hit");
+        QTest::newRow("up, top") << 0 << 0 << true;
+        QTest::newRow("up, bottom") << 0 << 1 << false;
+        QTest::newRow("up, centre line") << 0 << 2 << true;
+        QTest::newRow("down, top") << 1 << 0 << false;
+        QTest::newRow("down, bottom") << 1 << 1 << true;
+        QTest::newRow("down, centre line") << 1 << 2 << true;
+    }
+    void halfCircleHits()
+    {
+        QFETCH(int, direction);
+        QFETCH(int, where);
+        QFETCH(bool, hit);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const float middle = layer->CalcPrice(layer->rcLayer.center().y());
+        CVLineStudy* tool = bareTool(series, 5, "Arc");
+        tool->cpShapes.outCP[0] = at(series, 40, middle);
+        tool->cpShapes.outCP[1] = at(series, 50, middle);
+        tool->cpShapes.countOutCP = 2;
+        float percent = 100;
+        std::memcpy(tool->cpShapes.shapes[0].items, &percent, 4);
+        std::memcpy(static_cast<char*>(tool->cpShapes.shapes[0].items) + 4, &direction, 4);
+        const QPoint c(Screen::GetScreenX(tool, tool->cpShapes.outCP[1]), Screen::GetScreenY(tool, tool->cpShapes.outCP[1]));
+        const int r = Screen::GetScreenX(tool, tool->cpShapes.outCP[1]) - Screen::GetScreenX(tool, tool->cpShapes.outCP[0]);
+        QVERIFY(r > 10);
+        const int d = 2 * r, left = c.x() - r, top = c.y() - r;
+        const int my = top + d / 2;
+        const QPoint probes[] = {QPoint(left + d / 2, top + 1), QPoint(left + d / 2, top + d - 2), QPoint(left + 1, my)};
+        // Away from the control points: only the arc decides.
+        QCOMPARE(tool->PtInLS(probes[where]), hit);
+        destroy(window);
+    }
+
+    // The control point after a polyline's last point is never hit; the last one is.
+    void polylineLastPoint()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const float value = layer->CalcPrice(layer->rcLayer.center().y());
+        CVLineStudy* tool = bareTool(series, 0, "PolyLine");
+        tool->UpdateCPCount(3);
+        tool->cpShapes.outCP[0] = at(series, 30, value);
+        tool->cpShapes.outCP[1] = at(series, 40, value, 2);
+        tool->cpShapes.outCP[2] = at(series, 60, value);
+        tool->cpShapes.countOutCP = 3;
+        tool->cpShapes.shapes[0].owner = nullptr; // no segments: the points alone
+        QVERIFY(tool->PtInCP(tool->ControlPointCentre(1, true)));
+        QVERIFY(!tool->PtInCP(tool->ControlPointCentre(2, true)));
+        destroy(window);
+    }
+
+    // Painting: a segment wholly left of x 0 is not drawn while its right
+    // extension is; a half circle wider than 2999 pixels is not drawn.
+    void paintEdges()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const QRect r = layer->rcLayer;
+        const float value = layer->CalcPrice(r.center().y());
+        CVLineStudy* tool = bareTool(series, 0);
+        auto* line = static_cast<lsShapeLine*>(tool->cpShapes.shapes[0].items);
+        line->first = lsPointShape{1, series->GetTime(0), 0, value, 0};
+        line->second = lsPointShape{1, series->GetTime(1), 1, value, 0};
+        line->extendRight = 1;
+        tool->selected = false;
+        // The window shows the last slots only: both points lie left of the layer.
+        QVERIFY(Screen::GetScreenX(tool, line->second) < 0);
+        QImage canvas(window->size(), QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            tool->Draw(painter);
+        }
+        const int y = layer->CalcY(value);
+        QCOMPARE(canvas.pixel(r.center().x(), y), qRgb(0, 0, 255));
+        line->extendRight = 0;
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            tool->Draw(painter);
+        }
+        QCOMPARE(canvas.pixel(r.center().x(), y), qRgb(255, 255, 255));
+        destroy(window);
+    }
+
+    // Small helpers of the painters.
+    void helpers()
+    {
+        QCOMPARE(FxRound(2.5), 3);
+        QCOMPARE(FxRound(-2.5), -3);
+        QCOMPARE(FxRound(0.4), 0);
+        QCOMPARE(FxRound(-0.4), 0);
+        QCOMPARE(FxRound(0.0), 0);
+        QCOMPARE(sign(-7), -1);
+        QCOMPARE(sign(0), 0);
+        QCOMPARE(sign(3), 1);
+        // A falling segment (on screen) leaves the title where it is; a thick pen moves it up and right.
+        int x = 100, y = 100;
+        CLsLineShape::GetTitlePosition(0, 0, 10, 10, QRect(0, 0, 20, 10), x, y, 1);
+        QCOMPARE(QPoint(x, y), QPoint(100, 100));
+        CLsLineShape::GetTitlePosition(0, 0, 10, 0, QRect(0, 0, 20, 10), x, y, 3);
+        QCOMPARE(QPoint(x, y), QPoint(102, 98));
+    }
+
+    // A polyline's vertices by double clicks: removing the tenth makes the ninth
+    // the last; a polyline of ten takes no more; other kinds ignore double clicks.
+    void polylineDoubleClicks()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const float value = layer->CalcPrice(layer->rcLayer.center().y());
+        auto make = [&](const char* kind) {
+            CVLineStudy* tool = bareTool(series, 0, kind);
+            tool->UpdateCPCount(10);
+            for (int i = 0; i < 10; ++i)
+                tool->cpShapes.cp[i] = at(series, 50 + 4 * i, value + (i % 2 ? 0.01f : -0.01f), i == 9 ? 2 : 1);
+            std::memcpy(tool->cpShapes.outCP, tool->cpShapes.cp, 10 * sizeof(lsPointShape));
+            tool->cpShapes.countOutCP = 10;
+            tool->selected = true;
+            return tool;
+        };
+        auto doubleClick = [](CVLineStudy* tool, const QPoint& where) {
+            QMouseEvent event(QEvent::MouseButtonDblClick, where, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            tool->mouseDblClickEvent(&event);
+        };
+        CVLineStudy* poly = make("PolyLine");
+        const QPoint tenth(Screen::GetScreenX(poly, poly->cpShapes.cp[9]), Screen::GetScreenY(poly, poly->cpShapes.cp[9]));
+        doubleClick(poly, tenth);
+        QCOMPARE(poly->cpShapes.cp[8].kind, 2);
+
+        // Ten vertices: a double click off the vertices adds none.
+        CVLineStudy* full = make("PolyLine");
+        const QPoint between((Screen::GetScreenX(full, full->cpShapes.cp[2]) + Screen::GetScreenX(full, full->cpShapes.cp[3])) / 2,
+                             layer->rcLayer.top() + 3);
+        std::vector<lsPointShape> before(full->cpShapes.cp, full->cpShapes.cp + 10);
+        doubleClick(full, between);
+        QVERIFY(std::memcmp(before.data(), full->cpShapes.cp, 10 * sizeof(lsPointShape)) == 0);
+
+        CVLineStudy* other = make("Line");
+        before.assign(other->cpShapes.cp, other->cpShapes.cp + 10);
+        doubleClick(other, tenth);
+        QVERIFY(std::memcmp(before.data(), other->cpShapes.cp, 10 * sizeof(lsPointShape)) == 0);
+        QVERIFY(other->selected);
+        destroy(window);
+    }
+
+    // A changed point count: a channel loses its chart-side points, a pitchfork's last index becomes -1.
+    void pointCountChanges()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVLineStudy* channel = bareTool(series, 0, "Chanel");
+        channel->cpShapes.cp[0] = at(series, 10, 1.0f);
+        channel->UpdateCPCount(2);
+        QCOMPARE(channel->cpShapes.cp[0].time, series->GetTime(10)); // same count: kept
+        channel->UpdateCPCount(4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(channel->cpShapes.cp[i].time, 0);
+        CVLineStudy* fork = bareTool(series, 0, "Andrews Pitchfork");
+        fork->UpdateCPCount(3);
+        QCOMPARE(fork->cpShapes.cp[2].index, -1);
+        destroy(window);
+    }
+
+    // Cancelling the tool under construction drops it and releases the button;
+    // another window sees it under construction until then.
+    void cancelCreating()
+    {
+        CVGraphWidget* window = create();
+        CVGraphWidget* second = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVLineStudy* tool = bareTool(series, 0, "Line");
+        tool->isComplete = false;
+        window->m_pCreatingLS = tool;
+        window->m_bCreatingLS = true;
+        window->m_pLSButton->click();
+        QVERIFY(second->IsOtherWidgetCreatingLineStudy());
+        QVERIFY(!window->IsOtherWidgetCreatingLineStudy());
+        window->CancelCreatingLS();
+        QVERIFY(!window->m_pCreatingLS);
+        QVERIFY(!window->m_bCreatingLS);
+        QVERIFY(!window->m_pLSButton->isChecked());
+        QVERIFY(series->lineStudies().empty());
+        QVERIFY(!second->IsOtherWidgetCreatingLineStudy());
+        destroy(second);
+        destroy(window);
+    }
+};
+
+QTEST_MAIN(TestChartLineStudy)
+#include "tst_chartlinestudy.moc"
