@@ -88,7 +88,7 @@ public:
     bool IsType2() const
     {
         return viewType == PT_LINE || viewType == PT_HISTOGRAM || viewType == PT_TICKS || viewType == PT_RANGE ||
-            viewType == PT_DOTS || viewType == PT_MARKERS;
+               viewType == PT_DOTS || viewType == PT_MARKERS;
     }
     int SetSelected(bool on)
     {

@@ -295,10 +295,7 @@ public:
     int UnsubscribeIndicator(void* handle);
     // The title is composed again at its next update.
     void MarkTitleChanged() { m_bTitleChanged = true; }
-    void AddSecondaryPrimitive(const QString& name, void* provider)
-    {
-        note("AddSecondaryPrimitive " + name), (void)provider;
-    }
+    void AddSecondaryPrimitive(const QString& name, void* provider) { note("AddSecondaryPrimitive " + name), (void)provider; }
     // Asks for a printer and prints the window, landscape, with a 20 mm margin.
     void Print();
     void AcceptDND(void*) { note("AcceptDND"); }
@@ -318,26 +315,10 @@ public:
     void Serialize(CXMLWorkData*, bool load) { note(load ? "Serialize load" : "Serialize save"); }
     // Undoes one step; the refresh record names the step to drop.
     void UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh);
-    bool StWriteToXml(void*)
-    {
-        note("StWriteToXml");
-        return false;
-    }
-    bool StReadFromXml(void*)
-    {
-        note("StReadFromXml");
-        return false;
-    }
-    int CreateStEventLine(void*)
-    {
-        note("CreateStEventLine");
-        return 1;
-    }
-    int CreateStDealLine(void*)
-    {
-        note("CreateStDealLine");
-        return 1;
-    }
+    bool StWriteToXml(void*) { note("StWriteToXml"); return false; }
+    bool StReadFromXml(void*) { note("StReadFromXml"); return false; }
+    int CreateStEventLine(void*) { note("CreateStEventLine"); return 1; }
+    int CreateStDealLine(void*) { note("CreateStDealLine"); return 1; }
     void DeleteStLine() { note("DeleteStLine"); }
     // A PNG of all slots into the folder the buffer names; 1 with the file written and its
     // full path in the buffer, else 0 and no file. The window looks as before afterwards.
@@ -348,16 +329,8 @@ public:
     QString GetComboboxItemTextByIndex(int index) const;
     // The instruments a period or type change applies to.
     void GetCurrentInstrumentList(std::vector<CVPrimitive*>& out) const;
-    bool CreateDealingIndicator(void*)
-    {
-        note("CreateDealingIndicator");
-        return false;
-    }
-    bool TemplateApply(const QString& path)
-    {
-        note("TemplateApply " + path);
-        return false;
-    }
+    bool CreateDealingIndicator(void*) { note("CreateDealingIndicator"); return false; }
+    bool TemplateApply(const QString& path) { note("TemplateApply " + path); return false; }
     void ApplyPropertyPage(PROPERTY_CHANGE*) override { note("ApplyPropertyPage"); }
     void CreateGlobalIndicatorsList() { note("CreateGlobalIndicatorsList"); }
 

@@ -122,8 +122,8 @@ void CVGraphWidget::UpdatePrimitivePositions(const ScreenDataPointsPolicy& polic
         return;
     const CVPrimitive* base = nullptr;
     for (const CVPrimitive* primitive : m_mergeSeries)
-        if (!base ||
-            periodMinutes(primitive->array()->instrument.period) < periodMinutes(base->array()->instrument.period))
+        if (!base || periodMinutes(primitive->array()->instrument.period) <
+                         periodMinutes(base->array()->instrument.period))
             base = primitive;
 
     // One k-way merge by cursors: equal times of several series share a slot,

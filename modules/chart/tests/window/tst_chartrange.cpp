@@ -107,17 +107,20 @@ private slots:
         QTest::addColumn<QList<int>>("times");
         QTest::addColumn<QList<QList<int>>>("expected");
         const int t0 = at("2026-03-02T10:00:00");
-        QTest::newRow("two series merged")
-            << QList<QList<int>>{{t0, t0 + 60, t0 + 180}, {t0, t0 + 120}} << QChar('I') << 3 // no future slot
-            << QList<int>{t0, t0 + 60, t0 + 120, t0 + 180} << QList<QList<int>>{{0, 1, -1, 2}, {0, -1, 1}};
-        QTest::newRow("daily future slots") << QList<QList<int>>{{at("2026-01-30T10:00:00")}} << QChar('D') << 12
-                                            << QList<int>{at("2026-01-30T10:00:00"), at("2026-01-31T10:00:00"),
-                                                          at("2026-02-01T10:00:00"), at("2026-02-02T10:00:00")}
-                                            << QList<QList<int>>{{0}};
-        QTest::newRow("monthly future slots") << QList<QList<int>>{{at("2026-01-15T10:00:00")}} << QChar('M') << 12
-                                              << QList<int>{at("2026-01-15T10:00:00"), at("2026-02-01T10:00:00"),
-                                                            at("2026-03-01T10:00:00"), at("2026-04-01T10:00:00")}
-                                              << QList<QList<int>>{{0}};
+        QTest::newRow("two series merged") << QList<QList<int>>{{t0, t0 + 60, t0 + 180}, {t0, t0 + 120}} << QChar('I')
+                                           << 3 // no future slot
+                                           << QList<int>{t0, t0 + 60, t0 + 120, t0 + 180}
+                                           << QList<QList<int>>{{0, 1, -1, 2}, {0, -1, 1}};
+        QTest::newRow("daily future slots")
+            << QList<QList<int>>{{at("2026-01-30T10:00:00")}} << QChar('D') << 12
+            << QList<int>{at("2026-01-30T10:00:00"), at("2026-01-31T10:00:00"), at("2026-02-01T10:00:00"),
+                          at("2026-02-02T10:00:00")}
+            << QList<QList<int>>{{0}};
+        QTest::newRow("monthly future slots")
+            << QList<QList<int>>{{at("2026-01-15T10:00:00")}} << QChar('M') << 12
+            << QList<int>{at("2026-01-15T10:00:00"), at("2026-02-01T10:00:00"), at("2026-03-01T10:00:00"),
+                          at("2026-04-01T10:00:00")}
+            << QList<QList<int>>{{0}};
     }
     void slotsAndPositions()
     {
@@ -159,7 +162,7 @@ private slots:
     void positionsAgainstPlainMerge()
     {
         // Every position the window computes equals a plain merge of the
-        // shown series' times into one sorted list of distinct merged.
+        // shown series' times into one sorted list of distinct slots.
         QFETCH(QList<int>, steps);
         QFETCH(QList<int>, lengths);
         QFETCH(QList<bool>, hidden);
@@ -265,8 +268,7 @@ private slots:
         QCOMPARE(window->GetScrollBar()->pageStep(), expected);
         QVERIFY(window->calls().filter("UndoMilestone").size() > milestones);
         if (action == "in" || action == "out")
-            QCOMPARE(window->calls().filter("ZoomUndo").last(),
-                     action == "in" ? QString("ZoomUndo 0") : QString("ZoomUndo 1"));
+            QCOMPARE(window->calls().filter("ZoomUndo").last(), action == "in" ? QString("ZoomUndo 0") : QString("ZoomUndo 1"));
         rig->destroy(window);
     }
 
