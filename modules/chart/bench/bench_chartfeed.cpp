@@ -2,7 +2,10 @@
 // 1, 10 and 11 windows that each show the same five candle series, one
 // series updated per iteration. Beside it, the same relay to as many idle
 // subscribers of a fixture plug-in, so the ratio shows what the chart adds
-// to the core's own dispatch. Allocations are counted per update.
+// to the core's own dispatch. Allocations are counted per update. And the
+// way of one update to the screen: from the core's relay to the end of the
+// paint event of a shown 1200 x 800 window, beside a plain widget's update()
+// to the end of its paint in the same event loop, median and 99th percentile.
 #include "core/app/core.h"
 #include "core/bench/common/alloccount.h"
 #include "modkit/records/componentrecords.h"
@@ -19,12 +22,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,7 +52,7 @@ class Setup
 {
 public:
     // windows chart windows, or as many idle subscribers of a fixture.
-    Setup(int windows, bool idle)
+    Setup(int windows, bool idle, QSize size = QSize(600, 400))
     {
         core = std::make_unique<CCore>();
         for (const char* name : {"fxfix_chartmain", "fxfix_chartcandle"})
@@ -61,7 +69,7 @@ public:
         void* idleFixture = core->FirstInterface(iface::MainWindow, iface::OwnerTolmar, "");
         if (!chart || !candle || !idleFixture)
             return;
-        host.resize(600, 400);
+        host.resize(size);
         for (int s = 0; s < kSources; ++s) {
             coreDemandsIndicator request;
             std::memset(&request, 0, sizeof(request));
@@ -91,6 +99,8 @@ public:
                 return;
             auto* window = static_cast<CVGraphWidget*>(static_cast<QWidget*>(record.component));
             g_module = window->module();
+            window->resize(size);
+            first = first ? first : window;
             for (void* dpa : sources) {
                 CVIndicator* source = window->AddIndicator(dpa);
                 window->SubscribeIndicator(dpa);
@@ -121,6 +131,7 @@ public:
     std::unique_ptr<CCore> core;
     QWidget host;
     std::vector<void*> sources;
+    CVGraphWidget* first = nullptr;
     std::vector<int> idleObjects;
     coreUpdateDpa payload{0, nullptr};
     bool ok = false;
@@ -145,6 +156,100 @@ void run(benchmark::State& state, bool idle)
     state.SetItemsProcessed(state.iterations() * windows);
 }
 
+// The end of the paint event of one widget, seen from the application's
+// dispatch: the event handler has returned when notify() does.
+class PaintWatch : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        const bool paint = event->type() == QEvent::Paint && receiver == watched;
+        const bool result = QApplication::notify(receiver, event);
+        if (paint)
+            painted = true;
+        return result;
+    }
+    QObject* watched = nullptr;
+    bool painted = false;
+};
+
+PaintWatch* paintWatch()
+{
+    return static_cast<PaintWatch*>(QCoreApplication::instance());
+}
+
+// Times from a start to the end of the watched widget's next paint, each
+// iteration by itself; the 99th percentile is printed with the goals.
+std::map<std::string, double>& percentiles()
+{
+    static std::map<std::string, double> p99;
+    return p99;
+}
+
+template <typename Start> void toPixels(benchmark::State& state, const char* row, QWidget* widget, Start start)
+{
+    PaintWatch* watch = paintWatch();
+    watch->watched = widget;
+    std::vector<double> times;
+    times.reserve(1 << 16);
+    auto once = [&] {
+        watch->painted = false;
+        const auto begin = std::chrono::steady_clock::now();
+        start();
+        // Bounded: a paint that never comes ends the row with an error.
+        for (int pass = 0; !watch->painted && pass < 100000; ++pass)
+            QCoreApplication::processEvents();
+        return watch->painted ? std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count()
+                              : -1.0;
+    };
+    once(); // warm
+    for (auto _ : state) {
+        const double ns = once();
+        if (ns < 0) {
+            state.SkipWithError("no paint followed the update");
+            break;
+        }
+        if (times.size() < times.capacity())
+            times.push_back(ns);
+    }
+    watch->watched = nullptr;
+    if (times.empty())
+        return;
+    std::sort(times.begin(), times.end());
+    state.counters["median_ns"] = times[times.size() / 2];
+    state.counters["p99_ns"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    percentiles()[row] = state.counters["p99_ns"];
+}
+
+void BM_UpdateToPixels(benchmark::State& state)
+{
+    Setup setup(1, false, QSize(1200, 800));
+    if (!setup.ok || !setup.first) {
+        state.SkipWithError("plug-ins not found (FX_FIXTURE_DIR, the chart module)");
+        return;
+    }
+    setup.host.show();
+    for (int pass = 0; pass < 100 && !setup.host.isVisible(); ++pass)
+        QCoreApplication::processEvents();
+    size_t next = 0;
+    toPixels(state, "BM_UpdateToPixels", setup.first, [&] {
+        setup.update(setup.sources[next]);
+        if (++next == setup.sources.size())
+            next = 0;
+    });
+}
+
+void BM_PlainWidgetUpdate(benchmark::State& state)
+{
+    QWidget widget;
+    widget.resize(1200, 800);
+    widget.show();
+    for (int pass = 0; pass < 100 && !widget.isVisible(); ++pass)
+        QCoreApplication::processEvents();
+    toPixels(state, "BM_PlainWidgetUpdate", &widget, [&] { widget.update(); });
+}
+
 void BM_ChartWindows(benchmark::State& state)
 {
     run(state, false);
@@ -162,6 +267,8 @@ CModule* GetModule()
 
 BENCHMARK(BM_ChartWindows)->ArgName("windows")->Arg(1)->Arg(10)->Arg(11);
 BENCHMARK(BM_IdleSubscribers)->ArgName("windows")->Arg(1)->Arg(10)->Arg(11);
+BENCHMARK(BM_UpdateToPixels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWidgetUpdate)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -172,7 +279,7 @@ int main(int argc, char** argv)
     });
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    PaintWatch app(argc, argv);
     QTemporaryDir dir;
     qputenv("HOME", dir.path().toLocal8Bit());
     QDir::setCurrent(dir.path());
@@ -187,8 +294,14 @@ int main(int argc, char** argv)
         const std::string suffix = "/windows:" + std::to_string(windows);
         goals.push_back({"BM_ChartWindows" + suffix, double(windows), 5000, "window", "BM_IdleSubscribers" + suffix});
     }
+    // The median of the update to pixels; its 99th percentile is checked below.
+    goals.push_back({"BM_UpdateToPixels", 1, 5e6, "update", "BM_PlainWidgetUpdate"});
     chartbench::Reporter reporter({}, goals);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const auto& row : percentiles())
+        if (row.first.rfind("BM_UpdateToPixels", 0) == 0)
+            printf("p99 %s = %.0f ns (goal under 20000000 ns): %s\n", row.first.c_str(), row.second,
+                   row.second < 20e6 ? "met" : "MISSED");
     benchmark::Shutdown();
     return 0;
 }

@@ -4,7 +4,9 @@
 // image) and what a repaint that visits every candle pays at least (one
 // plain loop over the highs and lows), with heap allocations per frame, the
 // median and 95th percentile of single frames, and the slot-by-slot
-// reference drawing and time-axis scan of the tests beside the program's.
+// reference drawing and time-axis scan of the tests beside the program's;
+// and a window of three areas with five lines at page 100 over 10,000 and
+// 100,000 candles, whose paint must not grow with the history.
 #include "core/bench/common/alloccount.h"
 #include "modules/chart/bench/chartreporter.h"
 #include "modules/chart/render/grapharea.h"
@@ -99,6 +101,47 @@ void paintRow(benchmark::State& state, bool full)
         state.counters["median_ns"] = frames[frames.size() / 2];
         state.counters["p95_ns"] = frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
     }
+}
+
+// Three areas at page 100: an instrument of the given length with two
+// averages over it, an oscillator below it and two more lines under that.
+struct ThreeAreas
+{
+    explicit ThreeAreas(int n)
+        : candles(charttest::walk(n, kStart, 60, 1.3, 7)), fast(charttest::movingAverage(*candles, 20)),
+          slow(charttest::movingAverage(*candles, 100)), oscillator(charttest::values(n, kStart, 60, 0)),
+          upper(charttest::values(n, kStart, 60, 0)), lower(charttest::values(n, kStart, 60, 0))
+    {
+        for (int i = 0; i < n; ++i) {
+            oscillator->setFloat(i, 4, float(std::sin(i / 300.0)));
+            upper->setFloat(i, 4, float(50 + 30 * std::sin(i / 700.0)));
+            lower->setFloat(i, 4, float(50 - 30 * std::cos(i / 900.0)));
+        }
+    }
+    std::unique_ptr<charttest::SyntheticArray> candles, fast, slow, oscillator, upper, lower;
+};
+
+void threeAreasRow(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    ThreeAreas series(n);
+    charttest::CanvasFixture canvas(QSize(1200, 800), std::vector<float>{0.5f, 0.25f, 0.25f});
+    canvas.addSeries(0, series.candles->array(), 6, QColor(200, 30, 30), QColor(30, 150, 30));
+    canvas.addSeries(0, series.fast->array(), 0, QColor(30, 30, 220), QColor(30, 30, 220));
+    canvas.addSeries(0, series.slow->array(), 0, QColor(220, 120, 0), QColor(220, 120, 0));
+    canvas.addSeries(1, series.oscillator->array(), 2, QColor(150, 0, 150), QColor(150, 0, 150));
+    canvas.addSeries(2, series.upper->array(), 0, QColor(0, 120, 120), QColor(0, 120, 120));
+    canvas.addSeries(2, series.lower->array(), 0, QColor(120, 120, 0), QColor(120, 120, 0));
+    canvas.rebuildSlots(30, 60);
+    canvas.setPage(100, n);
+    QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    canvas.paint(image); // warm
+    fxbench::AllocCounter allocations;
+    for (auto _ : state) {
+        canvas.paint(image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    allocations.report(state, double(state.iterations()), "frame");
 }
 
 // The layers alone, by the program's drawing or by the tests' slot-by-slot
@@ -200,6 +243,13 @@ BENCHMARK(BM_PaintCandlesAverageOscillator)
     ->Arg(kCandles)
     ->Unit(benchmark::kMillisecond);
 
+// A paint at page 100 costs the same over 10,000 and 100,000 candles: no walk of the whole history.
+static void BM_PaintThreeAreas(benchmark::State& state)
+{
+    threeAreasRow(state);
+}
+BENCHMARK(BM_PaintThreeAreas)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 static void BM_LayersProgram(benchmark::State& state)
 {
     layersRow(state, false);
@@ -239,12 +289,15 @@ int main(int argc, char** argv)
     chartbench::Reporter reporter({{"BM_PaintCandles/100", "BM_FillImage", 1000.0},
                                    {"BM_LayersProgram/10000", "BM_LayersReference/10000", 1.0},
                                    {"BM_LayersProgram/1000000", "BM_LayersReference/1000000", 1.0},
-                                   {"BM_AxisSearch", "BM_AxisScan", 1.0}},
+                                   {"BM_AxisSearch", "BM_AxisScan", 1.0},
+                                   {"BM_PaintThreeAreas/100000", "BM_PaintThreeAreas/10000", 1.2}},
                                   {{"BM_PaintCandles/100", 1, frame, "frame", "BM_FillImage"},
                                    {"BM_PaintCandles/10000", 1, frame, "frame", "BM_FillImage"},
                                    {"BM_PaintCandles/100000", 1, frame, "frame", "BM_PlainHighLow"},
                                    {"BM_PaintCandles/1000000", 1, frame, "frame", "BM_PlainHighLow"},
-                                   {"BM_PaintCandlesAverageOscillator/1000000", 1, frame, "frame", "BM_PlainHighLow"}});
+                                   {"BM_PaintCandlesAverageOscillator/1000000", 1, frame, "frame", "BM_PlainHighLow"},
+                                   {"BM_PaintThreeAreas/10000", 1, 10e6, "frame", "BM_FillImage"},
+                                   {"BM_PaintThreeAreas/100000", 1, 10e6, "frame", "BM_FillImage"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

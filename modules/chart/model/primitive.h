@@ -86,6 +86,17 @@ public:
     int GetNearestLowPosition(int slot) const;
     int GetNearestHiPosition(int slot) const;
     void AddPos(int index) { m_positions.push_back(index); }
+    // The point of a later slot: the slots since the last noted one have none.
+    void AddPosAt(int slot, int index)
+    {
+        const size_t gap = size_t(slot) - m_positions.size();
+        if (gap > 4)
+            m_positions.resize(size_t(slot), -1);
+        else
+            for (size_t i = 0; i < gap; ++i)
+                m_positions.push_back(-1);
+        m_positions.push_back(index);
+    }
     void ClearPos();
 
     float GetMaxOnInterval(int from, int to) const;

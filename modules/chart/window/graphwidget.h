@@ -425,7 +425,16 @@ private:
     QStringList m_calls;
     // The shown series of the last rebuild; kept so that a rebuild allocates nothing once warm.
     std::vector<CVPrimitive*> m_mergeSeries;
-    std::vector<int> m_mergeTimes;
+    struct MergeCursor
+    {
+        CVPrimitive* primitive;
+        const unsigned char* time; // the time column of the point at index
+        size_t stride;
+        int index;
+        int count;
+        int next; // the time at index
+    };
+    std::vector<MergeCursor> m_mergeCursors;
 
     void Zoom(bool in, bool recordUndo);
     void SwitchTimeFrame(int frame, int panelIndex);

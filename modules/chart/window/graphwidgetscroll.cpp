@@ -127,36 +127,53 @@ void CVGraphWidget::UpdatePrimitivePositions(const ScreenDataPointsPolicy& polic
             base = primitive;
 
     // One k-way merge by cursors: equal times of several series share a slot,
-    // and each shown series notes its point for the slot (or -1) as it goes.
+    // and each shown series notes its point for the slot, the slots it has
+    // no point on before it getting -1. The cursors read the time column
+    // straight from the records, only the series on a slot write, a finished
+    // series leaves the active list (its positions end at its last point),
+    // and the next slot's time is found in the same pass.
+    static const int kNoTime = 0; // what a series without a time column reads
     const size_t shown = m_mergeSeries.size();
-    m_mergeTimes.resize(shown);
+    m_mergeCursors.resize(shown);
+    int next = INT_MAX;
     for (size_t s = 0; s < shown; ++s) {
         CVPrimitive* primitive = m_mergeSeries[s];
         primitive->ClearPos();
-        m_mergeTimes[s] = primitive->GetTime(0);
-    }
-    size_t left = shown;
-    while (left > 0) {
-        int next = INT_MAX;
-        for (size_t s = 0; s < shown; ++s)
-            if (m_mergeSeries[s]->positionCounter < m_mergeSeries[s]->GetDataPointCount())
-                next = std::min(next, m_mergeTimes[s]);
-        m_timeScale.AddTime(next);
-        for (size_t s = 0; s < shown; ++s) {
-            CVPrimitive* primitive = m_mergeSeries[s];
-            const int count = primitive->GetDataPointCount();
-            if (primitive->positionCounter >= count)
-                continue; // its positions end at its last point
-            if (m_mergeTimes[s] != next) {
-                primitive->AddPos(-1);
-                continue;
-            }
-            primitive->AddPos(primitive->positionCounter++);
-            if (primitive->positionCounter < count)
-                m_mergeTimes[s] = primitive->GetTime(primitive->positionCounter);
-            else
-                --left;
+        const fxDataPointArray* array = primitive->array();
+        const int offset = primitive->fieldOffset(CVMDataLine::F_TIME);
+        MergeCursor& cursor = m_mergeCursors[s];
+        cursor.primitive = primitive;
+        cursor.count = primitive->GetDataPointCount();
+        cursor.index = 0;
+        if (offset >= 0 && array->points) {
+            cursor.time = static_cast<const unsigned char*>(array->points) + offset;
+            cursor.stride = size_t(array->pointSize);
+        } else {
+            cursor.time = reinterpret_cast<const unsigned char*>(&kNoTime);
+            cursor.stride = 0;
         }
+        cursor.next = CVMDataLine::AsLong(cursor.time);
+        next = std::min(next, cursor.next);
+    }
+    size_t active = shown;
+    for (int slot = 0; active > 0; ++slot) {
+        m_timeScale.AddTime(next);
+        int following = INT_MAX;
+        for (size_t s = 0; s < active; ++s) {
+            MergeCursor& cursor = m_mergeCursors[s];
+            if (cursor.next == next) {
+                cursor.primitive->AddPosAt(slot, cursor.index++);
+                if (cursor.index == cursor.count) {
+                    cursor.primitive->positionCounter = cursor.count;
+                    m_mergeCursors[s--] = m_mergeCursors[--active];
+                    continue;
+                }
+                cursor.time += cursor.stride;
+                cursor.next = CVMDataLine::AsLong(cursor.time);
+            }
+            following = std::min(following, cursor.next);
+        }
+        next = following;
     }
     const int slotCount = m_timeScale.GetPosCount();
     long last = slotCount > 0 ? m_timeScale.GetPosTime(slotCount - 1) : -1;
@@ -173,8 +190,7 @@ void CVGraphWidget::UpdatePrimitivePositions(const ScreenDataPointsPolicy& polic
     for (CVIndicator* indicator : m_indicators)
         for (CVPrimitive* primitive : indicator->primitives()) {
             const int points = primitive->GetDataPointCount();
-            if (points <= 0 ||
-                std::find(m_mergeSeries.begin(), m_mergeSeries.end(), primitive) != m_mergeSeries.end())
+            if (points <= 0 || std::find(m_mergeSeries.begin(), m_mergeSeries.end(), primitive) != m_mergeSeries.end())
                 continue;
             primitive->ClearPos();
             int point = 0;
@@ -345,8 +361,9 @@ void CVGraphWidget::DrawZoomChange(QPainter& painter)
     const QPainter::CompositionMode mode = painter.compositionMode();
     // Exclusive-or only where the device can do it: a raster image or window surface.
     const QPaintDevice* device = painter.device();
-    const bool raster = device && (device->devType() == QInternal::Image || device->devType() == QInternal::Widget ||
-                                   device->devType() == QInternal::Pixmap);
+    const bool raster = device &&
+        (device->devType() == QInternal::Image || device->devType() == QInternal::Widget ||
+         device->devType() == QInternal::Pixmap);
     if (raster)
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     painter.setPen(QColor(153, 153, 153));

@@ -25,6 +25,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -140,6 +141,66 @@ private slots:
         for (size_t i = 0; i < made.size(); ++i)
             QCOMPARE(positions(made[i]), expected[int(i)]);
         QVERIFY(!window->m_bUpdatePrimitivePositions);
+        rig->destroy(window);
+    }
+
+    void positionsAgainstPlainMerge_data()
+    {
+        QTest::addColumn<QList<int>>("steps"); // minutes between the points of each series
+        QTest::addColumn<QList<int>>("lengths");
+        QTest::addColumn<QList<bool>>("hidden");
+        // Shared and own times, series that end early (their positions stop at
+        // their last point), one that starts late, one that takes no part.
+        QTest::newRow("shared grids") << QList<int>{1, 2, 3} << QList<int>{300, 150, 40}
+                                      << QList<bool>{false, false, false};
+        QTest::newRow("one series") << QList<int>{7} << QList<int>{50} << QList<bool>{false};
+        QTest::newRow("many short and long") << QList<int>{1, 5, 2, 11, 3, 1} << QList<int>{3, 60, 200, 9, 1, 250}
+                                             << QList<bool>{false, false, false, false, false, false};
+        QTest::newRow("a hidden series") << QList<int>{2, 3, 1} << QList<int>{100, 80, 20}
+                                         << QList<bool>{false, true, false};
+    }
+    void positionsAgainstPlainMerge()
+    {
+        // Every position the window computes equals a plain merge of the
+        // shown series' times into one sorted list of distinct slots.
+        QFETCH(QList<int>, steps);
+        QFETCH(QList<int>, lengths);
+        QFETCH(QList<bool>, hidden);
+        const int t0 = at("2026-03-02T10:00:00");
+        CVGraphWidget* window = rig->create();
+        Shown shown;
+        std::vector<std::vector<int>> times;
+        std::vector<CVPrimitive*> made;
+        for (int i = 0; i < steps.size(); ++i) {
+            std::vector<int> own;
+            // Series i starts i minutes late, so not every slot begins with the first series.
+            for (int p = 0; p < lengths[i]; ++p)
+                own.push_back(t0 + 60 * (i + steps[i] * p));
+            times.push_back(own);
+            made.push_back(shown.add(window, own));
+            made.back()->visible = !hidden[i];
+        }
+        window->GetScrollBar()->m_nScreenDataPoints = 100;
+        window->UpdatePrimitivePositions(ScreenDataPointsNotUpdate());
+
+        std::vector<int> merged;
+        for (size_t i = 0; i < times.size(); ++i)
+            if (!hidden[int(i)])
+                merged.insert(merged.end(), times[i].begin(), times[i].end());
+        std::sort(merged.begin(), merged.end());
+        merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+        const QList<int> all = slotTimes(window);
+        QCOMPARE(all.size(), int(merged.size()) + window->m_nFutureSlots);
+        QCOMPARE(all.mid(0, int(merged.size())), QList<int>(merged.begin(), merged.end()));
+        for (size_t i = 0; i < times.size(); ++i) {
+            // The positions end at the series' last point (a hidden series' at its last point found on a slot).
+            QList<int> expected;
+            for (int slot = 0, point = 0; slot < all.size() && point < int(times[i].size()); ++slot)
+                expected << (times[i][size_t(point)] == all[slot] ? point++ : -1);
+            QCOMPARE(positions(made[i]), expected);
+            if (!hidden[int(i)])
+                QCOMPARE(made[i]->positionCounter, lengths[int(i)]);
+        }
         rig->destroy(window);
     }
 

@@ -1,0 +1,237 @@
+// The charts of the dealing window's mini-chart strip in the whole terminal
+// in game mode: the real main window, quote module, replay server, game-mode
+// dealer and chart plug-in. The shown chart follows the replayed ticks with
+// the newest at the right edge, its zoom buttons change how many ticks
+// show, a pair button switches to another chart, and a grab of the main
+// window shows the chart's line under the buttons.
+#include "core/i18n/translator.h"
+#include "core/testing/xercesscope.h"
+#include "modkit/testing/freeport.h"
+#include "modkit/testing/scripteddialogs.h"
+#include "modules/dealing/tests/terminal/terminalharness.h"
+#include "modules/replayserver/gamemodefile.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+using namespace dealingtest;
+using namespace terminaltest;
+using namespace FileProcess;
+
+namespace {
+QMainWindow* findMainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("CMainWindow"))
+            return qobject_cast<QMainWindow*>(widget);
+    return nullptr;
+}
+
+bool isA(const QObject* object, const char* className)
+{
+    return QByteArray(object->metaObject()->className()) == className;
+}
+
+// The widgets of a class under a parent, left to right.
+QList<QWidget*> childrenOf(QWidget* parent, const char* className)
+{
+    QList<QWidget*> out;
+    for (QWidget* child : parent->findChildren<QWidget*>())
+        if (isA(child, className))
+            out << child;
+    std::sort(out.begin(), out.end(), [parent](QWidget* a, QWidget* b) {
+        return a->mapTo(parent, QPoint()).x() < b->mapTo(parent, QPoint()).x();
+    });
+    return out;
+}
+} // namespace
+
+class TestChartTerminal : public QObject
+{
+    Q_OBJECT
+
+    fxtest::XercesScope xerces;
+    std::unique_ptr<fxtest::CScriptedDialogs> dialogs;
+    Terminal terminal;
+    QPointer<QMainWindow> window;
+    void* widget = nullptr;
+    QTimer answer;
+
+    QWidget* strip() { return window ? window->findChild<QWidget*>(QStringLiteral("CListGraphArea")) : nullptr; }
+    // The chart under the button that is down.
+    QWidget* shownChart()
+    {
+        QWidget* shown = nullptr;
+        if (QWidget* area = strip())
+            for (QWidget* chart : childrenOf(area, "CVGraphWidget"))
+                if (chart->isVisible())
+                    shown = chart;
+        return shown;
+    }
+    static QScrollBar* scrollBarOf(QWidget* chart)
+    {
+        const QList<QWidget*> bars = childrenOf(chart, "CTimeScrollBar");
+        return bars.isEmpty() ? nullptr : qobject_cast<QScrollBar*>(bars.first());
+    }
+    // The tool-bar button whose tip is the text. Clicked rather than pressed
+    // with the mouse: two quick presses on neighbours would make a double click.
+    static QAbstractButton* toolButton(QWidget* chart, const QString& tip)
+    {
+        for (QAbstractButton* child : chart->findChildren<QAbstractButton*>())
+            if (child->toolTip() == tip && child->isVisible())
+                return child;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("FX_GM_REPLAY_CYCLE_MS", "20");
+        dialogs = std::make_unique<fxtest::CScriptedDialogs>();
+        QVERIFY(terminal.Prepare());
+        const quint16 rt = fxtest::unusedLoopbackPort();
+        const quint16 news = fxtest::unusedLoopbackPort();
+        const quint16 dealer = fxtest::unusedLoopbackPort();
+        const quint16 data = fxtest::unusedLoopbackPort();
+        QVERIFY(
+            terminal.Write("gm.cfg",
+                           QString("\r\n[GMFile]\r\nFileName=GMData.vgm\r\n\r\n[Address FxV1]\r\nPort RT First=%1\r\n"
+                                   "Port RT Second=%1\r\nPort HT First=%1\r\nPort HT Second=%1\r\n\r\n[News "
+                                   "Server]\r\nPort=%2\r\n\r\n[QFReal]\r\nPortDealer=%3\r\nPortData=%4\r\n")
+                               .arg(rt)
+                               .arg(news)
+                               .arg(dealer)
+                               .arg(data)
+                               .toLatin1()));
+        // Two pairs of the strip, a candle each per step, prices that wander.
+        HeaderList heads;
+        heads.news = {NewsHead{"eng"}};
+        heads.instruments = {RtHead{"EUR", "FX", "EUR/USD", "M", 4}, RtHead{"GBP", "FX", "GBP/USD", "M", 4}};
+        const int count = 600;
+        std::vector<TimeObject> steps(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            for (const auto& pair : {qMakePair(QString("EUR"), 1.3456), qMakePair(QString("GBP"), 1.5501)}) {
+                RtBody candle;
+                candle.name = pair.first;
+                const float price = float(pair.second + 0.002 * std::sin(i / 9.0));
+                candle.candle = fxtrCandle{i, price, price + 0.0004f, price - 0.0004f, price + 0.0001f, 1};
+                steps[size_t(i)].candles.push_back(candle);
+            }
+        }
+        QVERIFY(terminal.Write("gm/GMData.vgm", QByteArray()));
+        QVERIFY(GameMode::Write(terminal.Etc() + "/gm/GMData.vgm", 3, MainHeader(), heads, steps));
+        QVERIFY(
+            terminal.Start({FX_MAINWINDOW_MODULE, FX_QUOTE_MODULE, FX_REPLAY_MODULE, FX_DEALER_MODULE, FX_CHART_MODULE,
+                            "fxfix_windowtable", "fxfix_dealingterminal", "fxfix_dealingsubscriber"},
+                           [](CCore& core) {
+                               QApplication::installTranslator(core.Translator());
+                               core.LoadCustomization(QStringLiteral("English"));
+                           }));
+        QVERIFY(terminal.RunMainWindow());
+        window = findMainWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        terminal.Ask(TC_RECORD);
+        TerminalCommand first = terminal.Ask(TC_FIRST_WIDGET);
+        widget = first.widget;
+        QVERIFY(widget);
+        // Should the replay reach its end, it starts again.
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->text().contains(QStringLiteral("data file is over")))
+                return;
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QStringLiteral("Restart"))
+                    b->click();
+        });
+        answer.start();
+        int32_t status = 1;
+        QCOMPARE(terminal.core->SendMessage(terminal.core.get(), CORE_INIT_GAME_MODE, FX_WPARAM(&status), 0), 0);
+        QCOMPARE(status, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(terminal.State(widget), 2, 15000);
+    }
+
+    void followsTheReplay()
+    {
+        QVERIFY(strip());
+        QPointer<QWidget> chart = shownChart();
+        QVERIFY(chart);
+        // The first pair's chart fills with ticks until they outnumber its page.
+        QTRY_VERIFY_WITH_TIMEOUT(scrollBarOf(chart) && scrollBarOf(chart)->isVisible(), 20000);
+        QScrollBar* bar = scrollBarOf(chart);
+        // Filled with replayed ticks (the bar counts the slots, from 0..1 at
+        // creation), the newest at the right edge: auto-scroll keeps the bar at its end.
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() >= 20, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), 5000);
+
+        // The zoom buttons change how many ticks show.
+        const int page = bar->pageStep();
+        CTranslator* texts = terminal.core->Translator();
+        QAbstractButton* zoomIn = toolButton(chart, texts->translate("CTranslateGraphic", "C0046ZoomIN"));
+        QAbstractButton* zoomOut = toolButton(chart, texts->translate("CTranslateGraphic", "C0047ZoomOut"));
+        QVERIFY(zoomIn && zoomOut);
+        zoomIn->click();
+        QTRY_VERIFY(bar->pageStep() < page);
+        const int zoomed = bar->pageStep();
+        zoomOut->click();
+        // More ticks, or all of them: the quote module may rebuild the tick
+        // series meanwhile, and a page never exceeds the slots.
+        QTRY_VERIFY(bar->pageStep() > zoomed || bar->pageStep() == bar->maximum());
+
+        // A grab of the main window: the chart's line in the chart area under
+        // the buttons, left of the value scale and the tool bar.
+        const QImage picture = window->grab().toImage();
+        const QPoint origin = chart->mapTo(window.data(), QPoint());
+        const QRect area(origin, QSize(chart->width() * 2 / 3, chart->height() - 23 - bar->height() - 2));
+        int ink = 0;
+        for (int x = area.left(); x <= area.right() && x < picture.width(); ++x)
+            for (int y = area.top() + 2; y <= area.bottom() && y < picture.height(); ++y) {
+                const QRgb rgb = picture.pixel(x, y) & 0xffffff;
+                ink += rgb != 0xffffff && rgb != 0xece9d8 && rgb != 0x7c7b68;
+            }
+        QVERIFY2(ink > 30, qPrintable(QString("only %1 pixels of the chart's line").arg(ink)));
+    }
+
+    void pairButtonSwitches()
+    {
+        QWidget* area = strip();
+        QVERIFY(area);
+        QPointer<QWidget> before = shownChart();
+        const QList<QWidget*> buttons = childrenOf(area, "CGraphButton");
+        QVERIFY(buttons.size() >= 2);
+        QTest::mouseClick(buttons[1], Qt::LeftButton, {}, QRect(QPoint(), buttons[1]->size()).center());
+        QTRY_VERIFY(shownChart() && shownChart() != before.data());
+        QVERIFY(before && !before->isVisible());
+        // The second pair's chart fills from the replay too.
+        QTRY_VERIFY_WITH_TIMEOUT(scrollBarOf(shownChart()) && scrollBarOf(shownChart())->maximum() > 0, 20000);
+    }
+
+    void cleanupTestCase()
+    {
+        answer.stop();
+        // The main window asks whether to leave with positions open.
+        dialogs->queueBox(fxtest::CScriptedDialogs::click(0)); // "Yes"
+        if (window)
+            window->close();
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 10000);
+        if (terminal.core)
+            QApplication::removeTranslator(terminal.core->Translator());
+        terminal.Stop();
+        dialogs.reset();
+    }
+};
+
+QTEST_MAIN(TestChartTerminal)
+#include "tst_chartterminal.moc"
