@@ -1,0 +1,442 @@
+// The pickers of the sheet layout as classes, with a scripted core and
+// in-test quote providers: the quote type selector and the picker boxes.
+#include "modules/mainwindow/legacy/layout/legacyhost.h"
+#include "modules/mainwindow/legacy/pickers/fastfindbox.h"
+#include "modules/mainwindow/legacy/pickers/listsourcedata.h"
+#include "modules/mainwindow/legacy/pickers/listtypeshowdata.h"
+#include "modules/mainwindow/legacy/pickers/selecttypebox.h"
+#include "modules/mainwindow/legacy/pickers/sourcecombobox.h"
+#include "modules/mainwindow/legacy/pickers/typeshowcombobox.h"
+#include "modules/mainwindow/maintexts.h"
+#include "modules/mainwindow/mainwindowmodule.h"
+
+#include "modkit/records/coremessages.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/records/quoterecords.h"
+#include "modkit/testing/fakecore.h"
+#include "modkit/testing/testenvironment.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTranslator>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+FX_DECLARE_MODULE(CMainWindowModule)
+
+namespace {
+// The English texts of the main window, as the core's translator gives them.
+class EnglishTexts : public QTranslator
+{
+public:
+    QString translate(const char*, const char* key, const char*, int) const override
+    {
+        for (int i = 0; key && i < mainWindowTextCount(); ++i)
+            if (std::strcmp(key, mainWindowTextKey(i)) == 0)
+                return QString::fromUtf8(mainWindowText(i));
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// Stands in for the interval grid: records each provider it is handed.
+class GridProbe : public QWidget
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void setSourceStr(void* handle, bool rebuild) { handed.push_back({handle, rebuild}); }
+    std::vector<std::pair<void*, bool>> handed;
+};
+
+// One in-test quote provider: its interface handle is its address.
+struct Provider
+{
+    QByteArray owner;
+    std::vector<CORE_OBJECT_SYSTEM> subscribers;
+    void* handle() { return this; }
+};
+
+QString activeOf(const selectTypeBox& box)
+{
+    return box.getActiveText();
+}
+} // namespace
+
+class TestLegacyPickers : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<fxtest::TestEnvironment> m_env;
+    std::unique_ptr<fxtest::CFakeCore> m_core;
+    EnglishTexts m_texts;
+    CLegacyHost m_noHost;
+    std::vector<Provider*> m_providers; // in the core's order
+    int m_ownInterface = 0;
+
+    Provider* provider(void* handle)
+    {
+        for (Provider* p : m_providers)
+            if (p == handle)
+                return p;
+        return nullptr;
+    }
+
+    // The core lists the providers of "CANDLE" in m_providers' order and
+    // names each by its owner; each provider keeps its subscribers.
+    void answerProviders()
+    {
+        m_core->Answer(CORE_GET_COUNT_INTERFACE, [this](void*, FX_WPARAM w, FX_LPARAM l) {
+            auto* query = reinterpret_cast<coreNameInterface*>(w);
+            *reinterpret_cast<int32_t*>(l) = std::strcmp(query->type, "CANDLE") == 0 ? int(m_providers.size()) : 0;
+            return 0;
+        });
+        m_core->Answer(CORE_GET_INTERFACE, [this](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* query = reinterpret_cast<coreNameInterface*>(w);
+            int found = 0;
+            for (Provider* p : m_providers)
+                if (found < query->word)
+                    static_cast<void**>(query->pointer)[found++] = p->handle();
+            query->word = found;
+            return 0;
+        });
+        m_core->Answer(CORE_GET_NAME_INTERFACE, [this](void*, FX_WPARAM w, FX_LPARAM l) {
+            auto* names = reinterpret_cast<coreNameInterface*>(l);
+            Provider* p = provider(reinterpret_cast<void*>(w));
+            if (!p)
+                return 1;
+            std::strcpy(names->type, "CANDLE");
+            std::strncpy(names->owner, p->owner.constData(), 254);
+            return 0;
+        });
+        m_core->Answer(FXTR_SUBSCRIBE_SYMBOL_LIST, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            Provider* p = provider(target);
+            if (!p)
+                return 1;
+            const auto* record = reinterpret_cast<const CORE_OBJECT_SYSTEM*>(w);
+            for (const CORE_OBJECT_SYSTEM& s : p->subscribers)
+                if (s.handle == record->handle && s.object == record->object)
+                    return 0;
+            p->subscribers.push_back(*record);
+            return 0;
+        });
+    }
+
+private slots:
+    void initTestCase() { QCoreApplication::installTranslator(&m_texts); }
+
+    void init()
+    {
+        m_env.reset(new fxtest::TestEnvironment());
+        m_core.reset(new fxtest::CFakeCore());
+        m_core->Attach(module);
+        module.SetOwnInterface(&m_ownInterface);
+        legacy::SetHost(&m_noHost);
+        m_providers.clear();
+        answerProviders();
+    }
+
+    void cleanup()
+    {
+        for (Provider* p : m_providers)
+            delete p;
+        m_providers.clear();
+        legacy::SetHost(nullptr);
+        module.SetOwnInterface(nullptr);
+        m_core.reset();
+        m_env.reset();
+    }
+
+    // --- quote type selector ---
+
+    void selectorFresh()
+    {
+        selectTypeBox box(nullptr, "types");
+        QCOMPARE(box.getActiveIndexText(), 1);
+        QCOMPARE(box.getActiveText(), QString());
+        QCOMPARE(box.objectName(), QStringLiteral("types"));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!box.button(i)->isEnabled());
+    }
+
+    // One instrument's texts: what the buttons show, which are hidden, which is checked.
+    void selectorTexts_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("hidden"); // one flag per button
+        QTest::addColumn<QString>("active");
+        QTest::newRow("bid ask by position") << QStringList{"Bid", "Ask", ""} << QStringList{"Ask", "Bid", ""}
+                                            << QString("001") << QString("Bid");
+        QTest::newRow("last") << QStringList{"LAST", "x", "y"} << QStringList{"Last", "Proc", ""}
+                              << QString("001") << QString("Proc");
+        QTest::newRow("other unchanged") << QStringList{"Open", "Close", ""} << QStringList{"Open", "Close", ""}
+                                         << QString("001") << QString("Close");
+        QTest::newRow("three") << QStringList{"ask", "bid", "mid"} << QStringList{"Ask", "Bid", "Middle"}
+                               << QString("000") << QString("Bid");
+        QTest::newRow("only first") << QStringList{"Open", "", ""} << QStringList{"Open", "", ""}
+                                    << QString("011") << QString("Open");
+    }
+
+    void selectorTexts()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, hidden);
+        QFETCH(QString, active);
+        selectTypeBox box;
+        box.setText(texts[0], texts[1], texts[2]);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(box.button(i)->text(), shown[i]);
+            QCOMPARE(box.button(i)->isHidden(), hidden[i] == '1');
+            if (!box.button(i)->isHidden())
+                QVERIFY(box.button(i)->isEnabled());
+        }
+        QCOMPARE(activeOf(box), active);
+    }
+
+    // Instruments one after the other: which type is active after each.
+    void selectorSwitches_data()
+    {
+        QTest::addColumn<QList<QStringList>>("steps");
+        QTest::addColumn<int>("checkBefore"); // the user checks this button after the first step; -1 none
+        QTest::addColumn<QStringList>("active");
+        QTest::newRow("ask bid middle to last and back")
+            << QList<QStringList>{{"Ask", "Bid", "Middle"}, {"Last", "Proc", ""}, {"Ask", "Bid", "Middle"}} << -1
+            << QStringList{"Bid", "Last", "Bid"};
+        // The checked third button is hidden by the next instrument: the
+        // first shown one takes the check so that "Add" still carries a type.
+        QTest::newRow("middle hidden") << QList<QStringList>{{"Ask", "Bid", "Middle"}, {"Ask", "Bid", ""}} << 2
+                                       << QStringList{"Middle", "Ask"};
+        QTest::newRow("ask hidden") << QList<QStringList>{{"Ask", "Bid", ""}, {"", "Bid", ""}} << 0
+                                    << QStringList{"Ask", "Bid"};
+    }
+
+    void selectorSwitches()
+    {
+        QFETCH(QList<QStringList>, steps);
+        QFETCH(int, checkBefore);
+        QFETCH(QStringList, active);
+        selectTypeBox box;
+        for (int i = 0; i < steps.size(); ++i) {
+            box.setText(steps[i][0], steps[i][1], steps[i][2]);
+            if (i == 0 && checkBefore >= 0)
+                box.button(checkBefore)->setChecked(true);
+            QCOMPARE(box.getActiveText(), active[i]);
+            QVERIFY(!box.getActiveText().isEmpty());
+        }
+    }
+
+    // --- picker boxes ---
+
+    void sourceBoxListsProviders_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("owners");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("two") << QList<QByteArray>{"QUOTES", "REPLAY"} << true;
+        QTest::newRow("one") << QList<QByteArray>{"QUOTES"} << false;
+        QTest::newRow("none") << QList<QByteArray>{} << true;
+    }
+
+    void sourceBoxListsProviders()
+    {
+        QFETCH(QList<QByteArray>, owners);
+        QFETCH(bool, enabled);
+        for (const QByteArray& owner : owners)
+            m_providers.push_back(new Provider{owner, {}});
+        GridProbe grid;
+        sourceComboBox box(nullptr, &grid, nullptr, "source");
+        QCOMPARE(box.combo()->count(), owners.size());
+        for (int i = 0; i < owners.size(); ++i) {
+            QCOMPARE(box.combo()->itemText(i), QString::fromLatin1(owners[i]));
+            QCOMPARE(box.getSourceForOffset(i), m_providers[size_t(i)]->handle());
+            // Each provider tells this module, with itself as the object, when its list changes.
+            QCOMPARE(m_providers[size_t(i)]->subscribers.size(), size_t(1));
+            QCOMPARE(m_providers[size_t(i)]->subscribers[0].handle, static_cast<void*>(&m_ownInterface));
+            QCOMPARE(m_providers[size_t(i)]->subscribers[0].object, m_providers[size_t(i)]->handle());
+        }
+        QCOMPARE(box.getStrSource(), owners.isEmpty() ? nullptr : m_providers[0]->handle());
+        QCOMPARE(box.combo()->isEnabled(), enabled);
+        QCOMPARE(box.getSourceForOffset(owners.size()), nullptr);
+        QCOMPARE(box.getSourceForOffset(-1), nullptr);
+        QCOMPARE(box.title(), QStringLiteral("Data source"));
+        QVERIFY(box.isFlat());
+        QCOMPARE(box.contentsMargins(), QMargins(0, 11, 0, 0));
+        QVERIFY(grid.handed.empty());
+    }
+
+    void sourceBoxHandsChoiceToGrid()
+    {
+        m_providers = {new Provider{"QUOTES", {}}, new Provider{"REPLAY", {}}};
+        GridProbe grid;
+        sourceComboBox box(nullptr, &grid);
+        QTest::keyClick(box.combo(), Qt::Key_Down); // the combo box's own activation
+        QCOMPARE(grid.handed.size(), size_t(1));
+        QCOMPARE(grid.handed[0].first, m_providers[1]->handle());
+        QVERIFY(grid.handed[0].second);
+        box.changeActiveSource(7);
+        box.changeActiveSource(-1);
+        QCOMPARE(grid.handed.size(), size_t(1));
+    }
+
+    // A repeated look-up lists each provider once; the providers keep one
+    // subscription of this box each.
+    void sourceBoxRefreshListsOnce()
+    {
+        m_providers = {new Provider{"QUOTES", {}}, new Provider{"REPLAY", {}}};
+        sourceComboBox box(nullptr, nullptr);
+        box.createListSource();
+        box.createListSource();
+        QCOMPARE(box.combo()->count(), 2);
+        QCOMPARE(box.list()->count(), 2);
+        QCOMPARE(m_providers[0]->subscribers.size(), size_t(1));
+        m_providers.push_back(new Provider{"THIRD", {}});
+        box.createListSource();
+        QCOMPARE(box.combo()->count(), 3);
+        QCOMPARE(box.combo()->itemText(2), QStringLiteral("THIRD"));
+    }
+
+    void typeBoxDescriptions()
+    {
+        typeShowComboBox box(nullptr);
+        QCOMPARE(box.title(), QStringLiteral("Show as..."));
+        const QStringList texts{"Candles", "Bars", "Line", "Shadows", "Points"};
+        const QList<int> codes{1, 2, 3, 5, 7};
+        QCOMPARE(box.combo()->count(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(box.combo()->itemText(i), texts[i]);
+            QCOMPARE(box.list()[i]->description.word, codes[i]);
+            QCOMPARE(box.list()[i]->value, 0);
+        }
+        INDICATOR_DESCRIPTION out;
+        std::memset(&out, 0xAB, sizeof(out));
+        box.getCurrentDescription(out);
+        INDICATOR_DESCRIPTION expected;
+        std::memset(&expected, 0, sizeof(expected));
+        expected.word = 1;
+        QVERIFY(std::memcmp(&out, &expected, sizeof(out)) == 0);
+
+        box.UpdateCandleType(5);
+        QCOMPARE(box.combo()->currentText(), QStringLiteral("Shadows"));
+        box.UpdateCandleType(4);
+        QCOMPARE(box.combo()->currentIndex(), -1);
+        std::memset(&out, 0xAB, sizeof(out));
+        box.getCurrentDescription(out);
+        std::memset(&expected, 0xAB, sizeof(expected));
+        QVERIFY(std::memcmp(&out, &expected, sizeof(out)) == 0);
+    }
+
+    void typeListLookups()
+    {
+        int p = 0;
+        int q = 0;
+        INDICATOR_DESCRIPTION d;
+        std::memset(&d, 0, sizeof(d));
+        const QString x = QStringLiteral("X");
+        std::memcpy(d.title, x.utf16(), 2);
+        d.kind = IND_TYPE_TREND;
+        listTypeShowData list;
+        d.provider = &q;
+        list.addSource(d);
+        d.provider = &p;
+        list.addSource(d);
+        // Only the first entry of that text and type counts.
+        QVERIFY(!list.isNameExist(x, IND_TYPE_TREND, &p));
+        QVERIFY(list.isNameExist(x, IND_TYPE_TREND, &q));
+        QVERIFY(list.isNameExist(x, IND_TYPE_TREND, nullptr));
+        QVERIFY(!list.isNameExist(x, IND_TYPE_OSCILLATOR, nullptr));
+        QCOMPARE(list.getDataFromName(x), list[0]);
+        QCOMPARE(list.getDataFromName(QStringLiteral("x")), nullptr);
+
+        oneTypeShowData stranger(QStringLiteral("Y"), 3);
+        QVERIFY(!list.remove(&stranger));
+        QCOMPARE(list.changeType(&stranger, 1), 0);
+        QCOMPARE(list.changeType(list[1], 1), 1);
+        QCOMPARE(list[1]->value, 1);
+        QCOMPARE(list[0]->value, 0);
+        oneTypeShowData* second = list[1];
+        QVERIFY(list.remove(list[0]));
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(list[0], second);
+        QCOMPARE(list[-1], nullptr);
+        QCOMPARE(list[1], nullptr);
+        QCOMPARE(list.findIndexByType(0), 0);
+        QCOMPARE(list.findIndexByType(9), -1);
+        QCOMPARE(listTypeShowData().findIndexByType(0), -1);
+    }
+
+    void asciiData_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QByteArray>("bytes"); // the n bytes written
+        QTest::newRow("cut") << QString("ABCDEF") << 4 << QByteArray("ABC\0", 4);
+        QTest::newRow("padded") << QString("AB") << 5 << QByteArray("AB\0\0\0", 5);
+        QTest::newRow("one byte") << QString("AB") << 1 << QByteArray("\0", 1);
+    }
+
+    void asciiData()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, n);
+        QFETCH(QByteArray, bytes);
+        char buffer[8];
+        std::memset(buffer, 'z', sizeof(buffer));
+        oneSourceData source(nullptr, text);
+        QCOMPARE(source.getAsciiData(buffer, n), buffer);
+        QCOMPARE(QByteArray(buffer, n), bytes);
+        QCOMPARE(buffer[n], 'z');
+        std::memset(buffer, 'z', sizeof(buffer));
+        oneTypeShowData entry(text, 1);
+        entry.getAsciiData(buffer, n);
+        QCOMPARE(QByteArray(buffer, n), bytes);
+        // Nothing to write into: the buffer stays as it was.
+        std::memset(buffer, 'z', sizeof(buffer));
+        source.getAsciiData(buffer, 0);
+        QCOMPARE(buffer[0], 'z');
+        QCOMPARE(source.getAsciiData(nullptr, 4), nullptr);
+    }
+
+    void sourceListNames()
+    {
+        listSourceData list;
+        QVERIFY(!list.isNameExist(QString()));
+        list.addSource(nullptr, "QUOTES");
+        list.addSource(new oneSourceData(&list, QStringLiteral("Replay")));
+        QVERIFY(list.isNameExist(QStringLiteral("QUOTES")));
+        QVERIFY(!list.isNameExist(QStringLiteral("quotes")));
+        QCOMPARE(list[1]->handle, static_cast<void*>(&list));
+        QCOMPARE(list[2], nullptr);
+    }
+
+    void filterBoxTyping()
+    {
+        QWidget window;
+        QLineEdit other(&window);
+        fastFindBox box(nullptr, &window, "filter");
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(&other);
+        layout->addWidget(&box);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(box.title(), QStringLiteral("Filter"));
+        QSignalSpy spy(&box, &fastFindBox::changedFilter);
+        box.edit()->setFocus();
+        QTest::keyClick(box.edit(), Qt::Key_E);
+        other.setFocus();
+        QTest::keyClick(box.edit(), Qt::Key_U);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("e"));
+        QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("eu"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box.edit()));
+    }
+};
+
+QTEST_MAIN(TestLegacyPickers)
+#include "tst_legacypickers.moc"
