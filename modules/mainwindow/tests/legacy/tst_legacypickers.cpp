@@ -1,22 +1,31 @@
 // The pickers of the sheet layout as classes, with a scripted core and
 // in-test quote providers: the quote type selector and the picker boxes.
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
+#include "modules/mainwindow/legacy/layout/legacyseams.h"
+#include "modules/mainwindow/legacy/pickers/doublepress.h"
 #include "modules/mainwindow/legacy/pickers/fastfindbox.h"
+#include "modules/mainwindow/legacy/pickers/intervalvalues.h"
 #include "modules/mainwindow/legacy/pickers/listsourcedata.h"
 #include "modules/mainwindow/legacy/pickers/listtypeshowdata.h"
 #include "modules/mainwindow/legacy/pickers/selecttypebox.h"
 #include "modules/mainwindow/legacy/pickers/sourcecombobox.h"
+#include "modules/mainwindow/legacy/pickers/tableinterval.h"
 #include "modules/mainwindow/legacy/pickers/typeshowcombobox.h"
 #include "modules/mainwindow/maintexts.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 
 #include "modkit/records/coremessages.h"
 #include "modkit/records/corerecords.h"
+#include "modkit/records/dragformats.h"
+#include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/quoterecords.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/testenvironment.h"
 
 #include <QComboBox>
+#include <QDrag>
+#include <QHeaderView>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTranslator>
@@ -24,6 +33,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,6 +72,33 @@ struct Provider
     void* handle() { return this; }
 };
 
+// The instrument picker as a grid sees it: records what it is handed.
+class OwnerProbe : public intervalOwner
+{
+public:
+    void createDataForSplithFrame(INDICATOR_DESCRIPTION_LIST& list) override
+    {
+        opened.push_back(std::vector<INDICATOR_DESCRIPTION>(list.items, list.items + list.count));
+    }
+    typeShowComboBox* viewTypeBox() const override { return box; }
+    typeShowComboBox* box = nullptr;
+    std::vector<std::vector<INDICATOR_DESCRIPTION>> opened;
+};
+
+typeTime period(char letter, int count)
+{
+    typeTime t;
+    std::memset(&t, 0, sizeof(t));
+    t.letter = letter;
+    t.count = count;
+    return t;
+}
+
+QString nameOf(const INDICATOR_DESCRIPTION& d)
+{
+    return legacy::boundedUtf16(d.name, 255);
+}
+
 QString activeOf(const selectTypeBox& box)
 {
     return box.getActiveText();
@@ -78,6 +115,55 @@ class TestLegacyPickers : public QObject
     CLegacyHost m_noHost;
     std::vector<Provider*> m_providers; // in the core's order
     int m_ownInterface = 0;
+    int m_quoteSource = 0; // the interface handle grids write into descriptions
+    qint64 m_now = 100000; // the press clock
+    // What each drag carried while it ran: its source, payload size and descriptions.
+    struct Dragged
+    {
+        QObject* source = nullptr;
+        int bytes = 0;
+        int action = 0;
+        std::vector<INDICATOR_DESCRIPTION> items;
+    };
+    std::vector<Dragged> m_drags;
+    std::function<int(QDrag*, int)> m_realDrag;
+
+    // A minute grid of three instruments and four periods (Tick, M1, M5, M15)
+    // over Ask and Bid, shown, its owner and type box given.
+    struct GridFixture
+    {
+        QWidget window;
+        selectTypeBox types;
+        OwnerProbe owner;
+        typeShowComboBox view{nullptr};
+        tableMinuteInterval grid{&window, "minutes"};
+    };
+    std::unique_ptr<GridFixture> makeGrid(void* source)
+    {
+        std::unique_ptr<GridFixture> f(new GridFixture());
+        f->grid.setTypeBox(&f->types);
+        f->grid.setOwner(&f->owner);
+        f->owner.box = &f->view;
+        f->grid.setSourceHandle(source);
+        for (int count : {0, 1, 5, 15})
+            f->grid.addInterval(oneInterval(period('I', count)));
+        for (const char* name : {"EUR/USD", "GBP/USD", "USD/JPY"}) {
+            nameSymbol* row = f->grid.addSymbol(QString::fromLatin1(name), QString::fromLatin1(name));
+            row->types.addData(QStringLiteral("Ask"));
+            row->types.addData(QStringLiteral("Bid"));
+        }
+        f->grid.resize(400, 200);
+        f->window.resize(420, 220);
+        f->window.show();
+        return f;
+    }
+
+    void press(tableInterval& grid, int row, int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QPoint at = grid.visualItemRect(grid.item(row, column)).center();
+        QTest::mousePress(grid.viewport(), Qt::LeftButton, modifiers, at);
+        QTest::mouseRelease(grid.viewport(), Qt::LeftButton, modifiers, at);
+    }
 
     Provider* provider(void* handle)
     {
@@ -139,10 +225,31 @@ private slots:
         legacy::SetHost(&m_noHost);
         m_providers.clear();
         answerProviders();
+        m_drags.clear();
+        m_realDrag = legacy::dragRunner();
+        legacy::dragRunner() = [this](QDrag* drag, int actions) {
+            Dragged d;
+            d.source = drag->source();
+            d.action = actions;
+            const QByteArray bytes = drag->mimeData()->data(QString::fromLatin1(DragFormatSymbolIndicator));
+            d.bytes = bytes.size();
+            if (bytes.size() == int(sizeof(INDICATOR_DESCRIPTION_LIST))) {
+                INDICATOR_DESCRIPTION_LIST list;
+                std::memcpy(&list, bytes.constData(), sizeof(list));
+                d.items.assign(list.items, list.items + list.count);
+            }
+            m_drags.push_back(d);
+            return int(Qt::IgnoreAction);
+        };
+        legacy::resetPressTime();
+        legacy::pressClock() = [this] { return m_now; };
     }
 
     void cleanup()
     {
+        legacy::dragRunner() = m_realDrag;
+        legacy::pressClock() = [] { return qint64(0); };
+        legacy::resetPressTime();
         for (Provider* p : m_providers)
             delete p;
         m_providers.clear();
@@ -412,6 +519,281 @@ private slots:
         QVERIFY(!list.isNameExist(QStringLiteral("quotes")));
         QCOMPARE(list[1]->handle, static_cast<void*>(&list));
         QCOMPARE(list[2], nullptr);
+    }
+
+    // --- interval grid ---
+
+    void periodNames_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("I0") << 'I' << 0 << "Tick";
+        QTest::newRow("I5") << 'I' << 5 << "M5";
+        QTest::newRow("I59") << 'I' << 59 << "M59";
+        QTest::newRow("I-3") << 'I' << -3 << "M-3";
+        QTest::newRow("I60") << 'I' << 60 << "H1";
+        QTest::newRow("I119") << 'I' << 119 << "H1";
+        QTest::newRow("I120") << 'I' << 120 << "H2";
+        QTest::newRow("D1") << 'D' << 1 << "Day";
+        QTest::newRow("D5") << 'D' << 5 << "Day";
+        QTest::newRow("W1") << 'W' << 1 << "Week";
+        QTest::newRow("M1") << 'M' << 1 << "Month";
+        QTest::newRow("Y1") << 'Y' << 1 << "Year";
+        QTest::newRow("unknown") << 'Q' << 1 << "keep";
+    }
+
+    void periodNames()
+    {
+        QFETCH(char, letter);
+        QFETCH(int, count);
+        QFETCH(QString, name);
+        QString text = QStringLiteral("keep");
+        createNameInterval(text, period(letter, count));
+        QCOMPARE(text, name);
+        QCOMPARE(oneInterval(period(letter, count)).name, name == "keep" ? QString("No name") : name);
+    }
+
+    // Which grid takes which period: minutes, hours, days and longer.
+    void gridAccepts_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("accepted"); // minute, hour, day grid
+        QTest::newRow("I0") << 'I' << 0 << "100";
+        QTest::newRow("I59") << 'I' << 59 << "100";
+        QTest::newRow("I60") << 'I' << 60 << "010";
+        QTest::newRow("I240") << 'I' << 240 << "010";
+        QTest::newRow("I-1") << 'I' << -1 << "000";
+        QTest::newRow("D1") << 'D' << 1 << "001";
+        QTest::newRow("W1") << 'W' << 1 << "001";
+    }
+
+    void gridAccepts()
+    {
+        QFETCH(char, letter);
+        QFETCH(int, count);
+        QFETCH(QString, accepted);
+        tableMinuteInterval minutes;
+        tableHourInterval hours;
+        tableDaysYarsInterval days;
+        const oneInterval interval(period(letter, count));
+        QCOMPARE(minutes.isMyInterval(interval), accepted[0] == '1');
+        QCOMPARE(hours.isMyInterval(interval), accepted[1] == '1');
+        QCOMPARE(days.isMyInterval(interval), accepted[2] == '1');
+        minutes.addInterval(interval);
+        QCOMPARE(minutes.columnCount(), accepted[0] == '1' ? 1 : 0);
+    }
+
+    void intervalValues()
+    {
+        QVERIFY(oneInterval(period('D', 1)) == oneInterval(period('D', 5)));
+        QVERIFY(!(oneInterval(period('I', 5)) == oneInterval(period('I', 15))));
+        QVERIFY(!(oneInterval(period('D', 1)) == oneInterval(period('W', 1))));
+        QVERIFY(oneInterval(QStringLiteral("Day")) == oneInterval(QStringLiteral("Day")));
+        listNameInterval columns;
+        columns.addNameSymbol(new oneInterval(period('D', 1)));
+        QVERIFY(columns.intervalExist(oneInterval(period('D', 5))));
+        QVERIFY(!columns.intervalExist(oneInterval(period('W', 1))));
+        columns.addNameSymbol(QStringLiteral("Extra"));
+        QVERIFY(columns.intervalExist(QStringLiteral("Extra")));
+        QCOMPARE(columns[2], nullptr);
+
+        typeSymbol types;
+        QVERIFY(!types.dataIsFull());
+        for (const char* t : {"Ask", "Bid", "Ask", "Middle", "Last"})
+            types.addData(QString::fromLatin1(t));
+        QCOMPARE(QStringList({types.first, types.second, types.third}), QStringList({"Ask", "Bid", "Middle"}));
+        QVERIFY(types.dataIsFull());
+
+        unsigned short units[4];
+        std::memset(units, 0xFF, sizeof(units));
+        nameSymbol(QStringLiteral("AB"), QStringLiteral("label")).getUnicodeData(units, 4);
+        QCOMPARE(QList<int>({units[0], units[1], units[2], units[3]}), QList<int>({'A', 'B', 0, 0}));
+        nameSymbol(QStringLiteral("ABCDE"), QString()).getUnicodeData(units, 4);
+        QCOMPARE(QList<int>({units[0], units[3]}), QList<int>({'A', 'D'}));
+        listNameSymbol rows;
+        rows.addNameSymbol(QStringLiteral("EUR/USD"), QStringLiteral("Euro"));
+        QVERIFY(rows.nameExist(nameSymbol(QStringLiteral("EUR/USD"), QStringLiteral("other label"))));
+        QVERIFY(!rows.nameExist(nameSymbol(QStringLiteral("Euro"), QStringLiteral("Euro"))));
+    }
+
+    void gridColumnWidths()
+    {
+        tableDaysYarsInterval grid;
+        grid.setFrameShape(QFrame::NoFrame);
+        grid.setContentsMargins(0, 0, 0, 0);
+        grid.resize(265, 100);
+        for (char letter : {'D', 'W', 'M'})
+            grid.addInterval(oneInterval(period(letter, 1)));
+        QCOMPARE(grid.verticalHeader()->width(), 65);
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(grid.columnWidth(c), 62);
+        QCOMPARE(grid.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+        QCOMPARE(grid.horizontalHeaderItem(2)->text(), QStringLiteral("Month"));
+    }
+
+    void gridErase()
+    {
+        std::unique_ptr<GridFixture> f = makeGrid(&m_quoteSource);
+        f->grid.eraseTable();
+        QCOMPARE(f->grid.rowCount(), 1);
+        QCOMPARE(f->grid.columnCount(), 4);
+        QCOMPARE(f->grid.rows().count(), 0);
+        QCOMPARE(f->grid.verticalHeaderItem(0)->text(), QString(17, ' '));
+        for (int c = 0; c < 4; ++c) {
+            QVERIFY(f->grid.item(0, c));
+            QCOMPARE(f->grid.item(0, c)->flags(), Qt::NoItemFlags);
+            QVERIFY(f->grid.item(0, c)->text().isEmpty());
+        }
+        f->grid.addInterval(oneInterval(period('I', 1)));
+        f->grid.addSymbol(QStringLiteral("EUR/USD"), QStringLiteral("EUR/USD"));
+        QCOMPARE(f->grid.rowCount(), 1);
+        QCOMPARE(f->grid.columnCount(), 1);
+        QCOMPARE(f->grid.item(0, 0)->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    }
+
+    // A plain press selects the pressed cell alone and drags it; Ctrl adds a
+    // cell and drags both, with the grid as the drag's source.
+    void gridPressDrags()
+    {
+        std::unique_ptr<GridFixture> f = makeGrid(&m_quoteSource);
+        f->grid.setCurrentCell(0, 1);
+        f->types.button(0)->setChecked(true); // Ask
+        f->view.UpdateCandleType(3);
+        press(f->grid, 1, 2);
+        QCOMPARE(f->grid.selectedItems().size(), 1);
+        QVERIFY(f->grid.item(1, 2)->isSelected());
+        QCOMPARE(m_drags.size(), size_t(1));
+        QCOMPARE(m_drags[0].source, static_cast<QObject*>(&f->grid));
+        QCOMPARE(m_drags[0].action, int(Qt::MoveAction));
+        QCOMPARE(m_drags[0].bytes, int(sizeof(INDICATOR_DESCRIPTION_LIST)));
+        QCOMPARE(m_drags[0].items.size(), size_t(1));
+        const INDICATOR_DESCRIPTION& d = m_drags[0].items[0];
+        QCOMPARE(d.provider, static_cast<void*>(&m_quoteSource));
+        QCOMPARE(nameOf(d), QStringLiteral("GBP/USD"));
+        QCOMPARE(QByteArray(d.quoteType), QByteArray("Ask"));
+        QCOMPARE(d.period.letter, 'I');
+        QCOMPARE(d.period.count, 5);
+        QCOMPARE(d.word, 3);
+        QCOMPARE(d.kind, 0);
+
+        m_now += 1000;
+        press(f->grid, 2, 0, Qt::ControlModifier);
+        QCOMPARE(f->grid.selectedItems().size(), 2);
+        QCOMPARE(m_drags.size(), size_t(2));
+        QCOMPARE(m_drags[1].items.size(), size_t(2));
+        QCOMPARE(nameOf(m_drags[1].items[0]), QStringLiteral("GBP/USD"));
+        QCOMPARE(nameOf(m_drags[1].items[1]), QStringLiteral("USD/JPY"));
+        // Ticks are drawn as ticks, whatever the view-type box holds.
+        QCOMPARE(m_drags[1].items[1].word, 4);
+        QVERIFY(f->owner.opened.empty());
+    }
+
+    void gridBoundsAndOpening()
+    {
+        std::unique_ptr<GridFixture> f = makeGrid(&m_quoteSource);
+        f->grid.setCurrentCell(0, 0);
+        f->grid.clearSelection();
+        f->grid.setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 0), true);
+        f->grid.setRangeSelected(QTableWidgetSelectionRange(2, 3, 2, 3), true);
+        int top, left, bottom, right;
+        f->grid.getSelectPosition(top, left, bottom, right);
+        QCOMPARE(QList<int>({top, left, bottom, right}), QList<int>({0, 0, 2, 3}));
+        f->grid.doubleClickForItem();
+        QCOMPARE(f->owner.opened.size(), size_t(1));
+        QCOMPARE(f->owner.opened[0].size(), size_t(2));
+        QCOMPARE(nameOf(f->owner.opened[0][0]), QStringLiteral("EUR/USD"));
+        QCOMPARE(f->owner.opened[0][1].period.count, 15);
+        QCOMPARE(QByteArray(f->owner.opened[0][1].quoteType), QByteArray("Bid"));
+        QCOMPARE(f->owner.opened[0][1].word, 1); // the view-type box's first entry
+    }
+
+    // No quote type is active before an instrument showed its types: the
+    // owner hears of an empty choice and a drag carries none.
+    void gridWithoutQuoteType()
+    {
+        std::unique_ptr<GridFixture> f = makeGrid(&m_quoteSource);
+        f->grid.setCurrentCell(1, 1);
+        selectTypeBox fresh;
+        f->grid.setTypeBox(&fresh);
+        f->grid.doubleClickForItem();
+        QCOMPARE(f->owner.opened.size(), size_t(1));
+        QVERIFY(f->owner.opened[0].empty());
+        f->grid.setTypeBox(nullptr);
+        press(f->grid, 1, 1);
+        QCOMPARE(m_drags.size(), size_t(1));
+        QCOMPARE(m_drags[0].bytes, int(sizeof(INDICATOR_DESCRIPTION_LIST)));
+        QVERIFY(m_drags[0].items.empty());
+    }
+
+    void gridWithoutSourceDoesNothing()
+    {
+        std::unique_ptr<GridFixture> f = makeGrid(nullptr);
+        press(f->grid, 1, 1);
+        f->grid.doubleClickForItem();
+        QVERIFY(m_drags.empty());
+        QVERIFY(f->owner.opened.empty());
+    }
+
+    void gridDoublePress_data()
+    {
+        QTest::addColumn<qint64>("apart");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("399 ms") << qint64(399) << 1;
+        QTest::newRow("400 ms") << qint64(400) << 0;
+        QTest::newRow("clock back 100 ms") << qint64(-100) << 1;
+    }
+
+    void gridDoublePress()
+    {
+        QFETCH(qint64, apart);
+        QFETCH(int, opened);
+        std::unique_ptr<GridFixture> f = makeGrid(&m_quoteSource);
+        press(f->grid, 0, 1);
+        QVERIFY(f->owner.opened.empty());
+        m_now += apart;
+        press(f->grid, 1, 2);
+        QCOMPARE(int(f->owner.opened.size()), opened);
+        if (opened) {
+            QCOMPARE(f->owner.opened[0].size(), size_t(1));
+            QCOMPARE(nameOf(f->owner.opened[0][0]), QStringLiteral("GBP/USD"));
+        }
+    }
+
+    void gridKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1 << 1;
+        QTest::newRow("return") << int(Qt::Key_Return) << 0 << 0 << 1;
+        QTest::newRow("ctrl a") << int(Qt::Key_A) << int(Qt::ControlModifier) << 0 << 12;
+    }
+
+    void gridKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, opened);
+        QFETCH(int, selected);
+        std::unique_ptr<GridFixture> f = makeGrid(&m_quoteSource);
+        f->grid.setCurrentCell(1, 1);
+        QTest::keyClick(&f->grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(int(f->owner.opened.size()), opened);
+        QCOMPARE(f->grid.selectedItems().size(), selected);
+    }
+
+    void gridCurrentCellShowsTypes()
+    {
+        std::unique_ptr<GridFixture> f = makeGrid(&m_quoteSource);
+        f->grid.rows()[2]->types = typeSymbol(QStringLiteral("LAST"), QStringLiteral("x"), QString());
+        f->grid.setCurrentCell(2, 0);
+        QCOMPARE(f->types.button(0)->text(), QStringLiteral("Last"));
+        f->grid.setCurrentCell(0, 0);
+        QCOMPARE(f->types.button(0)->text(), QStringLiteral("Ask"));
+        QCOMPARE(f->grid.getActiveTypeText(), QStringLiteral("Bid"));
     }
 
     void filterBoxTyping()
