@@ -101,6 +101,8 @@ public:
     const listNameInterval& columns() const { return m_columns; }
 
     QSize sizeHint() const override;
+    // The picker asks for it after resizing its grids.
+    using CFxTableWidget::updateGeometries;
 
 public slots:
     void takeCurrentChanged(int row, int column, int previousRow = -1, int previousColumn = -1);

@@ -4,6 +4,7 @@
 #include "modules/mainwindow/legacy/layout/legacyseams.h"
 #include "modules/mainwindow/legacy/pickers/doublepress.h"
 #include "modules/mainwindow/legacy/pickers/fastfindbox.h"
+#include "modules/mainwindow/legacy/pickers/fxinterval.h"
 #include "modules/mainwindow/legacy/pickers/intervalvalues.h"
 #include "modules/mainwindow/legacy/pickers/listsourcedata.h"
 #include "modules/mainwindow/legacy/pickers/listtypeshowdata.h"
@@ -71,6 +72,106 @@ struct Provider
     std::vector<CORE_OBJECT_SYSTEM> subscribers;
     void* handle() { return this; }
 };
+
+// A quote provider's instruments, as it answers 4000, 4024, 4002 and 4003.
+struct QuoteProvider
+{
+    struct Instrument
+    {
+        QString name;
+        QByteArray type;
+        QString first;
+        QString second;
+        bool pair = true;
+        std::vector<std::pair<char, int>> periods;
+    };
+    std::vector<Instrument> instruments;
+    int messages = 0;
+    void* handle() { return this; }
+
+    void add(const QString& name, const QByteArray& type, std::vector<std::pair<char, int>> periods)
+    {
+        Instrument i;
+        i.name = name;
+        i.type = type;
+        i.first = name.section('/', 0, 0);
+        i.second = name.section('/', 1, 1);
+        i.pair = name.contains('/');
+        i.periods = std::move(periods);
+        instruments.push_back(i);
+    }
+
+    const Instrument* find(const coreNameInstrument* wanted) const
+    {
+        const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(wanted->name));
+        for (const Instrument& i : instruments)
+            if (i.name == name && i.type == QByteArray(wanted->symbol))
+                return &i;
+        return nullptr;
+    }
+
+    void answer(fxtest::CFakeCore& core)
+    {
+        core.Answer(FXTR_GET_COUNT_INSTRUMENT, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            if (target != this)
+                return 1;
+            ++messages;
+            reinterpret_cast<fxtrExListInstrument*>(w)->count = int(instruments.size());
+            return 0;
+        });
+        core.Answer(FXTR_GET_EX_LIST_INSTRUMENT, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            if (target != this)
+                return 1;
+            ++messages;
+            auto* list = reinterpret_cast<fxtrExListInstrument*>(w);
+            const int n = qMin(list->count, int(instruments.size()));
+            for (int k = 0; k < n; ++k) {
+                const Instrument& i = instruments[size_t(k)];
+                fxtrExNameInstr& e = list->entries[k];
+                std::memcpy(e.instrument.name, i.name.utf16(), size_t(i.name.size()) * 2);
+                std::memcpy(e.instrument.symbol, i.type.constData(), size_t(i.type.size()));
+                std::memcpy(e.names.first, i.first.utf16(), size_t(i.first.size()) * 2);
+                std::memcpy(e.names.second, i.second.utf16(), size_t(i.second.size()) * 2);
+                e.names.notPair = i.pair ? 0 : 1;
+            }
+            list->count = n;
+            return 0;
+        });
+        core.Answer(FXTR_GET_COUNT_INTERVAL, [this](void* target, FX_WPARAM w, FX_LPARAM l) {
+            if (target != this)
+                return 1;
+            ++messages;
+            const Instrument* i = find(reinterpret_cast<const coreNameInstrument*>(w));
+            reinterpret_cast<fxtrInterval*>(l)->count = i ? int(i->periods.size()) : 0;
+            return 0;
+        });
+        core.Answer(FXTR_GET_LIST_INTERVAL, [this](void* target, FX_WPARAM w, FX_LPARAM l) {
+            if (target != this)
+                return 1;
+            ++messages;
+            const Instrument* i = find(reinterpret_cast<const coreNameInstrument*>(w));
+            auto* list = reinterpret_cast<fxtrInterval*>(l);
+            const int n = i ? qMin(list->count, int(i->periods.size())) : 0;
+            for (int k = 0; k < n; ++k) {
+                list->entries[k].letter = i->periods[size_t(k)].first;
+                list->entries[k].count = i->periods[size_t(k)].second;
+            }
+            list->count = n;
+            return 0;
+        });
+    }
+};
+
+QStringList headers(QTableWidget& grid, bool rows)
+{
+    QStringList out;
+    const int n = rows ? grid.rowCount() : grid.columnCount();
+    for (int i = 0; i < n; ++i) {
+        QTableWidgetItem* item = rows ? grid.verticalHeaderItem(i) : grid.horizontalHeaderItem(i);
+        out << (item ? item->text() : QString());
+    }
+    return out;
+}
 
 // The instrument picker as a grid sees it: records what it is handed.
 class OwnerProbe : public intervalOwner
@@ -794,6 +895,147 @@ private slots:
         f->grid.setCurrentCell(0, 0);
         QCOMPARE(f->types.button(0)->text(), QStringLiteral("Ask"));
         QCOMPARE(f->grid.getActiveTypeText(), QStringLiteral("Bid"));
+    }
+
+    // --- interval grid picker ---
+
+    void pickerSortsPeriods()
+    {
+        QuoteProvider quotes;
+        quotes.answer(*m_core);
+        quotes.add("EUR/USD", "Ask", {{'I', 0}, {'I', 5}, {'I', 60}, {'I', 240}, {'D', 1}, {'W', 1}, {'I', -5}});
+        quotes.add("GBP/USD", "Ask", {{'I', 15}});
+        quotes.add("EUR/USD", "Bid", {{'I', 5}});
+        OwnerProbe owner;
+        fxInterval picker(nullptr, &owner, nullptr, "intervals");
+        selectTypeBox types;
+        picker.setTypeDialog(&types);
+        picker.setSourceStr(quotes.handle(), true);
+        QCOMPARE(picker.count(), 3);
+        QCOMPARE(picker.tabText(0), QStringLiteral("Minutes"));
+        QCOMPARE(picker.tabText(1), QStringLiteral("Hours"));
+        QCOMPARE(picker.tabText(2), QStringLiteral("Day/Month/Year"));
+        QCOMPARE(picker.currentIndex(), 1);
+        tableInterval& minutes = *picker.grid(0);
+        QCOMPARE(headers(minutes, false), QStringList({"Tick", "M5", "M15"}));
+        QCOMPARE(headers(minutes, true), QStringList({"EUR/USD", "GBP/USD"}));
+        // Every row has a cell under every column.
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                QVERIFY(dynamic_cast<itemTable*>(minutes.item(r, c)));
+        QCOMPARE(headers(*picker.grid(1), false), QStringList({"H1", "H4"}));
+        QCOMPARE(headers(*picker.grid(1), true), QStringList({"EUR/USD"}));
+        QCOMPARE(headers(*picker.grid(2), false), QStringList({"Day", "Week"}));
+        // One name in two quote types is one row with both types.
+        QCOMPARE(minutes.rows()[0]->types.first, QStringLiteral("Ask"));
+        QCOMPARE(minutes.rows()[0]->types.second, QStringLiteral("Bid"));
+        QCOMPARE(picker.grid(1)->rows()[0]->types.second, QString());
+        QCOMPARE(minutes.sourceHandle(), quotes.handle());
+    }
+
+    void pickerPagesInOrder()
+    {
+        QuoteProvider quotes;
+        quotes.answer(*m_core);
+        quotes.add("EUR/USD", "Ask", {{'D', 1}, {'I', 1}});
+        OwnerProbe owner;
+        fxInterval picker(nullptr, &owner);
+        picker.setSourceStr(quotes.handle(), true);
+        QCOMPARE(picker.count(), 2);
+        QCOMPARE(picker.widget(0), static_cast<QWidget*>(picker.grid(0)));
+        QCOMPARE(picker.widget(1), static_cast<QWidget*>(picker.grid(2)));
+        // Hours arrive later and take their place between the two.
+        quotes.instruments[0].periods.push_back({'I', 120});
+        picker.reBuildList();
+        QCOMPARE(picker.count(), 3);
+        QCOMPARE(picker.widget(1), static_cast<QWidget*>(picker.grid(1)));
+    }
+
+    void pickerRefreshAndRebuild()
+    {
+        QuoteProvider quotes;
+        quotes.answer(*m_core);
+        quotes.add("EUR/USD", "Ask", {{'I', 1}, {'D', 1}});
+        quotes.add("GBP/USD", "Ask", {{'I', 1}});
+        OwnerProbe owner;
+        fxInterval picker(nullptr, &owner);
+        picker.setSourceStr(quotes.handle(), true);
+        picker.setCurrentIndex(0);
+        quotes.add("USD/JPY", "Ask", {{'I', 1}, {'D', 1}});
+        picker.refreshListSymbol();
+        QCOMPARE(headers(*picker.grid(0), true), QStringList({"EUR/USD", "GBP/USD", "USD/JPY"}));
+        QCOMPARE(headers(*picker.grid(2), true), QStringList({"EUR/USD", "USD/JPY"}));
+        QCOMPARE(picker.grid(0)->columnCount(), 1);
+        quotes.instruments.erase(quotes.instruments.begin());
+        picker.reBuildList();
+        QCOMPARE(headers(*picker.grid(0), true), QStringList({"GBP/USD", "USD/JPY"}));
+        QCOMPARE(headers(*picker.grid(2), true), QStringList({"USD/JPY"}));
+        QCOMPARE(picker.currentIndex(), 0);
+        QCOMPARE(picker.grid(0)->currentRow(), 0);
+    }
+
+    void pickerNullSource()
+    {
+        QuoteProvider quotes;
+        quotes.answer(*m_core);
+        quotes.add("EUR/USD", "Ask", {{'I', 1}});
+        OwnerProbe owner;
+        fxInterval picker(nullptr, &owner);
+        picker.setSourceStr(nullptr, true);
+        QCOMPARE(quotes.messages, 0);
+        QCOMPARE(picker.count(), 0);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(picker.grid(i)->rows().count(), 0);
+    }
+
+    void pickerFilter_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("usd") << "usd" << QStringList{"EUR/USD", "GBPUSD"};
+        QTest::newRow("empty") << "" << QStringList{"EUR/USD", "EUR/GBP", "GBPUSD"};
+        QTest::newRow("longer than a label") << "EUR/USD/X" << QStringList{};
+        QTest::newRow("not a pair") << "PUS" << QStringList{"GBPUSD"};
+    }
+
+    void pickerFilter()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, rows);
+        QuoteProvider quotes;
+        quotes.answer(*m_core);
+        quotes.add("EUR/USD", "Ask", {{'I', 1}});
+        quotes.add("EUR/GBP", "Ask", {{'I', 1}});
+        quotes.add("GBPUSD", "Last", {{'I', 1}});
+        OwnerProbe owner;
+        fxInterval picker(nullptr, &owner);
+        picker.setSourceStr(quotes.handle(), false);
+        picker.setFiltrSignal(filter);
+        QCOMPARE(picker.grid(0)->rows().count(), rows.size());
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(picker.grid(0)->rows()[i]->label, rows[i]);
+    }
+
+    // A provider that claims more than it was given room for is held to the room.
+    void pickerBoundsProviderCounts()
+    {
+        QuoteProvider quotes;
+        quotes.answer(*m_core);
+        quotes.add("EUR/USD", "Ask", {{'I', 1}, {'I', 5}});
+        m_core->Answer(FXTR_GET_LIST_INTERVAL, [&quotes](void*, FX_WPARAM, FX_LPARAM l) {
+            auto* list = reinterpret_cast<fxtrInterval*>(l);
+            list->entries[0].letter = 'I';
+            list->entries[0].count = 1;
+            list->entries[1].letter = 'I';
+            list->entries[1].count = 5;
+            list->count = 100000;
+            ++quotes.messages;
+            return 0;
+        });
+        OwnerProbe owner;
+        fxInterval picker(nullptr, &owner);
+        picker.setSourceStr(quotes.handle(), true);
+        QCOMPARE(headers(*picker.grid(0), false), QStringList({"M1", "M5"}));
     }
 
     void filterBoxTyping()
