@@ -1,10 +1,12 @@
 // The pickers of the sheet layout as classes, with a scripted core and
 // in-test quote providers: the quote type selector and the picker boxes.
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
+#include "modules/mainwindow/legacy/layout/splitframe.h"
 #include "modules/mainwindow/legacy/layout/legacyseams.h"
 #include "modules/mainwindow/legacy/pickers/doublepress.h"
 #include "modules/mainwindow/legacy/pickers/fastfindbox.h"
 #include "modules/mainwindow/legacy/pickers/fxinterval.h"
+#include "modules/mainwindow/legacy/pickers/instrumentwidget.h"
 #include "modules/mainwindow/legacy/pickers/intervalvalues.h"
 #include "modules/mainwindow/legacy/pickers/listsourcedata.h"
 #include "modules/mainwindow/legacy/pickers/listtypeshowdata.h"
@@ -16,6 +18,8 @@
 #include "modules/mainwindow/mainwindowmodule.h"
 
 #include "modkit/records/coremessages.h"
+#include "modkit/records/chartrecords.h"
+#include "modkit/records/componentrecords.h"
 #include "modkit/records/corerecords.h"
 #include "modkit/records/dragformats.h"
 #include "modkit/records/mainwindowrecords.h"
@@ -28,6 +32,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -162,6 +167,32 @@ struct QuoteProvider
     }
 };
 
+// The host as the pickers see it: a main window with a focused frame whose
+// empty frames are given the chart.
+class PickerHost : public CLegacyHost
+{
+public:
+    bool hasMainWindow() const override { return true; }
+    CSplitFrame* getFocusFrame() const override { return focus; }
+    void* defaultComponentHandle() const override { return chart; }
+    bool isItMultiUsers() const override { return multiUser; }
+    void SaveLastIndicators(const INDICATOR_DESCRIPTION& d) override { saved.push_back(d); }
+    CSplitFrame* focus = nullptr;
+    void* chart = nullptr;
+    bool multiUser = false;
+    std::vector<INDICATOR_DESCRIPTION> saved;
+};
+
+// A widget that records the keys that reach it.
+class KeyProbe : public QWidget
+{
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { ++keys; }
+};
+
 QStringList headers(QTableWidget& grid, bool rows)
 {
     QStringList out;
@@ -213,7 +244,17 @@ class TestLegacyPickers : public QObject
     std::unique_ptr<fxtest::TestEnvironment> m_env;
     std::unique_ptr<fxtest::CFakeCore> m_core;
     EnglishTexts m_texts;
-    CLegacyHost m_noHost;
+    PickerHost m_host;
+    int m_chart = 0; // the chart module's window-component interface
+    // What each 5007 or 5006 handed a component.
+    struct Handed
+    {
+        int message = 0;
+        void* target = nullptr;
+        void* component = nullptr;
+        std::vector<INDICATOR_DESCRIPTION> items;
+    };
+    std::vector<Handed> m_handed;
     std::vector<Provider*> m_providers; // in the core's order
     int m_ownInterface = 0;
     int m_quoteSource = 0; // the interface handle grids write into descriptions
@@ -314,6 +355,42 @@ class TestLegacyPickers : public QObject
         });
     }
 
+    // A picker over one provider of three instruments, with a focused frame
+    // that already hosts a chart.
+    struct PickerFixture
+    {
+        QuoteProvider quotes;
+        KeyProbe parent;
+        CSplitFrame frame{nullptr, nullptr, nullptr};
+        std::unique_ptr<instrumentWidget> picker;
+    };
+    std::unique_ptr<PickerFixture> makePicker(bool hostChart = true)
+    {
+        std::unique_ptr<PickerFixture> f(new PickerFixture());
+        f->quotes.add("EUR/USD", "Ask", {{'I', 0}, {'I', 5}, {'D', 1}});
+        f->quotes.add("GBP/USD", "Ask", {{'I', 0}, {'I', 5}});
+        f->quotes.answer(*m_core);
+        m_providers = {new Provider{"QUOTES", {}}};
+        // The one provider the source box finds is the instrument source.
+        m_core->Answer(CORE_GET_INTERFACE, [&f](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* query = reinterpret_cast<coreNameInterface*>(w);
+            static_cast<void**>(query->pointer)[0] = f->quotes.handle();
+            query->word = 1;
+            return 0;
+        });
+        m_core->Answer(CORE_GET_NAME_INTERFACE, [](void*, FX_WPARAM, FX_LPARAM l) {
+            std::strcpy(reinterpret_cast<coreNameInterface*>(l)->owner, "QUOTES");
+            return 0;
+        });
+        f->picker.reset(new instrumentWidget(nullptr, &f->parent, "instruments"));
+        if (hostChart)
+            f->frame.createDefaultComponent();
+        m_host.focus = &f->frame;
+        f->parent.resize(260, 700);
+        f->parent.show();
+        return f;
+    }
+
 private slots:
     void initTestCase() { QCoreApplication::installTranslator(&m_texts); }
 
@@ -323,7 +400,35 @@ private slots:
         m_core.reset(new fxtest::CFakeCore());
         m_core->Attach(module);
         module.SetOwnInterface(&m_ownInterface);
-        legacy::SetHost(&m_noHost);
+        m_host = PickerHost();
+        m_host.chart = &m_chart;
+        legacy::SetHost(&m_host);
+        m_handed.clear();
+        m_core->Answer(FX_WINDOWCOMPONENT_CREATE, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            if (target != &m_chart)
+                return 0;
+            auto* record = reinterpret_cast<CREATEWINDOWCOMPONENT*>(w);
+            auto* host = reinterpret_cast<QWidget*>(record->parentWindow);
+            if (QApplication::allWidgets().contains(host))
+                record->component = new QWidget(host);
+            return 0;
+        });
+        m_core->Answer(FX_WINDOWCOMPONENT_DELETE, [](void*, FX_WPARAM w, FX_LPARAM) {
+            delete reinterpret_cast<QWidget*>(w);
+            return 0;
+        });
+        for (int message : {int(FX_WINDOWCOMPONENT_ADD_QNPA), int(FX_WINDOWCOMPONENT_ADD_DPA)})
+            m_core->Answer(message, [this, message](void* target, FX_WPARAM w, FX_LPARAM l) {
+                const auto* list = reinterpret_cast<const INDICATOR_DESCRIPTION_LIST*>(l);
+                Handed h;
+                h.message = message;
+                h.target = target;
+                h.component = reinterpret_cast<void*>(w);
+                if (list && list->count > 0)
+                    h.items.assign(list->items, list->items + list->count);
+                m_handed.push_back(h);
+                return 0;
+            });
         m_providers.clear();
         answerProviders();
         m_drags.clear();
@@ -1036,6 +1141,212 @@ private slots:
         fxInterval picker(nullptr, &owner);
         picker.setSourceStr(quotes.handle(), true);
         QCOMPARE(headers(*picker.grid(0), false), QStringList({"M1", "M5"}));
+    }
+
+    // --- instrument picker ---
+
+    void instrumentPickerBuilds()
+    {
+        std::unique_ptr<PickerFixture> f = makePicker();
+        instrumentWidget& picker = *f->picker;
+        QCOMPARE(picker.sourceBox()->combo()->count(), 1);
+        QCOMPARE(picker.intervals()->sourceHandle(), f->quotes.handle());
+        QCOMPARE(picker.intervals()->grid(0)->rows().count(), 2);
+        QCOMPARE(picker.addButton()->text(), QStringLiteral("Add"));
+        QCOMPARE(picker.scrollArea()->width(), 205);
+        QCOMPARE(picker.intervals()->width(), 200);
+        QCOMPARE(picker.boxesHeight(), picker.getHeightWOInterval());
+        // Built exactly once: one count, one list, and two questions per instrument.
+        QCOMPARE(f->quotes.messages, 2 + 2 * 2);
+        QCOMPARE(picker.palette().color(picker.backgroundRole()), QColor("#F4F4EE"));
+    }
+
+    void instrumentPickerResize()
+    {
+        std::unique_ptr<PickerFixture> f = makePicker();
+        instrumentWidget& picker = *f->picker;
+        picker.resize(240, 400);
+        const QSize scroll = picker.scrollArea()->size();
+        const int grid = picker.intervals()->height();
+        picker.resize(250, 299);
+        QCOMPARE(picker.scrollArea()->size(), scroll);
+        QCOMPARE(picker.intervals()->height(), grid);
+        picker.resize(250, 300);
+        QCOMPARE(picker.scrollArea()->height(), 275);
+        QCOMPARE(picker.column()->height(), 275);
+        QCOMPARE(picker.intervals()->height(), qMax(0, 300 - picker.boxesHeight() - 40));
+        // The grid takes what the boxes leave.
+        picker.resize(250, picker.boxesHeight() + 100);
+        QCOMPARE(picker.intervals()->height(), 60);
+        QCOMPARE(picker.scrollArea()->height(), picker.boxesHeight() + 75);
+    }
+
+    void instrumentPickerKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("return") << int(Qt::Key_Return) << 0 << 1;
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+        QTest::newRow("escape") << int(Qt::Key_Escape) << 0 << 0;
+        QTest::newRow("letter") << int(Qt::Key_E) << 0 << 0;
+    }
+
+    void instrumentPickerKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, sent);
+        std::unique_ptr<PickerFixture> f = makePicker();
+        tableInterval* minutes = f->picker->intervals()->grid(0);
+        f->picker->intervals()->setCurrentWidget(minutes);
+        minutes->setCurrentCell(0, 1);
+        QTest::keyClick(f->picker.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(int(m_handed.size()), sent);
+        QCOMPARE(f->parent.keys, 0);
+    }
+
+    // "Add" hands the focused frame's chart one list of all selected cells,
+    // each description complete at its 64-bit place.
+    void instrumentPickerAdds()
+    {
+        std::unique_ptr<PickerFixture> f = makePicker();
+        instrumentWidget& picker = *f->picker;
+        const CORE_OBJECT_SYSTEM hosted = f->frame.hosted();
+        QVERIFY(hosted.object);
+        tableInterval* minutes = picker.intervals()->grid(0);
+        picker.intervals()->setCurrentWidget(minutes);
+        minutes->setCurrentCell(0, 0);
+        minutes->setRangeSelected(QTableWidgetSelectionRange(1, 1, 1, 1), true);
+        picker.quoteTypeBox()->button(0)->setChecked(true);
+        picker.viewTypeBox()->UpdateCandleType(2);
+        m_core->Clear();
+        QTest::mouseClick(picker.addButton(), Qt::LeftButton);
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_ADD_QNPA), 1);
+        QCOMPARE(m_handed.size(), size_t(1));
+        QCOMPARE(m_handed[0].target, static_cast<void*>(&m_chart));
+        QCOMPARE(m_handed[0].component, hosted.object);
+        QCOMPARE(m_handed[0].items.size(), size_t(2));
+        const auto* bytes = reinterpret_cast<const char*>(m_handed[0].items.data());
+        static_assert(sizeof(INDICATOR_DESCRIPTION) == 1300, "64-bit description");
+        void* provider = nullptr;
+        std::memcpy(&provider, bytes, sizeof(provider));
+        QCOMPARE(provider, f->quotes.handle());
+        QCOMPARE(legacy::boundedUtf16(reinterpret_cast<const unsigned short*>(bytes + 518), 255),
+                 QStringLiteral("EUR/USD"));
+        QCOMPARE(QByteArray(bytes + 1028), QByteArray("Ask"));
+        QCOMPARE(bytes[1283], 'I');
+        int32_t word = 0;
+        std::memcpy(&word, bytes + 1296, 4);
+        QCOMPARE(word, 4); // ticks
+        const char* second = bytes + sizeof(INDICATOR_DESCRIPTION);
+        QCOMPARE(legacy::boundedUtf16(reinterpret_cast<const unsigned short*>(second + 518), 255),
+                 QStringLiteral("GBP/USD"));
+        int32_t count = 0;
+        std::memcpy(&count, second + 1284, 4);
+        QCOMPARE(count, 5);
+        std::memcpy(&word, second + 1296, 4);
+        QCOMPARE(word, 2); // bars, from the view-type box
+        std::memcpy(&word, second + 1292, 4);
+        QCOMPARE(word, 0);
+    }
+
+    void instrumentPickerFocusFrame_data()
+    {
+        QTest::addColumn<bool>("focus");
+        QTest::addColumn<bool>("hosting");
+        QTest::addColumn<bool>("cellChosen");
+        QTest::addColumn<int>("creates");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("no focused frame") << false << true << true << 0 << 0;
+        QTest::newRow("empty frame hosts the chart first") << true << false << true << 1 << 1;
+        QTest::newRow("nothing chosen still sends") << true << true << false << 0 << 1;
+    }
+
+    void instrumentPickerFocusFrame()
+    {
+        QFETCH(bool, focus);
+        QFETCH(bool, hosting);
+        QFETCH(bool, cellChosen);
+        QFETCH(int, creates);
+        QFETCH(int, sent);
+        std::unique_ptr<PickerFixture> f = makePicker(hosting);
+        if (!focus)
+            m_host.focus = nullptr;
+        tableInterval* minutes = f->picker->intervals()->grid(0);
+        f->picker->intervals()->setCurrentWidget(minutes);
+        minutes->setCurrentCell(0, 0);
+        if (!cellChosen)
+            f->picker->intervals()->setSourceInterface(nullptr);
+        m_core->Clear();
+        f->picker->clickedAdd();
+        if (!cellChosen) {
+            // The grid makes nothing without a source: hand an empty list directly.
+            INDICATOR_DESCRIPTION_LIST empty{0, nullptr};
+            f->picker->createDataForSplithFrame(empty);
+        }
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_CREATE), creates);
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_ADD_QNPA), sent);
+        if (sent) {
+            QCOMPARE(m_handed[0].target, static_cast<void*>(&m_chart));
+            QCOMPARE(m_handed[0].component, f->frame.hosted().object);
+            QCOMPARE(m_handed[0].items.size(), size_t(cellChosen ? 1 : 0));
+        }
+    }
+
+    void instrumentPickerProviderChanges()
+    {
+        std::unique_ptr<PickerFixture> f = makePicker();
+        int other = 0;
+        f->quotes.messages = 0;
+        f->picker->changeListData(&other);
+        QCOMPARE(f->quotes.messages, 0);
+        f->quotes.add("USD/JPY", "Ask", {{'I', 5}});
+        f->picker->changeListData(f->quotes.handle());
+        QCOMPARE(f->picker->intervals()->grid(0)->rows().count(), 3);
+        f->quotes.add("USD/CHF", "Ask", {{'I', 5}});
+        f->picker->refreshListSymbol();
+        QCOMPARE(f->picker->intervals()->grid(0)->rows().count(), 4);
+        QCOMPARE(f->picker->intervals()->grid(2)->rows().count(), 1);
+        QCOMPARE(f->picker->sourceBox()->combo()->count(), 1);
+
+        f->picker->UpdateCandleType(nullptr);
+        QCOMPARE(f->picker->viewTypeBox()->combo()->currentIndex(), 0);
+        const int32_t shadows[2] = {5, 0};
+        f->picker->UpdateCandleType(shadows);
+        QCOMPARE(f->picker->viewTypeBox()->combo()->currentText(), QStringLiteral("Shadows"));
+        const int32_t ticks[2] = {4, 0};
+        f->picker->UpdateCandleType(ticks);
+        QCOMPARE(f->picker->viewTypeBox()->combo()->currentIndex(), -1);
+    }
+
+    // What a user sees: three pages, two selected cells in the fill colour,
+    // the pale background around the boxes.
+    void instrumentPickerPicture()
+    {
+        std::unique_ptr<PickerFixture> f = makePicker();
+        f->quotes.instruments[0].periods.push_back({'I', 60});
+        f->picker->changeListData(f->quotes.handle());
+        instrumentWidget& picker = *f->picker;
+        picker.resize(250, 640);
+        QCOMPARE(picker.intervals()->count(), 3);
+        tableInterval* minutes = picker.intervals()->grid(0);
+        picker.intervals()->setCurrentWidget(minutes);
+        minutes->setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 0), true);
+        minutes->setRangeSelected(QTableWidgetSelectionRange(1, 1, 1, 1), true);
+        QVERIFY(QTest::qWaitForWindowExposed(&f->parent));
+        const QImage image = picker.grab().toImage();
+        image.save(QDir(QCoreApplication::applicationDirPath()).filePath("legacypickers_instrument.png"));
+        for (const auto& cell : {std::make_pair(0, 0), std::make_pair(1, 1)}) {
+            const QRect r = minutes->visualItemRect(minutes->item(cell.first, cell.second));
+            const QPoint at = minutes->viewport()->mapTo(&picker, r.center());
+            QCOMPARE(QColor(image.pixel(at)), QColor(255, 200, 60));
+        }
+        const QRect unselected = minutes->visualItemRect(minutes->item(0, 1));
+        QVERIFY(QColor(image.pixel(minutes->viewport()->mapTo(&picker, unselected.center())))
+                != QColor(255, 200, 60));
+        const QPoint belowAdd = picker.addButton()->mapTo(&picker, QPoint(5, picker.addButton()->height() + 4));
+        QCOMPARE(QColor(image.pixel(belowAdd)), QColor("#F4F4EE"));
     }
 
     void filterBoxTyping()
