@@ -190,6 +190,23 @@ names.append(png("close.png", 54, 18, close))
 # The graph panel's slider background: a soft vertical gradient.
 names.append(png("button.png", 100, 30, gradient((250, 250, 246), (214, 216, 208), 30)))
 
+
+# The My-list marks of the indicator lists (gold: in the list) and the
+# picture of template files.
+def star(colour):
+    def pixel(x, y):
+        u, v = x + 0.5 - 7, y + 0.5 - 7
+        angle = math.atan2(v, u) + math.pi / 2
+        r = math.hypot(u, v)
+        edge = 3 + 3.6 * abs(math.cos(2.5 * angle))
+        return colour + (255,) if r <= edge else CLEAR
+    return pixel
+
+
+names.append(png("star.png", 14, 14, star((235, 175, 20))))
+names.append(png("stargray.png", 14, 14, star((170, 170, 170))))
+names.append(png("templates.png", 16, 16, lambda x, y: (90, 110, 160, 255) if x in (2, 13) or y in (1, 14) else ((250, 250, 246, 255) if 2 < x < 13 and 1 < y < 14 else CLEAR)))
+
 with open("mainwindow.qrc", "w") as f:
     f.write('<!DOCTYPE RCC><RCC version="1.0">\n<qresource prefix="/">\n')
     for name in sorted(names):

@@ -1,11 +1,15 @@
 // The pickers of the sheet layout as classes, with a scripted core and
 // in-test quote providers: the quote type selector and the picker boxes.
+#include "core/app/core.h"
+#include "core/testing/xercesscope.h"
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
 #include "modules/mainwindow/legacy/layout/splitframe.h"
 #include "modules/mainwindow/legacy/layout/legacyseams.h"
 #include "modules/mainwindow/legacy/pickers/doublepress.h"
 #include "modules/mainwindow/legacy/pickers/fastfindbox.h"
 #include "modules/mainwindow/legacy/pickers/fxinterval.h"
+#include "modules/mainwindow/legacy/pickers/indicatorlists.h"
+#include "modules/mainwindow/legacy/pickers/indicatorswidget.h"
 #include "modules/mainwindow/legacy/pickers/instrumentwidget.h"
 #include "modules/mainwindow/legacy/pickers/intervalvalues.h"
 #include "modules/mainwindow/legacy/pickers/listsourcedata.h"
@@ -23,14 +27,19 @@
 #include "modkit/records/corerecords.h"
 #include "modkit/records/dragformats.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/xmlrecords.h"
+#include "modkit/ui/desktophelpers.h"
 #include "modkit/records/quoterecords.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/testenvironment.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDrag>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
+#include <QTabBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,6 +53,7 @@
 #include <vector>
 
 FX_DECLARE_MODULE(CMainWindowModule)
+void fxInitMainWindowResources();
 
 namespace {
 // The English texts of the main window, as the core's translator gives them.
@@ -204,6 +214,43 @@ QStringList headers(QTableWidget& grid, bool rows)
     return out;
 }
 
+// An indicator provider outside the system: its entries, its picture and
+// who subscribed.
+struct IndicatorProvider
+{
+    QByteArray type;
+    QByteArray owner;
+    QByteArray name;
+    struct Entry
+    {
+        QString title;
+        QString identity;
+        int kind;
+    };
+    std::vector<Entry> entries;
+    QByteArray png;
+    int claimedCount = -1; // what 6500 reports instead of the real count
+    int claimedPictureSize = -1;
+    std::vector<indSubscription> subscribers;
+    void* handle() { return this; }
+};
+
+QStringList namesOf(const listIndicators& list)
+{
+    QStringList out;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        out << list.entry(i)->text();
+    return out;
+}
+
+QList<int> marksOf(const listIndicators& list)
+{
+    QList<int> out;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        out << list.entry(i)->mark();
+    return out;
+}
+
 // The instrument picker as a grid sees it: records what it is handed.
 class OwnerProbe : public intervalOwner
 {
@@ -241,7 +288,10 @@ class TestLegacyPickers : public QObject
 {
     Q_OBJECT
 
+    fxtest::XercesScope m_xerces;
     std::unique_ptr<fxtest::TestEnvironment> m_env;
+    std::unique_ptr<CCore> m_xml; // holds the My-list documents and answers folder paths
+    std::vector<IndicatorProvider*> m_indicators;
     std::unique_ptr<fxtest::CFakeCore> m_core;
     EnglishTexts m_texts;
     PickerHost m_host;
@@ -265,6 +315,7 @@ class TestLegacyPickers : public QObject
         QObject* source = nullptr;
         int bytes = 0;
         int action = 0;
+        QString format;
         std::vector<INDICATOR_DESCRIPTION> items;
     };
     std::vector<Dragged> m_drags;
@@ -315,26 +366,108 @@ class TestLegacyPickers : public QObject
         return nullptr;
     }
 
+    QString folder(int code) { return GetPathByFolderType(module, m_core->Handle(), code); }
+
+    std::vector<IndicatorProvider*> indicatorsOf(const coreNameInterface* query)
+    {
+        std::vector<IndicatorProvider*> out;
+        for (IndicatorProvider* p : m_indicators)
+            if (p->type == query->type && (!query->owner[0] || p->owner == query->owner)
+                && (!query->name[0] || p->name == query->name))
+                out.push_back(p);
+        return out;
+    }
+
+    IndicatorProvider* addIndicatorProvider(const QByteArray& type, const QByteArray& owner, const QByteArray& name,
+                                            std::vector<IndicatorProvider::Entry> entries)
+    {
+        auto* p = new IndicatorProvider{type, owner, name, std::move(entries), QByteArray(), -1, -1, {}};
+        m_indicators.push_back(p);
+        return p;
+    }
+
+    IndicatorProvider* indicatorProvider(void* handle)
+    {
+        for (IndicatorProvider* p : m_indicators)
+            if (p == handle)
+                return p;
+        return nullptr;
+    }
+
+    void answerIndicatorProviders()
+    {
+        m_core->Answer(IND_SUBSCRIBE_LIST, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            if (IndicatorProvider* p = indicatorProvider(target))
+                p->subscribers.push_back(*reinterpret_cast<indSubscription*>(w));
+            return 0;
+        });
+        m_core->Answer(IND_GET_COUNT_INDICATOR, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            if (IndicatorProvider* p = indicatorProvider(target))
+                reinterpret_cast<indListRequest*>(w)->count =
+                    p->claimedCount >= 0 || p->claimedCount < -1 ? p->claimedCount : int(p->entries.size());
+            return 0;
+        });
+        m_core->Answer(IND_GET_LIST_INDICATOR, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            IndicatorProvider* p = indicatorProvider(target);
+            auto* request = reinterpret_cast<indListRequest*>(w);
+            if (!p)
+                return 0;
+            const int n = qMin(request->count, int(p->entries.size()));
+            for (int i = 0; i < n; ++i) {
+                const IndicatorProvider::Entry& e = p->entries[size_t(i)];
+                std::memcpy(request->entries[i].title, e.title.utf16(), size_t(e.title.size()) * 2);
+                std::memcpy(request->entries[i].name, e.identity.utf16(), size_t(e.identity.size()) * 2);
+                request->entries[i].kind = e.kind;
+            }
+            request->count = n;
+            return 0;
+        });
+        m_core->Answer(IND_GET_PROVIDER_PICTURE, [this](void* target, FX_WPARAM w, FX_LPARAM) {
+            IndicatorProvider* p = indicatorProvider(target);
+            auto* request = reinterpret_cast<indPictureRequest*>(w);
+            if (!p)
+                return 0;
+            const int n = qMin(p->png.size(), request->size);
+            std::memcpy(request->bytes, p->png.constData(), size_t(n));
+            request->size = p->claimedPictureSize >= 0 ? p->claimedPictureSize : n;
+            return 0;
+        });
+    }
+
     // The core lists the providers of "CANDLE" in m_providers' order and
     // names each by its owner; each provider keeps its subscribers.
     void answerProviders()
     {
         m_core->Answer(CORE_GET_COUNT_INTERFACE, [this](void*, FX_WPARAM w, FX_LPARAM l) {
             auto* query = reinterpret_cast<coreNameInterface*>(w);
-            *reinterpret_cast<int32_t*>(l) = std::strcmp(query->type, "CANDLE") == 0 ? int(m_providers.size()) : 0;
+            *reinterpret_cast<int32_t*>(l) = std::strcmp(query->type, "CANDLE") == 0 ? int(m_providers.size())
+                                                                                    : int(indicatorsOf(query).size());
             return 0;
         });
         m_core->Answer(CORE_GET_INTERFACE, [this](void*, FX_WPARAM w, FX_LPARAM) {
             auto* query = reinterpret_cast<coreNameInterface*>(w);
             int found = 0;
-            for (Provider* p : m_providers)
-                if (found < query->word)
-                    static_cast<void**>(query->pointer)[found++] = p->handle();
+            if (std::strcmp(query->type, "CANDLE") == 0) {
+                for (Provider* p : m_providers)
+                    if (found < query->word)
+                        static_cast<void**>(query->pointer)[found++] = p->handle();
+            } else {
+                for (IndicatorProvider* p : indicatorsOf(query))
+                    if (found < query->word)
+                        static_cast<void**>(query->pointer)[found++] = p->handle();
+            }
             query->word = found;
             return 0;
         });
         m_core->Answer(CORE_GET_NAME_INTERFACE, [this](void*, FX_WPARAM w, FX_LPARAM l) {
             auto* names = reinterpret_cast<coreNameInterface*>(l);
+            for (IndicatorProvider* i : m_indicators)
+                if (i == reinterpret_cast<void*>(w)) {
+                    std::strcpy(names->type, i->type.constData());
+                    std::strcpy(names->owner, i->owner.constData());
+                    std::strcpy(names->name, i->name.constData());
+                    return 0;
+                }
             Provider* p = provider(reinterpret_cast<void*>(w));
             if (!p)
                 return 1;
@@ -391,8 +524,60 @@ class TestLegacyPickers : public QObject
         return f;
     }
 
+    // A picker of one interface type, shown in a window of its own.
+    struct IndicatorFixture
+    {
+        KeyProbe parent;
+        std::unique_ptr<indicatorsWidget> picker;
+        CSplitFrame frame{nullptr, nullptr, nullptr};
+        listIndicators& all() { return *picker->pages()->allList(); }
+        listUserIndicators& my() { return *picker->pages()->myList(); }
+    };
+    std::unique_ptr<IndicatorFixture> makeIndicators(const QString& type, bool focus = true)
+    {
+        std::unique_ptr<IndicatorFixture> f(new IndicatorFixture());
+        f->picker.reset(new indicatorsWidget(nullptr, type, &f->parent, "indicators"));
+        f->frame.createDefaultComponent();
+        if (focus)
+            m_host.focus = &f->frame;
+        f->parent.resize(260, 500);
+        f->parent.show();
+        return f;
+    }
+
+    void pressEntry(listIndicators& list, int row, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const QPoint at = list.visualItemRect(list.topLevelItem(row)).center();
+        QTest::mousePress(list.viewport(), button, Qt::NoModifier, at);
+        QTest::mouseRelease(list.viewport(), button, Qt::NoModifier, at);
+    }
+
+    // Runs the entry's context menu and picks its only action.
+    void menuOn(listIndicators& list, int row)
+    {
+        auto previous = legacy::menuRunner();
+        legacy::menuRunner() = [](QMenu* menu, const QPoint&) {
+            QAction* action = menu->actions().value(0);
+            if (action)
+                action->trigger();
+            return action;
+        };
+        list.customMenuContextRequested(list.visualItemRect(list.topLevelItem(row)).center());
+        legacy::menuRunner() = previous;
+    }
+
+    void writeTemplate(const QString& name)
+    {
+        QFile file(folder(FX_FOLDER_SINGLE_USER_TEMPLATES) + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
 private slots:
-    void initTestCase() { QCoreApplication::installTranslator(&m_texts); }
+    void initTestCase()
+    {
+        fxInitMainWindowResources();
+        QCoreApplication::installTranslator(&m_texts);
+    }
 
     void init()
     {
@@ -400,6 +585,16 @@ private slots:
         m_core.reset(new fxtest::CFakeCore());
         m_core->Attach(module);
         module.SetOwnInterface(&m_ownInterface);
+        m_xml.reset(new CCore());
+        m_xml->SetPaths(m_env->Path() + "/root", m_env->Home());
+        for (int message : {CORE_OPEN_XML, CORE_CLOSE_XML, CORE_CLEAR_NODE, CORE_CREATE_NODE, CORE_READ_PARAMETERS,
+                            CORE_WRITE_PARAMETERS, CORE_GET_PARAMETER_SIZES, CORE_GET_COUNT_PARAMETERS,
+                            CORE_GET_FOLDER_PATH})
+            m_core->Answer(message, [this, message](void*, FX_WPARAM w, FX_LPARAM l) {
+                return SendMessageCallback(m_xml.get(), message, w, l);
+            });
+        QDir().mkpath(folder(FX_FOLDER_USER_SETTINGS));
+        QDir().mkpath(folder(FX_FOLDER_SINGLE_USER_TEMPLATES));
         m_host = PickerHost();
         m_host.chart = &m_chart;
         legacy::SetHost(&m_host);
@@ -431,13 +626,15 @@ private slots:
             });
         m_providers.clear();
         answerProviders();
+        answerIndicatorProviders();
         m_drags.clear();
         m_realDrag = legacy::dragRunner();
         legacy::dragRunner() = [this](QDrag* drag, int actions) {
             Dragged d;
             d.source = drag->source();
             d.action = actions;
-            const QByteArray bytes = drag->mimeData()->data(QString::fromLatin1(DragFormatSymbolIndicator));
+            d.format = drag->mimeData()->formats().value(0);
+            const QByteArray bytes = drag->mimeData()->data(d.format);
             d.bytes = bytes.size();
             if (bytes.size() == int(sizeof(INDICATOR_DESCRIPTION_LIST))) {
                 INDICATOR_DESCRIPTION_LIST list;
@@ -453,6 +650,10 @@ private slots:
 
     void cleanup()
     {
+        for (IndicatorProvider* p : m_indicators)
+            delete p;
+        m_indicators.clear();
+        m_xml.reset();
         legacy::dragRunner() = m_realDrag;
         legacy::pressClock() = [] { return qint64(0); };
         legacy::resetPressTime();
@@ -1347,6 +1548,302 @@ private slots:
                 != QColor(255, 200, 60));
         const QPoint belowAdd = picker.addButton()->mapTo(&picker, QPoint(5, picker.addButton()->height() + 4));
         QCOMPARE(QColor(image.pixel(belowAdd)), QColor("#F4F4EE"));
+    }
+
+    // --- indicator picker and lists ---
+
+    void indicatorProviderOrder_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("owners");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("tolmar first") << QList<QByteArray>{"A", "B", "TOLMAR"} << QStringList{"C1", "B1", "A1"};
+        QTest::newRow("single") << QList<QByteArray>{"TOLMAR"} << QStringList{"C1"};
+        QTest::newRow("none matches") << QList<QByteArray>{"A", "B"} << QStringList{"A1", "B1"};
+    }
+
+    void indicatorProviderOrder()
+    {
+        QFETCH(QList<QByteArray>, owners);
+        QFETCH(QStringList, listed);
+        for (const QByteArray& owner : owners) {
+            const QString title = owner == "TOLMAR" ? QStringLiteral("C1") : QString::fromLatin1(owner) + "1";
+            addIndicatorProvider("FXINDICATORS", owner, owner == "TOLMAR" ? "DuzUravazurir" : "x",
+                                 {{title, title, 1}});
+        }
+        std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
+        QCOMPARE(namesOf(f->all()), listed);
+        for (IndicatorProvider* p : m_indicators) {
+            QCOMPARE(p->subscribers.size(), size_t(1));
+            QCOMPARE(p->subscribers[0].handle, static_cast<void*>(&m_ownInterface));
+            QCOMPARE(p->subscribers[0].object, static_cast<void*>(f->picker->pages()));
+        }
+        QCOMPARE(f->picker->pages()->count(), 2);
+        QCOMPARE(f->picker->pages()->tabText(1), QStringLiteral("My"));
+    }
+
+    void indicatorTemplatesWithoutProvider()
+    {
+        writeTemplate("trend.tpl");
+        writeTemplate("notes.txt");
+        std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
+        QCOMPARE(f->all().topLevelItemCount(), 0);
+        QCOMPARE(namesOf(f->my()), QStringList({"trend"}));
+        QCOMPARE(marksOf(f->my()), QList<int>({1}));
+        QCOMPARE(f->my().entry(0)->description().kind, int(IND_TYPE_TEMPLATE));
+
+        std::unique_ptr<IndicatorFixture> t = makeIndicators("FXTEMPLATES");
+        QCOMPARE(namesOf(t->all()), QStringList({"trend"}));
+        QCOMPARE(t->picker->pages()->count(), 1);
+        QCOMPARE(t->picker->pages()->tabText(0), QStringLiteral("All templates"));
+        QVERIFY(t->all().menu()->actions().isEmpty());
+        QCOMPARE(t->my().fileName(), QStringLiteral("/myTemplates.cfg"));
+    }
+
+    void indicatorFilter()
+    {
+        addIndicatorProvider("FXINDICATORS", "A", "x",
+                             {{"RSI", "RSI", 2}, {"Stochastic RSI", "Stochastic RSI", 2}, {"rsi-2", "rsi-2", 2},
+                              {"MACD", "MACD", 2}});
+        std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
+        QCOMPARE(f->all().topLevelItemCount(), 4);
+        f->picker->filterBox()->edit()->setText("rsi");
+        QCOMPARE(namesOf(f->all()), QStringList({"RSI", "Stochastic RSI", "rsi-2"}));
+        f->picker->filterBox()->edit()->setText("");
+        QCOMPARE(f->all().topLevelItemCount(), 4);
+    }
+
+    void indicatorProviderAnswersBounded_data()
+    {
+        QTest::addColumn<int>("claimedCount");
+        QTest::addColumn<int>("pictureSize");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("sound") << -1 << -1 << 1 << true;
+        QTest::newRow("negative count") << -5 << -1 << 0 << true;
+        QTest::newRow("count above the limit") << 10001 << -1 << 0 << true;
+        QTest::newRow("picture larger than the room") << -1 << 1025 << 1 << false;
+    }
+
+    void indicatorProviderAnswersBounded()
+    {
+        QFETCH(int, claimedCount);
+        QFETCH(int, pictureSize);
+        QFETCH(int, listed);
+        QFETCH(bool, picture);
+        IndicatorProvider* bad = addIndicatorProvider("FXINDICATORS", "A", "x", {{"RSI", "RSI", 2}});
+        addIndicatorProvider("FXINDICATORS", "B", "x", {{"MACD", "MACD", 2}});
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&bad->png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        bad->claimedCount = claimedCount;
+        bad->claimedPictureSize = pictureSize;
+        std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
+        QCOMPARE(f->all().topLevelItemCount(), listed + 1);
+        if (listed) {
+            const QImage got = f->all().entry(0)->picture().toImage();
+            QCOMPARE(!got.isNull() && got.pixelColor(1, 1) == QColor(Qt::red), picture);
+        }
+    }
+
+    void indicatorResize()
+    {
+        std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
+        indicatorsWidget& picker = *f->picker;
+        picker.resize(240, 400);
+        const int page = picker.pages()->height();
+        picker.resize(240, 299);
+        QCOMPARE(picker.pages()->height(), page);
+        picker.resize(240, 600);
+        QCOMPARE(picker.pages()->height(), 600 - 40 - picker.getHeightWOInterval());
+    }
+
+    void indicatorEnter_data()
+    {
+        QTest::addColumn<bool>("select");
+        QTest::addColumn<bool>("focus");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("no selection") << false << true << 0;
+        QTest::newRow("no focused frame") << true << false << 0;
+        QTest::newRow("inserted") << true << true << 1;
+    }
+
+    void indicatorEnter()
+    {
+        QFETCH(bool, select);
+        QFETCH(bool, focus);
+        QFETCH(int, sent);
+        addIndicatorProvider("FXINDICATORS", "A", "x", {{"RSI", "RSI", 2}, {"MACD", "MACD", 2}});
+        std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS", focus);
+        if (select)
+            f->all().topLevelItem(1)->setSelected(true);
+        m_handed.clear();
+        QTest::keyClick(f->picker.get(), Qt::Key_Return);
+        QCOMPARE(int(m_handed.size()), sent);
+        QCOMPARE(int(m_host.saved.size()), sent);
+        QCOMPARE(f->parent.keys, 0);
+        if (sent) {
+            QCOMPARE(m_handed[0].message, int(FX_WINDOWCOMPONENT_ADD_DPA));
+            QCOMPARE(m_handed[0].target, static_cast<void*>(&m_chart));
+            QCOMPARE(m_handed[0].component, f->frame.hosted().object);
+            QCOMPARE(m_handed[0].items.size(), size_t(1));
+            QCOMPARE(legacy::boundedUtf16(m_handed[0].items[0].title, 255), QStringLiteral("MACD"));
+            QCOMPARE(m_handed[0].items[0].provider, static_cast<void*>(m_indicators[0]));
+            QCOMPARE(legacy::boundedUtf16(m_host.saved[0].title, 255), QStringLiteral("MACD"));
+        }
+    }
+
+    // Presses close together insert the entry pressed second, also across
+    // pickers; a lone press drags at once under the entry type's format.
+    void indicatorPresses_data()
+    {
+        QTest::addColumn<qint64>("apart");
+        QTest::addColumn<bool>("otherPicker");
+        QTest::addColumn<int>("inserted");
+        QTest::newRow("399 ms") << qint64(399) << false << 1;
+        QTest::newRow("400 ms") << qint64(400) << false << 0;
+        QTest::newRow("399 ms across pickers") << qint64(399) << true << 1;
+    }
+
+    void indicatorPresses()
+    {
+        QFETCH(qint64, apart);
+        QFETCH(bool, otherPicker);
+        QFETCH(int, inserted);
+        addIndicatorProvider("FXINDICATORS", "A", "x", {{"RSI", "RSI", 2}, {"Test", "Test", 6}});
+        addIndicatorProvider("FXTEMPLATES", "A", "x", {{"Gold", "Gold", 5}});
+        std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
+        std::unique_ptr<IndicatorFixture> g = makeIndicators("FXTEMPLATES");
+        m_host.focus = &f->frame;
+        m_handed.clear();
+        pressEntry(otherPicker ? g->all() : f->all(), 0);
+        m_now += apart;
+        pressEntry(f->all(), 1);
+        QCOMPARE(int(m_handed.size()), inserted);
+        if (inserted)
+            QCOMPARE(legacy::boundedUtf16(m_handed[0].items[0].title, 255), QStringLiteral("Test"));
+        QCOMPARE(m_drags.size(), size_t(2));
+        QCOMPARE(m_drags[0].format, otherPicker ? QStringLiteral("vormi/indicators") : QStringLiteral("vormi/indicators"));
+        QCOMPARE(m_drags[1].format, QStringLiteral("vormi/strategy"));
+        QCOMPARE(m_drags[1].bytes, 12);
+        QCOMPARE(m_drags[1].action, int(Qt::MoveAction));
+        QCOMPARE(m_drags[1].source, static_cast<QObject*>(&f->all()));
+        QCOMPARE(m_drags[1].items.size(), size_t(1));
+        QCOMPARE(m_drags[1].items[0].kind, 6);
+    }
+
+    // Into My through the menu: grey there, gold in All; both gold after the
+    // next filter change. Deleting refreshes the marks and rewrites the file.
+    void indicatorMyListMarks()
+    {
+        addIndicatorProvider("FXINDICATORS", "A", "x", {{"RSI", "RSI", 2}, {"MACD", "MACD", 2}});
+        std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
+        const QString file = f->my().filePath();
+        QVERIFY(file.startsWith(folder(FX_FOLDER_USER_SETTINGS)));
+        const auto fileText = [&file] {
+            QFile in(file);
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        };
+        menuOn(f->all(), 1);
+        QCOMPARE(namesOf(f->my()), QStringList({"MACD"}));
+        QCOMPARE(marksOf(f->my()), QList<int>({0}));
+        QCOMPARE(marksOf(f->all()), QList<int>({0, 1}));
+        QVERIFY(!fileText().contains("MACD")); // adding does not write
+
+        f->picker->filterBox()->edit()->setText("m");
+        f->picker->filterBox()->edit()->setText("");
+        QVERIFY(fileText().contains("Name=\"MACD\""));
+        QCOMPARE(marksOf(f->my()), QList<int>({1}));
+        QCOMPARE(marksOf(f->all()), QList<int>({0, 1}));
+
+        menuOn(f->my(), 0);
+        QCOMPARE(f->my().topLevelItemCount(), 0);
+        QCOMPARE(marksOf(f->all()), QList<int>({0, 0}));
+        QVERIFY(!fileText().contains("MACD"));
+        QVERIFY(fileText().contains("MY_INDICATORS"));
+    }
+
+    void indicatorMyListFiles()
+    {
+        std::vector<IndicatorProvider::Entry> entries;
+        for (int i = 0; i < 150; ++i)
+            entries.push_back({QString("I%1").arg(i), QString("I%1").arg(i), 1});
+        entries.push_back({"No name", "No name", 1});
+        addIndicatorProvider("FXINDICATORS", "A", "x", entries);
+        {
+            std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
+            for (int i = 0; i < 150; ++i)
+                f->my().listIndicators::addInUserList(f->all().data()[i]->description, QPixmap());
+            f->my().SerializeMyList(0);
+        }
+        std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
+        QCOMPARE(f->my().topLevelItemCount(), legacy::MyListLimit);
+        QCOMPARE(f->my().entry(99)->text(), QStringLiteral("I99"));
+
+        // An element without "Name" reads as "No name".
+        QFile in(f->my().filePath());
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QByteArray text = in.readAll();
+        in.close();
+        const int first = text.indexOf("Name=\"I0\"");
+        QVERIFY(first > 0);
+        text.remove(first, int(std::strlen("Name=\"I0\"")));
+        QFile out(f->my().filePath());
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        out.close();
+        f->my().SerializeMyList(1);
+        QCOMPARE(namesOf(f->my()).value(0), QStringLiteral("No name"));
+    }
+
+    // The file keeps the identity: an entry shown under another name comes
+    // back after a restart.
+    void indicatorMyListKeepsIdentity()
+    {
+        addIndicatorProvider("FXINDICATORS", "A", "x",
+                             {{"Relative strength (14)", "RSI", 2}, {"MACD", "MACD", 2}});
+        {
+            std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
+            menuOn(f->all(), 0);
+            f->picker->filterBox()->edit()->setText("r");
+        }
+        std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
+        QCOMPARE(namesOf(f->my()), QStringList({"Relative strength (14)"}));
+        QCOMPARE(legacy::boundedUtf16(f->my().entry(0)->description().name, 255), QStringLiteral("RSI"));
+        QCOMPARE(marksOf(f->all()), QList<int>({1, 0}));
+    }
+
+    // Two My entries of one display name: deleting one removes its own data
+    // element, so the marks and insertions of the other stay right.
+    void indicatorMyListSameNames()
+    {
+        addIndicatorProvider("FXINDICATORS", "A", "x", {{"Trend", "Trend", 1}, {"Trend", "Trend", 2}});
+        std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
+        menuOn(f->all(), 0);
+        menuOn(f->all(), 1);
+        QCOMPARE(f->my().topLevelItemCount(), 2);
+        menuOn(f->my(), 1); // the type 2 entry
+        QCOMPARE(f->my().data().count(), 1);
+        QCOMPARE(f->my().data()[0]->description.kind, 1);
+        QCOMPARE(f->my().entry(0)->description().kind, 1);
+        QCOMPARE(marksOf(f->all()), QList<int>({1, 0}));
+        m_handed.clear();
+        f->my().entry(0)->setSelected(true);
+        f->my().addIndicator();
+        QCOMPARE(m_handed.size(), size_t(1));
+        QCOMPARE(m_handed[0].items[0].kind, 1);
+    }
+
+    void indicatorMyListInSettingsFolder()
+    {
+        m_host.multiUser = true;
+        addIndicatorProvider("FXINDICATORS", "A", "x", {{"RSI", "RSI", 2}});
+        std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
+        QCOMPARE(f->my().filePath(), folder(FX_FOLDER_USER_SETTINGS) + "/myIndicators.cfg");
+        menuOn(f->all(), 0);
+        f->picker->filterBox()->edit()->setText("x");
+        QVERIFY(QFile::exists(folder(FX_FOLDER_USER_SETTINGS) + "/myIndicators.cfg"));
     }
 
     void filterBoxTyping()
