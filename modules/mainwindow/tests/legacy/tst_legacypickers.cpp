@@ -17,7 +17,9 @@
 #include "modules/mainwindow/legacy/pickers/selecttypebox.h"
 #include "modules/mainwindow/legacy/pickers/sourcecombobox.h"
 #include "modules/mainwindow/legacy/pickers/tableinterval.h"
+#include "modules/mainwindow/legacy/pickers/timeframepanel.h"
 #include "modules/mainwindow/legacy/pickers/typeshowcombobox.h"
+#include "modules/mainwindow/legacy/pickers/viewframepanel.h"
 #include "modules/mainwindow/maintexts.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 
@@ -37,7 +39,9 @@
 #include <QComboBox>
 #include <QDrag>
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QMenu>
+#include <QToolButton>
 #include <QMimeData>
 #include <QTabBar>
 #include <QLineEdit>
@@ -187,6 +191,14 @@ public:
     void* defaultComponentHandle() const override { return chart; }
     bool isItMultiUsers() const override { return multiUser; }
     void SaveLastIndicators(const INDICATOR_DESCRIPTION& d) override { saved.push_back(d); }
+    bool lastIndicator(int index, INDICATOR_DESCRIPTION& out) const override
+    {
+        if (index < 0 || size_t(index) >= recent.size())
+            return false;
+        out = recent[size_t(index)];
+        return true;
+    }
+    std::vector<INDICATOR_DESCRIPTION> recent; // the last one added last
     CSplitFrame* focus = nullptr;
     void* chart = nullptr;
     bool multiUser = false;
@@ -234,6 +246,35 @@ struct IndicatorProvider
     std::vector<indSubscription> subscribers;
     void* handle() { return this; }
 };
+
+INDICATOR_DESCRIPTION describe(void* provider, const QString& title, int kind)
+{
+    INDICATOR_DESCRIPTION d;
+    std::memset(&d, 0, sizeof(d));
+    d.provider = provider;
+    std::memcpy(d.title, title.utf16(), size_t(title.size()) * 2);
+    std::memcpy(d.name, title.utf16(), size_t(title.size()) * 2);
+    d.kind = kind;
+    return d;
+}
+
+// The texts of a menu's entries, "-" for a separator, ">title" for a submenu.
+QStringList menuTexts(const QMenu* menu)
+{
+    QStringList out;
+    for (const QAction* action : menu->actions())
+        out << (action->isSeparator() ? QStringLiteral("-")
+                                      : action->menu() ? QStringLiteral(">") + action->text() : action->text());
+    return out;
+}
+
+QAbstractButton* buttonByTip(QWidget* bar, const QString& tip)
+{
+    for (QAbstractButton* button : bar->findChildren<QAbstractButton*>())
+        if (button->toolTip() == tip)
+            return button;
+    return nullptr;
+}
 
 QStringList namesOf(const listIndicators& list)
 {
@@ -305,6 +346,8 @@ class TestLegacyPickers : public QObject
         std::vector<INDICATOR_DESCRIPTION> items;
     };
     std::vector<Handed> m_handed;
+    std::vector<std::pair<int32_t, int32_t>> m_panelCommands;
+    std::vector<CORE_OBJECT_SYSTEM> m_panelTargets;
     std::vector<Provider*> m_providers; // in the core's order
     int m_ownInterface = 0;
     int m_quoteSource = 0; // the interface handle grids write into descriptions
@@ -610,6 +653,17 @@ private slots:
         });
         m_core->Answer(FX_WINDOWCOMPONENT_DELETE, [](void*, FX_WPARAM w, FX_LPARAM) {
             delete reinterpret_cast<QWidget*>(w);
+            return 0;
+        });
+        m_panelCommands.clear();
+        m_panelTargets.clear();
+        m_core->Answer(MWI_SET_PANEL_STATE, [this](void* target, FX_WPARAM w, FX_LPARAM l) {
+            const auto* pair = reinterpret_cast<const CORE_OBJECT_SYSTEM*>(w);
+            const auto* record = reinterpret_cast<const int32_t*>(l);
+            if (pair->handle != target)
+                return 1;
+            m_panelTargets.push_back(*pair);
+            m_panelCommands.push_back({record[0], record[1]});
             return 0;
         });
         for (int message : {int(FX_WINDOWCOMPONENT_ADD_QNPA), int(FX_WINDOWCOMPONENT_ADD_DPA)})
@@ -1844,6 +1898,133 @@ private slots:
         menuOn(f->all(), 0);
         f->picker->filterBox()->edit()->setText("x");
         QVERIFY(QFile::exists(folder(FX_FOLDER_USER_SETTINGS) + "/myIndicators.cfg"));
+    }
+
+    // --- time-frame and view panels ---
+
+    void panelCommands_data()
+    {
+        QTest::addColumn<bool>("view");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("value");
+        QTest::newRow("3 hours") << false << "3 hours" << 1 << 4;
+        QTest::newRow("year") << false << "Year" << 1 << 7;
+        QTest::newRow("1 minute") << false << "1 minute" << 1 << 0;
+        QTest::newRow("shadows") << true << "Shadows" << 0 << 5;
+        QTest::newRow("line") << true << "Line" << 0 << 3;
+        QTest::newRow("points") << true << "Points" << 0 << 7;
+    }
+
+    void panelCommands()
+    {
+        QFETCH(bool, view);
+        QFETCH(QString, tip);
+        QFETCH(int, kind);
+        QFETCH(int, value);
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        frame.createDefaultComponent();
+        QMainWindow window;
+        CTimeFramePanel periods(&window, "periods");
+        CViewFramePanel views(&window, "views");
+        periods.createTimeFrameButton();
+        views.createViewButton();
+        QToolBar* bar = view ? static_cast<QToolBar*>(&views) : &periods;
+        QAbstractButton* button = buttonByTip(bar, tip);
+        QVERIFY(button);
+        button->click();
+        QVERIFY(m_panelCommands.empty()); // no focused frame
+        m_host.focus = &frame;
+        button->click();
+        QCOMPARE(m_panelCommands.size(), size_t(1));
+        QCOMPARE(m_panelCommands[0].first, kind);
+        QCOMPARE(m_panelCommands[0].second, value);
+        QCOMPARE(m_panelTargets[0].handle, static_cast<void*>(&m_chart));
+        QCOMPARE(m_panelTargets[0].object, frame.hosted().object);
+    }
+
+    void timeFramePanelWithoutButtons()
+    {
+        QMainWindow window;
+        CTimeFramePanel periods(&window);
+        QVERIFY(periods.findChildren<QToolButton*>().size() <= 1); // the tool bar's own extension button
+        QVERIFY(!buttonByTip(&periods, QStringLiteral("Year")));
+        periods.createTimeFrameButton();
+        QVERIFY(buttonByTip(&periods, QStringLiteral("Year")));
+    }
+
+    // Recently used first (last added on top), then the templates and the
+    // indicator submenus by entry type.
+    void viewPanelMenu()
+    {
+        IndicatorProvider* p = addIndicatorProvider(
+            "FXINDICATORS", "A", "x", {{"A", "A", 1}, {"B", "B", 2}, {"C", "C", 1}, {"Odd", "Odd", 9}, {"V", "V", 4}});
+        writeTemplate("gold.tpl");
+        m_host.recent = {describe(p, "A", 1), describe(p, "B", 2), describe(p, "C", 1), describe(p, "Gone", 1),
+                         describe(p, "Odd", 0)};
+        QMainWindow window;
+        CViewFramePanel views(&window);
+        views.buildMenus();
+        QCOMPARE(menuTexts(views.menu(CViewFramePanel::MenuMain)),
+                 QStringList({"Odd", "C", "B", "A", "-", ">Templates", "-", ">Trend indicators", ">Oscillators",
+                              ">Volatility indicators", ">Other indicators", ">Vorlang indicators"}));
+        QCOMPARE(menuTexts(views.menu(CViewFramePanel::MenuOther)), QStringList({"Odd"}));
+        QCOMPARE(menuTexts(views.menu(CViewFramePanel::MenuTrend)), QStringList({"A", "C"}));
+        QCOMPARE(menuTexts(views.menu(CViewFramePanel::MenuScript)), QStringList({"V"}));
+        QCOMPARE(menuTexts(views.menu(CViewFramePanel::MenuTemplates)), QStringList({"gold"}));
+
+        // Entries insert into the focused frame's chart and become recently used.
+        CSplitFrame frame(nullptr, nullptr, nullptr);
+        frame.createDefaultComponent();
+        // A pick in a submenu reaches the main menu's triggered signal, as Qt
+        // passes it up the menus that opened it.
+        QMenu* main = views.menu(CViewFramePanel::MenuMain);
+        QAction* oscillator = views.menu(CViewFramePanel::MenuOscillators)->actions().value(0);
+        emit main->triggered(oscillator);
+        QVERIFY(m_handed.empty());
+        m_host.focus = &frame;
+        emit main->triggered(oscillator);
+        main->actions().value(1)->trigger();
+        QCOMPARE(m_handed.size(), size_t(2));
+        QCOMPARE(m_handed[0].message, int(FX_WINDOWCOMPONENT_ADD_DPA));
+        QCOMPARE(legacy::boundedUtf16(m_handed[0].items[0].title, 255), QStringLiteral("B"));
+        QCOMPARE(legacy::boundedUtf16(m_handed[1].items[0].title, 255), QStringLiteral("C"));
+        QCOMPARE(m_host.saved.size(), size_t(2));
+    }
+
+    void viewPanelTemplateFolders_data()
+    {
+        QTest::addColumn<bool>("multiUser");
+        QTest::addColumn<QStringList>("templates");
+        QTest::newRow("single user") << false << QStringList{"single"};
+        QTest::newRow("multi-user") << true << QStringList{"shared", "mine"};
+    }
+
+    void viewPanelTemplateFolders()
+    {
+        QFETCH(bool, multiUser);
+        QFETCH(QStringList, templates);
+        m_host.multiUser = multiUser;
+        writeTemplate("single.tpl");
+        const QString shared = folder(FX_FOLDER_TEMPLATES);
+        QVERIFY(QDir().mkpath(shared));
+        QFile(shared + "/shared.tpl").open(QIODevice::WriteOnly);
+        const QString work = m_env->Path() + "/work";
+        QVERIFY(QDir().mkpath(work + "/templates"));
+        QFile(work + "/templates/mine.tpl").open(QIODevice::WriteOnly);
+        IndicatorProvider* main = addIndicatorProvider("MAINWINDOW", "TOLMAR", "main", {});
+        m_core->Answer(MWI_GET_WORK_FOLDER, [main, work](void* target, FX_WPARAM w, FX_LPARAM) {
+            if (target != main)
+                return 1;
+            auto* record = reinterpret_cast<mwiGetWorkFolder*>(w);
+            std::memcpy(record->paths[0], work.utf16(), size_t(work.size()) * 2);
+            return 0;
+        });
+        QMainWindow window;
+        CViewFramePanel views(&window);
+        views.buildMenus();
+        QCOMPARE(menuTexts(views.menu(CViewFramePanel::MenuTemplates)), templates);
+        QCOMPARE(views.list(CViewFramePanel::MenuTemplates)[0].kind, int(IND_TYPE_TEMPLATE));
     }
 
     void filterBoxTyping()
