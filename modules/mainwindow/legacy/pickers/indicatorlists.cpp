@@ -365,6 +365,7 @@ void listUserIndicators::readData(CXMLWorkData* node)
         return;
     std::unique_ptr<CXMLWorkData> list(node->createNode("MY_INDICATORS", 0));
     erase();
+    m_hidden.clear();
     if (!list)
         return;
     int read = 0;
@@ -400,8 +401,15 @@ void listUserIndicators::readData(CXMLWorkData* node)
             for (int i = 0; i < all.count() && !found; ++i)
                 if (all[i]->description.kind == type && identityOf(all[i]->description) == name.left(NameUnits - 1))
                     found = all[i];
-            if (!found)
+            if (!found) {
+                // Under a filter the All list holds only what the filter
+                // shows: dropping the rest would erase it from the file at
+                // the next keystroke.
+                if (!m_filter.isEmpty())
+                    m_hidden.push_back({QByteArray(query.type), QByteArray(query.owner), QByteArray(query.name),
+                                        name, type});
                 continue;
+            }
             d = found->description;
             addInUserList(d, picture);
             m_partner->updateStateAllIndicator();
@@ -430,6 +438,17 @@ void listUserIndicators::saveData(CXMLWorkData* node)
         out->writeHeadNode(element->description.provider);
         out->writeString("Name", identityOf(element->description));
         out->writeInteger("nType", element->description.kind);
+        out->writeParameters();
+    }
+    for (const HiddenEntry& hidden : m_hidden) {
+        std::unique_ptr<CXMLWorkData> out(list->createNode("Indicator", 1));
+        if (!out)
+            break;
+        out->writeString("FInterface", hidden.type.constData());
+        out->writeString("FProvider", hidden.owner.constData());
+        out->writeString("FName", hidden.name.constData());
+        out->writeString("Name", hidden.identity);
+        out->writeInteger("nType", hidden.kind);
         out->writeParameters();
     }
 }

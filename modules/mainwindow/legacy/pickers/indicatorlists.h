@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
+#include <vector>
+
 class CXMLWorkData;
 class QMenu;
 class indicatorsWidget;
@@ -100,6 +102,10 @@ public:
     void SerializeMyList(int mode);
     void readData(CXMLWorkData* node);
     void saveData(CXMLWorkData* node);
+    // The filter the All list was filled with: saved entries it hides are
+    // kept for the file, not dropped.
+    void setFilter(const QString& filter) { m_filter = filter; }
+    int hiddenCount() const { return int(m_hidden.size()); }
     void setFileName(const QString& name) { m_fileName = name; }
     const QString& fileName() const { return m_fileName; }
     // Where the file lies; empty when its path does not fit the open request.
@@ -109,7 +115,19 @@ public slots:
     void fromMyList();
 
 private:
+    // A saved entry the current filter keeps out of the All list.
+    struct HiddenEntry
+    {
+        QByteArray type;
+        QByteArray owner;
+        QByteArray name;
+        QString identity;
+        int kind;
+    };
+
     QString m_fileName;
+    QString m_filter;
+    std::vector<HiddenEntry> m_hidden;
 };
 
 namespace legacy {

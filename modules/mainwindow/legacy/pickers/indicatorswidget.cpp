@@ -243,8 +243,9 @@ void indicatorTab::reBuildList()
 void indicatorTab::setFiltrSignal(const QString& filter)
 {
     try {
-        m_filter = filter;
         m_my->SerializeMyList(0);
+        m_filter = filter;
+        m_my->setFilter(filter);
         reBuildList();
     } catch (...) {
         reportThrow("indicatorTab::setFiltrSignal");

@@ -1818,6 +1818,23 @@ private slots:
         QVERIFY(fileText().contains("MY_INDICATORS"));
     }
 
+    // A filter that hides a saved entry keeps it in the file: the next
+    // keystroke writes the My list, and the entry comes back with the filter.
+    void indicatorFilterKeepsMyList()
+    {
+        addIndicatorProvider("FXINDICATORS", "A", "x", {{"RSI", "RSI", 2}, {"MACD", "MACD", 2}});
+        std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
+        menuOn(f->all(), 0);
+        menuOn(f->all(), 1);
+        f->picker->filterBox()->edit()->setText("r");
+        QCOMPARE(namesOf(f->my()), QStringList({"RSI"}));
+        QCOMPARE(f->my().hiddenCount(), 1);
+        f->picker->filterBox()->edit()->setText("rs");
+        f->picker->filterBox()->edit()->setText("");
+        QCOMPARE(namesOf(f->my()), QStringList({"RSI", "MACD"}));
+        QCOMPARE(marksOf(f->all()), QList<int>({1, 1}));
+    }
+
     void indicatorMyListFiles()
     {
         std::vector<IndicatorProvider::Entry> entries;
@@ -2025,6 +2042,71 @@ private slots:
         views.buildMenus();
         QCOMPARE(menuTexts(views.menu(CViewFramePanel::MenuTemplates)), templates);
         QCOMPARE(views.list(CViewFramePanel::MenuTemplates)[0].kind, int(IND_TYPE_TEMPLATE));
+    }
+
+    // What a user sees of the indicator picker: All with the gold mark on the
+    // entry in My, My with its entries, each row white with its name.
+    void indicatorPickerPicture()
+    {
+        addIndicatorProvider("FXINDICATORS", "A", "x", {{"RSI", "RSI", 2}, {"MACD", "MACD", 2}});
+        std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
+        menuOn(f->all(), 1);
+        f->picker->filterBox()->edit()->setText("x");
+        f->picker->filterBox()->edit()->setText("");
+        f->picker->resize(240, 480);
+        QVERIFY(QTest::qWaitForWindowExposed(&f->parent));
+        const QString dir = QCoreApplication::applicationDirPath();
+        const QImage star = QImage(":/star.png").convertToFormat(QImage::Format_ARGB32);
+        const QImage grey = QImage(":/stargray.png").convertToFormat(QImage::Format_ARGB32);
+        const QColor gold = star.pixelColor(star.width() / 2, star.height() / 2);
+        const QColor silver = grey.pixelColor(grey.width() / 2, grey.height() / 2);
+        for (int page = 0; page < 2; ++page) {
+            f->picker->pages()->setCurrentIndex(page);
+            listIndicators& list = page == 0 ? f->all() : static_cast<listIndicators&>(f->my());
+            // The page takes its place in the picker once the layout has run.
+            QTRY_VERIFY(list.isVisible() && list.width() < f->picker->width());
+            const QImage image = f->picker->grab().toImage();
+            image.save(dir + (page == 0 ? "/legacypickers_indicators_all.png" : "/legacypickers_indicators_my.png"));
+            for (int row = 0; row < list.topLevelItemCount(); ++row) {
+                // A row spans the viewport's width.
+                QRect r = list.visualItemRect(list.topLevelItem(row));
+                r.setRight(list.viewport()->width() - 1);
+                const QPoint mark = list.viewport()->mapTo(f->picker.get(),
+                                                           QPoint(r.right() - star.width() / 2 - 2, r.center().y()));
+                QCOMPARE(QColor(image.pixel(mark)), list.entry(row)->mark() == 1 ? gold : silver);
+                const QPoint blank = list.viewport()->mapTo(f->picker.get(), QPoint(r.center().x(), r.top() + 3));
+                QCOMPARE(QColor(image.pixel(blank)), QColor(Qt::white));
+            }
+        }
+        QCOMPARE(marksOf(f->all()), QList<int>({0, 1}));
+        QCOMPARE(marksOf(f->my()), QList<int>({1}));
+    }
+
+    void panelsPicture()
+    {
+        QMainWindow window;
+        CTimeFramePanel periods(&window, "periods");
+        CViewFramePanel views(&window, "views");
+        periods.createTimeFrameButton();
+        views.createViewButton();
+        window.addToolBar(&periods);
+        window.addToolBar(&views);
+        window.resize(520, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage image = window.grab().toImage();
+        image.save(QCoreApplication::applicationDirPath() + "/legacypickers_panels.png");
+        // Each button shows its picture: the add button's green cross at its centre.
+        QAbstractButton* add = buttonByTip(&views, QStringLiteral("Add indicator"));
+        QVERIFY(add && add->isVisible());
+        QCOMPARE(periods.findChildren<QToolButton*>().size() >= 8, true);
+        for (const char* tip : {"1 minute", "Year", "Line", "Points"}) {
+            QAbstractButton* button = buttonByTip(tip[0] == '1' || tip[0] == 'Y' ? static_cast<QWidget*>(&periods)
+                                                                                 : static_cast<QWidget*>(&views),
+                                                  QString::fromLatin1(tip));
+            QVERIFY(button && button->isVisible());
+            QVERIFY(!button->icon().isNull());
+        }
     }
 
     void filterBoxTyping()
