@@ -300,9 +300,13 @@ void fxInterval::currentChangedTable(int index)
 
 void fxInterval::resizeEvent(QResizeEvent* event)
 {
-    for (tableInterval* grid : m_grids)
-        grid->setFixedWidth(event->size().width() - 5);
-    QTabWidget::resizeEvent(event);
-    for (tableInterval* grid : m_grids)
-        grid->updateGeometries();
+    try {
+        for (tableInterval* grid : m_grids)
+            grid->setFixedWidth(event->size().width() - 5);
+        QTabWidget::resizeEvent(event);
+        for (tableInterval* grid : m_grids)
+            grid->updateGeometries();
+    } catch (...) {
+        reportThrow("fxInterval::resizeEvent");
+    }
 }

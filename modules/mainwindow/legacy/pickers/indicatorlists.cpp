@@ -266,9 +266,13 @@ void listIndicators::inMyList()
 
 void listIndicators::mousePressEvent(QMouseEvent* event)
 {
-    QTreeWidget::mousePressEvent(event);
-    if (itemAt(event->pos()) && (event->buttons() & Qt::RightButton))
-        customMenuContextRequested(event->pos());
+    try {
+        QTreeWidget::mousePressEvent(event);
+        if (itemAt(event->pos()) && (event->buttons() & Qt::RightButton))
+            customMenuContextRequested(event->pos());
+    } catch (...) {
+        reportThrow("listIndicators::mousePressEvent");
+    }
 }
 
 void listIndicators::keyPressEvent(QKeyEvent* event)
@@ -278,8 +282,12 @@ void listIndicators::keyPressEvent(QKeyEvent* event)
 
 void listIndicators::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (const auto* item = dynamic_cast<const itemIndicators*>(itemFromIndex(index)))
-        item->paint(painter, option);
+    try {
+        if (const auto* item = dynamic_cast<const itemIndicators*>(itemFromIndex(index)))
+            item->paint(painter, option);
+    } catch (...) {
+        reportThrow("listIndicators::drawRow");
+    }
 }
 
 listUserIndicators::listUserIndicators(QWidget* mainWindow, indicatorsWidget* picker, QWidget* parent,

@@ -328,12 +328,16 @@ void indicatorsWidget::keyPressEvent(QKeyEvent* event)
 
 void indicatorsWidget::resizeEvent(QResizeEvent* event)
 {
-    const QSize size = event->size();
-    if (size.height() < PageHeight)
-        return;
-    m_scroll->resize(size.width(), size.height() - 25);
-    m_inner->resize(size.width(), size.height() - 25);
-    m_tab->setFixedHeight(qMax(0, size.height() - m_reserved - 40));
+    try {
+        const QSize size = event->size();
+        if (size.height() < PageHeight)
+            return;
+        m_scroll->resize(size.width(), size.height() - 25);
+        m_inner->resize(size.width(), size.height() - 25);
+        m_tab->setFixedHeight(qMax(0, size.height() - m_reserved - 40));
+    } catch (...) {
+        reportThrow("indicatorsWidget::resizeEvent");
+    }
 }
 
 void indicatorsWidget::createIdicatorForSplithFrame(INDICATOR_DESCRIPTION_LIST& list)

@@ -131,14 +131,18 @@ void instrumentWidget::keyPressEvent(QKeyEvent* event)
 
 void instrumentWidget::resizeEvent(QResizeEvent* event)
 {
-    const QSize size = event->size();
-    if (size.height() < GridHeight)
-        return;
-    QWidget::resizeEvent(event);
-    m_scroll->resize(size.width(), size.height() - 25);
-    m_column->resize(size.width(), size.height() - 25);
-    // Boxes taller than the picker leave the grid no room, not a negative one.
-    m_grid->setFixedHeight(qMax(0, size.height() - m_boxesHeight - 40));
+    try {
+        const QSize size = event->size();
+        if (size.height() < GridHeight)
+            return;
+        QWidget::resizeEvent(event);
+        m_scroll->resize(size.width(), size.height() - 25);
+        m_column->resize(size.width(), size.height() - 25);
+        // Boxes taller than the picker leave the grid no room, not a negative one.
+        m_grid->setFixedHeight(qMax(0, size.height() - m_boxesHeight - 40));
+    } catch (...) {
+        reportThrow("instrumentWidget::resizeEvent");
+    }
 }
 
 void instrumentWidget::createDataForSplithFrame(INDICATOR_DESCRIPTION_LIST& list)

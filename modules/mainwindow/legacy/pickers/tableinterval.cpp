@@ -438,24 +438,36 @@ void tableInterval::keyPressEvent(QKeyEvent* event)
 
 void tableInterval::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->modifiers() == Qt::ControlModifier || event->modifiers() == Qt::ShiftModifier)
-        m_shift = m_ctrl = false;
-    QWidget::keyReleaseEvent(event);
+    try {
+        if (event->modifiers() == Qt::ControlModifier || event->modifiers() == Qt::ShiftModifier)
+            m_shift = m_ctrl = false;
+        QWidget::keyReleaseEvent(event);
+    } catch (...) {
+        reportThrow("tableInterval::keyReleaseEvent");
+    }
 }
 
 void tableInterval::paintEvent(QPaintEvent* event)
 {
-    CFxTableWidget::paintEvent(event);
-    QPainter painter(viewport());
-    for (QTableWidgetItem* cell : selectedItems())
-        if (const auto* mine = dynamic_cast<const itemTable*>(cell))
-            mine->paint(&painter, palette());
+    try {
+        CFxTableWidget::paintEvent(event);
+        QPainter painter(viewport());
+        for (QTableWidgetItem* cell : selectedItems())
+            if (const auto* mine = dynamic_cast<const itemTable*>(cell))
+                mine->paint(&painter, palette());
+    } catch (...) {
+        reportThrow("tableInterval::paintEvent");
+    }
 }
 
 void tableInterval::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
-    setWidthTimeColunn();
+    try {
+        QWidget::resizeEvent(event);
+        setWidthTimeColunn();
+    } catch (...) {
+        reportThrow("tableInterval::resizeEvent");
+    }
 }
 
 bool tableMinuteInterval::isMyInterval(const oneInterval& interval) const
