@@ -29,6 +29,14 @@ enum FxChartMessage : int {
     DH_OPEN_REPORT = 12001, // w: the component; l: the dealing-history demand
 };
 
+// Indicator providers lie outside the system; the pickers ask them by these.
+enum FxIndicatorProviderMessage : int {
+    IND_GET_COUNT_INDICATOR = 6500, // w: indListRequest* {0, null}: the number of entries out
+    IND_GET_LIST_INDICATOR = 6501, // w: indListRequest* {capacity, entries}: the count filled out
+    IND_SUBSCRIBE_LIST = 6503, // w: indSubscription*
+    IND_GET_PROVIDER_PICTURE = 6506, // w: indPictureRequest*: PNG bytes and their count out
+};
+
 // The chart module's named event, emitted when a template is made.
 inline constexpr char TemplateEventName[] = "TemplateEventName";
 
@@ -116,5 +124,42 @@ struct coreStCopyPasteData
     int32_t mode;
 };
 static_assert(sizeof(coreStCopyPasteData) == FX_RECORD_SIZE(16, 2), "coreStCopyPasteData");
+
+// One entry of a provider's own list: a description without the provider
+// handle in front and without the view type at the end.
+struct indProviderEntry
+{
+    unsigned short title[255];
+    unsigned short name[255];
+    char quoteType[255];
+    char period[9];
+    int32_t kind;
+};
+static_assert(sizeof(indProviderEntry) == 1288, "indProviderEntry");
+
+// IND_GET_COUNT_INDICATOR, IND_GET_LIST_INDICATOR
+struct indListRequest
+{
+    int32_t count;
+    indProviderEntry* entries;
+};
+static_assert(sizeof(indListRequest) == FX_RECORD_SIZE(8, 1), "indListRequest");
+
+// IND_GET_PROVIDER_PICTURE: the buffer is the caller's, size its room in.
+struct indPictureRequest
+{
+    int32_t reserved; // 0
+    unsigned char* bytes;
+    int32_t size;
+};
+static_assert(sizeof(indPictureRequest) == FX_RECORD_SIZE(12, 1), "indPictureRequest");
+
+// IND_SUBSCRIBE_LIST: the subscriber's module interface and its object.
+struct indSubscription
+{
+    void* handle;
+    void* object;
+};
+static_assert(sizeof(indSubscription) == FX_RECORD_SIZE(8, 2), "indSubscription");
 
 #pragma pack(pop)

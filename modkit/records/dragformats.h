@@ -15,6 +15,9 @@ inline constexpr char DragFormatPrimitive[] = "vormi/primitive";
 inline constexpr char DragFormatSymbolIndicator[] = "vormi/symbol-indicator";
 // An instrument-list drag whose data no receiver reads.
 inline constexpr char DragFormatSymbol[] = "vormi/symbol";
+// An INDICATOR_DESCRIPTION_LIST {1, address} of one indicator or template, and of one strategy.
+inline constexpr char DragFormatIndicators[] = "vormi/indicators";
+inline constexpr char DragFormatStrategy[] = "vormi/strategy";
 
 #pragma pack(push, 1)
 

@@ -236,6 +236,18 @@ struct tb_ToolButton
 };
 static_assert(sizeof(tb_ToolButton) == FX_RECORD_SIZE(536, 3), "tb_ToolButton");
 
+// The entry type of an INDICATOR_DESCRIPTION (its `kind` word).
+enum IND_TYPE_INDICATORS
+{
+    IND_TYPE_OTHER = 0,
+    IND_TYPE_TREND = 1,
+    IND_TYPE_OSCILLATOR = 2,
+    IND_TYPE_VOLATILITY = 3,
+    IND_TYPE_SCRIPT = 4,
+    IND_TYPE_TEMPLATE = 5,
+    IND_TYPE_STRATEGY = 6
+};
+
 // One data source or indicator as modules hand it between them (lists of
 // recently used indicators, the window components' data-source lists).
 struct INDICATOR_DESCRIPTION

@@ -30,7 +30,8 @@ enum FxFixtureControl : int {
 // of the system uses either.
 //
 // Taken: 29900-29903 the chart's fixtures: main window, quote transport, indicator
-// provider, drawing tools (modules/chart/tests/fixtures/chartfixtures.h).
+// provider, drawing tools (modules/chart/tests/fixtures/chartfixtures.h); 29930 the
+// legacy pickers' quote provider (modules/mainwindow/tests/legacy/legacyfixture.h).
 enum FxFixtureControlSecond : int {
     FIXTURE_CONTROL_SECOND_FIRST = 29900,
     FIXTURE_CONTROL_SECOND_LAST = 29999,

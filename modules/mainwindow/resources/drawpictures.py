@@ -190,6 +190,66 @@ names.append(png("close.png", 54, 18, close))
 # The graph panel's slider background: a soft vertical gradient.
 names.append(png("button.png", 100, 30, gradient((250, 250, 246), (214, 216, 208), 30)))
 
+
+# The My-list marks of the indicator lists (gold: in the list) and the
+# picture of template files.
+def star(colour):
+    def pixel(x, y):
+        u, v = x + 0.5 - 7, y + 0.5 - 7
+        angle = math.atan2(v, u) + math.pi / 2
+        r = math.hypot(u, v)
+        edge = 3 + 3.6 * abs(math.cos(2.5 * angle))
+        return colour + (255,) if r <= edge else CLEAR
+    return pixel
+
+
+names.append(png("star.png", 14, 14, star((235, 175, 20))))
+names.append(png("stargray.png", 14, 14, star((170, 170, 170))))
+names.append(png("templates.png", 16, 16, lambda x, y: (90, 110, 160, 255) if x in (2, 13) or y in (1, 14) else ((250, 250, 246, 255) if 2 < x < 13 and 1 < y < 14 else CLEAR)))
+
+
+# The chart tool strips: periods (a clock face with a mark per period), view
+# types and the add-indicator button.
+def period(marks):
+    def pixel(x, y):
+        u, v = x + 0.5 - 8, y + 0.5 - 8
+        r = math.hypot(u, v)
+        if r > 7:
+            return CLEAR
+        if r > 6:
+            return (60, 80, 120, 255)
+        for k in range(marks):
+            a = 2 * math.pi * k / 8
+            if abs(u * math.cos(a) + v * math.sin(a)) < 0.8 and (u * math.sin(a) - v * math.cos(a)) < 0 < r < 5:
+                return (200, 60, 40, 255)
+        return (250, 250, 246, 255)
+    return pixel
+
+
+for i, name in enumerate(["m1", "m5", "m10", "h1", "h3", "d", "mn", "y"]):
+    names.append(png("tf_%s.png" % name, 16, 16, period(i + 1)))
+
+
+def view(kind):
+    def pixel(x, y):
+        if kind == "line":
+            return (40, 90, 170, 255) if abs(y - (13 - 0.7 * x)) < 1 else CLEAR
+        if kind == "points":
+            return (40, 90, 170, 255) if x % 4 == 1 and abs(y - (13 - 0.7 * x)) < 1.5 else CLEAR
+        body = 5 <= x <= 10 and 4 <= y <= 11
+        wick = x in (7, 8) and 1 <= y <= 14
+        if kind == "candle":
+            return (40, 140, 70, 255) if body else ((30, 30, 30, 255) if wick else CLEAR)
+        if kind == "shadow":
+            return (150, 150, 150, 255) if body else ((30, 30, 30, 255) if wick else CLEAR)
+        return (30, 30, 30, 255) if (x == 7 and 1 <= y <= 14) or (y == 4 and 3 <= x < 7) or (y == 11 and 7 < x <= 11) else CLEAR
+    return pixel
+
+
+for name, kind in [("vLineView", "line"), ("vCandle", "candle"), ("vBar", "bar"), ("vShadow", "shadow"), ("vPointView", "points")]:
+    names.append(png(name + ".png", 16, 16, view(kind)))
+names.append(png("add_ind.png", 16, 16, lambda x, y: (40, 140, 70, 255) if (6 <= x <= 9 and 2 <= y <= 13) or (6 <= y <= 9 and 2 <= x <= 13) else CLEAR))
+
 with open("mainwindow.qrc", "w") as f:
     f.write('<!DOCTYPE RCC><RCC version="1.0">\n<qresource prefix="/">\n')
     for name in sorted(names):

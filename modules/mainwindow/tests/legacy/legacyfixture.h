@@ -20,6 +20,9 @@ enum LegacyFixtureControl : int {
     // recorded call, lparam a ComponentCall* to fill; answers 0, or 1 past
     // the end. wparam -1: answers the count.
     LEGACY_COMPONENTS_CALL = 9955,
+    // fxfix_legacycandle, to its interface: lists "USD/CHF" (Ask, I5) more and
+    // sends 4020 to every subscriber; answers the number of subscribers.
+    LEGACY_CANDLE_CHANGE = 29930,
 };
 
 enum LegacyMainCommandKind : int32_t {
@@ -40,6 +43,15 @@ enum LegacyMainCommandKind : int32_t {
     LMC_OPEN_DESKTOP = 5,
     // The test window goes and the main window's own host is back.
     LMC_DESTROY = 6,
+    // An instrument picker in the test window (made once; the sheets of
+    // LMC_BUILD give the focused frame); text: the provider to choose by
+    // its name in the data-source box. out: frames[0..2] the rows of the
+    // minute, hour and day grids, floating the pages, current the providers
+    // listed. A 4020 for the chosen provider rebuilds it.
+    LMC_INSTRUMENT_PICKER = 7,
+    // The minute grid's cells (row i, column 1) for i below number are
+    // selected, the first quote type checked and "Add" pressed.
+    LMC_INSTRUMENT_ADD = 8,
 };
 
 struct LegacyMainCommand

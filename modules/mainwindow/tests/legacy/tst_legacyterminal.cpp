@@ -71,6 +71,7 @@ class TestLegacyTerminal : public QObject
         QDir().mkpath(m_env->Path() + "/root/share/apps/quarneforex/etc");
         QCOMPARE(m_core->LoadModule(fixturePath("fxfix_legacymain"), nullptr), 0);
         QCOMPARE(m_core->LoadModule(fixturePath("fxfix_components"), nullptr), 0);
+        QCOMPARE(m_core->LoadModule(fixturePath("fxfix_legacycandle"), nullptr), 0);
         if (runWindow)
             QCOMPARE(m_core->LoadModule(fixturePath("fxfix_stubdealing"), nullptr), 0);
         m_args = {"tradeterm"};
@@ -274,6 +275,47 @@ private slots:
         QCOMPARE(load.floating, 2);
         QCOMPARE(int(calls(CORE_LOAD_REQUEST).size()), 6);
         QCOMPARE(int(calls(FX_WINDOWCOMPONENT_CREATE).size()), 6);
+    }
+
+    // The instrument picker through the core: a provider's instruments by
+    // period, "Add" into the focused frame's chart, and a provider's notice
+    // of a changed list rebuilding the grid.
+    void instrumentPickerThroughCore()
+    {
+        start(false);
+        LegacyMainCommand build = newCommand(LMC_BUILD);
+        build.number = 1;
+        QCOMPARE(command(build), 0);
+        LegacyMainCommand picker = newCommand(LMC_INSTRUMENT_PICKER);
+        std::strcpy(picker.text, "LEGACY");
+        QCOMPARE(command(picker), 0);
+        QCOMPARE(picker.current, 2); // the components' provider and this one, each once
+        QCOMPARE(picker.floating, 3);
+        QCOMPARE(picker.frames[0], 2); // EUR/USD (Ask and Bid), GBP/USD
+        QCOMPARE(picker.frames[1], 1);
+        QCOMPARE(picker.frames[2], 1);
+
+        m_core->SendMessage(m_components, FIXTURE_RESET, 0, 0);
+        LegacyMainCommand add = newCommand(LMC_INSTRUMENT_ADD);
+        add.number = 2;
+        QCOMPARE(command(add), 0);
+        const std::vector<ComponentCall> added = calls(FX_WINDOWCOMPONENT_ADD_QNPA);
+        QCOMPARE(int(added.size()), 1);
+        QCOMPARE(added[0].count, 2);
+        QCOMPARE(units(added[0].entry.name, 255), QStringLiteral("EUR/USD"));
+        QCOMPARE(QByteArray(added[0].entry.quoteType), QByteArray("Ask"));
+        QCOMPARE(added[0].entry.period.letter, 'I');
+        QCOMPARE(added[0].entry.period.count, 5);
+        void* provider = m_core->FirstInterface("CANDLE", "LEGACY", "CANDLE_LEGACY");
+        QVERIFY(provider);
+        QCOMPARE(added[0].entry.provider, provider);
+
+        QCOMPARE(m_core->SendMessage(provider, LEGACY_CANDLE_CHANGE, 0, 0), 1);
+        LegacyMainCommand after = newCommand(LMC_INSTRUMENT_PICKER);
+        std::strcpy(after.text, "LEGACY");
+        QCOMPARE(command(after), 0);
+        QCOMPARE(after.frames[0], 3);
+        QCOMPARE(after.current, 2);
     }
 
     // The terminal as it runs: its own host knows no focused frame and one
