@@ -1,5 +1,5 @@
 #include "modules/mainwindow/legacyhostmain.h"
-
+#include "modules/mainwindow/editiondata.h"
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowservices.h"
 #include "modules/mainwindow/mainwindowmodule.h"
@@ -7,6 +7,7 @@
 #include "modules/mainwindow/workspaces.h"
 
 #include "modkit/records/coremessages.h"
+#include "modkit/records/mainwindowrecords.h"
 
 #include <cstring>
 
@@ -110,4 +111,36 @@ QPixmap CMainWindowLegacyHost::toolBarPicture() const
     if (module && module->skin())
         module->skin()->getIconForType(picture, mw::SkinToolBarBack);
     return picture;
+}
+
+namespace {
+// The same answers the module gives other modules for these messages.
+int askServices(int message, void* record)
+{
+    CMainWindowModule* module = mainModule();
+    int result = 1;
+    if (module)
+        module->services().Answer(nullptr, message, reinterpret_cast<FX_WPARAM>(record), 0, &result);
+    return result;
+}
+} // namespace
+
+int CMainWindowLegacyHost::GetLastLogin(mwiLoginItem* item) const
+{
+    return askServices(MWI_GET_LAST_LOGIN, item);
+}
+
+int CMainWindowLegacyHost::getCountListLastLogin(mwiListLastLogin* list) const
+{
+    return askServices(MWI_GET_COUNT_LIST_LAST_LOGIN, list);
+}
+
+int CMainWindowLegacyHost::getListLastLogin(mwiListLastLogin* list) const
+{
+    return askServices(MWI_GET_LIST_LAST_LOGIN, list);
+}
+
+QString CMainWindowLegacyHost::GetAccountNew() const
+{
+    return mainModule() ? mainModule()->edition().GetAccountNew() : QString();
 }

@@ -21,4 +21,8 @@ public:
     void SaveLastIndicators(const INDICATOR_DESCRIPTION& description) override;
     void OpenDesktop(const QString& file) override;
     QPixmap toolBarPicture() const override;
+    int GetLastLogin(mwiLoginItem* item) const override;
+    int getCountListLastLogin(mwiListLastLogin* list) const override;
+    int getListLastLogin(mwiListLastLogin* list) const override;
+    QString GetAccountNew() const override;
 };

@@ -11,6 +11,8 @@ class QDockWidget;
 class QWidget;
 class CSplitFrame;
 struct INDICATOR_DESCRIPTION;
+struct mwiListLastLogin;
+struct mwiLoginItem;
 
 class CLegacyHost
 {
@@ -44,6 +46,13 @@ public:
     virtual void OpenDesktop(const QString& /*file*/) {}
     // The skin's tool-bar background; null when the skin has none.
     virtual QPixmap toolBarPicture() const { return QPixmap(); }
+    // The remembered dealing logins, as the main-window module keeps them;
+    // a host without a module leaves the records as they are.
+    virtual int GetLastLogin(mwiLoginItem* /*item*/) const { return 1; }
+    virtual int getCountListLastLogin(mwiListLastLogin* /*list*/) const { return 1; }
+    virtual int getListLastLogin(mwiListLastLogin* /*list*/) const { return 1; }
+    // The page on which a new trading account is opened.
+    virtual QString GetAccountNew() const { return QString(); }
 };
 
 namespace legacy {
