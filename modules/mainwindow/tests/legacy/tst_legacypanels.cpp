@@ -1,0 +1,402 @@
+// The legacy panels and menus as classes: the recent-files and tool-bar
+// menus, the status-bar load progress against the real status-bar service.
+#include "core/app/core.h"
+#include "core/testing/xercesscope.h"
+#include "modules/mainwindow/legacy/layout/infopages.h"
+#include "modules/mainwindow/legacy/layout/legacyhost.h"
+#include "modules/mainwindow/legacy/panels/menulistfile.h"
+#include "modules/mainwindow/legacy/panels/menutoolbardata.h"
+#include "modules/mainwindow/legacy/panels/showstatusload.h"
+#include "modules/mainwindow/mainwindowmodule.h"
+#include "modules/mainwindow/msbstatusbar.h"
+#include "modules/mainwindow/newstatusbar.h"
+
+#include "modkit/records/coremessages.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/xmlrecords.h"
+#include "modkit/settings/xmlworkdata.h"
+#include "modkit/testing/fakecore.h"
+#include "modkit/testing/testenvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QToolBar>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+FX_DECLARE_MODULE(CMainWindowModule)
+
+namespace {
+class Host : public CLegacyHost
+{
+public:
+    QWidget* messageParent() const override { return window; }
+    QDockWidget* informationPagesDock() const override { return pages; }
+    void OpenDesktop(const QString& file) override { opened << file; }
+    QWidget* window = nullptr;
+    QDockWidget* pages = nullptr;
+    QStringList opened;
+};
+
+QStringList menuTexts(const QMenu& menu)
+{
+    QStringList texts;
+    for (QAction* action : menu.actions())
+        texts << action->text();
+    return texts;
+}
+
+QList<int> menuData(const QMenu& menu)
+{
+    QList<int> data;
+    for (QAction* action : menu.actions())
+        data << action->data().toInt();
+    return data;
+}
+} // namespace
+
+class TestLegacyPanels : public QObject
+{
+    Q_OBJECT
+
+    fxtest::XercesScope m_xerces;
+    std::unique_ptr<fxtest::TestEnvironment> m_env;
+    std::unique_ptr<CCore> m_xml;
+    std::unique_ptr<fxtest::CFakeCore> m_core;
+    void* m_document = nullptr;
+    Host m_host;
+
+    std::unique_ptr<CXMLWorkData> node(const char* name = "Desk")
+    {
+        if (!m_document) {
+            coreXmlText text{0, nullptr, nullptr};
+            m_core->Send(m_core->Handle(), CORE_XML_FROM_BYTES, reinterpret_cast<intptr_t>(&text), 0);
+            m_document = text.document;
+        }
+        return std::make_unique<CXMLWorkData>(m_core->Handle(), m_document, name, &fxtest::CFakeCore::Send);
+    }
+
+    std::unique_ptr<CXMLWorkData> listNode()
+    {
+        auto parent = node();
+        return std::unique_ptr<CXMLWorkData>(parent->createNode("ListFiles", 0));
+    }
+
+    static CMenuListFile* filled(int maximum, const QStringList& names)
+    {
+        auto* menu = new CMenuListFile(maximum, nullptr, "files");
+        for (const QString& name : names)
+            menu->addToListFile(name, name);
+        return menu;
+    }
+
+private slots:
+    void init()
+    {
+        m_env.reset(new fxtest::TestEnvironment());
+        m_core.reset(new fxtest::CFakeCore());
+        m_core->Attach(module);
+        m_xml.reset(new CCore());
+        m_xml->SetPaths(m_env->Path() + "/root", m_env->Home());
+        for (int message : {CORE_CLEAR_NODE, CORE_CREATE_NODE, CORE_READ_PARAMETERS, CORE_WRITE_PARAMETERS,
+                            CORE_GET_PARAMETER_SIZES, CORE_GET_COUNT_PARAMETERS, CORE_XML_FROM_BYTES,
+                            CORE_GET_TEXT_SIZE, CORE_TAKE_XML_TEXT})
+            m_core->Answer(message, [this, message](void*, FX_WPARAM w, FX_LPARAM l) {
+                return SendMessageCallback(m_xml.get(), message, w, l);
+            });
+        m_host = Host();
+        legacy::SetHost(&m_host);
+    }
+
+    void cleanup()
+    {
+        if (m_document) {
+            coreXmlText text{0, nullptr, m_document};
+            m_core->Send(m_core->Handle(), CORE_GET_TEXT_SIZE, reinterpret_cast<intptr_t>(&text), 0);
+            QByteArray bytes(text.length, 0);
+            text.bytes = reinterpret_cast<unsigned char*>(bytes.data());
+            m_core->Send(m_core->Handle(), CORE_TAKE_XML_TEXT, reinterpret_cast<intptr_t>(&text), 0);
+            m_document = nullptr;
+        }
+        legacy::SetHost(nullptr);
+        m_xml.reset();
+        m_core.reset();
+        m_env.reset();
+    }
+
+    // ---- recent files
+
+    void recentFilesOrder_data()
+    {
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QStringList>("menu");
+        QTest::newRow("pushed out at the bottom") << 3 << QStringList{"A", "B", "C", "D"} << QStringList{"D", "C", "B"};
+        QTest::newRow("a listed one moves up") << 3 << QStringList{"A", "B", "C", "D", "B"}
+                                               << QStringList{"B", "D", "C"};
+        QTest::newRow("letter case makes two") << 3 << QStringList{"a.vsd", "A.vsd"} << QStringList{"A.vsd", "a.vsd"};
+        QTest::newRow("maximum 0 ends empty") << 0 << QStringList{"A", "B"} << QStringList{};
+        QTest::newRow("an ampersand is shown") << 3 << QStringList{"R&D"} << QStringList{"R&&D"};
+    }
+
+    void recentFilesOrder()
+    {
+        QFETCH(int, maximum);
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, menu);
+        std::unique_ptr<CMenuListFile> files(filled(maximum, added));
+        QCOMPARE(menuTexts(*files), menu);
+        QList<int> data;
+        for (int i = 0; i < menu.size(); ++i)
+            data << 10000 + i;
+        QCOMPARE(menuData(*files), data);
+    }
+
+    void recentFilesStartEmpty()
+    {
+        CMenuListFile files(3, nullptr, "files");
+        QCOMPARE(files.objectName(), QStringLiteral("files"));
+        QCOMPARE(menuTexts(files), QStringList{"Empty list"});
+        QVERIFY(!files.actions().first()->isEnabled());
+        files.selectItem(files.actions().first());
+        QVERIFY(m_host.opened.isEmpty());
+    }
+
+    void recentFileKeepsItsShownName()
+    {
+        CMenuListFile files(3, nullptr, nullptr);
+        files.addToListFile("/w/a.vsd", "first");
+        files.addToListFile("/w/b.vsd", "b");
+        files.addToListFile("/w/a.vsd", "second");
+        QCOMPARE(menuTexts(files), (QStringList{"first", "b"}));
+    }
+
+    void choosingAnEntryOpensIt()
+    {
+        std::unique_ptr<CMenuListFile> files(filled(3, {"/w/a.vsd", "/w/b.vsd"}));
+        files->actions().at(1)->trigger();
+        QCOMPARE(m_host.opened, QStringList{"/w/a.vsd"});
+        QCOMPARE(menuTexts(*files), (QStringList{"/w/b.vsd", "/w/a.vsd"}));
+    }
+
+    void recentFilesWrittenAndReadBack()
+    {
+        std::unique_ptr<CMenuListFile> files(filled(3, {"A", "B", "C", "D"}));
+        auto parent = node();
+        files->writeListData(parent.get());
+        auto written = listNode();
+        written->readParameters();
+        QCOMPARE(written->readInteger("CountFiles", -1), 3);
+        QString value;
+        QCOMPARE(written->readString("File-1", "", value), QStringLiteral("D"));
+        QCOMPARE(written->readString("File-2", "", value), QStringLiteral("C"));
+        QCOMPARE(written->readString("File-3", "", value), QStringLiteral("B"));
+
+        // Read back, the newest stays on top.
+        CMenuListFile again(3, nullptr, nullptr);
+        auto source = node();
+        again.readListData(source.get());
+        QCOMPARE(menuTexts(again), (QStringList{"D", "C", "B"}));
+    }
+
+    void recentFilesReadFromTheNode_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QStringList>("menu");
+        QTest::newRow("two dots show the part before the first")
+            << 1 << QStringList{"/home/u/desk.top.vsd"} << QStringList{"desk"};
+        QTest::newRow("empty values are skipped") << 3 << QStringList{"/a.vsd", "", "/c.vsd"}
+                                                  << QStringList{"a", "c"};
+        QTest::newRow("a count of 1000 reads no more than the maximum")
+            << 1000 << QStringList{"/1.vsd", "/2.vsd", "/3.vsd", "/4.vsd"} << QStringList{"1", "2", "3"};
+        QTest::newRow("a negative count reads nothing") << -5 << QStringList{"/1.vsd"} << QStringList{"Empty list"};
+    }
+
+    void recentFilesReadFromTheNode()
+    {
+        QFETCH(int, count);
+        QFETCH(QStringList, values);
+        QFETCH(QStringList, menu);
+        {
+            auto list = listNode();
+            list->writeInteger("CountFiles", count);
+            for (int i = 0; i < values.size(); ++i)
+                list->writeString(("File-" + QByteArray::number(i + 1)).constData(), values.at(i));
+            list->writeParameters();
+        }
+        CMenuListFile files(3, nullptr, nullptr);
+        auto parent = node();
+        files.readListData(parent.get());
+        QCOMPARE(menuTexts(files), menu);
+    }
+
+    void recentFilesWithoutANode()
+    {
+        std::unique_ptr<CMenuListFile> files(filled(3, {"A"}));
+        files->writeListData(nullptr);
+        files->readListData(nullptr);
+        QCOMPARE(menuTexts(*files), QStringList{"A"});
+    }
+
+    // ---- tool-bar menu
+
+    void toolBarMenuEntries()
+    {
+        QMainWindow window;
+        m_host.window = &window;
+        auto* pages = new CInfoPages(&window);
+        pages->setWindowTitle("Information");
+        window.addDockWidget(Qt::BottomDockWidgetArea, pages);
+        m_host.pages = pages;
+        auto* other = new QDockWidget("Other dock", &window);
+        window.addDockWidget(Qt::LeftDockWidgetArea, other);
+        window.addToolBar("Main")->setObjectName("main");
+        window.addToolBar("SymbolsMenu");
+        window.addToolBar(QString());
+        auto* hiddenBar = window.addToolBar("Drawing");
+        hiddenBar->hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        CMenuToolBarData menu(&window, "bars");
+        menu.InitPopupMenu();
+        QCOMPARE(menuTexts(menu), (QStringList{"Information", "Main", "Drawing"}));
+        QCOMPARE(menuData(menu), (QList<int>{0, 1, 2}));
+        QCOMPARE(menu.actions().at(0)->shortcut(), QKeySequence("Ctrl+I"));
+        QVERIFY(menu.actions().at(1)->shortcut().isEmpty());
+        QList<bool> checked;
+        for (QAction* action : menu.actions())
+            checked << (action->isCheckable() && action->isChecked());
+        QCOMPARE(checked, (QList<bool>{true, true, false}));
+
+        static_cast<QDockWidget*>(pages)->hide();
+        menu.SetChecked();
+        QVERIFY(!menu.actions().at(0)->isChecked());
+        QVERIFY(menu.actions().at(1)->isChecked());
+        // Choosing an entry shows or hides nothing.
+        menu.actions().at(1)->trigger();
+        QVERIFY(window.findChild<QToolBar*>("main")->isVisible());
+        QVERIFY(!menu.IsLeftDockPanelMenuChecked());
+
+        // A bar that goes leaves its entry unchecked.
+        delete hiddenBar;
+        menu.SetChecked();
+        QVERIFY(!menu.actions().at(2)->isChecked());
+    }
+
+    void toolBarMenuWithoutWindowsUnchanged()
+    {
+        QMainWindow window;
+        m_host.window = &window;
+        CMenuToolBarData menu(&window, "bars");
+        menu.addAction("kept");
+        menu.InitPopupMenu();
+        QCOMPARE(menuTexts(menu), QStringList{"kept"});
+        window.addToolBar("SymbolsMenu");
+        menu.InitPopupMenu();
+        QCOMPARE(menuTexts(menu), QStringList{"kept"});
+    }
+
+    // ---- load progress against the status-bar service
+
+    void loadProgressInTheStatusBar()
+    {
+        QMainWindow window;
+        m_host.window = &window;
+        auto* bar = new CNewStatusBar(&window);
+        bar->Create();
+        MSBStatusBar service;
+        service.SetMSBStatusBar(bar);
+        void* handle = &service;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        m_core->Answer(CORE_GET_INTERFACE, [handle](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* query = reinterpret_cast<coreNameInterface*>(w);
+            if (std::strcmp(query->type, "STATUSBAR") || std::strcmp(query->owner, "TOLMAR")
+                || std::strcmp(query->name, "toLmarStatusBar"))
+                return 0;
+            if (query->word >= 1 && query->pointer)
+                *static_cast<void**>(query->pointer) = handle;
+            query->word = 1;
+            return 0;
+        });
+        for (int message : {MSB_ADD_TEXT, MSB_DELETE_TEXT, MSB_ADD_PROGRESS, MSB_DELETE_PROGRESS})
+            m_core->Answer(message, [&service, handle, message](void* target, FX_WPARAM w, FX_LPARAM l) {
+                return target == handle ? service.ReceiveMessageWrap(nullptr, message, w, l) : 1;
+            });
+
+        QString text(300, QLatin1Char('x'));
+        text.replace(0, 3, "abc");
+        auto load = std::make_unique<CShowStatusLoad>(0, 10, text);
+        QCOMPARE(service.textCount(), 1);
+        QCOMPARE(service.progressCount(), 1);
+        QProgressBar* progress = load->progressBar();
+        QVERIFY(progress);
+        QCOMPARE(progress->size(), QSize(100, 15));
+        QCOMPARE(progress->maximum(), 10);
+        QCOMPARE(progress->value(), 0);
+        QLabel* field = nullptr;
+        for (QLabel* label : bar->findChildren<QLabel*>())
+            if (label->text().startsWith("abc"))
+                field = label;
+        QVERIFY(field);
+        QCOMPARE(field->text(), text.left(254));
+
+        QElapsedTimer clock;
+        clock.start();
+        load->changeStatusBar(5);
+        QCOMPARE(progress->value(), 5);
+        QVERIFY(clock.elapsed() < 5000); // bounded, not a speed check
+
+        QPointer<QProgressBar> gone(progress);
+        load.reset();
+        QCOMPARE(service.textCount(), 0);
+        QCOMPARE(service.progressCount(), 0);
+        QCOMPARE(m_core->Count(MSB_DELETE_PROGRESS), 1);
+        QCOMPARE(m_core->Count(MSB_DELETE_TEXT), 1);
+        const auto& sent = m_core->Sent();
+        int progressAt = -1, textAt = -1;
+        for (int i = 0; i < int(sent.size()); ++i) {
+            if (sent[i].message == MSB_DELETE_PROGRESS)
+                progressAt = i;
+            if (sent[i].message == MSB_DELETE_TEXT)
+                textAt = i;
+        }
+        QVERIFY(progressAt < textAt);
+        QTRY_VERIFY(!gone);
+    }
+
+    void loadProgressWithoutAService()
+    {
+        QString text("Loading");
+        {
+            CShowStatusLoad load(0, 10, text);
+            QVERIFY(!load.service());
+            QVERIFY(!load.progressBar());
+            load.changeStatusBar(3);
+        }
+        for (int message : {MSB_ADD_TEXT, MSB_ADD_PROGRESS, MSB_DELETE_TEXT, MSB_DELETE_PROGRESS})
+            QCOMPARE(m_core->Count(message), 0);
+    }
+
+    void widthOfTexts()
+    {
+        QWidget window;
+        m_host.window = &window;
+        QCOMPARE(CShowStatusLoad::getWidthStr(nullptr), 0);
+        QCOMPARE(CShowStatusLoad::getWidthStr(""), 0);
+        const int one = CShowStatusLoad::getWidthStr("W");
+        QVERIFY(one > 0);
+        QCOMPARE(CShowStatusLoad::getWidthStr("WW"), 2 * one);
+    }
+};
+
+QTEST_MAIN(TestLegacyPanels)
+#include "tst_legacypanels.moc"
