@@ -2,7 +2,9 @@
 // menus, the status-bar load progress against the real status-bar service.
 #include "core/app/core.h"
 #include "core/testing/xercesscope.h"
+#include "modules/mainwindow/legacy/dialogs/myreloadhist.h"
 #include "modules/mainwindow/legacy/layout/infopages.h"
+#include "modules/mainwindow/legacy/panels/histpanel.h"
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
 #include "modules/mainwindow/legacy/panels/menulistfile.h"
 #include "modules/mainwindow/legacy/panels/menutoolbardata.h"
@@ -15,7 +17,9 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
+#include "modkit/records/dparecords.h"
 #include "modkit/testing/fakecore.h"
+#include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 
 #include <QAction>
@@ -24,7 +28,14 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <cstring>
@@ -52,6 +63,26 @@ QStringList menuTexts(const QMenu& menu)
     return texts;
 }
 
+coreNameInstrument instrument(const char* name, const char* type, char letter, int count)
+{
+    coreNameInstrument record;
+    std::memset(&record, 0, sizeof(record));
+    const QString text = QString::fromLatin1(name);
+    std::memcpy(record.name, text.utf16(), size_t(text.size()) * 2);
+    std::strncpy(record.symbol, type, sizeof(record.symbol) - 1);
+    record.period.letter = letter;
+    record.period.count = count;
+    return record;
+}
+
+// What one history request carried, copied while the record lived.
+struct HistoryRequest
+{
+    int message;
+    intptr_t wparam;
+    coreDataRequest request;
+};
+
 QList<int> menuData(const QMenu& menu)
 {
     QList<int> data;
@@ -71,6 +102,32 @@ class TestLegacyPanels : public QObject
     std::unique_ptr<fxtest::CFakeCore> m_core;
     void* m_document = nullptr;
     Host m_host;
+    std::unique_ptr<fxtest::CScriptedDialogs> m_dialogs;
+    // The series the fake core reports for any object list.
+    std::vector<coreNameInstrument> m_series;
+    std::vector<void*> m_seriesHandles;
+    std::vector<HistoryRequest> m_requests;
+
+    void answerSeries()
+    {
+        m_core->Answer(CORE_GET_COUNT_DPA, [this](void*, FX_WPARAM, FX_LPARAM l) {
+            *reinterpret_cast<int32_t*>(l) = int32_t(m_series.size());
+            return 0;
+        });
+        m_core->Answer(CORE_GET_LIST_DPA, [this](void*, FX_WPARAM, FX_LPARAM l) {
+            auto* names = reinterpret_cast<coreListNames*>(l);
+            for (int i = 0; i < names->capacity && i < int(m_series.size()); ++i) {
+                names->instruments[i] = m_series[size_t(i)];
+                names->handles[i] = m_seriesHandles[size_t(i)];
+            }
+            return 0;
+        });
+        for (int message : {CORE_UPDATE_HIST_DATA, CORE_GET_HIST_DATA})
+            m_core->Answer(message, [this, message](void*, FX_WPARAM w, FX_LPARAM l) {
+                m_requests.push_back({message, w, *reinterpret_cast<const coreDataRequest*>(l)});
+                return 0;
+            });
+    }
 
     std::unique_ptr<CXMLWorkData> node(const char* name = "Desk")
     {
@@ -112,6 +169,11 @@ private slots:
             });
         m_host = Host();
         legacy::SetHost(&m_host);
+        m_dialogs.reset(new fxtest::CScriptedDialogs());
+        fx::SetDialogProvider(m_dialogs.get());
+        m_series.clear();
+        m_seriesHandles.clear();
+        m_requests.clear();
     }
 
     void cleanup()
@@ -125,6 +187,8 @@ private slots:
             m_document = nullptr;
         }
         legacy::SetHost(nullptr);
+        fx::SetDialogProvider(nullptr);
+        m_dialogs.reset();
         m_xml.reset();
         m_core.reset();
         m_env.reset();
@@ -386,6 +450,192 @@ private slots:
             QCOMPARE(m_core->Count(message), 0);
     }
 
+    // ---- history panel and reload dialog
+
+    void historyPanelButtons()
+    {
+        QMainWindow window;
+        CHistPanel panel(&window, "hist");
+        QCOMPARE(panel.parentWidget(), static_cast<QWidget*>(&window));
+        QCOMPARE(panel.objectName(), QStringLiteral("hist"));
+        QCOMPARE(panel.componentButton()->toolTip(), QStringLiteral("M0182"));
+        QCOMPARE(panel.componentButton()->width(), 22);
+        QVERIFY(panel.componentButton()->isEnabled() && panel.sheetButton()->isEnabled());
+        QCOMPARE(panel.actions().size(), 3);
+        QVERIFY(panel.actions().at(1)->isSeparator());
+        panel.componentButton()->click();
+        panel.sheetButton()->click();
+        QCOMPARE(m_core->Sent().size(), size_t(0));
+        QCOMPARE(m_dialogs->dialogCount(), 0);
+    }
+
+    void historyReload_data()
+    {
+        QTest::addColumn<int>("series");
+        QTest::addColumn<bool>("untick");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<bool>("update"); // false: Close
+        QTest::addColumn<int>("dialogs");
+        QTest::addColumn<QList<int>>("sent"); // 3077, or the handles' indexes of the 3056 sent
+        QTest::newRow("no series: no dialog") << 0 << false << QList<int>{} << true << 0 << QList<int>{};
+        QTest::newRow("all ticked: one request") << 3 << false << QList<int>{0, 2} << true << 1 << QList<int>{-1};
+        QTest::newRow("two chosen: two requests") << 3 << true << QList<int>{0, 2} << true << 1 << QList<int>{0, 2};
+        QTest::newRow("none chosen: nothing") << 3 << true << QList<int>{} << true << 1 << QList<int>{};
+        QTest::newRow("closed: nothing") << 3 << true << QList<int>{1} << false << 1 << QList<int>{};
+    }
+
+    // The dialog runs in a real nested loop as the panel opens it; the user
+    // works it from inside that loop.
+    void historyReload()
+    {
+        QFETCH(int, series);
+        QFETCH(bool, untick);
+        QFETCH(QList<int>, rows);
+        QFETCH(bool, update);
+        QFETCH(int, dialogs);
+        QFETCH(QList<int>, sent);
+        for (int i = 0; i < series; ++i) {
+            m_series.push_back(instrument(i == 0 ? "EURUSD" : i == 1 ? "GBPUSD" : "USDJPY", "BID", 'I', 15));
+            m_seriesHandles.push_back(reinterpret_cast<void*>(intptr_t(0x1000 + i)));
+        }
+        answerSeries();
+        QDateTime start;
+        m_dialogs->queueDialogAction([&](QDialog& shown) {
+            auto& dialog = static_cast<CMyReloadHist&>(shown);
+            QTimer::singleShot(0, &dialog, [&] {
+                QCOMPARE(dialog.listInstruments->topLevelItemCount(), series);
+                if (untick)
+                    dialog.checkAll->click();
+                for (int row : rows)
+                    dialog.listInstruments->topLevelItem(row)->setSelected(true);
+                dialog.dateStart->setDate(QDate(2024, 3, 1));
+                dialog.timeStart->setTime(QTime(10, 0, 0));
+                dialog.dateEnd->setDate(QDate(2024, 3, 2));
+                dialog.timeEnd->setTime(QTime(12, 30, 0));
+                (update ? dialog.buttonUpdate : dialog.buttonCancel)->click();
+            });
+            return dialog.exec();
+        });
+        QMainWindow window;
+        CHistPanel panel(&window, "hist");
+        CORE_OBJECT_SYSTEM object{reinterpret_cast<void*>(intptr_t(0x77)), reinterpret_cast<void*>(intptr_t(0x78))};
+        coreListObjectSystem objects{&object, 1};
+        panel.getHistData(objects, "Reload");
+        QCOMPARE(m_dialogs->dialogCount(), dialogs);
+        QCOMPARE(int(m_requests.size()), sent.size());
+        const int32_t from = int32_t(QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC).toSecsSinceEpoch());
+        const int32_t to = int32_t(QDateTime(QDate(2024, 3, 2), QTime(12, 30), Qt::UTC).toSecsSinceEpoch());
+        for (int i = 0; i < sent.size(); ++i) {
+            const HistoryRequest& one = m_requests[size_t(i)];
+            QCOMPARE(one.request.from, from);
+            QCOMPARE(one.request.to, to);
+            QCOMPARE(one.request.count, 0);
+            QCOMPARE(one.request.tag, 2);
+            if (sent[i] < 0) {
+                QCOMPARE(one.message, int(CORE_GET_HIST_DATA));
+                QCOMPARE(one.wparam, reinterpret_cast<intptr_t>(&objects));
+                QCOMPARE(one.request.instrument.name[0], (unsigned short)0);
+            } else {
+                QCOMPARE(one.message, int(CORE_UPDATE_HIST_DATA));
+                QCOMPARE(one.wparam, reinterpret_cast<intptr_t>(m_seriesHandles[size_t(sent[i])]));
+                QCOMPARE(std::memcmp(&one.request.instrument, &m_series[size_t(sent[i])], sizeof(coreNameInstrument)), 0);
+            }
+        }
+    }
+
+    void reloadDialogRows()
+    {
+        coreNameInstrument names[3] = {instrument("EURUSD", "BID", 'D', 1), instrument("GBPUSD", "ASK", 'I', 15),
+                                       instrument("USDJPY", "BID", 'I', 60)};
+        void* handles[3] = {names, names + 1, names + 2};
+        CMyReloadHist dialog(QStringLiteral("Title"), nullptr, nullptr, false, Qt::WindowFlags());
+        coreListNames list{3, names, handles};
+        dialog.createListItems(&list);
+        QTreeWidget* tree = dialog.listInstruments;
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        const QStringList daily{tree->topLevelItem(0)->text(0), tree->topLevelItem(0)->text(1),
+                                tree->topLevelItem(0)->text(2), tree->topLevelItem(0)->text(3)};
+        QCOMPARE(daily, (QStringList{"EURUSD", "BID", "D", ""}));
+        QCOMPARE(tree->topLevelItem(1)->text(2), QStringLiteral("I"));
+        QCOMPARE(tree->topLevelItem(1)->text(3), QStringLiteral("15"));
+        QVERIFY(!tree->isEnabled());
+
+        // Ticked: the record stays as it was.
+        coreNameInstrument out[2];
+        void* outHandles[2] = {nullptr, nullptr};
+        coreListNames chosen{2, out, outHandles};
+        dialog.getSelectedListItems(&chosen);
+        QCOMPARE(chosen.capacity, 2);
+        QVERIFY(!outHandles[0]);
+
+        dialog.checkAll->click();
+        QCOMPARE(dialog.listFlag(), 1);
+        QVERIFY(tree->isEnabled());
+        dialog.getSelectedListItems(&chosen);
+        QCOMPARE(chosen.capacity, 0);
+
+        // More chosen than the record holds: only the first count.
+        for (int i = 0; i < 3; ++i)
+            tree->topLevelItem(i)->setSelected(true);
+        chosen.capacity = 2;
+        dialog.getSelectedListItems(&chosen);
+        QCOMPARE(chosen.capacity, 2);
+        QVERIFY(outHandles[0] && outHandles[1]);
+        QVERIFY(outHandles[0] != outHandles[1]);
+
+        // Nothing from a null or empty record.
+        dialog.createListItems(nullptr);
+        coreListNames empty{0, nullptr, nullptr};
+        dialog.createListItems(&empty);
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        keepGrab(&dialog, "legacy-history-reload");
+    }
+
+    void reloadDialogTitleShowsNow()
+    {
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        CMyReloadHist dialog(QStringLiteral("Reload"), nullptr, nullptr, false, Qt::WindowFlags());
+        const QDateTime after = QDateTime::currentDateTimeUtc();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Reload"));
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        const QDateTime shown(dialog.dateStart->date(), dialog.timeStart->time(), Qt::UTC);
+        QVERIFY(shown >= before.addSecs(-1) && shown <= after);
+        QCOMPARE(QDateTime(dialog.dateEnd->date(), dialog.timeEnd->time(), Qt::UTC), shown);
+        QCOMPARE(dialog.listFlag(), 0);
+        QVERIFY(dialog.checkAll->isChecked());
+        CMyReloadHist timed(86400, 90061, nullptr, nullptr, false, Qt::WindowFlags());
+        QCOMPARE(timed.dateStart->date(), QDate(1970, 1, 2));
+        QCOMPARE(timed.timeEnd->time(), QTime(1, 1, 1));
+    }
+
+    // The times are UTC both ways, whatever zone the process runs in.
+    void reloadTimesAreUtc_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("UTC") << QByteArray("UTC");
+        QTest::newRow("east") << QByteArray("Asia/Tokyo");
+        QTest::newRow("west") << QByteArray("America/New_York");
+    }
+
+    void reloadTimesAreUtc()
+    {
+        QFETCH(QByteArray, zone);
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const long seconds = CMyReloadHist::setDateTime(QTime(1, 2, 3), QDate(2024, 7, 1));
+        QTime time;
+        QDate date;
+        CMyReloadHist::getDateTime(seconds, time, date);
+        qputenv("TZ", saved);
+        tzset();
+        QCOMPARE(qint64(seconds), QDateTime(QDate(2024, 7, 1), QTime(1, 2, 3), Qt::UTC).toSecsSinceEpoch());
+        QCOMPARE(date, QDate(2024, 7, 1));
+        QCOMPARE(time, QTime(1, 2, 3));
+    }
+
     void widthOfTexts()
     {
         QWidget window;
@@ -395,6 +645,14 @@ private slots:
         const int one = CShowStatusLoad::getWidthStr("W");
         QVERIFY(one > 0);
         QCOMPARE(CShowStatusLoad::getWidthStr("WW"), 2 * one);
+    }
+
+private:
+    static void keepGrab(QWidget* widget, const char* name)
+    {
+        const QImage image = widget->grab().toImage();
+        QVERIFY(!image.isNull());
+        image.save(QCoreApplication::applicationDirPath() + "/" + QLatin1String(name) + ".png");
     }
 };
 
