@@ -5,6 +5,7 @@
 #include "modules/mainwindow/legacy/dialogs/myreloadhist.h"
 #include "modules/mainwindow/legacy/layout/infopages.h"
 #include "modules/mainwindow/legacy/panels/histpanel.h"
+#include "modules/mainwindow/legacy/panels/lspanel.h"
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
 #include "modules/mainwindow/legacy/panels/menulistfile.h"
 #include "modules/mainwindow/legacy/panels/menutoolbardata.h"
@@ -18,11 +19,13 @@
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/records/dparecords.h"
+#include "modkit/records/linestudyrecords.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -39,7 +42,9 @@
 #include <QtTest>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <vector>
 
 FX_DECLARE_MODULE(CMainWindowModule)
 
@@ -73,6 +78,38 @@ coreNameInstrument instrument(const char* name, const char* type, char letter, i
     record.period.letter = letter;
     record.period.count = count;
     return record;
+}
+
+// A tool a scripted drawing-tools interface offers.
+struct Tool
+{
+    QByteArray name;
+    QString text;
+    int32_t pictureSize; // -1: a real PNG of the tool
+    int32_t group;
+};
+
+lsName toolEntry(const Tool& tool)
+{
+    lsName entry;
+    std::memset(&entry, 0, sizeof(entry));
+    std::strncpy(entry.name, tool.name.constData(), sizeof(entry.name) - 1);
+    std::memcpy(entry.text, tool.text.utf16(), size_t(qMin(tool.text.size(), 254)) * 2);
+    if (tool.pictureSize < 0) {
+        QPixmap picture(8, 8);
+        picture.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        std::memcpy(entry.picture, png.constData(), size_t(png.size()));
+        entry.pictureSize = png.size();
+    } else {
+        entry.pictureSize = tool.pictureSize;
+        std::memset(entry.picture, 0x89, sizeof(entry.picture));
+    }
+    entry.hasSubItems = tool.group;
+    return entry;
 }
 
 // What one history request carried, copied while the record lived.
@@ -137,6 +174,50 @@ class TestLegacyPanels : public QObject
             m_document = text.document;
         }
         return std::make_unique<CXMLWorkData>(m_core->Handle(), m_document, name, &fxtest::CFakeCore::Send);
+    }
+
+    // One drawing-tools interface whose tools are scripted per group name.
+    void answerTools(const std::map<QByteArray, std::vector<Tool>>& groups)
+    {
+        static char handle;
+        m_core->Answer(CORE_GET_COUNT_INTERFACE, [](void*, FX_WPARAM w, FX_LPARAM l) {
+            const auto* query = reinterpret_cast<const coreNameInterface*>(w);
+            *reinterpret_cast<int32_t*>(l) = std::strcmp(query->type, "LineStudies") == 0 ? 1 : 0;
+            return 0;
+        });
+        m_core->Answer(CORE_GET_INTERFACE, [](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* query = reinterpret_cast<coreNameInterface*>(w);
+            if (std::strcmp(query->type, "LineStudies") == 0 && query->word >= 1)
+                static_cast<void**>(query->pointer)[0] = &handle;
+            return 0;
+        });
+        m_core->Answer(LS_IS_ENABLED, [groups](void* target, FX_WPARAM w, FX_LPARAM) {
+            auto* record = reinterpret_cast<lsGetName*>(w);
+            const auto found = groups.find(QByteArray(record->group));
+            if (target == &handle && found != groups.end())
+                record->count = int32_t(found->second.size());
+            return 0;
+        });
+        m_core->Answer(LS_GET_NAMES, [groups](void* target, FX_WPARAM w, FX_LPARAM) {
+            auto* record = reinterpret_cast<lsGetName*>(w);
+            const auto found = groups.find(QByteArray(record->group));
+            if (target != &handle || found == groups.end() || record->count <= 0)
+                return 0;
+            for (int i = 0; i < record->count && i < int(found->second.size()); ++i)
+                record->names[i] = toolEntry(found->second[size_t(i)]);
+            return 1;
+        });
+        m_toolsHandle = &handle;
+    }
+
+    void* m_toolsHandle = nullptr;
+
+    static QByteArray stateName(const mwiStateLsButton& state) { return QByteArray(state.name); }
+
+    std::unique_ptr<CXMLWorkData> listNodeNamed(const char* name)
+    {
+        auto parent = node();
+        return std::unique_ptr<CXMLWorkData>(parent->createNode(name, 0));
     }
 
     std::unique_ptr<CXMLWorkData> listNode()
@@ -634,6 +715,121 @@ private slots:
         QCOMPARE(qint64(seconds), QDateTime(QDate(2024, 7, 1), QTime(1, 2, 3), Qt::UTC).toSecsSinceEpoch());
         QCOMPARE(date, QDate(2024, 7, 1));
         QCOMPARE(time, QTime(1, 2, 3));
+    }
+
+    // ---- drawing-tool panel
+
+    void drawingToolPanelSelection()
+    {
+        answerTools({{QByteArray(), {{"Horizontal Line", "Horizontal line", -1, 0}}}});
+        QMainWindow window;
+        CLsPanel panel(&window, true, "ls");
+        const QList<QAction*> actions = panel.actions();
+        QCOMPARE(actions.size(), 3);
+        QVERIFY(actions.at(1)->isSeparator());
+        QCOMPARE(panel.buttons().size(), 2);
+        CLsItem* arrow = panel.getArrowCursor();
+        CLsItem* line = panel.buttons().at(1);
+        QVERIFY(arrow->isChecked());
+        QCOMPARE(arrow->name(), QByteArray("Cursor"));
+        QCOMPARE(line->toolTip(), QStringLiteral("Horizontal line"));
+        QCOMPARE(line->pictureSource(), QStringLiteral("PNG"));
+        QCOMPARE(line->width(), 24);
+
+        line->click();
+        QVERIFY(line->isChecked());
+        QVERIFY(!arrow->isChecked());
+        mwiStateLsButton state;
+        std::memset(&state, 0, sizeof(state));
+        panel.getStatePushButton(&state);
+        QCOMPARE(state.state, 1);
+        QCOMPARE(state.handle, m_toolsHandle);
+        QCOMPARE(stateName(state), QByteArray("Horizontal Line"));
+
+        line->click();
+        QVERIFY(!line->isChecked());
+        QVERIFY(arrow->isChecked());
+        QCOMPARE(panel.selected(), arrow);
+        std::memset(&state, 0x5a, sizeof(state));
+        panel.getStatePushButton(&state);
+        QCOMPARE(state.state, 0);
+        QVERIFY(!state.handle);
+        QCOMPARE(stateName(state), QByteArray("Cursor"));
+
+        // The arrow cannot be clicked off.
+        arrow->click();
+        QVERIFY(arrow->isChecked());
+
+        // Saved without a group button: no key written.
+        auto parent = node();
+        panel.Serialize(parent.get(), 0);
+        auto saved = listNodeNamed("LsPanel");
+        QCOMPARE(saved->readInteger("Toggled", -1), -1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        keepGrab(&panel, "legacy-drawing-tools");
+    }
+
+    void drawingToolPanelGroups()
+    {
+        answerTools({{QByteArray(), {{"Fibo", "Fibonacci", 0, 1}, {"Line", "Line", 5000, 0}}},
+                     {QByteArray("Fibo"), {{"Fibo Fan", "Fan", 0, 0}}}});
+        QMainWindow window;
+        CLsPanel panel(&window, true, "ls");
+        window.addToolBar(&panel);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(panel.buttons().size(), 3);
+        CLsItem* group = panel.buttons().at(1);
+        CLsItem* line = panel.buttons().at(2);
+        QCOMPARE(panel.groupButton(), group);
+        QCOMPARE(group->pictureSource(), QStringLiteral(":/zuv.png"));
+        QCOMPARE(line->pictureSource(), QStringLiteral(":/zuv.png"));
+        CLsSubPanel* sub = group->subPanel();
+        QVERIFY(sub);
+        QCOMPARE(panel.subPanels().getData("Fibo"), sub);
+        QCOMPARE(sub->windowTitle(), QStringLiteral("Fibo"));
+        QCOMPARE(window.toolBarArea(sub), Qt::TopToolBarArea);
+        QVERIFY(!sub->isVisible());
+        QCOMPARE(sub->buttons().size(), 1);
+
+        group->click();
+        QVERIFY(sub->isVisible());
+        // A group button is no tool: the record stays untouched.
+        mwiStateLsButton state;
+        std::memset(&state, 0x11, sizeof(state));
+        panel.getStateActivePanelPushButton(&state);
+        QCOMPARE(state.state, 0x11111111);
+
+        // A tool of the group becomes the selection of the top panel.
+        CLsItem* fan = sub->buttons().at(0);
+        fan->click();
+        QCOMPARE(panel.focusPanel(), static_cast<CLsPanel*>(sub));
+        std::memset(&state, 0, sizeof(state));
+        panel.getStatePushButton(&state);
+        QCOMPARE(stateName(state), QByteArray("Fibo Fan"));
+
+        // Saving writes the group button's state.
+        auto parent = node();
+        panel.Serialize(parent.get(), 0);
+        QCOMPARE(listNodeNamed("LsPanel")->readInteger("Toggled", -1), 1);
+
+        group->click();
+        QVERIFY(!sub->isVisible());
+        parent = node();
+        panel.Serialize(parent.get(), 0);
+        QCOMPARE(listNodeNamed("LsPanel")->readInteger("Toggled", -1), 0);
+
+        // Loading a pressed group flips the button without opening its panel.
+        {
+            auto pressed = listNodeNamed("LsPanel");
+            pressed->writeInteger("Toggled", 1);
+            pressed->writeParameters();
+        }
+        parent = node();
+        panel.Serialize(parent.get(), 1);
+        QVERIFY(group->isChecked());
+        QVERIFY(!sub->isVisible());
     }
 
     void widthOfTexts()
