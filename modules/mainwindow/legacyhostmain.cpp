@@ -144,3 +144,8 @@ QString CMainWindowLegacyHost::GetAccountNew() const
 {
     return mainModule() ? mainModule()->edition().GetAccountNew() : QString();
 }
+
+void* CMainWindowLegacyHost::alertsServiceHandle() const
+{
+    return lookUp(mainModule(), "FXALERTS", "TOLMAR", "List alerts");
+}

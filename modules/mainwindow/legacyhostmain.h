@@ -25,4 +25,5 @@ public:
     int getCountListLastLogin(mwiListLastLogin* list) const override;
     int getListLastLogin(mwiListLastLogin* list) const override;
     QString GetAccountNew() const override;
+    void* alertsServiceHandle() const override;
 };

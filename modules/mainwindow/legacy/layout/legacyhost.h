@@ -53,6 +53,8 @@ public:
     virtual int getListLastLogin(mwiListLastLogin* /*list*/) const { return 1; }
     // The page on which a new trading account is opened.
     virtual QString GetAccountNew() const { return QString(); }
+    // The outside alerts service; null when none is registered.
+    virtual void* alertsServiceHandle() const { return nullptr; }
 };
 
 namespace legacy {

@@ -1,10 +1,12 @@
 // The legacy dialogs as classes: the trading-account login form with the
 // logins the real module remembers, and its edit and link widgets.
+#include "modules/mainwindow/legacy/dialogs/alerttable.h"
 #include "modules/mainwindow/legacy/dialogs/authorizeids.h"
 #include "modules/mainwindow/legacy/dialogs/fxcombobox.h"
 #include "modules/mainwindow/legacy/dialogs/fxmainlineedit.h"
 #include "modules/mainwindow/legacy/dialogs/labelaction.h"
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
+#include "modules/mainwindow/legacy/layout/legacyseams.h"
 #include "modules/mainwindow/editiondata.h"
 #include "modules/mainwindow/legacyhostmain.h"
 #include "modules/mainwindow/maintexts.h"
@@ -13,6 +15,7 @@
 #include "modules/mainwindow/shared/fxlineedit.h"
 #include "modules/mainwindow/startupparameters.h"
 
+#include "modkit/records/linestudyrecords.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
@@ -33,6 +36,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 FX_DECLARE_MODULE(CMainWindowModule)
 void fxInitMainWindowResources();
@@ -74,7 +78,154 @@ gui::LabelAction* newAccountLink(CAuthorizeIds& form)
 {
     return form.findChild<gui::LabelAction*>();
 }
+
+// A host with a main window and an alerts service.
+class AlertsHost : public CLegacyHost
+{
+public:
+    bool hasMainWindow() const override { return true; }
+    void* alertsServiceHandle() const override { return const_cast<char*>(&service); }
+    char service = 0;
+};
+
+struct Alert
+{
+    int32_t enable;
+    int32_t hit;
+    int32_t state;
+    int32_t id;
+    const char* name;
+    int32_t condition;
+    int32_t direct;
+};
+
+// An alertItem with its own array, alive as long as this object.
+struct AlertRecord
+{
+    alertItem record;
+    std::vector<alertItemData> items;
+
+    AlertRecord(intptr_t first, intptr_t second, int32_t kind, const char* owner, const std::vector<Alert>& alerts)
+    {
+        std::memset(&record, 0, sizeof(record));
+        record.ownerHandle = reinterpret_cast<void*>(first);
+        record.tool = reinterpret_cast<void*>(second);
+        record.ownerType = kind;
+        const QString name = QString::fromLatin1(owner);
+        std::memcpy(record.name, name.utf16(), size_t(name.size()) * 2);
+        items.resize(alerts.size());
+        for (size_t i = 0; i < alerts.size(); ++i) {
+            alertItemData& data = items[i];
+            std::memset(&data, 0, sizeof(data));
+            data.enable = alerts[i].enable;
+            data.hit = alerts[i].hit;
+            data.state = alerts[i].state;
+            data.alertId = alerts[i].id;
+            const QString text = QString::fromLatin1(alerts[i].name);
+            std::memcpy(data.name, text.utf16(), size_t(text.size()) * 2);
+            data.condition = alerts[i].condition;
+            data.direct = alerts[i].direct;
+        }
+        record.count = int32_t(items.size());
+        record.items = items.empty() ? nullptr : items.data();
+    }
+};
+
+// A request the list sent to the service, copied while it lived.
+struct Request
+{
+    int message;
+    void* first;
+    void* second;
+    std::vector<alertItemData> items;
+};
 } // namespace
+
+// An alerts list under a host with an alerts service; the service's
+// requests are copied as they arrive, and context menus are worked by a
+// runner that picks an entry by its text.
+struct AlertsScene
+{
+    AlertsHost host;
+    CAlertWidget widget{nullptr, "alerts", Qt::WindowFlags()};
+    AlertInterface entry{&widget};
+    std::vector<Request> requests;
+    QStringList enabledTexts;
+    QList<bool> enabled;
+    std::function<void()> beforeChoice;
+    QString wanted;
+    std::function<QAction*(QMenu*, const QPoint&)> savedRunner;
+
+    AlertsScene()
+    {
+        legacy::SetHost(&host);
+        savedRunner = legacy::menuRunner();
+        legacy::menuRunner() = [this](QMenu* menu, const QPoint&) -> QAction* {
+            enabledTexts.clear();
+            enabled.clear();
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                enabledTexts << action->text();
+                enabled << action->isEnabled();
+                if (!wanted.isEmpty() && action->text() == wanted)
+                    chosen = action;
+            }
+            if (beforeChoice)
+                beforeChoice();
+            if (chosen)
+                chosen->trigger();
+            return chosen;
+        };
+        for (int message : {ALERT_SWITCH, ALERT_DEL_LIST, ALERT_SHOW_PROPERTY, ALERT_ADD_NEW})
+            fxtest::CFakeCore::Current()->Answer(message, [this, message](void* target, FX_WPARAM w, FX_LPARAM) {
+                if (target != &host.service)
+                    return 1;
+                Request request{message, nullptr, nullptr, {}};
+                if (const auto* record = reinterpret_cast<const alertItem*>(w)) {
+                    request.first = record->ownerHandle;
+                    request.second = record->tool;
+                    for (int i = 0; i < record->count; ++i)
+                        request.items.push_back(record->items[i]);
+                }
+                requests.push_back(request);
+                return 0;
+            });
+    }
+    ~AlertsScene()
+    {
+        legacy::menuRunner() = savedRunner;
+        legacy::SetHost(nullptr);
+    }
+
+    CAlertTable* tree() { return widget.table(); }
+
+    // The menu's texts (separators empty) opened over the row, or over
+    // empty space for none.
+    QStringList menuAt(QTreeWidgetItem* row)
+    {
+        wanted.clear();
+        open(row);
+        QStringList texts = enabledTexts;
+        return texts;
+    }
+
+    void choose(const QString& text, QTreeWidgetItem* row)
+    {
+        wanted = text;
+        open(row);
+        wanted.clear();
+    }
+
+    void open(QTreeWidgetItem* row)
+    {
+        widget.resize(700, 300);
+        widget.show();
+        QPoint at(5, tree()->viewport()->height() - 2);
+        if (row)
+            at = tree()->visualItemRect(row).center();
+        tree()->slotMenuAlerts(at);
+    }
+};
 
 class TestLegacyDialogs : public QObject
 {
@@ -316,6 +467,316 @@ private slots:
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened.first(), QUrl(module.edition().GetAccountNew()));
         QCOMPARE(module.edition().GetAccountNew(), QString::fromLatin1(CEditionData::kSiteAddress));
+    }
+
+    // ---- alerts list
+
+    void alertsAdded_data()
+    {
+        QTest::addColumn<QList<int>>("enables");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("all disabled: the owner alone") << QList<int>{0, 2} << 0;
+        QTest::newRow("enabled ones listed") << QList<int>{1, 0, 1} << 2;
+    }
+
+    void alertsAdded()
+    {
+        QFETCH(QList<int>, enables);
+        QFETCH(int, rows);
+        AlertsScene scene;
+        std::vector<Alert> alerts;
+        for (int i = 0; i < enables.size(); ++i)
+            alerts.push_back({enables[i], 0, 1, 10 + i, "a", 0, 0});
+        AlertRecord add(1, 2, 1, "EURUSD line", alerts);
+        scene.entry.ReciveMessage(ALERT_ADD, &add.record);
+        QCOMPARE(scene.tree()->topLevelItemCount(), 1);
+        QCOMPARE(scene.tree()->topLevelItem(0)->text(0), QStringLiteral("EURUSD line"));
+        QCOMPARE(scene.tree()->topLevelItem(0)->childCount(), rows);
+    }
+
+    void alertsChangedAndDeleted_data()
+    {
+        QTest::addColumn<int>("message");
+        QTest::addColumn<QList<int>>("named"); // ids of the record; empty: count 0 with an array
+        QTest::addColumn<int>("enable");
+        QTest::addColumn<int>("owners");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("change, disabled: row goes, owner stays") << int(ALERT_CHANGE) << QList<int>{10} << 0 << 1 << 1;
+        QTest::newRow("change, enabled: row stays") << int(ALERT_CHANGE) << QList<int>{10} << 1 << 1 << 2;
+        QTest::newRow("change, all disabled: empty owner stays") << int(ALERT_CHANGE) << QList<int>{10, 11} << 0 << 1 << 0;
+        QTest::newRow("delete, count 0: owner goes") << int(ALERT_DELETE) << QList<int>{} << 1 << 0 << 0;
+        QTest::newRow("delete one of two: owner stays") << int(ALERT_DELETE) << QList<int>{11} << 1 << 1 << 1;
+        QTest::newRow("delete both: owner goes") << int(ALERT_DELETE) << QList<int>{10, 11} << 1 << 0 << 0;
+    }
+
+    void alertsChangedAndDeleted()
+    {
+        QFETCH(int, message);
+        QFETCH(QList<int>, named);
+        QFETCH(int, enable);
+        QFETCH(int, owners);
+        QFETCH(int, rows);
+        AlertsScene scene;
+        AlertRecord add(1, 2, 1, "owner", {{1, 0, 1, 10, "ten", 0, 0}, {1, 0, 1, 11, "eleven", 1, 1}});
+        scene.entry.ReciveMessage(ALERT_ADD, &add.record);
+        std::vector<Alert> alerts;
+        for (int id : named)
+            alerts.push_back({enable, 0, 1, id, "x", 0, 0});
+        if (named.isEmpty())
+            alerts.push_back({1, 0, 1, 10, "x", 0, 0});
+        AlertRecord change(1, 2, 1, "owner", alerts);
+        if (named.isEmpty())
+            change.record.count = 0;
+        scene.entry.ReciveMessage(message, &change.record);
+        QCOMPARE(int(scene.tree()->owners().size()), owners);
+        QCOMPARE(scene.tree()->topLevelItemCount(), owners);
+        if (owners)
+            QCOMPARE(scene.tree()->topLevelItem(0)->childCount(), rows);
+    }
+
+    // Records from outside are bounded; an unlisted owner is left alone.
+    void alertsBadRecordsIgnored()
+    {
+        AlertsScene scene;
+        AlertRecord huge(1, 2, 1, "owner", {{1, 0, 1, 10, "ten", 0, 0}});
+        huge.record.count = 20000;
+        scene.entry.ReciveMessage(ALERT_ADD, &huge.record);
+        QCOMPARE(scene.tree()->topLevelItemCount(), 0);
+        AlertRecord none(1, 2, 1, "owner", {});
+        scene.entry.ReciveMessage(ALERT_ADD, &none.record);
+        QCOMPARE(scene.tree()->topLevelItemCount(), 0);
+        AlertRecord add(1, 2, 1, "owner", {{1, 0, 1, 10, "ten", 0, 0}});
+        scene.entry.ReciveMessage(ALERT_ADD, &add.record);
+        huge.record.count = 20000;
+        scene.entry.ReciveMessage(ALERT_DELETE, &huge.record);
+        AlertRecord other(1, 3, 1, "other", {{1, 0, 1, 10, "ten", 0, 0}});
+        other.record.count = 0;
+        scene.entry.ReciveMessage(ALERT_DELETE, &other.record);
+        QCOMPARE(scene.tree()->topLevelItemCount(), 1);
+        QCOMPARE(scene.tree()->topLevelItem(0)->childCount(), 1);
+        // Owner keys compare pointer-wide: keys equal in their low half are two owners.
+        const intptr_t high = intptr_t(1) << 40;
+        AlertRecord wide(1 + high, 2, 1, "wide", {{1, 0, 1, 10, "ten", 0, 0}});
+        scene.entry.ReciveMessage(ALERT_ADD, &wide.record);
+        QCOMPARE(scene.tree()->topLevelItemCount(), 2);
+    }
+
+    void alertTriggered()
+    {
+        AlertsScene scene;
+        AlertRecord add(1, 2, 1, "owner", {{1, 0, 1, 10, "ten", 0, 0}, {1, 0, 1, 11, "eleven", 0, 0}});
+        scene.entry.ReciveMessage(ALERT_ADD, &add.record);
+        QTreeWidgetItem* owner = scene.tree()->topLevelItem(0);
+        QVERIFY(!owner->isExpanded());
+        auto* row = static_cast<CAlertTableItem*>(owner->child(1));
+        QCOMPARE(row->text(2), QStringLiteral(" "));
+        alertOn on{reinterpret_cast<void*>(1), reinterpret_cast<void*>(2), 11, 1000};
+        scene.entry.ReciveMessage(ALERT_RECALC, &on);
+        QCOMPARE(row->m_first, 1000);
+        QCOMPARE(row->m_last, 1000);
+        QVERIFY(owner->isExpanded());
+        QCOMPARE(scene.tree()->currentItem(), static_cast<QTreeWidgetItem*>(row));
+        QCOMPARE(row->iconName(), QStringLiteral(":/hitAlert.png"));
+        QCOMPARE(row->text(2), CAlertTableItem::createStrTime(1000));
+        on.time = 2000;
+        scene.entry.ReciveMessage(ALERT_RECALC, &on);
+        QCOMPARE(row->m_first, 1000);
+        QCOMPARE(row->m_last, 2000);
+        QCOMPARE(row->text(3), CAlertTableItem::createStrTime(2000));
+        // An unknown alert changes nothing.
+        on.alertId = 99;
+        scene.entry.ReciveMessage(ALERT_RECALC, &on);
+        QCOMPARE(row->m_last, 2000);
+    }
+
+    void alertRowLooks_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("hit");
+        QTest::addColumn<int>("condition");
+        QTest::addColumn<int>("direct");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("search");
+        QTest::newRow("off, not hit") << 1 << 0 << 0 << 0 << 0 << ":/defferedAlert.png" << "Pin level up" << true;
+        QTest::newRow("off, hit") << 1 << 0 << 1 << 0 << 1 << ":/defferedAlert.png" << "Pin level down" << true;
+        QTest::newRow("on, hit") << 1 << 1 << 1 << 1 << 0 << ":/hitAlert.png" << "Cross level up" << true;
+        QTest::newRow("on, waiting") << 1 << 1 << 0 << 2 << 1 << ":/waitAlert.png" << "To level" << true;
+        QTest::newRow("price below") << 1 << 1 << 0 << 3 << 1 << ":/waitAlert.png" << "Price below level" << true;
+        QTest::newRow("unknown condition") << 1 << 1 << 0 << 7 << 0 << ":/waitAlert.png" << "" << true;
+        QTest::newRow("Vorlang") << 2 << 1 << 0 << 0 << 0 << ":/waitAlert.png" << "Vorlang" << false;
+        QTest::newRow("Tester") << 3 << 1 << 0 << 0 << 0 << ":/waitAlert.png" << "Tester" << false;
+    }
+
+    void alertRowLooks()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, state);
+        QFETCH(int, hit);
+        QFETCH(int, condition);
+        QFETCH(int, direct);
+        QFETCH(QString, icon);
+        QFETCH(QString, text);
+        QFETCH(bool, search);
+        AlertsScene scene;
+        AlertRecord add(1, 2, kind, "owner", {{1, hit, state, 10, "ten", condition, direct}});
+        scene.entry.ReciveMessage(ALERT_ADD, &add.record);
+        QTreeWidgetItem* row = scene.tree()->topLevelItem(0)->child(0);
+        QCOMPARE(static_cast<CAlertTableItem*>(row)->iconName(), icon);
+        QCOMPARE(row->text(1), text);
+        QCOMPARE(row->text(0), QStringLiteral("ten"));
+        scene.tree()->expandAll();
+        const QStringList entries = scene.menuAt(row);
+        QCOMPARE(entries.value(1), QStringLiteral("Search of graph"));
+        QCOMPARE(scene.enabled.value(1), search);
+    }
+
+    void alertsMenuOverEmptySpace()
+    {
+        AlertsScene scene;
+        QCOMPARE(scene.menuAt(nullptr), QStringList{"New alert"});
+        AlertRecord add(1, 2, 1, "owner", {{1, 0, 1, 10, "ten", 0, 0}});
+        scene.entry.ReciveMessage(ALERT_ADD, &add.record);
+        QCOMPARE(scene.menuAt(nullptr), (QStringList{"New alert", "", "Switch on all alerts", "Switch off all alerts",
+                                                     "", "Delete all alerts", "", "Alert properties"}));
+        scene.tree()->expandAll();
+        QCOMPARE(scene.menuAt(scene.tree()->topLevelItem(0)->child(0)),
+                 (QStringList{"New alert", "Search of graph", "", "Switch on alert", "Switch off alert", "Delete alert",
+                              "", "Switch on all alerts", "Switch off all alerts", "", "Delete all alerts", "",
+                              "Alert properties"}));
+    }
+
+    void alertsSwitchAll()
+    {
+        AlertsScene scene;
+        AlertRecord one(1, 2, 1, "one", {{1, 1, 0, 10, "a", 0, 0}, {1, 1, 1, 11, "b", 0, 0}});
+        AlertRecord two(3, 4, 1, "two", {{1, 0, 0, 12, "c", 0, 0}});
+        AlertRecord three(5, 6, 2, "three", {{1, 1, 1, 13, "d", 0, 0}});
+        for (AlertRecord* record : {&one, &two, &three})
+            scene.entry.ReciveMessage(ALERT_ADD, &record->record);
+        scene.tree()->topLevelItem(1)->setExpanded(true);
+        scene.choose("Switch on all alerts", nullptr);
+        QCOMPARE(int(scene.requests.size()), 3);
+        const void* owners[3] = {one.record.tool, two.record.tool, three.record.tool};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(scene.requests[size_t(i)].message, int(ALERT_SWITCH));
+            QCOMPARE(scene.requests[size_t(i)].second, owners[i]);
+            for (const alertItemData& data : scene.requests[size_t(i)].items) {
+                QCOMPARE(data.state, 1);
+                QCOMPARE(data.hit, 0);
+            }
+        }
+        QCOMPARE(scene.requests[0].items.size(), size_t(2));
+        scene.requests.clear();
+        scene.choose("Delete all alerts", nullptr);
+        QCOMPARE(int(scene.requests.size()), 3);
+        QCOMPARE(scene.requests[0].message, int(ALERT_DEL_LIST));
+        QCOMPARE(scene.requests[0].items[0].hit, 1); // sent as kept
+        // The tree changes only from the service's notices.
+        QCOMPARE(scene.tree()->topLevelItemCount(), 3);
+    }
+
+    void alertRowCommands_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("onAlertRow");
+        QTest::addColumn<int>("message");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("state"); // -1: as kept
+        QTest::newRow("switch on alert") << "Switch on alert" << true << int(ALERT_SWITCH) << 1 << 1;
+        QTest::newRow("switch off alert") << "Switch off alert" << true << int(ALERT_SWITCH) << 1 << 0;
+        QTest::newRow("switch off owner") << "Switch off alert" << false << int(ALERT_SWITCH) << 2 << 0;
+        QTest::newRow("delete alert") << "Delete alert" << true << int(ALERT_DEL_LIST) << 1 << -1;
+        QTest::newRow("delete owner") << "Delete alert" << false << int(ALERT_DEL_LIST) << 2 << -1;
+        QTest::newRow("properties") << "Alert properties" << true << int(ALERT_SHOW_PROPERTY) << 1 << -1;
+        QTest::newRow("new alert") << "New alert" << true << int(ALERT_ADD_NEW) << 0 << -1;
+    }
+
+    void alertRowCommands()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, onAlertRow);
+        QFETCH(int, message);
+        QFETCH(int, count);
+        QFETCH(int, state);
+        AlertsScene scene;
+        AlertRecord add(1, 2, 1, "owner", {{1, 1, 1, 10, "ten", 0, 0}, {1, 0, 0, 11, "eleven", 0, 0}});
+        scene.entry.ReciveMessage(ALERT_ADD, &add.record);
+        scene.tree()->expandAll();
+        QTreeWidgetItem* owner = scene.tree()->topLevelItem(0);
+        QTreeWidgetItem* row = onAlertRow ? owner->child(1) : owner;
+        scene.tree()->setCurrentItem(row);
+        alertOn on{add.record.ownerHandle, add.record.tool, 11, 500};
+        scene.entry.ReciveMessage(ALERT_RECALC, &on);
+        scene.tree()->setCurrentItem(row);
+        scene.choose(entry, row);
+        QCOMPARE(int(scene.requests.size()), 1);
+        const Request& sent = scene.requests.front();
+        QCOMPARE(sent.message, message);
+        QCOMPARE(int(sent.items.size()), count);
+        if (count) {
+            QCOMPARE(sent.second, add.record.tool);
+            QCOMPARE(sent.items.back().alertId, 11);
+        }
+        for (const alertItemData& data : sent.items)
+            if (state >= 0) {
+                QCOMPARE(data.state, state);
+                QCOMPARE(data.hit, 0);
+            }
+        if (message == ALERT_SWITCH && onAlertRow)
+            QCOMPARE(static_cast<CAlertTableItem*>(owner->child(1))->m_first, -1);
+        // Double-clicking a row asks for its properties too.
+        scene.requests.clear();
+        scene.tree()->propertyAlertItem(owner->child(0), 0);
+        QCOMPARE(scene.requests.front().message, int(ALERT_SHOW_PROPERTY));
+        QCOMPARE(scene.requests.front().items.front().alertId, 10);
+    }
+
+    // A notice that deletes the clicked row while the menu is open leaves the
+    // command with nothing to send.
+    void alertRowDeletedWhileMenuOpen_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("wholeOwner");
+        QTest::newRow("switch on, alert deleted") << "Switch on alert" << false;
+        QTest::newRow("delete, alert deleted") << "Delete alert" << false;
+        QTest::newRow("switch off, owner deleted") << "Switch off alert" << true;
+    }
+
+    void alertRowDeletedWhileMenuOpen()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, wholeOwner);
+        AlertsScene scene;
+        AlertRecord add(1, 2, 1, "owner", {{1, 0, 1, 10, "ten", 0, 0}, {1, 0, 1, 11, "eleven", 0, 0}});
+        scene.entry.ReciveMessage(ALERT_ADD, &add.record);
+        scene.tree()->expandAll();
+        QTreeWidgetItem* row = scene.tree()->topLevelItem(0)->child(1);
+        AlertRecord gone(1, 2, 1, "owner", {{1, 0, 1, 11, "eleven", 0, 0}});
+        if (wholeOwner)
+            gone.record.count = 0;
+        scene.beforeChoice = [&] { scene.entry.ReciveMessage(ALERT_DELETE, &gone.record); };
+        scene.choose(entry, row);
+        QVERIFY(scene.requests.empty());
+    }
+
+    void alertsGrab()
+    {
+        AlertsScene scene;
+        AlertRecord one(1, 2, 1, "EURUSD trend line", {{1, 1, 1, 10, "Above 1.10", 1, 0}, {1, 0, 0, 11, "Below 1.05", 3, 1}});
+        AlertRecord two(3, 4, 2, "Vorlang script", {{1, 0, 1, 12, "Signal", 0, 0}});
+        scene.entry.ReciveMessage(ALERT_ADD, &one.record);
+        scene.entry.ReciveMessage(ALERT_ADD, &two.record);
+        scene.tree()->expandAll();
+        scene.widget.resize(700, 200);
+        scene.widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.widget));
+        const QImage image = scene.widget.grab().toImage();
+        QCOMPARE(QColor(scene.widget.palette().color(scene.widget.backgroundRole())), QColor("#F4F4EE"));
+        QCOMPARE(scene.tree()->size(), QSize(700, 200));
+        keepGrab(&scene.widget, "legacy-alerts");
+        QVERIFY(!image.isNull());
     }
 
     // ---- edit and link widgets
