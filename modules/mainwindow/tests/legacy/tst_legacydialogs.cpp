@@ -2,6 +2,9 @@
 // logins the real module remembers, and its edit and link widgets.
 #include "modules/mainwindow/legacy/dialogs/alerttable.h"
 #include "modules/mainwindow/legacy/dialogs/authorizeids.h"
+#include "modules/mainwindow/legacy/dialogs/copydesktopdlg.h"
+#include "modules/mainwindow/legacy/dialogs/itemdesktops.h"
+#include "modules/mainwindow/legacy/dialogs/savequestiondlg.h"
 #include "modules/mainwindow/legacy/dialogs/fxcombobox.h"
 #include "modules/mainwindow/legacy/dialogs/fxmainlineedit.h"
 #include "modules/mainwindow/legacy/dialogs/labelaction.h"
@@ -23,11 +26,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
+#include <QListWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPen>
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
@@ -777,6 +784,183 @@ private slots:
         QCOMPARE(scene.tree()->size(), QSize(700, 200));
         keepGrab(&scene.widget, "legacy-alerts");
         QVERIFY(!image.isNull());
+    }
+
+    // ---- workspace dialogs
+
+    // Run as an opener runs them: a real nested loop, worked from inside.
+    int runDialog(QDialog& dialog, const std::function<void()>& steps)
+    {
+        m_dialogs->queueDialogAction([steps](QDialog& shown) {
+            QTimer::singleShot(0, &shown, [&shown, steps] {
+                if (!QTest::qWaitForWindowExposed(&shown))
+                    return shown.done(-7);
+                steps();
+                QTimer::singleShot(0, &shown, [&shown] {
+                    if (shown.isVisible())
+                        shown.done(-5);
+                });
+            });
+            return shown.exec();
+        });
+        return fx::Dialogs().execDialog(dialog);
+    }
+
+    void saveQuestionAnswers_data()
+    {
+        QTest::addColumn<int>("how"); // 0 Return, 1 Escape, 2 title-bar button, 3 No
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("return presses yes") << 0 << int(QDialog::Accepted) << 0;
+        QTest::newRow("escape leaves it open") << 1 << -5 << -1;
+        QTest::newRow("title-bar button rejects with -1") << 2 << int(QDialog::Rejected) << -1;
+        QTest::newRow("no") << 3 << int(QDialog::Accepted) << 1;
+    }
+
+    void saveQuestionAnswers()
+    {
+        QFETCH(int, how);
+        QFETCH(int, result);
+        QFETCH(int, answer);
+        SaveQuestionDlg dialog(nullptr, nullptr, false, Qt::WindowFlags());
+        QCOMPARE(dialog.objectName(), QStringLiteral("saveQuestionDlg"));
+        QVERIFY(dialog.isModal());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Warning"));
+        QCOMPARE(dialog.answer(), -1);
+        const int got = runDialog(dialog, [&dialog, how] {
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
+            if (how == 0)
+                QTest::keyClick(focus, Qt::Key_Return);
+            else if (how == 1)
+                QTest::keyClick(focus, Qt::Key_Escape);
+            else if (how == 2)
+                dialog.close();
+            else
+                dialog.noButton()->click();
+        });
+        QCOMPARE(got, result);
+        QCOMPARE(dialog.answer(), answer);
+        if (how == 0) {
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            keepGrab(&dialog, "legacy-save-question");
+        }
+    }
+
+    void copyDesktopMessage_data()
+    {
+        QTest::addColumn<QString>("priceType");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("Middle") << "Middle" << "'Corridor'";
+        QTest::newRow("middle") << "middle" << "'Classic'";
+        QTest::newRow("Bid") << "Bid" << "'Classic'";
+        QTest::newRow("empty") << "" << "'Classic'";
+    }
+
+    void copyDesktopMessage()
+    {
+        QFETCH(QString, priceType);
+        QFETCH(QString, word);
+        CopyDesktopDlg dialog(nullptr, priceType, false);
+        QVERIFY(dialog.message()->text().contains(word));
+        QCOMPARE(dialog.size(), QSize(460, 180));
+        QCOMPARE(dialog.choice(), 2);
+    }
+
+    void copyDesktopChoice_data()
+    {
+        QTest::addColumn<bool>("initial");
+        QTest::addColumn<int>("how"); // 0 Copy, 1 Open, 2 Cancel, 3 Escape, 4 title-bar button
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("flag");
+        QTest::addColumn<int>("result");
+        QTest::newRow("tick, open") << false << 1 << 1 << true << int(QDialog::Accepted);
+        QTest::newRow("tick, copy") << false << 0 << 0 << true << int(QDialog::Accepted);
+        QTest::newRow("tick, cancel") << false << 2 << 2 << true << int(QDialog::Rejected);
+        QTest::newRow("tick, escape") << false << 3 << 2 << false << int(QDialog::Rejected);
+        QTest::newRow("untick, title-bar button") << true << 4 << 2 << true << int(QDialog::Rejected);
+    }
+
+    void copyDesktopChoice()
+    {
+        QFETCH(bool, initial);
+        QFETCH(int, how);
+        QFETCH(int, choice);
+        QFETCH(bool, flag);
+        QFETCH(int, result);
+        CopyDesktopDlg dialog(nullptr, "Middle", initial);
+        QCOMPARE(dialog.checkBox()->isChecked(), initial);
+        const int got = runDialog(dialog, [&dialog, how] {
+            dialog.checkBox()->click();
+            const char* keys[3] = {"M0376", "M0377", "C0007Cancel"};
+            if (how < 3)
+                dialog.findChild<QPushButton*>(keys[how])->click();
+            else if (how == 3)
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                dialog.close();
+        });
+        QCOMPARE(got, result);
+        QCOMPARE(dialog.choice(), choice);
+        QCOMPARE(dialog.dontShow(), flag);
+        if (how == 1) {
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            keepGrab(&dialog, "legacy-copy-desktop");
+        }
+    }
+
+    void desktopEntryStar_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("star");
+        QTest::newRow("1: coloured") << 1 << ":/star.png";
+        QTest::newRow("0: grey") << 0 << ":/stargray.png";
+        QTest::newRow("2: grey") << 2 << ":/stargray.png";
+    }
+
+    void desktopEntryStar()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, star);
+        QListWidget list;
+        QString name("Trading");
+        auto* entry = new itemDesktops(name, stateItemDesktop(state), &list);
+        QCOMPARE(itemDesktops::starPicture(entry->state()), star);
+        QVERIFY(entry->text().isEmpty());
+        QCOMPARE(entry->width(&list), 100);
+        QCOMPARE(entry->height(&list), 24);
+        entry->setSelected(true);
+        // Painted elsewhere than on its list it is never drawn as selected.
+        QImage image(100, 24, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        entry->paint(&painter);
+        painter.end();
+        QCOMPARE(QColor(image.pixel(0, 0)), QColor(Qt::gray));
+        QCOMPARE(QColor(image.pixel(1, 1)), QColor(Qt::white));
+        QCOMPARE(QColor(image.pixel(50, 1)), QColor(Qt::white));
+        bool black = false;
+        for (int x = 5; x < 60 && !black; ++x)
+            for (int y = 0; y < 24 && !black; ++y)
+                black = QColor(image.pixel(x, y)) == QColor(Qt::black);
+        QVERIFY(black); // the name
+    }
+
+    void desktopEntrySelectedInItsList()
+    {
+        QListWidget list;
+        list.setItemDelegate(new CDesktopItemDelegate(&list));
+        QString name("Trading");
+        auto* entry = new itemDesktops(name, DESKTOP_MARKED, &list);
+        list.resize(150, 80);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        entry->setSelected(true);
+        const QRect rect = list.visualItemRect(entry);
+        QCOMPARE(rect.height(), 24);
+        const QImage image = list.viewport()->grab().toImage();
+        QCOMPARE(QColor(image.pixel(rect.topLeft() + QPoint(1, 1))), QColor(255, 200, 60));
     }
 
     // ---- edit and link widgets
