@@ -3,6 +3,7 @@
 #include "modules/mainwindow/legacy/dialogs/alerttable.h"
 #include "modules/mainwindow/legacy/dialogs/authorizeids.h"
 #include "modules/mainwindow/legacy/dialogs/copydesktopdlg.h"
+#include "modules/mainwindow/legacy/dialogs/copyusersdata.h"
 #include "modules/mainwindow/legacy/dialogs/itemdesktops.h"
 #include "modules/mainwindow/legacy/dialogs/savequestiondlg.h"
 #include "modules/mainwindow/legacy/dialogs/fxcombobox.h"
@@ -18,6 +19,8 @@
 #include "modules/mainwindow/shared/fxlineedit.h"
 #include "modules/mainwindow/startupparameters.h"
 
+#include "modkit/records/coremessages.h"
+#include "modkit/records/corerecords.h"
 #include "modkit/records/linestudyrecords.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/scripteddialogs.h"
@@ -28,6 +31,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QComboBox>
@@ -41,6 +47,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -961,6 +968,145 @@ private slots:
         QCOMPARE(rect.height(), 24);
         const QImage image = list.viewport()->grab().toImage();
         QCOMPARE(QColor(image.pixel(rect.topLeft() + QPoint(1, 1))), QColor(255, 200, 60));
+    }
+
+    // ---- shipped user data copy
+
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+
+    static QByteArray readFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    static QByteArray pattern(int size)
+    {
+        QByteArray bytes(size, 0);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char(i * 7 + i / 251);
+        return bytes;
+    }
+
+    void copyFilePieces_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("existing"); // bytes already in the target, -1 none
+        QTest::addColumn<int>("pieces");
+        QTest::newRow("empty") << 0 << -1 << 0;
+        QTest::newRow("100,000 in one piece") << 100000 << -1 << 1;
+        QTest::newRow("100,001 in two") << 100001 << -1 << 2;
+        QTest::newRow("longer target cut to the source") << 1000 << 250000 << 1;
+    }
+
+    void copyFilePieces()
+    {
+        QFETCH(int, size);
+        QFETCH(int, existing);
+        QFETCH(int, pieces);
+        QTemporaryDir folder;
+        const QByteArray bytes = pattern(size);
+        writeFile(folder.path() + "/source", bytes);
+        if (existing >= 0)
+            writeFile(folder.path() + "/target", QByteArray(existing, 'x'));
+        int read = -1;
+        QVERIFY(legacy::CopyFile(folder.path() + "/source", folder.path() + "/target", &read));
+        QCOMPARE(read, pieces);
+        QCOMPARE(readFile(folder.path() + "/target"), bytes);
+        QVERIFY(!legacy::CopyFile(folder.path() + "/none", folder.path() + "/target2"));
+        QVERIFY(!QFile::exists(folder.path() + "/target2"));
+    }
+
+    void copyFolderSuffixes_data()
+    {
+        QTest::addColumn<QStringList>("suffixes");
+        QTest::addColumn<QStringList>("copied");
+        const QStringList files{".hidden", "a.vsd", "b.vs", "c.txt", "d", "e.VSD"};
+        QTest::newRow("every file") << QStringList() << QStringList{".hidden", "a.vsd", "b.vs", "c.txt", "d", "e.VSD"};
+        // A suffix that is part of a listed one counts; letter case counts.
+        QTest::newRow("one suffix") << QStringList{"vsd"} << QStringList{"a.vsd", "b.vs", "d"};
+    }
+
+    void copyFolderSuffixes()
+    {
+        QFETCH(QStringList, suffixes);
+        QFETCH(QStringList, copied);
+        QTemporaryDir folder;
+        QDir(folder.path()).mkpath("from/sub");
+        QDir(folder.path()).mkpath("to");
+        for (const char* name : {".hidden", "a.vsd", "b.vs", "c.txt", "d", "e.VSD"})
+            writeFile(folder.path() + "/from/" + name, QByteArray(name));
+        writeFile(folder.path() + "/from/sub/inner.vsd", "inner");
+        CCopyUsersData copy(folder.path() + "/to", folder.path() + "/to");
+        QVERIFY(copy.CopyDirFile(folder.path() + "/from", folder.path() + "/to", suffixes));
+        QStringList found = QDir(folder.path() + "/to").entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        found.sort();
+        copied.sort();
+        QCOMPARE(found, copied);
+        QCOMPARE(readFile(folder.path() + "/to/.hidden"), suffixes.isEmpty() ? QByteArray(".hidden") : QByteArray("<missing>"));
+    }
+
+    void copyShippedData_data()
+    {
+        QTest::addColumn<bool>("desktopTarget");
+        QTest::addColumn<bool>("vorlangTarget");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("both targets") << true << true << 1;
+        QTest::newRow("workspace target missing") << false << true << 0;
+        QTest::newRow("Vorlang target missing") << true << false << 0;
+    }
+
+    void copyShippedData()
+    {
+        QFETCH(bool, desktopTarget);
+        QFETCH(bool, vorlangTarget);
+        QFETCH(int, answer);
+        QTemporaryDir folder;
+        const QString root = folder.path() + "/root";
+        m_core->Answer(CORE_GET_FOLDER_PATH, [root](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* record = reinterpret_cast<coreFolderPath*>(w);
+            if (record->type != FX_FOLDER_ROOT)
+                return 1;
+            std::memcpy(record->path, root.utf16(), size_t(root.size()) * 2);
+            return 0;
+        });
+        QDir(folder.path()).mkpath("root/share/apps/quarneforex/desktops");
+        QDir(folder.path()).mkpath("root/share/apps/quarneforex/vorlang");
+        writeFile(root + "/share/apps/quarneforex/desktops/Default.vsd", "desk");
+        writeFile(root + "/share/apps/quarneforex/vorlang/script.vrl", "script");
+        if (desktopTarget)
+            QDir(folder.path()).mkpath("user/desktops");
+        if (vorlangTarget)
+            QDir(folder.path()).mkpath("user/vorlang");
+        CCopyUsersData copy(folder.path() + "/user/desktops", folder.path() + "/user/vorlang");
+        QCOMPARE(copy.root(), root);
+        QCOMPARE(copy.execute(), answer);
+        if (desktopTarget)
+            QCOMPARE(readFile(folder.path() + "/user/desktops/Default.vsd"), QByteArray("desk"));
+        if (vorlangTarget)
+            QCOMPARE(readFile(folder.path() + "/user/vorlang/script.vrl"), QByteArray("script"));
+    }
+
+    void copyIntoAFolderThatForbidsWriting()
+    {
+        if (geteuid() == 0)
+            QSKIP("the superuser writes into any folder");
+        QTemporaryDir folder;
+        QDir(folder.path()).mkpath("from");
+        QDir(folder.path()).mkpath("to");
+        writeFile(folder.path() + "/from/a.vsd", "new content");
+        writeFile(folder.path() + "/to/a.vsd", "old");
+        QFile::setPermissions(folder.path() + "/to", QFile::ReadOwner | QFile::ExeOwner);
+        CCopyUsersData copy(folder.path() + "/to", folder.path() + "/to");
+        const bool all = copy.CopyDirFile(folder.path() + "/from", folder.path() + "/to", QStringList());
+        QFile::setPermissions(folder.path() + "/to", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!all);
+        QCOMPARE(readFile(folder.path() + "/to/a.vsd"), QByteArray("old"));
     }
 
     // ---- edit and link widgets
