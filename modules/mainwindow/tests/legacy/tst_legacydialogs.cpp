@@ -8,6 +8,9 @@
 #include "modules/mainwindow/legacy/dialogs/savequestiondlg.h"
 #include "modules/mainwindow/legacy/dialogs/fxcombobox.h"
 #include "modules/mainwindow/legacy/dialogs/fxmainlineedit.h"
+#include "modules/mainwindow/legacy/dialogs/helplabelold.h"
+#include "modules/mainwindow/legacy/dialogs/menubar.h"
+#include "modules/mainwindow/legacy/dialogs/rmtoolbutton.h"
 #include "modules/mainwindow/legacy/dialogs/labelaction.h"
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
 #include "modules/mainwindow/legacy/layout/legacyseams.h"
@@ -31,6 +34,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QMainWindow>
+#include <QMouseEvent>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -1107,6 +1112,119 @@ private slots:
         QFile::setPermissions(folder.path() + "/to", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!all);
         QCOMPARE(readFile(folder.path() + "/to/a.vsd"), QByteArray("old"));
+    }
+
+    // ---- picture button, help box and tool bar
+
+    void pictureButtonKeepsItsWidth()
+    {
+        QPixmap picture(20, 10);
+        picture.fill(Qt::red);
+        const QString text = QString("word ").repeated(40);
+        CRmToolButton button(picture, text, nullptr);
+        QCOMPARE(button.size(), QSize(200, 22));
+        QVERIFY(button.autoRaise());
+        QVERIFY(button.text().isEmpty());
+        QVERIFY(!button.icon().isNull());
+        // The text wraps inside 130 x 40 from x 80.
+        QImage image(200, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        button.drawButtonLabel(&painter);
+        painter.end();
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (QColor(image.pixel(x, y)).lightness() < 128)
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY(ink.left() >= 80 && ink.right() < 210 && ink.top() >= 6 && ink.bottom() < 46);
+        QVERIFY(ink.height() > QFontMetrics(button.font()).height()); // more than one line
+    }
+
+    void pictureButtonPressedShifts()
+    {
+        QPixmap picture(20, 10);
+        picture.fill(Qt::blue);
+        CRmToolButton button(picture, "Go", nullptr);
+        auto paint = [&button] {
+            QImage image(200, 22, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setPen(Qt::black);
+            button.drawButton(&painter);
+            return image;
+        };
+        auto inkLeft = [](const QImage& image) {
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    if (QColor(image.pixel(x, y)).lightness() < 40 && x >= 60)
+                        return QPoint(x, y);
+            return QPoint(-1, -1);
+        };
+        const QImage up = paint();
+        QCOMPARE(QColor(up.pixel(0, 0)), QColor(Qt::blue));
+        button.setDown(true);
+        const QImage down = paint();
+        QCOMPARE(QColor(down.pixel(5, 0)), QColor(Qt::gray));
+        QCOMPARE(QColor(down.pixel(0, 5)), QColor(Qt::gray));
+        QCOMPARE(QColor(down.pixel(3, 3)), QColor(Qt::blue));
+        QCOMPARE(QColor(down.pixel(199, 21)), QColor(Qt::blue)); // picture moved by 2, still to the edge
+        const QPoint before = inkLeft(up);
+        const QPoint after = inkLeft(down);
+        QVERIFY(before.x() >= 0);
+        QCOMPARE(after.x(), before.x() + 2);
+    }
+
+    void helpBoxOpensAndCloses()
+    {
+        QWidget parent;
+        parent.resize(300, 400);
+        auto* box = new CHelpLabel_old(&parent);
+        box->setHelpText("<b>Help</b>", "A longer text that explains what the page does, line after line.");
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QCOMPARE(box->titleLabel()->width(), 260);
+        QCOMPARE(box->width(), 290);
+        const int collapsed = box->height();
+        QSignalSpy changed(box, &CHelpLabel_old::changeGeometry);
+
+        QTest::mouseClick(box, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+        QVERIFY(!box->extended());
+        QVERIFY(!box->bodyLabel()->isVisible());
+
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QVERIFY(changed.wait(5000));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(box->extended());
+        QCOMPARE(box->iconName(), QStringLiteral(":/helpminus.png"));
+        QVERIFY(box->bodyLabel()->isVisible());
+        // The body is under the title row, inside the box, at its width.
+        const QRect body = box->bodyLabel()->geometry();
+        QVERIFY(body.top() >= box->titleLabel()->geometry().bottom());
+        QVERIFY(body.bottom() < box->height());
+        QVERIFY(body.width() > 200);
+        QVERIFY(box->height() > collapsed);
+        keepGrab(box, "legacy-help-box");
+
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QVERIFY(changed.wait(5000));
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(!box->bodyLabel()->isVisible());
+        QCOMPARE(box->iconName(), QStringLiteral(":/helpplus.png"));
+        QCOMPARE(box->height(), collapsed);
+    }
+
+    void toolBarDocksInOneAreaOnly()
+    {
+        QMainWindow window;
+        CMenuBar bar(&window, Qt::TopToolBarArea, "menu", Qt::WindowFlags());
+        QCOMPARE(bar.parentWidget(), static_cast<QWidget*>(&window));
+        QCOMPARE(bar.objectName(), QStringLiteral("menu"));
+        QVERIFY(bar.isAreaAllowed(Qt::TopToolBarArea));
+        for (Qt::ToolBarArea other : {Qt::BottomToolBarArea, Qt::LeftToolBarArea, Qt::RightToolBarArea})
+            QVERIFY(!bar.isAreaAllowed(other));
     }
 
     // ---- edit and link widgets
