@@ -4,6 +4,7 @@
 #include "modules/mainwindow/mainwindowservices.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/skinterminaldata.h"
+#include "modules/mainwindow/startupparameters.h"
 #include "modules/mainwindow/workspaces.h"
 
 #include "modkit/records/coremessages.h"
@@ -148,4 +149,21 @@ QString CMainWindowLegacyHost::GetAccountNew() const
 void* CMainWindowLegacyHost::alertsServiceHandle() const
 {
     return lookUp(mainModule(), "FXALERTS", "TOLMAR", "List alerts");
+}
+
+bool CMainWindowLegacyHost::suggestConvertion(const CStartUpParameters* data) const
+{
+    return data ? data->suggestConvertMid() : true;
+}
+
+void CMainWindowLegacyHost::SetSuggestConvertion(CStartUpParameters* data, bool on, bool refresh)
+{
+    if (data)
+        data->SetSuggestConvertion(on, refresh);
+}
+
+void CMainWindowLegacyHost::SaveStartUpParameters(CStartUpParameters* data)
+{
+    if (data)
+        data->SaveStartUpParameters(true);
 }

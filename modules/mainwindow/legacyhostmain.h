@@ -26,4 +26,7 @@ public:
     int getListLastLogin(mwiListLastLogin* list) const override;
     QString GetAccountNew() const override;
     void* alertsServiceHandle() const override;
+    bool suggestConvertion(const CStartUpParameters* data) const override;
+    void SetSuggestConvertion(CStartUpParameters* data, bool on, bool refresh) override;
+    void SaveStartUpParameters(CStartUpParameters* data) override;
 };

@@ -11,6 +11,7 @@ class QDockWidget;
 class QWidget;
 class CSplitFrame;
 struct INDICATOR_DESCRIPTION;
+class CStartUpParameters;
 struct mwiListLastLogin;
 struct mwiLoginItem;
 
@@ -55,6 +56,11 @@ public:
     virtual QString GetAccountNew() const { return QString(); }
     // The outside alerts service; null when none is registered.
     virtual void* alertsServiceHandle() const { return nullptr; }
+    // The start-up data's suggest-conversion flag (true by default), its
+    // setter, and the write of the start-up parameters.
+    virtual bool suggestConvertion(const CStartUpParameters* /*data*/) const { return true; }
+    virtual void SetSuggestConvertion(CStartUpParameters* /*data*/, bool /*on*/, bool /*refresh*/) {}
+    virtual void SaveStartUpParameters(CStartUpParameters* /*data*/) {}
 };
 
 namespace legacy {

@@ -4,6 +4,7 @@
 #include "modules/mainwindow/legacy/dialogs/authorizeids.h"
 #include "modules/mainwindow/legacy/dialogs/copydesktopdlg.h"
 #include "modules/mainwindow/legacy/dialogs/copyusersdata.h"
+#include "modules/mainwindow/legacy/dialogs/editsuggestconvertion.h"
 #include "modules/mainwindow/legacy/dialogs/itemdesktops.h"
 #include "modules/mainwindow/legacy/dialogs/savequestiondlg.h"
 #include "modules/mainwindow/legacy/dialogs/fxcombobox.h"
@@ -25,6 +26,8 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/corerecords.h"
 #include "modkit/records/linestudyrecords.h"
+#include "modkit/records/propertyrecords.h"
+#include "modkit/gui/propertywork.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
@@ -97,6 +100,18 @@ gui::LabelAction* newAccountLink(CAuthorizeIds& form)
 {
     return form.findChild<gui::LabelAction*>();
 }
+
+// The module's own host, counting the writes of the start-up parameters.
+class CountingHost : public CMainWindowLegacyHost
+{
+public:
+    void SaveStartUpParameters(CStartUpParameters* data) override
+    {
+        ++saves;
+        CMainWindowLegacyHost::SaveStartUpParameters(data);
+    }
+    int saves = 0;
+};
 
 // A host with a main window and an alerts service.
 class AlertsHost : public CLegacyHost
@@ -244,6 +259,30 @@ struct AlertsScene
             at = tree()->visualItemRect(row).center();
         tree()->slotMenuAlerts(at);
     }
+};
+
+// A page with the editor's Widget item, its host made as the showing
+// side makes it.
+struct SuggestScene
+{
+    CountingHost host;
+    CPropertyWork page{nullptr, nullptr, nullptr, &fxtest::CFakeCore::Send};
+    QWidget hostWidget;
+    std::unique_ptr<CEditSuggestConvertion> editor;
+
+    explicit SuggestScene(CStartUpParameters* data)
+    {
+        legacy::SetHost(&host);
+        page.CreatePropertyGroup("Start");
+        editor.reset(new CEditSuggestConvertion(&page, data, 0, 0, "Suggest", "hint"));
+        PROPERTY* item = page.getPropertyItem(0, editor->item());
+        auto* area = static_cast<PROPERTY_WIDGET_VALUE*>(item->value);
+        hostWidget.resize(area->width, area->height);
+        area->window = reinterpret_cast<intptr_t>(&hostWidget);
+        editor->inicWidget();
+    }
+    ~SuggestScene() { legacy::SetHost(nullptr); }
+    QCheckBox* box() { return editor->widget() ? editor->widget()->checkBox() : nullptr; }
 };
 
 class TestLegacyDialogs : public QObject
@@ -1225,6 +1264,64 @@ private slots:
         QVERIFY(bar.isAreaAllowed(Qt::TopToolBarArea));
         for (Qt::ToolBarArea other : {Qt::BottomToolBarArea, Qt::LeftToolBarArea, Qt::RightToolBarArea})
             QVERIFY(!bar.isAreaAllowed(other));
+    }
+
+    // ---- conversion suggestion setting
+
+    void suggestConvertionSetting_data()
+    {
+        QTest::addColumn<bool>("flag");
+        QTest::newRow("flag set") << true;
+        QTest::newRow("flag clear") << false;
+    }
+
+    void suggestConvertionSetting()
+    {
+        QFETCH(bool, flag);
+        CStartUpParameters& data = module.services().startData();
+        data.SetSuggestConvertion(flag, false);
+        SuggestScene scene(&data);
+        PROPERTY* item = scene.page.getPropertyItem(0, scene.editor->item());
+        QCOMPARE(item->type, uint32_t(PROPERTY_WIDGET));
+        QCOMPARE(static_cast<PROPERTY_WIDGET_VALUE*>(item->value)->width, 205);
+        QVERIFY(scene.box());
+        QCOMPARE(scene.editor->widget()->parentWidget(), &scene.hostWidget);
+        QCOMPARE(scene.box()->text(), QStringLiteral("Suggest convertion (Mid)"));
+        QCOMPARE(scene.box()->isChecked(), flag);
+
+        // Untick without applying: the page shows the flag again.
+        scene.box()->setChecked(!flag);
+        scene.editor->SetProperty();
+        QCOMPARE(scene.box()->isChecked(), flag);
+        QCOMPARE(scene.host.saves, 0);
+
+        // Apply: the flag follows the box, written once, no page change reported.
+        scene.box()->setChecked(!flag);
+        QVariant value;
+        stateChangeProperty state;
+        state.changed = true;
+        state.changedMore = true;
+        scene.editor->changeValue(value, state);
+        QVERIFY(!state.changed);
+        QVERIFY(state.changedMore);
+        QCOMPARE(data.suggestConvertMid(), !flag);
+        QCOMPARE(scene.host.saves, 1);
+        if (flag) {
+            scene.hostWidget.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&scene.hostWidget));
+            keepGrab(&scene.hostWidget, "legacy-suggest-convertion");
+        }
+        data.SetSuggestConvertion(true, false);
+    }
+
+    void suggestConvertionWithoutData()
+    {
+        SuggestScene scene(nullptr);
+        QVERIFY(!scene.editor->widget());
+        QVariant value;
+        stateChangeProperty state;
+        scene.editor->changeValue(value, state);
+        QCOMPARE(scene.host.saves, 0);
     }
 
     // ---- edit and link widgets
