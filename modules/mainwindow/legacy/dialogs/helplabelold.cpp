@@ -78,7 +78,10 @@ void CHelpLabel_old::update()
     m_title->setMinimumHeight(QFontMetrics(m_title->font()).boundingRect(m_title->text()).height() + 3);
     setFixedWidth(parentWidth - 10);
     m_layout->activate();
-    setFixedHeight(sizeHint().height());
+    // A wrapped body needs the height of its lines at the box's width.
+    const int height = m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(parentWidth - 10)
+                                                     : sizeHint().height();
+    setFixedHeight(height);
 }
 
 void CHelpLabel_old::paintEvent(QPaintEvent* event)

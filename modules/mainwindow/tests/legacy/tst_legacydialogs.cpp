@@ -1244,6 +1244,7 @@ private slots:
         QVERIFY(body.top() >= box->titleLabel()->geometry().bottom());
         QVERIFY(body.bottom() < box->height());
         QVERIFY(body.width() > 200);
+        QVERIFY(body.height() >= box->bodyLabel()->heightForWidth(body.width()));
         QVERIFY(box->height() > collapsed);
         keepGrab(box, "legacy-help-box");
 
