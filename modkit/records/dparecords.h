@@ -228,6 +228,8 @@ struct coreListDpa
     void** handles;
 };
 static_assert(sizeof(coreListDpa) == FX_RECORD_SIZE(12, 2), "coreListDpa");
+// The same record as the history dialogs name it: {count, names, handles}.
+using coreListNames = coreListDpa;
 
 // CORE_GET_OUT_DPA_LINE
 struct coreOutDpaLine

@@ -59,6 +59,8 @@ enum AlertMessage : int {
     ALERT_SET = 15009, // w: the tool's alertItem; l: its count
     ALERT_DEL_LIST = 15010, // w: alertItem*: the named alerts are removed
     ALERT_SWITCH = 15012, // w: alertItem*: the named alerts are taken over
+    ALERT_SHOW_PROPERTY = 15013, // w: alertItem*: the service shows the alerts' properties
+    ALERT_ADD_NEW = 15014, // the service asks for a new alert
     ALERT_RECALC_END = 15015, // w: alertOn* with time 1
     ALERT_LAST = 15016,
 };

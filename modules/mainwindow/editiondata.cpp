@@ -103,6 +103,11 @@ QString& CEditionData::GetPayWwwSite(QString& out) const
     return out = orDefault(m_account.paymentSite, kSiteAddress);
 }
 
+QString CEditionData::GetAccountNew() const
+{
+    return orDefault(m_account.accountNew, kSiteAddress);
+}
+
 QString CEditionData::GetShortNameCompany() const
 {
     // The edition's title text, at byte 4108 of the company record.

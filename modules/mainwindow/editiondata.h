@@ -35,6 +35,8 @@ public:
     QString& GetRulDealing(QString& out) const;
     QString& GetAccountUTC(QString& out) const;
     QString& GetPayWwwSite(QString& out) const;
+    // The page on which a new trading account is opened.
+    QString GetAccountNew() const;
     QString GetShortNameCompany() const;
     int32_t editionType() const { return m_type.value[0]; }
 

@@ -1,12 +1,14 @@
 #include "modules/mainwindow/legacyhostmain.h"
-
+#include "modules/mainwindow/editiondata.h"
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowservices.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/skinterminaldata.h"
+#include "modules/mainwindow/startupparameters.h"
 #include "modules/mainwindow/workspaces.h"
 
 #include "modkit/records/coremessages.h"
+#include "modkit/records/mainwindowrecords.h"
 
 #include <cstring>
 
@@ -110,4 +112,58 @@ QPixmap CMainWindowLegacyHost::toolBarPicture() const
     if (module && module->skin())
         module->skin()->getIconForType(picture, mw::SkinToolBarBack);
     return picture;
+}
+
+namespace {
+// The same answers the module gives other modules for these messages.
+int askServices(int message, void* record)
+{
+    CMainWindowModule* module = mainModule();
+    int result = 1;
+    if (module)
+        module->services().Answer(nullptr, message, reinterpret_cast<FX_WPARAM>(record), 0, &result);
+    return result;
+}
+} // namespace
+
+int CMainWindowLegacyHost::GetLastLogin(mwiLoginItem* item) const
+{
+    return askServices(MWI_GET_LAST_LOGIN, item);
+}
+
+int CMainWindowLegacyHost::getCountListLastLogin(mwiListLastLogin* list) const
+{
+    return askServices(MWI_GET_COUNT_LIST_LAST_LOGIN, list);
+}
+
+int CMainWindowLegacyHost::getListLastLogin(mwiListLastLogin* list) const
+{
+    return askServices(MWI_GET_LIST_LAST_LOGIN, list);
+}
+
+QString CMainWindowLegacyHost::GetAccountNew() const
+{
+    return mainModule() ? mainModule()->edition().GetAccountNew() : QString();
+}
+
+void* CMainWindowLegacyHost::alertsServiceHandle() const
+{
+    return lookUp(mainModule(), "FXALERTS", "TOLMAR", "List alerts");
+}
+
+bool CMainWindowLegacyHost::suggestConvertion(const CStartUpParameters* data) const
+{
+    return data ? data->suggestConvertMid() : true;
+}
+
+void CMainWindowLegacyHost::SetSuggestConvertion(CStartUpParameters* data, bool on, bool refresh)
+{
+    if (data)
+        data->SetSuggestConvertion(on, refresh);
+}
+
+void CMainWindowLegacyHost::SaveStartUpParameters(CStartUpParameters* data)
+{
+    if (data)
+        data->SaveStartUpParameters(true);
 }

@@ -21,4 +21,12 @@ public:
     void SaveLastIndicators(const INDICATOR_DESCRIPTION& description) override;
     void OpenDesktop(const QString& file) override;
     QPixmap toolBarPicture() const override;
+    int GetLastLogin(mwiLoginItem* item) const override;
+    int getCountListLastLogin(mwiListLastLogin* list) const override;
+    int getListLastLogin(mwiListLastLogin* list) const override;
+    QString GetAccountNew() const override;
+    void* alertsServiceHandle() const override;
+    bool suggestConvertion(const CStartUpParameters* data) const override;
+    void SetSuggestConvertion(CStartUpParameters* data, bool on, bool refresh) override;
+    void SaveStartUpParameters(CStartUpParameters* data) override;
 };

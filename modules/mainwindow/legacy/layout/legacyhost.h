@@ -11,6 +11,9 @@ class QDockWidget;
 class QWidget;
 class CSplitFrame;
 struct INDICATOR_DESCRIPTION;
+class CStartUpParameters;
+struct mwiListLastLogin;
+struct mwiLoginItem;
 
 class CLegacyHost
 {
@@ -44,6 +47,20 @@ public:
     virtual void OpenDesktop(const QString& /*file*/) {}
     // The skin's tool-bar background; null when the skin has none.
     virtual QPixmap toolBarPicture() const { return QPixmap(); }
+    // The remembered dealing logins, as the main-window module keeps them;
+    // a host without a module leaves the records as they are.
+    virtual int GetLastLogin(mwiLoginItem* /*item*/) const { return 1; }
+    virtual int getCountListLastLogin(mwiListLastLogin* /*list*/) const { return 1; }
+    virtual int getListLastLogin(mwiListLastLogin* /*list*/) const { return 1; }
+    // The page on which a new trading account is opened.
+    virtual QString GetAccountNew() const { return QString(); }
+    // The outside alerts service; null when none is registered.
+    virtual void* alertsServiceHandle() const { return nullptr; }
+    // The start-up data's suggest-conversion flag (true by default), its
+    // setter, and the write of the start-up parameters.
+    virtual bool suggestConvertion(const CStartUpParameters* /*data*/) const { return true; }
+    virtual void SetSuggestConvertion(CStartUpParameters* /*data*/, bool /*on*/, bool /*refresh*/) {}
+    virtual void SaveStartUpParameters(CStartUpParameters* /*data*/) {}
 };
 
 namespace legacy {
