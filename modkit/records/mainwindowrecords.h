@@ -377,15 +377,6 @@ struct fxwcShowDlg
 };
 static_assert(sizeof(fxwcShowDlg) == FX_RECORD_SIZE(8, 1), "fxwcShowDlg");
 
-// The drawing tool the drawing-tool panel has selected.
-struct mwiStateLsButton
-{
-    int32_t state; // 1: a tool of a drawing-tools interface; 0: a button without one
-    void* handle; // the drawing-tools interface
-    char name[255];
-};
-static_assert(sizeof(mwiStateLsButton) == FX_RECORD_SIZE(263, 1), "mwiStateLsButton");
-
 // MWI_SAVE_LAST_LOGIN, MWI_GET_LAST_LOGIN
 struct mwiLoginItem
 {
@@ -432,7 +423,9 @@ struct mwiLocatorMessageItem
 };
 static_assert(sizeof(mwiLocatorMessageItem) == 2056, "mwiLocatorMessageItem");
 
-// A chart window's drawing-tool button as its input handlers read it.
+// A chart window's drawing-tool button as its input handlers read it, and
+// the drawing tool the drawing-tool panel has selected (state 1: a tool of
+// a drawing-tools interface; 0: a button without one).
 struct mwiStateLsButton
 {
     int32_t state; // non-zero while the button is checked

@@ -241,7 +241,7 @@ void CLsPanel::getStateActivePanelPushButton(mwiStateLsButton* state)
     if (!state || !m_selected || m_selected->subPanel())
         return;
     state->state = m_selected->handle() ? 1 : 0;
-    state->handle = m_selected->handle();
+    state->lsInterface = m_selected->handle();
     std::memset(state->name, 0, sizeof(state->name));
     std::strncpy(state->name, m_selected->name().constData(), sizeof(state->name) - 1);
 }

@@ -743,7 +743,7 @@ private slots:
         std::memset(&state, 0, sizeof(state));
         panel.getStatePushButton(&state);
         QCOMPARE(state.state, 1);
-        QCOMPARE(state.handle, m_toolsHandle);
+        QCOMPARE(state.lsInterface, m_toolsHandle);
         QCOMPARE(stateName(state), QByteArray("Horizontal Line"));
 
         line->click();
@@ -753,7 +753,7 @@ private slots:
         std::memset(&state, 0x5a, sizeof(state));
         panel.getStatePushButton(&state);
         QCOMPARE(state.state, 0);
-        QVERIFY(!state.handle);
+        QVERIFY(!state.lsInterface);
         QCOMPARE(stateName(state), QByteArray("Cursor"));
 
         // The arrow cannot be clicked off.
