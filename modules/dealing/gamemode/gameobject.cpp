@@ -23,6 +23,22 @@ void wipe(QString& text)
     text.fill(QChar(0));
     text.clear();
 }
+
+// Whether any dealer endpoint of one set is one of the other's.
+bool sharesDealer(const AddressServer& a, const AddressServer& b)
+{
+    const struct
+    {
+        const char* host;
+        int32_t port;
+    } ours[] = {{a.dealerHost, a.dealerPort}, {a.dealerHost2, a.dealerPort2}},
+      theirs[] = {{b.dealerHost, b.dealerPort}, {b.dealerHost2, b.dealerPort2}};
+    for (const auto& x : ours)
+        for (const auto& y : theirs)
+            if (x.port == y.port && std::strncmp(x.host, y.host, sizeof(a.dealerHost)) == 0)
+                return true;
+    return false;
+}
 } // namespace
 
 CIDSGameObject::CIDSGameObject(void* creator, QObject* owner, CIdsProperty* settings)
@@ -127,6 +143,18 @@ int CIDSGameObject::authorization(const char* login, const char* password, TypeI
     if (!address) {
         dropAll(QStringLiteral("IDS GAME AUTH: no server for the login, statistics dropped"));
         return 0;
+    }
+    // Where the real server's address is the local game-mode dealer's (the
+    // installation's defaults give both the same port), a login there would
+    // be the game account's own: it takes the account's dealer connection
+    // from the trading session, whose deals then go unanswered. The local
+    // dealer keeps no statistics, so there is nobody to send them to.
+    if (host->Mode() == 1) {
+        const AddressServer* local = host->GetAddressForName(loginText.constData(), tioDealing);
+        if (local && local != address && sharesDealer(*address, *local)) {
+            dropAll(QStringLiteral("IDS GAME AUTH: the real server is the local game-mode dealer, statistics dropped"));
+            return 0;
+        }
     }
     const CBodyLogin body(loginText.constData(), passwordText.constData(), languageCode());
     connection().SetAddress(*address);

@@ -1,7 +1,7 @@
 // The game-statistics session against the scripted dealer on loopback: its
 // login on the dealer connection only, the statistics packets one job after
 // the other, the close once the queue is empty, and the jobs that cannot be
-// sent.
+// sent, and those that must not go to the local game-mode dealer.
 #include "modkit/testing/loopbackpeer.h"
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/gamemode/gameobject.h"
@@ -50,6 +50,17 @@ int32_t jobOf(const QByteArray& body)
         std::memcpy(&id, body.constData(), sizeof(id));
     return id;
 }
+
+// A host in game mode gives the trading session the local dealer's set.
+class CGameModeHost : public CRecordingHost
+{
+public:
+    AddressServer* GetAddressForName(const char* login, int kind) override
+    {
+        return kind == 0 && mode == 1 ? &local : CRecordingHost::GetAddressForName(login, kind);
+    }
+    AddressServer local;
+};
 } // namespace
 
 class TestGameObject : public QObject
@@ -224,6 +235,51 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(game->loginState(), int(CIDSGameObject::LoginIdle), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(game->queued(), 0, 5000);
         QCOMPARE(statistics().size(), 1);
+    }
+
+    // In game mode the statistics never log in at the local dealer, where
+    // the game account's login would take its dealer connection from the
+    // trading session: a real server that shares one of its dealer
+    // endpoints gets none; another one, or any outside game mode, does.
+    void noStatisticsAtTheLocalDealer_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("firstShared");
+        QTest::addColumn<bool>("secondShared");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("game mode, same dealer") << 1 << true << true << false;
+        QTest::newRow("game mode, shares its second endpoint") << 1 << false << true << false;
+        QTest::newRow("game mode, another server") << 1 << false << false << true;
+        QTest::newRow("normal mode, same dealer") << 0 << true << true << true;
+    }
+    void noStatisticsAtTheLocalDealer()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, firstShared);
+        QFETCH(bool, secondShared);
+        QFETCH(bool, sent);
+        const AddressServer real = host->address;
+        host.reset();
+        auto gameHost = std::make_unique<CGameModeHost>();
+        gameHost->SetServers(dealer->Port(RoleData), dealer->Port(RoleDealer));
+        gameHost->mode = mode;
+        gameHost->local = real;
+        if (!firstShared)
+            gameHost->local.dealerPort = real.dealerPort + 1;
+        if (!secondShared)
+            std::strcpy(gameHost->local.dealerHost2, "127.0.0.2");
+        host = std::move(gameHost);
+        make("GameMode");
+        game->addJob(idsGame::OperDeal);
+        QTRY_COMPARE_WITH_TIMEOUT(owner->wakeUps, 1, 5000);
+        if (sent) {
+            loggedInWith(2);
+            return;
+        }
+        QCOMPARE(game->queued(), 0);
+        QCOMPARE(game->loginState(), int(CIDSGameObject::LoginIdle));
+        QCOMPARE(dealer->Connections(RoleDealer), 0);
+        QCOMPARE(logins(), 0);
     }
 
     // A login that does not fit packet 184's one-byte length drops the job.

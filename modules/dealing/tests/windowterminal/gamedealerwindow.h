@@ -50,6 +50,7 @@ protected:
     void* widget = nullptr;
     void* quotes = nullptr;
     quint16 dealerPort = 0;
+    quint16 dataPort = 0;
 
     template <typename T> T* part(int index)
     {
@@ -123,7 +124,7 @@ protected:
         dialogs = std::make_unique<fxtest::CScriptedDialogs>();
         QVERIFY(terminal.Prepare());
         dealerPort = fxtest::unusedLoopbackPort();
-        const quint16 dataPort = fxtest::unusedLoopbackPort();
+        dataPort = fxtest::unusedLoopbackPort();
         QVERIFY(dealerPort && dataPort);
         QVERIFY(terminal.Write("gm.cfg",
                                QString("\r\n[GMFile]\r\nFileName=GMData.vgm\r\n\r\n[QFReal]\r\nPortDealer=%1"
@@ -164,7 +165,6 @@ protected:
         dialogs.reset();
     }
 #endif
-
 };
 
 } // namespace terminaltest

@@ -5,7 +5,9 @@
 // the system's ephemeral range. The window is grabbed with the login page
 // and again after the game-mode login with two positions dealt from the
 // main popup menu; the rows follow the quotes, and the log-out from the
-// menu brings the login page back and ends game mode. Every box and modal
+// menu brings the login page back and ends game mode. Deals in a row
+// through the dialog, with the real dealer's address the local dealer's
+// as installed, each come through once. Every box and modal
 // form is answered by the scripted dialogs or the modal recorder, so that
 // nothing waits for a user.
 #include "core/i18n/translator.h"
@@ -24,10 +26,12 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QSpinBox>
 #include <QTcpSocket>
 #include <QTreeWidget>
 
 #include <cstddef>
+#include <cstring>
 
 using namespace dealingtest;
 using namespace terminaltest;
@@ -228,6 +232,101 @@ private slots:
         QTRY_COMPARE((terminal.Ask(TC_MODE), terminal.last), 0);
         QTRY_VERIFY(!window->windowTitle().contains(QStringLiteral("GAME MODE!")));
         QTRY_VERIFY(!listens(dealerPort));
+    }
+
+    // A deal of the smallest amount in the named pair through the deal
+    // dialog, as a trader makes it: the dialog from the main menu, the pair
+    // and the amount typed, the main button clicked; the confirmation page
+    // shows and the position row follows. The amount typed comes back.
+    int dealPair(const QString& name, int rowsAfter)
+    {
+        int typed = 0;
+        [&] {
+            QVERIFY(chooseFromMainMenu(QStringLiteral("Position")));
+            QTRY_COMPARE(visible(), QStringLiteral("CMyQuarneDealInst"));
+            auto* button = static_cast<QWidget*>(terminal.Ask(TC_DIALOGS, widget).image);
+            QVERIFY(button);
+            QWidget* dialog = button->window();
+            QComboBox* pair = nullptr;
+            for (QComboBox* box : dialog->findChildren<QComboBox*>())
+                if (box->currentText().contains(QStringLiteral(" vs. ")))
+                    pair = box;
+            QVERIFY(pair);
+            QTest::keyClick(pair, Qt::Key_Home);
+            for (int i = 0; i < pair->count() && pair->currentText() != name; ++i)
+                QTest::keyClick(pair, Qt::Key_Down);
+            QCOMPARE(pair->currentText(), name);
+            for (QSpinBox* amount : dialog->findChildren<QSpinBox*>())
+                if (amount->inherits("CQspinbox") && amount->isVisible()) {
+                    amount->setFocus();
+                    amount->selectAll();
+                    QTest::keyClick(amount, Qt::Key_Delete);
+                    QTest::keyClicks(amount, QString::number(amount->minimum()));
+                    typed = amount->value();
+                }
+            QVERIFY(typed > 0);
+            pushAll(0.0f);
+            QTRY_VERIFY(button->isEnabled());
+            const int modals = terminal.Modals();
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(terminal.Modals(), modals + 1, 10000);
+            QCOMPARE(terminal.Modal(modals), QStringLiteral("GAME MODE! Trade confirmation|"));
+            QTRY_COMPARE_WITH_TIMEOUT(tree()->topLevelItemCount(), rowsAfter, 10000);
+            QTRY_COMPARE(visible(), QString());
+        }();
+        return typed;
+    }
+
+    // Deal after deal through the dialog, each confirmation page in its own
+    // event loop as a trader's, with the servers as the installation sets
+    // them up: the real dealer's address is the local game-mode dealer's.
+    // After a deal the game statistics go out; were they sent there under
+    // the game account, its login would take the account's dealer connection
+    // from the trading session and the next deal would never be answered.
+    void dealsInARowThroughTheDialog()
+    {
+        QVERIFY(terminal.Write("transport.cfg",
+                               QString("\r\n[QFReal]\r\nIP=127.0.0.1\r\nPortDealer=%1\r\nPortData=%2\r\n")
+                                   .arg(dealerPort)
+                                   .arg(dataPort)
+                                   .toLatin1()));
+        QTRY_VERIFY(loginPage()->isVisible());
+        window->resize(1280, 860);
+        TerminalCommand nested;
+        std::memset(&nested, 0, sizeof(nested));
+        nested.kind = TC_NESTED;
+        nested.number = 1;
+        QCOMPARE(terminal.Command(nested), 0);
+        auto* dealMenu = window->findChild<QMenu*>(QStringLiteral("dealMenu"));
+        QVERIFY(dealMenu);
+        QAction* noWizard = actionOf(dealMenu, QStringLiteral("don't use wizard"));
+        QVERIFY(noWizard);
+        noWizard->trigger();
+        int32_t status = 1;
+        QCOMPARE(terminal.core->SendMessage(terminal.core.get(), CORE_INIT_GAME_MODE, FX_WPARAM(&status), 0), 0);
+        QCOMPARE(status, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(terminal.State(widget), 2, 15000);
+        QTRY_VERIFY(tree()->isVisible());
+        pushAll(0.0f);
+        const QStringList pairs = {"EUR vs. USD", "GBP vs. USD", "AUD vs. USD", "NZD vs. USD"};
+        QList<int> amounts;
+        for (int deal = 0; deal < pairs.size(); ++deal) {
+            amounts << dealPair(pairs[deal], deal + 1);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // One confirmation per deal, and each position holds the amount of
+        // one deal: none was executed twice.
+        QCOMPARE(terminal.Modals(), pairs.size());
+        for (int deal = 0; deal < pairs.size(); ++deal) {
+            const QString side = pairs[deal].left(3) + QStringLiteral(" for USD");
+            QTreeWidgetItem* row = nullptr;
+            for (int i = 0; i < tree()->topLevelItemCount(); ++i)
+                if (tree()->topLevelItem(i)->text(2) == side)
+                    row = tree()->topLevelItem(i);
+            QVERIFY2(row, qPrintable(side));
+            QCOMPARE(figureOf(row->text(1)), double(amounts[deal]));
+        }
     }
 };
 
