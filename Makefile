@@ -46,8 +46,11 @@ bench: deps
 # Builds the fuzz targets with clang in build-fuzz (the libraries they link
 # too) and runs each for FUZZ_SECONDS from its seed corpus. New inputs go to
 # build-fuzz/corpus/<target>, findings to build-fuzz/findings/<target>; a
-# dictionary fuzz/dict/<target>.dict is used when there is one.
+# dictionary fuzz/dict/<target>.dict is used when there is one. FUZZ_RUNS,
+# when set, also ends each target after that many inputs (a long run:
+# FUZZ_SECONDS=3600 FUZZ_RUNS=10000000).
 FUZZ_SECONDS ?= 20
+FUZZ_RUNS ?=
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(call GEN,build-fuzz) -DCMAKE_BUILD_TYPE=Debug \
 	      -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
@@ -57,7 +60,7 @@ fuzz: deps
 	      mkdir -p corpus/$$t findings/$$t && \
 	      echo "== $$t" && \
 	      dict=$$( [ -f ../fuzz/dict/$$t.dict ] && echo -dict=../fuzz/dict/$$t.dict ); \
-	      QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ./$$f -max_total_time=$(FUZZ_SECONDS) $$dict \
+	      QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ./$$f -max_total_time=$(FUZZ_SECONDS) $(if $(FUZZ_RUNS),-runs=$(FUZZ_RUNS)) $$dict \
 	        -print_final_stats=1 -artifact_prefix=findings/$$t/ corpus/$$t ../fuzz/corpus/$$t || exit 1; \
 	done
 
