@@ -46,8 +46,18 @@ bench: deps
 # Builds the fuzz targets with clang in build-fuzz (the libraries they link
 # too) and runs each for FUZZ_SECONDS from its seed corpus. New inputs go to
 # build-fuzz/corpus/<target>, findings to build-fuzz/findings/<target>; a
-# dictionary fuzz/dict/<target>.dict is used when there is one.
+# dictionary fuzz/dict/<target>.dict is used when there is one. FUZZ_RUNS,
+# when set, also ends each target after that many inputs (a long run:
+# FUZZ_SECONDS=3600 FUZZ_RUNS=10000000).
+# Leaks are not looked for, as in `make test`: libFuzzer's own leak check goes
+# off with the sanitizer's, since its malloc and free hooks only count for it
+# and cost about a tenth of a run in the targets that allocate most. Those
+# hooks also stopped a single allocation beyond 2 GB (a length taken from the
+# input unchecked); the sanitizer's allocation cap does that now. libFuzzer's
+# default (entropic) scheduling stays: it costs most while a stored corpus is
+# read back, and it is what steers the inputs towards rarely reached code.
 FUZZ_SECONDS ?= 20
+FUZZ_RUNS ?=
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(call GEN,build-fuzz) -DCMAKE_BUILD_TYPE=Debug \
 	      -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
@@ -57,7 +67,8 @@ fuzz: deps
 	      mkdir -p corpus/$$t findings/$$t && \
 	      echo "== $$t" && \
 	      dict=$$( [ -f ../fuzz/dict/$$t.dict ] && echo -dict=../fuzz/dict/$$t.dict ); \
-	      QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ./$$f -max_total_time=$(FUZZ_SECONDS) $$dict \
+	      QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:max_allocation_size_mb=2048 \
+	        ./$$f -max_total_time=$(FUZZ_SECONDS) $(if $(FUZZ_RUNS),-runs=$(FUZZ_RUNS)) $$dict -detect_leaks=0 \
 	        -print_final_stats=1 -artifact_prefix=findings/$$t/ corpus/$$t ../fuzz/corpus/$$t || exit 1; \
 	done
 

@@ -4,6 +4,7 @@
 // reach.
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/memorysocket.h"
+#include "modkit/net/fxindatastream.h"
 #include "modkit/net/workingthread.h"
 #include "modules/replayserver/newscore.h"
 #include "modules/replayserver/newsserver.h"
@@ -87,13 +88,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         while (input.remaining_bytes() > 0 && connection->isValid()) {
             const std::string piece = input.ConsumeRandomLengthString(512);
             socket->send(piece.data(), piece.size());
-            // One pass reads one line; a piece may carry many.
-            for (int pass = 0; pass < 64 && connection->isValid(); ++pass)
+            // One pass reads one line; a piece may carry many. Once nothing
+            // waits to be read and no whole line is buffered, a further pass
+            // would only look for a line end again.
+            for (int pass = 0; pass < 64 && connection->isValid(); ++pass) {
                 connection->processResults(FxSelectFlags(true, false, false));
+                const FxInDataStreamPtr stream = connection->stream();
+                if (!stream || (socket->getInDataSize() == 0 && !stream->holdsWork()))
+                    break;
+            }
             // The client reads the answers as they come.
             socket->takeSent(answers);
             answers.clear();
         }
+        // The client goes, whatever it left half sent.
+        socket->closePeer();
+        if (connection->isValid())
+            connection->processResults(FxSelectFlags(true, false, false));
     } catch (const FxQuarneException&) {
         // The worker drops the connection on these.
     }

@@ -150,8 +150,41 @@ std::string FxInDataStream::read()
 
 size_t FxInDataStream::find(const std::string& text) const
 {
-    auto at = std::search(m_buffer.begin(), m_buffer.end(), text.begin(), text.end());
-    return size_t(at - m_buffer.begin());
+    // Every pass of a reader looks for the line end again, over all that
+    // waits: the ring's two runs of memory are scanned with memchr for the
+    // first byte, and only its places are compared in full.
+    const size_t size = m_buffer.size();
+    if (text.empty())
+        return 0;
+    if (text.size() > size)
+        return size;
+    const size_t lastStart = size - text.size();
+    const auto matchesAt = [&](size_t at) {
+        for (size_t i = 1; i < text.size(); ++i)
+            if (m_buffer[at + i] != text[i])
+                return false;
+        return true;
+    };
+    const boost::circular_buffer<char>::const_array_range runs[2] = {m_buffer.array_one(), m_buffer.array_two()};
+    size_t runStart = 0;
+    for (const auto& run : runs) {
+        const char* const begin = run.first;
+        size_t offset = 0;
+        while (offset < run.second) {
+            const void* hit = std::memchr(begin + offset, text[0], run.second - offset);
+            if (!hit)
+                break;
+            offset = size_t(static_cast<const char*>(hit) - begin);
+            const size_t at = runStart + offset;
+            if (at > lastStart)
+                return size;
+            if (matchesAt(at))
+                return at;
+            ++offset;
+        }
+        runStart += run.second;
+    }
+    return size;
 }
 
 void FxInDataStream::clear()

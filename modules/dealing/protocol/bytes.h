@@ -92,24 +92,34 @@ private:
 class ByteWriter
 {
 public:
-    explicit ByteWriter(std::vector<unsigned char>& out) : m_out(out) {}
+    // Room for a usual body from the start: grown a byte at a time, a body
+    // would be moved through every power of two up to its size.
+    explicit ByteWriter(std::vector<unsigned char>& out) : m_out(out)
+    {
+        if (m_out.capacity() == 0)
+            m_out.reserve(kFirstRoom);
+    }
     void u8(uint8_t v) { m_out.push_back(v); }
     void u16(uint16_t v)
     {
-        u8(static_cast<uint8_t>(v));
-        u8(static_cast<uint8_t>(v >> 8));
+        const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+        m_out.insert(m_out.end(), b, b + 2);
     }
     void i16(int16_t v) { u16(static_cast<uint16_t>(v)); }
     void u32(uint32_t v)
     {
+        unsigned char b[4];
         for (int i = 0; i < 4; ++i)
-            u8(static_cast<uint8_t>(v >> (8 * i)));
+            b[i] = static_cast<unsigned char>(v >> (8 * i));
+        m_out.insert(m_out.end(), b, b + 4);
     }
     void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
     void u64(uint64_t v)
     {
-        u32(static_cast<uint32_t>(v));
-        u32(static_cast<uint32_t>(v >> 32));
+        unsigned char b[8];
+        for (int i = 0; i < 8; ++i)
+            b[i] = static_cast<unsigned char>(v >> (8 * i));
+        m_out.insert(m_out.end(), b, b + 8);
     }
     void i64(int64_t v) { u64(static_cast<uint64_t>(v)); }
     void f32(float v)
@@ -131,6 +141,7 @@ public:
     }
 
 private:
+    static constexpr size_t kFirstRoom = 64;
     std::vector<unsigned char>& m_out;
 };
 } // namespace dealproto

@@ -237,6 +237,45 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(stream.read()), QByteArray());
     }
 
+    // A ring of 16 bytes whose start a first line moves, so that what
+    // follows wraps: a line end split across the wrap, lines wholly after
+    // it, and a lone CR that ends nothing.
+    void streamLinesAcrossWrap_data()
+    {
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("left");
+        QTest::newRow("CR last before the wrap, LF first after")
+            << 12 << QByteArray("abc\r\nxy\r\n") << QStringList{"abc", "xy"} << 0;
+        QTest::newRow("line end wholly after the wrap") << 12 << QByteArray("wxyz12\r\n") << QStringList{"wxyz12"} << 0;
+        QTest::newRow("lone CR last before the wrap") << 12 << QByteArray("abc\rd\r\n") << QStringList{"abc\rd"} << 0;
+        QTest::newRow("CR at the very end waits for its LF") << 11 << QByteArray("abcd\r") << QStringList{} << 5;
+        QTest::newRow("a lone CR after the wrap") << 13 << QByteArray("ab\r\nq\rr") << QStringList{"ab"} << 3;
+    }
+    void streamLinesAcrossWrap()
+    {
+        QFETCH(int, shift);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QFETCH(int, left);
+        Pair pair;
+        FxInDataStream stream(*pair.socket, FxInDataStream::LineMode, 16, 16, 16, 16, false);
+        pair.send(QByteArray(shift - 2, '-') + "\r\n");
+        std::string out;
+        QCOMPARE(stream.readTo(out), unsigned(shift));
+        pair.send(bytes);
+        QStringList read;
+        while (stream.isLineAvaliable()) {
+            out.clear();
+            QVERIFY(stream.readTo(out) > 0);
+            read << QString::fromStdString(out);
+        }
+        QCOMPARE(read, lines);
+        QCOMPARE(int(stream.bufferedSize()), left);
+        QCOMPARE(stream.holdsWork(), false);
+    }
+
     void streamCapacity_data()
     {
         QTest::addColumn<unsigned>("maximum");
