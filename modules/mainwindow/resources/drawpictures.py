@@ -250,6 +250,68 @@ for name, kind in [("vLineView", "line"), ("vCandle", "candle"), ("vBar", "bar")
     names.append(png(name + ".png", 16, 16, view(kind)))
 names.append(png("add_ind.png", 16, 16, lambda x, y: (40, 140, 70, 255) if (6 <= x <= 9 and 2 <= y <= 13) or (6 <= y <= 9 and 2 <= x <= 13) else CLEAR))
 
+
+# The sheet layout's panels and lists: the drawing-tool panel's arrow, the
+# history panel's two buttons, the alerts list's three states and the help
+# box's open and close signs.
+def arrow(x, y):
+    u, v = x - 3, y - 2
+    if u < 0 or v < 0:
+        return CLEAR
+    head = v <= 9 and u <= v * 0.7
+    tail = 8 <= v <= 13 and abs(u - (v - 8) * 0.6 - 3) <= 1.2
+    if not (head or tail):
+        return CLEAR
+    edge = u == 0 or (head and u + 1 > v * 0.7) or (head and v == 9) or tail and abs(u - (v - 8) * 0.6 - 3) > 0.6
+    return (20, 20, 30, 255) if edge else (255, 255, 255, 255)
+names.append(png("sCursor.png", 16, 16, arrow))
+
+
+def history(bars):
+    def pixel(x, y):
+        if x in (1, 14) and 1 <= y <= 14 or y in (1, 14) and 1 <= x <= 14:
+            return (60, 80, 120, 255)
+        if 2 <= x <= 13 and 2 <= y <= 13:
+            for i, top in enumerate(bars):
+                if 3 + 3 * i <= x <= 4 + 3 * i and y >= top:
+                    return (40, 120, 200, 255)
+            return (250, 250, 246, 255)
+        return CLEAR
+    return pixel
+
+
+names.append(png("histSelect.png", 16, 16, history([9, 6, 10, 4])))
+names.append(png("histComp.png", 16, 16, history([4, 4, 4, 4])))
+
+
+def bell(colour):
+    def pixel(x, y):
+        u, v = x + 0.5 - 8, y + 0.5 - 8
+        body = -5 <= v <= 3 and abs(u) <= 2.5 + (v + 5) * 0.4
+        rim = 3 < v <= 4.5 and abs(u) <= 6.5
+        clapper = math.hypot(u, v - 6) <= 1.6
+        return colour + (255,) if body or rim or clapper else CLEAR
+    return pixel
+
+
+names.append(png("defferedAlert.png", 16, 16, bell((150, 150, 150))))
+names.append(png("hitAlert.png", 16, 16, bell((210, 50, 40))))
+names.append(png("waitAlert.png", 16, 16, bell((230, 170, 20))))
+
+
+def helpSign(plus):
+    def pixel(x, y):
+        if x in (0, 10) or y in (0, 10):
+            return (110, 110, 130, 255)
+        if y == 5 and 2 <= x <= 8 or plus and x == 5 and 2 <= y <= 8:
+            return (40, 40, 60, 255)
+        return (255, 255, 255, 255)
+    return pixel
+
+
+names.append(png("helpplus.png", 11, 11, helpSign(True)))
+names.append(png("helpminus.png", 11, 11, helpSign(False)))
+
 with open("mainwindow.qrc", "w") as f:
     f.write('<!DOCTYPE RCC><RCC version="1.0">\n<qresource prefix="/">\n')
     for name in sorted(names):

@@ -832,6 +832,38 @@ private slots:
         QVERIFY(!sub->isVisible());
     }
 
+    // The panels' and lists' compiled-in pictures load at the size their
+    // places are laid out for, and the panels show them.
+    void legacyPictures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        for (const char* name : {"sCursor", "histSelect", "histComp", "defferedAlert", "hitAlert", "waitAlert"})
+            QTest::newRow(name) << QStringLiteral(":/%1.png").arg(QLatin1String(name)) << QSize(16, 16);
+        for (const char* name : {"helpplus", "helpminus"})
+            QTest::newRow(name) << QStringLiteral(":/%1.png").arg(QLatin1String(name)) << QSize(11, 11);
+    }
+
+    void legacyPictures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        const QPixmap picture(name);
+        QVERIFY2(!picture.isNull(), qPrintable(name));
+        QCOMPARE(picture.size(), size);
+    }
+
+    void panelsShowTheirPictures()
+    {
+        answerTools({});
+        QMainWindow window;
+        CHistPanel history(&window, "hist");
+        QVERIFY(!history.componentButton()->icon().pixmap(16).isNull());
+        QVERIFY(!history.sheetButton()->icon().pixmap(16).isNull());
+        CLsPanel tools(&window, true, "ls");
+        QVERIFY(!tools.getArrowCursor()->icon().pixmap(16).isNull());
+    }
+
     void widthOfTexts()
     {
         QWidget window;
