@@ -52,7 +52,23 @@ enum LegacyMainCommandKind : int32_t {
     // The minute grid's cells (row i, column 1) for i below number are
     // selected, the first quote type checked and "Add" pressed.
     LMC_INSTRUMENT_ADD = 8,
+    // An indicator picker of the type in text ("FXINDICATORS", "FXSTRATEGY",
+    // "FXTEMPLATES") in the test window, made anew. out (as every indicator
+    // command): current the All entries, floating the My entries (-1 without
+    // a My page), frames the kinds, pictures and marks of the first 16 All
+    // entries, text the All titles then a tab and the My titles, each ended
+    // by a line feed, path the My-list file.
+    LMC_INDICATOR_PICKER = 9,
+    // The All entry number selected and Return pressed on the picker; text
+    // out: the title of the host's most recent indicator after it.
+    LMC_INDICATOR_INSERT = 10,
+    // The All entry number put into My as its menu does, then the filter
+    // text set (which writes the My-list file).
+    LMC_INDICATOR_MY = 11,
 };
+
+// The picture an indicator entry shows.
+enum LegacyPicture : int32_t { LP_NONE = 0, LP_PROVIDER_RED = 1, LP_ZUV = 2, LP_TEMPLATES = 3, LP_OTHER = 4 };
 
 struct LegacyMainCommand
 {
@@ -69,6 +85,9 @@ struct LegacyMainCommand
     int32_t multiUser;
     int32_t mainWindow;
     int32_t legacy;
+    int32_t pictures[16]; // LegacyPicture
+    int32_t marks[16];
+    char path[1024];
 };
 
 // Which of the components a call reached.
@@ -79,7 +98,7 @@ struct ComponentCall
     int32_t message;
     int32_t component; // a ComponentIndex
     void* object; // the wparam, or the component 5003 made
-    // 5007: the list's count and a copy of its first entry.
+    // 5006 and 5007: the list's count and a copy of its first entry.
     int32_t count;
     INDICATOR_DESCRIPTION entry;
 };

@@ -48,6 +48,8 @@
 
 FX_DECLARE_MODULE(CMainWindowModule)
 
+void fxInitMainWindowResources();
+
 namespace {
 class Host : public CLegacyHost
 {
@@ -848,6 +850,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QSize, size);
+        fxInitMainWindowResources();
         const QPixmap picture(name);
         QVERIFY2(!picture.isNull(), qPrintable(name));
         QCOMPARE(picture.size(), size);

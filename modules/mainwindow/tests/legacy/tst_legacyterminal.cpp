@@ -12,9 +12,12 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/chartrecords.h"
+#include "modkit/records/corerecords.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
+#include "modules/chart/tests/fixtures/chartfixtures.h"
 #include "modules/mainwindow/tests/legacy/legacyfixture.h"
 
 #include <QApplication>
@@ -72,6 +75,7 @@ class TestLegacyTerminal : public QObject
         QCOMPARE(m_core->LoadModule(fixturePath("fxfix_legacymain"), nullptr), 0);
         QCOMPARE(m_core->LoadModule(fixturePath("fxfix_components"), nullptr), 0);
         QCOMPARE(m_core->LoadModule(fixturePath("fxfix_legacycandle"), nullptr), 0);
+        QCOMPARE(m_core->LoadModule(fixturePath("fxfix_indicators"), nullptr), 0);
         if (runWindow)
             QCOMPARE(m_core->LoadModule(fixturePath("fxfix_stubdealing"), nullptr), 0);
         m_args = {"tradeterm"};
@@ -93,6 +97,10 @@ class TestLegacyTerminal : public QObject
         QVERIFY(m_main);
         QVERIFY(m_components);
         m_core->SendMessage(m_components, FIXTURE_RESET, 0, 0);
+        // The plug-ins stay loaded from one core to the next: counts and
+        // scripts start afresh.
+        QVERIFY(indicatorsFixture());
+        m_core->SendMessage(indicatorsFixture(), FIXTURE_RESET, 0, 0);
     }
 
     void stop()
@@ -141,6 +149,44 @@ class TestLegacyTerminal : public QObject
                 found.push_back(call);
         }
         return found;
+    }
+
+    void* indicatorsFixture()
+    {
+        return m_core->FirstInterface(iface::Indicators, iface::OwnerTolmar, iface::Indicators);
+    }
+
+    // The indicator providers' fixture answers every 6500 (or 6506) with value.
+    void scriptIndicators(int message, int value)
+    {
+        ChartSeriesCommand script{CSC_SCRIPT, message, float(value), nullptr};
+        QCOMPARE(m_core->SendMessage(indicatorsFixture(), CHARTFIX_INDICATORS_COMMAND,
+                                     reinterpret_cast<FX_WPARAM>(&script), 0),
+                 0);
+    }
+
+    int indicatorsCount(int message)
+    {
+        ChartSeriesCommand count{CSC_COUNT, message, 0, nullptr};
+        return m_core->SendMessage(indicatorsFixture(), CHARTFIX_INDICATORS_COMMAND,
+                                   reinterpret_cast<FX_WPARAM>(&count), 0);
+    }
+
+    QString folder(int32_t type)
+    {
+        coreFolderPath folder;
+        std::memset(&folder, 0, sizeof(folder));
+        folder.type = type;
+        m_core->SendMessage(m_core.get(), CORE_GET_FOLDER_PATH, reinterpret_cast<FX_WPARAM>(&folder), 0);
+        return units(folder.path, 1024);
+    }
+
+    static QList<int> firstOf(const int32_t* values, int count)
+    {
+        QList<int> out;
+        for (int i = 0; i < count && i < 16; ++i)
+            out << values[i];
+        return out;
     }
 
     void* document(const QByteArray& text = QByteArray())
@@ -316,6 +362,153 @@ private slots:
         QCOMPARE(command(after), 0);
         QCOMPARE(after.frames[0], 3);
         QCOMPARE(after.current, 2);
+    }
+
+    // The indicator picker through the core with the providers' fixture:
+    // every provider of the picker's type listed in order, the
+    // "DuzUravazurir" one first; pictures decoded only within their bound;
+    // a provider claiming an unbounded count skipped.
+    void indicatorPickerThroughCore_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<int>("scriptedCount"); // 0: the table's own
+        QTest::addColumn<int>("scriptedPicture"); // 0: the table's own
+        QTest::addColumn<QString>("titles");
+        QTest::addColumn<QList<int>>("kinds");
+        QTest::addColumn<QList<int>>("pictures");
+        QTest::addColumn<int>("myEntries");
+        const int red = LP_PROVIDER_RED, zuv = LP_ZUV, none = LP_NONE;
+        QTest::newRow("indicators") << QByteArray("FXINDICATORS") << 0 << 0
+                                    << "Zigzag\nDuz Bands\nMoving Average\nRSI\nStochastic RSI\nMACD\n\t"
+                                    << QList<int>{9, 3, 1, 2, 2, 2} << QList<int>{none, none, red, red, red, red} << 0;
+        QTest::newRow("strategies") << QByteArray("FXSTRATEGY") << 0 << 0 << "Crossing\n\t" << QList<int>{6}
+                                    << QList<int>{zuv} << -1;
+        QTest::newRow("templates") << QByteArray("FXTEMPLATES") << 0 << 0 << "Gold\n\t" << QList<int>{5}
+                                   << QList<int>{zuv} << -1;
+        QTest::newRow("count beyond 10,000 skipped") << QByteArray("FXINDICATORS") << 20000 << 0 << "\t"
+                                                     << QList<int>{} << QList<int>{} << 0;
+        QTest::newRow("count below 0 skipped") << QByteArray("FXINDICATORS") << -3 << 0 << "\t" << QList<int>{}
+                                               << QList<int>{} << 0;
+        QTest::newRow("picture of 1025 bytes refused")
+            << QByteArray("FXSTRATEGY") << 0 << 1025 << "Crossing\n\t" << QList<int>{6} << QList<int>{none} << -1;
+    }
+    void indicatorPickerThroughCore()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(int, scriptedCount);
+        QFETCH(int, scriptedPicture);
+        QFETCH(QString, titles);
+        QFETCH(QList<int>, kinds);
+        QFETCH(QList<int>, pictures);
+        QFETCH(int, myEntries);
+        start(false);
+        QVERIFY(indicatorsFixture());
+        if (scriptedCount)
+            scriptIndicators(IND_GET_COUNT_INDICATOR, scriptedCount);
+        if (scriptedPicture)
+            scriptIndicators(IND_GET_PROVIDER_PICTURE, scriptedPicture);
+        LegacyMainCommand build = newCommand(LMC_BUILD);
+        build.number = 1;
+        QCOMPARE(command(build), 0);
+        LegacyMainCommand picker = newCommand(LMC_INDICATOR_PICKER);
+        std::strcpy(picker.text, type.constData());
+        QCOMPARE(command(picker), 0);
+        QCOMPARE(QString::fromUtf8(picker.text), titles);
+        QCOMPARE(picker.current, kinds.size());
+        QCOMPARE(firstOf(picker.frames, picker.current), kinds);
+        QCOMPARE(firstOf(picker.pictures, picker.current), pictures);
+        QCOMPARE(picker.floating, myEntries);
+        // Each picker subscribes to both indicator providers once.
+        QCOMPARE(indicatorsCount(IND_SUBSCRIBE_LIST), 2);
+    }
+
+    // Return on a chosen entry hands its description to the focused frame's
+    // chart (5006) and the host records it as the most recent; with nothing
+    // chosen nothing is sent or recorded.
+    void indicatorInsertThroughCore()
+    {
+        start(true);
+        LegacyMainCommand build = newCommand(LMC_BUILD);
+        build.number = 1;
+        QCOMPARE(command(build), 0);
+        LegacyMainCommand picker = newCommand(LMC_INDICATOR_PICKER);
+        std::strcpy(picker.text, "FXINDICATORS");
+        QCOMPARE(command(picker), 0);
+        QCOMPARE(picker.current, 6);
+        m_core->SendMessage(m_components, FIXTURE_RESET, 0, 0);
+
+        LegacyMainCommand none = newCommand(LMC_INDICATOR_INSERT);
+        none.number = -1;
+        QCOMPARE(command(none), 0);
+        QVERIFY(calls(FX_WINDOWCOMPONENT_ADD_DPA).empty());
+        const QByteArray before(none.text);
+        QVERIFY(before != "RSI");
+
+        LegacyMainCommand insert = newCommand(LMC_INDICATOR_INSERT);
+        insert.number = 3;
+        QCOMPARE(command(insert), 0);
+        const std::vector<ComponentCall> added = calls(FX_WINDOWCOMPONENT_ADD_DPA);
+        QCOMPARE(int(added.size()), 1);
+        QCOMPARE(added[0].component, int32_t(CI_CHART));
+        QCOMPARE(added[0].count, 1);
+        const auto* bytes = reinterpret_cast<const char*>(&added[0].entry);
+        void* provider = nullptr;
+        std::memcpy(&provider, bytes + offsetof(INDICATOR_DESCRIPTION, provider), sizeof(provider));
+        QCOMPARE(provider, indicatorsFixture());
+        QCOMPARE(units(reinterpret_cast<const unsigned short*>(bytes + offsetof(INDICATOR_DESCRIPTION, title)), 255),
+                 QStringLiteral("RSI"));
+        QCOMPARE(units(reinterpret_cast<const unsigned short*>(bytes + offsetof(INDICATOR_DESCRIPTION, name)), 255),
+                 QStringLiteral("RSI"));
+        int32_t kind = -1;
+        std::memcpy(&kind, bytes + offsetof(INDICATOR_DESCRIPTION, kind), sizeof(kind));
+        QCOMPARE(kind, 2);
+        QCOMPARE(QByteArray(insert.text), QByteArray("RSI"));
+    }
+
+    // The My list through the core's XML files: an entry put into My is
+    // marked in All and written to the user's settings folder; a new picker
+    // reads it back; a filter that hides it keeps it in the file.
+    void indicatorMyListThroughCore()
+    {
+        start(false);
+        // The user's folders, as the core makes them at a first start.
+        QVERIFY(QDir().mkpath(folder(FX_FOLDER_USER_SETTINGS)));
+        LegacyMainCommand build = newCommand(LMC_BUILD);
+        build.number = 1;
+        QCOMPARE(command(build), 0);
+        LegacyMainCommand picker = newCommand(LMC_INDICATOR_PICKER);
+        std::strcpy(picker.text, "FXINDICATORS");
+        QCOMPARE(command(picker), 0);
+        const QString file = folder(FX_FOLDER_USER_SETTINGS) + "/myIndicators.cfg";
+        QCOMPARE(QString::fromUtf8(picker.path), file);
+
+        LegacyMainCommand mine = newCommand(LMC_INDICATOR_MY);
+        mine.number = 2;
+        QCOMPARE(command(mine), 0);
+        QCOMPARE(QString::fromUtf8(mine.text).section('\t', 1), QStringLiteral("Moving Average\n"));
+        QCOMPARE(mine.marks[2], 1);
+        QCOMPARE(mine.marks[3], 0);
+        QFile saved(file);
+        QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(file));
+        const QByteArray bytes = saved.readAll();
+        QVERIFY2(bytes.contains("Name=\"MA\""), bytes.constData());
+        saved.close();
+
+        LegacyMainCommand again = newCommand(LMC_INDICATOR_PICKER);
+        std::strcpy(again.text, "FXINDICATORS");
+        QCOMPARE(command(again), 0);
+        QCOMPARE(QString::fromUtf8(again.text).section('\t', 1), QStringLiteral("Moving Average\n"));
+        QCOMPARE(again.marks[2], 1);
+
+        LegacyMainCommand filtered = newCommand(LMC_INDICATOR_MY);
+        filtered.number = 3;
+        std::strcpy(filtered.text, "rsi");
+        QCOMPARE(command(filtered), 0);
+        QCOMPARE(QString::fromUtf8(filtered.text).section('\t', 0, 0), QStringLiteral("RSI\nStochastic RSI\n"));
+        LegacyMainCommand reread = newCommand(LMC_INDICATOR_PICKER);
+        std::strcpy(reread.text, "FXINDICATORS");
+        QCOMPARE(command(reread), 0);
+        QCOMPARE(QString::fromUtf8(reread.text).section('\t', 1), QStringLiteral("Moving Average\nRSI\n"));
     }
 
     // The terminal as it runs: its own host knows no focused frame and one
