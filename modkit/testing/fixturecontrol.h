@@ -31,7 +31,8 @@ enum FxFixtureControl : int {
 //
 // Taken: 29900-29903 the chart's fixtures: main window, quote transport, indicator
 // provider, drawing tools (modules/chart/tests/fixtures/chartfixtures.h); 29930 the
-// legacy pickers' quote provider (modules/mainwindow/tests/legacy/legacyfixture.h).
+// legacy pickers' quote provider (modules/mainwindow/tests/legacy/legacyfixture.h);
+// 29931 the drawing tools' alerts service, its notices (dtpeers.h).
 enum FxFixtureControlSecond : int {
     FIXTURE_CONTROL_SECOND_FIRST = 29900,
     FIXTURE_CONTROL_SECOND_LAST = 29999,

@@ -65,6 +65,21 @@ enum LegacyMainCommandKind : int32_t {
     // The All entry number put into My as its menu does, then the filter
     // text set (which writes the My-list file).
     LMC_INDICATOR_MY = 11,
+    // An alerts list in the test window (made anew) whose entry subscribes to
+    // the event "Alert" and takes what the core delivers of it. out: as
+    // LMC_ALERTS_STATE.
+    LMC_ALERTS = 12,
+    // text out: one line per row, "O <name> <expanded> <alert rows>" for an
+    // owner followed by "A <name> <picture> <first> <last> <current>" for each
+    // of its alerts; current the owners.
+    LMC_ALERTS_STATE = 13,
+    // The list's menu opened over the owner row number (its alert row
+    // frames[0] when that is 0 or more; empty space for a number below 0) and
+    // the entry text chosen; while the menu is open, document (an
+    // alertItem*, or null) goes to the alerts service to be sent back as
+    // ALERT_DELETE. text out: the menu's entries, "-" for a separator and
+    // "!" before a disabled one, each ended by a line feed.
+    LMC_ALERTS_MENU = 14,
 };
 
 // The picture an indicator entry shows.

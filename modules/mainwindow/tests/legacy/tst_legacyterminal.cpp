@@ -11,6 +11,7 @@
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
+#include "modkit/records/linestudyrecords.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/chartrecords.h"
 #include "modkit/records/corerecords.h"
@@ -18,6 +19,7 @@
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/chart/tests/fixtures/chartfixtures.h"
+#include "modules/drawingtools/tests/module/fixtures/dtpeers.h"
 #include "modules/mainwindow/tests/legacy/legacyfixture.h"
 
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include <QtTest>
 
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -46,6 +49,70 @@ QString units(const unsigned short* text, int capacity)
     while (length < capacity && text[length])
         ++length;
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
+}
+
+// One alert of an owner: Enable, State (on), its offset and name.
+struct Alert
+{
+    int32_t enable;
+    int32_t state;
+    int32_t id;
+    const char* name;
+};
+
+// An alertItem with its own array, alive as long as this object.
+struct AlertRecord
+{
+    alertItem record;
+    std::vector<alertItemData> items;
+
+    AlertRecord(intptr_t owner, int32_t kind, const char* name, const std::vector<Alert>& alerts)
+    {
+        std::memset(&record, 0, sizeof(record));
+        record.ownerHandle = reinterpret_cast<void*>(owner);
+        record.tool = reinterpret_cast<void*>(owner + 1);
+        record.ownerType = kind;
+        const QString text = QString::fromLatin1(name);
+        std::memcpy(record.name, text.utf16(), size_t(text.size()) * 2);
+        // A service hands its array also with a count of 0.
+        items.resize(std::max<size_t>(alerts.size(), 1));
+        std::memset(items.data(), 0, items.size() * sizeof(alertItemData));
+        for (size_t i = 0; i < alerts.size(); ++i) {
+            items[i].enable = alerts[i].enable;
+            items[i].state = alerts[i].state;
+            items[i].alertId = alerts[i].id;
+            const QString alertName = QString::fromLatin1(alerts[i].name);
+            std::memcpy(items[i].name, alertName.utf16(), size_t(alertName.size()) * 2);
+        }
+        record.count = int32_t(alerts.size());
+        record.items = items.data();
+    }
+};
+
+// What the alerts service received: the message, the owner and the alerts'
+// offsets and states, copied during the delivery.
+struct ServiceRequest
+{
+    int message;
+    void* owner;
+    QList<int> ids;
+    QList<int> states;
+};
+std::vector<ServiceRequest> serviceRequests;
+
+void recordService(const char*, int message, intptr_t wparam, intptr_t, intptr_t)
+{
+    if (message < ALERT_ADD || message > ALERT_LAST)
+        return;
+    ServiceRequest request{message, nullptr, {}, {}};
+    if (const auto* record = reinterpret_cast<const alertItem*>(wparam)) {
+        request.owner = record->ownerHandle;
+        for (int i = 0; record->items && i < record->count; ++i) {
+            request.ids << record->items[i].alertId;
+            request.states << record->items[i].state;
+        }
+    }
+    serviceRequests.push_back(request);
 }
 } // namespace
 
@@ -76,6 +143,7 @@ class TestLegacyTerminal : public QObject
         QCOMPARE(m_core->LoadModule(fixturePath("fxfix_components"), nullptr), 0);
         QCOMPARE(m_core->LoadModule(fixturePath("fxfix_legacycandle"), nullptr), 0);
         QCOMPARE(m_core->LoadModule(fixturePath("fxfix_indicators"), nullptr), 0);
+        QCOMPARE(m_core->LoadModule(fixturePath("fxfix_alerts"), nullptr), 0);
         if (runWindow)
             QCOMPARE(m_core->LoadModule(fixturePath("fxfix_stubdealing"), nullptr), 0);
         m_args = {"tradeterm"};
@@ -101,6 +169,37 @@ class TestLegacyTerminal : public QObject
         // scripts start afresh.
         QVERIFY(indicatorsFixture());
         m_core->SendMessage(indicatorsFixture(), FIXTURE_RESET, 0, 0);
+        QVERIFY(alertsService());
+        serviceRequests.clear();
+        m_core->SendMessage(alertsService(), FIXTURE_RESET, reinterpret_cast<FX_WPARAM>(&recordService), 0);
+    }
+
+    void* alertsService() { return m_core->FirstInterface(iface::Alerts, iface::OwnerTolmar, iface::AlertsObject); }
+
+    // The alerts service sends a notice as its event "Alert".
+    void notify(int notice, void* record)
+    {
+        m_core->SendMessage(alertsService(), FIXTURE_ALERTS_NOTIFY, FX_WPARAM(notice),
+                            reinterpret_cast<FX_LPARAM>(record));
+    }
+
+    QStringList alertRows()
+    {
+        LegacyMainCommand state = newCommand(LMC_ALERTS_STATE);
+        if (command(state) != 0)
+            return {QStringLiteral("no list")};
+        return QString::fromUtf8(state.text).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // The sheet layout's alerts list under the running main window.
+    void startAlerts()
+    {
+        start(true);
+        LegacyMainCommand build = newCommand(LMC_BUILD);
+        QCOMPARE(command(build), 0);
+        LegacyMainCommand alerts = newCommand(LMC_ALERTS);
+        QCOMPARE(command(alerts), 0);
+        QCOMPARE(alerts.current, 0);
     }
 
     void stop()
@@ -114,6 +213,8 @@ class TestLegacyTerminal : public QObject
             m_window->close();
             QTRY_VERIFY(m_window.isNull());
         }
+        if (m_core && alertsService())
+            m_core->SendMessage(alertsService(), FIXTURE_RESET, 0, 0);
         if (m_core) {
             m_core->StopModules();
             QApplication::removeTranslator(m_core->Translator());
@@ -509,6 +610,109 @@ private slots:
         std::strcpy(reread.text, "FXINDICATORS");
         QCOMPARE(command(reread), 0);
         QCOMPARE(QString::fromUtf8(reread.text).section('\t', 1), QStringLiteral("Moving Average\nRSI\n"));
+    }
+
+    // The alerts list fed by the alerts service's notices through the core:
+    // an owner whose alerts are all removed stands alone; a change that
+    // removes an alert drops its row; the first alarm sets both times and
+    // later ones the last, opening the owner and making the row current; a
+    // record of 20,000 alerts is ignored; a delete without alerts removes
+    // the owner, one naming its last alert too.
+    void alertsThroughCore()
+    {
+        startAlerts();
+        AlertRecord line(0xA10, 1, "Line", {{1, 1, 1, "Up"}, {1, 0, 2, "Down"}});
+        notify(ALERT_ADD, &line.record);
+        AlertRecord vorlang(0xB10, 2, "Script", {{0, 1, 7, "Gone"}});
+        notify(ALERT_ADD, &vorlang.record);
+        QCOMPARE(alertRows(), (QStringList{"O Line 0 2", "A Up :/waitAlert.png -1 -1 0",
+                                           "A Down :/defferedAlert.png -1 -1 0", "O Script 0 0"}));
+
+        AlertRecord removed(0xA10, 1, "Line", {{0, 0, 2, "Down"}});
+        notify(ALERT_CHANGE, &removed.record);
+        QCOMPARE(alertRows(), (QStringList{"O Line 0 1", "A Up :/waitAlert.png -1 -1 0", "O Script 0 0"}));
+
+        alertOn first{reinterpret_cast<void*>(0xA10), reinterpret_cast<void*>(0xA11), 1, 1000};
+        notify(ALERT_RECALC, &first);
+        alertOn later{reinterpret_cast<void*>(0xA10), reinterpret_cast<void*>(0xA11), 1, 2000};
+        notify(ALERT_RECALC, &later);
+        QCOMPARE(alertRows(), (QStringList{"O Line 1 1", "A Up :/hitAlert.png 1000 2000 1", "O Script 0 0"}));
+
+        AlertRecord huge(0xC10, 1, "Huge", {{1, 1, 3, "One"}});
+        huge.record.count = 20000;
+        notify(ALERT_ADD, &huge.record);
+        QCOMPARE(alertRows().size(), 3);
+
+        AlertRecord script(0xB10, 2, "Script", {});
+        notify(ALERT_DELETE, &script.record);
+        AlertRecord last(0xA10, 1, "Line", {{1, 1, 1, "Up"}});
+        notify(ALERT_DELETE, &last.record);
+        QVERIFY2(alertRows().isEmpty(), qPrintable(alertRows().join(" / ")));
+    }
+
+    // The list's commands reach the alerts service through the core; a row
+    // that the service deletes while its menu is open makes the command send
+    // nothing.
+    void alertCommandsThroughCore_data()
+    {
+        QTest::addColumn<int>("row"); // -1: empty space
+        QTest::addColumn<int>("alert"); // -1: the owner row
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("deleteDuringMenu");
+        QTest::addColumn<QList<int>>("messages");
+        QTest::addColumn<QList<int>>("states"); // of the first request's alerts
+        QTest::newRow("switch on all") << -1 << -1 << "Switch on all alerts" << false
+                                       << QList<int>{ALERT_SWITCH, ALERT_SWITCH, ALERT_SWITCH} << QList<int>{1};
+        QTest::newRow("new alert") << -1 << -1 << "New alert" << false << QList<int>{ALERT_ADD_NEW} << QList<int>{};
+        QTest::newRow("switch off a row") << 0 << 0 << "Switch off alert" << false << QList<int>{ALERT_SWITCH}
+                                          << QList<int>{0};
+        QTest::newRow("delete an owner") << 1 << -1 << "Delete alert" << false << QList<int>{ALERT_DEL_LIST}
+                                         << QList<int>{1};
+        QTest::newRow("properties") << 2 << -1 << "Alert properties" << false << QList<int>{ALERT_SHOW_PROPERTY}
+                                    << QList<int>{0};
+        QTest::newRow("row deleted while the menu is open")
+            << 0 << 0 << "Switch off alert" << true << QList<int>{} << QList<int>{};
+    }
+    void alertCommandsThroughCore()
+    {
+        QFETCH(int, row);
+        QFETCH(int, alert);
+        QFETCH(QString, entry);
+        QFETCH(bool, deleteDuringMenu);
+        QFETCH(QList<int>, messages);
+        QFETCH(QList<int>, states);
+        startAlerts();
+        AlertRecord first(0xA10, 1, "First", {{1, 1, 1, "Up"}});
+        AlertRecord second(0xB10, 1, "Second", {{1, 1, 2, "Up"}});
+        AlertRecord third(0xC10, 1, "Third", {{1, 0, 3, "Up"}});
+        for (AlertRecord* owner : {&first, &second, &third})
+            notify(ALERT_ADD, &owner->record);
+        QCOMPARE(alertRows().size(), 6);
+        serviceRequests.clear();
+        AlertRecord gone(0xA10, 1, "First", {});
+        LegacyMainCommand menu = newCommand(LMC_ALERTS_MENU);
+        menu.number = row;
+        menu.frames[0] = alert;
+        menu.document = deleteDuringMenu ? &gone.record : nullptr;
+        std::strcpy(menu.text, entry.toUtf8().constData());
+        QCOMPARE(command(menu), 0);
+        QVERIFY2(QString::fromUtf8(menu.text).split('\n').contains(entry), menu.text);
+        if (row < 0)
+            QCOMPARE(QString::fromUtf8(menu.text),
+                     QStringLiteral("New alert\n-\nSwitch on all alerts\nSwitch off all alerts\n-\n"
+                                    "Delete all alerts\n-\nAlert properties\n"));
+        QList<int> sent;
+        for (const ServiceRequest& request : serviceRequests)
+            sent << request.message;
+        QCOMPARE(sent, messages);
+        if (!states.isEmpty())
+            QCOMPARE(serviceRequests.front().states, states);
+        if (deleteDuringMenu)
+            QCOMPARE(alertRows().size(), 4);
+        if (entry == "Switch off alert" && !deleteDuringMenu) {
+            QCOMPARE(serviceRequests.front().owner, reinterpret_cast<void*>(0xA10));
+            QCOMPARE(serviceRequests.front().ids, QList<int>{1});
+        }
     }
 
     // The terminal as it runs: its own host knows no focused frame and one
