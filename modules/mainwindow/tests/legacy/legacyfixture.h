@@ -80,6 +80,11 @@ enum LegacyMainCommandKind : int32_t {
     // ALERT_DELETE. text out: the menu's entries, "-" for a separator and
     // "!" before a disabled one, each ended by a line feed.
     LMC_ALERTS_MENU = 14,
+    // A history panel in a main window of its own (made once): number 0
+    // asks it to reload the history of the identities in document (a
+    // coreListObjectSystem*) under the title "Reload", 1 clicks both of its
+    // buttons.
+    LMC_HISTORY = 15,
 };
 
 // The picture an indicator entry shows.

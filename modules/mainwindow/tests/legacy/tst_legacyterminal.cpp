@@ -15,17 +15,25 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/chartrecords.h"
 #include "modkit/records/corerecords.h"
+#include "modkit/records/dparecords.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/chart/tests/fixtures/chartfixtures.h"
 #include "modules/drawingtools/tests/module/fixtures/dtpeers.h"
+#include "core/tests/dpa/registry/fixtures/dpafixture.h"
 #include "modules/mainwindow/tests/legacy/legacyfixture.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <cstddef>
@@ -114,6 +122,33 @@ void recordService(const char*, int message, intptr_t wparam, intptr_t, intptr_t
     }
     serviceRequests.push_back(request);
 }
+
+// What the array provider received for a history reload: the array and the
+// request, copied during the delivery.
+struct HistoryRequest
+{
+    void* dpa;
+    coreDataRequest request;
+};
+std::vector<HistoryRequest> historyRequests;
+
+void recordHistory(const char*, int message, intptr_t dpa, intptr_t request, intptr_t)
+{
+    if (message == CORE_UPDATE_HIST_DATA && request)
+        historyRequests.push_back({reinterpret_cast<void*>(dpa), *reinterpret_cast<const coreDataRequest*>(request)});
+}
+
+coreNameInstrument instrumentNamed(const char* name, char letter, int32_t count)
+{
+    coreNameInstrument record;
+    std::memset(&record, 0, sizeof(record));
+    const QString text = QString::fromLatin1(name);
+    std::memcpy(record.name, text.utf16(), size_t(text.size()) * 2);
+    std::strncpy(record.symbol, "BID", sizeof(record.symbol) - 1);
+    record.period.letter = letter;
+    record.period.count = count;
+    return record;
+}
 } // namespace
 
 class TestLegacyTerminal : public QObject
@@ -131,7 +166,10 @@ class TestLegacyTerminal : public QObject
     QVector<char*> m_argv;
 
     // The core with the two fixtures; with the main window running when asked.
-    void start(bool runWindow)
+    // The peers most tests load beside the layout's two fixtures.
+    static QStringList pickerPeers() { return {"fxfix_legacycandle", "fxfix_indicators", "fxfix_alerts"}; }
+
+    void start(bool runWindow, const QStringList& peers = pickerPeers())
     {
         m_env.reset(new fxtest::TestEnvironment());
         QVERIFY(m_env->IsValid());
@@ -141,9 +179,8 @@ class TestLegacyTerminal : public QObject
         QDir().mkpath(m_env->Path() + "/root/share/apps/quarneforex/etc");
         QCOMPARE(m_core->LoadModule(fixturePath("fxfix_legacymain"), nullptr), 0);
         QCOMPARE(m_core->LoadModule(fixturePath("fxfix_components"), nullptr), 0);
-        QCOMPARE(m_core->LoadModule(fixturePath("fxfix_legacycandle"), nullptr), 0);
-        QCOMPARE(m_core->LoadModule(fixturePath("fxfix_indicators"), nullptr), 0);
-        QCOMPARE(m_core->LoadModule(fixturePath("fxfix_alerts"), nullptr), 0);
+        for (const QString& peer : peers)
+            QCOMPARE(m_core->LoadModule(fixturePath(peer.toLatin1().constData()), nullptr), 0);
         if (runWindow)
             QCOMPARE(m_core->LoadModule(fixturePath("fxfix_stubdealing"), nullptr), 0);
         m_args = {"tradeterm"};
@@ -167,11 +204,14 @@ class TestLegacyTerminal : public QObject
         m_core->SendMessage(m_components, FIXTURE_RESET, 0, 0);
         // The plug-ins stay loaded from one core to the next: counts and
         // scripts start afresh.
-        QVERIFY(indicatorsFixture());
-        m_core->SendMessage(indicatorsFixture(), FIXTURE_RESET, 0, 0);
-        QVERIFY(alertsService());
+        if (indicatorsFixture())
+            m_core->SendMessage(indicatorsFixture(), FIXTURE_RESET, 0, 0);
         serviceRequests.clear();
-        m_core->SendMessage(alertsService(), FIXTURE_RESET, reinterpret_cast<FX_WPARAM>(&recordService), 0);
+        if (alertsService())
+            m_core->SendMessage(alertsService(), FIXTURE_RESET, reinterpret_cast<FX_WPARAM>(&recordService), 0);
+        historyRequests.clear();
+        if (void* provider = m_core->FirstInterface("CANDLE", iface::OwnerTolmar, "CANDLE"))
+            m_core->SendMessage(provider, FIXTURE_RESET, reinterpret_cast<FX_WPARAM>(&recordHistory), 0);
     }
 
     void* alertsService() { return m_core->FirstInterface(iface::Alerts, iface::OwnerTolmar, iface::AlertsObject); }
@@ -215,6 +255,8 @@ class TestLegacyTerminal : public QObject
         }
         if (m_core && alertsService())
             m_core->SendMessage(alertsService(), FIXTURE_RESET, 0, 0);
+        if (void* provider = m_core ? m_core->FirstInterface("CANDLE", iface::OwnerTolmar, "CANDLE") : nullptr)
+            m_core->SendMessage(provider, FIXTURE_RESET, 0, 0);
         if (m_core) {
             m_core->StopModules();
             QApplication::removeTranslator(m_core->Translator());
@@ -713,6 +755,119 @@ private slots:
             QCOMPARE(serviceRequests.front().owner, reinterpret_cast<void*>(0xA10));
             QCOMPARE(serviceRequests.front().ids, QList<int>{1});
         }
+    }
+
+    // The history panel through the core: the array provider's two arrays,
+    // both watched by a component; the reload dialog runs in a real nested
+    // loop and the user works it from inside. Ticked, the core reloads every
+    // watched array; cleared, each chosen row is reloaded with its own
+    // instrument and the same times; closing it or choosing nothing reloads
+    // nothing, and a component that watches nothing gets no dialog.
+    void historyReloadThroughCore_data()
+    {
+        QTest::addColumn<bool>("watching");
+        QTest::addColumn<bool>("untick");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<bool>("update"); // false: Close
+        QTest::addColumn<int>("dialogs");
+        QTest::addColumn<QList<int>>("reloaded"); // the arrays' indexes, in order
+        QTest::newRow("nothing watched: no dialog") << false << false << QList<int>{} << true << 0 << QList<int>{};
+        QTest::newRow("all ticked") << true << false << QList<int>{1} << true << 1 << QList<int>{0, 1};
+        QTest::newRow("two chosen") << true << true << QList<int>{0, 1} << true << 1 << QList<int>{0, 1};
+        QTest::newRow("second chosen") << true << true << QList<int>{1} << true << 1 << QList<int>{1};
+        QTest::newRow("none chosen") << true << true << QList<int>{} << true << 1 << QList<int>{};
+        QTest::newRow("closed") << true << true << QList<int>{0} << false << 1 << QList<int>{};
+    }
+    void historyReloadThroughCore()
+    {
+        QFETCH(bool, watching);
+        QFETCH(bool, untick);
+        QFETCH(QList<int>, rows);
+        QFETCH(bool, update);
+        QFETCH(int, dialogs);
+        QFETCH(QList<int>, reloaded);
+        start(false, {"fxfix_dpaprovider"});
+        void* provider = m_core->FirstInterface("CANDLE", iface::OwnerTolmar, "CANDLE");
+        QVERIFY(provider);
+        // Standalone arrays: each one is its own source.
+        m_core->SendMessage(provider, FIXTURE_SET_MODE, 0, 0);
+        const coreNameInstrument names[2] = {instrumentNamed("EURUSD", 'D', 1), instrumentNamed("GBPUSD", 'I', 15)};
+        void* arrays[2] = {nullptr, nullptr};
+        int watcher = 0;
+        int other = 0;
+        CORE_OBJECT_SYSTEM component{m_components, &watcher};
+        for (int i = 0; i < 2; ++i) {
+            coreDemandsIndicator demand;
+            std::memset(&demand, 0, sizeof(demand));
+            demand.provider = provider;
+            demand.instrument = names[i];
+            QCOMPARE(m_core->SendMessage(m_core.get(), CORE_CREATE_DPA, reinterpret_cast<FX_WPARAM>(&demand), 0), 0);
+            QVERIFY(demand.dpa);
+            arrays[i] = demand.dpa;
+            m_core->SendMessage(m_core.get(), CORE_SUBSCRIBE_DPA, reinterpret_cast<FX_WPARAM>(arrays[i]),
+                                reinterpret_cast<FX_LPARAM>(&component));
+        }
+        CORE_OBJECT_SYSTEM asked{m_components, watching ? &watcher : &other};
+        coreListObjectSystem objects{&asked, 1};
+
+        QStringList shown;
+        m_dialogs->queueDialogAction([&](QDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [&] {
+                // The form's fields in the order it makes them: start before
+                // end for the times, end before start for the dates, then
+                // the update and close buttons.
+                const auto only = Qt::FindDirectChildrenOnly;
+                auto* list = dialog.findChild<QTreeWidget*>(QString(), only);
+                auto* all = dialog.findChild<QCheckBox*>(QString(), only);
+                const QList<QTimeEdit*> times = dialog.findChildren<QTimeEdit*>(QString(), only);
+                const QList<QDateEdit*> dates = dialog.findChildren<QDateEdit*>(QString(), only);
+                const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>(QString(), only);
+                QVERIFY(list && all && times.size() == 2 && dates.size() == 2 && buttons.size() == 2);
+                for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                    QTreeWidgetItem* row = list->topLevelItem(i);
+                    shown << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join('|');
+                }
+                if (untick)
+                    all->click();
+                for (int row : rows)
+                    list->topLevelItem(row)->setSelected(true);
+                dates[1]->setDate(QDate(2024, 3, 1));
+                times[0]->setTime(QTime(10, 0, 0));
+                dates[0]->setDate(QDate(2024, 3, 2));
+                times[1]->setTime(QTime(12, 30, 0));
+                buttons[update ? 0 : 1]->click();
+            });
+            return dialog.exec();
+        });
+        LegacyMainCommand history = newCommand(LMC_HISTORY);
+        history.document = &objects;
+        QCOMPARE(command(history), 0);
+        QCOMPARE(m_dialogs->dialogCount(), dialogs);
+        if (dialogs)
+            QCOMPARE(shown, (QStringList{"EURUSD|BID|D|", "GBPUSD|BID|I|15"}));
+        const int32_t from = int32_t(QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC).toSecsSinceEpoch());
+        const int32_t to = int32_t(QDateTime(QDate(2024, 3, 2), QTime(12, 30), Qt::UTC).toSecsSinceEpoch());
+        QList<int> got;
+        for (const HistoryRequest& one : historyRequests) {
+            const int index = one.dpa == arrays[0] ? 0 : one.dpa == arrays[1] ? 1 : -1;
+            got << index;
+            QVERIFY(index >= 0);
+            QCOMPARE(one.request.from, from);
+            QCOMPARE(one.request.to, to);
+            QCOMPARE(one.request.count, 0);
+            QCOMPARE(one.request.tag, 2);
+            QCOMPARE(std::memcmp(&one.request.instrument, &names[index], sizeof(coreNameInstrument)), 0);
+        }
+        std::sort(got.begin(), got.end());
+        QCOMPARE(got, reloaded);
+
+        // The panel's own buttons do nothing.
+        historyRequests.clear();
+        LegacyMainCommand buttons = newCommand(LMC_HISTORY);
+        buttons.number = 1;
+        QCOMPARE(command(buttons), 0);
+        QCOMPARE(m_dialogs->dialogCount(), dialogs);
+        QVERIFY(historyRequests.empty());
     }
 
     // The terminal as it runs: its own host knows no focused frame and one
