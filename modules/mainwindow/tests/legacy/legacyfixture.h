@@ -85,6 +85,11 @@ enum LegacyMainCommandKind : int32_t {
     // coreListObjectSystem*) under the title "Reload", 1 clicks both of its
     // buttons.
     LMC_HISTORY = 15,
+    // A drawing-tool panel in a main window of its own (made once); number
+    // 1 first clicks its button frames[0]. text out: one line per entry, "-"
+    // for a separator, else "<name>|<tool tip>|<checked>"; current, document
+    // and path the state query's answer (state, interface, name).
+    LMC_LS_PANEL = 16,
 };
 
 // The picture an indicator entry shows.

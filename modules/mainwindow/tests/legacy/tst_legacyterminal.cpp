@@ -180,7 +180,9 @@ class TestLegacyTerminal : public QObject
         QCOMPARE(m_core->LoadModule(fixturePath("fxfix_legacymain"), nullptr), 0);
         QCOMPARE(m_core->LoadModule(fixturePath("fxfix_components"), nullptr), 0);
         for (const QString& peer : peers)
-            QCOMPARE(m_core->LoadModule(fixturePath(peer.toLatin1().constData()), nullptr), 0);
+            QCOMPARE(m_core->LoadModule(peer.startsWith('/') ? peer : fixturePath(peer.toLatin1().constData()),
+                                        nullptr),
+                     0);
         if (runWindow)
             QCOMPARE(m_core->LoadModule(fixturePath("fxfix_stubdealing"), nullptr), 0);
         m_args = {"tradeterm"};
@@ -868,6 +870,41 @@ private slots:
         QCOMPARE(command(buttons), 0);
         QCOMPARE(m_dialogs->dialogCount(), dialogs);
         QVERIFY(historyRequests.empty());
+    }
+
+    // The drawing-tool panel against the drawing tools as they ship: the
+    // arrow (checked), a separator and the one tool they offer, its tool tip
+    // their own text; switching the tool on and off moves the check and the
+    // state the chart asks for.
+    void drawingToolPanelThroughCore()
+    {
+        start(false, {QStringLiteral(DRAWINGTOOLS_MODULE_PATH)});
+        void* tools = m_core->FirstInterface(iface::LineStudies, iface::OwnerTolmar, iface::LineStudiesObject);
+        QVERIFY(tools);
+        LegacyMainCommand panel = newCommand(LMC_LS_PANEL);
+        QCOMPARE(command(panel), 0);
+        QCOMPARE(QString::fromUtf8(panel.text), QStringLiteral("Cursor|Cursor|1\n-\nHorizontal Line|Horizontal line|0\n"));
+        QCOMPARE(panel.current, 0);
+        QVERIFY(!panel.document);
+        QCOMPARE(QByteArray(panel.path), QByteArray("Cursor"));
+
+        LegacyMainCommand on = newCommand(LMC_LS_PANEL);
+        on.number = 1;
+        on.frames[0] = 1;
+        QCOMPARE(command(on), 0);
+        QCOMPARE(QString::fromUtf8(on.text), QStringLiteral("Cursor|Cursor|0\n-\nHorizontal Line|Horizontal line|1\n"));
+        QCOMPARE(on.current, 1);
+        QCOMPARE(on.document, tools);
+        QCOMPARE(QByteArray(on.path), QByteArray("Horizontal Line"));
+
+        LegacyMainCommand off = newCommand(LMC_LS_PANEL);
+        off.number = 1;
+        off.frames[0] = 1;
+        QCOMPARE(command(off), 0);
+        QCOMPARE(QString::fromUtf8(off.text), QString::fromUtf8(panel.text));
+        QCOMPARE(off.current, 0);
+        QVERIFY(!off.document);
+        QCOMPARE(QByteArray(off.path), QByteArray("Cursor"));
     }
 
     // The terminal as it runs: its own host knows no focused frame and one
