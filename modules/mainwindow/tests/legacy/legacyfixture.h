@@ -60,7 +60,8 @@ enum LegacyMainCommandKind : int32_t {
     // by a line feed, path the My-list file.
     LMC_INDICATOR_PICKER = 9,
     // The All entry number selected and Return pressed on the picker; text
-    // out: the title of the host's most recent indicator after it.
+    // out: the title of the host's most recent indicator after it (the last
+    // of its list).
     LMC_INDICATOR_INSERT = 10,
     // The All entry number put into My as its menu does, then the filter
     // text set (which writes the My-list file).
@@ -90,6 +91,11 @@ enum LegacyMainCommandKind : int32_t {
     // for a separator, else "<name>|<tool tip>|<checked>"; current, document
     // and path the state query's answer (state, interface, name).
     LMC_LS_PANEL = 16,
+    // A view panel in a main window of its own (made once) builds its menus;
+    // the entry of the main menu whose text is text is chosen. text out: the
+    // main menu's entries ("-" for a separator), a tab, the entries of
+    // "Other indicators", each ended by a line feed.
+    LMC_VIEW_PANEL = 17,
 };
 
 // The picture an indicator entry shows.

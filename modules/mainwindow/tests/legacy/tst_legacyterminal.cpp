@@ -610,6 +610,39 @@ private slots:
         QCOMPARE(QByteArray(insert.text), QByteArray("RSI"));
     }
 
+    // The view panel's menu through the core: the indicators used last that
+    // the providers still offer come first, newest first, and an entry of a
+    // type without a menu of its own is under "Other indicators"; choosing a
+    // recent one hands it to the focused frame's chart.
+    void viewPanelRecentThroughCore()
+    {
+        start(true);
+        LegacyMainCommand build = newCommand(LMC_BUILD);
+        build.number = 1;
+        QCOMPARE(command(build), 0);
+        LegacyMainCommand picker = newCommand(LMC_INDICATOR_PICKER);
+        std::strcpy(picker.text, "FXINDICATORS");
+        QCOMPARE(command(picker), 0);
+        QCOMPARE(picker.current, 6);
+        for (int entry : {2, 3, 5}) { // Moving Average, RSI, MACD
+            LegacyMainCommand insert = newCommand(LMC_INDICATOR_INSERT);
+            insert.number = entry;
+            QCOMPARE(command(insert), 0);
+        }
+        m_core->SendMessage(m_components, FIXTURE_RESET, 0, 0);
+        LegacyMainCommand view = newCommand(LMC_VIEW_PANEL);
+        std::strcpy(view.text, "RSI");
+        QCOMPARE(command(view), 0);
+        const QString main = QString::fromUtf8(view.text).section('\t', 0, 0);
+        QVERIFY2(main.startsWith("MACD\nRSI\nMoving Average\n-\nTemplates\n-\n"), qPrintable(main));
+        QVERIFY2(main.contains("\nOther indicators\n"), qPrintable(main));
+        QCOMPARE(QString::fromUtf8(view.text).section('\t', 1), QStringLiteral("Zigzag\n"));
+        const std::vector<ComponentCall> added = calls(FX_WINDOWCOMPONENT_ADD_DPA);
+        QCOMPARE(int(added.size()), 1);
+        QCOMPARE(added[0].component, int32_t(CI_CHART));
+        QCOMPARE(units(added[0].entry.title, 255), QStringLiteral("RSI"));
+    }
+
     // The My list through the core's XML files: an entry put into My is
     // marked in All and written to the user's settings folder; a new picker
     // reads it back; a filter that hides it keeps it in the file.
