@@ -96,6 +96,11 @@ enum LegacyMainCommandKind : int32_t {
     // main menu's entries ("-" for a separator), a tab, the entries of
     // "Other indicators", each ended by a line feed.
     LMC_VIEW_PANEL = 17,
+    // The button whose tool tip is text is clicked on the time-frame panel
+    // (number 0; made once in a main window of its own, with its buttons) or
+    // on the view panel (number 1; made as LMC_VIEW_PANEL makes it). Answers
+    // -1 when no button has that tool tip.
+    LMC_PANEL_BUTTON = 18,
 };
 
 // The picture an indicator entry shows.
@@ -132,4 +137,6 @@ struct ComponentCall
     // 5006 and 5007: the list's count and a copy of its first entry.
     int32_t count;
     INDICATOR_DESCRIPTION entry;
+    // 3518: the panel and the value of its command.
+    int32_t panel[2];
 };

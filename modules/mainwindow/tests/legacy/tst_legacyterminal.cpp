@@ -643,6 +643,41 @@ private slots:
         QCOMPARE(units(added[0].entry.title, 255), QStringLiteral("RSI"));
     }
 
+    // The chart tool strips through the core: a period or view button sends
+    // its command to the focused frame's chart.
+    void panelButtonsThroughCore_data()
+    {
+        QTest::addColumn<int>("panel"); // 0 periods, 1 views
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("value");
+        QTest::newRow("3 hours") << 0 << "3 hours" << 1 << 4;
+        QTest::newRow("Year") << 0 << "Year" << 1 << 7;
+        QTest::newRow("Shadows") << 1 << "Shadows" << 0 << 5;
+        QTest::newRow("Line") << 1 << "Line" << 0 << 3;
+    }
+    void panelButtonsThroughCore()
+    {
+        QFETCH(int, panel);
+        QFETCH(QString, button);
+        QFETCH(int, kind);
+        QFETCH(int, value);
+        start(false);
+        LegacyMainCommand build = newCommand(LMC_BUILD);
+        build.number = 1;
+        QCOMPARE(command(build), 0);
+        m_core->SendMessage(m_components, FIXTURE_RESET, 0, 0);
+        LegacyMainCommand click = newCommand(LMC_PANEL_BUTTON);
+        click.number = panel;
+        std::strcpy(click.text, button.toUtf8().constData());
+        QCOMPARE(command(click), 0);
+        const std::vector<ComponentCall> sent = calls(MWI_SET_PANEL_STATE);
+        QCOMPARE(int(sent.size()), 1);
+        QCOMPARE(sent[0].component, int32_t(CI_CHART));
+        QCOMPARE(sent[0].panel[0], kind);
+        QCOMPARE(sent[0].panel[1], value);
+    }
+
     // The My list through the core's XML files: an entry put into My is
     // marked in All and written to the user's settings folder; a new picker
     // reads it back; a filter that hides it keeps it in the file.
