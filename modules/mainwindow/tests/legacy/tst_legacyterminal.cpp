@@ -567,6 +567,28 @@ private slots:
         QCOMPARE(indicatorsCount(IND_SUBSCRIBE_LIST), 2);
     }
 
+    // Without any indicator provider the All page stays empty and the My
+    // page lists the template files of the single-user templates folder.
+    void indicatorPickerWithoutProvidersThroughCore()
+    {
+        start(false, {"fxfix_legacycandle"});
+        const QString templates = folder(FX_FOLDER_SINGLE_USER_TEMPLATES);
+        QVERIFY(QDir().mkpath(templates));
+        for (const char* name : {"Gold.tpl", "Silver.tpl", "notes.txt"}) {
+            QFile file(templates + '/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        LegacyMainCommand build = newCommand(LMC_BUILD);
+        build.number = 1;
+        QCOMPARE(command(build), 0);
+        LegacyMainCommand picker = newCommand(LMC_INDICATOR_PICKER);
+        std::strcpy(picker.text, "FXINDICATORS");
+        QCOMPARE(command(picker), 0);
+        QCOMPARE(picker.current, 0);
+        QCOMPARE(QString::fromUtf8(picker.text), QStringLiteral("\tGold\nSilver\n"));
+        QCOMPARE(picker.floating, 2);
+    }
+
     // Return on a chosen entry hands its description to the focused frame's
     // chart (5006) and the host records it as the most recent; with nothing
     // chosen nothing is sent or recorded.
