@@ -12,8 +12,6 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
-#include <omp.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -45,9 +43,6 @@ int main(int argc, char** argv)
 
     core->Logger()->SetLevel(2);
     core->Logger()->Write("Start program", "main", 1, 0);
-
-    omp_set_dynamic(1);
-    omp_set_num_threads(1);
 
     try {
         xercesc::XMLPlatformUtils::Initialize("en_US");

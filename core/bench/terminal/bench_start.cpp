@@ -2,8 +2,10 @@
 // configuration) against a Qt Widgets program that shows one main window,
 // started alternately, each timed from the exec to the first paint of its
 // main window and to the last paint of that window's first second, with the
-// repaint passes and paint events of that second. A paint probe preloaded
-// into both notes the paints (paintprobe.cpp).
+// repaint passes and paint events of that second, and the processor time
+// each used up to its first paint (which a busy machine moves far less than
+// the elapsed times). A paint probe preloaded into both notes the paints
+// (paintprobe.cpp).
 //
 // FX_START_RUNS sets the runs of each program (default 7); one run of each
 // before them warms the file cache and makes the terminal's per-user files.
@@ -39,6 +41,7 @@ struct Start
     double lastPaintMs = 0;
     int passes = 0;
     int events = 0;
+    double cpuToFirstMs = 0;
 };
 
 Start run(const QString& program, const QString& home, const QString& work)
@@ -83,8 +86,11 @@ Start run(const QString& program, const QString& home, const QString& work)
         return out;
     long long first = 0;
     long long last = 0;
-    if (std::sscanf(file.readAll().constData(), "%lld %lld %d %d", &first, &last, &out.passes, &out.events) != 4)
+    long long cpu = 0;
+    if (std::sscanf(file.readAll().constData(), "%lld %lld %d %d %lld", &first, &last, &out.passes, &out.events,
+                    &cpu) != 5)
         return out;
+    out.cpuToFirstMs = double(cpu) / 1e6;
     out.ok = true;
     out.firstPaintMs = double(first - started) / 1e6;
     out.lastPaintMs = double(last - started) / 1e6;
@@ -139,17 +145,23 @@ int main()
     const auto last = [](const Start& s) { return s.lastPaintMs; };
     const auto passes = [](const Start& s) { return s.passes; };
     const auto events = [](const Start& s) { return s.events; };
+    const auto cpu = [](const Start& s) { return s.cpuToFirstMs; };
     std::printf("Start, medians of %d runs each (exec to the main window's paints; goal: first paint within 1.3 x the "
                 "minimal program, at most 10 paints in the first second)\n",
                 count);
-    std::printf("%-22s %14s %22s %20s %20s\n", "", "first paint", "last paint, 1st second", "repaint passes",
-                "paint events");
-    std::printf("%-22s %11.1f ms %19.1f ms %20.0f %20.0f\n", "one-window Qt program", median(minimalRuns, first),
-                median(minimalRuns, last), median(minimalRuns, passes), median(minimalRuns, events));
-    std::printf("%-22s %11.1f ms %19.1f ms %20.0f %20.0f\n", "tradeterm", median(terminalRuns, first),
-                median(terminalRuns, last), median(terminalRuns, passes), median(terminalRuns, events));
+    std::printf("%-22s %14s %22s %20s %20s %22s\n", "", "first paint", "last paint, 1st second", "repaint passes",
+                "paint events", "CPU to the first paint");
+    std::printf("%-22s %11.1f ms %19.1f ms %20.0f %20.0f %19.1f ms\n", "one-window Qt program",
+                median(minimalRuns, first), median(minimalRuns, last), median(minimalRuns, passes),
+                median(minimalRuns, events), median(minimalRuns, cpu));
+    std::printf("%-22s %11.1f ms %19.1f ms %20.0f %20.0f %19.1f ms\n", "tradeterm", median(terminalRuns, first),
+                median(terminalRuns, last), median(terminalRuns, passes), median(terminalRuns, events),
+                median(terminalRuns, cpu));
     const double base = median(minimalRuns, first);
     std::printf("tradeterm / minimal to the first paint: %.2f x\n",
                 base > 0 ? median(terminalRuns, first) / base : 0.0);
+    const double cpuBase = median(minimalRuns, cpu);
+    std::printf("tradeterm / minimal, CPU to the first paint: %.2f x\n",
+                cpuBase > 0 ? median(terminalRuns, cpu) / cpuBase : 0.0);
     return 0;
 }

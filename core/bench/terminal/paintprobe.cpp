@@ -2,8 +2,10 @@
 // moment the application object exists it notes every paint of the first
 // main window (a QMainWindow) for one second after its first paint, then
 // writes the first and last paint, the repaint passes and the paint events
-// of that second to FX_PAINT_PROBE_FILE and ends the process. Times are on the
-// system's monotonic clock, shared with the benchmark that started it.
+// of that second and the processor time the process had used up to its first
+// paint to FX_PAINT_PROBE_FILE, and ends the process. Times are on the
+// system's monotonic clock, shared with the benchmark that started it; the
+// processor time is the one figure a busy machine hardly moves.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMainWindow>
@@ -16,6 +18,7 @@
 #include <ctime>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +62,7 @@ private:
                 return;
             m_window = top;
             m_first = monotonicNs();
+            m_cpuToFirst = cpuNs();
             m_newPass = true;
             QTimer::singleShot(1000, this, [this] { finish(); });
         }
@@ -79,8 +83,8 @@ private:
     {
         if (const char* path = std::getenv("FX_PAINT_PROBE_FILE")) {
             if (FILE* out = std::fopen(path, "w")) {
-                std::fprintf(out, "%lld %lld %d %d\n", static_cast<long long>(m_first), static_cast<long long>(m_last),
-                             m_passes, m_events);
+                std::fprintf(out, "%lld %lld %d %d %lld\n", static_cast<long long>(m_first),
+                             static_cast<long long>(m_last), m_passes, m_events, static_cast<long long>(m_cpuToFirst));
                 std::fclose(out);
             }
         }
@@ -88,8 +92,19 @@ private:
         _exit(0);
     }
 
+    // User and system time of every thread so far.
+    static int64_t cpuNs()
+    {
+        rusage usage;
+        if (getrusage(RUSAGE_SELF, &usage) != 0)
+            return 0;
+        return (int64_t(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000000LL +
+            (int64_t(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) * 1000LL;
+    }
+
     QPointer<QWidget> m_window;
     int64_t m_first = 0;
+    int64_t m_cpuToFirst = 0;
     int64_t m_last = 0;
     int m_passes = 0;
     int m_events = 0;

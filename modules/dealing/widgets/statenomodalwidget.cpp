@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include <climits>
 #include <memory>
 
 void CStateNoModalWidget::PostEventWidget(int type) const
@@ -45,17 +46,20 @@ void CListNoModalWidget::PostCommndWidget(int type) const
         entry->PostEventWidget(type);
 }
 
-void CListNoModalWidget::SendCommndSavePlacementWidget(CXMLWorkData* parent) const
+void CListNoModalWidget::SendCommndSavePlacementWidget(CXMLWorkData* parent,
+                                                       const dealing::PendingPlacements* pending) const
 {
-    placement(parent, true);
+    // Saving only reads the pending places.
+    placement(parent, true, const_cast<dealing::PendingPlacements*>(pending));
 }
 
-void CListNoModalWidget::SendCommndRestorePlacementWidget(CXMLWorkData* parent) const
+void CListNoModalWidget::SendCommndRestorePlacementWidget(CXMLWorkData* parent,
+                                                          dealing::PendingPlacements* pending) const
 {
-    placement(parent, false);
+    placement(parent, false, pending);
 }
 
-void CListNoModalWidget::placement(CXMLWorkData* parent, bool save) const
+void CListNoModalWidget::placement(CXMLWorkData* parent, bool save, dealing::PendingPlacements* pending) const
 {
     if (!parent)
         return;
@@ -69,6 +73,10 @@ void CListNoModalWidget::placement(CXMLWorkData* parent, bool save) const
         else
             entry->RestoreWidget(node.get());
     }
+    if (pending && save)
+        pending->write(node.get());
+    else if (pending)
+        pending->read(node.get());
 }
 
 const CStateNoModalWidget* CListNoModalWidget::GetBusyWidget() const
@@ -175,4 +183,58 @@ void dealing::WritePlacement(const QWidget* dialog, CXMLWorkData* parent, const 
     node->writeInteger("POSITION_X", dialog->pos().x());
     node->writeInteger("POSITION_Y", dialog->pos().y());
     node->writeParameters();
+}
+
+void dealing::PendingPlacements::read(CXMLWorkData* placementNode)
+{
+    if (!placementNode)
+        return;
+    for (const char* name : m_names) {
+        const std::unique_ptr<CXMLWorkData> own(placementNode->createNode(name, 0));
+        if (!own)
+            continue;
+        Place place;
+        place.node = name;
+        // A value the workspace does not hold leaves that coordinate as the
+        // built dialog has it.
+        place.x = own->readInteger("POSITION_X", INT_MIN);
+        place.y = own->readInteger("POSITION_Y", INT_MIN);
+        place.hasX = place.x != INT_MIN;
+        place.hasY = place.y != INT_MIN;
+        // A later restore replaces what an earlier one read.
+        for (auto it = m_places.begin(); it != m_places.end(); ++it)
+            if (it->node == place.node) {
+                m_places.erase(it);
+                break;
+            }
+        m_places.push_back(place);
+    }
+}
+
+void dealing::PendingPlacements::write(CXMLWorkData* placementNode) const
+{
+    if (!placementNode)
+        return;
+    for (const Place& place : m_places) {
+        const std::unique_ptr<CXMLWorkData> own(placementNode->createNode(place.node.c_str(), 0));
+        if (!own)
+            continue;
+        if (place.hasX)
+            own->writeInteger("POSITION_X", place.x);
+        if (place.hasY)
+            own->writeInteger("POSITION_Y", place.y);
+        own->writeParameters();
+    }
+}
+
+void dealing::PendingPlacements::apply(QWidget* dialog, const char* nodeName)
+{
+    if (!dialog)
+        return;
+    for (auto it = m_places.begin(); it != m_places.end(); ++it)
+        if (it->node == nodeName) {
+            dialog->move(it->hasX ? it->x : dialog->pos().x(), it->hasY ? it->y : dialog->pos().y());
+            m_places.erase(it);
+            return;
+        }
 }

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 class CXMLWorkData;
@@ -48,6 +50,10 @@ private:
     void sendPlacement(int type, CXMLWorkData* node) const;
 };
 
+namespace dealing {
+class PendingPlacements;
+}
+
 class CListNoModalWidget
 {
 public:
@@ -59,9 +65,10 @@ public:
 
     void PostCommndWidget(int type) const;
     // Opens "PLACEMENT_WIDGET" under the parent and lets every dialog write
-    // (or read) its place there; nothing without a parent or node.
-    void SendCommndSavePlacementWidget(CXMLWorkData* parent) const;
-    void SendCommndRestorePlacementWidget(CXMLWorkData* parent) const;
+    // (or read) its place there; nothing without a parent or node. The
+    // places of dialogs not built yet go (or come) through the pending ones.
+    void SendCommndSavePlacementWidget(CXMLWorkData* parent, const dealing::PendingPlacements* pending = nullptr) const;
+    void SendCommndRestorePlacementWidget(CXMLWorkData* parent, dealing::PendingPlacements* pending = nullptr) const;
     // The first busy entry; null when every dialog is free.
     const CStateNoModalWidget* GetBusyWidget() const;
     // The first entry whose dialog is on screen; null when none is.
@@ -71,7 +78,7 @@ public:
     bool SetHideWidget(bool all) const;
 
 private:
-    void placement(CXMLWorkData* parent, bool save) const;
+    void placement(CXMLWorkData* parent, bool save, dealing::PendingPlacements* pending) const;
 
     std::vector<const CStateNoModalWidget*> m_entries;
 };
@@ -105,6 +112,32 @@ private:
 };
 
 namespace dealing {
+// The places a workspace gives to dialogs that are not built yet: read from
+// the placement node as each dialog's own restore reads its node, written
+// back as its save would, and given to the dialog when it is built.
+class PendingPlacements
+{
+public:
+    explicit PendingPlacements(std::initializer_list<const char*> nodeNames) : m_names(nodeNames) {}
+    void read(CXMLWorkData* placementNode);
+    void write(CXMLWorkData* placementNode) const;
+    // Moves the dialog as its own restore would have; a place is given once.
+    void apply(QWidget* dialog, const char* nodeName);
+    bool empty() const { return m_places.empty(); }
+
+private:
+    struct Place
+    {
+        std::string node;
+        bool hasX = false;
+        bool hasY = false;
+        int x = 0;
+        int y = 0;
+    };
+    std::vector<const char*> m_names;
+    std::vector<Place> m_places;
+};
+
 // A dealing dialog's place under the workspace's placement node: its own
 // child node with "POSITION_X" and "POSITION_Y"; nothing happens without a node.
 void ReadPlacement(QWidget* dialog, CXMLWorkData* parent, const char* nodeName);

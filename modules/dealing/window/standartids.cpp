@@ -9,6 +9,7 @@
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modules/dealing/idsmodule.h"
+#include "modules/dealing/modalseam.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/window/widgetidsstandart.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
+#include <QDialog>
 #include <QPixmap>
 #include <QWidget>
 
@@ -30,6 +32,21 @@ static void initComponentResources()
 }
 
 namespace {
+// Whether a page's own loop runs over that widget; a page without a parent
+// may be any dialog's.
+bool pageRunsUnder(const QWidget* widget)
+{
+    for (const QDialog* page : dealing::runningModals()) {
+        const QWidget* above = page->parentWidget();
+        if (!above)
+            return true;
+        for (; above; above = above->parentWidget())
+            if (above == widget)
+                return true;
+    }
+    return false;
+}
+
 // Words of a request name widgets by address; only a widget this
 // application still has is taken.
 QWidget* liveWidget(intptr_t word)
@@ -266,6 +283,23 @@ void CStandartIds::DeleteObject(void* component)
     if (!widget)
         return;
     forget(component);
+    QWidget* window = asWidget(widget);
+    if (window && pageRunsUnder(window)) {
+        // The page's callers are on the stack below its loop: the dialog
+        // that runs it and the session handling the packet that opened it.
+        // The window leaves its frame now and goes once no page runs over it.
+        window->hide();
+        window->setParent(nullptr);
+        auto* watch = new QObject(window);
+        QObject::connect(
+            &dealing::ModalPages::instance(), &dealing::ModalPages::pageEnded, watch,
+            [window] {
+                if (!pageRunsUnder(window))
+                    window->deleteLater();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     delete widget;
 }
 

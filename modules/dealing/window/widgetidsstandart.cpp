@@ -71,11 +71,11 @@ CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent), m_pro
     m_session = std::make_unique<CIdsObject>(nullptr, this, &m_property);
     m_instant = std::make_unique<ExInstantClient>(this, m_session.get());
     hostForm();
-    // The request-quote set from the start, so that the dialogs can take
-    // their places from a workspace before the first login.
-    createDialogSet(0);
-    // The dialogs exist, so they may take their places; the skin's sounds
-    // come after the settings' own.
+    // The request-quote set until the session names another deal type; it
+    // is built on first use, and places a workspace gives it before then
+    // wait for it.
+    m_workMode = 0;
+    // The skin's sounds come after the settings' own.
     setStartParam();
     initProperty();
     ChangeSkin();
@@ -232,7 +232,72 @@ void CWidgetIdsStandart::retireDialogs()
 
 void CWidgetIdsStandart::createDialogSet(int mode)
 {
-    retireDialogs();
+    // No set yet: the one of this type is built when first wanted.
+    if (!dialogSetBuilt()) {
+        m_workMode = mode;
+        return;
+    }
+    buildDialogSet(mode);
+}
+
+void CWidgetIdsStandart::ensureDialogSet()
+{
+    // A closing window (no deal type) builds nothing.
+    if (dialogSetBuilt() || m_workMode < 0)
+        return;
+    buildDialogSet(m_workMode);
+    m_pendingPlaces.apply(m_dealDlg, "DEALWIDGET");
+    m_pendingPlaces.apply(m_closeDlg, "CLOSEDEALWIDGET");
+    m_pendingPlaces.apply(m_limitDlg, "LIMITWIDGET");
+    m_pendingPlaces.apply(m_wizardDlg, "WIZARDWIDGET");
+    m_pendingPlaces.apply(m_reportDlg, "STARTREPWIDGET");
+    // What the set would have had, had it been built with the window: the
+    // skin, and the account's options once a session works.
+    for (QWidget* dialog : {static_cast<QWidget*>(m_dealDlg), static_cast<QWidget*>(m_limitDlg),
+                            static_cast<QWidget*>(m_closeDlg), static_cast<QWidget*>(m_wizardDlg),
+                            static_cast<QWidget*>(m_reportDlg)}) {
+        QEvent skin(QEvent::Type(events::SkinChanged));
+        QCoreApplication::sendEvent(dialog, &skin);
+    }
+    if (working())
+        UpdateByUserInfo();
+}
+
+BaseDeal* CWidgetIdsStandart::dealDialog()
+{
+    ensureDialogSet();
+    return m_dealDlg;
+}
+
+BaseCloseDeal* CWidgetIdsStandart::closeDialog()
+{
+    ensureDialogSet();
+    return m_closeDlg;
+}
+
+CMyLimitDialog* CWidgetIdsStandart::limitDialog()
+{
+    ensureDialogSet();
+    return m_limitDlg;
+}
+
+CMyWizardDlg* CWidgetIdsStandart::wizardDialog()
+{
+    ensureDialogSet();
+    return m_wizardDlg;
+}
+
+CStartReport* CWidgetIdsStandart::startReportDialog()
+{
+    ensureDialogSet();
+    return m_reportDlg;
+}
+
+void CWidgetIdsStandart::buildDialogSet(int mode)
+{
+    // Dialogs registered before the first set stay registered.
+    if (dialogSetBuilt())
+        retireDialogs();
     CIdsObject* session = m_session.get();
     if (mode == 1) {
         m_dealDlg = new CMyQuarneDealInst(session, nullptr, m_instant.get(), this);
@@ -287,6 +352,7 @@ bool CWidgetIdsStandart::dealButtonOpensDealDialog() const
 
 bool CWidgetIdsStandart::ShowPositionDialog(const CPositionNlf* position, const CInstrument* instrument, bool newDeal)
 {
+    ensureDialogSet();
     if (!m_dealDlg || !m_session)
         return false;
     const CInstrument* free = nullptr;
@@ -316,6 +382,7 @@ bool CWidgetIdsStandart::ShowPositionDialog(const CPositionNlf* position, const 
 
 bool CWidgetIdsStandart::ShowLimitDialog(const CPositionNlf* position)
 {
+    ensureDialogSet();
     if (!m_limitDlg || !PrepareToShowDialog())
         return false;
     m_limitDlg->SetPositionData(position ? position : selectedPosition());
@@ -325,6 +392,7 @@ bool CWidgetIdsStandart::ShowLimitDialog(const CPositionNlf* position)
 
 bool CWidgetIdsStandart::ShowCloseDialog(const CPositionNlf* position)
 {
+    ensureDialogSet();
     if (!m_closeDlg || !PrepareToShowDialog())
         return false;
     m_closeDlg->SetPositionData(position ? position : selectedPosition());
@@ -334,6 +402,7 @@ bool CWidgetIdsStandart::ShowCloseDialog(const CPositionNlf* position)
 
 bool CWidgetIdsStandart::ShowWizardDialog(const CInstrument* instrument)
 {
+    ensureDialogSet();
     if (!m_wizardDlg || !PrepareToShowDialog())
         return false;
     m_wizardDlg->SetPositionData(instrument);
@@ -343,6 +412,7 @@ bool CWidgetIdsStandart::ShowWizardDialog(const CInstrument* instrument)
 
 bool CWidgetIdsStandart::ShowStartReport()
 {
+    ensureDialogSet();
     if (!m_reportDlg || !PrepareToShowDialog())
         return false;
     m_reportDlg->ShowDialog();
@@ -660,7 +730,9 @@ void CWidgetIdsStandart::ShowPageGraph(const QString& button)
 
 void CWidgetIdsStandart::ReportRequestTexts(QString& period, QString& second, QString& sort, QString& dates) const
 {
-    // The texts of the request come from the report dialog.
+    // The texts of the request come from the report dialog, built for them
+    // when no request was made yet.
+    const_cast<CWidgetIdsStandart*>(this)->ensureDialogSet();
     if (const CStartReport* request = findChild<CStartReport*>())
         request->getNameTypeSortDateOperation(period, second, sort, dates);
 }
@@ -727,6 +799,7 @@ void CWidgetIdsStandart::SetSystemIsLoading()
 CWidgetIdsStandart::~CWidgetIdsStandart()
 {
     try {
+        m_workMode = -1;
         m_noModal.clear();
         QWidget* dialogs[] = {m_dealDlg, m_limitDlg, m_closeDlg, m_wizardDlg, m_reportDlg, m_blocked.data()};
         m_dealDlg = nullptr;
@@ -973,13 +1046,13 @@ bool CWidgetIdsStandart::PrepareToShowDialog()
 void CWidgetIdsStandart::SavePlacement(CXMLWorkData* parent)
 {
     if (m_property.savePlaceWin)
-        m_noModal.SendCommndSavePlacementWidget(parent);
+        m_noModal.SendCommndSavePlacementWidget(parent, dialogSetBuilt() ? nullptr : &m_pendingPlaces);
 }
 
 void CWidgetIdsStandart::RestorePlacement(CXMLWorkData* parent)
 {
     if (m_property.savePlaceWin)
-        m_noModal.SendCommndRestorePlacementWidget(parent);
+        m_noModal.SendCommndRestorePlacementWidget(parent, dialogSetBuilt() ? nullptr : &m_pendingPlaces);
 }
 
 void CWidgetIdsStandart::ChangeSkin()

@@ -113,11 +113,14 @@ public:
     ExInstantClient* instantClient() const { return m_instant.get(); }
     // The deal type of the dialog set.
     int workMode() const { return m_workMode; }
-    BaseDeal* dealDialog() const { return m_dealDlg; }
-    BaseCloseDeal* closeDialog() const { return m_closeDlg; }
-    CMyLimitDialog* limitDialog() const { return m_limitDlg; }
-    CMyWizardDlg* wizardDialog() const { return m_wizardDlg; }
-    CStartReport* startReportDialog() const { return m_reportDlg; }
+    // The dialogs of the set, built when first asked for.
+    BaseDeal* dealDialog();
+    BaseCloseDeal* closeDialog();
+    CMyLimitDialog* limitDialog();
+    CMyWizardDlg* wizardDialog();
+    CStartReport* startReportDialog();
+    // Whether the set's dialogs exist yet.
+    bool dialogSetBuilt() const { return m_dealDlg != nullptr; }
     // The account dialogs while open (each deletes itself when it closes).
     CMyDealerMessage* dealerMessageDialog() const;
     CMyDeadDeal* deadDealDialog() const;
@@ -219,6 +222,10 @@ private:
     void ShowDeadLifePosition();
     bool dealWaits() const;
     void createDialogSet(int mode);
+    // The set is built when a dialog of it is first wanted: none is on
+    // screen at start, and building them all took most of the window's start.
+    void ensureDialogSet();
+    void buildDialogSet(int mode);
     void retireDialogs();
     // True while a modal page runs over a dialog of the set.
     bool setPageRuns() const;
@@ -261,6 +268,10 @@ private:
     BaseCloseDeal* m_closeDlg = nullptr;
     CMyWizardDlg* m_wizardDlg = nullptr;
     CStartReport* m_reportDlg = nullptr;
+    // Places a workspace gave the set before it was built, under the nodes
+    // its dialogs read.
+    dealing::PendingPlacements m_pendingPlaces{"DEALWIDGET", "CLOSEDEALWIDGET", "LIMITWIDGET", "WIZARDWIDGET",
+                                               "STARTREPWIDGET"};
     // Guarded: these close and delete themselves; the closing notice is
     // what normally makes the window forget them.
     QPointer<CMyDealerMessage> m_dealerMessage;

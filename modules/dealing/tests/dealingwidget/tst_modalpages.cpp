@@ -2,6 +2,7 @@
 // event loop: the session stopping, the server ending it and a new deal type
 // may all arrive while one is open. Each page here runs in a real nested
 // loop and the trigger is handled inside it.
+#include "modkit/records/mainwindowrecords.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modules/dealing/deal/basedeal.h"
 #include "modules/dealing/deal/baseclosedeal.h"
@@ -13,8 +14,10 @@
 #include "modules/dealing/protocol/wire.h"
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
+#include "modules/dealing/tests/common/testframe.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
 #include "modules/dealing/widgets/statenomodalwidget.h"
+#include "modules/dealing/window/standartids.h"
 #include "modules/dealing/wizard/wizardstepfive.h"
 
 #include <QLineEdit>
@@ -26,6 +29,16 @@ using namespace dealingtest;
 
 namespace {
 constexpr int Eur = 1;
+
+// The dealing window component, handing the main window a given widget.
+class CGivenWidgetComponent : public CStandartIds
+{
+public:
+    CIDSWidget* given = nullptr;
+
+protected:
+    CIDSWidget* CreateWidget(QWidget*, QWidget*) override { return given; }
+};
 
 void clickRadio(QAbstractButton* button)
 {
@@ -139,6 +152,67 @@ class TestModalPages : public QObject
         return nullptr;
     }
 
+    // The deal frames of the page's kind the dealer has got.
+    static int dealFrames(CWidgetSession& s, int page)
+    {
+        QList<int> types;
+        switch (page) {
+        case ClosePage:
+            types = {176};
+            break;
+        case LimitPage:
+            types = {177};
+            break;
+        default:
+            types = {174, 175, 176};
+            break;
+        }
+        int frames = 0;
+        for (int type : types)
+            frames += s.bodiesOf(type).size();
+        return frames;
+    }
+
+    // Opens the page's dialog again, as the trader would; returns it.
+    static QWidget* reopen(CWidgetSession& s, int page, const CPositionNlf& position)
+    {
+        const CInstrument* eur = s.session()->Instruments()->getInstrumentForId(Eur);
+        switch (page) {
+        case DealPage:
+            return s.widget->ShowPositionDialog(&position, eur, false) ? s.widget->dealDialog() : nullptr;
+        case ClosePage:
+            return s.widget->ShowCloseDialog(&position) ? s.widget->closeDialog() : nullptr;
+        case LimitPage:
+            return s.widget->ShowLimitDialog(&position) ? s.widget->limitDialog() : nullptr;
+        case WizardPage:
+            return s.widget->ShowWizardDialog(eur) ? s.widget->wizardDialog() : nullptr;
+        }
+        return nullptr;
+    }
+
+    static void pages_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("deal dialog") << int(DealPage);
+        QTest::newRow("close dialog") << int(ClosePage);
+        QTest::newRow("limit dialog") << int(LimitPage);
+        QTest::newRow("wizard") << int(WizardPage);
+    }
+
+    // A logged-in widget holding one position (on USD/CHF for the wizard,
+    // which offers no pair the account holds), whose dialog set is not built.
+    static bool holdOne(CWidgetSession& s, int page, CPositionNlf& position)
+    {
+        if (s.widget->dialogSetBuilt() || !s.logIn(0) || s.widget->dialogSetBuilt())
+            return false;
+        s.dealer->Send(RoleData, 209, Positions209({{page == WizardPage ? 0 : Eur, 0.2}}));
+        if (!waitFor([&] { return !s.session()->getDataPos().live().empty(); }))
+            return false;
+        s.session()->userInfo().balance = 1000000.0;
+        position = s.session()->getDataPos().live().front();
+        return !s.widget->dialogSetBuilt();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -229,6 +303,83 @@ private slots:
             for (const CStateNoModalWidget* entry : s.widget->noModalWidgets().entries())
                 QVERIFY(!entry->widget->isVisible());
         }
+    }
+
+    // The set is built when the trader first opens a dialog: the dialog
+    // deals once through its page's own loop, and opening it again shows
+    // the same dialog without a second deal.
+    void aDialogBuiltOnFirstUseDealsOnce_data() { pages_data(); }
+    void aDialogBuiltOnFirstUseDealsOnce()
+    {
+        QFETCH(int, page);
+        CWidgetSession s;
+        CPositionNlf position;
+        QVERIFY(holdOne(s, page, position));
+        CNestedModalRunner runner;
+        std::function<void()> answer;
+        QPointer<QWidget> dialog = drive(s, page, position, answer);
+        QVERIFY(dialog);
+        QVERIFY(s.widget->dialogSetBuilt());
+        QCOMPARE(s.widget->noModalWidgets().count(), 5);
+        QCOMPARE(dealFrames(s, page), 1);
+        answer();
+        QTRY_VERIFY_WITH_TIMEOUT(runner.shown.size() == 1, 5000);
+        QVERIFY(runner.shown.front().startsWith(QStringLiteral("CMyConfirm")));
+        QTRY_VERIFY(dealing::runningModals().isEmpty());
+        QCOMPARE(runner.timedOut, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(dialog);
+        QTRY_VERIFY(!dialog->isVisible());
+
+        QCOMPARE(reopen(s, page, position), dialog.data());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(s.widget->noModalWidgets().count(), 5);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(dealFrames(s, page), 1);
+        QCOMPARE(runner.shown.size(), 1);
+        dialog->hide();
+    }
+
+    // The main window takes the dealing window out of its frame while a
+    // page of a dialog it built on first use is open: neither the page nor
+    // its dialog is freed under the page's loop, the window goes once the
+    // page has ended, and nothing more is dealt.
+    void theWindowGoesUnderAnOpenPage_data() { pages_data(); }
+    void theWindowGoesUnderAnOpenPage()
+    {
+        QFETCH(int, page);
+        CTestFrame frame;
+        CWidgetSession s;
+        CPositionNlf position;
+        QVERIFY(holdOne(s, page, position));
+        CGivenWidgetComponent component;
+        component.given = s.widget.get();
+        s.widget->setParent(&frame.frame);
+        CREATEWINDOWCOMPONENT record = frame.Record();
+        QCOMPARE(component.ReceiveMessageWrap(&component, FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0), 0);
+        QCOMPARE(int(component.widgets().size()), 1);
+        QPointer<QWidget> window(s.widget.get());
+        CNestedModalRunner runner;
+        std::function<void()> answer;
+        QPointer<QWidget> dialog = drive(s, page, position, answer);
+        QVERIFY(dialog);
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyConfirm");
+        CWidgetSession* owner = &s;
+        script.trigger = [owner, &component] {
+            QWidget* gone = owner->widget.release();
+            component.ReceiveMessageWrap(&component, FX_WINDOWCOMPONENT_DELETE, FX_WPARAM(gone), 0);
+        };
+        script.done = [owner] { return !owner->widget; };
+        runner.setScript(script);
+        answer();
+        QTRY_VERIFY_WITH_TIMEOUT(runner.shown.size() == 1, 5000);
+        QTRY_VERIFY(dealing::runningModals().isEmpty());
+        QCOMPARE(runner.timedOut, 0);
+        QVERIFY(component.widgets().empty());
+        QTRY_VERIFY(!window);
+        QVERIFY(!dialog);
+        QCOMPARE(dealFrames(s, page), 1);
     }
 };
 

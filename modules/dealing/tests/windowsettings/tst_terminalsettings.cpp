@@ -447,8 +447,11 @@ class TestTerminalSettings : public QObject
     // The places of the dialogs of the widget's set, by their kind (the
     // workspace keeps one place per kind, whichever execution mode made the
     // dialog). Dialogs of a set that was replaced go first.
-    QMap<QString, QPoint> dialogPlaces() const
+    // The window builds its dialog set when a dialog is first wanted; the
+    // plug-in's read-back of the set asks for them.
+    QMap<QString, QPoint> dialogPlaces()
     {
+        terminal.Ask(TC_DIALOGS, widget);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         static const char* const kinds[] = {"BaseDeal", "BaseCloseDeal", "CMyLimitDialog", "CMyWizardDlg",
                                             "CStartReport"};

@@ -19,10 +19,14 @@
 #include "modules/dealing/account/showresulttrade.h"
 #include "modules/dealing/account/typedealproperty.h"
 #include "modules/dealing/deal/accounttexts.h"
+#include "modules/dealing/deal/baseclosedeal.h"
 #include "modules/dealing/deal/basedeal.h"
+#include "modules/dealing/deal/limitdialog.h"
 #include "modules/dealing/deal/propertydeal.h"
 #include "modules/dealing/deal/switchparam.h"
+#include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/modalseam.h"
+#include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
 #include "modules/dealing/tests/windowsettings/shownpage.h"
@@ -606,6 +610,41 @@ private slots:
         widget()->Serialize(frame().get(), 1);
         QCOMPARE(settings.savePlaceWin, kept);
         QCOMPARE(widget()->dealDialog()->pos(), kept ? QPoint(123, 77) : QPoint(5, 5));
+    }
+
+    // The dialog set is built when first wanted: places a workspace gives
+    // before then wait for it, and a save before then keeps them.
+    void placesWaitForTheDialogSet()
+    {
+        QVERIFY(start());
+        openDocument(true);
+        const auto set = [this]() -> QList<QWidget*> {
+            return {static_cast<QWidget*>(widget()->dealDialog()), static_cast<QWidget*>(widget()->closeDialog()),
+                    static_cast<QWidget*>(widget()->limitDialog()), static_cast<QWidget*>(widget()->wizardDialog()),
+                    static_cast<QWidget*>(widget()->startReportDialog())};
+        };
+        QList<QPoint> places;
+        for (QWidget* dialog : set()) {
+            places << QPoint(100 + 11 * places.size(), 60 + 7 * places.size());
+            dialog->move(places.back());
+        }
+        widget()->Serialize(frame().get(), 0);
+
+        // A new window loads the workspace and saves it again before any of
+        // its dialogs was wanted; a third loads that.
+        for (int round = 0; round < 2; ++round) {
+            ws->widget = std::make_unique<CWidgetIdsStandart>();
+            QVERIFY(!widget()->dialogSetBuilt());
+            widget()->Serialize(frame().get(), 1);
+            QVERIFY(!widget()->dialogSetBuilt());
+            if (round == 0) {
+                widget()->Serialize(frame().get(), 0);
+                QVERIFY(!widget()->dialogSetBuilt());
+            }
+        }
+        const QList<QWidget*> built = set();
+        for (int i = 0; i < built.size(); ++i)
+            QCOMPARE(built[i]->pos(), places[i]);
     }
 
     void anEmptyNodeGivesTheDefaultDivision()
