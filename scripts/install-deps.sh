@@ -26,7 +26,6 @@ PACKAGES=(
   libbenchmark-dev           # the benchmarks under bench/
   clang                      # `make fuzz`: the fuzz targets build with clang's libFuzzer
   libclang-rt-dev            # `make fuzz`: libFuzzer and clang's sanitizer runtimes
-  libomp-dev                 # `make fuzz`: clang's OpenMP for the core library the XML targets link
   fonts-urw-base35           # the faces "Arial" and "Courier New" resolve to: the dealing forms are laid out
                              # at fixed places for those metrics, and their picture tests expect this layout
   xvfb                       # a virtual display for `make run` and screenshots without a desktop
