@@ -126,14 +126,18 @@ void writeResult(const CVGraphWidget* window, const coreUndoStart* start, void* 
     info->object = start->object ? start->object : const_cast<CVGraphWidget*>(window);
 }
 
+// Selects exactly the series the test accepts and their tools; answers how
+// many sub-items they need (series and tools).
 int selectOn(CVGraphWidget* window, const std::function<bool(const CVPrimitive*)>& on)
 {
     int count = 0;
     for (CVPrimitive* primitive : walkPrimitives(window)) {
         const bool inside = on(primitive);
         primitive->SetSelected(inside);
-        for (CVLineStudy* tool : primitive->lineStudies())
+        for (CVLineStudy* tool : primitive->lineStudies()) {
             tool->selected = inside;
+            count += inside ? 1 : 0;
+        }
         count += inside ? 1 : 0;
     }
     return count;

@@ -157,13 +157,23 @@ private slots:
         QCOMPARE(second, 1);
         CVPrimitive* middle = band->FindByLineIndex(1);
         middle->SetLayer(window->GetArea(1)->LayerAt(0));
+        CVLineStudy* inArea = addTool(middle, 10, 1.3f);
+        CVLineStudy* outside = addTool(instrument, 10, 1.4f);
+        QVERIFY(inArea && outside);
         instrument->SetSelected(true);
+        outside->selected = true;
+        const int copies = toolCount(CORE_UNDO_COPY);
         QCOMPARE(CommandFactory::Instance().Create(2)->Execute(1, window, nullptr, nullptr, nullptr), 1);
-        // Exactly the area's series are selected.
+        // Exactly the area's series and tools are selected.
         QVERIFY(middle->selected);
         QVERIFY(!instrument->selected);
         QVERIFY(!band->FindByLineIndex(0)->selected);
+        QVERIFY(inArea->selected);
+        QVERIFY(!outside->selected);
+        QCOMPARE(toolCount(CORE_UNDO_COPY), copies + 1);
+        QVERIFY(toolCommand(CSC_LAST_TOOL, CORE_UNDO_COPY, inArea->lsObject));
         QCOMPARE(newestStep(), rig->module()->tr("G0135"));
+        inArea->Delete();
         window->DeleteGraphArea(1);
         QCOMPARE(window->GetAreaCount(), 1);
         QVERIFY(!band->FindByLineIndex(1));
@@ -174,6 +184,9 @@ private slots:
         QVERIFY(back);
         QCOMPARE(back->GetArea(), window->GetArea(1));
         QCOMPARE(window->GetPrimitiveArea(band->FindByLineIndex(0)), 0);
+        QCOMPARE(int(back->lineStudies().size()), 1);
+        QCOMPARE(back->lineStudies()[0]->cpShapes.cp[0].value, 1.3f);
+        QCOMPARE(int(instrument->lineStudies().size()), 1);
         QCOMPARE(steps(), 0);
         rig->destroy(window);
     }
