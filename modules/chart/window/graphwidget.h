@@ -333,11 +333,9 @@ public:
     // The drawing tools changed a tool by themselves (the record is an
     // lsUpdateNotice): a tool this window holds is rebuilt, others are ignored.
     void UpdateLS(const int32_t* notice);
-    void ReBuildIndicator(coreRebuildDpa*)
-    {
-        MarkTitleChanged();
-        note("ReBuildIndicator");
-    }
+    // The source was rebuilt with other output lines: series of lines it no
+    // longer has go, those it keeps are bound again, new ones are placed.
+    void ReBuildIndicator(coreRebuildDpa* record);
     // Its first series of that source reads its names again.
     void RenameIndicator(void* handle);
     void Serialize(CXMLWorkData*, bool load) { note(load ? "Serialize load" : "Serialize save"); }
