@@ -3,6 +3,7 @@
 // its painting, and what the core keeps of it.
 #include "core/app/core.h"
 #include "core/testing/fixturehost.h"
+#include "core/testing/xercesscope.h"
 #include "modkit/module/interfacekey.h"
 #include "modkit/records/chartrecords.h"
 #include "modkit/records/componentrecords.h"
@@ -54,6 +55,7 @@ class TestChartLineStudy : public QObject
     Q_OBJECT
 
     std::unique_ptr<fxtest::TestEnvironment> env;
+    std::unique_ptr<fxtest::XercesScope> xerces; // the core's undo steps are documents
     std::unique_ptr<CCore> core;
     std::unique_ptr<QWidget> host;
     void* chart = nullptr;
@@ -198,6 +200,7 @@ private slots:
     {
         env = std::make_unique<fxtest::TestEnvironment>();
         QVERIFY(env->IsValid());
+        xerces = std::make_unique<fxtest::XercesScope>();
         host = std::make_unique<QWidget>();
         host->resize(800, 500);
         core = std::make_unique<CCore>();
@@ -235,6 +238,7 @@ private slots:
         g_module = nullptr;
         core.reset();
         host.reset();
+        xerces.reset();
         env.reset();
     }
 
@@ -576,6 +580,56 @@ private slots:
         if (recorded)
             QCOMPARE(series->GetArea()->PendingCommandKind(), 3);
         series->GetArea()->TakePendingCommand();
+        destroy(window);
+    }
+
+    // The trader's undo of a drag and of a delete, with the real drawing
+    // tools: the line comes back at its price, and is drawn there.
+    void dragAndDeleteUndoneThroughTheCore()
+    {
+        send(CORE_CLEAR_UNDO, nullptr);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        CVGraphArea* area = series->GetArea();
+        CVLineStudy* tool = placeLine(window, series, inside(layer));
+        QVERIFY(tool);
+        const float price = tool->cpShapes.cp[0].value;
+        const QPoint grip(layer->rcLayer.left() + 20, layer->CalcY(price));
+        press(tool, grip);
+        move(tool, grip + QPoint(0, 40));
+        tool->mouseReleaseEvent();
+        QVERIFY(std::fabs(tool->cpShapes.cp[0].value - price) > 1e-4f);
+        std::unique_ptr<Command> pending = area->TakePendingCommand();
+        QVERIFY(pending);
+        QCOMPARE(pending->Execute(0, area, nullptr, nullptr, nullptr), 1);
+        int32_t steps = 0;
+        send(CORE_GET_UNDO_STEP_COUNT, &steps);
+        QCOMPARE(steps, 1);
+
+        send(CORE_DO_UNDO, nullptr);
+        QCOMPARE(tool->cpShapes.cp[0].value, price);
+        QVERIFY(!tool->savedForm);
+        // The line is drawn at the price it came back to.
+        QCOMPARE(drawnValue(tool), price);
+        send(CORE_GET_UNDO_STEP_COUNT, &steps);
+        QCOMPARE(steps, 0);
+
+        // Deleted and brought back: a new tool of the drawing tools at the same price.
+        tool->selected = true;
+        QCOMPARE(CommandFactory::Instance().Create(0)->Execute(0, window, nullptr, nullptr, nullptr), 1);
+        tool->Delete();
+        QVERIFY(series->lineStudies().empty());
+        QCOMPARE(g_module->core().GetCountLs(series), 0);
+        send(CORE_DO_UNDO, nullptr);
+        QCOMPARE(series->lineStudies().size(), size_t(1));
+        CVLineStudy* back = series->lineStudies().front();
+        QCOMPARE(back->cpShapes.cp[0].value, price);
+        QCOMPARE(g_module->core().GetCountLs(series), 1);
+        QVERIFY(back->FetchShapes() == 0);
+        QCOMPARE(drawnValue(back), price);
         destroy(window);
     }
 
