@@ -633,6 +633,122 @@ private slots:
         destroy(window);
     }
 
+    // A tool of two points writes two point elements of its own, each with
+    // its point's kind, time and value.
+    void savedFormOfTwoPoints()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVLineStudy* tool = placeLine(window, series, inside(series->GetLayer()));
+        QVERIFY(tool);
+        tool->UpdateCPCount(2);
+        tool->cpShapes.cp[0] = at(series, 10, 1.25f, 1);
+        tool->cpShapes.cp[1] = at(series, 20, 1.35f, 0);
+        auto root = documentNode();
+        std::unique_ptr<CXMLWorkData> form(tool->ToXml(root.get()));
+        QVERIFY(form);
+        form->readParameters();
+        QCOMPARE(form->readInteger("ctrlPointCount", -1), 2);
+        std::unique_ptr<CXMLWorkData> first(form->getFirstNode("Node"));
+        QVERIFY(first);
+        std::unique_ptr<CXMLWorkData> second(form->getNextNode());
+        QVERIFY(second);
+        QVERIFY(!std::unique_ptr<CXMLWorkData>(form->getNextNode()));
+        first->readParameters();
+        second->readParameters();
+        QCOMPARE(first->readInteger("m_typePoint", -1), 1);
+        QCOMPARE(first->readInteger("m_xTime", 0), series->GetTime(10));
+        QCOMPARE(first->readFloat("m_y", 0), 1.25f);
+        QCOMPARE(second->readInteger("m_typePoint", -1), 0);
+        QCOMPARE(second->readInteger("m_xTime", 0), series->GetTime(20));
+        QCOMPARE(second->readFloat("m_y", 0), 1.35f);
+        // A second tool written under the same node is an element of its own.
+        CVLineStudy* other = placeLine(window, series, inside(series->GetLayer()) + QPoint(0, 40));
+        QVERIFY(other);
+        std::unique_ptr<CXMLWorkData> otherForm(other->ToXml(root.get()));
+        QVERIFY(otherForm);
+        otherForm->readParameters();
+        QCOMPARE(otherForm->readInt64("ObjHandle", 0), qint64(reinterpret_cast<intptr_t>(other->lsObject)));
+        form->readParameters();
+        QCOMPARE(form->readInt64("ObjHandle", 0), qint64(reinterpret_cast<intptr_t>(tool->lsObject)));
+        destroy(window);
+    }
+
+    // Selected tools in two areas write one base point: the least time and
+    // the least of their highest values.
+    void selectedToolsShareOneBasePoint()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphArea* second = window->GetArea(window->CreateArea(-1));
+        QVERIFY(second);
+        CVPrimitive* other = series->indicator->AddPrimitive(second->LayerAt(0), 1, 0, PT_CANDLES);
+        other->CreatePrimitive(series->array());
+        window->UpdatePrimitivePositions();
+        paint(window, image);
+        CVLineStudy* a = placeLine(window, series, inside(series->GetLayer()));
+        CVLineStudy* b = placeLine(window, series, inside(series->GetLayer()) + QPoint(0, 20));
+        CVLineStudy* c = placeLine(window, other, inside(other->GetLayer()));
+        QVERIFY(a && b && c);
+        a->cpShapes.outCP[0] = at(series, 30, 1.40f);
+        b->cpShapes.outCP[0] = at(series, 12, 1.50f);
+        c->cpShapes.outCP[0] = at(other, 25, 1.35f);
+        for (CVLineStudy* tool : {a, b, c})
+            tool->selected = true;
+        auto root = documentNode();
+        QList<QPair<int, float>> bases;
+        for (CVLineStudy* tool : {a, b, c}) {
+            std::unique_ptr<CXMLWorkData> form(tool->ToXml(root.get()));
+            QVERIFY(form);
+            form->readParameters();
+            bases << qMakePair(form->readInteger("BasePointTime", 0), form->readFloat("BasePointValue", 0));
+        }
+        QCOMPARE(bases[0], qMakePair(series->GetTime(12), 1.35f));
+        QCOMPARE(bases[1], bases[0]);
+        QCOMPARE(bases[2], bases[0]);
+        destroy(window);
+    }
+
+    // A control point dragged to a candle keeps that candle's time, also for
+    // daily candles stamped at the day's last second.
+    void draggedPointKeepsTheCandlesTime_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::newRow("candles at midnight") << 0;
+        QTest::newRow("candles at 23:59:59") << 2;
+    }
+    void draggedPointKeepsTheCandlesTime()
+    {
+        QFETCH(int, shape);
+        ChartSeriesCommand command{CSC_SET_SHAPE, shape, 0, nullptr};
+        core->SendMessage(candle, CHARTFIX_CANDLE_COMMAND, FX_WPARAM(&command), 0);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        QCOMPARE(series->GetTime(0) % 86400, shape == 2 ? 86399 : 0);
+        CVGraphLayer* layer = series->GetLayer();
+        CVLineStudy* tool = placeLine(window, series, inside(layer));
+        QVERIFY(tool);
+        QVERIFY(tool->FetchShapes() == 0);
+        const QPoint point = tool->ControlPointCentre(0, true);
+        press(tool, point);
+        QVERIFY(tool->moving);
+        QCOMPARE(tool->draggedPoint, 0);
+        // Five candles to the left, at the middle of that candle's slot.
+        const int slot = series->GetTimeVirtualIndex(tool->cpShapes.cp[0].time) - 5;
+        const QPoint to(Screen::GetScreenX(tool, series->GetIndexVirtualTime(slot), slot, 0), point.y() + 10);
+        move(tool, to);
+        QCOMPARE(tool->cpShapes.cp[0].time, series->GetIndexVirtualTime(slot));
+        tool->mouseReleaseEvent();
+        series->GetArea()->TakePendingCommand();
+        destroy(window);
+    }
+
     // A press outside a selected line deselects it, unless Shift is held, which drags it.
     void pressOutside_data()
     {
