@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -200,9 +201,12 @@ void BM_TemplateApply(benchmark::State& state)
         state.ResumeTiming();
         Template::Apply(to, path, Setup::base(to));
         state.PauseTiming();
-        if (to->GetIndicatorCount() != 1 + state.range(0))
-            state.SkipWithError("the template did not apply");
+        const bool applied = to->GetIndicatorCount() == 1 + state.range(0);
         s.drop(to);
+        if (!applied) {
+            state.SkipWithError("the template did not apply");
+            break;
+        }
         state.ResumeTiming();
     }
 }
@@ -293,8 +297,8 @@ void BM_UndoDeleteReplay(benchmark::State& state)
             for (CVPrimitive* line : source->primitives())
                 tools += int(line->lineStudies().size());
         if (tools != kTools) {
+            fprintf(stderr, "tools back: %d of %d, lines %d\n", tools, kTools, int(scene.window->m_indicators.size()));
             state.SkipWithError("the undo did not bring the tools back");
-            state.ResumeTiming();
             break;
         }
         state.ResumeTiming();

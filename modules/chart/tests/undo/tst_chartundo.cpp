@@ -22,7 +22,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <vector>
 
 using chartwindowtest::ChartRig;
 
@@ -237,6 +239,60 @@ private slots:
         QCOMPARE(two->cpShapes.cp[0].value, 1.35f);
         QCOMPARE(indicatorCount(CORE_UNDO_PASTE), 0);
         QCOMPARE(steps(), 0);
+        rig->destroy(window);
+    }
+
+    // Several lines of their own sources, each with its tools, deleted in
+    // one step and brought back twice: every tool returns to its own line.
+    void manyLinesWithTheirToolsComeBack_data()
+    {
+        QTest::addColumn<int>("lineCount");
+        QTest::addColumn<int>("toolCount");
+        QTest::newRow("5 lines, 12 tools") << 5 << 12;
+        QTest::newRow("20 lines, 50 tools") << 20 << 50;
+    }
+    void manyLinesWithTheirToolsComeBack()
+    {
+        QFETCH(int, lineCount);
+        QFETCH(int, toolCount);
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        CVPrimitive* base = window->m_indicators.front()->primitives().front();
+        ChartSeriesCommand sources{CSC_SET_SOURCES, 1, 0, nullptr};
+        rig->core().SendMessage(rig->indicators(), CHARTFIX_INDICATORS_COMMAND, FX_WPARAM(&sources), 0);
+        std::vector<CVIndicator*> lines;
+        for (int i = 0; i < lineCount; ++i) {
+            void* made = window->CreateIndicator(rig->indicators(), "Average", base, 0, nullptr, nullptr, false);
+            QVERIFY(made);
+            lines.push_back(window->FindIndicator(made));
+        }
+        rig->reset();
+        std::map<CVIndicator*, QList<float>> expected;
+        for (int t = 0; t < toolCount; ++t) {
+            CVPrimitive* line = lines[size_t(t % lineCount)]->primitives().front();
+            QVERIFY(addTool(line, 5 + t, 1.0f + 0.01f * float(t)));
+            expected[lines[size_t(t % lineCount)]] << 1.0f + 0.01f * float(t);
+        }
+        for (int round = 0; round < 2; ++round) {
+            for (CVIndicator* source : lines)
+                source->primitives().front()->SetSelected(true);
+            QCOMPARE(CommandFactory::Instance().Create(0)->Execute(0, window, nullptr, nullptr, nullptr), 1);
+            for (CVIndicator* source : lines) {
+                CVPrimitive* line = source->primitives().front();
+                while (!line->lineStudies().empty())
+                    line->lineStudies().back()->Delete();
+                line->SetSelected(false);
+                source->DeletePrimitive(line);
+            }
+            undo();
+            for (CVIndicator* source : lines) {
+                QCOMPARE(int(source->primitives().size()), 1);
+                QList<float> values;
+                for (const CVLineStudy* tool : source->primitives().front()->lineStudies())
+                    values << tool->cpShapes.cp[0].value;
+                QCOMPARE(values, expected[source]);
+            }
+        }
         rig->destroy(window);
     }
 
