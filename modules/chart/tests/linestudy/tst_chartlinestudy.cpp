@@ -38,6 +38,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -746,6 +747,108 @@ private slots:
         QCOMPARE(tool->cpShapes.cp[0].time, series->GetIndexVirtualTime(slot));
         tool->mouseReleaseEvent();
         series->GetArea()->TakePendingCommand();
+        destroy(window);
+    }
+
+    // A horizontal line's title: at the left edge, the middle or (ending
+    // there) the right edge for anchors 2, 5 and 1; none with pen style 0.
+    void horizontalLineTitles_data()
+    {
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<int>("penStyle");
+        QTest::addColumn<int>("place"); // 0 left edge, 1 middle, 2 ends at the right edge, -1 none
+        QTest::newRow("anchor 2") << 2 << 0 << 1 << 0;
+        QTest::newRow("anchor 5") << 5 << 0 << 1 << 1;
+        QTest::newRow("anchor 1, align 17") << 1 << 17 << 1 << 2;
+        QTest::newRow("pen style 0") << 1 << 17 << 0 << -1;
+        QTest::newRow("anchor 3 draws none") << 3 << 0 << 1 << -1;
+    }
+    void horizontalLineTitles()
+    {
+        QFETCH(int, anchor);
+        QFETCH(int, align);
+        QFETCH(int, penStyle);
+        QFETCH(int, place);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const QRect r = layer->rcLayer;
+        CVLineStudy* tool = bareTool(series, 3, "Horizontal Line");
+        lsShape& shape = tool->cpShapes.shapes[0];
+        const float value = layer->CalcPrice(r.center().y());
+        *static_cast<float*>(shape.items) = value;
+        std::strcpy(shape.title.text, "WWWW");
+        shape.title.anchor = anchor;
+        shape.title.align = align;
+        shape.penStyle = penStyle;
+        tool->selected = false;
+        QImage canvas(window->size(), QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            tool->Draw(painter);
+        }
+        // The title's pixels: the rows just above the line.
+        const int y = layer->CalcY(value);
+        int left = INT_MAX, right = INT_MIN;
+        for (int row = std::max(0, y - 20); row <= y - 2; ++row)
+            for (int x = 0; x < canvas.width(); ++x)
+                if (canvas.pixel(x, row) != qRgb(255, 255, 255)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        const int middle = r.left() + (r.right() - r.left() + 1) / 2;
+        switch (place) {
+        case -1: QCOMPARE(left, INT_MAX); break;
+        case 0: QVERIFY2(left >= r.left() + 4 && left <= r.left() + 7, qPrintable(QString::number(left))); break;
+        case 1: QVERIFY2(left >= middle + 4 && left <= middle + 7, qPrintable(QString::number(left))); break;
+        default: QVERIFY2(right <= r.right() && right >= r.right() - 4, qPrintable(QString::number(right))); break;
+        }
+        destroy(window);
+    }
+
+    // A half circle is drawn through its second point; one wider than
+    // 2,999 pixels is not drawn at all.
+    void halfCircleWidth_data()
+    {
+        QTest::addColumn<float>("percent");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("half the distance") << 50.0f << true;
+        QTest::newRow("wider than 2999 pixels") << 4000.0f << false;
+    }
+    void halfCircleWidth()
+    {
+        QFETCH(float, percent);
+        QFETCH(bool, drawn);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const float value = layer->CalcPrice(layer->rcLayer.center().y());
+        CVLineStudy* tool = bareTool(series, 5, "Line");
+        const int last = series->GetTimeVirtualIndex(series->GetTime(99));
+        tool->cpShapes.outCP[0] = at(series, last - 40, value);
+        tool->cpShapes.outCP[1] = at(series, last - 20, value);
+        std::memcpy(tool->cpShapes.cp, tool->cpShapes.outCP, 2 * sizeof(lsPointShape));
+        const int32_t direction = 0;
+        std::memcpy(tool->cpShapes.shapes[0].items, &percent, 4);
+        std::memcpy(static_cast<char*>(tool->cpShapes.shapes[0].items) + 4, &direction, 4);
+        tool->selected = false;
+        QImage canvas(window->size(), QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            tool->Draw(painter);
+        }
+        bool any = false;
+        for (int y = 0; y < canvas.height() && !any; ++y)
+            for (int x = 0; x < canvas.width() && !any; ++x)
+                any = canvas.pixel(x, y) != qRgb(255, 255, 255);
+        QCOMPARE(any, drawn);
         destroy(window);
     }
 
