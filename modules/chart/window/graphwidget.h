@@ -92,6 +92,9 @@ public:
     // The add-instrument menu: one entry per instrument of the list.
     QMenu* m_pAddGraphMenu = nullptr;
     bool m_bProviderMissing = false;
+    // Set while a tree of indicators is made in one go: each creation leaves
+    // the slot positions to the one rebuild at the end.
+    bool m_bDeferPositions = false;
     QPoint m_ptMenu;
     // Where the areas lie; the time axis continues its ticks through it.
     QRect m_rcGraph;
