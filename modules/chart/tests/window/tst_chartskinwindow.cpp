@@ -1,5 +1,6 @@
-// A skin chosen in the main window reaches the open charts of the plug-in
-// through the real core: the windows take its colours, and the module's
+// A chart's tool bar and skin through the plug-in and the real core: without
+// drawing tools there is no drawing-tools button; a skin chosen in the main
+// window reaches the open charts, which take its colours, and the module's
 // own broadcast loads the document for the trade overlay.
 #include "core/app/core.h"
 #include "core/testing/xercesscope.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cstring>
@@ -65,6 +67,24 @@ private slots:
     {
         rig.reset();
         xerces.reset();
+    }
+
+    // Without the drawing tools the tool bar has no drawing-tools button and
+    // its state record is left as it was.
+    void noDrawingToolsButtonWithoutTheTools()
+    {
+        CVGraphWidget* window = rig->create();
+        QVERIFY(window);
+        QVERIFY(!window->m_pLSButton);
+        const QList<QToolButton*> buttons = window->findChildren<QToolButton*>();
+        for (const QToolButton* button : buttons)
+            QVERIFY(button->toolTip() != "Horizontal line");
+        mwiStateLsButton state;
+        std::memset(&state, 0x5a, sizeof(state));
+        window->getStateLSButton(state);
+        QCOMPARE(int(state.state), 0x5a5a5a5a);
+        window->clearStateLSButton();
+        rig->destroy(window);
     }
 
     // The main window's skin event: the module reads the document and every
