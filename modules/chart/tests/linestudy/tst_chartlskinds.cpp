@@ -8,8 +8,10 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dparecords.h"
 #include "modkit/records/linestudyrecords.h"
+#include "modules/chart/model/commandfactory.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
+#include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/tests/fixtures/chartfixtures.h"
 #include "modules/chart/tests/window/windowfixture.h"
@@ -18,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QtTest>
@@ -49,11 +52,12 @@ class TestChartLsKinds : public QObject
         window->DrawAll(painter, true);
         return window->m_indicators.front()->primitives().front();
     }
-    int toolCount(int message)
+    int toolCommand(int kind, int number, void* dpa = nullptr)
     {
-        ChartSeriesCommand command{CSC_COUNT, message, 0, nullptr};
+        ChartSeriesCommand command{kind, number, 0, dpa};
         return rig->core().SendMessage(rig->tools(), CHARTFIX_LS_COMMAND, FX_WPARAM(&command), 0);
     }
+    int toolCount(int message) { return toolCommand(CSC_COUNT, message); }
 
 private slots:
     void initTestCase()
@@ -171,6 +175,41 @@ private slots:
             QVERIFY(tool->PtInLS((a + b) / 2));
             QVERIFY(!tool->PtInLS(QPoint((a.x() + b.x()) / 2, layer->rcLayer.top() + 2)));
         }
+        rig->destroy(window);
+    }
+    // A drag asks the module for the dragged tool's shapes once per move,
+    // and for no other tool's.
+    void oneFetchPerMove()
+    {
+        CVGraphWidget* window = rig->create();
+        CVPrimitive* candles = series(window);
+        QVERIFY(candles);
+        CVGraphLayer* layer = candles->GetLayer();
+        const QPoint at(layer->rcLayer.center());
+        auto* dragged = new CVLineStudy(candles, rig->tools(), "Horizontal Line", at);
+        auto* other = new CVLineStudy(candles, rig->tools(), "Horizontal Line", at + QPoint(0, 60));
+        QVERIFY(!dragged->createFailed && !other->createFailed);
+        candles->AddLineStudy(dragged, -1);
+        candles->AddLineStudy(other, -1);
+        other->SetSelected(false);
+        const QPoint grip(layer->rcLayer.left() + 20, layer->CalcY(dragged->cpShapes.cp[0].value));
+        QMouseEvent press(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        dragged->mousePressEvent(&press);
+        other->mousePressEvent(&press);
+        QVERIFY(dragged->moving);
+        QVERIFY(!other->moving);
+        const int before = toolCount(LS_GET_CP_SHAPE);
+        for (int step = 1; step <= 5; ++step) {
+            QMouseEvent move(QEvent::MouseMove, grip + QPoint(0, 4 * step), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            dragged->mouseMoveEvent(&move);
+            other->mouseMoveEvent(&move);
+            QCOMPARE(toolCount(LS_GET_CP_SHAPE), before + step);
+            QVERIFY(window->m_bMovedLS);
+        }
+        QVERIFY(toolCommand(CSC_LAST_TOOL, LS_GET_CP_SHAPE, dragged->lsObject));
+        dragged->mouseReleaseEvent();
+        candles->GetArea()->TakePendingCommand();
         rig->destroy(window);
     }
 };
