@@ -4,6 +4,7 @@
 #include "core/app/core.h"
 #include "core/testing/xercesscope.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/corerecords.h"
 #include "modkit/records/xmlrecords.h"
 #include "modules/chart/model/commandfactory.h"
 #include "modules/chart/model/indicator.h"
@@ -27,6 +28,20 @@
 #include <vector>
 
 using chartwindowtest::ChartRig;
+
+namespace {
+// A core that gives no step: 3138 comes back without step and node, as
+// when the main window cannot name the owner. Everything else goes on to
+// the real core; what the chart sends is counted.
+std::map<int, int> g_sent;
+int refusingSend(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+{
+    ++g_sent[message];
+    if (message == CORE_CREATE_UNDO)
+        return 0;
+    return SendMessageCallback(target, message, wparam, lparam);
+}
+} // namespace
 
 class TestChartUndo : public QObject
 {
@@ -410,6 +425,42 @@ private slots:
         undo();
         QCOMPARE(again->cpShapes.cp[0].value, 1.2f);
         QCOMPARE(steps(), 0);
+        rig->destroy(window);
+    }
+
+    // The core gives no step: nothing is written, no owner is asked to keep
+    // data and no step is closed, for a delete, a move and a zoom.
+    void noStepFromTheCoreWritesNothing()
+    {
+        CVGraphWidget* window = rig->create();
+        CVIndicator* band = withBand(window);
+        QVERIFY(band);
+        window->resize(600, 300);
+        CVPrimitive* middle = band->FindByLineIndex(1);
+        CVLineStudy* tool = addTool(middle, 10, 1.25f);
+        QVERIFY(tool);
+        tool->savedForm = new CVLineStudyData(tool);
+        middle->SetSelected(true);
+        rig->reset();
+        CVGraphModule* module = rig->module();
+        module->InitializeWrap(&refusingSend, &PostMessageCallback, module->CoreHandle(), module->IdentityHandle());
+        g_sent.clear();
+        const int deleted = CommandFactory::Instance().Create(0)->Execute(0, window, nullptr, nullptr, nullptr);
+        const int moved = CommandFactory::Instance().Create(3)->Execute(0, middle->GetArea(), nullptr, nullptr, nullptr);
+        const int zoomed = CommandFactory::Instance().Create(4)->Execute(0, window, nullptr, nullptr, nullptr);
+        const std::map<int, int> sent = g_sent;
+        module->InitializeWrap(&SendMessageCallback, &PostMessageCallback, module->CoreHandle(), module->IdentityHandle());
+        QCOMPARE(deleted, 0);
+        QCOMPARE(moved, 0);
+        QCOMPARE(zoomed, 0);
+        QCOMPARE(sent.count(CORE_CREATE_UNDO) ? sent.at(CORE_CREATE_UNDO) : 0, 3);
+        QCOMPARE(sent.count(CORE_WRITE_UNDO), size_t(0));
+        QCOMPARE(sent.count(CORE_UNDO_COPY), size_t(0));
+        QCOMPARE(toolCount(CORE_UNDO_COPY), 0);
+        QCOMPARE(indicatorCount(CORE_UNDO_COPY), 0);
+        QCOMPARE(steps(), 0);
+        // The saved position stays for a step that can be written later.
+        QVERIFY(tool->savedForm);
         rig->destroy(window);
     }
 
