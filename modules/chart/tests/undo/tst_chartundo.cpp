@@ -41,6 +41,17 @@ int refusingSend(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
         return 0;
     return SendMessageCallback(target, message, wparam, lparam);
 }
+// The real core, with what the chart sends counted.
+int countingSend(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
+{
+    ++g_sent[message];
+    return SendMessageCallback(target, message, wparam, lparam);
+}
+int sentCount(int message)
+{
+    const auto it = g_sent.find(message);
+    return it == g_sent.end() ? 0 : it->second;
+}
 } // namespace
 
 class TestChartUndo : public QObject
@@ -237,7 +248,15 @@ private slots:
         band->DeletePrimitive(middle);
         QVERIFY(!band->FindByLineIndex(1));
 
+        CVGraphModule* module = rig->module();
+        module->InitializeWrap(&countingSend, &PostMessageCallback, module->CoreHandle(), module->IdentityHandle());
+        g_sent.clear();
         undo();
+        module->InitializeWrap(&SendMessageCallback, &PostMessageCallback, module->CoreHandle(), module->IdentityHandle());
+        // The two tools have new handles and are rebound in the core's steps;
+        // the line's source lived on and is not; the step is dropped once.
+        QCOMPARE(sentCount(CORE_UNDO_ITEM), 2);
+        QCOMPARE(sentCount(CORE_DROP_UNDO_STEP), 1);
         CVPrimitive* back = band->FindByLineIndex(1);
         QVERIFY(back);
         QCOMPARE(back->GetLayer(), layer);
