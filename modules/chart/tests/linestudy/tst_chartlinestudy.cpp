@@ -852,6 +852,62 @@ private slots:
         destroy(window);
     }
 
+    // The main title of a segment and of a vertical line keeps its measure
+    // between paints, and a changed text is measured again.
+    void titleMeasureIsKept_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("anchor");
+        QTest::newRow("segment") << 0 << 9;
+        QTest::newRow("vertical line") << 4 << 6;
+    }
+    void titleMeasureIsKept()
+    {
+        QFETCH(int, type);
+        QFETCH(int, anchor);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const float value = layer->CalcPrice(layer->rcLayer.center().y());
+        CVLineStudy* tool = bareTool(series, type, type == 4 ? "Vertical Line" : "Line");
+        const int last = series->GetTimeVirtualIndex(series->GetTime(99));
+        lsShape& shape = tool->cpShapes.shapes[0];
+        if (type == 0) {
+            auto* line = static_cast<lsShapeLine*>(shape.items);
+            line->first = at(series, last - 30, value);
+            line->second = at(series, last - 10, value + 0.01f);
+        } else {
+            auto* item = static_cast<unsigned char*>(shape.items);
+            const lsPointShape point = at(series, last - 20, value);
+            std::memcpy(item, &point.time, 4);
+            std::memcpy(item + 4, &point.index, 4);
+        }
+        tool->cpShapes.outCP[0] = at(series, last - 30, value);
+        tool->cpShapes.outCP[1] = at(series, last - 10, value + 0.01f);
+        std::strcpy(shape.title.text, "first");
+        shape.title.anchor = anchor;
+        tool->selected = false;
+        QImage canvas(window->size(), QImage::Format_RGB32);
+        auto draw = [&] {
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            tool->Draw(painter);
+        };
+        draw();
+        const QImage once = canvas;
+        QCOMPARE(tool->TitleBox(0)->raw, QByteArray("first"));
+        QVERIFY(tool->TitleBox(0)->box.width() > 0);
+        draw();
+        QCOMPARE(canvas, once);
+        std::strcpy(shape.title.text, "second, longer");
+        draw();
+        QCOMPARE(tool->TitleBox(0)->raw, QByteArray("second, longer"));
+        QVERIFY(canvas != once);
+        destroy(window);
+    }
+
     // A press outside a selected line deselects it, unless Shift is held, which drags it.
     void pressOutside_data()
     {
