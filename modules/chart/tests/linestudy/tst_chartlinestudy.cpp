@@ -29,6 +29,8 @@
 #include "modules/chart/window/lsshape.h"
 
 #include <QDateTime>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLocale>
 #include <QMenu>
@@ -905,6 +907,68 @@ private slots:
         draw();
         QCOMPARE(tool->TitleBox(0)->raw, QByteArray("second, longer"));
         QVERIFY(canvas != once);
+        destroy(window);
+    }
+
+    // A text is centred on its point, a text in a "vormiSymbols" family on its
+    // first character; a notice shows its picture above the point instead.
+    void textShapes_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("notice");
+        QTest::newRow("plain family") << "DejaVu Sans" << 0;
+        QTest::newRow("vormiSymbols") << "vormiSymbols" << 0;
+        QTest::newRow("notice") << "DejaVu Sans" << 1;
+    }
+    void textShapes()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, notice);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        CVLineStudy* tool = bareTool(series, 2, "Text");
+        auto* item = static_cast<char*>(tool->cpShapes.shapes[0].items);
+        const int last = series->GetTimeVirtualIndex(series->GetTime(99));
+        const lsPointShape point = at(series, last - 30, layer->CalcPrice(layer->rcLayer.center().y()));
+        std::memcpy(item, &point, sizeof(point));
+        const QString text = "WWWWWW";
+        std::memcpy(item + 20, text.utf16(), size_t(text.size()) * 2);
+        const QByteArray name = family.toLocal8Bit();
+        std::memcpy(item + 2068, name.constData(), size_t(name.size()));
+        std::memcpy(item + 3100, &notice, 4);
+        tool->selected = false;
+        QImage canvas(window->size(), QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            tool->Draw(painter);
+        }
+        const int x = Screen::GetScreenX(tool, point), y = Screen::GetScreenY(tool, point);
+        int left = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+        for (int row = 0; row < canvas.height(); ++row)
+            for (int column = 0; column < canvas.width(); ++column)
+                if (canvas.pixel(column, row) != qRgb(255, 255, 255)) {
+                    left = std::min(left, column);
+                    right = std::max(right, column);
+                    bottom = std::max(bottom, row);
+                }
+        QVERIFY(left != INT_MAX);
+        QVERIFY(bottom < y);
+        const QFontMetrics metrics{QFont(family)};
+        if (notice) {
+            const QPixmap& picture = CVLineStudy::NoticePixmap();
+            QVERIFY(right - left < picture.width());
+            QVERIFY(qAbs((left + right) / 2 - x) <= 2);
+        } else if (family == "vormiSymbols") {
+            // The first character straddles the point; the rest runs to the right.
+            QVERIFY(qAbs(left - (x - metrics.horizontalAdvance(text.at(0)) / 2)) <= 3);
+            QVERIFY(right > x + metrics.horizontalAdvance(text) / 2);
+        } else {
+            QVERIFY(qAbs((left + right) / 2 - x) <= 3);
+        }
         destroy(window);
     }
 
