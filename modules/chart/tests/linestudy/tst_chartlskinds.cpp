@@ -11,6 +11,7 @@
 #include "modules/chart/model/commandfactory.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
+#include "modules/chart/module/graphmodule.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/tests/fixtures/chartfixtures.h"
@@ -210,6 +211,53 @@ private slots:
         QVERIFY(toolCommand(CSC_LAST_TOOL, LS_GET_CP_SHAPE, dragged->lsObject));
         dragged->mouseReleaseEvent();
         candles->GetArea()->TakePendingCommand();
+        rig->destroy(window);
+    }
+
+    // A polyline placed by clicks: each press fixes the vertex the pointer
+    // moved, and a double click ends it there as its last vertex.
+    void polylinePlacedByClicks()
+    {
+        CVGraphWidget* window = rig->create();
+        CVPrimitive* candles = series(window);
+        QVERIFY(candles);
+        CVGraphLayer* layer = candles->GetLayer();
+        const QRect r = layer->rcLayer;
+        const QPoint clicks[] = {QPoint(r.left() + r.width() / 2, r.center().y()),
+                                 QPoint(r.left() + r.width() / 2 + 40, r.center().y() - 30),
+                                 QPoint(r.left() + r.width() / 2 + 80, r.center().y() + 20),
+                                 QPoint(r.left() + r.width() / 2 + 120, r.center().y() - 10)};
+        auto* tool = new CVLineStudy(candles, rig->tools(), "PolyLine", clicks[0]);
+        QVERIFY(!tool->createFailed);
+        candles->AddLineStudy(tool, -1);
+        QCOMPARE(tool->cpCount, 10);
+        QVERIFY(!tool->isComplete);
+        QCOMPARE(window->m_pCreatingLS, tool);
+        auto send = [tool](QEvent::Type type, const QPoint& at) {
+            QMouseEvent event(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            if (type == QEvent::MouseMove)
+                tool->mouseMoveEvent(&event);
+            else if (type == QEvent::MouseButtonPress)
+                tool->mousePressEvent(&event);
+            else
+                tool->mouseDblClickEvent(&event);
+        };
+        for (int i = 1; i < 4; ++i) {
+            send(QEvent::MouseMove, clicks[i]);
+            send(QEvent::MouseButtonPress, clicks[i]);
+        }
+        // The double click after the last press ends the polyline at that vertex.
+        send(QEvent::MouseButtonDblClick, clicks[3]);
+        QVERIFY(tool->isComplete);
+        QCOMPARE(tool->placedCount, 4);
+        QVERIFY(!window->m_pCreatingLS);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(tool->cpShapes.cp[i].kind, i == 3 ? 2 : 1);
+            QVERIFY(qAbs(layer->CalcY(tool->cpShapes.cp[i].value) - clicks[i].y()) <= 1);
+        }
+        // Complete: registered with the core under its series.
+        QCOMPARE(rig->module()->core().GetCountLs(candles), 1);
         rig->destroy(window);
     }
 };
