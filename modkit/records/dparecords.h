@@ -277,13 +277,19 @@ struct coreOwnerChangeTimeFrame
 };
 static_assert(sizeof(coreOwnerChangeTimeFrame) == 778, "coreOwnerChangeTimeFrame");
 
-// CORE_REBUILD_DPA: the core touches only the first-receiver word.
+// CORE_REBUILD_DPA: the rebuilt array and its new lines for the chart; the
+// core touches only the first-receiver word.
 struct coreRebuildDpa
 {
-    int32_t word;
-    int32_t firstReceiver;
+    void* dpa;
+    int32_t firstReceiver; // 1 while the first subscriber is told
+    int32_t count; // entries of lines
+    fxDataPointArray** lines;
 };
-static_assert(sizeof(coreRebuildDpa) == 8, "coreRebuildDpa");
+static_assert(sizeof(coreRebuildDpa) == FX_RECORD_SIZE(16, 2), "coreRebuildDpa");
+static_assert(offsetof(coreRebuildDpa, firstReceiver) == FX_RECORD_SIZE(4, 1), "coreRebuildDpa.firstReceiver");
+static_assert(offsetof(coreRebuildDpa, count) == FX_RECORD_SIZE(8, 1), "coreRebuildDpa.count");
+static_assert(offsetof(coreRebuildDpa, lines) == FX_RECORD_SIZE(12, 1), "coreRebuildDpa.lines");
 
 // CORE_CHANGE_CONNECT: data state of a series; the core puts the array being reported first.
 struct coreStateConnect

@@ -381,13 +381,20 @@ int CListIndicator::showUserDlg(CBaseIndicator* series, int32_t* result)
 
 int CListIndicator::copyObject(coreCopyObject* record)
 {
-    // The record names the node to fill, but the series' start parameters
-    // have no writer yet: nothing is written and the copy is refused.
-    if (!record || !own(reinterpret_cast<FX_WPARAM>(record->dpa)))
+    if (!record || !m_host)
         return 1;
-    if (m_host)
-        m_host->log(1, 5, QStringLiteral("CQuoteFeedModule::copyCPObject: nothing written"));
-    return 1;
+    CBaseIndicator* series = own(reinterpret_cast<FX_WPARAM>(record->dpa));
+    if (!series)
+        return 1;
+    try {
+        CXMLWorkData node(m_host->coreHandle(), record->document, record->node, m_host->sendCallback());
+        series->SaveStartParam(&node);
+        node.writeParameters();
+    } catch (...) {
+        m_host->log(1, 5, QStringLiteral("CQuoteFeedModule::copyCPObject"));
+        return 1;
+    }
+    return 0;
 }
 
 int CListIndicator::undoStart(const coreUndoStart* record)

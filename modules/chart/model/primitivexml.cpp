@@ -54,6 +54,21 @@ bool isSourceProvider(const QString& type)
     return false;
 }
 
+// A line made again by an undo goes back to its place among the layer's
+// lines, so that the drawing tools written after it find it by that place.
+void restorePlace(CVPrimitive* primitive, int place)
+{
+    CVGraphLayer* layer = primitive ? primitive->GetLayer() : nullptr;
+    if (!layer || place < 0)
+        return;
+    std::vector<CVPrimitive*>& lines = layer->primitives();
+    auto at = std::find(lines.begin(), lines.end(), primitive);
+    if (at == lines.end())
+        return;
+    lines.erase(at);
+    lines.insert(lines.begin() + std::min(size_t(place), lines.size()), primitive);
+}
+
 void* providerOf(CVGraphWidget* window, const CXMLWorkData& element)
 {
     QString type, owner, name;
@@ -381,6 +396,7 @@ int CVPrimitive::IndicatorFromXml(CVGraphWidget* window, CXMLWorkData* element, 
                     made->SyncExNameData();
                     made->SyncInternalData();
                     made->drawOrder = drawOrder;
+                    restorePlace(made, drawOrder);
                 }
             }
             handle = found;
@@ -391,6 +407,7 @@ int CVPrimitive::IndicatorFromXml(CVGraphWidget* window, CXMLWorkData* element, 
                 if (CVPrimitive* primitive = source->FindByLineIndex(lineIndex)) {
                     primitive->SetLayer(layer);
                     primitive->drawOrder = drawOrder;
+                    restorePlace(primitive, drawOrder);
                 }
                 handle = source->GetHandle();
             }

@@ -425,7 +425,11 @@ int read(CVGraphWidget* window, CXMLWorkData& node, CVPrimitive* instrument, int
         sibling.reset(node.getNextNode());
     }
     Reader reader{window, mode, {}};
+    // One rebuild of the positions at the end, not one per indicator made.
+    const bool deferred = window->m_bDeferPositions;
+    window->m_bDeferPositions = true;
     reader.apply(*root, instrument, true, instrument != nullptr, 0);
+    window->m_bDeferPositions = deferred;
     tidy(window);
     return 1;
 }

@@ -5,6 +5,7 @@
 
 #include "modkit/records/chartrecords.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/linestudyrecords.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modules/chart/model/indicator.h"
@@ -14,9 +15,11 @@
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/window/graphwidget.h"
 #include "modules/chart/window/linestudy.h"
+#include "modules/chart/window/linestudydata.h"
 #include "modules/chart/window/timescrollbar.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -123,14 +126,18 @@ void writeResult(const CVGraphWidget* window, const coreUndoStart* start, void* 
     info->object = start->object ? start->object : const_cast<CVGraphWidget*>(window);
 }
 
+// Selects exactly the series the test accepts and their tools; answers how
+// many sub-items they need (series and tools).
 int selectOn(CVGraphWidget* window, const std::function<bool(const CVPrimitive*)>& on)
 {
     int count = 0;
     for (CVPrimitive* primitive : walkPrimitives(window)) {
         const bool inside = on(primitive);
         primitive->SetSelected(inside);
-        for (CVLineStudy* tool : primitive->lineStudies())
+        for (CVLineStudy* tool : primitive->lineStudies()) {
             tool->selected = inside;
+            count += inside ? 1 : 0;
+        }
         count += inside ? 1 : 0;
     }
     return count;
@@ -144,24 +151,45 @@ int CmdAnyLineDelUndo::Execute(int, void* first, void* second, void* third, void
     if (!window || !window->module())
         return 0;
     std::vector<CVPrimitive*> chosen;
-    for (CVPrimitive* primitive : walkPrimitives(window))
+    std::vector<CVLineStudy*> tools;
+    for (CVPrimitive* primitive : walkPrimitives(window)) {
         if (primitive->selected)
             chosen.push_back(primitive);
+        // A tool goes with its series even when it is not selected itself.
+        for (CVLineStudy* tool : primitive->lineStudies())
+            if (tool->selected || primitive->selected)
+                tools.push_back(tool);
+    }
     auto* given = static_cast<CXMLWorkData*>(second);
     auto* givenRecord = static_cast<coreCreateUndo*>(third);
     UndoStep step(window);
     CXMLWorkData* node = given;
     coreCreateUndo* record = givenRecord;
     if (!given || !givenRecord) {
-        if (chosen.empty())
+        if (chosen.empty() && tools.empty())
             return 0;
-        if (!step.Open("G0134", int(chosen.size())))
+        if (!step.Open("G0134", int(chosen.size() + tools.size())))
             return 0;
         node = step.node();
         record = step.record();
     }
-    // Drawing tools join the step once they write their own elements.
+    // Tools take the first sub-items, the series the ones after them.
     int index = 0;
+    for (CVLineStudy* tool : tools) {
+        if (index >= record->count || !record->entries)
+            break;
+        std::unique_ptr<CXMLWorkData> element(tool->ToXml(node));
+        if (!element)
+            continue;
+        element->writeInteger("DeleteLS", 1);
+        coreUndoEntry& item = record->entries[index];
+        item.handle = tool->lsInterface;
+        item.object = tool->lsObject;
+        sendTo(window, item.handle, CORE_UNDO_COPY, &item, nullptr);
+        element->writeInteger("nodeIndex", index);
+        element->writeParameters();
+        ++index;
+    }
     for (CVPrimitive* primitive : chosen) {
         if (index >= record->count || !record->entries)
             break;
@@ -216,6 +244,24 @@ int CmdAnyLineDelUndo::UnExecute(int, void* first, void* second, void* third, vo
                 coreUndoEntry item{refresh.newInterface, refresh.newHandle, start->entries[nodeIndex].document};
                 sendTo(window, refresh.newInterface, CORE_UNDO_PASTE, &item, nullptr);
             }
+            refresh.node = nodeIndex;
+            made.push_back(refresh);
+        });
+        // Tools after every series, so that the series they sit on exist again.
+        walkElements(root.get(), [&](CXMLWorkData& element) {
+            if (element.readInteger("nPosX", INT_MIN) != INT_MIN && element.readInteger("nPosY", INT_MIN) != INT_MIN)
+                return;
+            if (element.readInteger("ObjectType", -1) != 2 || element.readInteger("DeleteLS", 0) == 0)
+                return;
+            const int nodeIndex = element.readInteger("nodeIndex", -1);
+            if (nodeIndex < 0)
+                return;
+            void* saved = nodeIndex < start->count && start->entries ? start->entries[nodeIndex].document : nullptr;
+            coreUndoRefresh refresh;
+            std::memset(&refresh, 0, sizeof(refresh));
+            CVLineStudy::FromXml(window, &element, saved, &refresh);
+            if (!refresh.newHandle)
+                return;
             refresh.node = nodeIndex;
             made.push_back(refresh);
         });
@@ -308,16 +354,126 @@ int CmdAreaDelUndo::UnExecute(int, void* first, void* second, void* third, void*
     return rebuildHolders(first, second, third, 4);
 }
 
-// A move is recorded from the positions the tools saved when it began; the
-// tools keep none yet, so no step is opened and a replay only answers.
-int CmdLsMoveUndo::Execute(int, void*, void*, void*, void*)
+namespace {
+
+// Every tool of the window that kept its position from the start of a move, in walk order.
+std::vector<CVLineStudy*> movedTools(const CVGraphWidget* window)
 {
-    return 0;
+    std::vector<CVLineStudy*> tools;
+    for (CVPrimitive* primitive : walkPrimitives(window))
+        for (CVLineStudy* tool : primitive->lineStudies())
+            if (tool->savedForm)
+                tools.push_back(tool);
+    return tools;
+}
+
+CVLineStudy* toolByHandle(const CVGraphWidget* window, const void* handle)
+{
+    if (!handle)
+        return nullptr;
+    for (CVPrimitive* primitive : walkPrimitives(window))
+        for (CVLineStudy* tool : primitive->lineStudies())
+            if (tool->lsObject == handle)
+                return tool;
+    return nullptr;
+}
+
+// The kinds of the system use at most 10 points.
+constexpr int kMostMovedPoints = 1000;
+
+void restorePosition(CVGraphWidget* window, CVLineStudy* tool, CXMLWorkData& element)
+{
+    const int count = element.readInteger("ctrlPointCount", -1);
+    if (count < 0 || count > kMostMovedPoints)
+        return;
+    tool->UpdateCPCount(count);
+    int slot = 0;
+    std::unique_ptr<CXMLWorkData> child(element.getFirstNode("Node"));
+    while (child && slot < tool->cpShapes.countCP) {
+        child->readParameters();
+        const int kind = child->readInteger("m_typePoint", -1);
+        const int time = child->readInteger("m_xTime", -1);
+        const float value = child->readFloat("m_y", -1);
+        // A point saved as -1 was never placed: the next one takes its slot.
+        if (kind != -1 && time != -1 && (value > -0.9f || value < -1.1f)) {
+            lsPointShape& cp = tool->cpShapes.cp[slot++];
+            cp.kind = kind;
+            cp.time = time;
+            tool->RecomputePositionByTime(cp, time);
+            cp.value = value;
+        }
+        child.reset(element.getNextNode());
+    }
+    sendTo(window, tool->lsInterface, LS_UPDATE, tool->lsObject, &tool->cpShapes);
+    sendTo(window, tool->lsInterface, LS_ROLLBACK_PROPERTY_CHANGES, tool->lsObject, nullptr);
+    delete tool->savedForm;
+    tool->savedForm = nullptr;
+}
+
+} // namespace
+
+int CmdLsMoveUndo::Execute(int, void* first, void*, void*, void*)
+{
+    auto* area = static_cast<CVGraphArea*>(first);
+    CVGraphWidget* window = area ? area->window() : nullptr;
+    if (!window || !window->module())
+        return 0;
+    const std::vector<CVLineStudy*> tools = movedTools(window);
+    // A step that would restore nothing is not recorded.
+    if (tools.empty())
+        return 0;
+    UndoStep step(window);
+    if (!step.Open("G0137", int(tools.size())))
+        return 0;
+    coreCreateUndo* record = step.record();
+    int index = 0;
+    for (CVLineStudy* tool : tools) {
+        if (index >= record->count || !record->entries)
+            break;
+        std::unique_ptr<CXMLWorkData> element(tool->savedForm->ToXml(step.node()));
+        if (!element)
+            continue;
+        element->writeInteger("MoveLS", 1);
+        coreUndoEntry& item = record->entries[index];
+        item.handle = tool->lsInterface;
+        item.object = tool->lsObject;
+        sendTo(window, item.handle, CORE_UNDO_COPY, &item, nullptr);
+        element->writeInteger("nodeIndex", index);
+        element->writeParameters();
+        ++index;
+    }
+    step.Close();
+    return 1;
 }
 
 int CmdLsMoveUndo::UnExecute(int, void* first, void* second, void* third, void*)
 {
-    writeResult(static_cast<CVGraphWidget*>(first), static_cast<coreUndoStart*>(second), third);
+    auto* window = static_cast<CVGraphWidget*>(first);
+    auto* start = static_cast<coreUndoStart*>(second);
+    if (!window || !start)
+        return 0;
+    std::unique_ptr<CXMLWorkData> root;
+    if (start->count > 0 && start->entries)
+        root = stepCursor(window, start->document);
+    if (root) {
+        bool restored = false;
+        walkElements(root.get(), [&](CXMLWorkData& element) {
+            if (element.readInteger("ObjectType", -1) != 2 || element.readInteger("MoveLS", 0) == 0)
+                return;
+            const int nodeIndex = element.readInteger("nodeIndex", -1);
+            if (nodeIndex < 0 || nodeIndex >= start->count)
+                return;
+            if (CVLineStudy* tool = toolByHandle(window, start->entries[nodeIndex].object)) {
+                restorePosition(window, tool, element);
+                restored = true;
+            }
+        });
+        if (restored) {
+            window->m_bLsValid = false;
+            window->update();
+        }
+    }
+    writeResult(window, start, third);
     return 1;
 }
 

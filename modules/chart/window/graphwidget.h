@@ -92,6 +92,9 @@ public:
     // The add-instrument menu: one entry per instrument of the list.
     QMenu* m_pAddGraphMenu = nullptr;
     bool m_bProviderMissing = false;
+    // Set while a tree of indicators is made in one go: each creation leaves
+    // the slot positions to the one rebuild at the end.
+    bool m_bDeferPositions = false;
     QPoint m_ptMenu;
     // Where the areas lie; the time axis continues its ticks through it.
     QRect m_rcGraph;
@@ -333,11 +336,9 @@ public:
     // The drawing tools changed a tool by themselves (the record is an
     // lsUpdateNotice): a tool this window holds is rebuilt, others are ignored.
     void UpdateLS(const int32_t* notice);
-    void ReBuildIndicator(coreRebuildDpa*)
-    {
-        MarkTitleChanged();
-        note("ReBuildIndicator");
-    }
+    // The source was rebuilt with other output lines: series of lines it no
+    // longer has go, those it keeps are bound again, new ones are placed.
+    void ReBuildIndicator(coreRebuildDpa* record);
     // Its first series of that source reads its names again.
     void RenameIndicator(void* handle);
     void Serialize(CXMLWorkData*, bool load) { note(load ? "Serialize load" : "Serialize save"); }

@@ -369,7 +369,8 @@ void* CVGraphWidget::CreateIndicator(void* provider, const QString& name, CVPrim
         DeleteUnusedLayers();
     UpdatePrimitiveCountState();
     UpdateScaleWidth();
-    UpdatePrimitivePositions(ScreenDataPointsUpdate());
+    if (!m_bDeferPositions)
+        UpdatePrimitivePositions(ScreenDataPointsUpdate());
     trace("update", __LINE__);
     update();
     MarkTitleChanged();

@@ -70,7 +70,7 @@ CXMLWorkData* CVLineStudyData::ToXml(CXMLWorkData* node) const
 {
     if (!node)
         return nullptr;
-    CXMLWorkData* child = node->createNode("Node", 0);
+    CXMLWorkData* child = node->createNode("Node", 1);
     if (!child)
         return nullptr;
     // Handles as full 64-bit numbers, so they compare equal to live addresses.
@@ -93,7 +93,7 @@ CXMLWorkData* CVLineStudyData::ToXml(CXMLWorkData* node) const
     child->writeInteger("nPrimitive", primitiveIndex);
     child->writeInteger("ctrlPointCount", pointCount);
     for (int i = 0; points && points->cp && i < pointCount && i < points->countCP; ++i) {
-        std::unique_ptr<CXMLWorkData> pointNode(child->createNode("Node", 0));
+        std::unique_ptr<CXMLWorkData> pointNode(child->createNode("Node", 1));
         if (!pointNode)
             continue;
         pointNode->writeInteger("m_typePoint", points->cp[i].kind);

@@ -247,7 +247,7 @@ void CLsVLineShape::DrawLineStudy(QPainter& painter)
     default: return;
     }
     if (m_shape->penStyle != 0)
-        LsTitle::DrawTitle(painter, layer, m_shape->title, x, y);
+        LsTitle::DrawTitle(painter, layer, m_shape->title, x, y, m_tool->TitleBox(m_index));
 }
 
 // ---- segment ---------------------------------------------------------------------------
@@ -339,7 +339,7 @@ void CLsLineShape::DrawLineStudy(QPainter& painter)
         painter.drawText(ax, ay, text);
     }
     if (titleReady && shown && m_shape->penStyle != 0)
-        LsTitle::DrawTitle(painter, layer, m_shape->title, tx, ty);
+        LsTitle::DrawTitle(painter, layer, m_shape->title, tx, ty, m_tool->TitleBox(m_index));
 }
 
 // ---- text ------------------------------------------------------------------------------

@@ -553,6 +553,38 @@ private slots:
         QTest::newRow("same instrument changes nothing") << "EURUSD" << 'D' << 1 << false << 'D' << 1;
         QTest::newRow("D count only changes nothing") << "EURUSD" << 'D' << 3 << false << 'D' << 1;
     }
+    // Every subscriber of a rebuilt array hears of it with the caller's
+    // record; only the first sees the first-receiver word at 1, and the
+    // core changes nothing else of the record.
+    void rebuildTellsEachSubscriberWithTheFirstMarked()
+    {
+        void* view = createView();
+        void* ind = createIndicatorOn(view);
+        QVERIFY(view && ind);
+        subscribe(ind, m_subA, 0);
+        subscribe(ind, m_subB, 1);
+        fxDataPointArray* lines[2] = {line(ind), nullptr};
+        coreRebuildDpa record{ind, 7, 2, lines};
+        g_events.clear();
+        QCOMPARE(send(CORE_REBUILD_DPA, ind, &record), 0);
+        QList<QPair<QByteArray, intptr_t>> told;
+        for (const Event& e : g_events)
+            if (e.message == CORE_REBUILD_DPA) {
+                told << qMakePair(QByteArray(e.who), e.b);
+                QCOMPARE(e.c, intptr_t(2));
+            }
+        const QList<QPair<QByteArray, intptr_t>> expected{{"SubA", 1}, {"SubB", 0}};
+        QCOMPARE(told, expected);
+        QCOMPARE(record.dpa, ind);
+        QCOMPARE(record.firstReceiver, 0);
+        QCOMPARE(record.count, 2);
+        QCOMPARE(record.lines, &lines[0]);
+        // A rebuild without a record tells nobody.
+        g_events.clear();
+        QCOMPARE(send(CORE_REBUILD_DPA, ind, nullptr), 0);
+        QCOMPARE(count("SubA", CORE_REBUILD_DPA) + count("SubB", CORE_REBUILD_DPA), 0);
+    }
+
     void rename()
     {
         QFETCH(QString, symbol);

@@ -3,6 +3,7 @@
 // its painting, and what the core keeps of it.
 #include "core/app/core.h"
 #include "core/testing/fixturehost.h"
+#include "core/testing/xercesscope.h"
 #include "modkit/module/interfacekey.h"
 #include "modkit/records/chartrecords.h"
 #include "modkit/records/componentrecords.h"
@@ -28,6 +29,8 @@
 #include "modules/chart/window/lsshape.h"
 
 #include <QDateTime>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLocale>
 #include <QMenu>
@@ -37,6 +40,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -54,6 +58,7 @@ class TestChartLineStudy : public QObject
     Q_OBJECT
 
     std::unique_ptr<fxtest::TestEnvironment> env;
+    std::unique_ptr<fxtest::XercesScope> xerces; // the core's undo steps are documents
     std::unique_ptr<CCore> core;
     std::unique_ptr<QWidget> host;
     void* chart = nullptr;
@@ -198,6 +203,7 @@ private slots:
     {
         env = std::make_unique<fxtest::TestEnvironment>();
         QVERIFY(env->IsValid());
+        xerces = std::make_unique<fxtest::XercesScope>();
         host = std::make_unique<QWidget>();
         host->resize(800, 500);
         core = std::make_unique<CCore>();
@@ -235,6 +241,7 @@ private slots:
         g_module = nullptr;
         core.reset();
         host.reset();
+        xerces.reset();
         env.reset();
     }
 
@@ -576,6 +583,392 @@ private slots:
         if (recorded)
             QCOMPARE(series->GetArea()->PendingCommandKind(), 3);
         series->GetArea()->TakePendingCommand();
+        destroy(window);
+    }
+
+    // The trader's undo of a drag and of a delete, with the real drawing
+    // tools: the line comes back at its price, and is drawn there.
+    void dragAndDeleteUndoneThroughTheCore()
+    {
+        send(CORE_CLEAR_UNDO, nullptr);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        CVGraphArea* area = series->GetArea();
+        CVLineStudy* tool = placeLine(window, series, inside(layer));
+        QVERIFY(tool);
+        const float price = tool->cpShapes.cp[0].value;
+        const QPoint grip(layer->rcLayer.left() + 20, layer->CalcY(price));
+        press(tool, grip);
+        move(tool, grip + QPoint(0, 40));
+        tool->mouseReleaseEvent();
+        QVERIFY(std::fabs(tool->cpShapes.cp[0].value - price) > 1e-4f);
+        std::unique_ptr<Command> pending = area->TakePendingCommand();
+        QVERIFY(pending);
+        QCOMPARE(pending->Execute(0, area, nullptr, nullptr, nullptr), 1);
+        int32_t steps = 0;
+        send(CORE_GET_UNDO_STEP_COUNT, &steps);
+        QCOMPARE(steps, 1);
+
+        send(CORE_DO_UNDO, nullptr);
+        QCOMPARE(tool->cpShapes.cp[0].value, price);
+        QVERIFY(!tool->savedForm);
+        // The line is drawn at the price it came back to.
+        QCOMPARE(drawnValue(tool), price);
+        send(CORE_GET_UNDO_STEP_COUNT, &steps);
+        QCOMPARE(steps, 0);
+
+        // Deleted and brought back: a new tool of the drawing tools at the same price.
+        tool->selected = true;
+        QCOMPARE(CommandFactory::Instance().Create(0)->Execute(0, window, nullptr, nullptr, nullptr), 1);
+        tool->Delete();
+        QVERIFY(series->lineStudies().empty());
+        QCOMPARE(g_module->core().GetCountLs(series), 0);
+        send(CORE_DO_UNDO, nullptr);
+        QCOMPARE(series->lineStudies().size(), size_t(1));
+        CVLineStudy* back = series->lineStudies().front();
+        QCOMPARE(back->cpShapes.cp[0].value, price);
+        QCOMPARE(g_module->core().GetCountLs(series), 1);
+        QVERIFY(back->FetchShapes() == 0);
+        QCOMPARE(drawnValue(back), price);
+        destroy(window);
+    }
+
+    // A tool of two points writes two point elements of its own, each with
+    // its point's kind, time and value.
+    void savedFormOfTwoPoints()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVLineStudy* tool = placeLine(window, series, inside(series->GetLayer()));
+        QVERIFY(tool);
+        tool->UpdateCPCount(2);
+        tool->cpShapes.cp[0] = at(series, 10, 1.25f, 1);
+        tool->cpShapes.cp[1] = at(series, 20, 1.35f, 0);
+        auto root = documentNode();
+        std::unique_ptr<CXMLWorkData> form(tool->ToXml(root.get()));
+        QVERIFY(form);
+        form->readParameters();
+        QCOMPARE(form->readInteger("ctrlPointCount", -1), 2);
+        std::unique_ptr<CXMLWorkData> first(form->getFirstNode("Node"));
+        QVERIFY(first);
+        std::unique_ptr<CXMLWorkData> second(form->getNextNode());
+        QVERIFY(second);
+        QVERIFY(!std::unique_ptr<CXMLWorkData>(form->getNextNode()));
+        first->readParameters();
+        second->readParameters();
+        QCOMPARE(first->readInteger("m_typePoint", -1), 1);
+        QCOMPARE(first->readInteger("m_xTime", 0), series->GetTime(10));
+        QCOMPARE(first->readFloat("m_y", 0), 1.25f);
+        QCOMPARE(second->readInteger("m_typePoint", -1), 0);
+        QCOMPARE(second->readInteger("m_xTime", 0), series->GetTime(20));
+        QCOMPARE(second->readFloat("m_y", 0), 1.35f);
+        // A second tool written under the same node is an element of its own.
+        CVLineStudy* other = placeLine(window, series, inside(series->GetLayer()) + QPoint(0, 40));
+        QVERIFY(other);
+        std::unique_ptr<CXMLWorkData> otherForm(other->ToXml(root.get()));
+        QVERIFY(otherForm);
+        otherForm->readParameters();
+        QCOMPARE(otherForm->readInt64("ObjHandle", 0), qint64(reinterpret_cast<intptr_t>(other->lsObject)));
+        form->readParameters();
+        QCOMPARE(form->readInt64("ObjHandle", 0), qint64(reinterpret_cast<intptr_t>(tool->lsObject)));
+        destroy(window);
+    }
+
+    // Selected tools in two areas write one base point: the least time and
+    // the least of their highest values.
+    void selectedToolsShareOneBasePoint()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphArea* second = window->GetArea(window->CreateArea(-1));
+        QVERIFY(second);
+        CVPrimitive* other = series->indicator->AddPrimitive(second->LayerAt(0), 1, 0, PT_CANDLES);
+        other->CreatePrimitive(series->array());
+        window->UpdatePrimitivePositions();
+        paint(window, image);
+        CVLineStudy* a = placeLine(window, series, inside(series->GetLayer()));
+        CVLineStudy* b = placeLine(window, series, inside(series->GetLayer()) + QPoint(0, 20));
+        CVLineStudy* c = placeLine(window, other, inside(other->GetLayer()));
+        QVERIFY(a && b && c);
+        a->cpShapes.outCP[0] = at(series, 30, 1.40f);
+        b->cpShapes.outCP[0] = at(series, 12, 1.50f);
+        c->cpShapes.outCP[0] = at(other, 25, 1.35f);
+        for (CVLineStudy* tool : {a, b, c})
+            tool->selected = true;
+        auto root = documentNode();
+        QList<QPair<int, float>> bases;
+        for (CVLineStudy* tool : {a, b, c}) {
+            std::unique_ptr<CXMLWorkData> form(tool->ToXml(root.get()));
+            QVERIFY(form);
+            form->readParameters();
+            bases << qMakePair(form->readInteger("BasePointTime", 0), form->readFloat("BasePointValue", 0));
+        }
+        QCOMPARE(bases[0], qMakePair(series->GetTime(12), 1.35f));
+        QCOMPARE(bases[1], bases[0]);
+        QCOMPARE(bases[2], bases[0]);
+        destroy(window);
+    }
+
+    // A control point dragged to a candle keeps that candle's time, also for
+    // daily candles stamped at the day's last second.
+    void draggedPointKeepsTheCandlesTime_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::newRow("candles at midnight") << 0;
+        QTest::newRow("candles at 23:59:59") << 2;
+    }
+    void draggedPointKeepsTheCandlesTime()
+    {
+        QFETCH(int, shape);
+        ChartSeriesCommand command{CSC_SET_SHAPE, shape, 0, nullptr};
+        core->SendMessage(candle, CHARTFIX_CANDLE_COMMAND, FX_WPARAM(&command), 0);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        QCOMPARE(series->GetTime(0) % 86400, shape == 2 ? 86399 : 0);
+        CVGraphLayer* layer = series->GetLayer();
+        CVLineStudy* tool = placeLine(window, series, inside(layer));
+        QVERIFY(tool);
+        QVERIFY(tool->FetchShapes() == 0);
+        const QPoint point = tool->ControlPointCentre(0, true);
+        press(tool, point);
+        QVERIFY(tool->moving);
+        QCOMPARE(tool->draggedPoint, 0);
+        // Five candles to the left, at the middle of that candle's slot.
+        const int slot = series->GetTimeVirtualIndex(tool->cpShapes.cp[0].time) - 5;
+        const QPoint to(Screen::GetScreenX(tool, series->GetIndexVirtualTime(slot), slot, 0), point.y() + 10);
+        move(tool, to);
+        QCOMPARE(tool->cpShapes.cp[0].time, series->GetIndexVirtualTime(slot));
+        tool->mouseReleaseEvent();
+        series->GetArea()->TakePendingCommand();
+        destroy(window);
+    }
+
+    // A horizontal line's title: at the left edge, the middle or (ending
+    // there) the right edge for anchors 2, 5 and 1; none with pen style 0.
+    void horizontalLineTitles_data()
+    {
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<int>("penStyle");
+        QTest::addColumn<int>("place"); // 0 left edge, 1 middle, 2 ends at the right edge, -1 none
+        QTest::newRow("anchor 2") << 2 << 0 << 1 << 0;
+        QTest::newRow("anchor 5") << 5 << 0 << 1 << 1;
+        QTest::newRow("anchor 1, align 17") << 1 << 17 << 1 << 2;
+        QTest::newRow("pen style 0") << 1 << 17 << 0 << -1;
+        QTest::newRow("anchor 3 draws none") << 3 << 0 << 1 << -1;
+    }
+    void horizontalLineTitles()
+    {
+        QFETCH(int, anchor);
+        QFETCH(int, align);
+        QFETCH(int, penStyle);
+        QFETCH(int, place);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const QRect r = layer->rcLayer;
+        CVLineStudy* tool = bareTool(series, 3, "Horizontal Line");
+        lsShape& shape = tool->cpShapes.shapes[0];
+        const float value = layer->CalcPrice(r.center().y());
+        *static_cast<float*>(shape.items) = value;
+        std::strcpy(shape.title.text, "WWWW");
+        shape.title.anchor = anchor;
+        shape.title.align = align;
+        shape.penStyle = penStyle;
+        tool->selected = false;
+        QImage canvas(window->size(), QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            tool->Draw(painter);
+        }
+        // The title's pixels: the rows just above the line.
+        const int y = layer->CalcY(value);
+        int left = INT_MAX, right = INT_MIN;
+        for (int row = std::max(0, y - 20); row <= y - 2; ++row)
+            for (int x = 0; x < canvas.width(); ++x)
+                if (canvas.pixel(x, row) != qRgb(255, 255, 255)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        const int middle = r.left() + (r.right() - r.left() + 1) / 2;
+        switch (place) {
+        case -1: QCOMPARE(left, INT_MAX); break;
+        case 0: QVERIFY2(left >= r.left() + 4 && left <= r.left() + 7, qPrintable(QString::number(left))); break;
+        case 1: QVERIFY2(left >= middle + 4 && left <= middle + 7, qPrintable(QString::number(left))); break;
+        default: QVERIFY2(right <= r.right() && right >= r.right() - 4, qPrintable(QString::number(right))); break;
+        }
+        destroy(window);
+    }
+
+    // A half circle is drawn through its second point; one wider than
+    // 2,999 pixels is not drawn at all.
+    void halfCircleWidth_data()
+    {
+        QTest::addColumn<float>("percent");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("half the distance") << 50.0f << true;
+        QTest::newRow("wider than 2999 pixels") << 4000.0f << false;
+    }
+    void halfCircleWidth()
+    {
+        QFETCH(float, percent);
+        QFETCH(bool, drawn);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const float value = layer->CalcPrice(layer->rcLayer.center().y());
+        CVLineStudy* tool = bareTool(series, 5, "Line");
+        const int last = series->GetTimeVirtualIndex(series->GetTime(99));
+        tool->cpShapes.outCP[0] = at(series, last - 40, value);
+        tool->cpShapes.outCP[1] = at(series, last - 20, value);
+        std::memcpy(tool->cpShapes.cp, tool->cpShapes.outCP, 2 * sizeof(lsPointShape));
+        const int32_t direction = 0;
+        std::memcpy(tool->cpShapes.shapes[0].items, &percent, 4);
+        std::memcpy(static_cast<char*>(tool->cpShapes.shapes[0].items) + 4, &direction, 4);
+        tool->selected = false;
+        QImage canvas(window->size(), QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            tool->Draw(painter);
+        }
+        bool any = false;
+        for (int y = 0; y < canvas.height() && !any; ++y)
+            for (int x = 0; x < canvas.width() && !any; ++x)
+                any = canvas.pixel(x, y) != qRgb(255, 255, 255);
+        QCOMPARE(any, drawn);
+        destroy(window);
+    }
+
+    // The main title of a segment and of a vertical line keeps its measure
+    // between paints, and a changed text is measured again.
+    void titleMeasureIsKept_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("anchor");
+        QTest::newRow("segment") << 0 << 9;
+        QTest::newRow("vertical line") << 4 << 6;
+    }
+    void titleMeasureIsKept()
+    {
+        QFETCH(int, type);
+        QFETCH(int, anchor);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const float value = layer->CalcPrice(layer->rcLayer.center().y());
+        CVLineStudy* tool = bareTool(series, type, type == 4 ? "Vertical Line" : "Line");
+        const int last = series->GetTimeVirtualIndex(series->GetTime(99));
+        lsShape& shape = tool->cpShapes.shapes[0];
+        if (type == 0) {
+            auto* line = static_cast<lsShapeLine*>(shape.items);
+            line->first = at(series, last - 30, value);
+            line->second = at(series, last - 10, value + 0.01f);
+        } else {
+            auto* item = static_cast<unsigned char*>(shape.items);
+            const lsPointShape point = at(series, last - 20, value);
+            std::memcpy(item, &point.time, 4);
+            std::memcpy(item + 4, &point.index, 4);
+        }
+        tool->cpShapes.outCP[0] = at(series, last - 30, value);
+        tool->cpShapes.outCP[1] = at(series, last - 10, value + 0.01f);
+        std::strcpy(shape.title.text, "first");
+        shape.title.anchor = anchor;
+        tool->selected = false;
+        QImage canvas(window->size(), QImage::Format_RGB32);
+        auto draw = [&] {
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            tool->Draw(painter);
+        };
+        draw();
+        const QImage once = canvas;
+        QCOMPARE(tool->TitleBox(0)->raw, QByteArray("first"));
+        QVERIFY(tool->TitleBox(0)->box.width() > 0);
+        draw();
+        QCOMPARE(canvas, once);
+        std::strcpy(shape.title.text, "second, longer");
+        draw();
+        QCOMPARE(tool->TitleBox(0)->raw, QByteArray("second, longer"));
+        QVERIFY(canvas != once);
+        destroy(window);
+    }
+
+    // A text is centred on its point, a text in a "vormiSymbols" family on its
+    // first character; a notice shows its picture above the point instead.
+    void textShapes_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("notice");
+        QTest::newRow("plain family") << "DejaVu Sans" << 0;
+        QTest::newRow("vormiSymbols") << "vormiSymbols" << 0;
+        QTest::newRow("notice") << "DejaVu Sans" << 1;
+    }
+    void textShapes()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, notice);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        CVLineStudy* tool = bareTool(series, 2, "Text");
+        auto* item = static_cast<char*>(tool->cpShapes.shapes[0].items);
+        const int last = series->GetTimeVirtualIndex(series->GetTime(99));
+        const lsPointShape point = at(series, last - 30, layer->CalcPrice(layer->rcLayer.center().y()));
+        std::memcpy(item, &point, sizeof(point));
+        const QString text = "WWWWWW";
+        std::memcpy(item + 20, text.utf16(), size_t(text.size()) * 2);
+        const QByteArray name = family.toLocal8Bit();
+        std::memcpy(item + 2068, name.constData(), size_t(name.size()));
+        std::memcpy(item + 3100, &notice, 4);
+        tool->selected = false;
+        QImage canvas(window->size(), QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            tool->Draw(painter);
+        }
+        const int x = Screen::GetScreenX(tool, point), y = Screen::GetScreenY(tool, point);
+        int left = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+        for (int row = 0; row < canvas.height(); ++row)
+            for (int column = 0; column < canvas.width(); ++column)
+                if (canvas.pixel(column, row) != qRgb(255, 255, 255)) {
+                    left = std::min(left, column);
+                    right = std::max(right, column);
+                    bottom = std::max(bottom, row);
+                }
+        QVERIFY(left != INT_MAX);
+        QVERIFY(bottom < y);
+        const QFontMetrics metrics{QFont(family)};
+        if (notice) {
+            const QPixmap& picture = CVLineStudy::NoticePixmap();
+            QVERIFY(right - left < picture.width());
+            QVERIFY(qAbs((left + right) / 2 - x) <= 2);
+        } else if (family == "vormiSymbols") {
+            // The first character straddles the point; the rest runs to the right.
+            QVERIFY(qAbs(left - (x - metrics.horizontalAdvance(text.at(0)) / 2)) <= 3);
+            QVERIFY(right > x + metrics.horizontalAdvance(text) / 2);
+        } else {
+            QVERIFY(qAbs((left + right) / 2 - x) <= 3);
+        }
         destroy(window);
     }
 

@@ -3,6 +3,7 @@
 #include "core/app/core.h"
 #include "modkit/module/module.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/corerecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
@@ -18,6 +19,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstring>
 
 namespace {
 CModule* g_module = nullptr;
@@ -239,6 +242,46 @@ private slots:
         Template::Apply(window, rig.write("<IndicatorTemplates AreaCount=\"3\"/>"), base);
         QCOMPARE(window->GetAreaCount(), 1);
         window->m_bLoading = false;
+    }
+
+    // Where templates live: a multi-user user's work folder, else the shared
+    // templates folder (never the root of the file system); a single user's
+    // in the installation's folder.
+    void templatesFolder_data()
+    {
+        QTest::addColumn<int>("multiUser");
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<int>("folder"); // the folder code expected, 0 for the work folder
+        QTest::newRow("multi-user with a work folder") << 1 << "/data/w" << 0;
+        QTest::newRow("multi-user without a work folder") << 1 << "" << int(FX_FOLDER_TEMPLATES);
+        QTest::newRow("single user") << 0 << "/data/w" << int(FX_FOLDER_SINGLE_USER_TEMPLATES);
+    }
+    void templatesFolder()
+    {
+        QFETCH(int, multiUser);
+        QFETCH(QString, work);
+        QFETCH(int, folder);
+        charttest::CoreFixture fixture{{"fxfix_chartmain"}};
+        QVERIFY(fixture.ok());
+        QTemporaryDir places;
+        fixture.core().SetPaths(places.filePath("root"), places.filePath("home"));
+        g_module = &fixture.module();
+        // The main window is found once it has loaded, as at start.
+        fixture.module().ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISLOADING, 0, 0);
+        void* main = fixture.findInterface(iface::MainWindow, iface::MainWindowObject);
+        QVERIFY(main);
+        ChartMainCommand command;
+        std::memset(&command, 0, sizeof(command));
+        command.kind = CMC_SET_MULTI_USER;
+        command.number = multiUser;
+        fixture.core().SendMessage(main, CHARTFIX_MAIN_COMMAND, FX_WPARAM(&command), 0);
+        command.kind = CMC_SET_FOLDER;
+        std::strncpy(command.text, work.toUtf8().constData(), sizeof(command.text) - 1);
+        fixture.core().SendMessage(main, CHARTFIX_MAIN_COMMAND, FX_WPARAM(&command), 0);
+        const QString expected = folder == 0 ? work + "/templates" : fixture.module().GetPathByFolderType(folder);
+        QVERIFY(!expected.isEmpty() && expected != "/templates");
+        QCOMPARE(Template::GetDirectory(&fixture.module()), expected);
+        g_module = nullptr;
     }
 
     void unopenablePathThrows()

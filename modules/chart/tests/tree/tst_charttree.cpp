@@ -128,6 +128,10 @@ private slots:
         QCOMPARE(info->readInteger("nNumberLine", 0), 1);
         std::unique_ptr<CXMLWorkData> data(elements[1]->getFirstNode("Data"));
         QVERIFY(data);
+        // The provider wrote its own keys for that indicator, reached through the core.
+        data->readParameters();
+        QCOMPARE(data->readString("FixtureName", "", text), QString("Average"));
+        QCOMPARE(data->readInteger("FixtureLines", 0), 1);
     }
 
     void indicatorOnIndicatorNests()

@@ -28,7 +28,7 @@ CModule* GetModule()
 
 namespace chartwindowtest {
 
-ChartRig::ChartRig()
+ChartRig::ChartRig(bool withTools)
 {
     m_env = std::make_unique<fxtest::TestEnvironment>();
     if (!m_env->IsValid())
@@ -36,7 +36,10 @@ ChartRig::ChartRig()
     m_host = std::make_unique<QWidget>();
     m_host->resize(600, 300);
     m_core = std::make_unique<CCore>();
-    if (!startFixtures(*m_core, {"fxfix_chartmain", "fxfix_chartcandle", "fxfix_indicators"}))
+    const bool started =
+        withTools ? startFixtures(*m_core, {"fxfix_chartmain", "fxfix_chartcandle", "fxfix_indicators", "fxfix_chartls"})
+                  : startFixtures(*m_core, {"fxfix_chartmain", "fxfix_chartcandle", "fxfix_indicators"});
+    if (!started)
         return;
     if (m_core->LoadModule(QString::fromUtf8(FX_CHART_MODULE), nullptr) != 0)
         return;
@@ -47,7 +50,8 @@ ChartRig::ChartRig()
     m_chart = m_core->FirstInterface(iface::WindowComponent, iface::OwnerTolmar, iface::ChartComponent);
     m_candle = m_core->FirstInterface(iface::Candle, iface::OwnerTolmar, iface::CandleObject);
     m_indicators = m_core->FirstInterface(iface::Indicators, iface::OwnerTolmar, iface::Indicators);
-    m_valid = m_chart && m_candle && m_indicators;
+    m_tools = m_core->FirstInterface(iface::LineStudies, iface::OwnerTolmar, iface::LineStudiesObject);
+    m_valid = m_chart && m_candle && m_indicators && (m_tools || !withTools);
 }
 
 ChartRig::~ChartRig()

@@ -22,7 +22,8 @@ namespace chartwindowtest {
 class ChartRig
 {
 public:
-    ChartRig();
+    // withTools: the fixture drawing tools join the peers.
+    explicit ChartRig(bool withTools = false);
     ~ChartRig();
     bool valid() const { return m_valid; }
 
@@ -31,6 +32,7 @@ public:
     void* chart() const { return m_chart; }
     void* candle() const { return m_candle; }
     void* indicators() const { return m_indicators; }
+    void* tools() const { return m_tools; }
     QWidget* host() const { return m_host.get(); }
 
     // A window in the host (flag 1: a static chart); null when refused.
@@ -56,6 +58,7 @@ private:
     void* m_chart = nullptr;
     void* m_candle = nullptr;
     void* m_indicators = nullptr;
+    void* m_tools = nullptr;
     bool m_valid = false;
 };
 

@@ -12,7 +12,10 @@
 #include "modkit/records/historystorerecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/propertyrecords.h"
+#include "modkit/records/dparecords.h"
 #include "modkit/records/quoterecords.h"
+#include "modkit/records/xmlrecords.h"
+#include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/quotes/tests/realtime/linescriptserver.h"
 #include "modules/quotes/tests/series/fixtures/seriespeers_protocol.h"
@@ -21,6 +24,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 const int kWait = 20000;
@@ -253,6 +257,38 @@ private slots:
 
         QCOMPARE(send(CORE_LOAD_REQUEST, m_view, &node), 0);
         QCOMPARE(int(viewLine()->instrument.period.count), 5);
+        send(CORE_CLOSE_XML, file.document);
+    }
+
+    // A copy of the chart's tree asks the series for its keys: they land in
+    // the node the copy names, with the time frame the view has now.
+    void copyWritesTheSeriesKeys()
+    {
+        coreXmlFile file;
+        std::memset(&file, 0, sizeof(file));
+        const QString path = m_env.WorkFolder() + "/copy.xml";
+        for (int i = 0; i < path.size(); ++i)
+            file.path[i] = path.at(i).unicode();
+        send(CORE_OPEN_XML, &file, reinterpret_cast<const void*>(1));
+        QVERIFY(file.document);
+        CXMLWorkData root(m_core.get(), file.document, "Copy", &SendMessageCallback);
+        coreCopyObject copy{m_view, file.document, root.node(), 0};
+        QCOMPARE(send(CORE_ST_COPY_OBJECT, &copy), 0);
+        CXMLWorkData again(m_core.get(), file.document, "Copy", &SendMessageCallback);
+        std::unique_ptr<CXMLWorkData> keys(again.getFirstNode("DepDpaCandle"));
+        QVERIFY(keys);
+        keys->readParameters();
+        QCOMPARE(keys->readInteger("IntrevalName", 0), int('I'));
+        QCOMPARE(keys->readInteger("IntrevalLen", 0), int(viewLine()->instrument.period.count));
+        QVERIFY(keys->readInteger("LIMIT_TIME_START", 0) >= 86400);
+        std::unique_ptr<CXMLWorkData> look(keys->getFirstNode("DPA1"));
+        QVERIFY(look);
+        look->readParameters();
+        QCOMPARE(look->readInteger("ColorDw", 0), int(viewLine()->show.colorDown));
+        // An array the core does not know is refused before the series is asked.
+        int other = 0;
+        coreCopyObject unknown{&other, file.document, root.node(), 0};
+        QCOMPARE(send(CORE_ST_COPY_OBJECT, &unknown), 1);
         send(CORE_CLOSE_XML, file.document);
     }
 

@@ -1,0 +1,160 @@
+// A chart's tool bar and skin through the plug-in and the real core: without
+// drawing tools there is no drawing-tools button; a skin chosen in the main
+// window reaches the open charts, which take its colours, and the module's
+// own broadcast loads the document for the trade overlay.
+#include "core/app/core.h"
+#include "core/testing/xercesscope.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modules/chart/module/graphmodule.h"
+#include "modules/chart/skin/skin.h"
+#include "modules/chart/tests/window/windowfixture.h"
+#include "modules/chart/window/graphwidget.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+using chartwindowtest::ChartRig;
+
+namespace {
+// The share of the picture's pixels in that colour.
+double share(const QImage& image, QRgb colour)
+{
+    qint64 hits = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            hits += (image.pixel(x, y) & 0xffffff) == (colour & 0xffffff) ? 1 : 0;
+    return double(hits) / double(qMax(1, image.width() * image.height()));
+}
+} // namespace
+
+class TestChartSkinWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<fxtest::XercesScope> xerces;
+    std::unique_ptr<ChartRig> rig;
+    QTemporaryDir folder;
+
+    QString skinDocument(const QByteArray& colour, const QString& name = QStringLiteral("skin.xml"))
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MainWindow><CHARTQUARNE><PICT BACK_COLOR=\"" + colour +
+                   "\"/></CHARTQUARNE></MainWindow>\n");
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder.isValid());
+        xerces = std::make_unique<fxtest::XercesScope>();
+        rig = std::make_unique<ChartRig>();
+        QVERIFY(rig->valid());
+    }
+    void cleanupTestCase()
+    {
+        rig.reset();
+        xerces.reset();
+    }
+
+    // Without the drawing tools the tool bar has no drawing-tools button and
+    // its state record is left as it was.
+    void noDrawingToolsButtonWithoutTheTools()
+    {
+        CVGraphWidget* window = rig->create();
+        QVERIFY(window);
+        QVERIFY(!window->m_pLSButton);
+        const QList<QToolButton*> buttons = window->findChildren<QToolButton*>();
+        for (const QToolButton* button : buttons)
+            QVERIFY(button->toolTip() != "Horizontal line");
+        mwiStateLsButton state;
+        std::memset(&state, 0x5a, sizeof(state));
+        window->getStateLSButton(state);
+        QCOMPARE(int(state.state), 0x5a5a5a5a);
+        window->clearStateLSButton();
+        rig->destroy(window);
+    }
+
+    // The main window's skin event: the module reads the document and every
+    // window repaints in its colours.
+    void windowsTakeTheSkinsColours()
+    {
+        CVGraphWidget* first = rig->create();
+        CVGraphWidget* second = rig->create();
+        QVERIFY(first && second);
+        QCOMPARE(rig->addInstrument(first, "EUR/USD"), 0);
+        first->resize(600, 300);
+        second->resize(600, 300);
+        const QRgb skinColour = qRgb(200, 40, 40);
+        QVERIFY(share(first->grab().toImage(), skinColour) < 0.01);
+        const QString path = skinDocument("200,40,40");
+        QVERIFY(!path.isEmpty());
+        unsigned short units[1024] = {};
+        std::memcpy(units, path.utf16(), size_t(path.size()) * 2);
+        FXEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.receiver = rig->module()->OwnInterface();
+        event.receiverObject = static_cast<CModule*>(rig->module());
+        event.code = MWI_CHANGE_NAME_SKIN;
+        event.payload = units;
+        QCOMPARE(rig->core().SendMessage(rig->chart(), CORE_RECIVE_EVENT, FX_WPARAM(&event), 0), 0);
+        QCOMPARE(rig->module()->skin()->backColor, 0xC82828u);
+        // Most of each window is its areas' background, now in the skin's colour.
+        QVERIFY(share(first->grab().toImage(), skinColour) > 0.3);
+        QVERIFY(share(second->grab().toImage(), skinColour) > 0.3);
+        rig->destroy(first);
+        rig->destroy(second);
+    }
+
+    // The broadcast that names a document loads it into the module's skin;
+    // a missing file or an overlong path leaves the built-in defaults, never
+    // a cut path's document.
+    void broadcastLoadsTheDocument_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<unsigned>("colour");
+        QTest::newRow("the document") << QString("skin.xml") << 0x0A0B0Cu;
+        QTest::newRow("a missing file") << QString("missing.xml") << 0xFFFFFFu;
+        QTest::newRow("300 units whose first 254 name a document") << QString("cut") << 0xFFFFFFu;
+    }
+    void broadcastLoadsTheDocument()
+    {
+        QFETCH(QString, path);
+        QFETCH(unsigned, colour);
+        skinDocument("200,40,40");
+        mwiSkinDate record;
+        std::memset(&record, 0, sizeof(record));
+        QCOMPARE(rig->core().SendMessage(rig->chart(), MWI_CHANGE_NAME_SKIN, FX_WPARAM(&record), 0), 0);
+        const QString start = folder.filePath("skin.xml");
+        std::memcpy(record.path, start.utf16(), size_t(start.size()) * 2);
+        QCOMPARE(rig->core().SendMessage(rig->chart(), MWI_CHANGE_NAME_SKIN, FX_WPARAM(&record), 0), 0);
+        QCOMPARE(rig->module()->skin()->backColor, 0xC82828u);
+        skinDocument("10,11,12");
+        QString named = folder.filePath(path);
+        if (path == "cut") {
+            // A document at the first 254 units: a path cut there would load it.
+            const QString head = folder.filePath(QString(254 - folder.path().size() - 1, QChar('s')));
+            QVERIFY(!skinDocument("10,11,12", QFileInfo(head).fileName()).isEmpty());
+            named = head + QString(46, QChar('t'));
+        }
+        std::memset(&record, 0, sizeof(record));
+        std::memcpy(record.path, named.utf16(), size_t(std::min(named.size(), 1023)) * 2);
+        QCOMPARE(rig->core().SendMessage(rig->chart(), MWI_CHANGE_NAME_SKIN, FX_WPARAM(&record), 0), 0);
+        QCOMPARE(rig->module()->skin()->backColor, colour);
+    }
+};
+
+QTEST_MAIN(TestChartSkinWindow)
+#include "tst_chartskinwindow.moc"
