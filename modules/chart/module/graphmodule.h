@@ -42,6 +42,10 @@ public:
     void UpdateAllScreenBuffer();
     void UpdateScreenFromTrade();
     void UpdateAllTradeData();
+    // Every layer and window lets go of the trade lines (before the overlay
+    // destroys any), and lists them again afterwards.
+    void ReleaseTradeData();
+    void RebuildTradeData();
     void DeselectAllPrimitives();
     void SwitchToType(const QString& type);
 

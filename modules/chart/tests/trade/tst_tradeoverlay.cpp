@@ -1,0 +1,565 @@
+// The trade overlay through the real core with the chart plug-in and a
+// scripted dealing module: loading, the dealing events, the layers' lists
+// across reloads and layer deletion, the requests to the dealing module,
+// selection and tool tips.
+#include "core/app/core.h"
+#include "core/testing/fixturehost.h"
+#include "modkit/records/componentrecords.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/records/dealingrecords.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/testing/testenvironment.h"
+#include "modules/chart/model/indicator.h"
+#include "modules/chart/module/graphmodule.h"
+#include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/graphlayer.h"
+#include "modules/chart/tests/fixtures/chartfixtures.h"
+#include "modules/chart/trade/trademodule.h"
+#include "modules/chart/window/graphwidget.h"
+
+#include <QPainter>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+CVGraphModule* g_module = nullptr;
+
+fxdDealAccount account(const char* login, int corridor = 0)
+{
+    fxdDealAccount record;
+    std::memset(&record, 0, sizeof(record));
+    std::strncpy(record.login, login, sizeof(record.login) - 1);
+    record.corridor = corridor;
+    return record;
+}
+
+fxdPosition position(const char* symbol, float lots, float rate, int digits = 4)
+{
+    fxdPosition record;
+    std::memset(&record, 0, sizeof(record));
+    std::memcpy(record.name, symbol, std::min(std::strlen(symbol), sizeof(record.name)));
+    record.lots = lots;
+    record.openPrice = rate;
+    record.digits = uint8_t(digits);
+    return record;
+}
+
+fxdOrder order(const char* symbol, uint32_t id, float price, int kind = 0, float amount = 12.5f)
+{
+    fxdOrder record;
+    std::memset(&record, 0, sizeof(record));
+    std::memcpy(record.name, symbol, std::min(std::strlen(symbol), sizeof(record.name)));
+    record.orderNumber = id;
+    record.price = price;
+    record.kind = uint8_t(kind);
+    record.amount = amount;
+    record.digits = 4;
+    return record;
+}
+} // namespace
+
+CModule* GetModule()
+{
+    return g_module;
+}
+
+class TestTradeOverlay : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<fxtest::TestEnvironment> env;
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<CCore> core;
+    void* chart = nullptr;
+    void* candle = nullptr;
+    void* dealing[2] = {nullptr, nullptr};
+
+    int command(int which, TradeDealingCommand& record)
+    {
+        return core->SendMessage(dealing[which], CHARTFIX_DEALING_COMMAND, FX_WPARAM(&record), 0);
+    }
+    int command(int which, int kind, int number = 0, int value = 0, const void* bytes = nullptr, int size = 0)
+    {
+        TradeDealingCommand record;
+        std::memset(&record, 0, sizeof(record));
+        record.kind = kind;
+        record.number = number;
+        record.value = value;
+        record.size = size;
+        if (bytes && size > 0)
+            std::memcpy(record.bytes, bytes, size_t(size));
+        return command(which, record);
+    }
+    int addAccount(int which, const fxdDealAccount& record)
+    {
+        return command(which, TDC_ADD_ACCOUNT, 0, 0, &record, int(sizeof(record)));
+    }
+    void* session(int which, int index)
+    {
+        TradeDealingCommand record;
+        std::memset(&record, 0, sizeof(record));
+        record.kind = TDC_SESSION;
+        record.number = index;
+        command(which, record);
+        void* out = nullptr;
+        std::memcpy(&out, record.bytes, sizeof(out));
+        return out;
+    }
+    void addPosition(int which, int index, const fxdPosition& record)
+    {
+        command(which, TDC_ADD_POSITION, index, 0, &record, int(sizeof(record)));
+    }
+    void addOrder(int which, int index, const fxdOrder& record)
+    {
+        command(which, TDC_ADD_ORDER, index, 0, &record, int(sizeof(record)));
+    }
+    template <class Record> int emitEvent(int code, Record record, int which = 0)
+    {
+        return command(which, TDC_EMIT, code, 0, &record, int(sizeof(record)));
+    }
+    int emitNone(int code) { return command(0, TDC_EMIT, code, 0, nullptr, -1); }
+    // The requests recorded by that dealing module: message and record bytes.
+    QList<QPair<int, QByteArray>> sentRequests(int which = 0)
+    {
+        QList<QPair<int, QByteArray>> out;
+        const int count = command(which, TDC_REQUEST_COUNT);
+        for (int i = 0; i < count; ++i) {
+            TradeDealingCommand record;
+            std::memset(&record, 0, sizeof(record));
+            record.kind = TDC_REQUEST;
+            record.number = i;
+            command(which, record);
+            out.append({record.value, QByteArray(reinterpret_cast<const char*>(record.bytes), record.size)});
+        }
+        return out;
+    }
+    CVGraphWidget* create()
+    {
+        CREATEWINDOWCOMPONENT record;
+        std::memset(&record, 0, sizeof(record));
+        record.parentWindow = reinterpret_cast<intptr_t>(host.get());
+        if (core->SendMessage(chart, FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0) != 0)
+            return nullptr;
+        auto* window = static_cast<CVGraphWidget*>(static_cast<QWidget*>(record.component));
+        g_module = window->module();
+        return window;
+    }
+    int addInstrument(CVGraphWidget* window, const QString& name)
+    {
+        INDICATOR_DESCRIPTION entry;
+        std::memset(&entry, 0, sizeof(entry));
+        entry.provider = candle;
+        std::memcpy(entry.name, name.utf16(), size_t(name.size()) * 2);
+        std::strcpy(entry.quoteType, "Middle");
+        entry.period.letter = 'D';
+        entry.period.count = 1;
+        INDICATOR_DESCRIPTION_LIST list{1, &entry};
+        return core->SendMessage(chart, FX_WINDOWCOMPONENT_ADD_QNPA, FX_WPARAM(window), FX_LPARAM(&list));
+    }
+    CTradeModule& trade() { return g_module->trade(); }
+    QStringList titles()
+    {
+        QStringList out;
+        for (auto& line : trade().positions())
+            out << line->GetToolTipInfo();
+        for (auto& line : trade().orders())
+            out << line->GetToolTipInfo();
+        return out;
+    }
+    // Every trade line a layer or window holds is one the overlay owns.
+    bool layersHoldLiveLines()
+    {
+        auto live = [this](const CTradePrimitive* line) {
+            for (auto& p : trade().positions())
+                if (p.get() == line)
+                    return true;
+            for (auto& o : trade().orders())
+                if (o.get() == line)
+                    return true;
+            return false;
+        };
+        for (CVGraphWidget* window : g_module->widgets()) {
+            for (CTradeOrder* o : window->m_setTradeOrders)
+                if (!live(o))
+                    return false;
+            for (int i = 0; i < window->GetAreaCount(); ++i)
+                for (CVGraphLayer* layer : window->GetArea(i)->layers()) {
+                    for (CTradePosition* p : layer->positions())
+                        if (!live(p))
+                            return false;
+                    for (CTradeOrder* o : layer->orders())
+                        if (!live(o))
+                            return false;
+                }
+        }
+        return true;
+    }
+
+private slots:
+    // One core for the whole run: the chart plug-in's module lives as long
+    // as its library and finds the dealing interfaces once.
+    void initTestCase()
+    {
+        env = std::make_unique<fxtest::TestEnvironment>();
+        QVERIFY(env->IsValid());
+        host = std::make_unique<QWidget>();
+        host->resize(600, 300);
+        core = std::make_unique<CCore>();
+        // The chart first: every module then registers its interfaces once.
+        QCOMPARE(core->LoadModule(QString::fromUtf8(FX_CHART_MODULE), nullptr), 0);
+        QVERIFY(startFixtures(*core,
+                              {"fxfix_chartmain", "fxfix_chartcandle", "fxfix_tradedealing", "fxfix_tradedealing2"}));
+        core->BroadcastMessage(FIXTURE_RESET, 0, 0);
+        core->BroadcastMessage(CORE_START_MODULE, 0, 0);
+        core->BroadcastMessage(CORE_MAINWINDOW_ISLOADING, 0, 0);
+        chart = core->FirstInterface(iface::WindowComponent, iface::OwnerTolmar, iface::ChartComponent);
+        candle = core->FirstInterface(iface::Candle, iface::OwnerTolmar, iface::CandleObject);
+        QVERIFY(chart && candle);
+        // The overlay finds the dealing interfaces when the first window comes.
+        QVERIFY(create());
+        QCOMPARE(int(trade().dealingInterfaces().size()), 2);
+        dealing[0] = trade().dealingInterfaces()[0];
+        dealing[1] = trade().dealingInterfaces()[1];
+    }
+    void init()
+    {
+        core->BroadcastMessage(FIXTURE_RESET, 0, 0);
+        trade().GetTradeData(false);
+        trade().SelectAll(false);
+    }
+    void cleanup()
+    {
+        // Each test works on the first window; the others go.
+        while (g_module->widgets().size() > 1)
+            core->SendMessage(chart, FX_WINDOWCOMPONENT_DELETE, FX_WPARAM(g_module->widgets().back()), 0);
+        core->BroadcastMessage(FIXTURE_RESET, 0, 0);
+        trade().GetTradeData(false);
+    }
+    void cleanupTestCase()
+    {
+        for (CVGraphWidget* window : std::vector<CVGraphWidget*>(g_module->widgets()))
+            core->SendMessage(chart, FX_WINDOWCOMPONENT_DELETE, FX_WPARAM(window), 0);
+        core->BroadcastMessage(CORE_STOP_MODULE, 0, 0);
+        g_module = nullptr;
+        core.reset();
+        host.reset();
+        env.reset();
+    }
+
+    void loadsInterfacesInOrder()
+    {
+        addAccount(1, account("second"));
+        addPosition(1, 0, position("USD/JPY", -0.2f, 110.25f, 2));
+        addAccount(0, account("first"));
+        addAccount(0, account(""));
+        addOrder(0, 0, order("EUR/USD", 7, 1.25f));
+        addPosition(0, 0, position("EUR/USD", 0.1f, 1.2345f));
+        addPosition(0, 1, position("GBP/USD", 0.3f, 1.5f));
+        QVERIFY(trade().GetTradeData(false));
+        QCOMPARE(trade().GetAccName(0), QStringLiteral("first"));
+        QCOMPARE(trade().GetAccName(1), QString());
+        QCOMPARE(trade().GetAccName(2), QStringLiteral("second"));
+        QCOMPARE(trade().GetAccName(-1), QString());
+        QCOMPARE(trade().GetAccName(3), QString());
+        // Each interface's positions come before its orders.
+        QCOMPARE(titles(),
+                 (QStringList{"Bought 100000 at 1.2345", "Bought 300000 at 1.5000", "Sold 200000 at 110.25",
+                              "Take-Profit 12.50 $"}));
+        QCOMPARE(trade().positions()[2]->dealing(), dealing[1]);
+        QCOMPARE(trade().GetAccountByName("first"), session(0, 0));
+        QCOMPARE(trade().GetInterfaceByAccountName("second"), dealing[1]);
+        // An empty name matches nothing, not even the account without one.
+        QCOMPARE(trade().GetAccountByName(""), nullptr);
+        QCOMPARE(trade().GetInterfaceByAccountName(""), nullptr);
+        fxdDealAccount copy;
+        QVERIFY(!trade().GetAccountByHandle(nullptr, &copy));
+        QVERIFY(!trade().GetAccountByHandle(session(0, 0), nullptr));
+        QVERIFY(trade().GetAccountByHandle(session(1, 0), &copy));
+        QCOMPARE(QByteArray(copy.login), QByteArray("second"));
+    }
+
+    void refusedCountStopsTheLoad()
+    {
+        addAccount(0, account("first"));
+        addAccount(1, account("second"));
+        command(0, TDC_SET_ANSWER, FXD_GET_COUNT_ACCOUNT, 1);
+        QVERIFY(!trade().GetTradeData(false));
+        QCOMPARE(int(trade().accounts().size()), 0);
+    }
+
+    // A dealing module that reports more than was asked for is held to the capacity.
+    void countsAreBounded()
+    {
+        addAccount(0, account("first"));
+        addPosition(0, 0, position("EUR/USD", 0.1f, 1.2345f));
+        addOrder(0, 0, order("EUR/USD", 3, 1.3f));
+        command(0, TDC_SET_EXTRA, 0, 0);
+        TradeDealingCommand extra;
+        std::memset(&extra, 0, sizeof(extra));
+        extra.kind = TDC_SET_EXTRA;
+        extra.value = 0;
+        command(0, extra);
+        QVERIFY(trade().GetTradeData(false));
+        // Lists answer counts beyond their capacity: only what fits is read.
+        extra.value = 3;
+        command(0, extra);
+        trade().GetTradeData(false);
+        QCOMPARE(int(trade().accounts().size()), 1);
+        QVERIFY(int(trade().positions().size()) <= 4);
+        QVERIFY(int(trade().orders().size()) <= 4);
+    }
+
+    void events_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("kind"); // 0 position, 1 order, 2 state record, 3 300 bytes
+        QTest::addColumn<bool>("known"); // the payload names the known account
+        QTest::addColumn<QStringList>("expected");
+        const QStringList start{"Bought 100000 at 1.2345", "Bought 300000 at 1.2345", "Take-Profit 12.50 $"};
+        QTest::newRow("add position") << int(FXD_ADD_POSITION) << 0 << true
+                                      << QStringList{start[0], start[1], "Bought 500000 at 1.1000", start[2]};
+        QTest::newRow("add position, unknown account") << int(FXD_ADD_POSITION) << 0 << false << start;
+        QTest::newRow("change first position only")
+            << int(FXD_CHANGE_POSITION) << 0 << true << QStringList{"Bought 500000 at 1.1000", start[1], start[2]};
+        QTest::newRow("remove first position only")
+            << int(FXD_DEL_POSITION) << 0 << true << QStringList{start[1], start[2]};
+        QTest::newRow("add order") << int(FXD_ADD_ORDER) << 1 << true
+                                   << QStringList{start[0], start[1], start[2], "Stop-loss 40.00 $"};
+        QTest::newRow("change order") << int(FXD_CHANGE_ORDER) << 1 << true
+                                      << QStringList{start[0], start[1], "Stop-loss 40.00 $"};
+        QTest::newRow("remove order") << int(FXD_DEL_ORDER) << 1 << true << QStringList{start[0], start[1]};
+        QTest::newRow("state change without 2 and 1") << int(FXD_CHANGE_STATE_IDS_OBJECT) << 2 << true << start;
+        QTest::newRow("reload ignored") << int(FXD_RELOAD) << 3 << true << start;
+    }
+    void events()
+    {
+        QFETCH(int, code);
+        QFETCH(int, kind);
+        QFETCH(bool, known);
+        QFETCH(QStringList, expected);
+        addAccount(0, account("first"));
+        addPosition(0, 0, position("EUR/USD", 0.1f, 1.2345f));
+        addPosition(0, 0, position("EUR/USD", 0.3f, 1.2345f));
+        addOrder(0, 0, order("EUR/USD", 5, 1.3f));
+        QVERIFY(trade().GetTradeData(false));
+        void* owner = known ? session(0, 0) : session(0, 5);
+        int result = 0;
+        if (kind == 0) {
+            fxdPosition record = position("EUR/USD", 0.5f, 1.1f);
+            record.session = owner;
+            result = emitEvent(code, record);
+        } else if (kind == 1) {
+            fxdOrder record = order("EUR/USD", code == FXD_ADD_ORDER ? 6 : 5, 1.2f, 1, 40.f);
+            record.session = owner;
+            result = emitEvent(code, record);
+        } else if (kind == 2) {
+            fxdChangeStateIdsObject record{dealing[0], owner, 1, 2};
+            result = emitEvent(code, record);
+        } else {
+            unsigned char record[300] = {};
+            static_assert(sizeof(record) <= sizeof(TradeDealingCommand::bytes), "payload");
+            result = emitEvent(code, record);
+        }
+        QCOMPARE(result, 0);
+        QCOMPARE(titles(), expected);
+        QVERIFY(g_module->tradeData());
+    }
+
+    // Account events reload; the layers then list only live lines.
+    void reloadReleasesEveryHeldLine_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("account added") << int(FXD_ADD_ACCOUNT) << 0;
+        QTest::newRow("account gone") << int(FXD_DEL_ACCOUNT) << 0;
+        QTest::newRow("reload") << int(FXD_RELOAD) << -1;
+        QTest::newRow("position removed") << int(FXD_DEL_POSITION) << 1;
+        QTest::newRow("order removed") << int(FXD_DEL_ORDER) << 2;
+    }
+    void reloadReleasesEveryHeldLine()
+    {
+        QFETCH(int, code);
+        QFETCH(int, kind);
+        addAccount(0, account("first"));
+        addPosition(0, 0, position("EUR/USD", 0.1f, 1.2345f));
+        addOrder(0, 0, order("EUR/USD", 5, 1.3f));
+        CVGraphWidget* window = create();
+        QCOMPARE(addInstrument(window, QStringLiteral("EUR/USD")), 0);
+        QVERIFY(trade().GetTradeData(false));
+        window->grab();
+        CVGraphLayer* layer = window->GetArea(0)->LayerAt(0);
+        QCOMPARE(int(layer->positions().size()), 1);
+        QCOMPARE(int(layer->orders().size()), 1);
+        window->m_setTradeOrders.insert(layer->orders().front());
+        if (kind == 0) {
+            emitEvent(code, account("first"));
+        } else if (kind == 1) {
+            fxdPosition record = position("EUR/USD", 0.1f, 1.2345f);
+            record.session = session(0, 0);
+            emitEvent(code, record);
+        } else if (kind == 2) {
+            fxdOrder record = order("EUR/USD", 5, 1.3f);
+            record.session = session(0, 0);
+            emitEvent(code, record);
+        } else {
+            emitNone(code);
+        }
+        // Before any paint: a hit test and a Delete key over what the layer holds.
+        QVERIFY(layersHoldLiveLines());
+        QVERIFY(window->m_setTradeOrders.empty());
+        for (CTradePosition* line : layer->positions())
+            line->IsUnderMouse(QPoint(10, 10), layer);
+        for (CTradeOrder* line : layer->orders())
+            line->IsUnderMouse(QPoint(10, 10), layer);
+        QCOMPARE(int(layer->positions().size()), kind == 1 ? 0 : 1);
+        QCOMPARE(int(layer->orders().size()), kind == 2 ? 0 : 1);
+    }
+
+    // A deleted layer leaves no address behind in the lines drawn on it last.
+    void deletedLayerIsForgotten()
+    {
+        addAccount(0, account("first"));
+        addPosition(0, 0, position("EUR/USD", 0.1f, 1.2345f));
+        CVGraphWidget* window = create();
+        QCOMPARE(addInstrument(window, QStringLiteral("EUR/USD")), 0);
+        QVERIFY(trade().GetTradeData(false));
+        window->grab();
+        CTradePosition* line = trade().positions().front().get();
+        CVGraphArea* area = window->GetArea(0);
+        QVERIFY(line->lastLayer() == area->LayerAt(0));
+        area->InsertGraphLayer(0, new CVGraphLayer(area));
+        area->DeleteGraphLayer(1, true);
+        QCOMPARE(line->lastLayer(), nullptr);
+        QImage image(200, 200, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        trade().Draw(painter, area);
+        QVERIFY(!line->Contains(QPoint(5, 5), area->LayerAt(0)));
+    }
+
+    void requests_data()
+    {
+        QTest::addColumn<bool>("positionSelected");
+        QTest::addColumn<bool>("orderSelected");
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<int>("message");
+        QTest::addColumn<int>("operation");
+        QTest::newRow("both, delete") << true << true << true << int(FXD_SET_POS_WORK) << 1;
+        QTest::newRow("position, change") << true << false << false << int(FXD_SET_POS_WORK) << 0;
+        QTest::newRow("order, delete") << false << true << true << int(FXD_SET_ORDER_WORK) << 2;
+        QTest::newRow("order, change") << false << true << false << int(FXD_SET_ORDER_WORK) << 1;
+        QTest::newRow("nothing") << false << false << true << 0 << 0;
+    }
+    void requests()
+    {
+        QFETCH(bool, positionSelected);
+        QFETCH(bool, orderSelected);
+        QFETCH(bool, remove);
+        QFETCH(int, message);
+        QFETCH(int, operation);
+        addAccount(0, account("first"));
+        addPosition(0, 0, position("EUR/USD", 0.1f, 1.2345f));
+        addOrder(0, 0, order("EUR/USD", 0x20001, 1.3f));
+        QVERIFY(trade().GetTradeData(false));
+        command(0, TDC_SET_ANSWER, FXD_SET_POS_WORK, 7);
+        command(0, TDC_SET_ANSWER, FXD_SET_ORDER_WORK, 9);
+        trade().positions().front()->selected = positionSelected;
+        trade().orders().front()->selected = orderSelected;
+        const int answer = remove ? trade().GraphEventDelete() : trade().GraphEventChange();
+        const auto sent = sentRequests();
+        if (!message) {
+            QCOMPARE(answer, 0);
+            QVERIFY(sent.isEmpty());
+            return;
+        }
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].first, message);
+        QCOMPARE(answer, message == FXD_SET_POS_WORK ? 7 : 9);
+        if (message == FXD_SET_POS_WORK) {
+            fxdChangePos record;
+            QCOMPARE(sent[0].second.size(), int(sizeof(record)));
+            std::memcpy(&record, sent[0].second.constData(), sizeof(record));
+            QCOMPARE(record.session, session(0, 0));
+            QCOMPARE(QByteArray(record.instrument), QByteArray("EUR/USD"));
+            QCOMPARE(record.operation, operation);
+        } else {
+            fxdChangeOrder record;
+            QCOMPARE(sent[0].second.size(), int(sizeof(record)));
+            std::memcpy(&record, sent[0].second.constData(), sizeof(record));
+            uint32_t id;
+            std::memcpy(&id, sent[0].second.constData() + offsetof(fxdChangeOrder, instrument) + 20, 4);
+            QCOMPARE(record.session, session(0, 0));
+            QCOMPARE(id, 0x20001u);
+            QCOMPARE(record.operation, operation);
+            QCOMPARE(record.price, 1.3f);
+        }
+    }
+
+    void newDealAndOrder()
+    {
+        addAccount(0, account("first"));
+        QVERIFY(trade().GetTradeData(false));
+        fxdChangePos deal;
+        QCOMPARE(trade().AddPosition("first", "EUR/USD", false, deal), 0);
+        QCOMPARE(deal.session, session(0, 0));
+        QCOMPARE(QByteArray(deal.instrument), QByteArray("EUR/USD"));
+        QVERIFY(sentRequests().isEmpty());
+        fxdChangeOrder record;
+        trade().AddOrder("first", "USD/JPY", 110.5f, true, record);
+        const auto sent = sentRequests();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].first, int(FXD_SET_ORDER_WORK));
+        QCOMPARE(record.operation, 0);
+        QCOMPARE(record.price, 110.5f);
+        QCOMPARE(QByteArray(record.instrument), QByteArray("USD/JPY"));
+    }
+
+    void selection()
+    {
+        addAccount(0, account("first"));
+        fxdOrder linked = order("EUR/USD", 1, 1.3f);
+        uint32_t link = 2;
+        std::memcpy(linked.zero + 6, &link, 4);
+        addOrder(0, 0, linked);
+        addOrder(0, 0, order("EUR/USD", 2, 1.2f, 1));
+        addPosition(0, 0, position("EUR/USD", 0.1f, 1.2345f));
+        QVERIFY(trade().GetTradeData(false));
+        auto& orders = trade().orders();
+        trade().SelectOne(orders[0].get());
+        QVERIFY(orders[0]->selected);
+        QVERIFY(orders[1]->linkSelected);
+        QCOMPARE(trade().GetSelected(), orders[0].get());
+        trade().SelectAll(true);
+        QVERIFY(orders[1]->linkSelected);
+        QCOMPARE(trade().GetSelected(), static_cast<CTradePrimitive*>(trade().positions()[0].get()));
+        trade().SelectAll(false);
+        QVERIFY(!orders[1]->linkSelected);
+        QVERIFY(!trade().IsSomeSelected());
+    }
+
+    void toolTips()
+    {
+        addAccount(0, account("first"));
+        addPosition(0, 0, position("EUR/USD", 0.1f, 1.2345f));
+        addPosition(0, 0, position("EUR/USD", -0.2f, 1.2345f));
+        addOrder(0, 0, order("EUR/USD", 1, 1.2345f));
+        CVGraphWidget* window = create();
+        QCOMPARE(addInstrument(window, QStringLiteral("EUR/USD")), 0);
+        QVERIFY(trade().GetTradeData(false));
+        CVGraphLayer* layer = window->GetArea(0)->LayerAt(0);
+        window->m_bTradeInSelftuning = true;
+        window->grab();
+        const int y = layer->CalcY(1.2345f);
+        QVERIFY(y >= layer->rcLayer.top() && y <= layer->rcLayer.bottom());
+        QCOMPARE(trade().GetToolTipInfo(QPoint(50, y + 2), layer),
+                 QStringLiteral("Bought 100000 at 1.2345\r\n\r\nSold 200000 at 1.2345"));
+        QCOMPARE(trade().GetToolTipInfo(QPoint(50, y + 20), layer), QString());
+    }
+};
+
+QTEST_MAIN(TestTradeOverlay)
+#include "tst_tradeoverlay.moc"
