@@ -200,6 +200,43 @@ class TestTradeOverlay : public QObject
         return true;
     }
 
+    // A layer of a new window laid out by hand: 1.2 at its bottom row, 1000 rows a unit.
+    CVGraphLayer* handLayer(const QRect& rect)
+    {
+        CVGraphWidget* window = create();
+        window->m_nRightScaleWidth = 50;
+        CVGraphLayer* layer = window->GetArea(0)->LayerAt(0);
+        layer->rcLayer = rect;
+        layer->localMin = 1.2f;
+        layer->localMax = 1.2f + float(rect.height()) / 1000.f;
+        layer->pixelsPerUnit = 1000.f;
+        return layer;
+    }
+    static QImage canvas()
+    {
+        QImage image(400, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return image;
+    }
+    static QList<int> rowsOf(const QImage& image, int x, QRgb colour)
+    {
+        QList<int> rows;
+        for (int y = 0; y < image.height(); ++y)
+            if ((image.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu))
+                rows << y;
+        return rows;
+    }
+    // The last column with anything drawn in the rows, -1 when none.
+    static int lastColumn(const QImage& image, int top, int bottom, int before = 400)
+    {
+        int last = -1;
+        for (int y = std::max(0, top); y <= std::min(image.height() - 1, bottom); ++y)
+            for (int x = 0; x < std::min(before, image.width()); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu)
+                    last = std::max(last, x);
+        return last;
+    }
+
 private slots:
     // One core for the whole run: the chart plug-in's module lives as long
     // as its library and finds the dealing interfaces once.
@@ -539,6 +576,203 @@ private slots:
         trade().SelectAll(false);
         QVERIFY(!orders[1]->linkSelected);
         QVERIFY(!trade().IsSomeSelected());
+    }
+
+    void positionLines_data()
+    {
+        QTest::addColumn<float>("lots");
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<int>("mark"); // 0 none, 1 selected, 2 linked-selected
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("state");
+        QTest::newRow("bought in view") << 0.1f << 1.2345f << 0 << "Bought 100000 at 1.2345" << 0;
+        QTest::newRow("selected") << 0.1f << 1.2345f << 1 << "Bought 100000 at 1.2345" << 0;
+        QTest::newRow("linked-selected") << 0.1f << 1.2345f << 2 << "Bought 100000 at 1.2345" << 0;
+        QTest::newRow("nothing is sold") << 0.0f << 1.2345f << 0 << "Sold 0 at 1.2345" << 0;
+        QTest::newRow("above") << 0.1f << 1.9f << 1 << "Bought 100000 at 1.9000" << 2;
+        QTest::newRow("below") << -0.25f << 1.1f << 0 << "Sold 250000 at 1.1000" << 1;
+    }
+    void positionLines()
+    {
+        QFETCH(float, lots);
+        QFETCH(float, rate);
+        QFETCH(int, mark);
+        QFETCH(QString, title);
+        QFETCH(int, state);
+        addAccount(0, account("first"));
+        addPosition(0, 0, position("EUR/USD", lots, rate));
+        QVERIFY(trade().GetTradeData(false));
+        CVGraphLayer* layer = handLayer(QRect(0, 0, 400, 200));
+        CTradePosition* line = trade().positions().front().get();
+        QCOMPARE(line->title(), title);
+        line->selected = mark == 1;
+        line->linkSelected = mark == 2;
+        QImage image = canvas();
+        {
+            QPainter painter(&image);
+            line->Draw(painter, layer);
+        }
+        QCOMPARE(line->offscreen, state);
+        const TradeProp& settings = *trade().FindProperty(layer->GetWidget());
+        const QRgb colour = lots > 0 ? settings.BuyColor : settings.SellColor;
+        const int x0 = 400 - 50;
+        const int y = layer->CalcY(rate);
+        const QList<int> rows = rowsOf(image, 10, colour);
+        const QList<int> selected = rowsOf(image, 10, qRgb(255, 153, 143));
+        const QList<int> linked = rowsOf(image, 10, qRgb(255, 199, 143));
+        if (state != 0) {
+            // No line and no marks: the picture at the edge and the title before it.
+            QVERIFY(rows.isEmpty() && selected.isEmpty());
+            const int top = state == 2 ? 36 : 200 - 1 - 35;
+            QVERIFY(lastColumn(image, top, top + 15) >= x0);
+            const int last = lastColumn(image, 0, 199, x0);
+            QVERIFY2(last <= x0 - 11 && last >= x0 - 14, qPrintable(QString::number(last)));
+            return;
+        }
+        QVERIFY(!rows.isEmpty() && rows.contains(y));
+        QVERIFY(rows.first() >= y - 1 && rows.last() <= y + 1);
+        if (mark == 1)
+            QVERIFY(selected.contains(y - 2) && selected.contains(y + 2) && !selected.contains(y));
+        else
+            QVERIFY(selected.isEmpty());
+        // The line itself covers one of the two thin marks.
+        if (mark == 2)
+            QVERIFY(!linked.isEmpty() && linked.size() <= 2 && (linked.contains(y - 1) || linked.contains(y + 1)));
+        const int last = lastColumn(image, 0, y - 5);
+        QVERIFY2(last <= x0 - 1 && last >= x0 - 4, qPrintable(QString::number(last)));
+    }
+
+    // Corridors: the level and both borders with their titles, the band
+    // between the borders filled within the layer only.
+    void corridor_data()
+    {
+        QTest::addColumn<bool>("positions");
+        QTest::addColumn<bool>("swapped");
+        QTest::newRow("shown") << true << false;
+        QTest::newRow("positions hidden") << false << false;
+        QTest::newRow("borders the other way round") << true << true;
+    }
+    void corridor()
+    {
+        QFETCH(bool, positions);
+        QFETCH(bool, swapped);
+        addAccount(0, account("tunnel", 1));
+        fxdPosition record = position("EUR/USD", 0.1f, 1.28f);
+        const float levels[3] = {1.27f, swapped ? 1.24f : 1.31f, swapped ? 1.31f : 1.24f};
+        std::memcpy(&record.zero, &levels[0], 4);
+        std::memcpy(record.tail, &levels[1], 8);
+        addPosition(0, 0, record);
+        // The layer starts at column 100: the band must not run past its right edge.
+        // A new window reloads: the lines are taken afterwards.
+        CVGraphLayer* layer = handLayer(QRect(100, 0, 200, 200));
+        auto* line = dynamic_cast<CTradePosCorr*>(trade().positions().front().get());
+        QVERIFY(line);
+        TradeProp& settings = *trade().FindProperty(layer->GetWidget());
+        settings.ShowPositionsOnChart = positions;
+        settings.ShowPrice = true;
+        ++settings.revision;
+        QVERIFY(line->IsDrawnTunnel(layer));
+        QImage image = canvas();
+        {
+            QPainter painter(&image);
+            line->Draw_Bg(painter, layer);
+            line->Draw(painter, layer);
+        }
+        const QRgb fill = settings.CorridorFillColor;
+        const int inside = layer->CalcY(1.29f);
+        QCOMPARE(image.pixel(150, inside) & 0xFFFFFFu, fill & 0xFFFFFFu);
+        QCOMPARE(image.pixel(320, inside) & 0xFFFFFFu, 0xFFFFFFu);
+        QCOMPARE(image.pixel(99, inside) & 0xFFFFFFu, 0xFFFFFFu);
+        QVERIFY(rowsOf(image, 200, settings.CorridorLineColor).contains(layer->CalcY(1.27f)));
+        QVERIFY(rowsOf(image, 200, settings.CorridorLineUpColor).contains(layer->CalcY(levels[1])));
+        QVERIFY(rowsOf(image, 200, settings.CorridorLineDownColor).contains(layer->CalcY(levels[2])));
+        QCOMPARE(rowsOf(image, 200, settings.BuyColor).isEmpty(), !positions);
+        // A point on any of the four prices is on the corridor.
+        for (float price : {1.28f, levels[0], levels[1], levels[2]})
+            QVERIFY(line->Contains(QPoint(150, layer->CalcY(price) + 4), layer));
+        QVERIFY(!line->Contains(QPoint(150, layer->CalcY(1.295f)), layer));
+        // Without an account answer the numbers take a point and no group separator.
+        QVERIFY(line->GetToolTipInfo().endsWith(swapped ? QStringLiteral("Negative border: 1.3100")
+                                                        : QStringLiteral("Negative border: 1.2400")));
+    }
+
+    void orderTitles_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("take-profit") << 0 << 4 << "Take-Profit";
+        QTest::newRow("stop-loss") << 1 << 4 << "Stop-loss";
+        QTest::newRow("any other index") << 7 << 0 << "Stop-loss";
+    }
+    void orderTitles()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, digits);
+        QFETCH(QString, name);
+        addAccount(0, account("first"));
+        fxdOrder record = order("EUR/USD", 1, 1.25f, kind, 1234.5f);
+        record.digits = uint8_t(digits);
+        addOrder(0, 0, record);
+        CVGraphLayer* layer = handLayer(QRect(0, 0, 400, 200));
+        CTradeOrder* line = trade().orders().front().get();
+        QVERIFY2(line->GetToolTipInfo().startsWith(name + QLatin1Char(' ')), qPrintable(line->GetToolTipInfo()));
+        // The sign goes first only in English.
+        QCOMPARE(line->GetToolTipInfo().endsWith(QStringLiteral(" $")), !trade().EnglishMoney());
+        // Status 0 is drawn whenever orders are.
+        QVERIFY(line->IsDrawn(layer));
+        trade().FindProperty(layer->GetWidget())->ShowOrdersOnChart = false;
+        ++trade().FindProperty(layer->GetWidget())->revision;
+        QVERIFY(!line->IsDrawn(layer));
+    }
+
+    void hitTests_data()
+    {
+        QTest::addColumn<float>("price");
+        QTest::addColumn<int>("dy"); // rows from the line (in view)
+        QTest::addColumn<QPoint>("point"); // absolute, when the line is out of view
+        QTest::addColumn<bool>("sameLayer");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("4 rows above") << 1.25f << -4 << QPoint() << true << true;
+        QTest::newRow("4 rows below") << 1.25f << 4 << QPoint() << true << true;
+        QTest::newRow("5 rows below") << 1.25f << 5 << QPoint() << true << false;
+        QTest::newRow("5 rows above") << 1.25f << -5 << QPoint() << true << false;
+        QTest::newRow("another layer") << 1.25f << 0 << QPoint() << false << false;
+        // The squares: columns 380 to 395 of a layer 400 wide, rows 36 to 51 above, 164 to 179 below.
+        QTest::newRow("above: square corner") << 1.9f << 0 << QPoint(380, 36) << true << true;
+        QTest::newRow("above: square far corner") << 1.9f << 0 << QPoint(395, 51) << true << true;
+        QTest::newRow("above: under the square") << 1.9f << 0 << QPoint(395, 52) << true << false;
+        QTest::newRow("above: right of it") << 1.9f << 0 << QPoint(396, 40) << true << false;
+        QTest::newRow("below: square") << 1.0f << 0 << QPoint(390, 199 - 35) << true << true;
+        QTest::newRow("below: left of it") << 1.0f << 0 << QPoint(379, 199 - 30) << true << false;
+    }
+    void hitTests()
+    {
+        QFETCH(float, price);
+        QFETCH(int, dy);
+        QFETCH(QPoint, point);
+        QFETCH(bool, sameLayer);
+        QFETCH(bool, expected);
+        addAccount(0, account("first"));
+        addPosition(0, 0, position("EUR/USD", 0.1f, price));
+        QVERIFY(trade().GetTradeData(false));
+        CVGraphLayer* layer = handLayer(QRect(0, 0, 400, 200));
+        CTradePosition* line = trade().positions().front().get();
+        QImage image = canvas();
+        {
+            QPainter painter(&image);
+            line->Draw(painter, layer);
+        }
+        CVGraphLayer* tested = layer;
+        if (!sameLayer) {
+            tested = new CVGraphLayer(layer->area());
+            layer->area()->AddGraphLayer(tested);
+            tested->rcLayer = layer->rcLayer;
+            tested->localMin = layer->localMin;
+            tested->pixelsPerUnit = layer->pixelsPerUnit;
+        }
+        const QPoint at = point.isNull() ? QPoint(30, layer->CalcY(price) + dy) : point;
+        QCOMPARE(line->Contains(at, tested), expected);
     }
 
     void toolTips()
