@@ -91,6 +91,7 @@ public:
     bool showHistory() const { return m_showHistory; }
     CSkin* skin() const { return m_skin.get(); }
     CTradeModule& trade() { return m_trade; }
+    const CTradeModule& trade() const { return m_trade; }
     Interface::Core& core() { return m_core; }
     Interface::Ls& ls() { return m_ls; }
     void* mainWindow() const { return m_mainWindow; }

@@ -1,15 +1,20 @@
 #include "modules/chart/trade/trademodule.h"
 
 #include "modkit/module/interfacekey.h"
+#include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/corerecords.h"
 #include "modkit/records/propertyrecords.h"
+#include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/skin/skin.h"
+#include "modules/chart/trade/tradepropwidget.h"
 
+#include <QApplication>
+#include <QFileInfo>
 #include <QPainter>
 
 #include <algorithm>
@@ -42,9 +47,9 @@ CTradeModule::~CTradeModule()
     }
     m_positions.clear();
     m_orders.clear();
-    if (m_widgetShown && m_module && m_module->SendCallback())
+    if (shownWidget() && m_module && m_module->SendCallback())
         m_module->SendToMainWindow(PROPERTY_HIDE_PAGE, &page(), nullptr);
-    m_widgetShown = false;
+    forgetWidget();
 }
 
 void CTradeModule::ForgetLayer(const CVGraphLayer* layer)
@@ -73,8 +78,9 @@ int CTradeModule::Start()
         GetInterfacesList();
     SubscribeEvents();
     FindLanguage();
+    const int answer = InitProperties();
     m_started = true;
-    return 0;
+    return answer;
 }
 
 void CTradeModule::GetInterfacesList()
@@ -142,6 +148,8 @@ void CTradeModule::FindLanguage()
 void CTradeModule::InitStrings()
 {
     FindLanguage();
+    for (auto& entry : m_settings)
+        entry.second.texts.Translate(m_module);
     for (auto& position : m_positions)
         position->InitTexts();
     for (auto& order : m_orders)
@@ -269,10 +277,10 @@ void CTradeModule::closeSteps()
 {
     if (m_module)
         m_module->UpdateAllTradeData();
-    if (m_accounts.empty() && m_widgetShown) {
+    if (m_accounts.empty() && shownWidget()) {
         if (m_module && m_module->SendCallback())
             m_module->SendToMainWindow(PROPERTY_HIDE_PAGE, &page(), nullptr);
-        m_widgetShown = false;
+        forgetWidget();
     }
 }
 
@@ -662,18 +670,107 @@ void CTradeModule::LoadSkinData()
 
 // ---- settings ---------------------------------------------------------------------------
 
-void CTradeModule::ShowPropertyPage(void*)
+void CTradeModule::InitDefaultStrings()
 {
+    if (!m_module)
+        return;
+    int count = 0;
+    const TradeTextPair* texts = tradeTexts(count);
+    for (int i = 0; i < count; ++i)
+        m_module->InsertTranslate("CTranslateGraphic", texts[i].key, texts[i].text);
 }
 
-void CTradeModule::ApplyPropertyPage(PROPERTY_CHANGE*)
+int CTradeModule::InitProperties()
 {
+    auto tr = [this](const char* key) { return m_module ? m_module->tr(key) : QString::fromLatin1(key); };
+    const QString name = tr("G0089");
+    const CORE_OBJECT_SYSTEM owner{m_module ? m_module->OwnInterface() : nullptr, this};
+    const int answer = ReInicDatePage(name, QString(), name, owner);
+    m_generalGroup = CreatePropertyGroup(tr("C0073General"));
+    const QString item = QStringLiteral("TradeProperties");
+    const QString empty;
+    m_widgetItem = AddPropertyWidget(m_generalGroup, item.utf16(), empty.utf16(), 205, 430);
+    m_defaultGroup = CreatePropertyGroup(tr("C0090"));
+    const QString asDefault = tr("C0035SetAsDef");
+    m_defaultItem = AddPropertyBoolItem(m_defaultGroup, asDefault.utf16(), asDefault.utf16(), false);
+    return answer;
+}
+
+void CTradeModule::SetPropertyMessage(int group, int item, const QVariant& value)
+{
+    PROPERTY* record = SetProperty(group, item, value);
+    if (m_module && m_module->SendCallback())
+        m_module->SendToMainWindow(PROPERTY_RESHOW_ITEM, &page(), record);
+}
+
+CTradePropWidget* CTradeModule::shownWidget() const
+{
+    return m_alive ? m_shown : nullptr;
+}
+
+void CTradeModule::forgetWidget()
+{
+    m_shown = nullptr;
+    m_alive = nullptr;
+}
+
+void CTradeModule::ShowPropertyPage(void* window)
+{
+    if (!m_module || !m_module->SendCallback())
+        return;
+    m_module->SendToMainWindow(PROPERTY_SHOW_TASKBAR_TAB, nullptr, nullptr);
+    if (shownWidget() && shownWidget()->window() != window) {
+        m_module->SendToMainWindow(PROPERTY_HIDE_PAGE, &page(), nullptr);
+        forgetWidget();
+    }
+    m_module->SendToMainWindow(PROPERTY_SHOW_PAGE, &page(), nullptr);
+    if (shownWidget())
+        return;
+    const PROPERTY* item = getPropertyItem(m_generalGroup, m_widgetItem);
+    if (!item || item->type != PROPERTY_WIDGET || !item->value)
+        return;
+    auto* host = reinterpret_cast<QWidget*>(static_cast<const PROPERTY_WIDGET_VALUE*>(item->value)->window);
+    // Only a live widget of this process is taken as the host.
+    if (!host || !QApplication::allWidgets().contains(host))
+        return;
+    m_shown = new CTradePropWidget(host, window, FindProperty(window), QColor(240, 240, 233));
+    m_alive = m_shown;
+    m_shown->setVisible(true);
+}
+
+void CTradeModule::ApplyPropertyPage(PROPERTY_CHANGE* change)
+{
+    if (!change || !change->page)
+        return;
+    if (change->apply == 0) {
+        if (shownWidget() && m_module && m_module->SendCallback())
+            m_module->SendToMainWindow(PROPERTY_HIDE_PAGE, &page(), nullptr);
+        forgetWidget();
+        return;
+    }
+    CopyPage(*change->page);
+    CTradePropWidget* widget = shownWidget();
+    if (!widget)
+        return;
+    void* window = widget->window();
+    widget->Get(FindProperty(window));
+    const bool asDefault = GetPropertyItem(m_defaultGroup, m_defaultItem).toBool();
+    ChangePrimitivesParameters(window);
+    if (m_module)
+        m_module->UpdateAllTradeData();
+    if (asDefault) {
+        SaveDefaultProperties(window);
+        SetPropertyMessage(m_defaultGroup, m_defaultItem, QVariant(false));
+    }
 }
 
 void CTradeModule::CreateProperty(void* window)
 {
-    if (window)
-        m_settings.emplace(window, TradeProp());
+    if (!window || HasProperty(window))
+        return;
+    TradeProp settings;
+    settings.texts.Translate(m_module);
+    m_settings.emplace(window, settings);
 }
 
 void CTradeModule::RemoveProperty(void* window)
@@ -681,7 +778,7 @@ void CTradeModule::RemoveProperty(void* window)
     // The page may show this window's settings: it goes before they do.
     if (m_module && m_module->SendCallback())
         m_module->SendToMainWindow(PROPERTY_HIDE_PAGE, &page(), nullptr);
-    m_widgetShown = false;
+    forgetWidget();
     m_settings.erase(window);
     if (m_appliedWindow == window)
         m_applied = false;
@@ -720,6 +817,45 @@ const TradeProp* CTradeModule::ApplyWindow(const void* window)
     if (!m_applied || m_appliedWindow != window || m_appliedRevision != settings->revision)
         ChangePrimitivesParameters(window);
     return settings;
+}
+
+bool CTradeModule::DefaultDocument(void* window, bool save)
+{
+    TradeProp* settings = FindProperty(window);
+    if (!settings || !m_module || !m_module->SendCallback())
+        return false;
+    const QString folder = m_module->GetWorkFolderFromMain();
+    // Without a work folder the path would start at the file-system root.
+    if (folder.isEmpty())
+        return false;
+    const QString path = folder + QStringLiteral("/etc/graph_ids.vdd");
+    coreXmlFile open;
+    std::memset(&open, 0, sizeof(open));
+    // A longer path would be cut to another file.
+    if (path.size() >= int(sizeof(open.path) / sizeof(open.path[0]))) {
+        m_module->logText(QStringLiteral("Trade defaults path too long: ") + path);
+        return false;
+    }
+    // Opening creates a missing file: reading needs none, writing makes it.
+    if (!save && !QFileInfo::exists(path))
+        return false;
+    std::memcpy(open.path, path.utf16(), size_t(path.size()) * sizeof(unsigned short));
+    m_module->SendCallback()(m_module->CoreHandle(), CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&open), 0);
+    if (!open.document)
+        return false;
+    {
+        CXMLWorkData node(m_module->CoreHandle(), open.document, "GraphTradeModuleDefaultParameters",
+                          m_module->SendCallback());
+        if (save) {
+            node.clearNode();
+            settings->Write(node);
+            node.writeParameters();
+        } else {
+            settings->Read(node);
+        }
+    }
+    m_module->SendCallback()(m_module->CoreHandle(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(open.document), 0);
+    return true;
 }
 
 void CTradeModule::LoadFromXml(CXMLWorkData* node, void* window)

@@ -10,12 +10,15 @@
 #include "modules/chart/trade/tradeprop.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include <map>
 #include <memory>
 #include <vector>
 
+class CTradePropWidget;
 class CVGraphArea;
 class CVGraphLayer;
 class CVGraphModule;
@@ -44,13 +47,20 @@ public:
     CTradeModule(const CTradeModule&) = delete;
     CTradeModule& operator=(const CTradeModule&) = delete;
 
+    // Builds the description of the page "Chart trading", once at start.
+    int InitProperties();
+    // Sets an item's value and has the main window show it again.
+    void SetPropertyMessage(int group, int item, const QVariant& value);
+    // The settings widget on the page, or none.
+    CTradePropWidget* shownWidget() const;
     // Shows the window's trade settings on the overlay's page.
     virtual void ShowPropertyPage(void* window);
     // Takes over an applied page (kind 1) or forgets the shown settings (kind 0).
     virtual void ApplyPropertyPage(PROPERTY_CHANGE* change);
 
     void Create() { InitStrings(); }
-    void InitDefaultStrings() {}
+    // Registers the overlay's English texts with the core.
+    void InitDefaultStrings();
     // Texts follow the language: the records' and every trade line's.
     void InitStrings();
     // Finds the dealing interfaces and subscribes to their events, once.
@@ -102,8 +112,10 @@ public:
     // Whether money texts put their sign first (the interface language is English).
     bool EnglishMoney() const { return m_englishMoney; }
     // The defaults document and the window's saved state.
-    void LoadDefaultProperties(void*) {}
-    void SaveDefaultProperties(void*) {}
+    // The user's "graph_ids.vdd": read only when it exists, never from the
+    // file-system root; false when nothing was read or written.
+    bool LoadDefaultProperties(void* window) { return DefaultDocument(window, false); }
+    bool SaveDefaultProperties(void* window) { return DefaultDocument(window, true); }
     void LoadFromXml(CXMLWorkData* node, void* window);
     void SaveToXml(CXMLWorkData* node, void* window);
 
@@ -123,6 +135,8 @@ public:
 
 private:
     int GraphEvent(bool remove);
+    bool DefaultDocument(void* window, bool save);
+    void forgetWidget();
     int sendTo(void* target, int message, void* wparam, void* lparam = nullptr) const;
     void FindLanguage();
     CTradePosition* makePosition(const fxdDealAccount& account, void* dealing, const fxdPosition* record);
@@ -147,5 +161,8 @@ private:
     const void* m_appliedWindow = nullptr;
     uint32_t m_appliedRevision = 0;
     bool m_applied = false;
-    bool m_widgetShown = false;
+    // The host area owns the widget; the page's indices.
+    CTradePropWidget* m_shown = nullptr;
+    QPointer<QObject> m_alive; // null once the host area took the widget away
+    int m_generalGroup = -1, m_widgetItem = -1, m_defaultGroup = -1, m_defaultItem = -1;
 };

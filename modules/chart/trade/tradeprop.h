@@ -2,6 +2,8 @@
 // in which colours and line styles, and the look of a position's corridor.
 #pragma once
 
+#include "modules/chart/trade/tradetexts.h"
+
 #include <cstdint>
 
 class CXMLWorkData;
@@ -41,6 +43,8 @@ struct TradeProp
     // The 27 parameters of a node; a parameter that is absent leaves its setting.
     void Read(const CXMLWorkData& node);
     void Write(CXMLWorkData& node) const;
+    // What the settings widget shows, in the current language.
+    TradeTexts texts;
     // Bumped by every change the overlay makes, so the trade lines know
     // when the settings they carry are stale.
     uint32_t revision = 0;
