@@ -4,12 +4,16 @@
 // selection and tool tips.
 #include "core/app/core.h"
 #include "core/testing/fixturehost.h"
+#include "core/testing/xercesscope.h"
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/corerecords.h"
 #include "modkit/records/dealingrecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/propertyrecords.h"
+#include "modkit/records/xmlrecords.h"
+#include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/module/graphmodule.h"
@@ -17,9 +21,15 @@
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/tests/fixtures/chartfixtures.h"
 #include "modules/chart/trade/trademodule.h"
+#include "modules/chart/trade/tradepropwidget.h"
 #include "modules/chart/window/graphwidget.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -73,6 +83,7 @@ class TestTradeOverlay : public QObject
     Q_OBJECT
 
     std::unique_ptr<fxtest::TestEnvironment> env;
+    std::unique_ptr<fxtest::XercesScope> xerces;
     std::unique_ptr<QWidget> host;
     std::unique_ptr<CCore> core;
     void* chart = nullptr;
@@ -237,6 +248,58 @@ class TestTradeOverlay : public QObject
         return last;
     }
 
+    int mainCommand(int kind, int number = 0, const QString& text = QString())
+    {
+        ChartMainCommand record;
+        std::memset(&record, 0, sizeof(record));
+        record.kind = kind;
+        record.number = number;
+        const QByteArray bytes = text.toUtf8();
+        std::memcpy(record.text, bytes.constData(), size_t(std::min(bytes.size(), 1023)));
+        void* main = core->FirstInterface(iface::MainWindow, iface::OwnerTolmar, iface::MainWindowObject);
+        return core->SendMessage(main, CHARTFIX_MAIN_COMMAND, FX_WPARAM(&record), 0);
+    }
+    // An empty document of the core, for a node of saved parameters.
+    void* document()
+    {
+        coreXmlText text{0, nullptr, nullptr};
+        core->SendMessage(core.get(), CORE_XML_FROM_BYTES, FX_WPARAM(&text), 0);
+        return text.document;
+    }
+    // Writes only the given integers into the defaults document at path.
+    void writeDefaults(const QString& path, const QList<QPair<const char*, int>>& values)
+    {
+        coreXmlFile open;
+        std::memset(&open, 0, sizeof(open));
+        std::memcpy(open.path, path.utf16(), size_t(path.size()) * 2);
+        core->SendMessage(core.get(), CORE_OPEN_XML, FX_WPARAM(&open), 0);
+        QVERIFY(open.document);
+        {
+            CXMLWorkData node(core.get(), open.document, "GraphTradeModuleDefaultParameters", &SendMessageCallback);
+            for (const auto& value : values)
+                node.writeInteger(value.first, value.second);
+            node.writeParameters();
+        }
+        core->SendMessage(core.get(), CORE_CLOSE_XML, FX_WPARAM(open.document), 0);
+    }
+    // The plug-in's widgets carry the plug-in's own meta-object: counted by class name.
+    static int settingsWidgets(const QWidget& area)
+    {
+        int count = 0;
+        for (const QObject* child : area.children())
+            count += qstrcmp(child->metaObject()->className(), "CTradePropWidget") == 0 ? 1 : 0;
+        return count;
+    }
+    // The page's Widget item gets a host area, as the main window gives it when it shows the page.
+    void giveHost(QWidget* area)
+    {
+        for (int group = 0; group < 2; ++group)
+            for (int item = 0; item < trade().getCountPropertyInGroup(group); ++item)
+                if (PROPERTY* record = trade().getPropertyItem(group, item);
+                    record && record->type == PROPERTY_WIDGET && record->value)
+                    static_cast<PROPERTY_WIDGET_VALUE*>(record->value)->window = reinterpret_cast<intptr_t>(area);
+    }
+
 private slots:
     // One core for the whole run: the chart plug-in's module lives as long
     // as its library and finds the dealing interfaces once.
@@ -244,6 +307,7 @@ private slots:
     {
         env = std::make_unique<fxtest::TestEnvironment>();
         QVERIFY(env->IsValid());
+        xerces = std::make_unique<fxtest::XercesScope>();
         host = std::make_unique<QWidget>();
         host->resize(600, 300);
         core = std::make_unique<CCore>();
@@ -285,6 +349,7 @@ private slots:
         g_module = nullptr;
         core.reset();
         host.reset();
+        xerces.reset();
         env.reset();
     }
 
@@ -773,6 +838,192 @@ private slots:
         }
         const QPoint at = point.isNull() ? QPoint(30, layer->CalcY(price) + dy) : point;
         QCOMPARE(line->Contains(at, tested), expected);
+    }
+
+    void settingsDefaults()
+    {
+        CVGraphWidget* window = create();
+        const TradeProp* settings = trade().FindProperty(window);
+        QVERIFY(settings);
+        QVERIFY(settings->ShowPositionsOnChart && settings->ShowOrdersOnChart && settings->ShowOrderActive &&
+                settings->ShowOrderStandby);
+        QVERIFY(!settings->ShowOrderCancelled && !settings->ShowOrderDone);
+        QVERIFY(!settings->ShowAccount && !settings->ShowInstr && !settings->ShowLot && !settings->ShowPrice);
+        QVERIFY(settings->ShowCorridorOnChart && settings->ShowCor && settings->FillCor);
+        QCOMPARE(settings->texts.styles.size(), 5);
+        // A second call keeps what the window has.
+        trade().FindProperty(window)->DoneLineType = 5;
+        trade().CreateProperty(window);
+        QCOMPARE(trade().FindProperty(window)->DoneLineType, 5);
+        // A language change re-translates and keeps every setting.
+        coreChangeGlobalParameters change{1, 0};
+        QCOMPARE(core->SendMessage(chart, CORE_CHANGE_GLOBAL_PARAMETERS, FX_WPARAM(&change), 0), 0);
+        QCOMPARE(trade().FindProperty(window)->DoneLineType, 5);
+        QCOMPARE(trade().FindProperty(window)->texts.styles.size(), 5);
+    }
+
+    void savedStateRoundTrip()
+    {
+        CVGraphWidget* window = create();
+        TradeProp& settings = *trade().FindProperty(window);
+        void* doc = document();
+        QVERIFY(doc);
+        CXMLWorkData node(core.get(), doc, "TradeData", &SendMessageCallback);
+        trade().SaveToXml(&node, window);
+        // Colours are opaque ARGB words written as signed numbers.
+        QCOMPARE(node.readInteger("BuyColor", 0), int32_t(0xFF84B9E7u));
+        QCOMPARE(node.readInteger("DoneLineType", 0), 3);
+        const TradeProp saved = settings;
+        settings.ShowPositionsOnChart = false;
+        settings.ShowOrderDone = true;
+        settings.StandbyLineType = 1;
+        settings.PendingColor = 0x010203;
+        settings.ShowPrice = true;
+        settings.FillCor = false;
+        settings.CorridorFillColor = 0;
+        trade().LoadFromXml(&node, window);
+        QCOMPARE(settings.ShowPositionsOnChart, saved.ShowPositionsOnChart);
+        QCOMPARE(settings.ShowOrderDone, saved.ShowOrderDone);
+        QCOMPARE(settings.StandbyLineType, saved.StandbyLineType);
+        QCOMPARE(settings.PendingColor, saved.PendingColor);
+        QCOMPARE(settings.ShowPrice, saved.ShowPrice);
+        QCOMPARE(settings.FillCor, saved.FillCor);
+        QCOMPARE(settings.CorridorFillColor, saved.CorridorFillColor);
+        // A stored colour without alpha bits comes back opaque.
+        node.writeInteger("BuyColor", 0x00112233);
+        trade().LoadFromXml(&node, window);
+        QCOMPARE(settings.BuyColor, 0x112233u);
+        node.writeInteger("BuyColor", 0);
+        trade().LoadFromXml(&node, window);
+        QCOMPARE(settings.BuyColor, 0u);
+    }
+
+    void defaultsDocument()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkpath("etc"));
+        const QString path = folder.path() + "/etc/graph_ids.vdd";
+        mainCommand(CMC_SET_FOLDER, 0, folder.path());
+        // Without the document no window makes one.
+        create();
+        create();
+        QVERIFY(!QFile::exists(path));
+        // A document with one setting changes that setting alone.
+        writeDefaults(path, {{"DoneLineType", 5}});
+        QVERIFY(QFile::exists(path));
+        CVGraphWidget* window = create();
+        TradeProp expected;
+        expected.DoneLineType = 5;
+        const TradeProp& settings = *trade().FindProperty(window);
+        QCOMPARE(settings.DoneLineType, 5);
+        QCOMPARE(settings.StandbyLineType, expected.StandbyLineType);
+        QCOMPARE(settings.BuyColor, expected.BuyColor);
+        QCOMPARE(settings.ShowOrderDone, expected.ShowOrderDone);
+        // Without a work folder, or with a path the request cannot hold, nothing is opened.
+        mainCommand(CMC_SET_FOLDER, 0, QString());
+        QVERIFY(!trade().LoadDefaultProperties(window));
+        QVERIFY(!trade().SaveDefaultProperties(window));
+        const QString deep = folder.path() + "/" + QString(250, QLatin1Char('d'));
+        QVERIFY(QDir().mkpath(deep + "/etc"));
+        mainCommand(CMC_SET_FOLDER, 0, deep);
+        QVERIFY(!trade().SaveDefaultProperties(window));
+        QVERIFY(!QFile::exists(deep + "/etc/graph_ids.vdd"));
+    }
+
+    // The page shown for one window and then another: one widget, bound to the second.
+    void pageForTwoWindows()
+    {
+        CVGraphWidget* first = create();
+        CVGraphWidget* second = create();
+        QWidget area;
+        giveHost(&area);
+        const int hidden = mainCommand(CMC_COUNT, PROPERTY_HIDE_PAGE);
+        trade().ShowPropertyPage(first);
+        QVERIFY(trade().shownWidget());
+        QCOMPARE(trade().shownWidget()->window(), static_cast<void*>(first));
+        trade().ShowPropertyPage(first);
+        QCOMPARE(mainCommand(CMC_COUNT, PROPERTY_HIDE_PAGE), hidden);
+        // The main window would drop its host area with the page.
+        delete trade().shownWidget();
+        giveHost(&area);
+        trade().ShowPropertyPage(second);
+        QCOMPARE(mainCommand(CMC_COUNT, PROPERTY_HIDE_PAGE), hidden);
+        QVERIFY(trade().shownWidget());
+        QCOMPARE(trade().shownWidget()->window(), static_cast<void*>(second));
+        QCOMPARE(settingsWidgets(area), 1);
+        core->SendMessage(chart, FX_WINDOWCOMPONENT_DELETE, FX_WPARAM(first), 0);
+        QVERIFY(!trade().shownWidget());
+    }
+
+    void pageShownForAThenB()
+    {
+        CVGraphWidget* first = create();
+        CVGraphWidget* second = create();
+        QWidget area;
+        giveHost(&area);
+        trade().ShowPropertyPage(first);
+        QVERIFY(trade().shownWidget());
+        const int hidden = mainCommand(CMC_COUNT, PROPERTY_HIDE_PAGE);
+        trade().ShowPropertyPage(second);
+        QCOMPARE(mainCommand(CMC_COUNT, PROPERTY_HIDE_PAGE), hidden + 1);
+        QVERIFY(trade().shownWidget());
+        QCOMPARE(trade().shownWidget()->window(), static_cast<void*>(second));
+    }
+
+    void applyWithSaveAsDefault()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkpath("etc"));
+        mainCommand(CMC_SET_FOLDER, 0, folder.path());
+        CVGraphWidget* window = create();
+        QWidget area;
+        giveHost(&area);
+        trade().ShowPropertyPage(window);
+        CTradePropWidget* widget = trade().shownWidget();
+        QVERIFY(widget);
+        widget->doneCheckBox->setChecked(true);
+        widget->doneStyleComboBox->setCurrentIndex(4);
+        CPropertyHead applied(trade().page());
+        int group = -1;
+        for (int g = 0; g < 2; ++g)
+            if (trade().getCountPropertyInGroup(g) == 1 && trade().getPropertyItem(g, 0)->type != PROPERTY_WIDGET)
+                group = g;
+        QVERIFY(group >= 0);
+        applied.SetProperty(group, 0, QVariant(true));
+        const int reshown = mainCommand(CMC_COUNT, PROPERTY_RESHOW_ITEM);
+        PROPERTY_CHANGE change{&applied.page(), &trade(), 1, 0};
+        trade().ApplyPropertyPage(&change);
+        QVERIFY(trade().FindProperty(window)->ShowOrderDone);
+        QCOMPARE(trade().FindProperty(window)->DoneLineType, 5);
+        QVERIFY(QFile::exists(folder.path() + "/etc/graph_ids.vdd"));
+        QCOMPARE(trade().GetPropertyItem(group, 0).toBool(), false);
+        QCOMPARE(mainCommand(CMC_COUNT, PROPERTY_RESHOW_ITEM), reshown + 1);
+        // A new window reads the document.
+        CVGraphWidget* next = create();
+        QCOMPARE(trade().FindProperty(next)->DoneLineType, 5);
+        // Left (kind 0): the widget is forgotten.
+        PROPERTY_CHANGE left{&applied.page(), &trade(), 0, 0};
+        trade().ApplyPropertyPage(&left);
+        QVERIFY(!trade().shownWidget());
+        mainCommand(CMC_SET_FOLDER, 0, QString());
+    }
+
+    // After the last account is gone a shown page is hidden.
+    void lastAccountGoneHidesThePage()
+    {
+        addAccount(0, account("first"));
+        CVGraphWidget* window = create();
+        QWidget area;
+        giveHost(&area);
+        trade().ShowPropertyPage(window);
+        QVERIFY(trade().shownWidget());
+        const int hidden = mainCommand(CMC_COUNT, PROPERTY_HIDE_PAGE);
+        command(0, TDC_CLEAR_ACCOUNTS);
+        emitEvent(FXD_DEL_ACCOUNT, account("first"));
+        QCOMPARE(mainCommand(CMC_COUNT, PROPERTY_HIDE_PAGE), hidden + 1);
+        QVERIFY(!trade().shownWidget());
     }
 
     void toolTips()
