@@ -1,6 +1,8 @@
 #include "modules/chart/trade/tradeprimitive.h"
 
+#include "modkit/records/mainwindowrecords.h"
 #include "modkit/text/helpers.h"
+#include "modules/chart/kit/moneystring.h"
 #include "modules/chart/model/visitors.h"
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/render/grapharea.h"
@@ -29,11 +31,6 @@ QPen linePen(uint32_t colour, int width, Qt::PenStyle style)
     return pen;
 }
 
-Qt::PenStyle penStyle(int type)
-{
-    return type >= 1 && type <= 5 ? Qt::PenStyle(type) : Qt::SolidLine;
-}
-
 // The symbol within its field, terminated or not.
 QByteArray symbol(const char* field, size_t size)
 {
@@ -56,6 +53,14 @@ QString fixed(float value, int decimals)
 void sTradeShape::SetAttr(uint32_t colour, int lineWidth, int style, bool account, bool instrument, bool lot,
                           bool price)
 {
+    if (colour != color || lineWidth != width || style != penStyle || pen.capStyle() != Qt::SquareCap ||
+        pen.joinStyle() != Qt::BevelJoin) {
+        pen.setColor(QColor(QRgb(colour | 0xFF000000u)));
+        pen.setWidth(lineWidth);
+        pen.setStyle(style >= 1 && style <= 5 ? Qt::PenStyle(style) : Qt::SolidLine);
+        pen.setCapStyle(Qt::SquareCap);
+        pen.setJoinStyle(Qt::BevelJoin);
+    }
     color = colour;
     width = lineWidth;
     penStyle = style;
@@ -145,15 +150,19 @@ void CTradePrimitive::DrawLine(float at, const sTradeShape& look, QPainter& pain
     if (offscreen != 0)
         return;
     if (selected) {
-        painter.setPen(linePen(0xFF998F, look.width, Qt::SolidLine));
+        static QPen marks = linePen(0xFF998F, 2, Qt::SolidLine);
+        if (marks.width() != look.width)
+            marks.setWidth(look.width);
+        painter.setPen(marks);
         painter.drawLine(r.left(), y - look.width, r.right(), y - look.width);
         painter.drawLine(r.left(), y + look.width, r.right(), y + look.width);
     } else if (linkSelected) {
-        painter.setPen(linePen(0xFFC78F, 1, Qt::SolidLine));
+        static const QPen linked = linePen(0xFFC78F, 1, Qt::SolidLine);
+        painter.setPen(linked);
         painter.drawLine(r.left(), y - 1, r.right(), y - 1);
         painter.drawLine(r.left(), y + 1, r.right(), y + 1);
     }
-    painter.setPen(linePen(look.color, look.width, penStyle(look.penStyle)));
+    painter.setPen(look.pen);
     painter.drawLine(r.left(), y, r.right(), y);
 }
 
@@ -288,7 +297,7 @@ void CTradePosition::DrawPosition(QPainter& painter, CVGraphLayer* layer)
     } else {
         t = y - shape.width / 2 - 2;
     }
-    painter.setPen(linePen(shape.color, shape.width, penStyle(shape.penStyle)));
+    painter.setPen(shape.pen);
     DrawTitleText(painter, layer, m_title, t, y);
 }
 
@@ -318,6 +327,17 @@ void CTradePosCorr::InitTexts()
     m_positiveText = Translate("Tr0239", "Positive border");
     m_negativeText = Translate("Tr0240", "Negative border");
     m_tunnelText = Translate("Tr0245", "Tunnel");
+    RebuildTitles();
+}
+
+void CTradePosCorr::RebuildTitles()
+{
+    auto title = [this](const QString& text, float at) {
+        return m_titlesWithPrice ? text + QStringLiteral(" (") + PriceText(at) + QLatin1Char(')') : text;
+    };
+    m_levelTitle = title(m_levelText, tunnelLevel);
+    m_positiveTitle = title(m_positiveText, tunnelPositive);
+    m_negativeTitle = title(m_negativeText, tunnelNegative);
 }
 
 void CTradePosCorr::SetAttr(const TradeProp& settings)
@@ -330,6 +350,10 @@ void CTradePosCorr::SetAttr(const TradeProp& settings)
     levelShape.SetAttr(settings.CorridorLineColor, 2, 1, false, false, false, settings.ShowPrice);
     positiveShape.SetAttr(settings.CorridorLineUpColor, 2, 1, false, false, false, settings.ShowPrice);
     negativeShape.SetAttr(settings.CorridorLineDownColor, 2, 1, false, false, false, settings.ShowPrice);
+    if (m_titlesWithPrice != settings.ShowPrice) {
+        m_titlesWithPrice = settings.ShowPrice;
+        RebuildTitles();
+    }
 }
 
 bool CTradePosCorr::IsUnderMouse(float, const QPoint& point, const CVGraphLayer* layer) const
@@ -347,15 +371,39 @@ bool CTradePosCorr::Contains(const QPoint& point, CVGraphLayer* layer) const
         CTradePosition::Contains(tunnelNegative, point, layer);
 }
 
+bool CTradePrimitive::GetAccountProperty(fxdAccountProperty& property, mwiSeparators& separators) const
+{
+    std::memset(&property, 0, sizeof(property));
+    separators = mwiSeparators{0, 0};
+    if (!m_module || !m_module->SendCallback())
+        return false;
+    void* dealing = m_module->trade().GetInterfaceByAccountName(m_account.login);
+    if (!dealing)
+        return false;
+    m_module->SendCallback()(dealing, FXD_GET_ACCOUNT_PROPERTY, reinterpret_cast<FX_WPARAM>(m_account.session),
+                             reinterpret_cast<FX_LPARAM>(&property));
+    separators.decimalPoint = property.decimalPoint;
+    separators.groupSeparator = property.groupSeparator;
+    return true;
+}
+
 QString CTradePosCorr::GetToolTipInfo() const
 {
-    // Without an answer about the account's separators the numbers go out
-    // with a point and no group separator.
+    fxdAccountProperty property;
+    mwiSeparators separators;
+    GetAccountProperty(property, separators);
     const int decimals = m_record.digits;
+    // No dealing module answers the separators: left 0, the numbers take a
+    // point and no group separator rather than a blank between groups.
+    auto number = [&separators, decimals](float value) {
+        if (separators.decimalPoint == 0 && separators.groupSeparator == 0)
+            return fixed(value, decimals);
+        return MoneyString(separators, value, decimals).m_string;
+    };
     QString text = m_title + QStringLiteral("\n\n") + m_tunnelText;
-    text += QLatin1Char('\n') + m_levelText + QStringLiteral(": ") + fixed(tunnelLevel, decimals);
-    text += QLatin1Char('\n') + m_positiveText + QStringLiteral(": ") + fixed(tunnelPositive, decimals);
-    text += QLatin1Char('\n') + m_negativeText + QStringLiteral(": ") + fixed(tunnelNegative, decimals);
+    text += QLatin1Char('\n') + m_levelText + QStringLiteral(": ") + number(tunnelLevel);
+    text += QLatin1Char('\n') + m_positiveText + QStringLiteral(": ") + number(tunnelPositive);
+    text += QLatin1Char('\n') + m_negativeText + QStringLiteral(": ") + number(tunnelNegative);
     return text;
 }
 
@@ -373,16 +421,13 @@ void CTradePosCorr::DrawTitle(const QString& title, float at, const sTradeShape&
         painter.drawPixmap(x0, 36, m_upDeal);
     else if (offscreen == 1)
         painter.drawPixmap(x0, r.bottom() - r.top() - 35, m_downDeal);
-    QString text = title;
-    if (look.showPrice)
-        text += QStringLiteral(" (") + PriceText(at) + QLatin1Char(')');
     const QPoint anchor(r.left() + 2, y - (look.width / 2 + 2));
     // The position's own title keeps its place.
     const QRect own = painter.boundingRect(r, Qt::AlignLeft | Qt::AlignTop, m_title);
     const int top = layer->CalcY(price) - (shape.width / 2 + 2);
     const QRect titleRect(QPoint(r.left() + 2, top), QPoint(r.left() + 2 + own.width() - 1, top + own.height() - 1));
     if (!titleRect.contains(anchor))
-        painter.drawText(anchor, text);
+        painter.drawText(anchor, title);
 }
 
 void CTradePosCorr::Draw(QPainter& painter, CVGraphLayer* layer)
@@ -392,13 +437,13 @@ void CTradePosCorr::Draw(QPainter& painter, CVGraphLayer* layer)
         return;
     if (showLevel) {
         DrawLine(tunnelLevel, levelShape, painter, layer);
-        DrawTitle(m_levelText, tunnelLevel, levelShape, painter, layer);
+        DrawTitle(m_levelTitle, tunnelLevel, levelShape, painter, layer);
     }
     if (showCorridor) {
         DrawLine(tunnelPositive, positiveShape, painter, layer);
-        DrawTitle(m_positiveText, tunnelPositive, positiveShape, painter, layer);
+        DrawTitle(m_positiveTitle, tunnelPositive, positiveShape, painter, layer);
         DrawLine(tunnelNegative, negativeShape, painter, layer);
-        DrawTitle(m_negativeText, tunnelNegative, negativeShape, painter, layer);
+        DrawTitle(m_negativeTitle, tunnelNegative, negativeShape, painter, layer);
     }
     if (settings->ShowPositionsOnChart && shown)
         DrawPosition(painter, layer);

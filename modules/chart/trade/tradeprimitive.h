@@ -7,6 +7,7 @@
 #include "modkit/records/dealingrecords.h"
 
 #include <QByteArray>
+#include <QPen>
 #include <QPixmap>
 #include <QString>
 
@@ -17,6 +18,7 @@ class CVGraphModule;
 class QPainter;
 class QPoint;
 struct TradeProp;
+struct mwiSeparators;
 
 // The look of one line.
 struct sTradeShape
@@ -28,6 +30,9 @@ struct sTradeShape
     bool showInstrument = false;
     bool showLot = false;
     bool showPrice = false;
+    // The pen of the line, changed in place only when the look changes, so
+    // that drawing allocates nothing.
+    QPen pen;
     void SetAttr(uint32_t colour, int lineWidth, int style, bool account, bool instrument, bool lot, bool price);
 };
 
@@ -60,6 +65,8 @@ public:
     }
     // Takes the pictures of the chart skin, or the built-in ones.
     void LoadPictures();
+    // Asks the account's dealing interface for its number separators (0 when unanswered).
+    bool GetAccountProperty(fxdAccountProperty& property, mwiSeparators& separators) const;
     // Rebuilds the texts in the current language.
     virtual void InitTexts() = 0;
 
@@ -155,7 +162,11 @@ public:
 
 private:
     void DrawTitle(const QString& title, float at, const sTradeShape& look, QPainter& painter, CVGraphLayer* layer);
+    // The line titles, with the price when the settings ask for it.
+    void RebuildTitles();
     QString m_levelText, m_positiveText, m_negativeText, m_tunnelText;
+    QString m_levelTitle, m_positiveTitle, m_negativeTitle;
+    bool m_titlesWithPrice = false;
 };
 
 class CTradeOrder : public CTradePrimitive
