@@ -73,6 +73,13 @@ fxdOrder order(const char* symbol, uint32_t id, float price, int kind = 0, float
 }
 } // namespace
 
+// The 300 bytes of a reload event; byte 299 decides.
+struct ReloadRecord
+{
+    unsigned char bytes[300];
+};
+static_assert(sizeof(ReloadRecord) <= sizeof(TradeDealingCommand::bytes), "payload");
+
 CModule* GetModule()
 {
     return g_module;
@@ -463,13 +470,55 @@ private slots:
             fxdChangeStateIdsObject record{dealing[0], owner, 1, 2};
             result = emitEvent(code, record);
         } else {
-            unsigned char record[300] = {};
-            static_assert(sizeof(record) <= sizeof(TradeDealingCommand::bytes), "payload");
+            ReloadRecord record{};
             result = emitEvent(code, record);
         }
         QCOMPARE(result, 0);
         QCOMPARE(titles(), expected);
         QVERIFY(g_module->tradeData());
+    }
+
+    // Which events reload: a line added to the dealing module since the last
+    // load shows only after a reload.
+    void reloadConditions_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("payload"); // -1 none, else the value of the record's marker
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("account added") << int(FXD_ADD_ACCOUNT) << 0 << true;
+        QTest::newRow("account gone") << int(FXD_DEL_ACCOUNT) << 0 << true;
+        QTest::newRow("state 2 and 1") << int(FXD_CHANGE_STATE_IDS_OBJECT) << 21 << true;
+        QTest::newRow("state 0 and 0") << int(FXD_CHANGE_STATE_IDS_OBJECT) << 0 << false;
+        QTest::newRow("state without record") << int(FXD_CHANGE_STATE_IDS_OBJECT) << -1 << false;
+        QTest::newRow("reload without record") << int(FXD_RELOAD) << -1 << true;
+        QTest::newRow("reload, last byte set") << int(FXD_RELOAD) << 1 << true;
+        QTest::newRow("reload, last byte 0") << int(FXD_RELOAD) << 0 << false;
+        QTest::newRow("another code") << int(FXD_SHOW_REPORT) << 0 << false;
+    }
+    void reloadConditions()
+    {
+        QFETCH(int, code);
+        QFETCH(int, payload);
+        QFETCH(bool, reloads);
+        addAccount(0, account("first"));
+        addPosition(0, 0, position("EUR/USD", 0.1f, 1.2345f));
+        QVERIFY(trade().GetTradeData(false));
+        addPosition(0, 0, position("USD/JPY", 0.2f, 110.5f, 2));
+        if (payload < 0) {
+            emitNone(code);
+        } else if (code == FXD_CHANGE_STATE_IDS_OBJECT) {
+            fxdChangeStateIdsObject record{dealing[0], session(0, 0), payload / 10, payload % 10};
+            emitEvent(code, record);
+        } else if (code == FXD_RELOAD) {
+            ReloadRecord record{};
+            record.bytes[299] = uint8_t(payload);
+            emitEvent(code, record);
+        } else {
+            emitEvent(code, account("first"));
+        }
+        QCOMPARE(int(trade().positions().size()), reloads ? 2 : 1);
+        // A state change without its record is not handled at all: the answer is false.
+        QCOMPARE(g_module->tradeData(), !(code == FXD_CHANGE_STATE_IDS_OBJECT && payload < 0));
     }
 
     // Account events reload; the layers then list only live lines.
