@@ -44,6 +44,13 @@ float floatAt(const unsigned char* bytes)
     return value;
 }
 
+// A font set again for every line would be resolved again each time.
+void useFont(QPainter& painter, const QFont& font)
+{
+    if (painter.font() != font)
+        painter.setFont(font);
+}
+
 QString fixed(float value, int decimals)
 {
     return QString::asprintf("%.*f", decimals, double(value));
@@ -144,7 +151,10 @@ void CTradePrimitive::DrawLine(float at, const sTradeShape& look, QPainter& pain
         return;
     m_lastLayer = layer;
     const QRect& r = layer->rcLayer;
-    painter.setClipRect(r);
+    // Every line of a layer clips the same way: setting it again would only
+    // grow the painter's clip history.
+    if (!painter.hasClipping() || painter.clipBoundingRect() != QRectF(r))
+        painter.setClipRect(r);
     const int y = layer->CalcY(at);
     offscreen = y < 0 ? 2 : (y > r.bottom() ? 1 : 0);
     if (offscreen != 0)
@@ -281,7 +291,7 @@ void CTradePosition::DrawPosition(QPainter& painter, CVGraphLayer* layer)
     if (!layer)
         return;
     if (layer->area())
-        painter.setFont(layer->area()->properties.Font);
+        useFont(painter, layer->area()->properties.Font);
     const QRect& r = layer->rcLayer;
     const int x0 = PictureColumn(layer);
     const int height = r.bottom() - r.top();
@@ -415,7 +425,7 @@ void CTradePosCorr::DrawTitle(const QString& title, float at, const sTradeShape&
     const QRect& r = layer->rcLayer;
     const int y = layer->CalcY(at);
     if (layer->area())
-        painter.setFont(layer->area()->properties.Font);
+        useFont(painter, layer->area()->properties.Font);
     const int x0 = PictureColumn(layer);
     if (offscreen == 2)
         painter.drawPixmap(x0, 36, m_upDeal);
@@ -587,7 +597,7 @@ void CTradeOrder::Draw(QPainter& painter, CVGraphLayer* layer)
     if (!layer)
         return;
     if (layer->area())
-        painter.setFont(layer->area()->properties.Font);
+        useFont(painter, layer->area()->properties.Font);
     const QRect& r = layer->rcLayer;
     const int x0 = PictureColumn(layer);
     const int y = layer->CalcY(price);
