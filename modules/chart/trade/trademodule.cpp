@@ -521,9 +521,12 @@ int CTradeModule::AddPosition(const char* account, const char* instrument, bool 
     record.session = GetAccountByName(account);
     if (instrument)
         std::strncpy(record.instrument, instrument, sizeof(record.instrument) - 1);
-    if (!send || !m_module || !m_module->SendCallback())
+    void* dealing = GetInterfaceByAccountName(account);
+    // No account of that name: there is no dealing interface to ask, and a
+    // null target would reach the core itself.
+    if (!send || !dealing || !m_module || !m_module->SendCallback())
         return 0;
-    return sendTo(GetInterfaceByAccountName(account), FXD_SET_POS_WORK, &record);
+    return sendTo(dealing, FXD_SET_POS_WORK, &record);
 }
 
 int CTradeModule::AddOrder(const char* account, const char* instrument, float price, bool send, fxdChangeOrder& record)
@@ -533,9 +536,10 @@ int CTradeModule::AddOrder(const char* account, const char* instrument, float pr
     if (instrument)
         std::strncpy(record.instrument, instrument, sizeof(record.instrument) - 1);
     record.price = price;
-    if (!send || !m_module || !m_module->SendCallback())
+    void* dealing = GetInterfaceByAccountName(account);
+    if (!send || !dealing || !m_module || !m_module->SendCallback())
         return 0;
-    return sendTo(GetInterfaceByAccountName(account), FXD_SET_ORDER_WORK, &record);
+    return sendTo(dealing, FXD_SET_ORDER_WORK, &record);
 }
 
 // ---- selection and tool tips ------------------------------------------------------------

@@ -667,6 +667,11 @@ private slots:
         QCOMPARE(record.operation, 0);
         QCOMPARE(record.price, 110.5f);
         QCOMPARE(QByteArray(record.instrument), QByteArray("USD/JPY"));
+        // An account nobody logged in: nothing goes anywhere.
+        QCOMPARE(trade().AddPosition("nobody", "EUR/USD", true, deal), 0);
+        QCOMPARE(deal.session, nullptr);
+        QCOMPARE(trade().AddOrder("nobody", "EUR/USD", 1.1f, true, record), 0);
+        QCOMPARE(sentRequests().size(), 1);
     }
 
     void selection()
