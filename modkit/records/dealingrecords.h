@@ -204,6 +204,15 @@ struct fxdListOrder
 };
 static_assert(sizeof(fxdListOrder) == FX_RECORD_SIZE(8, 1), "fxdListOrder");
 
+// FXD_GET_ACCOUNT_PROPERTY: the number separators of an account's texts
+// (0 when not answered).
+struct fxdAccountProperty
+{
+    int32_t decimalPoint;
+    int32_t groupSeparator;
+};
+static_assert(sizeof(fxdAccountProperty) == 8, "fxdAccountProperty");
+
 // One corridor item of FXD_GET_LIST_CORR_INSTR and FXD_CHANGE_CORRIDOR.
 struct fxdCorrInstrInfo
 {

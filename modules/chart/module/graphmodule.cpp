@@ -16,6 +16,8 @@
 #include "modules/chart/model/template.h"
 #include "modules/chart/model/visitors.h"
 #include "modules/chart/module/graphtimer.h"
+#include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/graphlayer.h"
 #include "modules/chart/render/sign.h"
 #include "modules/chart/module/graphtexts.h"
 #include "modules/chart/skin/skin.h"
@@ -137,10 +139,29 @@ void CVGraphModule::UpdateScreenFromTrade()
 
 void CVGraphModule::UpdateAllTradeData()
 {
+    RebuildTradeData();
     for (CVGraphWidget* window : m_widgets) {
         window->UpdateAllTradeData();
         window->update();
     }
+}
+
+void CVGraphModule::ReleaseTradeData()
+{
+    for (CVGraphWidget* window : m_widgets) {
+        window->m_setTradeOrders.clear();
+        for (int i = 0; i < window->GetAreaCount(); ++i)
+            for (CVGraphLayer* layer : window->GetArea(i)->layers())
+                layer->ClearTradeData();
+    }
+}
+
+void CVGraphModule::RebuildTradeData()
+{
+    for (CVGraphWidget* window : m_widgets)
+        for (int i = 0; i < window->GetAreaCount(); ++i)
+            for (CVGraphLayer* layer : window->GetArea(i)->layers())
+                layer->UpdateTradeData();
 }
 
 void CVGraphModule::DeselectAllPrimitives()

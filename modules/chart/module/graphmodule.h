@@ -42,6 +42,10 @@ public:
     void UpdateAllScreenBuffer();
     void UpdateScreenFromTrade();
     void UpdateAllTradeData();
+    // Every layer and window lets go of the trade lines (before the overlay
+    // destroys any), and lists them again afterwards.
+    void ReleaseTradeData();
+    void RebuildTradeData();
     void DeselectAllPrimitives();
     void SwitchToType(const QString& type);
 
@@ -87,6 +91,7 @@ public:
     bool showHistory() const { return m_showHistory; }
     CSkin* skin() const { return m_skin.get(); }
     CTradeModule& trade() { return m_trade; }
+    const CTradeModule& trade() const { return m_trade; }
     Interface::Core& core() { return m_core; }
     Interface::Ls& ls() { return m_ls; }
     void* mainWindow() const { return m_mainWindow; }

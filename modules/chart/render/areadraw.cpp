@@ -86,6 +86,8 @@ void CVGraphArea::Draw(QPainter& painter, bool lastBarOnly)
 
     for (CVGraphLayer* layer : m_layers)
         layer->Draw(painter, QRect(rect), lastBarOnly);
+    if (module)
+        module->trade().Draw(painter, this);
 
     if (module && module->pictureTitle() && shown > 0) {
         // Resource names only: a currency code from a series name never reaches the file system.

@@ -41,7 +41,13 @@ CVGraphLayer::CVGraphLayer(CVGraphArea* area, const QString& title) : name(title
     }
 }
 
-CVGraphLayer::~CVGraphLayer() = default;
+CVGraphLayer::~CVGraphLayer()
+{
+    // Trade lines remember where they were drawn last; that address may be reused.
+    if (CVGraphWidget* window = GetWidget())
+        if (CVGraphModule* module = window->module())
+            module->trade().ForgetLayer(this);
+}
 
 void CVGraphLayer::UpdatePrimitiveLinksData()
 {

@@ -67,6 +67,12 @@ public:
     const std::vector<CPrimitiveLink>& links() const { return m_links; }
     // Refills the trade positions and orders of the instruments drawn on this layer.
     void UpdateTradeData();
+    // Lets go of the trade lines, which the overlay is about to destroy.
+    void ClearTradeData()
+    {
+        m_positions.clear();
+        m_orders.clear();
+    }
     const std::vector<CTradePosition*>& positions() const { return m_positions; }
     const std::vector<CTradeOrder*>& orders() const { return m_orders; }
     // Reads the visible slots and the rectangle, and fits the range to the
