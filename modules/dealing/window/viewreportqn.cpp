@@ -67,14 +67,6 @@ bool plainUnit(uint unit)
     }
 }
 
-// The page as the view parses it: the same document from less text. The
-// tables write every server and translated text as decimal character
-// references, seven characters and an entity lookup for each letter; the
-// parser turns a reference into its character, so the characters above are
-// written as themselves. The head's style sheet is for spreadsheet programs
-// (nothing in the page uses it) and would make the parser match every
-// element against it. Everything else is copied as it stands, the tags
-// whole.
 const QString& plainHead()
 {
     static const QString head =
@@ -83,6 +75,14 @@ const QString& plainHead()
     return head;
 }
 
+// The page as the view parses it: the same document from less text. The
+// tables write every server and translated text as decimal character
+// references, seven characters and an entity lookup for each letter; the
+// parser turns a reference into its character, so the characters above are
+// written as themselves. The head's style sheet is for spreadsheet programs
+// (nothing in the page uses it) and would make the parser match every
+// element against it. Everything else is copied as it stands, the tags
+// whole.
 QString parsedText(const QString& page)
 {
     const QString& head = CViewReportQN::PageHead();
@@ -127,7 +127,8 @@ QString parsedText(const QString& page)
 
 // The leading rows of a table on this ground are its column heads.
 const QLatin1String HeadRowGround("#D9EBEF");
-const QLatin1String ScreenEnd("</table></body></html>");
+const QLatin1String TableEnd("</table>");
+const QLatin1String PageEnd("</body></html>");
 enum { ScreenBarHeight = 28 };
 
 bool isTag(const QString& text, int from, int to, QLatin1String name)
@@ -261,6 +262,8 @@ std::vector<CViewReportQN::ScreenCut> CViewReportQN::screenCuts(const QString& p
     int tableFrom = 0;
     int tableTo = 0;
     int headTo = 0;
+    int tableRows = 0;
+    int lastTableEnd = 0;
     bool inHead = false;
     for (int at = parsed.indexOf(QLatin1Char('<')); at >= 0;) {
         int end = parsed.indexOf(QLatin1Char('>'), at);
@@ -273,9 +276,12 @@ std::vector<CViewReportQN::ScreenCut> CViewReportQN::screenCuts(const QString& p
         if (isTag(parsed, nameFrom, nameTo, QLatin1String("table"))) {
             if (closing) {
                 depth = std::max(0, depth - 1);
+                if (depth == 0)
+                    lastTableEnd = end;
             } else if (++depth == 1) {
                 tableFrom = at;
                 tableTo = headTo = end;
+                tableRows = 0;
                 inHead = true;
             }
         } else if (!closing && depth == 1 && isTag(parsed, nameFrom, nameTo, QLatin1String("tr"))) {
@@ -287,11 +293,18 @@ std::vector<CViewReportQN::ScreenCut> CViewReportQN::screenCuts(const QString& p
                     inHead = false;
                 }
                 if (rows == RowsPerScreen) {
-                    cuts.push_back({at, parsed.mid(tableFrom, tableTo - tableFrom),
-                                    parsed.mid(tableTo, headTo - tableTo)});
+                    // A table whose first row would start the screen goes
+                    // there whole, with the text before it.
+                    const int previous = cuts.empty() ? 0 : cuts.back().at;
+                    if (tableRows == 0 && lastTableEnd > previous)
+                        cuts.push_back({lastTableEnd, QString()});
+                    else
+                        cuts.push_back({at, parsed.mid(tableFrom, tableTo - tableFrom) +
+                                            parsed.midRef(tableTo, headTo - tableTo)});
                     rows = 0;
                 }
                 ++rows;
+                ++tableRows;
             }
         }
         at = end < size ? parsed.indexOf(QLatin1Char('<'), end) : -1;
@@ -307,17 +320,16 @@ QString CViewReportQN::screenText(int screen) const
     const int from = screen == 0 ? 0 : m_cuts[size_t(screen - 1)].at;
     const int to = screen == last ? m_parsed.size() : m_cuts[size_t(screen)].at;
     QString text;
-    if (screen > 0) {
-        const ScreenCut& cut = m_cuts[size_t(screen - 1)];
-        text.reserve(plainHead().size() + cut.tableStart.size() + cut.tableHead.size() + to - from +
-                     ScreenEnd.size());
-        text += plainHead() + cut.tableStart + cut.tableHead;
-    } else {
-        text.reserve(to - from + ScreenEnd.size());
-    }
+    text.reserve(plainHead().size() + to - from + TableEnd.size() + PageEnd.size() +
+                 (screen > 0 ? m_cuts[size_t(screen - 1)].resumed.size() : 0));
+    if (screen > 0)
+        text += plainHead() + m_cuts[size_t(screen - 1)].resumed;
     text += m_parsed.midRef(from, to - from);
-    if (screen < last)
-        text += ScreenEnd;
+    if (screen < last) {
+        if (!m_cuts[size_t(screen)].resumed.isEmpty())
+            text += TableEnd;
+        text += PageEnd;
+    }
     return text;
 }
 

@@ -51,8 +51,8 @@ public:
     void ShowScreen(int screen);
     int screenCount() const { return int(m_cuts.size()) + 1; }
     int currentScreen() const { return m_screen; }
-    // The page view's document as HTML in UTF-8 (its head says so), replacing
-    // the file whole; false, after the error box, when it could not be written.
+    // The whole page as HTML in UTF-8 (its head says so), replacing the file
+    // whole; false, after the error box, when it could not be written.
     bool SaveDataToFile(const QString& path);
     void ReshowCaption();
     void languageChange();
@@ -91,12 +91,12 @@ protected:
 
 private:
     // Where a screen after the first starts in the parsed page, and the
-    // table it continues.
+    // start tag and column heads of the table it continues (none when it
+    // starts between tables).
     struct ScreenCut
     {
         int at;
-        QString tableStart;
-        QString tableHead;
+        QString resumed;
     };
 
     static std::vector<ScreenCut> screenCuts(const QString& parsed);

@@ -202,18 +202,23 @@ private slots:
         QTest::addColumn<int>("money");
         QTest::addColumn<int>("others");
         QTest::addColumn<int>("screens");
-        QTest::newRow("by type, one screen") << 182 << 12 << 2 << 1 << 1;
-        QTest::newRow("by time, one screen") << 181 << 12 << 2 << 1 << 1;
-        QTest::newRow("by time, empty") << 181 << 0 << 0 << 0 << 1;
-        QTest::newRow("by type, cut among the trades") << 182 << 2100 << 4 << 2 << 3;
-        QTest::newRow("by type, cut among the deposits") << 182 << 940 << 40 << 1 << 2;
-        QTest::newRow("by type, cut among the other operations") << 182 << 20 << 2 << 1100 << 2;
-        QTest::newRow("by time, cut") << 181 << 1500 << 10 << 10 << 2;
+        QTest::addColumn<QString>("secondStart");
+        const QString table = QStringLiteral("table");
+        QTest::newRow("by type, one screen") << 182 << 12 << 2 << 1 << 1 << QString();
+        QTest::newRow("by time, one screen") << 181 << 12 << 2 << 1 << 1 << QString();
+        QTest::newRow("by time, empty") << 181 << 0 << 0 << 0 << 1 << QString();
+        QTest::newRow("by type, cut among the trades") << 182 << 2100 << 4 << 2 << 3 << table;
+        QTest::newRow("by type, cut among the deposits") << 182 << 940 << 40 << 1 << 2 << table;
+        QTest::newRow("by type, cut among the other operations") << 182 << 20 << 2 << 1100 << 2 << table;
+        // The other operations' first row would start the second screen:
+        // their table goes there whole, under its caption.
+        QTest::newRow("by type, cut before a table") << 182 << 0 << 995 << 5 << 2 << "Other transactions:";
+        QTest::newRow("by time, cut") << 181 << 1500 << 10 << 10 << 2 << table;
     }
     // Shown a screen at a time, the page still gives the trader every text
     // of every cell once, in the page's order and on the page's grounds;
-    // each screen after the first starts with the column heads of the table
-    // it continues, and holds no more rows than a screen takes.
+    // a screen that continues a table starts with its column heads, and no
+    // screen holds more rows than a screen takes.
     void viewHoldsTheCellsOfThePage()
     {
         QFETCH(int, type);
@@ -221,6 +226,7 @@ private slots:
         QFETCH(int, money);
         QFETCH(int, others);
         QFETCH(int, screens);
+        QFETCH(QString, secondStart);
         fillStatement(logged->session->reports(), type, trades, money, others);
         QVERIFY(logged->session->reports().isReadyReport());
         COpener opener;
@@ -239,9 +245,10 @@ private slots:
             QCOMPARE(viewer.currentScreen(), screen);
             const QTextDocument& document = *viewer.pageView()->document();
             QStringList lines = documentCells(document);
-            if (screen > 0) {
-                QVERIFY(!lines.isEmpty());
-                QCOMPARE(lines.takeFirst(), QStringLiteral("table"));
+            if (screen == 1)
+                QCOMPARE(lines.value(0), secondStart);
+            if (screen > 0 && lines.value(0) == QStringLiteral("table")) {
+                lines.removeFirst();
                 QStringList heads;
                 while (!lines.isEmpty() && lines.first().startsWith(HeadGround))
                     heads << lines.takeFirst();
