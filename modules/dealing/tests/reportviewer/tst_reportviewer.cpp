@@ -282,6 +282,14 @@ private slots:
         QCOMPARE(viewer.screenLabel()->text(), QStringLiteral("1 / 3"));
         QVERIFY(!viewer.previousScreenButton()->isEnabled());
         QVERIFY(viewer.nextScreenButton()->isEnabled());
+        // The arrows and the screen number show in the bar.
+        const QImage picture = viewer.grab().toImage();
+        picture.save(QCoreApplication::applicationDirPath() + QStringLiteral("/reportscreens.png"));
+        int marked = 0;
+        for (int x = 5; x < 5 + 154; ++x)
+            for (int y = 513; y < 535; ++y)
+                marked += picture.pixelColor(x, y).lightness() < 128;
+        QVERIFY2(marked > 20, qPrintable(QString::number(marked)));
         const QString first = viewer.pageView()->toPlainText();
         QVERIFY(first.contains(QStringLiteral("Position 100000 <b>&amp;</b>")));
         QVERIFY(!first.contains(QStringLiteral("Position 102099")));
