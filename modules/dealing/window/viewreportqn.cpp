@@ -299,8 +299,9 @@ std::vector<CViewReportQN::ScreenCut> CViewReportQN::screenCuts(const QString& p
                     if (tableRows == 0 && lastTableEnd > previous)
                         cuts.push_back({lastTableEnd, QString()});
                     else
-                        cuts.push_back({at, parsed.mid(tableFrom, tableTo - tableFrom) +
-                                            parsed.midRef(tableTo, headTo - tableTo)});
+                        cuts.push_back(
+                            {at,
+                             parsed.mid(tableFrom, tableTo - tableFrom) + parsed.midRef(tableTo, headTo - tableTo)});
                     rows = 0;
                 }
                 ++rows;
@@ -398,8 +399,7 @@ void CViewReportQN::SaveAs()
 
 void CViewReportQN::print()
 {
-    dealing::Guarded("CViewReportQN::print",
-                     [this] { printReport(PageHtml(), this, QPrinter::Landscape, true); });
+    dealing::Guarded("CViewReportQN::print", [this] { printReport(PageHtml(), this, QPrinter::Landscape, true); });
 }
 
 // The spreadsheet gets the statement as the session holds it now, not the

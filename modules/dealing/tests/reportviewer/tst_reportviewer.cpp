@@ -52,7 +52,8 @@ void fillStatement(CReportData& report, int type, int trades, int money, int oth
     std::vector<Op> ops;
     const char* const pairs[2][2] = {{"EUR", "USD"}, {"USD", "CHF"}};
     for (int k = 0; k < trades; ++k) {
-        Op op = Trade(pairs[k / 50 % 2][0], pairs[k / 50 % 2][1], 1000.0 * (k % 9 + 1), ((k * 37) % 200 - 100) / 4.0, 0.5);
+        Op op =
+            Trade(pairs[k / 50 % 2][0], pairs[k / 50 % 2][1], 1000.0 * (k % 9 + 1), ((k * 37) % 200 - 100) / 4.0, 0.5);
         op.description = QStringLiteral("Position %1 <b>&amp;</b>").arg(100000 + k);
         if (k % 7 == 0)
             op.takeProfit = 1.3;
@@ -257,7 +258,8 @@ private slots:
                 QCOMPARE(heads, shown.mid(table + 1, heads.size()));
                 QVERIFY(!heads.isEmpty());
             }
-            QVERIFY2(tableRows(document) <= CViewReportQN::RowsPerScreen + 2 * 3, qPrintable(QString::number(tableRows(document))));
+            QVERIFY2(tableRows(document) <= CViewReportQN::RowsPerScreen + 2 * 3,
+                     qPrintable(QString::number(tableRows(document))));
             shown += lines;
         }
         QCOMPARE(shown.size(), expected.size());
