@@ -1,11 +1,13 @@
 // The statement window with a 5,000-operation statement: the page built
-// (GenerateReport with the statement's real tables) and laid out to its last
-// line in the viewer's page view, beside baselines of the same run: a copy of
+// (GenerateReport with the statement's real tables) and its first screen laid
+// out to its last line in the viewer's page view, beside baselines of the
+// same run: a copy of
 // the same page text, the same page parsed into a bare document that is
 // never laid out, and that document laid out alone at the page view's width.
 // A new window is measured too, filled before it is shown, as its opener
 // does, and one change of the open window's width, printed beside the
-// "laid out alone" baseline. The peak resident memory of the process during
+// "laid out alone" baseline, the turn to the next screen, and the whole page
+// as printing and saving take it. The peak resident memory of the process during
 // each is reported, with its growth over what the process held when the
 // benchmark started.
 #include "modules/dealing/reports/reportdata.h"
@@ -186,7 +188,15 @@ void BM_PageLaidOutOnly(benchmark::State& state)
     peak.report(state);
 }
 
-// The viewer's page built from the session and shown to its last row.
+// A screen holds its rows, the column heads and, on the first, the
+// statement's head: at least ten pixels a row.
+bool screenLaidOut(const CViewReportQN& viewer, qreal height)
+{
+    return height >= CViewReportQN::RowsPerScreen * 10 && viewer.screenCount() >= Rows / CViewReportQN::RowsPerScreen;
+}
+
+// The viewer's page built from the session and its first screen shown to
+// its last row.
 void BM_StatementBuiltAndLaidOut(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -196,19 +206,20 @@ void BM_StatementBuiltAndLaidOut(benchmark::State& state)
     for (auto _ : state) {
         f.viewer->InitData();
         height = layOutToTheEnd(f.viewer->pageView()->document());
-        if (height < Rows * 10) {
-            state.SkipWithError("the statement was not laid out to its end");
+        if (!screenLaidOut(*f.viewer, height)) {
+            state.SkipWithError("the screen was not laid out to its end");
             break;
         }
     }
     state.counters["rows"] = Rows;
+    state.counters["screens"] = f.viewer->screenCount();
     state.counters["page_height_px"] = height;
     state.counters["core_messages"] = f.logged.host->messages.size() - sentBefore;
     peak.report(state);
 }
 
 // A new window as the opener makes it: the page put in before the window is
-// shown, then shown and laid out to its last row.
+// shown, then shown and its first screen laid out to its last row.
 void BM_NewWindowBuiltAndLaidOut(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -221,11 +232,12 @@ void BM_NewWindowBuiltAndLaidOut(benchmark::State& state)
         viewer->show();
         QCoreApplication::processEvents();
         height = layOutToTheEnd(viewer->pageView()->document());
+        const bool laidOut = screenLaidOut(*viewer, height);
         state.PauseTiming();
         viewer.reset();
         state.ResumeTiming();
-        if (height < Rows * 10) {
-            state.SkipWithError("the statement was not laid out to its end");
+        if (!laidOut) {
+            state.SkipWithError("the screen was not laid out to its end");
             break;
         }
     }
@@ -250,6 +262,40 @@ void BM_WidthChanged(benchmark::State& state)
     }
     peak.report(state);
 }
+
+// The next screen of the open window shown and laid out to its last row,
+// from the first screen to the last and round again.
+void BM_NextScreen(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.viewer->InitData();
+    layOutToTheEnd(f.viewer->pageView()->document());
+    const CPeakResident peak;
+    qreal height = 0;
+    for (auto _ : state) {
+        f.viewer->ShowScreen((f.viewer->currentScreen() + 1) % f.viewer->screenCount());
+        height = layOutToTheEnd(f.viewer->pageView()->document());
+    }
+    state.counters["screens"] = f.viewer->screenCount();
+    state.counters["page_height_px"] = height;
+    peak.report(state);
+}
+
+// The whole page as printing and saving take it from the open window.
+void BM_PageForPrintAndSave(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.viewer->InitData();
+    const CPeakResident peak;
+    int size = 0;
+    for (auto _ : state) {
+        const QString html = f.viewer->PageHtml(QByteArrayLiteral("utf-8"));
+        size = html.size();
+        benchmark::DoNotOptimize(html.constData());
+    }
+    state.counters["html_kB"] = double(size) * 2 / 1024;
+    peak.report(state);
+}
 } // namespace
 
 // On a shared machine the least of five runs comes nearest to the work
@@ -272,6 +318,8 @@ FX_STATEMENT_BENCHMARK(BM_PageLaidOutOnly);
 FX_STATEMENT_BENCHMARK(BM_StatementBuiltAndLaidOut);
 FX_STATEMENT_BENCHMARK(BM_NewWindowBuiltAndLaidOut);
 FX_STATEMENT_BENCHMARK(BM_WidthChanged);
+FX_STATEMENT_BENCHMARK(BM_NextScreen);
+FX_STATEMENT_BENCHMARK(BM_PageForPrintAndSave);
 
 int main(int argc, char** argv)
 {

@@ -21,9 +21,13 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolButton>
+
+#include <algorithm>
 
 static void initReportResources()
 {
@@ -63,6 +67,14 @@ bool plainUnit(uint unit)
     }
 }
 
+const QString& plainHead()
+{
+    static const QString head =
+        QStringLiteral("<html><head><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                       "</head><body>");
+    return head;
+}
+
 // The page as the view parses it: the same document from less text. The
 // tables write every server and translated text as decimal character
 // references, seven characters and an entity lookup for each letter; the
@@ -74,14 +86,11 @@ bool plainUnit(uint unit)
 QString parsedText(const QString& page)
 {
     const QString& head = CViewReportQN::PageHead();
-    static const QString plainHead =
-        QStringLiteral("<html><head><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
-                       "</head><body>");
     int from = 0;
     QString out;
     out.reserve(page.size());
     if (page.startsWith(head)) {
-        out += plainHead;
+        out += plainHead();
         from = head.size();
     }
     const QChar* const text = page.constData();
@@ -114,6 +123,17 @@ QString parsedText(const QString& page)
         ++at;
     }
     return out;
+}
+
+// The leading rows of a table on this ground are its column heads.
+const QLatin1String HeadRowGround("#D9EBEF");
+const QLatin1String TableEnd("</table>");
+const QLatin1String PageEnd("</body></html>");
+enum { ScreenBarHeight = 28 };
+
+bool isTag(const QString& text, int from, int to, QLatin1String name)
+{
+    return to - from == name.size() && text.midRef(from, to - from).compare(name, Qt::CaseInsensitive) == 0;
 }
 
 void paintBackground(QWidget* widget, const QColor& colour)
@@ -196,18 +216,146 @@ void CViewReportQN::InitDataWidget()
     m_view->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
     m_view->horizontalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
 
+    m_screenBar = new QFrame(this);
+    m_screenBar->hide();
+    m_previous = new QToolButton(m_screenBar);
+    m_previous->setArrowType(Qt::LeftArrow);
+    m_previous->setGeometry(0, 3, 28, 22);
+    m_screenLabel = new QLabel(m_screenBar);
+    m_screenLabel->setAlignment(Qt::AlignCenter);
+    m_screenLabel->setGeometry(32, 3, 90, 22);
+    m_next = new QToolButton(m_screenBar);
+    m_next->setArrowType(Qt::RightArrow);
+    m_next->setGeometry(126, 3, 28, 22);
+
     resize(minimumSizeHint().expandedTo(QSize(882, 454)));
 
     connect(m_print, &QToolButton::released, this, &CViewReportQN::print);
     connect(m_save, &QToolButton::released, this, &CViewReportQN::SaveAs);
     connect(m_export, &QToolButton::released, this, &CViewReportQN::StartExecl);
     connect(m_link, &QPushButton::released, this, &CViewReportQN::MailSupportPressed);
+    connect(m_previous, &QToolButton::clicked, this,
+            [this] { dealing::Guarded("CViewReportQN::previousScreen", [this] { ShowScreen(m_screen - 1); }); });
+    connect(m_next, &QToolButton::clicked, this,
+            [this] { dealing::Guarded("CViewReportQN::nextScreen", [this] { ShowScreen(m_screen + 1); }); });
 }
 
 void CViewReportQN::InitData()
 {
     m_page = GenerateReport();
-    m_view->setHtml(parsedText(m_page));
+    m_parsed = parsedText(m_page);
+    m_cuts = screenCuts(m_parsed);
+    m_screenBar->setVisible(screenCount() > 1);
+    placeView();
+    m_screen = 0;
+    ShowScreen(0);
+}
+
+// Screens are cut only between the rows of a table, never inside a row, so
+// every cell keeps its text and look; rows are counted over all tables.
+std::vector<CViewReportQN::ScreenCut> CViewReportQN::screenCuts(const QString& parsed)
+{
+    std::vector<ScreenCut> cuts;
+    const int size = parsed.size();
+    int depth = 0;
+    int rows = 0;
+    int tableFrom = 0;
+    int tableTo = 0;
+    int headTo = 0;
+    int tableRows = 0;
+    int lastTableEnd = 0;
+    bool inHead = false;
+    for (int at = parsed.indexOf(QLatin1Char('<')); at >= 0;) {
+        int end = parsed.indexOf(QLatin1Char('>'), at);
+        end = end < 0 ? size : end + 1;
+        const bool closing = at + 1 < size && parsed.at(at + 1) == QLatin1Char('/');
+        const int nameFrom = at + (closing ? 2 : 1);
+        int nameTo = nameFrom;
+        while (nameTo < end && parsed.at(nameTo).isLetterOrNumber())
+            ++nameTo;
+        if (isTag(parsed, nameFrom, nameTo, QLatin1String("table"))) {
+            if (closing) {
+                depth = std::max(0, depth - 1);
+                if (depth == 0)
+                    lastTableEnd = end;
+            } else if (++depth == 1) {
+                tableFrom = at;
+                tableTo = headTo = end;
+                tableRows = 0;
+                inHead = true;
+            }
+        } else if (!closing && depth == 1 && isTag(parsed, nameFrom, nameTo, QLatin1String("tr"))) {
+            if (inHead && parsed.midRef(at, end - at).contains(HeadRowGround, Qt::CaseInsensitive)) {
+                headTo = end;
+            } else {
+                if (inHead) {
+                    headTo = at;
+                    inHead = false;
+                }
+                if (rows == RowsPerScreen) {
+                    // A table whose first row would start the screen goes
+                    // there whole, with the text before it.
+                    const int previous = cuts.empty() ? 0 : cuts.back().at;
+                    if (tableRows == 0 && lastTableEnd > previous)
+                        cuts.push_back({lastTableEnd, QString()});
+                    else
+                        cuts.push_back(
+                            {at,
+                             parsed.mid(tableFrom, tableTo - tableFrom) + parsed.midRef(tableTo, headTo - tableTo)});
+                    rows = 0;
+                }
+                ++rows;
+                ++tableRows;
+            }
+        }
+        at = end < size ? parsed.indexOf(QLatin1Char('<'), end) : -1;
+    }
+    return cuts;
+}
+
+QString CViewReportQN::screenText(int screen) const
+{
+    if (m_cuts.empty())
+        return m_parsed;
+    const int last = int(m_cuts.size());
+    const int from = screen == 0 ? 0 : m_cuts[size_t(screen - 1)].at;
+    const int to = screen == last ? m_parsed.size() : m_cuts[size_t(screen)].at;
+    QString text;
+    text.reserve(plainHead().size() + to - from + TableEnd.size() + PageEnd.size() +
+                 (screen > 0 ? m_cuts[size_t(screen - 1)].resumed.size() : 0));
+    if (screen > 0)
+        text += plainHead() + m_cuts[size_t(screen - 1)].resumed;
+    text += m_parsed.midRef(from, to - from);
+    if (screen < last) {
+        if (!m_cuts[size_t(screen)].resumed.isEmpty())
+            text += TableEnd;
+        text += PageEnd;
+    }
+    return text;
+}
+
+void CViewReportQN::ShowScreen(int screen)
+{
+    if (screen < 0 || screen >= screenCount())
+        return;
+    m_screen = screen;
+    m_view->setHtml(screenText(screen));
+    m_screenLabel->setText(QStringLiteral("%1 / %2").arg(screen + 1).arg(screenCount()));
+    m_previous->setEnabled(screen > 0);
+    m_next->setEnabled(screen + 1 < screenCount());
+}
+
+// The page parsed whole, as the view held it before it was cut into
+// screens: the printed and saved page does not depend on the screen shown.
+QString CViewReportQN::PageHtml(const QByteArray& encoding) const
+{
+    const QTextDocument* shown = m_view->document();
+    QTextDocument document;
+    document.setUndoRedoEnabled(false);
+    document.setDefaultFont(shown->defaultFont());
+    document.setDefaultTextOption(shown->defaultTextOption());
+    document.setHtml(m_parsed);
+    return document.toHtml(encoding);
 }
 
 QString CViewReportQN::GenerateReport() const
@@ -222,7 +370,7 @@ QString CViewReportQN::GenerateReport() const
 
 bool CViewReportQN::SaveDataToFile(const QString& path)
 {
-    const QString html = m_view->document()->toHtml(QByteArrayLiteral("utf-8"));
+    const QString html = PageHtml(QByteArrayLiteral("utf-8"));
     if (excel::Export::SaveDataToFile(path, html))
         return true;
     CFxMessageBox::warning(
@@ -251,8 +399,7 @@ void CViewReportQN::SaveAs()
 
 void CViewReportQN::print()
 {
-    dealing::Guarded("CViewReportQN::print",
-                     [this] { printReport(m_view->document()->toHtml(), this, QPrinter::Landscape, true); });
+    dealing::Guarded("CViewReportQN::print", [this] { printReport(PageHtml(), this, QPrinter::Landscape, true); });
 }
 
 // The spreadsheet gets the statement as the session holds it now, not the
@@ -338,13 +485,21 @@ void CViewReportQN::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+void CViewReportQN::placeView()
+{
+    const int w = width();
+    const int h = height();
+    const int bar = m_screenBar->isVisibleTo(this) ? int(ScreenBarHeight) : 0;
+    m_view->resize(w - 10, h - m_topBar->height() - 5 - bar);
+    m_screenBar->setGeometry(5, h - 2 - bar, w - 10, bar);
+}
+
 void CViewReportQN::resizeEvent(QResizeEvent*)
 {
     dealing::Guarded("CViewReportQN::resizeEvent", [this] {
         const int w = width();
-        const int h = height();
         m_topBar->resize(w + 4, m_topBar->height());
-        m_view->resize(w - 10, h - m_topBar->height() - 5);
+        placeView();
         m_link->move(w - m_link->width() - 20, 12);
     });
 }

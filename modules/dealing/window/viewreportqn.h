@@ -3,15 +3,20 @@
 // open in a spreadsheet program, with a link to client support.
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+
+#include <vector>
 
 class CIdsObject;
 class CToolButtonQuarne;
 class LabelAction;
 class QFrame;
+class QLabel;
 class QTextEdit;
+class QToolButton;
 
 namespace events {
 // Sent (not posted) to the opener when the viewer is closed: the opener
@@ -27,6 +32,10 @@ public:
     static const QString& PageHead();
     // The width the statement is laid out at, whatever the window's.
     enum { PageWidth = 960 };
+    // The most table rows the view shows at once: Qt lays a table out whole,
+    // so a statement of thousands of rows is shown a screen at a time, each
+    // continued table under its column heads again.
+    enum { RowsPerScreen = 1000 };
 
     // The kind is accepted for the opener's sake and not used.
     CViewReportQN(int kind, CIdsObject* session, QWidget* parent);
@@ -34,8 +43,16 @@ public:
     // Builds the page again from the session's statement and shows it.
     void InitData();
     QString GenerateReport() const;
-    // The page view's document as HTML in UTF-8 (its head says so), replacing
-    // the file whole; false, after the error box, when it could not be written.
+    // The whole page as one document gives it, for printing (no encoding)
+    // and saving (the encoding named in its head), whatever screen is shown.
+    QString PageHtml(const QByteArray& encoding = QByteArray()) const;
+    // Shows the screen of that number (from 0) of the page; out of range,
+    // nothing changes.
+    void ShowScreen(int screen);
+    int screenCount() const { return int(m_cuts.size()) + 1; }
+    int currentScreen() const { return m_screen; }
+    // The whole page as HTML in UTF-8 (its head says so), replacing the file
+    // whole; false, after the error box, when it could not be written.
     bool SaveDataToFile(const QString& path);
     void ReshowCaption();
     void languageChange();
@@ -50,6 +67,10 @@ public:
     CToolButtonQuarne* saveButton() const { return m_save; }
     CToolButtonQuarne* exportButton() const { return m_export; }
     LabelAction* supportLink() const { return m_link; }
+    QFrame* screenBar() const { return m_screenBar; }
+    QToolButton* previousScreenButton() const { return m_previous; }
+    QToolButton* nextScreenButton() const { return m_next; }
+    QLabel* screenLabel() const { return m_screenLabel; }
 
 protected slots:
     void SaveAs();
@@ -69,7 +90,19 @@ protected:
     virtual QString transportConfig() const;
 
 private:
+    // Where a screen after the first starts in the parsed page, and the
+    // start tag and column heads of the table it continues (none when it
+    // starts between tables).
+    struct ScreenCut
+    {
+        int at;
+        QString resumed;
+    };
+
+    static std::vector<ScreenCut> screenCuts(const QString& parsed);
+    QString screenText(int screen) const;
     void InitDataWidget();
+    void placeView();
 
     QPointer<QWidget> m_opener;
     QPointer<CIdsObject> m_session;
@@ -79,5 +112,13 @@ private:
     QTextEdit* m_view = nullptr;
     QFrame* m_topBar = nullptr;
     LabelAction* m_link = nullptr;
+    QFrame* m_screenBar = nullptr;
+    QToolButton* m_previous = nullptr;
+    QToolButton* m_next = nullptr;
+    QLabel* m_screenLabel = nullptr;
     QString m_page;
+    // The page as the view parses it, and where its screens start.
+    QString m_parsed;
+    std::vector<ScreenCut> m_cuts;
+    int m_screen = 0;
 };

@@ -12,8 +12,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFrame>
+#include <QLabel>
+#include <QPrinter>
 #include <QTextCodec>
+#include <QTextCursor>
 #include <QTextEdit>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace dealingtest;
@@ -35,6 +41,88 @@ QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A statement of the wide form, by type (182) or by time (181): trades on
+// two pairs in turns of fifty, some with a limit, deposits and withdrawals,
+// other operations.
+void fillStatement(CReportData& report, int type, int trades, int money, int others)
+{
+    using namespace statementbytes;
+    std::vector<Op> ops;
+    const char* const pairs[2][2] = {{"EUR", "USD"}, {"USD", "CHF"}};
+    for (int k = 0; k < trades; ++k) {
+        Op op =
+            Trade(pairs[k / 50 % 2][0], pairs[k / 50 % 2][1], 1000.0 * (k % 9 + 1), ((k * 37) % 200 - 100) / 4.0, 0.5);
+        op.description = QStringLiteral("Position %1 <b>&amp;</b>").arg(100000 + k);
+        if (k % 7 == 0)
+            op.takeProfit = 1.3;
+        op.time = 46000 + k / 1440.0;
+        ops.push_back(op);
+    }
+    for (int k = 0; k < money; ++k)
+        ops.push_back(Money(k % 2 ? -250 : 500));
+    for (int k = 0; k < others; ++k)
+        ops.push_back(Money(0, 2, QStringLiteral("Note %1").arg(k)));
+    const size_t perPacket = 400;
+    const int packets = std::max(1, int((ops.size() + perPacket - 1) / perPacket));
+    for (int n = 0; n < packets; ++n) {
+        const auto from = ops.begin() + std::min(ops.size(), n * perPacket);
+        const auto to = ops.begin() + std::min(ops.size(), (n + 1) * perPacket);
+        const CIdsStreamPacket packet = Packet(type, WideBody(n + 1, packets, std::vector<Op>(from, to)));
+        if (type == 181)
+            report.InitPacketTime_W(packet);
+        else
+            report.InitPacketType_W(packet);
+    }
+}
+
+const QString HeadGround = QStringLiteral("#d9ebef");
+
+// What the trader reads, in order: each text outside the tables, and each
+// table row as its ground and the texts of its cells.
+QStringList documentCells(const QTextDocument& document)
+{
+    QStringList lines;
+    for (QTextFrame::iterator it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (auto* table = qobject_cast<QTextTable*>(it.currentFrame())) {
+            lines << QStringLiteral("table");
+            for (int row = 0; row < table->rows(); ++row) {
+                QString line;
+                for (int column = 0; column < table->columns(); ++column) {
+                    const QTextTableCell cell = table->cellAt(row, column);
+                    if (cell.row() != row || cell.column() != column)
+                        continue;
+                    if (line.isEmpty()) {
+                        const QBrush ground = cell.format().background();
+                        line = ground.style() == Qt::NoBrush ? QStringLiteral("none") : ground.color().name();
+                    }
+                    QTextCursor cursor = cell.firstCursorPosition();
+                    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                    line += QLatin1Char('|') + cursor.selectedText();
+                }
+                lines << line;
+            }
+        } else if (it.currentBlock().isValid() && !it.currentBlock().text().isEmpty()) {
+            lines << it.currentBlock().text();
+        }
+    }
+    return lines;
+}
+
+int tableRows(const QTextDocument& document)
+{
+    int rows = 0;
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            rows += table->rows();
+    return rows;
+}
+
+int pdfPages(const QString& path)
+{
+    const QByteArray bytes = readAll(path);
+    return bytes.count("/Type /Page\n") + bytes.count("/Type /Page ") + bytes.count("/Type /Page>");
 }
 } // namespace
 
@@ -87,7 +175,7 @@ private slots:
         const QString before = document->toHtml();
         const QString savedBefore = env->Path() + QStringLiteral("/before.html");
         QVERIFY(viewer.SaveDataToFile(savedBefore));
-        QVERIFY(before.count(QLatin1String("<tr")) > 5000);
+        QVERIFY(readAll(savedBefore).count("<tr") > 5000);
         const QSizeF size = document->documentLayout()->documentSize();
         QSignalSpy layouts(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged);
         for (int width : {1400, 820, 1200, 900}) {
@@ -106,6 +194,188 @@ private slots:
         const QString path = env->Path() + QStringLiteral("/after.html");
         QVERIFY(viewer.SaveDataToFile(path));
         QVERIFY(readAll(path) == readAll(savedBefore));
+    }
+
+    void viewHoldsTheCellsOfThePage_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("trades");
+        QTest::addColumn<int>("money");
+        QTest::addColumn<int>("others");
+        QTest::addColumn<int>("screens");
+        QTest::addColumn<QString>("secondStart");
+        const QString table = QStringLiteral("table");
+        QTest::newRow("by type, one screen") << 182 << 12 << 2 << 1 << 1 << QString();
+        QTest::newRow("by time, one screen") << 181 << 12 << 2 << 1 << 1 << QString();
+        QTest::newRow("by time, empty") << 181 << 0 << 0 << 0 << 1 << QString();
+        QTest::newRow("by type, cut among the trades") << 182 << 2100 << 4 << 2 << 3 << table;
+        QTest::newRow("by type, cut among the deposits") << 182 << 940 << 40 << 1 << 2 << table;
+        QTest::newRow("by type, cut among the other operations") << 182 << 20 << 2 << 1100 << 2 << table;
+        // The other operations' first row would start the second screen:
+        // their table goes there whole, under its caption.
+        QTest::newRow("by type, cut before a table") << 182 << 0 << 995 << 5 << 2 << "Other transactions:";
+        QTest::newRow("by time, cut") << 181 << 1500 << 10 << 10 << 2 << table;
+    }
+    // Shown a screen at a time, the page still gives the trader every text
+    // of every cell once, in the page's order and on the page's grounds;
+    // a screen that continues a table starts with its column heads, and no
+    // screen holds more rows than a screen takes.
+    void viewHoldsTheCellsOfThePage()
+    {
+        QFETCH(int, type);
+        QFETCH(int, trades);
+        QFETCH(int, money);
+        QFETCH(int, others);
+        QFETCH(int, screens);
+        QFETCH(QString, secondStart);
+        fillStatement(logged->session->reports(), type, trades, money, others);
+        QVERIFY(logged->session->reports().isReadyReport());
+        COpener opener;
+        CTestViewer viewer(logged->session.get(), &opener, env->Path());
+        viewer.InitData();
+        QCOMPARE(viewer.screenCount(), screens);
+        QCOMPARE(viewer.currentScreen(), 0);
+        QTextDocument whole;
+        whole.setHtml(viewer.page());
+        const QStringList expected = documentCells(whole);
+        QVERIFY(expected.size() >= 4);
+
+        QStringList shown;
+        for (int screen = 0; screen < screens; ++screen) {
+            viewer.ShowScreen(screen);
+            QCOMPARE(viewer.currentScreen(), screen);
+            const QTextDocument& document = *viewer.pageView()->document();
+            QStringList lines = documentCells(document);
+            if (screen == 1)
+                QCOMPARE(lines.value(0), secondStart);
+            if (screen > 0 && lines.value(0) == QStringLiteral("table")) {
+                lines.removeFirst();
+                QStringList heads;
+                while (!lines.isEmpty() && lines.first().startsWith(HeadGround))
+                    heads << lines.takeFirst();
+                const int table = shown.lastIndexOf(QStringLiteral("table"));
+                QVERIFY(table >= 0);
+                QCOMPARE(heads, shown.mid(table + 1, heads.size()));
+                QVERIFY(!heads.isEmpty());
+            }
+            QVERIFY2(tableRows(document) <= CViewReportQN::RowsPerScreen + 2 * 3,
+                     qPrintable(QString::number(tableRows(document))));
+            shown += lines;
+        }
+        QCOMPARE(shown.size(), expected.size());
+        QCOMPARE(shown, expected);
+    }
+
+    // Several screens: the bar under the view turns them, shows where the
+    // trader is, and never goes past either end; a statement of one screen
+    // hides the bar and gives the view its room again.
+    void screensTurned()
+    {
+        fillStatement(logged->session->reports(), 182, 2100, 4, 2);
+        COpener opener;
+        CTestViewer viewer(logged->session.get(), &opener, env->Path());
+        viewer.InitData();
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QCOMPARE(viewer.screenCount(), 3);
+        QVERIFY(viewer.screenBar()->isVisible());
+        QCOMPARE(viewer.pageView()->geometry(), QRect(5, 43, 990, 467));
+        QCOMPARE(viewer.screenBar()->geometry(), QRect(5, 510, 990, 28));
+        QCOMPARE(viewer.screenLabel()->text(), QStringLiteral("1 / 3"));
+        QVERIFY(!viewer.previousScreenButton()->isEnabled());
+        QVERIFY(viewer.nextScreenButton()->isEnabled());
+        // The arrows and the screen number show in the bar.
+        const QImage picture = viewer.grab().toImage();
+        picture.save(QCoreApplication::applicationDirPath() + QStringLiteral("/reportscreens.png"));
+        int marked = 0;
+        for (int x = 5; x < 5 + 154; ++x)
+            for (int y = 513; y < 535; ++y)
+                marked += picture.pixelColor(x, y).lightness() < 128;
+        QVERIFY2(marked > 20, qPrintable(QString::number(marked)));
+        const QString first = viewer.pageView()->toPlainText();
+        QVERIFY(first.contains(QStringLiteral("Position 100000 <b>&amp;</b>")));
+        QVERIFY(!first.contains(QStringLiteral("Position 102099")));
+
+        QTest::mouseClick(viewer.nextScreenButton(), Qt::LeftButton);
+        QCOMPARE(viewer.currentScreen(), 1);
+        QCOMPARE(viewer.screenLabel()->text(), QStringLiteral("2 / 3"));
+        QVERIFY(viewer.previousScreenButton()->isEnabled());
+        QTest::mouseClick(viewer.nextScreenButton(), Qt::LeftButton);
+        QCOMPARE(viewer.screenLabel()->text(), QStringLiteral("3 / 3"));
+        QVERIFY(!viewer.nextScreenButton()->isEnabled());
+        QVERIFY(viewer.pageView()->toPlainText().contains(QStringLiteral("Position 102099")));
+        viewer.ShowScreen(3);
+        viewer.ShowScreen(-1);
+        QCOMPARE(viewer.currentScreen(), 2);
+        QTest::mouseClick(viewer.previousScreenButton(), Qt::LeftButton);
+        QCOMPARE(viewer.currentScreen(), 1);
+
+        viewer.resize(1200, 700);
+        QTRY_COMPARE(viewer.pageView()->size(), QSize(1190, 627));
+        QCOMPARE(viewer.screenBar()->geometry(), QRect(5, 670, 1190, 28));
+
+        // A new statement starts at its first screen.
+        logged->session->reports().clearData();
+        fillStatement(logged->session->reports(), 182, 3, 1, 1);
+        viewer.InitData();
+        QCOMPARE(viewer.screenCount(), 1);
+        QCOMPARE(viewer.currentScreen(), 0);
+        QVERIFY(!viewer.screenBar()->isVisible());
+        QCOMPARE(viewer.pageView()->size(), QSize(1190, 655));
+        QVERIFY(viewer.pageView()->toPlainText().contains(QStringLiteral("Position 100002")));
+    }
+
+    void printAndSaveTakeTheWholePage_data()
+    {
+        QTest::addColumn<int>("trades");
+        QTest::addColumn<int>("screens");
+        QTest::newRow("one screen") << 30 << 1;
+        QTest::newRow("two screens") << 1100 << 2;
+    }
+    // Whatever screen is shown, printing and saving take the page whole, to
+    // the byte as the view gave it when it held the whole page.
+    void printAndSaveTakeTheWholePage()
+    {
+        QFETCH(int, trades);
+        QFETCH(int, screens);
+        fillStatement(logged->session->reports(), 182, trades, 4, 2);
+        COpener opener;
+        CTestViewer viewer(logged->session.get(), &opener, env->Path());
+        viewer.InitData();
+        QCOMPARE(viewer.screenCount(), screens);
+        QTextEdit whole;
+        whole.setReadOnly(true);
+        whole.setLineWrapMode(QTextEdit::FixedPixelWidth);
+        whole.setLineWrapColumnOrWidth(CViewReportQN::PageWidth);
+        whole.setHtml(viewer.page());
+        const QString printed = whole.document()->toHtml();
+        const QByteArray saved = whole.document()->toHtml(QByteArrayLiteral("utf-8")).toUtf8();
+        QVERIFY(saved.contains("Position 100000 &lt;b&gt;&amp;amp;&lt;/b&gt;"));
+        QVERIFY(saved.contains(QStringLiteral("Position %1").arg(100000 + trades - 1).toUtf8()));
+
+        QPrinter reference(QPrinter::ScreenResolution);
+        reference.setOutputFormat(QPrinter::PdfFormat);
+        reference.setOutputFileName(env->Path() + QStringLiteral("/reference.pdf"));
+        const int pages = printReportTo(reference, printed, QPrinter::Landscape, true);
+        QVERIFY(pages >= 1);
+        QCOMPARE(pdfPages(env->Path() + QStringLiteral("/reference.pdf")), pages);
+
+        for (int screen : {screens - 1, 0}) {
+            viewer.ShowScreen(screen);
+            QCOMPARE(viewer.PageHtml(), printed);
+            const QString path = env->Path() + QStringLiteral("/saved%1.html").arg(screen);
+            QVERIFY(viewer.SaveDataToFile(path));
+            QVERIFY(readAll(path) == saved);
+            const QString pdf = env->Path() + QStringLiteral("/printed%1.pdf").arg(screen);
+            DesktopLauncher::printerChooser() = [&pdf](QPrinter& printer, QWidget*) {
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(pdf);
+                return true;
+            };
+            QTest::mouseClick(viewer.printButton(), Qt::LeftButton);
+            QCOMPARE(pdfPages(pdf), pdfPages(env->Path() + QStringLiteral("/reference.pdf")));
+        }
+        QCOMPARE(viewer.currentScreen(), 0);
     }
 
     void viewHoldsThePageAsParsed_data()
