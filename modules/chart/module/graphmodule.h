@@ -85,6 +85,9 @@ public:
     bool competitionMode() const { return m_competitionMode; }
     bool showCandle() const { return m_showCandle; }
     bool showHistory() const { return m_showHistory; }
+    // The areas' currency pictures; off at start, the "{" key toggles it.
+    bool currencyPictures() const { return m_currencyPictures; }
+    void toggleCurrencyPictures() { m_currencyPictures = !m_currencyPictures; }
     CSkin* skin() const { return m_skin.get(); }
     CTradeModule& trade() { return m_trade; }
     Interface::Core& core() { return m_core; }
@@ -143,6 +146,7 @@ private:
     bool m_gameMode = false;
     bool m_competitionMode = false;
     int m_crossCursor = 0;
+    bool m_currencyPictures = false;
     std::unique_ptr<CSkin> m_skin;
     CTradeModule m_trade;
     CXMLWorkData* m_workData = nullptr;

@@ -166,7 +166,7 @@ const GraphText kTexts[] = {
     {"G0148", "Replace existing instrument? Y/N\nBoth indicators and lines will be destroyed."},
     {"G0149", "G0149"},
     {"G0150", "You can not add new candle."},
-    {"G0151", "G0151"},
+    {"G0151", "Save screenshot to file"},
     {"G0152", "Could not save file."},
     {"G0153", "G0153"},
     {"G0154", "G0154"},

@@ -64,8 +64,10 @@ CVGraphArea::~CVGraphArea()
 {
     for (CVGraphLayer* layer : m_layers) {
         // Series drawn on the layer must not keep pointing at it.
-        if (m_window)
+        if (m_window) {
             m_window->DeleteLayerPrimitives(layer);
+            m_window->DeleteLayerHiddenPrimitives(layer);
+        }
         delete layer;
     }
     m_layers.clear();
@@ -136,8 +138,10 @@ void CVGraphArea::DeleteGraphLayer(int index, bool update)
     if (index < 0 || index >= int(m_layers.size()))
         return;
     CVGraphLayer* layer = m_layers[size_t(index)];
-    if (m_window)
+    if (m_window) {
         m_window->DeleteLayerPrimitives(layer);
+        m_window->DeleteLayerHiddenPrimitives(layer);
+    }
     m_layers.erase(m_layers.begin() + index);
     delete layer;
     if (update && m_window) {

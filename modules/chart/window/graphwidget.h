@@ -30,6 +30,9 @@ class QPainter;
 class QMenu;
 class QToolButton;
 class CVGraphModule;
+class DropCustomEvent;
+class QKeyEvent;
+class QMouseEvent;
 class CXMLWorkData;
 class CVIndicator;
 class CPrimitiveLink;
@@ -74,6 +77,9 @@ public:
     CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget* parent, QWidget* toolHost,
                   const char* name = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~CVGraphWidget() override;
+
+    // Where a corrected pointer is put (global coordinates); null moves the real pointer.
+    void (*m_movePointer)(const QPoint& global) = nullptr;
 
     // ---- fields -----------------------------------------------------------
     int m_nCopyCounter = 0;
@@ -259,6 +265,38 @@ public:
     void UpdatePrimitiveCount();
     void UpdatePrimitiveCountState();
 
+    // ---- input ----------------------------------------------------------------
+    // The slot under x while a zoom range is marked; -1 without a shown series.
+    int ZoomSlotAt(int x) const;
+    // The left release after marking: ten slots or more become the page.
+    void ZoomToMarkedRange();
+    // Empty while something is being marked, moved or made.
+    QString GetToolTipInfo(const QPoint& point) const;
+    void UpdateCrossCursor();
+    void DrawCrossCursor(QPainter& painter);
+    // Rebuilds of the positions so far: a key costs one.
+    unsigned m_nPositionRebuilds = 0;
+
+    // ---- selection and deletion ------------------------------------------------
+    // The selected shown series (or all, hidden ones too) outside tester sources; the count.
+    int GetSelectedPrimitives(std::vector<CVPrimitive*>& out, bool all) const;
+    // The selected series on the layer, tester ones too; the count.
+    int GetLayerSelectedPrimitives(const CVGraphLayer* layer, std::vector<CVPrimitive*>& out, bool all) const;
+    // Out of its source; a source left without series leaves the window.
+    void RemovePrimitive(CVPrimitive* primitive);
+    // The hidden series drawn on a layer that goes: nothing may keep pointing at it.
+    void DeleteLayerHiddenPrimitives(const CVGraphLayer* layer);
+    bool OwnsPrimitive(const CVPrimitive* primitive) const;
+    bool AreaHoldsTesterPrimitive(const CVGraphArea* area) const;
+
+    // ---- menus -------------------------------------------------------------------
+    // The context menu the right release fills: a new one each time, owned by the window.
+    QMenu* NewContextMenu();
+    void RightMouseMenu(QMenu* menu, const QPoint& point);
+    QMenu* contextMenu() const { return m_pContextMenu; }
+    QMenu* timeFrameMenu() const { return m_pTimeFrameMenu; }
+    QPoint m_ptContextMenu;
+
     // ---- scrolling and zoom -----------------------------------------------
     void UpdatePrimitivePositions(const ScreenDataPointsPolicy& policy, bool unused = false);
     void UpdatePrimitivePositions() { UpdatePrimitivePositions(ScreenDataPointsUpdate()); }
@@ -294,8 +332,9 @@ public:
     void SwitchToGameMode(bool on);
     void ChangeIdsEnabled() { note("ChangeIdsEnabled"); }
     void UpdateAllTradeData() { note("UpdateAllTradeData"); }
-    void SelectAllPrimitives(bool) { note("SelectAllPrimitives"); }
-    void SelectAllLS(bool) { note("SelectAllLS"); }
+    // Every series of every source, or every drawing tool, (de)selected.
+    void SelectAllPrimitives(bool on);
+    void SelectAllLS(bool on);
     void ResetType(const QString& type) { note("ResetType " + type); }
     void ResetCursor();
     QString UpdateTitle();
@@ -402,6 +441,10 @@ public slots:
     void OnQUARNEAddGraphPressed(int index);
     // The drawing-tool button was toggled.
     void OnQUARNEBnClickedLSMenu();
+    // The history-span menu below the picture button.
+    void OnBnClickedTimeFrameMenu();
+    // A picture of the window on the clipboard.
+    void OnBnClickedClipboard();
     // History of one source over the top area's span.
     void UpdateDpaHistory(void* handle, coreNameInstrument instrument);
 
@@ -414,6 +457,12 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     CVGraphModule* m_module;
@@ -437,6 +486,15 @@ private:
     std::vector<MergeCursor> m_mergeCursors;
 
     void Zoom(bool in, bool recordUndo);
+    void MovePointer(const QPoint& local);
+    bool OverAreaBorder() const;
+    QString AreaToolTip(const CVGraphArea* area, const QPoint& point) const;
+    void DropEvent(DropCustomEvent* event);
+    // A key rebuilds the positions once, after its action.
+    bool m_bKeyRebuild = false;
+    std::vector<CVPrimitive*> m_crossPrimitives;
+    QMenu* m_pContextMenu = nullptr;
+    QMenu* m_pTimeFrameMenu = nullptr;
     void SwitchTimeFrame(int frame, int panelIndex);
     // A source the window refused: out of the list, and the core may release its array.
     void DropRefusedSource(CVIndicator* indicator);
