@@ -379,7 +379,12 @@ public:
     }
     // Its first series of that source reads its names again.
     void RenameIndicator(void* handle);
-    void Serialize(CXMLWorkData*, bool load) { note(load ? "Serialize load" : "Serialize save"); }
+    // Loads or saves the window's node "Graphic" under the node.
+    void Serialize(CXMLWorkData* node, bool load);
+    // The page's items take the current colours and font.
+    void UpdatePropertyPage();
+    // Shown again, rebuilt, when the property service shows it already.
+    void ShowPropertyPage() override;
     // Undoes one step; the refresh record names the step to drop.
     void UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh);
     // The tree of the window's only candle series into the tester's node (a coreStCopyPasteData).
@@ -400,7 +405,7 @@ public:
     void GetCurrentInstrumentList(std::vector<CVPrimitive*>& out) const;
     bool CreateDealingIndicator(void*) { note("CreateDealingIndicator"); return false; }
     bool TemplateApply(const QString& path) { note("TemplateApply " + path); return false; }
-    void ApplyPropertyPage(PROPERTY_CHANGE*) override { note("ApplyPropertyPage"); }
+    void ApplyPropertyPage(PROPERTY_CHANGE* change) override;
     void CreateGlobalIndicatorsList() { note("CreateGlobalIndicatorsList"); }
 
     // The latest calls that reached the window, oldest first. Some come
@@ -486,6 +491,8 @@ private:
     std::vector<MergeCursor> m_mergeCursors;
 
     void Zoom(bool in, bool recordUndo);
+    void LoadState(CXMLWorkData& graphic);
+    void SaveState(CXMLWorkData& graphic);
     void MovePointer(const QPoint& local);
     bool OverAreaBorder() const;
     QString AreaToolTip(const CVGraphArea* area, const QPoint& point) const;
