@@ -1,5 +1,7 @@
 #include "modules/chart/render/grapharea.h"
 
+#include "modules/chart/dialogs/chooselayerdialog.h"
+
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modules/chart/model/commandfactory.h"
@@ -108,12 +110,6 @@ void CVGraphArea::InsertGraphLayer(int index, CVGraphLayer* layer)
 }
 
 namespace {
-bool chooseNewLayer(CVGraphArea*, int, const QString&, int& chosen)
-{
-    chosen = -1;
-    return true;
-}
-
 int periodRank(char letter)
 {
     switch (letter) {
@@ -131,7 +127,7 @@ QString text(const CVGraphModule* module, const char* key, const char* english)
 }
 } // namespace
 
-CVGraphArea::LayerChooser CVGraphArea::chooseLayer = chooseNewLayer;
+CVGraphArea::LayerChooser CVGraphArea::chooseLayer = CChooseLayerDialog::Run;
 
 void CVGraphArea::DeleteGraphLayer(int index, bool update)
 {

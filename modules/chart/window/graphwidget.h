@@ -450,6 +450,8 @@ public slots:
     void OnBnClickedTimeFrameMenu();
     // A picture of the window on the clipboard.
     void OnBnClickedClipboard();
+    // Asks for a date and shows the page around it; nothing connects it.
+    void OnJumpToDate();
     // History of one source over the top area's span.
     void UpdateDpaHistory(void* handle, coreNameInstrument instrument);
 

@@ -126,7 +126,7 @@ private slots:
         });
         QCOMPARE(send(CORE_CREATE_INTERFACE), 0);
         QCOMPARE(module->OwnInterface(), static_cast<void*>(&ownHandle));
-        QCOMPARE(order.size(), 226);
+        QCOMPARE(order.size(), 229);
         QCOMPARE(order.first(), QString("Windowcomponent/TOLMAR/Graphics Quarne"));
         QCOMPARE(order.mid(1, 3), (QStringList{"M0037", "Ind0065", "Ind0054"}));
         QCOMPARE(order.last(), QString("G0ddMMyyyyhhmmss"));
@@ -141,7 +141,7 @@ private slots:
         QVERIFY(order.isEmpty());
         const int32_t again[2] = {1, 1};
         QCOMPARE(send(CORE_CHANGE_GLOBAL_PARAMETERS, again), 0);
-        QCOMPARE(order.size(), 225);
+        QCOMPARE(order.size(), 228);
         QCOMPARE(send(CORE_CHANGE_GLOBAL_PARAMETERS), 1);
     }
 
