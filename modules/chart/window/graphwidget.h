@@ -352,14 +352,17 @@ public:
     int UnsubscribeIndicator(void* handle);
     // The title is composed again at its next update.
     void MarkTitleChanged() { m_bTitleChanged = true; }
-    // An indicator of an undo step whose data source is gone; its handle or null.
+    // An indicator of an undo step whose data source is gone, every line of it; its handle or null.
+    // A given layer takes every line.
+    void* CreateIndicatorPasteFromUndo(void* provider, const QString& name, CVPrimitive* base,
+                                       const coreDpaSettingsNode* node, void* existing, CVGraphLayer* layer);
     void* CreateIndicatorPasteFromUndo(void* provider, const QString& name, const coreDpaSettingsNode* node,
                                        CVGraphLayer* layer)
     {
-        (void)provider, (void)node, (void)layer;
-        note("CreateIndicatorPasteFromUndo " + name);
-        return nullptr;
+        return CreateIndicatorPasteFromUndo(provider, name, nullptr, node, nullptr, layer);
     }
+    // The primitive at index of every source of that handle is shown again; the source count.
+    int RestorePrimitive(void* handle, int index);
     void AddSecondaryPrimitive(const QString& name, void* provider) { note("AddSecondaryPrimitive " + name), (void)provider; }
     // Asks for a printer and prints the window, landscape, with a 20 mm margin.
     void Print();
