@@ -287,6 +287,24 @@ public:
     // The hidden series drawn on a layer that goes: nothing may keep pointing at it.
     void DeleteLayerHiddenPrimitives(const CVGraphLayer* layer);
     bool OwnsPrimitive(const CVPrimitive* primitive) const;
+    int GetAllPrimitives(std::vector<CVPrimitive*>& out, bool all) const;
+    int GetAreaPrimitives(const CVGraphArea* area, std::vector<CVPrimitive*>& out, bool all) const;
+    int GetAreaPrimitivesCount(const CVGraphArea* area, bool all) const;
+    // The first series of the first source that has one, shown or not.
+    CVPrimitive* GetAnyPrimitive() const;
+    void SelectIndicatorOnly(CVPrimitive* primitive, bool on);
+    // With the drawing tools of the source's series.
+    void SelectIndicator(CVPrimitive* primitive, bool on);
+    // The selection kept inside the area; tools shown in all areas stay selected when asked.
+    void RemoveMultipleAreasSelect(CVGraphArea* area, bool keepExtended);
+    // Everything but the object (a series or a tool) deselected.
+    void RemoveMultipleSelect(void* keep);
+    // Every shown selected series removed; nothing calls it.
+    void DeleteSelectedPrimitives();
+    // The cut's deletion: the selected drawing tools go, series stay.
+    void DeleteObjects();
+    void ClearAllLS() {}
+    void ClearAllPrimitives() {}
     bool AreaHoldsTesterPrimitive(const CVGraphArea* area) const;
 
     // ---- menus -------------------------------------------------------------------
@@ -449,6 +467,9 @@ public slots:
     void OnQUARNEAddGraphPressed(int index);
     // The drawing-tool button was toggled.
     void OnQUARNEBnClickedLSMenu();
+    // Nothing connects these two.
+    void OnBnClickedMenuUnselectAll();
+    void OnSelectAllLS();
     // The history-span menu below the picture button.
     void OnBnClickedTimeFrameMenu();
     // A picture of the window on the clipboard.
