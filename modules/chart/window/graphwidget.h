@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,7 @@ class CTradeOrder;
 class CVGraphLayer;
 class QPaintEvent;
 class QPainter;
+class QAction;
 class QMenu;
 class QToolButton;
 class CVGraphModule;
@@ -312,6 +314,9 @@ public:
     QMenu* NewContextMenu();
     void RightMouseMenu(QMenu* menu, const QPoint& point);
     QMenu* contextMenu() const { return m_pContextMenu; }
+    // The roots of the window's sources as entries; nothing calls it.
+    void GetBaseData(QMenu* menu);
+    QPointer<QMenu> m_pLastToolMenu;
     QMenu* timeFrameMenu() const { return m_pTimeFrameMenu; }
     QPoint m_ptContextMenu;
 
@@ -467,7 +472,21 @@ public slots:
     void OnQUARNEAddGraphPressed(int index);
     // The drawing-tool button was toggled.
     void OnQUARNEBnClickedLSMenu();
-    // Nothing connects these two.
+    // A trading entry of the last context menu, by its action's index.
+    void activatedComponentMenu(QAction* action);
+    void activatedComponentMenu(int index);
+    // Nothing connects these.
+    void OnBnClickedPropertiesMenu();
+    void OnBnClickedSelectMenu();
+    void OnBnClickedDealButtonMenu();
+    void OnBnClickedLastCandleIndicator();
+    void OnBnClickedProperties();
+    void OnShowProperties();
+    void OnShowTradeProperties();
+    void OnUndo();
+    // The 15016 broadcast for the instrument of the action's index in the current area.
+    void OnMenuAlertActivated(QAction* action);
+    void OnShowBaseData(void* handle);
     void OnBnClickedMenuUnselectAll();
     void OnSelectAllLS();
     // The history-span menu below the picture button.

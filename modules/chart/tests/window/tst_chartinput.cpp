@@ -4,6 +4,7 @@
 #include "core/app/core.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
+#include "modkit/records/linestudyrecords.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modules/chart/model/indicator.h"
@@ -515,6 +516,57 @@ private slots:
         window->OnBnClickedClipboard();
         const QImage image = QApplication::clipboard()->image();
         QCOMPARE(image.size(), window->size());
+        rig->destroy(window);
+    }
+
+    void showCandlesOnTicks()
+    {
+        fxtest::CScriptedDialogs dialogs;
+        CVGraphWidget* window = chart(100);
+        QVERIFY(window);
+        window->m_bNoCandles = true;
+        window->OnClickShowCandle();
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.boxes().front().text, rig->module()->tr("EX0415"));
+        QVERIFY(!window->m_bShowCandles);
+        QVERIFY(!window->m_pShowCandlesButton->isChecked());
+        rig->destroy(window);
+    }
+
+    // Slots nothing connects, reached through the meta-object.
+    void unconnectedSlots()
+    {
+        fxtest::CScriptedDialogs dialogs;
+        CVGraphWidget* window = chart(100);
+        QVERIFY(window);
+        window->m_nCurrentArea = 0;
+        window->m_ptContextMenu = QPoint(100, 100);
+        QAction first(nullptr);
+        first.setData(0);
+        const int alerts = mainCount(ALERT_LAST);
+        QVERIFY(QMetaObject::invokeMethod(window, "OnMenuAlertActivated", Q_ARG(QAction*, &first)));
+        QCOMPARE(mainCount(ALERT_LAST) - alerts, 1);
+        // An index past the instruments sends nothing.
+        first.setData(5);
+        QVERIFY(QMetaObject::invokeMethod(window, "OnMenuAlertActivated", Q_ARG(QAction*, &first)));
+        QCOMPARE(mainCount(ALERT_LAST) - alerts, 1);
+        QVERIFY(QMetaObject::invokeMethod(window, "OnBnClickedSelectMenu"));
+        QVERIFY(window->m_pLastToolMenu);
+        QCOMPARE(window->m_pLastToolMenu->actions().size(), 1);
+        window->m_pLastToolMenu->close();
+        QVERIFY(QMetaObject::invokeMethod(window, "OnBnClickedPropertiesMenu"));
+        QVERIFY(window->m_pLastToolMenu);
+        QCOMPARE(window->m_pLastToolMenu->actions().size(), 3);
+        window->m_pLastToolMenu->close();
+        QVERIFY(QMetaObject::invokeMethod(window, "OnBnClickedDealButtonMenu"));
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.boxes().front().text, rig->module()->tr("Tr0177"));
+        // A menu action without an index is passed over.
+        QAction zoom(nullptr);
+        QVERIFY(QMetaObject::invokeMethod(window, "activatedComponentMenu", Q_ARG(QAction*, &zoom)));
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY(QMetaObject::invokeMethod(window, "OnBnClickedLastCandleIndicator"));
+        QVERIFY(window->calls().contains("UndoMilestone " + rig->module()->tr("G0033")));
         rig->destroy(window);
     }
 
