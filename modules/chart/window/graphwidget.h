@@ -23,6 +23,7 @@
 #include <set>
 #include <vector>
 
+class CFxAutoscrollProperty;
 class CPicButton;
 class CTradeOrder;
 class CVGraphLayer;
@@ -411,6 +412,13 @@ public:
     void UpdatePropertyPage();
     // Shown again, rebuilt, when the property service shows it already.
     void ShowPropertyPage() override;
+    // The appearance into and out of the defaults document; nothing calls them.
+    void SaveDefaultProperties();
+    void LoadDefaultProperties();
+    // Only while the page is shown and has its auto-scroll editor.
+    void SetAutoscrollPropertyChecked(bool on);
+    void SetAutoscrollPropertyValue(int value);
+    CFxAutoscrollProperty* m_pAutoscrollProperty = nullptr;
     // Undoes one step; the refresh record names the step to drop.
     void UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh);
     // The tree of the window's only candle series into the tester's node (a coreStCopyPasteData).
@@ -537,6 +545,9 @@ private:
 
     void Zoom(bool in, bool recordUndo);
     void LoadState(CXMLWorkData& graphic);
+    // The defaults document's path; empty without a work folder.
+    QString DefaultsPath() const;
+    void* OpenDefaults(const QString& path, bool mustExist) const;
     void SaveState(CXMLWorkData& graphic);
     void MovePointer(const QPoint& local);
     bool OverAreaBorder() const;

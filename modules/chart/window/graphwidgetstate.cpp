@@ -4,15 +4,21 @@
 
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/propertyrecords.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
+#include "modules/chart/window/autoscrollproperty.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/render/grapharea.h"
 
+#include <QFileInfo>
 #include <QFont>
 #include <QToolButton>
 #include <QVariant>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -212,4 +218,99 @@ void CVGraphWidget::ApplyPropertyPage(PROPERTY_CHANGE* change)
     trace("update", __LINE__);
     update();
     UndoMilestone(m_module ? m_module->tr("Apply property page") : QStringLiteral("Apply property page"));
+}
+
+// ---- the defaults document ------------------------------------------------------------
+
+QString CVGraphWidget::DefaultsPath() const
+{
+    const QString folder = m_module ? m_module->GetWorkFolderFromMain() : QString();
+    // Without a work folder there is no document: never one at the root of the file system.
+    if (folder.isEmpty())
+        return QString();
+    return folder + "/etc/graphm.vdd";
+}
+
+void* CVGraphWidget::OpenDefaults(const QString& path, bool mustExist) const
+{
+    if (path.isEmpty() || path.size() > 254 || (mustExist && !QFileInfo::exists(path)))
+        return nullptr;
+    coreXmlFile file;
+    std::memset(&file, 0, sizeof(file));
+    std::memcpy(file.path, path.utf16(), size_t(path.size()) * 2);
+    SendMessageCore(CORE_OPEN_XML, &file, nullptr);
+    return file.document;
+}
+
+void CVGraphWidget::SaveDefaultProperties()
+{
+    if (!m_module || !m_module->SendCallback())
+        return;
+    void* document = OpenDefaults(DefaultsPath(), false);
+    if (!document)
+        return;
+    {
+        CXMLWorkData root(m_module->CoreHandle(), document, "GraphModuleDefaultParameters", m_module->SendCallback());
+        root.clearNode();
+        root.writeInteger("AreasBackgroundColor", int(m_clrBackground));
+        root.writeInteger("AreasGridColor", int(m_clrGrid));
+        root.writeInteger("AreasFontColor", int(m_clrFont));
+        root.writeFont("AreasFont", m_fontChart);
+        root.writeFont("AreasTitleFont", m_fontSecond);
+        root.writeParameters();
+    }
+    if (SendMessageCore(CORE_CLOSE_XML, document, nullptr) != 0)
+        m_module->logText("CVGraphWidget::SaveDefaultProperties: graphm.vdd was not written");
+}
+
+void CVGraphWidget::LoadDefaultProperties()
+{
+    if (!m_module || !m_module->SendCallback())
+        return;
+    // Read only when it is there: opening a missing document would make one.
+    void* document = OpenDefaults(DefaultsPath(), true);
+    if (!document)
+        return;
+    {
+        CXMLWorkData root(m_module->CoreHandle(), document, "GraphModuleDefaultParameters", m_module->SendCallback());
+        root.readParameters();
+        m_clrBackground = uint32_t(root.readInteger("AreasBackgroundColor", int(m_clrBackground))) & 0xffffff;
+        m_clrGrid = uint32_t(root.readInteger("AreasGridColor", int(m_clrGrid))) & 0xffffff;
+        m_clrFont = uint32_t(root.readInteger("AreasFontColor", int(m_clrFont))) & 0xffffff;
+        readBoundedFont(root, "AreasFont", m_fontChart);
+        readBoundedFont(root, "AreasTitleFont", m_fontSecond);
+        m_timeScale.backgroundColour = m_clrBackground;
+        m_timeScale.gridColour = m_clrGrid;
+        m_timeScale.fontColour = m_clrFont;
+        if (m_pScrollBar)
+            m_pScrollBar->SetRBtnState(m_timeScale.autoScroll);
+        m_timeScale.autoScrollPositions = std::max(0, std::min(root.readInteger("AutoScrollPositions", 3), 1000));
+        m_bTradeInSelftuning = root.readBool("TradeInSelfTuning", m_bTradeInSelftuning);
+        m_bCandleInSelftuning = root.readBool("CandleInSelfTuning", m_bCandleInSelftuning);
+        m_bManualTestMode = root.readBool("ManualTestMode", m_bManualTestMode);
+        m_bShowCandles = root.readBool("ShowCandle", m_bShowCandles);
+    }
+    SendMessageCore(CORE_CLOSE_XML, document, nullptr);
+}
+
+void CVGraphWidget::SetAutoscrollPropertyChecked(bool on)
+{
+    if (!m_module || !m_module->SendCallback() || !mainWindow())
+        return;
+    int32_t shown = 0;
+    m_module->SendCallback()(mainWindow(), PROPERTY_IS_SHOW, reinterpret_cast<FX_WPARAM>(&page()),
+                             reinterpret_cast<FX_LPARAM>(&shown));
+    if (m_pAutoscrollProperty && shown == 1)
+        m_pAutoscrollProperty->SetChecked(on);
+}
+
+void CVGraphWidget::SetAutoscrollPropertyValue(int value)
+{
+    if (!m_module || !m_module->SendCallback() || !mainWindow())
+        return;
+    int32_t shown = 0;
+    m_module->SendCallback()(mainWindow(), PROPERTY_IS_SHOW, reinterpret_cast<FX_WPARAM>(&page()),
+                             reinterpret_cast<FX_LPARAM>(&shown));
+    if (m_pAutoscrollProperty && shown == 1)
+        m_pAutoscrollProperty->SetValue(value);
 }

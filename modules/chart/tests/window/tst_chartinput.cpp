@@ -2,9 +2,12 @@
 // custom events, with its selection queries and deletions, through the real
 // core: windows of the plug-in holding a fixture candle series.
 #include "core/app/core.h"
+#include "core/testing/xercesscope.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
+#include "modkit/records/componentrecords.h"
 #include "modkit/records/linestudyrecords.h"
+#include "modkit/records/propertyrecords.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modules/chart/model/indicator.h"
@@ -22,6 +25,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QHelpEvent>
 #include <QImage>
 #include <QMenu>
@@ -52,6 +58,8 @@ class TestChartInput : public QObject
 {
     Q_OBJECT
 
+    // The defaults document is a core XML document.
+    std::unique_ptr<fxtest::XercesScope> xerces;
     std::unique_ptr<ChartRig> rig;
 
     int mainCount(int message)
@@ -106,11 +114,16 @@ class TestChartInput : public QObject
 private slots:
     void initTestCase()
     {
+        xerces = std::make_unique<fxtest::XercesScope>();
         rig = std::make_unique<ChartRig>();
         QVERIFY(rig->valid());
         rig->host()->show();
     }
-    void cleanupTestCase() { rig.reset(); }
+    void cleanupTestCase()
+    {
+        rig.reset();
+        xerces.reset();
+    }
     void init()
     {
         rig->reset();
@@ -567,6 +580,55 @@ private slots:
         QCOMPARE(dialogs.boxes().size(), 1);
         QVERIFY(QMetaObject::invokeMethod(window, "OnBnClickedLastCandleIndicator"));
         QVERIFY(window->calls().contains("UndoMilestone " + rig->module()->tr("G0033")));
+        rig->destroy(window);
+    }
+
+    // ---- page and defaults -------------------------------------------------------
+
+    void showPropertyPage()
+    {
+        CVGraphWidget* window = chart(100);
+        QVERIFY(window);
+        const int asked = mainCount(PROPERTY_IS_SHOW), shown = mainCount(PROPERTY_SHOW_PAGE);
+        const int again = mainCount(PROPERTY_RESHOW_PAGE);
+        window->ShowPropertyPage();
+        QCOMPARE(mainCount(PROPERTY_IS_SHOW) - asked, 1);
+        // The fixture's page is not shown: shown now, not rebuilt.
+        QCOMPARE(mainCount(PROPERTY_SHOW_PAGE) - shown, 1);
+        QCOMPARE(mainCount(PROPERTY_RESHOW_PAGE) - again, 0);
+        window->SetAutoscrollPropertyChecked(true);
+        QVERIFY(!window->m_pAutoscrollProperty);
+        rig->destroy(window);
+    }
+
+    void defaultsDocument()
+    {
+        CVGraphWidget* window = chart(100);
+        QVERIFY(window);
+        // No work folder: nothing is opened, least of all at the root of the file system.
+        window->SaveDefaultProperties();
+        window->LoadDefaultProperties();
+        QVERIFY(!QFileInfo::exists("/etc/graphm.vdd"));
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkpath("etc"));
+        ChartMainCommand command;
+        std::memset(&command, 0, sizeof(command));
+        command.kind = CMC_SET_FOLDER;
+        std::strcpy(command.text, folder.path().toUtf8().constData());
+        void* main = rig->core().FirstInterface(iface::MainWindow, iface::OwnerTolmar, "");
+        rig->core().SendMessage(main, CHARTFIX_MAIN_COMMAND, FX_WPARAM(&command), 0);
+        const QString path = folder.path() + "/etc/graphm.vdd";
+        // Read only when it is there.
+        window->LoadDefaultProperties();
+        QVERIFY(!QFileInfo::exists(path));
+        const uint32_t background = 0x102030;
+        window->m_clrBackground = background;
+        window->SaveDefaultProperties();
+        QVERIFY(QFileInfo::exists(path));
+        window->m_clrBackground = 0xffffff;
+        window->LoadDefaultProperties();
+        QCOMPARE(window->m_clrBackground, background);
         rig->destroy(window);
     }
 
