@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -453,7 +454,11 @@ void CVGraphWidget::UpdateCrossCursor()
     const QPoint point = ChartCursor::PositionIn(this);
     const long time = m_timeScale.GetPointTime(point);
     const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(time), Qt::UTC);
-    m_strCursorTime = when.toString(m_module->tr("G0ddMMyyyyhhmmss"));
+    // A language without the pattern gives the key back: the English pattern then.
+    QString form = m_module->tr("G0ddMMyyyyhhmmss");
+    if (form.isEmpty() || form == QLatin1String("G0ddMMyyyyhhmmss"))
+        form = QStringLiteral("M/d/yyyy h:mm:ss");
+    m_strCursorTime = QLocale::c().toString(when, form);
     m_strCursorPrice.clear();
     for (CVGraphArea* area : m_vAreas) {
         if (!area->rect.contains(point))

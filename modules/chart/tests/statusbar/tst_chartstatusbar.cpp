@@ -9,6 +9,7 @@
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/module/graphmodule.h"
+#include "modules/chart/render/cursorposition.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/tests/common/corefixture.h"
@@ -146,6 +147,56 @@ private slots:
         QCOMPARE(bar.valueLabel()->text(), QString("closed"));
         Q_UNUSED(before);
         delete window;
+    }
+
+    // The cross cursor, with the module's flag set here (the main window leaves it alone).
+    void crossCursor()
+    {
+        void* candle = fixture->findInterface(iface::Candle, iface::CandleObject);
+        std::unique_ptr<CVGraphWidget> window(fixture->newWindow());
+        window->resize(800, 400);
+        const namePeriod period{'D', 1, 0};
+        QVERIFY(window->CreateInstrument(candle, window->GetArea(0)->LayerAt(0), "EUR/USD", "Middle", period, 0,
+                                         nullptr, nullptr));
+        window->UpdatePrimitivePositions();
+        window->SetScrollbarValues(true);
+        window->grab();
+        fixture->module().SetCrossCursorMode(true);
+        const QColor label(200, 30, 30);
+        window->m_clrCursorLabel = label;
+        static QPoint pointer;
+        ChartCursor::SetSource([](const QWidget*) { return pointer; });
+        const QRect plot = window->GetArea(0)->LayerAt(0)->rcLayer;
+        pointer = QPoint(plot.center().x(), plot.top() + plot.height() / 3);
+        window->UpdateCrossCursor();
+        QVERIFY(!window->m_strCursorTime.isEmpty());
+        QVERIFY(!window->m_strCursorPrice.isEmpty());
+        const long time = window->GetTimeScale()->GetPointTime(pointer);
+        QCOMPARE(window->m_strCursorTime, QDateTime::fromSecsSinceEpoch(time, Qt::UTC).toString("M/d/yyyy h:mm:ss"));
+        const QImage picture = window->grab().toImage();
+        const QColor background(QRgb(window->GetArea(0)->properties.BackgroundColor));
+        // The price box at the right scale, the time box above the axis, each with text of the area's background.
+        const auto count = [&](const QRect& box, const QColor& colour) {
+            int n = 0;
+            for (int x = box.left(); x <= box.right(); ++x)
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    n += QColor(picture.pixel(x, y)).rgb() == colour.rgb();
+            return n;
+        };
+        const int w = window->width(), right = window->m_nRightScaleWidth;
+        const QRect priceBox(QPoint(w - 1 - right, pointer.y() - 4), QPoint(w - 2, pointer.y() + 4));
+        QVERIFY(count(priceBox, label) > 20);
+        QVERIFY(count(priceBox, background) > 0);
+        const int bottom = window->height() - 16;
+        const QRect timeBox(QPoint(pointer.x() - 20, bottom - 8), QPoint(pointer.x() + 20, bottom - 2));
+        QVERIFY(count(timeBox, label) > 20);
+        QVERIFY(count(timeBox, background) > 0);
+        // Outside the plot the arrow.
+        pointer = QPoint(w - 2, 5);
+        window->grab();
+        QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+        ChartCursor::SetSource(nullptr);
+        fixture->module().SetCrossCursorMode(false);
     }
 };
 
