@@ -76,7 +76,9 @@ void CTextStatusBar::setTextStatusBar(const CVGraphWidget* window, CVGraphLayer*
 {
     if (!m_bMainWindowUp || !window || !layer)
         return;
-    layer->UpdatePrimitivesData();
+    // The layer's list is reloaded only when it changed: a move allocates nothing for it.
+    if (layer->changed)
+        layer->UpdatePrimitivesData();
     if (layer->primitives().empty()) {
         clearTextStatusBar();
         return;
