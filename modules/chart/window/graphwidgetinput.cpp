@@ -114,8 +114,10 @@ void CVGraphWidget::mousePressEvent(QMouseEvent* event)
             return;
         trace("CVGraphWidget::mousePressEvent: start", __LINE__);
         if (m_bStatic) {
-            if (m_module)
-                m_module->SendToMainWindow(FX_WINDOWCOMPONENT_TAKE_FOCUS, this);
+            // The module's own focus request makes it the current window.
+            if (m_module && m_module->SendCallback() && m_ownInterface)
+                m_module->SendCallback()(m_ownInterface, FX_WINDOWCOMPONENT_TAKE_FOCUS, reinterpret_cast<FX_WPARAM>(this),
+                                         0);
         } else {
             setFocus(Qt::MouseFocusReason);
         }

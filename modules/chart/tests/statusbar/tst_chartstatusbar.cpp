@@ -174,6 +174,8 @@ private slots:
         const long time = window->GetTimeScale()->GetPointTime(pointer);
         QCOMPARE(window->m_strCursorTime, QDateTime::fromSecsSinceEpoch(time, Qt::UTC).toString("M/d/yyyy h:mm:ss"));
         const QImage picture = window->grab().toImage();
+        // Over the plot the cross stands in for the pointer.
+        QCOMPARE(window->cursor().shape(), Qt::BlankCursor);
         const QColor background(QRgb(window->GetArea(0)->properties.BackgroundColor));
         // The price box at the right scale, the time box above the axis, each with text of the area's background.
         const auto count = [&](const QRect& box, const QColor& colour) {
