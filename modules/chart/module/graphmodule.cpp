@@ -559,6 +559,9 @@ int CVGraphModule::dispatch(int message, FX_WPARAM wparam, FX_LPARAM lparam)
         return 0;
     }
     case CORE_MAINWINDOW_ISCLOSE:
+        // The status bar's labels go with the main window.
+        if (m_statusBar)
+            m_statusBar->SetMainWindowUp(false);
         return 0;
     case CORE_RECIVE_EVENT:
         return CoreReceiveEvent(static_cast<FXEvent*>(w));

@@ -89,6 +89,9 @@ public:
     bool competitionMode() const { return m_competitionMode; }
     bool showCandle() const { return m_showCandle; }
     bool showHistory() const { return m_showHistory; }
+    // The areas' currency pictures; off at start, the "{" key toggles it.
+    bool currencyPictures() const { return m_currencyPictures; }
+    void toggleCurrencyPictures() { m_currencyPictures = !m_currencyPictures; }
     CSkin* skin() const { return m_skin.get(); }
     CTradeModule& trade() { return m_trade; }
     const CTradeModule& trade() const { return m_trade; }
@@ -148,6 +151,7 @@ private:
     bool m_gameMode = false;
     bool m_competitionMode = false;
     int m_crossCursor = 0;
+    bool m_currencyPictures = false;
     std::unique_ptr<CSkin> m_skin;
     CTradeModule m_trade;
     CXMLWorkData* m_workData = nullptr;

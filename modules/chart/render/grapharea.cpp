@@ -1,5 +1,7 @@
 #include "modules/chart/render/grapharea.h"
 
+#include "modules/chart/dialogs/chooselayerdialog.h"
+
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modules/chart/model/commandfactory.h"
@@ -64,8 +66,10 @@ CVGraphArea::~CVGraphArea()
 {
     for (CVGraphLayer* layer : m_layers) {
         // Series drawn on the layer must not keep pointing at it.
-        if (m_window)
+        if (m_window) {
             m_window->DeleteLayerPrimitives(layer);
+            m_window->DeleteLayerHiddenPrimitives(layer);
+        }
         delete layer;
     }
     m_layers.clear();
@@ -106,12 +110,6 @@ void CVGraphArea::InsertGraphLayer(int index, CVGraphLayer* layer)
 }
 
 namespace {
-bool chooseNewLayer(CVGraphArea*, int, const QString&, int& chosen)
-{
-    chosen = -1;
-    return true;
-}
-
 int periodRank(char letter)
 {
     switch (letter) {
@@ -129,15 +127,17 @@ QString text(const CVGraphModule* module, const char* key, const char* english)
 }
 } // namespace
 
-CVGraphArea::LayerChooser CVGraphArea::chooseLayer = chooseNewLayer;
+CVGraphArea::LayerChooser CVGraphArea::chooseLayer = CChooseLayerDialog::Run;
 
 void CVGraphArea::DeleteGraphLayer(int index, bool update)
 {
     if (index < 0 || index >= int(m_layers.size()))
         return;
     CVGraphLayer* layer = m_layers[size_t(index)];
-    if (m_window)
+    if (m_window) {
         m_window->DeleteLayerPrimitives(layer);
+        m_window->DeleteLayerHiddenPrimitives(layer);
+    }
     m_layers.erase(m_layers.begin() + index);
     delete layer;
     if (update && m_window) {

@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -22,14 +23,19 @@
 #include <set>
 #include <vector>
 
+class CFxAutoscrollProperty;
 class CPicButton;
 class CTradeOrder;
 class CVGraphLayer;
 class QPaintEvent;
 class QPainter;
+class QAction;
 class QMenu;
 class QToolButton;
 class CVGraphModule;
+class DropCustomEvent;
+class QKeyEvent;
+class QMouseEvent;
 class CXMLWorkData;
 class CVIndicator;
 class CPrimitiveLink;
@@ -74,6 +80,9 @@ public:
     CVGraphWidget(CVGraphModule* module, void* ownInterface, QWidget* parent, QWidget* toolHost,
                   const char* name = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~CVGraphWidget() override;
+
+    // Where a corrected pointer is put (global coordinates); null moves the real pointer.
+    void (*m_movePointer)(const QPoint& global) = nullptr;
 
     // ---- fields -----------------------------------------------------------
     int m_nCopyCounter = 0;
@@ -262,6 +271,59 @@ public:
     void UpdatePrimitiveCount();
     void UpdatePrimitiveCountState();
 
+    // ---- input ----------------------------------------------------------------
+    // The slot under x while a zoom range is marked; -1 without a shown series.
+    int ZoomSlotAt(int x) const;
+    // The left release after marking: ten slots or more become the page.
+    void ZoomToMarkedRange();
+    // Empty while something is being marked, moved or made.
+    QString GetToolTipInfo(const QPoint& point) const;
+    void UpdateCrossCursor();
+    void DrawCrossCursor(QPainter& painter);
+    // Rebuilds of the positions so far: a key costs one.
+    unsigned m_nPositionRebuilds = 0;
+
+    // ---- selection and deletion ------------------------------------------------
+    // The selected shown series (or all, hidden ones too) outside tester sources; the count.
+    int GetSelectedPrimitives(std::vector<CVPrimitive*>& out, bool all) const;
+    // The selected series on the layer, tester ones too; the count.
+    int GetLayerSelectedPrimitives(const CVGraphLayer* layer, std::vector<CVPrimitive*>& out, bool all) const;
+    // Out of its source; a source left without series leaves the window.
+    void RemovePrimitive(CVPrimitive* primitive);
+    // The hidden series drawn on a layer that goes: nothing may keep pointing at it.
+    void DeleteLayerHiddenPrimitives(const CVGraphLayer* layer);
+    bool OwnsPrimitive(const CVPrimitive* primitive) const;
+    int GetAllPrimitives(std::vector<CVPrimitive*>& out, bool all) const;
+    int GetAreaPrimitives(const CVGraphArea* area, std::vector<CVPrimitive*>& out, bool all) const;
+    int GetAreaPrimitivesCount(const CVGraphArea* area, bool all) const;
+    // The first series of the first source that has one, shown or not.
+    CVPrimitive* GetAnyPrimitive() const;
+    void SelectIndicatorOnly(CVPrimitive* primitive, bool on);
+    // With the drawing tools of the source's series.
+    void SelectIndicator(CVPrimitive* primitive, bool on);
+    // The selection kept inside the area; tools shown in all areas stay selected when asked.
+    void RemoveMultipleAreasSelect(CVGraphArea* area, bool keepExtended);
+    // Everything but the object (a series or a tool) deselected.
+    void RemoveMultipleSelect(void* keep);
+    // Every shown selected series removed; nothing calls it.
+    void DeleteSelectedPrimitives();
+    // The cut's deletion: the selected drawing tools go, series stay.
+    void DeleteObjects();
+    void ClearAllLS() {}
+    void ClearAllPrimitives() {}
+    bool AreaHoldsTesterPrimitive(const CVGraphArea* area) const;
+
+    // ---- menus -------------------------------------------------------------------
+    // The context menu the right release fills: a new one each time, owned by the window.
+    QMenu* NewContextMenu();
+    void RightMouseMenu(QMenu* menu, const QPoint& point);
+    QMenu* contextMenu() const { return m_pContextMenu; }
+    // The roots of the window's sources as entries; nothing calls it.
+    void GetBaseData(QMenu* menu);
+    QPointer<QMenu> m_pLastToolMenu;
+    QMenu* timeFrameMenu() const { return m_pTimeFrameMenu; }
+    QPoint m_ptContextMenu;
+
     // ---- scrolling and zoom -----------------------------------------------
     void UpdatePrimitivePositions(const ScreenDataPointsPolicy& policy, bool unused = false);
     void UpdatePrimitivePositions() { UpdatePrimitivePositions(ScreenDataPointsUpdate()); }
@@ -297,8 +359,9 @@ public:
     void SwitchToGameMode(bool on);
     void ChangeIdsEnabled() { note("ChangeIdsEnabled"); }
     void UpdateAllTradeData() { note("UpdateAllTradeData"); }
-    void SelectAllPrimitives(bool) { note("SelectAllPrimitives"); }
-    void SelectAllLS(bool) { note("SelectAllLS"); }
+    // Every series of every source, or every drawing tool, (de)selected.
+    void SelectAllPrimitives(bool on);
+    void SelectAllLS(bool on);
     void ResetType(const QString& type) { note("ResetType " + type); }
     void ResetCursor();
     QString UpdateTitle();
@@ -316,14 +379,17 @@ public:
     int UnsubscribeIndicator(void* handle);
     // The title is composed again at its next update.
     void MarkTitleChanged() { m_bTitleChanged = true; }
-    // An indicator of an undo step whose data source is gone; its handle or null.
+    // An indicator of an undo step whose data source is gone, every line of it; its handle or null.
+    // A given layer takes every line.
+    void* CreateIndicatorPasteFromUndo(void* provider, const QString& name, CVPrimitive* base,
+                                       const coreDpaSettingsNode* node, void* existing, CVGraphLayer* layer);
     void* CreateIndicatorPasteFromUndo(void* provider, const QString& name, const coreDpaSettingsNode* node,
                                        CVGraphLayer* layer)
     {
-        (void)provider, (void)node, (void)layer;
-        note("CreateIndicatorPasteFromUndo " + name);
-        return nullptr;
+        return CreateIndicatorPasteFromUndo(provider, name, nullptr, node, nullptr, layer);
     }
+    // The primitive at index of every source of that handle is shown again; the source count.
+    int RestorePrimitive(void* handle, int index);
     void AddSecondaryPrimitive(const QString& name, void* provider) { note("AddSecondaryPrimitive " + name), (void)provider; }
     // Asks for a printer and prints the window, landscape, with a 20 mm margin.
     void Print();
@@ -341,7 +407,19 @@ public:
     void ReBuildIndicator(coreRebuildDpa* record);
     // Its first series of that source reads its names again.
     void RenameIndicator(void* handle);
-    void Serialize(CXMLWorkData*, bool load) { note(load ? "Serialize load" : "Serialize save"); }
+    // Loads or saves the window's node "Graphic" under the node.
+    void Serialize(CXMLWorkData* node, bool load);
+    // The page's items take the current colours and font.
+    void UpdatePropertyPage();
+    // Shown again, rebuilt, when the property service shows it already.
+    void ShowPropertyPage() override;
+    // The appearance into and out of the defaults document; nothing calls them.
+    void SaveDefaultProperties();
+    void LoadDefaultProperties();
+    // Only while the page is shown and has its auto-scroll editor.
+    void SetAutoscrollPropertyChecked(bool on);
+    void SetAutoscrollPropertyValue(int value);
+    CFxAutoscrollProperty* m_pAutoscrollProperty = nullptr;
     // Undoes one step; the refresh record names the step to drop.
     void UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh);
     // The tree of the window's only candle series into the tester's node (a coreStCopyPasteData).
@@ -362,7 +440,7 @@ public:
     void GetCurrentInstrumentList(std::vector<CVPrimitive*>& out) const;
     bool CreateDealingIndicator(void*) { note("CreateDealingIndicator"); return false; }
     bool TemplateApply(const QString& path) { note("TemplateApply " + path); return false; }
-    void ApplyPropertyPage(PROPERTY_CHANGE*) override { note("ApplyPropertyPage"); }
+    void ApplyPropertyPage(PROPERTY_CHANGE* change) override;
     void CreateGlobalIndicatorsList() { note("CreateGlobalIndicatorsList"); }
 
     // The latest calls that reached the window, oldest first. Some come
@@ -403,6 +481,29 @@ public slots:
     void OnQUARNEAddGraphPressed(int index);
     // The drawing-tool button was toggled.
     void OnQUARNEBnClickedLSMenu();
+    // A trading entry of the last context menu, by its action's index.
+    void activatedComponentMenu(QAction* action);
+    void activatedComponentMenu(int index);
+    // Nothing connects these.
+    void OnBnClickedPropertiesMenu();
+    void OnBnClickedSelectMenu();
+    void OnBnClickedDealButtonMenu();
+    void OnBnClickedLastCandleIndicator();
+    void OnBnClickedProperties();
+    void OnShowProperties();
+    void OnShowTradeProperties();
+    void OnUndo();
+    // The 15016 broadcast for the instrument of the action's index in the current area.
+    void OnMenuAlertActivated(QAction* action);
+    void OnShowBaseData(void* handle);
+    void OnBnClickedMenuUnselectAll();
+    void OnSelectAllLS();
+    // The history-span menu below the picture button.
+    void OnBnClickedTimeFrameMenu();
+    // A picture of the window on the clipboard.
+    void OnBnClickedClipboard();
+    // Asks for a date and shows the page around it; nothing connects it.
+    void OnJumpToDate();
     // History of one source over the top area's span.
     void UpdateDpaHistory(void* handle, coreNameInstrument instrument);
 
@@ -415,6 +516,12 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     CVGraphModule* m_module;
@@ -438,6 +545,20 @@ private:
     std::vector<MergeCursor> m_mergeCursors;
 
     void Zoom(bool in, bool recordUndo);
+    void LoadState(CXMLWorkData& graphic);
+    // The defaults document's path; empty without a work folder.
+    QString DefaultsPath() const;
+    void* OpenDefaults(const QString& path, bool mustExist) const;
+    void SaveState(CXMLWorkData& graphic);
+    void MovePointer(const QPoint& local);
+    bool OverAreaBorder() const;
+    QString AreaToolTip(const CVGraphArea* area, const QPoint& point) const;
+    void DropEvent(DropCustomEvent* event);
+    // A key rebuilds the positions once, after its action.
+    bool m_bKeyRebuild = false;
+    std::vector<CVPrimitive*> m_crossPrimitives;
+    QMenu* m_pContextMenu = nullptr;
+    QMenu* m_pTimeFrameMenu = nullptr;
     void SwitchTimeFrame(int frame, int panelIndex);
     // A source the window refused: out of the list, and the core may release its array.
     void DropRefusedSource(CVIndicator* indicator);

@@ -477,23 +477,9 @@ void CVGraphWidget::DrawAll(QPainter& painter, bool force)
         if (!m_pViewQuotesButton->rect().isNull())
             m_pViewQuotesButton->Draw(painter);
     }
+    DrawCrossCursor(painter);
     DrawZoomChange(painter);
     // Tools being moved or made lie on top of everything drawn before.
     DrawMovingLS(painter);
     m_bDrawn = true;
-}
-
-// The picture button takes presses and moves until the window's own mouse handling comes.
-void CVGraphWidget::mousePressEvent(QMouseEvent* event)
-{
-    if (!m_bLoading && m_pViewQuotesButton)
-        m_pViewQuotesButton->mousePressEvent(event);
-    CSimpleGUIWidget::mousePressEvent(event);
-}
-
-void CVGraphWidget::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_bLoading && m_pViewQuotesButton)
-        m_pViewQuotesButton->mouseMoveEvent(event);
-    CSimpleGUIWidget::mouseMoveEvent(event);
 }

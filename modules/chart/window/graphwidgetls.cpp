@@ -82,7 +82,10 @@ void CVGraphWidget::clearStateLSButton()
 void CVGraphWidget::ResetCursor()
 {
     note("ResetCursor");
-    if (m_pCreatingLS)
+    // In cross-cursor mode the cross is drawn instead of a pointer.
+    if (m_module && m_module->IsCrossCursorMode())
+        setCursor(Qt::BlankCursor);
+    else if (m_pCreatingLS)
         setCursor(QCursor(QPixmap(QStringLiteral(":/graphcusor.png")), 0, 0));
     else
         setCursor(Qt::ArrowCursor);

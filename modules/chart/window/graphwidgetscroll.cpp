@@ -92,6 +92,7 @@ void CVGraphWidget::UpdatePrimitivePositions(const ScreenDataPointsPolicy& polic
 {
     if (m_bLoading)
         return;
+    ++m_nPositionRebuilds;
     int longest = 0;
     for (const CVIndicator* indicator : m_indicators)
         for (const CVPrimitive* primitive : indicator->primitives())
@@ -311,7 +312,8 @@ void CVGraphWidget::Zoom(bool in, bool recordUndo)
     m_pScrollBar->setPageStep(page);
     ApplyScrollValue(value);
     m_bAutoZoomOut = 0;
-    UpdatePrimitivePositions(ScreenDataPointsNotUpdate());
+    if (!m_bKeyRebuild)
+        UpdatePrimitivePositions(ScreenDataPointsNotUpdate());
     update();
     UndoMilestone(m_module ? m_module->tr(in ? "C0046ZoomIN" : "C0047ZoomOut")
                            : QString::fromLatin1(in ? "Zoom in" : "Zoom out"));

@@ -126,12 +126,12 @@ private slots:
         });
         QCOMPARE(send(CORE_CREATE_INTERFACE), 0);
         QCOMPARE(module->OwnInterface(), static_cast<void*>(&ownHandle));
-        // The chart's 225 texts, then the trade overlay's 66.
-        QCOMPARE(order.size(), 226 + 66);
+        // The chart's 228 texts, then the trade overlay's 66.
+        QCOMPARE(order.size(), 229 + 66);
         QCOMPARE(order.first(), QString("Windowcomponent/TOLMAR/Graphics Quarne"));
         QCOMPARE(order.mid(1, 3), (QStringList{"M0037", "Ind0065", "Ind0054"}));
-        QCOMPARE(order.at(225), QString("G0ddMMyyyyhhmmss"));
-        QCOMPARE(order.at(226), QString("G0089"));
+        QCOMPARE(order.at(228), QString("G0ddMMyyyyhhmmss"));
+        QCOMPARE(order.at(229), QString("G0089"));
         QCOMPARE(order.last(), QString("G0196"));
         QCOMPARE(order.count("G0119"), 2);
 
@@ -144,7 +144,7 @@ private slots:
         QVERIFY(order.isEmpty());
         const int32_t again[2] = {1, 1};
         QCOMPARE(send(CORE_CHANGE_GLOBAL_PARAMETERS, again), 0);
-        QCOMPARE(order.size(), 225 + 66);
+        QCOMPARE(order.size(), 228 + 66);
         QCOMPARE(send(CORE_CHANGE_GLOBAL_PARAMETERS), 1);
     }
 

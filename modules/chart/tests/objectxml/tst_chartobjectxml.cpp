@@ -391,8 +391,10 @@ private slots:
         CVPrimitive::FromXml(rig.window, node.get(), nullptr, nullptr, nullptr, CORE_UNDO_PASTE, 1, nullptr, nullptr,
                              false);
         QVERIFY(rig.window->calls().contains("CreateIndicatorPasteFromUndo Average"));
-        QCOMPARE(rig.window->GetIndicatorCount(), 1);
-        QVERIFY(!rig.element()->readBool("ObjectCreated", false));
+        // The window makes the indicator again, on the instrument's layer.
+        QCOMPARE(rig.window->GetIndicatorCount(), 2);
+        QCOMPARE(rig.window->m_indicators.back()->primitives().front()->GetLayer(),
+                 rig.window->GetArea(0)->LayerAt(0));
     }
 };
 

@@ -6,6 +6,7 @@
 // window shows the chart's line under the buttons.
 #include "core/i18n/translator.h"
 #include "core/testing/xercesscope.h"
+#include "modkit/records/coremessages.h"
 #include "modkit/testing/freeport.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modules/dealing/tests/terminal/terminalharness.h"
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <algorithm>
@@ -216,6 +218,66 @@ private slots:
         QVERIFY(before && !before->isVisible());
         // The second pair's chart fills from the replay too.
         QTRY_VERIFY_WITH_TIMEOUT(scrollBarOf(shownChart()) && scrollBarOf(shownChart())->maximum() > 0, 20000);
+    }
+
+    // The zoom keys, the wheel, the core's undo and a marked range in the shown chart, after a click into it.
+    void keysWheelAndMarkedRange()
+    {
+        QPointer<QWidget> chart = shownChart();
+        QVERIFY(chart);
+        QTRY_VERIFY_WITH_TIMEOUT(scrollBarOf(chart) && scrollBarOf(chart)->maximum() >= 25, 30000);
+        QScrollBar* bar = scrollBarOf(chart);
+        // The auto-scroll lock released, as the user does before looking back.
+        CTranslator* texts = terminal.core->Translator();
+        QAbstractButton* lock = toolButton(chart, texts->translate("CTranslateGraphic", "G0086"));
+        QVERIFY(lock);
+        lock->click();
+        const QPoint inside(chart->width() / 3, chart->height() / 3);
+        QTest::mouseClick(chart, Qt::LeftButton, {}, inside);
+        QTRY_VERIFY(chart->hasFocus());
+        const auto picture = [this] { return window->grab().toImage(); };
+
+        // The strip shows every slot; zoomed in, the wheel has room to move.
+        const int whole = bar->pageStep();
+        QImage before = picture();
+        QTest::keyClick(chart, Qt::Key_Plus);
+        QTest::keyClick(chart, Qt::Key_Plus);
+        QVERIFY2(bar->pageStep() < whole && bar->minimum() < bar->maximum(),
+                 qPrintable(QString("page %1 of %2 slots").arg(bar->pageStep()).arg(whole)));
+        QVERIFY(picture() != before);
+        // Home, End and the arrows rebuild with the short-series rule, which gives a
+        // strip of fewer than 60 ticks its whole history again: their own rows are
+        // in the window's tests.
+        // The wheel scrolls back one slot a notch.
+        QVERIFY(bar->minimum() < bar->maximum());
+        const int value = bar->value();
+        QWheelEvent wheel(QPointF(inside), QPointF(chart->mapToGlobal(inside)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart, &wheel);
+        QCOMPARE(bar->value(), value - 1);
+
+        // "+" zooms in; the core's undo zooms back out.
+        const int page = bar->pageStep();
+        QTest::keyClick(chart, Qt::Key_Plus);
+        const int in = bar->pageStep();
+        QVERIFY(in < page);
+        QTest::keyClick(chart, Qt::Key_Minus);
+        QVERIFY(bar->pageStep() > in);
+        QTest::keyClick(chart, Qt::Key_Plus);
+        const int zoomed = bar->pageStep();
+        terminal.core->SendMessage(terminal.core.get(), CORE_DO_UNDO, 0, 0);
+        QVERIFY(bar->pageStep() > zoomed);
+
+        // A drag across the plot zooms into the marked range.
+        const QPoint from(chart->width() / 12, chart->height() / 3), to(chart->width() * 2 / 3, chart->height() / 3);
+        QTest::mousePress(chart, Qt::LeftButton, {}, from);
+        QMouseEvent drag(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(chart, &drag);
+        const int wide = bar->pageStep();
+        QTest::mouseRelease(chart, Qt::LeftButton, {}, to);
+        QVERIFY2(bar->pageStep() < wide && bar->pageStep() >= 10,
+                 qPrintable(QString("page %1 after the drag, %2 before").arg(bar->pageStep()).arg(wide)));
+        lock->click();
     }
 
     void cleanupTestCase()

@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(window.calls().filter("UndoMilestone Create layer").size(), 4);
 
         // Shown series of a cleared layer go, with a source left empty; a
-        // hidden one stays with its source and no longer points at the layer.
+        // hidden one stays on the layer (it goes when the layer does).
         auto array = charttest::candles(3);
         auto* price = window.AddIndicator(nullptr);
         CVPrimitive* shown = price->AddPrimitive(front, 0, 0, PT_CANDLES);
@@ -260,8 +260,8 @@ private slots:
         QCOMPARE(window.GetIndicatorCount(), 1);
         QCOMPARE(window.m_indicators.front(), indicator);
         QCOMPARE(indicator->primitives().size(), size_t(2));
-        QVERIFY(!hidden->GetLayer());
-        QCOMPARE(window.GetPrimitiveArea(hidden), -1);
+        QCOMPARE(hidden->GetLayer(), front);
+        QCOMPARE(window.GetPrimitiveArea(hidden), 0);
         QCOMPARE(front->GetPrimitiveCount(), 0);
         QCOMPARE(back->GetPrimitiveCount(), 1);
         // The window goes with a series still on a layer.
