@@ -67,6 +67,11 @@ void restorePlace(CVPrimitive* primitive, int place)
         return;
     lines.erase(at);
     lines.insert(lines.begin() + std::min(size_t(place), lines.size()), primitive);
+    // The layer takes its lines again from the window's walk, sorted by draw
+    // order, whenever it reloads (an undo's end does): the order set here must
+    // be the one that sort keeps.
+    for (size_t k = 0; k < lines.size(); ++k)
+        lines[k]->drawOrder = int(k);
 }
 
 void* providerOf(CVGraphWidget* window, const CXMLWorkData& element)
