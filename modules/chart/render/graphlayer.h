@@ -44,6 +44,20 @@ public:
     bool PtInLine(const QPoint& a, const QPoint& b, const QPoint& point, int tolerance) const;
     bool changed = true;
 
+    // Whether the point lies on what the series draws. Notes in the series
+    // the data index of the slot under the point and, on a hit, appends a
+    // description of that data point to the tool-tip text.
+    bool IsPrimitiveUnderMouse(CVPrimitive* primitive, QPoint point);
+    // Clears the tool-tip text and fills it with what lies under the point.
+    QString GetToolTipInfo(const QPoint& point);
+    // Appends the description of a data point to the tool-tip text.
+    void AppendHitText(const CVPrimitive* primitive, int index);
+    // The visible slot under a point (relative to the first visible slot), the
+    // first slot whose centre lies right of it, and the centre of a slot.
+    int SlotAt(int x) const;
+    int SlotRightOf(int x) const;
+    int SlotCentre(int j) const { return centreX(j); }
+
     // The screen row of a value, and the value of a row.
     int CalcY(float value) const;
     float CalcPrice(int y) const;
@@ -163,6 +177,8 @@ private:
     bool drawByColumns(QPainter& painter, int slotCount);
     bool summarised(const CVPrimitive* primitive) const;
     int centreX(int j) const;
+    // The band (view type 7) under the point; sets the index as the hit test does.
+    bool bandUnderMouse(CVPrimitive* primitive, const QPoint& point, int& index);
 
     CVGraphArea* m_area;
     std::vector<CVPrimitive*> m_primitives;

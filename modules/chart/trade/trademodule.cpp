@@ -1,5 +1,7 @@
 #include "modules/chart/trade/trademodule.h"
 
+#include "modules/chart/render/graphlayer.h"
+
 #include "modkit/records/propertyrecords.h"
 #include "modules/chart/module/graphmodule.h"
 
@@ -46,4 +48,17 @@ void CTradeModule::GetPositionList(const char* instrument, std::vector<CTradePos
 void CTradeModule::GetOrderList(const char* instrument, std::vector<CTradeOrder*>& out) const
 {
     appendLines(m_orders, instrument, out);
+}
+
+QString CTradeModule::GetToolTipInfo(const QPoint& point, CVGraphLayer* layer) const
+{
+    if (!layer)
+        return QString();
+    for (const CTradePosition* position : layer->positions())
+        if (position && position->IsUnderMouse(point, layer))
+            return position->toolTip;
+    for (const CTradeOrder* order : layer->orders())
+        if (order && order->IsUnderMouse(point, layer))
+            return order->toolTip;
+    return QString();
 }

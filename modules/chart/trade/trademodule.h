@@ -8,11 +8,15 @@
 #include "modkit/records/dealingrecords.h"
 #include "modules/chart/trade/tradeprimitive.h"
 
+#include <QString>
+
 #include <memory>
 #include <vector>
 
 class CVGraphModule;
+class CVGraphLayer;
 class CXMLWorkData;
+class QPoint;
 struct FXEvent;
 struct PROPERTY_CHANGE;
 
@@ -68,6 +72,8 @@ public:
     // The overlay's lines, empty until it reads the accounts' positions and orders.
     std::vector<std::unique_ptr<CTradePosition>>& positions() { return m_positions; }
     std::vector<std::unique_ptr<CTradeOrder>>& orders() { return m_orders; }
+    // The tool tip of the first position or order line of the layer under the point; empty when none.
+    QString GetToolTipInfo(const QPoint& point, CVGraphLayer* layer) const;
     bool HasLines() const { return !m_positions.empty() || !m_orders.empty(); }
 
     std::vector<CTradeAccountEntry>& accounts() { return m_accounts; }

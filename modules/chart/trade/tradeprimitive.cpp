@@ -1,9 +1,10 @@
 #include "modules/chart/trade/tradeprimitive.h"
 
-// Lines are drawn and hit once the trade overlay is built.
-bool CTradePrimitive::IsUnderMouse(const QPoint&, CVGraphLayer*) const
+#include <QPoint>
+
+bool CTradePrimitive::IsUnderMouse(const QPoint& point, CVGraphLayer*) const
 {
-    return false;
+    return shown && hitArea.contains(point);
 }
 
 void CTradePosition::Draw_Bg(QPainter&, CVGraphLayer*)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
+#include <QString>
 
 #include <cstdint>
 
@@ -29,6 +31,10 @@ public:
     float price = 0;
     // Whether the overlay's settings show the line.
     bool shown = true;
+    // Where the line answers the mouse and what its tool tip says; the
+    // overlay sets them when it draws the line.
+    QRect hitArea;
+    QString toolTip;
 
 private:
     QByteArray m_instrument;

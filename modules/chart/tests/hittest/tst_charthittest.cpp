@@ -1,0 +1,540 @@
+// What a point of a chart hits: each view type's shapes, the data point in
+// the slot under the mouse, and the layer's tool tip.
+#include "modkit/records/dparecords.h"
+#include "modules/chart/model/indicator.h"
+#include "modules/chart/model/primitive.h"
+#include "modules/chart/module/graphmodule.h"
+#include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/graphlayer.h"
+#include "modules/chart/render/sign.h"
+#include "modules/chart/render/timescale.h"
+#include "modules/chart/tests/common/syntheticarray.h"
+#include "modules/chart/trade/tradeprimitive.h"
+#include "modules/chart/window/graphwidget.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+class CModule;
+CModule* GetModule()
+{
+    return nullptr;
+}
+
+namespace {
+constexpr int kStart = 1262304000;
+constexpr int kDay = 86400;
+constexpr int kSlots = 20;
+
+// Rows stand for values: the layer maps value v to row 200 - v, so a test
+// writes the row it wants a value drawn on.
+float valueOfRow(int row)
+{
+    return float(200 - row);
+}
+
+// One window layer 200 px wide showing kSlots daily slots of 10 px, slot j
+// centred at x = 5 + 10 j; every series has one point per slot unless a test
+// empties slots.
+struct HitFixture
+{
+    explicit HitFixture(CVGraphModule* module = nullptr) : window(module, nullptr, nullptr, nullptr)
+    {
+        for (int i = 0; i < kSlots; ++i)
+            window.GetTimeScale()->AddTime(kStart + i * kDay);
+        layer = window.GetArea(0)->LayerAt(0);
+    }
+    CVPrimitive* add(charttest::SyntheticArray& array, int viewType)
+    {
+        CVPrimitive* series = window.AddIndicator(nullptr)->AddPrimitive(layer, 0, 0, viewType);
+        series->CreatePrimitive(array.array());
+        series->viewType = viewType;
+        series->penStyle = 1;
+        series->pointSize = 1e-4f;
+        series->weight = 1;
+        series->caption = QStringLiteral("Title");
+        series->ClearPos();
+        for (int i = 0; i < array.array()->pointCount; ++i)
+            series->AddPos(i);
+        return series;
+    }
+    void frame(int visible = kSlots, int first = 0)
+    {
+        layer->UpdatePrimitivesData();
+        layer->selfTuning = false;
+        layer->rcLayer = QRect(0, 0, 200, 200);
+        layer->visibleSlots = visible;
+        layer->firstSlot = first;
+        layer->slotWidth = 200.0f / float(visible);
+        layer->localMin = 0;
+        layer->localMax = 200;
+        layer->pixelsPerUnit = 1;
+        layer->point = 1e-4f;
+    }
+    CVGraphWidget window;
+    CVGraphLayer* layer = nullptr;
+};
+
+// Candles whose OPEN, HIGH, LOW and CLOSE sit on the given rows at every point.
+std::unique_ptr<charttest::SyntheticArray> candlesOnRows(int open, int high, int low, int close, char letter = 'D')
+{
+    auto array = charttest::candles(kSlots, kStart, kDay);
+    array->setName(QStringLiteral("EURUSD"), "Middle", letter, 1);
+    for (int i = 0; i < kSlots; ++i) {
+        array->setFloat(i, 4, valueOfRow(open));
+        array->setFloat(i, 8, valueOfRow(high));
+        array->setFloat(i, 12, valueOfRow(low));
+        array->setFloat(i, 16, valueOfRow(close));
+    }
+    return array;
+}
+
+// {TIME, HIGH, LOW, flag byte} records for view type 8.
+std::unique_ptr<charttest::SyntheticArray> markersOnRows(int high, int low, unsigned char flag)
+{
+    auto array = std::make_unique<charttest::SyntheticArray>(
+        std::vector<std::pair<int, QString>>{{DPT_INT32, "TIME"}, {DPT_FLOAT, "High"}, {DPT_FLOAT, "Low"}, {DPT_INT8, "FLAG"}});
+    array->grow(kSlots);
+    array->setName(QStringLiteral("Fractals"), "Middle", 'D', 1);
+    for (int i = 0; i < kSlots; ++i) {
+        array->setInt(i, 0, kStart + i * kDay);
+        array->setFloat(i, 4, valueOfRow(high));
+        array->setFloat(i, 8, valueOfRow(low));
+        std::memcpy(static_cast<unsigned char*>(array->array()->points) + size_t(i) * 13 + 12, &flag, 1);
+    }
+    return array;
+}
+
+std::unique_ptr<charttest::SyntheticArray> valuesOnRow(int row, const QString& name = QStringLiteral("MA"))
+{
+    auto array = charttest::values(kSlots, kStart, kDay);
+    array->setName(name, "Middle", 'D', 1);
+    for (int i = 0; i < kSlots; ++i)
+        array->setFloat(i, 4, valueOfRow(row));
+    return array;
+}
+} // namespace
+
+class TestChartHitTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Shapes of the slot-based view types, in slot 10 (centre x = 105, cells 100 .. 109).
+    void shapes_data()
+    {
+        QTest::addColumn<int>("viewType");
+        QTest::addColumn<QVector<int>>("rows"); // OPEN, HIGH, LOW, CLOSE
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<bool>("hit");
+        // A bar's open tick from (100, 50) to (105, 50); its wick and close tick far below.
+        const QVector<int> tick{50, 150, 150, 150};
+        QTest::newRow("bar open tick, y 46") << 6 << tick << QPoint(103, 46) << true;
+        QTest::newRow("bar open tick, y 56") << 6 << tick << QPoint(103, 56) << true;
+        QTest::newRow("bar open tick, y 45") << 6 << tick << QPoint(103, 45) << false;
+        QTest::newRow("bar open tick, y 57") << 6 << tick << QPoint(103, 57) << false;
+        QTest::newRow("bar open tick, left of the cell start") << 6 << tick << QPoint(100, 50) << true;
+        QTest::newRow("bar open tick, right end of the cell") << 6 << tick << QPoint(109, 50) << true;
+        // A candle wick from (105, 40) to (105, 80), its flat body on row 120.
+        const QVector<int> wick{120, 40, 80, 120};
+        QTest::newRow("candle wick, x 101") << 5 << wick << QPoint(101, 60) << true;
+        QTest::newRow("candle wick, x 109") << 5 << wick << QPoint(109, 60) << true;
+        QTest::newRow("candle wick, x 100") << 5 << wick << QPoint(100, 60) << false;
+        QTest::newRow("candle wick, y 35") << 5 << wick << QPoint(105, 35) << true;
+        QTest::newRow("candle wick, y 34") << 5 << wick << QPoint(105, 34) << false;
+        QTest::newRow("candle wick, y 86") << 5 << wick << QPoint(105, 86) << true;
+        QTest::newRow("candle wick, y 87") << 5 << wick << QPoint(105, 87) << false;
+        QTest::newRow("flat candle body is one row") << 5 << QVector<int>{120, 120, 120, 120} << QPoint(100, 120) << true;
+        QTest::newRow("flat candle, beyond the wick's reach")
+            << 5 << QVector<int>{120, 120, 120, 120} << QPoint(100, 126) << false;
+        // Points drawn as a square from 5 px of slot width: (103, 47) .. (107, 51) for row 50.
+        QTest::newRow("point square corner") << 1 << QVector<int>{0, 0, 0, 50} << QPoint(103, 48) << true;
+        QTest::newRow("point square far corner") << 1 << QVector<int>{0, 0, 0, 50} << QPoint(107, 52) << true;
+        QTest::newRow("point above the square") << 1 << QVector<int>{0, 0, 0, 50} << QPoint(103, 47) << false;
+        QTest::newRow("point beside the square") << 1 << QVector<int>{0, 0, 0, 50} << QPoint(108, 50) << false;
+    }
+    void shapes()
+    {
+        QFETCH(int, viewType);
+        QFETCH(QVector<int>, rows);
+        QFETCH(QPoint, point);
+        QFETCH(bool, hit);
+        HitFixture fixture;
+        auto array = candlesOnRows(rows[0], rows[1], rows[2], rows[3]);
+        CVPrimitive* series = fixture.add(*array, viewType);
+        fixture.frame();
+        QCOMPARE(fixture.layer->IsPrimitiveUnderMouse(series, point), hit);
+        QCOMPARE(series->m_nIndexUnderMouse, 10);
+        QCOMPARE(fixture.layer->toolTip.isEmpty(), !hit);
+    }
+
+    // The leftmost visible slot: columns and points are never hit there,
+    // candles, bars and markers are.
+    void leftmostSlot_data()
+    {
+        QTest::addColumn<int>("viewType");
+        QTest::addColumn<bool>("hit");
+        QTest::newRow("histogram") << 2 << false;
+        QTest::newRow("points on closes") << 1 << false;
+        QTest::newRow("points on values") << 9 << false;
+        QTest::newRow("candles") << 5 << true;
+        QTest::newRow("bars") << 6 << true;
+        QTest::newRow("markers") << 8 << true;
+    }
+    void leftmostSlot()
+    {
+        QFETCH(int, viewType);
+        QFETCH(bool, hit);
+        HitFixture fixture;
+        std::unique_ptr<charttest::SyntheticArray> array;
+        if (viewType == 2 || viewType == 9)
+            array = valuesOnRow(50);
+        else if (viewType == 8)
+            array = markersOnRows(50, 50, 0);
+        else
+            array = candlesOnRows(50, 40, 60, 50);
+        CVPrimitive* series = fixture.add(*array, viewType);
+        if (viewType == 8)
+            array->array()->show.viewType = 4;
+        fixture.frame(kSlots, 5);
+        QCOMPARE(fixture.layer->IsPrimitiveUnderMouse(series, QPoint(5, 50)), hit);
+        // The histogram column of the next slot is hit.
+        if (viewType == 2)
+            QVERIFY(fixture.layer->IsPrimitiveUnderMouse(series, QPoint(15, 100)));
+    }
+
+    // A high-low marker with flag 0 is hit only on its vertical stroke, and
+    // only where the array shows it (line show type 4); flagged marks are hit above and below.
+    void markers_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<int>("showType");
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<bool>("hit");
+        QTest::newRow("flag 0, stroke, show type 4") << 0 << 4 << QPoint(105, 60) << true;
+        QTest::newRow("flag 0, stroke, show type 0") << 0 << 0 << QPoint(105, 60) << false;
+        QTest::newRow("flag 0, above") << 0 << 4 << QPoint(105, 38) << false;
+        // Mark above: from (100, 42) to (105, 40) and back, for the high on row 50.
+        QTest::newRow("flag 1, mark above") << 1 << 0 << QPoint(102, 41) << true;
+        QTest::newRow("flag 1, nothing below") << 1 << 0 << QPoint(102, 79) << false;
+        QTest::newRow("flag 2, mark below") << 2 << 0 << QPoint(102, 79) << true;
+        QTest::newRow("flag 3, both marks") << 3 << 0 << QPoint(102, 41) << true;
+        QTest::newRow("flag 5, no mark") << 5 << 0 << QPoint(102, 41) << false;
+    }
+    void markers()
+    {
+        QFETCH(int, flag);
+        QFETCH(int, showType);
+        QFETCH(QPoint, point);
+        QFETCH(bool, hit);
+        HitFixture fixture;
+        auto array = markersOnRows(50, 70, static_cast<unsigned char>(flag));
+        array->array()->show.viewType = showType;
+        CVPrimitive* series = fixture.add(*array, 8);
+        fixture.frame();
+        QCOMPARE(fixture.layer->IsPrimitiveUnderMouse(series, point), hit);
+    }
+
+    // Lines point to point: the segment between the filled slots around the
+    // point, and the data point the index names.
+    void lines()
+    {
+        HitFixture fixture;
+        auto array = valuesOnRow(100);
+        // Slots 11 .. 13 empty: the line runs from (105, 100) to (145, 140).
+        array->setFloat(14, 4, valueOfRow(140));
+        CVPrimitive* series = fixture.add(*array, 0);
+        series->ClearPos();
+        for (int i = 0; i < kSlots; ++i)
+            series->AddPos(i >= 11 && i <= 13 ? -1 : i);
+        fixture.frame();
+        CVGraphLayer& layer = *fixture.layer;
+        QVERIFY(layer.IsPrimitiveUnderMouse(series, QPoint(112, 107)));
+        QCOMPARE(series->m_nIndexUnderMouse, 10); // nearer to slot 10 than to slot 14
+        QVERIFY(layer.IsPrimitiveUnderMouse(series, QPoint(137, 132)));
+        QCOMPARE(series->m_nIndexUnderMouse, 14);
+        QVERIFY(!layer.IsPrimitiveUnderMouse(series, QPoint(115, 130)));
+        // The closes of a price series: the left point of the cell under the mouse.
+        auto candles = candlesOnRows(100, 90, 110, 100);
+        CVPrimitive* closes = fixture.add(*candles, 3);
+        fixture.frame();
+        QVERIFY(layer.IsPrimitiveUnderMouse(closes, QPoint(108, 100)));
+        QCOMPARE(closes->m_nIndexUnderMouse, 10);
+        QVERIFY(layer.toolTip.contains(QStringLiteral("Title\n1/11/2010\nCLOSE 100.0000")));
+    }
+
+    // Bands (view type 7) from one data point to the next.
+    void bands()
+    {
+        HitFixture fixture;
+        auto array = candlesOnRows(60, 40, 80, 60);
+        CVPrimitive* series = fixture.add(*array, 7);
+        series->ClearPos();
+        // Points in slots 0, 4, 8 .. 16: bands 40 px wide.
+        for (int i = 0; i < kSlots; ++i)
+            series->AddPos(i % 4 == 0 ? i : -1);
+        fixture.frame();
+        CVGraphLayer& layer = *fixture.layer;
+        QVERIFY(layer.IsPrimitiveUnderMouse(series, QPoint(95, 60)));
+        QCOMPARE(series->m_nIndexUnderMouse, 8); // the band from x = 80
+        QVERIFY(layer.toolTip.contains(QStringLiteral("\nOpen 140.0000\nHigh 160.0000\nLow 120.0000\nClose 140.0000")));
+        QVERIFY(!layer.IsPrimitiveUnderMouse(series, QPoint(95, 30)));
+
+        // Slots narrower than a pixel: the zero-width bands are skipped and the band of the pixel is hit.
+        HitFixture narrow;
+        auto many = candlesOnRows(60, 40, 80, 60);
+        CVPrimitive* dense = narrow.add(*many, 7);
+        narrow.frame(400);
+        QVERIFY(narrow.layer->IsPrimitiveUnderMouse(dense, QPoint(5, 60)));
+        QCOMPARE(dense->m_nIndexUnderMouse, 10);
+    }
+
+    // Where no data point lies in the slot under the mouse the index is -1.
+    void emptySlot()
+    {
+        HitFixture fixture;
+        auto array = candlesOnRows(50, 40, 60, 50);
+        CVPrimitive* series = fixture.add(*array, 5);
+        series->ClearPos();
+        for (int i = 0; i < kSlots; ++i)
+            series->AddPos(i == 10 ? -1 : i);
+        fixture.frame();
+        series->m_nIndexUnderMouse = 3;
+        QVERIFY(!fixture.layer->IsPrimitiveUnderMouse(series, QPoint(105, 50)));
+        QCOMPARE(series->m_nIndexUnderMouse, -1);
+        // Beyond the slot map as well.
+        fixture.layer->firstSlot = 15;
+        QVERIFY(!fixture.layer->IsPrimitiveUnderMouse(series, QPoint(105, 50)));
+        QCOMPARE(series->m_nIndexUnderMouse, -1);
+        // A view type outside the known ones is a miss.
+        series->viewType = 11;
+        fixture.layer->firstSlot = 0;
+        QVERIFY(!fixture.layer->IsPrimitiveUnderMouse(series, QPoint(5, 50)));
+        QCOMPARE(series->m_nIndexUnderMouse, -1);
+    }
+
+    // The tool tip: hints on the scales, entries of several hits, trade lines, decimals.
+    void toolTips()
+    {
+        CVGraphModule module;
+        HitFixture fixture(&module);
+        auto candles = candlesOnRows(50, 40, 60, 50, 'I');
+        // A deal sign (picture 0) standing on row 50 of slot 10.
+        auto line = charttest::markers(kSlots, kStart, kDay);
+        line->setName(QStringLiteral("Deal long"), "Middle", 'D', 1);
+        for (int i = 0; i < kSlots; ++i) {
+            line->setFloat(i, 4, valueOfRow(50));
+            static_cast<unsigned char*>(line->array()->points)[size_t(i) * 13 + 8] = 0;
+        }
+        CVPrimitive* first = fixture.add(*candles, 5);
+        CVPrimitive* second = fixture.add(*line, 0);
+        fixture.frame();
+        CVGraphLayer& layer = *fixture.layer;
+        const QPoint at(102, 52);
+        // Two hits joined by an empty line; the deal sign's entry shows its position.
+        const QString text = layer.GetToolTipInfo(at);
+        QCOMPARE(text, QStringLiteral("Title\n1/11/2010\n0:00:00\nOpen 150.0000\nHigh 160.0000\nLow 140.0000\nClose 150.0000"
+                                      "\n\nDeal long 10\n1/11/2010\nVALUE 150.0000"));
+        QCOMPARE(first->m_nIndexUnderMouse, 10);
+        QCOMPARE(second->m_nIndexUnderMouse, 10);
+        // The next tool tip starts afresh.
+        QCOMPARE(layer.GetToolTipInfo(at), text);
+
+        // Decimals follow the largest point size, rounded: 0.001 gives 3.
+        layer.point = 0.001f;
+        QVERIFY(layer.GetToolTipInfo(at).contains(QStringLiteral("Open 150.000\n")));
+        layer.point = 0.01f;
+        QVERIFY(layer.GetToolTipInfo(at).contains(QStringLiteral("Open 150.00\n")));
+        layer.point = 1e-4f;
+
+        // "Order long" is a sign name but not a deal: no position.
+        line->setName(QStringLiteral("Order long"), "Middle", 'D', 1);
+        QVERIFY(layer.GetToolTipInfo(at).endsWith(QStringLiteral("\n\nOrder long\n1/11/2010\nVALUE 150.0000")));
+
+        // A trade line under the point follows after a blank line.
+        CTradePosition position("EURUSD");
+        position.hitArea = QRect(100, 50, 50, 10);
+        position.toolTip = QStringLiteral("Position 1");
+        const_cast<std::vector<CTradePosition*>&>(layer.positions()).push_back(&position);
+        QVERIFY(layer.GetToolTipInfo(at).endsWith(QStringLiteral("VALUE 150.0000\r\n\r\nPosition 1")));
+        const_cast<std::vector<CTradePosition*>&>(layer.positions()).clear();
+
+        // Outside the layer, nothing.
+        QVERIFY(layer.GetToolTipInfo(QPoint(250, 50)).isEmpty());
+    }
+
+    void scaleHints_data()
+    {
+        QTest::addColumn<int>("layerIndex");
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<bool>("selfTuning");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("auto button") << 0 << QPoint(205, 195) << true << "G0109Message";
+        QTest::newRow("right scale of the first layer") << 0 << QPoint(230, 100) << false << "G0112Message";
+        QTest::newRow("right scale, self-tuning on") << 0 << QPoint(230, 100) << true << "";
+        QTest::newRow("right scale, top 20 px") << 0 << QPoint(230, 20) << false << "";
+        QTest::newRow("left scale of the first layer") << 0 << QPoint(-20, 100) << false << "";
+        QTest::newRow("left scale of the second layer") << 1 << QPoint(-20, 100) << false << "G0112Message";
+        QTest::newRow("right scale of the second layer") << 1 << QPoint(230, 100) << false << "";
+    }
+    void scaleHints()
+    {
+        QFETCH(int, layerIndex);
+        QFETCH(QPoint, point);
+        QFETCH(bool, selfTuning);
+        QFETCH(QString, text);
+        HitFixture fixture;
+        CVGraphArea* area = fixture.window.GetArea(0);
+        if (layerIndex == 1)
+            area->AddGraphLayer(new CVGraphLayer(area));
+        CVGraphLayer* layer = area->LayerAt(layerIndex);
+        fixture.layer = layer;
+        fixture.frame();
+        layer->selfTuning = selfTuning;
+        layer->rcLayer = QRect(0, 0, 200, 200);
+        layer->rcAutoRight = QRect(200, 190, 10, 10);
+        fixture.window.m_nLeftScaleWidth = 50;
+        fixture.window.m_nRightScaleWidth = 50;
+        QCOMPARE(layer->GetToolTipInfo(point), text);
+    }
+
+    // Tester signs are hit on their picture; codes without one never are.
+    void signs()
+    {
+        HitFixture fixture;
+        auto array = charttest::markers(kSlots, kStart, kDay);
+        array->setName(QStringLiteral("Deal long"), "Middle", 'D', 1);
+        for (int i = 0; i < kSlots; ++i)
+            array->setFloat(i, 4, valueOfRow(100));
+        unsigned char* points = static_cast<unsigned char*>(array->array()->points);
+        points[size_t(10) * 13 + 8] = 0; // picture 0, standing on the row
+        points[size_t(11) * 13 + 8] = 13; // no picture
+        points[size_t(12) * 13 + 8] = 200; // outside the table
+        CVPrimitive* series = fixture.add(*array, 0);
+        fixture.frame();
+        CVGraphLayer& layer = *fixture.layer;
+        // Slot 10's picture: 11 px wide around x = 105, from row 100 down.
+        QVERIFY(layer.IsPrimitiveUnderMouse(series, QPoint(102, 105)));
+        QCOMPARE(series->m_nIndexUnderMouse, 10);
+        QVERIFY(layer.toolTip.endsWith(QStringLiteral("Deal long 10\n1/11/2010\nVALUE 100.0000")));
+        QVERIFY(!layer.IsPrimitiveUnderMouse(series, QPoint(102, 99)));
+        QVERIFY(!layer.IsPrimitiveUnderMouse(series, QPoint(98, 105)));
+        // Codes 13 and 200 (slots 11 and 12) draw nothing and are never hit.
+        for (int x = 105; x < 125; ++x)
+            for (int y = 80; y < 130; ++y)
+                QVERIFY2(!layer.IsPrimitiveUnderMouse(series, QPoint(x, y)), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        // A slot whose time is not the point's own misses.
+        array->setInt(10, 0, kStart + 10 * kDay + 1);
+        QVERIFY(!layer.IsPrimitiveUnderMouse(series, QPoint(102, 105)));
+        QCOMPARE(series->m_nIndexUnderMouse, 10);
+    }
+
+    // Where each sign code's picture goes around the value row: hanging
+    // pictures end above it, close-deal codes are centred on it.
+    void signPlacement_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("top"); // relative to the value row; -99 for no picture
+        QTest::newRow("code 0 stands on the row") << 0 << 0;
+        QTest::newRow("code 2 hangs") << 2 << -11;
+        QTest::newRow("code 3 is centred") << 3 << -5;
+        QTest::newRow("code 6 hangs") << 6 << -11;
+        QTest::newRow("code 10 stands") << 10 << 0;
+        QTest::newRow("code 13 has no picture") << 13 << -99;
+        QTest::newRow("code 14 is outside the table") << 14 << -99;
+        QTest::newRow("code 255 is outside the table") << 255 << -99;
+    }
+    void signPlacement()
+    {
+        QFETCH(int, code);
+        QFETCH(int, top);
+        const CVSign signs;
+        QRect place;
+        QCOMPARE(signs.Place(code, 105, 100, place), top != -99);
+        if (top == -99) {
+            QVERIFY(!signs.PictureOf(code));
+            return;
+        }
+        QCOMPARE(place, QRect(100, 100 + top, 11, 11));
+        QCOMPARE(signs.GetSignHeight(), 11);
+
+        // Drawn where it is placed, framed when selected; codes without a picture draw nothing.
+        HitFixture fixture;
+        auto array = charttest::markers(kSlots, kStart, kDay);
+        array->setName(QStringLiteral("Deal long"), "Middle", 'D', 1);
+        array->setFloat(3, 4, valueOfRow(100));
+        static_cast<unsigned char*>(array->array()->points)[size_t(3) * 13 + 8] = static_cast<unsigned char>(code);
+        CVPrimitive* series = fixture.add(*array, 0);
+        series->pens[0] = QPen(Qt::black);
+        series->selected = true;
+        QImage image(200, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(QColor(0, 0, 255));
+        QCOMPARE(signs.Draw(painter, series, QRect(0, 0, 200, 200), 105, 3, 1.0f, 0.0f), 100);
+        painter.end();
+        QCOMPARE(image.pixelColor(place.topLeft()), QColor(0, 0, 255));
+        QCOMPARE(image.pixelColor(place.bottomRight()), QColor(0, 0, 255));
+        const QColor inside = image.pixelColor(place.left() + 1, place.top() + 2);
+        QVERIFY(inside != QColor(Qt::white) && inside != QColor(0, 0, 255));
+        QCOMPARE(image.pixelColor(place.left() - 1, place.top()), QColor(Qt::white));
+    }
+
+    void signNames()
+    {
+        HitFixture fixture;
+        auto st = valuesOnRow(100, QStringLiteral("St"));
+        CVPrimitive* histogram = fixture.add(*st, 2);
+        QVERIFY(CVSign::IsSt(histogram));
+        histogram->viewType = 4;
+        QVERIFY(!CVSign::IsSt(histogram));
+        st->setName(QStringLiteral("st"), "Middle", 'D', 1);
+        histogram->viewType = 2;
+        QVERIFY(!CVSign::IsSt(histogram));
+        // A tester series may be deleted unless its chart is static.
+        histogram->tester = true;
+        QVERIFY(CVSign::MayBeDeleted(histogram));
+        fixture.window.m_bStatic = true;
+        QVERIFY(!CVSign::MayBeDeleted(histogram));
+        // Values by interval.
+        st->setFloat(7, 4, 42.5f);
+        QCOMPARE(CVSign::GetIndexOnIntervalByValue(histogram, 0, kSlots, 42.5f), 7);
+        QCOMPARE(CVSign::GetIndexOnIntervalByValue(histogram, 8, kSlots, 42.5f), -1);
+        QCOMPARE(CVSign::GetIndexOnIntervalByValue(histogram, 7, 7, 42.5f), -1);
+        QCOMPARE(CVSign::GetIndexOnIntervalByValue(histogram, 9, 3, 42.5f), -1);
+    }
+
+    void zeroLine_data()
+    {
+        QTest::addColumn<float>("low");
+        QTest::addColumn<float>("high");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("lowest value exactly 0") << 0.0f << 5.0f << true;
+        QTest::newRow("highest value exactly 0") << -5.0f << 0.0f << true;
+        QTest::newRow("all positive") << 0.5f << 5.0f << false;
+    }
+    void zeroLine()
+    {
+        QFETCH(float, low);
+        QFETCH(float, high);
+        QFETCH(bool, drawn);
+        HitFixture fixture;
+        auto st = valuesOnRow(100, QStringLiteral("St"));
+        CVPrimitive* line = fixture.add(*st, 0);
+        line->firstColor = QColor(255, 0, 0);
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        // Value 0 sits on row 100 - 50 = 50.
+        CVSign::DrawZeroLine(painter, line, QRect(0, 0, 100, 100), 10.0f, -5.0f, high, low, QColor(0, 255, 0));
+        painter.end();
+        QCOMPARE(image.pixelColor(50, 50) == QColor(255, 0, 0), drawn);
+    }
+};
+
+QTEST_MAIN(TestChartHitTest)
+#include "tst_charthittest.moc"
