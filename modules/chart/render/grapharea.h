@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,12 @@ class CVGraphModule;
 class CVGraphWidget;
 class CVPrimitive;
 class CXMLWorkData;
+class QKeyEvent;
+class QMenu;
+class QDropEvent;
+class QMouseEvent;
 class QPainter;
+class QPoint;
 class Command;
 
 class CVGraphArea : public QObject
@@ -96,6 +102,23 @@ public:
     // A new area from such a record, taken into the window's list; every area
     // then has an equal share of the height.
     static CVGraphArea* FromXml(CVGraphWidget* window, const CXMLWorkData* node);
+
+    // Input the window hands on, positions in window coordinates.
+    void mousePressEvent(QMouseEvent* event);
+    void mouseMoveEvent(QMouseEvent* event);
+    // The left button went up: ends moves and records a drawing-tool move; 1.
+    int OnLMouseRelease();
+    void keyPressEvent(QKeyEvent* event);
+    void mouseDoubleClickEvent(QMouseEvent* event);
+    // The layers' tool tips at the point, joined by an empty line.
+    QString GetToolTipInfo(const QPoint& point);
+    // The area's submenu: its layers' entries and its drawing tools'.
+    void RightMouseMenu(QMenu* menu, const QPoint& point);
+    // Series dragged from a chart window of this process onto the area.
+    void DropEvent(const QDropEvent* event, const QPoint& point);
+    // Whether a drop started in this process; tests replace it, since a
+    // synthetic drop has no source.
+    static std::function<bool(const QDropEvent*)>& inProcessCheck();
 
     // The last slot that holds a point of a series on one of the area's layers; -1 when none.
     int GetLastSignedTimePos() const;

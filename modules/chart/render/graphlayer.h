@@ -20,6 +20,9 @@ class CVPrimitive;
 class CTradeOrder;
 class CTradePosition;
 class QColor;
+class QKeyEvent;
+class QMenu;
+class QMouseEvent;
 class QPainter;
 
 class CVGraphLayer
@@ -57,6 +60,27 @@ public:
     int SlotAt(int x) const;
     int SlotRightOf(int x) const;
     int SlotCentre(int j) const { return centreX(j); }
+
+    // Input the area hands on, positions in window coordinates.
+    void mousePressEvent(QMouseEvent* event);
+    void mouseMoveEvent(QMouseEvent* event);
+    void mouseDoubleClickEvent(QMouseEvent* event);
+    void keyPressEvent(QKeyEvent* event);
+    // The left button went up: a pending scale stretch sets the range; 1.
+    int OnLMouseRelease();
+    // The layer's submenu, added to the menu when it has entries.
+    void RightMouseMenu(QMenu* menu, const QPoint& point) const;
+    void OnBringToFront();
+    void OnSendToBack();
+    // Asks the area to delete the layer.
+    void OnDelete();
+    void OnSetAutoScalling();
+    // A drawing tool asked to be deleted: it goes with an undo step.
+    void DeleteLineStudyWithUndo(CVLineStudy* tool);
+    // The value-scale zone of a point: 1 upper right, 2 lower right, 3 upper left, 4 lower left, 0 none.
+    int ZoneAt(const QPoint& point) const;
+    // Self-tuning back on for the owner of the right or the left scale; restores the saved auto-adjust options.
+    void SwitchSelfTuningOn(bool rightScale);
 
     // The screen row of a value, and the value of a row.
     int CalcY(float value) const;

@@ -50,6 +50,55 @@ void CTradeModule::GetOrderList(const char* instrument, std::vector<CTradeOrder*
     appendLines(m_orders, instrument, out);
 }
 
+void CTradeModule::SelectAll(bool on)
+{
+    for (auto& position : m_positions)
+        position->selected = on;
+    for (auto& order : m_orders)
+        order->selected = on;
+}
+
+bool CTradeModule::IsSomeSelected() const
+{
+    return GetSelected() != nullptr;
+}
+
+void CTradeModule::SelectOne(CTradePrimitive* line)
+{
+    SelectAll(false);
+    if (line)
+        line->selected = true;
+}
+
+CTradePrimitive* CTradeModule::GetSelected() const
+{
+    for (const auto& position : m_positions)
+        if (position->selected)
+            return position.get();
+    for (const auto& order : m_orders)
+        if (order->selected)
+            return order.get();
+    return nullptr;
+}
+
+int CTradeModule::GraphEventDelete()
+{
+    const CTradePrimitive* line = HasLines() ? GetSelected() : nullptr;
+    if (!line)
+        return 0;
+    deleteRequests.push_back(line);
+    return 1;
+}
+
+int CTradeModule::GraphEventChange()
+{
+    const CTradePrimitive* line = GetSelected();
+    if (!line)
+        return 0;
+    changeRequests.push_back(line);
+    return 1;
+}
+
 QString CTradeModule::GetToolTipInfo(const QPoint& point, CVGraphLayer* layer) const
 {
     if (!layer)

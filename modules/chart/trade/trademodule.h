@@ -51,8 +51,20 @@ public:
     bool GetTradeData(bool) { return false; }
     bool Update(FXEvent*) { return false; }
     void LoadSkinData() {}
-    void SelectAll(bool) {}
-    bool IsSomeSelected() const { return false; }
+    // Selection of the overlay's lines.
+    void SelectAll(bool on);
+    bool IsSomeSelected() const;
+    // Selects that line alone.
+    void SelectOne(CTradePrimitive* line);
+    // The first selected position, else the first selected order; null when none.
+    CTradePrimitive* GetSelected() const;
+    // Asks the dealing side to delete the selected position (or else order),
+    // or to edit the selected line. Until the overlay talks to the dealing
+    // side the requests are kept here.
+    int GraphEventDelete();
+    int GraphEventChange();
+    std::vector<const CTradePrimitive*> deleteRequests;
+    std::vector<const CTradePrimitive*> changeRequests;
 
     // A window's trade settings: made at its defaults when it is built (a
     // second call keeps them), dropped with the page hidden when it goes.

@@ -294,8 +294,8 @@ public:
     void SwitchToGameMode(bool on);
     void ChangeIdsEnabled() { note("ChangeIdsEnabled"); }
     void UpdateAllTradeData() { note("UpdateAllTradeData"); }
-    void SelectAllPrimitives(bool) { note("SelectAllPrimitives"); }
-    void SelectAllLS(bool) { note("SelectAllLS"); }
+    void SelectAllPrimitives(bool on);
+    void SelectAllLS(bool on);
     void ResetType(const QString& type) { note("ResetType " + type); }
     void ResetCursor();
     QString UpdateTitle();
@@ -367,6 +367,18 @@ public:
     // The latest calls that reached the window, oldest first. Some come
     // with every quote, so only the latest few are kept.
     static constexpr int kKeptCalls = 256;
+    // ---- least operations the areas' and layers' input needs (plain walks and stubs) ----
+    // The series of an area's layers, visible ones only or all.
+    void GetAreaPrimitives(const CVGraphArea* area, std::vector<CVPrimitive*>& out, bool visibleOnly) const;
+    // Deselects what is selected outside the area: series, and with tools its drawing tools too.
+    void RemoveMultipleAreasSelect(const CVGraphArea* area, bool tools);
+    void UpdatePropertyPage() { note("UpdatePropertyPage"); }
+    void ShowPropertyPage() { note("ShowPropertyPage"); }
+    // Set while the border between two areas is dragged.
+    bool m_bAreaBorderDrag = false;
+    // The orders the Delete key already asked the trade overlay to delete.
+    std::vector<const void*> m_vAskedOrders;
+
     const QStringList& calls() const { return m_calls; }
     void note(const QString& call)
     {

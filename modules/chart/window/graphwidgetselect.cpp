@@ -1,0 +1,51 @@
+// Selection walks over the window's areas that the areas' and layers' input uses.
+#include "modules/chart/model/primitive.h"
+#include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/graphlayer.h"
+#include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/linestudy.h"
+
+void CVGraphWidget::SelectAllPrimitives(bool on)
+{
+    note("SelectAllPrimitives");
+    for (const CVGraphArea* area : m_vAreas)
+        for (CVGraphLayer* layer : area->layers())
+            for (CVPrimitive* primitive : layer->primitives())
+                primitive->SetSelected(on);
+}
+
+void CVGraphWidget::SelectAllLS(bool on)
+{
+    note("SelectAllLS");
+    for (const CVGraphArea* area : m_vAreas)
+        for (CVGraphLayer* layer : area->layers())
+            for (CVPrimitive* primitive : layer->primitives())
+                for (CVLineStudy* tool : primitive->lineStudies())
+                    tool->SetSelected(on);
+}
+
+void CVGraphWidget::GetAreaPrimitives(const CVGraphArea* area, std::vector<CVPrimitive*>& out, bool visibleOnly) const
+{
+    if (!area)
+        return;
+    for (CVGraphLayer* layer : area->layers())
+        for (CVPrimitive* primitive : layer->primitives())
+            if (!visibleOnly || primitive->visible)
+                out.push_back(primitive);
+}
+
+void CVGraphWidget::RemoveMultipleAreasSelect(const CVGraphArea* area, bool tools)
+{
+    note(tools ? QStringLiteral("RemoveMultipleAreasSelect tools") : QStringLiteral("RemoveMultipleAreasSelect"));
+    for (const CVGraphArea* other : m_vAreas) {
+        if (other == area)
+            continue;
+        for (CVGraphLayer* layer : other->layers())
+            for (CVPrimitive* primitive : layer->primitives()) {
+                primitive->SetSelected(false);
+                if (tools)
+                    for (CVLineStudy* tool : primitive->lineStudies())
+                        tool->SetSelected(false);
+            }
+    }
+}
