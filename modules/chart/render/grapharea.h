@@ -24,6 +24,7 @@ class QMenu;
 class QDropEvent;
 class QMouseEvent;
 class QPainter;
+struct mwiLocatorMessageItem;
 class QPoint;
 class Command;
 
@@ -120,6 +121,12 @@ public:
     // synthetic drop has no source.
     static std::function<bool(const QDropEvent*)>& inProcessCheck();
 
+    // The information box: appends a row " " and one row per series with its
+    // values at the mouse position; answers the rows appended.
+    int FormLocatorMessage(std::vector<mwiLocatorMessageItem>& rows) const;
+    // Draws the series rows into the box from row y on, and moves y below them.
+    void DrawLocator(QPainter& painter, const QRect& box, int& y) const;
+
     // The last slot that holds a point of a series on one of the area's layers; -1 when none.
     int GetLastSignedTimePos() const;
 
@@ -138,6 +145,10 @@ protected slots:
     void OnDeleteArea();
 
 private:
+    // Whether the information box lists this area, and where the mouse is.
+    bool locatorActs(QPoint& point) const;
+    // A series' row of the information box; empty when it has no point under the mouse.
+    QString locatorRow(CVGraphLayer* layer, CVPrimitive* primitive, const QPoint& point) const;
     // The window's time-frame button goes beside the title of a loaded series, hidden while it loads.
     void PlaceTimeFrameButton(QPainter& painter, const QRect& clip, const QFont& font, bool loaded);
 

@@ -44,6 +44,7 @@ struct coreUndoStepInfo;
 struct coreNameInstrument;
 struct namePeriod;
 struct mwiStateLsButton;
+struct mwiLocatorMessageItem;
 
 // How a rebuild of the slots treats the page: adjusted for short series, or left alone (zoom).
 class ScreenDataPointsPolicy
@@ -373,6 +374,8 @@ public:
     // Deselects what is selected outside the area: series, and with tools its drawing tools too.
     void RemoveMultipleAreasSelect(const CVGraphArea* area, bool tools);
     void UpdatePropertyPage() { note("UpdatePropertyPage"); }
+    // The information box's rows: the time scale's, then every area's; the number of rows.
+    int FormLocatorMessage(std::vector<mwiLocatorMessageItem>& rows) const;
     void ShowPropertyPage() { note("ShowPropertyPage"); }
     // Set while the border between two areas is dragged.
     bool m_bAreaBorderDrag = false;

@@ -4,6 +4,8 @@
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/module/graphmodule.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modules/chart/render/cursorposition.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/render/sign.h"
@@ -26,6 +28,7 @@ CModule* GetModule()
 }
 
 namespace {
+QPoint cursorPoint;
 constexpr int kStart = 1262304000;
 constexpr int kDay = 86400;
 constexpr int kSlots = 20;
@@ -533,6 +536,58 @@ private slots:
         CVSign::DrawZeroLine(painter, line, QRect(0, 0, 100, 100), 10.0f, -5.0f, high, low, QColor(0, 255, 0));
         painter.end();
         QCOMPARE(image.pixelColor(50, 50) == QColor(255, 0, 0), drawn);
+    }
+
+    // The information box: a row " " and one row per series with its values under the mouse.
+    void informationBox()
+    {
+        HitFixture fixture;
+        auto candles = candlesOnRows(50, 40, 60, 50);
+        CVPrimitive* bands = fixture.add(*candles, 7);
+        bands->name = QStringLiteral("EURUSD Daily");
+        bands->firstColor = QColor(10, 20, 30);
+        auto markers = markersOnRows(50, 70, 0);
+        CVPrimitive* marks = fixture.add(*markers, 8);
+        marks->name = QStringLiteral("Fractals");
+        // A series whose slot map points beyond its data gives no row.
+        auto line = valuesOnRow(100);
+        CVPrimitive* broken = fixture.add(*line, 0);
+        broken->name = QStringLiteral("MA");
+        line->array()->pointCount = 5;
+        fixture.frame();
+        fixture.window.GetArea(0)->rect = QRect(0, 0, 200, 200);
+        cursorPoint = QPoint(105, 50);
+        ChartCursor::SetSource([](const QWidget*) { return cursorPoint; });
+        std::vector<mwiLocatorMessageItem> rows(3);
+        const int count = fixture.window.GetArea(0)->FormLocatorMessage(rows);
+        QCOMPARE(count, 3);
+        QCOMPARE(int(rows.size()), 6);
+        auto text = [](const mwiLocatorMessageItem& row) { return QString::fromUtf16(reinterpret_cast<const char16_t*>(row.text)); };
+        QCOMPARE(text(rows[3]), QStringLiteral(" "));
+        QCOMPARE(rows[3].colour, QColor().rgb());
+        QCOMPARE(text(rows[4]),
+                 QStringLiteral("EURUSD Daily:\n OPEN=150.0000\n HIGH=160.0000\n LOW=140.0000\n CLOSE=150.0000"));
+        QCOMPARE(rows[4].colour, QColor(10, 20, 30).rgb());
+        QCOMPARE(text(rows[5]), QStringLiteral("Fractals:\n TIME=150.0000\n High=130.0000"));
+
+        // The window's list starts empty and counts the time row.
+        const int total = fixture.window.FormLocatorMessage(rows);
+        QCOMPARE(total, int(rows.size()));
+        QCOMPARE(total, 4);
+        QCOMPARE(text(rows[0]), QStringLiteral("1/11/2010 0:00:00"));
+
+        // Drawn twice with one row position: the second rows come below the first.
+        QImage image(300, 300, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        int y = 0;
+        fixture.window.GetArea(0)->DrawLocator(painter, QRect(10, 10, 280, 280), y);
+        const int first = y;
+        QVERIFY(first > 13);
+        fixture.window.GetArea(0)->DrawLocator(painter, QRect(10, 10, 280, 280), y);
+        QCOMPARE(y - first, first - 13);
+        painter.end();
+        ChartCursor::SetSource(nullptr);
     }
 };
 
