@@ -3,6 +3,7 @@
 #include "modules/chart/model/pricedigits.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/module/graphmodule.h"
+#include "modules/chart/render/chartpattern.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/render/pointtests.h"
@@ -284,8 +285,15 @@ bool CVGraphLayer::IsPrimitiveUnderMouse(CVPrimitive* primitive, QPoint point)
             AppendHitText(primitive, index);
         return hit;
     }
-    if (type == 10)
-        return false;
+    if (type == 10) {
+        const CVGraphWidget* window = GetWidget();
+        CVTimeScale* scale = window ? const_cast<CVGraphWidget*>(window)->GetTimeScale() : nullptr;
+        const std::shared_ptr<ChrtPattern> overlay = ChrtPattern::Create(displayName(primitive), this, scale, primitive);
+        int index = -1;
+        const bool hit = overlay->IsUnderMouse(point, index);
+        primitive->m_nIndexUnderMouse = index;
+        return hit;
+    }
 
     const int k = SlotAt(point.x());
     if ((type == 1 || type == 2 || type == 9) && k == 0)

@@ -3,7 +3,9 @@
 #include "modkit/text/helpers.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
+#include "modules/chart/render/chartpattern.h"
 #include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/patternrecord.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/window/linestudy.h"
 #include "modules/chart/render/sign.h"
@@ -500,8 +502,25 @@ void CVGraphLayer::drawPoint(QPainter& painter, CVPrimitive* primitive, Column& 
         }
         return;
     }
+    case 10: {
+        // A pattern record is read only when the series' points hold one.
+        if (primitive->array()->pointSize < int(sizeof(CAutoChartistDataPoint)))
+            return;
+        CAutoChartistDataPoint pattern;
+        std::memcpy(static_cast<void*>(&pattern), record, sizeof(pattern));
+        CVGraphWidget* window = GetWidget();
+        const unsigned short* units = primitive->array()->instrument.name;
+        int length = 0;
+        while (length < 255 && units[length])
+            ++length;
+        const auto overlay = ChrtPattern::Create(QString::fromUtf16(reinterpret_cast<const char16_t*>(units), length),
+                                                 this, window ? window->GetTimeScale() : nullptr, primitive);
+        int shared = 0;
+        overlay->Draw(painter, &pattern, shared, 0);
+        return;
+    }
     default:
-        // Boxes have their own pass; chart patterns come with their overlay.
+        // Boxes have their own pass.
         return;
     }
 }

@@ -6,7 +6,9 @@
 #include "modules/chart/module/graphmodule.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modules/chart/render/cursorposition.h"
+#include "modules/chart/render/chartpattern.h"
 #include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/patternrecord.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/render/sign.h"
 #include "modules/chart/render/timescale.h"
@@ -588,6 +590,124 @@ private slots:
         QCOMPARE(y - first, first - 13);
         painter.end();
         ChartCursor::SetSource(nullptr);
+    }
+
+    // The pattern overlay: lines lengthened by a quarter of their span at
+    // both ends, discs on the record's points, hits on the lengthened lines.
+    void patternOverlay_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("penStyle");
+        QTest::newRow("Triangle") << "Triangle" << 1;
+        QTest::newRow("Ascending Triangle") << "Ascending Triangle" << 1;
+        QTest::newRow("without a pen") << "Pennant" << 0;
+    }
+    void patternOverlay()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, penStyle);
+        HitFixture fixture;
+        auto array = std::make_unique<charttest::SyntheticArray>(
+            std::vector<std::pair<int, QString>>{{DPT_INT32, "TIME"}, {DPT_FLOAT, "VALUE"}}, 172);
+        array->grow(1);
+        array->setName(name, "Bid", 'D', 1);
+        CAutoChartistDataPoint record;
+        record.time = kStart + 2 * kDay;
+        record.value = valueOfRow(50);
+        // Support from slot 4 (row 50) to slot 8 (row 90); resistance flat on row 20.
+        record.supportTime1 = kStart + 4 * kDay;
+        record.supportTime2 = kStart + 8 * kDay;
+        record.supportPrice1 = valueOfRow(50);
+        record.supportPrice2 = valueOfRow(90);
+        record.resistanceTime1 = kStart + 4 * kDay;
+        record.resistanceTime2 = kStart + 8 * kDay;
+        record.resistancePrice1 = valueOfRow(20);
+        record.resistancePrice2 = valueOfRow(20);
+        record.startPrice = 1.5;
+        std::memcpy(array->array()->points, static_cast<const void*>(&record), sizeof(record));
+        CVPrimitive* series = fixture.add(*array, 10);
+        series->ClearPos();
+        for (int i = 0; i < kSlots; ++i)
+            series->AddPos(i == 2 ? 0 : -1);
+        series->penStyle = penStyle;
+        series->pens[0] = QPen(QColor(200, 0, 0));
+        fixture.frame();
+        CVGraphLayer& layer = *fixture.layer;
+
+        std::shared_ptr<ChrtPattern> overlay = ChrtPattern::Create(name, &layer, fixture.window.GetTimeScale(), series);
+        QCOMPARE(dynamic_cast<ChrtTriangle*>(overlay.get()) != nullptr, name == "Triangle");
+        overlay->CalcData(&record, true);
+        // Lengthened from slot 3 (x 35) to slot 9 (x 95), the prices following the line.
+        QCOMPARE(overlay->support[0].x, 35.0f);
+        QCOMPARE(overlay->support[0].y, 40.0f);
+        QCOMPARE(overlay->support[1].x, 95.0f);
+        QCOMPARE(overlay->support[1].y, 100.0f);
+
+        QImage image(200, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        int shared = 0;
+        overlay->Draw(painter, &record, shared, 0);
+        painter.end();
+        const QColor red(200, 0, 0);
+        // Discs on the record's points, in the series' colour.
+        QCOMPARE(image.pixelColor(45, 50), red);
+        QCOMPARE(image.pixelColor(85, 90), red);
+        QCOMPARE(image.pixelColor(45, 20), red);
+        // The lengthened parts of the lines, drawn only with a pen.
+        QCOMPARE(image.pixelColor(38, 43) == red, penStyle != 0);
+        QCOMPARE(image.pixelColor(92, 20) == red, penStyle != 0);
+        QCOMPARE(image.pixelColor(65, 120), QColor(Qt::white));
+
+        // A point on the extension is a hit, whatever the pen; the hint follows.
+        layer.toolTip.clear();
+        QVERIFY(layer.IsPrimitiveUnderMouse(series, QPoint(40, 45)));
+        QCOMPARE(series->m_nIndexUnderMouse, 0);
+        QVERIFY2(layer.toolTip.startsWith(name + QStringLiteral("\n1/3/2010\n0:00:00\nVALUE 150.0000\n\nPattern Start Time: ")),
+                 qPrintable(layer.toolTip));
+        QVERIFY(layer.toolTip.contains(QStringLiteral("Pattern Start Price: 1.5000. Pattern End Price: 0.0000\n")));
+        QVERIFY(layer.toolTip.contains(QStringLiteral("Support line #0: (00:00:00 05.01.2010, 150.0000)")));
+        QVERIFY(layer.IsPrimitiveUnderMouse(series, QPoint(92, 20)));
+        QVERIFY(layer.toolTip.contains(QStringLiteral("Prediction Price To: 0.0000\n\n") + name));
+        QVERIFY(!layer.IsPrimitiveUnderMouse(series, QPoint(65, 120)));
+        QCOMPARE(series->m_nIndexUnderMouse, 0);
+
+        // Decimals of the head follow the point size; the block's prices keep four.
+        layer.toolTip.clear();
+        layer.point = 0.01f;
+        QVERIFY(layer.IsPrimitiveUnderMouse(series, QPoint(40, 45)));
+        QVERIFY(layer.toolTip.contains(QStringLiteral("VALUE 150.00\n")));
+        QVERIFY(layer.toolTip.contains(QStringLiteral(", 150.0000)")));
+    }
+
+    void patternEnds()
+    {
+        HitFixture fixture;
+        auto array = std::make_unique<charttest::SyntheticArray>(
+            std::vector<std::pair<int, QString>>{{DPT_INT32, "TIME"}, {DPT_FLOAT, "VALUE"}}, 172);
+        array->grow(1);
+        CVPrimitive* series = fixture.add(*array, 10);
+        fixture.frame();
+        ChrtPattern overlay(fixture.layer, fixture.window.GetTimeScale(), series);
+        CAutoChartistDataPoint record;
+        // Equal times: the first price at both ends.
+        record.supportTime1 = record.supportTime2 = kStart + 5 * kDay;
+        record.supportPrice1 = valueOfRow(30);
+        record.supportPrice2 = valueOfRow(60);
+        // An end beyond the last slot: drawn at the last slot's centre with the line's price there.
+        record.resistanceTime1 = kStart + 12 * kDay;
+        record.resistanceTime2 = kStart + 18 * kDay;
+        record.resistancePrice1 = valueOfRow(100);
+        record.resistancePrice2 = valueOfRow(160);
+        overlay.CalcData(&record, true);
+        QCOMPARE(overlay.support[0].y, 30.0f);
+        QCOMPARE(overlay.support[1].y, 30.0f);
+        QCOMPARE(overlay.support[0].x, overlay.support[1].x);
+        QCOMPARE(overlay.resistance[0].x, 105.0f); // slot 10.5 lands on slot 10
+        QCOMPARE(overlay.resistance[1].x, 195.0f); // slot 19.5, beyond the last slot
+        // The times are floats near 1.26e9: the price comes within a hundredth of a pixel.
+        QVERIFY(qAbs(overlay.resistance[1].y - 175.0f) < 0.05f);
+        QVERIFY(qAbs(overlay.resistance[0].y - 85.0f) < 0.05f);
     }
 };
 
