@@ -1,13 +1,21 @@
 // Chart-pattern lines: the record readers, the type names and the test feed.
+#include "modkit/gui/dialogprovider.h"
 #include "modkit/records/dparecords.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/testing/scripteddialogs.h"
+#include "modules/chart/dialogs/autochartistdialog.h"
 #include "modules/chart/render/patternfeed.h"
 #include "modules/chart/render/patternrecord.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <clocale>
 #include <cstring>
+#include <vector>
 
 class CModule;
 CModule* GetModule()
@@ -207,6 +215,87 @@ private slots:
         const QString none = QStringLiteral("Pennan");
         std::memcpy(wanted.name, none.utf16(), size_t(none.size() + 1) * 2);
         QVERIFY(!test.CreateInstrument(wanted));
+    }
+
+    // The pattern list dialog, run as the program runs it.
+    void listDialog_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("nullItems");
+        QTest::newRow("three names") << 3 << false;
+        QTest::newRow("empty list") << 0 << false;
+        QTest::newRow("null list") << 2 << true;
+    }
+    void listDialog()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, nullItems);
+        std::vector<INDICATOR_DESCRIPTION> items(3);
+        std::memset(static_cast<void*>(items.data()), 0, items.size() * sizeof(INDICATOR_DESCRIPTION));
+        const QString names[3] = {QStringLiteral("Flag"), QStringLiteral("Pennant"), QStringLiteral("Rectangle")};
+        for (int i = 0; i < 3; ++i)
+            std::memcpy(items[size_t(i)].name, names[i].utf16(), size_t(names[i].size()) * 2);
+        INDICATOR_DESCRIPTION_LIST list{count, nullItems ? nullptr : items.data()};
+        CAutoChartistDialog dialog(nullptr, &list);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Pattern..."));
+        QCOMPARE(dialog.nameList()->headerItem()->text(0), QStringLiteral("Name"));
+        const int rows = nullItems ? 0 : count;
+        QCOMPARE(dialog.nameList()->topLevelItemCount(), rows);
+
+        fxtest::CScriptedDialogs dialogs;
+        // Inside the dialog's own loop: click A, B, then A again, then OK.
+        dialogs.queueDialogAction([rows](QDialog& shown) {
+            QTimer::singleShot(0, &shown, [&shown, rows] {
+                auto* self = static_cast<CAutoChartistDialog*>(&shown);
+                QTreeWidget* names = self->nameList();
+                names->show();
+                auto click = [names](int row) {
+                    QTreeWidgetItem* item = names->topLevelItem(row);
+                    const QRect at = names->visualItemRect(item);
+                    QTest::mouseClick(names->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+                };
+                if (rows == 3) {
+                    click(0);
+                    click(1);
+                    click(0);
+                }
+                for (QPushButton* button : shown.findChildren<QPushButton*>())
+                    if (button->text() == QLatin1String("OK"))
+                        button->click();
+            });
+            QTimer::singleShot(10000, &shown, &QDialog::reject);
+            return shown.exec();
+        });
+        QCOMPARE(fx::Dialogs().execDialog(dialog), int(QDialog::Accepted));
+        QCOMPARE(dialog.selectedNames(), rows == 3 ? QStringList{QStringLiteral("Pennant")} : QStringList());
+    }
+
+    void listDialogDoubleClick()
+    {
+        std::vector<INDICATOR_DESCRIPTION> items(1);
+        std::memset(static_cast<void*>(items.data()), 0, sizeof(INDICATOR_DESCRIPTION));
+        const QString name = QStringLiteral("Flag");
+        std::memcpy(items[0].name, name.utf16(), size_t(name.size()) * 2);
+        INDICATOR_DESCRIPTION_LIST list{1, items.data()};
+        CAutoChartistDialog dialog(nullptr, &list);
+        fxtest::CScriptedDialogs dialogs;
+        dialogs.queueDialogAction([](QDialog& shown) {
+            QTimer::singleShot(0, &shown, [&shown] {
+                QTreeWidget* names = static_cast<CAutoChartistDialog*>(&shown)->nameList();
+                const QRect at = names->visualItemRect(names->topLevelItem(0));
+                // A double click follows a first click on the same row.
+                QTest::mouseClick(names->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+                QTest::mouseDClick(names->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+            });
+            // Bounded: a dialog the double click did not close is rejected.
+            QTimer::singleShot(10000, &shown, &QDialog::reject);
+            return shown.exec();
+        });
+        QCOMPARE(fx::Dialogs().execDialog(dialog), int(QDialog::Accepted));
+        // The dialog is grabbed as the user sees it.
+        const QImage picture = dialog.grab().toImage();
+        picture.save(QDir::current().absoluteFilePath(QStringLiteral("chartpatterndialog.png")));
+        QVERIFY(picture.width() > 50);
     }
 };
 
