@@ -202,16 +202,13 @@ void CVGraphLayer::keyPressEvent(QKeyEvent* event)
                 break;
             }
         bool orderFound = false;
-        for (const CTradeOrder* order : m_orders) {
+        for (CTradeOrder* order : m_orders) {
             if (!order->selected)
                 continue;
             orderFound = true;
             // One request per order, however often Delete is pressed.
-            auto& asked = window->m_vAskedOrders;
-            if (std::find(asked.begin(), asked.end(), order) == asked.end()) {
+            if (window->m_setTradeOrders.insert(order).second)
                 trade.GraphEventDelete();
-                asked.push_back(order);
-            }
             break;
         }
         if (orderFound || positionDeleted)

@@ -1,7 +1,12 @@
 #include "modules/chart/render/sign.h"
 
 #include "modules/chart/model/primitive.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
+#include "modules/chart/model/indicator.h"
 #include "modules/chart/module/graphmodule.h"
+#include "modules/chart/module/interfacecore.h"
+#include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/window/graphwidget.h"
 
@@ -11,6 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <memory>
 
 namespace {
 QString text(const unsigned short* name)
@@ -181,17 +189,158 @@ int CVSign::GetIndexOnIntervalByValue(const CVPrimitive* primitive, int from, in
     return -1;
 }
 
-int CVSign::CreateSymbol(CVGraphWidget* window, void*)
+namespace {
+// Every series of the window that draws the array of that core handle.
+std::vector<CVPrimitive*> seriesOf(CVGraphWidget* window, void* array)
 {
-    return listed(window) ? 0 : 1;
+    std::vector<CVPrimitive*> out;
+    for (CVIndicator* indicator : window->m_indicators)
+        for (CVPrimitive* primitive : indicator->primitives())
+            if (array && (indicator->GetHandle() == array || (primitive->array() && primitive->array()->dpa == array)))
+                out.push_back(primitive);
+    return out;
 }
 
-int CVSign::CreateIndicator(CVGraphWidget* window, void*)
+void describe(CVGraphWidget* window, void* array, coreNameDpa& name)
 {
-    return listed(window) ? 0 : 1;
+    std::memset(&name, 0, sizeof(name));
+    window->SendMessageCore(CORE_GET_NAME_DPA, array, &name);
 }
 
-int CVSign::Destroy(CVGraphWidget* window, void*)
+QString latin(const char* text, size_t size)
 {
-    return listed(window) ? 0 : 1;
+    return QString::fromLatin1(text, int(strnlen(text, size)));
+}
+} // namespace
+
+int CVSign::CreateSymbol(CVGraphWidget* window, void* array)
+{
+    if (!listed(window))
+        return 1;
+    if (window->GetAreaCount() == 0)
+        window->CreateFirstArea();
+    window->setFocus(Qt::OtherFocusReason);
+    const bool zoomUndo = window->m_bZoomUndo;
+    window->m_bZoomUndo = false;
+    auto name = std::make_unique<coreNameDpa>();
+    describe(window, array, *name);
+    window->UpdatePrimitiveCount();
+    const int areas = window->GetAreaCount();
+    // The record is packed: its fields are copied out before they are read.
+    coreNameInstrument instrument;
+    std::memcpy(&instrument, reinterpret_cast<const char*>(name.get()) + offsetof(coreNameDpa, instrument),
+                sizeof(instrument));
+    int32_t lastWord = 0;
+    std::memcpy(&lastWord, reinterpret_cast<const char*>(name.get()) + offsetof(coreNameDpa, notView), sizeof(lastWord));
+    window->AddPrimaryPrimitive(text(instrument.name), latin(instrument.symbol, sizeof(instrument.symbol)),
+                                instrument.period, latin(name->provider, sizeof(name->provider)), lastWord, array);
+    const std::vector<CVPrimitive*> made = seriesOf(window, array);
+    // An add the window refused made no series: the window stays as it was.
+    if (made.empty()) {
+        window->m_bZoomUndo = zoomUndo;
+        return 1;
+    }
+    for (CVPrimitive* primitive : made)
+        primitive->tester = true;
+    CVPrimitive* first = made.front();
+    const int layerIndex = window->CreateLayer(0);
+    CVGraphLayer* layer = window->GetArea(0) ? window->GetArea(0)->LayerAt(layerIndex) : nullptr;
+    if (layer) {
+        if (CVGraphLayer* old = first->GetLayer()) {
+            auto& list = old->primitives();
+            list.erase(std::remove(list.begin(), list.end(), first), list.end());
+        }
+        first->SetLayer(layer);
+        layer->primitives().push_back(first);
+    }
+    window->DeleteUnusedLayers();
+    for (int a = window->GetAreaCount() - 1; a >= areas; --a) {
+        CVGraphArea* area = window->GetArea(a);
+        bool tools = false, any = false;
+        for (CVGraphLayer* each : area->layers())
+            for (const CVPrimitive* primitive : each->primitives()) {
+                any = true;
+                tools = tools || !primitive->lineStudies().empty();
+            }
+        if (!any || !tools)
+            window->DeleteGraphArea(a);
+    }
+    window->UpdateTitle();
+    window->ChangeDesktop();
+    return 0;
+}
+
+int CVSign::CreateIndicator(CVGraphWidget* window, void* array)
+{
+    if (!listed(window))
+        return 1;
+    window->setFocus(Qt::OtherFocusReason);
+    auto name = std::make_unique<coreNameDpa>();
+    describe(window, array, *name);
+    window->UpdatePrimitiveCount();
+    window->AddSecondaryPrimitive(latin(name->object, sizeof(name->object)), array);
+    for (CVPrimitive* primitive : seriesOf(window, array))
+        primitive->tester = true;
+    window->DeleteStLine();
+    window->UpdateTitle();
+    window->ChangeDesktop();
+    return 0;
+}
+
+int CVSign::Destroy(CVGraphWidget* window, void* array)
+{
+    if (CVIndicator* indicator = window->FindIndicator(array)) {
+        while (!indicator->primitives().empty()) {
+            CVPrimitive* last = indicator->primitives().back();
+            CVGraphLayer* layer = last->GetLayer();
+            if (layer)
+                layer->primitives().clear();
+            indicator->DeletePrimitive(last);
+            if (layer)
+                window->GetLayerPrimitives(layer, layer->primitives(), false);
+        }
+        // The sources built on this one go with it.
+        std::vector<CVIndicator*> dependent;
+        CVGraphModule* module = GetGraphModule();
+        for (CVIndicator* other : window->m_indicators) {
+            if (other == indicator || !module)
+                continue;
+            const coreDpaPath* path = module->core().GetFullPathHandleDpa(other->GetHandle());
+            for (int i = 0; path && path->list && i < path->count; ++i)
+                if (path->list[i] == array) {
+                    dependent.push_back(other);
+                    break;
+                }
+        }
+        const size_t before = window->m_indicators.size();
+        for (CVIndicator* other : dependent)
+            window->RemoveIndicator(other);
+        if (window->m_indicators.size() != before)
+            window->SendMessageCore(CORE_RELEASE_DPA, nullptr, nullptr);
+        window->RemoveIndicator(indicator);
+    } else {
+        CVPrimitive* last = nullptr;
+        for (int a = 0; a < window->GetAreaCount(); ++a)
+            for (CVGraphLayer* layer : window->GetArea(a)->layers())
+                for (CVPrimitive* primitive : layer->primitives())
+                    if (primitive->array() && primitive->array()->dpa == array)
+                        last = primitive;
+        if (last)
+            window->RemovePrimitive(last);
+    }
+    window->UpdatePrimitiveCount();
+    if (CVGraphModule* module = GetGraphModule())
+        module->logText(QStringLiteral("m_bUpdatePrimitivePositions = %1|Sign|272").arg(window->m_bUpdatePrimitivePositions ? 1 : 0));
+    if (window->m_bUpdatePrimitivePositions)
+        window->UpdatePrimitivePositions();
+    for (int a = 0; a < window->GetAreaCount(); ++a)
+        for (CVGraphLayer* layer : window->GetArea(a)->layers())
+            layer->UpdatePrimitivesData();
+    if (window->m_indicators.empty())
+        window->ClearAll();
+    else
+        window->DeleteUnusedLayers();
+    window->UpdateTitle();
+    window->ChangeDesktop();
+    return 0;
 }

@@ -374,13 +374,13 @@ public:
     // Deselects what is selected outside the area: series, and with tools its drawing tools too.
     void RemoveMultipleAreasSelect(const CVGraphArea* area, bool tools);
     void UpdatePropertyPage() { note("UpdatePropertyPage"); }
+    // Takes the series out of its data source and refreshes its layer.
+    void RemovePrimitive(CVPrimitive* primitive);
     // The information box's rows: the time scale's, then every area's; the number of rows.
     int FormLocatorMessage(std::vector<mwiLocatorMessageItem>& rows) const;
     void ShowPropertyPage() { note("ShowPropertyPage"); }
     // Set while the border between two areas is dragged.
     bool m_bAreaBorderDrag = false;
-    // The orders the Delete key already asked the trade overlay to delete.
-    std::vector<const void*> m_vAskedOrders;
 
     const QStringList& calls() const { return m_calls; }
     void note(const QString& call)

@@ -1,9 +1,12 @@
 // Selection walks over the window's areas that the areas' and layers' input uses.
+#include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/window/graphwidget.h"
 #include "modules/chart/window/linestudy.h"
+
+#include <algorithm>
 
 void CVGraphWidget::SelectAllPrimitives(bool on)
 {
@@ -48,4 +51,23 @@ void CVGraphWidget::RemoveMultipleAreasSelect(const CVGraphArea* area, bool tool
                         tool->SetSelected(false);
             }
     }
+}
+
+void CVGraphWidget::RemovePrimitive(CVPrimitive* primitive)
+{
+    note("RemovePrimitive");
+    if (!primitive)
+        return;
+    CVGraphLayer* layer = primitive->GetLayer();
+    if (layer) {
+        auto& list = layer->primitives();
+        list.erase(std::remove(list.begin(), list.end(), primitive), list.end());
+    }
+    for (CVIndicator* indicator : m_indicators)
+        if (indicator->Contain(primitive)) {
+            indicator->DeletePrimitive(primitive);
+            break;
+        }
+    if (layer)
+        layer->UpdatePrimitivesData();
 }
