@@ -343,6 +343,13 @@ void CVGraphLayer::drawPoint(QPainter& painter, CVPrimitive* primitive, Column& 
         // when the line leaves the column.
         const float value = valueOf(record, index);
         const bool sign = column.sign;
+        if (sign) {
+            // A tester sign is its picture on the point, joined to nothing.
+            static const CVSign signs;
+            signs.Draw(painter, primitive, rcLayer, x, index, pixelsPerUnit, localMin);
+            last = {true, x, value};
+            return;
+        }
         int prevX = 0;
         float prevValue = 0;
         if (last.valid) {

@@ -12,6 +12,7 @@
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/render/sign.h"
 #include "modules/chart/render/timescale.h"
+#include "modules/chart/tests/common/canvasfixture.h"
 #include "modules/chart/tests/common/syntheticarray.h"
 #include "modules/chart/trade/tradeprimitive.h"
 #include "modules/chart/window/graphwidget.h"
@@ -708,6 +709,66 @@ private slots:
         // The times are floats near 1.26e9: the price comes within a hundredth of a pixel.
         QVERIFY(qAbs(overlay.resistance[1].y - 175.0f) < 0.05f);
         QVERIFY(qAbs(overlay.resistance[0].y - 85.0f) < 0.05f);
+    }
+
+    // What a user sees: candles, a standing and a hanging tester sign and a
+    // pattern painted by the window, grabbed and kept with the test output.
+    void paintedArea()
+    {
+        charttest::CanvasFixture canvas(QSize(600, 400), {1.0f}, 60);
+        auto candles = charttest::candles(kSlots, kStart, kDay, 1.3);
+        canvas.addSeries(0, candles->array(), 5, QColor(160, 40, 40), QColor(40, 120, 40));
+        auto signs = charttest::markers(2, kStart + 5 * kDay, 5 * kDay);
+        signs->setName(QStringLiteral("Deal long"), "Middle", 'D', 1);
+        signs->setFloat(0, 4, 1.33f);
+        signs->setFloat(1, 4, 1.38f);
+        unsigned char* signBytes = static_cast<unsigned char*>(signs->array()->points);
+        signBytes[8] = 0; // standing, picture 0
+        signBytes[13 + 8] = 2; // hanging, picture 1
+        canvas.addSeries(0, signs->array(), 0, QColor(0, 0, 255), QColor(0, 0, 255));
+        auto pattern = std::make_unique<charttest::SyntheticArray>(
+            std::vector<std::pair<int, QString>>{{DPT_INT32, "TIME"}, {DPT_FLOAT, "VALUE"}}, 172);
+        pattern->grow(1);
+        pattern->setName(QStringLiteral("Rectangle"), "Bid", 'D', 1);
+        CAutoChartistDataPoint record;
+        record.time = kStart + 2 * kDay;
+        record.value = 1.32f;
+        record.supportTime1 = kStart + 4 * kDay;
+        record.supportTime2 = kStart + 12 * kDay;
+        record.supportPrice1 = record.supportPrice2 = 1.305;
+        record.resistanceTime1 = kStart + 4 * kDay;
+        record.resistanceTime2 = kStart + 12 * kDay;
+        record.resistancePrice1 = record.resistancePrice2 = 1.395;
+        std::memcpy(pattern->array()->points, static_cast<const void*>(&record), sizeof(record));
+        const QColor patternColour(200, 0, 200);
+        CVPrimitive* patternSeries = canvas.addSeries(0, pattern->array(), 10, patternColour, patternColour);
+        canvas.rebuildSlots();
+        canvas.setPage(kSlots);
+        QImage image(600, 400, QImage::Format_ARGB32_Premultiplied);
+        canvas.paint(image);
+        image.save(QDir::current().absoluteFilePath(QStringLiteral("chartsignsandpattern.png")));
+
+        CVGraphLayer* layer = canvas.area(0)->LayerAt(0);
+        const CVSign placement;
+        const int codes[2] = {0, 2};
+        const QColor colours[2] = {QColor(0, 150, 0), QColor(200, 0, 0)};
+        const float values[2] = {1.33f, 1.38f};
+        for (int i = 0; i < 2; ++i) {
+            const int slot = 5 + 5 * i;
+            const int x = layer->SlotCentre(slot - layer->firstSlot);
+            const int y = int(layer->rcLayer.bottom() + 1 - (values[i] - layer->localMin) * layer->pixelsPerUnit);
+            QRect place;
+            QVERIFY(placement.Place(codes[i], x, y, place));
+            QCOMPARE(image.pixelColor(place.left() + 1, place.top() + 2), colours[i]);
+            QCOMPARE(image.pixelColor(place.right() - 1, place.bottom() - 1), colours[i]);
+        }
+        // The pattern's discs and lines in the series' colour.
+        ChrtPattern overlay(layer, canvas.window().GetTimeScale(), patternSeries);
+        overlay.CalcData(&record, false);
+        QCOMPARE(image.pixelColor(int(overlay.support[0].x), int(overlay.support[0].y)), patternColour);
+        QCOMPARE(image.pixelColor(int(overlay.resistance[1].x), int(overlay.resistance[1].y)), patternColour);
+        const int midX = int((overlay.support[0].x + overlay.support[1].x) / 2);
+        QCOMPARE(image.pixelColor(midX, int(overlay.support[0].y)), patternColour);
     }
 };
 
