@@ -3,6 +3,7 @@
 // cross cursor, Delete, the layer submenu and dropped series.
 #include "modkit/records/dparecords.h"
 #include "modkit/records/dragformats.h"
+#include "modules/chart/model/commandfactory.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/module/graphmodule.h"
@@ -13,6 +14,8 @@
 #include "modules/chart/tests/common/syntheticarray.h"
 #include "modules/chart/trade/trademodule.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/linestudy.h"
+#include "modules/chart/window/linestudydata.h"
 
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -518,6 +521,49 @@ private slots:
         QCOMPARE(dragged->GetLayer() == area->LayerAt(0), moved);
         // The layer the series left is gone when it moved.
         QCOMPARE(area->GetLayerCount(), moved ? 1 : 2);
+    }
+
+    // A drawing-tool move left a command on the area: the left release
+    // executes it once with the area, drops it and discards every tool's
+    // cached drawing data.
+    void releaseRunsPendingMove()
+    {
+        struct Counting : Command
+        {
+            int* runs;
+            void** area;
+            explicit Counting(int* r, void** a) : runs(r), area(a) {}
+            int Execute(int value, void* first, void*, void*, void*) override
+            {
+                ++*runs;
+                *area = first;
+                return value;
+            }
+            int UnExecute(int, void*, void*, void*, void*) override { return 0; }
+        };
+        InputFixture fixture;
+        auto candles = candlesOnRows(QStringLiteral("EURUSD"), 50, 40, 60, 50);
+        CVPrimitive* series = fixture.add(fixture.window.AddIndicator(nullptr), fixture.area(0)->LayerAt(0), *candles, 5);
+        auto lower = candlesOnRows(QStringLiteral("GBPUSD"), 50, 40, 60, 50);
+        CVPrimitive* other = fixture.add(fixture.window.AddIndicator(nullptr), fixture.area(1)->LayerAt(0), *lower, 5);
+        auto* first = new CVLineStudy(series, nullptr, nullptr);
+        series->AddLineStudy(first, -1);
+        auto* second = new CVLineStudy(other, nullptr, nullptr);
+        other->AddLineStudy(second, -1);
+        fixture.frame();
+        first->savedForm = new CVLineStudyData();
+        second->savedForm = new CVLineStudyData();
+        int runs = 0;
+        void* with = nullptr;
+        fixture.area(0)->SetPendingCommand(std::make_unique<Counting>(&runs, &with), 3);
+        release(fixture.window, QPoint(100, 100));
+        QCOMPARE(runs, 1);
+        QCOMPARE(with, static_cast<void*>(fixture.area(0)));
+        QVERIFY(!fixture.area(0)->HasPendingCommand());
+        QVERIFY(!first->savedForm);
+        QVERIFY(!second->savedForm);
+        release(fixture.window, QPoint(100, 100));
+        QCOMPARE(runs, 1);
     }
 };
 
