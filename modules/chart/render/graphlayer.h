@@ -179,8 +179,9 @@ public:
         bool byValue = false;
         float high = 0;
         float low = 0;
-        // Whether the series is a tester sign, found once a paint.
+        // Whether the series is a tester sign, or the tester's own line, found once a paint.
         bool sign = false;
+        bool st = false;
         void reset();
         void take(int row);
         void takeValues(float high, float low);
@@ -220,6 +221,11 @@ private:
     std::vector<int> m_firstSlots;
     std::vector<int> m_lastSlots;
     std::vector<CPrimitiveLink> m_links;
+    // The tester line's largest and smallest values drawn in the main pass, for its zero line.
+    const CVPrimitive* m_stPrimitive = nullptr;
+    float m_stHigh = -FLT_MAX;
+    float m_stLow = FLT_MAX;
+    void trackTester(const CVPrimitive* primitive, float value);
     // Owned by the trade overlay; the capacity stays between paints.
     std::vector<CTradePosition*> m_positions;
     std::vector<CTradeOrder*> m_orders;

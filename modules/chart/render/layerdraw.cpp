@@ -150,6 +150,16 @@ int DrawCandle(const unsigned char* record, CVGraphLayer* layer, CVPrimitive* pr
     return closeRow;
 }
 
+void CVGraphLayer::trackTester(const CVPrimitive* primitive, float value)
+{
+    if (value > m_stHigh) {
+        m_stHigh = value;
+        m_stPrimitive = primitive;
+    }
+    if (value < m_stLow)
+        m_stLow = value;
+}
+
 int CVGraphLayer::centreX(int j) const
 {
     const int left = rcLayer.left();
@@ -374,6 +384,8 @@ void CVGraphLayer::drawPoint(QPainter& painter, CVPrimitive* primitive, Column& 
             prevValue = valueOf(prev, prevIndex);
         }
         last = {true, x, value};
+        if (column.st)
+            trackTester(primitive, value);
         if (x == prevX) {
             if (!column.open) {
                 column.open = true;
@@ -406,6 +418,8 @@ void CVGraphLayer::drawPoint(QPainter& painter, CVPrimitive* primitive, Column& 
     case 2: {
         const int precision = primitive->array()->precision;
         const float value = float(roundFloat(primitive->GetValue(index), precision));
+        if (column.st)
+            trackTester(primitive, value);
         const int y = CalcY(value);
         int base = CalcY(primitive->array()->show.border);
         if (const CVGraphWidget* window = GetWidget())
@@ -568,7 +582,11 @@ void CVGraphLayer::Draw(QPainter& painter, const QRect& rect, bool)
         primitive->pens[1] = QPen(primitive->secondColor, primitive->weight, style);
         m_columns[i].reset();
         m_columns[i].sign = CVSign::IsSign(primitive);
+        m_columns[i].st = CVSign::IsSt(primitive);
     }
+    m_stPrimitive = nullptr;
+    m_stHigh = -FLT_MAX;
+    m_stLow = FLT_MAX;
 
     // Position backgrounds lie under everything else; a static chart shows no trade lines.
     const bool trade = !(window && window->m_bStatic);
@@ -609,6 +627,7 @@ void CVGraphLayer::Draw(QPainter& painter, const QRect& rect, bool)
     ++blinkPhase;
 
     drawLevels(painter, true);
+    CVSign::DrawZeroLine(painter, m_stPrimitive, rcLayer, pixelsPerUnit, localMin, m_stHigh, m_stLow, kSelection);
     // The tools lie over the series; one being moved is drawn by the window, last.
     const bool movedByWindow = window && window->m_bMovedLS;
     const bool clipped = painter.hasClipping();

@@ -770,6 +770,35 @@ private slots:
         const int midX = int((overlay.support[0].x + overlay.support[1].x) / 2);
         QCOMPARE(image.pixelColor(midX, int(overlay.support[0].y)), patternColour);
     }
+
+    // The tester's own line gets a zero line when its drawn values reach 0.
+    void testerZeroLine_data()
+    {
+        QTest::addColumn<float>("lowest");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("values reach exactly 0") << 0.0f << true;
+        QTest::newRow("all values positive") << 0.5f << false;
+    }
+    void testerZeroLine()
+    {
+        QFETCH(float, lowest);
+        QFETCH(bool, drawn);
+        charttest::CanvasFixture canvas(QSize(400, 300), {1.0f}, 60);
+        auto st = charttest::values(kSlots, kStart, kDay, 0);
+        st->setName(QStringLiteral("St"), "Middle", 'D', 1);
+        for (int i = 0; i < kSlots; ++i)
+            st->setFloat(i, 4, i == 0 ? 5.0f : i < 3 ? lowest + 0.1f * float(i - 1) : 10.0f);
+        const QColor colour(0, 128, 255);
+        canvas.addSeries(0, st->array(), 0, colour, colour);
+        canvas.rebuildSlots();
+        canvas.setPage(kSlots);
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        canvas.paint(image);
+        CVGraphLayer* layer = canvas.area(0)->LayerAt(0);
+        const int y0 = int(layer->rcLayer.bottom() + 1 - (0 - layer->localMin) * layer->pixelsPerUnit);
+        // Far right the line runs at 10: only a zero line can colour the row of 0 there.
+        QCOMPARE(image.pixelColor(layer->rcLayer.right() - 3, y0) == colour, drawn);
+    }
 };
 
 QTEST_MAIN(TestChartHitTest)
