@@ -16,6 +16,7 @@
 #include "modules/chart/tests/common/syntheticarray.h"
 #include "modules/chart/trade/tradeprimitive.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/linestudy.h"
 
 #include <QImage>
 #include <QPainter>
@@ -338,6 +339,8 @@ private slots:
         }
         CVPrimitive* first = fixture.add(*candles, 5);
         CVPrimitive* second = fixture.add(*line, 0);
+        // A drawing tool that is not under the point adds no text and no separator.
+        first->AddLineStudy(new CVLineStudy(first, nullptr, nullptr), -1);
         fixture.frame();
         CVGraphLayer& layer = *fixture.layer;
         const QPoint at(102, 52);

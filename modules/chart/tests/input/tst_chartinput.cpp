@@ -523,6 +523,32 @@ private slots:
         QCOMPARE(area->GetLayerCount(), moved ? 1 : 2);
     }
 
+    // Delete removes the selected drawing tools (all of a selected series');
+    // a tool that asks to be deleted goes through its area's event.
+    void deleteTools()
+    {
+        InputFixture fixture;
+        auto candles = candlesOnRows(QStringLiteral("EURUSD"), 50, 40, 60, 50);
+        CVPrimitive* series = fixture.add(fixture.window.AddIndicator(nullptr), fixture.area(0)->LayerAt(0), *candles, 5);
+        auto* kept = new CVLineStudy(series, nullptr, nullptr);
+        auto* chosen = new CVLineStudy(series, nullptr, nullptr);
+        auto* asking = new CVLineStudy(series, nullptr, nullptr);
+        series->AddLineStudy(kept, -1);
+        series->AddLineStudy(chosen, -1);
+        series->AddLineStudy(asking, -1);
+        fixture.frame();
+        chosen->selected = true;
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        fixture.area(0)->keyPressEvent(&del);
+        QCOMPARE(series->lineStudies(), (std::vector<CVLineStudy*>{kept, asking}));
+        asking->OnDeleteLineStudy();
+        QTRY_COMPARE(series->lineStudies(), std::vector<CVLineStudy*>{kept});
+        // A selected series loses all its tools.
+        series->selected = true;
+        fixture.area(0)->keyPressEvent(&del);
+        QVERIFY(series->lineStudies().empty());
+    }
+
     // A drawing-tool move left a command on the area: the left release
     // executes it once with the area, drops it and discards every tool's
     // cached drawing data.
