@@ -378,7 +378,6 @@ public:
     void RemovePrimitive(CVPrimitive* primitive);
     // The information box's rows: the time scale's, then every area's; the number of rows.
     int FormLocatorMessage(std::vector<mwiLocatorMessageItem>& rows) const;
-    void ShowPropertyPage() { note("ShowPropertyPage"); }
     // Set while the border between two areas is dragged.
     bool m_bAreaBorderDrag = false;
 
