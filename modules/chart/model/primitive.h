@@ -146,6 +146,8 @@ public:
     int drawCacheWords[2] = {0, 0};
     bool tester = false;
     int drawOrder = 0;
+    // The data index in the slot under the mouse at the last hit test; -1 when none.
+    int m_nIndexUnderMouse = -1;
 
 public slots:
     void OnSelect();

@@ -11,6 +11,7 @@
 #include "modules/chart/render/customevent.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/linestudy.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -236,6 +237,18 @@ CVPrimitive* CVGraphArea::GetBasePrimitive() const
 void CVGraphArea::customEvent(QEvent* event)
 {
     try {
+        if (event && event->type() == QEvent::Type(CustomEvent::DeleteLineStudy)) {
+            // Posted by a drawing tool for the layer that holds it.
+            auto* tool = static_cast<CVLineStudy*>(static_cast<CustomEvent*>(event)->object);
+            for (CVGraphLayer* layer : m_layers)
+                for (CVPrimitive* primitive : layer->primitives())
+                    for (CVLineStudy* held : primitive->lineStudies())
+                        if (held == tool) {
+                            layer->DeleteLineStudyWithUndo(tool);
+                            return;
+                        }
+            return;
+        }
         if (!event || event->type() != QEvent::Type(CustomEvent::DeleteObject))
             return;
         const int index = static_cast<CustomEvent*>(event)->index;

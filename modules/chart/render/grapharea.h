@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,13 @@ class CVGraphModule;
 class CVGraphWidget;
 class CVPrimitive;
 class CXMLWorkData;
+class QKeyEvent;
+class QMenu;
+class QDropEvent;
+class QMouseEvent;
 class QPainter;
+struct mwiLocatorMessageItem;
+class QPoint;
 class Command;
 
 class CVGraphArea : public QObject
@@ -97,6 +104,29 @@ public:
     // then has an equal share of the height.
     static CVGraphArea* FromXml(CVGraphWidget* window, const CXMLWorkData* node);
 
+    // Input the window hands on, positions in window coordinates.
+    void mousePressEvent(QMouseEvent* event);
+    void mouseMoveEvent(QMouseEvent* event);
+    // The left button went up: ends moves and records a drawing-tool move; 1.
+    int OnLMouseRelease();
+    void keyPressEvent(QKeyEvent* event);
+    void mouseDoubleClickEvent(QMouseEvent* event);
+    // The layers' tool tips at the point, joined by an empty line.
+    QString GetToolTipInfo(const QPoint& point);
+    // The area's submenu: its layers' entries and its drawing tools'.
+    void RightMouseMenu(QMenu* menu, const QPoint& point);
+    // Series dragged from a chart window of this process onto the area.
+    void DropEvent(const QDropEvent* event, const QPoint& point);
+    // Whether a drop started in this process; tests replace it, since a
+    // synthetic drop has no source.
+    static std::function<bool(const QDropEvent*)>& inProcessCheck();
+
+    // The information box: appends a row " " and one row per series with its
+    // values at the mouse position; answers the rows appended.
+    int FormLocatorMessage(std::vector<mwiLocatorMessageItem>& rows) const;
+    // Draws the series rows into the box from row y on, and moves y below them.
+    void DrawLocator(QPainter& painter, const QRect& box, int& y) const;
+
     // The last slot that holds a point of a series on one of the area's layers; -1 when none.
     int GetLastSignedTimePos() const;
 
@@ -115,6 +145,10 @@ protected slots:
     void OnDeleteArea();
 
 private:
+    // Whether the information box lists this area, and where the mouse is.
+    bool locatorActs(QPoint& point) const;
+    // A series' row of the information box; empty when it has no point under the mouse.
+    QString locatorRow(CVGraphLayer* layer, CVPrimitive* primitive, const QPoint& point) const;
     // The window's time-frame button goes beside the title of a loaded series, hidden while it loads.
     void PlaceTimeFrameButton(QPainter& painter, const QRect& clip, const QFont& font, bool loaded);
 

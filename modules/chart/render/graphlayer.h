@@ -20,6 +20,9 @@ class CVPrimitive;
 class CTradeOrder;
 class CTradePosition;
 class QColor;
+class QKeyEvent;
+class QMenu;
+class QMouseEvent;
 class QPainter;
 
 class CVGraphLayer
@@ -43,6 +46,41 @@ public:
     bool PtInLine(const QRect& rect, const QPoint& point, int tolerance) const;
     bool PtInLine(const QPoint& a, const QPoint& b, const QPoint& point, int tolerance) const;
     bool changed = true;
+
+    // Whether the point lies on what the series draws. Notes in the series
+    // the data index of the slot under the point and, on a hit, appends a
+    // description of that data point to the tool-tip text.
+    bool IsPrimitiveUnderMouse(CVPrimitive* primitive, QPoint point);
+    // Clears the tool-tip text and fills it with what lies under the point.
+    QString GetToolTipInfo(const QPoint& point);
+    // Appends the description of a data point to the tool-tip text.
+    void AppendHitText(const CVPrimitive* primitive, int index);
+    // The visible slot under a point (relative to the first visible slot), the
+    // first slot whose centre lies right of it, and the centre of a slot.
+    int SlotAt(int x) const;
+    int SlotRightOf(int x) const;
+    int SlotCentre(int j) const { return centreX(j); }
+
+    // Input the area hands on, positions in window coordinates.
+    void mousePressEvent(QMouseEvent* event);
+    void mouseMoveEvent(QMouseEvent* event);
+    void mouseDoubleClickEvent(QMouseEvent* event);
+    void keyPressEvent(QKeyEvent* event);
+    // The left button went up: a pending scale stretch sets the range; 1.
+    int OnLMouseRelease();
+    // The layer's submenu, added to the menu when it has entries.
+    void RightMouseMenu(QMenu* menu, const QPoint& point) const;
+    void OnBringToFront();
+    void OnSendToBack();
+    // Asks the area to delete the layer.
+    void OnDelete();
+    void OnSetAutoScalling();
+    // A drawing tool asked to be deleted: it goes with an undo step.
+    void DeleteLineStudyWithUndo(CVLineStudy* tool);
+    // The value-scale zone of a point: 1 upper right, 2 lower right, 3 upper left, 4 lower left, 0 none.
+    int ZoneAt(const QPoint& point) const;
+    // Self-tuning back on for the owner of the right or the left scale; restores the saved auto-adjust options.
+    void SwitchSelfTuningOn(bool rightScale);
 
     // The screen row of a value, and the value of a row.
     int CalcY(float value) const;
@@ -147,8 +185,9 @@ public:
         bool byValue = false;
         float high = 0;
         float low = 0;
-        // Whether the series is a tester sign, found once a paint.
+        // Whether the series is a tester sign, or the tester's own line, found once a paint.
         bool sign = false;
+        bool st = false;
         void reset();
         void take(int row);
         void takeValues(float high, float low);
@@ -169,6 +208,8 @@ private:
     bool drawByColumns(QPainter& painter, int slotCount);
     bool summarised(const CVPrimitive* primitive) const;
     int centreX(int j) const;
+    // The band (view type 7) under the point; sets the index as the hit test does.
+    bool bandUnderMouse(CVPrimitive* primitive, const QPoint& point, int& index);
 
     CVGraphArea* m_area;
     std::vector<CVPrimitive*> m_primitives;
@@ -186,6 +227,11 @@ private:
     std::vector<int> m_firstSlots;
     std::vector<int> m_lastSlots;
     std::vector<CPrimitiveLink> m_links;
+    // The tester line's largest and smallest values drawn in the main pass, for its zero line.
+    const CVPrimitive* m_stPrimitive = nullptr;
+    float m_stHigh = -FLT_MAX;
+    float m_stLow = FLT_MAX;
+    void trackTester(const CVPrimitive* primitive, float value);
     // Owned by the trade overlay; the capacity stays between paints.
     std::vector<CTradePosition*> m_positions;
     std::vector<CTradeOrder*> m_orders;

@@ -3,7 +3,9 @@
 #include "modkit/text/helpers.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
+#include "modules/chart/render/chartpattern.h"
 #include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/patternrecord.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/window/linestudy.h"
 #include "modules/chart/render/sign.h"
@@ -146,6 +148,16 @@ int DrawCandle(const unsigned char* record, CVGraphLayer* layer, CVPrimitive* pr
         painter.fillRect(QRect(QPoint(left, openRow), QPoint(right, closeRow)), fillColour);
     }
     return closeRow;
+}
+
+void CVGraphLayer::trackTester(const CVPrimitive* primitive, float value)
+{
+    if (value > m_stHigh) {
+        m_stHigh = value;
+        m_stPrimitive = primitive;
+    }
+    if (value < m_stLow)
+        m_stLow = value;
 }
 
 int CVGraphLayer::centreX(int j) const
@@ -341,6 +353,13 @@ void CVGraphLayer::drawPoint(QPainter& painter, CVPrimitive* primitive, Column& 
         // when the line leaves the column.
         const float value = valueOf(record, index);
         const bool sign = column.sign;
+        if (sign) {
+            // A tester sign is its picture on the point, joined to nothing.
+            static const CVSign signs;
+            signs.Draw(painter, primitive, rcLayer, x, index, pixelsPerUnit, localMin);
+            last = {true, x, value};
+            return;
+        }
         int prevX = 0;
         float prevValue = 0;
         if (last.valid) {
@@ -365,6 +384,8 @@ void CVGraphLayer::drawPoint(QPainter& painter, CVPrimitive* primitive, Column& 
             prevValue = valueOf(prev, prevIndex);
         }
         last = {true, x, value};
+        if (column.st)
+            trackTester(primitive, value);
         if (x == prevX) {
             if (!column.open) {
                 column.open = true;
@@ -397,6 +418,8 @@ void CVGraphLayer::drawPoint(QPainter& painter, CVPrimitive* primitive, Column& 
     case 2: {
         const int precision = primitive->array()->precision;
         const float value = float(roundFloat(primitive->GetValue(index), precision));
+        if (column.st)
+            trackTester(primitive, value);
         const int y = CalcY(value);
         int base = CalcY(primitive->array()->show.border);
         if (const CVGraphWidget* window = GetWidget())
@@ -500,8 +523,25 @@ void CVGraphLayer::drawPoint(QPainter& painter, CVPrimitive* primitive, Column& 
         }
         return;
     }
+    case 10: {
+        // A pattern record is read only when the series' points hold one.
+        if (primitive->array()->pointSize < int(sizeof(CAutoChartistDataPoint)))
+            return;
+        CAutoChartistDataPoint pattern;
+        std::memcpy(static_cast<void*>(&pattern), record, sizeof(pattern));
+        CVGraphWidget* window = GetWidget();
+        const unsigned short* units = primitive->array()->instrument.name;
+        int length = 0;
+        while (length < 255 && units[length])
+            ++length;
+        const auto overlay = ChrtPattern::Create(QString::fromUtf16(reinterpret_cast<const char16_t*>(units), length),
+                                                 this, window ? window->GetTimeScale() : nullptr, primitive);
+        int shared = 0;
+        overlay->Draw(painter, &pattern, shared, 0);
+        return;
+    }
     default:
-        // Boxes have their own pass; chart patterns come with their overlay.
+        // Boxes have their own pass.
         return;
     }
 }
@@ -542,7 +582,11 @@ void CVGraphLayer::Draw(QPainter& painter, const QRect& rect, bool)
         primitive->pens[1] = QPen(primitive->secondColor, primitive->weight, style);
         m_columns[i].reset();
         m_columns[i].sign = CVSign::IsSign(primitive);
+        m_columns[i].st = CVSign::IsSt(primitive);
     }
+    m_stPrimitive = nullptr;
+    m_stHigh = -FLT_MAX;
+    m_stLow = FLT_MAX;
 
     // Position backgrounds lie under everything else; a static chart shows no trade lines.
     const bool trade = !(window && window->m_bStatic);
@@ -583,6 +627,7 @@ void CVGraphLayer::Draw(QPainter& painter, const QRect& rect, bool)
     ++blinkPhase;
 
     drawLevels(painter, true);
+    CVSign::DrawZeroLine(painter, m_stPrimitive, rcLayer, pixelsPerUnit, localMin, m_stHigh, m_stLow, kSelection);
     // The tools lie over the series; one being moved is drawn by the window, last.
     const bool movedByWindow = window && window->m_bMovedLS;
     const bool clipped = painter.hasClipping();

@@ -3,11 +3,6 @@
 namespace Wrap {
 namespace Primitive {
 
-bool TDerive<3>::IsUnderMouse(const QPoint&, int&)
-{
-    return false;
-}
-
 std::unique_ptr<Base> Create(CVGraphLayer* layer, CVPrimitive* primitive, int viewType)
 {
     if (viewType == 0 || viewType == 3 || viewType == 4)

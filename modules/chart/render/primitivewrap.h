@@ -23,10 +23,13 @@ public:
     virtual bool IsUnderMouse(const QPoint& point, int& index) = 0;
     CVPrimitive* primitive() const { return m_primitive; }
     CVGraphLayer* layer() const { return m_layer; }
+    // The data point a hit describes in the tool tip; -1 when none.
+    int textIndex() const { return m_textIndex; }
 
 protected:
     CVPrimitive* m_primitive;
     CVGraphLayer* m_layer;
+    int m_textIndex = -1;
 };
 
 template <int Kind> class TDerive;
@@ -36,7 +39,8 @@ template <> class TDerive<3> : public Base
 {
 public:
     using Base::Base;
-    // Hits nothing until the hit tests of the chart's series are built.
+    // The segment between the filled slots around the point, or the sign
+    // picture of a tester sign series.
     bool IsUnderMouse(const QPoint& point, int& index) override;
 };
 

@@ -50,6 +50,7 @@ struct coreUndoStepInfo;
 struct coreNameInstrument;
 struct namePeriod;
 struct mwiStateLsButton;
+struct mwiLocatorMessageItem;
 
 // How a rebuild of the slots treats the page: adjusted for short series, or left alone (zoom).
 class ScreenDataPointsPolicy
@@ -446,6 +447,12 @@ public:
     // The latest calls that reached the window, oldest first. Some come
     // with every quote, so only the latest few are kept.
     static constexpr int kKeptCalls = 256;
+    // ---- least operations the areas' and layers' input needs (plain walks and stubs) ----
+    // The information box's rows: the time scale's, then every area's; the number of rows.
+    int FormLocatorMessage(std::vector<mwiLocatorMessageItem>& rows) const;
+    // Set while the border between two areas is dragged.
+    bool m_bAreaBorderDrag = false;
+
     const QStringList& calls() const { return m_calls; }
     void note(const QString& call)
     {

@@ -106,6 +106,10 @@ public:
     void mouseMoveEvent(QMouseEvent* event);
     void mouseReleaseEvent();
     void mouseDblClickEvent(QMouseEvent* event);
+    // Shows the property page of a selected tool; counted until the drawing
+    // tools take part in the areas' selection.
+    void ShowProperty() { ++showPropertyCalls; }
+    int showPropertyCalls = 0;
     // Shifts every point by slots and by value; the flags tell what moved.
     void MoveLineStudy(int slots, float value, bool& movedX, bool& movedY);
     void MoveLineStudyWrap(int slots, float value, bool& movedX, bool& movedY);

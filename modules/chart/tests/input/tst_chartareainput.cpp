@@ -1,0 +1,558 @@
+// The chart areas' and layers' handling of the window's mouse and key
+// events: resizing, selection, trade lines, value-scale stretches, the
+// cross cursor, Delete, the layer submenu and dropped series.
+#include "modkit/records/dparecords.h"
+#include "modkit/records/dragformats.h"
+#include "modules/chart/model/commandfactory.h"
+#include "modules/chart/model/indicator.h"
+#include "modules/chart/model/primitive.h"
+#include "modules/chart/module/graphmodule.h"
+#include "modules/chart/render/cursorposition.h"
+#include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/graphlayer.h"
+#include "modules/chart/render/timescale.h"
+#include "modules/chart/tests/common/syntheticarray.h"
+#include "modules/chart/trade/trademodule.h"
+#include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/linestudy.h"
+#include "modules/chart/window/linestudydata.h"
+
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+CModule* g_module = nullptr;
+} // namespace
+
+CModule* GetModule()
+{
+    return g_module;
+}
+
+namespace {
+constexpr int kStart = 1262304000;
+constexpr int kDay = 86400;
+constexpr int kSlots = 20;
+
+float valueOfRow(int row)
+{
+    return float(200 - row);
+}
+
+QPoint g_cursor;
+QPoint cursorAt(const QWidget*)
+{
+    return g_cursor;
+}
+
+// A module with one window of two areas: area 0 rows 0 .. 199, area 1 rows
+// 200 .. 399, both 200 px wide with 50 px scales on either side; slot j of
+// kSlots daily slots is centred at x = 5 + 10 j and value v lies on row
+// top + 200 - v.
+struct InputFixture
+{
+    InputFixture() : window(&module, nullptr, nullptr, nullptr)
+    {
+        g_module = &module;
+        const_cast<std::vector<CVGraphWidget*>&>(module.widgets()).push_back(&window);
+        for (int i = 0; i < kSlots; ++i)
+            window.GetTimeScale()->AddTime(kStart + i * kDay);
+        window.CreateArea(1);
+        window.m_nLeftScaleWidth = 50;
+        window.m_nRightScaleWidth = 50;
+        ChartCursor::SetSource(cursorAt);
+    }
+    ~InputFixture()
+    {
+        ChartCursor::SetSource(nullptr);
+        const_cast<std::vector<CVGraphWidget*>&>(module.widgets()).clear();
+        g_module = nullptr;
+    }
+    CVGraphArea* area(int index) { return window.GetArea(index); }
+    CVPrimitive* add(CVIndicator* indicator, CVGraphLayer* layer, charttest::SyntheticArray& array, int viewType)
+    {
+        CVPrimitive* series = indicator->AddPrimitive(layer, 0, m_lines++, viewType);
+        series->CreatePrimitive(array.array());
+        series->viewType = viewType;
+        series->penStyle = 1;
+        series->weight = 1;
+        series->pointSize = 1e-4f;
+        series->ClearPos();
+        for (int i = 0; i < array.array()->pointCount; ++i)
+            series->AddPos(i);
+        return series;
+    }
+    // Lays the areas and their layers out as the window's paint would.
+    void frame()
+    {
+        for (int a = 0; a < window.GetAreaCount(); ++a) {
+            CVGraphArea* each = area(a);
+            each->rect = QRect(0, 200 * a, 200, 200);
+            for (CVGraphLayer* layer : each->layers()) {
+                layer->UpdatePrimitivesData();
+                layer->UpdateTradeData();
+                layer->selfTuning = false;
+                layer->rcLayer = each->rect;
+                layer->visibleSlots = kSlots;
+                layer->firstSlot = 0;
+                layer->slotWidth = 10;
+                layer->localMin = 0;
+                layer->localMax = 200;
+                layer->pixelsPerUnit = 1;
+                layer->point = 1e-4f;
+            }
+        }
+    }
+    CVGraphModule module;
+    CVGraphWidget window;
+    int m_lines = 0;
+};
+
+std::unique_ptr<charttest::SyntheticArray> candlesOnRows(const QString& name, int open, int high, int low, int close)
+{
+    auto array = charttest::candles(kSlots, kStart, kDay);
+    array->setName(name, "Middle", 'D', 1);
+    for (int i = 0; i < kSlots; ++i) {
+        array->setFloat(i, 4, valueOfRow(open));
+        array->setFloat(i, 8, valueOfRow(high));
+        array->setFloat(i, 12, valueOfRow(low));
+        array->setFloat(i, 16, valueOfRow(close));
+    }
+    return array;
+}
+
+std::unique_ptr<charttest::SyntheticArray> lineOnRow(const QString& name, int row)
+{
+    auto array = charttest::values(kSlots, kStart, kDay);
+    array->setName(name, "Middle", 'D', 1);
+    for (int i = 0; i < kSlots; ++i)
+        array->setFloat(i, 4, valueOfRow(row));
+    return array;
+}
+
+void press(CVGraphWidget& window, const QPoint& at, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+           Qt::MouseButton button = Qt::LeftButton)
+{
+    QMouseEvent event(QEvent::MouseButtonPress, at, button, button, modifiers);
+    for (int a = 0; a < window.GetAreaCount(); ++a)
+        window.GetArea(a)->mousePressEvent(&event);
+}
+
+void move(CVGraphWidget& window, const QPoint& at)
+{
+    QMouseEvent event(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    for (int a = 0; a < window.GetAreaCount(); ++a)
+        window.GetArea(a)->mouseMoveEvent(&event);
+}
+
+void release(CVGraphWidget& window, const QPoint& at)
+{
+    g_cursor = at;
+    for (int a = 0; a < window.GetAreaCount(); ++a)
+        window.GetArea(a)->OnLMouseRelease();
+}
+} // namespace
+
+class TestChartAreaInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A press just below the second area's top edge drags the edge.
+    void topEdgeDrag()
+    {
+        InputFixture fixture;
+        fixture.frame();
+        CVGraphArea* lower = fixture.area(1);
+        fixture.area(0)->relativeHeight = 0.5f;
+        lower->relativeHeight = 0.5f;
+        press(fixture.window, QPoint(100, 203));
+        QVERIFY(lower->topEdgeDrag);
+        QVERIFY(!fixture.area(0)->topEdgeDrag);
+        move(fixture.window, QPoint(100, 193));
+        QCOMPARE(lower->relativeHeight, 0.5f * float(400 - 193) / float(400 - 200));
+        QCOMPARE(fixture.area(0)->relativeHeight, 1.0f - lower->relativeHeight);
+        release(fixture.window, QPoint(100, 193));
+        QVERIFY(!lower->topEdgeDrag);
+        // Further down no drag starts.
+        press(fixture.window, QPoint(100, 206));
+        QVERIFY(!lower->topEdgeDrag);
+    }
+
+    // Alt selects the line under the mouse alone; without Alt its whole
+    // data source is selected; Shift is the same for series.
+    void seriesSelection_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("plain press") << int(Qt::NoModifier) << true;
+        QTest::newRow("with Alt") << int(Qt::AltModifier) << false;
+    }
+    void seriesSelection()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(bool, whole);
+        InputFixture fixture;
+        auto candles = candlesOnRows(QStringLiteral("EURUSD"), 50, 40, 60, 50);
+        auto line = lineOnRow(QStringLiteral("MA"), 150);
+        CVIndicator* indicator = fixture.window.AddIndicator(nullptr);
+        CVPrimitive* first = fixture.add(indicator, fixture.area(0)->LayerAt(0), *line, 0);
+        CVPrimitive* second = fixture.add(indicator, fixture.area(0)->LayerAt(0), *candles, 5);
+        fixture.frame();
+        press(fixture.window, QPoint(105, 50), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(second->selected);
+        QCOMPARE(first->selected, whole);
+        // A press on nothing selects nothing more.
+        press(fixture.window, QPoint(105, 100), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(first->selected, whole);
+    }
+
+    // The same instrument, quote and period on two layers of an area: the
+    // higher layer keeps the selection.
+    void oneSelectionPerSource()
+    {
+        InputFixture fixture;
+        CVGraphArea* area = fixture.area(0);
+        area->AddGraphLayer(new CVGraphLayer(area));
+        auto low = candlesOnRows(QStringLiteral("EURUSD"), 50, 40, 60, 50);
+        auto high = candlesOnRows(QStringLiteral("EURUSD"), 50, 40, 60, 50);
+        CVPrimitive* back = fixture.add(fixture.window.AddIndicator(nullptr), area->LayerAt(0), *low, 5);
+        CVPrimitive* front = fixture.add(fixture.window.AddIndicator(nullptr), area->LayerAt(1), *high, 5);
+        fixture.frame();
+        back->selected = true;
+        press(fixture.window, QPoint(105, 50));
+        QVERIFY(front->selected);
+        QVERIFY(!back->selected);
+    }
+
+    // A move over the left scale reaches the layers but leaves the cursor
+    // and the cross cursor; over an empty area the cross cursor is cleared.
+    void moves()
+    {
+        InputFixture fixture;
+        auto candles = candlesOnRows(QStringLiteral("EURUSD"), 50, 40, 60, 50);
+        CVPrimitive* series = fixture.add(fixture.window.AddIndicator(nullptr), fixture.area(0)->LayerAt(0), *candles, 5);
+        fixture.frame();
+        series->firstColor = QColor(1, 2, 3);
+        series->secondColor = QColor(1, 2, 3);
+        fixture.module.SetCrossCursorMode(true);
+        QVERIFY(fixture.module.IsCrossCursorMode());
+        CVGraphLayer* layer = fixture.area(0)->LayerAt(0);
+        layer->scaleZone = 1;
+        fixture.window.m_strCursorPrice = QStringLiteral("kept");
+        const Qt::CursorShape shape = fixture.window.cursor().shape();
+        move(fixture.window, QPoint(-20, 50));
+        QCOMPARE(layer->scaleZone, 0); // the layer saw the move
+        QCOMPARE(fixture.window.m_strCursorPrice, QStringLiteral("kept"));
+        QCOMPARE(fixture.window.cursor().shape(), shape);
+
+        move(fixture.window, QPoint(105, 50));
+        QCOMPARE(fixture.window.m_strCursorPrice, QStringLiteral("150.0000"));
+        QCOMPARE(fixture.window.m_fCursorPriceY, 50.0f);
+        QCOMPARE(fixture.window.m_strCursorTime, QStringLiteral("1/11/2010 0:00:00"));
+        QCOMPARE(fixture.window.m_clrCursorLabel, QColor(1, 2, 3));
+
+        // The lower area holds no series.
+        move(fixture.window, QPoint(105, 250));
+        QCOMPARE(fixture.window.m_fCursorPriceY, 0.0f);
+        QVERIFY(fixture.window.m_strCursorPrice.isEmpty());
+        QVERIFY(fixture.window.m_strCursorTime.isEmpty());
+        QCOMPARE(fixture.window.m_clrCursorLabel, QColor(Qt::black));
+        // Near its top edge the split cursor announces the resize.
+        move(fixture.window, QPoint(105, 202));
+        QCOMPARE(fixture.window.cursor().shape(), Qt::SplitVCursor);
+        fixture.module.SetCrossCursorMode(false);
+    }
+
+    // Auto buttons: the right one belongs to the area's first layer, the
+    // left one to the second (the first when alone).
+    void autoButtons_data()
+    {
+        QTest::addColumn<int>("layers");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<int>("switched");
+        QTest::newRow("right scale, two layers") << 2 << true << 0;
+        QTest::newRow("left scale, two layers") << 2 << false << 1;
+        QTest::newRow("left scale, one layer") << 1 << false << 0;
+    }
+    void autoButtons()
+    {
+        QFETCH(int, layers);
+        QFETCH(bool, right);
+        QFETCH(int, switched);
+        InputFixture fixture;
+        CVGraphArea* area = fixture.area(0);
+        if (layers == 2)
+            area->AddGraphLayer(new CVGraphLayer(area));
+        fixture.frame();
+        // The button drawn by the last layer.
+        CVGraphLayer* drawer = area->LayerAt(layers - 1);
+        drawer->rcAutoRight = QRect(205, 5, 10, 10);
+        drawer->rcAutoLeft = QRect(-15, 5, 10, 10);
+        press(fixture.window, right ? QPoint(210, 10) : QPoint(-10, 10));
+        for (int i = 0; i < layers; ++i)
+            QCOMPARE(area->LayerAt(i)->selfTuning, i == switched);
+    }
+
+    // A stretch on the value scale: press and release in a zone without a
+    // move between them.
+    void scaleStretch_data()
+    {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<bool>("moveBetween");
+        QTest::addColumn<float>("max");
+        QTest::addColumn<float>("min");
+        QTest::addColumn<bool>("optionsOff");
+        QTest::newRow("same row") << QPoint(230, 50) << QPoint(230, 50) << false << 200.0f << 0.0f << true;
+        // 200 px above the bottom row 399 ... well, the layer is 200 high: 150 and 75 px above row 199.
+        QTest::newRow("twice the range above the minimum")
+            << QPoint(230, 49) << QPoint(230, 124) << false << 400.0f << 0.0f << true;
+        QTest::newRow("lower half moves the minimum")
+            << QPoint(230, 150) << QPoint(230, 75) << false << 200.0f << -200.0f << true;
+        QTest::newRow("a move in between") << QPoint(230, 49) << QPoint(230, 124) << true << 200.0f << 0.0f << false;
+        QTest::newRow("release on the pivot row") << QPoint(230, 49) << QPoint(230, 199) << false << 200.0f << 0.0f << false;
+        QTest::newRow("release beyond the pivot row")
+            << QPoint(230, 49) << QPoint(230, 250) << false << 200.0f << 0.0f << false;
+        QTest::newRow("lower half, release on the top row")
+            << QPoint(230, 150) << QPoint(230, 0) << false << 200.0f << 0.0f << false;
+    }
+    void scaleStretch()
+    {
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(bool, moveBetween);
+        QFETCH(float, max);
+        QFETCH(float, min);
+        QFETCH(bool, optionsOff);
+        InputFixture fixture;
+        fixture.frame();
+        fixture.window.m_bTradeInSelftuning = true;
+        fixture.window.m_bCandleInSelftuning = true;
+        CVGraphLayer* layer = fixture.area(0)->LayerAt(0);
+        press(fixture.window, from);
+        if (moveBetween)
+            move(fixture.window, QPoint(100, 100));
+        release(fixture.window, to);
+        QCOMPARE(layer->localMax, max);
+        QCOMPARE(layer->localMin, min);
+        QCOMPARE(fixture.window.m_bTradeInSelftuning, !optionsOff);
+        QCOMPARE(fixture.window.m_bCandleInSelftuning, !optionsOff);
+        QCOMPARE(layer->scaleZone, 0);
+        if (!optionsOff)
+            return;
+        // A double click on a scale switches self-tuning on and restores the options.
+        QMouseEvent click(QEvent::MouseButtonDblClick, QPoint(230, 50), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        fixture.area(0)->mouseDoubleClickEvent(&click);
+        QVERIFY(layer->selfTuning);
+        QVERIFY(fixture.window.m_bTradeInSelftuning);
+        QVERIFY(fixture.window.m_bCandleInSelftuning);
+        QVERIFY(!layer->autoAdjustSaved);
+    }
+
+    // The layer submenu offers moves to the front and back as the layer's place allows.
+    void layerMenu()
+    {
+        InputFixture fixture;
+        CVGraphArea* area = fixture.area(0);
+        fixture.frame();
+        area->LayerAt(0)->selfTuning = true;
+        QMenu lone;
+        area->LayerAt(0)->RightMouseMenu(&lone, QPoint());
+        QVERIFY(lone.actions().isEmpty());
+
+        area->AddGraphLayer(new CVGraphLayer(area));
+        fixture.frame();
+        auto entries = [](CVGraphLayer* layer) {
+            QMenu menu;
+            layer->RightMouseMenu(&menu, QPoint());
+            QStringList texts;
+            if (menu.actions().size() != 1 || !menu.actions().front()->menu())
+                return texts;
+            texts << menu.actions().front()->text();
+            for (const QAction* action : menu.actions().front()->menu()->actions())
+                if (!action->isSeparator())
+                    texts << action->text();
+            return texts;
+        };
+        const QString front = QStringLiteral("Bring to the forefront");
+        const QString back = QStringLiteral("Send to back");
+        const QStringList first = entries(area->LayerAt(0));
+        QCOMPARE(first.value(0), QStringLiteral("Layer 1"));
+        QVERIFY(first.contains(front));
+        QVERIFY(!first.contains(back));
+        QVERIFY(first.contains(QStringLiteral("Delete layer")));
+        const QStringList second = entries(area->LayerAt(1));
+        QCOMPARE(second.value(0), QStringLiteral("Layer 2"));
+        QVERIFY(!second.contains(front));
+        QVERIFY(second.contains(back));
+
+        // The area's submenu gathers its layers' submenus; the window grabs it with its entries.
+        QMenu menu;
+        area->RightMouseMenu(&menu, QPoint());
+        QCOMPARE(menu.actions().size(), 1);
+        QCOMPARE(menu.actions().front()->text(), QStringLiteral("Chart area 1"));
+        QMenu* submenu = menu.actions().front()->menu();
+        QCOMPARE(submenu->actions().size(), 2);
+        QMenu* layerOne = submenu->actions().front()->menu();
+        layerOne->adjustSize();
+        const QImage picture = layerOne->grab().toImage();
+        picture.save(QDir::current().absoluteFilePath(QStringLiteral("chartlayermenu.png")));
+        QVERIFY(picture.width() > 50 && picture.height() > 30);
+    }
+
+    // Delete: the layers left without a series go, keeping one.
+    void deleteKey()
+    {
+        InputFixture fixture;
+        CVGraphArea* area = fixture.area(0);
+        area->AddGraphLayer(new CVGraphLayer(area));
+        auto candles = candlesOnRows(QStringLiteral("EURUSD"), 50, 40, 60, 50);
+        fixture.add(fixture.window.AddIndicator(nullptr), area->LayerAt(0), *candles, 5);
+        fixture.frame();
+        QCOMPARE(area->GetLayerCount(), 2);
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        area->keyPressEvent(&del);
+        QCOMPARE(area->GetLayerCount(), 1);
+        // The empty lower area keeps its one layer.
+        fixture.area(1)->keyPressEvent(&del);
+        QCOMPARE(fixture.area(1)->GetLayerCount(), 1);
+    }
+
+    // Dropped series: only from a drag of this process, from one of the
+    // module's windows, with every announced entry present and each array
+    // one the source window shows.
+    void drop_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("valid drag within the window") << "valid" << true;
+        QTest::newRow("drag from another process") << "foreign" << false;
+        QTest::newRow("unknown source window") << "window" << false;
+        QTest::newRow("count beyond the bytes") << "count" << false;
+        QTest::newRow("short header") << "short" << false;
+        QTest::newRow("array the window does not show") << "array" << false;
+    }
+    void drop()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, moved);
+        InputFixture fixture;
+        CVGraphArea* area = fixture.area(0);
+        area->AddGraphLayer(new CVGraphLayer(area));
+        auto candles = candlesOnRows(QStringLiteral("EURUSD"), 50, 40, 60, 50);
+        auto line = lineOnRow(QStringLiteral("MA"), 150);
+        fixture.add(fixture.window.AddIndicator(nullptr), area->LayerAt(0), *candles, 5);
+        CVPrimitive* dragged = fixture.add(fixture.window.AddIndicator(nullptr), area->LayerAt(1), *line, 0);
+        fixture.frame();
+        CVGraphArea::LayerChooser chooser = CVGraphArea::chooseLayer;
+        CVGraphArea::chooseLayer = [](CVGraphArea*, int, const QString&, int& chosen) {
+            chosen = 0;
+            return true;
+        };
+        auto& check = CVGraphArea::inProcessCheck();
+        const auto saved = check;
+        const bool inProcess = kind != "foreign";
+        check = [inProcess](const QDropEvent*) { return inProcess; };
+
+        auto other = lineOnRow(QStringLiteral("MA"), 150);
+        dragPrimitiveHeader head{&fixture.module, kind == "window" ? static_cast<void*>(&other) : &fixture.window,
+                                 kind == "count" ? 2 : 1};
+        dragPrimitiveEntry entry;
+        std::memset(&entry, 0, sizeof(entry));
+        std::memcpy(entry.kind, DragFormatPrimitive, sizeof(DragFormatPrimitive));
+        entry.description = kind == "array" ? static_cast<void*>(other->array()) : dragged->array();
+        QByteArray bytes(reinterpret_cast<const char*>(&head), sizeof(head));
+        bytes.append(reinterpret_cast<const char*>(&entry), sizeof(entry));
+        if (kind == "short")
+            bytes.truncate(8);
+        QMimeData mime;
+        mime.setData(QLatin1String(DragFormatPrimitive), bytes);
+        QDropEvent event(QPointF(100, 100), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        area->DropEvent(&event, QPoint(100, 100));
+        check = saved;
+        CVGraphArea::chooseLayer = chooser;
+        QCOMPARE(dragged->GetLayer() == area->LayerAt(0), moved);
+        // The layer the series left is gone when it moved.
+        QCOMPARE(area->GetLayerCount(), moved ? 1 : 2);
+    }
+
+    // Delete removes the selected drawing tools (all of a selected series');
+    // a tool that asks to be deleted goes through its area's event.
+    void deleteTools()
+    {
+        InputFixture fixture;
+        auto candles = candlesOnRows(QStringLiteral("EURUSD"), 50, 40, 60, 50);
+        CVPrimitive* series = fixture.add(fixture.window.AddIndicator(nullptr), fixture.area(0)->LayerAt(0), *candles, 5);
+        auto* kept = new CVLineStudy(series, nullptr, nullptr);
+        auto* chosen = new CVLineStudy(series, nullptr, nullptr);
+        auto* asking = new CVLineStudy(series, nullptr, nullptr);
+        series->AddLineStudy(kept, -1);
+        series->AddLineStudy(chosen, -1);
+        series->AddLineStudy(asking, -1);
+        fixture.frame();
+        chosen->selected = true;
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        fixture.area(0)->keyPressEvent(&del);
+        QCOMPARE(series->lineStudies(), (std::vector<CVLineStudy*>{kept, asking}));
+        asking->OnDeleteLineStudy();
+        QTRY_COMPARE(series->lineStudies(), std::vector<CVLineStudy*>{kept});
+        // A selected series loses all its tools.
+        series->selected = true;
+        fixture.area(0)->keyPressEvent(&del);
+        QVERIFY(series->lineStudies().empty());
+    }
+
+    // A drawing-tool move left a command on the area: the left release
+    // executes it once with the area, drops it and discards every tool's
+    // cached drawing data.
+    void releaseRunsPendingMove()
+    {
+        struct Counting : Command
+        {
+            int* runs;
+            void** area;
+            explicit Counting(int* r, void** a) : runs(r), area(a) {}
+            int Execute(int value, void* first, void*, void*, void*) override
+            {
+                ++*runs;
+                *area = first;
+                return value;
+            }
+            int UnExecute(int, void*, void*, void*, void*) override { return 0; }
+        };
+        InputFixture fixture;
+        auto candles = candlesOnRows(QStringLiteral("EURUSD"), 50, 40, 60, 50);
+        CVPrimitive* series = fixture.add(fixture.window.AddIndicator(nullptr), fixture.area(0)->LayerAt(0), *candles, 5);
+        auto lower = candlesOnRows(QStringLiteral("GBPUSD"), 50, 40, 60, 50);
+        CVPrimitive* other = fixture.add(fixture.window.AddIndicator(nullptr), fixture.area(1)->LayerAt(0), *lower, 5);
+        auto* first = new CVLineStudy(series, nullptr, nullptr);
+        series->AddLineStudy(first, -1);
+        auto* second = new CVLineStudy(other, nullptr, nullptr);
+        other->AddLineStudy(second, -1);
+        fixture.frame();
+        first->savedForm = new CVLineStudyData();
+        second->savedForm = new CVLineStudyData();
+        int runs = 0;
+        void* with = nullptr;
+        fixture.area(0)->SetPendingCommand(std::make_unique<Counting>(&runs, &with), 3);
+        release(fixture.window, QPoint(100, 100));
+        QCOMPARE(runs, 1);
+        QCOMPARE(with, static_cast<void*>(fixture.area(0)));
+        QVERIFY(!fixture.area(0)->HasPendingCommand());
+        QVERIFY(!first->savedForm);
+        QVERIFY(!second->savedForm);
+        release(fixture.window, QPoint(100, 100));
+        QCOMPARE(runs, 1);
+    }
+};
+
+QTEST_MAIN(TestChartAreaInput)
+#include "tst_chartareainput.moc"

@@ -1,0 +1,85 @@
+// A press with the drawing-tool button armed makes a tool through the real
+// drawing-tools peer on the area's base series, and only where there is one.
+#include "core/app/core.h"
+#include "modkit/module/module.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/records/interfacenames.h"
+#include "modules/chart/model/indicator.h"
+#include "modules/chart/model/primitive.h"
+#include "modules/chart/module/graphmodule.h"
+#include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/graphlayer.h"
+#include "modules/chart/tests/common/corefixture.h"
+#include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/linestudy.h"
+
+#include <QMouseEvent>
+#include <QtTest>
+
+namespace {
+CModule* g_module = nullptr;
+} // namespace
+
+CModule* GetModule()
+{
+    return g_module;
+}
+
+class TestChartToolPress : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void armedToolPress()
+    {
+        charttest::CoreFixture fixture{{"fxfix_chartcandle", "fxfix_chartls"}};
+        QVERIFY(fixture.ok());
+        g_module = &fixture.module();
+        struct Reset
+        {
+            ~Reset() { g_module = nullptr; }
+        } reset;
+        void* candle = fixture.findInterface(iface::Candle, iface::CandleObject);
+        QVERIFY(candle);
+        QVERIFY(fixture.module().GetLSInterface());
+        CVGraphWidget* window = fixture.newWindow();
+        auto& listed = const_cast<std::vector<CVGraphWidget*>&>(fixture.module().widgets());
+        listed.push_back(window);
+        struct Unlist
+        {
+            std::vector<CVGraphWidget*>& list;
+            ~Unlist() { list.clear(); }
+        } unlist{listed};
+        window->CreateArea(1);
+        void* handle = window->CreateInstrument(candle, window->GetArea(0)->LayerAt(0), QStringLiteral("EUR/USD"),
+                                                QStringLiteral("Middle"), namePeriod{'D', 1, 0}, 0, nullptr, nullptr);
+        QVERIFY(handle);
+        CVPrimitive* series = window->FindIndicator(handle)->primitives().front();
+        QVERIFY(series->GetDataPointCount() > 1);
+        for (int a = 0; a < window->GetAreaCount(); ++a) {
+            CVGraphArea* area = window->GetArea(a);
+            area->rect = QRect(0, 200 * a, 200, 200);
+            for (CVGraphLayer* layer : area->layers()) {
+                layer->UpdatePrimitivesData();
+                layer->rcLayer = area->rect;
+            }
+        }
+        // The button armed with a one-point tool.
+        window->m_bLSButtonState = true;
+        window->m_strCurrentLS = QStringLiteral("Horizontal Line");
+        series->selected = true;
+
+        QMouseEvent below(QEvent::MouseButtonPress, QPoint(100, 300), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        window->GetArea(1)->mousePressEvent(&below);
+        QVERIFY(series->lineStudies().empty());
+
+        QMouseEvent above(QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        window->GetArea(0)->mousePressEvent(&above);
+        QCOMPARE(series->lineStudies().size(), size_t(1));
+        QCOMPARE(QByteArray(series->lineStudies().front()->kindName), QByteArray("Horizontal Line"));
+        QVERIFY(!series->selected);
+    }
+};
+
+QTEST_MAIN(TestChartToolPress)
+#include "tst_charttoolpress.moc"
