@@ -13,6 +13,7 @@
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/render/cursorposition.h"
 #include "modules/chart/render/customevent.h"
+#include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/window/dropcustomevent.h"
 #include "modules/chart/window/likewidget.h"
@@ -132,7 +133,11 @@ void CVGraphWidget::mousePressEvent(QMouseEvent* event)
             }
             if (m_module)
                 m_module->trade().SelectAll(false);
-            // The areas take the press here once their own input is in place.
+            // A copy: an area's press may delete areas of the window.
+            const std::vector<CVGraphArea*> areas = m_vAreas;
+            for (CVGraphArea* area : areas)
+                if (std::find(m_vAreas.begin(), m_vAreas.end(), area) != m_vAreas.end())
+                    area->mousePressEvent(event);
             if (m_pCreatingLS || m_bCreatingLS) {
                 if (m_pScrollBar)
                     m_pScrollBar->setEnabled(false);
@@ -218,6 +223,8 @@ void CVGraphWidget::mouseMoveEvent(QMouseEvent* event)
                     update();
             }
         }
+        for (CVGraphArea* area : m_vAreas)
+            area->mouseMoveEvent(event);
         const bool inPlot = point.x() >= m_nLeftScaleWidth && point.x() <= w - 1 - m_nRightScaleWidth &&
                             point.y() >= 15 && point.y() <= h - 41;
         if (!inPlot && m_module && m_module->timerTick())
@@ -242,6 +249,8 @@ void CVGraphWidget::mouseReleaseEvent(QMouseEvent* event)
             m_bDraggingLS = false;
             if (m_bZoomDrag)
                 ZoomToMarkedRange();
+            for (CVGraphArea* area : m_vAreas)
+                area->OnLMouseRelease();
             trace("update", __LINE__);
             update();
         } else if (event->button() == Qt::RightButton && !m_bMovingLS) {
@@ -358,6 +367,12 @@ void CVGraphWidget::keyPressEvent(QKeyEvent* event)
             break;
         default:
             break;
+        }
+        {
+            const std::vector<CVGraphArea*> areas = m_vAreas;
+            for (CVGraphArea* area : areas)
+                if (std::find(m_vAreas.begin(), m_vAreas.end(), area) != m_vAreas.end())
+                    area->keyPressEvent(event);
         }
         m_bKeyRebuild = false;
         m_setTradeOrders.clear();

@@ -268,14 +268,24 @@ private slots:
         terminal.core->SendMessage(terminal.core.get(), CORE_DO_UNDO, 0, 0);
         QVERIFY(bar->pageStep() > zoomed);
 
-        // A drag across the plot zooms into the marked range.
-        const QPoint from(chart->width() / 12, chart->height() / 3), to(chart->width() * 2 / 3, chart->height() / 3);
-        QTest::mousePress(chart, Qt::LeftButton, {}, from);
-        QMouseEvent drag(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(chart, &drag);
-        const int wide = bar->pageStep();
-        QTest::mouseRelease(chart, Qt::LeftButton, {}, to);
-        QVERIFY2(bar->pageStep() < wide && bar->pageStep() >= 10,
+        // A drag across the plot zooms into the marked range. A press on the
+        // line selects it instead (the areas take the press first), so the
+        // drag starts on a row the line does not cross.
+        int wide = bar->pageStep();
+        bool zoomedIn = false;
+        for (int row : {chart->height() / 3, chart->height() / 5, chart->height() / 2, chart->height() * 2 / 3, 20}) {
+            const QPoint from(chart->width() / 12, row), to(chart->width() * 2 / 3, row);
+            QTest::mousePress(chart, Qt::LeftButton, {}, from);
+            QMouseEvent drag(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(chart, &drag);
+            wide = bar->pageStep();
+            QTest::mouseRelease(chart, Qt::LeftButton, {}, to);
+            if (bar->pageStep() < wide) {
+                zoomedIn = true;
+                break;
+            }
+        }
+        QVERIFY2(zoomedIn && bar->pageStep() >= 10,
                  qPrintable(QString("page %1 after the drag, %2 before").arg(bar->pageStep()).arg(wide)));
         lock->click();
     }

@@ -134,4 +134,4 @@ private slots:
 };
 
 QTEST_MAIN(TestChartTester)
-#include "tst_charttester.moc"
+#include "tst_charttestersigns.moc"
