@@ -359,7 +359,8 @@ public:
 
     void SwitchToGameMode(bool on);
     void ChangeIdsEnabled() { note("ChangeIdsEnabled"); }
-    void UpdateAllTradeData() { note("UpdateAllTradeData"); }
+    // Every layer refills its trade lines.
+    void UpdateAllTradeData();
     // Every series of every source, or every drawing tool, (de)selected.
     void SelectAllPrimitives(bool on);
     void SelectAllLS(bool on);
@@ -559,6 +560,14 @@ private:
     void SaveState(CXMLWorkData& graphic);
     void MovePointer(const QPoint& local);
     bool OverAreaBorder() const;
+    // Trade paths: the instrument name a data source's series show (local
+    // 8-bit, as the trade lines name theirs), the instruments of the current
+    // area, and whether the point lies on a trade line's edge marker.
+    static QByteArray TradeInstrumentName(const CVPrimitive* primitive);
+    QStringList TradeInstrumentsOfArea() const;
+    QByteArray FirstTradeInstrument() const;
+    bool OnTradeEdgeMarker(const QPoint& point) const;
+    void AddTradingBlock(QMenu* menu);
     QString AreaToolTip(const CVGraphArea* area, const QPoint& point) const;
     void DropEvent(DropCustomEvent* event);
     // A key rebuilds the positions once, after its action.

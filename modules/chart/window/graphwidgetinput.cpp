@@ -15,6 +15,7 @@
 #include "modules/chart/render/customevent.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
+#include "modules/chart/trade/trademodule.h"
 #include "modules/chart/window/dropcustomevent.h"
 #include "modules/chart/window/likewidget.h"
 #include "modules/chart/window/linestudy.h"
@@ -131,8 +132,12 @@ void CVGraphWidget::mousePressEvent(QMouseEvent* event)
             } else if (m_pCreatingLS && m_bLSButtonState) {
                 clearStateLSButton();
             }
-            if (m_module)
+            if (m_module) {
                 m_module->trade().SelectAll(false);
+                // A press on a line's marker at the layer's edge stretches the scale to it.
+                if (OnTradeEdgeMarker(point))
+                    OnBnClickedTradeTuning();
+            }
             // A copy: an area's press may delete areas of the window.
             const std::vector<CVGraphArea*> areas = m_vAreas;
             for (CVGraphArea* area : areas)
@@ -268,11 +273,59 @@ void CVGraphWidget::mouseDoubleClickEvent(QMouseEvent* event)
             return;
         if (m_pCreatingLS && std::strcmp(m_pCreatingLS->kindName, "PolyLine") == 0)
             return;
-        // Orders and deals from a double click need a dealing account of the trade
-        // overlay; it knows none yet, so the click ends here.
-        if (!m_module || m_indicators.empty())
+        if (!m_module || m_module->trade().accounts().empty() || m_indicators.empty())
             return;
+        CTradeModule& trade = m_module->trade();
+        const QPoint point = event->pos();
+        bool onOrder = false;
+        for (CVGraphArea* area : m_vAreas) {
+            for (CVGraphLayer* layer : area->layers())
+                for (CTradeOrder* order : layer->orders())
+                    if (order->Contains(point, layer) || order->IsAbovePicture(point, layer)) {
+                        onOrder = true;
+                        break;
+                    }
+            if (onOrder)
+                break;
+        }
+        if (onOrder) {
+            m_vAccountActions.clear();
+            if (!trade.dealingInterfaces().empty()) {
+                const QStringList instruments = TradeInstrumentsOfArea();
+                for (int i = 0; i < int(trade.accounts().size()); ++i)
+                    for (const QString& instrument : instruments) {
+                        m_vAccountActions.push_back({trade.GetAccName(i), instrument, 0});
+                        m_vAccountActions.push_back({trade.GetAccName(i), instrument, 1});
+                    }
+            }
+            // The order entry of the first account and instrument.
+            activatedComponentMenu(1);
+            return;
+        }
+        const QByteArray account = trade.GetAccName(0).toLocal8Bit();
+        const QByteArray instrument = FirstTradeInstrument();
+        fxdChangePos record;
+        trade.AddPosition(account.constData(), instrument.constData(), true, record);
     });
+}
+
+bool CVGraphWidget::OnTradeEdgeMarker(const QPoint& point) const
+{
+    // Positions first; an order counts only when no position does.
+    for (int pass = 0; pass < 2; ++pass)
+        for (CVGraphArea* area : m_vAreas)
+            for (CVGraphLayer* layer : area->layers()) {
+                if (pass == 0) {
+                    for (const CTradePosition* position : layer->positions())
+                        if (position->offscreen != 0 && position->Contains(point, layer))
+                            return true;
+                } else {
+                    for (const CTradeOrder* order : layer->orders())
+                        if (order->offscreen != 0 && order->Contains(point, layer))
+                            return true;
+                }
+            }
+    return false;
 }
 
 void CVGraphWidget::keyPressEvent(QKeyEvent* event)

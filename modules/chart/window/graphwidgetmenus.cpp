@@ -12,7 +12,9 @@
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/module/graphmodule.h"
+#include "modules/chart/module/interfacecore.h"
 #include "modules/chart/render/graphlayer.h"
+#include "modules/chart/trade/trademodule.h"
 #include "modules/chart/window/linestudy.h"
 #include "modules/chart/window/likewidget.h"
 
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 QIcon icon(const char* name)
@@ -48,8 +51,9 @@ void CVGraphWidget::RightMouseMenu(QMenu* menu, const QPoint& point)
     if (m_bLoading || !menu)
         return;
     auto text = [this](const char* key) { return m_module ? m_module->tr(key) : QString::fromLatin1(key); };
-    // The trading block needs a dealing interface of the trade overlay, which knows none yet;
-    // a static chart never trades.
+    // A static chart never trades.
+    if (m_module && !m_bStatic && !m_module->trade().dealingInterfaces().empty())
+        AddTradingBlock(menu);
     UpdatePrimitiveCount();
     if (m_nPrimitiveCount > 0) {
         menu->addAction(icon("zoom_in.png"), text("C0046ZoomIN"), this, SLOT(OnBnClickedZoomIn()));
@@ -148,18 +152,139 @@ void CVGraphWidget::activatedComponentMenu(QAction* action)
 void CVGraphWidget::activatedComponentMenu(int index)
 {
     try {
-        if (index < 0 || index >= int(m_vAccountActions.size()))
+        if (index < 0 || index >= int(m_vAccountActions.size()) || !m_module)
             return;
-        // The trade overlay knows no dealing account yet: every entry asks for authorization first.
-        const QString text = m_module ? m_module->tr("Tr0177") : QStringLiteral("Tr0177");
-        CFxMessageBox::information(this, m_module ? m_module->tr("C0071Warn") : QStringLiteral("Warning"), text,
-                                   QMessageBox::Ok, QMessageBox::NoButton);
-        if (m_module)
+        CTradeModule& trade = m_module->trade();
+        if (trade.accounts().empty()) {
+            const QString text = m_module->tr("Tr0177");
+            CFxMessageBox::information(this, m_module->tr("C0071Warn"), text, QMessageBox::Ok, QMessageBox::NoButton);
             m_module->logText(text);
+            return;
+        }
+        // A copy: the dealing module's dialog runs its own loop, and a next
+        // menu or double click may refill the entries meanwhile.
+        const AccountAction entry = m_vAccountActions[size_t(index)];
+        const QByteArray account = entry.account.toLocal8Bit();
+        const QByteArray instrument = entry.instrument.toLocal8Bit();
+        if (entry.kind == 0) {
+            fxdChangePos record;
+            trade.AddPosition(account.constData(), instrument.constData(), true, record);
+            return;
+        }
+        float price = 0;
+        bool found = false;
+        for (CVGraphArea* area : m_vAreas) {
+            if (!area->rect.contains(m_ptContextMenu))
+                continue;
+            for (CVGraphLayer* layer : area->layers()) {
+                if (!layer->rcLayer.contains(m_ptContextMenu))
+                    continue;
+                const bool shows = std::any_of(layer->primitives().begin(), layer->primitives().end(),
+                                               [&](const CVPrimitive* p) { return TradeInstrumentName(p) == instrument; });
+                if (shows) {
+                    price = layer->GetValueByPoint(m_ptContextMenu);
+                    found = true;
+                    break;
+                }
+            }
+            if (found)
+                break;
+        }
+        fxdChangeOrder record;
+        trade.AddOrder(account.constData(), instrument.constData(), price, true, record);
     } catch (...) {
         if (m_module)
             m_module->logText("Unknown throw in <CVGraphWidget::activatedComponentMenu");
     }
+}
+
+QByteArray CVGraphWidget::TradeInstrumentName(const CVPrimitive* primitive)
+{
+    // Only an instrument's series carry trade lines.
+    if (!primitive || !primitive->indicator || !primitive->indicator->primary() || !primitive->array())
+        return QByteArray();
+    const unsigned short* units = primitive->array()->instrument.name;
+    const int length = int(std::find(units, units + 255, 0) - units);
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(units), length).toLocal8Bit();
+}
+
+QByteArray CVGraphWidget::FirstTradeInstrument() const
+{
+    if (m_indicators.empty() || m_indicators.front()->primitives().empty())
+        return QByteArray();
+    return TradeInstrumentName(m_indicators.front()->primitives().front());
+}
+
+QStringList CVGraphWidget::TradeInstrumentsOfArea() const
+{
+    QStringList names;
+    auto firstInArea = [this](const CVIndicator* indicator) -> const CVPrimitive* {
+        if (indicator->primitives().empty())
+            return nullptr;
+        const CVPrimitive* first = indicator->primitives().front();
+        return GetPrimitiveArea(first) == m_nCurrentArea ? first : nullptr;
+    };
+    for (const CVIndicator* indicator : m_indicators)
+        if (indicator->primary())
+            if (const CVPrimitive* first = firstInArea(indicator)) {
+                const QString name = QString::fromLocal8Bit(TradeInstrumentName(first));
+                if (!name.isEmpty() && !names.contains(name))
+                    names << name;
+            }
+    for (const CVIndicator* indicator : m_indicators) {
+        if (indicator->primary() || !firstInArea(indicator) || !m_module)
+            continue;
+        const coreDpaPath* path = m_module->core().GetFullPathHandleDpa(indicator->GetHandle());
+        if (!path || path->count < 1 || !path->list)
+            continue;
+        void* root = path->list[path->count - 1];
+        auto named = std::make_unique<coreNameDpa>();
+        std::memset(named.get(), 0, sizeof(coreNameDpa));
+        if (SendMessageCore(CORE_GET_NAME_DPA, root, named.get()) != 0)
+            continue;
+        const unsigned short* units = named->instrument.name;
+        const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(units),
+                                                int(std::find(units, units + 255, 0) - units));
+        if (!name.isEmpty() && !names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+void CVGraphWidget::AddTradingBlock(QMenu* menu)
+{
+    auto text = [this](const char* key) { return m_module->tr(key); };
+    CTradeModule& trade = m_module->trade();
+    m_vAccountActions.clear();
+    QStringList accounts;
+    for (int i = 0; i < int(trade.accounts().size()); ++i)
+        accounts << trade.GetAccName(i);
+    if (accounts.isEmpty())
+        accounts << QString();
+    const QStringList instruments = TradeInstrumentsOfArea();
+    // "Place order" needs an open position on the window's first instrument.
+    const QByteArray first = FirstTradeInstrument();
+    bool canOrder = false;
+    for (const auto& position : trade.positions())
+        canOrder = canOrder || (!first.isEmpty() && position->NameIs(first.constData()));
+    for (const QString& account : accounts) {
+        QMenu* accountMenu = accounts.size() > 1 ? menu->addMenu(account) : menu;
+        for (const QString& instrument : instruments) {
+            QMenu* target = instruments.size() > 1 ? accountMenu->addMenu(instrument) : accountMenu;
+            QAction* deal = target->addAction(icon("wizard_icon_16x16.png"), text("Tr0038Deal"));
+            m_vAccountActions.push_back({account, instrument, 0});
+            deal->setData(int(m_vAccountActions.size()) - 1);
+            QAction* order = target->addAction(icon("limitation_16x16.png"), text("Tr0178"));
+            order->setEnabled(canOrder);
+            m_vAccountActions.push_back({account, instrument, 1});
+            order->setData(int(m_vAccountActions.size()) - 1);
+            // Only the menu holding the entries: a parent menu also hears its
+            // submenus' actions, and one entry must run once.
+            connect(target, SIGNAL(triggered(QAction*)), this, SLOT(activatedComponentMenu(QAction*)),
+                    Qt::UniqueConnection);
+        }
+    }
+    menu->addSeparator();
 }
 
 void CVGraphWidget::OnBnClickedPropertiesMenu()
@@ -204,12 +329,32 @@ void CVGraphWidget::OnBnClickedSelectMenu()
 
 void CVGraphWidget::OnBnClickedDealButtonMenu()
 {
-    // No dealing account is known to the trade overlay: the authorization notice.
-    const QString text = m_module ? m_module->tr("Tr0177") : QStringLiteral("Tr0177");
-    CFxMessageBox::information(this, m_module ? m_module->tr("C0071Warn") : QStringLiteral("Warning"), text,
-                               QMessageBox::Ok, QMessageBox::NoButton);
-    if (m_module)
+    if (!m_module)
+        return;
+    CTradeModule& trade = m_module->trade();
+    if (trade.accounts().empty()) {
+        const QString text = m_module->tr("Tr0177");
+        CFxMessageBox::information(this, m_module->tr("C0071Warn"), text, QMessageBox::Ok, QMessageBox::NoButton);
         m_module->logText(text);
+        return;
+    }
+    QByteArray instrument;
+    for (const CVIndicator* indicator : m_indicators)
+        if (!indicator->primitives().empty() && indicator->primitives().front()->exName.name[0]) {
+            const unsigned short* units = indicator->primitives().front()->exName.name;
+            instrument = QString::fromUtf16(reinterpret_cast<const char16_t*>(units),
+                                            int(std::find(units, units + 255, 0) - units))
+                             .toLocal8Bit();
+            break;
+        }
+    // Names first: a dealing dialog's loop may change the account list.
+    QList<QByteArray> accounts;
+    for (int i = 0; i < int(trade.accounts().size()); ++i)
+        accounts << trade.GetAccName(i).toLocal8Bit();
+    for (const QByteArray& account : accounts) {
+        fxdChangePos record;
+        trade.AddPosition(account.constData(), instrument.constData(), true, record);
+    }
 }
 
 void CVGraphWidget::OnBnClickedLastCandleIndicator()

@@ -5,7 +5,9 @@
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/render/grapharea.h"
+#include "modules/chart/module/graphmodule.h"
 #include "modules/chart/render/graphlayer.h"
+#include "modules/chart/trade/trademodule.h"
 #include "modules/chart/window/linestudy.h"
 
 #include <algorithm>
@@ -257,14 +259,46 @@ void CVGraphWidget::DeleteSelectedPrimitives()
     }
 }
 
+void CVGraphWidget::UpdateAllTradeData()
+{
+    note("UpdateAllTradeData");
+    for (CVGraphArea* area : m_vAreas)
+        for (CVGraphLayer* layer : area->layers())
+            layer->UpdateTradeData();
+}
+
 void CVGraphWidget::DeleteObjects()
 {
     m_setTradeOrders.clear();
-    for (CVGraphArea* area : m_vAreas) {
-        for (CVGraphLayer* layer : area->layers()) {
+    // A position drawn on two layers is still one position: its close is asked once a run.
+    bool positionAsked = false;
+    for (size_t a = 0; a < m_vAreas.size(); ++a) {
+        CVGraphArea* area = m_vAreas[a];
+        for (size_t l = 0; l < area->layers().size(); ++l) {
+            CVGraphLayer* layer = area->layers()[l];
             if (m_pCreatingLS)
                 continue;
-            // Selected trade lines are the trade overlay's to delete; its least form deletes none.
+            if (m_module && m_module->trade().HasLines()) {
+                CTradeModule& trade = m_module->trade();
+                // Each request may run the dealing module's dialog, whose loop may
+                // rebuild the layer's lists: nothing is read from them after a request.
+                const bool positionSelected = std::any_of(layer->positions().begin(), layer->positions().end(),
+                                                          [](const CTradePosition* p) { return p->selected; });
+                if (positionSelected && !positionAsked) {
+                    positionAsked = true;
+                    trade.GraphEventDelete();
+                }
+                CTradeOrder* order = nullptr;
+                for (CTradeOrder* candidate : layer->orders())
+                    if (candidate->selected) {
+                        order = candidate;
+                        break;
+                    }
+                if (order && m_setTradeOrders.insert(order).second)
+                    trade.GraphEventDelete();
+                if (order || positionSelected)
+                    UpdateAllTradeData();
+            }
             layer->UpdatePrimitivesData();
             for (CVPrimitive* primitive : layer->primitives()) {
                 const auto& tools = primitive->lineStudies();
