@@ -241,6 +241,21 @@ class TestTradeWindow : public QObject
         return area->LayerAt(0)->orders().size() + area->LayerAt(0)->positions().size() > 0 &&
                area->LayerAt(1)->orders().size() + area->LayerAt(1)->positions().size() > 0;
     }
+    // A second instrument in the first area: a data source over a copy of
+    // the first one's array under another name.
+    fxDataPointArray secondArray;
+    void addSecondInstrument(CVGraphWidget* window, const QString& name)
+    {
+        secondArray = *window->m_indicators.front()->primitives().front()->array();
+        std::memset(secondArray.instrument.name, 0, sizeof(secondArray.instrument.name));
+        std::memcpy(secondArray.instrument.name, name.utf16(), size_t(name.size()) * 2);
+        CVIndicator* source = window->AddIndicator(nullptr);
+        source->SetPrimary(true);
+        auto* series = new CVPrimitive(0, window->GetArea(0)->LayerAt(0), 0);
+        series->CreatePrimitive(&secondArray);
+        series->indicator = source;
+        source->primitives().push_back(series);
+    }
     QString deal() { return g_module->tr("Tr0038Deal"); }
     QString placeOrder() { return g_module->tr("Tr0178"); }
 
@@ -427,6 +442,25 @@ private slots:
         QCOMPARE(QByteArray(requests[0].position().instrument), QByteArray("EUR/USD"));
         if (accounts > 1)
             QVERIFY(sent(0).isEmpty());
+    }
+
+    // Two instruments in the area: one submenu for each, each entry for its own instrument.
+    void tradingBlockTwoInstruments()
+    {
+        addAccount(0, "first");
+        CVGraphWidget* window = chartWithLines();
+        QVERIFY(window);
+        addSecondInstrument(window, QStringLiteral("GBP/USD"));
+        const auto menu = contextMenu(window, firstLayer(window)->rcLayer.center());
+        QVERIFY(!entry(menu.get(), deal()));
+        QMenu* first = submenu(menu.get(), QStringLiteral("EUR/USD"));
+        QMenu* second = submenu(menu.get(), QStringLiteral("GBP/USD"));
+        QVERIFY(first && second);
+        QVERIFY(entry(first, placeOrder()));
+        entry(second, deal())->trigger();
+        const QList<Request> requests = sent();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(QByteArray(requests[0].position().instrument), QByteArray("GBP/USD"));
     }
 
     // "Place order" is open only with a position on the window's first instrument.
