@@ -1,0 +1,300 @@
+// The trade overlay in the whole terminal in game mode: the real main
+// window, quote module, replay server, game-mode dealer, dealing plug-in and
+// chart plug-in. A double click on the shown mini chart opens the dealing
+// module's deal dialog; the deal, confirmed on its page in its own nested
+// event loop, is executed once and shows on the chart as a trade line; a
+// click selects the line, Delete opens the close dialog, and the closed
+// position leaves the chart.
+#include "core/i18n/translator.h"
+#include "core/testing/xercesscope.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/testing/freeport.h"
+#include "modkit/testing/scripteddialogs.h"
+#include "modules/dealing/tests/terminal/terminalharness.h"
+#include "modules/replayserver/gamemodefile.h"
+#include "modules/chart/module/graphmodule.h"
+#include "modules/chart/model/indicator.h"
+#include "modules/chart/model/primitive.h"
+#include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/graphlayer.h"
+#include "modules/chart/trade/trademodule.h"
+#include "modules/chart/window/graphwidget.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+#include <QAction>
+#include <QMenu>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+using namespace dealingtest;
+using namespace terminaltest;
+using namespace FileProcess;
+
+namespace {
+CVGraphModule* g_module = nullptr;
+QMainWindow* findMainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("CMainWindow"))
+            return qobject_cast<QMainWindow*>(widget);
+    return nullptr;
+}
+
+bool isA(const QObject* object, const char* className)
+{
+    return QByteArray(object->metaObject()->className()) == className;
+}
+
+// The widgets of a class under a parent, left to right.
+QList<QWidget*> childrenOf(QWidget* parent, const char* className)
+{
+    QList<QWidget*> out;
+    for (QWidget* child : parent->findChildren<QWidget*>())
+        if (isA(child, className))
+            out << child;
+    std::sort(out.begin(), out.end(), [parent](QWidget* a, QWidget* b) {
+        return a->mapTo(parent, QPoint()).x() < b->mapTo(parent, QPoint()).x();
+    });
+    return out;
+}
+} // namespace
+
+CModule* GetModule()
+{
+    return g_module;
+}
+
+class TestTradeTerminal : public QObject
+{
+    Q_OBJECT
+
+    fxtest::XercesScope xerces;
+    std::unique_ptr<fxtest::CScriptedDialogs> dialogs;
+    Terminal terminal;
+    QPointer<QMainWindow> window;
+    void* widget = nullptr;
+    QTimer answer;
+
+    QWidget* strip() { return window ? window->findChild<QWidget*>(QStringLiteral("CListGraphArea")) : nullptr; }
+    // The chart under the button that is down.
+    QWidget* shownChart()
+    {
+        QWidget* shown = nullptr;
+        if (QWidget* area = strip())
+            for (QWidget* chart : childrenOf(area, "CVGraphWidget"))
+                if (chart->isVisible())
+                    shown = chart;
+        return shown;
+    }
+    static QScrollBar* scrollBarOf(QWidget* chart)
+    {
+        const QList<QWidget*> bars = childrenOf(chart, "CTimeScrollBar");
+        return bars.isEmpty() ? nullptr : qobject_cast<QScrollBar*>(bars.first());
+    }
+    // The tool-bar button whose tip is the text. Clicked rather than pressed
+    // with the mouse: two quick presses on neighbours would make a double click.
+    static QAbstractButton* toolButton(QWidget* chart, const QString& tip)
+    {
+        for (QAbstractButton* child : chart->findChildren<QAbstractButton*>())
+            if (child->toolTip() == tip && child->isVisible())
+                return child;
+        return nullptr;
+    }
+
+    QString visible() { return QString::fromUtf8(terminal.Ask(TC_DIALOGS, widget).text); }
+    QTreeWidget* tree()
+    {
+        TerminalCommand c = terminal.Ask(TC_WINDOW_PART, widget, 6);
+        return terminal.last == 0 ? static_cast<QTreeWidget*>(static_cast<QWidget*>(c.image)) : nullptr;
+    }
+    CTradeModule& trade() { return g_module->trade(); }
+    // The shown chart, filled with ticks, as the plug-in's window.
+    CVGraphWidget* readyChart()
+    {
+        QWidget* chart = shownChart();
+        if (!chart)
+            return nullptr;
+        if (!QTest::qWaitFor([&] { return scrollBarOf(chart) && scrollBarOf(chart)->maximum() >= 20; }, 30000))
+            return nullptr;
+        auto* graph = static_cast<CVGraphWidget*>(chart);
+        g_module = graph->module();
+        return graph;
+    }
+    // Clicks the visible deal or close dialog's main button; its
+    // confirmation page runs in a nested loop and is answered there.
+    bool confirmVisibleDialog(int modalsBefore)
+    {
+        auto* button = static_cast<QWidget*>(terminal.Ask(TC_DIALOGS, widget).image);
+        if (!button || !QTest::qWaitFor([&] { return button->isEnabled(); }, 10000))
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return terminal.Modals() == modalsBefore + 1; }, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("FX_GM_REPLAY_CYCLE_MS", "20");
+        dialogs = std::make_unique<fxtest::CScriptedDialogs>();
+        QVERIFY(terminal.Prepare());
+        const quint16 rt = fxtest::unusedLoopbackPort();
+        const quint16 news = fxtest::unusedLoopbackPort();
+        const quint16 dealer = fxtest::unusedLoopbackPort();
+        const quint16 data = fxtest::unusedLoopbackPort();
+        QVERIFY(
+            terminal.Write("gm.cfg",
+                           QString("\r\n[GMFile]\r\nFileName=GMData.vgm\r\n\r\n[Address FxV1]\r\nPort RT First=%1\r\n"
+                                   "Port RT Second=%1\r\nPort HT First=%1\r\nPort HT Second=%1\r\n\r\n[News "
+                                   "Server]\r\nPort=%2\r\n\r\n[QFReal]\r\nPortDealer=%3\r\nPortData=%4\r\n")
+                               .arg(rt)
+                               .arg(news)
+                               .arg(dealer)
+                               .arg(data)
+                               .toLatin1()));
+        // Two pairs of the strip, a candle each per step, prices that wander.
+        HeaderList heads;
+        heads.news = {NewsHead{"eng"}};
+        heads.instruments = {RtHead{"EUR", "FX", "EUR/USD", "M", 4}, RtHead{"GBP", "FX", "GBP/USD", "M", 4}};
+        const int count = 600;
+        std::vector<TimeObject> steps(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            for (const auto& pair : {qMakePair(QString("EUR"), 1.3456), qMakePair(QString("GBP"), 1.5501)}) {
+                RtBody candle;
+                candle.name = pair.first;
+                const float price = float(pair.second + 0.002 * std::sin(i / 9.0));
+                candle.candle = fxtrCandle{i, price, price + 0.0004f, price - 0.0004f, price + 0.0001f, 1};
+                steps[size_t(i)].candles.push_back(candle);
+            }
+        }
+        QVERIFY(terminal.Write("gm/GMData.vgm", QByteArray()));
+        QVERIFY(GameMode::Write(terminal.Etc() + "/gm/GMData.vgm", 3, MainHeader(), heads, steps));
+        QVERIFY(
+            terminal.Start({FX_MAINWINDOW_MODULE, FX_QUOTE_MODULE, FX_REPLAY_MODULE, FX_DEALER_MODULE, FX_CHART_MODULE,
+                            "fxfix_windowtable", "fxfix_dealingterminal", "fxfix_dealingsubscriber"},
+                           [](CCore& core) {
+                               QApplication::installTranslator(core.Translator());
+                               core.LoadCustomization(QStringLiteral("English"));
+                           }));
+        QVERIFY(terminal.RunMainWindow());
+        window = findMainWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        terminal.Ask(TC_RECORD);
+        TerminalCommand first = terminal.Ask(TC_FIRST_WIDGET);
+        widget = first.widget;
+        QVERIFY(widget);
+        // Should the replay reach its end, it starts again.
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->text().contains(QStringLiteral("data file is over")))
+                return;
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QStringLiteral("Restart"))
+                    b->click();
+        });
+        answer.start();
+        int32_t status = 1;
+        QCOMPARE(terminal.core->SendMessage(terminal.core.get(), CORE_INIT_GAME_MODE, FX_WPARAM(&status), 0), 0);
+        QCOMPARE(status, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(terminal.State(widget), 2, 15000);
+        // The trader deals through the deal dialog, not the order wizard.
+        auto* dealMenu = window->findChild<QMenu*>(QStringLiteral("dealMenu"));
+        QVERIFY(dealMenu);
+        QAction* noWizard = nullptr;
+        for (QAction* action : dealMenu->actions())
+            if (action->text() == QStringLiteral("don't use wizard"))
+                noWizard = action;
+        QVERIFY(noWizard);
+        noWizard->trigger();
+        QVERIFY(noWizard->isChecked());
+        // Pages in their own nested event loops, answered from inside them.
+        TerminalCommand nested;
+        std::memset(&nested, 0, sizeof(nested));
+        nested.kind = TC_NESTED;
+        nested.number = 1;
+        QCOMPARE(terminal.Command(nested), 0);
+    }
+
+    // A double click on the chart opens the deal dialog; the deal goes once and its line shows.
+    void dealFromTheChart()
+    {
+        CVGraphWidget* chart = readyChart();
+        QVERIFY(chart);
+        QTRY_COMPARE_WITH_TIMEOUT(int(trade().accounts().size()), 1, 10000);
+        QCOMPARE(trade().GetAccName(0), QStringLiteral("GameMode"));
+        QVERIFY(trade().positions().empty());
+        const int modals = terminal.Modals();
+        const QPoint inside(chart->width() / 3, chart->height() / 3);
+        QTest::mouseDClick(chart, Qt::LeftButton, {}, inside);
+        QTRY_VERIFY_WITH_TIMEOUT(visible().contains(QStringLiteral("CMyQuarneDeal")), 10000);
+        QVERIFY(confirmVisibleDialog(modals));
+        QTRY_COMPARE_WITH_TIMEOUT(tree()->topLevelItemCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(trade().positions().size()), 1, 10000);
+        // Once: one confirmation, one position.
+        QCOMPARE(terminal.Modals(), modals + 1);
+        QCOMPARE(tree()->topLevelItemCount(), 1);
+        CTradePosition* line = trade().positions().front().get();
+        QVERIFY2(line->title().startsWith(QStringLiteral("Bought ")), qPrintable(line->title()));
+        QCOMPARE(line->GetToolTipInfo(), line->title());
+        // The chart's layer draws it.
+        chart->m_bTradeInSelftuning = true;
+        chart->grab();
+        CVGraphLayer* layer = chart->GetArea(0)->LayerAt(0);
+        QCOMPARE(int(layer->positions().size()), 1);
+        QVERIFY(line->lastLayer() == layer);
+        QTRY_COMPARE(visible(), QString());
+    }
+
+    // A click selects the line, Delete opens the close dialog, and the closed position leaves the chart.
+    void closeFromTheChart()
+    {
+        CVGraphWidget* chart = readyChart();
+        QVERIFY(chart);
+        QTRY_COMPARE_WITH_TIMEOUT(int(trade().positions().size()), 1, 10000);
+        chart->m_bTradeInSelftuning = true;
+        chart->grab();
+        CVGraphLayer* layer = chart->GetArea(0)->LayerAt(0);
+        CTradePosition* line = trade().positions().front().get();
+        const QPoint on(layer->rcLayer.left() + layer->rcLayer.width() / 4, layer->CalcY(line->price));
+        QVERIFY(layer->rcLayer.contains(on));
+        QTest::mouseClick(chart, Qt::LeftButton, {}, on);
+        QVERIFY(line->selected);
+        const int modals = terminal.Modals();
+        QTest::keyClick(chart, Qt::Key_Delete);
+        QTRY_VERIFY_WITH_TIMEOUT(visible().contains(QStringLiteral("Close")), 10000);
+        QVERIFY(confirmVisibleDialog(modals));
+        QTRY_COMPARE_WITH_TIMEOUT(tree()->topLevelItemCount(), 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(trade().positions().empty(), 10000);
+        chart->grab();
+        QVERIFY(layer->positions().empty());
+    }
+
+    void cleanupTestCase()
+    {
+        answer.stop();
+        // The main window asks whether to leave with positions open.
+        dialogs->queueBox(fxtest::CScriptedDialogs::click(0)); // "Yes"
+        if (window)
+            window->close();
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 10000);
+        if (terminal.core)
+            QApplication::removeTranslator(terminal.core->Translator());
+        terminal.Stop();
+        dialogs.reset();
+    }
+};
+
+QTEST_MAIN(TestTradeTerminal)
+#include "tst_tradeterminal.moc"
