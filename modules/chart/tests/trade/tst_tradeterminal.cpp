@@ -274,7 +274,20 @@ private slots:
         const int modals = terminal.Modals();
         QTest::keyClick(chart, Qt::Key_Delete);
         QTRY_VERIFY_WITH_TIMEOUT(visible().contains(QStringLiteral("Close")), 10000);
-        QVERIFY(confirmVisibleDialog(modals));
+        // The close dialog's price button closes at the current price.
+        QAbstractButton* price = nullptr;
+        QList<QWidget*> widgets = QApplication::topLevelWidgets();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            widgets += top->findChildren<QWidget*>();
+        for (QWidget* dialog : widgets)
+            if (dialog->isVisible() && isA(dialog, "QuarneCloseInst"))
+                for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+                    if (isA(button, "CTevoFrame") && button->isVisible())
+                        price = button;
+        QVERIFY(price);
+        QTRY_VERIFY_WITH_TIMEOUT(price->isEnabled(), 10000);
+        QTest::mouseClick(price, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(terminal.Modals(), modals + 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(tree()->topLevelItemCount(), 0, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(trade().positions().empty(), 10000);
         chart->grab();

@@ -239,7 +239,7 @@ class TestTradeWindow : public QObject
         source->primitives().push_back(extra);
         window->grab();
         return area->LayerAt(0)->orders().size() + area->LayerAt(0)->positions().size() > 0 &&
-               area->LayerAt(1)->orders().size() + area->LayerAt(1)->positions().size() > 0;
+            area->LayerAt(1)->orders().size() + area->LayerAt(1)->positions().size() > 0;
     }
     // A second instrument in the first area: a data source over a copy of
     // the first one's array under another name.
@@ -367,9 +367,9 @@ private slots:
         QVERIFY(window);
         CVGraphLayer* layer = firstLayer(window);
         const int y = layer->CalcY(1.3456f);
-        const QPoint at = !withAccount ? layer->rcLayer.center()
-                                       : QPoint(layer->rcLayer.left() + 60,
-                                                onOrder ? y + 1 : (y > layer->rcLayer.center().y() ? y - 40 : y + 40));
+        const QPoint at = !withAccount
+            ? layer->rcLayer.center()
+            : QPoint(layer->rcLayer.left() + 60, onOrder ? y + 1 : (y > layer->rcLayer.center().y() ? y - 40 : y + 40));
         QVERIFY(layer->rcLayer.contains(at));
         window->m_nCurrentArea = 0;
         doubleClick(window, at);
