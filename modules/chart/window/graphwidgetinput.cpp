@@ -48,7 +48,8 @@ QCursor drawingCursor()
 }
 
 // Guards a handler: Qt aborts on an exception crossing its event loop.
-template <class Body> void guarded(CVGraphModule* module, const char* name, Body body)
+template <class Body>
+void guarded(CVGraphModule* module, const char* name, Body body)
 {
     try {
         body();
@@ -58,6 +59,7 @@ template <class Body> void guarded(CVGraphModule* module, const char* name, Body
     }
 }
 } // namespace
+
 
 void CVGraphWidget::MovePointer(const QPoint& local)
 {
@@ -116,8 +118,8 @@ void CVGraphWidget::mousePressEvent(QMouseEvent* event)
         if (m_bStatic) {
             // The module's own focus request makes it the current window.
             if (m_module && m_module->SendCallback() && m_ownInterface)
-                m_module->SendCallback()(m_ownInterface, FX_WINDOWCOMPONENT_TAKE_FOCUS,
-                                         reinterpret_cast<FX_WPARAM>(this), 0);
+                m_module->SendCallback()(m_ownInterface, FX_WINDOWCOMPONENT_TAKE_FOCUS, reinterpret_cast<FX_WPARAM>(this),
+                                         0);
         } else {
             setFocus(Qt::MouseFocusReason);
         }
@@ -229,7 +231,7 @@ void CVGraphWidget::mouseMoveEvent(QMouseEvent* event)
         for (CVGraphArea* area : m_vAreas)
             area->mouseMoveEvent(event);
         const bool inPlot = point.x() >= m_nLeftScaleWidth && point.x() <= w - 1 - m_nRightScaleWidth &&
-            point.y() >= 15 && point.y() <= h - 41;
+                            point.y() >= 15 && point.y() <= h - 41;
         if (!inPlot && m_module && m_module->timerTick())
             m_module->clearTimerTick();
         // Off the plot the status-bar field keeps its last texts.
@@ -566,9 +568,8 @@ void CVGraphWidget::DrawCrossCursor(QPainter& painter)
     painter.save();
     painter.setFont(top->properties.Font);
     const QPaintDevice* device = painter.device();
-    const bool raster = device &&
-        (device->devType() == QInternal::Image || device->devType() == QInternal::Widget ||
-         device->devType() == QInternal::Pixmap);
+    const bool raster = device && (device->devType() == QInternal::Image || device->devType() == QInternal::Widget ||
+                                   device->devType() == QInternal::Pixmap);
     const QPainter::CompositionMode mode = painter.compositionMode();
     if (raster)
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -595,9 +596,8 @@ void CVGraphWidget::DrawCrossCursor(QPainter& painter)
     if (!m_strCursorTime.isEmpty()) {
         const QRect box = metrics.boundingRect(m_strCursorTime);
         const int bw = box.width(), bh = box.height(), bottom = h - 16;
-        painter.fillRect(
-            QRect(QPoint(point.x() - bw / 2, bottom - bh), QPoint(point.x() - bw / 2 + bw - 1, bottom - 1)),
-            m_clrCursorLabel);
+        painter.fillRect(QRect(QPoint(point.x() - bw / 2, bottom - bh), QPoint(point.x() - bw / 2 + bw - 1, bottom - 1)),
+                         m_clrCursorLabel);
         painter.setPen(text);
         painter.drawText(point.x() - bw / 2, bottom - 4, m_strCursorTime);
     }

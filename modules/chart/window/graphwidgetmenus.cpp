@@ -79,9 +79,8 @@ void CVGraphWidget::OnBnClickedTimeFrameMenu()
         QWidget* parent = toolBar() ? static_cast<QWidget*>(toolBar()) : this;
         m_pTimeFrameMenu = new QMenu(parent);
         static const char* const keys[] = {"G0128", "G0129", "G0130", "G0131", "G0132", "G0133"};
-        static const char* const handlers[] = {SLOT(OnSwitchToHour()), SLOT(OnSwitchToDay()),
-                                               SLOT(OnSwitchToWeek()), SLOT(OnSwitchToMonth()),
-                                               SLOT(OnSwitchToYear()), SLOT(OnSwitchToWhole())};
+        static const char* const handlers[] = {SLOT(OnSwitchToHour()),  SLOT(OnSwitchToDay()),  SLOT(OnSwitchToWeek()),
+                                            SLOT(OnSwitchToMonth()), SLOT(OnSwitchToYear()), SLOT(OnSwitchToWhole())};
         const int frame = m_vAreas.front()->timeFrame;
         for (int i = 0; i < 6; ++i) {
             QAction* action = m_pTimeFrameMenu->addAction(text(keys[i]), this, handlers[i]);
@@ -180,9 +179,8 @@ void CVGraphWidget::activatedComponentMenu(int index)
             for (CVGraphLayer* layer : area->layers()) {
                 if (!layer->rcLayer.contains(m_ptContextMenu))
                     continue;
-                const bool shows =
-                    std::any_of(layer->primitives().begin(), layer->primitives().end(),
-                                [&](const CVPrimitive* p) { return TradeInstrumentName(p) == instrument; });
+                const bool shows = std::any_of(layer->primitives().begin(), layer->primitives().end(),
+                                               [&](const CVPrimitive* p) { return TradeInstrumentName(p) == instrument; });
                 if (shows) {
                     price = layer->GetValueByPoint(m_ptContextMenu);
                     found = true;
@@ -245,8 +243,8 @@ QStringList CVGraphWidget::TradeInstrumentsOfArea() const
         if (SendMessageCore(CORE_GET_NAME_DPA, root, named.get()) != 0)
             continue;
         const unsigned short* units = named->instrument.name;
-        const QString name =
-            QString::fromUtf16(reinterpret_cast<const char16_t*>(units), int(std::find(units, units + 255, 0) - units));
+        const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(units),
+                                                int(std::find(units, units + 255, 0) - units));
         if (!name.isEmpty() && !names.contains(name))
             names << name;
     }
@@ -382,8 +380,9 @@ void CVGraphWidget::OnBnClickedProperties()
     std::vector<CVPrimitive*> selected;
     if (GetSelectedPrimitives(selected, false) > 0) {
         void* found = nullptr;
-        SendMessageCore(CORE_GET_INTERFACE_BY_DPA,
-                        selected.front()->indicator ? selected.front()->indicator->GetHandle() : nullptr, &found);
+        SendMessageCore(CORE_GET_INTERFACE_BY_DPA, selected.front()->indicator ? selected.front()->indicator->GetHandle()
+                                                                                 : nullptr,
+                        &found);
         return;
     }
     ShowPropertyPage();
@@ -469,8 +468,9 @@ void CVGraphWidget::GetBaseData(QMenu* menu)
         QAction* action = menu->addAction(first + "/" + second);
         action->setData(QVariant::fromValue(reinterpret_cast<qulonglong>(root)));
     }
-    connect(menu, &QMenu::triggered, this,
-            [this](QAction* action) { OnShowBaseData(reinterpret_cast<void*>(action->data().toULongLong())); });
+    connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+        OnShowBaseData(reinterpret_cast<void*>(action->data().toULongLong()));
+    });
 }
 
 void CVGraphWidget::OnShowBaseData(void* handle)

@@ -39,7 +39,8 @@ int CVGraphWidget::GetSelectedPrimitives(std::vector<CVPrimitive*>& out, bool al
     return int(out.size());
 }
 
-int CVGraphWidget::GetLayerSelectedPrimitives(const CVGraphLayer* layer, std::vector<CVPrimitive*>& out, bool all) const
+int CVGraphWidget::GetLayerSelectedPrimitives(const CVGraphLayer* layer, std::vector<CVPrimitive*>& out,
+                                              bool all) const
 {
     out.clear();
     for (CVIndicator* indicator : m_indicators)
