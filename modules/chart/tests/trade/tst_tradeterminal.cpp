@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QAction>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -246,7 +247,9 @@ private slots:
         QCOMPARE(terminal.Modals(), modals + 1);
         QCOMPARE(tree()->topLevelItemCount(), 1);
         CTradePosition* line = trade().positions().front().get();
-        QVERIFY2(line->title().startsWith(QStringLiteral("Bought ")), qPrintable(line->title()));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^Bought [1-9][0-9]* at 1\\.[0-9]{4}$")).match(line->title()).hasMatch(),
+            qPrintable(line->title()));
         QCOMPARE(line->GetToolTipInfo(), line->title());
         // The chart's layer draws it.
         chart->m_bTradeInSelftuning = true;
@@ -292,6 +295,51 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(trade().positions().empty(), 10000);
         chart->grab();
         QVERIFY(layer->positions().empty());
+    }
+
+    // A deal from the dealing window's own menu shows on the chart too.
+    void dealFromTheDealingWindow()
+    {
+        CVGraphWidget* chart = readyChart();
+        QVERIFY(chart);
+        QVERIFY(trade().positions().empty());
+        const int modals = terminal.Modals();
+        QWidget* form = static_cast<QWidget*>(terminal.Ask(TC_WINDOW_PART, widget, 0).image);
+        QVERIFY(form);
+        QTest::mouseClick(form, Qt::RightButton, {}, QPoint(300, 30));
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) && menu->isVisible());
+        QAction* open = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Position"))
+                open = action;
+        QVERIFY(open && open->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(open).center());
+        QTRY_VERIFY_WITH_TIMEOUT(visible().contains(QStringLiteral("CMyQuarneDeal")), 10000);
+        QVERIFY(confirmVisibleDialog(modals));
+        QTRY_COMPARE_WITH_TIMEOUT(int(trade().positions().size()), 1, 10000);
+        QCOMPARE(terminal.Modals(), modals + 1);
+        const CTradePosition* line = trade().positions().front().get();
+        QVERIFY2(line->title().startsWith(QStringLiteral("Bought ")), qPrintable(line->title()));
+        QVERIFY(line->NameIs("EUR"));
+        chart->grab();
+        QCOMPARE(int(chart->GetArea(0)->LayerAt(0)->positions().size()), 1);
+        QTRY_COMPARE(visible(), QString());
+        closeFromTheChart();
+    }
+
+    // Open and close again and again: every cycle one deal, one close, the terminal still running.
+    void severalCycles()
+    {
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            dealFromTheChart();
+            if (QTest::currentTestFailed())
+                return;
+            closeFromTheChart();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(window && window->isVisible());
     }
 
     void cleanupTestCase()
