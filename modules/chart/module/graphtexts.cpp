@@ -102,7 +102,7 @@ const GraphText kTexts[] = {
     {"G0094", "G0094"},
     {"Tr0038Deal", "Deal"},
     {"Tr0131SetOrdr", "Set order"},
-    {"Tr0178", "Tr0178"},
+    {"Tr0178", "Place order"},
     {"C0090", "C0090"},
     {"Tr0176", "Tr0176"},
     {"G0107", "G0107"},
