@@ -15,6 +15,7 @@
 #include "modules/chart/window/graphwidget.h"
 #include "modules/chart/window/linestudy.h"
 #include "modules/chart/window/linestudydata.h"
+#include "modules/chart/window/textstatusbar.h"
 
 #include <QCursor>
 #include <QDropEvent>
@@ -282,6 +283,12 @@ void CVGraphArea::mouseMoveEvent(QMouseEvent* event)
     }
 
     CVGraphModule* module = GetModule();
+    if (CTextStatusBar* bar = module ? module->statusBar() : nullptr) {
+        if (first)
+            bar->setTextStatusBar(m_window, first, at);
+        else
+            bar->clearTextStatusBar();
+    }
     if (!module || !module->IsCrossCursorMode())
         return;
     if (!first) {

@@ -16,9 +16,15 @@
 #include "modules/chart/window/graphwidget.h"
 #include "modules/chart/window/linestudy.h"
 #include "modules/chart/window/linestudydata.h"
+#include "modules/chart/window/textstatusbar.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/records/mainwindowrecords.h"
 
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -158,6 +164,29 @@ void release(CVGraphWidget& window, const QPoint& at)
     for (int a = 0; a < window.GetAreaCount(); ++a)
         window.GetArea(a)->OnLMouseRelease();
 }
+
+// A stand-in status bar for the module: its handle and the labels it made.
+int g_statusBar = 0;
+std::vector<std::unique_ptr<QLabel>> g_labels;
+
+int statusBarSend(void* target, int message, intptr_t wparam, intptr_t)
+{
+    if (message == CORE_GET_INTERFACE) {
+        auto* query = reinterpret_cast<coreNameInterface*>(wparam);
+        if (std::strcmp(query->type, iface::StatusBar) == 0 && std::strcmp(query->name, iface::StatusBarObject) == 0) {
+            static_cast<void**>(query->pointer)[0] = &g_statusBar;
+            query->word = 1;
+        }
+        return 0;
+    }
+    if (target == &g_statusBar && message == MSB_ADD_TEXT) {
+        auto* field = reinterpret_cast<msb_text*>(wparam);
+        g_labels.push_back(std::make_unique<QLabel>());
+        field->window = reinterpret_cast<intptr_t>(g_labels.back().get());
+        field->id = int32_t(g_labels.size());
+    }
+    return 0;
+}
 } // namespace
 
 class TestChartAreaInput : public QObject
@@ -269,6 +298,34 @@ private slots:
         move(fixture.window, QPoint(105, 202));
         QCOMPARE(fixture.window.cursor().shape(), Qt::SplitVCursor);
         fixture.module.SetCrossCursorMode(false);
+    }
+
+    // The module's status-bar fields follow a move over an area's plot with
+    // the time and value there; a scale or an area without series leaves them.
+    void statusBarOnMove()
+    {
+        InputFixture fixture;
+        int core = 0;
+        fixture.module.InitializeWrap(&statusBarSend, nullptr, &core, &fixture.module);
+        fixture.module.ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISLOADING, 0, 0);
+        CTextStatusBar* bar = fixture.module.statusBar();
+        QVERIFY(bar && bar->timeLabel() && bar->valueLabel());
+        auto candles = candlesOnRows(QStringLiteral("EURUSD"), 50, 40, 60, 50);
+        fixture.add(fixture.window.AddIndicator(nullptr), fixture.area(0)->LayerAt(0), *candles, 5);
+        fixture.frame();
+
+        move(fixture.window, QPoint(105, 50));
+        QCOMPARE(bar->valueLabel()->text(), QStringLiteral("150.0000"));
+        QCOMPARE(bar->timeLabel()->text(), QStringLiteral("1/11/2010 0:00:00"));
+        move(fixture.window, QPoint(25, 100));
+        QCOMPARE(bar->valueLabel()->text(), QStringLiteral("100.0000"));
+        QCOMPARE(bar->timeLabel()->text(), QStringLiteral("1/3/2010 0:00:00"));
+        // Over the left scale and over the lower area, which shows no series.
+        move(fixture.window, QPoint(-20, 150));
+        move(fixture.window, QPoint(105, 300));
+        QCOMPARE(bar->valueLabel()->text(), QStringLiteral("100.0000"));
+        QCOMPARE(bar->timeLabel()->text(), QStringLiteral("1/3/2010 0:00:00"));
+        fixture.module.InitializeWrap(nullptr, nullptr, nullptr, nullptr);
     }
 
     // Auto buttons: the right one belongs to the area's first layer, the
