@@ -742,8 +742,14 @@ bool CVGraphLayer::drawByColumns(QPainter& painter, int slotCount)
                     column.x = previous.x;
                     column.takeValues(previous.value, previous.value);
                 }
-                column.takeValues(float(primitive->SummaryMax(QStringLiteral("VALUE"), first + 1, last)),
-                                  float(primitive->SummaryMin(QStringLiteral("VALUE"), first + 1, last)));
+                const float high = float(primitive->SummaryMax(QStringLiteral("VALUE"), first + 1, last));
+                const float low = float(primitive->SummaryMin(QStringLiteral("VALUE"), first + 1, last));
+                column.takeValues(high, low);
+                // The tester's zero line counts every value, also those folded into a column.
+                if (column.st) {
+                    trackTester(primitive, high);
+                    trackTester(primitive, low);
+                }
                 previous = {true, previous.x, float(primitive->GetValue(last))};
             } else {
                 column.takeValues(float(primitive->SummaryMax(QStringLiteral("HIGH"), first + 1, last)),

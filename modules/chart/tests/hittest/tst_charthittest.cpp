@@ -770,25 +770,46 @@ private slots:
     void testerZeroLine_data()
     {
         QTest::addColumn<float>("lowest");
+        QTest::addColumn<int>("points");
         QTest::addColumn<bool>("drawn");
-        QTest::newRow("values reach exactly 0") << 0.0f << true;
-        QTest::newRow("all values positive") << 0.5f << false;
+        QTest::newRow("values reach exactly 0") << 0.0f << kSlots << true;
+        QTest::newRow("all values positive") << 0.5f << kSlots << false;
+        // Several points share each pixel column: the 0 inside a column still counts.
+        QTest::newRow("narrow points reach 0") << 0.0f << 3000 << true;
+        QTest::newRow("narrow points all positive") << 0.5f << 3000 << false;
     }
     void testerZeroLine()
     {
         QFETCH(float, lowest);
+        QFETCH(int, points);
         QFETCH(bool, drawn);
-        charttest::CanvasFixture canvas(QSize(400, 300), {1.0f}, 60);
-        auto st = charttest::values(kSlots, kStart, kDay, 0);
-        st->setName(QStringLiteral("St"), "Middle", 'D', 1);
-        for (int i = 0; i < kSlots; ++i)
-            st->setFloat(i, 4, i == 0 ? 5.0f : i < 3 ? lowest + 0.1f * float(i - 1) : 10.0f);
         const QColor colour(0, 128, 255);
-        canvas.addSeries(0, st->array(), 0, colour, colour);
-        canvas.rebuildSlots();
-        canvas.setPage(kSlots);
         QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
-        canvas.paint(image);
+        // The "St" line at 10 after a first point at 5, with lowest at point low
+        // and lowest + 0.1 after it, painted on a page of every point.
+        auto paintLine = [&](charttest::CanvasFixture& canvas, int low) {
+            auto st = charttest::values(points, kStart, kDay, 0);
+            st->setName(QStringLiteral("St"), "Middle", 'D', 1);
+            for (int i = 0; i < points; ++i)
+                st->setFloat(i, 4, i == 0 ? 5.0f : i == low || i == low + 1 ? lowest + 0.1f * float(i - low) : 10.0f);
+            canvas.addSeries(0, st->array(), 0, colour, colour);
+            canvas.rebuildSlots();
+            canvas.setPage(points);
+            canvas.paint(image);
+            return st;
+        };
+        int low = points / 2;
+        if (points > kSlots) {
+            // With narrow slots the lowest shares the pixel column of the point before it.
+            charttest::CanvasFixture plain(QSize(400, 300), {1.0f}, 60);
+            auto kept = paintLine(plain, -10);
+            const int width = plain.area(0)->LayerAt(0)->rcLayer.width();
+            QVERIFY(plain.area(0)->LayerAt(0)->slotWidth < 1);
+            while (width * low / points != width * (low - 1) / points)
+                ++low;
+        }
+        charttest::CanvasFixture canvas(QSize(400, 300), {1.0f}, 60);
+        auto kept = paintLine(canvas, low);
         CVGraphLayer* layer = canvas.area(0)->LayerAt(0);
         const int y0 = int(layer->rcLayer.bottom() + 1 - (0 - layer->localMin) * layer->pixelsPerUnit);
         // Far right the line runs at 10: only a zero line can colour the row of 0 there.
