@@ -654,7 +654,8 @@ bool CVGraphLayer::summarised(const CVPrimitive* primitive) const
         return true; // drawn by neither pass
     switch (primitive->viewType) {
     case 0:
-        return primitive->GetFieldType(QStringLiteral("VALUE")) == DPT_FLOAT;
+        // Every sign is a picture of its own: signs are never folded into a column.
+        return !CVSign::IsSign(primitive) && primitive->GetFieldType(QStringLiteral("VALUE")) == DPT_FLOAT;
     case 5:
     case 6: {
         const float w = primitive->viewType == 5 ? 0.9f * slotWidth : slotWidth;

@@ -815,6 +815,49 @@ private slots:
         // Far right the line runs at 10: only a zero line can colour the row of 0 there.
         QCOMPARE(image.pixelColor(layer->rcLayer.right() - 3, y0) == colour, drawn);
     }
+
+    // Slots narrower than a pixel: two signs in one pixel column are both
+    // drawn, and a sign series draws no column line.
+    void narrowSigns()
+    {
+        const int points = 3000;
+        charttest::CanvasFixture canvas(QSize(400, 300), {1.0f}, 60);
+        auto base = charttest::values(points, kStart, kDay, 0);
+        base->setName(QStringLiteral("MA"), "Middle", 'D', 1);
+        for (int i = 0; i < points; ++i)
+            base->setFloat(i, 4, 1.0f);
+        canvas.addSeries(0, base->array(), 0, QColor(128, 128, 128), QColor(128, 128, 128));
+        // Slot 1501 shares the pixel column of slot 1500 on the 314-pixel plot.
+        const int first = 1500;
+        auto signs = charttest::markers(2, kStart + first * kDay, kDay);
+        signs->setName(QStringLiteral("Deal long"), "Middle", 'D', 1);
+        signs->setFloat(0, 4, 2.0f);
+        signs->setFloat(1, 4, 0.2f);
+        unsigned char* signBytes = static_cast<unsigned char*>(signs->array()->points);
+        signBytes[8] = 0;
+        signBytes[13 + 8] = 0;
+        canvas.addSeries(0, signs->array(), 0, QColor(0, 0, 255), QColor(0, 0, 255));
+        canvas.rebuildSlots();
+        canvas.setPage(points);
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        canvas.paint(image);
+        CVGraphLayer* layer = canvas.area(0)->LayerAt(0);
+        QVERIFY(layer->slotWidth < 1);
+        const int x = layer->SlotCentre(first - layer->firstSlot);
+        QCOMPARE(layer->SlotCentre(first + 1 - layer->firstSlot), x);
+        const CVSign placement;
+        const float values[2] = {2.0f, 0.2f};
+        for (float value : values) {
+            const int y = int(layer->rcLayer.bottom() + 1 - (value - layer->localMin) * layer->pixelsPerUnit);
+            QRect place;
+            QVERIFY(placement.Place(0, x, y, place));
+            QVERIFY2(image.pixelColor(place.left() + 1, place.top() + 2) == QColor(0, 150, 0),
+                     qPrintable(QString::number(double(value))));
+        }
+        // Between the two signs' rows and off the base line, the column stays empty.
+        const int middle = int(layer->rcLayer.bottom() + 1 - (1.5f - layer->localMin) * layer->pixelsPerUnit);
+        QVERIFY(image.pixelColor(x, middle) != QColor(0, 0, 255));
+    }
 };
 
 QTEST_MAIN(TestChartHitTest)
