@@ -21,6 +21,8 @@
 #include "modkit/records/corerecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/componentrecords.h"
+#include "modkit/records/propertyrecords.h"
 
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -62,9 +64,19 @@ QPoint cursorAt(const QWidget*)
 // 200 .. 399, both 200 px wide with 50 px scales on either side; slot j of
 // kSlots daily slots is centred at x = 5 + 10 j and value v lies on row
 // top + 200 - v.
+// The module reaches the given send from the start, so that the window it
+// makes finds a main window.
+int g_core = 0;
+CVGraphModule* connected(CVGraphModule* module, FX_MESSAGE_CALLBACK send)
+{
+    if (send)
+        module->InitializeWrap(send, nullptr, &g_core, module);
+    return module;
+}
+
 struct InputFixture
 {
-    InputFixture() : window(&module, nullptr, nullptr, nullptr)
+    explicit InputFixture(FX_MESSAGE_CALLBACK send = nullptr) : window(connected(&module, send), nullptr, nullptr, nullptr)
     {
         g_module = &module;
         const_cast<std::vector<CVGraphWidget*>&>(module.widgets()).push_back(&window);
@@ -168,6 +180,29 @@ void release(CVGraphWidget& window, const QPoint& at)
 // A stand-in status bar for the module: its handle and the labels it made.
 int g_statusBar = 0;
 std::vector<std::unique_ptr<QLabel>> g_labels;
+
+// A stand-in main window for the property page: it says whether the page is
+// shown and counts the pages it is asked to show again.
+int g_mainWindow = 0;
+int g_pageShown = 0;
+int g_pageReshows = 0;
+
+int pageSend(void* target, int message, intptr_t wparam, intptr_t lparam)
+{
+    if (message == CORE_GET_INTERFACE) {
+        auto* query = reinterpret_cast<coreNameInterface*>(wparam);
+        if (std::strcmp(query->type, iface::MainWindow) == 0) {
+            static_cast<void**>(query->pointer)[0] = &g_mainWindow;
+            query->word = 1;
+        }
+        return 0;
+    }
+    if (target == &g_mainWindow && message == PROPERTY_IS_SHOW && lparam)
+        *reinterpret_cast<int32_t*>(lparam) = g_pageShown;
+    if (target == &g_mainWindow && message == PROPERTY_RESHOW_PAGE)
+        ++g_pageReshows;
+    return 0;
+}
 
 int statusBarSend(void* target, int message, intptr_t wparam, intptr_t)
 {
@@ -412,6 +447,49 @@ private slots:
         QVERIFY(fixture.window.m_bTradeInSelftuning);
         QVERIFY(fixture.window.m_bCandleInSelftuning);
         QVERIFY(!layer->autoAdjustSaved);
+    }
+
+    // Self-tuning switched back on after a stretch restores the options; a
+    // page on screen is shown again with them, a closed one stays closed.
+    void pageShownAgain_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("page shown, auto button") << 1 << false;
+        QTest::newRow("page shown, double click") << 1 << true;
+        QTest::newRow("page closed, auto button") << 0 << false;
+    }
+    void pageShownAgain()
+    {
+        QFETCH(int, shown);
+        QFETCH(bool, doubleClick);
+        InputFixture fixture(&pageSend);
+        QVERIFY(fixture.window.mainWindow());
+        fixture.frame();
+        fixture.window.m_bTradeInSelftuning = true;
+        fixture.window.m_bCandleInSelftuning = true;
+        CVGraphLayer* layer = fixture.area(0)->LayerAt(0);
+        press(fixture.window, QPoint(230, 50));
+        release(fixture.window, QPoint(230, 50));
+        QVERIFY(layer->autoAdjustSaved);
+        g_pageShown = shown;
+        g_pageReshows = 0;
+        layer->rcAutoRight = QRect(205, 5, 10, 10);
+        if (doubleClick) {
+            QMouseEvent click(QEvent::MouseButtonDblClick, QPoint(230, 50), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            fixture.area(0)->mouseDoubleClickEvent(&click);
+        } else {
+            press(fixture.window, QPoint(210, 10));
+        }
+        QVERIFY(layer->selfTuning);
+        QVERIFY(fixture.window.m_bTradeInSelftuning && fixture.window.m_bCandleInSelftuning);
+        QCOMPARE(g_pageReshows, shown);
+        // Once restored, a second switch asks nothing.
+        layer->selfTuning = false;
+        press(fixture.window, QPoint(210, 10));
+        QCOMPARE(g_pageReshows, shown);
+        fixture.module.InitializeWrap(nullptr, nullptr, nullptr, nullptr);
     }
 
     // The layer submenu offers moves to the front and back as the layer's place allows.
