@@ -21,6 +21,7 @@
 #include "modkit/records/corerecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/chartrecords.h"
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/propertyrecords.h"
 
@@ -201,6 +202,25 @@ int pageSend(void* target, int message, intptr_t wparam, intptr_t lparam)
         *reinterpret_cast<int32_t*>(lparam) = g_pageShown;
     if (target == &g_mainWindow && message == PROPERTY_RESHOW_PAGE)
         ++g_pageReshows;
+    return 0;
+}
+
+// The chart component as the core reaches it: the reports of taken drops.
+int g_component = 0;
+struct DropReport
+{
+    void* target;
+    void* window;
+    void* description;
+};
+std::vector<DropReport> g_reports;
+
+int dropSend(void* target, int message, intptr_t wparam, intptr_t lparam)
+{
+    if (message == FX_WINDOWCOMPONENT_DND_ACCEPT && lparam) {
+        const auto* entry = reinterpret_cast<const dragPrimitiveEntry*>(lparam);
+        g_reports.push_back({target, reinterpret_cast<void*>(wparam), entry->description});
+    }
     return 0;
 }
 
@@ -617,6 +637,99 @@ private slots:
         QCOMPARE(dragged->GetLayer() == area->LayerAt(0), moved);
         // The layer the series left is gone when it moved.
         QCOMPARE(area->GetLayerCount(), moved ? 1 : 2);
+    }
+
+    // Series dragged from another of the module's windows: a source the
+    // window does not hold becomes a new indicator on a new layer, a line of
+    // a source it holds is shown again; each taken entry is reported to the
+    // chart component for the source window. A static window adds no source;
+    // a record that names another component is not taken.
+    void dropFromOtherWindow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("new source") << "new" << true;
+        QTest::newRow("source held, line hidden") << "held" << true;
+        QTest::newRow("static window") << "static" << false;
+        QTest::newRow("another component") << "component" << false;
+        QTest::newRow("window not of the module") << "stranger" << false;
+    }
+    void dropFromOtherWindow()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, taken);
+        InputFixture fixture(&dropSend);
+        fixture.module.SetOwnInterface(&g_component);
+        g_reports.clear();
+        CVGraphWidget other(&fixture.module, nullptr, nullptr, nullptr);
+        auto& listed = const_cast<std::vector<CVGraphWidget*>&>(fixture.module.widgets());
+        if (kind != "stranger")
+            listed.push_back(&other);
+        int handle = 0;
+        auto line = lineOnRow(QStringLiteral("MA"), 150);
+        CVPrimitive* dragged = fixture.add(other.AddIndicator(&handle), other.GetArea(0)->LayerAt(0), *line, 0);
+        CVGraphArea* area = fixture.area(0);
+        auto candles = candlesOnRows(QStringLiteral("EURUSD"), 50, 40, 60, 50);
+        fixture.add(fixture.window.AddIndicator(nullptr), area->LayerAt(0), *candles, 5);
+        CVPrimitive* hidden = nullptr;
+        if (kind == "held") {
+            CVIndicator* held = fixture.window.AddIndicator(&handle);
+            hidden = held->AddPrimitive(area->LayerAt(0), 1, dragged->lineIndex, 0);
+            hidden->CreatePrimitive(line->array());
+            hidden->visible = false;
+        }
+        fixture.window.m_bStatic = kind == "static";
+        fixture.frame();
+        const int indicators = fixture.window.GetIndicatorCount();
+
+        auto& check = CVGraphArea::inProcessCheck();
+        const auto saved = check;
+        check = [](const QDropEvent*) { return true; };
+        dragPrimitiveHeader head{kind == "component" ? static_cast<void*>(&handle) : &g_component, &other, 1};
+        dragPrimitiveEntry entry;
+        std::memset(&entry, 0, sizeof(entry));
+        std::memcpy(entry.kind, DragFormatPrimitive, sizeof(DragFormatPrimitive));
+        entry.description = dragged->array();
+        QByteArray bytes(reinterpret_cast<const char*>(&head), sizeof(head));
+        bytes.append(reinterpret_cast<const char*>(&entry), sizeof(entry));
+        QMimeData mime;
+        mime.setData(QLatin1String(DragFormatPrimitive), bytes);
+        QDropEvent event(QPointF(100, 100), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        area->DropEvent(&event, QPoint(100, 100));
+        check = saved;
+        listed.erase(std::remove(listed.begin(), listed.end(), &other), listed.end());
+        fixture.module.SetOwnInterface(nullptr);
+        fixture.module.InitializeWrap(nullptr, nullptr, nullptr, nullptr);
+
+        QCOMPARE(int(g_reports.size()), taken ? 1 : 0);
+        if (taken) {
+            QCOMPARE(g_reports[0].target, static_cast<void*>(&g_component));
+            QCOMPARE(g_reports[0].window, static_cast<void*>(&other));
+            QCOMPARE(g_reports[0].description, static_cast<void*>(dragged->array()));
+        }
+        // The source window keeps its series until it hears back.
+        QCOMPARE(dragged->GetLayer(), other.GetArea(0)->LayerAt(0));
+        CVIndicator* mine = fixture.window.FindIndicator(&handle);
+        if (kind == "held") {
+            QCOMPARE(fixture.window.GetIndicatorCount(), indicators);
+            QVERIFY(hidden->visible);
+            QCOMPARE(mine->primitives().size(), size_t(1));
+            return;
+        }
+        QCOMPARE(fixture.window.GetIndicatorCount(), indicators + (taken ? 1 : 0));
+        if (!taken) {
+            QVERIFY(!mine);
+            QCOMPARE(area->GetLayerCount(), 1);
+            return;
+        }
+        QVERIFY(mine);
+        QCOMPARE(mine->primitives().size(), size_t(1));
+        CVPrimitive* shown = mine->primitives().front();
+        QCOMPARE(shown->array(), dragged->array());
+        QVERIFY(!shown->selected);
+        // On a layer of its own in the area the drop landed on.
+        QCOMPARE(area->GetLayerCount(), 2);
+        QCOMPARE(shown->GetLayer(), area->LayerAt(1));
     }
 
     // Delete removes the selected drawing tools (all of a selected series');
