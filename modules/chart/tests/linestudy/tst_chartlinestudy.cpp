@@ -84,7 +84,7 @@ class TestChartLineStudy : public QObject
     void destroy(CVGraphWidget* window) { core->SendMessage(chart, FX_WINDOWCOMPONENT_DELETE, FX_WPARAM(window), 0); }
 
     // A 100-candle daily series of the candle fixture on the window's first layer, laid out and painted once.
-    CVPrimitive* candles(CVGraphWidget* window, QImage& image)
+    CVPrimitive* candles(CVGraphWidget* window, QImage& image, char period = 'D')
     {
         coreDemandsIndicator request;
         std::memset(&request, 0, sizeof(request));
@@ -92,7 +92,7 @@ class TestChartLineStudy : public QObject
         const QString name("EUR/USD");
         std::memcpy(request.instrument.name, name.utf16(), size_t(name.size()) * 2);
         std::strcpy(request.instrument.symbol, "Middle");
-        request.instrument.period.letter = 'D';
+        request.instrument.period.letter = period;
         request.instrument.period.count = 1;
         send(CORE_CREATE_DPA, &request);
         fxDataPointArray* line = nullptr;
@@ -717,23 +717,35 @@ private slots:
     }
 
     // A control point dragged to a candle keeps that candle's time, also for
-    // daily candles stamped at the day's last second.
+    // candles stamped at the day's last second. Daily candles keep it either
+    // way (the step's floor stays after the day before); the 30-day step of
+    // a monthly series floors February 2010's last second to before the end
+    // of January, so only the kept last second finds February again.
     void draggedPointKeepsTheCandlesTime_data()
     {
         QTest::addColumn<int>("shape");
-        QTest::newRow("candles at midnight") << 0;
-        QTest::newRow("candles at 23:59:59") << 2;
+        QTest::addColumn<char>("period");
+        QTest::addColumn<int>("target"); // a slot; -1: five candles left of the point
+        QTest::addColumn<int>("points"); // all of them on the screen for a target slot
+        QTest::newRow("daily candles at midnight") << 0 << 'D' << -1 << 100;
+        QTest::newRow("daily candles at 23:59:59") << 2 << 'D' << -1 << 100;
+        QTest::newRow("monthly candles at the month's last second") << 3 << 'M' << 1 << 40;
     }
     void draggedPointKeepsTheCandlesTime()
     {
         QFETCH(int, shape);
+        QFETCH(char, period);
+        QFETCH(int, target);
+        QFETCH(int, points);
         ChartSeriesCommand command{CSC_SET_SHAPE, shape, 0, nullptr};
         core->SendMessage(candle, CHARTFIX_CANDLE_COMMAND, FX_WPARAM(&command), 0);
+        ChartSeriesCommand count{CSC_SET_POINTS, points, 0, nullptr};
+        core->SendMessage(candle, CHARTFIX_CANDLE_COMMAND, FX_WPARAM(&count), 0);
         CVGraphWidget* window = create();
         QImage image;
-        CVPrimitive* series = candles(window, image);
+        CVPrimitive* series = candles(window, image, period);
         QVERIFY(series);
-        QCOMPARE(series->GetTime(0) % 86400, shape == 2 ? 86399 : 0);
+        QCOMPARE(series->GetTime(0) % 86400, shape == 0 ? 0 : 86399);
         CVGraphLayer* layer = series->GetLayer();
         CVLineStudy* tool = placeLine(window, series, inside(layer));
         QVERIFY(tool);
@@ -742,9 +754,10 @@ private slots:
         press(tool, point);
         QVERIFY(tool->moving);
         QCOMPARE(tool->draggedPoint, 0);
-        // Five candles to the left, at the middle of that candle's slot.
-        const int slot = series->GetTimeVirtualIndex(tool->cpShapes.cp[0].time) - 5;
+        // At the middle of the target candle's slot.
+        const int slot = target >= 0 ? target : series->GetTimeVirtualIndex(tool->cpShapes.cp[0].time) - 5;
         const QPoint to(Screen::GetScreenX(tool, series->GetIndexVirtualTime(slot), slot, 0), point.y() + 10);
+        QVERIFY(series->GetLayer()->rcLayer.contains(to));
         move(tool, to);
         QCOMPARE(tool->cpShapes.cp[0].time, series->GetIndexVirtualTime(slot));
         tool->mouseReleaseEvent();
