@@ -4,6 +4,7 @@
 #include "core/app/core.h"
 #include "core/testing/fixturehost.h"
 #include "core/testing/xercesscope.h"
+#include "modkit/gui/interfacewidget.h"
 #include "modkit/module/interfacekey.h"
 #include "modkit/records/chartrecords.h"
 #include "modkit/records/componentrecords.h"
@@ -52,6 +53,20 @@ CModule* GetModule()
 {
     return g_module;
 }
+
+namespace {
+// A host of a chart window as a workspace's sheet is: it saves (3021) and
+// loads (3020) the window with a node of a core document.
+class Host : public CInterfaceWidget
+{
+public:
+    Host(QWidget* parent, void* chart) : CInterfaceWidget(parent, chart) { CreateInterfaceObj(); }
+    CVGraphWidget* window() const
+    {
+        return static_cast<CVGraphWidget*>(static_cast<QWidget*>(componentHandle()));
+    }
+};
+} // namespace
 
 class TestChartLineStudy : public QObject
 {
@@ -132,6 +147,22 @@ class TestChartLineStudy : public QObject
         return std::make_unique<CXMLWorkData>(core.get(), document, "CHART", &SendMessageCallback);
     }
     std::vector<void*> documents;
+
+    // Every node below a read node, as paths of names.
+    QStringList nodePaths(const CXMLWorkData& node, const QString& prefix)
+    {
+        QStringList paths;
+        for (const CCoreSzItem& child : node.children()) {
+            if (!child.node)
+                continue;
+            const QString path = prefix.isEmpty() ? child.name : prefix + "/" + child.name;
+            paths << path;
+            CXMLWorkData below(core.get(), node.document(), child.node, &SendMessageCallback);
+            below.readParameters();
+            paths << nodePaths(below, path);
+        }
+        return paths;
+    }
 
     // A horizontal line placed at a click on the window's candles, listed with its series.
     CVLineStudy* placeLine(CVGraphWidget* window, CVPrimitive* series, const QPoint& at)
@@ -442,6 +473,53 @@ private slots:
         QVERIFY(!CVLineStudy::FromXml(window, form.get(), nullptr, nullptr));
         QCOMPARE(series->lineStudies().size(), size_t(2));
         destroy(window);
+    }
+
+    // A workspace keeps the line with its series: saved through the host
+    // (3021) and loaded into a new window (3020), the line comes back at the
+    // same time and price.
+    void savedWithItsSeriesThroughTheCore()
+    {
+        auto saving = std::make_unique<Host>(host.get(), chart);
+        CVGraphWidget* window = saving->window();
+        QVERIFY(window);
+        g_module = window->module();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVLineStudy* tool = placeLine(window, series, inside(series->GetLayer()));
+        QVERIFY(tool);
+        const int time = tool->cpShapes.cp[0].time;
+        const float price = tool->cpShapes.cp[0].value;
+        auto root = documentNode();
+        QVERIFY(root);
+        coreSzNode where{root->document(), root->node()};
+        saving->SerializeSave(&where);
+        root->readParameters();
+        const QStringList saved = nodePaths(*root, QString());
+        // One tool node with its one point, kept under the series.
+        const QString tools = "Graphic/GraphArea/GraphLayer/Primitive/ListLsForDPA/LsForDataPointArray/LineStudies";
+        QCOMPARE(saved.filter(QRegularExpression("/LineStudies$")), QStringList{tools});
+        QCOMPARE(saved.filter(QRegularExpression("/ControlPoint$")), QStringList{tools + "/ControlPoint"});
+
+        Host loading(host.get(), chart);
+        CVGraphWidget* copy = loading.window();
+        QVERIFY(copy);
+        copy->resize(800, 500);
+        loading.SerializeLoad(&where);
+        const int32_t done = 0;
+        core->SendMessage(chart, CORE_SYSTEM_IS_LOADING, FX_WPARAM(&done), 0);
+        saving.reset();
+        QCOMPARE(copy->GetIndicatorCount(), 1);
+        CVGraphLayer* layer = copy->GetArea(0) ? copy->GetArea(0)->LayerAt(0) : nullptr;
+        QVERIFY(layer && !layer->primitives().empty());
+        CVPrimitive* again = layer->primitives().front();
+        QCOMPARE(again->lineStudies().size(), size_t(1));
+        const CVLineStudy* back = again->lineStudies().front();
+        QVERIFY(back->lsObject && back->isComplete);
+        QCOMPARE(back->cpShapes.cp[0].time, time);
+        QVERIFY2(std::fabs(double(back->cpShapes.cp[0].value) - double(price)) <= 1e-8 * std::fabs(double(price)),
+                 qPrintable(QString::number(double(back->cpShapes.cp[0].value), 'g', 10)));
     }
 
     // Forms that cannot make a tool make none and stay unmarked.
