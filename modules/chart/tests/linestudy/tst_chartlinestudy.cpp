@@ -618,6 +618,39 @@ private slots:
         destroy(window);
     }
 
+    // A press that grabs a control point takes the tool out of a multiple
+    // selection; a press on the line itself keeps the others selected.
+    void pressOnAPointDropsTheOthers_data()
+    {
+        QTest::addColumn<bool>("onPoint");
+        QTest::newRow("on the control point") << true;
+        QTest::newRow("on the line") << false;
+    }
+    void pressOnAPointDropsTheOthers()
+    {
+        QFETCH(bool, onPoint);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        CVLineStudy* first = placeLine(window, series, inside(layer));
+        CVLineStudy* second = placeLine(window, series, inside(layer) + QPoint(0, 60));
+        QVERIFY(first && second);
+        first->SetSelected(true);
+        second->SetSelected(true);
+        QVERIFY(first->FetchShapes() == 0);
+        const QPoint point = first->ControlPointCentre(0, true);
+        const QPoint grip = onPoint ? point : QPoint(layer->rcLayer.left() + 20, point.y());
+        press(first, grip);
+        QVERIFY(first->moving);
+        QCOMPARE(first->draggedPoint, onPoint ? 0 : -1);
+        QVERIFY(first->selected);
+        QCOMPARE(second->selected, !onPoint);
+        first->mouseReleaseEvent();
+        destroy(window);
+    }
+
     // Several selected lines moved in one drag leave one command; a line moved
     // from -0.5 to 0.5 (equal magnitudes) counts as moved.
     void releaseRecordsOneStep_data()
