@@ -162,4 +162,21 @@ struct indSubscription
 };
 static_assert(sizeof(indSubscription) == FX_RECORD_SIZE(8, 2), "indSubscription");
 
+// The strategy tester's lines (5029, 5030): times in seconds.
+struct stEventLine
+{
+    int32_t time;
+};
+static_assert(sizeof(stEventLine) == 4, "stEventLine");
+
+struct stDealLine
+{
+    int32_t time1;
+    float price1;
+    int32_t time2;
+    float price2;
+};
+static_assert(sizeof(stDealLine) == 16, "stDealLine");
+static_assert(offsetof(stDealLine, price2) == 12, "stDealLine.price2");
+
 #pragma pack(pop)

@@ -363,7 +363,10 @@ public:
     // Every series of every source, or every drawing tool, (de)selected.
     void SelectAllPrimitives(bool on);
     void SelectAllLS(bool on);
-    void ResetType(const QString& type) { note("ResetType " + type); }
+    // Every instrument of the window to another quote type ("Middle", "Bid", "Ask").
+    void ResetType(const QString& type);
+    // The current instruments to ticks.
+    void ResetPeriods();
     void ResetCursor();
     QString UpdateTitle();
     // An instrument of the quote transport, alone in the window; its data-source handle, or null.
@@ -427,9 +430,12 @@ public:
     bool StWriteToXml(void* record);
     // A tester's tree below the window's first price series, in the record's paste mode.
     bool StReadFromXml(void* record);
-    int CreateStEventLine(void*) { note("CreateStEventLine"); return 1; }
-    int CreateStDealLine(void*) { note("CreateStDealLine"); return 1; }
-    void DeleteStLine() { note("DeleteStLine"); }
+    // The tester's lines (an stEventLine or stDealLine record): 0 drawn, 1 when none can be made.
+    int CreateStEventLine(void* record);
+    int CreateStDealLine(void* record);
+    void DeleteStLine();
+    // The tool of the tester's latest line; each new one replaces it.
+    QPointer<CVLineStudy> m_pStLine;
     // A PNG of all slots into the folder the buffer names; 1 with the file written and its
     // full path in the buffer, else 0 and no file. The window looks as before afterwards.
     int SaveStToImgFile(unsigned short* buffer, int capacity);
