@@ -446,7 +446,17 @@ public:
     // The instruments a period or type change applies to.
     void GetCurrentInstrumentList(std::vector<CVPrimitive*>& out) const;
     bool CreateDealingIndicator(void*) { note("CreateDealingIndicator"); return false; }
-    bool TemplateApply(const QString& path) { note("TemplateApply " + path); return false; }
+    // ---- templates ------------------------------------------------------------
+    // Lays the template file over the instrument; without one, over the window's only series. True when applied.
+    bool TemplateApply(const QString& path, CVPrimitive* instrument = nullptr);
+    // A new template of the indicators built on the instrument (null: the one the user chose).
+    void OnTemplateCreate(CVPrimitive* instrument);
+    // Asks for a template file and applies it.
+    void OnTemplateApply(CVPrimitive* instrument);
+    // The window's one price series, or its selected one; null (and a warning when asked) otherwise.
+    CVPrimitive* FindTemplateInstrument(bool warn);
+    // The name a template is written under: ".tpl" unless it ends so already.
+    static QString TemplateFileName(const QString& path);
     void ApplyPropertyPage(PROPERTY_CHANGE* change) override;
     void CreateGlobalIndicatorsList() { note("CreateGlobalIndicatorsList"); }
 
@@ -542,6 +552,10 @@ private:
     QString m_title;
     CVTimeScale m_timeScale{this};
     CTimeScrollBar* m_pScrollBar = nullptr;
+    QString TemplateText(const char* key) const;
+    QString TemplateFilter() const;
+    // A warning box through the dialog seam, its text also in the log.
+    void TemplateWarning(const char* titleKey, const QString& text);
     std::vector<CVGraphArea*> m_vAreas;
     QStringList m_calls;
     // The shown series of the last rebuild; kept so that a rebuild allocates nothing once warm.
