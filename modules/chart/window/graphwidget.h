@@ -397,7 +397,8 @@ public:
     void AddSecondaryPrimitive(const QString& name, void* provider) { note("AddSecondaryPrimitive " + name), (void)provider; }
     // Asks for a printer and prints the window, landscape, with a 20 mm margin.
     void Print();
-    void AcceptDND(void*) { note("AcceptDND"); }
+    // A finished drag of one of the window's series (a dragPrimitiveEntry): that series leaves the window.
+    void AcceptDND(void* record);
     void GetSingleInstrumentName(unsigned short* out);
     CVLineStudy* FindLS(void* object) const;
     // New data of a source: the data source of that handle refreshes its
