@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <list>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -27,6 +28,7 @@ class CFxAutoscrollProperty;
 class CPicButton;
 class CTradeOrder;
 class CVGraphLayer;
+class QByteArray;
 class QPaintEvent;
 class QPainter;
 class QAction;
@@ -447,6 +449,22 @@ public:
     // The instruments a period or type change applies to.
     void GetCurrentInstrumentList(std::vector<CVPrimitive*>& out) const;
     bool CreateDealingIndicator(void*) { note("CreateDealingIndicator"); return false; }
+    // ---- copy and paste of chart objects -------------------------------------------
+    // The selected objects to the clipboard as a "CopyPaste" document; text mode keeps the tester's lines.
+    void CopyObjects(bool textMode);
+    void CutObjects(bool textMode);
+    // The clipboard's objects rebuilt in this window.
+    void PasteObjects(QPoint* point);
+    // A "CopyPaste" text rebuilt in this window, within the limits below.
+    void PasteText(const QByteArray& payload);
+    // The clipboard is anyone's: what paste reads of it is bounded.
+    static constexpr int kMaxPasteBytes = 4 * 1024 * 1024;
+    static constexpr int kMaxPasteNodes = 1000;
+    static constexpr int kMaxPasteDepth = 8;
+    // The series of the first data source its source is built on, or null.
+    CVPrimitive* GetParentExists(const CVPrimitive* primitive) const;
+    bool m_bPasteAtPoint = false;
+
     // ---- templates ------------------------------------------------------------
     // Lays the template file over the instrument; without one, over the window's only series. True when applied.
     bool TemplateApply(const QString& path, CVPrimitive* instrument = nullptr);
@@ -479,6 +497,10 @@ public:
     }
 
 public slots:
+    // Nothing connects these three.
+    void OnCopyObjects();
+    void OnCutObjects();
+    void OnPasteObjects();
     // Nothing connects it.
     void OnBnClickedNewAreaButton();
     void OnBnClickedZoomIn();
@@ -553,6 +575,24 @@ private:
     QString m_title;
     CVTimeScale m_timeScale{this};
     CTimeScrollBar* m_pScrollBar = nullptr;
+    struct CopyEntry;
+    struct PasteWalk;
+    CXMLWorkData* AddCopyObject(CXMLWorkData* parent, const CopyEntry& entry, int& counter, void* document);
+    void WalkChildren(CXMLWorkData* parent, CXMLWorkData* grandParent, PasteWalk& walk, int depth);
+    void WalkTree(CXMLWorkData* node, CXMLWorkData* parent, PasteWalk& walk, int depth);
+    void PasteInstrument(CXMLWorkData* node);
+    void PasteIndicator(CXMLWorkData* node, CXMLWorkData* parent);
+    void PasteLineStudy(CXMLWorkData* node, CXMLWorkData* parent);
+    void* PasteInterface(CXMLWorkData* node) const;
+    CVGraphLayer* PasteNewLayer(int areaIndex);
+    CVPrimitive* PastePrimitiveOf(void* handle, int lineIndex) const;
+    int PasteAreaAtMenuPoint() const;
+    void PasteMovePrimitive(CVPrimitive* primitive, CVGraphLayer* to);
+    QString CopyText(const char* key) const;
+    void CopyWarning(const char* key);
+    // Tool pastes into an area so far since the last copy: each further one lands lower and to the right.
+    std::map<const CVGraphArea*, int> m_pasteCounts;
+    void* m_pasteDocument = nullptr;
     QString TemplateText(const char* key) const;
     QString TemplateFilter() const;
     // A warning box through the dialog seam, its text also in the log.
