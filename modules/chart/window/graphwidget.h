@@ -4,6 +4,7 @@
 // note their call, so the module's paths can be followed.
 #pragma once
 
+#include "modkit/records/chartrecords.h"
 #include "modkit/records/dparecords.h"
 #include "modkit/records/quoterecords.h"
 #include "modules/chart/kit/simpleguiwidget.h"
@@ -477,7 +478,18 @@ public:
     // The name a template is written under: ".tpl" unless it ends so already.
     static QString TemplateFileName(const QString& path);
     void ApplyPropertyPage(PROPERTY_CHANGE* change) override;
-    void CreateGlobalIndicatorsList() { note("CreateGlobalIndicatorsList"); }
+    // ---- outside indicator providers ---------------------------------------------
+    // Rebuilds the list of what the "FXINDICATORS" providers offer, in provider order.
+    void CreateGlobalIndicatorsList();
+    struct ExtIndicator
+    {
+        void* provider;
+        indProviderEntry description;
+        QAction* action; // nothing in this system sets it
+    };
+    std::vector<ExtIndicator> m_vIndicatorsList;
+    // A provider claiming more is not asked for its list.
+    static constexpr int kMaxProviderIndicators = 10000;
 
     // The latest calls that reached the window, oldest first. Some come
     // with every quote, so only the latest few are kept.
