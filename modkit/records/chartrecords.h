@@ -27,6 +27,8 @@ enum FxChartMessage : int {
     FX_WINDOWCOMPONENT_CLEAR_ST_LINE = 5031,
     FX_WINDOWCOMPONENT_GET_ST_TO_IMG_FILE = 5032, // w: the component; l: UTF-16 path of 1024 units
     DH_OPEN_REPORT = 12001, // w: the component; l: the dealing-history demand
+    // To the dealing-history provider. w: the new data source; l: dhHistoryRequest* (capacity in, names written out).
+    DH_GET_HISTORY = 12002,
 };
 
 // Indicator providers lie outside the system; the pickers ask them by these.
@@ -178,5 +180,19 @@ struct stDealLine
 };
 static_assert(sizeof(stDealLine) == 16, "stDealLine");
 static_assert(offsetof(stDealLine, price2) == 12, "stDealLine.price2");
+
+// An instrument name the dealing-history provider reports (12002).
+struct dhNameStr
+{
+    unsigned short name[257];
+};
+static_assert(sizeof(dhNameStr) == 514, "dhNameStr");
+
+struct dhHistoryRequest
+{
+    int32_t count;
+    dhNameStr* names;
+};
+static_assert(sizeof(dhHistoryRequest) == FX_RECORD_SIZE(8, 1), "dhHistoryRequest");
 
 #pragma pack(pop)

@@ -449,7 +449,8 @@ public:
     QString GetComboboxItemTextByIndex(int index) const;
     // The instruments a period or type change applies to.
     void GetCurrentInstrumentList(std::vector<CVPrimitive*>& out) const;
-    bool CreateDealingIndicator(void*) { note("CreateDealingIndicator"); return false; }
+    // The dealing-history chart of a coreDemandsIndicator demand; true when it was built.
+    bool CreateDealingIndicator(void* record);
     // ---- copy and paste of chart objects -------------------------------------------
     // The selected objects to the clipboard as a "CopyPaste" document; text mode keeps the tester's lines.
     void CopyObjects(bool textMode);
