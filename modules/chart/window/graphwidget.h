@@ -27,6 +27,7 @@
 
 class CFxAutoscrollProperty;
 class CPicButton;
+class CSelectPrimitiveWidget;
 class CTradeOrder;
 class CVGraphLayer;
 class QByteArray;
@@ -491,6 +492,13 @@ public:
     std::vector<ExtIndicator> m_vIndicatorsList;
     // A provider claiming more is not asked for its list.
     static constexpr int kMaxProviderIndicators = 10000;
+    // With one series the indicator goes to AddSecondaryPrimitive, else the picker opens.
+    void CreateIndicatorFromMenu(const QString& name, void* provider);
+    // Opens the data-source picker unless one is open.
+    void SelectPrimitive(const QString& title, const QString& objectName, void* provider, const QString& text,
+                         const coreNameInstrument* instrument);
+    // The open picker, or null; at most one at a time.
+    CSelectPrimitiveWidget* m_pSelectPrimitive = nullptr;
 
     // The latest calls that reached the window, oldest first. Some come
     // with every quote, so only the latest few are kept.
@@ -510,6 +518,16 @@ public:
     }
 
 public slots:
+    // The picker's confirm (indicator and template mode) and cancel.
+    void OnSelectPrimitive();
+    void OnApplyTemplate();
+    void OnCancelSelectPrimitive();
+    // The category slots: the list element of that category whose action was triggered.
+    void OnMenuIndicatorAddTrend(QAction* action);
+    void OnMenuIndicatorAddOsci(QAction* action);
+    void OnMenuIndicatorAddVol(QAction* action);
+    void OnMenuIndicatorAddVor(QAction* action);
+    void OnMenuIndicatorAddUnk(QAction* action);
     // Nothing connects these three.
     void OnCopyObjects();
     void OnCutObjects();
@@ -588,6 +606,12 @@ private:
     QString m_title;
     CVTimeScale m_timeScale{this};
     CTimeScrollBar* m_pScrollBar = nullptr;
+    void OpenPicker(const QString& title, const QString& objectName, void* provider, const QString& text,
+                    const coreNameInstrument* instrument, bool templateMode);
+    void ClosePicker();
+    // Whether the series is shown on one of the window's layers.
+    bool IsWindowPrimitive(const CVPrimitive* primitive) const;
+    void OnMenuIndicatorAdd(QAction* action, int category);
     struct CopyEntry;
     struct PasteWalk;
     CXMLWorkData* AddCopyObject(CXMLWorkData* parent, const CopyEntry& entry, int& counter, void* document);

@@ -170,11 +170,14 @@ bool CVGraphWidget::TemplateApply(const QString& path, CVPrimitive* instrument)
     note("TemplateApply " + path);
     try {
         if (!instrument) {
+            if (m_pSelectPrimitive)
+                return false;
             const std::vector<CVPrimitive*> all = AreaPrimitives(this);
             if (all.size() == 1)
                 return TemplateApply(path, all.front());
-            // The choice among several series is the data-source picker's.
-            note("TemplatePicker " + path);
+            coreNameInstrument none;
+            std::memset(&none, 0, sizeof(none));
+            OpenPicker(TemplateText("G0056"), path, nullptr, QString(), &none, true);
             return false;
         }
         const fxDataPointArray* header = instrument->array();
