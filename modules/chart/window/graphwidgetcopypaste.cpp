@@ -253,7 +253,11 @@ CXMLWorkData* CVGraphWidget::AddCopyObject(CXMLWorkData* parent, const CopyEntry
     if (entry.kind == 0) {
         const fxDataPointArray* header = primitive ? primitive->array() : nullptr;
         if (header) {
-            node->writeString("ObjectName", header->instrument.name);
+            const unsigned short* name = header->instrument.name;
+            int length = 0;
+            while (length < 255 && name[length])
+                ++length;
+            node->writeString("ObjectName", QString::fromUtf16(reinterpret_cast<const char16_t*>(name), length));
             node->writeString("ObjectViewType",
                               QString::fromLocal8Bit(header->instrument.symbol,
                                                      int(strnlen(header->instrument.symbol, sizeof(header->instrument.symbol)))));
