@@ -601,8 +601,12 @@ void CVPrimitive::OnShowProperty()
 
 void CVPrimitive::OnTemplateCreate()
 {
+    if (CVGraphWidget* window = GetWidget())
+        window->OnTemplateCreate(this);
 }
 
 void CVPrimitive::OnTemplateApply()
 {
+    if (CVGraphWidget* window = GetWidget())
+        window->OnTemplateApply(this);
 }
