@@ -488,21 +488,6 @@ void CVGraphArea::DropEvent(const QDropEvent* event, const QPoint& point)
     m_window->UpdateScaleWidth();
 }
 
-namespace {
-// The view type a data line asks for, as the window's own indicators are shown.
-int viewTypeOfLine(const fxDataPointArray* line)
-{
-    if (line && line->show.kind == 6)
-        return PT_RANGE;
-    switch (line ? line->show.viewType : 0) {
-    case 1: return PT_HISTOGRAM;
-    case 2: return PT_CLOSE_LINE;
-    case 3:
-    case 4: return PT_RANGE;
-    default: return PT_LINE;
-    }
-}
-} // namespace
 
 void CVGraphArea::DropFromOtherWindow(CVGraphWidget* source, const dragPrimitiveHeader& head, const QByteArray& data,
                                       const std::vector<CVPrimitive*>& dragged)
@@ -540,7 +525,7 @@ void CVGraphArea::DropFromOtherWindow(CVGraphWidget* source, const dragPrimitive
                 held->RestorePrimitive(int(std::find(list.begin(), list.end(), placed) - list.begin()));
                 placed->SetLayer(target);
             } else {
-                placed = held->AddPrimitive(target, sequence, shown->lineIndex, viewTypeOfLine(line));
+                placed = held->AddPrimitive(target, sequence, shown->lineIndex, PrimitiveViewOfLine(line));
                 if (!placed)
                     continue;
                 placed->sourceHandle = handle;
@@ -555,7 +540,7 @@ void CVGraphArea::DropFromOtherWindow(CVGraphWidget* source, const dragPrimitive
             if (!target)
                 continue;
             CVIndicator* added = m_window->AddIndicator(handle);
-            placed = added ? added->AddPrimitive(target, sequence, shown->lineIndex, viewTypeOfLine(line)) : nullptr;
+            placed = added ? added->AddPrimitive(target, sequence, shown->lineIndex, PrimitiveViewOfLine(line)) : nullptr;
             if (!placed) {
                 if (added)
                     m_window->RemoveIndicator(added);
