@@ -73,9 +73,9 @@ private:
 };
 
 // While one lives, the documents its thread reads share one parser instead
-// of setting up and tearing down a parser each (most of the cost of a small
-// document). Made and ended on one thread, innermost first, between the
-// parser library's set-up and its termination: a parser outliving the
+// of setting up and tearing down a parser each (about a fifth of the cost of
+// a small document). Made and ended on one thread, innermost first, between
+// the parser library's set-up and its termination: a parser outliving the
 // library would be torn down on freed state.
 class ParserReuse
 {
