@@ -1,6 +1,7 @@
 // A document made from pasted text, as the node service makes it for a
 // module (the clipboard and drops carry such texts).
 #include "core/xml/xmldocument.h"
+#include "core/xml/xmlreader.h"
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/xmlwalk.h"
 
@@ -12,6 +13,9 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     xercesc::XMLPlatformUtils::Initialize();
+    // One parser for every input, as for a run of documents in the program;
+    // the library is never terminated in a fuzz process.
+    new xml::ParserReuse();
     fuzz::scratchFolder();
     return 0;
 }

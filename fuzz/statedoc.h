@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/app/core.h"
+#include "core/xml/xmlreader.h"
 #include "fuzz/fuzzsupport.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/xmlrecords.h"
@@ -22,6 +23,9 @@ inline CCore& stateCore()
 {
     static CCore* core = [] {
         xercesc::XMLPlatformUtils::Initialize();
+        // One parser for every input, as for a run of documents in the
+        // program; the library is never terminated in a fuzz process.
+        new xml::ParserReuse();
         auto* made = new CCore();
         made->SetPaths(scratchFolder() + "/root", scratchFolder());
         return made;

@@ -5,6 +5,7 @@
 #include "core/app/corecontext.h"
 #include "core/i18n/translator.h"
 #include "core/folders/userdirectorymanager.h"
+#include "core/xml/xmlreader.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 
 namespace {
 void setProcessTimeZone()
@@ -52,6 +54,9 @@ int main(int argc, char** argv)
         xercesc::XMLString::release(&message);
         return 1;
     }
+    // The core reads its documents on this thread, one after another: they
+    // share one parser, which ends before the library does.
+    auto parserReuse = std::make_unique<xml::ParserReuse>();
 
     QApplication* application = new QApplication(argc, argv);
     QCoreApplication::addLibraryPath("./Plugins");
@@ -62,6 +67,7 @@ int main(int argc, char** argv)
     core->ReadDemoFolders();
     if (core->IsBranchRootInHome(core->Root(), core->Home())) {
         delete application;
+        parserReuse.reset();
         xercesc::XMLPlatformUtils::Terminate();
         return 0;
     }
@@ -96,6 +102,7 @@ int main(int argc, char** argv)
     }
 
     core->StopModules();
+    parserReuse.reset();
     xercesc::XMLPlatformUtils::Terminate();
     core->Logger()->Write("Finish program", "main", 1, 0);
     delete core;

@@ -114,7 +114,7 @@ void replaceWide(QString& text)
 
 QString decodeAll(const QString& name)
 {
-    if (name.isEmpty())
+    if (name.isEmpty() || !name.contains(QLatin1Char('_')))
         return name;
     QString out = name;
     replaceWide(out);
@@ -238,7 +238,8 @@ QString EncodeNameCodes(const QString& name)
 
 QString DecodeNameCodes(const QString& name)
 {
-    if (name.isEmpty())
+    // Every code starts with an underscore; most names and values have none.
+    if (name.isEmpty() || !name.contains(QLatin1Char('_')))
         return name;
     const NameCodeTable& t = codes();
     QString out = name;

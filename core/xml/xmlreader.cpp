@@ -44,9 +44,48 @@ public:
     }
 };
 
+std::unique_ptr<SAX2XMLReader> newReader()
+{
+    std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
+    reader->setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
+    // Xerces loads an external DTD whenever it validates, whatever the
+    // DTD switch says; these documents carry no grammar to validate against.
+    reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
+    reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+    reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    return reader;
+}
+
+thread_local xml::ParserReuse* t_parserReuse = nullptr;
+
 } // namespace
 
 namespace xml {
+
+ParserReuse::ParserReuse() : m_outer(t_parserReuse)
+{
+    t_parserReuse = this;
+}
+
+ParserReuse::~ParserReuse()
+{
+    t_parserReuse = m_outer;
+}
+
+std::unique_ptr<SAX2XMLReader> ParserReuse::take()
+{
+    return std::move(m_reader);
+}
+
+void ParserReuse::giveBack(std::unique_ptr<SAX2XMLReader> reader)
+{
+    m_reader = std::move(reader);
+}
+
+ParserReuse* ParserReuse::current()
+{
+    return t_parserReuse;
+}
 
 XercescXmlHandler::XercescXmlHandler(CCoreXmlDocument* document)
     : m_document(document), m_encoder(std::make_shared<EmptyEncoder>()), m_protector(std::make_shared<ProtectorV1>())
@@ -148,17 +187,39 @@ void CCoreXmlDocument::ParseSource(const InputSource& source, const std::shared_
     NoExternalEntities resolver;
     SecurityManager security;
     security.setEntityExpansionLimit(xml::EntityExpansionLimit);
-    std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
-    reader->setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
-    // Xerces loads an external DTD whenever it validates, whatever the
-    // DTD switch says; these documents carry no grammar to validate against.
-    reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
-    reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-    reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    xml::ParserReuse* reuse = xml::ParserReuse::current();
+    std::unique_ptr<SAX2XMLReader> reader = reuse ? reuse->take() : nullptr;
+    if (!reader)
+        reader = newReader();
     reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
     reader->setEntityResolver(&resolver);
     reader->setContentHandler(&handler);
     reader->setErrorHandler(&handler);
+    // A kept parser goes back without this parse's handlers, which end here,
+    // however the parse ended; the library resets everything else at the
+    // next start. After running out of memory it stays marked as parsing and
+    // is dropped.
+    bool keep = true;
+    struct GiveBack
+    {
+        xml::ParserReuse* reuse;
+        std::unique_ptr<SAX2XMLReader>& reader;
+        const bool& keep;
+        ~GiveBack()
+        {
+            if (!reuse || !keep)
+                return;
+            try {
+                reader->setErrorHandler(nullptr);
+                reader->setContentHandler(nullptr);
+                reader->setEntityResolver(nullptr);
+                reader->setProperty(XMLUni::fgXercesSecurityManager, nullptr);
+                reuse->giveBack(std::move(reader));
+            } catch (...) {
+                // Refused while it still counts as parsing: not kept.
+            }
+        }
+    } giveBack{reuse, reader, keep};
     try {
         reader->parse(source);
         m_root = handler.current();
@@ -167,6 +228,7 @@ void CCoreXmlDocument::ParseSource(const InputSource& source, const std::shared_
     } catch (const SAXParseException&) {
         m_root = nullptr;
     } catch (const OutOfMemoryException&) {
+        keep = false;
         m_root = nullptr;
     } catch (const xml::XercescXmlHandler::RefusedDocument& refused) {
         m_root = nullptr;

@@ -13,6 +13,10 @@
 
 #include <memory>
 
+XERCES_CPP_NAMESPACE_BEGIN
+class SAX2XMLReader;
+XERCES_CPP_NAMESPACE_END
+
 class CCoreXmlDocument;
 class CCoreXmlNode;
 
@@ -66,6 +70,31 @@ private:
     int m_depth = 0;
     // Levels still open inside an element that was left out; 0 when none.
     int m_skipping = 0;
+};
+
+// While one lives, the documents its thread reads share one parser instead
+// of setting up and tearing down a parser each (about a fifth of the cost of
+// a small document). Made and ended on one thread, innermost first, between
+// the parser library's set-up and its termination: a parser outliving the
+// library would be torn down on freed state.
+class ParserReuse
+{
+public:
+    ParserReuse();
+    ~ParserReuse();
+    ParserReuse(const ParserReuse&) = delete;
+    ParserReuse& operator=(const ParserReuse&) = delete;
+
+    // The kept parser, or null while it parses (a parse started from inside
+    // another then makes its own) or before the first parse.
+    std::unique_ptr<XERCES_CPP_NAMESPACE::SAX2XMLReader> take();
+    void giveBack(std::unique_ptr<XERCES_CPP_NAMESPACE::SAX2XMLReader> reader);
+    // The innermost one of the calling thread; null when there is none.
+    static ParserReuse* current();
+
+private:
+    std::unique_ptr<XERCES_CPP_NAMESPACE::SAX2XMLReader> m_reader;
+    ParserReuse* m_outer;
 };
 
 // Highest number of entity expansions one parse may make.

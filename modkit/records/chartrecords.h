@@ -27,6 +27,8 @@ enum FxChartMessage : int {
     FX_WINDOWCOMPONENT_CLEAR_ST_LINE = 5031,
     FX_WINDOWCOMPONENT_GET_ST_TO_IMG_FILE = 5032, // w: the component; l: UTF-16 path of 1024 units
     DH_OPEN_REPORT = 12001, // w: the component; l: the dealing-history demand
+    // To the dealing-history provider. w: the new data source; l: dhHistoryRequest* (capacity in, names written out).
+    DH_GET_HISTORY = 12002,
 };
 
 // Indicator providers lie outside the system; the pickers ask them by these.
@@ -161,5 +163,36 @@ struct indSubscription
     void* object;
 };
 static_assert(sizeof(indSubscription) == FX_RECORD_SIZE(8, 2), "indSubscription");
+
+// The strategy tester's lines (5029, 5030): times in seconds.
+struct stEventLine
+{
+    int32_t time;
+};
+static_assert(sizeof(stEventLine) == 4, "stEventLine");
+
+struct stDealLine
+{
+    int32_t time1;
+    float price1;
+    int32_t time2;
+    float price2;
+};
+static_assert(sizeof(stDealLine) == 16, "stDealLine");
+static_assert(offsetof(stDealLine, price2) == 12, "stDealLine.price2");
+
+// An instrument name the dealing-history provider reports (12002).
+struct dhNameStr
+{
+    unsigned short name[257];
+};
+static_assert(sizeof(dhNameStr) == 514, "dhNameStr");
+
+struct dhHistoryRequest
+{
+    int32_t count;
+    dhNameStr* names;
+};
+static_assert(sizeof(dhHistoryRequest) == FX_RECORD_SIZE(8, 1), "dhHistoryRequest");
 
 #pragma pack(pop)

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <random>
 
 FxSockTimings& fxSockTimings()
 {
@@ -61,11 +63,22 @@ CFXSockBase::CFXSockBase(int port, const char* textA, const char* textB, const c
     connectSignals();
 }
 
+namespace {
+// The system's random source is asked once per process: asking it for every
+// socket costs more than the socket where it traps to the hypervisor.
+uint32_t nextSeed()
+{
+    static std::mutex mutex;
+    static std::mt19937 seeds(std::random_device{}());
+    std::lock_guard<std::mutex> lock(mutex);
+    return seeds();
+}
+} // namespace
+
 void CFXSockBase::init()
 {
     m_timers.setOwner(this);
-    std::random_device device;
-    m_random.seed(device());
+    m_random.seed(nextSeed());
     m_socket = new QTcpSocket(this);
     m_transport = m_socket;
 }

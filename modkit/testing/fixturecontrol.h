@@ -29,8 +29,8 @@ enum FxFixtureControl : int {
 // still to come take their numbers here, in a second range that no message
 // of the system uses either.
 //
-// Taken: 29900-29904 the chart's fixtures: main window, quote transport, indicator
-// provider, drawing tools, trade dealing (modules/chart/tests/fixtures/chartfixtures.h); 29930 the
+// Taken: 29900-29905 the chart's fixtures: main window, quote transport, indicator
+// provider, drawing tools, trade dealing, dealing history (modules/chart/tests/fixtures/chartfixtures.h); 29930 the
 // legacy pickers' quote provider (modules/mainwindow/tests/legacy/legacyfixture.h);
 // 29931 the drawing tools' alerts service, its notices (dtpeers.h).
 enum FxFixtureControlSecond : int {

@@ -601,8 +601,25 @@ void CVPrimitive::OnShowProperty()
 
 void CVPrimitive::OnTemplateCreate()
 {
+    if (CVGraphWidget* window = GetWidget())
+        window->OnTemplateCreate(this);
 }
 
 void CVPrimitive::OnTemplateApply()
 {
+    if (CVGraphWidget* window = GetWidget())
+        window->OnTemplateApply(this);
+}
+
+int PrimitiveViewOfLine(const fxDataPointArray* line)
+{
+    if (line && line->show.kind == 6)
+        return PT_RANGE;
+    switch (line ? line->show.viewType : 0) {
+    case 1: return PT_HISTOGRAM;
+    case 2: return PT_CLOSE_LINE;
+    case 3:
+    case 4: return PT_RANGE;
+    default: return PT_LINE;
+    }
 }

@@ -36,6 +36,9 @@ enum PRIMITIVE_TYPES : int32_t {
     PT_MARKERS = 10
 };
 
+// The view type an indicator's output line asks to be shown with.
+int PrimitiveViewOfLine(const fxDataPointArray* line);
+
 class CVPrimitive : public QObject, public CVMDataLine
 {
     Q_OBJECT

@@ -1040,10 +1040,21 @@ int CVGraphModule::FxWindowComponentAddDpa(void* pointer, INDICATOR_DESCRIPTION_
         if (SendCallback() && entry.provider)
             SendCallback()(entry.provider, 6502, reinterpret_cast<FX_WPARAM>(&record),
                            reinterpret_cast<FX_LPARAM>(&flag));
-        if (flag == 0)
+        if (flag == 0) {
             target->AddSecondaryPrimitive(fromUtf16(entry.name, 255), entry.provider);
-        else
-            break; // the window has no primitive to build on yet
+            continue;
+        }
+        // The indicator wants a source series: the window's only one, or the user names one.
+        std::vector<CVPrimitive*> shown;
+        const int primitives = target->GetAllPrimitives(shown, false);
+        if (primitives == 0)
+            break;
+        if (primitives == 1) {
+            target->AddSecondaryPrimitive(fromUtf16(entry.name, 255), entry.provider);
+        } else {
+            target->m_nCurrentArea = -1;
+            target->SelectPrimitive(tr("G0056"), fromUtf16(entry.name, 255), entry.provider, QString(), nullptr);
+        }
     }
     target->UpdateTitle();
     target->ChangeDesktop();

@@ -1,6 +1,7 @@
 // What a chart area makes of the window's mouse and key events: tool
 // creation and selection, series selection, trade-line selection, the
 // top-edge resize, cursors, the cross cursor and the area's tool tip.
+#include "modkit/records/chartrecords.h"
 #include "modkit/records/dragformats.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modules/chart/model/commandfactory.h"
@@ -15,6 +16,7 @@
 #include "modules/chart/window/graphwidget.h"
 #include "modules/chart/window/linestudy.h"
 #include "modules/chart/window/linestudydata.h"
+#include "modules/chart/window/textstatusbar.h"
 
 #include <QCursor>
 #include <QDropEvent>
@@ -282,6 +284,12 @@ void CVGraphArea::mouseMoveEvent(QMouseEvent* event)
     }
 
     CVGraphModule* module = GetModule();
+    if (CTextStatusBar* bar = module ? module->statusBar() : nullptr) {
+        if (first)
+            bar->setTextStatusBar(m_window, first, at);
+        else
+            bar->clearTextStatusBar();
+    }
     if (!module || !module->IsCrossCursorMode())
         return;
     if (!first) {
@@ -443,9 +451,10 @@ void CVGraphArea::DropEvent(const QDropEvent* event, const QPoint& point)
             return;
         dragged.push_back(shown);
     }
-    // Series of another window are taken over by the window's own drop.
-    if (source != m_window)
+    if (source != m_window) {
+        DropFromOtherWindow(source, head, data, dragged);
         return;
+    }
     const bool oneSource = std::all_of(dragged.begin(), dragged.end(),
                                        [&](const CVPrimitive* p) { return p->indicator == dragged.front()->indicator; });
     auto layerShowing = [this](const CVIndicator* indicator) -> CVGraphLayer* {
@@ -478,3 +487,89 @@ void CVGraphArea::DropEvent(const QDropEvent* event, const QPoint& point)
         layer->UpdatePrimitivesData();
     m_window->UpdateScaleWidth();
 }
+
+
+void CVGraphArea::DropFromOtherWindow(CVGraphWidget* source, const dragPrimitiveHeader& head, const QByteArray& data,
+                                      const std::vector<CVPrimitive*>& dragged)
+{
+    CVGraphModule* module = GetModule();
+    // The source hears back through the chart component the record names: ours, as the window is ours.
+    if (!module || !module->OwnInterface() || head.sourceModule != module->OwnInterface())
+        return;
+    auto layerShowing = [this](const CVIndicator* indicator) -> CVGraphLayer* {
+        for (CVGraphLayer* layer : m_layers)
+            for (const CVPrimitive* primitive : layer->primitives())
+                if (indicator && primitive->indicator == indicator)
+                    return layer;
+        return nullptr;
+    };
+    auto newLayer = [this]() { return LayerAt(m_window->CreateLayer(GetIndex())); };
+    std::vector<size_t> taken;
+    for (size_t i = 0; i < dragged.size(); ++i) {
+        const CVPrimitive* shown = dragged[i];
+        fxDataPointArray* line = shown->array();
+        void* handle = shown->indicator && shown->indicator->GetHandle() ? shown->indicator->GetHandle() : line->dpa;
+        int sequence = 0;
+        for (const CVIndicator* other : m_window->m_indicators)
+            sequence += int(other->primitives().size());
+        CVPrimitive* placed = nullptr;
+        if (CVIndicator* held = m_window->FindIndicator(handle)) {
+            CVGraphLayer* target = layerShowing(held);
+            if (!target)
+                target = newLayer();
+            if (!target)
+                continue;
+            placed = held->FindByLineIndex(shown->lineIndex);
+            if (placed) {
+                const auto& list = held->primitives();
+                held->RestorePrimitive(int(std::find(list.begin(), list.end(), placed) - list.begin()));
+                placed->SetLayer(target);
+            } else {
+                placed = held->AddPrimitive(target, sequence, shown->lineIndex, PrimitiveViewOfLine(line));
+                if (!placed)
+                    continue;
+                placed->sourceHandle = handle;
+                placed->CreatePrimitive(line);
+                placed->SyncInternalData();
+                held->RequestLS();
+            }
+        } else {
+            if (m_window->m_bStatic)
+                continue;
+            CVGraphLayer* target = newLayer();
+            if (!target)
+                continue;
+            CVIndicator* added = m_window->AddIndicator(handle);
+            placed = added ? added->AddPrimitive(target, sequence, shown->lineIndex, PrimitiveViewOfLine(line)) : nullptr;
+            if (!placed) {
+                if (added)
+                    m_window->RemoveIndicator(added);
+                continue;
+            }
+            placed->sourceHandle = handle;
+            placed->CreatePrimitive(line);
+            placed->SyncExNameData();
+            placed->SyncInternalData();
+            m_window->SubscribeIndicator(handle);
+            added->RequestLinks();
+            added->RequestHLines();
+            added->RequestLS();
+        }
+        placed->SetSelected(false);
+        taken.push_back(i);
+    }
+    // Each entry taken goes back to its window, which gives up what moved here.
+    for (size_t i : taken) {
+        dragPrimitiveEntry copy;
+        std::memcpy(&copy, data.constData() + sizeof(head) + i * sizeof(copy), sizeof(copy));
+        if (module->SendCallback())
+            module->SendCallback()(module->OwnInterface(), FX_WINDOWCOMPONENT_DND_ACCEPT,
+                                   reinterpret_cast<FX_WPARAM>(source), reinterpret_cast<FX_LPARAM>(&copy));
+    }
+    DeleteUnusedLayers();
+    for (CVGraphLayer* layer : m_layers)
+        layer->UpdatePrimitivesData();
+    m_window->m_bUpdatePrimitivePositions = true;
+    m_window->UpdateScaleWidth();
+}
+

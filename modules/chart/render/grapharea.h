@@ -25,6 +25,8 @@ class QDropEvent;
 class QMouseEvent;
 class QPainter;
 struct mwiLocatorMessageItem;
+struct dragPrimitiveHeader;
+class QByteArray;
 class QPoint;
 class Command;
 
@@ -145,6 +147,11 @@ protected slots:
     void OnDeleteArea();
 
 private:
+    // The series of another of the module's windows: restored, added or made
+    // as new indicators, each taken one reported back to its window.
+    void DropFromOtherWindow(CVGraphWidget* source, const dragPrimitiveHeader& head, const QByteArray& data,
+                             const std::vector<CVPrimitive*>& dragged);
+
     // Whether the information box lists this area, and where the mouse is.
     bool locatorActs(QPoint& point) const;
     // A series' row of the information box; empty when it has no point under the mouse.

@@ -654,7 +654,8 @@ bool CVGraphLayer::summarised(const CVPrimitive* primitive) const
         return true; // drawn by neither pass
     switch (primitive->viewType) {
     case 0:
-        return primitive->GetFieldType(QStringLiteral("VALUE")) == DPT_FLOAT;
+        // Every sign is a picture of its own: signs are never folded into a column.
+        return !CVSign::IsSign(primitive) && primitive->GetFieldType(QStringLiteral("VALUE")) == DPT_FLOAT;
     case 5:
     case 6: {
         const float w = primitive->viewType == 5 ? 0.9f * slotWidth : slotWidth;
@@ -742,8 +743,14 @@ bool CVGraphLayer::drawByColumns(QPainter& painter, int slotCount)
                     column.x = previous.x;
                     column.takeValues(previous.value, previous.value);
                 }
-                column.takeValues(float(primitive->SummaryMax(QStringLiteral("VALUE"), first + 1, last)),
-                                  float(primitive->SummaryMin(QStringLiteral("VALUE"), first + 1, last)));
+                const float high = float(primitive->SummaryMax(QStringLiteral("VALUE"), first + 1, last));
+                const float low = float(primitive->SummaryMin(QStringLiteral("VALUE"), first + 1, last));
+                column.takeValues(high, low);
+                // The tester's zero line counts every value, also those folded into a column.
+                if (column.st) {
+                    trackTester(primitive, high);
+                    trackTester(primitive, low);
+                }
                 previous = {true, previous.x, float(primitive->GetValue(last))};
             } else {
                 column.takeValues(float(primitive->SummaryMax(QStringLiteral("HIGH"), first + 1, last)),

@@ -73,6 +73,15 @@ void CVGraphLayer::SwitchSelfTuningOn(bool rightScale)
         window->m_bTradeInSelftuning = savedTradeInSelfTuning;
         window->m_bCandleInSelftuning = savedCandleInSelfTuning;
         window->UpdatePropertyPage();
+        // A page on screen shows the restored options only once shown again.
+        CVGraphModule* module = window->module();
+        if (module && module->SendCallback() && window->mainWindow()) {
+            int32_t shown = 0;
+            module->SendCallback()(window->mainWindow(), PROPERTY_IS_SHOW, reinterpret_cast<FX_WPARAM>(&window->page()),
+                                   reinterpret_cast<FX_LPARAM>(&shown));
+            if (shown)
+                window->ShowPropertyPage();
+        }
         autoAdjustSaved = false;
     }
     if (window)

@@ -155,11 +155,6 @@ CVGraphWidget::~CVGraphWidget()
     }
 }
 
-void CVGraphWidget::SwitchToGameMode(bool on)
-{
-    m_bGameMode = on;
-    note(on ? "SwitchToGameMode 1" : "SwitchToGameMode 0");
-}
 
 
 

@@ -4,6 +4,7 @@
 // note their call, so the module's paths can be followed.
 #pragma once
 
+#include "modkit/records/chartrecords.h"
 #include "modkit/records/dparecords.h"
 #include "modkit/records/quoterecords.h"
 #include "modules/chart/kit/simpleguiwidget.h"
@@ -20,13 +21,16 @@
 #include <QStringList>
 
 #include <list>
+#include <map>
 #include <set>
 #include <vector>
 
 class CFxAutoscrollProperty;
 class CPicButton;
+class CSelectPrimitiveWidget;
 class CTradeOrder;
 class CVGraphLayer;
+class QByteArray;
 class QPaintEvent;
 class QPainter;
 class QAction;
@@ -364,7 +368,10 @@ public:
     // Every series of every source, or every drawing tool, (de)selected.
     void SelectAllPrimitives(bool on);
     void SelectAllLS(bool on);
-    void ResetType(const QString& type) { note("ResetType " + type); }
+    // Every instrument of the window to another quote type ("Middle", "Bid", "Ask").
+    void ResetType(const QString& type);
+    // The current instruments to ticks.
+    void ResetPeriods();
     void ResetCursor();
     QString UpdateTitle();
     // An instrument of the quote transport, alone in the window; its data-source handle, or null.
@@ -395,7 +402,8 @@ public:
     void AddSecondaryPrimitive(const QString& name, void* provider) { note("AddSecondaryPrimitive " + name), (void)provider; }
     // Asks for a printer and prints the window, landscape, with a 20 mm margin.
     void Print();
-    void AcceptDND(void*) { note("AcceptDND"); }
+    // A finished drag of one of the window's series (a dragPrimitiveEntry): that series leaves the window.
+    void AcceptDND(void* record);
     void GetSingleInstrumentName(unsigned short* out);
     CVLineStudy* FindLS(void* object) const;
     // New data of a source: the data source of that handle refreshes its
@@ -428,9 +436,12 @@ public:
     bool StWriteToXml(void* record);
     // A tester's tree below the window's first price series, in the record's paste mode.
     bool StReadFromXml(void* record);
-    int CreateStEventLine(void*) { note("CreateStEventLine"); return 1; }
-    int CreateStDealLine(void*) { note("CreateStDealLine"); return 1; }
-    void DeleteStLine() { note("DeleteStLine"); }
+    // The tester's lines (an stEventLine or stDealLine record): 0 drawn, 1 when none can be made.
+    int CreateStEventLine(void* record);
+    int CreateStDealLine(void* record);
+    void DeleteStLine();
+    // The tool of the tester's latest line; each new one replaces it.
+    QPointer<CVLineStudy> m_pStLine;
     // A PNG of all slots into the folder the buffer names; 1 with the file written and its
     // full path in the buffer, else 0 and no file. The window looks as before afterwards.
     int SaveStToImgFile(unsigned short* buffer, int capacity);
@@ -440,10 +451,55 @@ public:
     QString GetComboboxItemTextByIndex(int index) const;
     // The instruments a period or type change applies to.
     void GetCurrentInstrumentList(std::vector<CVPrimitive*>& out) const;
-    bool CreateDealingIndicator(void*) { note("CreateDealingIndicator"); return false; }
-    bool TemplateApply(const QString& path) { note("TemplateApply " + path); return false; }
+    // The dealing-history chart of a coreDemandsIndicator demand; true when it was built.
+    bool CreateDealingIndicator(void* record);
+    // ---- copy and paste of chart objects -------------------------------------------
+    // The selected objects to the clipboard as a "CopyPaste" document; text mode keeps the tester's lines.
+    void CopyObjects(bool textMode);
+    void CutObjects(bool textMode);
+    // The clipboard's objects rebuilt in this window.
+    void PasteObjects(QPoint* point);
+    // A "CopyPaste" text rebuilt in this window, within the limits below.
+    void PasteText(const QByteArray& payload);
+    // The clipboard is anyone's: what paste reads of it is bounded.
+    static constexpr int kMaxPasteBytes = 4 * 1024 * 1024;
+    static constexpr int kMaxPasteNodes = 1000;
+    static constexpr int kMaxPasteDepth = 8;
+    // The series of the first data source its source is built on, or null.
+    CVPrimitive* GetParentExists(const CVPrimitive* primitive) const;
+    bool m_bPasteAtPoint = false;
+
+    // ---- templates ------------------------------------------------------------
+    // Lays the template file over the instrument; without one, over the window's only series. True when applied.
+    bool TemplateApply(const QString& path, CVPrimitive* instrument = nullptr);
+    // A new template of the indicators built on the instrument (null: the one the user chose).
+    void OnTemplateCreate(CVPrimitive* instrument);
+    // Asks for a template file and applies it.
+    void OnTemplateApply(CVPrimitive* instrument);
+    // The window's one price series, or its selected one; null (and a warning when asked) otherwise.
+    CVPrimitive* FindTemplateInstrument(bool warn);
+    // The name a template is written under: ".tpl" unless it ends so already.
+    static QString TemplateFileName(const QString& path);
     void ApplyPropertyPage(PROPERTY_CHANGE* change) override;
-    void CreateGlobalIndicatorsList() { note("CreateGlobalIndicatorsList"); }
+    // ---- outside indicator providers ---------------------------------------------
+    // Rebuilds the list of what the "FXINDICATORS" providers offer, in provider order.
+    void CreateGlobalIndicatorsList();
+    struct ExtIndicator
+    {
+        void* provider;
+        indProviderEntry description;
+        QAction* action; // nothing in this system sets it
+    };
+    std::vector<ExtIndicator> m_vIndicatorsList;
+    // A provider claiming more is not asked for its list.
+    static constexpr int kMaxProviderIndicators = 10000;
+    // With one series the indicator goes to AddSecondaryPrimitive, else the picker opens.
+    void CreateIndicatorFromMenu(const QString& name, void* provider);
+    // Opens the data-source picker unless one is open.
+    void SelectPrimitive(const QString& title, const QString& objectName, void* provider, const QString& text,
+                         const coreNameInstrument* instrument);
+    // The open picker, or null; at most one at a time.
+    CSelectPrimitiveWidget* m_pSelectPrimitive = nullptr;
 
     // The latest calls that reached the window, oldest first. Some come
     // with every quote, so only the latest few are kept.
@@ -463,6 +519,20 @@ public:
     }
 
 public slots:
+    // The picker's confirm (indicator and template mode) and cancel.
+    void OnSelectPrimitive();
+    void OnApplyTemplate();
+    void OnCancelSelectPrimitive();
+    // The category slots: the list element of that category whose action was triggered.
+    void OnMenuIndicatorAddTrend(QAction* action);
+    void OnMenuIndicatorAddOsci(QAction* action);
+    void OnMenuIndicatorAddVol(QAction* action);
+    void OnMenuIndicatorAddVor(QAction* action);
+    void OnMenuIndicatorAddUnk(QAction* action);
+    // Nothing connects these three.
+    void OnCopyObjects();
+    void OnCutObjects();
+    void OnPasteObjects();
     // Nothing connects it.
     void OnBnClickedNewAreaButton();
     void OnBnClickedZoomIn();
@@ -537,6 +607,34 @@ private:
     QString m_title;
     CVTimeScale m_timeScale{this};
     CTimeScrollBar* m_pScrollBar = nullptr;
+    void OpenPicker(const QString& title, const QString& objectName, void* provider, const QString& text,
+                    const coreNameInstrument* instrument, bool templateMode);
+    void ClosePicker();
+    // Whether the series is shown on one of the window's layers.
+    bool IsWindowPrimitive(const CVPrimitive* primitive) const;
+    void OnMenuIndicatorAdd(QAction* action, int category);
+    struct CopyEntry;
+    struct PasteWalk;
+    CXMLWorkData* AddCopyObject(CXMLWorkData* parent, const CopyEntry& entry, int& counter, void* document);
+    void WalkChildren(CXMLWorkData* parent, CXMLWorkData* grandParent, PasteWalk& walk, int depth);
+    void WalkTree(CXMLWorkData* node, CXMLWorkData* parent, PasteWalk& walk, int depth);
+    void PasteInstrument(CXMLWorkData* node);
+    void PasteIndicator(CXMLWorkData* node, CXMLWorkData* parent);
+    void PasteLineStudy(CXMLWorkData* node, CXMLWorkData* parent);
+    void* PasteInterface(CXMLWorkData* node) const;
+    CVGraphLayer* PasteNewLayer(int areaIndex);
+    CVPrimitive* PastePrimitiveOf(void* handle, int lineIndex) const;
+    int PasteAreaAtMenuPoint() const;
+    void PasteMovePrimitive(CVPrimitive* primitive, CVGraphLayer* to);
+    QString CopyText(const char* key) const;
+    void CopyWarning(const char* key);
+    // Tool pastes into an area so far since the last copy: each further one lands lower and to the right.
+    std::map<const CVGraphArea*, int> m_pasteCounts;
+    void* m_pasteDocument = nullptr;
+    QString TemplateText(const char* key) const;
+    QString TemplateFilter() const;
+    // A warning box through the dialog seam, its text also in the log.
+    void TemplateWarning(const char* titleKey, const QString& text);
     std::vector<CVGraphArea*> m_vAreas;
     QStringList m_calls;
     // The shown series of the last rebuild; kept so that a rebuild allocates nothing once warm.

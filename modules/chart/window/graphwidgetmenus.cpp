@@ -13,6 +13,7 @@
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/module/interfacecore.h"
+#include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/trade/trademodule.h"
 #include "modules/chart/window/linestudy.h"
@@ -377,12 +378,24 @@ void CVGraphWidget::OnBnClickedProperties()
 {
     if (m_module)
         m_module->SendToMainWindow(PROPERTY_SHOW_TASKBAR_TAB, nullptr);
+    // The series the menu was opened on comes first, then a selected one.
+    CVPrimitive* target = nullptr;
+    for (CVGraphArea* area : m_vAreas)
+        for (CVGraphLayer* layer : area->layers()) {
+            if (target || !layer || !layer->rcLayer.contains(m_ptContextMenu))
+                continue;
+            for (CVPrimitive* primitive : layer->primitives())
+                if (primitive && primitive->visible && layer->IsPrimitiveUnderMouse(primitive, m_ptContextMenu)) {
+                    target = primitive;
+                    break;
+                }
+        }
     std::vector<CVPrimitive*> selected;
-    if (GetSelectedPrimitives(selected, false) > 0) {
+    if (!target && GetSelectedPrimitives(selected, false) > 0)
+        target = selected.front();
+    if (target) {
         void* found = nullptr;
-        SendMessageCore(CORE_GET_INTERFACE_BY_DPA, selected.front()->indicator ? selected.front()->indicator->GetHandle()
-                                                                                 : nullptr,
-                        &found);
+        SendMessageCore(CORE_GET_INTERFACE_BY_DPA, target->indicator ? target->indicator->GetHandle() : nullptr, &found);
         return;
     }
     ShowPropertyPage();

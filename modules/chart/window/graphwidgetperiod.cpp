@@ -161,3 +161,42 @@ void CVGraphWidget::OnBnClickedTimeFrame()
 {
     update();
 }
+
+void CVGraphWidget::ResetPeriods()
+{
+    note("ResetPeriods");
+    if (m_bMovingLS || m_bCreatingLS)
+        return;
+    std::vector<CVPrimitive*> instruments;
+    GetCurrentInstrumentList(instruments);
+    for (CVPrimitive* series : instruments) {
+        const fxDataPointArray* header = series->array();
+        if (!header)
+            continue;
+        // The core renames the source and answers with its rename notice.
+        coreNameInstrument renamed = header->instrument;
+        renamed.period = kPanelPeriods[kTicksIndex];
+        SendMessageCore(CORE_RENAME_DPA, header->dpa, &renamed);
+    }
+}
+
+void CVGraphWidget::ResetType(const QString& type)
+{
+    note("ResetType " + type);
+    if (m_bMovingLS || m_bCreatingLS)
+        return;
+    const QByteArray text = type.toLocal8Bit();
+    for (const CVIndicator* indicator : m_indicators) {
+        if (!indicator->primary())
+            continue;
+        for (CVPrimitive* series : indicator->primitives()) {
+            const fxDataPointArray* header = series->array();
+            if (!header)
+                continue;
+            coreNameInstrument renamed = header->instrument;
+            std::memset(renamed.symbol, 0, sizeof(renamed.symbol));
+            std::memcpy(renamed.symbol, text.constData(), std::min<size_t>(size_t(text.size()), sizeof(renamed.symbol) - 1));
+            SendMessageCore(CORE_RENAME_DPA, header->dpa, &renamed);
+        }
+    }
+}

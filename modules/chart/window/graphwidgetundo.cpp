@@ -85,16 +85,7 @@ void* CVGraphWidget::CreateIndicatorPasteFromUndo(void* provider, const QString&
     // Every line comes back, whatever the mask was when it was deleted.
     for (int k = 0; k < count; ++k) {
         fxDataPointArray* line = lines[size_t(k)];
-        int view = PT_LINE;
-        switch (line ? line->show.viewType : 0) {
-        case 1: view = PT_HISTOGRAM; break;
-        case 2: view = PT_CLOSE_LINE; break;
-        case 3:
-        case 4: view = PT_RANGE; break;
-        default: break;
-        }
-        if (line && line->show.kind == 6)
-            view = PT_RANGE;
+        const int view = PrimitiveViewOfLine(line);
         const int areaIndex = m_nCurrentArea != -1 ? m_nCurrentArea : base ? GetPrimitiveArea(base) : 0;
         CVGraphArea* area = GetArea(areaIndex);
         CVGraphLayer* layer = nullptr;

@@ -55,7 +55,7 @@ void CPicButton::Draw(QPainter& painter)
 
 void CPicButton::mousePressEvent(QMouseEvent* event)
 {
-    if (!m_visible || !event || !m_host || !m_rect.contains(event->pos()))
+    if (!m_visible || !m_enabled || !event || !m_host || !m_rect.contains(event->pos()))
         return;
     // One event object for every button, delivered at once rather than queued.
     static CustomEvent press(CustomEvent::TimeFrameMenu, 0, nullptr);

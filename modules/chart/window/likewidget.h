@@ -26,12 +26,16 @@ public:
     void moveTo(const QPoint& topLeft) { m_rect.moveTopLeft(topLeft); }
     bool isVisible() const { return m_visible; }
     void setVisible(bool visible) { m_visible = visible; }
+    // A disabled one is drawn but takes no press.
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled) { m_enabled = enabled; }
     QWidget* host() const { return m_host; }
 
 protected:
     QRect m_rect;
     QWidget* m_host;
     bool m_visible = true;
+    bool m_enabled = true;
 };
 
 class CPicButton : public CLikeWidget

@@ -81,6 +81,9 @@ void CVLineStudy::mousePressEvent(QMouseEvent* event)
             if (cpShapes.outCP[i].kind == 2)
                 break;
         }
+        // A grabbed point edits this tool alone: the others leave the selection.
+        if (draggedPoint >= 0 && window)
+            window->RemoveMultipleSelect(this);
         const long time = timeUnder(this, at);
         if (time == -1)
             return;

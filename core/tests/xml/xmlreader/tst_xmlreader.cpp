@@ -3,6 +3,7 @@
 #include "modkit/testing/testenvironment.h"
 #include "core/testing/xercesscope.h"
 #include "core/xml/xmldocument.h"
+#include "core/xml/xmlreader.h"
 #include "core/xml/xmlreaderold.h"
 
 #include <QDir>
@@ -10,12 +11,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+
 #include "modkit/testing/fxtestfiles.h"
 
 
 #include <sys/resource.h>
+#include <atomic>
 #include <csignal>
 #include <functional>
+#include <thread>
 
 namespace {
 const QByteArray current = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar subst=\"1.0\"?>\n";
@@ -49,6 +54,35 @@ QByteArray billionLaughs()
     }
     dtd += "]>\n";
     return dtd;
+}
+
+// Texts each of which leaves something behind in a parser: a refusal or a
+// fatal error mid-document, a prefix, a grammar with an entity and a default
+// attribute, an expansion count at the limit, another encoding. The one
+// after each shows whether it is gone.
+QList<QByteArray> parserStateTexts()
+{
+    QByteArray deep;
+    for (int i = 0; i < int(CCoreXmlDocument::MaxDepth) + 1; ++i)
+        deep += "<L>";
+    QByteArray fewEntities = current + "<!DOCTYPE R [<!ENTITY a \"x\">]>\n<R v=\"";
+    for (int i = 0; i < 50; ++i)
+        fewEntities += "&a;";
+    fewEntities += "\"/>";
+    const QString wide = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<?tolmar subst=\"1.0\"?>\n<R w=\"\u00e9\"/>";
+    QByteArray utf16("\xff\xfe", 2);
+    utf16.append(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+    return {current + "<R a=\"1\"><C/></R>",
+            current + "<p:R xmlns:p=\"urn:a\"><p:C b=\"2\">" + deep,
+            current + "<p:R><p:C/></p:R>",
+            current + "<!DOCTYPE R [<!ENTITY e \"x\"><!ATTLIST R d CDATA \"given\">]>\n<R a=\"&e;\"/>",
+            current + "<R a=\"&e;\"/>",
+            current + "<R/>",
+            current + billionLaughs() + "<R a=\"&lol9;\"/>",
+            fewEntities,
+            current + "<R><A></R>",
+            utf16,
+            current + "<R a=\"2\"/>"};
 }
 } // namespace
 
@@ -349,6 +383,68 @@ private slots:
             copy.DetachRoot();
             document->SetUnchanged(true);
         }
+    }
+
+    // One kept parser reads every document as a parser of its own would,
+    // whatever the document before it left behind, and is kept through
+    // refusals and fatal errors; a file repaired between two parses too.
+    void keptParserReadsEachDocumentAfresh()
+    {
+        const QList<QByteArray> texts = parserStateTexts();
+        QStringList expected;
+        for (const QByteArray& text : texts) {
+            CCoreXmlDocument document(text.constData(), text.size());
+            expected << describe(document.Root());
+        }
+        QCOMPARE(expected.count("<none>"), 5);
+        const QString path = m_dir->filePath("ff.vdd");
+        const QByteArray broken = current + "<R v=\"a\fb\"/>\n";
+
+        xml::ParserReuse reuse;
+        const xercesc::SAX2XMLReader* kept = nullptr;
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < texts.size(); ++i) {
+                CCoreXmlDocument document(texts[i].constData(), texts[i].size());
+                QVERIFY2(describe(document.Root()) == expected[i], qPrintable(QString("text %1").arg(i)));
+                std::unique_ptr<xercesc::SAX2XMLReader> reader = reuse.take();
+                QVERIFY(reader);
+                if (!kept)
+                    kept = reader.get();
+                QVERIFY2(reader.get() == kept, qPrintable(QString("text %1").arg(i)));
+                reuse.giveBack(std::move(reader));
+            }
+            writeFile(path, broken);
+            CCoreXmlDocument repaired(path, false);
+            QCOMPARE(describe(repaired.Root()), QString("R(v=a b)"));
+            repaired.SetUnchanged(true);
+        }
+    }
+
+    // Each thread keeps a parser of its own: two threads reading at once
+    // both get every tree right.
+    void keptParsersAreThreadsOwn()
+    {
+        const QList<QByteArray> texts = parserStateTexts();
+        QStringList expected;
+        for (const QByteArray& text : texts) {
+            CCoreXmlDocument document(text.constData(), text.size());
+            expected << describe(document.Root());
+        }
+        std::atomic<int> wrong{0};
+        auto reader = [&] {
+            xml::ParserReuse reuse;
+            for (int round = 0; round < 20; ++round)
+                for (int i = 0; i < texts.size(); ++i) {
+                    CCoreXmlDocument document(texts[i].constData(), texts[i].size());
+                    if (describe(document.Root()) != expected[i])
+                        ++wrong;
+                }
+        };
+        std::thread first(reader);
+        std::thread second(reader);
+        first.join();
+        second.join();
+        QCOMPARE(wrong.load(), 0);
     }
 
     void oversizedInputIsRefused()

@@ -770,29 +770,93 @@ private slots:
     void testerZeroLine_data()
     {
         QTest::addColumn<float>("lowest");
+        QTest::addColumn<int>("points");
         QTest::addColumn<bool>("drawn");
-        QTest::newRow("values reach exactly 0") << 0.0f << true;
-        QTest::newRow("all values positive") << 0.5f << false;
+        QTest::newRow("values reach exactly 0") << 0.0f << kSlots << true;
+        QTest::newRow("all values positive") << 0.5f << kSlots << false;
+        // Several points share each pixel column: the 0 inside a column still counts.
+        QTest::newRow("narrow points reach 0") << 0.0f << 3000 << true;
+        QTest::newRow("narrow points all positive") << 0.5f << 3000 << false;
     }
     void testerZeroLine()
     {
         QFETCH(float, lowest);
+        QFETCH(int, points);
         QFETCH(bool, drawn);
-        charttest::CanvasFixture canvas(QSize(400, 300), {1.0f}, 60);
-        auto st = charttest::values(kSlots, kStart, kDay, 0);
-        st->setName(QStringLiteral("St"), "Middle", 'D', 1);
-        for (int i = 0; i < kSlots; ++i)
-            st->setFloat(i, 4, i == 0 ? 5.0f : i < 3 ? lowest + 0.1f * float(i - 1) : 10.0f);
         const QColor colour(0, 128, 255);
-        canvas.addSeries(0, st->array(), 0, colour, colour);
-        canvas.rebuildSlots();
-        canvas.setPage(kSlots);
         QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
-        canvas.paint(image);
+        // The "St" line at 10 after a first point at 5, with lowest at point low
+        // and lowest + 0.1 after it, painted on a page of every point.
+        auto paintLine = [&](charttest::CanvasFixture& canvas, int low) {
+            auto st = charttest::values(points, kStart, kDay, 0);
+            st->setName(QStringLiteral("St"), "Middle", 'D', 1);
+            for (int i = 0; i < points; ++i)
+                st->setFloat(i, 4, i == 0 ? 5.0f : i == low || i == low + 1 ? lowest + 0.1f * float(i - low) : 10.0f);
+            canvas.addSeries(0, st->array(), 0, colour, colour);
+            canvas.rebuildSlots();
+            canvas.setPage(points);
+            canvas.paint(image);
+            return st;
+        };
+        int low = points / 2;
+        if (points > kSlots) {
+            // With narrow slots the lowest shares the pixel column of the point before it.
+            charttest::CanvasFixture plain(QSize(400, 300), {1.0f}, 60);
+            auto kept = paintLine(plain, -10);
+            const int width = plain.area(0)->LayerAt(0)->rcLayer.width();
+            QVERIFY(plain.area(0)->LayerAt(0)->slotWidth < 1);
+            while (width * low / points != width * (low - 1) / points)
+                ++low;
+        }
+        charttest::CanvasFixture canvas(QSize(400, 300), {1.0f}, 60);
+        auto kept = paintLine(canvas, low);
         CVGraphLayer* layer = canvas.area(0)->LayerAt(0);
         const int y0 = int(layer->rcLayer.bottom() + 1 - (0 - layer->localMin) * layer->pixelsPerUnit);
         // Far right the line runs at 10: only a zero line can colour the row of 0 there.
         QCOMPARE(image.pixelColor(layer->rcLayer.right() - 3, y0) == colour, drawn);
+    }
+
+    // Slots narrower than a pixel: two signs in one pixel column are both
+    // drawn, and a sign series draws no column line.
+    void narrowSigns()
+    {
+        const int points = 3000;
+        charttest::CanvasFixture canvas(QSize(400, 300), {1.0f}, 60);
+        auto base = charttest::values(points, kStart, kDay, 0);
+        base->setName(QStringLiteral("MA"), "Middle", 'D', 1);
+        for (int i = 0; i < points; ++i)
+            base->setFloat(i, 4, 1.0f);
+        canvas.addSeries(0, base->array(), 0, QColor(128, 128, 128), QColor(128, 128, 128));
+        // Slot 1501 shares the pixel column of slot 1500 on the 314-pixel plot.
+        const int first = 1500;
+        auto signs = charttest::markers(2, kStart + first * kDay, kDay);
+        signs->setName(QStringLiteral("Deal long"), "Middle", 'D', 1);
+        signs->setFloat(0, 4, 2.0f);
+        signs->setFloat(1, 4, 0.2f);
+        unsigned char* signBytes = static_cast<unsigned char*>(signs->array()->points);
+        signBytes[8] = 0;
+        signBytes[13 + 8] = 0;
+        canvas.addSeries(0, signs->array(), 0, QColor(0, 0, 255), QColor(0, 0, 255));
+        canvas.rebuildSlots();
+        canvas.setPage(points);
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        canvas.paint(image);
+        CVGraphLayer* layer = canvas.area(0)->LayerAt(0);
+        QVERIFY(layer->slotWidth < 1);
+        const int x = layer->SlotCentre(first - layer->firstSlot);
+        QCOMPARE(layer->SlotCentre(first + 1 - layer->firstSlot), x);
+        const CVSign placement;
+        const float values[2] = {2.0f, 0.2f};
+        for (float value : values) {
+            const int y = int(layer->rcLayer.bottom() + 1 - (value - layer->localMin) * layer->pixelsPerUnit);
+            QRect place;
+            QVERIFY(placement.Place(0, x, y, place));
+            QVERIFY2(image.pixelColor(place.left() + 1, place.top() + 2) == QColor(0, 150, 0),
+                     qPrintable(QString::number(double(value))));
+        }
+        // Between the two signs' rows and off the base line, the column stays empty.
+        const int middle = int(layer->rcLayer.bottom() + 1 - (1.5f - layer->localMin) * layer->pixelsPerUnit);
+        QVERIFY(image.pixelColor(x, middle) != QColor(0, 0, 255));
     }
 };
 

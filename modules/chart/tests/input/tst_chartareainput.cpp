@@ -16,9 +16,18 @@
 #include "modules/chart/window/graphwidget.h"
 #include "modules/chart/window/linestudy.h"
 #include "modules/chart/window/linestudydata.h"
+#include "modules/chart/window/textstatusbar.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/records/interfacenames.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/chartrecords.h"
+#include "modkit/records/componentrecords.h"
+#include "modkit/records/propertyrecords.h"
 
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -56,9 +65,19 @@ QPoint cursorAt(const QWidget*)
 // 200 .. 399, both 200 px wide with 50 px scales on either side; slot j of
 // kSlots daily slots is centred at x = 5 + 10 j and value v lies on row
 // top + 200 - v.
+// The module reaches the given send from the start, so that the window it
+// makes finds a main window.
+int g_core = 0;
+CVGraphModule* connected(CVGraphModule* module, FX_MESSAGE_CALLBACK send)
+{
+    if (send)
+        module->InitializeWrap(send, nullptr, &g_core, module);
+    return module;
+}
+
 struct InputFixture
 {
-    InputFixture() : window(&module, nullptr, nullptr, nullptr)
+    explicit InputFixture(FX_MESSAGE_CALLBACK send = nullptr) : window(connected(&module, send), nullptr, nullptr, nullptr)
     {
         g_module = &module;
         const_cast<std::vector<CVGraphWidget*>&>(module.widgets()).push_back(&window);
@@ -157,6 +176,71 @@ void release(CVGraphWidget& window, const QPoint& at)
     g_cursor = at;
     for (int a = 0; a < window.GetAreaCount(); ++a)
         window.GetArea(a)->OnLMouseRelease();
+}
+
+// A stand-in status bar for the module: its handle and the labels it made.
+int g_statusBar = 0;
+std::vector<std::unique_ptr<QLabel>> g_labels;
+
+// A stand-in main window for the property page: it says whether the page is
+// shown and counts the pages it is asked to show again.
+int g_mainWindow = 0;
+int g_pageShown = 0;
+int g_pageReshows = 0;
+
+int pageSend(void* target, int message, intptr_t wparam, intptr_t lparam)
+{
+    if (message == CORE_GET_INTERFACE) {
+        auto* query = reinterpret_cast<coreNameInterface*>(wparam);
+        if (std::strcmp(query->type, iface::MainWindow) == 0) {
+            static_cast<void**>(query->pointer)[0] = &g_mainWindow;
+            query->word = 1;
+        }
+        return 0;
+    }
+    if (target == &g_mainWindow && message == PROPERTY_IS_SHOW && lparam)
+        *reinterpret_cast<int32_t*>(lparam) = g_pageShown;
+    if (target == &g_mainWindow && message == PROPERTY_RESHOW_PAGE)
+        ++g_pageReshows;
+    return 0;
+}
+
+// The chart component as the core reaches it: the reports of taken drops.
+int g_component = 0;
+struct DropReport
+{
+    void* target;
+    void* window;
+    void* description;
+};
+std::vector<DropReport> g_reports;
+
+int dropSend(void* target, int message, intptr_t wparam, intptr_t lparam)
+{
+    if (message == FX_WINDOWCOMPONENT_DND_ACCEPT && lparam) {
+        const auto* entry = reinterpret_cast<const dragPrimitiveEntry*>(lparam);
+        g_reports.push_back({target, reinterpret_cast<void*>(wparam), entry->description});
+    }
+    return 0;
+}
+
+int statusBarSend(void* target, int message, intptr_t wparam, intptr_t)
+{
+    if (message == CORE_GET_INTERFACE) {
+        auto* query = reinterpret_cast<coreNameInterface*>(wparam);
+        if (std::strcmp(query->type, iface::StatusBar) == 0 && std::strcmp(query->name, iface::StatusBarObject) == 0) {
+            static_cast<void**>(query->pointer)[0] = &g_statusBar;
+            query->word = 1;
+        }
+        return 0;
+    }
+    if (target == &g_statusBar && message == MSB_ADD_TEXT) {
+        auto* field = reinterpret_cast<msb_text*>(wparam);
+        g_labels.push_back(std::make_unique<QLabel>());
+        field->window = reinterpret_cast<intptr_t>(g_labels.back().get());
+        field->id = int32_t(g_labels.size());
+    }
+    return 0;
 }
 } // namespace
 
@@ -271,6 +355,34 @@ private slots:
         fixture.module.SetCrossCursorMode(false);
     }
 
+    // The module's status-bar fields follow a move over an area's plot with
+    // the time and value there; a scale or an area without series leaves them.
+    void statusBarOnMove()
+    {
+        InputFixture fixture;
+        int core = 0;
+        fixture.module.InitializeWrap(&statusBarSend, nullptr, &core, &fixture.module);
+        fixture.module.ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISLOADING, 0, 0);
+        CTextStatusBar* bar = fixture.module.statusBar();
+        QVERIFY(bar && bar->timeLabel() && bar->valueLabel());
+        auto candles = candlesOnRows(QStringLiteral("EURUSD"), 50, 40, 60, 50);
+        fixture.add(fixture.window.AddIndicator(nullptr), fixture.area(0)->LayerAt(0), *candles, 5);
+        fixture.frame();
+
+        move(fixture.window, QPoint(105, 50));
+        QCOMPARE(bar->valueLabel()->text(), QStringLiteral("150.0000"));
+        QCOMPARE(bar->timeLabel()->text(), QStringLiteral("1/11/2010 0:00:00"));
+        move(fixture.window, QPoint(25, 100));
+        QCOMPARE(bar->valueLabel()->text(), QStringLiteral("100.0000"));
+        QCOMPARE(bar->timeLabel()->text(), QStringLiteral("1/3/2010 0:00:00"));
+        // Over the left scale and over the lower area, which shows no series.
+        move(fixture.window, QPoint(-20, 150));
+        move(fixture.window, QPoint(105, 300));
+        QCOMPARE(bar->valueLabel()->text(), QStringLiteral("100.0000"));
+        QCOMPARE(bar->timeLabel()->text(), QStringLiteral("1/3/2010 0:00:00"));
+        fixture.module.InitializeWrap(nullptr, nullptr, nullptr, nullptr);
+    }
+
     // Auto buttons: the right one belongs to the area's first layer, the
     // left one to the second (the first when alone).
     void autoButtons_data()
@@ -355,6 +467,49 @@ private slots:
         QVERIFY(fixture.window.m_bTradeInSelftuning);
         QVERIFY(fixture.window.m_bCandleInSelftuning);
         QVERIFY(!layer->autoAdjustSaved);
+    }
+
+    // Self-tuning switched back on after a stretch restores the options; a
+    // page on screen is shown again with them, a closed one stays closed.
+    void pageShownAgain_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("page shown, auto button") << 1 << false;
+        QTest::newRow("page shown, double click") << 1 << true;
+        QTest::newRow("page closed, auto button") << 0 << false;
+    }
+    void pageShownAgain()
+    {
+        QFETCH(int, shown);
+        QFETCH(bool, doubleClick);
+        InputFixture fixture(&pageSend);
+        QVERIFY(fixture.window.mainWindow());
+        fixture.frame();
+        fixture.window.m_bTradeInSelftuning = true;
+        fixture.window.m_bCandleInSelftuning = true;
+        CVGraphLayer* layer = fixture.area(0)->LayerAt(0);
+        press(fixture.window, QPoint(230, 50));
+        release(fixture.window, QPoint(230, 50));
+        QVERIFY(layer->autoAdjustSaved);
+        g_pageShown = shown;
+        g_pageReshows = 0;
+        layer->rcAutoRight = QRect(205, 5, 10, 10);
+        if (doubleClick) {
+            QMouseEvent click(QEvent::MouseButtonDblClick, QPoint(230, 50), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            fixture.area(0)->mouseDoubleClickEvent(&click);
+        } else {
+            press(fixture.window, QPoint(210, 10));
+        }
+        QVERIFY(layer->selfTuning);
+        QVERIFY(fixture.window.m_bTradeInSelftuning && fixture.window.m_bCandleInSelftuning);
+        QCOMPARE(g_pageReshows, shown);
+        // Once restored, a second switch asks nothing.
+        layer->selfTuning = false;
+        press(fixture.window, QPoint(210, 10));
+        QCOMPARE(g_pageReshows, shown);
+        fixture.module.InitializeWrap(nullptr, nullptr, nullptr, nullptr);
     }
 
     // The layer submenu offers moves to the front and back as the layer's place allows.
@@ -482,6 +637,99 @@ private slots:
         QCOMPARE(dragged->GetLayer() == area->LayerAt(0), moved);
         // The layer the series left is gone when it moved.
         QCOMPARE(area->GetLayerCount(), moved ? 1 : 2);
+    }
+
+    // Series dragged from another of the module's windows: a source the
+    // window does not hold becomes a new indicator on a new layer, a line of
+    // a source it holds is shown again; each taken entry is reported to the
+    // chart component for the source window. A static window adds no source;
+    // a record that names another component is not taken.
+    void dropFromOtherWindow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("new source") << "new" << true;
+        QTest::newRow("source held, line hidden") << "held" << true;
+        QTest::newRow("static window") << "static" << false;
+        QTest::newRow("another component") << "component" << false;
+        QTest::newRow("window not of the module") << "stranger" << false;
+    }
+    void dropFromOtherWindow()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, taken);
+        InputFixture fixture(&dropSend);
+        fixture.module.SetOwnInterface(&g_component);
+        g_reports.clear();
+        CVGraphWidget other(&fixture.module, nullptr, nullptr, nullptr);
+        auto& listed = const_cast<std::vector<CVGraphWidget*>&>(fixture.module.widgets());
+        if (kind != "stranger")
+            listed.push_back(&other);
+        int handle = 0;
+        auto line = lineOnRow(QStringLiteral("MA"), 150);
+        CVPrimitive* dragged = fixture.add(other.AddIndicator(&handle), other.GetArea(0)->LayerAt(0), *line, 0);
+        CVGraphArea* area = fixture.area(0);
+        auto candles = candlesOnRows(QStringLiteral("EURUSD"), 50, 40, 60, 50);
+        fixture.add(fixture.window.AddIndicator(nullptr), area->LayerAt(0), *candles, 5);
+        CVPrimitive* hidden = nullptr;
+        if (kind == "held") {
+            CVIndicator* held = fixture.window.AddIndicator(&handle);
+            hidden = held->AddPrimitive(area->LayerAt(0), 1, dragged->lineIndex, 0);
+            hidden->CreatePrimitive(line->array());
+            hidden->visible = false;
+        }
+        fixture.window.m_bStatic = kind == "static";
+        fixture.frame();
+        const int indicators = fixture.window.GetIndicatorCount();
+
+        auto& check = CVGraphArea::inProcessCheck();
+        const auto saved = check;
+        check = [](const QDropEvent*) { return true; };
+        dragPrimitiveHeader head{kind == "component" ? static_cast<void*>(&handle) : &g_component, &other, 1};
+        dragPrimitiveEntry entry;
+        std::memset(&entry, 0, sizeof(entry));
+        std::memcpy(entry.kind, DragFormatPrimitive, sizeof(DragFormatPrimitive));
+        entry.description = dragged->array();
+        QByteArray bytes(reinterpret_cast<const char*>(&head), sizeof(head));
+        bytes.append(reinterpret_cast<const char*>(&entry), sizeof(entry));
+        QMimeData mime;
+        mime.setData(QLatin1String(DragFormatPrimitive), bytes);
+        QDropEvent event(QPointF(100, 100), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        area->DropEvent(&event, QPoint(100, 100));
+        check = saved;
+        listed.erase(std::remove(listed.begin(), listed.end(), &other), listed.end());
+        fixture.module.SetOwnInterface(nullptr);
+        fixture.module.InitializeWrap(nullptr, nullptr, nullptr, nullptr);
+
+        QCOMPARE(int(g_reports.size()), taken ? 1 : 0);
+        if (taken) {
+            QCOMPARE(g_reports[0].target, static_cast<void*>(&g_component));
+            QCOMPARE(g_reports[0].window, static_cast<void*>(&other));
+            QCOMPARE(g_reports[0].description, static_cast<void*>(dragged->array()));
+        }
+        // The source window keeps its series until it hears back.
+        QCOMPARE(dragged->GetLayer(), other.GetArea(0)->LayerAt(0));
+        CVIndicator* mine = fixture.window.FindIndicator(&handle);
+        if (kind == "held") {
+            QCOMPARE(fixture.window.GetIndicatorCount(), indicators);
+            QVERIFY(hidden->visible);
+            QCOMPARE(mine->primitives().size(), size_t(1));
+            return;
+        }
+        QCOMPARE(fixture.window.GetIndicatorCount(), indicators + (taken ? 1 : 0));
+        if (!taken) {
+            QVERIFY(!mine);
+            QCOMPARE(area->GetLayerCount(), 1);
+            return;
+        }
+        QVERIFY(mine);
+        QCOMPARE(mine->primitives().size(), size_t(1));
+        CVPrimitive* shown = mine->primitives().front();
+        QCOMPARE(shown->array(), dragged->array());
+        QVERIFY(!shown->selected);
+        // On a layer of its own in the area the drop landed on.
+        QCOMPARE(area->GetLayerCount(), 2);
+        QCOMPARE(shown->GetLayer(), area->LayerAt(1));
     }
 
     // Delete removes the selected drawing tools (all of a selected series');

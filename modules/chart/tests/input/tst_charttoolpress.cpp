@@ -2,6 +2,7 @@
 // drawing-tools peer on the area's base series, and only where there is one.
 #include "core/app/core.h"
 #include "modkit/module/module.h"
+#include "modkit/records/coremessages.h"
 #include "modkit/records/dparecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modules/chart/model/indicator.h"
@@ -13,7 +14,9 @@
 #include "modules/chart/window/graphwidget.h"
 #include "modules/chart/window/linestudy.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QtTest>
 
 namespace {
@@ -78,6 +81,132 @@ private slots:
         QCOMPARE(series->lineStudies().size(), size_t(1));
         QCOMPARE(QByteArray(series->lineStudies().front()->kindName), QByteArray("Horizontal Line"));
         QVERIFY(!series->selected);
+    }
+
+    // Two selected tools: a press on one without Shift keeps that one alone
+    // selected and asks its properties; with Shift the area deselects none
+    // and asks nothing. The window is laid out and painted so that the
+    // tools stand on real rows.
+    void twoSelectedTools_data()
+    {
+        QTest::addColumn<bool>("shift");
+        QTest::newRow("without Shift") << false;
+        QTest::newRow("with Shift") << true;
+    }
+    void twoSelectedTools()
+    {
+        QFETCH(bool, shift);
+        charttest::CoreFixture fixture{{"fxfix_chartcandle", "fxfix_chartls"}};
+        QVERIFY(fixture.ok());
+        g_module = &fixture.module();
+        struct Reset
+        {
+            ~Reset() { g_module = nullptr; }
+        } reset;
+        void* candle = fixture.findInterface(iface::Candle, iface::CandleObject);
+        QVERIFY(candle && fixture.module().GetLSInterface());
+        CVGraphWidget* window = fixture.newWindow();
+        auto& listed = const_cast<std::vector<CVGraphWidget*>&>(fixture.module().widgets());
+        listed.push_back(window);
+        struct Unlist
+        {
+            std::vector<CVGraphWidget*>& list;
+            ~Unlist() { list.clear(); }
+        } unlist{listed};
+        void* handle = window->CreateInstrument(candle, window->GetArea(0)->LayerAt(0), QStringLiteral("EUR/USD"),
+                                                QStringLiteral("Middle"), namePeriod{'D', 1, 0}, 0, nullptr, nullptr);
+        QVERIFY(handle);
+        CVPrimitive* series = window->FindIndicator(handle)->primitives().front();
+        const QSize old = window->size();
+        window->resize(800, 500);
+        QResizeEvent resized(window->size(), old);
+        QCoreApplication::sendEvent(window, &resized);
+        window->UpdatePrimitivePositions();
+        window->SetScrollbarValues(true);
+        window->grab();
+        CVGraphArea* area = window->GetArea(0);
+        const QRect plot = area->LayerAt(0)->rcLayer;
+        QVERIFY(plot.height() > 100);
+        const QPoint onFirst(plot.center().x(), plot.top() + plot.height() / 4);
+        const QPoint onSecond(plot.center().x(), plot.top() + plot.height() * 3 / 4);
+
+        window->m_bLSButtonState = true;
+        window->m_strCurrentLS = QStringLiteral("Horizontal Line");
+        for (const QPoint& at : {onFirst, onSecond}) {
+            QMouseEvent make(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            area->mousePressEvent(&make);
+        }
+        window->m_bLSButtonState = false;
+        window->m_strCurrentLS.clear();
+        QCOMPARE(series->lineStudies().size(), size_t(2));
+        window->grab();
+        CVLineStudy* first = series->lineStudies()[0];
+        CVLineStudy* second = series->lineStudies()[1];
+        QVERIFY(first->PtInLS(onFirst));
+        QVERIFY(!first->PtInLS(onSecond));
+        QVERIFY(!second->PtInLS(onFirst));
+        first->SetSelected(true);
+        second->SetSelected(true);
+        first->showPropertyCalls = 0;
+        second->showPropertyCalls = 0;
+
+        QMouseEvent event(QEvent::MouseButtonPress, onFirst, Qt::LeftButton, Qt::LeftButton,
+                          shift ? Qt::ShiftModifier : Qt::NoModifier);
+        area->mousePressEvent(&event);
+        QVERIFY(first->selected);
+        QCOMPARE(bool(second->selected), shift);
+        QCOMPARE(first->showPropertyCalls, shift ? 0 : 1);
+        QCOMPARE(second->showPropertyCalls, 0);
+        // The press made no third tool and took nothing from the series.
+        QCOMPARE(series->lineStudies().size(), size_t(2));
+    }
+
+    // A tool that asks to be deleted (its menu's delete) goes through its
+    // area's event and leaves one undo step at the core.
+    void deletionRecordsOneUndoStep()
+    {
+        charttest::CoreFixture fixture{{"fxfix_chartcandle", "fxfix_chartls"}};
+        QVERIFY(fixture.ok());
+        g_module = &fixture.module();
+        struct Reset
+        {
+            ~Reset() { g_module = nullptr; }
+        } reset;
+        void* candle = fixture.findInterface(iface::Candle, iface::CandleObject);
+        QVERIFY(candle && fixture.module().GetLSInterface());
+        CVGraphWidget* window = fixture.newWindow();
+        auto& listed = const_cast<std::vector<CVGraphWidget*>&>(fixture.module().widgets());
+        listed.push_back(window);
+        struct Unlist
+        {
+            std::vector<CVGraphWidget*>& list;
+            ~Unlist() { list.clear(); }
+        } unlist{listed};
+        void* handle = window->CreateInstrument(candle, window->GetArea(0)->LayerAt(0), QStringLiteral("EUR/USD"),
+                                                QStringLiteral("Middle"), namePeriod{'D', 1, 0}, 0, nullptr, nullptr);
+        QVERIFY(handle);
+        CVPrimitive* series = window->FindIndicator(handle)->primitives().front();
+        const QSize old = window->size();
+        window->resize(800, 500);
+        QResizeEvent resized(window->size(), old);
+        QCoreApplication::sendEvent(window, &resized);
+        window->UpdatePrimitivePositions();
+        window->grab();
+        CVGraphArea* area = window->GetArea(0);
+        window->m_bLSButtonState = true;
+        window->m_strCurrentLS = QStringLiteral("Horizontal Line");
+        QMouseEvent make(QEvent::MouseButtonPress, area->LayerAt(0)->rcLayer.center(), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        area->mousePressEvent(&make);
+        window->m_bLSButtonState = false;
+        QCOMPARE(series->lineStudies().size(), size_t(1));
+
+        fixture.send(CORE_CLEAR_UNDO, nullptr);
+        series->lineStudies().front()->OnDeleteLineStudy();
+        QTRY_VERIFY(series->lineStudies().empty());
+        int32_t steps = 0;
+        fixture.send(CORE_GET_UNDO_STEP_COUNT, &steps);
+        QCOMPARE(steps, 1);
     }
 };
 

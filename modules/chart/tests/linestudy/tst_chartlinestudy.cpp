@@ -4,6 +4,7 @@
 #include "core/app/core.h"
 #include "core/testing/fixturehost.h"
 #include "core/testing/xercesscope.h"
+#include "modkit/gui/interfacewidget.h"
 #include "modkit/module/interfacekey.h"
 #include "modkit/records/chartrecords.h"
 #include "modkit/records/componentrecords.h"
@@ -53,6 +54,20 @@ CModule* GetModule()
     return g_module;
 }
 
+namespace {
+// A host of a chart window as a workspace's sheet is: it saves (3021) and
+// loads (3020) the window with a node of a core document.
+class Host : public CInterfaceWidget
+{
+public:
+    Host(QWidget* parent, void* chart) : CInterfaceWidget(parent, chart) { CreateInterfaceObj(); }
+    CVGraphWidget* window() const
+    {
+        return static_cast<CVGraphWidget*>(static_cast<QWidget*>(componentHandle()));
+    }
+};
+} // namespace
+
 class TestChartLineStudy : public QObject
 {
     Q_OBJECT
@@ -84,7 +99,7 @@ class TestChartLineStudy : public QObject
     void destroy(CVGraphWidget* window) { core->SendMessage(chart, FX_WINDOWCOMPONENT_DELETE, FX_WPARAM(window), 0); }
 
     // A 100-candle daily series of the candle fixture on the window's first layer, laid out and painted once.
-    CVPrimitive* candles(CVGraphWidget* window, QImage& image)
+    CVPrimitive* candles(CVGraphWidget* window, QImage& image, char period = 'D')
     {
         coreDemandsIndicator request;
         std::memset(&request, 0, sizeof(request));
@@ -92,7 +107,7 @@ class TestChartLineStudy : public QObject
         const QString name("EUR/USD");
         std::memcpy(request.instrument.name, name.utf16(), size_t(name.size()) * 2);
         std::strcpy(request.instrument.symbol, "Middle");
-        request.instrument.period.letter = 'D';
+        request.instrument.period.letter = period;
         request.instrument.period.count = 1;
         send(CORE_CREATE_DPA, &request);
         fxDataPointArray* line = nullptr;
@@ -132,6 +147,22 @@ class TestChartLineStudy : public QObject
         return std::make_unique<CXMLWorkData>(core.get(), document, "CHART", &SendMessageCallback);
     }
     std::vector<void*> documents;
+
+    // Every node below a read node, as paths of names.
+    QStringList nodePaths(const CXMLWorkData& node, const QString& prefix)
+    {
+        QStringList paths;
+        for (const CCoreSzItem& child : node.children()) {
+            if (!child.node)
+                continue;
+            const QString path = prefix.isEmpty() ? child.name : prefix + "/" + child.name;
+            paths << path;
+            CXMLWorkData below(core.get(), node.document(), child.node, &SendMessageCallback);
+            below.readParameters();
+            paths << nodePaths(below, path);
+        }
+        return paths;
+    }
 
     // A horizontal line placed at a click on the window's candles, listed with its series.
     CVLineStudy* placeLine(CVGraphWidget* window, CVPrimitive* series, const QPoint& at)
@@ -444,6 +475,53 @@ private slots:
         destroy(window);
     }
 
+    // A workspace keeps the line with its series: saved through the host
+    // (3021) and loaded into a new window (3020), the line comes back at the
+    // same time and price.
+    void savedWithItsSeriesThroughTheCore()
+    {
+        auto saving = std::make_unique<Host>(host.get(), chart);
+        CVGraphWidget* window = saving->window();
+        QVERIFY(window);
+        g_module = window->module();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVLineStudy* tool = placeLine(window, series, inside(series->GetLayer()));
+        QVERIFY(tool);
+        const int time = tool->cpShapes.cp[0].time;
+        const float price = tool->cpShapes.cp[0].value;
+        auto root = documentNode();
+        QVERIFY(root);
+        coreSzNode where{root->document(), root->node()};
+        saving->SerializeSave(&where);
+        root->readParameters();
+        const QStringList saved = nodePaths(*root, QString());
+        // One tool node with its one point, kept under the series.
+        const QString tools = "Graphic/GraphArea/GraphLayer/Primitive/ListLsForDPA/LsForDataPointArray/LineStudies";
+        QCOMPARE(saved.filter(QRegularExpression("/LineStudies$")), QStringList{tools});
+        QCOMPARE(saved.filter(QRegularExpression("/ControlPoint$")), QStringList{tools + "/ControlPoint"});
+
+        Host loading(host.get(), chart);
+        CVGraphWidget* copy = loading.window();
+        QVERIFY(copy);
+        copy->resize(800, 500);
+        loading.SerializeLoad(&where);
+        const int32_t done = 0;
+        core->SendMessage(chart, CORE_SYSTEM_IS_LOADING, FX_WPARAM(&done), 0);
+        saving.reset();
+        QCOMPARE(copy->GetIndicatorCount(), 1);
+        CVGraphLayer* layer = copy->GetArea(0) ? copy->GetArea(0)->LayerAt(0) : nullptr;
+        QVERIFY(layer && !layer->primitives().empty());
+        CVPrimitive* again = layer->primitives().front();
+        QCOMPARE(again->lineStudies().size(), size_t(1));
+        const CVLineStudy* back = again->lineStudies().front();
+        QVERIFY(back->lsObject && back->isComplete);
+        QCOMPARE(back->cpShapes.cp[0].time, time);
+        QVERIFY2(std::fabs(double(back->cpShapes.cp[0].value) - double(price)) <= 1e-8 * std::fabs(double(price)),
+                 qPrintable(QString::number(double(back->cpShapes.cp[0].value), 'g', 10)));
+    }
+
     // Forms that cannot make a tool make none and stay unmarked.
     void savedFormRefused_data()
     {
@@ -537,6 +615,39 @@ private slots:
         QVERIFY(tool->moving);
         tool->mouseReleaseEvent();
         QVERIFY(!area->HasPendingCommand());
+        destroy(window);
+    }
+
+    // A press that grabs a control point takes the tool out of a multiple
+    // selection; a press on the line itself keeps the others selected.
+    void pressOnAPointDropsTheOthers_data()
+    {
+        QTest::addColumn<bool>("onPoint");
+        QTest::newRow("on the control point") << true;
+        QTest::newRow("on the line") << false;
+    }
+    void pressOnAPointDropsTheOthers()
+    {
+        QFETCH(bool, onPoint);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        CVLineStudy* first = placeLine(window, series, inside(layer));
+        CVLineStudy* second = placeLine(window, series, inside(layer) + QPoint(0, 60));
+        QVERIFY(first && second);
+        first->SetSelected(true);
+        second->SetSelected(true);
+        QVERIFY(first->FetchShapes() == 0);
+        const QPoint point = first->ControlPointCentre(0, true);
+        const QPoint grip = onPoint ? point : QPoint(layer->rcLayer.left() + 20, point.y());
+        press(first, grip);
+        QVERIFY(first->moving);
+        QCOMPARE(first->draggedPoint, onPoint ? 0 : -1);
+        QVERIFY(first->selected);
+        QCOMPARE(second->selected, !onPoint);
+        first->mouseReleaseEvent();
         destroy(window);
     }
 
@@ -717,23 +828,35 @@ private slots:
     }
 
     // A control point dragged to a candle keeps that candle's time, also for
-    // daily candles stamped at the day's last second.
+    // candles stamped at the day's last second. Daily candles keep it either
+    // way (the step's floor stays after the day before); the 30-day step of
+    // a monthly series floors February 2010's last second to before the end
+    // of January, so only the kept last second finds February again.
     void draggedPointKeepsTheCandlesTime_data()
     {
         QTest::addColumn<int>("shape");
-        QTest::newRow("candles at midnight") << 0;
-        QTest::newRow("candles at 23:59:59") << 2;
+        QTest::addColumn<char>("period");
+        QTest::addColumn<int>("target"); // a slot; -1: five candles left of the point
+        QTest::addColumn<int>("points"); // all of them on the screen for a target slot
+        QTest::newRow("daily candles at midnight") << 0 << 'D' << -1 << 100;
+        QTest::newRow("daily candles at 23:59:59") << 2 << 'D' << -1 << 100;
+        QTest::newRow("monthly candles at the month's last second") << 3 << 'M' << 1 << 40;
     }
     void draggedPointKeepsTheCandlesTime()
     {
         QFETCH(int, shape);
+        QFETCH(char, period);
+        QFETCH(int, target);
+        QFETCH(int, points);
         ChartSeriesCommand command{CSC_SET_SHAPE, shape, 0, nullptr};
         core->SendMessage(candle, CHARTFIX_CANDLE_COMMAND, FX_WPARAM(&command), 0);
+        ChartSeriesCommand count{CSC_SET_POINTS, points, 0, nullptr};
+        core->SendMessage(candle, CHARTFIX_CANDLE_COMMAND, FX_WPARAM(&count), 0);
         CVGraphWidget* window = create();
         QImage image;
-        CVPrimitive* series = candles(window, image);
+        CVPrimitive* series = candles(window, image, period);
         QVERIFY(series);
-        QCOMPARE(series->GetTime(0) % 86400, shape == 2 ? 86399 : 0);
+        QCOMPARE(series->GetTime(0) % 86400, shape == 0 ? 0 : 86399);
         CVGraphLayer* layer = series->GetLayer();
         CVLineStudy* tool = placeLine(window, series, inside(layer));
         QVERIFY(tool);
@@ -742,9 +865,10 @@ private slots:
         press(tool, point);
         QVERIFY(tool->moving);
         QCOMPARE(tool->draggedPoint, 0);
-        // Five candles to the left, at the middle of that candle's slot.
-        const int slot = series->GetTimeVirtualIndex(tool->cpShapes.cp[0].time) - 5;
+        // At the middle of the target candle's slot.
+        const int slot = target >= 0 ? target : series->GetTimeVirtualIndex(tool->cpShapes.cp[0].time) - 5;
         const QPoint to(Screen::GetScreenX(tool, series->GetIndexVirtualTime(slot), slot, 0), point.y() + 10);
+        QVERIFY(series->GetLayer()->rcLayer.contains(to));
         move(tool, to);
         QCOMPARE(tool->cpShapes.cp[0].time, series->GetIndexVirtualTime(slot));
         tool->mouseReleaseEvent();

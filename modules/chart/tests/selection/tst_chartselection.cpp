@@ -11,6 +11,7 @@
 
 #include <QtTest>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,28 @@ class TestChartSelection : public QObject
     {
         auto* made = new CVLineStudy(on, nullptr, nullptr);
         on->AddLineStudy(made, -1);
+        return made;
+    }
+
+    // A tool drawn over all areas: one vertical line whose extension flag
+    // (item byte 8) is set, in a buffer of the announced size.
+    static CVLineStudy* allAreasTool(CVPrimitive* on)
+    {
+        CVLineStudy* made = tool(on);
+        const int size = CVLineStudy::ItemSize(4);
+        made->outSizes.count = 1;
+        made->outSizes.sizes = static_cast<int32_t*>(std::calloc(1, sizeof(int32_t)));
+        made->outSizes.sizes[0] = size;
+        made->cpShapes.countShapes = 1;
+        made->cpShapes.shapes = static_cast<lsShape*>(std::calloc(1, sizeof(lsShape)));
+        lsShape& shape = made->cpShapes.shapes[0];
+        shape.owner = made;
+        shape.type = 4;
+        shape.countItems = 1;
+        shape.items = std::calloc(1, size_t(size));
+        static_cast<unsigned char*>(shape.items)[8] = 1;
+        made->shapeCount = 1;
+        made->isComplete = true;
         return made;
     }
 
@@ -84,15 +107,20 @@ private slots:
         CVPrimitive* lower = series(window.get(), window->GetArea(1)->LayerAt(0));
         CVLineStudy* topTool = tool(top);
         CVLineStudy* lowerTool = tool(lower);
+        CVLineStudy* lowerAllAreas = allAreasTool(lower);
+        QVERIFY(lowerAllAreas->IsExtendToAllAreas() && !lowerTool->IsExtendToAllAreas());
         top->SetSelected(true);
         lower->SetSelected(true);
         topTool->selected = true;
         lowerTool->selected = true;
+        lowerAllAreas->selected = true;
         window->RemoveMultipleAreasSelect(window->GetArea(0), keep);
         QVERIFY(top->selected && topTool->selected);
         QVERIFY(!lower->selected);
         // A tool shown in one area only goes either way.
         QVERIFY(!lowerTool->selected);
+        // One drawn over all areas stays only when asked to.
+        QCOMPARE(lowerAllAreas->selected, keep);
         window->RemoveMultipleSelect(topTool);
         QVERIFY(!top->selected);
         QVERIFY(topTool->selected);

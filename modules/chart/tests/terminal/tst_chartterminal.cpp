@@ -178,19 +178,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() >= 20, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), 5000);
 
-        // The zoom buttons change how many ticks show.
+        // The zoom buttons change how many ticks show. Game mode starts every
+        // chart on its closest page of ten slots, so out comes first.
         const int page = bar->pageStep();
         CTranslator* texts = terminal.core->Translator();
         QAbstractButton* zoomIn = toolButton(chart, texts->translate("CTranslateGraphic", "C0046ZoomIN"));
         QAbstractButton* zoomOut = toolButton(chart, texts->translate("CTranslateGraphic", "C0047ZoomOut"));
         QVERIFY(zoomIn && zoomOut);
-        zoomIn->click();
-        QTRY_VERIFY(bar->pageStep() < page);
-        const int zoomed = bar->pageStep();
         zoomOut->click();
         // More ticks, or all of them: the quote module may rebuild the tick
         // series meanwhile, and a page never exceeds the slots.
-        QTRY_VERIFY(bar->pageStep() > zoomed || bar->pageStep() == bar->maximum());
+        QTRY_VERIFY(bar->pageStep() > page || bar->pageStep() == bar->maximum());
+        const int wide = bar->pageStep();
+        zoomIn->click();
+        QTRY_VERIFY(bar->pageStep() < wide);
 
         // A grab of the main window: the chart's line in the chart area under
         // the buttons, left of the value scale and the tool bar.
@@ -237,7 +238,9 @@ private slots:
         QTRY_VERIFY(chart->hasFocus());
         const auto picture = [this] { return window->grab().toImage(); };
 
-        // The strip shows every slot; zoomed in, the wheel has room to move.
+        // Zoomed out from game mode's page of ten slots, then in: the wheel has room to move.
+        QTest::keyClick(chart, Qt::Key_Minus);
+        QTest::keyClick(chart, Qt::Key_Minus);
         const int whole = bar->pageStep();
         QImage before = picture();
         QTest::keyClick(chart, Qt::Key_Plus);
@@ -256,7 +259,9 @@ private slots:
         QApplication::sendEvent(chart, &wheel);
         QCOMPARE(bar->value(), value - 1);
 
-        // "+" zooms in; the core's undo zooms back out.
+        // "+" zooms in; the core's undo zooms back out. From one step out, as
+        // game mode's page of ten slots is the closest.
+        QTest::keyClick(chart, Qt::Key_Minus);
         const int page = bar->pageStep();
         QTest::keyClick(chart, Qt::Key_Plus);
         const int in = bar->pageStep();
@@ -270,11 +275,16 @@ private slots:
 
         // A drag across the plot zooms into the marked range. A press on the
         // line selects it instead (the areas take the press first), so the
-        // drag starts on a row the line does not cross.
+        // drag starts on a row the line does not cross. Zoomed out first, so a
+        // range narrower than the page still holds ten slots.
+        for (int i = 0, before = -1; i < 12 && bar->pageStep() != before; ++i) {
+            before = bar->pageStep();
+            QTest::keyClick(chart, Qt::Key_Minus);
+        }
         int wide = bar->pageStep();
         bool zoomedIn = false;
         for (int row : {chart->height() / 3, chart->height() / 5, chart->height() / 2, chart->height() * 2 / 3, 20}) {
-            const QPoint from(chart->width() / 12, row), to(chart->width() * 2 / 3, row);
+            const QPoint from(chart->width() / 24, row), to(chart->width() * 5 / 6, row);
             QTest::mousePress(chart, Qt::LeftButton, {}, from);
             QMouseEvent drag(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(chart, &drag);

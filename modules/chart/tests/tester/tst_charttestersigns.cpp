@@ -13,6 +13,7 @@
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/tests/common/corefixture.h"
+#include "modules/chart/tests/fixtures/chartfixtures.h"
 #include "modules/chart/window/graphwidget.h"
 
 #include <QtTest>
@@ -53,9 +54,18 @@ struct TesterDriver
     {
         return fixture.module().ReceiveMessageWrap(nullptr, number, FX_WPARAM(window), FX_LPARAM(array));
     }
-    charttest::CoreFixture fixture{{"fxfix_chartcandle"}};
+    charttest::CoreFixture fixture{{"fxfix_chartcandle", "fxfix_indicators"}};
     void* candle = nullptr;
 };
+
+// The core's send, counting the releases of sources the chart asks for.
+int g_releases = 0;
+int countingSend(void* target, int message, intptr_t wparam, intptr_t lparam)
+{
+    if (message == CORE_RELEASE_DPA)
+        ++g_releases;
+    return SendMessageCallback(target, message, wparam, lparam);
+}
 } // namespace
 
 class TestChartTester : public QObject
@@ -130,6 +140,65 @@ private slots:
         QCOMPARE(window->GetIndicatorCount(), 0);
         QCOMPARE(window->GetAreaCount(), 1);
         QCOMPARE(window->GetArea(0)->GetLayerCount(), 1);
+    }
+
+    // Removing a tester source takes the sources built on it along and then
+    // asks the core once to release what is no longer used; a source with
+    // nothing built on it asks nothing.
+    void removeWithDependents_data()
+    {
+        QTest::addColumn<bool>("dependent");
+        QTest::newRow("an average built on it") << true;
+        QTest::newRow("nothing built on it") << false;
+    }
+    void removeWithDependents()
+    {
+        QFETCH(bool, dependent);
+        TesterDriver tester;
+        QVERIFY(tester.fixture.ok());
+        void* indicators = tester.fixture.findInterface(iface::Indicators, iface::Indicators);
+        QVERIFY(indicators);
+        // Each indicator is chained in the core to the series it is built on.
+        ChartSeriesCommand chained{CSC_SET_SOURCES, 1, 0, nullptr};
+        tester.fixture.core().SendMessage(indicators, CHARTFIX_INDICATORS_COMMAND, FX_WPARAM(&chained), 0);
+        CModule& module = tester.fixture.module();
+        module.InitializeWrap(&countingSend, module.PostCallback(), module.CoreHandle(), &module);
+        struct Restore
+        {
+            CModule& module;
+            ~Restore() { module.InitializeWrap(&SendMessageCallback, module.PostCallback(), module.CoreHandle(), &module); }
+        } restore{module};
+        CVGraphWidget* window = tester.fixture.newWindow();
+        auto& listed = const_cast<std::vector<CVGraphWidget*>&>(tester.fixture.module().widgets());
+        listed.push_back(window);
+        struct Unlist
+        {
+            std::vector<CVGraphWidget*>& list;
+            ~Unlist() { list.clear(); }
+        } unlist{listed};
+        void* prices = tester.source(QStringLiteral("EUR/USD"));
+        QVERIFY(prices);
+        QCOMPARE(tester.message(FX_WINDOWCOMPONENT_ADD_SYMBOL, window, prices), 0);
+        void* second = window->CreateInstrument(tester.candle, window->GetArea(0)->LayerAt(0), QStringLiteral("USD/JPY"),
+                                                QStringLiteral("Middle"), namePeriod{'D', 1, 0}, 0, nullptr, nullptr);
+        QVERIFY(second);
+        QCOMPARE(tester.message(FX_WINDOWCOMPONENT_ADD_INDICATOR, window, second), 0);
+        void* average = nullptr;
+        if (dependent) {
+            CVPrimitive* base = window->FindIndicator(second)->primitives().front();
+            average = window->CreateIndicator(indicators, QStringLiteral("Average"), base, 0, nullptr, nullptr, false);
+            QVERIFY(average);
+        }
+        const int before = window->GetIndicatorCount();
+        g_releases = 0;
+        QCOMPARE(tester.message(FX_WINDOWCOMPONENT_DEL_SYMBOL, window, second), 0);
+        QVERIFY(!window->FindIndicator(second));
+        QVERIFY(!average || !window->FindIndicator(average));
+        QCOMPARE(window->GetIndicatorCount(), before - (dependent ? 2 : 1));
+        QCOMPARE(g_releases, dependent ? 1 : 0);
+        // The instrument stays shown.
+        QVERIFY(window->FindIndicator(prices));
+        QVERIFY(!window->FindIndicator(prices)->primitives().empty());
     }
 };
 

@@ -583,6 +583,46 @@ private slots:
         rig->destroy(window);
     }
 
+    // The properties slot asks for the series under the context-menu point
+    // or a selected one; only without either is the window's page shown.
+    void propertiesOfTheSeriesUnderTheMenu_data()
+    {
+        QTest::addColumn<bool>("onSeries");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("on the series") << true << false << 0;
+        QTest::newRow("on empty space") << false << false << 1;
+        QTest::newRow("on empty space, the series selected") << false << true << 0;
+    }
+    void propertiesOfTheSeriesUnderTheMenu()
+    {
+        QFETCH(bool, onSeries);
+        QFETCH(bool, selected);
+        QFETCH(int, pages);
+        CVGraphWidget* window = chart(100);
+        QVERIFY(window);
+        CVGraphLayer* layer = window->GetArea(0)->LayerAt(0);
+        CVPrimitive* series = window->m_indicators.front()->primitives().front();
+        // A point of the layer on the series and one off it, as the layer's hit test sees them.
+        QPoint on(-1, -1), off(-1, -1);
+        const QRect& r = layer->rcLayer;
+        for (int y = r.top() + 1; y < r.bottom(); y += 2)
+            for (int x = r.left() + 1; x < r.right(); x += 3) {
+                const bool hit = layer->IsPrimitiveUnderMouse(series, QPoint(x, y));
+                if (hit && on.x() < 0)
+                    on = QPoint(x, y);
+                if (!hit && off.x() < 0)
+                    off = QPoint(x, y);
+            }
+        QVERIFY(on.x() >= 0 && off.x() >= 0);
+        series->SetSelected(selected);
+        window->m_ptContextMenu = onSeries ? on : off;
+        const int shown = mainCount(PROPERTY_IS_SHOW);
+        QVERIFY(QMetaObject::invokeMethod(window, "OnBnClickedProperties"));
+        QCOMPARE(mainCount(PROPERTY_IS_SHOW) - shown, pages);
+        rig->destroy(window);
+    }
+
     // ---- page and defaults -------------------------------------------------------
 
     void showPropertyPage()

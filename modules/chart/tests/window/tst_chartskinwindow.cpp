@@ -118,6 +118,58 @@ private slots:
         rig->destroy(second);
     }
 
+    // A window takes the skin's colours, button pictures and font; the time
+    // scale is twice the font's nominal point size plus 10 high.
+    void windowTakesTheSkinsData()
+    {
+        const auto solid = [this](const QString& name, const QColor& colour) {
+            QImage picture(16, 16, QImage::Format_RGB32);
+            picture.fill(colour);
+            return picture.save(folder.filePath(name), "PNG");
+        };
+        QVERIFY(solid("zin.png", QColor(250, 0, 0)));
+        QVERIFY(solid("zout.png", QColor(0, 0, 250)));
+        const QString path = folder.filePath("full.xml");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MainWindow><CHARTQUARNE>"
+                   "<FONT Family=\"DejaVu Sans\" Size=\"12\" Bold=\"1\"/>"
+                   "<PICT BACK_COLOR=\"10,20,30\" AREA_GRID_COLOR=\"40,50,60\" FONT_COLOR=\"70,80,90\" "
+                   "TB_BACK_COLOR=\"100,110,120\" ZOOM_IN_ICN=\"zin.png\" ZOOM_OUT_ICN=\"zout.png\"/>"
+                   "</CHARTQUARNE></MainWindow>\n");
+        file.close();
+        CVGraphWidget* window = rig->create();
+        QVERIFY(window);
+        QVERIFY(window->m_pZoomInButton && window->m_pZoomOutButton);
+        unsigned short units[1024] = {};
+        std::memcpy(units, path.utf16(), size_t(path.size()) * 2);
+        FXEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.receiver = rig->module()->OwnInterface();
+        event.receiverObject = static_cast<CModule*>(rig->module());
+        event.code = MWI_CHANGE_NAME_SKIN;
+        event.payload = units;
+        QCOMPARE(rig->core().SendMessage(rig->chart(), CORE_RECIVE_EVENT, FX_WPARAM(&event), 0), 0);
+
+        QCOMPARE(window->m_clrBackground, 0x0A141Eu);
+        QCOMPARE(window->m_clrGrid, 0x28323Cu);
+        QCOMPARE(window->m_clrFont, 0x46505Au);
+        QCOMPARE(window->GetTimeScale()->backgroundColour, 0x0A141Eu);
+        QCOMPARE(window->GetTimeScale()->gridColour, 0x28323Cu);
+        QCOMPARE(window->GetTimeScale()->fontColour, 0x46505Au);
+        QCOMPARE(window->m_pZoomInButton->palette().color(QPalette::Button), QColor(100, 110, 120));
+        const auto centre = [](const QToolButton* button) {
+            return button->icon().pixmap(16, 16).toImage().pixelColor(8, 8);
+        };
+        QCOMPARE(centre(window->m_pZoomInButton), QColor(250, 0, 0));
+        QCOMPARE(centre(window->m_pZoomOutButton), QColor(0, 0, 250));
+        QCOMPARE(window->m_fontChart.font().family(), QString("DejaVu Sans"));
+        QVERIFY(window->m_fontChart.font().bold());
+        QCOMPARE(window->m_fontChart.logicalPointSize(), 12);
+        QCOMPARE(window->GetTimeScale()->height(), 12 * 2 + 10);
+        rig->destroy(window);
+    }
+
     // The broadcast that names a document loads it into the module's skin;
     // a missing file or an overlong path leaves the built-in defaults, never
     // a cut path's document.

@@ -89,7 +89,11 @@ enum LegacyMainCommandKind : int32_t {
     // A drawing-tool panel in a main window of its own (made once); number
     // 1 first clicks its button frames[0]. text out: one line per entry, "-"
     // for a separator, else "<name>|<tool tip>|<checked>"; current, document
-    // and path the state query's answer (state, interface, name).
+    // and path the state query's answer (state, interface, name); per
+    // button (in order, the arrow first) pictures its icon and marks its
+    // group's sub-panel: 0 none, 1 hidden, 2 shown at the top of the main
+    // window, 3 shown elsewhere. Number 2 saves the panel into a node
+    // "Desk" of document.
     LMC_LS_PANEL = 16,
     // A view panel in a main window of its own (made once) builds its menus;
     // the entry of the main menu whose text is text is chosen. text out: the

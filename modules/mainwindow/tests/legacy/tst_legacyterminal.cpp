@@ -995,6 +995,63 @@ private slots:
         QCOMPARE(off.current, 0);
         QVERIFY(!off.document);
         QCOMPARE(QByteArray(off.path), QByteArray("Cursor"));
+
+        // Without a group button the panel has no toggle to keep.
+        LegacyMainCommand save = newCommand(LMC_LS_PANEL);
+        save.number = 2;
+        save.document = document();
+        void* saved = save.document;
+        QCOMPARE(command(save), 0);
+        QVERIFY(!takeText(saved).contains(QLatin1String("Toggled")));
+    }
+
+    // Drawing tools that offer a group: the group button's sub-panel opens
+    // at the top of the main window and closes again; a picture of no size
+    // and one larger than its field both give the stand-in icon; the group's
+    // toggle is saved.
+    void drawingToolPanelGroupThroughCore()
+    {
+        start(false, {QStringLiteral("fxfix_chartls")});
+        void* tools = m_core->FirstInterface(iface::LineStudies, iface::OwnerTolmar, iface::LineStudiesObject);
+        QVERIFY(tools);
+        ChartSeriesCommand offer{CSC_OFFER_NAMES, 1, 0, nullptr};
+        QCOMPARE(m_core->SendMessage(tools, CHARTFIX_LS_COMMAND, reinterpret_cast<FX_WPARAM>(&offer), 0), 0);
+
+        LegacyMainCommand panel = newCommand(LMC_LS_PANEL);
+        QCOMPARE(command(panel), 0);
+        QCOMPARE(QString::fromUtf8(panel.text), QStringLiteral("Cursor|Cursor|1\n-\nFibo|Fibo|0\nLine|Line|0\n"));
+        QCOMPARE(panel.pictures[1], int(LP_ZUV));
+        QCOMPARE(panel.pictures[2], int(LP_ZUV));
+        QCOMPARE(panel.marks[1], 1);
+        QCOMPARE(panel.marks[2], 0);
+
+        const auto toggled = [this]() {
+            LegacyMainCommand save = newCommand(LMC_LS_PANEL);
+            save.number = 2;
+            save.document = document();
+            void* saved = save.document;
+            if (command(save) != 0)
+                return QString();
+            return takeText(saved);
+        };
+        QVERIFY2(toggled().contains(QLatin1String("Toggled=\"0\"")), qPrintable(toggled()));
+
+        LegacyMainCommand on = newCommand(LMC_LS_PANEL);
+        on.number = 1;
+        on.frames[0] = 1;
+        QCOMPARE(command(on), 0);
+        QCOMPARE(QString::fromUtf8(on.text), QStringLiteral("Cursor|Cursor|0\n-\nFibo|Fibo|1\nLine|Line|0\n"));
+        QCOMPARE(on.marks[1], 2);
+        QVERIFY2(toggled().contains(QLatin1String("Toggled=\"1\"")), qPrintable(toggled()));
+
+        LegacyMainCommand off = newCommand(LMC_LS_PANEL);
+        off.number = 1;
+        off.frames[0] = 1;
+        QCOMPARE(command(off), 0);
+        QCOMPARE(QString::fromUtf8(off.text), QString::fromUtf8(panel.text));
+        QCOMPARE(off.marks[1], 1);
+        QCOMPARE(off.pictures[1], int(LP_ZUV));
+        QCOMPARE(off.pictures[2], int(LP_ZUV));
     }
 
     // The terminal as it runs: its own host knows no focused frame and one
