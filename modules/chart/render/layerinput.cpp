@@ -206,7 +206,9 @@ void CVGraphLayer::keyPressEvent(QKeyEvent* event)
         bool positionDeleted = false;
         for (const CTradePosition* position : m_positions)
             if (position->selected) {
-                trade.GraphEventDelete();
+                // A position that two layers show is asked to close once a key.
+                if (!window || window->m_setTradePositions.insert(position).second)
+                    trade.GraphEventDelete();
                 positionDeleted = true;
                 break;
             }

@@ -29,6 +29,7 @@ class CFxAutoscrollProperty;
 class CPicButton;
 class CSelectPrimitiveWidget;
 class CTradeOrder;
+class CTradePosition;
 class CVGraphLayer;
 class QByteArray;
 class QPaintEvent;
@@ -100,6 +101,9 @@ public:
     bool m_bDrawn = false;
     bool m_bInputRedraw = false;
     std::set<CTradeOrder*> m_setTradeOrders;
+    // Positions whose close this key or cut already asked for: one that two
+    // layers show is still one position.
+    std::set<const CTradePosition*> m_setTradePositions;
     // The window's data sources, in its order.
     std::vector<CVIndicator*> m_indicators;
     std::vector<fxtrExNameInstr> m_vInstruments;

@@ -429,6 +429,7 @@ void CVGraphWidget::keyPressEvent(QKeyEvent* event)
         }
         m_bKeyRebuild = false;
         m_setTradeOrders.clear();
+        m_setTradePositions.clear();
         UpdatePrimitiveCountState();
         if (keepPage)
             UpdatePrimitivePositions(ScreenDataPointsNotUpdate());

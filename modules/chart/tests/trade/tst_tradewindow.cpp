@@ -588,6 +588,25 @@ private slots:
                     QVERIFY(!primitive->selected);
     }
 
+    // The Delete key asks once to close a position that two layers show (mended):
+    // every area and layer takes the key.
+    void deleteKeyAsksOncePerPosition()
+    {
+        addAccount(0, "first");
+        addPosition(0, 0, position("EUR/USD", 0.1f, 1.3f));
+        CVGraphWidget* window = chartWithLines();
+        QVERIFY(window);
+        QVERIFY(instrumentOnTwoLayers(window));
+        trade().SelectOne(trade().positions().front().get());
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        for (int i = 0; i < window->GetAreaCount(); ++i)
+            window->GetArea(i)->keyPressEvent(&key);
+        const QList<Request> requests = sent();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].message, int(FXD_SET_POS_WORK));
+        QCOMPARE(requests[0].position().operation, 1);
+    }
+
     // Delete on an area asks once for the selected order however often it is pressed.
     void deleteKeyAsksOncePerOrder()
     {
