@@ -384,6 +384,10 @@ public:
     void* CreateInstrument(void* provider, CVGraphLayer* layer, const QString& name, const QString& quoteType,
                            const namePeriod& period, int viewKind, const coreDpaSettingsNode* node, void* existing);
     // An indicator on the base series (line mask 0: every line, else bit k shows line k); its handle or null.
+    // The layer output line k of a new indicator goes on: its first line's
+    // placement (0 the base's layer, 1 or 2 a new layer, anything else a new
+    // area), later lines on the first one's layer; null when none can be made.
+    CVGraphLayer* IndicatorLineLayer(int k, int placement, CVPrimitive* base, const CVIndicator* indicator);
     void* CreateIndicator(void* provider, const QString& name, CVPrimitive* base, unsigned lineMask,
                           const coreDpaSettingsNode* node, void* existing, bool dropUnusedLayers);
     // Deleted with its series and unsubscribed.

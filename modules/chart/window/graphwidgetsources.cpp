@@ -273,6 +273,25 @@ void CVGraphWidget::GetSingleInstrumentName(unsigned short* out)
     }
 }
 
+CVGraphLayer* CVGraphWidget::IndicatorLineLayer(int k, int placement, CVPrimitive* base, const CVIndicator* indicator)
+{
+    if (k != 0 && !indicator->primitives().empty())
+        return indicator->primitives().front()->GetLayer();
+    const int areaIndex = m_nCurrentArea != -1 ? m_nCurrentArea : base ? GetPrimitiveArea(base) : 0;
+    CVGraphArea* area = GetArea(areaIndex);
+    if (placement == 0)
+        return base ? base->GetLayer() : area ? area->LayerAt(0) : nullptr;
+    if (placement == 1 || placement == 2 || m_nCurrentArea != -1) {
+        if (!area)
+            return nullptr;
+        auto* layer = new CVGraphLayer(area, QString());
+        area->AddGraphLayer(layer);
+        return layer;
+    }
+    CVGraphArea* added = GetArea(CreateArea(-1));
+    return added ? added->LayerAt(0) : nullptr;
+}
+
 void* CVGraphWidget::CreateIndicator(void* provider, const QString& name, CVPrimitive* base, unsigned lineMask,
                                      const coreDpaSettingsNode* node, void* existing, bool dropUnusedLayers)
 {
@@ -322,22 +341,7 @@ void* CVGraphWidget::CreateIndicator(void* provider, const QString& name, CVPrim
             continue;
         fxDataPointArray* line = lines[size_t(k)];
         const int view = PrimitiveViewOfLine(line);
-        const int areaIndex = m_nCurrentArea != -1 ? m_nCurrentArea : base ? GetPrimitiveArea(base) : 0;
-        CVGraphArea* area = GetArea(areaIndex);
-        CVGraphLayer* layer = nullptr;
-        if (k != 0 && !indicator->primitives().empty()) {
-            layer = indicator->primitives().front()->GetLayer();
-        } else if (placement == 0) {
-            layer = base ? base->GetLayer() : area ? area->LayerAt(0) : nullptr;
-        } else if (placement == 1 || placement == 2 || m_nCurrentArea != -1) {
-            if (area) {
-                layer = new CVGraphLayer(area, QString());
-                area->AddGraphLayer(layer);
-            }
-        } else {
-            CVGraphArea* added = GetArea(CreateArea(-1));
-            layer = added ? added->LayerAt(0) : nullptr;
-        }
+        CVGraphLayer* layer = IndicatorLineLayer(k, placement, base, indicator);
         if (!layer) {
             if (m_module)
                 m_module->logText("CVGraphWidget::CreateIndicator: Can't create Layer");

@@ -86,22 +86,7 @@ void* CVGraphWidget::CreateIndicatorPasteFromUndo(void* provider, const QString&
     for (int k = 0; k < count; ++k) {
         fxDataPointArray* line = lines[size_t(k)];
         const int view = PrimitiveViewOfLine(line);
-        const int areaIndex = m_nCurrentArea != -1 ? m_nCurrentArea : base ? GetPrimitiveArea(base) : 0;
-        CVGraphArea* area = GetArea(areaIndex);
-        CVGraphLayer* layer = nullptr;
-        if (k != 0 && !indicator->primitives().empty()) {
-            layer = indicator->primitives().front()->GetLayer();
-        } else if (placement == 0) {
-            layer = base ? base->GetLayer() : area ? area->LayerAt(0) : nullptr;
-        } else if ((placement == 1 || placement == 2 || m_nCurrentArea != -1) && area) {
-            layer = new CVGraphLayer(area, QString());
-            area->AddGraphLayer(layer);
-        } else if (placement != 1 && placement != 2 && m_nCurrentArea == -1) {
-            CVGraphArea* added = GetArea(CreateArea(-1));
-            layer = added ? added->LayerAt(0) : nullptr;
-            if (!layer)
-                return nullptr;
-        }
+        CVGraphLayer* layer = IndicatorLineLayer(k, placement, base, indicator);
         if (!layer && m_module)
             m_module->logText("CVGraphWidget::CreateIndicator: Can't create Layer");
         if (givenLayer)
