@@ -35,6 +35,8 @@ enum FxChartMessage : int {
 enum FxIndicatorProviderMessage : int {
     IND_GET_COUNT_INDICATOR = 6500, // w: indListRequest* {0, null}: the number of entries out
     IND_GET_LIST_INDICATOR = 6501, // w: indListRequest* {capacity, entries}: the count filled out
+    // w: indAddIndicator*; l: int32_t* flag, 1 in, non-zero out when the indicator needs a source series.
+    IND_ADD_INDICATOR = 6502,
     IND_SUBSCRIBE_LIST = 6503, // w: indSubscription*
     IND_GET_PROVIDER_PICTURE = 6506, // w: indPictureRequest*: PNG bytes and their count out
 };
@@ -182,6 +184,14 @@ static_assert(sizeof(stDealLine) == 16, "stDealLine");
 static_assert(offsetof(stDealLine, price2) == 12, "stDealLine.price2");
 
 // An instrument name the dealing-history provider reports (12002).
+// IND_ADD_INDICATOR: the indicator's name; the rest stays zero.
+struct indAddIndicator
+{
+    unsigned short name[255];
+    unsigned char reserved[264];
+};
+static_assert(sizeof(indAddIndicator) == 774, "indAddIndicator");
+
 struct dhNameStr
 {
     unsigned short name[257];

@@ -508,6 +508,18 @@ public:
                          const coreNameInstrument* instrument);
     // The open picker, or null; at most one at a time.
     CSelectPrimitiveWidget* m_pSelectPrimitive = nullptr;
+    // Asks the first "FXINDICATORS" provider to add the indicator (Latin-1 name); one that wants a
+    // source series goes on the window's only series, or the picker opens.
+    void AddBrixhavenIndicator(const QByteArray& name);
+    // What the quick-add commands add: the currency (UTF-16) and the rest of the request.
+    struct QuickAdd
+    {
+        QString currency;
+        QString quoteType;
+        namePeriod period{};
+        QString owner;
+    };
+    QuickAdd m_quickAdd;
 
     // The latest calls that reached the window, oldest first. Some come
     // with every quote, so only the latest few are kept.
@@ -565,6 +577,17 @@ public slots:
     void OnBnClickedAddGraphMenu();
     // Asks the main window for the page that shows the instrument of that entry.
     void OnQUARNEAddGraphPressed(int index);
+    // The quick-add commands; nothing connects them.
+    void OnQuickAddGraphSelected(QAction* action);
+    void OnQuickAddGraphSelectedPeriod(QAction* action);
+    void OnQUARNEQuickAddGraphPressed(int index);
+    void OnQuickAddGraphPressed(QAction* action);
+    // Test slots: nothing connects them (OnSwitchGameMode only OnTestGameMode's timer).
+    void OnTestGameMode();
+    void OnSwitchGameMode();
+    void OnTestLog();
+    void OnTestDealingHist();
+    void OnTestToString();
     // The drawing-tool button was toggled.
     void OnQUARNEBnClickedLSMenu();
     // A trading entry of the last context menu, by its action's index.

@@ -28,7 +28,7 @@ CModule* GetModule()
 
 namespace chartwindowtest {
 
-ChartRig::ChartRig(bool withTools)
+ChartRig::ChartRig(bool withTools, std::initializer_list<const char*> extra)
 {
     m_env = std::make_unique<fxtest::TestEnvironment>();
     if (!m_env->IsValid())
@@ -36,6 +36,10 @@ ChartRig::ChartRig(bool withTools)
     m_host = std::make_unique<QWidget>();
     m_host->resize(600, 300);
     m_core = std::make_unique<CCore>();
+    // Loaded first; the start below hands them the callbacks with the others.
+    for (const char* name : extra)
+        if (m_core->LoadModule(fixturePath(name), nullptr) != 0)
+            return;
     const bool started =
         withTools ? startFixtures(*m_core, {"fxfix_chartmain", "fxfix_chartcandle", "fxfix_indicators", "fxfix_chartls"})
                   : startFixtures(*m_core, {"fxfix_chartmain", "fxfix_chartcandle", "fxfix_indicators"});

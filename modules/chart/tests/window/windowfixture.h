@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
 #include <memory>
 
 class CCore;
@@ -22,8 +23,8 @@ namespace chartwindowtest {
 class ChartRig
 {
 public:
-    // withTools: the fixture drawing tools join the peers.
-    explicit ChartRig(bool withTools = false);
+    // withTools: the fixture drawing tools join the peers; extra fixtures after them.
+    explicit ChartRig(bool withTools = false, std::initializer_list<const char*> extra = {});
     ~ChartRig();
     bool valid() const { return m_valid; }
 
