@@ -268,6 +268,43 @@ private slots:
         rig->destroy(window);
         rig->destroy(writer);
     }
+
+    // A template naming a provider that is not loaded: what can be made is
+    // made, then the warning "G0211" says a module is missing.
+    void providerNotLoaded()
+    {
+        CVGraphWidget* writer = rig->create();
+        QCOMPARE(rig->addInstrument(writer, "EUR/USD"), 0);
+        QVERIFY(indicatorOn(writer, "Average", instrumentOf(writer, 0)));
+        QVERIFY(indicatorOn(writer, "Bands", instrumentOf(writer, 0)));
+        const QString path = folder() + "/missing.tpl";
+        QFile::remove(path);
+        dialogs->queueFileName(path);
+        writer->OnTemplateCreate(nullptr);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        // The first indicator's provider becomes the script-language one, which no module here offers.
+        const int at = text.indexOf(iface::Indicators);
+        QVERIFY(at >= 0);
+        text.replace(at, int(std::strlen(iface::Indicators)), iface::IndicatorLanguage);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "GBP/USD"), 0);
+        window->TemplateApply(path, instrumentOf(window, 0));
+        QCOMPARE(indicatorNames(window).size(), 1);
+        QCOMPARE(dialogs->boxes().size(), 1);
+        QCOMPARE(lastBox()->title, rig->module()->tr("C0071Warn"));
+        QCOMPARE(lastBox()->text, rig->module()->tr("G0211"));
+        QVERIFY(!window->m_bProviderMissing);
+        QFile::remove(path);
+        rig->destroy(window);
+        rig->destroy(writer);
+    }
 };
 
 QTEST_MAIN(TestChartTemplateWindow)

@@ -37,8 +37,9 @@ ChartRig::ChartRig(bool withTools, std::initializer_list<const char*> extra)
     m_host->resize(600, 300);
     m_core = std::make_unique<CCore>();
     // Loaded first; the start below hands them the callbacks with the others.
+    // A name with a slash is the path of a plug-in of the installation.
     for (const char* name : extra)
-        if (m_core->LoadModule(fixturePath(name), nullptr) != 0)
+        if (m_core->LoadModule(std::strchr(name, '/') ? QString::fromUtf8(name) : fixturePath(name), nullptr) != 0)
             return;
     const bool started =
         withTools ? startFixtures(*m_core, {"fxfix_chartmain", "fxfix_chartcandle", "fxfix_indicators", "fxfix_chartls"})

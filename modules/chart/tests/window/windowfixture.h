@@ -23,7 +23,8 @@ namespace chartwindowtest {
 class ChartRig
 {
 public:
-    // withTools: the fixture drawing tools join the peers; extra fixtures after them.
+    // withTools: the fixture drawing tools join the peers; extra fixtures
+    // (or plug-ins by path) load before them.
     explicit ChartRig(bool withTools = false, std::initializer_list<const char*> extra = {});
     ~ChartRig();
     bool valid() const { return m_valid; }
