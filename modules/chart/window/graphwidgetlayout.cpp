@@ -12,6 +12,7 @@
 #include "modules/chart/skin/skin.h"
 #include "modules/chart/window/likewidget.h"
 
+#include <QByteArray>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -49,6 +50,9 @@ void CVGraphWidget::UndoMilestone(const QString& title)
         return;
     fxwcChangeShow record;
     std::memset(&record, 0, sizeof(record));
+    // The host reads the text as local 8-bit, zero-terminated within the field.
+    const QByteArray text = title.toLocal8Bit().left(int(sizeof(record.status)) - 1);
+    std::memcpy(record.status, text.constData(), size_t(text.size()));
     m_module->SendToMainWindow(FX_WINDOWCOMPONENT_CHANGE_SHOW, &record);
 }
 

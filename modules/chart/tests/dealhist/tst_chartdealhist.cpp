@@ -122,6 +122,8 @@ private slots:
         for (int k = 0; k < lines; ++k)
             QCOMPARE(window->GetPrimitiveArea(made->primitives()[size_t(k)]), k);
         QCOMPARE(arrived(CORE_ADD_SOURCE_DPA), 1);
+        QCOMPARE(window->calls().filter("UndoMilestone").last(),
+                 "UndoMilestone " + fixture->module().tr("Added dealing indicator"));
         delete window;
     }
 
