@@ -658,8 +658,15 @@ private slots:
         QCOMPARE(rig->candleCount(CORE_UNDO_COPY), 0);
         QVERIFY(series->selected);
         QVERIFY(average->primitives().front()->selected);
-        if (recorded)
+        if (recorded) {
             QCOMPARE(newestStep(), rig->module()->tr("G0134"));
+            // The step brings every deleted line back.
+            undo();
+            int lines = 0;
+            for (const CVIndicator* source : window->m_indicators)
+                lines += int(source->primitives().size());
+            QCOMPARE(lines, 1 + 3 + 1 + 1);
+        }
         rig->destroy(window);
     }
 
