@@ -23,6 +23,7 @@
 #include <list>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 class CFxAutoscrollProperty;
@@ -321,6 +322,17 @@ public:
     void ClearAllLS() {}
     void ClearAllPrimitives() {}
     bool AreaHoldsTesterPrimitive(const CVGraphArea* area) const;
+    // What the user chose in a delete-by-type dialog: places (kind 1 the
+    // window, 2 an area, 3 a layer, with the object) and type keys.
+    struct FilterChoice
+    {
+        std::vector<std::pair<int, void*>> nodes;
+        QStringList types;
+    };
+    // The matches among the places' tools (by type name) or indicator lines
+    // (by indicator name) go in one undo step; the user's selection stays.
+    void DeleteLsByType(const FilterChoice& choice);
+    void DeleteIndByType(const FilterChoice& choice);
 
     // ---- menus -------------------------------------------------------------------
     // The context menu the right release fills: a new one each time, owned by the window.
@@ -616,6 +628,11 @@ public slots:
     // History of one source over the top area's span.
     void UpdateDpaHistory(void* handle, coreNameInstrument instrument);
 
+protected slots:
+    // Delete by type through the filter dialogs; nothing connects them.
+    void OnDeleteLsByType();
+    void OnDeleteIndByType();
+
 protected:
     void customEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -644,6 +661,10 @@ private:
     // Whether the series is shown on one of the window's layers.
     bool IsWindowPrimitive(const CVPrimitive* primitive) const;
     void OnMenuIndicatorAdd(QAction* action, int category);
+    struct NotedSelection;
+    // Deselects and answers the selected series and tools of the layers; given back afterwards.
+    NotedSelection TakeSelection();
+    void GiveSelectionBack(const NotedSelection& noted);
     struct CopyEntry;
     struct PasteWalk;
     CXMLWorkData* AddCopyObject(CXMLWorkData* parent, const CopyEntry& entry, int& counter, void* document);
