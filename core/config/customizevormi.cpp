@@ -181,9 +181,13 @@ void CCustomizeLoader::FillNameCompany(csmNameCompany& record) const
 void CCustomizeLoader::FillCustomIcons(csmCustomIcons& record) const
 {
     csmCustomIcon* entries[2] = {&record.small, &record.large};
-    const QString* pictures[2] = {&m_smallPicture, &m_largePicture};
+    if (!m_haveEncoded) {
+        m_encoded[0] = encodePicture(m_smallPicture);
+        m_encoded[1] = encodePicture(m_largePicture);
+        m_haveEncoded = true;
+    }
     for (int i = 0; i < 2; ++i) {
-        const QByteArray bytes = encodePicture(*pictures[i]);
+        const QByteArray& bytes = m_encoded[i];
         entries[i]->reserved = 0;
         // The bytes go only into a buffer already sized for them.
         if (entries[i]->data && entries[i]->size == bytes.size() && !bytes.isEmpty())
