@@ -4,6 +4,7 @@
 #include "modkit/records/coremessages.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 
 #include <cstring>
@@ -127,6 +128,15 @@ CustomizeManager* CreateCustomizeManager(const QString& language)
 namespace {
 QByteArray encodePicture(const QString& resource)
 {
+    // A picture that already is a PNG is handed on as it is: writing it
+    // again cost more than everything else the edition block does.
+    QFile file(resource);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        QImage check;
+        if (bytes.startsWith("\x89PNG\r\n\x1a\n") && check.loadFromData(bytes, "PNG"))
+            return bytes;
+    }
     QImage image(resource);
     if (image.isNull())
         return QByteArray();
