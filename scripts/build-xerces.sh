@@ -35,7 +35,13 @@ if [ -z "$(apt-cache showsrc xerces-c 2>/dev/null)" ]; then
   "${SUDO[@]}" tee /etc/apt/sources.list.d/tradeterm-src.sources >/dev/null <<EOF
 Types: deb-src
 URIs: http://deb.debian.org/debian
-Suites: $VERSION_CODENAME
+Suites: $VERSION_CODENAME $VERSION_CODENAME-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: $VERSION_CODENAME-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
@@ -47,8 +53,11 @@ rm -rf "$work" "$prefix"
 mkdir -p "$work"
 cd "$work"
 # Unpacks and applies Debian's patches (dpkg-source comes with build-essential).
+# The installed version's source where the lists still have it, the
+# current one otherwise.
 apt-get source -qq "xerces-c${version:+=$version}" >/dev/null 2>&1 \
-  || apt-get source "xerces-c${version:+=$version}"
+  || apt-get source -qq xerces-c >/dev/null 2>&1 \
+  || apt-get source xerces-c
 src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'xerces-c-*' | head -n1)
 [ -n "$src" ] || { echo "build-xerces: no source unpacked" >&2; exit 1; }
 
