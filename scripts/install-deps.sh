@@ -18,7 +18,8 @@ PACKAGES=(
   qtmultimedia5-dev          # QSound where a window plays a sound file
   qttools5-dev-tools         # translation tools for the language files
   qtkeychain-qt5-dev         # passwords the program must send later live in the desktop keyring
-  libxerces-c-dev            # the core's main XML reader (SAX2)
+  libxerces-c-dev            # the core's main XML reader (SAX2); its source is built by build-xerces.sh
+  libicu-dev                 # Unicode conversion of that build of Xerces-C
   liblog4cplus-dev           # the core's file logger
   zlib1g-dev                 # gzip packing of log files
   libbz2-dev                 # bzip2 history streams of the quote transport
@@ -39,17 +40,20 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    SUDO=()
+  elif command -v sudo >/dev/null 2>&1; then
+    SUDO=(sudo)
+  else
+    echo "install-deps: missing packages (${missing[*]}) and neither root nor sudo" >&2
+    exit 1
+  fi
 
-if [ "$(id -u)" -eq 0 ]; then
-  SUDO=()
-elif command -v sudo >/dev/null 2>&1; then
-  SUDO=(sudo)
-else
-  echo "install-deps: missing packages (${missing[*]}) and neither root nor sudo" >&2
-  exit 1
+  export DEBIAN_FRONTEND=noninteractive
+  "${SUDO[@]}" apt-get update -qq
+  "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-export DEBIAN_FRONTEND=noninteractive
-"${SUDO[@]}" apt-get update -qq
-"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The XML reader the program links: Debian's source, built without network.
+"$(dirname "$0")/build-xerces.sh"

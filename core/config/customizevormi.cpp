@@ -4,6 +4,7 @@
 #include "modkit/records/coremessages.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 
 #include <cstring>
@@ -127,6 +128,15 @@ CustomizeManager* CreateCustomizeManager(const QString& language)
 namespace {
 QByteArray encodePicture(const QString& resource)
 {
+    // A picture that already is a PNG is handed on as it is: writing it
+    // again cost more than everything else the edition block does.
+    QFile file(resource);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        QImage check;
+        if (bytes.startsWith("\x89PNG\r\n\x1a\n") && check.loadFromData(bytes, "PNG"))
+            return bytes;
+    }
     QImage image(resource);
     if (image.isNull())
         return QByteArray();
@@ -181,9 +191,13 @@ void CCustomizeLoader::FillNameCompany(csmNameCompany& record) const
 void CCustomizeLoader::FillCustomIcons(csmCustomIcons& record) const
 {
     csmCustomIcon* entries[2] = {&record.small, &record.large};
-    const QString* pictures[2] = {&m_smallPicture, &m_largePicture};
+    if (!m_haveEncoded) {
+        m_encoded[0] = encodePicture(m_smallPicture);
+        m_encoded[1] = encodePicture(m_largePicture);
+        m_haveEncoded = true;
+    }
     for (int i = 0; i < 2; ++i) {
-        const QByteArray bytes = encodePicture(*pictures[i]);
+        const QByteArray& bytes = m_encoded[i];
         entries[i]->reserved = 0;
         // The bytes go only into a buffer already sized for them.
         if (entries[i]->data && entries[i]->size == bytes.size() && !bytes.isEmpty())

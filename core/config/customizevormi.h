@@ -5,6 +5,7 @@
 
 #include "modkit/records/configrecords.h"
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 
@@ -83,6 +84,10 @@ private:
     csmGmDealingParam m_dealing;
     QString m_smallPicture = ":/quarne32.png";
     QString m_largePicture = ":/quarne64.png";
+    // The pictures as PNG, made at the first fill: the block is filled
+    // twice, once to size its buffers and once to copy into them.
+    mutable QByteArray m_encoded[2];
+    mutable bool m_haveEncoded = false;
 };
 
 #pragma pack(push, 1)

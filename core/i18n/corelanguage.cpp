@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -84,8 +85,13 @@ QString textField(const char* field, size_t width)
 QString defaultText(const char* field, size_t width)
 {
     const int length = int(strnlen(field, width));
+    // Nearly every default is plain ASCII, the same text in both; some two
+    // thousand are registered at every start.
+    if (std::all_of(field, field + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(field, length);
+    static QTextCodec* const utf8 = QTextCodec::codecForName("UTF-8");
     QTextCodec::ConverterState state;
-    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(field, length, &state);
+    const QString text = utf8->toUnicode(field, length, &state);
     if (state.invalidChars == 0 && state.remainingChars == 0)
         return text;
     return QString::fromLatin1(field, length);

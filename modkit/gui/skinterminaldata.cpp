@@ -115,10 +115,22 @@ void CSkinTerminalData::setCore(void* core, FX_MESSAGE_CALLBACK send)
 
 QPixmap* CSkinTerminalData::codedPicture(SkinElement code)
 {
-    return const_cast<QPixmap*>(static_cast<const CSkinTerminalData*>(this)->codedPicture(code));
+    return const_cast<QPixmap*>(storedPicture(code));
 }
 
 const QPixmap* CSkinTerminalData::codedPicture(SkinElement code) const
+{
+    if (code >= SE_WIZARD_1 && code <= SE_WIZARD_5) {
+        const unsigned bit = 1u << (code - SE_WIZARD_1);
+        if (m_wizardBuiltIn & bit) {
+            findPixmapInResource(m_wizard[code - SE_WIZARD_1], code);
+            m_wizardBuiltIn &= ~bit;
+        }
+    }
+    return storedPicture(code);
+}
+
+const QPixmap* CSkinTerminalData::storedPicture(SkinElement code) const
 {
     if (code >= 1 && code <= 5)
         return &m_commandIcons[code - 1];
@@ -289,9 +301,17 @@ void CSkinTerminalData::loadBoardData(CXMLWorkData* node, const QString& folder)
 
 bool CSkinTerminalData::loadPngFile(QPixmap& picture, const QString& file, SkinElement code)
 {
+    const bool wizard = code >= SE_WIZARD_1 && code <= SE_WIZARD_5 && &picture == &m_wizard[code - SE_WIZARD_1];
+    const unsigned bit = wizard ? 1u << (code - SE_WIZARD_1) : 0u;
     QPixmap loaded;
     if (!file.isEmpty() && loaded.load(file)) {
         picture = loaded;
+        m_wizardBuiltIn &= ~bit;
+        return true;
+    }
+    if (wizard) {
+        picture = QPixmap();
+        m_wizardBuiltIn |= bit;
         return true;
     }
     return findPixmapInResource(picture, code);

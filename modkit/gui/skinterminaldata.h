@@ -103,8 +103,12 @@ public:
     QColor m_fourthColour;
 
 private:
+    // The picture of a code as stored, for filling it.
     QPixmap* codedPicture(SkinElement code);
+    // The picture of a code for reading: a built-in wizard picture not read
+    // yet is read now.
     const QPixmap* codedPicture(SkinElement code) const;
+    const QPixmap* storedPicture(SkinElement code) const;
 
     QString m_path;
     QString m_name;
@@ -112,7 +116,11 @@ private:
     QPixmap m_commandIcons[5]; // codes 1 to 5
     QPixmap m_menuIcons[5]; // codes 16 to 20
     QPixmap m_moreIcons[4]; // codes 6 to 9
-    QPixmap m_wizard[5]; // codes 10 to 14
+    // The order wizard's pictures are the largest built-in ones and no
+    // window shows them at start: a built-in one is read from the resources
+    // when first asked for (a bit of m_wizardBuiltIn per picture).
+    mutable QPixmap m_wizard[5]; // codes 10 to 14
+    mutable unsigned m_wizardBuiltIn = 0;
     QString m_sounds[9]; // in the order of kSoundKeys
 
     void* m_core = nullptr;

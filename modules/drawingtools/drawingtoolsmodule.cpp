@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QHash>
 #include <QImage>
 #include <QMessageBox>
 #include <QWidget>
@@ -517,6 +518,28 @@ int CDrawingToolsModule::getNames(lsGetName* request)
     return 1;
 }
 
+namespace {
+// The built-in pictures never change: each is decoded and written as PNG
+// once, not again for every chart that asks for the tool names (ten mini
+// charts do at start).
+QByteArray encodedToolPicture(const QString& picture)
+{
+    static QHash<QString, QByteArray> encoded;
+    const auto found = encoded.constFind(picture);
+    if (found != encoded.constEnd())
+        return found.value();
+    QByteArray png;
+    const QImage image = QImage::fromData(toolPicture(picture));
+    if (!image.isNull()) {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    encoded.insert(picture, png);
+    return png;
+}
+} // namespace
+
 void CDrawingToolsModule::getPictureLS(lsName& out, const QString& text, const QString& name,
                                        const QString& picture, bool hasSubItems)
 {
@@ -532,13 +555,7 @@ void CDrawingToolsModule::getPictureLS(lsName& out, const QString& text, const Q
     std::memcpy(out.name, local.constData(), std::min(size_t(local.size()), sizeof(out.name) - 1));
     out.hasSubItems = hasSubItems ? 1 : 0;
 
-    QByteArray png;
-    const QImage image = QImage::fromData(toolPicture(picture));
-    if (!image.isNull()) {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-    }
+    const QByteArray png = encodedToolPicture(picture);
     std::memset(out.picture, 0, sizeof(out.picture));
     if (!png.isEmpty() && size_t(png.size()) <= sizeof(out.picture)) {
         std::memcpy(out.picture, png.constData(), size_t(png.size()));

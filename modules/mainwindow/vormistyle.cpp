@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QSpinBox>
@@ -129,6 +130,16 @@ QIcon CVormiStyle::standardIcon(StandardPixmap picture, const QStyleOption* opti
     case SP_MessageBoxWarning:
     case SP_MessageBoxQuestion:
         return QIcon(standardPixmap(picture, option, widget));
+    case SP_TitleBarNormalButton:
+    case SP_TitleBarCloseButton: {
+        const Qt::LayoutDirection direction = option ? option->direction
+                                                     : widget ? widget->layoutDirection()
+                                                              : QGuiApplication::layoutDirection();
+        QIcon& kept = m_titleButtonIcons[picture == SP_TitleBarCloseButton][direction == Qt::RightToLeft];
+        if (kept.isNull())
+            kept = QProxyStyle::standardIcon(picture, option, widget);
+        return kept;
+    }
     default:
         return QProxyStyle::standardIcon(picture, option, widget);
     }

@@ -60,4 +60,9 @@ private:
     void drawToolButton(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const;
     void drawScrollBarPart(ControlElement element, const QStyleOption* option, QPainter* painter,
                            const QWidget* widget) const;
+
+    // A dock window's float and close buttons ask again at every change of
+    // its title or features, and each answer reads every size of the picture
+    // from Qt's resources: the icons are kept, for each direction.
+    mutable QIcon m_titleButtonIcons[2][2];
 };

@@ -271,6 +271,33 @@ private slots:
         QCOMPARE(mine.toImage().pixelColor(1, 1), QColor(Qt::yellow));
     }
 
+    // The wizard's built-in pictures are read when first asked for: a later
+    // skin without its own picture gives the built-in one again, whether the
+    // skin's was read before or not, and so does a copy of the skin.
+    void wizardPicturesFollowTheLatestSkin()
+    {
+        QDir().mkpath(skinFolder());
+        QVERIFY(writePicture(skinFolder() + "/wizard2.png", Qt::blue));
+        auto skin = loaded(Values{{"WZ2PICT", "wizard2.png"}});
+        const CSkinTerminalData unread(*skin);
+        QPixmap picture;
+        skin->getIconForType(picture, SkinElement(SE_WIZARD_1 + 1));
+        QCOMPARE(picture.toImage().pixelColor(2, 2), QColor(Qt::blue));
+
+        QCOMPARE(skin->LoadSkin(makeSkin(Values{{"WZ2PICT", "gone.png"}}), "second"), 0);
+        const CSkinTerminalData copy(*skin);
+        for (const CSkinTerminalData* one : {static_cast<const CSkinTerminalData*>(skin.get()), &copy}) {
+            for (int code = SE_WIZARD_1; code <= SE_WIZARD_5; ++code) {
+                one->getIconForType(picture, SkinElement(code));
+                QVERIFY2(samePicture(picture, builtIn(SkinElement(code))), kBuiltIn[code]);
+            }
+        }
+        unread.getIconForType(picture, SkinElement(SE_WIZARD_1 + 1));
+        QCOMPARE(picture.toImage().pixelColor(2, 2), QColor(Qt::blue));
+        unread.getIconForType(picture, SE_WIZARD_1);
+        QVERIFY(samePicture(picture, builtIn(SE_WIZARD_1)));
+    }
+
     void pictureWithoutCodeKeepsEarlierSkin()
     {
         QDir().mkpath(skinFolder());

@@ -27,6 +27,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -196,6 +197,19 @@ private slots:
                                false);
         QVERIFY(entry->pictureSize > 0 && entry->pictureSize < 1000);
         QCOMPARE(fromUnicodeField(entry->text, 255).size(), 254);
+        QVERIFY(!QImage::fromData(reinterpret_cast<const uchar*>(entry->picture), entry->pictureSize).isNull());
+
+        // Every chart asks again: the same picture each time, and a missing
+        // one stays missing after a present one was given.
+        std::unique_ptr<lsName> again(new lsName);
+        std::memset(again.get(), 0x5A, sizeof(lsName));
+        m_module->getPictureLS(*again, QStringLiteral("Text"), QStringLiteral("Kind"), QStringLiteral("hLine.png"),
+                               false);
+        QCOMPARE(again->pictureSize, entry->pictureSize);
+        QVERIFY(std::equal(again->picture, again->picture + sizeof(again->picture), entry->picture));
+        m_module->getPictureLS(*again, QStringLiteral("Text"), QStringLiteral("Kind"), QStringLiteral("none.png"),
+                               false);
+        QCOMPARE(again->pictureSize, 0);
     }
 
     // The defaults document lives in the work folder, never at the root.

@@ -45,6 +45,8 @@ private slots:
     void menuSizes_data();
     void menuSizes();
     void hintsAndPictures();
+    void titleButtonIcons_data();
+    void titleButtonIcons();
     void menuColours();
     void headerAndFrames();
     void tabs_data();
@@ -167,6 +169,40 @@ void TestStyle::hintsAndPictures()
     std::unique_ptr<QStyle> windows(QStyleFactory::create("Windows"));
     QCOMPARE(m_style->standardPixmap(QStyle::SP_MessageBoxCritical).toImage(),
              windows->standardPixmap(QStyle::SP_MessageBoxCritical).toImage());
+}
+
+// The dock windows' float and close icons are kept after the first
+// request: still Qt's own pictures, for either direction.
+void TestStyle::titleButtonIcons_data()
+{
+    QTest::addColumn<int>("picture");
+    QTest::addColumn<int>("direction");
+    QTest::newRow("float") << int(QStyle::SP_TitleBarNormalButton) << int(Qt::LeftToRight);
+    QTest::newRow("close") << int(QStyle::SP_TitleBarCloseButton) << int(Qt::LeftToRight);
+    QTest::newRow("float, right to left") << int(QStyle::SP_TitleBarNormalButton) << int(Qt::RightToLeft);
+    QTest::newRow("close, right to left") << int(QStyle::SP_TitleBarCloseButton) << int(Qt::RightToLeft);
+}
+
+void TestStyle::titleButtonIcons()
+{
+    QFETCH(int, picture);
+    QFETCH(int, direction);
+    QStyleOption option;
+    option.direction = Qt::LayoutDirection(direction);
+    std::unique_ptr<QStyle> windows(QStyleFactory::create("Windows"));
+    const auto which = QStyle::StandardPixmap(picture);
+    const QIcon expected = windows->standardIcon(which, &option);
+    const QIcon first = m_style->standardIcon(which, &option);
+    const QIcon second = m_style->standardIcon(which, &option);
+    QVERIFY(!first.isNull());
+    QCOMPARE(second.cacheKey(), first.cacheKey());
+    for (int side : {10, 16, 32})
+        QCOMPARE(first.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32),
+                 expected.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32));
+    // The other picture is never handed out for this one.
+    const auto other = which == QStyle::SP_TitleBarCloseButton ? QStyle::SP_TitleBarNormalButton
+                                                               : QStyle::SP_TitleBarCloseButton;
+    QVERIFY(m_style->standardIcon(other, &option).cacheKey() != first.cacheKey());
 }
 
 void TestStyle::menuColours()
