@@ -96,6 +96,7 @@ class TestTradeOverlay : public QObject
     void* chart = nullptr;
     void* candle = nullptr;
     void* dealing[2] = {nullptr, nullptr};
+    bool languagesLoaded = false;
 
     int command(int which, TradeDealingCommand& record)
     {
@@ -1097,6 +1098,41 @@ private slots:
         QCOMPARE(trade().GetToolTipInfo(QPoint(50, y + 2), layer),
                  QStringLiteral("Bought 100000 at 1.2345\r\n\r\nSold 200000 at 1.2345"));
         QCOMPARE(trade().GetToolTipInfo(QPoint(50, y + 20), layer), QString());
+    }
+
+    // The money sign of an order's title leads only while the core's current
+    // interface language is "English"; with no language files (as the other
+    // tests run) it follows. Last: the core keeps its languages.
+    void orderSignFollowsTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("English") << "English" << "Take-Profit $ 1234.50";
+        QTest::newRow("German") << "German" << "Take-Profit 1234.50 $";
+        QTest::newRow("English again") << "English" << "Take-Profit $ 1234.50";
+    }
+    void orderSignFollowsTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        addAccount(0, account("first"));
+        addOrder(0, 0, order("EUR/USD", 1, 1.25f, 0, 1234.5f));
+        QVERIFY(trade().GetTradeData(false));
+        if (!languagesLoaded) {
+            QCOMPARE(trade().orders().front()->GetToolTipInfo(), QStringLiteral("Take-Profit 1234.50 $"));
+            const QString folder = core->GetFolderPath(FX_FOLDER_LANGUAGES);
+            QVERIFY(QDir().mkpath(folder));
+            for (const char* name : {"English", "German"}) {
+                QFile file(folder + (name[0] == 'E' ? "/chart_en.lng" : "/chart_de.lng"));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray("[Set]\r\nLanguage=") + name + "\r\nZONE=CTranslateMainGui\r\n[Translate]\r\n");
+            }
+            core->InitLanguage(false);
+            languagesLoaded = true;
+        }
+        const QByteArray name = language.toLatin1();
+        QCOMPARE(core->HandleMessage(CORE_SET_LANGUAGE, FX_WPARAM(name.constData()), 1), 0);
+        QCOMPARE(trade().orders().front()->GetToolTipInfo(), title);
     }
 };
 
