@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -376,10 +377,23 @@ private slots:
         // A radio button reacts to a click on its mark.
         QTest::mouseClick(setAt, Qt::LeftButton, {}, QPoint(8, setAt->height() / 2));
         QVERIFY(setAt->isChecked());
+        // A take-profit far beyond the replay's swings: the one offered is
+        // three times the least distance at the dialog's opening, which the
+        // dealer refuses ("Limit is bad") once the price has risen enough.
+        QLineEdit* value = nullptr;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+            if (isA(edit, "MyQLineEdit") && edit->isVisible() && edit->isEnabled())
+                value = edit;
+        QVERIFY(value);
+        value->setFocus();
+        value->selectAll();
+        QTest::keyClicks(value, QStringLiteral("5000"));
+        QCOMPARE(value->text().toDouble(), 5000.0);
         const int modals = terminal.Modals();
         QTest::mouseClick(confirm, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(terminal.Modals(), modals + 1, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(int(trade().orders().size()), 1, 30000);
+        QVERIFY2(QTest::qWaitFor([&] { return trade().orders().size() == 1; }, 30000),
+                 terminal.Ask(TC_MODAL, nullptr, modals).text);
         QCOMPARE(terminal.Modals(), modals + 1);
         const QString title = trade().orders().front()->GetToolTipInfo();
         // The money value with its sign; the sign leads only when the current language is "English".
