@@ -44,13 +44,6 @@ float floatAt(const unsigned char* bytes)
     return value;
 }
 
-// A font set again for every line would be resolved again each time.
-void useFont(QPainter& painter, const QFont& font)
-{
-    if (painter.font() != font)
-        painter.setFont(font);
-}
-
 QString fixed(float value, int decimals)
 {
     return QString::asprintf("%.*f", decimals, double(value));
@@ -104,6 +97,14 @@ void CTradePrimitive::LoadPictures()
     take(m_downLimit, &CSkin::downLimit, "loss_below.png");
     take(m_upProfit, &CSkin::upProfit, "profit_overtop.png");
     take(m_downProfit, &CSkin::downProfit, "profit_below.png");
+}
+
+void CTradePrimitive::UseFont(QPainter& painter, const QFont& font) const
+{
+    if (m_module)
+        m_module->trade().UseTitleFont(painter, font);
+    else if (painter.font() != font)
+        painter.setFont(font);
 }
 
 QString CTradePrimitive::Translate(const char* key, const char* english) const
@@ -291,7 +292,7 @@ void CTradePosition::DrawPosition(QPainter& painter, CVGraphLayer* layer)
     if (!layer)
         return;
     if (layer->area())
-        useFont(painter, layer->area()->properties.Font);
+        UseFont(painter, layer->area()->properties.Font);
     const QRect& r = layer->rcLayer;
     const int x0 = PictureColumn(layer);
     const int height = r.bottom() - r.top();
@@ -425,7 +426,7 @@ void CTradePosCorr::DrawTitle(const QString& title, float at, const sTradeShape&
     const QRect& r = layer->rcLayer;
     const int y = layer->CalcY(at);
     if (layer->area())
-        useFont(painter, layer->area()->properties.Font);
+        UseFont(painter, layer->area()->properties.Font);
     const int x0 = PictureColumn(layer);
     if (offscreen == 2)
         painter.drawPixmap(x0, 36, m_upDeal);
@@ -597,7 +598,7 @@ void CTradeOrder::Draw(QPainter& painter, CVGraphLayer* layer)
     if (!layer)
         return;
     if (layer->area())
-        useFont(painter, layer->area()->properties.Font);
+        UseFont(painter, layer->area()->properties.Font);
     const QRect& r = layer->rcLayer;
     const int x0 = PictureColumn(layer);
     const int y = layer->CalcY(price);

@@ -15,6 +15,7 @@
 
 class CVGraphLayer;
 class CVGraphModule;
+class QFont;
 class QPainter;
 class QPoint;
 struct TradeProp;
@@ -93,6 +94,8 @@ protected:
     static int PictureColumn(const CVGraphLayer* layer);
     void DrawTitleText(QPainter& painter, CVGraphLayer* layer, const QString& title, int baseline, int y) const;
     QString Translate(const char* key, const char* english) const;
+    // The titles' font, set only when the painter does not hold it yet.
+    void UseFont(QPainter& painter, const QFont& font) const;
 
     CVGraphModule* m_module = nullptr;
     void* m_dealing = nullptr;
