@@ -12,8 +12,10 @@
 #include "modules/chart/trade/tradeprop.h"
 #include "modules/chart/window/graphwidget.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
+#include <QTransform>
 
 #include <cmath>
 #include <cstring>
@@ -184,7 +186,8 @@ void CTradePrimitive::DrawTitleText(QPainter& painter, CVGraphLayer* layer, cons
         return;
     const QRect& r = layer->rcLayer;
     const int x0 = PictureColumn(layer);
-    const QRect b = painter.boundingRect(r, Qt::AlignLeft | Qt::AlignTop, title);
+    const TitleLayout& laid = LayOutTitle(painter, r, title);
+    const QRect b(r.topLeft(), laid.box);
     const CVGraphWidget* window = layer->GetWidget();
     int x;
     int t = baseline;
@@ -199,7 +202,26 @@ void CTradePrimitive::DrawTitleText(QPainter& painter, CVGraphLayer* layer, cons
         x = b.left() - b.right() - 1 + x0;
         t = y - 2 - shape.width / 2;
     }
-    painter.drawText(QPoint(x, t), title);
+    painter.drawStaticText(QPointF(x, t - laid.baseline), laid.laidOut);
+}
+
+const CTradePrimitive::TitleLayout& CTradePrimitive::LayOutTitle(QPainter& painter, const QRect& area,
+                                                                 const QString& title) const
+{
+    TitleLayout& laid = m_titleLayout;
+    if (laid.text == title && laid.font == painter.font())
+        return laid;
+    laid.text = title;
+    laid.font = painter.font();
+    // Measured as a plain text is, so that the title keeps its place.
+    laid.box = painter.boundingRect(QRect(QPoint(0, 0), area.size()), Qt::AlignLeft | Qt::AlignTop, title).size();
+    laid.laidOut.setTextFormat(Qt::PlainText);
+    laid.laidOut.setText(title);
+    laid.laidOut.prepare(QTransform(), laid.font);
+    // A plain text is drawn from its baseline, a laid-out one from its top.
+    const QFontMetricsF metrics(laid.font);
+    laid.baseline = metrics.ascent() + qMax(qreal(0), metrics.leading());
+    return laid;
 }
 
 // ---- positions ---------------------------------------------------------------------------
@@ -434,7 +456,7 @@ void CTradePosCorr::DrawTitle(const QString& title, float at, const sTradeShape&
         painter.drawPixmap(x0, r.bottom() - r.top() - 35, m_downDeal);
     const QPoint anchor(r.left() + 2, y - (look.width / 2 + 2));
     // The position's own title keeps its place.
-    const QRect own = painter.boundingRect(r, Qt::AlignLeft | Qt::AlignTop, m_title);
+    const QSize own = LayOutTitle(painter, r, m_title).box;
     const int top = layer->CalcY(price) - (shape.width / 2 + 2);
     const QRect titleRect(QPoint(r.left() + 2, top), QPoint(r.left() + 2 + own.width() - 1, top + own.height() - 1));
     if (!titleRect.contains(anchor))

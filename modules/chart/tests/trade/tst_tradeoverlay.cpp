@@ -762,6 +762,49 @@ private slots:
         QVERIFY2(last <= x0 - 1 && last >= x0 - 4, qPrintable(QString::number(last)));
     }
 
+    // A title is laid out once, and again when its text or font changes:
+    // drawn right-aligned, a longer text starts further left.
+    void titleFollowsItsTextAndFont()
+    {
+        addAccount(0, account("first"));
+        addPosition(0, 0, position("EUR/USD", 0.1f, 1.25f));
+        QVERIFY(trade().GetTradeData(false));
+        CVGraphLayer* layer = handLayer(QRect(0, 0, 400, 200));
+        CTradePosition* line = trade().positions().front().get();
+        const int y = layer->CalcY(1.25f);
+        // The first and last columns of the title above the line.
+        auto title = [&] {
+            QImage image = canvas();
+            {
+                QPainter painter(&image);
+                line->Draw(painter, layer);
+            }
+            int first = image.width();
+            const int last = lastColumn(image, 0, y - 5);
+            for (int row = 0; row <= y - 5; ++row)
+                for (int x = 0; x < 400; ++x)
+                    if ((image.pixel(x, row) & 0xFFFFFFu) != 0xFFFFFFu)
+                        first = std::min(first, x);
+            return qMakePair(first, last);
+        };
+        const auto shortTitle = title();
+        QVERIFY(shortTitle.first < shortTitle.second);
+        QCOMPARE(title(), shortTitle);
+        fxdPosition bigger = position("EUR/USD", 1.0f, 1.25f);
+        line->Update(&bigger);
+        QCOMPARE(line->title(), QStringLiteral("Bought 1000000 at 1.2500"));
+        const auto longTitle = title();
+        QCOMPARE(longTitle.second, shortTitle.second);
+        QVERIFY2(longTitle.first < shortTitle.first, qPrintable(QString::number(longTitle.first)));
+        QFont& font = layer->area()->properties.Font;
+        const QFont kept = font;
+        font.setPointSize(font.pointSize() + 6);
+        const auto largeFont = title();
+        font = kept;
+        QCOMPARE(largeFont.second, shortTitle.second);
+        QVERIFY2(largeFont.first < longTitle.first, qPrintable(QString::number(largeFont.first)));
+    }
+
     // Corridors: the level and both borders with their titles, the band
     // between the borders filled within the layer only.
     void corridor_data()
