@@ -192,8 +192,11 @@ private slots:
             terminal.Start({FX_MAINWINDOW_MODULE, FX_QUOTE_MODULE, FX_REPLAY_MODULE, FX_DEALER_MODULE, FX_CHART_MODULE,
                             "fxfix_windowtable", "fxfix_dealingterminal", "fxfix_dealingsubscriber"},
                            [](CCore& core) {
+                               // The languages as the program chooses them: with no
+                               // language files, its own English is current.
                                QApplication::installTranslator(core.Translator());
-                               core.LoadCustomization(QStringLiteral("English"));
+                               core.InsertCoreTranslations();
+                               core.InitLanguage(false);
                            }));
         QVERIFY(terminal.RunMainWindow());
         window = findMainWindow();
@@ -396,9 +399,8 @@ private slots:
                  terminal.Ask(TC_MODAL, nullptr, modals).text);
         QCOMPARE(terminal.Modals(), modals + 1);
         const QString title = trade().orders().front()->GetToolTipInfo();
-        // The money value with its sign; the sign leads only when the current language is "English".
-        QVERIFY2(title.startsWith(QStringLiteral("Take-Profit ")) && title.contains(QLatin1Char('$')),
-                 qPrintable(title));
+        // The money value with its sign, which leads in English.
+        QVERIFY2(title.startsWith(QStringLiteral("Take-Profit $ 5000.00")), qPrintable(title));
         chart->grab();
         QCOMPARE(int(layer->orders().size()), 1);
         QTRY_COMPARE(visible(), QString());
