@@ -197,6 +197,10 @@ void CCore::SelectLanguage(const QString& name, int mode, bool reloadCustomisati
         if (!same && ini.WriteString("LANGUAGE", "CurrentLang", wanted.constData()) != 0)
             CoreTextLog().addMessage("Error in <CCore::SelectLanguage> cannot write " + localize, 0);
     }
+    // Current before the modules hear of the change: a module that asks for
+    // the current language on the notice (the chart's trade lines place the
+    // money sign by it) would otherwise get the one left.
+    m_language = name;
     if (mode == 1) {
         for (const CLanguageFile& file : language->Files())
             LoadTranslateFile(file);
@@ -204,7 +208,6 @@ void CCore::SelectLanguage(const QString& name, int mode, bool reloadCustomisati
         if (reloadCustomisation)
             LoadCustomization(name);
     }
-    m_language = name;
 }
 
 void CCore::NotifyLanguageChanged(const CLanguageItem* language)

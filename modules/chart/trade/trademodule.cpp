@@ -145,6 +145,15 @@ void CTradeModule::FindLanguage()
         }
 }
 
+void CTradeModule::UseTitleFont(QPainter& painter, const QFont& font)
+{
+    if (font == m_titleFont && painter.font() == m_painterFont)
+        return;
+    painter.setFont(font);
+    m_titleFont = font;
+    m_painterFont = painter.font();
+}
+
 void CTradeModule::InitStrings()
 {
     FindLanguage();

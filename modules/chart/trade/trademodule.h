@@ -9,6 +9,7 @@
 #include "modules/chart/trade/tradeprimitive.h"
 #include "modules/chart/trade/tradeprop.h"
 
+#include <QFont>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -132,6 +133,8 @@ public:
 
     // A layer goes: no trade line may keep its address.
     void ForgetLayer(const CVGraphLayer* layer);
+    // Gives the painter the titles' font unless it holds it already.
+    void UseTitleFont(QPainter& painter, const QFont& font);
 
 private:
     int GraphEvent(bool remove);
@@ -157,6 +160,11 @@ private:
     std::vector<std::unique_ptr<CTradePosition>> m_positions;
     std::vector<std::unique_ptr<CTradeOrder>> m_orders;
     bool m_englishMoney = false;
+    // The font the titles asked for and the painter's font once it took it:
+    // the painter's font is resolved against its device, so it never equals
+    // the one asked for, and setting it again for every line allocates.
+    QFont m_titleFont;
+    QFont m_painterFont;
     // Which window's settings the trade lines carry, and of which revision.
     const void* m_appliedWindow = nullptr;
     uint32_t m_appliedRevision = 0;

@@ -12,8 +12,10 @@
 #include "modules/chart/trade/tradeprop.h"
 #include "modules/chart/window/graphwidget.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
+#include <QTransform>
 
 #include <cmath>
 #include <cstring>
@@ -42,13 +44,6 @@ float floatAt(const unsigned char* bytes)
     float value;
     std::memcpy(&value, bytes, sizeof(value));
     return value;
-}
-
-// A font set again for every line would be resolved again each time.
-void useFont(QPainter& painter, const QFont& font)
-{
-    if (painter.font() != font)
-        painter.setFont(font);
 }
 
 QString fixed(float value, int decimals)
@@ -104,6 +99,14 @@ void CTradePrimitive::LoadPictures()
     take(m_downLimit, &CSkin::downLimit, "loss_below.png");
     take(m_upProfit, &CSkin::upProfit, "profit_overtop.png");
     take(m_downProfit, &CSkin::downProfit, "profit_below.png");
+}
+
+void CTradePrimitive::UseFont(QPainter& painter, const QFont& font) const
+{
+    if (m_module)
+        m_module->trade().UseTitleFont(painter, font);
+    else if (painter.font() != font)
+        painter.setFont(font);
 }
 
 QString CTradePrimitive::Translate(const char* key, const char* english) const
@@ -183,7 +186,8 @@ void CTradePrimitive::DrawTitleText(QPainter& painter, CVGraphLayer* layer, cons
         return;
     const QRect& r = layer->rcLayer;
     const int x0 = PictureColumn(layer);
-    const QRect b = painter.boundingRect(r, Qt::AlignLeft | Qt::AlignTop, title);
+    const TitleLayout& laid = LayOutTitle(painter, r, title);
+    const QRect b(r.topLeft(), laid.box);
     const CVGraphWidget* window = layer->GetWidget();
     int x;
     int t = baseline;
@@ -198,7 +202,26 @@ void CTradePrimitive::DrawTitleText(QPainter& painter, CVGraphLayer* layer, cons
         x = b.left() - b.right() - 1 + x0;
         t = y - 2 - shape.width / 2;
     }
-    painter.drawText(QPoint(x, t), title);
+    painter.drawStaticText(QPointF(x, t - laid.baseline), laid.laidOut);
+}
+
+const CTradePrimitive::TitleLayout& CTradePrimitive::LayOutTitle(QPainter& painter, const QRect& area,
+                                                                 const QString& title) const
+{
+    TitleLayout& laid = m_titleLayout;
+    if (laid.text == title && laid.font == painter.font())
+        return laid;
+    laid.text = title;
+    laid.font = painter.font();
+    // Measured as a plain text is, so that the title keeps its place.
+    laid.box = painter.boundingRect(QRect(QPoint(0, 0), area.size()), Qt::AlignLeft | Qt::AlignTop, title).size();
+    laid.laidOut.setTextFormat(Qt::PlainText);
+    laid.laidOut.setText(title);
+    laid.laidOut.prepare(QTransform(), laid.font);
+    // A plain text is drawn from its baseline, a laid-out one from its top.
+    const QFontMetricsF metrics(laid.font);
+    laid.baseline = metrics.ascent() + qMax(qreal(0), metrics.leading());
+    return laid;
 }
 
 // ---- positions ---------------------------------------------------------------------------
@@ -291,7 +314,7 @@ void CTradePosition::DrawPosition(QPainter& painter, CVGraphLayer* layer)
     if (!layer)
         return;
     if (layer->area())
-        useFont(painter, layer->area()->properties.Font);
+        UseFont(painter, layer->area()->properties.Font);
     const QRect& r = layer->rcLayer;
     const int x0 = PictureColumn(layer);
     const int height = r.bottom() - r.top();
@@ -425,7 +448,7 @@ void CTradePosCorr::DrawTitle(const QString& title, float at, const sTradeShape&
     const QRect& r = layer->rcLayer;
     const int y = layer->CalcY(at);
     if (layer->area())
-        useFont(painter, layer->area()->properties.Font);
+        UseFont(painter, layer->area()->properties.Font);
     const int x0 = PictureColumn(layer);
     if (offscreen == 2)
         painter.drawPixmap(x0, 36, m_upDeal);
@@ -433,7 +456,7 @@ void CTradePosCorr::DrawTitle(const QString& title, float at, const sTradeShape&
         painter.drawPixmap(x0, r.bottom() - r.top() - 35, m_downDeal);
     const QPoint anchor(r.left() + 2, y - (look.width / 2 + 2));
     // The position's own title keeps its place.
-    const QRect own = painter.boundingRect(r, Qt::AlignLeft | Qt::AlignTop, m_title);
+    const QSize own = LayOutTitle(painter, r, m_title).box;
     const int top = layer->CalcY(price) - (shape.width / 2 + 2);
     const QRect titleRect(QPoint(r.left() + 2, top), QPoint(r.left() + 2 + own.width() - 1, top + own.height() - 1));
     if (!titleRect.contains(anchor))
@@ -597,7 +620,7 @@ void CTradeOrder::Draw(QPainter& painter, CVGraphLayer* layer)
     if (!layer)
         return;
     if (layer->area())
-        useFont(painter, layer->area()->properties.Font);
+        UseFont(painter, layer->area()->properties.Font);
     const QRect& r = layer->rcLayer;
     const int x0 = PictureColumn(layer);
     const int y = layer->CalcY(price);

@@ -7,8 +7,11 @@
 #include "modkit/records/dealingrecords.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QPen>
 #include <QPixmap>
+#include <QSize>
+#include <QStaticText>
 #include <QString>
 
 #include <cstdint>
@@ -92,7 +95,20 @@ protected:
     // x0: the column of the edge pictures.
     static int PictureColumn(const CVGraphLayer* layer);
     void DrawTitleText(QPainter& painter, CVGraphLayer* layer, const QString& title, int baseline, int y) const;
+    // The title laid out once for its text and the painter's font: a plain
+    // text is measured and laid out again, with allocations, at every repaint.
+    struct TitleLayout
+    {
+        QString text;
+        QFont font;
+        QStaticText laidOut;
+        QSize box; // the painter's bounding rectangle of the text
+        qreal baseline = 0; // below the laid-out text's top
+    };
+    const TitleLayout& LayOutTitle(QPainter& painter, const QRect& area, const QString& title) const;
     QString Translate(const char* key, const char* english) const;
+    // The titles' font, set only when the painter does not hold it yet.
+    void UseFont(QPainter& painter, const QFont& font) const;
 
     CVGraphModule* m_module = nullptr;
     void* m_dealing = nullptr;
@@ -100,6 +116,7 @@ protected:
     QByteArray m_instrument;
     CVGraphLayer* m_lastLayer = nullptr;
     QPixmap m_upDeal, m_downDeal, m_upLimit, m_downLimit, m_upProfit, m_downProfit;
+    mutable TitleLayout m_titleLayout;
 };
 
 class CTradePosition : public CTradePrimitive

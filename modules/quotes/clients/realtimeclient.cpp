@@ -97,6 +97,11 @@ void RealTimeClient::send(const char* text, int expect1, int expect2)
         m_answers.addWaitEvent(expect2);
 }
 
+// A STAR, also the one that ends a command run after a tick request, starts
+// the stream again: one more STAR to a streaming server goes unanswered, and
+// the answer awaited for it would be taken from a later command (a tick
+// request's end among them, which then never ends and the stream never
+// restarts).
 void RealTimeClient::sendStar()
 {
     if (m_starAnswers == StarAnswered)
@@ -107,6 +112,7 @@ void RealTimeClient::sendStar()
         send(kStar, StarAnswer);
         m_starSent.start();
     }
+    m_workState = StreamOn;
 }
 
 void RealTimeClient::stateToSubscribers(CTransportValue* value, int lost)
@@ -494,10 +500,8 @@ bool RealTimeClient::pushClients()
                 clearCurrentJob();
                 endJob(job);
             }
-            if (m_clientState == Streaming && !m_current && m_workState == StreamStopped) {
+            if (m_clientState == Streaming && !m_current && m_workState == StreamStopped)
                 sendStar();
-                m_workState = StreamOn;
-            }
         }
     } catch (const FxSocketException&) {
         log(1, 4, QStringLiteral("FxSocketException exception, <RealTimeClient::pushClients>"));

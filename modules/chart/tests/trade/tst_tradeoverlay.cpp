@@ -96,6 +96,7 @@ class TestTradeOverlay : public QObject
     void* chart = nullptr;
     void* candle = nullptr;
     void* dealing[2] = {nullptr, nullptr};
+    bool languagesLoaded = false;
 
     int command(int which, TradeDealingCommand& record)
     {
@@ -761,6 +762,49 @@ private slots:
         QVERIFY2(last <= x0 - 1 && last >= x0 - 4, qPrintable(QString::number(last)));
     }
 
+    // A title is laid out once, and again when its text or font changes:
+    // drawn right-aligned, a longer text starts further left.
+    void titleFollowsItsTextAndFont()
+    {
+        addAccount(0, account("first"));
+        addPosition(0, 0, position("EUR/USD", 0.1f, 1.25f));
+        QVERIFY(trade().GetTradeData(false));
+        CVGraphLayer* layer = handLayer(QRect(0, 0, 400, 200));
+        CTradePosition* line = trade().positions().front().get();
+        const int y = layer->CalcY(1.25f);
+        // The first and last columns of the title above the line.
+        auto title = [&] {
+            QImage image = canvas();
+            {
+                QPainter painter(&image);
+                line->Draw(painter, layer);
+            }
+            int first = image.width();
+            const int last = lastColumn(image, 0, y - 5);
+            for (int row = 0; row <= y - 5; ++row)
+                for (int x = 0; x < 400; ++x)
+                    if ((image.pixel(x, row) & 0xFFFFFFu) != 0xFFFFFFu)
+                        first = std::min(first, x);
+            return qMakePair(first, last);
+        };
+        const auto shortTitle = title();
+        QVERIFY(shortTitle.first < shortTitle.second);
+        QCOMPARE(title(), shortTitle);
+        fxdPosition bigger = position("EUR/USD", 1.0f, 1.25f);
+        line->Update(&bigger);
+        QCOMPARE(line->title(), QStringLiteral("Bought 1000000 at 1.2500"));
+        const auto longTitle = title();
+        QCOMPARE(longTitle.second, shortTitle.second);
+        QVERIFY2(longTitle.first < shortTitle.first, qPrintable(QString::number(longTitle.first)));
+        QFont& font = layer->area()->properties.Font;
+        const QFont kept = font;
+        font.setPointSize(font.pointSize() + 6);
+        const auto largeFont = title();
+        font = kept;
+        QCOMPARE(largeFont.second, shortTitle.second);
+        QVERIFY2(largeFont.first < longTitle.first, qPrintable(QString::number(largeFont.first)));
+    }
+
     // Corridors: the level and both borders with their titles, the band
     // between the borders filled within the layer only.
     void corridor_data()
@@ -1097,6 +1141,41 @@ private slots:
         QCOMPARE(trade().GetToolTipInfo(QPoint(50, y + 2), layer),
                  QStringLiteral("Bought 100000 at 1.2345\r\n\r\nSold 200000 at 1.2345"));
         QCOMPARE(trade().GetToolTipInfo(QPoint(50, y + 20), layer), QString());
+    }
+
+    // The money sign of an order's title leads only while the core's current
+    // interface language is "English"; with no language files (as the other
+    // tests run) it follows. Last: the core keeps its languages.
+    void orderSignFollowsTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("English") << "English" << "Take-Profit $ 1234.50";
+        QTest::newRow("German") << "German" << "Take-Profit 1234.50 $";
+        QTest::newRow("English again") << "English" << "Take-Profit $ 1234.50";
+    }
+    void orderSignFollowsTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        addAccount(0, account("first"));
+        addOrder(0, 0, order("EUR/USD", 1, 1.25f, 0, 1234.5f));
+        QVERIFY(trade().GetTradeData(false));
+        if (!languagesLoaded) {
+            QCOMPARE(trade().orders().front()->GetToolTipInfo(), QStringLiteral("Take-Profit 1234.50 $"));
+            const QString folder = core->GetFolderPath(FX_FOLDER_LANGUAGES);
+            QVERIFY(QDir().mkpath(folder));
+            for (const char* name : {"English", "German"}) {
+                QFile file(folder + (name[0] == 'E' ? "/chart_en.lng" : "/chart_de.lng"));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray("[Set]\r\nLanguage=") + name + "\r\nZONE=CTranslateMainGui\r\n[Translate]\r\n");
+            }
+            core->InitLanguage(false);
+            languagesLoaded = true;
+        }
+        const QByteArray name = language.toLatin1();
+        QCOMPARE(core->HandleMessage(CORE_SET_LANGUAGE, FX_WPARAM(name.constData()), 1), 0);
+        QCOMPARE(trade().orders().front()->GetToolTipInfo(), title);
     }
 };
 

@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -191,8 +192,11 @@ private slots:
             terminal.Start({FX_MAINWINDOW_MODULE, FX_QUOTE_MODULE, FX_REPLAY_MODULE, FX_DEALER_MODULE, FX_CHART_MODULE,
                             "fxfix_windowtable", "fxfix_dealingterminal", "fxfix_dealingsubscriber"},
                            [](CCore& core) {
+                               // The languages as the program chooses them: with no
+                               // language files, its own English is current.
                                QApplication::installTranslator(core.Translator());
-                               core.LoadCustomization(QStringLiteral("English"));
+                               core.InsertCoreTranslations();
+                               core.InitLanguage(false);
                            }));
         QVERIFY(terminal.RunMainWindow());
         window = findMainWindow();
@@ -376,15 +380,27 @@ private slots:
         // A radio button reacts to a click on its mark.
         QTest::mouseClick(setAt, Qt::LeftButton, {}, QPoint(8, setAt->height() / 2));
         QVERIFY(setAt->isChecked());
+        // A take-profit far beyond the replay's swings: the one offered is
+        // three times the least distance at the dialog's opening, which the
+        // dealer refuses ("Limit is bad") once the price has risen enough.
+        QLineEdit* value = nullptr;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+            if (isA(edit, "MyQLineEdit") && edit->isVisible() && edit->isEnabled())
+                value = edit;
+        QVERIFY(value);
+        value->setFocus();
+        value->selectAll();
+        QTest::keyClicks(value, QStringLiteral("5000"));
+        QCOMPARE(value->text().toDouble(), 5000.0);
         const int modals = terminal.Modals();
         QTest::mouseClick(confirm, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(terminal.Modals(), modals + 1, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(int(trade().orders().size()), 1, 30000);
+        QVERIFY2(QTest::qWaitFor([&] { return trade().orders().size() == 1; }, 30000),
+                 terminal.Ask(TC_MODAL, nullptr, modals).text);
         QCOMPARE(terminal.Modals(), modals + 1);
         const QString title = trade().orders().front()->GetToolTipInfo();
-        // The money value with its sign; the sign leads only when the current language is "English".
-        QVERIFY2(title.startsWith(QStringLiteral("Take-Profit ")) && title.contains(QLatin1Char('$')),
-                 qPrintable(title));
+        // The money value with its sign, which leads in English.
+        QVERIFY2(title.startsWith(QStringLiteral("Take-Profit $ 5000.00")), qPrintable(title));
         chart->grab();
         QCOMPARE(int(layer->orders().size()), 1);
         QTRY_COMPARE(visible(), QString());

@@ -565,27 +565,76 @@ private slots:
         QCOMPARE(requests[0].position().operation, 1);
     }
 
-    // An area's press on a trade line selects it and deselects the series of every window.
+    // An area's press on a trade line selects it, deselects the series of
+    // every window and ends there: no layer sees it. Beside the line the
+    // layers do.
+    void pressSelectsTradeLine_data()
+    {
+        QTest::addColumn<int>("rows"); // from the line
+        QTest::addColumn<bool>("onLine");
+        QTest::newRow("on the line") << 2 << true;
+        QTest::newRow("beside the line") << 40 << false;
+    }
     void pressSelectsTradeLine()
     {
+        QFETCH(int, rows);
+        QFETCH(bool, onLine);
         addAccount(0, "first");
         addPosition(0, 0, position("EUR/USD", 0.1f, 1.3f));
         CVGraphWidget* other = chartWithLines();
         CVGraphWidget* window = chartWithLines();
         QVERIFY(window && other);
+        QVERIFY(instrumentOnTwoLayers(window));
         for (CVGraphWidget* w : {window, other})
             for (CVIndicator* indicator : w->m_indicators)
                 for (CVPrimitive* primitive : indicator->primitives())
                     primitive->selected = true;
+        CVGraphArea* area = window->GetArea(0);
         CVGraphLayer* layer = firstLayer(window);
-        const QPoint at(layer->rcLayer.left() + 30, layer->CalcY(1.3f) + 2);
+        const int y = layer->CalcY(1.3f);
+        const QPoint at(layer->rcLayer.left() + 30, y + (y + rows <= layer->rcLayer.bottom() ? rows : -rows));
+        QVERIFY(layer->rcLayer.contains(at));
+        const QPoint untouched(-1, -1);
+        for (int i = 0; i < area->GetLayerCount(); ++i)
+            area->LayerAt(i)->zonePress = untouched;
         QMouseEvent event(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        window->GetArea(0)->mousePressEvent(&event);
-        QVERIFY(trade().positions().front()->selected);
+        area->mousePressEvent(&event);
+        QCOMPARE(trade().positions().front()->selected, onLine);
+        for (int i = 0; i < area->GetLayerCount(); ++i)
+            QCOMPARE(area->LayerAt(i)->zonePress, onLine ? untouched : at);
+        if (!onLine)
+            return;
         for (CVGraphWidget* w : {window, other})
             for (CVIndicator* indicator : w->m_indicators)
                 for (CVPrimitive* primitive : indicator->primitives())
                     QVERIFY(!primitive->selected);
+    }
+
+    // A layer's tool tip over a series and a trade line: the series' text,
+    // then the line's after a blank line in CR LF.
+    void layerToolTipJoinsTradeText()
+    {
+        addAccount(0, "first");
+        CVGraphWidget* window = chartWithLines(false);
+        QVERIFY(window);
+        CVGraphLayer* layer = firstLayer(window);
+        // A point on the series, found by its own tool tip.
+        QPoint at;
+        QString series;
+        const int x = layer->SlotCentre(layer->visibleSlots / 2);
+        for (int y = layer->rcLayer.top(); y <= layer->rcLayer.bottom() && series.isEmpty(); ++y) {
+            series = layer->GetToolTipInfo(QPoint(x, y));
+            at = QPoint(x, y);
+        }
+        QVERIFY(!series.isEmpty());
+        QVERIFY(!series.contains(QStringLiteral("\r\n")));
+        addPosition(0, 0, position("EUR/USD", 0.1f, layer->CalcPrice(at.y())));
+        trade().GetTradeData(false);
+        window->grab();
+        QCOMPARE(int(layer->positions().size()), 1);
+        const QString line = trade().positions().front()->title();
+        QVERIFY2(line.startsWith(QStringLiteral("Bought 100000 at ")), qPrintable(line));
+        QCOMPARE(layer->GetToolTipInfo(at), series + QStringLiteral("\r\n\r\n") + line);
     }
 
     // The Delete key asks once to close a position that two layers show (mended):

@@ -234,6 +234,33 @@ private slots:
             QTRY_COMPARE(client.awaitedAnswers(), 0);
         }
         QCOMPARE(session.state(), quotes::RemoteSession::Connected);
+
+        // A tick request, and behind it a second subscriber of a streamed
+        // pair, whose refresh restarts the stream itself: the stream is not
+        // restarted a second time (a streaming server leaves that unanswered,
+        // and the next tick request's answer would be taken for it and the
+        // stream never started again).
+        coreDataRequest again;
+        std::memset(&again, 0, sizeof(again));
+        again.instrument = identity("EUR", 'I', 0);
+        again.count = 100;
+        int euroTicks = 0;
+        int dealer = 0;
+        const CORE_OBJECT_SYSTEM euroTickSubscriber{&stubHandle, &euroTicks};
+        const CORE_OBJECT_SYSTEM dealerSubscriber{&stubHandle, &dealer};
+        // Both jobs are queued before the relay, which runs on this thread,
+        // passes any answer on.
+        client.addJobForHist(&euroTickSubscriber, &again);
+        client.SubscribeSymbolData(&dealerSubscriber, &euroMinutes);
+        QTRY_COMPARE(to(&euroTicks, FXTR_ANSWER_DATA_REQUEST).size(), 1);
+        QTRY_COMPARE(client.awaitedAnswers(), 0);
+        client.addJobForHist(&euroTickSubscriber, &again);
+        QTRY_COMPARE(to(&euroTicks, FXTR_ANSWER_DATA_REQUEST).size(), 2);
+        QTRY_COMPARE(client.awaitedAnswers(), 0);
+        replay.postQuotes("EUR", {{'M', 1.3701}});
+        QTRY_COMPARE(lastClose(&dealer), 1.3701f);
+        QTRY_COMPARE(lastClose(&euro), 1.3701f);
+        QCOMPARE(session.state(), quotes::RemoteSession::Connected);
         worker.stopSignal();
         worker.join();
         client.stopConnection();
