@@ -53,6 +53,12 @@ void CCore::SetPaths(const QString& root, const QString& home)
 
 QString CCore::GetFolderPath(int code) const
 {
+    // Before its folders are set (a host that never called InitPaths) the
+    // core names no folder: the empty prefixes would otherwise name "/etc",
+    // "/bin" and the like, and a module saving its settings there writes into
+    // the system's own folders.
+    if (m_root.isEmpty() && m_home.isEmpty())
+        return QString();
     switch (unsigned(code)) {
     case FX_FOLDER_PROGRAM:
         return m_root + "/bin";
@@ -116,9 +122,9 @@ int CCore::GetPathByFolderType(coreFolderPath* record) const
     if (!record)
         return 1;
     const QString path = GetFolderPath(record->type);
+    std::memset(record->path, 0, sizeof(record->path));
     if (path.isEmpty())
         return 0;
-    std::memset(record->path, 0, sizeof(record->path));
     CUnicodeString text;
     text = path;
     text.toUnicodeC(record->path, 1024);

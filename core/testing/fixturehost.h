@@ -4,6 +4,7 @@
 #include "core/app/core.h"
 #include "modkit/records/coremessages.h"
 
+#include <QDir>
 #include <QString>
 
 #include <initializer_list>
@@ -21,6 +22,11 @@ inline bool startFixtures(CCore& core, std::initializer_list<const char*> names)
 {
     if (qEnvironmentVariableIsEmpty("FX_FIXTURE_DIR"))
         return false;
+    // A core whose folders were never set names none; the plug-ins' settings
+    // then go below the test's working folder (the test environment's private
+    // one), never into the system's folders.
+    if (core.Root().isEmpty() && core.Home().isEmpty())
+        core.SetPaths(QDir::currentPath() + "/root", QDir::homePath());
     for (const char* name : names)
         if (core.LoadModule(fixturePath(name), nullptr) != 0)
             return false;

@@ -139,6 +139,17 @@ private slots:
         QCOMPARE(askFolder(*m_core, code), expected(code));
     }
 
+    // A host that never set the core's folders (as many tests do) must not be
+    // told "/etc" or "/bin": modules save their settings into what they are told.
+    void unsetFoldersNameNothing()
+    {
+        CCore unset;
+        for (int code = -1; code <= 160; ++code) {
+            QCOMPARE(unset.GetFolderPath(code), QString());
+            QCOMPARE(askFolder(unset, code), QString());
+        }
+    }
+
     void recordEdges()
     {
         QCOMPARE(m_core->HandleMessage(CORE_GET_FOLDER_PATH, 0, 0), 1);
