@@ -718,7 +718,7 @@ private:
     QByteArray FirstTradeInstrument() const;
     bool OnTradeEdgeMarker(const QPoint& point) const;
     void AddTradingBlock(QMenu* menu);
-    QString AreaToolTip(const CVGraphArea* area, const QPoint& point) const;
+    QString AreaToolTip(CVGraphArea* area, const QPoint& point) const;
     void DropEvent(DropCustomEvent* event);
     // A key rebuilds the positions once, after its action.
     bool m_bKeyRebuild = false;

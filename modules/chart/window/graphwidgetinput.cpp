@@ -498,7 +498,7 @@ QString CVGraphWidget::GetToolTipInfo(const QPoint& point) const
     if (m_bMovingLS || m_pCreatingLS || m_bCreatingLS || m_bZoomDrag || OverAreaBorder())
         return QString();
     QString text;
-    for (const CVGraphArea* area : m_vAreas)
+    for (CVGraphArea* area : m_vAreas)
         text += AreaToolTip(area, point);
     if (!text.isEmpty())
         return text;
@@ -513,9 +513,9 @@ QString CVGraphWidget::GetToolTipInfo(const QPoint& point) const
     return QString();
 }
 
-QString CVGraphWidget::AreaToolTip(const CVGraphArea*, const QPoint&) const
+QString CVGraphWidget::AreaToolTip(CVGraphArea* area, const QPoint& point) const
 {
-    return QString();
+    return area ? area->GetToolTipInfo(point) : QString();
 }
 
 void CVGraphWidget::UpdateCrossCursor()

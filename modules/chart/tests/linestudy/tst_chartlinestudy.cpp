@@ -1205,7 +1205,8 @@ private slots:
         destroy(window);
     }
 
-    // The tool tip names the tool and its point with the module's precision; off the tool it is empty.
+    // The tool tip names the tool and its point with the module's precision; off the tool it is
+    // empty. The window shows it over the tool.
     void toolTip()
     {
         CVGraphWidget* window = create();
@@ -1224,6 +1225,10 @@ private slots:
                                  + QLocale::c().toString(at, "h:mm:ss") + "\n"
                                  + QString::number(double(point.value), 'f', precision) + "\n";
         QCOMPARE(tool->GetToolTipInfo(QPoint(layer->rcLayer.left() + 10, y)), expected);
+        // The window's tool tip asks its areas, whose layers ask their tools first.
+        QVERIFY2(window->GetToolTipInfo(QPoint(layer->rcLayer.left() + 10, y)).startsWith(expected),
+                 qPrintable(window->GetToolTipInfo(QPoint(layer->rcLayer.left() + 10, y))));
+        QVERIFY(!window->GetToolTipInfo(QPoint(layer->rcLayer.left() + 10, y + 20)).contains(tool->displayName));
         destroy(window);
     }
 
