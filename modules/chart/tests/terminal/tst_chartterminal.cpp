@@ -3,7 +3,9 @@
 // dealer and chart plug-in. The shown chart follows the replayed ticks with
 // the newest at the right edge, its zoom buttons change how many ticks
 // show, a pair button switches to another chart, and a grab of the main
-// window shows the chart's line under the buttons.
+// window shows the chart's line under the buttons. The trader's horizontal
+// line is drawn, dragged and undone through the core, and game mode switched
+// off and on again resets every chart of the strip.
 #include "core/i18n/translator.h"
 #include "core/testing/xercesscope.h"
 #include "modkit/records/coremessages.h"
@@ -19,6 +21,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -32,6 +35,10 @@ using namespace terminaltest;
 using namespace FileProcess;
 
 namespace {
+// The drawing tools' horizontal line, as they make and name it in English.
+constexpr QRgb kLineBlue = 0x0000ff;
+const char kLineName[] = "Horizontal line";
+
 QMainWindow* findMainWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -80,6 +87,67 @@ class TestChartTerminal : public QObject
                 if (chart->isVisible())
                     shown = chart;
         return shown;
+    }
+    int send(int message, void* record = nullptr)
+    {
+        return terminal.core->SendMessage(terminal.core.get(), message, FX_WPARAM(record), 0);
+    }
+
+    struct DrawnLine
+    {
+        int row = -1;
+        QString price;
+    };
+    // The trader's horizontal line in a grab of the main window: a row of the
+    // line's blue from the chart's left edge to the plot's right edge, with
+    // its price written above its right end, and the chart's tool tip on the
+    // row naming the line. The bid line is blue too, but no drawing tool.
+    DrawnLine findLine(const QImage& picture, QWidget* chart) const
+    {
+        const QPoint origin = chart->mapTo(window.data(), QPoint());
+        const auto blue = [&](int x, int y) {
+            const QPoint at = origin + QPoint(x, y);
+            return picture.rect().contains(at) && (picture.pixel(at) & 0xffffff) == kLineBlue;
+        };
+        const auto ink = [&](int x, int y) {
+            const QPoint at = origin + QPoint(x, y);
+            if (!picture.rect().contains(at))
+                return false;
+            const QRgb rgb = picture.pixel(at);
+            return qRed(rgb) + qGreen(rgb) + qBlue(rgb) < 600;
+        };
+        DrawnLine found;
+        for (int y = 12; y < chart->height(); ++y) {
+            int end = 2;
+            while (blue(end, y))
+                ++end;
+            if (end < chart->width() * 3 / 4)
+                continue;
+            // The price stands above the line's right end at the plot's edge.
+            int label = 0;
+            for (int x = end - 40; x < end; ++x)
+                for (int row = y - 10; row < y; ++row)
+                    label += ink(x, row);
+            const QString price = priceAt(chart, y);
+            if (label >= 20 && !price.isEmpty()) {
+                found.row = y;
+                found.price = price;
+            }
+        }
+        return found;
+    }
+    // The price the line's tool tip names at a row of the chart; empty when
+    // the tip names no line there.
+    static QString priceAt(QWidget* chart, int row)
+    {
+        const QPoint at(chart->width() / 4, row);
+        QToolTip::showText(chart->mapToGlobal(at), QStringLiteral("-"), chart);
+        QHelpEvent help(QEvent::ToolTip, at, chart->mapToGlobal(at));
+        QApplication::sendEvent(chart, &help);
+        // The tool's name, date, time and price come first; the series' entry may follow.
+        const QStringList lines = QToolTip::text().split(QLatin1Char('\n'));
+        QToolTip::hideText();
+        return lines.size() >= 4 && lines.first() == QLatin1String(kLineName) ? lines[3] : QString();
     }
     static QScrollBar* scrollBarOf(QWidget* chart)
     {
@@ -135,7 +203,7 @@ private slots:
         QVERIFY(GameMode::Write(terminal.Etc() + "/gm/GMData.vgm", 3, MainHeader(), heads, steps));
         QVERIFY(
             terminal.Start({FX_MAINWINDOW_MODULE, FX_QUOTE_MODULE, FX_REPLAY_MODULE, FX_DEALER_MODULE, FX_CHART_MODULE,
-                            "fxfix_windowtable", "fxfix_dealingterminal", "fxfix_dealingsubscriber"},
+                            FX_DRAWINGTOOLS_MODULE, "fxfix_windowtable", "fxfix_dealingterminal", "fxfix_dealingsubscriber"},
                            [](CCore& core) {
                                QApplication::installTranslator(core.Translator());
                                core.LoadCustomization(QStringLiteral("English"));
@@ -298,6 +366,114 @@ private slots:
         QVERIFY2(zoomedIn && bar->pageStep() >= 10,
                  qPrintable(QString("page %1 after the drag, %2 before").arg(bar->pageStep()).arg(wide)));
         lock->click();
+    }
+
+    // The trader's horizontal line: the drawing-tools button of the shown chart
+    // armed and a click into the plot make a blue line across it with its
+    // price at the right edge; a drag moves it and the core's undo puts it back.
+    void horizontalLineDraggedAndUndone()
+    {
+        QPointer<QWidget> chart = shownChart();
+        QVERIFY(chart);
+        CTranslator* texts = terminal.core->Translator();
+        // The view holds still while the line is drawn, dragged and undone:
+        // no auto-scroll step comes between the drag and the undo.
+        QAbstractButton* lock = toolButton(chart, texts->translate("CTranslateGraphic", "G0086"));
+        QVERIFY(lock);
+        lock->click();
+        send(CORE_CLEAR_UNDO);
+        QAbstractButton* tool = toolButton(chart, QLatin1String(kLineName));
+        QVERIFY(tool && tool->isCheckable());
+        tool->click();
+        QVERIFY(tool->isChecked());
+        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(chart->width() / 3, chart->height() / 2));
+        // Made at once: the button is released for the next click.
+        QVERIFY(!tool->isChecked());
+
+        // Drawn with the chart's next refresh.
+        DrawnLine drawn;
+        QTRY_VERIFY2_WITH_TIMEOUT((drawn = findLine(window->grab().toImage(), chart)).row >= 0,
+                                  "no blue line with its price at the right edge", 10000);
+        const QString price = drawn.price;
+
+        // Dragged down by the line itself: another price.
+        const QPoint grip(chart->width() / 4, drawn.row);
+        QTest::mousePress(chart, Qt::LeftButton, {}, grip);
+        const QPoint to = grip + QPoint(0, 15);
+        QMouseEvent drag(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(chart, &drag);
+        QTest::mouseRelease(chart, Qt::LeftButton, {}, to);
+        int32_t steps = 0;
+        send(CORE_GET_UNDO_STEP_COUNT, &steps);
+        QCOMPARE(steps, 1);
+        DrawnLine moved;
+        QTRY_VERIFY_WITH_TIMEOUT((moved = findLine(window->grab().toImage(), chart)).row >= 0 && moved.price != price,
+                                 10000);
+
+        // The core's undo: the line is back at its price.
+        send(CORE_DO_UNDO);
+        QTRY_COMPARE_WITH_TIMEOUT(findLine(window->grab().toImage(), chart).price, price, 10000);
+        send(CORE_GET_UNDO_STEP_COUNT, &steps);
+        QCOMPARE(steps, 0);
+        lock->click();
+    }
+
+    // Game mode off and on again through the core: every chart of the strip
+    // starts over (ticks, no drawing tools, a short scroll range), the line
+    // drawn above is gone, and the replay fills the charts again.
+    void gameModeOffAndOnResetsTheCharts()
+    {
+        QWidget* area = strip();
+        QVERIFY(area);
+        const QList<QWidget*> charts = childrenOf(area, "CVGraphWidget");
+        QVERIFY(charts.size() >= 2);
+        QPointer<QWidget> chart = shownChart();
+        QVERIFY(chart);
+        QTRY_VERIFY_WITH_TIMEOUT(findLine(window->grab().toImage(), chart).row >= 0, 10000);
+        CTranslator* texts = terminal.core->Translator();
+        const auto shortRange = [](QWidget* each, int count) {
+            QScrollBar* bar = scrollBarOf(each);
+            return bar && bar->minimum() == 0 && bar->maximum() == count && bar->value() == 0;
+        };
+
+        QCOMPARE(send(CORE_SWITCH_GAME_OFF), 0);
+        for (QWidget* each : charts)
+            QVERIFY2(shortRange(each, 60), qPrintable(QString("0..%1 at %2 after leaving")
+                                                          .arg(scrollBarOf(each)->maximum())
+                                                          .arg(scrollBarOf(each)->value())));
+        QCOMPARE(findLine(window->grab().toImage(), chart).row, -1);
+
+        int32_t status = 1;
+        QCOMPARE(send(CORE_INIT_GAME_MODE, &status), 0);
+        QCOMPARE(status, 0);
+        for (QWidget* each : charts) {
+            QVERIFY2(shortRange(each, 10), qPrintable(QString("0..%1 at %2 in game mode")
+                                                          .arg(scrollBarOf(each)->maximum())
+                                                          .arg(scrollBarOf(each)->value())));
+            // Back on ticks, without candles or the trade's auto-adjust.
+            const QStringList calls = each->property("calls").toStringList();
+            QVERIFY(calls.lastIndexOf(QStringLiteral("ResetPeriods")) > calls.lastIndexOf(QStringLiteral("SwitchToGameMode 1")));
+            for (const char* key : {"G0139", "G0107"}) {
+                QAbstractButton* button = toolButton(each, texts->translate("CTranslateGraphic", key));
+                QVERIFY2(!button || !button->isChecked(), key);
+            }
+        }
+        QImage picture = window->grab().toImage();
+        QCOMPARE(findLine(picture, chart).row, -1);
+
+        // The terminal keeps running: the session is back in game mode and the
+        // shown chart fills with the replayed ticks, drawn in its plot.
+        QTRY_COMPARE_WITH_TIMEOUT(terminal.State(widget), 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(scrollBarOf(chart)->maximum() >= 20, 30000);
+        picture = window->grab().toImage();
+        QCOMPARE(findLine(picture, chart).row, -1);
+        QVERIFY(chart->isVisible());
+        const QPoint origin = chart->mapTo(window.data(), QPoint());
+        int ink = 0;
+        for (int x = origin.x(); x < origin.x() + chart->width() * 2 / 3 && x < picture.width(); ++x)
+            for (int y = origin.y() + 20; y < origin.y() + chart->height() - 30 && y < picture.height(); ++y)
+                ink += (picture.pixel(x, y) & 0xffffff) == kLineBlue;
+        QVERIFY2(ink > 20, qPrintable(QString("only %1 pixels of the chart's line").arg(ink)));
     }
 
     void cleanupTestCase()
