@@ -311,12 +311,27 @@ void* CVGraphWidget::CreateIndicator(void* provider, const QString& name, CVPrim
     }
     if (!handle)
         return nullptr;
+    // A source made here and given up leaves nothing behind: neither a
+    // half-built indicator on the window nor the array in the core.
+    CVIndicator* indicator = nullptr;
+    auto fail = [&]() -> void* {
+        if (indicator) {
+            m_indicators.erase(std::remove(m_indicators.begin(), m_indicators.end(), indicator), m_indicators.end());
+            delete indicator;
+            m_bUpdatePrimitivePositions = true;
+        }
+        if (!existing) {
+            UnsubscribeIndicator(handle);
+            SendMessageCore(CORE_RELEASE_DPA, nullptr, nullptr);
+        }
+        return nullptr;
+    };
 
     int32_t sources = 1;
     SendMessageCore(CORE_GET_COUNT_SOURCE_DPA, handle, &sources);
     if (sources != 0) {
         if (!base || sources < 0 || sources > 64)
-            return nullptr;
+            return fail();
         std::vector<fxDataPointArray*> list(size_t(sources), nullptr);
         list[0] = base->array();
         coreListCreateData given{sources, list.data()};
@@ -325,13 +340,13 @@ void* CVGraphWidget::CreateIndicator(void* provider, const QString& name, CVPrim
     int32_t count = 0;
     SendMessageCore(CORE_GET_COUNT_OUT_DPA, handle, &count);
     if (count <= 0 || count > 256)
-        return nullptr;
+        return fail();
     std::vector<fxDataPointArray*> lines(size_t(count), nullptr);
     coreListCreateData out{count, lines.data()};
     SendMessageCore(CORE_GET_OUT_DPA_DATA, handle, &out);
-    CVIndicator* indicator = AddIndicator(handle);
+    indicator = AddIndicator(handle);
     if (!indicator)
-        return nullptr;
+        return fail();
     indicator->SetPrimary(false);
 
     // 0 the base's layer, 1 or 2 a new layer, anything else a new area.
@@ -345,7 +360,7 @@ void* CVGraphWidget::CreateIndicator(void* provider, const QString& name, CVPrim
         if (!layer) {
             if (m_module)
                 m_module->logText("CVGraphWidget::CreateIndicator: Can't create Layer");
-            return nullptr;
+            return fail();
         }
         int sequence = 0;
         for (const CVIndicator* other : m_indicators)

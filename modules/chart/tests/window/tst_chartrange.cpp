@@ -605,6 +605,51 @@ private slots:
         rig->destroy(window);
     }
 
+    // An indicator given up after its source was made leaves nothing behind:
+    // the window keeps no part of it and the core releases the source.
+    void indicatorGivenUpReleasesItsSource_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("instrument"); // the window holds one, the indicator is built on it
+        QTest::addColumn<bool>("onBase");
+        QTest::addColumn<int>("sources"); // the source lines the indicator asks for
+        QTest::addColumn<int>("currentArea");
+        QTest::newRow("too many source lines") << "Average" << true << true << 65 << -1;
+        QTest::newRow("a source line without a base") << "Average" << true << false << 1 << -1;
+        QTest::newRow("no output line") << "Empty" << true << true << 0 << -1;
+        QTest::newRow("no layer: the current area is gone") << "Average" << false << false << 0 << 5;
+    }
+    void indicatorGivenUpReleasesItsSource()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, instrument);
+        QFETCH(bool, onBase);
+        QFETCH(int, sources);
+        QFETCH(int, currentArea);
+        CVGraphWidget* window = rig->create();
+        if (instrument)
+            QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        window->m_nCurrentArea = currentArea;
+        const int indicators = window->GetIndicatorCount();
+        CVPrimitive* base = onBase ? window->m_indicators.front()->primitives().front() : nullptr;
+        const auto command = [this](int kind, int number) {
+            ChartSeriesCommand record{kind, number, 0, nullptr};
+            return rig->core().SendMessage(rig->indicators(), CHARTFIX_INDICATORS_COMMAND, FX_WPARAM(&record), 0);
+        };
+        command(CSC_SET_SOURCES, sources);
+        const int made = command(CSC_COUNT, CORE_CREATE_INDICATOR);
+        const int released = command(CSC_COUNT, CORE_DELETE_INDICATOR);
+        QVERIFY(!window->CreateIndicator(rig->indicators(), name, base, 0, nullptr, nullptr, false));
+        QCOMPARE(command(CSC_COUNT, CORE_CREATE_INDICATOR), made + 1);
+        QCOMPARE(command(CSC_COUNT, CORE_DELETE_INDICATOR), released + 1);
+        QCOMPARE(window->GetIndicatorCount(), indicators);
+        for (int a = 0; a < window->GetAreaCount(); ++a)
+            for (const CVGraphLayer* layer : window->GetArea(a)->layers())
+                for (const CVPrimitive* primitive : layer->primitives())
+                    QVERIFY(primitive->indicator && primitive->indicator->primary());
+        rig->destroy(window);
+    }
+
     void addInstrumentMenu()
     {
         CVGraphWidget* window = rig->create();
