@@ -728,6 +728,10 @@ private:
     void SwitchTimeFrame(int frame, int panelIndex);
     // A source the window refused: out of the list, and the core may release its array.
     void DropRefusedSource(CVIndicator* indicator);
+    // An indicator given up while it is built: its part-built object (or null)
+    // leaves the list; a source this call made (not one given) is unsubscribed
+    // and released in the core. Always null.
+    void* GiveUpIndicator(CVIndicator* indicator, void* handle, bool made);
     bool m_bTitleChanged = true;
     std::vector<CVLineStudy*> m_vExtendLs;
     unsigned m_nExtendLsGeneration = 0;

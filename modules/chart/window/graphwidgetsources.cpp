@@ -76,6 +76,20 @@ void CVGraphWidget::RemoveIndicator(int index)
     m_bUpdatePrimitivePositions = true;
 }
 
+void* CVGraphWidget::GiveUpIndicator(CVIndicator* indicator, void* handle, bool made)
+{
+    if (indicator) {
+        m_indicators.erase(std::remove(m_indicators.begin(), m_indicators.end(), indicator), m_indicators.end());
+        delete indicator;
+        m_bUpdatePrimitivePositions = true;
+    }
+    if (made && handle) {
+        UnsubscribeIndicator(handle);
+        SendMessageCore(CORE_RELEASE_DPA, nullptr, nullptr);
+    }
+    return nullptr;
+}
+
 void CVGraphWidget::DropRefusedSource(CVIndicator* indicator)
 {
     // Never subscribed: taking it out of the list is enough for the core to release the array.
@@ -311,21 +325,9 @@ void* CVGraphWidget::CreateIndicator(void* provider, const QString& name, CVPrim
     }
     if (!handle)
         return nullptr;
-    // A source made here and given up leaves nothing behind: neither a
-    // half-built indicator on the window nor the array in the core.
+    // A source made here and given up leaves nothing behind.
     CVIndicator* indicator = nullptr;
-    auto fail = [&]() -> void* {
-        if (indicator) {
-            m_indicators.erase(std::remove(m_indicators.begin(), m_indicators.end(), indicator), m_indicators.end());
-            delete indicator;
-            m_bUpdatePrimitivePositions = true;
-        }
-        if (!existing) {
-            UnsubscribeIndicator(handle);
-            SendMessageCore(CORE_RELEASE_DPA, nullptr, nullptr);
-        }
-        return nullptr;
-    };
+    auto fail = [&]() { return GiveUpIndicator(indicator, handle, !existing); };
 
     int32_t sources = 1;
     SendMessageCore(CORE_GET_COUNT_SOURCE_DPA, handle, &sources);

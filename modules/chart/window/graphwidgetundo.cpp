@@ -67,17 +67,20 @@ void* CVGraphWidget::CreateIndicatorPasteFromUndo(void* provider, const QString&
     }
     if (!handle)
         return nullptr;
+    // A source made here and given up leaves nothing behind.
+    CVIndicator* indicator = nullptr;
+    auto fail = [&]() { return GiveUpIndicator(indicator, handle, !existing); };
     int32_t count = 0;
     SendMessageCore(CORE_GET_COUNT_OUT_DPA, handle, &count);
     // The count comes from the core's provider: bounded before the list is made.
     if (count <= 0 || count > 256)
-        return nullptr;
+        return fail();
     std::vector<fxDataPointArray*> lines(size_t(count), nullptr);
     coreListCreateData out{count, lines.data()};
     SendMessageCore(CORE_GET_OUT_DPA_DATA, handle, &out);
-    CVIndicator* indicator = AddIndicator(handle);
+    indicator = AddIndicator(handle);
     if (!indicator)
-        return nullptr;
+        return fail();
     indicator->SetPrimary(false);
 
     // 0 the base's layer, 1 or 2 a new layer, anything else a new area.
@@ -92,7 +95,7 @@ void* CVGraphWidget::CreateIndicatorPasteFromUndo(void* provider, const QString&
         if (givenLayer)
             layer = givenLayer;
         if (!layer)
-            return nullptr;
+            return fail();
         int sequence = 0;
         for (const CVIndicator* other : m_indicators)
             sequence += int(other->primitives().size());

@@ -138,6 +138,36 @@ private slots:
         rig->destroy(window);
     }
 
+    // An indicator that cannot come back leaves nothing behind: the window
+    // keeps no part of it and the core releases the source made for it.
+    void indicatorThatCannotComeBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("currentArea");
+        QTest::newRow("no output line") << "Empty" << -1;
+        QTest::newRow("no layer: the current area is gone") << "Average" << 5;
+    }
+    void indicatorThatCannotComeBack()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, currentArea);
+        CVGraphWidget* window = rig->create();
+        QVERIFY(window);
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        window->m_nCurrentArea = currentArea;
+        const auto count = [this](int message) {
+            ChartSeriesCommand record{CSC_COUNT, message, 0, nullptr};
+            return rig->core().SendMessage(rig->indicators(), CHARTFIX_INDICATORS_COMMAND, FX_WPARAM(&record), 0);
+        };
+        const int made = count(CORE_CREATE_INDICATOR);
+        const int released = count(CORE_DELETE_INDICATOR);
+        QVERIFY(!window->CreateIndicatorPasteFromUndo(rig->indicators(), name, nullptr, nullptr, nullptr, nullptr));
+        QCOMPARE(count(CORE_CREATE_INDICATOR), made + 1);
+        QCOMPARE(count(CORE_DELETE_INDICATOR), released + 1);
+        QCOMPARE(window->GetIndicatorCount(), 1);
+        rig->destroy(window);
+    }
+
     void maskedIndicatorComesBackWithEveryLine()
     {
         CVGraphWidget* window = rig->create();
