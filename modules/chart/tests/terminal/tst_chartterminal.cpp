@@ -201,13 +201,13 @@ private slots:
         }
         QVERIFY(terminal.Write("gm/GMData.vgm", QByteArray()));
         QVERIFY(GameMode::Write(terminal.Etc() + "/gm/GMData.vgm", 3, MainHeader(), heads, steps));
-        QVERIFY(
-            terminal.Start({FX_MAINWINDOW_MODULE, FX_QUOTE_MODULE, FX_REPLAY_MODULE, FX_DEALER_MODULE, FX_CHART_MODULE,
-                            FX_DRAWINGTOOLS_MODULE, "fxfix_windowtable", "fxfix_dealingterminal", "fxfix_dealingsubscriber"},
-                           [](CCore& core) {
-                               QApplication::installTranslator(core.Translator());
-                               core.LoadCustomization(QStringLiteral("English"));
-                           }));
+        QVERIFY(terminal.Start({FX_MAINWINDOW_MODULE, FX_QUOTE_MODULE, FX_REPLAY_MODULE, FX_DEALER_MODULE,
+                                FX_CHART_MODULE, FX_DRAWINGTOOLS_MODULE, "fxfix_windowtable", "fxfix_dealingterminal",
+                                "fxfix_dealingsubscriber"},
+                               [](CCore& core) {
+                                   QApplication::installTranslator(core.Translator());
+                                   core.LoadCustomization(QStringLiteral("English"));
+                               }));
         QVERIFY(terminal.RunMainWindow());
         window = findMainWindow();
         QVERIFY(window);
@@ -396,7 +396,7 @@ private slots:
                                   "no blue line with its price at the right edge", 10000);
         const QString price = drawn.price;
 
-        // Dragged down by the line itself: another price.
+        // Dragged down by the line itself: a lower price.
         const QPoint grip(chart->width() / 4, drawn.row);
         QTest::mousePress(chart, Qt::LeftButton, {}, grip);
         const QPoint to = grip + QPoint(0, 15);
@@ -409,6 +409,7 @@ private slots:
         DrawnLine moved;
         QTRY_VERIFY_WITH_TIMEOUT((moved = findLine(window->grab().toImage(), chart)).row >= 0 && moved.price != price,
                                  10000);
+        QVERIFY2(moved.price.toDouble() < price.toDouble(), qPrintable(moved.price + " after " + price));
 
         // The core's undo: the line is back at its price.
         send(CORE_DO_UNDO);
@@ -431,28 +432,26 @@ private slots:
         QVERIFY(chart);
         QTRY_VERIFY_WITH_TIMEOUT(findLine(window->grab().toImage(), chart).row >= 0, 10000);
         CTranslator* texts = terminal.core->Translator();
-        const auto shortRange = [](QWidget* each, int count) {
-            QScrollBar* bar = scrollBarOf(each);
-            return bar && bar->minimum() == 0 && bar->maximum() == count && bar->value() == 0;
+        const auto range = [](QWidget* each) {
+            const QScrollBar* bar = scrollBarOf(each);
+            return bar ? QString("%1..%2 at %3").arg(bar->minimum()).arg(bar->maximum()).arg(bar->value())
+                       : QString("no scroll bar");
         };
 
         QCOMPARE(send(CORE_SWITCH_GAME_OFF), 0);
         for (QWidget* each : charts)
-            QVERIFY2(shortRange(each, 60), qPrintable(QString("0..%1 at %2 after leaving")
-                                                          .arg(scrollBarOf(each)->maximum())
-                                                          .arg(scrollBarOf(each)->value())));
+            QCOMPARE(range(each), QString("0..60 at 0"));
         QCOMPARE(findLine(window->grab().toImage(), chart).row, -1);
 
         int32_t status = 1;
         QCOMPARE(send(CORE_INIT_GAME_MODE, &status), 0);
         QCOMPARE(status, 0);
         for (QWidget* each : charts) {
-            QVERIFY2(shortRange(each, 10), qPrintable(QString("0..%1 at %2 in game mode")
-                                                          .arg(scrollBarOf(each)->maximum())
-                                                          .arg(scrollBarOf(each)->value())));
+            QCOMPARE(range(each), QString("0..10 at 0"));
             // Back on ticks, without candles or the trade's auto-adjust.
             const QStringList calls = each->property("calls").toStringList();
-            QVERIFY(calls.lastIndexOf(QStringLiteral("ResetPeriods")) > calls.lastIndexOf(QStringLiteral("SwitchToGameMode 1")));
+            QVERIFY(calls.lastIndexOf(QStringLiteral("ResetPeriods")) >
+                    calls.lastIndexOf(QStringLiteral("SwitchToGameMode 1")));
             for (const char* key : {"G0139", "G0107"}) {
                 QAbstractButton* button = toolButton(each, texts->translate("CTranslateGraphic", key));
                 QVERIFY2(!button || !button->isChecked(), key);
