@@ -256,7 +256,7 @@ void CWidgetIdsStandart::ensureDialogSet()
     for (QWidget* dialog : {static_cast<QWidget*>(m_dealDlg), static_cast<QWidget*>(m_limitDlg),
                             static_cast<QWidget*>(m_closeDlg), static_cast<QWidget*>(m_wizardDlg),
                             static_cast<QWidget*>(m_reportDlg)}) {
-        QEvent skin(QEvent::Type(events::SkinChanged));
+        QEvent skin(static_cast<QEvent::Type>(events::SkinChanged));
         QCoreApplication::sendEvent(dialog, &skin);
     }
     if (working())
