@@ -10,13 +10,19 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <cstddef>
+#include <cstring>
+#include <new>
+
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/MemoryManager.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -44,9 +50,66 @@ public:
     }
 };
 
-std::unique_ptr<SAX2XMLReader> newReader()
+// The library gives every parse a reader of its own whose buffers take over
+// 150 KB, and frees it at the end: a fresh mapping of memory, and its pages
+// faulted in, for every document. The memory of a kept parser keeps the last
+// such block for the next parse; everything else comes and goes as usual.
+// Used by one thread at a time, as its parsers are.
+class KeepLargeBlock : public MemoryManager
 {
-    std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
+public:
+    KeepLargeBlock() = default;
+    KeepLargeBlock(const KeepLargeBlock&) = delete;
+    KeepLargeBlock& operator=(const KeepLargeBlock&) = delete;
+    ~KeepLargeBlock() override { ::operator delete(m_kept); }
+
+    MemoryManager* getExceptionMemoryManager() override { return XMLPlatformUtils::fgMemoryManager; }
+
+    void* allocate(XMLSize_t size) override
+    {
+        if (m_kept && size == m_keptSize) {
+            char* block = m_kept;
+            m_kept = nullptr;
+            return block + kHeader;
+        }
+        char* block;
+        try {
+            block = static_cast<char*>(::operator new(size + kHeader));
+        } catch (const std::bad_alloc&) {
+            throw OutOfMemoryException();
+        }
+        std::memcpy(block, &size, sizeof(size));
+        return block + kHeader;
+    }
+
+    void deallocate(void* p) override
+    {
+        if (!p)
+            return;
+        char* block = static_cast<char*>(p) - kHeader;
+        XMLSize_t size;
+        std::memcpy(&size, block, sizeof(size));
+        if (size >= kLarge) {
+            ::operator delete(m_kept);
+            m_kept = block;
+            m_keptSize = size;
+            return;
+        }
+        ::operator delete(block);
+    }
+
+private:
+    // The size before each block, in room that keeps the block aligned.
+    static constexpr size_t kHeader = alignof(std::max_align_t);
+    static constexpr XMLSize_t kLarge = 64 * 1024;
+    char* m_kept = nullptr;
+    XMLSize_t m_keptSize = 0;
+};
+
+std::unique_ptr<SAX2XMLReader> newReader(MemoryManager* memory)
+{
+    std::unique_ptr<SAX2XMLReader> reader(
+        XMLReaderFactory::createXMLReader(memory ? memory : XMLPlatformUtils::fgMemoryManager));
     reader->setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
     // Xerces loads an external DTD whenever it validates, whatever the
     // DTD switch says; these documents carry no grammar to validate against.
@@ -62,7 +125,7 @@ thread_local xml::ParserReuse* t_parserReuse = nullptr;
 
 namespace xml {
 
-ParserReuse::ParserReuse() : m_outer(t_parserReuse)
+ParserReuse::ParserReuse() : m_memory(std::make_unique<KeepLargeBlock>()), m_outer(t_parserReuse)
 {
     t_parserReuse = this;
 }
@@ -190,7 +253,7 @@ void CCoreXmlDocument::ParseSource(const InputSource& source, const std::shared_
     xml::ParserReuse* reuse = xml::ParserReuse::current();
     std::unique_ptr<SAX2XMLReader> reader = reuse ? reuse->take() : nullptr;
     if (!reader)
-        reader = newReader();
+        reader = newReader(reuse ? reuse->memory() : nullptr);
     reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
     reader->setEntityResolver(&resolver);
     reader->setContentHandler(&handler);
