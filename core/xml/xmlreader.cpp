@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -72,6 +73,8 @@ public:
             m_kept = nullptr;
             return block + kHeader;
         }
+        if (size > std::numeric_limits<XMLSize_t>::max() - kHeader)
+            throw OutOfMemoryException();
         char* block;
         try {
             block = static_cast<char*>(::operator new(size + kHeader));
