@@ -30,7 +30,13 @@ public:
 
 WorkingThread& thread()
 {
-    static WorkingThread* worker = new WorkingThread("Th_fuzz", 20, 10, QThread::LowestPriority);
+    static WorkingThread* worker = [] {
+        auto* made = new WorkingThread("Th_fuzz", 20, 10, QThread::LowestPriority);
+        // Its log lines go nowhere: the file is opened for every line, which
+        // set the pace of inputs that have many lines refused.
+        made->log().setNameFile(QString());
+        return made;
+    }();
     return *worker;
 }
 

@@ -108,16 +108,31 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     return 0;
 }
 
+// The two lists for the process, as the picker keeps its own: the My list
+// empties itself before every read, and the All list keeps its sources.
+struct Lists
+{
+    Lists()
+    {
+        all.setPartner(&my);
+        my.setPartner(&all);
+        all.addSource(entry(&providers[0].handle, "RSI", "RSI", 2), QPixmap());
+        all.addSource(entry(&providers[0].handle, "Relative strength", "RSI-14", 2), QPixmap());
+        all.addSource(entry(&providers[1].handle, "No name", "No name", 0), QPixmap());
+        all.addSource(entry(&providers[1].handle, "Gold", "Gold", 5), QPixmap());
+    }
+    listIndicators all{nullptr, nullptr};
+    listUserIndicators my{nullptr, nullptr};
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    listIndicators all(nullptr, nullptr);
-    listUserIndicators my(nullptr, nullptr);
-    all.setPartner(&my);
-    my.setPartner(&all);
-    all.addSource(entry(&providers[0].handle, "RSI", "RSI", 2), QPixmap());
-    all.addSource(entry(&providers[0].handle, "Relative strength", "RSI-14", 2), QPixmap());
-    all.addSource(entry(&providers[1].handle, "No name", "No name", 0), QPixmap());
-    all.addSource(entry(&providers[1].handle, "Gold", "Gold", 5), QPixmap());
+    static Lists* const lists = new Lists();
+    listIndicators& all = lists->all;
+    listUserIndicators& my = lists->my;
+    // Every input starts from an empty My list and no marks in the All list.
+    my.erase();
+    all.updateStateAllIndicator();
     fuzz::pendingDocument() = fuzz::documentFromBytes(data, size);
     if (!fuzz::pendingDocument())
         return 0;

@@ -1,6 +1,6 @@
 // The sheet layout's workspace node: sheets with their split trees, frames
 // and floating frames, read by the core's node service and loaded into a
-// fresh sheet widget as a workspace load does. The components it names are
+// sheet widget as a workspace load does. The components it names are
 // answered by small stand-ins that make a plain widget in the host given.
 #include "fuzz/statedoc.h"
 #include "modkit/module/module.h"
@@ -134,8 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::unique_ptr<CXMLWorkData> root = document.root("Sheet");
     if (!root)
         return 0;
-    CNewTabWidget sheets(nullptr, nullptr);
-    sheets.resize(600, 425);
+    // One sheet widget for the process, as the main window has one: a load
+    // takes out every sheet and floating frame first, so each input starts
+    // from the same empty widget.
+    static CNewTabWidget* const made = [] {
+        auto* widget = new CNewTabWidget(nullptr, nullptr);
+        widget->resize(600, 425);
+        return widget;
+    }();
+    CNewTabWidget& sheets = *made;
     sheets.Serialize(root.get(), "Sheets", 1);
     FUZZ_REQUIRE(!sheets.busy());
     FUZZ_REQUIRE(sheets.count() <= CNewTabWidget::MaxLoadedSheets);

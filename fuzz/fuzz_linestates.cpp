@@ -131,7 +131,13 @@ public:
 
 WorkingThread& thread()
 {
-    static WorkingThread* worker = new WorkingThread("Th_fuzz", 20, 10, QThread::LowestPriority);
+    static WorkingThread* worker = [] {
+        auto* made = new WorkingThread("Th_fuzz", 20, 10, QThread::LowestPriority);
+        // Its log lines go nowhere: the file is opened for every line, which
+        // set the pace of inputs that have many lines refused.
+        made->log().setNameFile(QString());
+        return made;
+    }();
     return *worker;
 }
 
@@ -167,9 +173,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         while (input.remaining_bytes() > 0 && !client.ended()) {
             const std::string piece = input.ConsumeRandomLengthString(512);
             socket.send(piece.data(), piece.size());
-            // One select pass reads one line; a piece may carry many.
-            for (int pass = 0; pass < 64 && !client.ended(); ++pass)
+            // One select pass reads one line; a piece may carry many. Once
+            // nothing waits to be read and no whole line is buffered, a
+            // further pass would only look for a line end again.
+            for (int pass = 0; pass < 64 && !client.ended(); ++pass) {
                 client.currentState()->processResults(FxSelectFlags(true, false, false));
+                const FxInDataStreamPtr stream = client.stream();
+                if (!stream || (socket.getInDataSize() == 0 && !stream->holdsWork()))
+                    break;
+            }
         }
     } catch (const FxQuarneException&) {
         // The worker drops the connection on these.

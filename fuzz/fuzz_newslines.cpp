@@ -1,12 +1,20 @@
 // The headline line reader: the first byte picks one of the news languages
 // (so every charset decodes), each further line becomes a headline of a chart
 // store, takes itself as its body, and the store's view is rebuilt.
+#include "fuzz/fuzzsupport.h"
 #include "modules/news/model/languages.h"
 #include "modules/news/model/newscontainer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Every headline's date goes through a local-time conversion.
+    fuzz::steadyTimeZone();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

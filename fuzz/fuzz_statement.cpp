@@ -3,6 +3,7 @@
 // selector byte, a 16-bit little-endian length and that many body bytes.
 // Every reader must stay inside its body, refuse what it cannot take with
 // its own exceptions, and leave a statement whose tables can be written.
+#include "fuzz/fuzzsupport.h"
 #include "modkit/module/module.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/model/positions.h"
@@ -60,6 +61,13 @@ const CIdsObject& session()
     return *s;
 }
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The tables show every time in local time.
+    fuzz::steadyTimeZone();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

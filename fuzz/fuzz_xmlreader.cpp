@@ -1,5 +1,5 @@
 // The current reader of the core's documents (and its repair of broken
-// files), fed a settings file.
+// files), fed the bytes of a settings file.
 #include "core/xml/xmldocument.h"
 #include "core/xml/xmlreader.h"
 #include "fuzz/fuzzsupport.h"
@@ -32,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else
             bytes.insert(lineEnd + 1, "<?tolmar subst=\"1.0\"?>\n");
     }
-    const QString path = fuzz::scratchFile("current.xml");
-    fuzz::writeFile(path, bytes);
-    CCoreXmlDocument document(path, false);
+    // The file's bytes as the reader takes them, without the file: a
+    // repaired text is parsed again but not written back.
+    CCoreXmlDocument document(fuzz::scratchFile("current.xml"), true);
+    document.ReadText(bytes, false);
     fuzz::walkDocument(document.Root());
     // Only the reader is under test: nothing is written back.
     document.DetachRoot();

@@ -1,5 +1,5 @@
 // The old reader of the core's documents (files written before the current
-// form), fed a settings file.
+// form), fed the bytes of a settings file.
 #include "core/xml/xmldocument.h"
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/xmlwalk.h"
@@ -18,10 +18,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString path = fuzz::scratchFile("old.xml");
-    fuzz::writeFile(path, QByteArray(reinterpret_cast<const char*>(data), int(size)));
-    CCoreXmlDocument document(path, true);
-    document.ReadOldFormat();
+    CCoreXmlDocument document(fuzz::scratchFile("old.xml"), true);
+    document.ReadOldFormat(QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size)));
     fuzz::walkDocument(document.Root());
     document.DetachRoot();
     return 0;

@@ -15,10 +15,20 @@
 
 namespace fuzz {
 
+// Without TZ, the C library looks at the zone file again (a stat) for every
+// local-time conversion; naming the file it reads anyway keeps the zone and
+// reads it once. A zone the environment names is kept.
+inline void steadyTimeZone()
+{
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+}
+
 // The process's scratch folder; HOME points into it, so nothing a target
 // does lands in a real home.
 inline const QString& scratchFolder()
 {
+    steadyTimeZone();
     // Memory-backed when the system has it: the readers rewrite their files
     // through a sync to disk, which would otherwise set the pace.
     static const bool shared = QFileInfo("/dev/shm").isDir() && QFileInfo("/dev/shm").isWritable();

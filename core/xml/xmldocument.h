@@ -116,7 +116,12 @@ public:
 
     // Readers.
     void ReadFile();
+    // What ReadFile does with the file's bytes: the form is told from the
+    // first lines, and a current text that does not parse is repaired and
+    // parsed again. The repaired text replaces the file only with writeBack.
+    void ReadText(const QByteArray& text, bool writeBack);
     void ReadOldFormat();
+    void ReadOldFormat(const QByteArray& text);
     void ParseSource(const XERCES_CPP_NAMESPACE::InputSource& source, const std::shared_ptr<xml::Encoder>& encoder);
     bool RepairFile();
 

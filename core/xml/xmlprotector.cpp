@@ -302,11 +302,14 @@ QString Protector::DecodeName(const QString& name) const
 
 namespace {
 // Applies the replacements in the given order; the order is part of the
-// stored form.
+// stored form. A pattern whose first character the text lacks at that step
+// cannot match: most values hold none, and every attribute of every
+// document read or written comes through here.
 QString replaceInOrder(QString text, std::initializer_list<std::pair<const char*, const char*>> pairs)
 {
     for (const auto& pair : pairs)
-        text.replace(QLatin1String(pair.first), QLatin1String(pair.second));
+        if (text.contains(QLatin1Char(pair.first[0])))
+            text.replace(QLatin1String(pair.first), QLatin1String(pair.second));
     return text;
 }
 } // namespace

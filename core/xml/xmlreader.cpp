@@ -4,19 +4,26 @@
 #include "core/xml/xmldocument.h"
 #include "core/xml/xmlprotector.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 
-#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <new>
+
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/MemoryManager.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -44,9 +51,68 @@ public:
     }
 };
 
-std::unique_ptr<SAX2XMLReader> newReader()
+// The library gives every parse a reader of its own whose buffers take over
+// 150 KB, and frees it at the end: a fresh mapping of memory, and its pages
+// faulted in, for every document. The memory of a kept parser keeps the last
+// such block for the next parse; everything else comes and goes as usual.
+// Used by one thread at a time, as its parsers are.
+class KeepLargeBlock : public MemoryManager
 {
-    std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
+public:
+    KeepLargeBlock() = default;
+    KeepLargeBlock(const KeepLargeBlock&) = delete;
+    KeepLargeBlock& operator=(const KeepLargeBlock&) = delete;
+    ~KeepLargeBlock() override { ::operator delete(m_kept); }
+
+    MemoryManager* getExceptionMemoryManager() override { return XMLPlatformUtils::fgMemoryManager; }
+
+    void* allocate(XMLSize_t size) override
+    {
+        if (m_kept && size == m_keptSize) {
+            char* block = m_kept;
+            m_kept = nullptr;
+            return block + kHeader;
+        }
+        if (size > std::numeric_limits<XMLSize_t>::max() - kHeader)
+            throw OutOfMemoryException();
+        char* block;
+        try {
+            block = static_cast<char*>(::operator new(size + kHeader));
+        } catch (const std::bad_alloc&) {
+            throw OutOfMemoryException();
+        }
+        std::memcpy(block, &size, sizeof(size));
+        return block + kHeader;
+    }
+
+    void deallocate(void* p) override
+    {
+        if (!p)
+            return;
+        char* block = static_cast<char*>(p) - kHeader;
+        XMLSize_t size;
+        std::memcpy(&size, block, sizeof(size));
+        if (size >= kLarge) {
+            ::operator delete(m_kept);
+            m_kept = block;
+            m_keptSize = size;
+            return;
+        }
+        ::operator delete(block);
+    }
+
+private:
+    // The size before each block, in room that keeps the block aligned.
+    static constexpr size_t kHeader = alignof(std::max_align_t);
+    static constexpr XMLSize_t kLarge = 64 * 1024;
+    char* m_kept = nullptr;
+    XMLSize_t m_keptSize = 0;
+};
+
+std::unique_ptr<SAX2XMLReader> newReader(MemoryManager* memory)
+{
+    std::unique_ptr<SAX2XMLReader> reader(
+        XMLReaderFactory::createXMLReader(memory ? memory : XMLPlatformUtils::fgMemoryManager));
     reader->setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
     // Xerces loads an external DTD whenever it validates, whatever the
     // DTD switch says; these documents carry no grammar to validate against.
@@ -62,7 +128,7 @@ thread_local xml::ParserReuse* t_parserReuse = nullptr;
 
 namespace xml {
 
-ParserReuse::ParserReuse() : m_outer(t_parserReuse)
+ParserReuse::ParserReuse() : m_memory(std::make_unique<KeepLargeBlock>()), m_outer(t_parserReuse)
 {
     t_parserReuse = this;
 }
@@ -190,7 +256,7 @@ void CCoreXmlDocument::ParseSource(const InputSource& source, const std::shared_
     xml::ParserReuse* reuse = xml::ParserReuse::current();
     std::unique_ptr<SAX2XMLReader> reader = reuse ? reuse->take() : nullptr;
     if (!reader)
-        reader = newReader();
+        reader = newReader(reuse ? reuse->memory() : nullptr);
     reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
     reader->setEntityResolver(&resolver);
     reader->setContentHandler(&handler);
@@ -237,74 +303,17 @@ void CCoreXmlDocument::ParseSource(const InputSource& source, const std::shared_
     }
 }
 
-void CCoreXmlDocument::ReadFile()
+namespace {
+// Control characters other than tab and the line ends become blanks, and
+// every line ends in "\n"; false when the text could not be read or made
+// whole.
+bool repairedText(const QByteArray& text, QByteArray& repaired)
 {
-    const QFileInfo info(m_fileName);
-    if (m_fileName.isEmpty() || !info.exists())
-        return;
-    if (info.size() > MaxInputBytes())
-        return;
-
-    std::shared_ptr<xml::Encoder> encoder = xml::ChooseEncoder(QString());
-    bool current = true;
-    {
-        QFile file(m_fileName);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            QTextStream in(&file);
-            bool declarationSeen = false;
-            bool instructionSeen = false;
-            for (int i = 0; i < 10 && !in.atEnd(); ++i) {
-                const QString line = in.readLine();
-                if (!declarationSeen && line.contains("<?xml", Qt::CaseInsensitive)) {
-                    declarationSeen = true;
-                    encoder = xml::ChooseEncoder(line);
-                }
-                if (line.contains("<?tolmar", Qt::CaseInsensitive))
-                    instructionSeen = true;
-            }
-            current = instructionSeen;
-        }
-    }
-    if (!current) {
-        ReadOldFormat();
-        m_unchanged = false;
-        return;
-    }
-
-    const std::u16string widePath = m_fileName.toStdU16String();
-    try {
-        LocalFileInputSource source(reinterpret_cast<const XMLCh*>(widePath.c_str()));
-        ParseSource(source, encoder);
-        return;
-    } catch (const xml::XercescXmlHandler::XercescXmlHandlerError&) {
-        m_root = nullptr;
-    } catch (...) {
-        m_root = nullptr;
-        return;
-    }
-    if (!RepairFile())
-        return;
-    try {
-        LocalFileInputSource source(reinterpret_cast<const XMLCh*>(widePath.c_str()));
-        ParseSource(source, encoder);
-        if (m_root)
-            m_unchanged = false;
-    } catch (...) {
-        m_root = nullptr;
-    }
-}
-
-bool CCoreXmlDocument::RepairFile()
-{
-    if (m_fileName.isEmpty())
-        return false;
-    QFile in(m_fileName);
-    if (in.size() > MaxInputBytes() || !in.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    // The repaired text goes to a temporary file beside the original, which
-    // is replaced only once the whole text is written.
-    QSaveFile out(m_fileName);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
+    QBuffer in;
+    in.setData(text);
+    repaired.clear();
+    QBuffer out(&repaired);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text) || !out.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
     QTextStream reader(&in);
     QTextStream writer(&out);
@@ -318,12 +327,110 @@ bool CCoreXmlDocument::RepairFile()
         writer << line << '\n';
     }
     writer.flush();
-    if (writer.status() != QTextStream::Ok || reader.status() != QTextStream::Ok) {
+    return writer.status() == QTextStream::Ok && reader.status() == QTextStream::Ok;
+}
+
+// The repaired text goes to a temporary file beside the original, which is
+// replaced only once the whole text is written.
+bool replaceFile(const QString& fileName, const QByteArray& text)
+{
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (out.write(text) != qint64(text.size())) {
         out.cancelWriting();
         return false;
     }
-    in.close();
     // A buffered save file renames a cut file into place when only its last
     // flush fails: flush first, and a failure leaves the old file.
     return out.flush() && out.commit();
+}
+} // namespace
+
+void CCoreXmlDocument::ReadFile()
+{
+    const QFileInfo info(m_fileName);
+    if (m_fileName.isEmpty() || !info.exists())
+        return;
+    if (info.size() > MaxInputBytes())
+        return;
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // Read once: the form is told, and the text parsed and repaired, from
+    // these bytes. A file that grew past the limit since is not read.
+    const QByteArray text = file.read(MaxInputBytes() + 1);
+    if (text.size() > MaxInputBytes() || file.error() != QFileDevice::NoError)
+        return;
+    file.close();
+    ReadText(text, true);
+}
+
+void CCoreXmlDocument::ReadText(const QByteArray& text, bool writeBack)
+{
+    std::shared_ptr<xml::Encoder> encoder = xml::ChooseEncoder(QString());
+    bool current = false;
+    {
+        QBuffer device;
+        device.setData(text);
+        if (device.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QTextStream in(&device);
+            bool declarationSeen = false;
+            for (int i = 0; i < 10 && !in.atEnd(); ++i) {
+                const QString line = in.readLine();
+                if (!declarationSeen && line.contains("<?xml", Qt::CaseInsensitive)) {
+                    declarationSeen = true;
+                    encoder = xml::ChooseEncoder(line);
+                }
+                if (line.contains("<?tolmar", Qt::CaseInsensitive))
+                    current = true;
+            }
+        }
+    }
+    if (!current) {
+        ReadOldFormat(text);
+        m_unchanged = false;
+        return;
+    }
+
+    const std::u16string widePath = m_fileName.toStdU16String();
+    const auto parse = [&](const QByteArray& bytes) {
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.constData()), XMLSize_t(bytes.size()),
+                                 reinterpret_cast<const XMLCh*>(widePath.c_str()), false);
+        ParseSource(source, encoder);
+    };
+    try {
+        parse(text);
+        return;
+    } catch (const xml::XercescXmlHandler::XercescXmlHandlerError&) {
+        m_root = nullptr;
+    } catch (...) {
+        m_root = nullptr;
+        return;
+    }
+    QByteArray repaired;
+    if (!repairedText(text, repaired) || (writeBack && !replaceFile(m_fileName, repaired)))
+        return;
+    try {
+        parse(repaired);
+        if (m_root)
+            m_unchanged = false;
+    } catch (...) {
+        m_root = nullptr;
+    }
+}
+
+bool CCoreXmlDocument::RepairFile()
+{
+    if (m_fileName.isEmpty())
+        return false;
+    QFile in(m_fileName);
+    if (in.size() > MaxInputBytes() || !in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = in.read(MaxInputBytes() + 1);
+    if (text.size() > MaxInputBytes() || in.error() != QFileDevice::NoError)
+        return false;
+    in.close();
+    QByteArray repaired;
+    return repairedText(text, repaired) && replaceFile(m_fileName, repaired);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 XERCES_CPP_NAMESPACE_BEGIN
+class MemoryManager;
 class SAX2XMLReader;
 XERCES_CPP_NAMESPACE_END
 
@@ -91,8 +92,12 @@ public:
     void giveBack(std::unique_ptr<XERCES_CPP_NAMESPACE::SAX2XMLReader> reader);
     // The innermost one of the calling thread; null when there is none.
     static ParserReuse* current();
+    // The memory of the parsers made for this thread's documents.
+    XERCES_CPP_NAMESPACE::MemoryManager* memory() const { return m_memory.get(); }
 
 private:
+    // First in, last out: every parser made with it goes before it.
+    std::unique_ptr<XERCES_CPP_NAMESPACE::MemoryManager> m_memory;
     std::unique_ptr<XERCES_CPP_NAMESPACE::SAX2XMLReader> m_reader;
     ParserReuse* m_outer;
 };

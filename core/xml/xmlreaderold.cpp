@@ -4,6 +4,7 @@
 #include "core/xml/xmldocument.h"
 #include "core/xml/xmlprotector.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
@@ -107,11 +108,25 @@ void CCoreXmlDocument::ReadOldFormat()
     QFile file(m_fileName);
     if (file.size() > MaxInputBytes() || !file.open(QIODevice::ReadOnly))
         return;
+    const QByteArray text = file.read(MaxInputBytes() + 1);
+    if (text.size() > MaxInputBytes() || file.error() != QFileDevice::NoError)
+        return;
+    ReadOldFormat(text);
+}
+
+void CCoreXmlDocument::ReadOldFormat(const QByteArray& text)
+{
+    // Through a device, as from the file: the source then takes the text in
+    // the same pieces and tells its encoding alike.
+    QBuffer device;
+    device.setData(text);
+    if (!device.open(QIODevice::ReadOnly))
+        return;
     old::XmlDefaultHandler handler(this);
     QXmlSimpleReader reader;
     reader.setContentHandler(&handler);
     reader.setEntityResolver(&handler);
-    QXmlInputSource source(&file);
+    QXmlInputSource source(&device);
     reader.parse(&source);
     m_root = handler.current();
     if (handler.tooDeep()) {

@@ -44,6 +44,12 @@ void messLog::addMessage(const QString& text, CriticalLevel level)
 {
     if (level > m_level)
         return;
+    {
+        // A log without a file writes nothing: its lines are not dated either.
+        QMutexLocker lock(&m_mutex);
+        if (m_fileName.isEmpty())
+            return;
+    }
     const time_t now = time(nullptr);
     if (now < 0)
         return;

@@ -140,6 +140,8 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << "<none>" << false;
         QTest::newRow("broken current form") << current + "<Root><A></Root>"
                                              << "<none>" << true;
+        QTest::newRow("control character repaired") << current + "<R v=\"a\fb\">\r\n</R>\n"
+                                                    << "R(v=a b)" << false;
     }
     void documents()
     {
@@ -152,6 +154,15 @@ private slots:
         QCOMPARE(describe(document.Root()), tree);
         QCOMPARE(document.Unchanged(), unchanged);
         document.DetachRoot();
+        // The same bytes without their file read alike, and nothing is
+        // written for them.
+        const QString unwritten = m_dir->filePath("text.vdd");
+        CCoreXmlDocument fromText(unwritten, true);
+        fromText.ReadText(content, false);
+        QCOMPARE(describe(fromText.Root()), tree);
+        QCOMPARE(fromText.Unchanged(), unchanged);
+        QVERIFY(!QFile::exists(unwritten));
+        fromText.DetachRoot();
     }
 
     void oldFormIsRewrittenInCurrentForm()

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -27,6 +28,18 @@ void reportThrow(const char* where)
 {
     if (CModule* module = GetModule())
         module->ReportUnknownThrow(where);
+}
+
+// Every frame's strip shows one of these two; an icon made from a file name
+// reads the picture's header each time, which was most of the cost of a new
+// frame (a workspace load builds dozens). Made on first use, on the GUI
+// thread, and kept for the process: a pixmap must not outlive the
+// application object, as a static's destructor would make it.
+const QIcon& fullScreenIcon(bool alone)
+{
+    static const QIcon* const normal = new QIcon(QStringLiteral(":/fullscreen.png"));
+    static const QIcon* const whole = new QIcon(QStringLiteral(":/fulfulScreen.png"));
+    return alone ? *whole : *normal;
 }
 
 void paintSkin(QWidget* widget, QPainter& painter)
@@ -239,7 +252,7 @@ controlWidget::controlWidget(QWidget* frame, QWidget* parent, const char* name, 
     setPalette(palette);
     m_button = new QToolButton(this);
     m_button->setToolTip(legacy::text("M0021"));
-    m_button->setIcon(QIcon(QStringLiteral(":/fullscreen.png")));
+    m_button->setIcon(fullScreenIcon(false));
     m_button->setAutoRaise(true);
     m_button->setGeometry(8, 1, 22, 22);
     resize(m_button->width() + 9, height());
@@ -262,7 +275,7 @@ void controlWidget::setEnabledButton(bool on)
 void controlWidget::setIconFullScreen(bool on)
 {
     const QString text = legacy::text(on ? "M0165" : "M0021");
-    m_button->setIcon(QIcon(QString::fromLatin1(on ? ":/fulfulScreen.png" : ":/fullscreen.png")));
+    m_button->setIcon(fullScreenIcon(on));
     m_button->setText(text);
     m_button->setToolTip(text);
 }
@@ -275,7 +288,7 @@ void controlWidget::upDateFullScreenIcon()
 
 void controlWidget::setDefaultDataScreen()
 {
-    m_button->setIcon(QIcon(QStringLiteral(":/fullscreen.png")));
+    m_button->setIcon(fullScreenIcon(false));
 }
 
 void controlWidget::clickedButton()
