@@ -243,6 +243,7 @@ class TestWalk : public QObject
     // The windows that appeared in the step, grabbed and checked.
     void pictures(const QString& step)
     {
+        noteUnreachable();
         QStringList faults = gallery.grabNew(step);
         faults << dialogs->faults;
         dialogs->faults.clear();
@@ -278,6 +279,27 @@ class TestWalk : public QObject
     {
         const QList<QWidget*> pages = visibleOf<QWidget>(window, "CMyNoWork");
         return pages.isEmpty() ? nullptr : pages.first();
+    }
+
+    // The parts present in the modules that nothing in the running terminal
+    // opens: the configurations dialog, the start window and its profile
+    // dialogs, the start-up form, the user-folder editor, the property
+    // editors and line properties, the sheet layout with its pickers and
+    // panels. Looked for after every step.
+    QStringList unreachableSeen;
+    void noteUnreachable()
+    {
+        static const char* const kUnreachable[] = {
+            "CMyConfigDialog", "ConfigDialog",  "fxLoadDeskTop",    "CMyNameUser",    "CMyPasswordDlg",
+            "CMyFormStartUp",  "CEditStartUp",  "UserPath",         "CListWorkPath",  "CPropertyTable",
+            "CFxLineProp",     "CControlLineProperty", "CSplitFrame", "CNewTabWidget", "CInfoPages",
+            "CTradeTablePos",  "CGraphPanel",   "CLsPanel",         "CHistPanel",     "CTimeFramePanel",
+            "CViewFramePanel", "indicatorsWidget", "instrumentWidget", "CAlertWidget"};
+        for (QWidget* widget : QApplication::allWidgets())
+            for (const char* name : kUnreachable)
+                if (QByteArray(widget->metaObject()->className()) == name &&
+                    !unreachableSeen.contains(QString::fromLatin1(name)))
+                    unreachableSeen << QString::fromLatin1(name);
     }
 
     // What the checks find that stays for now, each with its reason; the
@@ -439,6 +461,42 @@ class TestWalk : public QObject
             qPrintable(text()), kStepBound);
         pictures(QStringLiteral("statement"));
         viewer->close();
+    }
+
+    // What the whole walk must have left: none of the parts that nothing in
+    // the running terminal opens, no unknown throw in the logs, nothing
+    // written in HOME outside the per-user folder, no password in a file.
+    void afterTheWalk()
+    {
+        QCOMPARE(unreachableSeen, QStringList());
+        QStringList throws;
+        QDirIterator logs(env->WorkFolder(), QDir::Files, QDirIterator::Subdirectories);
+        while (logs.hasNext()) {
+            QFile log(logs.next());
+            if (log.open(QIODevice::ReadOnly) && log.readAll().contains("Unknown throw"))
+                throws << log.fileName();
+        }
+        QCOMPARE(throws, QStringList());
+        QStringList outside;
+        for (const QString& file : listing(env->Home()))
+            // The dealing module's text log lies in HOME by its design.
+            if (!file.startsWith(QStringLiteral("/.quarneforex/")) && file != QStringLiteral("/idsQuarne.log") &&
+                !homeBefore.contains(file))
+                outside << file;
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join('\n')));
+        QStringList withPassword;
+        for (const QString& folder : {env->Home(), env->WorkFolder()}) {
+            QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray bytes = file.readAll();
+                if (bytes.contains(password.toUtf8()) || bytes.contains(password.toUtf8().toBase64()))
+                    withPassword << file.fileName();
+            }
+        }
+        QCOMPARE(withPassword, QStringList());
     }
 
 private slots:
@@ -756,6 +814,7 @@ private slots:
         for (quint16 port : {gameDealer, gameData, quotePort, newsPort})
             QVERIFY2(bindable(port), qPrintable(QString::number(port)));
         QVERIFY(QFileInfo::exists(userFolder() + "/etc/mainWindow.vsd"));
+        afterTheWalk();
     }
 };
 
