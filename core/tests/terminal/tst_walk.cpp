@@ -36,6 +36,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -801,6 +802,76 @@ private slots:
 
     // 7. The statement lists both deals.
     void statement() { openStatement({QStringLiteral("EUR"), QStringLiteral("GBP")}); }
+
+    // The gallery: every entry of the main window's tool bar and menus
+    // opened once, every box and dialog answered with Cancel, every window
+    // that shows grabbed and closed again. Left out: "Exit" (the close
+    // step), "Close session" and "Work offline" (they end the session), and
+    // the entries that hand an address to the browser (the launcher of the
+    // plug-ins is their own).
+    void galleryOfTheToolBarAndMenus()
+    {
+        dialogs->cancelAll = true;
+        const QStringList skipped = {QStringLiteral("Exit"),           QStringLiteral("Close session"),
+                                     QStringLiteral("Work offline"),   QStringLiteral("Trading Rules"),
+                                     QStringLiteral("Deposit funds"),  QStringLiteral("Visit official website"),
+                                     QStringLiteral("Contact Client Support"), QStringLiteral("Manage trading account")};
+        QStringList opened;
+        auto settle = [&](const QString& entry) {
+            // Whatever the entry opens shows within the bound or not at all.
+            const int before = dialogs->shown.size();
+            (void)QTest::qWaitFor(
+                [&] {
+                    if (dialogs->shown.size() != before)
+                        return true;
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (top->isVisible() && top != window && !qobject_cast<QMenu*>(top))
+                            return true;
+                    return false;
+                },
+                3000);
+            opened << entry + ": " + dialogs->shown.mid(before).join(',');
+            pictures(QStringLiteral("tour-") + entry);
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top != window && !qobject_cast<QMenu*>(top) &&
+                    !top->inherits("CQuarnePropertyWidget"))
+                    top->close();
+        };
+        for (QAbstractButton* button : visibleOf<QAbstractButton>(window, "mw::CToolButtonQuarne")) {
+            if (skipped.contains(button->text()) || button->objectName() == QStringLiteral("EX0081"))
+                continue;
+            if (button->inherits("QToolButton") && qobject_cast<QToolButton*>(button)->menu())
+                continue; // its menu is toured below
+            QTest::mouseClick(button, Qt::LeftButton);
+            settle(button->objectName());
+        }
+        for (const char* name : {"dealMenu", "settingsMenu", "informMenu"}) {
+            QMenu* menu = mainMenu(name);
+            QVERIFY(menu);
+            QMetaObject::invokeMethod(menu, "aboutToShow");
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator() || skipped.contains(action->text()))
+                    continue;
+                if (QMenu* sub = action->menu()) {
+                    // The languages: the shipped terminal has English only.
+                    QStringList languages;
+                    for (QAction* language : sub->actions())
+                        languages << language->text();
+                    QCOMPARE(languages, QStringList{QStringLiteral("English")});
+                    continue;
+                }
+                if (!action->isEnabled()) {
+                    opened << action->text() + ": (off)";
+                    continue;
+                }
+                QVERIFY2(chooseFromMenu(menu, action->text()), qPrintable(action->text()));
+                settle(action->text());
+            }
+        }
+        dialogs->cancelAll = false;
+        qInfo().noquote() << "Toured:\n" + opened.join('\n');
+        QVERIFY(window && window->isVisible());
+    }
 
     // 10. Closing: the question about open positions, the game mode's
     // servers stopped and their ports free, the settings written. (A second
