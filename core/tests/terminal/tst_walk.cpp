@@ -673,8 +673,15 @@ private slots:
     void quotesMoveInTheTable()
     {
         QTRY_VERIFY_WITH_TIMEOUT(quoteRow(QStringLiteral("EUR/USD")) != nullptr, kStepBound);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            rowText(quoteRow(QStringLiteral("EUR/USD"))).contains(QRegularExpression("\\d\\.\\d{4}")), kStepBound);
+        // The first price sometimes comes only about two minutes after game
+        // mode began (about one run in three under load; see the report of
+        // this test): the bound leaves room for it, and the wait says so.
+        auto priced = [this] {
+            return rowText(quoteRow(QStringLiteral("EUR/USD"))).contains(QRegularExpression("\\d\\.\\d{4}"));
+        };
+        if (!QTest::qWaitFor(priced, 10000))
+            qWarning().noquote() << "no price after 10 s:" << rowText(quoteRow(QStringLiteral("EUR/USD")));
+        QTRY_VERIFY2_WITH_TIMEOUT(priced(), qPrintable(rowText(quoteRow(QStringLiteral("EUR/USD")))), 3 * kStepBound);
         const QString first = rowText(quoteRow(QStringLiteral("EUR/USD")));
         QTRY_VERIFY2_WITH_TIMEOUT(rowText(quoteRow(QStringLiteral("EUR/USD"))) != first, qPrintable(first),
                                   kStepBound);
@@ -787,11 +794,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ask->isEnabled(), kStepBound);
         pictures(QStringLiteral("request-quote-deal"));
         QTest::mouseClick(ask, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(ask->isEnabled() && ask->text().contains(QLatin1Char('.')), kStepBound);
+        // The offer: the button shows the dealer's price ("Waiting for
+        // price..." before it comes).
+        const QRegularExpression price(QStringLiteral("\\d\\.\\d"));
+        QTRY_VERIFY_WITH_TIMEOUT(ask->isEnabled() && price.match(ask->text()).hasMatch(), kStepBound);
         pictures(QStringLiteral("request-quote-offer"));
         const int before = confirmations();
+        const QString offer = ask->text();
         QTest::mouseClick(ask, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(confirmations(), before + 1, kStepBound);
+        QPointer<QWidget> guard(deal);
+        QTRY_VERIFY2_WITH_TIMEOUT(confirmations() == before + 1,
+                                  qPrintable(offer + " -> " + (guard ? walktest::Gallery::visibleTexts(guard).join('|')
+                                                                     : QStringLiteral("(dialog gone)")) +
+                                             " / " + dialogs->shown.join('|')),
+                                  kStepBound);
         QTreeWidget* tree = positionTree();
         QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), 2, kStepBound);
         QTRY_VERIFY_WITH_TIMEOUT(!visibleDialogOf("CMyQuarneDeal"), kStepBound);
