@@ -55,8 +55,12 @@ int CCore::CloseXmlDocument(void* handle)
 
 int CCore::XmlClearNode(const coreSzNode* record)
 {
-    if (documentOf(record) && nodeOf(record))
+    if (documentOf(record) && nodeOf(record)) {
         nodeOf(record)->Clear();
+        // Otherwise a document changed only by clearing is never written and
+        // the cleared content comes back at the next start.
+        documentOf(record)->SetUnchanged(false);
+    }
     return 0;
 }
 

@@ -253,6 +253,26 @@ private slots:
         QVERIFY(readFile(path).endsWith("<Root>\n</Root>\n"));
     }
 
+    // A node emptied by the user's action is saved emptied: the file read
+    // again has lost the cleared children, not the clearing.
+    void clearedNodeIsSaved()
+    {
+        const QString path = m_dir->filePath("c.vdd");
+        void* document = open(path, true);
+        void* root = create(document, nullptr, "Root");
+        write(document, create(document, root, "List"), {item("a", "1", 0), item("b", "2", 0)});
+        m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
+        QVERIFY(readFile(path).contains("<List"));
+
+        document = open(path, false);
+        root = create(document, nullptr, "Root");
+        coreSzNode target = {document, root};
+        m_core->HandleMessage(CORE_CLEAR_NODE, w(&target), 0);
+        QCOMPARE(count(document, root), 0);
+        m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
+        QVERIFY2(!readFile(path).contains("<List"), readFile(path).constData());
+    }
+
     void rootReplacementAndClear()
     {
         void* document = open(m_dir->filePath("r.vdd"), true);
