@@ -24,9 +24,23 @@ HEADLESS := $(if $(DISPLAY)$(WAYLAND_DISPLAY),,QT_QPA_PLATFORM=offscreen)
 # No broker's dealing server is reachable from here: a stand-in of it
 # (tools/brokerstandin) runs beside the terminal and answers a login with the
 # closed market, whose message offers game mode. It stops with the terminal.
+# The terminal's default dealing ports (1001 to 1004) are below 1024, where
+# only root may listen: for any other user the stand-in takes STANDIN_PORTS
+# (real data, real dealer, demo data, demo dealer) instead, and the staged
+# "transport.cfg" names them as the dealing servers, once, when it names none.
+STANDIN_PORTS ?= 11003,11004,11001,11002
+STAGED_TRANSPORT = build/root/share/apps/quarneforex/etc/transport.cfg
 run: build
 	mkdir -p build/run/temp build/run/Temp
-	@build/tools/brokerstandin/brokerstandin & standin=$$!; \
+	@ports=; if [ "$$(id -u)" -ne 0 ]; then \
+	  ports="--ports $(STANDIN_PORTS)"; \
+	  if ! grep -qs '^\[QFReal\]' $(STAGED_TRANSPORT); then \
+	    set -- $$(echo "$(STANDIN_PORTS)" | tr ',' ' '); \
+	    printf '\r\n[QFReal]\r\nIP=127.0.0.1\r\nSecondary IP=127.0.0.1\r\nPortData=%s\r\nSecondary PortData=%s\r\nPortDealer=%s\r\nSecondary PortDealer=%s\r\n' $$1 $$1 $$2 $$2 >>$(STAGED_TRANSPORT); \
+	    printf '\r\n[QFVirtual]\r\nIP=127.0.0.1\r\nSecondary IP=127.0.0.1\r\nPortData=%s\r\nSecondary PortData=%s\r\nPortDealer=%s\r\nSecondary PortDealer=%s\r\n' $$3 $$3 $$4 $$4 >>$(STAGED_TRANSPORT); \
+	  fi; \
+	fi; \
+	build/tools/brokerstandin/brokerstandin $$ports & standin=$$!; \
 	trap 'kill $$standin 2>/dev/null' EXIT; trap 'exit 130' INT TERM HUP; \
 	echo "To practise: log in with an account number such as DB123456 and any password, then take game mode when the market is reported closed."; \
 	cd build/run && $(HEADLESS) ../root/bin/tradeterm

@@ -54,8 +54,11 @@ void fillEdition(CustomizeManager& table, const EditionTexts& texts, bool servic
     table.InsertText(8, "https://learn.example.com/" + lang + "/");
     table.InsertText(9, "https://forum.example.com/" + lang + "/");
     table.InsertText(10, site + "/" + lang + "/feedback?service=terminal");
-    table.InsertText(11, "https://banner.example.com/view?lang=" + lang);
-    table.InsertText(12, "https://banner.example.com/click?lang=" + lang);
+    // The banner asks the advertising server by itself once a minute and
+    // appends its own query: no such server exists here, so like every other
+    // server default it is the loopback address, with no query of its own.
+    table.InsertText(11, "http://127.0.0.1/adview.php");
+    table.InsertText(12, "http://127.0.0.1/adclick.php");
     table.InsertText(13, QString());
     table.InsertText(15, site + "/" + lang + "/rules/dealing");
     table.InsertText(16, "Example Trading");

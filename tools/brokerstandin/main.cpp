@@ -45,7 +45,9 @@ int main(int argc, char** argv)
     brokerstandin::CClosedMarketServer server(ports);
     const std::vector<unsigned> taken = server.start();
     for (unsigned port : taken)
-        err << "brokerstandin: port " << port << " on 127.0.0.1 is taken; logins sent there do not reach the stand-in\n";
+        err << "brokerstandin: cannot listen on port " << port
+            << " of 127.0.0.1 (taken, or below 1024 for a user other than root); logins sent there do not reach"
+               " the stand-in\n";
     err.flush();
     if (taken.size() == server.listeningPorts().size())
         return 1;

@@ -105,7 +105,13 @@ private slots:
         QCOMPARE(text(site->empty18, 1024), QString());
         QCOMPARE(text(site->empty28, 1024), QString());
         QVERIFY(text(site->article1530, 1024).contains("1530"));
-        QVERIFY(!text(site->bannerView, 255).isEmpty());
+        // Asked without the user: they stay on this machine, and the query
+        // the banner appends is the only one (a second "?" spoilt it).
+        for (const QString& address : {text(site->bannerView, 255), text(site->bannerClick, 255)}) {
+            const QUrl url(address);
+            QCOMPARE(url.host(), QString("127.0.0.1"));
+            QVERIFY2(!url.hasQuery(), qPrintable(address));
+        }
         QCOMPARE(text(site->servicePackages, 1024).isEmpty(), !servicePackages);
 
         auto* type = static_cast<csmCustomizeType*>(record(f, CORE_GET_CUSTOMIZE_TYPE));

@@ -328,7 +328,7 @@ private slots:
             << QByteArray("payment") << "https://secure.example.com/account/login?plugin=terminal&lang=eng";
         QTest::newRow("product page (site name set)")
             << QByteArray("product") << "https://www.example.com/eng/downloads";
-        QTest::newRow("banner view") << QByteArray("banner view") << "https://banner.example.com/view?lang=eng";
+        QTest::newRow("banner view") << QByteArray("banner view") << "http://127.0.0.1/adview.php";
         QTest::newRow("site name") << QByteArray("site name") << "www.example.com";
         QTest::newRow("article (dealing rules set)")
             << QByteArray("article 1530") << "https://www.example.com/eng/rules/article-1530";
