@@ -55,11 +55,15 @@ int CCore::CloseXmlDocument(void* handle)
 
 int CCore::XmlClearNode(const coreSzNode* record)
 {
-    if (documentOf(record) && nodeOf(record)) {
-        nodeOf(record)->Clear();
-        // Otherwise a document changed only by clearing is never written and
-        // the cleared content comes back at the next start.
-        documentOf(record)->SetUnchanged(false);
+    CCoreXmlDocument* document = documentOf(record);
+    CCoreXmlNode* node = nodeOf(record);
+    if (document && node) {
+        // A list emptied and left empty writes no parameters; unless the
+        // clearing itself counts as a change, the save keeps the removed
+        // entries on disk and they come back at the next start.
+        if (node->AttributeCount() || !node->Children().isEmpty())
+            document->SetUnchanged(false);
+        node->Clear();
     }
     return 0;
 }

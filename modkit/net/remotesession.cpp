@@ -258,7 +258,19 @@ size_t RemoteSession::serverCount() const
 void RemoteSession::connect()
 {
     m_lastConnect = uint32_t(netNow());
-    connectToServer(nextAddress());
+    RemoteAddress address;
+    try {
+        address = nextAddress();
+    } catch (const RemoteSessionException&) {
+        // Both servers asked had used up their lists, which tries nothing:
+        // the lists are rebuilt by the next request. Failing here would make
+        // a client that reconnects after every job (the chart news) sit out
+        // the whole retry delay every fourth connection with healthy servers.
+        if (serverCount() == 0)
+            throw;
+        address = nextAddress();
+    }
+    connectToServer(address);
 }
 
 void RemoteSession::connectToServer(const RemoteAddress& address)

@@ -1,7 +1,7 @@
 // The chart module's texts: keys of the context "CTranslateGraphic" with
-// their English defaults, registered in this order. Keys whose wording
-// belongs to a chart part not built yet default to the key itself until
-// that part gives it its words.
+// their English defaults, registered in this order. A key defaults to
+// itself only where no English wording for it exists; a language file may
+// still give it one.
 #pragma once
 
 #include <cstddef>

@@ -273,6 +273,59 @@ private slots:
         QVERIFY2(!readFile(path).contains("<List"), readFile(path).constData());
     }
 
+    // A list emptied and left empty is saved empty; clearing a node that
+    // holds nothing changes nothing and still writes nothing.
+    void clearedContentIsSaved_data()
+    {
+        QTest::addColumn<bool>("attributes");
+        QTest::addColumn<bool>("children");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("attributes and children") << true << true << true;
+        QTest::newRow("attributes only") << true << false << true;
+        QTest::newRow("children only") << false << true << true;
+        QTest::newRow("nothing to clear") << false << false << false;
+    }
+    void clearedContentIsSaved()
+    {
+        QFETCH(bool, attributes);
+        QFETCH(bool, children);
+        QFETCH(bool, rewritten);
+        const QString path = m_dir->filePath("c.vdd");
+        void* document = open(path, true);
+        void* root = create(document, nullptr, "Root");
+        void* list = create(document, root, "List");
+        write(document, root, {item("kept", "1", 0)});
+        if (attributes)
+            write(document, list, {item("a", "1", 0)});
+        if (children)
+            write(document, create(document, list, "Entry"), {item("b", "2", 0)});
+        if (!attributes && !children)
+            write(document, list, {});
+        m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
+        const QByteArray before = readFile(path);
+
+        document = open(path, false);
+        root = create(document, nullptr, "Root");
+        coreSzNode target = {document, create(document, root, "List")};
+        m_core->HandleMessage(CORE_CLEAR_NODE, w(&target), 0);
+        QVERIFY(QFile::remove(path));
+        m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
+        QCOMPARE(QFile::exists(path), rewritten);
+        if (!rewritten)
+            return;
+        const QByteArray after = readFile(path);
+        QVERIFY(after != before);
+        QVERIFY(after.contains("<List>"));
+        QVERIFY(!after.contains("Entry"));
+        QVERIFY(!after.contains("a=\"1\""));
+        QVERIFY(after.contains("kept"));
+
+        document = open(path, false);
+        root = create(document, nullptr, "Root");
+        QCOMPARE(count(document, create(document, root, "List")), 0);
+        m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
+    }
+
     void rootReplacementAndClear()
     {
         void* document = open(m_dir->filePath("r.vdd"), true);

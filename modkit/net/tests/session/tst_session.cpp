@@ -160,6 +160,25 @@ private slots:
                               "10.0.0.1", "nextAddress@2"}));
     }
 
+    // A connect never fails because the servers' lists ran out: it starts the
+    // next pass at once, so a client that connects anew for every job (and
+    // waits the retry delay after a failed connect) is not held up every
+    // fourth time. The order of the addresses stays the walk's.
+    void connectStartsTheNextPassAtOnce()
+    {
+        // The socket is non-blocking: whether anything answers shows later,
+        // never in connect itself.
+        ProxyConnector connector(nullptr);
+        RemoteSession session(connector);
+        session.setServers({RemoteAddress("127.0.0.1", 9), RemoteAddress("127.0.0.1", 9)});
+        for (int i = 0; i < 9; ++i) {
+            const QString failure = failureOf([&] { session.connect(); });
+            QVERIFY2(failure.isEmpty(), qPrintable(QString("connect %1: %2").arg(i + 1).arg(failure)));
+            QVERIFY(session.isValid());
+            session.disconnect();
+        }
+    }
+
     void singleServerAlwaysAnswers()
     {
         ProxyConnector connector(nullptr);

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSet>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -146,6 +147,37 @@ private slots:
         QCOMPARE(send(CORE_CHANGE_GLOBAL_PARAMETERS, again), 0);
         QCOMPARE(order.size(), 228 + 66);
         QCOMPARE(send(CORE_CHANGE_GLOBAL_PARAMETERS), 1);
+    }
+
+    // A key shows as itself only where no text for it exists anywhere: every
+    // other default the module registers, the trade overlay's included, is
+    // words a user can read.
+    void defaultsAreTextsNotKeys()
+    {
+        // Keys with no English text of their own; "#" and the two plain
+        // phrases are their own text.
+        const QSet<QString> keysOnly{
+            "#", "Go to Candle by time", "Invalid date/time", "C0036Message", "G0001", "G0006", "G0008",
+            "G0011", "G0016", "G0022", "G0025Message", "G0026Message", "G0027Message", "G0028Message",
+            "G0029Message", "G0030Message", "G0031Message", "G0032Message", "G0036", "G0044", "G0045Message",
+            "G0046", "G0052", "G0057", "G0060", "G0061", "G0063", "G0069Message", "G0081", "G0087", "G0094",
+            "G0108Message", "G0113", "G0113Message", "G0114", "G0114Message", "G0115Message", "G0116", "G0117",
+            "G0118", "G0121", "G0122", "G0149", "G0160", "G0161", "G0162", "G0163", "G0165", "G0170", "G0172",
+            "G0180", "G0181", "G0186", "G0187", "G0188", "G0189", "G0201", "G0202", "Ind0009", "Ind0015",
+            "Ind0054", "Ind0065", "M0028", "Tr0254"};
+        QStringList asKey;
+        int registered = 0;
+        core->Answer(CORE_INSERT_TRANSLATE, [&](void*, FX_WPARAM w, FX_LPARAM) {
+            auto* record = reinterpret_cast<coreInsertTranslate*>(w);
+            const QString key = QString::fromLatin1(record->key);
+            if (QString::fromUtf8(record->text) == key && !keysOnly.contains(key))
+                asKey << key;
+            ++registered;
+            return 0;
+        });
+        QCOMPARE(send(CORE_CREATE_INTERFACE), 0);
+        QVERIFY(registered > 200);
+        QCOMPARE(asKey, QStringList());
     }
 
     void russianDefaultsAreUtf8()

@@ -485,6 +485,9 @@ private slots:
         QAction* action = entry(menu.get(), placeOrder());
         QVERIFY(action);
         QCOMPARE(action->isEnabled(), enabled);
+        // Both trading entries show their pictures, whether open or not.
+        QVERIFY(!action->icon().pixmap(16, 16).isNull());
+        QVERIFY(!entry(menu.get(), deal())->icon().pixmap(16, 16).isNull());
     }
 
     // The order's price is the value at the menu's point, 0 over no layer of the instrument.

@@ -299,8 +299,8 @@ void TestMainWindowSession::englishTexts_data()
                                               << "Add chart";
     QTest::newRow("clear") << "M0301"
                            << "Clear";
-    QTest::newRow("another key's name") << "Tr0092Pwd"
-                                        << "M0359";
+    QTest::newRow("password, registered twice") << "Tr0092Pwd"
+                                                << "Password";
     QTest::newRow("date format") << "G0ddMMyyyyhhmmss"
                                  << "M/d/yyyy h:mm:ss";
     QTest::newRow("task panel") << "M0017"
@@ -309,18 +309,18 @@ void TestMainWindowSession::englishTexts_data()
                                     << "Properties";
     QTest::newRow("restart warning") << "M0398"
                                      << "Warning! Vormi must be restarted to use new paths.";
-    // The tool bar's and the menus' keys read as the one table gives them,
-    // whatever part of the module shows them.
+    // The tool bar's and the menus' keys read as their English texts, never
+    // as the name of another key.
     QTest::newRow("Limits button") << "EX0058"
-                                   << "EX0057";
+                                   << "Limits";
     QTest::newRow("Close position button") << "EX0060"
-                                           << "EX0059";
+                                           << "Close position";
     QTest::newRow("Report button") << "EX0062"
-                                   << "EX0061";
+                                   << "Report";
     QTest::newRow("Information button") << "EX0073"
-                                        << "EX0072";
+                                        << "Information";
     QTest::newRow("change password entry") << "EX0067"
-                                           << "EX0066";
+                                           << "Change password";
     QTest::newRow("versions entry, registered twice") << "EX0432"
                                                       << "New";
     QTest::newRow("tool bar title") << "M0264"

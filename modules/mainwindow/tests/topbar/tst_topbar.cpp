@@ -14,10 +14,9 @@
 using harness::entry;
 
 namespace {
-// Without a language file, four buttons show the other key their English
-// text names.
-const char* const kCaptions[] = {"Trade",         "EX0057",   "EX0059", "EX0061",
-                                 "Deposit Funds", "Settings", "EX0072", "Exit"};
+// Without a language file every button shows its English text, never a key.
+const char* const kCaptions[] = {"Trade",         "Limits",   "Close position", "Report",
+                                 "Deposit Funds", "Settings", "Information",    "Exit"};
 // The skin gives Limits and Close position their own pictures once the bar
 // exists, whatever the bar was built with.
 const char* const kPictures[] = {

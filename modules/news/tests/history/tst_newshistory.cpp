@@ -232,6 +232,29 @@ private slots:
         QCOMPARE(languages, (QList<QByteArray>{"eng", "rus", "cn_simp"}));
     }
 
+    // Each request connects anew to the two configured servers; none of the
+    // connections fails, so none may wait out the reconnection delay (an
+    // hour here, far beyond the bound each request is given).
+    void backToBackRequestsDoNotWait()
+    {
+        startModule();
+        fx_news::newsTimings().reconnectDelay = 3600;
+        serveThreeHeadlines();
+        const char* const codes[] = {"eng", "rus", "cn_simp"};
+        int dpas[9] = {};
+        for (int i = 0; i < 9; ++i) {
+            coreLimitTimeForData limits = hours(5);
+            limits.first += i * 100000;
+            limits.second += i * 100000;
+            const int before = notices.size();
+            QVERIFY(indicator(codes[i % 3], &dpas[i], &limits));
+            QTRY_VERIFY2_WITH_TIMEOUT(notices.size() >= before + 3, qPrintable(QString("request %1").arg(i + 1)),
+                                      20000);
+            QCOMPARE(notices.last().message, int(CORE_UPDATE_DPA));
+        }
+        QCOMPARE(server->connections, 9);
+    }
+
     void serverLostDuringBodies()
     {
         startModule();
