@@ -22,9 +22,10 @@
 namespace {
 const QColor Grey(136, 136, 136);
 
+// The text carries its own ellipsis, in every language.
 QString waitingText()
 {
-    return dealing::Text("EX0180", "Waiting for price") + QChar(0x2026);
+    return dealing::Text("EX0180", "Waiting for price...");
 }
 
 QString chargedText()
@@ -415,7 +416,7 @@ void CMyQuarneDeal::SetStateDeal(DealState state)
         m_statusLabel->show();
         m_expiredNote->hide();
         m_noteIcon->hide();
-        setTextAgree(0, dealing::Text("EX0180", "Waiting for price"));
+        setTextAgree(0, waitingText());
         StartDelay();
         break;
     case DS_PRICE_OFFERED:

@@ -126,7 +126,9 @@ private slots:
         QCOMPARE(f64At(request, 13), 0.0);
         QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
         QVERIFY(!dialog.statusLabel()->isHidden());
-        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("Waiting for price\u2026"));
+        // The text ends in its own ellipsis; none is added to it.
+        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("Waiting for price..."));
+        QCOMPARE(dialog.mainButton()->text(), QStringLiteral("Waiting for price..."));
         QVERIFY(dialog.stateEntry()->isBusy());
         QVERIFY(fx.sounds.contains(3));
 
@@ -246,7 +248,7 @@ private slots:
         CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
         open(dialog, 0, 100000);
         fx.logged->host->texts.insert(QStringLiteral("EX0160"), QStringLiteral("Handeln"));
-        fx.logged->host->texts.insert(QStringLiteral("EX0180"), QStringLiteral("Warten auf den Preis"));
+        fx.logged->host->texts.insert(QStringLiteral("EX0180"), QStringLiteral("Warten auf den Preis\u2026"));
         fx.logged->host->texts.insert(QStringLiteral("EX0184"), QStringLiteral("Preis anfragen"));
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(&dialog, &change);
@@ -352,6 +354,36 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(settled());
         QCOMPARE(cancels(), 1);
+    }
+
+    // While the price is awaited the main button is out of the trader's
+    // reach even after quotes have enabled it again: a click that reaches
+    // it anyway sends neither a second request nor a deal. The price that then comes is dealt once, by one click.
+    void waitingIgnoresTheMainButton()
+    {
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(press(dialog, 146));
+        QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
+        emit fx.session()->ChangeIdsQuote(fx.instrument(Eur));
+        QVERIFY(dialog.mainButton()->isHidden());
+        QTest::mouseClick(dialog.mainButton(), Qt::LeftButton);
+        QVERIFY(settled());
+        int requests = 0;
+        for (const QByteArray& body : fx.bodiesOf(146))
+            requests += uchar(body[0]) == uchar(Eur) ? 1 : 0;
+        QCOMPARE(requests, 1);
+        QVERIFY(fx.bodiesOf(174).isEmpty());
+        QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
+        QVERIFY(dialog.isVisible());
+
+        QVERIFY(offer());
+        QVERIFY(!dialog.mainButton()->isHidden());
+        QVERIFY(press(dialog, 174));
+        QTest::mouseClick(dialog.mainButton(), Qt::LeftButton);
+        QVERIFY(settled());
+        QCOMPARE(fx.bodiesOf(174).size(), 1);
+        QCOMPARE(dialog.dealState(), int(DS_PROCESSING));
     }
 
     // Hiding a dialog that waits cancels its request.

@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTreeWidget>
 
@@ -58,7 +59,12 @@ class TestWindowGameSwitch : public QObject, public GameDealerWindow
         if (dialogClass == QLatin1String("CMyQuarneDeal")) {
             auto* offer = qobject_cast<QAbstractButton*>(button);
             QVERIFY(offer);
-            QTRY_VERIFY_WITH_TIMEOUT(offer->isEnabled() && offer->text().contains(QLatin1Char('.')), 10000);
+            // The offer: the button is back and shows the dealer's price.
+            // While the price is awaited it is hidden and reads "Waiting for
+            // price...", and a click on it would be lost.
+            const QRegularExpression price(QStringLiteral("^\\d+\\.\\d+$"));
+            QTRY_VERIFY_WITH_TIMEOUT(offer->isVisible() && offer->isEnabled() && price.match(offer->text()).hasMatch(),
+                                     10000);
             QTest::mouseClick(button, Qt::LeftButton);
         }
         // The confirmation page, answered by the recorder; then the

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QPrinter>
 #include <QTableWidget>
 #include <QtTest>
@@ -140,6 +141,50 @@ private slots:
         QVERIFY(!text.contains("<Row"));
         // The change was announced to the main window.
         QVERIFY(f.countTo(FX_WINDOWCOMPONENT_CHANGE_SHOW, qtest::MainWindow) >= 1);
+    }
+
+    // The next window, as at the next start, reads the defaults document
+    // the first one left: without saved defaults it looks as the first did;
+    // with a font saved as the default it gets that font, and the columns
+    // keep their widths.
+    void nextWindowReadsTheDefaults_data()
+    {
+        QTest::addColumn<bool>("saveFont");
+        QTest::newRow("nothing saved") << false;
+        QTest::newRow("a font saved as default") << true;
+    }
+    void nextWindowReadsTheDefaults()
+    {
+        QFETCH(bool, saveFont);
+        TableFixture f;
+        f.start();
+        QVERIFY(QDir().mkpath(f.workFolder + "/etc"));
+        CTableWidget* first = f.createWindow();
+        CGUIListView* a = first->grid();
+        QFont expected = a->font();
+        if (saveFont) {
+            int fontItem = -1;
+            for (int item = 0; item < 16 && fontItem < 0; ++item)
+                if (first->GetPropertyItem(a->showEmptyRowGroup(), item).userType() == QMetaType::QFont)
+                    fontItem = item;
+            QVERIFY(fontItem >= 0);
+            expected = QFont(QStringLiteral("Arial"), 11);
+            expected.setWeight(75);
+            apply(f, first, a->showEmptyRowGroup(), fontItem, expected);
+            QCOMPARE(a->font().family(), expected.family());
+            QCOMPARE(a->font().pointSize(), 11);
+            apply(f, first, a->saveDefaultGroup(), a->saveDefaultItem(), true);
+        }
+        QVERIFY(QFile::exists(f.workFolder + "/etc/TableModule.vdd"));
+        CTableWidget* second = f.createWindow();
+        CGUIListView* b = second->grid();
+        QCOMPARE(b->font().family(), expected.family());
+        QCOMPARE(b->font().pointSize(), expected.pointSize());
+        QCOMPARE(b->font().bold(), expected.bold());
+        QCOMPARE(b->header()->font().pointSize(), a->header()->font().pointSize());
+        QCOMPARE(b->columnCount(), a->columnCount());
+        for (int i = 0; i < a->columnCount(); ++i)
+            QCOMPARE(b->columnWidth(i), a->columnWidth(i));
     }
 
     void noWorkFolderNoDefaultsDocument()
