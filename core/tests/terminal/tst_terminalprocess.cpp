@@ -1,13 +1,16 @@
 // The staged terminal program as a process on a private copy of the
 // installation tree, offscreen: it comes up with every staged plug-in, its
 // main window is closed, and it ends with 0 after writing the main window's
-// settings; a second start reads them back and ends the same way.
+// settings; a second start reads them back and ends the same way. Another
+// language chosen in the menu comes up in the session the restart starts.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <utility>
 
 namespace {
 bool copyTree(const QString& from, const QString& to)
@@ -35,16 +38,17 @@ class TestTerminalProcess : public QObject
 
     QTemporaryDir dir;
 
-    int run()
+    int run(const QString& base = QString())
     {
+        const QString folder = base.isEmpty() ? dir.path() : base;
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", dir.path() + "/home");
+        environment.insert("HOME", folder + "/home");
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(dir.path() + "/work");
+        process.setWorkingDirectory(folder + "/work");
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(dir.path() + "/root/bin/tradeterm", QStringList());
+        process.start(folder + "/root/bin/tradeterm", QStringList());
         if (!process.waitForStarted(30000))
             return -1;
         if (!process.waitForFinished(240000)) {
@@ -53,6 +57,17 @@ class TestTerminalProcess : public QObject
             return -2;
         }
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3;
+    }
+    // A copy of the installation tree with the given fixture plug-in.
+    static bool stage(const QString& base, const QString& fixture)
+    {
+        const QString root = base + "/root";
+        return QDir().mkpath(root + "/bin") && QDir().mkpath(base + "/home") && QDir().mkpath(base + "/work") &&
+               copyTree(QStringLiteral(FX_STAGED_SHARE), root + "/share/apps/quarneforex") &&
+               copyTree(QStringLiteral(FX_STAGED_MODULES), root + "/lib/quarneforex") &&
+               install(qEnvironmentVariable("FX_CORE_BINARY"), root + "/bin/tradeterm") &&
+               install(qEnvironmentVariable("FX_FIXTURE_DIR") + "/lib" + fixture + ".so",
+                       root + "/lib/quarneforex/lib" + fixture + ".so");
     }
     QByteArray notes() const
     {
@@ -64,15 +79,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        const QString root = dir.path() + "/root";
-        QVERIFY(QDir().mkpath(root + "/bin"));
-        QVERIFY(QDir().mkpath(dir.path() + "/home"));
-        QVERIFY(QDir().mkpath(dir.path() + "/work"));
-        QVERIFY(copyTree(QStringLiteral(FX_STAGED_SHARE), root + "/share/apps/quarneforex"));
-        QVERIFY(copyTree(QStringLiteral(FX_STAGED_MODULES), root + "/lib/quarneforex"));
-        QVERIFY(install(qEnvironmentVariable("FX_CORE_BINARY"), root + "/bin/tradeterm"));
-        QVERIFY(install(qEnvironmentVariable("FX_FIXTURE_DIR") + "/libfxfix_closedriver.so",
-                        root + "/lib/quarneforex/libfxfix_closedriver.so"));
+        QVERIFY(stage(dir.path(), QStringLiteral("fxfix_closedriver")));
     }
 
     void firstStartComesUpAndEndsWithZero()
@@ -93,6 +100,68 @@ private slots:
         QVERIFY(QFileInfo::exists(settings));
         // Nothing was moved aside and left behind by the second write.
         QVERIFY(!QFileInfo::exists(dir.path() + "/home/.quarneforex/etc/mainWindow.bak"));
+    }
+
+    // A second language staged beside the shipped files: the menu lists it
+    // beside English; choosing it stores the choice and closes the program
+    // for the restart, and the session the restart starts in the same
+    // folders shows the main window in that language.
+    void anotherLanguageAfterTheRestart()
+    {
+        const QString base = dir.path() + "/language";
+        QVERIFY(stage(base, QStringLiteral("fxfix_languagedriver")));
+        // None is shipped: the language folder is made for it. English is
+        // listed only while the folder names no language, so it comes with
+        // a main file of its own.
+        const QString folder = base + "/root/share/apps/quarneforex/l10n";
+        QVERIFY(QDir().mkpath(folder));
+        for (const auto& [name, bytes] :
+             {std::pair<QString, QByteArray>{"de_main.lng", "[Set]\r\nLanguage=German\r\nZONE=CTranslateMainGui\r\n"
+                                                            "Version=1.0\r\nLanguageName=Deutsch\r\n[Translate]\r\n"
+                                                            "EX0053=Handeln\r\nEX0058=Limits setzen\r\n"},
+              std::pair<QString, QByteArray>{"en_main.lng", "[Set]\r\nLanguage=English\r\nZONE=CTranslateMainGui\r\n"
+                                                            "Version=1.0\r\nLanguageName=English\r\n[Translate]\r\n"}}) {
+            QFile file(folder + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        }
+        QFile notes(base + "/work/languagedriver.txt");
+        auto read = [&notes] {
+            if (!notes.open(QIODevice::ReadOnly))
+                return QByteArray();
+            const QByteArray bytes = notes.readAll();
+            notes.close();
+            return bytes;
+        };
+        QCOMPARE(run(base), 0);
+        const QByteArray first = read();
+        QVERIFY2(first.contains("languages English*|Deutsch\n") || first.contains("languages Deutsch|English*\n"),
+                 first.constData());
+        QVERIFY2(first.contains("choose Deutsch\n"), first.constData());
+        QVERIFY2(first.contains("EX0053=Trade"), first.constData());
+        QFile localize(base + "/home/.quarneforex/etc/localize.cfg");
+        QVERIFY(localize.open(QIODevice::ReadOnly));
+        QVERIFY2(localize.readAll().contains("CurrentLang=German"), qPrintable(localize.fileName()));
+        // The restart starts the program detached once this one has ended;
+        // it notes its window and closes it.
+        const bool restarted = QTest::qWaitFor([&] { return read().count("\nchoose") == 1 && read().count("shown ") == 2 &&
+                                                      read().endsWith("\n") && read().count("languages ") == 2; },
+                                               240000);
+        const QByteArray both = read();
+        if (!restarted) {
+            // Nothing of the test may outlive it.
+            const QList<QByteArray> lines = both.split('\n');
+            for (const QByteArray& line : lines)
+                if (line.startsWith("pid ") && line.mid(4).toLongLong() != QCoreApplication::applicationPid())
+                    QProcess::execute(QStringLiteral("kill"), {QString::fromLatin1(line.mid(4))});
+        }
+        QVERIFY2(restarted, both.constData());
+        qInfo().noquote() << both;
+        const QByteArray second = both.mid(both.lastIndexOf("shown "));
+        QVERIFY2(second.contains("EX0053=Handeln|EX0058=Limits setzen|"), second.constData());
+        QVERIFY2(second.contains("languages English|Deutsch*\n") || second.contains("languages Deutsch*|English\n"),
+                 second.constData());
+        QVERIFY2(!second.contains("choose"), second.constData());
     }
 };
 

@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -37,6 +38,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -420,6 +422,63 @@ class TestWalk : public QObject
             if (bar->inherits("CTimeScrollBar"))
                 return bar;
         return nullptr;
+    }
+
+    // The first row of the chart at which its own tool tip names the text,
+    // as a user hovering down the chart would see it, with that tip; -1 when
+    // no line of it is in view.
+    static int rowOfTip(QWidget* chart, const QString& text, QString* tip = nullptr)
+    {
+        const int x = chart->width() / 4;
+        QStringList seen;
+        for (int y = 0; y < chart->height(); y += 2) {
+            QHelpEvent help(QEvent::ToolTip, QPoint(x, y), chart->mapToGlobal(QPoint(x, y)));
+            QApplication::sendEvent(chart, &help);
+            if (!help.isAccepted())
+                continue;
+            if (QToolTip::text().contains(text)) {
+                if (tip)
+                    *tip = QToolTip::text();
+                return y;
+            }
+            if (!seen.contains(QToolTip::text()))
+                seen << QString::number(y) + ": " + QToolTip::text();
+        }
+        if (tip)
+            *tip = seen.join(" || ");
+        return -1;
+    }
+    // The take-profit set in the shown trade-limits dialog: "Set at", the
+    // money value, "YES, change limits", and one confirmation page.
+    void setTakeProfit(QWidget* dialog, const QString& value)
+    {
+        QAbstractButton* setAt = nullptr;
+        QAbstractButton* confirm = nullptr;
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->text() == QStringLiteral("Set at"))
+                setAt = button;
+            if (button->isVisible() && button->text() == QStringLiteral("YES, change limits"))
+                confirm = button;
+        }
+        QVERIFY(setAt && confirm);
+        // A radio button reacts to a click on its mark.
+        if (!setAt->isChecked())
+            QTest::mouseClick(setAt, Qt::LeftButton, {}, QPoint(8, setAt->height() / 2));
+        QVERIFY(setAt->isChecked());
+        QLineEdit* edit = nullptr;
+        for (QLineEdit* candidate : dialog->findChildren<QLineEdit*>())
+            if (candidate->inherits("MyQLineEdit") && candidate->isVisible() && candidate->isEnabled())
+                edit = candidate;
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, value);
+        QCOMPARE(edit->text().toDouble(), value.toDouble());
+        const int before = confirmations();
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(confirmations(), before + 1, kStepBound);
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleDialogOf("CMyLimitDialog"), kStepBound);
+        QCOMPARE(confirmations(), before + 1);
     }
 
     // 7. The statement: the report button, its request dialog, the viewer.
@@ -814,6 +873,77 @@ private slots:
         QCOMPARE(confirmations(), before + 1);
         QVERIFY2(positionRows().join('\n').contains(QStringLiteral("GBP for USD")), qPrintable(positionRows().join('\n')));
         pictures(QStringLiteral("request-quote-done"));
+    }
+
+    // 6. A limit from the chart. The position first gets a take-profit from
+    // the chart's "Place order" (the trade-limits dialog of its position);
+    // then its line, in view, is selected and double-clicked, which opens
+    // the same dialog; the new limit confirmed there moves the line.
+    void limitFromTheChart()
+    {
+        QWidget* chart = shownChart();
+        QVERIFY(chart);
+        const QPoint middle(chart->width() / 2, chart->height() / 2);
+        clickInNextPopup(QStringLiteral("Place order"));
+        QTest::mouseClick(chart, Qt::RightButton, {}, middle);
+        QWidget* dialog = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((dialog = visibleDialogOf("CMyLimitDialog")) != nullptr,
+                                  qPrintable(dialogs->shown.join('|')), kStepBound);
+        QVERIFY2(dialog->windowTitle().contains(QStringLiteral("Change trade limits")), qPrintable(dialog->windowTitle()));
+        pictures(QStringLiteral("limits-from-the-menu"));
+        // Far beyond the replay's swings, so that the dealer takes it
+        // whatever the price has done meanwhile.
+        setTakeProfit(dialog, QStringLiteral("5000"));
+        if (QTest::currentTestFailed())
+            return;
+        // So far a limit lies beyond the prices shown; the chart's own
+        // button fits its value range to the trade lines, which brings the
+        // line into view (a limit pinned at the edge is a picture to click,
+        // the chart's trade tests try it).
+        QAbstractButton* fit = nullptr;
+        for (QAbstractButton* button : chart->findChildren<QAbstractButton*>())
+            if (button->toolTip() == QStringLiteral("Auto-adjust with trade") && button->isVisible())
+                fit = button;
+        QVERIFY(fit && fit->isCheckable());
+        if (!fit->isChecked())
+            fit->click();
+        QVERIFY(fit->isChecked());
+        // The line of the position and the line of its take-profit, their
+        // rows found with the chart's tool tips.
+        const QString takeProfit = QStringLiteral("Take-Profit");
+        const QString position = QStringLiteral("Bought 250000");
+        QString tip;
+        int row = -1;
+        QTRY_VERIFY2_WITH_TIMEOUT((row = rowOfTip(chart, takeProfit, &tip)) >= 0 && tip.contains(QStringLiteral("5000.00")),
+                                  qPrintable(tip), kStepBound);
+        int open = rowOfTip(chart, position, &tip);
+        QVERIFY2(open > row, qPrintable(tip));
+        QVERIFY2(positionRows().join('\n').contains(QStringLiteral("$ 5,000.00")), qPrintable(positionRows().join('\n')));
+        pictures(QStringLiteral("take-profit-line"));
+
+        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(chart->width() / 4, row + 4));
+        QTest::mouseDClick(chart, Qt::LeftButton, {}, QPoint(chart->width() / 4, row + 4));
+        QTRY_VERIFY2_WITH_TIMEOUT((dialog = visibleDialogOf("CMyLimitDialog")) != nullptr,
+                                  qPrintable(dialogs->shown.join('|')), kStepBound);
+        QVERIFY(!visibleDialogOf("BaseDeal"));
+        QVERIFY2(dialog->windowTitle().contains(QStringLiteral("Change trade limits")), qPrintable(dialog->windowTitle()));
+        pictures(QStringLiteral("limits-from-the-line"));
+        setTakeProfit(dialog, QStringLiteral("1000"));
+        if (QTest::currentTestFailed())
+            return;
+        // The dealer's answer reaches the position form; the line follows
+        // it: the chart fits its range to the highest trade line, so the
+        // nearer limit shows as a narrower gap above the position's line.
+        QTRY_VERIFY2_WITH_TIMEOUT(positionRows().join('\n').contains(QStringLiteral("$ 1,000.00")),
+                                  qPrintable(positionRows().join('\n')), kStepBound);
+        int moved = -1;
+        QTRY_VERIFY2_WITH_TIMEOUT((moved = rowOfTip(chart, takeProfit, &tip)) >= 0 && tip.contains(QStringLiteral("1000.00")),
+                                  qPrintable(tip), kStepBound);
+        const int openAfter = rowOfTip(chart, position, &tip);
+        QVERIFY2(openAfter > moved, qPrintable(tip));
+        QVERIFY2(openAfter - moved < open - row, qPrintable(QString("gap %1 -> %2").arg(open - row).arg(openAfter - moved)));
+        qInfo().noquote() << "take-profit gap above the position" << open - row << "->" << openAfter - moved << "pixels";
+        pictures(QStringLiteral("take-profit-moved"));
     }
 
     // 7. The statement lists both deals.

@@ -150,6 +150,82 @@ class TestTradeTerminal : public QObject
         return confirmed;
     }
 
+    QWidget* limitDialog()
+    {
+        QList<QWidget*> widgets = QApplication::topLevelWidgets();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            widgets += top->findChildren<QWidget*>();
+        for (QWidget* candidate : widgets)
+            if (candidate->isVisible() && isA(candidate, "CMyLimitDialog"))
+                return candidate;
+        return nullptr;
+    }
+
+    // "Place order" of the chart's menu, a take-profit far beyond the replay's swings set in the limit dialog.
+    void placeTakeProfit()
+    {
+        dealFromTheChart();
+        if (QTest::currentTestFailed())
+            return;
+        CVGraphWidget* chart = readyChart();
+        CVGraphLayer* layer = chart->GetArea(0)->LayerAt(0);
+        const QPoint at = layer->rcLayer.center();
+        QTest::mouseClick(chart, Qt::RightButton, {}, at);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) && menu->isVisible());
+        QAction* place = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Place order"))
+                place = action;
+        QVERIFY(place && place->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(place).center());
+        QTRY_VERIFY_WITH_TIMEOUT(visible().contains(QStringLiteral("Limit")), 30000);
+        QList<QWidget*> widgets = QApplication::topLevelWidgets();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            widgets += top->findChildren<QWidget*>();
+        QWidget* dialog = nullptr;
+        for (QWidget* candidate : widgets)
+            if (candidate->isVisible() && isA(candidate, "CMyLimitDialog"))
+                dialog = candidate;
+        QVERIFY(dialog);
+        QAbstractButton* setAt = nullptr;
+        QAbstractButton* confirm = nullptr;
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->text() == QStringLiteral("Set at"))
+                setAt = button;
+            if (button->isVisible() && button->text() == QStringLiteral("YES, change limits"))
+                confirm = button;
+        }
+        QVERIFY(setAt && confirm);
+        // A radio button reacts to a click on its mark.
+        QTest::mouseClick(setAt, Qt::LeftButton, {}, QPoint(8, setAt->height() / 2));
+        QVERIFY(setAt->isChecked());
+        // A take-profit far beyond the replay's swings: the one offered is
+        // three times the least distance at the dialog's opening, which the
+        // dealer refuses ("Limit is bad") once the price has risen enough.
+        QLineEdit* value = nullptr;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+            if (isA(edit, "MyQLineEdit") && edit->isVisible() && edit->isEnabled())
+                value = edit;
+        QVERIFY(value);
+        value->setFocus();
+        value->selectAll();
+        QTest::keyClicks(value, QStringLiteral("5000"));
+        QCOMPARE(value->text().toDouble(), 5000.0);
+        const int modals = terminal.Modals();
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(terminal.Modals(), modals + 1, 30000);
+        QVERIFY2(QTest::qWaitFor([&] { return trade().orders().size() == 1; }, 30000),
+                 terminal.Ask(TC_MODAL, nullptr, modals).text);
+        QCOMPARE(terminal.Modals(), modals + 1);
+        const QString title = trade().orders().front()->GetToolTipInfo();
+        // The money value with its sign, which leads in English.
+        QVERIFY2(title.startsWith(QStringLiteral("Take-Profit $ 5000.00")), qPrintable(title));
+        chart->grab();
+        QCOMPARE(int(layer->orders().size()), 1);
+        QTRY_COMPARE(visible(), QString());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -344,66 +420,44 @@ private slots:
     // "Place order" of the chart's menu opens the limit dialog in its own loop; the take-profit set there shows on the chart.
     void takeProfitFromTheChart()
     {
-        dealFromTheChart();
+        placeTakeProfit();
+        if (QTest::currentTestFailed())
+            return;
+        closeFromTheChart();
+        QTRY_VERIFY_WITH_TIMEOUT(trade().orders().empty(), 30000);
+    }
+
+    // A take-profit beyond the shown prices is pinned to the chart's edge as
+    // a picture; a double click on that picture asks to change the limits of
+    // the position, as on a line in view, and never opens a new deal.
+    void doubleClickOnAPinnedTakeProfit()
+    {
+        placeTakeProfit();
         if (QTest::currentTestFailed())
             return;
         CVGraphWidget* chart = readyChart();
         CVGraphLayer* layer = chart->GetArea(0)->LayerAt(0);
-        const QPoint at = layer->rcLayer.center();
-        QTest::mouseClick(chart, Qt::RightButton, {}, at);
-        QMenu* menu = nullptr;
-        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) && menu->isVisible());
-        QAction* place = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->text() == QStringLiteral("Place order"))
-                place = action;
-        QVERIFY(place && place->isEnabled());
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(place).center());
-        QTRY_VERIFY_WITH_TIMEOUT(visible().contains(QStringLiteral("Limit")), 30000);
-        QList<QWidget*> widgets = QApplication::topLevelWidgets();
-        for (QWidget* top : QApplication::topLevelWidgets())
-            widgets += top->findChildren<QWidget*>();
-        QWidget* dialog = nullptr;
-        for (QWidget* candidate : widgets)
-            if (candidate->isVisible() && isA(candidate, "CMyLimitDialog"))
-                dialog = candidate;
-        QVERIFY(dialog);
-        QAbstractButton* setAt = nullptr;
-        QAbstractButton* confirm = nullptr;
-        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
-            if (button->isVisible() && button->text() == QStringLiteral("Set at"))
-                setAt = button;
-            if (button->isVisible() && button->text() == QStringLiteral("YES, change limits"))
-                confirm = button;
-        }
-        QVERIFY(setAt && confirm);
-        // A radio button reacts to a click on its mark.
-        QTest::mouseClick(setAt, Qt::LeftButton, {}, QPoint(8, setAt->height() / 2));
-        QVERIFY(setAt->isChecked());
-        // A take-profit far beyond the replay's swings: the one offered is
-        // three times the least distance at the dialog's opening, which the
-        // dealer refuses ("Limit is bad") once the price has risen enough.
-        QLineEdit* value = nullptr;
-        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
-            if (isA(edit, "MyQLineEdit") && edit->isVisible() && edit->isEnabled())
-                value = edit;
-        QVERIFY(value);
-        value->setFocus();
-        value->selectAll();
-        QTest::keyClicks(value, QStringLiteral("5000"));
-        QCOMPARE(value->text().toDouble(), 5000.0);
-        const int modals = terminal.Modals();
-        QTest::mouseClick(confirm, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(terminal.Modals(), modals + 1, 30000);
-        QVERIFY2(QTest::qWaitFor([&] { return trade().orders().size() == 1; }, 30000),
-                 terminal.Ask(TC_MODAL, nullptr, modals).text);
-        QCOMPARE(terminal.Modals(), modals + 1);
-        const QString title = trade().orders().front()->GetToolTipInfo();
-        // The money value with its sign, which leads in English.
-        QVERIFY2(title.startsWith(QStringLiteral("Take-Profit $ 5000.00")), qPrintable(title));
+        // The value range follows the candles only, so the far limit leaves it.
+        chart->m_bTradeInSelftuning = false;
         chart->grab();
         QCOMPARE(int(layer->orders().size()), 1);
-        QTRY_COMPARE(visible(), QString());
+        CTradeOrder* order = layer->orders().front();
+        QVERIFY2(order->offscreen != 0, "the take-profit is in view");
+        const QRect& r = layer->rcLayer;
+        const int x0 = r.right() + 1 - chart->m_nRightScaleWidth - r.left();
+        const int top = order->offscreen == 2 ? 16 : r.bottom() - r.top() - 15;
+        const QPoint on(x0 + 4, top + 4);
+        const int modals = terminal.Modals();
+        QTest::mouseDClick(chart, Qt::LeftButton, {}, on);
+        QTRY_VERIFY2_WITH_TIMEOUT(limitDialog() || !visible().isEmpty(), qPrintable(visible()), 30000);
+        QVERIFY2(limitDialog(), qPrintable(visible()));
+        QVERIFY2(!visible().contains(QStringLiteral("Make a trade")), qPrintable(visible()));
+        // Left without a change: no request reaches the dealer.
+        QWidget* dialog = limitDialog();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!limitDialog(), 30000);
+        QCOMPARE(terminal.Modals(), modals);
+        QCOMPARE(int(trade().positions().size()), 1);
         closeFromTheChart();
         QTRY_VERIFY_WITH_TIMEOUT(trade().orders().empty(), 30000);
     }
