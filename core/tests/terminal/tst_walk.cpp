@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <functional>
@@ -777,6 +778,51 @@ private slots:
         }
         QVERIFY2(changedRows > 0, "no line across the chart at the click");
         pictures(QStringLiteral("chart-line"));
+
+        // The line belongs to its price, not to a row of the screen: the
+        // chart scrolled back with the wheel, after the auto-scroll is
+        // released as a user does, still names the same price on it. Its
+        // row may move, only with the value scale.
+        const QString lineName = QStringLiteral("Horizontal line");
+        const auto priceOf = [](const QString& tip) {
+            // The tool's name, date, time and price come first.
+            const QStringList lines = tip.split(QLatin1Char('\n'));
+            return lines.size() >= 4 ? lines[3] : QString();
+        };
+        QString tip;
+        int row = -1;
+        QTRY_VERIFY2_WITH_TIMEOUT((row = rowOfTip(chart, lineName, &tip)) >= 0, qPrintable(tip), kStepBound);
+        const QString price = priceOf(tip);
+        QVERIFY2(price.contains(QRegularExpression(QStringLiteral("^\\d+\\.\\d+$"))), qPrintable(tip));
+        QScrollBar* bar = scrollBarOf(chart);
+        QAbstractButton* lock = nullptr;
+        for (QAbstractButton* button : chart->findChildren<QAbstractButton*>())
+            if (button->toolTip() == QStringLiteral("Auto scroll") && button->isVisible())
+                lock = button;
+        QVERIFY(lock);
+        lock->click();
+        const int value = bar->value();
+        const QPoint inside(chart->width() / 3, chart->height() / 3);
+        for (int notch = 0; notch < 3; ++notch) {
+            QWheelEvent wheel(QPointF(inside), QPointF(chart->mapToGlobal(inside)), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(chart, &wheel);
+        }
+        QVERIFY2(bar->value() < value, qPrintable(QString("at %1, was %2").arg(bar->value()).arg(value)));
+        // Held still now: replay seconds go by and the view stays where the user put it.
+        const int scrolled = bar->value();
+        int rowAfter = -1;
+        QTRY_VERIFY2_WITH_TIMEOUT((rowAfter = rowOfTip(chart, lineName, &tip)) >= 0, qPrintable(tip), kStepBound);
+        QCOMPARE(priceOf(tip), price);
+        QCOMPARE(bar->value(), scrolled);
+        qInfo().noquote() << "line at" << price << "row" << row << "->" << rowAfter << "after scrolling" << value << "->"
+                          << scrolled;
+        pictures(QStringLiteral("chart-line-scrolled"));
+        // Back to the newest ticks, followed again, for the steps after.
+        lock->click();
+        QTRY_VERIFY_WITH_TIMEOUT(bar->value() >= value, kStepBound);
+        QVERIFY(rowOfTip(chart, lineName, &tip) >= 0);
+        QCOMPARE(priceOf(tip), price);
     }
 
     // 5. An instant deal from the dealing window's menu: one confirmation,
