@@ -11,6 +11,9 @@
 #include "core/testing/xercesscope.h"
 #include "core/tests/terminal/gallery.h"
 #include "modkit/gui/dialogprovider.h"
+#include "modkit/records/coremessages.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/records/interfacenames.h"
 #include "modkit/testing/freeport.h"
 #include "modkit/testing/testenvironment.h"
 
@@ -43,6 +46,8 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -823,6 +828,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(bar->value() >= value, kStepBound);
         QVERIFY(rowOfTip(chart, lineName, &tip) >= 0);
         QCOMPARE(priceOf(tip), price);
+    }
+
+    // 4b. Indicators come only from outside providers, and the shipped
+    // terminal has none: every chart of the strip finds an empty list, and
+    // its menus, built from that list, offer no indicator to add; the menu
+    // still opens and closes without a box or an error.
+    void indicatorListEmptyInTheShippedTerminal()
+    {
+        coreNameInterface query;
+        std::memset(&query, 0, sizeof(query));
+        std::strcpy(query.type, iface::Indicators);
+        int32_t providers = -1;
+        core->SendMessage(core.get(), CORE_GET_COUNT_INTERFACE, FX_WPARAM(&query), FX_LPARAM(&providers));
+        QCOMPARE(providers, 0);
+        QWidget* chart = shownChart();
+        QVERIFY(chart);
+        const int boxes = dialogs->shown.size();
+        // Away from the trader's line, whose own menu a click on it opens.
+        const int line = rowOfTip(chart, QStringLiteral("Horizontal line"));
+        const QPoint at(chart->width() / 3, line >= 0 && line < chart->height() / 2 ? chart->height() * 3 / 4
+                                                                                     : chart->height() / 4);
+        QStringList entries;
+        clickInNextPopup(QStringLiteral("no such entry"), &entries);
+        QTest::mouseClick(chart, Qt::RightButton, {}, at);
+        QTRY_VERIFY_WITH_TIMEOUT(!entries.isEmpty() && !QApplication::activePopupWidget(), kStepBound);
+        QCOMPARE(dialogs->shown.size(), boxes);
+        // The last-candle marker is a setting of the chart, not an indicator of a provider.
+        const QStringList offered =
+            entries.filter(QRegularExpression(QStringLiteral("indicator"), QRegularExpression::CaseInsensitiveOption))
+                .filter(QRegularExpression(QStringLiteral("^(?!Last candle indicator)")));
+        QVERIFY2(offered.isEmpty(), qPrintable(entries.join(" | ")));
+        qInfo().noquote() << "chart menu:" << entries.join(" | ");
+        QVERIFY(chart->isVisible());
     }
 
     // 5. An instant deal from the dealing window's menu: one confirmation,
