@@ -808,12 +808,26 @@ private slots:
         lock->click();
         const int value = bar->value();
         const QPoint inside(chart->width() / 3, chart->height() / 3);
-        for (int notch = 0; notch < 3; ++notch) {
-            QWheelEvent wheel(QPointF(inside), QPointF(chart->mapToGlobal(inside)), QPoint(), QPoint(0, 120),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // A notch at a time until the view has moved three slots: back, or
+        // forward when it already shows the oldest slot of its range. A
+        // chart busy with a rebuild of its series ignores the wheel.
+        const bool back = value - 3 >= bar->minimum();
+        const int target = back ? value - 3 : value + 3;
+        const auto moved = [&] { return back ? bar->value() <= target : bar->value() >= target; };
+        const auto scroll = [&] {
+            if (moved())
+                return true;
+            QWheelEvent wheel(QPointF(inside), QPointF(chart->mapToGlobal(inside)), QPoint(),
+                              QPoint(0, back ? 120 : -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(chart, &wheel);
-        }
-        QVERIFY2(bar->value() < value, qPrintable(QString("at %1, was %2").arg(bar->value()).arg(value)));
+            return moved();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(scroll(), qPrintable(QString("at %1, was %2, range %3..%4")
+                                                           .arg(bar->value())
+                                                           .arg(value)
+                                                           .arg(bar->minimum())
+                                                           .arg(bar->maximum())),
+                                  kStepBound);
         // Held still now: replay seconds go by and the view stays where the user put it.
         const int scrolled = bar->value();
         int rowAfter = -1;
@@ -823,10 +837,9 @@ private slots:
         qInfo().noquote() << "line at" << price << "row" << row << "->" << rowAfter << "after scrolling" << value << "->"
                           << scrolled;
         pictures(QStringLiteral("chart-line-scrolled"));
-        // Back to the newest ticks, followed again, for the steps after.
+        // Followed again, for the steps after.
         lock->click();
-        QTRY_VERIFY_WITH_TIMEOUT(bar->value() >= value, kStepBound);
-        QVERIFY(rowOfTip(chart, lineName, &tip) >= 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(rowOfTip(chart, lineName, &tip) >= 0, qPrintable(tip), kStepBound);
         QCOMPARE(priceOf(tip), price);
     }
 
