@@ -1,6 +1,8 @@
 #include "modules/replayserver/emitter.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -117,6 +119,21 @@ void TimeProcess::emitProcess(std::vector<PointTime>& prices, NewsList& news, st
     ++index;
 }
 
+// ---- CyclePace
+
+int64_t CyclePace::waitAfterCycle(int64_t now, unsigned cycle)
+{
+    const int64_t step = int64_t(cycle);
+    if (m_started) {
+        m_next += step;
+        if (now - m_next < step)
+            return std::max<int64_t>(0, m_next - now);
+    }
+    m_started = true;
+    m_next = now + step;
+    return step;
+}
+
 // ---- Emitter
 
 Emitter::Emitter(QObject* receiver, const std::atomic<bool>& running) : m_receiver(receiver), m_running(running)
@@ -155,20 +172,24 @@ void Emitter::ReturnToEmit()
     start();
 }
 
-void Emitter::pause(unsigned milliseconds)
+void Emitter::pause(int64_t milliseconds)
 {
     QMutexLocker lock(&m_pauseMutex);
-    if (!m_stop.load())
-        m_pauseCondition.wait(&m_pauseMutex, milliseconds);
+    if (!m_stop.load() && milliseconds > 0)
+        m_pauseCondition.wait(&m_pauseMutex, QDeadlineTimer(milliseconds, Qt::PreciseTimer));
 }
 
 void Emitter::run()
 {
     const unsigned fixed = seed.load();
     std::mt19937 random(fixed ? fixed : unsigned(std::time(nullptr)));
+    QElapsedTimer clock;
+    clock.start();
+    m_pace.reset();
     try {
         while (!m_stop.load()) {
             if (!m_running.load()) {
+                m_pace.reset();
                 pause(kIdleCheckMs);
                 continue;
             }
@@ -180,7 +201,7 @@ void Emitter::run()
                                             new PostQuoteEvent(price.name, {std::make_pair('M', price.value)}));
             for (const auto& item : news)
                 QCoreApplication::postEvent(m_receiver, new PostNewsEvent(item.first, item.second));
-            pause(cycleMilliseconds.load());
+            pause(m_pace.waitAfterCycle(clock.elapsed(), cycleMilliseconds.load()));
         }
     } catch (const RtEndDataExc&) {
         QCoreApplication::postEvent(m_receiver, new EndDataEvent());

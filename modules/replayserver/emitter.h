@@ -80,6 +80,25 @@ private:
     void fillPrices(FileProcess::TimeObject& step, std::vector<PointTime>& prices, std::mt19937& random);
 };
 
+// The replay's clock: the cycles keep to a grid laid from the first one, so
+// that neither a cycle's own work nor the lateness of each wake-up adds up
+// over the hours of a game. A cycle due while the previous one still ran
+// follows at once; one more than a whole cycle behind (the machine stalled)
+// lays the grid anew rather than replaying the missed cycles in a burst.
+class CyclePace
+{
+public:
+    // After a cycle's work, at now (steady milliseconds): how long to wait
+    // for the next cycle.
+    int64_t waitAfterCycle(int64_t now, unsigned cycle);
+    // The replay stopped running; the next cycle starts a new grid.
+    void reset() { m_started = false; }
+
+private:
+    bool m_started = false;
+    int64_t m_next = 0;
+};
+
 class Emitter : public QThread
 {
 public:
@@ -95,7 +114,7 @@ public:
     bool isEmptyData() { return m_timeline.empty(); }
     TimeProcess& timeline() { return m_timeline; }
 
-    // The pause between cycles (one second); tests shorten it.
+    // The length of a cycle (one second); tests shorten it.
     static std::atomic<unsigned> cycleMilliseconds;
     // A fixed seed for the candle draw (tests); 0 seeds from the clock.
     static std::atomic<unsigned> seed;
@@ -105,7 +124,7 @@ protected:
 
 private:
     // Waits up to the given time or until stop() is called.
-    void pause(unsigned milliseconds);
+    void pause(int64_t milliseconds);
 
     QObject* m_receiver;
     const std::atomic<bool>& m_running;
@@ -113,6 +132,7 @@ private:
     QMutex m_pauseMutex;
     QWaitCondition m_pauseCondition;
     TimeProcess m_timeline;
+    CyclePace m_pace;
 };
 
 } // namespace gms

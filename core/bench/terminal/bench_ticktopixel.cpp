@@ -10,29 +10,25 @@
 // the end of the first paint of the dealing window's position tree whose row
 // of that pair shows another profit (such a pair's profit moves with its own
 // price only; every price of the pair written before that paint counts as
-// shown). Run at the shipped cycle and at a 20 ms cycle, each in a process of
-// its own (the cycle is read when the replay module loads). The baseline of
-// each run: a plain widget's update() to the end of its paint, in the same
-// process.
+// shown). Beside them, without a goal: the same writes of the instrument of
+// the mini chart the dealing window's strip shows to the end of the first
+// paint of that chart begun after each (the chart module repaints on its own
+// rebuild, not on each price). Run at the shipped cycle and at a 20 ms cycle,
+// each in a process of its own (the cycle is read when the replay module
+// loads). The baseline of each run: a plain widget's update() to the end of
+// its paint, in the same process.
 //
 // FX_T2P_PRICES sets how many changed prices each run waits for in each half
 // (default 1000), FX_T2P_SECONDS the longest a run may take (default 1800: at
 // the shipped cycle the replayed prices change about once a second, and the
 // pairs held change far more seldom than all of them together, so the
 // position half ends there with fewer).
+#include "core/bench/terminal/dealer.h"
 #include "core/bench/terminal/terminalhost.h"
 
-#include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
-#include <QComboBox>
-#include <QDialog>
 #include <QElapsedTimer>
-#include <QKeyEvent>
-#include <QMetaObject>
-#include <QPushButton>
 #include <QSet>
-#include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -45,6 +41,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -76,10 +73,14 @@ struct Written
 std::mutex g_mutex;
 std::vector<Written> g_pending; // written, not yet seen painted
 std::vector<Written> g_heldPending; // of the pairs the position tree holds, not yet seen there
+std::vector<int64_t> g_chartPending; // of the strip chart's instrument, written before no chart paint yet
 QSet<QString> g_held; // the server's names of the pairs held
 std::map<std::string, std::string> g_lastPrice;
 std::map<QString, QString> g_shownName; // "EUR" -> "EUR/USD", from the server's instrument list
 std::atomic<int> g_quotePort{0};
+// The mini chart the dealing window's strip shows from the start: its first
+// instrument's, the server's "EUR".
+const QString kChartInstrument = QStringLiteral("EUR");
 
 std::vector<std::string> words(const std::string& line)
 {
@@ -130,6 +131,8 @@ void noteWrite(int fd, const char* bytes, size_t length, int64_t at)
         g_pending.push_back({QString::fromStdString(word[0]), std::atof(price.c_str()), at});
         if (g_held.contains(g_pending.back().name))
             g_heldPending.push_back(g_pending.back());
+        if (g_pending.back().name == kChartInstrument)
+            g_chartPending.push_back(at);
     }
 }
 
@@ -155,10 +158,14 @@ class Application : public QApplication
 public:
     using QApplication::QApplication;
     std::function<void(QObject*, int64_t)> painted;
+    // When the paint being reported began.
+    int64_t paintBegan = 0;
 
     bool notify(QObject* receiver, QEvent* event) override
     {
         const bool paint = event->type() == QEvent::Paint;
+        if (paint)
+            paintBegan = nowNs();
         const bool result = QApplication::notify(receiver, event);
         if (paint && painted)
             painted(receiver, nowNs());
@@ -201,18 +208,7 @@ double percentile(std::vector<double> values, double share)
 
 // ---- the position half ------------------------------------------------------
 
-QWidget* findWidget(const char* className, bool visibleOnly)
-{
-    for (QWidget* widget : QApplication::allWidgets())
-        if (widget->inherits(className) && (!visibleOnly || widget->isVisible()))
-            return widget;
-    return nullptr;
-}
-
-QTreeWidget* positionTree()
-{
-    return qobject_cast<QTreeWidget*>(findWidget("CPositionTree", true));
-}
+using fxbench::positionTree;
 
 // The server's name of a dollar pair from its row ("EUR for USD" -> "EUR",
 // "USD for JPY" -> "JPY"); empty for a cross, whose profit moves with two prices.
@@ -228,81 +224,20 @@ QString dollarPairOf(const QTreeWidgetItem* row)
     return QString();
 }
 
-void pressKey(QWidget* widget, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
+// ---- the chart --------------------------------------------------------------
 
-template <typename Done> bool waitFor(Done done, int milliseconds)
+// The strip's chart on screen, when the receiver is it or a part of it.
+bool isShownStripChart(QObject* receiver)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
+    for (QObject* object = receiver; object; object = object->parent())
+        if (object->inherits("CVGraphWidget")) {
+            auto* chart = static_cast<QWidget*>(object);
+            for (QWidget* up = chart->parentWidget(); up; up = up->parentWidget())
+                if (up->inherits("CListGraphArea"))
+                    return chart->isVisible();
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// The deal dialog's pair box, once the dialog shows.
-QComboBox* openDealDialog()
-{
-    QWidget* window = findWidget("CWidgetIdsStandart", false);
-    if (!window || !QMetaObject::invokeMethod(window, "ShowDealDlg"))
-        return nullptr;
-    QWidget* dialog = nullptr;
-    if (!waitFor([&dialog] { return (dialog = findWidget("BaseDeal", true)) != nullptr; }, 5000))
-        return nullptr;
-    for (QComboBox* box : dialog->findChildren<QComboBox*>())
-        if (box->currentText().contains(QStringLiteral(" vs. ")))
-            return box;
-    return nullptr;
-}
-
-// Deals the pair as a trader does: the deal dialog from the dealing window,
-// the pair chosen with the keyboard, the dialog's main button once a price
-// is there. The confirmation page is accepted by the caller's timer.
-bool dealPair(const QString& pair)
-{
-    QComboBox* pairs = openDealDialog();
-    if (!pairs)
-        return false;
-    pressKey(pairs, Qt::Key_Home);
-    for (int i = 0; i < pairs->count() && pairs->currentText() != pair; ++i)
-        pressKey(pairs, Qt::Key_Down);
-    if (pairs->currentText() != pair)
-        return false;
-    QWidget* dialog = pairs->window();
-    // The smallest trade, so that the account carries a position in each pair.
-    for (QSpinBox* amount : dialog->findChildren<QSpinBox*>())
-        if (amount->inherits("CQspinbox") && amount->isVisible()) {
-            amount->setFocus();
-            amount->selectAll();
-            pressKey(amount, Qt::Key_Delete);
-            for (const QChar digit : QString::number(amount->minimum())) {
-                QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(digit));
-                QApplication::sendEvent(amount, &key);
-            }
         }
-    QAbstractButton* button = nullptr;
-    for (QPushButton* candidate : dialog->findChildren<QPushButton*>())
-        if (candidate->inherits("CTevoFrame") && candidate->isDefault())
-            button = candidate;
-    if (!button || !waitFor([button] { return button->isEnabled(); }, 10000))
-        return false;
-    const int rows = positionTree() ? positionTree()->topLevelItemCount() : 0;
-    button->click();
-    // Dealt once the row is there and the confirmation page has gone.
-    const bool dealt = waitFor(
-        [rows] {
-            return positionTree() && positionTree()->topLevelItemCount() > rows && !QApplication::activeModalWidget();
-        },
-        10000);
-    return dealt;
+    return false;
 }
 
 int envInt(const char* name, int fallback)
@@ -333,6 +268,7 @@ int runCycle(int argc, char** argv, int cycleMs)
     int heldNeverShown = 0;
     std::vector<double> held; // the position half
     std::map<QString, QString> shownProfit; // pair -> its row's profit at the last paint
+    std::vector<double> charted; // the strip chart: each price to the end of the first paint begun after it
     const auto positionPainted = [&](QTreeWidget* tree, int64_t at) {
         std::lock_guard<std::mutex> lock(g_mutex);
         for (int row = 0; row < tree->topLevelItemCount(); ++row) {
@@ -362,6 +298,19 @@ int runCycle(int argc, char** argv, int cycleMs)
         auto* tree = viewport ? qobject_cast<QTreeWidget*>(viewport->parentWidget()) : nullptr;
         if (tree && tree->viewport() == viewport && tree->inherits("CPositionTree")) {
             positionPainted(tree, at);
+            return;
+        }
+        if (isShownStripChart(receiver)) {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            const int64_t began = application.paintBegan;
+            auto kept = g_chartPending.begin();
+            for (const int64_t written : g_chartPending) {
+                if (written < began)
+                    charted.push_back(double(at - written) / 1e6);
+                else
+                    *kept++ = written;
+            }
+            g_chartPending.erase(kept, g_chartPending.end());
             return;
         }
         if (!isQuoteTable(tree) || tree->viewport() != viewport)
@@ -413,13 +362,7 @@ int runCycle(int argc, char** argv, int cycleMs)
         return 1;
     }
     // Every trade confirmation page is accepted as soon as it shows.
-    QTimer confirmer;
-    QObject::connect(&confirmer, &QTimer::timeout, [] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->inherits("CMyConfirmDealPage") && widget->isVisible())
-                static_cast<QDialog*>(widget)->accept();
-    });
-    confirmer.start(20);
+    auto confirmer = std::make_unique<fxbench::ConfirmationAcceptor>();
     bool dealt = false;
     QElapsedTimer clock;
     clock.start();
@@ -428,20 +371,15 @@ int runCycle(int argc, char** argv, int cycleMs)
         if (!dealt && positionTree()) {
             dealt = true;
             // The trader deals through the deal dialog, not the order wizard.
-            for (QWidget* widget : QApplication::allWidgets())
-                if (widget->objectName() == QLatin1String("dealMenu"))
-                    for (QAction* action : widget->actions())
-                        if (action->text() == QLatin1String("don't use wizard") && !action->isChecked())
-                            action->trigger();
+            fxbench::useDealDialog();
             // One position in each pair quoted in dollars that the deal
             // dialog lists; a deal that does not come through ends the round.
             QStringList dollarPairs;
-            if (QComboBox* pairs = openDealDialog())
-                for (int i = 0; i < pairs->count(); ++i)
-                    if (pairs->itemText(i).endsWith(QLatin1String(" vs. USD")))
-                        dollarPairs << pairs->itemText(i);
+            for (const QString& pair : fxbench::dealablePairs())
+                if (pair.endsWith(QLatin1String(" vs. USD")))
+                    dollarPairs << pair;
             for (const QString& pair : dollarPairs)
-                if (!dealPair(pair)) {
+                if (!fxbench::dealPair(pair)) {
                     std::fprintf(stderr, "the deal of %s did not come through\n", qPrintable(pair));
                     break;
                 }
@@ -459,6 +397,9 @@ int runCycle(int argc, char** argv, int cycleMs)
         // A price no paint has shown for 10 s is not waited for.
         std::lock_guard<std::mutex> lock(g_mutex);
         const int64_t now = nowNs();
+        g_chartPending.erase(std::remove_if(g_chartPending.begin(), g_chartPending.end(),
+                                            [now](int64_t written) { return now - written > 10000000000LL; }),
+                             g_chartPending.end());
         const auto stale = std::remove_if(g_pending.begin(), g_pending.end(),
                                           [now](const Written& written) { return now - written.at > 10000000000LL; });
         neverShown += int(g_pending.end() - stale);
@@ -469,7 +410,7 @@ int runCycle(int argc, char** argv, int cycleMs)
         heldNeverShown += int(g_heldPending.end() - heldStale);
         g_heldPending.erase(heldStale, g_heldPending.end());
     }
-    confirmer.stop();
+    confirmer.reset();
     g_quotePort = 0;
     application.painted = nullptr;
 
@@ -518,6 +459,11 @@ int runCycle(int argc, char** argv, int cycleMs)
                 "  p90 %7.3f ms  p99 %7.3f ms  max %7.3f ms\n",
                 cycleMs, qPrintable(pairs.join(QLatin1Char(','))), held.size(), heldNeverShown, percentile(held, 0.5),
                 percentile(held, 0.9), percentile(held, 0.99), percentile(held, 1.0));
+    std::printf("cycle %5d ms: the dealing window's mini chart of %s, which repaints on the chart module's own "
+                "rebuild (no goal): %5zu changed prices to the end of the first paint begun after them  median %7.3f ms"
+                "  p90 %7.3f ms  p99 %7.3f ms  max %7.3f ms\n",
+                cycleMs, qPrintable(kChartInstrument), charted.size(), percentile(charted, 0.5),
+                percentile(charted, 0.9), percentile(charted, 0.99), percentile(charted, 1.0));
     std::fflush(stdout);
     // Two held pairs change a few hundred times in the longest run at the
     // shipped cycle: the position half fails the run only when it measured nothing.

@@ -198,6 +198,39 @@ private slots:
         QCOMPARE(runAll(timeline).prices.size(), 0);
     }
 
+    // The replay's pace over a run of cycles at a one-second cycle: each row
+    // gives the moments (ms) each cycle's work ended and the waits that must
+    // follow; -1 marks the replay stopped in between. An hour of cycles that
+    // each took a little longer than the cycle fell seconds behind the clock.
+    void cyclePace_data()
+    {
+        QTest::addColumn<QList<qint64>>("ends");
+        QTest::addColumn<QList<qint64>>("waits");
+        QTest::newRow("the work's time comes off the wait")
+            << QList<qint64>{0, 1030, 2005, 3999} << QList<qint64>{1000, 970, 995, 1};
+        QTest::newRow("late wake-ups do not add up")
+            << QList<qint64>{0, 1002, 2002, 3002, 4002} << QList<qint64>{1000, 998, 998, 998, 998};
+        QTest::newRow("a cycle already due runs at once")
+            << QList<qint64>{0, 1000, 3400, 3401} << QList<qint64>{1000, 1000, 0, 599};
+        QTest::newRow("a stall longer than a cycle starts a new grid, no burst")
+            << QList<qint64>{0, 1000, 4500, 5500} << QList<qint64>{1000, 1000, 1000, 1000};
+        QTest::newRow("a stopped replay starts a new grid")
+            << QList<qint64>{0, 1000, -1, 1700, 2750} << QList<qint64>{1000, 1000, -1, 1000, 950};
+    }
+    void cyclePace()
+    {
+        QFETCH(QList<qint64>, ends);
+        QFETCH(QList<qint64>, waits);
+        CyclePace pace;
+        for (int i = 0; i < ends.size(); ++i) {
+            if (ends[i] < 0) {
+                pace.reset();
+                continue;
+            }
+            QCOMPARE(qint64(pace.waitAfterCycle(ends[i], 1000)), waits[i]);
+        }
+    }
+
     // The start, the end of data and the user's two answers.
     void endOfData_data()
     {

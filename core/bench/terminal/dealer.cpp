@@ -1,0 +1,117 @@
+#include "core/bench/terminal/dealer.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+namespace fxbench {
+
+QWidget* findWidget(const char* className, bool visibleOnly)
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->inherits(className) && (!visibleOnly || widget->isVisible()))
+            return widget;
+    return nullptr;
+}
+
+QTreeWidget* positionTree()
+{
+    return qobject_cast<QTreeWidget*>(findWidget("CPositionTree", true));
+}
+
+void pressKey(QWidget* widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+QComboBox* openDealDialog()
+{
+    QWidget* window = findWidget("CWidgetIdsStandart", false);
+    if (!window || !QMetaObject::invokeMethod(window, "ShowDealDlg"))
+        return nullptr;
+    QWidget* dialog = nullptr;
+    if (!waitFor([&dialog] { return (dialog = findWidget("BaseDeal", true)) != nullptr; }, 5000))
+        return nullptr;
+    for (QComboBox* box : dialog->findChildren<QComboBox*>())
+        if (box->currentText().contains(QStringLiteral(" vs. ")))
+            return box;
+    return nullptr;
+}
+
+void useDealDialog()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == QLatin1String("dealMenu"))
+            for (QAction* action : widget->actions())
+                if (action->text() == QLatin1String("don't use wizard") && !action->isChecked())
+                    action->trigger();
+}
+
+QStringList dealablePairs()
+{
+    QStringList pairs;
+    if (QComboBox* box = openDealDialog())
+        for (int i = 0; i < box->count(); ++i)
+            pairs << box->itemText(i);
+    return pairs;
+}
+
+bool dealPair(const QString& pair)
+{
+    QComboBox* pairs = openDealDialog();
+    if (!pairs)
+        return false;
+    pressKey(pairs, Qt::Key_Home);
+    for (int i = 0; i < pairs->count() && pairs->currentText() != pair; ++i)
+        pressKey(pairs, Qt::Key_Down);
+    if (pairs->currentText() != pair)
+        return false;
+    QWidget* dialog = pairs->window();
+    // The smallest trade: the position is there to be carried, not to win.
+    for (QSpinBox* amount : dialog->findChildren<QSpinBox*>())
+        if (amount->inherits("CQspinbox") && amount->isVisible()) {
+            amount->setFocus();
+            amount->selectAll();
+            pressKey(amount, Qt::Key_Delete);
+            for (const QChar digit : QString::number(amount->minimum())) {
+                QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(digit));
+                QApplication::sendEvent(amount, &key);
+            }
+        }
+    QAbstractButton* button = nullptr;
+    for (QPushButton* candidate : dialog->findChildren<QPushButton*>())
+        if (candidate->inherits("CTevoFrame") && candidate->isDefault())
+            button = candidate;
+    if (!button || !waitFor([button] { return button->isEnabled(); }, 10000))
+        return false;
+    const int rows = positionTree() ? positionTree()->topLevelItemCount() : 0;
+    button->click();
+    // Dealt once the row is there and the confirmation page has gone.
+    return waitFor(
+        [rows] {
+            return positionTree() && positionTree()->topLevelItemCount() > rows && !QApplication::activeModalWidget();
+        },
+        10000);
+}
+
+ConfirmationAcceptor::ConfirmationAcceptor()
+{
+    QObject::connect(&m_timer, &QTimer::timeout, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("CMyConfirmDealPage") && widget->isVisible())
+                static_cast<QDialog*>(widget)->accept();
+    });
+    m_timer.start(20);
+}
+
+} // namespace fxbench
