@@ -5,6 +5,8 @@
 // keys. Only the file choosers are answered by the test; every other box
 // and dialog runs its own nested loop and is clicked from inside it. After
 // each step the gallery grabs the windows that appeared and checks them.
+// The session after the close is the staged program as a process in the
+// same folders.
 #include "core/app/core.h"
 #include "core/folders/userdirectorymanager.h"
 #include "core/i18n/translator.h"
@@ -30,11 +32,13 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -224,6 +228,24 @@ QString pictureFolder()
 {
     return QStringLiteral(FX_WALK_PICTURES);
 }
+
+bool install(const QString& from, const QString& to)
+{
+    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A splitter's handle dragged with the mouse by dy pixels.
+void dragHandle(QSplitter* splitter, int dy)
+{
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint from(handle->width() / 2, handle->height() / 2);
+    const QPoint to = from + QPoint(0, dy);
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(handle->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+}
 } // namespace
 
 class TestWalk : public QObject
@@ -244,6 +266,11 @@ class TestWalk : public QObject
     QElapsedTimer stepTime;
     const QString account = QStringLiteral("DB123456");
     const QString password = QStringLiteral("walk-secret-7Q");
+    // The layout the user left when closing, for the next session.
+    QString linePrice;
+    QRect savedFrame;
+    QList<int> savedPanels, savedDealing;
+    int savedCentral = 0;
 
     QString root() const { return env->Path() + "/root"; }
     QString etc() const { return root() + "/share/apps/quarneforex/etc"; }
@@ -420,6 +447,24 @@ class TestWalk : public QObject
             for (QWidget* chart : strip->findChildren<QWidget*>())
                 if (chart->inherits("CVGraphWidget") && chart->isVisible())
                     return chart;
+        return nullptr;
+    }
+    // The main window's splitter holds the dealing panel above the news
+    // panel; the dealing window's own splitter holds its position form above
+    // the mini-chart strip.
+    QSplitter* panelSplitter()
+    {
+        for (QSplitter* splitter : visibleOf<QSplitter>(window))
+            for (QWidget* child : splitter->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (child->inherits("CIdsData"))
+                    return splitter;
+        return nullptr;
+    }
+    QSplitter* dealingSplitter()
+    {
+        for (QSplitter* splitter : visibleOf<QSplitter>(window))
+            if (splitter->parentWidget() && splitter->parentWidget()->inherits("CWidgetIdsStandart"))
+                return splitter;
         return nullptr;
     }
     static QScrollBar* scrollBarOf(QWidget* chart)
@@ -799,6 +844,7 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT((row = rowOfTip(chart, lineName, &tip)) >= 0, qPrintable(tip), kStepBound);
         const QString price = priceOf(tip);
         QVERIFY2(price.contains(QRegularExpression(QStringLiteral("^\\d+\\.\\d+$"))), qPrintable(tip));
+        linePrice = price;
         QScrollBar* bar = scrollBarOf(chart);
         QAbstractButton* lock = nullptr;
         for (QAbstractButton* button : chart->findChildren<QAbstractButton*>())
@@ -1116,19 +1162,136 @@ private slots:
         QVERIFY(window && window->isVisible());
     }
 
-    // 10. Closing: the question about open positions, the game mode's
-    // servers stopped and their ports free, the settings written. (A second
-    // start is a new process: the process test.)
+    // 9. A workspace. The tool bar and menus have no Open, Save or Save As:
+    // the close question saves the workspace into the start workspace of
+    // the "desktops" folder, and the next start opens it. First the layout
+    // is changed as a user changes it: the window moved and resized,
+    // the splitter between the dealing and news panels and the dealing
+    // window's own splitter dragged; the chart's horizontal line is still on.
+    void workspaceLayoutChanged()
+    {
+        window->move(24, 16);
+        window->resize(1240, 900);
+        QTRY_VERIFY_WITH_TIMEOUT(window->size() == QSize(1240, 900) && window->pos() == QPoint(24, 16), kStepBound);
+        QSplitter* panels = panelSplitter();
+        QSplitter* dealing = dealingSplitter();
+        QVERIFY(panels && dealing);
+        // A drag the parts' least sizes stop in one direction goes the other.
+        // The new division lies well away from the old one, so that a
+        // division not restored cannot pass for a restored one.
+        const auto dragged = [](QSplitter* splitter, int dy) {
+            const int before = splitter->sizes().value(0);
+            dragHandle(splitter, dy);
+            if (qAbs(splitter->sizes().value(0) - before) < 20)
+                dragHandle(splitter, -dy);
+            return qAbs(splitter->sizes().value(0) - before) >= 20;
+        };
+        QVERIFY2(dragged(panels, 70), qPrintable(QString::number(panels->sizes().value(0))));
+        QVERIFY2(dragged(dealing, -45), qPrintable(QString::number(dealing->sizes().value(0))));
+        savedFrame = QRect(window->pos(), window->size());
+        savedPanels = panels->sizes();
+        savedDealing = dealing->sizes();
+        savedCentral = window->centralWidget()->height();
+        QWidget* chart = shownChart();
+        QVERIFY(chart && !linePrice.isEmpty());
+        QString tip;
+        QVERIFY2(rowOfTip(chart, QStringLiteral("Horizontal line"), &tip) >= 0 && tip.contains(linePrice),
+                 qPrintable(tip));
+        qInfo() << "left" << savedFrame << "panels" << savedPanels << "dealing" << savedDealing << "central"
+                << savedCentral << "line at" << linePrice;
+        pictures(QStringLiteral("workspace-layout"));
+    }
+
+    // 10. Closing: the question about open positions and the changed
+    // workspace, answered Yes, saves the workspace; the game mode's servers
+    // stopped and their ports free, the settings written.
     void closeAndStartAgain()
     {
+        const QString workspace = userFolder() + "/desktops/quarneDesk.vqd";
+        QVERIFY(!QFileInfo::exists(workspace));
+        const int shown = dialogs->shown.size();
+        const int asked = dialogs->fileQuestions.size();
         window->close();
         QTRY_VERIFY2_WITH_TIMEOUT(window.isNull() || !window->isVisible(), qPrintable(dialogs->shown.join('|')),
                                   kStepBound);
+        QVERIFY2(dialogs->shown.mid(shown).join('|').contains(QStringLiteral("Are you sure?")),
+                 qPrintable(dialogs->shown.mid(shown).join('|')));
+        // Only the file chooser is a seam, and a plain workspace needs none.
+        QCOMPARE(dialogs->fileQuestions.mid(asked), QStringList());
         stopCore();
         for (quint16 port : {gameDealer, gameData, quotePort, newsPort})
             QVERIFY2(bindable(port), qPrintable(QString::number(port)));
         QVERIFY(QFileInfo::exists(userFolder() + "/etc/mainWindow.vsd"));
+        QVERIFY(QFileInfo::exists(workspace));
         afterTheWalk();
+    }
+
+    // 9 and 10. A new session in the same folders, the staged program as a
+    // process: it opens the saved workspace by itself, and a driver in its
+    // module folder notes the layout it finds and closes the window. The
+    // window's place and size come from the workspace; the splitters come
+    // from the settings written at the close. The mini charts of the strip
+    // are made anew by every session and keep no drawing across it.
+    void workspaceInANewSession()
+    {
+        QVERIFY(!core && savedFrame.isValid());
+        QVERIFY(QDir().mkpath(root() + "/bin"));
+        QVERIFY(install(qEnvironmentVariable("FX_CORE_BINARY"), root() + "/bin/tradeterm"));
+        QVERIFY(install(qEnvironmentVariable("FX_FIXTURE_DIR") + "/libfxfix_workspacedriver.so",
+                        root() + "/lib/quarneforex/libfxfix_workspacedriver.so"));
+        // The configuration the first session made lists the staged modules
+        // only; made anew from the module folder, it takes the driver too.
+        QVERIFY(QFile::remove(userFolder() + "/etc/QuarneForex.xml"));
+        QProcess terminal;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), env->Home());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        terminal.setProcessEnvironment(environment);
+        terminal.setWorkingDirectory(env->WorkFolder());
+        terminal.setProcessChannelMode(QProcess::ForwardedChannels);
+        terminal.start(root() + "/bin/tradeterm", QStringList());
+        QVERIFY(terminal.waitForStarted(kStepBound));
+        QFile notes(env->WorkFolder() + "/workspacedriver.txt");
+        if (!terminal.waitForFinished(4 * kStepBound)) {
+            terminal.kill();
+            terminal.waitForFinished(kStepBound);
+        }
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        const QString noted = QString::fromUtf8(notes.readAll());
+        qInfo().noquote() << "the new session:\n" + noted;
+        QCOMPARE(terminal.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(terminal.exitCode(), 0);
+        const auto line = [&noted](const QString& key) {
+            for (const QString& text : noted.split('\n'))
+                if (text.startsWith(key + ' '))
+                    return text.mid(key.size() + 1);
+            return QString();
+        };
+        // The status bar's height follows what it shows (the account of the
+        // session, or none): the splitters share the rows it gives or takes,
+        // and each part keeps its size within them.
+        const int rows = qAbs(line(QStringLiteral("central")).toInt() - savedCentral);
+        QVERIFY2(rows <= 4, qPrintable(noted));
+        const auto near = [&line, rows](const QString& key, const QList<int>& saved) {
+            const QStringList parts = line(key).split(' ', Qt::SkipEmptyParts);
+            if (parts.size() != saved.size())
+                return false;
+            for (int i = 0; i < parts.size(); ++i)
+                if (qAbs(parts[i].toInt() - saved[i]) > rows)
+                    return false;
+            return true;
+        };
+        QVERIFY2(line(QStringLiteral("workspace")).endsWith(QStringLiteral("/desktops/quarneDesk.vqd")),
+                 qPrintable(noted));
+        QCOMPARE(line(QStringLiteral("geometry")), QString("%1 %2 %3 %4 state 0")
+                                                         .arg(savedFrame.x())
+                                                         .arg(savedFrame.y())
+                                                         .arg(savedFrame.width())
+                                                         .arg(savedFrame.height()));
+        QVERIFY2(near(QStringLiteral("panels"), savedPanels), qPrintable(noted));
+        QVERIFY2(near(QStringLiteral("dealing"), savedDealing), qPrintable(noted));
+        // The shown mini chart is there again, without the line.
+        QVERIFY2(noted.contains(QStringLiteral("\nlines\n")), qPrintable(noted));
     }
 };
 
