@@ -6,7 +6,8 @@
 // and dialog runs its own nested loop and is clicked from inside it. After
 // each step the gallery grabs the windows that appeared and checks them.
 // The session after the close is the staged program as a process in the
-// same folders.
+// same folders. Run as tst_gallery, the walk also opens every entry of the
+// tool bar and menus once before the close.
 #include "core/app/core.h"
 #include "core/folders/userdirectorymanager.h"
 #include "core/i18n/translator.h"
@@ -224,9 +225,16 @@ QAction* actionByText(const QList<QAction*>& actions, const QString& text)
     return nullptr;
 }
 
+// The same walk runs twice: as tst_walk, and as tst_gallery with the tour of
+// every tool-bar and menu entry after it; each keeps its own pictures.
+bool withTheTour()
+{
+    return qEnvironmentVariableIntValue("FX_WALK_GALLERY") == 1;
+}
+
 QString pictureFolder()
 {
-    return QStringLiteral(FX_WALK_PICTURES);
+    return withTheTour() ? QStringLiteral(FX_GALLERY_PICTURES) : QStringLiteral(FX_WALK_PICTURES);
 }
 
 bool install(const QString& from, const QString& to)
@@ -1100,6 +1108,8 @@ private slots:
     // plug-ins is their own).
     void galleryOfTheToolBarAndMenus()
     {
+        if (!withTheTour())
+            QSKIP("The tour of the tool bar and menus runs as tst_gallery.");
         dialogs->cancelAll = true;
         const QStringList skipped = {QStringLiteral("Exit"),           QStringLiteral("Close session"),
                                      QStringLiteral("Work offline"),   QStringLiteral("Trading Rules"),
