@@ -9,16 +9,22 @@
 // same folders. Run as tst_gallery, the walk also opens every entry of the
 // tool bar and menus once before the close.
 #include "core/app/core.h"
+#include "core/bus/interfacemodule.h"
 #include "core/folders/userdirectorymanager.h"
 #include "core/i18n/translator.h"
 #include "core/testing/xercesscope.h"
 #include "core/tests/terminal/gallery.h"
 #include "modkit/gui/dialogprovider.h"
+#include "modkit/module/interfacekey.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/corerecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/testing/freeport.h"
 #include "modkit/testing/testenvironment.h"
+#include "modules/replaydealing/accounts.h"
+#include "modules/replaydealing/gmdealingmodule.h"
+#include "modules/replaydealing/mainworker.h"
+#include "modules/replaydealing/positionbook.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -51,6 +57,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -474,6 +481,54 @@ class TestWalk : public QObject
             if (splitter->parentWidget() && splitter->parentWidget()->inherits("CWidgetIdsStandart"))
                 return splitter;
         return nullptr;
+    }
+    // The live positions in the game-mode dealer's own books, read as the
+    // dealer's tests read them: the dealer plug-in runs in this process, and
+    // the object behind its interface is the module.
+    std::vector<gmdealer::CPositionNlf> dealerPositions()
+    {
+        std::vector<gmdealer::CPositionNlf> positions;
+        auto* handle = static_cast<CInterfaceModule*>(fx::FindInterface(
+            &SendMessageCallback, core.get(), iface::GameDealing, iface::OwnerTolmar, iface::GameDealingObject));
+        auto* dealer = handle ? static_cast<CGmDealingModule*>(handle->object) : nullptr;
+        if (!dealer || !dealer->server())
+            return positions;
+        const main_client::CListMainclient& accounts = dealer->server()->accounts();
+        for (int i = 0; i < accounts.count(); ++i)
+            if (const main_client::CMainClient* account = accounts.at(i))
+                for (const gmdealer::CPositionNlf& position : account->FillListPosition())
+                    if (position.isLive())
+                        positions.push_back(position);
+        return positions;
+    }
+    // One line per live position at the dealer: amount and rate, and the
+    // take-profit in money when asked for.
+    QStringList dealerBook(bool withTakeProfit = false)
+    {
+        QStringList lines;
+        for (const gmdealer::CPositionNlf& position : dealerPositions()) {
+            QString line = QString("%1 at %2")
+                               .arg(qAbs(position.amount))
+                               .arg(position.rate / std::pow(10.0, position.digits), 0, 'f', position.digits);
+            if (withTakeProfit)
+                line += " take-profit " + (position.profitFlag ? QString::number(position.profitLimit / 100.0, 'f', 2)
+                                                               : QStringLiteral("none"));
+            lines << line;
+        }
+        lines.sort();
+        return lines;
+    }
+    // The same from the position form's rows.
+    QStringList formBook()
+    {
+        QStringList lines;
+        if (QTreeWidget* tree = positionTree())
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* row = tree->topLevelItem(i);
+                lines << row->text(1).remove(',').trimmed() + " at " + row->text(3).trimmed();
+            }
+        lines.sort();
+        return lines;
     }
     static QScrollBar* scrollBarOf(QWidget* chart)
     {
@@ -954,6 +1009,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(confirmations(), before + 1, kStepBound);
         QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), 1, kStepBound);
         QCOMPARE(tree->topLevelItem(0)->text(2), QStringLiteral("EUR for USD"));
+        QCOMPARE(dealerBook().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(dealerBook(), formBook(), kStepBound);
         QTRY_VERIFY_WITH_TIMEOUT(!visibleDialogOf("BaseDeal"), kStepBound);
         QCOMPARE(confirmations(), before + 1);
         pictures(QStringLiteral("instant-deal-done"));
@@ -1023,6 +1080,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!visibleDialogOf("CMyQuarneDeal"), kStepBound);
         QCOMPARE(confirmations(), before + 1);
         QVERIFY2(positionRows().join('\n').contains(QStringLiteral("GBP for USD")), qPrintable(positionRows().join('\n')));
+        // Both deals at the dealer, at the rates the form shows.
+        QCOMPARE(dealerBook().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(dealerBook(), formBook(), kStepBound);
         pictures(QStringLiteral("request-quote-done"));
     }
 
@@ -1070,6 +1130,8 @@ private slots:
         int open = rowOfTip(chart, position, &tip);
         QVERIFY2(open > row, qPrintable(tip));
         QVERIFY2(positionRows().join('\n').contains(QStringLiteral("$ 5,000.00")), qPrintable(positionRows().join('\n')));
+        QVERIFY2(dealerBook(true).join('|').contains(QStringLiteral("take-profit 5000.00")),
+                 qPrintable(dealerBook(true).join('|')));
         pictures(QStringLiteral("take-profit-line"));
 
         QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(chart->width() / 4, row + 4));
@@ -1087,6 +1149,9 @@ private slots:
         // nearer limit shows as a narrower gap above the position's line.
         QTRY_VERIFY2_WITH_TIMEOUT(positionRows().join('\n').contains(QStringLiteral("$ 1,000.00")),
                                   qPrintable(positionRows().join('\n')), kStepBound);
+        // The changed limit is the dealer's: its confirmation came from there.
+        QCOMPARE(dealerBook(true).filter(QStringLiteral("take-profit 1000.00")).size(), 1);
+        QCOMPARE(dealerBook(true).filter(QStringLiteral("take-profit 5000.00")).size(), 0);
         int moved = -1;
         QTRY_VERIFY2_WITH_TIMEOUT((moved = rowOfTip(chart, takeProfit, &tip)) >= 0 && tip.contains(QStringLiteral("1000.00")),
                                   qPrintable(tip), kStepBound);
