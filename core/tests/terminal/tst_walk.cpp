@@ -1365,6 +1365,8 @@ private slots:
                                                          .arg(savedFrame.height()));
         QVERIFY2(near(QStringLiteral("panels"), savedPanels), qPrintable(noted));
         QVERIFY2(near(QStringLiteral("dealing"), savedDealing), qPrintable(noted));
+        // The deal dialog rather than the wizard, as chosen before the deals.
+        QCOMPARE(line(QStringLiteral("deals")), QStringLiteral("[don't use wizard]"));
         // The shown mini chart is there again, without the line.
         QVERIFY2(noted.contains(QStringLiteral("\nlines\n")), qPrintable(noted));
     }
