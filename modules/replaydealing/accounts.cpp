@@ -360,8 +360,15 @@ void CMainClient::ChangePosition(gmdealer::CPositionNlf& change, gmdealer::ntPos
         AddPosition(change, comm);
         return;
     }
+    // Both amounts lie within the largest, so their sum fits. A position
+    // grown past the largest is refused like any other beyond its margin:
+    // money from a quote far out of range could pay that margin, and the
+    // next sum would wrap.
+    const int64_t total = live->amount + change.amount;
+    if (total > gmdealer::kLargestAmount || total < -gmdealer::kLargestAmount)
+        throw gmdealer::ShortageDepoException("Add position");
     // Nothing would be left to average: the change is a close.
-    if (live->amount + change.amount == 0) {
+    if (total == 0) {
         DeletePosition(change, comm);
         return;
     }

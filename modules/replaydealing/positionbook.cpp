@@ -48,8 +48,7 @@ void limitFromMoney(double value, uint8_t& flag, int64_t& hundredths)
 // still fit: far beyond any margin, so such a deal is refused, not wrapped.
 int64_t boundedAmount(int64_t amount)
 {
-    constexpr int64_t kLargest = int64_t(1) << 60;
-    return std::max(-kLargest, std::min(kLargest, amount));
+    return std::max(-kLargestAmount, std::min(kLargestAmount, amount));
 }
 
 double money(uint8_t flag, int64_t hundredths)

@@ -32,6 +32,10 @@ bool minusOneWithTolerance(float a);
 // range beyond it.
 int64_t DecimalToINT64(double x);
 
+// The largest amount a deal or a position holds, either sign: far beyond any
+// margin, and small enough that the sum of two such amounts still fits.
+inline constexpr int64_t kLargestAmount = int64_t(1) << 60;
+
 // What the book and the account need of their dealer: the instruments,
 // the commission, the dead-position numbers and the clock.
 class BookEnvironment

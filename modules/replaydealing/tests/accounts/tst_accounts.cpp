@@ -54,6 +54,8 @@ private slots:
     void instantDealAtTheGivenPrice();
     void amountsBeyondAnyMarginAreRefused_data();
     void amountsBeyondAnyMarginAreRefused();
+    void positionNeverGrowsPastTheLargestAmount_data();
+    void positionNeverGrowsPastTheLargestAmount();
     void balanceChange_data();
     void balanceChange();
     void dealType_data();
@@ -447,6 +449,58 @@ void tst_Accounts::amountsBeyondAnyMarginAreRefused()
     QVERIFY_EXCEPTION_THROWN(account->AddPosition(quoted, comm), ShortageDepoException);
     QCOMPARE(account->history().count(), rows);
     QCOMPARE(account->getDepo(), 5000.0);
+}
+
+// A quote far out of range can give an account the money for any margin;
+// a position still stops at the largest amount the book keeps, past which
+// the next sum of two amounts would wrap.
+void tst_Accounts::positionNeverGrowsPastTheLargestAmount_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<qint64>("sign");
+    QTest::newRow("second opening, bought") << 0 << qint64(1);
+    QTest::newRow("second opening, sold") << 0 << qint64(-1);
+    QTest::newRow("change, bought") << 1 << qint64(1);
+    QTest::newRow("change, sold") << 1 << qint64(-1);
+}
+
+void tst_Accounts::positionNeverGrowsPastTheLargestAmount()
+{
+    QFETCH(int, operation);
+    QFETCH(qint64, sign);
+    BookFixture fixture;
+    auto account = fixture.account();
+    ntPositionConfirmComm comm;
+    CPositionNlf pound = fixture.position(GBPUSD, 1.0, 15000.0f);
+    account->AddPosition(pound, comm);
+    fixture.quote(GBPUSD, 1.0e30f);
+    account->CheckForQuote(fixture.item(GBPUSD));
+    QVERIFY(account->GetFreeMoney() + account->GetProfit() > 1.0e20f);
+
+    wire::InstantExecuteInfo deal;
+    deal.operation = 0;
+    deal.instrumentId = EURUSD;
+    deal.amount = sign * kLargestAmount;
+    account->InstantExecute(deal, 13000, comm);
+    CPositionNlf live;
+    QVERIFY(account->GetPosition(EURUSD, live));
+    QCOMPARE(qint64(live.amount), sign * kLargestAmount);
+    const int rows = account->history().count();
+    const double balance = account->getDepo();
+    deal.operation = uint8_t(operation);
+    for (const qint64 more : {qint64(1), qint64(kLargestAmount), std::numeric_limits<qint64>::max()}) {
+        deal.amount = sign * more;
+        QVERIFY_EXCEPTION_THROWN(account->InstantExecute(deal, 13000, comm), ShortageDepoException);
+        QVERIFY(account->GetPosition(EURUSD, live));
+        QCOMPARE(qint64(live.amount), sign * kLargestAmount);
+    }
+    QCOMPARE(account->history().count(), rows);
+    QCOMPARE(account->getDepo(), balance);
+    // Back from the largest amount still works.
+    deal.amount = -sign * 10000;
+    account->InstantExecute(deal, 13000, comm);
+    QVERIFY(account->GetPosition(EURUSD, live));
+    QCOMPARE(qint64(live.amount), sign * (kLargestAmount - 10000));
 }
 
 void tst_Accounts::balanceChange_data()
