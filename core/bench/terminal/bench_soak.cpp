@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMouseEvent>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
@@ -197,29 +196,6 @@ QWidget* visibleWidget(const char* className)
     return fxbench::findWidget(className, true);
 }
 
-void click(QWidget* widget)
-{
-    const QPoint middle = widget->rect().center();
-    QMouseEvent press(QEvent::MouseButtonPress, middle, widget->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, middle, widget->mapToGlobal(middle), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
-
-// The strip's instrument buttons, in their order.
-QList<QWidget*> chartButtons()
-{
-    QList<QWidget*> buttons;
-    if (QWidget* strip = visibleWidget("CListGraphArea"))
-        for (QWidget* child : strip->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (child->inherits("CGraphButton"))
-                buttons << child;
-    std::sort(buttons.begin(), buttons.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
-    return buttons;
-}
-
 const char* verdict(bool met)
 {
     return met ? "met" : "MISSED";
@@ -279,7 +255,7 @@ int main(int argc, char** argv)
         missing = "the quote table";
     else if (!visibleWidget("fx_news::CNewsListView"))
         missing = "the news panel";
-    else if (chartButtons().size() < 2 || !visibleWidget("CListGraphArea"))
+    else if (fxbench::chartButtons().size() < 2 || !visibleWidget("CListGraphArea"))
         missing = "the mini charts";
     if (missing) {
         for (QWidget* widget : QApplication::allWidgets())
@@ -297,7 +273,7 @@ int main(int argc, char** argv)
     int shownChart = 0;
     QTimer charts;
     QObject::connect(&charts, &QTimer::timeout, [&shownChart] {
-        const QList<QWidget*> buttons = chartButtons();
+        const QList<QWidget*> buttons = fxbench::chartButtons();
         if (buttons.size() < 2)
             return;
         QWidget* strip = buttons[0]->parentWidget();
@@ -309,7 +285,7 @@ int main(int argc, char** argv)
         };
         QWidget* before = shown();
         shownChart = 1 - shownChart;
-        click(buttons[shownChart]);
+        fxbench::click(buttons[shownChart]);
         if (shown() == before)
             std::printf("the strip's button %d did not change the chart shown\n", shownChart + 1);
     });

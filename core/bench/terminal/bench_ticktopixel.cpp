@@ -10,13 +10,18 @@
 // the end of the first paint of the dealing window's position tree whose row
 // of that pair shows another profit (such a pair's profit moves with its own
 // price only; every price of the pair written before that paint counts as
-// shown). Beside them, without a goal: the same writes of the instrument of
-// the mini chart the dealing window's strip shows to the end of the first
-// paint of that chart begun after each (the chart module repaints on its own
-// rebuild, not on each price). Run at the shipped cycle and at a 20 ms cycle,
-// each in a process of its own (the cycle is read when the replay module
-// loads). The baseline of each run: a plain widget's update() to the end of
-// its paint, in the same process.
+// shown). Beside them, without a goal: the same writes of EUR, the first
+// instrument of the dealing window's mini-chart strip, to the end of the
+// first paint of EUR's chart begun after each, and to the end of the first
+// such paint that changed the chart's pixels (the chart repaints at once and
+// marks the new price on its scale; its line takes the new point only on the
+// chart module's one-second rebuild).
+// A deal shows the dealt pair's chart in the strip: once the deals are done
+// the benchmark presses EUR's button again, and prices written before EUR's
+// chart shows again are not counted. Run at the shipped cycle and at a
+// 20 ms cycle, each in a process of its own (the cycle is read when the
+// replay module loads). The baseline of each run: a plain widget's update()
+// to the end of its paint, in the same process.
 //
 // FX_T2P_PRICES sets how many changed prices each run waits for in each half
 // (default 1000), FX_T2P_SECONDS the longest a run may take (default 1800: at
@@ -27,7 +32,10 @@
 #include "core/bench/terminal/terminalhost.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
@@ -74,12 +82,13 @@ std::mutex g_mutex;
 std::vector<Written> g_pending; // written, not yet seen painted
 std::vector<Written> g_heldPending; // of the pairs the position tree holds, not yet seen there
 std::vector<int64_t> g_chartPending; // of the strip chart's instrument, written before no chart paint yet
+std::vector<int64_t> g_chartDrawnPending; // the same, written before no paint that changed the chart
 QSet<QString> g_held; // the server's names of the pairs held
 std::map<std::string, std::string> g_lastPrice;
 std::map<QString, QString> g_shownName; // "EUR" -> "EUR/USD", from the server's instrument list
 std::atomic<int> g_quotePort{0};
-// The mini chart the dealing window's strip shows from the start: its first
-// instrument's, the server's "EUR".
+// The mini chart of the dealing window's first strip button, shown from
+// the start: the server's "EUR".
 const QString kChartInstrument = QStringLiteral("EUR");
 
 std::vector<std::string> words(const std::string& line)
@@ -131,8 +140,10 @@ void noteWrite(int fd, const char* bytes, size_t length, int64_t at)
         g_pending.push_back({QString::fromStdString(word[0]), std::atof(price.c_str()), at});
         if (g_held.contains(g_pending.back().name))
             g_heldPending.push_back(g_pending.back());
-        if (g_pending.back().name == kChartInstrument)
+        if (g_pending.back().name == kChartInstrument) {
             g_chartPending.push_back(at);
+            g_chartDrawnPending.push_back(at);
+        }
     }
 }
 
@@ -158,6 +169,7 @@ class Application : public QApplication
 public:
     using QApplication::QApplication;
     std::function<void(QObject*, int64_t)> painted;
+    std::function<void(QObject*)> shown;
     // When the paint being reported began.
     int64_t paintBegan = 0;
 
@@ -169,6 +181,8 @@ public:
         const bool result = QApplication::notify(receiver, event);
         if (paint && painted)
             painted(receiver, nowNs());
+        if (event->type() == QEvent::Show && shown)
+            shown(receiver);
         return result;
     }
 };
@@ -226,18 +240,48 @@ QString dollarPairOf(const QTreeWidgetItem* row)
 
 // ---- the chart --------------------------------------------------------------
 
-// The strip's chart on screen, when the receiver is it or a part of it.
-bool isShownStripChart(QObject* receiver)
+// The chart the strip shows now, null when none.
+QWidget* shownStripChart()
 {
-    for (QObject* object = receiver; object; object = object->parent())
-        if (object->inherits("CVGraphWidget")) {
-            auto* chart = static_cast<QWidget*>(object);
-            for (QWidget* up = chart->parentWidget(); up; up = up->parentWidget())
-                if (up->inherits("CListGraphArea"))
-                    return chart->isVisible();
-            return false;
-        }
+    QWidget* strip = fxbench::findWidget("CListGraphArea", true);
+    if (!strip)
+        return nullptr;
+    for (QWidget* chart : strip->findChildren<QWidget*>())
+        if (chart->inherits("CVGraphWidget") && chart->isVisible())
+            return chart;
+    return nullptr;
+}
+
+// Shows EUR's chart as the trader does, with its strip button; null when
+// the strip or the chart does not show.
+QWidget* showChartInstrument()
+{
+    const QList<QWidget*> buttons = fxbench::chartButtons();
+    if (buttons.isEmpty())
+        return nullptr;
+    fxbench::click(buttons.first());
+    return shownStripChart();
+}
+
+bool isPartOf(QObject* receiver, const QWidget* chart)
+{
+    for (QObject* object = receiver; object && chart; object = object->parent())
+        if (object == chart)
+            return true;
     return false;
+}
+
+// The chart's pixels as its own paint left them in its window's backing
+// store (the offscreen platform keeps it as an image); null elsewhere.
+QImage chartPixels(QWidget* chart)
+{
+    QBackingStore* store = chart->window()->backingStore();
+    const auto* image = store ? dynamic_cast<const QImage*>(store->paintDevice()) : nullptr;
+    if (!image)
+        return QImage();
+    const qreal ratio = image->devicePixelRatio();
+    const QPoint at = chart->mapTo(chart->window(), QPoint(0, 0));
+    return image->copy(QRect(at * ratio, chart->size() * ratio));
 }
 
 int envInt(const char* name, int fallback)
@@ -268,7 +312,14 @@ int runCycle(int argc, char** argv, int cycleMs)
     int heldNeverShown = 0;
     std::vector<double> held; // the position half
     std::map<QString, QString> shownProfit; // pair -> its row's profit at the last paint
-    std::vector<double> charted; // the strip chart: each price to the end of the first paint begun after it
+    std::vector<double> charted; // EUR's chart: each price to the end of the first paint begun after it
+    std::vector<double> drawn; // and to the end of the first paint begun after it that changed the chart
+    int chartNeverShown = 0;
+    int chartNeverDrawn = 0;
+    QPointer<QWidget> chart = showChartInstrument();
+    bool chartSeen = !chart.isNull();
+    QImage chartShown; // the chart's pixels after its last paint
+    bool pixelsRead = true;
     const auto positionPainted = [&](QTreeWidget* tree, int64_t at) {
         std::lock_guard<std::mutex> lock(g_mutex);
         for (int row = 0; row < tree->topLevelItemCount(); ++row) {
@@ -293,6 +344,15 @@ int runCycle(int argc, char** argv, int cycleMs)
             g_heldPending.erase(kept, g_heldPending.end());
         }
     };
+    // A deal shows the dealt pair's chart in the strip: what was written while
+    // EUR's chart was not shown does not count.
+    application.shown = [&](QObject* receiver) {
+        if (receiver != chart)
+            return;
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_chartPending.clear();
+        g_chartDrawnPending.clear();
+    };
     application.painted = [&](QObject* receiver, int64_t at) {
         auto* viewport = qobject_cast<QWidget*>(receiver);
         auto* tree = viewport ? qobject_cast<QTreeWidget*>(viewport->parentWidget()) : nullptr;
@@ -300,17 +360,30 @@ int runCycle(int argc, char** argv, int cycleMs)
             positionPainted(tree, at);
             return;
         }
-        if (isShownStripChart(receiver)) {
+        if (isPartOf(receiver, chart)) {
+            if (!chart->isVisible())
+                return;
             std::lock_guard<std::mutex> lock(g_mutex);
             const int64_t began = application.paintBegan;
-            auto kept = g_chartPending.begin();
-            for (const int64_t written : g_chartPending) {
-                if (written < began)
-                    charted.push_back(double(at - written) / 1e6);
-                else
-                    *kept++ = written;
+            const auto reached = [&](std::vector<int64_t>& pending, std::vector<double>& into) {
+                auto kept = pending.begin();
+                for (const int64_t written : pending) {
+                    if (written < began)
+                        into.push_back(double(at - written) / 1e6);
+                    else
+                        *kept++ = written;
+                }
+                pending.erase(kept, pending.end());
+            };
+            reached(g_chartPending, charted);
+            if (receiver != chart)
+                return;
+            QImage pixels = chartPixels(chart);
+            pixelsRead = pixelsRead && !pixels.isNull();
+            if (pixels != chartShown) {
+                chartShown = std::move(pixels);
+                reached(g_chartDrawnPending, drawn);
             }
-            g_chartPending.erase(kept, g_chartPending.end());
             return;
         }
         if (!isQuoteTable(tree) || tree->viewport() != viewport)
@@ -368,6 +441,9 @@ int runCycle(int argc, char** argv, int cycleMs)
     clock.start();
     while ((int(latencies.size()) < wanted || int(held.size()) < wanted) && clock.elapsed() < longestMs) {
         fxbench::runEventLoop(200);
+        if (!chart && !dealt)
+            chart = showChartInstrument();
+        chartSeen = chartSeen || !chart.isNull();
         if (!dealt && positionTree()) {
             dealt = true;
             // The trader deals through the deal dialog, not the order wizard.
@@ -383,6 +459,9 @@ int runCycle(int argc, char** argv, int cycleMs)
                     std::fprintf(stderr, "the deal of %s did not come through\n", qPrintable(pair));
                     break;
                 }
+            // The trader goes back to EUR's chart.
+            chart = showChartInstrument();
+            chartSeen = chartSeen || !chart.isNull();
             std::lock_guard<std::mutex> lock(g_mutex);
             if (QTreeWidget* tree = positionTree())
                 for (int row = 0; row < tree->topLevelItemCount(); ++row)
@@ -397,9 +476,15 @@ int runCycle(int argc, char** argv, int cycleMs)
         // A price no paint has shown for 10 s is not waited for.
         std::lock_guard<std::mutex> lock(g_mutex);
         const int64_t now = nowNs();
-        g_chartPending.erase(std::remove_if(g_chartPending.begin(), g_chartPending.end(),
-                                            [now](int64_t written) { return now - written > 10000000000LL; }),
-                             g_chartPending.end());
+        const auto dropStale = [now](std::vector<int64_t>& pending) {
+            const auto stale = std::remove_if(pending.begin(), pending.end(),
+                                              [now](int64_t written) { return now - written > 10000000000LL; });
+            const int dropped = int(pending.end() - stale);
+            pending.erase(stale, pending.end());
+            return dropped;
+        };
+        chartNeverShown += dropStale(g_chartPending);
+        chartNeverDrawn += dropStale(g_chartDrawnPending);
         const auto stale = std::remove_if(g_pending.begin(), g_pending.end(),
                                           [now](const Written& written) { return now - written.at > 10000000000LL; });
         neverShown += int(g_pending.end() - stale);
@@ -413,6 +498,7 @@ int runCycle(int argc, char** argv, int cycleMs)
     confirmer.reset();
     g_quotePort = 0;
     application.painted = nullptr;
+    application.shown = nullptr;
 
     // The baseline: a plain widget's update() to the end of its paint.
     std::vector<double> base;
@@ -459,11 +545,22 @@ int runCycle(int argc, char** argv, int cycleMs)
                 "  p90 %7.3f ms  p99 %7.3f ms  max %7.3f ms\n",
                 cycleMs, qPrintable(pairs.join(QLatin1Char(','))), held.size(), heldNeverShown, percentile(held, 0.5),
                 percentile(held, 0.9), percentile(held, 0.99), percentile(held, 1.0));
-    std::printf("cycle %5d ms: the dealing window's mini chart of %s, which repaints on the chart module's own "
-                "rebuild (no goal): %5zu changed prices to the end of the first paint begun after them  median %7.3f ms"
-                "  p90 %7.3f ms  p99 %7.3f ms  max %7.3f ms\n",
-                cycleMs, qPrintable(kChartInstrument), charted.size(), percentile(charted, 0.5),
+    if (!chartSeen)
+        std::printf("cycle %5d ms: the dealing window's mini chart of %s did not show\n", cycleMs,
+                    qPrintable(kChartInstrument));
+    std::printf("cycle %5d ms: the dealing window's mini chart of %s (no goal): %5zu changed prices to the end of the "
+                "first paint of it begun after them (%d never)  median %7.3f ms  p90 %7.3f ms  p99 %7.3f ms"
+                "  max %7.3f ms\n",
+                cycleMs, qPrintable(kChartInstrument), charted.size(), chartNeverShown, percentile(charted, 0.5),
                 percentile(charted, 0.9), percentile(charted, 0.99), percentile(charted, 1.0));
+    if (pixelsRead)
+        std::printf("cycle %5d ms: the same chart, to the end of the first paint begun after them that changed its "
+                    "pixels (the price's mark on the scale; the line takes the new point on the chart module's "
+                    "one-second rebuild): %5zu (%d never)  median %7.3f ms  p90 %7.3f ms  p99 %7.3f ms  max %7.3f ms\n",
+                    cycleMs, drawn.size(), chartNeverDrawn, percentile(drawn, 0.5), percentile(drawn, 0.9),
+                    percentile(drawn, 0.99), percentile(drawn, 1.0));
+    else
+        std::printf("cycle %5d ms: the chart's pixels cannot be read on this platform\n", cycleMs);
     std::fflush(stdout);
     // Two held pairs change a few hundred times in the longest run at the
     // shipped cycle: the position half fails the run only when it measured nothing.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,11 @@ QWidget* findWidget(const char* className, bool visibleOnly);
 // The dealing window's position tree once it shows (after the login).
 QTreeWidget* positionTree();
 void pressKey(QWidget* widget, int key);
+// A left click in the middle of the widget, as the mouse makes it.
+void click(QWidget* widget);
+// The buttons of the dealing window's mini-chart strip, left to right (the
+// first is EUR's); empty while the strip is not shown.
+QList<QWidget*> chartButtons();
 
 // Runs events until done() holds; false when the time ran out first.
 template <typename Done> bool waitFor(Done done, int milliseconds)
