@@ -513,6 +513,28 @@ void CGUIListView::resizeRows(int height)
     doItemsLayout();
 }
 
+void CGUIListView::updateGeometries()
+{
+    QTreeWidget::updateGeometries();
+    QScrollBar* across = horizontalScrollBar();
+    QScrollBar* down = verticalScrollBar();
+    if (!across->isVisible() && !down->isVisible())
+        return;
+    // Rows and columns fitted to the window while it was smaller (a
+    // workspace is loaded before the window has its final size) bring both
+    // bars; each then takes room that keeps the other needed, and the view
+    // keeps them though everything fits the window without either. Empty
+    // ranges let the view hide them and measure again.
+    int rowsHeight = 0;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        rowsHeight += visualItemRect(topLevelItem(i)).height();
+    const QSize room = maximumViewportSize();
+    if (header()->length() <= room.width() && rowsHeight <= room.height()) {
+        across->setRange(0, 0);
+        down->setRange(0, 0);
+    }
+}
+
 void CGUIListView::resizeColumn(int width)
 {
     // The two columns share what the frame and margins leave of the width,
