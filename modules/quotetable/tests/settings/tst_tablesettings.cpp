@@ -58,6 +58,9 @@ class TestTableSettings : public QObject
         }
     };
 
+    // Where the rows of the embedded table come from in the second session.
+    enum RowsFrom { FromWorkspace, FromProvider, WorkspaceOverList };
+
 private slots:
     void colourTexts_data()
     {
@@ -351,18 +354,24 @@ private slots:
     {
         QTest::addColumn<int>("savedWidth");
         QTest::addColumn<int>("earlyHeight");
-        QTest::addColumn<bool>("fromProvider");
+        QTest::addColumn<int>("rowsFrom");
+        QTest::addColumn<int>("rows");
         QTest::addColumn<bool>("barsNeeded");
-        QTest::newRow("workspace loaded while smaller") << 150 << 100 << false << false;
-        QTest::newRow("workspace loaded at the final size") << 150 << 257 << false << false;
-        QTest::newRow("provider's rows while smaller") << 150 << 100 << true << false;
-        QTest::newRow("columns of a wider window") << 300 << 257 << false << true;
+        QTest::newRow("workspace loaded while smaller") << 150 << 100 << int(FromWorkspace) << 11 << false;
+        QTest::newRow("workspace loaded at the final size") << 150 << 257 << int(FromWorkspace) << 11 << false;
+        QTest::newRow("provider's rows while smaller") << 150 << 100 << int(FromProvider) << 11 << false;
+        // The provider's list known from the start (its cache): the window is
+        // filled from it, then the workspace brings its rows back above an
+        // empty row.
+        QTest::newRow("workspace over the provider's list") << 150 << 100 << int(WorkspaceOverList) << 12 << false;
+        QTest::newRow("columns of a wider window") << 300 << 257 << int(FromWorkspace) << 11 << true;
     }
     void barsOnlyWhileNeeded()
     {
         QFETCH(int, savedWidth);
         QFETCH(int, earlyHeight);
-        QFETCH(bool, fromProvider);
+        QFETCH(int, rowsFrom);
+        QFETCH(int, rows);
         QFETCH(bool, barsNeeded);
         std::vector<qtest::FakeInstrument> eleven;
         for (const char* name : {"EURUSD", "GBPUSD", "USDJPY", "USDCHF", "AUDUSD", "USDCAD", "EURGBP", "EURJPY",
@@ -388,12 +397,14 @@ private slots:
         // The next session, offline: the window is made small, its rows come
         // (from the workspace or the provider), then it gets its size.
         TableFixture f({{reinterpret_cast<void*>(0x9100), "TOLMAR", {}}});
+        if (rowsFrom == WorkspaceOverList)
+            f.providers[0].list = eleven;
         f.start();
         CTableWidget* window = f.createWindow(150, earlyHeight);
         QWidget* host = window->parentWidget();
         host->show();
         QVERIFY(QTest::qWaitForWindowExposed(host));
-        if (fromProvider) {
+        if (rowsFrom == FromProvider) {
             f.providers[0].list = eleven;
             f.send(FXTR_CHANGE_LIST_INSTRUMENT);
         } else {
@@ -402,7 +413,7 @@ private slots:
             desk.close();
         }
         CGUIListView* grid = window->grid();
-        QCOMPARE(grid->topLevelItemCount(), 11);
+        QCOMPARE(TableFixture::shown(grid, 1).size(), rows);
         if (earlyHeight != 257) {
             host->resize(150, 257);
             f.send(FX_WINDOWCOMPONENT_RESIZE, reinterpret_cast<FX_WPARAM>(window));
