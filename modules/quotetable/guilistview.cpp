@@ -494,7 +494,14 @@ void CGUIListView::emptyLastRow()
     const QString provider = last->text(m_postColumn);
     if (m_pickerRow == last)
         hideComboVal();
-    last->setCellText(m_instrumentColumn, Blank);
+    // The row becomes the empty row: no cell may go on showing the price,
+    // arrow or colour of the instrument it held.
+    for (int column = 0; column < m_headers.size(); ++column) {
+        if (column != m_postColumn)
+            last->setCellText(column, Blank);
+        last->setDirectionColumn(column, 0);
+    }
+    last->clearIlluminationItem();
     if (!findItem(exName, m_instrumentColumn) && m_module)
         m_module->unSubscribeDPA(m_window, exName, provider);
 }

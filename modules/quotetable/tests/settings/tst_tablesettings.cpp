@@ -286,6 +286,46 @@ private slots:
         QVERIFY(grid->lastItem()->isHidden());
     }
 
+    // The provider's last instrument, priced, becomes the empty row under
+    // the rows of a workspace: it shows no price, arrow or highlight of the
+    // instrument it held.
+    void emptyRowLeftByAWorkspaceShowsNothing()
+    {
+        TableFixture f;
+        f.start();
+        const QString path = f.env->FilePath("desk.vqd");
+        {
+            CTableWidget* saved = f.createWindow();
+            Workspace desk(f, path);
+            desk.request(CORE_SAVE_REQUEST, saved);
+            desk.close();
+        }
+        CTableWidget* window = f.createWindow();
+        CGUIListView* grid = window->grid();
+        f.quote("EURJPY", 130.0f);
+        f.quote("EURJPY", 131.0f);
+        auto* last = static_cast<CGUIListViewItem*>(grid->lastItem());
+        QCOMPARE(last->text(1), QString("EUR/JPY"));
+        QCOMPARE(last->text(2), QString("131.0000"));
+        QCOMPARE(last->direction(2), 1);
+        QVERIFY(last->illumination(2));
+        QVERIFY(!last->data(2, Qt::DecorationRole).value<QIcon>().isNull());
+        {
+            Workspace desk(f, path);
+            desk.request(CORE_LOAD_REQUEST, window);
+            desk.close();
+        }
+        QCOMPARE(TableFixture::shown(grid, 1), QStringList({"EUR/USD", "USD/JPY", "EUR/JPY", " "}));
+        last = static_cast<CGUIListViewItem*>(grid->lastItem());
+        QCOMPARE(last->text(0), QString("TOLMAR"));
+        for (int column = 1; column < grid->columnCount(); ++column) {
+            QCOMPARE(last->text(column), QString(" "));
+            QCOMPARE(last->direction(column), 0);
+            QVERIFY(last->data(column, Qt::DecorationRole).value<QIcon>().isNull());
+            QVERIFY(!last->illumination(column));
+        }
+    }
+
     // A window filled from the provider list at creation takes the rows of a
     // workspace, and only those: the provider's last instrument is not kept
     // behind them (hidden, still subscribed, written back by the next save).
