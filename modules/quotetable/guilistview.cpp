@@ -494,7 +494,14 @@ void CGUIListView::emptyLastRow()
     const QString provider = last->text(m_postColumn);
     if (m_pickerRow == last)
         hideComboVal();
-    last->setCellText(m_instrumentColumn, Blank);
+    // The row becomes the empty row: no cell may go on showing the price,
+    // arrow or colour of the instrument it held.
+    for (int column = 0; column < m_headers.size(); ++column) {
+        if (column != m_postColumn)
+            last->setCellText(column, Blank);
+        last->setDirectionColumn(column, 0);
+    }
+    last->clearIlluminationItem();
     if (!findItem(exName, m_instrumentColumn) && m_module)
         m_module->unSubscribeDPA(m_window, exName, provider);
 }
@@ -511,6 +518,28 @@ void CGUIListView::resizeRows(int height)
         item->setHeight(i == rows - 1 ? height - each * (rows - 1) - 2 : each);
     }
     doItemsLayout();
+}
+
+void CGUIListView::updateGeometries()
+{
+    QTreeWidget::updateGeometries();
+    QScrollBar* across = horizontalScrollBar();
+    QScrollBar* down = verticalScrollBar();
+    if (!across->isVisible() && !down->isVisible())
+        return;
+    // Rows and columns fitted to the window while it was smaller (a
+    // workspace is loaded before the window has its final size) bring both
+    // bars; each then takes room that keeps the other needed, and the view
+    // keeps them though everything fits the window without either. Empty
+    // ranges let the view hide them and measure again.
+    int rowsHeight = 0;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        rowsHeight += visualItemRect(topLevelItem(i)).height();
+    const QSize room = maximumViewportSize();
+    if (header()->length() <= room.width() && rowsHeight <= room.height()) {
+        across->setRange(0, 0);
+        down->setRange(0, 0);
+    }
 }
 
 void CGUIListView::resizeColumn(int width)

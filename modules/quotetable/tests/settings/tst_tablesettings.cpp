@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPrinter>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -55,6 +57,9 @@ class TestTableSettings : public QObject
             f.xmlCore->HandleMessage(CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0);
         }
     };
+
+    // Where the rows of the embedded table come from in the second session.
+    enum RowsFrom { FromWorkspace, FromProvider, WorkspaceOverList };
 
 private slots:
     void colourTexts_data()
@@ -281,6 +286,46 @@ private slots:
         QVERIFY(grid->lastItem()->isHidden());
     }
 
+    // The provider's last instrument, priced, becomes the empty row under
+    // the rows of a workspace: it shows no price, arrow or highlight of the
+    // instrument it held.
+    void emptyRowLeftByAWorkspaceShowsNothing()
+    {
+        TableFixture f;
+        f.start();
+        const QString path = f.env->FilePath("desk.vqd");
+        {
+            CTableWidget* saved = f.createWindow();
+            Workspace desk(f, path);
+            desk.request(CORE_SAVE_REQUEST, saved);
+            desk.close();
+        }
+        CTableWidget* window = f.createWindow();
+        CGUIListView* grid = window->grid();
+        f.quote("EURJPY", 130.0f);
+        f.quote("EURJPY", 131.0f);
+        auto* last = static_cast<CGUIListViewItem*>(grid->lastItem());
+        QCOMPARE(last->text(1), QString("EUR/JPY"));
+        QCOMPARE(last->text(2), QString("131.0000"));
+        QCOMPARE(last->direction(2), 1);
+        QVERIFY(last->illumination(2));
+        QVERIFY(!last->data(2, Qt::DecorationRole).value<QIcon>().isNull());
+        {
+            Workspace desk(f, path);
+            desk.request(CORE_LOAD_REQUEST, window);
+            desk.close();
+        }
+        QCOMPARE(TableFixture::shown(grid, 1), QStringList({"EUR/USD", "USD/JPY", "EUR/JPY", " "}));
+        last = static_cast<CGUIListViewItem*>(grid->lastItem());
+        QCOMPARE(last->text(0), QString("TOLMAR"));
+        for (int column = 1; column < grid->columnCount(); ++column) {
+            QCOMPARE(last->text(column), QString(" "));
+            QCOMPARE(last->direction(column), 0);
+            QVERIFY(last->data(column, Qt::DecorationRole).value<QIcon>().isNull());
+            QVERIFY(!last->illumination(column));
+        }
+    }
+
     // A window filled from the provider list at creation takes the rows of a
     // workspace, and only those: the provider's last instrument is not kept
     // behind them (hidden, still subscribed, written back by the next save).
@@ -338,6 +383,96 @@ private slots:
         other.request(CORE_SAVE_REQUEST, reinterpret_cast<CTableWidget*>(0x5555));
         other.close();
         QCOMPARE(f.core->Count(CORE_CREATE_NODE), 0);
+    }
+
+    // The table as the dealing window embeds it: a window 150 wide whose
+    // rows share its height. A workspace loaded while the window is still
+    // smaller than its final size, or rows that arrive then, must not leave
+    // scroll bars behind once everything fits: they would clip the price
+    // column. Columns wider than the window keep their bar.
+    void barsOnlyWhileNeeded_data()
+    {
+        QTest::addColumn<int>("savedWidth");
+        QTest::addColumn<int>("earlyHeight");
+        QTest::addColumn<int>("rowsFrom");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("barsNeeded");
+        QTest::newRow("workspace loaded while smaller") << 150 << 100 << int(FromWorkspace) << 11 << false;
+        QTest::newRow("workspace loaded at the final size") << 150 << 257 << int(FromWorkspace) << 11 << false;
+        QTest::newRow("provider's rows while smaller") << 150 << 100 << int(FromProvider) << 11 << false;
+        // The provider's list known from the start (its cache): the window is
+        // filled from it, then the workspace brings its rows back above an
+        // empty row.
+        QTest::newRow("workspace over the provider's list") << 150 << 100 << int(WorkspaceOverList) << 12 << false;
+        QTest::newRow("columns of a wider window") << 300 << 257 << int(FromWorkspace) << 11 << true;
+    }
+    void barsOnlyWhileNeeded()
+    {
+        QFETCH(int, savedWidth);
+        QFETCH(int, earlyHeight);
+        QFETCH(int, rowsFrom);
+        QFETCH(int, rows);
+        QFETCH(bool, barsNeeded);
+        std::vector<qtest::FakeInstrument> eleven;
+        for (const char* name : {"EURUSD", "GBPUSD", "USDJPY", "USDCHF", "AUDUSD", "USDCAD", "EURGBP", "EURJPY",
+                                 "EURCHF", "GBPJPY", "GBPCHF"})
+            eleven.push_back({name, "Middle", QString(name).left(3), QString(name).mid(3), false, 4});
+        const QTemporaryDir folder;
+        const QString path = folder.filePath("desk.vqd");
+        {
+            // The first session: the window has its size when the provider
+            // lists the instruments (game mode starts later).
+            TableFixture f({{reinterpret_cast<void*>(0x9100), "TOLMAR", {}}});
+            f.start();
+            CTableWidget* window = f.createWindow(savedWidth, 257);
+            window->parentWidget()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window->parentWidget()));
+            f.providers[0].list = eleven;
+            f.send(FXTR_CHANGE_LIST_INSTRUMENT);
+            QCOMPARE(window->grid()->topLevelItemCount(), 11);
+            Workspace desk(f, path);
+            desk.request(CORE_SAVE_REQUEST, window);
+            desk.close();
+        }
+        // The next session, offline: the window is made small, its rows come
+        // (from the workspace or the provider), then it gets its size.
+        TableFixture f({{reinterpret_cast<void*>(0x9100), "TOLMAR", {}}});
+        if (rowsFrom == WorkspaceOverList)
+            f.providers[0].list = eleven;
+        f.start();
+        CTableWidget* window = f.createWindow(150, earlyHeight);
+        QWidget* host = window->parentWidget();
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        if (rowsFrom == FromProvider) {
+            f.providers[0].list = eleven;
+            f.send(FXTR_CHANGE_LIST_INSTRUMENT);
+        } else {
+            Workspace desk(f, path);
+            desk.request(CORE_LOAD_REQUEST, window);
+            desk.close();
+        }
+        CGUIListView* grid = window->grid();
+        QCOMPARE(TableFixture::shown(grid, 1).size(), rows);
+        if (earlyHeight != 257) {
+            host->resize(150, 257);
+            f.send(FX_WINDOWCOMPONENT_RESIZE, reinterpret_cast<FX_WPARAM>(window));
+        }
+        QCOMPARE(window->size(), QSize(150, 257));
+        if (barsNeeded) {
+            QTRY_VERIFY(grid->horizontalScrollBar()->isVisible());
+            return;
+        }
+        QTRY_VERIFY(!grid->horizontalScrollBar()->isVisible() && !grid->verticalScrollBar()->isVisible());
+        QCOMPARE(grid->viewport()->size(), grid->maximumViewportSize());
+        // Every row and the whole price column on view.
+        const QRect view = grid->viewport()->rect();
+        for (int i = 0; i < grid->topLevelItemCount(); ++i) {
+            const QRect price = grid->visualItemRect(grid->topLevelItem(i)) & QRect(grid->columnViewportPosition(2), 0,
+                                                                                      grid->columnWidth(2), view.height());
+            QVERIFY2(view.contains(price) && price.height() > 15, qPrintable(QString::number(i)));
+        }
+        QVERIFY(grid->columnViewportPosition(2) + grid->columnWidth(2) <= view.width());
     }
 
     void printing_data()
