@@ -4,32 +4,18 @@
 // shows the table whole; the second, which reads back the instruments that a
 // session in game mode saved with the dealing window, shows it the same way:
 // no scroll bars, every row and the whole price column on view.
+#include "core/tests/terminal/staging.h"
+
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+using fxtest::copyTree;
+using fxtest::install;
+
 namespace {
-bool copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
-
-bool install(const QString& from, const QString& to)
-{
-    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 const QStringList Instruments = {"EUR/USD", "GBP/USD", "USD/JPY", "USD/CHF", "AUD/USD", "USD/CAD",
                                  "EUR/GBP", "EUR/JPY", "EUR/CHF", "GBP/JPY", "GBP/CHF"};
 } // namespace

@@ -3,8 +3,9 @@
 // main window is closed, and it ends with 0 after writing the main window's
 // settings; a second start reads them back and ends the same way. Another
 // language chosen in the menu comes up in the session the restart starts.
+#include "core/tests/terminal/staging.h"
+
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,25 +13,8 @@
 
 #include <utility>
 
-namespace {
-bool copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
-
-bool install(const QString& from, const QString& to)
-{
-    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-} // namespace
+using fxtest::copyTree;
+using fxtest::install;
 
 class TestTerminalProcess : public QObject
 {

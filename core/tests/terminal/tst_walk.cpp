@@ -14,6 +14,7 @@
 #include "core/i18n/translator.h"
 #include "core/testing/xercesscope.h"
 #include "core/tests/terminal/gallery.h"
+#include "core/tests/terminal/staging.h"
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/module/interfacekey.h"
 #include "modkit/records/coremessages.h"
@@ -62,6 +63,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+
+using fxtest::copyTree;
+using fxtest::install;
 
 namespace {
 
@@ -175,19 +179,6 @@ bool bindable(quint16 port)
     return server.listen(QHostAddress(QStringLiteral("127.0.0.1")), port);
 }
 
-bool copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + source.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(source, target))
-            return false;
-    }
-    return true;
-}
-
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -242,11 +233,6 @@ bool withTheTour()
 QString pictureFolder()
 {
     return withTheTour() ? QStringLiteral(FX_GALLERY_PICTURES) : QStringLiteral(FX_WALK_PICTURES);
-}
-
-bool install(const QString& from, const QString& to)
-{
-    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // A splitter's handle dragged with the mouse by dy pixels.
