@@ -112,9 +112,26 @@ void replaceWide(QString& text)
     }
 }
 
+// Every code is an underscore followed by "-" or a digit. A name whose
+// underscores are each followed by a Latin letter, another underscore or
+// its end holds none, and the decoder's searches can be skipped.
+bool mayHoldCode(const QString& name)
+{
+    const int size = name.size();
+    for (int i = 0; i < size; ++i) {
+        if (name.at(i) != QLatin1Char('_') || i + 1 == size)
+            continue;
+        const ushort next = name.at(i + 1).unicode();
+        const bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
+        if (!letter && next != '_')
+            return true;
+    }
+    return false;
+}
+
 QString decodeAll(const QString& name)
 {
-    if (name.isEmpty() || !name.contains(QLatin1Char('_')))
+    if (name.isEmpty() || !mayHoldCode(name))
         return name;
     QString out = name;
     replaceWide(out);
@@ -215,13 +232,16 @@ QString EncodeNameCodes(const QString& name)
 {
     if (name.isEmpty())
         return name;
-    // Most names need nothing: no underscore, only name characters.
+    // Most names need nothing: only name characters, and no underscore
+    // that the decoder could take for the start of a code. Such a name is
+    // what the plain form below would give and read back.
+    const NameCodeTable& t = codes();
     bool plain = true;
     for (int i = 0; i < name.size() && plain; ++i) {
         const ushort u = name.at(i).unicode();
-        plain = u != '_' && !(u < 255 && codes().coded[u]) && isNameUnit(u, i == 0);
+        plain = !(u < 255 && t.coded[u]) && isNameUnit(u, i == 0);
     }
-    if (plain)
+    if (plain && !mayHoldCode(name))
         return name;
     // Each form is checked against the decoder; the first that reads back
     // as the name is written. The plain form is the one files have always
@@ -239,7 +259,7 @@ QString EncodeNameCodes(const QString& name)
 QString DecodeNameCodes(const QString& name)
 {
     // Every code starts with an underscore; most names and values have none.
-    if (name.isEmpty() || !name.contains(QLatin1Char('_')))
+    if (name.isEmpty() || !mayHoldCode(name))
         return name;
     const NameCodeTable& t = codes();
     QString out = name;

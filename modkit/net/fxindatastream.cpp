@@ -111,7 +111,7 @@ unsigned long FxInDataStream::readData(char* buffer, unsigned long n)
         throw FxDataStreamException("read");
     }
     const unsigned long count = std::min<unsigned long>(n, m_buffer.size());
-    std::copy(m_buffer.begin(), m_buffer.begin() + long(count), buffer);
+    copyBuffered(buffer, count);
     m_buffer.erase_begin(count);
     return count;
 }
@@ -127,7 +127,7 @@ unsigned FxInDataStream::readTo(std::string& out)
     if (m_mode != LineMode) {
         // Raw streams are read with readData; here everything buffered goes out.
         const unsigned count = unsigned(m_buffer.size());
-        out.append(m_buffer.begin(), m_buffer.end());
+        appendBuffered(out, count);
         m_buffer.clear();
         return count;
     }
@@ -136,9 +136,31 @@ unsigned FxInDataStream::readTo(std::string& out)
         checkLineLimit("read");
         return 0;
     }
-    out.append(m_buffer.begin(), m_buffer.begin() + long(position));
+    appendBuffered(out, position);
     m_buffer.erase_begin(position + 2);
     return unsigned(position + 2);
+}
+
+// Copied byte by byte through the ring's iterators, a long line cost
+// several times its memcpy.
+void FxInDataStream::copyBuffered(char* to, size_t count) const
+{
+    const boost::circular_buffer<char>::const_array_range one = m_buffer.array_one();
+    const size_t first = std::min(count, one.second);
+    if (first > 0)
+        std::memcpy(to, one.first, first);
+    if (count > first)
+        std::memcpy(to + first, m_buffer.array_two().first, count - first);
+}
+
+void FxInDataStream::appendBuffered(std::string& out, size_t count) const
+{
+    const boost::circular_buffer<char>::const_array_range one = m_buffer.array_one();
+    const size_t first = std::min(count, one.second);
+    if (first > 0)
+        out.append(one.first, first);
+    if (count > first)
+        out.append(m_buffer.array_two().first, count - first);
 }
 
 std::string FxInDataStream::read()

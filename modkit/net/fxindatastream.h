@@ -68,6 +68,9 @@ private:
     bool lineEndBuffered() const;
     bool lineReadyWithoutFill() const;
     void checkLineLimit(const char* operation) const;
+    // The first count buffered bytes, a run of the ring's memory at a time.
+    void copyBuffered(char* to, size_t count) const;
+    void appendBuffered(std::string& out, size_t count) const;
 
     FxSocket& m_socket;
     boost::circular_buffer<char> m_buffer;

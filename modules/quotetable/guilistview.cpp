@@ -181,7 +181,18 @@ void CGUIListView::showColumn(int column)
         header()->setSectionResizeMode(column, QHeaderView::Interactive);
         setColumnWidth(column, 70);
     }
-    QTreeWidget::showColumn(column);
+    if (m_layoutHeld)
+        header()->showSection(column);
+    else
+        QTreeWidget::showColumn(column);
+}
+
+void CGUIListView::hideColumn(int column)
+{
+    if (m_layoutHeld)
+        header()->hideSection(column);
+    else
+        QTreeWidget::hideColumn(column);
 }
 
 void CGUIListView::sortColumn(const std::vector<int>& order)

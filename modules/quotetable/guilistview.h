@@ -74,6 +74,7 @@ public:
     void addColumns();
     void showColumns();
     void showColumn(int column);
+    void hideColumn(int column);
     void sortColumn(const std::vector<int>& order);
     void setDefaultColor();
     QString columnText(int column) const;
@@ -212,6 +213,8 @@ private:
     bool m_showEmptyRow = true;
     int m_rowCounter = 1;
     bool m_serializing = false;
+    // While a load shows and hides its columns: the rows are laid out once, at its end.
+    bool m_layoutHeld = false;
     QTimer* m_timer = nullptr;
     CMyComboBox* m_picker = nullptr;
     QTreeWidgetItem* m_pickerRow = nullptr;

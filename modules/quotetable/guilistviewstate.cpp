@@ -23,6 +23,20 @@ struct SerializingScope
     explicit SerializingScope(bool& f) : flag(f) { flag = true; }
     ~SerializingScope() { flag = false; }
 };
+
+// Qt lays out every row again for each column shown or hidden; a load
+// shows every column and hides some again, and lays the rows out once.
+struct HeldLayout
+{
+    QTreeView& view;
+    bool& held;
+    HeldLayout(QTreeView& v, bool& h) : view(v), held(h) { held = true; }
+    ~HeldLayout()
+    {
+        held = false;
+        view.doItemsLayout();
+    }
+};
 } // namespace
 
 void CGUIListView::readColumns(CXMLWorkData* table, std::vector<int>& order)
@@ -142,6 +156,7 @@ void CGUIListView::Serialize(CXMLWorkData* data, bool load)
         table->writeParameters();
         return;
     }
+    HeldLayout held(*this, m_layoutHeld);
     if (topLevelItemCount() > 1)
         closeAllRows();
     emptyLastRow();
@@ -181,6 +196,7 @@ void CGUIListView::getStartParam()
     {
         std::unique_ptr<CXMLWorkData> table(document->createNode("Table", 0));
         if (table) {
+            HeldLayout held(*this, m_layoutHeld);
             if (topLevelItemCount() > 1)
                 closeAllRows();
             emptyLastRow();

@@ -183,7 +183,13 @@ private slots:
                                    QString::fromUtf8("ÿ\u00a0¿"),
                                    QString("x") + QChar(215) + "_",
                                    QString("_32") + QChar(247),
-                                   QString::fromUtf8("\U0001F600 smile")};
+                                   QString::fromUtf8("\U0001F600 smile"),
+                                   "SP_POSITION",
+                                   "a__b_",
+                                   "a_.b",
+                                   "a_B_1",
+                                   QString::fromUtf8("a_١٢_b"),
+                                   QString::fromUtf8("a_\u00b2_b")};
         for (const QString& name : names)
             QTest::newRow(name.toUtf8().constData()) << name;
     }
@@ -439,6 +445,33 @@ private slots:
         QFETCH(QString, coded);
         QFETCH(QString, decoded);
         QCOMPARE(DecodeNameCodes(coded), decoded);
+    }
+
+    // Names of the settings the modules write ("IDSQUARNE_PROP") are stored
+    // as they stand: no underscore of theirs can start a code.
+    void namesWithoutCodesStayAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("inner") << "SP_POSITION"
+                               << "SP_POSITION";
+        QTest::newRow("doubled and last") << "_a__b_"
+                                          << "_a__b_";
+        QTest::newRow("alone") << "_"
+                               << "_";
+        QTest::newRow("before a digit") << "a_1"
+                                        << "a_1";
+        QTest::newRow("looks like a code") << "a_32_b"
+                                           << "a_95_32_b";
+        QTest::newRow("before a minus") << "a_-9_"
+                                        << "a__45_9_";
+    }
+    void namesWithoutCodesStayAsTheyAre()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        QCOMPARE(EncodeNameCodes(name), written);
+        QCOMPARE(DecodeNameCodes(written), name);
     }
 
     void codingTwiceLosesTheMultiplicationSign()

@@ -276,6 +276,42 @@ private slots:
         QCOMPARE(stream.holdsWork(), false);
     }
 
+    // Raw reads hand out what is buffered in order when it runs over the
+    // ring's end: in small pieces by readData, all at once by readTo.
+    void streamRawReadsAcrossWrap_data()
+    {
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<int>("piece");
+        QTest::newRow("wrap inside a piece") << 11 << 3;
+        QTest::newRow("wrap at a piece's end") << 10 << 3;
+        QTest::newRow("whole, by readTo") << 13 << 0;
+    }
+    void streamRawReadsAcrossWrap()
+    {
+        QFETCH(int, shift);
+        QFETCH(int, piece);
+        Pair pair;
+        FxInDataStream stream(*pair.socket, FxInDataStream::RawMode, 16, 16, 16, 16, false);
+        pair.send(QByteArray(shift, '-'));
+        char skipped[16];
+        QCOMPARE(stream.readData(skipped, sizeof(skipped)), (unsigned long)shift);
+        const QByteArray bytes("0123456789abcd");
+        pair.send(bytes);
+        QByteArray read;
+        if (piece == 0) {
+            std::string out(">");
+            QCOMPARE(stream.readTo(out), unsigned(bytes.size()));
+            QCOMPARE(out.front(), '>');
+            read = QByteArray::fromStdString(out.substr(1));
+        } else {
+            char out[16];
+            for (unsigned long n; (n = stream.readData(out, (unsigned long)piece)) > 0;)
+                read.append(out, int(n));
+        }
+        QCOMPARE(read, bytes);
+        QCOMPARE(stream.bufferedSize(), 0u);
+    }
+
     void streamCapacity_data()
     {
         QTest::addColumn<unsigned>("maximum");

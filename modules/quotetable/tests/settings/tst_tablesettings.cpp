@@ -475,6 +475,47 @@ private slots:
         QVERIFY(grid->columnViewportPosition(2) + grid->columnWidth(2) <= view.width());
     }
 
+    // A load shows and hides the columns the workspace says, whatever the
+    // window showed before, and its rows are laid out when it returns.
+    void workspaceColumnsComeBack()
+    {
+        TableFixture f;
+        f.start();
+        CTableWidget* window = f.createWindow();
+        CGUIListView* grid = window->grid();
+        const int columns = grid->columnCount();
+        QVERIFY(columns >= 3);
+        grid->setColumnSwitches(2, false, false, false);
+        grid->showColumns();
+        QVERIFY(grid->isColumnHidden(2));
+        const QString path = f.env->FilePath("columns.vqd");
+        {
+            Workspace desk(f, path);
+            desk.request(CORE_SAVE_REQUEST, window);
+            desk.close();
+        }
+        CTableWidget* fresh = f.createWindow();
+        CGUIListView* loaded = fresh->grid();
+        // A column the workspace shows is hidden here before the load.
+        int shownThere = 0;
+        while (shownThere < columns && (shownThere == 2 || grid->isColumnHidden(shownThere)))
+            ++shownThere;
+        QVERIFY(shownThere < columns);
+        loaded->setColumnSwitches(shownThere, false, false, false);
+        loaded->showColumns();
+        QVERIFY(loaded->isColumnHidden(shownThere));
+        {
+            Workspace desk(f, path);
+            desk.request(CORE_LOAD_REQUEST, fresh);
+            desk.close();
+        }
+        for (int column = 0; column < columns; ++column)
+            QCOMPARE(loaded->isColumnHidden(column), grid->isColumnHidden(column));
+        QVERIFY(!loaded->isColumnHidden(shownThere));
+        QVERIFY(loaded->topLevelItemCount() > 0);
+        QVERIFY(loaded->visualItemRect(loaded->topLevelItem(0)).height() > 0);
+    }
+
     void printing_data()
     {
         QTest::addColumn<int>("extraRows");
