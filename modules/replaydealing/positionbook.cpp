@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace gmdealer {
 
@@ -250,7 +251,13 @@ void CPositionNlf::CalculatProfitValue(float price, float& out) const
             return;
         value = step / double(price);
     }
-    out = float(roundFloat(value, 2));
+    // A price without a number or so far out that the profit passes what
+    // the figure holds must never reach a balance either: the last profit
+    // stands.
+    const double rounded = roundFloat(value, 2);
+    if (!std::isfinite(rounded) || std::fabs(rounded) > double(std::numeric_limits<float>::max()))
+        return;
+    out = float(rounded);
 }
 
 void CPositionNlf::CalculatProfit()

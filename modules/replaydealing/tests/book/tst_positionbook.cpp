@@ -57,6 +57,8 @@ private slots:
     void crossKeepsLastProfitWithoutConversionQuote();
     void crossKeepsLastProfitAtUnusableConversionQuote_data();
     void crossKeepsLastProfitAtUnusableConversionQuote();
+    void keepsLastProfitAtAQuoteWithoutASum_data();
+    void keepsLastProfitAtAQuoteWithoutASum();
     void commissionOfOpening_data();
     void commissionOfOpening();
     void netting_data();
@@ -163,6 +165,43 @@ void tst_PositionBook::crossKeepsLastProfitAtUnusableConversionQuote()
     fixture.quote(EURJPY, 101.00f);
     book.ChangeQuote(fixture.item(EURJPY));
     QCOMPARE(book.livePosition(EURJPY)->profit, 62.50f);
+}
+
+void tst_PositionBook::keepsLastProfitAtAQuoteWithoutASum_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<float>("close");
+    const float largest = std::numeric_limits<float>::max();
+    QTest::newRow("EUR/USD, not a number") << int(EURUSD) << std::numeric_limits<float>::quiet_NaN();
+    QTest::newRow("EUR/USD, infinite") << int(EURUSD) << std::numeric_limits<float>::infinity();
+    QTest::newRow("EUR/USD, minus infinite") << int(EURUSD) << -std::numeric_limits<float>::infinity();
+    QTest::newRow("EUR/USD, a profit beyond the figure") << int(EURUSD) << largest;
+    QTest::newRow("USD/JPY, not a number") << int(USDJPY) << std::numeric_limits<float>::quiet_NaN();
+    QTest::newRow("USD/JPY, infinite") << int(USDJPY) << std::numeric_limits<float>::infinity();
+    QTest::newRow("USD/JPY, a profit beyond the figure") << int(USDJPY) << 2.0e-38f;
+}
+
+// An instrument's own price that no profit can be made of must not reach the
+// profit, which a close then books into the balance.
+void tst_PositionBook::keepsLastProfitAtAQuoteWithoutASum()
+{
+    QFETCH(int, code);
+    QFETCH(float, close);
+    BookFixture fixture;
+    CListPositionNlf book(fixture.environment);
+    const bool dollarFirst = code == USDJPY;
+    CPositionNlf position = fixture.position(code, 1.0, dollarFirst ? 8000.0f : 13000.0f);
+    ntPositionConfirmComm comm;
+    book.AddPosition(position, comm);
+    fixture.quote(code, dollarFirst ? 80.50f : 1.3050f);
+    book.ChangeQuote(fixture.item(code));
+    const float before = book.livePosition(code)->profit;
+    QVERIFY(before != 0.0f);
+
+    fixture.quote(code, close);
+    book.ChangeQuote(fixture.item(code));
+    QCOMPARE(book.livePosition(code)->profit, before);
+    QCOMPARE(book.totalProfit(), before);
 }
 
 void tst_PositionBook::commissionOfOpening_data()
