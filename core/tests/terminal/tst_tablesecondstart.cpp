@@ -4,7 +4,7 @@
 // shows the table whole; the second, which reads back the instruments that a
 // session in game mode saved with the dealing window, shows it the same way:
 // no scroll bars, every row and the whole price column on view.
-#include "core/tests/terminal/staging.h"
+#include "modkit/testing/staging.h"
 
 #include <QDir>
 #include <QFile>

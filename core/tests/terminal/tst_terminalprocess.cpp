@@ -3,7 +3,7 @@
 // main window is closed, and it ends with 0 after writing the main window's
 // settings; a second start reads them back and ends the same way. Another
 // language chosen in the menu comes up in the session the restart starts.
-#include "core/tests/terminal/staging.h"
+#include "modkit/testing/staging.h"
 
 #include <QDir>
 #include <QFile>

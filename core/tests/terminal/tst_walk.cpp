@@ -14,7 +14,7 @@
 #include "core/i18n/translator.h"
 #include "core/testing/xercesscope.h"
 #include "core/tests/terminal/gallery.h"
-#include "core/tests/terminal/staging.h"
+#include "modkit/testing/staging.h"
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/module/interfacekey.h"
 #include "modkit/records/coremessages.h"

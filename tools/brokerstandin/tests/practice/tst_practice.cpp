@@ -12,6 +12,7 @@
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/testing/freeport.h"
+#include "modkit/testing/staging.h"
 #include "modkit/testing/testenvironment.h"
 
 #include <QAbstractButton>
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -102,19 +102,6 @@ bool listens(quint16 port)
     QTcpSocket socket;
     socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
     return socket.waitForConnected(2000);
-}
-
-bool copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + source.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(source, target))
-            return false;
-    }
-    return true;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -205,7 +192,7 @@ private slots:
         qputenv("FX_GM_REPLAY_CYCLE_MS", "20");
         env = std::make_unique<fxtest::TestEnvironment>();
         QVERIFY(env->IsValid());
-        QVERIFY(copyTree(QStringLiteral(FX_STAGED_SHARE), env->Path() + "/root/share/apps/quarneforex"));
+        QVERIFY(fxtest::copyTree(QStringLiteral(FX_STAGED_SHARE), env->Path() + "/root/share/apps/quarneforex"));
         for (quint16* port : {&realData, &realDealer, &demoData, &demoDealer, &quotePort, &newsPort, &gameDealer,
                               &gameData})
             QVERIFY((*port = fxtest::unusedLoopbackPort()) != 0);

@@ -1,5 +1,5 @@
 #pragma once
-// The process tests' copy of the installation tree the build stages.
+// A test's own copy of the installation tree the build stages.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
