@@ -4,6 +4,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 namespace fxtest {
@@ -25,6 +27,29 @@ inline bool copyTree(const QString& from, const QString& to)
 inline bool install(const QString& from, const QString& to)
 {
     return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The staged terminal of a copied tree, offscreen, with its home and working
+// folder inside the tree: its exit code, or -1 when it did not start, -2
+// when it did not end within four minutes, -3 when it crashed.
+inline int runStagedTerminal(const QString& folder)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", folder + "/home");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder + "/work");
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(folder + "/root/bin/tradeterm", QStringList());
+    if (!process.waitForStarted(30000))
+        return -1;
+    if (!process.waitForFinished(240000)) {
+        process.kill();
+        process.waitForFinished(10000);
+        return -2;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3;
 }
 
 } // namespace fxtest

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,22 +27,7 @@ class TestTableSecondStart : public QObject
 
     int run()
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", dir.path() + "/home");
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(dir.path() + "/work");
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(dir.path() + "/root/bin/tradeterm", QStringList());
-        if (!process.waitForStarted(30000))
-            return -1;
-        if (!process.waitForFinished(240000)) {
-            process.kill();
-            process.waitForFinished(10000);
-            return -2;
-        }
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3;
+        return fxtest::runStagedTerminal(dir.path());
     }
     // The driver's notes of one start (1 or 2).
     QList<QByteArray> notes(int start) const

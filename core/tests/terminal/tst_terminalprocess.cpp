@@ -24,23 +24,7 @@ class TestTerminalProcess : public QObject
 
     int run(const QString& base = QString())
     {
-        const QString folder = base.isEmpty() ? dir.path() : base;
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", folder + "/home");
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(folder + "/work");
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(folder + "/root/bin/tradeterm", QStringList());
-        if (!process.waitForStarted(30000))
-            return -1;
-        if (!process.waitForFinished(240000)) {
-            process.kill();
-            process.waitForFinished(10000);
-            return -2;
-        }
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3;
+        return fxtest::runStagedTerminal(base.isEmpty() ? dir.path() : base);
     }
     // A copy of the installation tree with the given fixture plug-in.
     static bool stage(const QString& base, const QString& fixture)
