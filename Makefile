@@ -94,7 +94,8 @@ TSAN_TESTS = tst_net_server tst_net_sockets tst_net_worker tst_net_session tst_n
 	tst_session tst_realtimeclient tst_historyclient tst_transportobject tst_quotepeers \
 	tst_dealerserver tst_dealerstress tst_dealermodule tst_dealerinterop \
 	tst_gmservers tst_gmreplay tst_gmendtoend tst_replaymodule \
-	tst_historyqueue tst_historystoremodule tst_brokerstandin
+	tst_historyqueue tst_historystoremodule tst_brokerstandin \
+	tst_newsclient tst_newshistory tst_newsmodule tst_newspanel
 tsan: deps
 	cmake -S . -B build-tsan $(call GEN,build-tsan) -DCMAKE_BUILD_TYPE=Debug -DFX_TSAN=ON \
 	      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DFX_BUILD_TESTS=ON

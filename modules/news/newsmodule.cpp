@@ -320,7 +320,8 @@ void CNewsModule::stopClients()
 
 void CNewsModule::restartClients()
 {
-    if (m_thread)
+    // Offline, no client connects again, whatever asks for the restart.
+    if (m_thread && !offlineChosen())
         m_thread->restartClients();
 }
 
@@ -335,7 +336,7 @@ void CNewsModule::stopModule()
     stopClients();
 }
 
-void CNewsModule::hardRestart(const TransportConfig* servers)
+void CNewsModule::hardRestart(const TransportConfig* servers, bool evenOffline)
 {
     setDelivery(false, true);
     if (m_thread)
@@ -349,7 +350,8 @@ void CNewsModule::hardRestart(const TransportConfig* servers)
     if (m_history)
         m_history->setServers(*list);
     setDelivery(true, false);
-    if (m_thread)
+    // Offline the worker stays stopped; going online starts it (setOffLineState).
+    if (m_thread && (evenOffline || !offlineChosen()))
         m_thread->startWork();
 }
 
@@ -360,6 +362,12 @@ bool CNewsModule::GetStateConnect()
     if (m_mainWindow)
         send(m_mainWindow, MWI_GET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
     return state.online == 1;
+}
+
+bool CNewsModule::offlineChosen()
+{
+    // Without a main window nobody chose to work offline.
+    return m_mainWindow && !GetStateConnect();
 }
 
 int CNewsModule::ChangeGlobalParameters(const void* record)
@@ -375,6 +383,14 @@ int CNewsModule::ChangeGlobalParameters(const void* record)
 
 void CNewsModule::setOffLineState(bool online)
 {
+    // A worker stopped while offline (a proxy or language change, a server
+    // change) serves no client that is started: online, it starts again and
+    // with it every client. In competition mode the news stay off.
+    if (online && m_thread && !m_thread->isWorking()) {
+        if (!m_competition)
+            startClients();
+        return;
+    }
     for (const PanelPtr& panel : m_panels)
         panel->applyOnlineModeToClient(online);
 }
@@ -742,14 +758,19 @@ int CNewsModule::OnCreateInterfaces(int, char**)
     initNewsResources();
     // The library may stay loaded from an earlier core: every run starts afresh.
     m_stopped = false;
+    m_competition = false;
     m_gameMode = 0;
     m_serverSet.reset();
     m_realLogin.store(false);
     m_skin.reset();
     m_company.fill(0);
     m_guiContext = std::make_unique<QObject>();
+    // A pass only looks at the sockets; between passes the worker waits on
+    // them and on its wake-up until the clients' next duty (they all tell
+    // it), so an idle connection costs no wake-ups. The 250 ms pause is left
+    // for a client that cannot tell (the proxy test).
     if (!m_thread)
-        m_thread = std::make_unique<fx_common::WorkingThread>(QStringLiteral("Th_newssocket"), 250, 100,
+        m_thread = std::make_unique<fx_common::WorkingThread>(QStringLiteral("Th_newssocket"), 250, 0,
                                                               QThread::LowestPriority);
     if (!m_proxy)
         m_proxy = std::make_unique<fx_common::ProxyConnector>(this);
@@ -817,7 +838,8 @@ int CNewsModule::receiveEvent(void* pointer)
         if (!servers)
             return 1;
         m_gameMode = 1;
-        hardRestart(servers);
+        // The local replay servers: game mode has its news also offline.
+        hardRestart(servers, true);
         BackupLang();
         SetDefLang();
         if (m_mainWindow)
@@ -837,12 +859,15 @@ int CNewsModule::receiveEvent(void* pointer)
         return 0;
     }
     case COMPETITION_MODE_ON:
+        m_competition = true;
         for (const PanelPtr& panel : m_panels)
             panel->clearNews();
         stopModule();
         return 0;
     case COMPETITION_MODE_OFF:
-        startModule();
+        m_competition = false;
+        if (!offlineChosen())
+            startModule();
         hardRestart(nullptr);
         return 0;
     case MWI_CHANGE_NAME_SKIN:
@@ -904,18 +929,21 @@ int CNewsModule::OnMessage(void*, int message, FX_WPARAM wparam, FX_LPARAM lpara
     case CORE_GET_OUT_DPA_DATA: {
         auto* store = reinterpret_cast<NewsContainer*>(wparam);
         auto* lines = reinterpret_cast<coreListCreateData*>(lparam);
-        if (!store || !lines)
+        // Only a store still held is followed: the pointer comes from the core.
+        if (!store || !lines || !m_history || !m_history->holds(store))
             return 1;
         lines->count = 1;
         if (lines->lines)
             lines->lines[0] = store->getDpa();
         return 0;
     }
-    case CORE_GET_COUNT_OUT_DPA:
+    case CORE_GET_COUNT_OUT_DPA: {
         if (!wparam || !lparam)
             return 1;
-        *reinterpret_cast<int32_t*>(lparam) = 1;
-        return 0;
+        const bool held = m_history && m_history->holds(reinterpret_cast<const NewsContainer*>(wparam));
+        *reinterpret_cast<int32_t*>(lparam) = held ? 1 : 0;
+        return held ? 0 : 1;
+    }
     case CORE_DELETE_INDICATOR:
         return deleteIndicator(reinterpret_cast<NewsContainer*>(wparam));
     case CORE_MAINWINDOW_ISCLOSE:
@@ -1039,9 +1067,10 @@ int CNewsModule::OnMessage(void*, int message, FX_WPARAM wparam, FX_LPARAM lpara
         const auto* record = reinterpret_cast<const niNewsPropertyQuarne*>(wparam);
         if (m_panels.empty() || !record || !record->items)
             return 0;
-        setDelivery(false, true);
+        // Nothing queued is dropped: the panel's lines of the old language no
+        // longer match its store, and every other result (other panels'
+        // headlines, connection states, bodies) still holds.
         m_panels.front()->setTypesNews(*record);
-        setDelivery(true, false);
         return 0;
     }
     case NI_GET_HIGH_NEWS:

@@ -63,10 +63,13 @@ public:
     void restartClients();
     void startModule();
     void stopModule();
-    void hardRestart(const TransportConfig* servers);
+    // The worker starts again only while online unless evenOffline is set.
+    void hardRestart(const TransportConfig* servers, bool evenOffline = false);
     void setCurrentConfig(const TransportConfig* servers);
     int ChangeGlobalParameters(const void* record);
     bool GetStateConnect();
+    // The main window says the terminal works offline.
+    bool offlineChosen();
     void setOffLineState(bool online);
     void BackupLang();
     void SetDefLang();
@@ -126,6 +129,8 @@ private:
     std::array<char, 5128> m_company{};
     std::unique_ptr<mwiSkinDate> m_skin;
     bool m_stopped = false;
+    // Competition mode: no news until it ends.
+    bool m_competition = false;
     std::unique_ptr<fx_common::WorkingThread> m_thread;
     std::unique_ptr<fx_common::ProxyConnector> m_proxy;
     std::list<PanelPtr> m_panels;

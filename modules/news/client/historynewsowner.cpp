@@ -42,10 +42,12 @@ HistoryNewsOwner::ContainerPtr HistoryNewsOwner::createContainer(const std::stri
 {
     QMutexLocker locker(&m_mapLock);
     auto found = m_containers.find(code);
-    if (found != m_containers.end())
-        return found->second;
+    if (found != m_containers.end()) {
+        ++found->second.holders;
+        return found->second.store;
+    }
     auto store = std::make_shared<NewsContainer>(code, NewsContainer::CHART, dpaHandle, 0);
-    m_containers.emplace(code, store);
+    m_containers.emplace(code, Held{store, 1});
     return store;
 }
 
@@ -53,7 +55,16 @@ HistoryNewsOwner::ContainerPtr HistoryNewsOwner::findContainer(const std::string
 {
     QMutexLocker locker(&m_mapLock);
     auto found = m_containers.find(code);
-    return found == m_containers.end() ? ContainerPtr() : found->second;
+    return found == m_containers.end() ? ContainerPtr() : found->second.store;
+}
+
+bool HistoryNewsOwner::holds(const NewsContainer* store) const
+{
+    QMutexLocker locker(&m_mapLock);
+    for (const auto& entry : m_containers)
+        if (entry.second.store.get() == store)
+            return true;
+    return false;
 }
 
 void HistoryNewsOwner::freeContainer(const std::string& code)
@@ -69,8 +80,9 @@ void HistoryNewsOwner::freeContainer(const NewsContainer* store)
     // it is compared, never followed.
     QMutexLocker locker(&m_mapLock);
     for (auto it = m_containers.begin(); it != m_containers.end(); ++it) {
-        if (it->second.get() == store) {
-            m_containers.erase(it);
+        if (it->second.store.get() == store) {
+            if (--it->second.holders <= 0)
+                m_containers.erase(it);
             return;
         }
     }

@@ -49,10 +49,14 @@ public:
     HistoryNewsOwner(const HistoryNewsOwner&) = delete;
     HistoryNewsOwner& operator=(const HistoryNewsOwner&) = delete;
 
-    // GUI thread.
+    // GUI thread. Every array of a language shares its store: each creation
+    // counts one holder more, and the store goes with its last holder.
     ContainerPtr createContainer(const std::string& code, void* dpaHandle);
     ContainerPtr findContainer(const std::string& code) const;
+    // Whether the map holds this store; the pointer is compared, never followed.
+    bool holds(const NewsContainer* store) const;
     // Throw NewsContainerNotFoundException when the map does not hold it.
+    // By code, the store goes whatever holds it; by store, one holder goes.
     void freeContainer(const std::string& code);
     void freeContainer(const NewsContainer* store);
     // Queues the part of the range the store still lacks; nothing for a
@@ -98,7 +102,12 @@ private:
     fx_common::WorkingThread& m_thread;
     Completion m_completion;
     mutable QMutex m_mapLock;
-    std::unordered_map<std::string, ContainerPtr> m_containers{11};
+    struct Held
+    {
+        ContainerPtr store;
+        int holders = 0;
+    };
+    std::unordered_map<std::string, Held> m_containers{11};
     mutable QMutex m_queueLock;
     std::deque<Request> m_queue;
     std::vector<NewsPtr> m_notices;

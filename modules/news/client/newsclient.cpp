@@ -11,7 +11,9 @@
 
 #include <boost/format.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <list>
 
 namespace fx_news {
 
@@ -73,6 +75,7 @@ public:
         client.m_get.m_news = m_news;
         client.switchState(&client.m_get);
     }
+    const NewsPtr& news() const { return m_news; }
 
 private:
     NewsPtr m_news;
@@ -121,9 +124,10 @@ void NewsClient::StateOpt::onEnter(State* previous)
 {
     NewsClient& client = newsClient(m_owner);
     client.m_language = client.owner().getLanguage();
+    client.m_charset = client.owner().getCharset();
     m_options.clear();
     addOption(LANGUAGE_STR, client.m_language);
-    addOption(CHARSET_STR, client.owner().getCharset());
+    addOption(CHARSET_STR, client.m_charset);
     addOption(KEEPALIVE_STR, std::to_string(KEEPALIVE_INTERVAL));
     fx_common::FxClient::StateOpt::onEnter(previous);
 }
@@ -146,7 +150,9 @@ void NewsClient::StateLopt::onEnter(State* previous)
 void NewsClient::StateLopt::onBlockReceived(std::list<std::string>& lines)
 {
     NewsClient& client = newsClient(m_owner);
-    if (optionsMatch(lines, client.owner().getLanguage(), client.owner().getCharset()))
+    // Checked against what this sequence's options asked for: a language
+    // switched meanwhile is set by the sequence queued after this one.
+    if (optionsMatch(lines, client.m_language, client.m_charset))
         m_owner.switchState(&client.m_idle);
     else
         onError();
@@ -201,6 +207,13 @@ void NewsClient::StateStar::onEnter(State* previous)
         client.sendStart();
 }
 
+bool NewsClient::StateStar::processData(fx_common::FxInDataStream& stream)
+{
+    if (newsClient(m_owner).streamHeld())
+        return false;
+    return ActiveState::processData(stream);
+}
+
 void NewsClient::StateStar::onLineReceived(Tokens& tokens, TokenIterator& cursor, const std::string& line)
 {
     NewsClient& client = newsClient(m_owner);
@@ -212,6 +225,20 @@ void NewsClient::StateStar::onLineReceived(Tokens& tokens, TokenIterator& cursor
         return;
     }
     client.onNews(line);
+}
+
+// ---- StateKeepAlive
+
+NewsClient::StateKeepAlive::StateKeepAlive(NewsClient& client)
+    : KeepAliveState(client, newsTimings().keepAliveTimeout, false)
+{
+}
+
+bool NewsClient::StateKeepAlive::processData(fx_common::FxInDataStream& stream)
+{
+    if (newsClient(m_owner).streamHeld())
+        return false;
+    return KeepAliveState::processData(stream);
 }
 
 // ---- StateStop
@@ -308,7 +335,7 @@ NewsClient::NewsClient(fx_common::WorkingThread& thread, const fx_common::ProxyC
     : FxClient(thread, connector, &m_disconnected), m_owner(owner), m_guiContext(std::make_unique<QObject>()),
       m_disconnected(*this), m_connecting(*this, fx_common::FxInDataStream::LineMode), m_error(*this),
       m_login(*this, newsTimings().commandsTimeout, true), m_proxy(*this, newsTimings().proxyAnswerTimeout, false),
-      m_idle(*this), m_keepAlive(*this, newsTimings().keepAliveTimeout, false), m_opt(*this), m_lopt(*this),
+      m_idle(*this), m_keepAlive(*this), m_opt(*this), m_lopt(*this),
       m_hisn(*this), m_star(*this), m_stop(*this), m_get(*this)
 {
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -362,6 +389,14 @@ void NewsClient::getNewsBody(const NewsPtr& news)
 void NewsClient::soft_restart()
 {
     QMutexLocker lock(&jobQueue().mutex());
+    // What an earlier sequence still has queued would ask for the old
+    // language's headlines first: the new sequence replaces it. A body
+    // request dropped with it is reported, as any request that ends unanswered.
+    std::list<std::shared_ptr<Job>> dropped;
+    dropped.swap(jobQueue().jobs());
+    for (const std::shared_ptr<Job>& job : dropped)
+        if (const auto* get = dynamic_cast<const JobGet*>(job.get()))
+            bodyMissed(get->news());
     addJobStop();
     addInitialJobs();
 }
@@ -410,6 +445,43 @@ void NewsClient::addJobSmartStar()
     addJob(new JobSmartStar(*this));
 }
 
+int64_t NewsClient::msUntilDue()
+{
+    // Asked by the worker while it holds its client list: a state held by
+    // another thread just leaves the worker to its idle pause.
+    if (!stateMutex().try_lock())
+        return kUnknown;
+    int64_t due = kNoDuty;
+    try {
+        State* state = currentState();
+        if (state) {
+            const int64_t own = state->msUntilDue();
+            if (own != kUnknown)
+                due = std::min(due, own);
+            due = std::min(due, state->m_timeout.msUntilDue());
+            if (const auto* active = dynamic_cast<const ActiveState*>(state))
+                if (active->m_keepAliveState)
+                    due = std::min(due, active->m_keepAlive.msUntilDue());
+            if (state->m_checkFirstServer) {
+                if (!connectionMutex().try_lock()) {
+                    due = kUnknown;
+                } else {
+                    if (!m_session->isUsingFirstServer())
+                        due = std::min(due, m_firstServerTimer.isEnabled() ? m_firstServerTimer.msUntilDue() : 0);
+                    connectionMutex().unlock();
+                }
+            }
+            // Lines held back for the owner are looked at again soon.
+            if (due != kUnknown && (state == &m_star || state == &m_keepAlive) && streamHeld())
+                due = std::min(due, HELD_POLL_MS);
+        }
+    } catch (...) {
+        due = kUnknown;
+    }
+    stateMutex().unlock();
+    return due;
+}
+
 void NewsClient::onConnected()
 {
     logInfo(0, 2, "NewsClient::onConnected");
@@ -446,13 +518,13 @@ bool NewsClient::_cron()
 void NewsClient::onNews(const std::string& line)
 {
     logInfo(0, 2, "NewsClient::onNews");
-    m_owner.addNews(m_language, line);
+    m_owner.addNews(m_language, line.size() > MAX_LINE_BYTES ? line.substr(0, MAX_LINE_BYTES) : line);
 }
 
 void NewsClient::onHistoryNews(const std::string& line)
 {
     logInfo(0, 2, "NewsClient::onHistoryNews");
-    m_owner.addHistoryNews(m_language, line);
+    m_owner.addHistoryNews(m_language, line.size() > MAX_LINE_BYTES ? line.substr(0, MAX_LINE_BYTES) : line);
 }
 
 void NewsClient::deliverBody(const NewsPtr& news, const std::string& text)

@@ -10,6 +10,8 @@
 #include <QObject>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,6 +31,11 @@ public:
     static const unsigned KEEPALIVE_INTERVAL = 120;
     // A body answer: identifier, an empty line, the body.
     static const unsigned GET_LINES = 3;
+    // The longest headline line handed to the owner: its fields and a title
+    // far longer than a headline keeps (News::MAX_TITLE characters).
+    static constexpr std::size_t MAX_LINE_BYTES = 4096;
+    // While the owner takes no lines, the worker looks again this often.
+    static constexpr int64_t HELD_POLL_MS = 50;
 
     class Owner
     {
@@ -49,6 +56,10 @@ public:
         // A body request that ended without a body: the answer named another
         // headline, or the request was dropped because the body was no longer wanted.
         virtual void onNewsBodyMissed(const NewsPtr&) {}
+        // Worker thread: false while the owner still has too many streamed
+        // lines to carry out; the client then leaves the socket unread, so
+        // the server waits rather than the GUI thread's queue growing.
+        virtual bool takesLines() const { return true; }
     };
 
     class StateOpt : public fx_common::FxClient::StateOpt
@@ -79,7 +90,16 @@ public:
     public:
         explicit StateStar(NewsClient& client);
         void onEnter(State* previous) override;
+        bool processData(fx_common::FxInDataStream& stream) override;
         void onLineReceived(Tokens& tokens, TokenIterator& cursor, const std::string& line) override;
+    };
+    // Headlines that stream in before the keep-alive's answer are the
+    // stream's: the same hold applies to them.
+    class StateKeepAlive : public KeepAliveState
+    {
+    public:
+        explicit StateKeepAlive(NewsClient& client);
+        bool processData(fx_common::FxInDataStream& stream) override;
     };
     class StateStop : public StateSimpleSwitch
     {
@@ -122,6 +142,10 @@ public:
     void addJobSmartStar();
 
     std::string getLogin() override;
+    // Worker thread: when the current state has its next duty (time-outs,
+    // keep-alive, the return to the first server, a prompt retry), so the
+    // worker sleeps until then or until a socket or a job wakes it.
+    int64_t msUntilDue() override;
     void onConnected() override;
     void onDisconnected() override;
     bool _cron() override;
@@ -148,8 +172,13 @@ public:
 protected:
     void logInfo(int type, int level, const char* text) const;
 
+    // Whether the stream may be read now (see Owner::takesLines).
+    bool streamHeld() const { return !m_owner.takesLines(); }
+
     Owner& m_owner;
     std::string m_language;
+    // The charset the options asked for, which the option list must confirm.
+    std::string m_charset;
     // Lives on the GUI thread: bodies are stored there.
     std::unique_ptr<QObject> m_guiContext;
 
@@ -160,7 +189,7 @@ public:
     StateLogin m_login;
     StateCheckProxyAnswer m_proxy;
     StateIdle m_idle;
-    KeepAliveState m_keepAlive;
+    StateKeepAlive m_keepAlive;
     StateOpt m_opt;
     StateLopt m_lopt;
     StateHisn m_hisn;

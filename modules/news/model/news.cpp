@@ -75,6 +75,17 @@ QDateTime readDateTime(const QByteArray& time, const QByteArray& day, const QByt
     return QDateTime(date, clock, Qt::LocalTime);
 }
 
+// The first characters of a text, never half of a surrogate pair.
+QString cutText(QString text, int characters)
+{
+    if (text.size() <= characters)
+        return text;
+    if (characters > 0 && text.at(characters - 1).isHighSurrogate())
+        --characters;
+    text.truncate(characters);
+    return text;
+}
+
 } // namespace
 
 News::News(const char* line, NewsContainer* container_) : container(container_)
@@ -110,7 +121,8 @@ void News::loadSelfFromStr(const char* line)
     hasBodyFlag.store(bodyFlag);
 
     const char* rest = tokens.rest();
-    title = (container ? container->decoder().decodeText(rest) : QString::fromLatin1(rest)).trimmed();
+    title = cutText((container ? container->decoder().decodeText(rest) : QString::fromLatin1(rest)).trimmed(),
+                    MAX_TITLE);
     valid = true;
 }
 
@@ -122,7 +134,7 @@ void News::setDateTime(const QDateTime& moment)
 
 void News::setBody(const char* text)
 {
-    body = container ? container->decoder().decodeText(text) : QString::fromLatin1(text ? text : "");
+    body = cutText(container ? container->decoder().decodeText(text) : QString::fromLatin1(text ? text : ""), MAX_BODY);
     if (dpaData && !dpaData->body) {
         // The record a chart already holds shows the body without a rebuild.
         bodyUtf16 = body;

@@ -20,6 +20,12 @@ class NewsContainer;
 class News
 {
 public:
+    // What a headline keeps of the texts the server sends; a line may be
+    // 128 KiB long, and a panel keeps up to 1,000 headlines. Characters
+    // beyond are dropped.
+    static constexpr int MAX_TITLE = 512;
+    static constexpr int MAX_BODY = 32768;
+
     News(const char* line, NewsContainer* container);
     News(const std::string& line, NewsContainer* container) : News(line.c_str(), container) {}
     News(const News&) = delete;

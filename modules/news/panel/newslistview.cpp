@@ -185,10 +185,31 @@ void CNewsListView::onMarkAllRead()
     }
 }
 
+CNewsListItem* CNewsListView::rowOf(const News& news) const
+{
+    for (auto it = m_byTitle.constFind(news.getTitle()); it != m_byTitle.cend() && it.key() == news.getTitle(); ++it)
+        if (it.value()->news().get() == &news)
+            return const_cast<CNewsListItem*>(it.value());
+    return nullptr;
+}
+
+CNewsListItem* CNewsListView::popupRow() const
+{
+    const std::shared_ptr<News> news = m_popupNews.lock();
+    return news ? rowOf(*news) : nullptr;
+}
+
 void CNewsListView::setReadCurrNews()
 {
-    if (m_popupRow)
-        m_popupRow->markRead();
+    const std::shared_ptr<News> news = m_popupNews.lock();
+    if (!news)
+        return;
+    // The row may have gone down into the main list meanwhile.
+    CNewsListItem* row = rowOf(*news);
+    if (!row && m_pane)
+        row = m_pane->getOppositeFor(this)->rowOf(*news);
+    if (row)
+        row->markRead();
 }
 
 void CNewsListView::onNewsOpened(const std::shared_ptr<News>& news, bool window)
@@ -232,7 +253,6 @@ void CNewsListView::onItemOpened(QTreeWidgetItem* row, bool window)
     headline->markRead();
     viewport()->update();
     viewport()->update(visualItemRect(headline));
-    m_lastOpened = headline;
 }
 
 void CNewsListView::clickedNews(QTreeWidgetItem* row, int)
@@ -250,7 +270,7 @@ void CNewsListView::customContextMenuRequestedSlot(const QPoint& point)
     auto* row = dynamic_cast<CNewsListItem*>(itemAt(point));
     if (!row)
         return;
-    m_popupRow = row;
+    m_popupNews = row->news();
     const bool online = m_pane && m_pane->owner() && m_pane->owner()->isOnLine();
     auto* menu = new NewsPopupMenu(row->news(), online, this, nullptr);
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -53,6 +53,7 @@ public:
     std::shared_ptr<News> getSelectedNews() const;
     void markAllRead();
     void onMarkAllRead();
+    // Marks the headline of the last popup read where a row still shows it.
     void setReadCurrNews();
     void onNewsOpened(const std::shared_ptr<News>& news, bool window);
     void onReconnect();
@@ -61,7 +62,11 @@ public:
     void onItemOpened(QTreeWidgetItem* row, bool window);
 
     CNewsTitleWidget* pane() const { return m_pane; }
-    CNewsListItem* popupRow() const { return m_popupRow; }
+    // The row of the last popup while this list still shows its headline;
+    // null once the row is gone (trimmed, cleared, or moved to the other list).
+    CNewsListItem* popupRow() const;
+    // The row of this list that shows the headline, or null.
+    CNewsListItem* rowOf(const News& news) const;
 
 public slots:
     void clickedNews(QTreeWidgetItem* row, int column);
@@ -80,10 +85,11 @@ private:
     void indexRows(const QModelIndex& parent, int first, int last, bool added);
 
     QMultiHash<QString, const CNewsListItem*> m_byTitle;
-    CNewsListItem* m_popupRow = nullptr;
+    // The headline of the last popup, not its row: the menu does not block,
+    // so newer headlines and account changes delete rows while it is open.
+    std::weak_ptr<News> m_popupNews;
     std::shared_ptr<CNewsSkin> m_skin;
     CNewsTitleWidget* m_pane;
-    QTreeWidgetItem* m_lastOpened = nullptr;
 };
 
 } // namespace fx_news

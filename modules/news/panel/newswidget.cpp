@@ -156,6 +156,11 @@ public:
         if (m_panel)
             m_panel->onNewsBodyReceived(news);
     }
+    bool takesLines() const override
+    {
+        QMutexLocker locker(&m_lock);
+        return !m_panel || m_panel->takesLines();
+    }
 
 private:
     mutable QMutex m_lock;
@@ -203,12 +208,17 @@ class CNewsWidget::AddNewsEvent : public NewsWidgetEvent
 {
 public:
     AddNewsEvent(CNewsWidget* target, const std::string& line, const std::string& language, bool history)
-        : NewsWidgetEvent(target), m_line(line), m_language(language), m_history(history)
+        : NewsWidgetEvent(target), m_inFlight(target->m_linesInFlight), m_line(line), m_language(language),
+          m_history(history)
     {
+        ++*m_inFlight;
     }
+    // Carried out or dropped from the queue, the line no longer counts.
+    ~AddNewsEvent() override { --*m_inFlight; }
     void doWork() override { m_target->addNews_PE(m_language, m_line, m_history); }
 
 private:
+    std::shared_ptr<std::atomic<int>> m_inFlight;
     std::string m_line;
     std::string m_language;
     bool m_history;
@@ -339,12 +349,12 @@ CNewsWidget::CNewsWidget(QWidget* host, QWidget* client, const char* name, Qt::W
         if (const std::shared_ptr<ServerList> servers = module->listNewsServers())
             m_client->session()->addServers(fx_common::RemoteSession::AddressList(servers->begin(), servers->end()));
         module->workingThread()->registerClient(m_client);
-        // Only while the worker runs: offline or in competition mode the
-        // module starts every client later. The restart reaches the clients
-        // through the thread's own references, so a panel closed at once
-        // leaves no job behind that names its client.
+        // Only while the worker runs and the terminal is online: otherwise
+        // the module starts every client later. The restart reaches the
+        // clients through the thread's own references, so a panel closed at
+        // once leaves no job behind that names its client.
         if (module->workingThread()->isWorking())
-            module->workingThread()->restartClients();
+            module->restartClients();
     }
     updateServerStateIcon(INITIAL);
     logInfo(1, 0, "CNewsWidget::CNewsWidget out");
@@ -443,8 +453,10 @@ void CNewsWidget::clearNews()
 {
     if (m_titles)
         m_titles->clearNews();
+    // The preview lets its headline go too: a body still on its way for it
+    // must not bring it back after a switch, refresh or restart.
     if (m_body)
-        m_body->clear();
+        m_body->setNews(nullptr);
 }
 
 void CNewsWidget::setServers(const std::shared_ptr<ServerList>& servers)
@@ -1250,7 +1262,12 @@ void CNewsWidget::ApplyPropertyPage(const PROPERTY_CHANGE& change)
         CFxNewsFont& titleFont = m_skin->titleFont();
         const QString family = titleFont.font().family();
         titleFont.font() = chosen;
-        titleFont.setPointSize(chosen.pointSize() > 0 ? chosen.pointSize() : 8);
+        // The page shows the size as the language's font table made it; the
+        // font keeps the size before the table, or every Apply would add the
+        // table's correction again.
+        const CModule* module = GetModule();
+        const int correction = titleFont.usesTable() && module ? module->getFontSize(0) : 0;
+        titleFont.setPointSize(chosen.pointSize() > 0 ? qMax(1, chosen.pointSize() - correction) : 8);
         titleFont.setFamily(chosen.family().isEmpty() ? family : chosen.family());
         m_skin->setTitleColor(colour(m_itemTitle));
         m_skin->setImportantColor(colour(m_itemImportant));

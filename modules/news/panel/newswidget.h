@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QRecursiveMutex>
 
+#include <atomic>
 #include <list>
 #include <memory>
 #include <string>
@@ -119,6 +120,12 @@ public:
     void addHistoryNews(const std::string& language, const std::string& line) override;
     void addNews(const std::string& language, const std::string& line) override;
     void onNewsBodyReceived(const NewsPtr& news) override;
+    // Headline lines handed to the GUI thread and not yet carried out: the
+    // connection stops reading at this many, so a fast server cannot grow
+    // the event queue (state and body notices are never held back).
+    static constexpr int MAX_LINES_IN_FLIGHT = 1024;
+    bool takesLines() const override { return linesInFlight() < MAX_LINES_IN_FLIGHT; }
+    int linesInFlight() const { return m_linesInFlight->load(); }
 
     // ---- what the events do on the GUI thread
     void addNews_PE(const std::string& language, const std::string& line, bool history);
@@ -212,6 +219,9 @@ private:
     QPointer<QWidget> m_soundEditor;
     std::shared_ptr<CNewsSkin> m_skin;
     mwiSkinCommonData m_commonSkin{};
+
+    // Shared with the events, which may outlive the panel in the queue.
+    std::shared_ptr<std::atomic<int>> m_linesInFlight = std::make_shared<std::atomic<int>>(0);
 
     mutable QMutex m_infoLock;
     std::string m_infoLanguage;

@@ -83,6 +83,9 @@ private slots:
             lines << line;
             socket->write(answer(line));
         }
+        // Handed to the system at once: a test may stop running the event
+        // loop right after the request it waited for.
+        socket->flush();
         socket->setProperty("buffer", buffer);
     }
 

@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 using fx_news::NewsClient;
@@ -74,6 +75,7 @@ public:
         bodies << news->getBody();
     }
     void onNewsBodyMissed(const NewsPtr&) override { ++missed; }
+    bool takesLines() const override { return takes.load(); }
 
     QStringList historyLines() const
     {
@@ -101,6 +103,7 @@ public:
     std::atomic<int> connected{0};
     std::atomic<int> disconnected{0};
     std::atomic<int> missed{0};
+    std::atomic<bool> takes{true};
 
 private:
     mutable QMutex mutex;
@@ -117,6 +120,18 @@ public:
     void ErrorStartServer(unsigned) override {}
     void startIsNotRun() override {}
     bool serversRunning() const override { return true; }
+};
+
+// Asks a client on its worker, as the worker asks it before it waits.
+class DueJob : public fx_common::WorkingThread::Job
+{
+public:
+    DueJob(NewsClient& client, std::shared_ptr<std::atomic<int64_t>> due) : m_client(client), m_due(std::move(due)) {}
+    void doJob() override { m_due->store(m_client.msUntilDue()); }
+
+private:
+    NewsClient& m_client;
+    std::shared_ptr<std::atomic<int64_t>> m_due;
 };
 
 } // namespace
@@ -178,6 +193,17 @@ class TestNewsClient : public QObject
     unsigned localPort() const { return newsServer->listeningPort(); }
 
     NewsPtr headline(fx_news::NewsContainer& store, const char* line) { return store.createNews(line); }
+
+    // The client's next duty as its worker sees it.
+    int64_t dueOnWorker()
+    {
+        const int64_t unset = std::numeric_limits<int64_t>::min();
+        auto due = std::make_shared<std::atomic<int64_t>>(unset);
+        clientThread->addJob(new DueJob(*client, due));
+        if (!QTest::qWaitFor([&] { return due->load() != unset; }, 10000))
+            return unset;
+        return due->load();
+    }
 
 private slots:
     void init()
@@ -316,6 +342,87 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 3, 10000);
         QCOMPARE(server.lines.mid(middle), (QList<QByteArray>{"STOP", "GET 43", "GET 45", "STAR"}));
         QCOMPARE(other->getBody(), QStringLiteral("other"));
+    }
+
+    // The worker sleeps until the client's next duty instead of looking in
+    // four times a second: streaming, that is the keep-alive; stopped, none.
+    void idleDuties()
+    {
+        ScriptedNewsServer server;
+        startClient({RemoteAddress("127.0.0.1", server.port())});
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 1 && client->isStreaming(), 10000);
+        const int64_t keepAlive = int64_t(fx_news::newsTimings().keepAlive) * 1000;
+        const int64_t streaming = dueOnWorker();
+        QVERIFY2(streaming > keepAlive / 2 && streaming <= keepAlive, qPrintable(QString::number(streaming)));
+        // Lines held back for the owner are looked at again soon.
+        owner().takes = false;
+        const int64_t held = dueOnWorker();
+        QVERIFY2(held >= 0 && held <= NewsClient::HELD_POLL_MS, qPrintable(QString::number(held)));
+        owner().takes = true;
+        client->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!client->isConnected(), 10000);
+        QCOMPARE(dueOnWorker(), fx_common::ClientBase::kNoDuty);
+    }
+
+    // While the owner takes no lines the stream is left unread; it goes on
+    // where it stopped once the owner takes them again.
+    void streamHeldForTheOwner()
+    {
+        ScriptedNewsServer server;
+        startClient({RemoteAddress("127.0.0.1", server.port())});
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 1 && client->isStreaming(), 10000);
+        owner().takes = false;
+        // The hold is in force once a pass of the worker has asked for it.
+        QVERIFY(dueOnWorker() <= NewsClient::HELD_POLL_MS);
+        server.sendToAll("0000000003 11:00:00 01/03/2010 0 0 Held\r\n");
+        for (int pass = 0; pass < 3; ++pass)
+            dueOnWorker();
+        QVERIFY(owner().streamedLines().isEmpty());
+        owner().takes = true;
+        QTRY_COMPARE_WITH_TIMEOUT(owner().streamedLines(), QStringList{"eng|0000000003 11:00:00 01/03/2010 0 0 Held"},
+                                  10000);
+        QCOMPARE(server.connections, 1);
+    }
+
+    // A line far longer than any headline reaches the owner cut to the bound.
+    void overlongLineCut()
+    {
+        ScriptedNewsServer server;
+        startClient({RemoteAddress("127.0.0.1", server.port())});
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 1, 10000);
+        const QByteArray head = "0000000003 11:00:00 01/03/2010 0 0 ";
+        server.sendToAll(head + QByteArray(100000, 'x') + "\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(owner().streamedLines().size(), 1, 10000);
+        const QString received = owner().streamedLines().first();
+        QCOMPARE(received.size(), 4 + int(NewsClient::MAX_LINE_BYTES));
+        QVERIFY(received.startsWith(QString::fromLatin1("eng|" + head)));
+    }
+
+    // A language switch while the opening sequence still waits for the
+    // option list: the list of the old options still matches, the old
+    // sequence's remaining requests are dropped, and the connection stays.
+    void languageSwitchDuringOpening()
+    {
+        fx_news::newsTimings().commandsTimeout = 60;
+        ScriptedNewsServer server;
+        const QByteArray oldList = server.loptBlock;
+        // The option list is held back until the switch is made.
+        server.loptBlock.clear();
+        startClient({RemoteAddress("127.0.0.1", server.port())});
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("LOPT") == 1, 10000);
+        owner().setLanguage("rus", "utf-8");
+        client->soft_restart();
+        server.loptBlock = "OK\r\nlanguage=rus\r\ncharset=utf-8\r\nkeepalive=120\r\n.\r\n";
+        server.sendToAll(oldList);
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 1, 10000);
+        QCOMPARE(server.connections, 1);
+        QCOMPARE(owner().disconnected.load(), 0);
+        const int from = server.lines.indexOf("OPT language=rus");
+        QVERIFY(from > 0);
+        QCOMPARE(server.lines.mid(from), (QList<QByteArray>{"OPT language=rus", "OPT charset=utf-8", "OPT keepalive=120",
+                                                           "LOPT", "HISN 30", "STAR"}));
+        // Nothing of the old sequence ran after its option list.
+        QCOMPARE(server.count("HISN 30"), 1);
     }
 
     void answerForAnotherHeadline()

@@ -53,6 +53,8 @@ private slots:
     void hostileLinesParse_data();
     void hostileLinesParse();
     void bodyEscapes();
+    void textsBounded_data();
+    void textsBounded();
     void duplicateMerges();
     void fullTitle();
     void storeOrder_data();
@@ -271,6 +273,47 @@ void TestNewsModel::bodyEscapes()
     news->setBody("first\\nsecond\\r\\nthird");
     QCOMPARE(news->getBody(), QStringLiteral("first\nsecond\r\nthird"));
     QVERIFY(news->isBodyLoaded());
+}
+
+// A title and a body keep what a headline needs, however long the line;
+// a cut never leaves half a character behind.
+void TestNewsModel::textsBounded_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<int>("titleKept");
+    QTest::addColumn<int>("bodyKept");
+    const QString ascii = QStringLiteral("a");
+    // A letter and a character of two UTF-16 units: the bounds fall on the
+    // first unit of a pair.
+    const QString pair = QStringLiteral("a") + QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("short texts stay") << QByteArray("eng") << ascii << 100 << 100 << 100;
+    QTest::newRow("at the bounds") << QByteArray("eng") << ascii << News::MAX_BODY << News::MAX_TITLE
+                                   << News::MAX_BODY;
+    QTest::newRow("near the line limit") << QByteArray("eng") << ascii << 120000 << News::MAX_TITLE
+                                         << News::MAX_BODY;
+    QTest::newRow("never half a pair") << QByteArray("cn_simp") << pair << 30000 << News::MAX_TITLE - 1
+                                       << News::MAX_BODY - 1;
+}
+
+void TestNewsModel::textsBounded()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(QString, unit);
+    QFETCH(int, repeat);
+    QFETCH(int, titleKept);
+    QFETCH(int, bodyKept);
+    NewsContainer store(code.constData(), NewsContainer::PANEL);
+    const QByteArray text = unit.repeated(repeat).toUtf8();
+    const NewsPtr news = store.createNews(line(1, "10:00:00", "01/02/2011", "").constData() + text);
+    QVERIFY(news);
+    news->setBody(text.constData());
+    const QString whole = unit.repeated(repeat);
+    QCOMPARE(news->getTitle(), whole.left(titleKept));
+    QCOMPARE(news->getBody(), whole.left(bodyKept));
+    QVERIFY(news->getTitle().size() <= News::MAX_TITLE);
+    QVERIFY(news->getBody().size() <= News::MAX_BODY);
 }
 
 void TestNewsModel::duplicateMerges()

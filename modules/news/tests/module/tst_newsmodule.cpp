@@ -473,8 +473,21 @@ void TestNewsModule::chartStores()
     fx_news::NewsContainer foreign("rus_eng", fx_news::NewsContainer::CHART);
     QCOMPARE(send(CORE_DELETE_INDICATOR, &foreign), 1);
     QCOMPARE(send(CORE_DELETE_INDICATOR, nullptr), 1);
+    // Two arrays share the store: the first that goes leaves it to the other,
+    // which still reads its line.
+    QCOMPARE(send(CORE_DELETE_INDICATOR, store), 0);
+    line = nullptr;
+    QCOMPARE(send(CORE_GET_OUT_DPA_DATA, store, &lines), 0);
+    QCOMPARE(line, store->getDpa());
+    QCOMPARE(line->columnCount, 2);
+    QCOMPARE(send(CORE_GET_COUNT_OUT_DPA, store, &count), 0);
+    QCOMPARE(count, 1);
+    // The last one frees it; the core's pointer is then never followed.
     QCOMPARE(send(CORE_DELETE_INDICATOR, store), 0);
     QCOMPARE(send(CORE_DELETE_INDICATOR, store), 1);
+    QCOMPARE(send(CORE_GET_OUT_DPA_DATA, store, &lines), 1);
+    QCOMPARE(send(CORE_GET_COUNT_OUT_DPA, store, &count), 1);
+    QCOMPARE(count, 0);
 }
 
 void TestNewsModule::transportConfig()

@@ -16,6 +16,7 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/newsrecords.h"
 #include "modkit/records/propertyrecords.h"
+#include "modkit/records/transportconfig.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/fakecore.h"
@@ -35,16 +36,23 @@
 #include "../client/scriptednewsserver.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QThread>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using fx_news::CNewsBodyEdit;
 using fx_news::CNewsListItem;
@@ -86,6 +94,17 @@ QString minuteTime(int minute)
 {
     return QStringLiteral("%1:%2:00").arg(8 + minute / 60, 2, 10, QLatin1Char('0')).arg(minute % 60, 2, 10, QLatin1Char('0'));
 }
+
+// A job that only says it ran: the jobs queued before it have run too.
+class MarkerJob : public fx_common::WorkingThread::Job
+{
+public:
+    explicit MarkerJob(std::shared_ptr<std::atomic<bool>> passed) : m_passed(std::move(passed)) {}
+    void doJob() override { m_passed->store(true); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_passed;
+};
 
 QString rowTitle(QTreeWidgetItem* row)
 {
@@ -584,13 +603,12 @@ private slots:
         CNewsWidget* panel = makePanel();
         panel->titleWidget()->resize(400, 250);
         live(panel, line(1, "10:00:00", false, true, "Only"));
-        mwiSetStateConnect offline{0};
-        module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&offline), 0);
-        // The panel's first start and then the stop reach the worker in
-        // order: offline once the server saw the connection come and go.
-        QTRY_VERIFY_WITH_TIMEOUT(server->connections >= 1 && server->closed == server->connections &&
-                                     !panel->isOnLine(),
-                                 10000);
+        // Made while the terminal is offline, the panel does not connect.
+        auto passed = std::make_shared<std::atomic<bool>>(false);
+        module->workingThread()->addJob(new MarkerJob(passed));
+        QTRY_VERIFY_WITH_TIMEOUT(passed->load(), 10000);
+        QVERIFY(!panel->isOnLine());
+        QCOMPARE(server->connections, 0);
         CNewsListView* list = topList(panel);
         // Empty space: no menu.
         list->customContextMenuRequestedSlot(QPoint(5, 200));
@@ -604,6 +622,84 @@ private slots:
         QVERIFY(menus[0]->markAllAction()->isEnabled());
         QCOMPARE(menus[0]->openAction()->text(), QStringLiteral("Open in Preview window"));
         menus[0]->close();
+    }
+
+    // The menu does not block: while it is open, newer headlines and account
+    // changes delete rows. Choosing "Open in Preview window" afterwards opens
+    // the menu's headline and marks read only a row that still shows it.
+    void popupRowGoneWhileOpen_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("fromTop");
+        QTest::addColumn<bool>("rowLeft");
+        QTest::newRow("a newer headline trims the row") << "newer" << false << false;
+        QTest::newRow("an account change clears the lists") << "account" << false << false;
+        QTest::newRow("a newer headline moves the top row down") << "newer" << true << true;
+    }
+    void popupRowGoneWhileOpen()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, fromTop);
+        QFETCH(bool, rowLeft);
+        start();
+        online = 1;
+        CNewsWidget* panel = makePanel();
+        QVERIFY(panel);
+        mwiSetStateConnect state{1};
+        module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isOnLine() && server->count("STAR") >= 1, 15000);
+        panel->titleWidget()->resize(400, 250);
+        // As many as the panel keeps: one on top, 29 below.
+        for (int i = 1; i <= 30; ++i)
+            live(panel, line(i, minuteTime(i).toLatin1().constData(), false, true,
+                             QByteArray("Headline " + QByteArray::number(i)).constData()));
+        QCOMPARE(mainList(panel)->topLevelItemCount(), 29);
+        CNewsListView* list = fromTop ? topList(panel) : mainList(panel);
+        QTreeWidgetItem* target = list->topLevelItem(fromTop ? 0 : list->topLevelItemCount() - 1);
+        const QString title = rowTitle(target);
+        list->scrollToItem(target);
+        list->customContextMenuRequestedSlot(list->visualItemRect(target).center());
+        QPointer<fx_news::NewsPopupMenu> menu = list->findChild<fx_news::NewsPopupMenu*>();
+        QVERIFY(menu);
+        QVERIFY(menu->isVisible());
+        QVERIFY(menu->openAction()->isEnabled());
+        QCOMPARE(rowTitle(list->popupRow()), title);
+
+        // What happens while the menu is open runs inside a nested loop, as
+        // the worker's reports and the user's click reach the program then.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            if (way == "newer") {
+                live(panel, line(31, minuteTime(31).toLatin1().constData(), false, false, "Newer"));
+            } else {
+                fxdDealAccount account;
+                std::memset(&account, 0, sizeof(account));
+                FXEvent event;
+                std::memset(&event, 0, sizeof(event));
+                event.code = FXD_ADD_ACCOUNT;
+                event.payload = &account;
+                module->ReceiveMessageWrap(module.get(), CORE_RECIVE_EVENT, reinterpret_cast<FX_WPARAM>(&event), 0);
+            }
+            QTimer::singleShot(0, &loop, [&] {
+                if (menu)
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                                      menu->actionGeometry(menu->openAction()).center());
+                loop.quit();
+            });
+        });
+        loop.exec();
+        QTRY_VERIFY(!menu);
+        QVERIFY(!list->popupRow());
+        QTRY_VERIFY_WITH_TIMEOUT(panel->previewWindow() && panel->previewWindow()->isVisible(), 10000);
+        QVERIFY(panel->previewWindow()->m_lpEdit->toPlainText().contains(title));
+        // The row that still shows the headline, wherever it went, is read.
+        const NewsPtr opened = panel->previewWindow()->m_lpEdit->news();
+        QVERIFY(opened);
+        QCOMPARE(opened->getTitle(), title);
+        CNewsListItem* shown = mainList(panel)->rowOf(*opened);
+        QCOMPARE(shown != nullptr, rowLeft);
+        if (shown)
+            QVERIFY(shown->news()->isRead());
     }
 
     // ---- body views ----------------------------------------------------------------
@@ -753,6 +849,27 @@ private slots:
         QCOMPARE(server->count("GET 2"), 1);
     }
 
+    // The lists emptied (a language switch, a refresh, a restart), a body that
+    // arrives late for the headline the preview panel showed stays out of it.
+    void previewClearedStaysClear()
+    {
+        start();
+        CNewsWidget* panel = makePanel();
+        QVERIFY(panel);
+        live(panel, line(1, "10:00:00", false, true, "Shown"));
+        auto* row = dynamic_cast<CNewsListItem*>(topList(panel)->topLevelItem(0));
+        QVERIFY(row);
+        const NewsPtr shown = row->news();
+        panel->onNewsOpened_PE(shown, false);
+        QVERIFY(panel->previewPanel()->toPlainText().contains("Shown"));
+        panel->reinitNewsContainer();
+        QVERIFY(panel->previewPanel()->toPlainText().isEmpty());
+        shown->setBody("late body");
+        panel->onNewsBodyReceived_PE(shown);
+        QVERIFY(panel->previewPanel()->toPlainText().isEmpty());
+        QVERIFY(!panel->previewPanel()->news());
+    }
+
     // ---- state and language ------------------------------------------------------------
 
     void savedLanguage_data()
@@ -858,6 +975,29 @@ private slots:
         QVERIFY(!panel->isDefaultLanguage());
     }
 
+    // A language switch through the news interface keeps the results already
+    // queued for other panels; the switching panel's old-language lines go.
+    void languageSwitchKeepsQueuedResults()
+    {
+        start();
+        CNewsWidget* first = makePanel();
+        CNewsWidget* second = makePanel();
+        QVERIFY(first && second && first != second);
+        second->client()->owner().addNews("eng", line(1, "10:00:00", false, false, "For the second panel"));
+        first->client()->owner().addNews("eng", line(2, "11:00:00", false, false, "Old language"));
+        std::vector<niNewsTypeItem> items(8);
+        std::memset(items.data(), 0, items.size() * sizeof(niNewsTypeItem));
+        items[0].selected = 1;
+        niNewsPropertyQuarne record;
+        std::memset(&record, 0, sizeof(record));
+        record.items = items.data();
+        QCOMPARE(module->ReceiveMessageWrap(module.get(), NI_SET_TYPES_NEWS, reinterpret_cast<FX_WPARAM>(&record), 0), 0);
+        QCOMPARE(QByteArray(first->store()->languageCode()), QByteArray("rus"));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(rowTitle(topList(second)->topLevelItem(0)), QStringLiteral("For the second panel"));
+        QCOMPARE(topList(first)->topLevelItemCount() + mainList(first)->topLevelItemCount(), 0);
+    }
+
     // ---- settings page ----------------------------------------------------------------------
 
     // The type line names the news the server gives this login: real news
@@ -948,6 +1088,180 @@ private slots:
         panel->ApplyPropertyPage(other);
         QCOMPARE(notices, QStringList{"ApplyPropertyPage"});
         QCOMPARE(QByteArray(panel->store()->languageCode()), QByteArray("cn_simp"));
+    }
+
+    // ---- offline and online --------------------------------------------------------------
+
+    // Offline, nothing connects the news, whatever happens meanwhile; going
+    // online brings them back, also after a proxy or language change (3115)
+    // stopped the whole worker while offline.
+    void offlineHeldAndOnlineBack_data()
+    {
+        QTest::addColumn<QStringList>("whileOffline");
+        QTest::newRow("proxy or language change") << QStringList{"3115"};
+        QTest::newRow("game mode off") << QStringList{"gameOff"};
+        QTest::newRow("competition mode on and off") << QStringList{"competitionOn", "competitionOff"};
+        QTest::newRow("account change") << QStringList{"account"};
+        QTest::newRow("dealing state change") << QStringList{"dealingState"};
+        QTest::newRow("all of them") << QStringList{"account", "3115", "gameOff", "competitionOn",
+                                                    "competitionOff", "dealingState", "3115"};
+    }
+    void offlineHeldAndOnlineBack()
+    {
+        QFETCH(QStringList, whileOffline);
+        start();
+        online = 1;
+        CNewsWidget* panel = makePanel();
+        QVERIFY(panel);
+        mwiSetStateConnect state{1};
+        module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isOnLine() && server->count("STAR") >= 1, 15000);
+
+        online = 0;
+        state.online = 0;
+        module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isOnLine() && server->closed == server->connections, 15000);
+        const int connections = server->connections;
+
+        TransportConfig servers;
+        std::memset(&servers, 0, sizeof(servers));
+        for (TransportServer& news : servers.news) {
+            std::strcpy(news.host, "127.0.0.1");
+            news.port = server->port();
+        }
+        fxdDealAccount account;
+        std::memset(&account, 0, sizeof(account));
+        fxdChangeStateIdsObject dealing;
+        std::memset(&dealing, 0, sizeof(dealing));
+        dealing.reserved1 = 1;
+        for (const QString& step : whileOffline) {
+            FXEvent event;
+            std::memset(&event, 0, sizeof(event));
+            if (step == "3115") {
+                int record = 0;
+                module->ReceiveMessageWrap(module.get(), CORE_CHANGE_GLOBAL_PARAMETERS,
+                                           reinterpret_cast<FX_WPARAM>(&record), 0);
+                continue;
+            }
+            if (step == "gameOff") {
+                event.code = GAME_MODE_OFF;
+                event.payload = &servers;
+            } else if (step == "competitionOn") {
+                event.code = COMPETITION_MODE_ON;
+            } else if (step == "competitionOff") {
+                event.code = COMPETITION_MODE_OFF;
+            } else if (step == "account") {
+                event.code = FXD_ADD_ACCOUNT;
+                event.payload = &account;
+            } else {
+                event.code = FXD_CHANGE_STATE_IDS_OBJECT;
+                event.payload = &dealing;
+            }
+            module->ReceiveMessageWrap(module.get(), CORE_RECIVE_EVENT, reinterpret_cast<FX_WPARAM>(&event), 0);
+            // What the step queued on a working worker has run once a job
+            // queued after it has.
+            fx_common::WorkingThread* worker = module->workingThread();
+            if (worker->isWorking()) {
+                auto passed = std::make_shared<std::atomic<bool>>(false);
+                worker->addJob(new MarkerJob(passed));
+                QTRY_VERIFY_WITH_TIMEOUT(passed->load(), 10000);
+            }
+            QVERIFY2(!panel->isOnLine(), qPrintable(step));
+        }
+        QCOMPARE(server->connections, connections);
+
+        online = 1;
+        state.online = 1;
+        module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isOnLine() && server->connections > connections, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->serverStateLabel()->toolTip().startsWith("Status: processing"), 15000);
+    }
+
+    // The page shows the headline font at the size the interface's font table
+    // gives it; applying the page, untouched, keeps the stored size.
+    void fontSizeKeptByApply_data()
+    {
+        QTest::addColumn<QString>("interface");
+        QTest::addColumn<int>("shownOver");
+        QTest::newRow("English") << QStringLiteral("English") << 0;
+        QTest::newRow("Chinese (Simplified)") << QStringLiteral("Chinese (Simplified)") << 2;
+    }
+    void fontSizeKeptByApply()
+    {
+        QFETCH(QString, interface);
+        QFETCH(int, shownOver);
+        interfaceLanguage = interface;
+        start();
+        CNewsWidget* panel = makePanel();
+        QVERIFY(panel);
+        const int stored = panel->skin()->titleFont().logicalPointSize();
+        QVERIFY(stored > 0);
+        for (int round = 0; round < 3; ++round) {
+            // Refilled from the skin, as at every workspace load and skin change.
+            panel->loadSkinProperties();
+            CPropertyHead edited(panel->page());
+            PROPERTY_CHANGE change{&edited.page(), panel, 1, 0};
+            module->ReceiveMessageWrap(module.get(), PROPERTY_CHANGE_DATA, reinterpret_cast<FX_WPARAM>(&change), 0);
+            QCOMPARE(panel->skin()->titleFont().logicalPointSize(), stored);
+            QCOMPARE(panel->skin()->titleFont().font().pointSize(), stored + shownOver);
+        }
+        // A size chosen on the page is the size shown.
+        CPropertyHead edited(panel->page());
+        QFont bigger = panel->skin()->titleFont().font();
+        bigger.setPointSize(stored + shownOver + 3);
+        edited.SetProperty(0, 2, bigger);
+        PROPERTY_CHANGE change{&edited.page(), panel, 1, 0};
+        module->ReceiveMessageWrap(module.get(), PROPERTY_CHANGE_DATA, reinterpret_cast<FX_WPARAM>(&change), 0);
+        QCOMPARE(panel->skin()->titleFont().font().pointSize(), stored + shownOver + 3);
+        QCOMPARE(panel->skin()->titleFont().logicalPointSize(), stored + 3);
+    }
+
+    // A server that streams faster than the GUI thread carries the lines out
+    // fills the queue only up to the bound; the connection waits there, and
+    // nothing is lost: state notices pass, the lines follow once the GUI
+    // thread catches up.
+    void queueTowardTheGuiBounded()
+    {
+        start();
+        online = 1;
+        int next = 1;
+        const int burst = 3 * CNewsWidget::MAX_LINES_IN_FLIGHT;
+        server->custom = [&next, burst](const QByteArray& asked) -> QByteArray {
+            if (asked != "STAR")
+                return QByteArray();
+            QByteArray lines = "OK\r\n";
+            for (int i = 0; i < burst; ++i, ++next)
+                lines += QByteArray(line(next, "12:00:00", false, false,
+                                         QByteArray("Live " + QByteArray::number(next)).constData()).c_str()) + "\r\n";
+            return lines;
+        };
+        CNewsWidget* panel = makePanel();
+        QVERIFY(panel);
+        mwiSetStateConnect state{1};
+        module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(server->count("STAR") == 1, 15000);
+        // From here the GUI thread carries nothing out: the worker alone runs.
+        QDeadlineTimer bound(20000);
+        while (panel->linesInFlight() < CNewsWidget::MAX_LINES_IN_FLIGHT && !bound.hasExpired())
+            QThread::yieldCurrentThread();
+        QCOMPARE(panel->linesInFlight(), CNewsWidget::MAX_LINES_IN_FLIGHT);
+        // Passes of the worker with the rest of the burst waiting on the socket.
+        fx_common::WorkingThread* worker = module->workingThread();
+        for (int pass = 0; pass < 5; ++pass) {
+            auto passed = std::make_shared<std::atomic<bool>>(false);
+            worker->addJob(new MarkerJob(passed));
+            while (!passed->load() && !bound.hasExpired())
+                QThread::yieldCurrentThread();
+            QVERIFY(passed->load());
+        }
+        QCOMPARE(panel->linesInFlight(), CNewsWidget::MAX_LINES_IN_FLIGHT);
+        // The GUI thread catches up: every line arrives, the newest on top,
+        // on the same connection; the connection state reached the panel.
+        QTRY_COMPARE_WITH_TIMEOUT(rowTitle(topList(panel)->topLevelItem(0)),
+                                  QStringLiteral("Live %1").arg(burst), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->linesInFlight(), 0, 10000);
+        QCOMPARE(server->connections, 1);
+        QVERIFY(panel->serverStateLabel()->toolTip().startsWith("Status: processing"));
     }
 
     // ---- the panel going away while its connection reports -------------------------------
