@@ -142,6 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every entry read is one the All list holds, by identity and type.
     for (int i = 0; i < my.data().count(); ++i)
         FUZZ_REQUIRE(my.data()[i]->description.provider != nullptr);
+    // Adding every entry of the All list keeps the bound a read keeps.
+    for (int i = 0; i < all.data().count(); ++i)
+        my.addInUserList(all.data()[i]->description, QPixmap());
+    FUZZ_REQUIRE(my.topLevelItemCount() <= legacy::MyListLimit);
+    FUZZ_REQUIRE(my.topLevelItemCount() == my.data().count());
     all.updateStateAllIndicator();
     return 0;
 }

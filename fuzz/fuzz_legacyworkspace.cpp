@@ -147,8 +147,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_REQUIRE(!sheets.busy());
     FUZZ_REQUIRE(sheets.count() <= CNewTabWidget::MaxLoadedSheets);
     FUZZ_REQUIRE(sheets.floatingFrames().size() <= CNewTabWidget::MaxLoadedFloating);
-    for (int i = 0; i < sheets.count(); ++i)
-        FUZZ_REQUIRE(sheets.root(i) != nullptr);
+    // However many frames the input asks for, a sheet builds at most its
+    // bound, and all sheets and floating frames together theirs.
+    int frames = sheets.floatingFrames().size();
+    for (int i = 0; i < sheets.count(); ++i) {
+        CNewSplitter* sheet = sheets.root(i);
+        FUZZ_REQUIRE(sheet != nullptr);
+        FUZZ_REQUIRE(sheet->getCount() <= CNewSplitter::MaxLoadFrames);
+        frames += sheet->getCount();
+    }
+    FUZZ_REQUIRE(frames <= CNewTabWidget::MaxLoadedFrames);
+    // A load always leaves sheets.
+    FUZZ_REQUIRE(sheets.count() > 0);
     // What was loaded is written back as a save would.
     sheets.Serialize(root.get(), "Sheets", 0);
     return 0;

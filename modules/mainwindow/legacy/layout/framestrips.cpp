@@ -1,7 +1,9 @@
 #include "modules/mainwindow/legacy/layout/framestrips.h"
 
+#include "modules/mainwindow/legacy/layout/componentmirror.h"
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
 #include "modules/mainwindow/legacy/layout/legacyseams.h"
+#include "modules/mainwindow/legacy/layout/newtabwidget.h"
 #include "modules/mainwindow/legacy/layout/splitframe.h"
 
 #include "modkit/gui/dialogprovider.h"
@@ -18,6 +20,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -202,15 +205,32 @@ void titleWidget::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
+mirrorWidget* titleWidget::mirrorForPointer() const
+{
+    auto* mirror = qobject_cast<mirrorWidget*>(m_mirror.data());
+    CSplitFrame* owner = frame();
+    CNewTabWidget* sheets = owner ? owner->sheet() : nullptr;
+    // While one frame fills its sheet there is nowhere to move it to.
+    if (!mirror || !sheets || sheets->isFullScreenMode())
+        return nullptr;
+    return mirror;
+}
+
 void titleWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    CSplitFrame* owner = frame();
-    if (m_drag && owner && owner->control() && owner->control()->state() == Floating) {
-        const QPoint global = event->globalPos();
-        owner->move(owner->pos() + QPoint(global.x() - m_lastX, global.y() - m_lastY));
-        m_lastX = global.x();
-        m_lastY = global.y();
-        owner->show();
+    try {
+        CSplitFrame* owner = frame();
+        if (m_drag && owner && owner->control() && owner->control()->state() == Floating) {
+            const QPoint global = event->globalPos();
+            owner->move(owner->pos() + QPoint(global.x() - m_lastX, global.y() - m_lastY));
+            m_lastX = global.x();
+            m_lastY = global.y();
+            owner->show();
+        }
+        if (mirrorWidget* mirror = mirrorForPointer())
+            mirror->mouseMoveEvent(event);
+    } catch (...) {
+        reportThrow("titleWidget::mouseMoveEvent");
     }
     QWidget::mouseMoveEvent(event);
 }
@@ -218,6 +238,23 @@ void titleWidget::mouseMoveEvent(QMouseEvent* event)
 void titleWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     m_drag = false;
+    try {
+        if (mirrorWidget* mirror = mirrorForPointer()) {
+            clearFocus();
+            // The mirror may move this very frame, and the strip with it.
+            const QPointer<titleWidget> self(this);
+            const QPointer<mirrorWidget> watched(mirror);
+            mirror->mouseReleaseEvent(event);
+            if (watched) {
+                watched->moving = 0;
+                watched->movingFrame = nullptr;
+            }
+            if (!self)
+                return;
+        }
+    } catch (...) {
+        reportThrow("titleWidget::mouseReleaseEvent");
+    }
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -304,9 +341,12 @@ void controlWidget::clickedButton()
         QPushButton* no = box.addButton(legacy::text("C0077"), QMessageBox::NoRole);
         box.setDefaultButton(yes);
         box.setEscapeButton(no);
+        // The strip is the frame's child: when the frame goes while the box
+        // is open (its sheet removed, a workspace loaded), both are gone.
+        const QPointer<controlWidget> self(this);
+        const QPointer<CSplitFrame> frame(owner);
         const int answer = fx::Dialogs().execMessageBox(box);
-        // The frame may have gone while the box was open.
-        if (answer != 0 || !qobject_cast<CSplitFrame*>(m_frame))
+        if (answer != 0 || !self || !frame)
             return;
     }
     owner->OnCloseSplitFrame();

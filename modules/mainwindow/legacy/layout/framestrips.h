@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 class QAction;
@@ -13,6 +14,7 @@ class QMenu;
 class QToolButton;
 class CSplitFrame;
 class CToolButton;
+class mirrorWidget;
 
 // Where a split frame lives; saved as "ExWindow".
 enum InnerWidgetPosition : int {
@@ -52,7 +54,7 @@ public:
     bool focusMark() const { return m_focus; }
     QColor focusColour() const { return m_colours[0]; }
     void setComponentMirror(QWidget* mirror) { m_mirror = mirror; }
-    QWidget* componentMirror() const { return m_mirror; }
+    QWidget* componentMirror() const { return m_mirror.data(); }
 
     bool alwaysInTop = false;
     bool transparent = false;
@@ -73,6 +75,9 @@ protected:
 
 private:
     CSplitFrame* frame() const;
+    // The mirror pointer moves and releases go to: null without a mirror, a
+    // frame or its sheet, and while the sheet shows one frame alone.
+    mirrorWidget* mirrorForPointer() const;
 
     QMenu* m_menu = nullptr;
     int m_lastX = 0;
@@ -81,7 +86,8 @@ private:
     QPixmap m_picture;
     bool m_focus = false;
     QColor m_colours[3];
-    QWidget* m_mirror = nullptr;
+    // The task panel's, which may go before the frame does.
+    QPointer<QWidget> m_mirror;
     QWidget* m_frame = nullptr;
 };
 

@@ -6,7 +6,9 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QToolButton>
@@ -95,6 +97,12 @@ void CLocatorDockWidget::hideEvent(QHideEvent* event)
     QDockWidget::hideEvent(event);
 }
 
+QRect CLocatorDockWidget::availableArea() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableVirtualGeometry() : QRect(0, 0, m_defaultWidth, m_defaultHeight);
+}
+
 void CLocatorDockWidget::Serialize(CXMLWorkData* parent, int mode)
 {
     if (!parent)
@@ -131,7 +139,16 @@ void CLocatorDockWidget::Serialize(CXMLWorkData* parent, int mode)
         m_window->addDockWidget(where, this);
     if (floating != isFloating())
         setFloating(floating);
-    move(x0, y0);
-    resize(w, h);
+    // A damaged node must not make a box larger than the screens or put it
+    // where nobody can reach it.
+    const QRect screens = availableArea();
+    const int width = qMax(minimumWidth(), qMin(w, screens.width()));
+    const int height = qMax(minimumHeight(), qMin(h, screens.height()));
+    resize(width, height);
+    if (isFloating())
+        move(qBound(screens.left(), x0, qMax(screens.left(), screens.right() + 1 - width)),
+             qBound(screens.top(), y0, qMax(screens.top(), screens.bottom() + 1 - height)));
+    else
+        move(x0, y0);
     setVisible(visible);
 }

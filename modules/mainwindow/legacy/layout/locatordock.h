@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDockWidget>
+#include <QRect>
 
 class QMainWindow;
 class QTextEdit;
@@ -35,6 +36,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Where a loaded box may go: the screens' area without task bars.
+    QRect availableArea() const;
+
     int m_scroll = 0;
     int m_defaultWidth = 120;
     int m_defaultHeight = 120;

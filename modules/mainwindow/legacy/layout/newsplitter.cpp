@@ -3,6 +3,7 @@
 #include "modules/mainwindow/legacy/layout/legacyseams.h"
 #include "modules/mainwindow/legacy/layout/splitframe.h"
 
+#include "modkit/module/log.h"
 #include "modkit/module/module.h"
 #include "modkit/records/chartrecords.h"
 #include "modkit/records/componentrecords.h"
@@ -552,8 +553,11 @@ void CNewSplitter::sizeWidgetFromChar(QList<int>& sizes, const QString& text) co
     if (text.isEmpty())
         return;
     const QStringList parts = text.split(QLatin1Char(','));
+    // No widget is larger than the toolkit's bound, and a splitter takes a
+    // negative size as 0: within those bounds two stored sizes add up
+    // without overflow.
     for (const QString& part : parts)
-        sizes.append(part.toInt(nullptr, 10));
+        sizes.append(qBound(0, part.toInt(nullptr, 10), QWIDGETSIZE_MAX));
 }
 
 void CNewSplitter::setSizeChild(const QList<int>& sizes)
@@ -614,19 +618,17 @@ void CNewSplitter::serializeSave(CXMLWorkData* node)
         m_frame->Serialize(node, 0);
 }
 
-void CNewSplitter::loadChildren(CXMLWorkData* node, int depth)
+void CNewSplitter::loadChildren(CXMLWorkData* node, int depth, LoadBudget& budget)
 {
-    if (node->readInteger("FirstChild", 0) != 0) {
-        std::unique_ptr<CXMLWorkData> child(node->getFirstNode("FirstNode"));
-        if (child) {
-            takeInto(m_first, serializeLoad(child.get(), this, depth + 1));
-            setSplitterWindow();
-        }
-    }
-    if (node->readInteger("SecondChild", 0) != 0) {
-        std::unique_ptr<CXMLWorkData> child(node->getFirstNode("SecondNode"));
-        if (child) {
-            takeInto(m_second, serializeLoad(child.get(), this, depth + 1));
+    for (auto slot : {std::make_pair(&m_first, "FirstChild"), std::make_pair(&m_second, "SecondChild")}) {
+        if (node->readInteger(slot.second, 0) == 0)
+            continue;
+        std::unique_ptr<CXMLWorkData> child(
+            node->getFirstNode(slot.first == &m_first ? "FirstNode" : "SecondNode"));
+        if (!child)
+            continue;
+        if (CNewSplitter* loaded = serializeLoad(child.get(), this, depth + 1, budget)) {
+            takeInto(*slot.first, loaded);
             setSplitterWindow();
         }
     }
@@ -640,6 +642,14 @@ void CNewSplitter::Serialize(CXMLWorkData* node, int mode)
         serializeSave(node);
         return;
     }
+    LoadBudget budget;
+    loadTree(node, budget);
+}
+
+void CNewSplitter::loadTree(CXMLWorkData* node, LoadBudget& budget)
+{
+    if (!node)
+        return;
     delete m_first;
     m_first = nullptr;
     delete m_second;
@@ -650,11 +660,26 @@ void CNewSplitter::Serialize(CXMLWorkData* node, int mode)
     QList<int> parsed;
     sizeWidgetFromChar(parsed, text);
     setSizeMainVector(parsed);
-    loadChildren(node, 1);
+    const int allowed = budget.frames;
+    const bool refusedBefore = budget.refused;
+    budget.refused = false;
+    loadChildren(node, 1, budget);
+    if (budget.refused)
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_WARNING,
+                               QStringLiteral("Workspace sheets: a sheet asks for more than %1 frames; the first "
+                                              "%1 are loaded, the rest refused")
+                                   .arg(allowed));
+    budget.refused = budget.refused || refusedBefore;
 }
 
-CNewSplitter* CNewSplitter::serializeLoad(CXMLWorkData* node, QWidget* parent, int depth)
+CNewSplitter* CNewSplitter::serializeLoad(CXMLWorkData* node, QWidget* parent, int depth, LoadBudget& budget)
 {
+    // Every node loaded holds a frame at the end of its first slots, so a
+    // node is made only while a frame may still be built.
+    if (budget.frames <= 0) {
+        budget.refused = true;
+        return nullptr;
+    }
     const int stored = node->readInteger("Orientation", 0) + 1;
     const Qt::Orientation orientation = stored == int(Qt::Vertical) ? Qt::Vertical : Qt::Horizontal;
     auto* loaded = new CNewSplitter(m_mirror, m_sheets, orientation, nullptr, parent);
@@ -664,9 +689,10 @@ CNewSplitter* CNewSplitter::serializeLoad(CXMLWorkData* node, QWidget* parent, i
     if (node->readInteger("IsNode", 0) != 0) {
         // A workspace cannot make the tree deeper than the bound: the rest is dropped.
         if (depth < MaxLoadDepth)
-            loaded->loadChildren(node, depth);
+            loaded->loadChildren(node, depth, budget);
     } else {
         auto* frame = new CSplitFrame(m_mirror, m_sheets, loaded);
+        --budget.frames;
         loaded->setFrame(frame);
         frame->Serialize(node, 1);
     }

@@ -24,6 +24,17 @@ public:
 
     // Deepest subtree a workspace may describe; deeper nodes load as empty leaves.
     static constexpr int MaxLoadDepth = 32;
+    // Most frames one sheet's tree may load; the leaves past it (in walk
+    // order) are not built. A sheet of this many frames is already too
+    // small to read on any screen.
+    static constexpr int MaxLoadFrames = 64;
+
+    // How many frames a load may still build, and whether it refused any.
+    struct LoadBudget
+    {
+        int frames = MaxLoadFrames;
+        bool refused = false;
+    };
 
     void insertFirst(CNewSplitter* node);
     void insertSecond(CNewSplitter* node);
@@ -73,9 +84,14 @@ public:
     void sizeWidgetToChar(const QList<int>& sizes, QString& text) const;
     void sizeWidgetFromChar(QList<int>& sizes, const QString& text) const;
 
+    // Mode 1 loads (at most MaxLoadFrames frames), any other value saves.
     void Serialize(CXMLWorkData* node, int mode);
+    // Loads the tree, building at most the budget's frames (taken off it);
+    // a refused leaf is logged once per tree.
+    void loadTree(CXMLWorkData* node, LoadBudget& budget);
     void serializeSave(CXMLWorkData* node);
-    CNewSplitter* serializeLoad(CXMLWorkData* node, QWidget* parent, int depth = 1);
+    // Null when the budget has no frame left.
+    CNewSplitter* serializeLoad(CXMLWorkData* node, QWidget* parent, int depth, LoadBudget& budget);
     void forDebShowOrient() {}
 
     CNewSplitter* firstChild() const { return m_first; }
@@ -99,7 +115,7 @@ public:
 private:
     void takeInto(CNewSplitter*& slot, CNewSplitter* node);
     void setFrame(CSplitFrame* frame);
-    void loadChildren(CXMLWorkData* node, int depth);
+    void loadChildren(CXMLWorkData* node, int depth, LoadBudget& budget);
     template <typename Visit>
     bool walk(Visit&& visit) const; // stops when visit returns true
 

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -924,6 +925,17 @@ void CNewTabWidget::addInWidgetList(QWidget* widget)
         frame->control()->setEnabledButton(false);
     }
     m_floating.append(frame);
+    // Closing the window deletes the frame, and so may its sheet once it is
+    // back in one: the list must never hold a frame that is gone.
+    connect(frame, &QObject::destroyed, this, &CNewTabWidget::forgetFloating, Qt::UniqueConnection);
+}
+
+void CNewTabWidget::forgetFloating(QObject* frame)
+{
+    // Only the addresses are compared: the frame is already half destroyed.
+    m_floating.erase(std::remove_if(m_floating.begin(), m_floating.end(),
+                                    [frame](QWidget* item) { return static_cast<QObject*>(item) == frame; }),
+                     m_floating.end());
 }
 
 void CNewTabWidget::SplitFlyFrameWindow(CSplitFrame* frame)
@@ -942,6 +954,10 @@ void CNewTabWidget::SplitFlyFrameWindow(CSplitFrame* frame)
     notify("Work Component");
     if (CNewSplitter* current = root(currentIndex()))
         current->ShortenSplitter(false);
+    // Back in a sheet it is no floating frame any more: a save would write it
+    // twice, and closing it must not delete it under its tree.
+    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    delFromWidgetList(frame, InSheet);
     if (frame->control())
         frame->control()->SetState(InSheet);
 }
@@ -956,6 +972,7 @@ void CNewTabWidget::delFromWidgetList(QWidget* widget, int state)
             frame->control()->setEnabledButton(true);
         }
     m_floating.removeAll(widget);
+    disconnect(widget, &QObject::destroyed, this, &CNewTabWidget::forgetFloating);
 }
 
 bool CNewTabWidget::isFullScreenMode(int index) const

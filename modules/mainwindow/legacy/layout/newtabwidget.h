@@ -152,7 +152,8 @@ public:
     // The sheets and floating frames in one workspace node. Mode 1 loads, any
     // other value saves; the name is not read.
     void Serialize(CXMLWorkData* node, const char* name, int mode);
-    void serializeWidgetList(CXMLWorkData* node, int mode);
+    // A load builds at most framesLeft floating frames.
+    void serializeWidgetList(CXMLWorkData* node, int mode, int framesLeft = MaxLoadedFloating);
     // Every frame of every sheet, then the floating ones, into one node.
     void fillNumberGid(CXMLWorkData* node, int mode);
     void fillNumberGidWidgetList(CSplitFrame** frames, int capacity, int& count) const;
@@ -168,6 +169,10 @@ public:
     // Bounds on what a workspace may ask a load to build.
     static constexpr int MaxLoadedSheets = 64;
     static constexpr int MaxLoadedFloating = 32;
+    // Frames of all sheets and floating frames together (each sheet's tree
+    // is bounded too, CNewSplitter::MaxLoadFrames): what lies beyond is not
+    // built, the sheets and floating frames before it are.
+    static constexpr int MaxLoadedFrames = 256;
 
     void CreateContextMenu(const QPoint&) {}
     bool busy() const { return m_busy; }
@@ -183,6 +188,10 @@ public slots:
     void OnCopyTab();
     void OnCustomContextMenuRequested(const QPoint&) {}
     void OnRemoveTabIndex(int index);
+
+private slots:
+    // A floating frame that goes, whoever deletes it, leaves the list.
+    void forgetFloating(QObject* frame);
 
 protected:
     void customEvent(QEvent* event) override;

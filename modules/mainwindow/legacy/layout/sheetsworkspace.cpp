@@ -113,7 +113,8 @@ void CNewTabWidget::Serialize(CXMLWorkData* node, const char*, int mode)
             removePageAt(0);
         delAllFromWidgetList();
         const int sheets = node->readInteger("PageCountQuarne", 0);
-        if (node->readInteger("VersionPage", 0) != 1 || sheets == 0) {
+        // A load always leaves sheets: a count below 1 is no sheet count.
+        if (node->readInteger("VersionPage", 0) != 1 || sheets <= 0) {
             SerializeDefault();
             return;
         }
@@ -125,19 +126,36 @@ void CNewTabWidget::Serialize(CXMLWorkData* node, const char*, int mode)
             return;
         }
         const int current = node->readInteger("CurrentPageQuarne", 1);
+        // Frames left to build for the sheets and then the floating frames.
+        int framesLeft = MaxLoadedFrames;
         for (int j = 1; j <= sheets; ++j) {
+            if (framesLeft <= 0) {
+                logWarning(QStringLiteral("Workspace sheets: the frames of the workspace are beyond %1; sheets %2 "
+                                          "to %3 are not loaded")
+                               .arg(MaxLoadedFrames)
+                               .arg(j)
+                               .arg(sheets));
+                break;
+            }
             const QByteArray key = numbered("PageNumberQuarne", j);
             std::unique_ptr<CXMLWorkData> page(node->createNode(key.constData(), 0));
             if (!page)
                 continue;
             if (page->getCountParamsInTag() == 0) {
+                const int before = count();
                 SerializeCreateSheet(j - 1);
+                if (count() > before)
+                    --framesLeft;
                 continue;
             }
             auto* rootNode = new CNewSplitter(m_mirror, this, Qt::Vertical, nullptr, this, "topLeft");
             std::unique_ptr<CXMLWorkData> tree(page->createNode("RootWindow", 0));
-            if (tree)
-                rootNode->Serialize(tree.get(), 1);
+            if (tree) {
+                CNewSplitter::LoadBudget budget;
+                budget.frames = qMin(int(CNewSplitter::MaxLoadFrames), framesLeft);
+                rootNode->loadTree(tree.get(), budget);
+                framesLeft -= qMin(int(CNewSplitter::MaxLoadFrames), framesLeft) - budget.frames;
+            }
             bool found = false;
             rootNode->showFullScreen(rootNode, found);
             QString name;
@@ -149,13 +167,13 @@ void CNewTabWidget::Serialize(CXMLWorkData* node, const char*, int mode)
             if (QWidget* page = widget(current))
                 page->show();
         }
-        serializeWidgetList(node, 1);
+        serializeWidgetList(node, 1, framesLeft);
     } catch (...) {
         reportThrow("CNewTabWidget::Serialize");
     }
 }
 
-void CNewTabWidget::serializeWidgetList(CXMLWorkData* node, int mode)
+void CNewTabWidget::serializeWidgetList(CXMLWorkData* node, int mode, int framesLeft)
 {
     if (!node)
         return;
@@ -184,6 +202,14 @@ void CNewTabWidget::serializeWidgetList(CXMLWorkData* node, int mode)
         return;
     }
     for (int k = 1; k <= floating; ++k) {
+        if (k > framesLeft) {
+            logWarning(QStringLiteral("Workspace sheets: the frames of the workspace are beyond %1; floating frames "
+                                      "%2 to %3 are not loaded")
+                           .arg(MaxLoadedFrames)
+                           .arg(k)
+                           .arg(floating));
+            break;
+        }
         const QByteArray key = numbered("WidgetItem", k);
         std::unique_ptr<CXMLWorkData> item(list->createNode(key.constData(), 0));
         if (!item)

@@ -10,6 +10,7 @@
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 #include <QToolButton>
 
 #include <cstring>
@@ -32,6 +33,22 @@ bool canSend()
     const CModule* module = GetModule();
     return module && module->SendCallback();
 }
+
+// Deletes the dialog on every way out, unless its parent took it along.
+class DialogOnHeap
+{
+public:
+    explicit DialogOnHeap(CMyReloadHist* dialog) : m_dialog(dialog) {}
+    ~DialogOnHeap() { delete m_dialog.data(); }
+    DialogOnHeap(const DialogOnHeap&) = delete;
+    DialogOnHeap& operator=(const DialogOnHeap&) = delete;
+    CMyReloadHist* operator->() const { return m_dialog.data(); }
+    CMyReloadHist& operator*() const { return *m_dialog; }
+    explicit operator bool() const { return !m_dialog.isNull(); }
+
+private:
+    QPointer<CMyReloadHist> m_dialog;
+};
 } // namespace
 
 CHistPanel::CHistPanel(QMainWindow* mainWindow, const char* name) : QToolBar(mainWindow), m_mainWindow(mainWindow)
@@ -64,7 +81,6 @@ int CHistPanel::getCountDpa(coreListObjectSystem& objects)
 
 void CHistPanel::getHistData(coreListObjectSystem& objects, const QString& title)
 {
-    CMyReloadHist dialog(title, m_mainWindow, nullptr, false, Qt::WindowFlags());
     if (!canSend())
         return;
     coreListNames names;
@@ -89,17 +105,22 @@ void CHistPanel::getHistData(coreListObjectSystem& objects, const QString& title
     // The core writes into the arrays as they were given; the count it
     // holds is not trusted beyond them.
     names.capacity = int32_t(instruments.size());
-    dialog.createListItems(&names);
-    if (fx::Dialogs().execDialog(dialog) != QDialog::Accepted)
+    // On the heap and watched: the main window owns it as its child and may
+    // go, with this panel, while the dialog's loop runs (the program ends).
+    const QPointer<CHistPanel> self(this);
+    const DialogOnHeap dialog(new CMyReloadHist(title, m_mainWindow, nullptr, false, Qt::WindowFlags()));
+    dialog->createListItems(&names);
+    const int result = fx::Dialogs().execDialog(*dialog);
+    if (!self || !dialog || result != QDialog::Accepted)
         return;
     coreDataRequest request;
     std::memset(&request, 0, sizeof(request));
-    request.from = int32_t(dialog.startTime());
-    request.to = int32_t(dialog.endTime());
+    request.from = int32_t(dialog->startTime());
+    request.to = int32_t(dialog->endTime());
     request.count = 0;
     request.tag = 2;
-    if (dialog.listFlag() == 1) {
-        dialog.getSelectedListItems(&names);
+    if (dialog->listFlag() == 1) {
+        dialog->getSelectedListItems(&names);
         for (int i = 0; i < names.capacity && i < int(instruments.size()); ++i) {
             request.instrument = instruments[size_t(i)];
             legacy::send(legacy::core(), CORE_UPDATE_HIST_DATA, reinterpret_cast<intptr_t>(handles[size_t(i)]),

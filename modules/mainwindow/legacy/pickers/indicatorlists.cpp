@@ -6,6 +6,7 @@
 #include "modules/mainwindow/legacy/pickers/indicatorswidget.h"
 #include "modules/mainwindow/legacy/pickers/pickerlook.h"
 
+#include "modkit/module/log.h"
 #include "modkit/module/module.h"
 #include "modkit/records/chartrecords.h"
 #include "modkit/records/coremessages.h"
@@ -255,7 +256,8 @@ void listIndicators::inMyList()
     try {
         if (m_pressed && m_partner) {
             m_partner->addInUserList(m_pressed->description(), m_pressed->picture());
-            m_pressed->setMark(1);
+            // Marked only when the My list took it.
+            m_pressed->setMark(m_partner->isMyIndicator(m_pressed->description()) ? 1 : 0);
             viewport()->update();
         }
         m_pressed = nullptr;
@@ -302,8 +304,36 @@ listUserIndicators::listUserIndicators(QWidget* mainWindow, indicatorsWidget* pi
     m_menu->addAction(legacy::text("M0128"), this, &listUserIndicators::fromMyList);
 }
 
+bool listUserIndicators::hasRoomFor(const INDICATOR_DESCRIPTION& description) const
+{
+    if (m_data.isNameExist(identityOf(description), IND_TYPE_INDICATORS(description.kind), description.provider))
+        return true;
+    return m_data.count() + int(m_hidden.size()) < legacy::MyListLimit;
+}
+
+bool listUserIndicators::refusedAsFull(const INDICATOR_DESCRIPTION& description) const
+{
+    // The file keeps no more than this, and what it does not keep would be
+    // lost without a word at the next start.
+    if (hasRoomFor(description))
+        return false;
+    LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_WARNING,
+                           QStringLiteral("My list: it holds %1 entries already; \"%2\" is not added")
+                               .arg(legacy::MyListLimit)
+                               .arg(identityOf(description)));
+    return true;
+}
+
+void listUserIndicators::addInUserList(const INDICATOR_DESCRIPTION& description, const QPixmap& picture)
+{
+    if (!refusedAsFull(description))
+        listIndicators::addInUserList(description, picture);
+}
+
 void listUserIndicators::addInUserList(const INDICATOR_DESCRIPTION& description, QPixmap& picture)
 {
+    if (refusedAsFull(description))
+        return;
     const int before = m_data.count();
     addSource(description, picture);
     if (m_data.count() > before) {
@@ -438,7 +468,9 @@ void listUserIndicators::saveData(CXMLWorkData* node)
     // The core counts only written parameters as a change: an emptied list
     // would otherwise never reach the file, and deleted entries came back.
     list->writeParameters();
-    for (int i = 0; i < m_data.count(); ++i) {
+    // Never more than a read takes back.
+    int written = 0;
+    for (int i = 0; i < m_data.count() && written < legacy::MyListLimit; ++i, ++written) {
         const oneTypeShowData* element = m_data[i];
         std::unique_ptr<CXMLWorkData> out(list->createNode("Indicator", 1));
         if (!out)
@@ -449,6 +481,8 @@ void listUserIndicators::saveData(CXMLWorkData* node)
         out->writeParameters();
     }
     for (const HiddenEntry& hidden : m_hidden) {
+        if (written++ >= legacy::MyListLimit)
+            break;
         std::unique_ptr<CXMLWorkData> out(list->createNode("Indicator", 1));
         if (!out)
             break;

@@ -95,9 +95,20 @@ public:
     listUserIndicators(QWidget* mainWindow, indicatorsWidget* picker, QWidget* parent = nullptr,
                        const char* name = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
-    // Adds as addSource does and marks the entry.
+    // Adds as addSource does and marks the entry; nothing once the list
+    // holds legacy::MyListLimit entries (those a filter hides included).
     void addInUserList(const INDICATOR_DESCRIPTION& description, QPixmap& picture);
-    using listIndicators::addInUserList;
+    // The menu of the All list adds here: the same bound.
+    void addInUserList(const INDICATOR_DESCRIPTION& description, const QPixmap& picture) override;
+    // Whether the description may still be added (it is there already or
+    // the list has room).
+    bool hasRoomFor(const INDICATOR_DESCRIPTION& description) const;
+
+private:
+    // Logs the refusal when there is no room.
+    bool refusedAsFull(const INDICATOR_DESCRIPTION& description) const;
+
+public:
 
     void SerializeMyList(int mode);
     void readData(CXMLWorkData* node);
@@ -131,7 +142,7 @@ private:
 };
 
 namespace legacy {
-// At most this many entries are read from a My-list file.
+// At most this many entries a My list holds, writes and reads back.
 constexpr int MyListLimit = 100;
 // The picture a provider sends with 6506; a null pixmap when it has none or
 // when the size it reports is not within the buffer.

@@ -96,8 +96,9 @@ void sourceComboBox::createList(int index)
     for (int i = 0; i < m_list->count(); ++i)
         m_combo->addItem((*m_list)[i]->name);
     m_combo->setCurrentIndex(qMax(index, 0));
-    if (m_list->count() < 2)
-        m_combo->setEnabled(false);
+    // Every look-up builds the list anew, so the box follows the count: a
+    // provider that appears later must be choosable.
+    m_combo->setEnabled(m_list->count() >= 2);
 }
 
 void* sourceComboBox::getStrSource() const

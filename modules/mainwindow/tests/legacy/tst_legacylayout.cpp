@@ -17,10 +17,14 @@
 #include "modules/mainwindow/legacyhostmain.h"
 #include "modules/mainwindow/maintexts.h"
 #include "modules/mainwindow/mainwindowmodule.h"
+#include "modules/mainwindow/tests/legacy/layoutclasses.h"
 
 #include "modkit/gui/toolbutton.h"
+#include "modkit/module/log.h"
+#include "modkit/records/chartrecords.h"
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/corerecords.h"
 #include "modkit/records/dparecords.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/xmlrecords.h"
@@ -34,6 +38,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -41,9 +46,12 @@
 #include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
+#include <QSplitter>
 #include <QDropEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTimer>
@@ -349,6 +357,86 @@ class TestLegacyLayout : public QObject
             if (item->handle() == handle)
                 return item;
         return nullptr;
+    }
+
+    // A split tree of `leaves` empty frames in the workspace's own form,
+    // halved at every node.
+    static QString treeText(const char* element, int leaves)
+    {
+        const QString name = QString::fromLatin1(element);
+        if (leaves <= 1)
+            return QStringLiteral("<%1 IsNode=\"0\" FirstChild=\"0\" SecondChild=\"0\" WidgetsSizes=\"100\"></%1>")
+                .arg(name);
+        const int first = leaves / 2;
+        return QStringLiteral("<%1 IsNode=\"1\" FirstChild=\"1\" SecondChild=\"1\" Orientation=\"%2\" "
+                              "WidgetsCount=\"2\" WidgetsSizes=\"100,100\">%3%4</%1>")
+            .arg(name)
+            .arg(leaves % 2)
+            .arg(treeText("FirstNode", first), treeText("SecondNode", leaves - first));
+    }
+
+    // A workspace's sheet node: one tree of the given frames per sheet, then
+    // the given floating frames.
+    static QByteArray sheetsText(const QList<int>& frames, int floating)
+    {
+        QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Sheet VersionPage=\"1\" "
+                                      "PageCountQuarne=\"%1\" CurrentPageQuarne=\"0\">")
+                           .arg(frames.size());
+        for (int i = 0; i < frames.size(); ++i)
+            text += QStringLiteral("<PageNumberQuarne%1 PageNumberQuarne%1=\"S\">%2</PageNumberQuarne%1>")
+                        .arg(i + 1)
+                        .arg(treeText("RootWindow", frames[i]));
+        text += QStringLiteral("<WidgetList CountWidgetList=\"%1\">").arg(floating);
+        for (int k = 1; k <= floating; ++k)
+            text += QStringLiteral("<WidgetItem%1 ExWindow=\"1\"></WidgetItem%1>").arg(k);
+        text += QStringLiteral("</WidgetList></Sheet>");
+        return utf16(text);
+    }
+
+    // The core holds its documents' text in UTF-16.
+    static QByteArray utf16(const QString& text)
+    {
+        return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+
+    // A damaged workspace of the fixtures, in the form the core reads.
+    static QByteArray damagedText(const QString& name)
+    {
+        QFile file(QFINDTESTDATA("damaged/" + name));
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return utf16(QString::fromUtf8(file.readAll()));
+    }
+
+    // The lines this module logs while captureLog() is in force.
+    static QStringList& logged()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    static int recordLog(const coreLogRecord* record)
+    {
+        if (record && record->text)
+            logged() << QString::fromUtf16(reinterpret_cast<const char16_t*>(record->text));
+        return 0;
+    }
+    void captureLog()
+    {
+        logged().clear();
+        m_core->Answer(CORE_GET_LOG_FUNCTION, [](void*, FX_WPARAM w, FX_LPARAM) {
+            *reinterpret_cast<FX_LOG_FUNCTION*>(w) = &recordLog;
+            return 0;
+        });
+        LogHelper::Create(QStringLiteral("MainWindow"), &fxtest::CFakeCore::Send, m_core->Handle());
+    }
+
+    static int framesOf(const CNewTabWidget& sheets)
+    {
+        int frames = 0;
+        for (int i = 0; i < sheets.count(); ++i)
+            if (CNewSplitter* sheet = sheets.root(i))
+                frames += sheet->getCount();
+        return frames;
     }
 
 private slots:
@@ -2695,6 +2783,469 @@ private slots:
         QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_GET_NAME), askedKey);
         if (nullHandle)
             QCOMPARE(m_core->Sent().size(), size_t(0));
+    }
+
+    // ---- frames that go, title strips, damaged workspaces
+
+    // A frame's title strip hands pointer moves and the release to the
+    // component mirror unless one frame fills the sheet; the release ends a
+    // frame move.
+    void titleStripDrivesMirror_data()
+    {
+        QTest::addColumn<QString>("drag"); // "item" of the mirror, or "frame" being moved
+        QTest::addColumn<bool>("fullSheet");
+        QTest::newRow("item dropped on a title strip") << "item" << false;
+        QTest::newRow("frame moved to the sheet's left edge") << "frame" << false;
+        QTest::newRow("one frame fills the sheet") << "item" << true;
+    }
+    void titleStripDrivesMirror()
+    {
+        QFETCH(QString, drag);
+        QFETCH(bool, fullSheet);
+        auto scene = mirrorScene();
+        CNewTabWidget* sheets = scene->sheets;
+        mirrorWidget* mirror = scene->page->mirror();
+        CNewSplitter* root = sheets->root(0);
+        CSplitFrame* chart = root->getFirstFrame();
+        CSplitFrame* moved = nullptr;
+        if (drag == "frame") {
+            sheets->SplitMainWindow(nullptr, 1, 1, m_table.handle());
+            moved = root->findComponentForInterface(m_table.handle());
+            QVERIFY(moved);
+        }
+        sheets->setControlForFrame(mirror);
+        titleWidget* title = chart->title();
+        QCOMPARE(title->componentMirror(), static_cast<QWidget*>(mirror));
+        if (moved) {
+            mirror->moving = 1;
+            mirror->movingFrame = moved;
+            mirror->movedFrom = root;
+            mouse(mirror, QEvent::MouseButtonPress, centreOf(title));
+        } else {
+            // The box's entry 2: a new frame below the whole sheet.
+            mouse(mirror, QEvent::MouseButtonPress, centreOf(itemOf(scene->page, m_table.handle())));
+        }
+        QVERIFY(mirror->dragging());
+        if (fullSheet) {
+            sheets->saveDataFromFullScreen(root, chart);
+            QVERIFY(sheets->isFullScreenMode());
+        }
+        // Over the strip, off every indicator.
+        QPoint at = title->mapToGlobal(QPoint(30, title->height() / 2));
+        mouse(title, QEvent::MouseMove, at);
+        QCOMPARE(bool(mirror->shadow() && mirror->shadow()->isVisible()), !fullSheet && !moved);
+        if (moved) {
+            QVERIFY(mirror->edgeIndicator(0) && mirror->edgeIndicator(0)->isVisible());
+            at = centreOf(mirror->edgeIndicator(0));
+            mouse(title, QEvent::MouseMove, at);
+            QCOMPARE(mirror->target(), 0);
+        }
+        mouse(title, QEvent::MouseButtonRelease, at);
+        if (fullSheet) {
+            // Nothing reached the mirror: its drag goes on.
+            QVERIFY(mirror->dragging());
+            mouse(mirror, QEvent::MouseButtonRelease, scene->page->mapToGlobal(QPoint(5, 390)));
+            sheets->restoreDataFromFullScreen(root, true);
+            QCOMPARE(root->getCount(), 1);
+            QVERIFY(!root->findComponentForInterface(m_table.handle()));
+            return;
+        }
+        QVERIFY(!mirror->dragging());
+        QCOMPARE(mirror->moving, 0);
+        QCOMPARE(mirror->movingFrame, nullptr);
+        QCOMPARE(mirror->movedFrom, nullptr);
+        QCOMPARE(root->getCount(), 2);
+        CSplitFrame* table = root->findComponentForInterface(m_table.handle());
+        QVERIFY(table);
+        QVERIFY(!moved || table == moved);
+        CNewSplitter* parent = nullptr;
+        CNewSplitter* leaf = root->findFrame(table, &parent);
+        QVERIFY(leaf && parent);
+        // An item below the sheet; the moved frame at its left.
+        QCOMPARE(parent->orientation(), moved ? Qt::Horizontal : Qt::Vertical);
+        QCOMPARE(parent->getPos(leaf), moved ? 0 : 1);
+    }
+
+    // A floating frame leaves the list whoever deletes it: closed as a
+    // window, or put back in its sheet and gone with it. Saves, focus
+    // queries and the end of the sheet widget touch live frames only.
+    void floatingFrameGoes_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("window closed") << "close";
+        QTest::newRow("back in its sheet, sheet removed") << "back";
+        QTest::newRow("deleted") << "delete";
+    }
+    void floatingFrameGoes()
+    {
+        QFETCH(QString, how);
+        QWidget window;
+        window.resize(600, 400);
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        sheets->resize(600, 400);
+        window.show();
+        sheets->root(0)->getFirstFrame()->showSimpleGUIModule(m_chart.handle());
+        sheets->SplitMainWindow(nullptr, 1, 1, m_table.handle());
+        sheets->OnAddTab(false);
+        sheets->setCurrentIndex(0);
+        CNewSplitter* first = sheets->root(0);
+        QPointer<CSplitFrame> floating(first->findComponentForInterface(m_table.handle()));
+        QVERIFY(floating);
+        sheets->addInWidgetList(floating);
+        QVERIFY(sheets->widgetInList(floating));
+        floating->title()->setFocusMark(true);
+        if (how == "close") {
+            floating->show();
+            QVERIFY(floating->close());
+        } else if (how == "back") {
+            sheets->SplitFlyFrameWindow(floating);
+            QCOMPARE(first->getCount(), 2);
+            QVERIFY(!sheets->widgetInList(floating));
+            QVERIFY(!floating->testAttribute(Qt::WA_DeleteOnClose));
+            sheets->removePage(first);
+        } else {
+            delete floating.data();
+        }
+        QTRY_VERIFY(!floating);
+        QVERIFY(sheets->floatingFrames().isEmpty());
+        QCOMPARE(sheets->getFocusWidgetFromList(), nullptr);
+        auto node = freshNode();
+        sheets->Serialize(node.get(), "Sheets", 0);
+        node = freshNode();
+        std::unique_ptr<CXMLWorkData> list(node->getFirstNode("WidgetList"));
+        QVERIFY(list);
+        QCOMPARE(list->readInteger("CountWidgetList", -1), 0);
+        delete sheets;
+    }
+
+    // The frame may go while its close question is open (the sheet widget
+    // goes with the program's end): Yes then closes nothing. The box runs a
+    // real nested loop.
+    void closeQuestionFrameGoes()
+    {
+        QWidget window;
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        window.show();
+        CSplitFrame* frame = sheets->root(0)->getFirstFrame();
+        frame->showSimpleGUIModule(m_chart.handle());
+        QPointer<CSplitFrame> watched(frame);
+        fx::SetDialogProvider(nullptr);
+        int shown = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            ++shown;
+            delete sheets;
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QStringLiteral("Yes"))
+                    button->click();
+        });
+        m_core->Clear();
+        frame->control()->clickedButton();
+        QCOMPARE(shown, 1);
+        QVERIFY(!watched);
+    }
+
+    // Damaged workspaces of the fixtures load into sheets that stand.
+    void damagedWorkspaceLoads_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("sheetCount");
+        QTest::addColumn<int>("frames");
+        // Sizes at and beyond the integer range, and negative ones.
+        QTest::newRow("sizes overflow") << "sizes-overflow.xml" << 1 << 2;
+        // A count below 1 gives the default sheets.
+        QTest::newRow("negative sheet count") << "negative-sheet-count.xml" << 11 << 11;
+    }
+    void damagedWorkspaceLoads()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, sheetCount);
+        QFETCH(int, frames);
+        m_host.chart = m_chart.handle();
+        const QByteArray text = damagedText(file);
+        QVERIFY(!text.isEmpty());
+        documentFromText(text);
+        auto node = freshNode();
+        QWidget window;
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        sheets->setGeometry(0, 0, 600, 425);
+        window.resize(600, 425);
+        window.show();
+        sheets->Serialize(node.get(), "Sheets", 1);
+        QCOMPARE(sheets->count(), sheetCount);
+        QCOMPARE(framesOf(*sheets), frames);
+        for (int i = 0; i < sheets->count(); ++i) {
+            QVERIFY(sheets->root(i) && sheets->root(i)->getFirstFrame());
+            for (QSplitter* split : sheets->root(i)->findChildren<QSplitter*>())
+                for (int size : split->sizes())
+                    QVERIFY(size >= 0 && size <= QWIDGETSIZE_MAX);
+        }
+        // What loaded saves again.
+        sheets->Serialize(freshNode().get(), "Sheets", 0);
+    }
+
+    // A workspace cannot ask for any number of frames: a sheet's tree loads
+    // its first 64, all sheets and floating frames together 256; what lies
+    // beyond is refused with a log line, what fits is loaded.
+    void framesBounded_data()
+    {
+        QTest::addColumn<QList<int>>("stored"); // frames of each sheet
+        QTest::addColumn<int>("floating");
+        QTest::addColumn<int>("sheetCount");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("floatingLoaded");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("one sheet of 64") << QList<int>{64} << 0 << 1 << 64 << 0 << false;
+        QTest::newRow("one sheet of 100") << QList<int>{100} << 0 << 1 << 64 << 0 << true;
+        QTest::newRow("three sheets of 64, two floating") << QList<int>{64, 64, 64} << 2 << 3 << 192 << 2 << false;
+        QTest::newRow("four sheets of 64, two floating") << QList<int>{64, 64, 64, 64} << 2 << 4 << 256 << 0
+                                                         << true;
+        QTest::newRow("eight sheets of 40") << QList<int>{40, 40, 40, 40, 40, 40, 40, 40} << 0 << 7 << 256 << 0
+                                            << true;
+    }
+    void framesBounded()
+    {
+        QFETCH(QList<int>, stored);
+        QFETCH(int, floating);
+        QFETCH(int, sheetCount);
+        QFETCH(int, frames);
+        QFETCH(int, floatingLoaded);
+        QFETCH(bool, refused);
+        QCOMPARE(CNewSplitter::MaxLoadFrames, 64);
+        QCOMPARE(CNewTabWidget::MaxLoadedFrames, 256);
+        documentFromText(sheetsText(stored, floating));
+        auto node = freshNode();
+        captureLog();
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.resize(600, 425);
+        sheets.Serialize(node.get(), "Sheets", 1);
+        QCOMPARE(sheets.count(), sheetCount);
+        QCOMPARE(framesOf(sheets), frames);
+        QCOMPARE(sheets.floatingFrames().size(), floatingLoaded);
+        // The sheets loaded are the first, each with as many frames as fit.
+        int left = CNewTabWidget::MaxLoadedFrames;
+        for (int i = 0; i < sheets.count(); ++i) {
+            const int wanted = qMin(qMin(stored[i], int(CNewSplitter::MaxLoadFrames)), left);
+            QCOMPARE(sheets.root(i)->getCount(), wanted);
+            left -= wanted;
+        }
+        QCOMPARE(!logged().isEmpty(), refused);
+        for (const QString& line : logged())
+            QVERIFY2(line.startsWith(QStringLiteral("Workspace sheets: ")), qPrintable(line));
+    }
+
+    // The searches by a component's answer, current sheet first, else every
+    // sheet in turn (the last one holding it ends current): its caption
+    // (5023), it showing an object (5024).
+    void sheetSearches_data()
+    {
+        QTest::addColumn<int>("message");
+        QTest::addColumn<QString>("asked"); // the caption, or "shown" / "none" for the object
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("wanted");
+        QTest::newRow("caption on two later sheets")
+            << int(FX_WINDOWCOMPONENT_GET_UNAME_DATA) << "Table" << 0 << 2;
+        QTest::newRow("caption on the current sheet") << int(FX_WINDOWCOMPONENT_GET_UNAME_DATA) << "Table" << 1 << 1;
+        QTest::newRow("caption nobody has") << int(FX_WINDOWCOMPONENT_GET_UNAME_DATA) << "Other" << 0 << 0;
+        QTest::newRow("object shown on two later sheets") << int(FX_WINDOWCOMPONENT_SELECT_OBJ) << "shown" << 0 << 2;
+        QTest::newRow("object shown on the current sheet") << int(FX_WINDOWCOMPONENT_SELECT_OBJ) << "shown" << 1 << 1;
+        QTest::newRow("object nobody shows") << int(FX_WINDOWCOMPONENT_SELECT_OBJ) << "none" << 0 << 0;
+    }
+    void sheetSearches()
+    {
+        QFETCH(int, message);
+        QFETCH(QString, asked);
+        QFETCH(int, current);
+        QFETCH(int, wanted);
+        answerCaptions();
+        int shown = 0;
+        m_core->Answer(FX_WINDOWCOMPONENT_SELECT_OBJ, [this, &shown](void* target, FX_WPARAM, FX_LPARAM l) {
+            auto* record = reinterpret_cast<fxwcSelectObj*>(l);
+            if (target == m_table.handle() && record->tool.object == &shown)
+                record->found = 1;
+            return 0;
+        });
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.OnAddTab(false);
+        sheets.OnAddTab(false);
+        sheets.root(0)->firstChild()->frame()->showSimpleGUIModule(m_chart.handle());
+        sheets.root(1)->firstChild()->frame()->showSimpleGUIModule(m_table.handle());
+        sheets.root(2)->firstChild()->frame()->showSimpleGUIModule(m_table.handle());
+        sheets.setCurrentIndex(current);
+        m_core->Clear();
+        if (message == FX_WINDOWCOMPONENT_GET_UNAME_DATA) {
+            sheets.SetActivePageForNameContent(asked);
+        } else {
+            CORE_OBJECT_SYSTEM object{m_table.handle(), asked == "shown" ? &shown : nullptr};
+            sheets.SetActivePageForInterfaceObj(object);
+        }
+        QCOMPARE(sheets.currentIndex(), wanted);
+        QVERIFY(m_core->Count(message) > 0);
+    }
+
+    // The owner of an object (5025): the frame whose component answers
+    // with an owner, on the current sheet first; the module's own frames
+    // are not asked.
+    void ownerOfObject()
+    {
+        int object = 0;
+        m_core->Answer(FX_WINDOWCOMPONENT_GET_OWNER_FOR_OBJ, [this, &object](void* target, FX_WPARAM w, FX_LPARAM) {
+            auto* record = reinterpret_cast<fxwcGetOwnerForObj*>(w);
+            if (target == m_editor.handle() && record->object.object == &object)
+                record->owner = CORE_OBJECT_SYSTEM{m_editor.handle(), &object};
+            return 0;
+        });
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.OnAddTab(false);
+        sheets.root(0)->firstChild()->frame()->showSimpleGUIModule(m_chart.handle());
+        sheets.root(1)->firstChild()->frame()->showSimpleGUIModule(m_editor.handle());
+        sheets.setCurrentIndex(0);
+        fxwcGetOwnerForObj record;
+        std::memset(&record, 0, sizeof(record));
+        record.object = CORE_OBJECT_SYSTEM{m_editor.handle(), &object};
+        CSplitFrame* found = sheets.FindOwnerForInterfaceObj(record);
+        QVERIFY(found);
+        QCOMPARE(found->hosted().handle, m_editor.handle());
+        QCOMPARE(record.owner.handle, m_editor.handle());
+        QCOMPARE(sheets.currentIndex(), 0);
+        std::memset(&record, 0, sizeof(record));
+        QCOMPARE(sheets.FindOwnerForInterfaceObj(record), nullptr);
+    }
+
+    // Every frame of every sheet in walk order, then the floating ones: the
+    // list is filled within its capacity, and a save writes each frame's
+    // node into the one node given, asking each component for its values.
+    void fillNumberGidFrames()
+    {
+        m_registry[m_chart.handle()] = {"Windowcomponent", "TOLMAR", "Graphics Quarne"};
+        m_registry[m_table.handle()] = {"Windowcomponent", "TOLMAR", "Table"};
+        m_registry[m_editor.handle()] = {"Windowcomponent", "TOLMAR", "VorlangIndicators"};
+        QWidget window;
+        auto* sheets = new CNewTabWidget(nullptr, &window);
+        sheets->setGeometry(0, 0, 600, 425);
+        window.resize(600, 425);
+        window.show();
+        buildKnownSheets(sheets);
+        std::vector<CSplitFrame*> wanted;
+        for (int i = 0; i < sheets->count(); ++i) {
+            CNewSplitter* root = sheets->root(i);
+            std::vector<CSplitFrame*> sheet(size_t(root->getCount()), nullptr);
+            int count = 0;
+            root->fillNumberGid(sheet.data(), int(sheet.size()), count);
+            QCOMPARE(count, root->getCount());
+            wanted.insert(wanted.end(), sheet.begin(), sheet.end());
+        }
+        QCOMPARE(wanted.size(), size_t(4));
+        QCOMPARE(wanted.front(), sheets->root(0)->getFirstFrame());
+        CSplitFrame* floating[3] = {nullptr, nullptr, nullptr};
+        int count = 1;
+        sheets->fillNumberGidWidgetList(floating, 2, count);
+        QCOMPARE(count, 2); // one place was left
+        QCOMPARE(floating[0], nullptr);
+        QCOMPARE(floating[1], qobject_cast<CSplitFrame*>(sheets->floatingFrames().at(0)));
+        count = 0;
+        sheets->fillNumberGidWidgetList(floating, 3, count);
+        QCOMPARE(count, 2);
+        QCOMPARE(floating[1], qobject_cast<CSplitFrame*>(sheets->floatingFrames().at(1)));
+        auto node = freshNode();
+        m_core->Clear();
+        sheets->fillNumberGid(node.get(), 0);
+        QCOMPARE(m_core->Count(CORE_SAVE_REQUEST), 6);
+        // The frames wrote one after the other: the last, the floating table, stands.
+        std::unique_ptr<CXMLWorkData> frameNode(freshNode()->getFirstNode("NodeObject"));
+        QVERIFY(frameNode);
+        QString name;
+        QCOMPARE(frameNode->readString("FName", QString(), name), QStringLiteral("Table"));
+    }
+
+    // The count that shows no layout class is built sees the classes
+    // without a meta-object of their own too.
+    void layoutClassesSeen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"CNewSplitter", "CGraphPanel", "CInfoPages", "CTradeTablePos", "CSplitFrame"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void layoutClassesSeen()
+    {
+        QFETCH(QString, kind);
+        QMainWindow window;
+        const int before = legacytest::countLayoutWidgets();
+        QWidget* made = nullptr;
+        if (kind == "CNewSplitter")
+            made = new CNewSplitter(nullptr, nullptr, Qt::Horizontal, nullptr, &window);
+        else if (kind == "CGraphPanel")
+            made = new CGraphPanel(&window);
+        else if (kind == "CInfoPages")
+            made = new CInfoPages(&window);
+        else if (kind == "CTradeTablePos")
+            made = new CTradeTablePos(&window);
+        else
+            made = new CSplitFrame(nullptr, nullptr, &window);
+        QVERIFY(legacytest::layoutClassesOf(made).contains(kind));
+        QVERIFY(legacytest::countLayoutWidgets() > before);
+        QVERIFY(legacytest::layoutClassesOf(&window).isEmpty());
+    }
+
+    // The information box's stored place and size stay on the screens: a
+    // damaged node cannot make it larger than they are, or unreachable.
+    void locatorGeometryBounded_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QRect>("wanted"); // a null rectangle: within the screens
+        QTest::newRow("fits") << QRect(70, 80, 200, 150) << QRect(70, 80, 200, 150);
+        QTest::newRow("below the least size") << QRect(70, 80, 5, 5) << QRect(70, 80, 120, 120);
+        QTest::newRow("far and huge") << QRect(-900000, -900000, 9000000, 9000000) << QRect();
+        QTest::newRow("off the right end") << QRect(5000000, 30, 200, 150) << QRect();
+    }
+    void locatorGeometryBounded()
+    {
+        QFETCH(QRect, stored);
+        QFETCH(QRect, wanted);
+        QMainWindow window;
+        window.resize(800, 600);
+        CLocatorDockWidget box(&window, nullptr);
+        window.show();
+        auto node = freshNode();
+        {
+            std::unique_ptr<CXMLWorkData> locator(node->createNode("Locator", 0));
+            QVERIFY(locator);
+            locator->writeBool("Floating", true);
+            locator->writeBool("Visible", true);
+            locator->writeInteger("X", stored.x());
+            locator->writeInteger("Y", stored.y());
+            locator->writeInteger("W", stored.width());
+            locator->writeInteger("H", stored.height());
+            locator->writeParameters();
+        }
+        box.Serialize(freshNode().get(), 1);
+        QVERIFY(box.isFloating());
+        const QRect area = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+        const QRect placed(box.pos(), box.size());
+        if (wanted.isNull())
+            QVERIFY2(area.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                           .arg(placed.x())
+                                                           .arg(placed.y())
+                                                           .arg(placed.width())
+                                                           .arg(placed.height())));
+        else
+            QCOMPARE(placed, wanted);
+    }
+
+    // The information box of a damaged workspace of the fixtures.
+    void locatorOfDamagedWorkspace()
+    {
+        QMainWindow window;
+        window.resize(800, 600);
+        CLocatorDockWidget box(&window, nullptr);
+        window.show();
+        documentFromText(damagedText(QStringLiteral("locator-far.xml")));
+        box.Serialize(freshNode().get(), 1);
+        QVERIFY(box.isVisible());
+        const QRect area = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+        QVERIFY(area.contains(QRect(box.pos(), box.size())));
     }
 
     // The main window's own host: no focused frame, one user, no mirror, no

@@ -35,6 +35,7 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -624,6 +625,71 @@ private slots:
                 QCOMPARE(std::memcmp(&one.request.instrument, &m_series[size_t(sent[i])], sizeof(coreNameInstrument)), 0);
             }
         }
+    }
+
+    // The main window, the dialog's parent, goes while the dialog's own
+    // nested loop runs (the program ends): the dialog goes with it, nothing
+    // is requested, whatever the runner answers.
+    void historyReloadWindowGoes_data()
+    {
+        QTest::addColumn<bool>("answerAccepted");
+        QTest::newRow("the dialog's own answer") << false;
+        QTest::newRow("answered as accepted") << true;
+    }
+    void historyReloadWindowGoes()
+    {
+        QFETCH(bool, answerAccepted);
+        m_series.push_back(instrument("EURUSD", "BID", 'I', 15));
+        m_seriesHandles.push_back(reinterpret_cast<void*>(intptr_t(0x1000)));
+        answerSeries();
+        auto* window = new QMainWindow();
+        QPointer<QMainWindow> watchedWindow(window);
+        auto* panel = new CHistPanel(window, "hist");
+        QPointer<CHistPanel> watchedPanel(panel);
+        QPointer<QDialog> opened;
+        bool parentIsWindow = false;
+        m_dialogs->queueDialogAction([&](QDialog& shown) {
+            opened = &shown;
+            parentIsWindow = shown.parentWidget() == window;
+            QTimer::singleShot(0, &shown, [&window] {
+                delete window;
+                window = nullptr;
+            });
+            const int result = shown.exec();
+            return answerAccepted ? int(QDialog::Accepted) : result;
+        });
+        CORE_OBJECT_SYSTEM object{reinterpret_cast<void*>(intptr_t(0x77)), reinterpret_cast<void*>(intptr_t(0x78))};
+        coreListObjectSystem objects{&object, 1};
+        panel->getHistData(objects, "Reload");
+        QCOMPARE(m_dialogs->dialogCount(), 1);
+        QVERIFY(parentIsWindow);
+        QVERIFY(!watchedWindow);
+        QVERIFY(!watchedPanel);
+        QVERIFY(!opened);
+        QVERIFY(m_requests.empty());
+    }
+
+    // The dialog the panel opens is its own: gone after the answer, the
+    // main window keeps no child of it.
+    void historyReloadDialogGoesAfter()
+    {
+        m_series.push_back(instrument("EURUSD", "BID", 'I', 15));
+        m_seriesHandles.push_back(reinterpret_cast<void*>(intptr_t(0x1000)));
+        answerSeries();
+        QMainWindow window;
+        CHistPanel panel(&window, "hist");
+        QPointer<QDialog> opened;
+        m_dialogs->queueDialogAction([&](QDialog& shown) {
+            opened = &shown;
+            shown.done(QDialog::Rejected);
+            return int(QDialog::Rejected);
+        });
+        CORE_OBJECT_SYSTEM object{reinterpret_cast<void*>(intptr_t(0x77)), reinterpret_cast<void*>(intptr_t(0x78))};
+        coreListObjectSystem objects{&object, 1};
+        panel.getHistData(objects, "Reload");
+        QCOMPARE(m_dialogs->dialogCount(), 1);
+        QVERIFY(!opened);
+        QVERIFY(window.findChildren<QDialog*>().isEmpty());
     }
 
     void reloadDialogRows()

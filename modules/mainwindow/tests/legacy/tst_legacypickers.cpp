@@ -869,6 +869,26 @@ private slots:
         QCOMPARE(box.combo()->itemText(2), QStringLiteral("THIRD"));
     }
 
+    // The box can be chosen from exactly while it lists two providers or
+    // more, whatever an earlier look-up found.
+    void sourceBoxFollowsProviders()
+    {
+        m_providers = {new Provider{"QUOTES", {}}};
+        sourceComboBox box(nullptr, nullptr);
+        QVERIFY(!box.combo()->isEnabled());
+        m_providers.push_back(new Provider{"REPLAY", {}});
+        box.createListSource();
+        QCOMPARE(box.combo()->count(), 2);
+        QVERIFY(box.combo()->isEnabled());
+        // Gone from the core's list; the box still holds its subscription.
+        static std::vector<std::unique_ptr<Provider>> gone;
+        gone.emplace_back(m_providers.back());
+        m_providers.pop_back();
+        box.createListSource();
+        QCOMPARE(box.combo()->count(), 1);
+        QVERIFY(!box.combo()->isEnabled());
+    }
+
     void typeBoxDescriptions()
     {
         typeShowComboBox box(nullptr);
@@ -1835,6 +1855,9 @@ private slots:
         QCOMPARE(marksOf(f->all()), QList<int>({1, 1}));
     }
 
+    // The My list holds, writes and reads back one bound: entries past it
+    // are refused as they are added (through the All list's menu too), so
+    // nothing the user sees is lost at the next start.
     void indicatorMyListFiles()
     {
         std::vector<IndicatorProvider::Entry> entries;
@@ -1844,9 +1867,19 @@ private slots:
         addIndicatorProvider("FXINDICATORS", "A", "x", entries);
         {
             std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
-            for (int i = 0; i < 150; ++i)
-                f->my().listIndicators::addInUserList(f->all().data()[i]->description, QPixmap());
+            for (int i = 0; i < 120; ++i)
+                f->my().addInUserList(f->all().data()[i]->description, QPixmap());
+            QCOMPARE(f->my().topLevelItemCount(), legacy::MyListLimit);
+            // An entry it holds already is no new one.
+            f->my().addInUserList(f->all().data()[5]->description, QPixmap());
+            QCOMPARE(f->my().topLevelItemCount(), legacy::MyListLimit);
+            menuOn(f->all(), 130);
+            QCOMPARE(f->my().topLevelItemCount(), legacy::MyListLimit);
+            QCOMPARE(f->all().entry(130)->mark(), 0);
             f->my().SerializeMyList(0);
+            QFile written(f->my().filePath());
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll().count("<Indicator"), legacy::MyListLimit);
         }
         std::unique_ptr<IndicatorFixture> f = makeIndicators("FXINDICATORS");
         QCOMPARE(f->my().topLevelItemCount(), legacy::MyListLimit);
