@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstring>
@@ -61,8 +62,10 @@ void CVGraphWidget::TemplateWarning(const char* titleKey, const QString& text)
 {
     if (m_module)
         m_module->logText(text);
-    QMessageBox box(QMessageBox::Warning, TemplateText(titleKey), text, QMessageBox::Ok, this);
-    fx::Dialogs().execMessageBox(box);
+    // On the heap: a window deleted during the box's loop deletes it as its child.
+    const QPointer<QMessageBox> box(new QMessageBox(QMessageBox::Warning, TemplateText(titleKey), text, QMessageBox::Ok, this));
+    fx::Dialogs().execMessageBox(*box);
+    delete box.data();
 }
 
 QString CVGraphWidget::TemplateFilter() const
