@@ -122,8 +122,10 @@ void CVGraphWidget::OnPasteObjects()
 
 void CVGraphWidget::CutObjects(bool textMode)
 {
+    const QPointer<CVGraphWidget> alive(this);
     CopyObjects(textMode);
-    DeleteObjects();
+    if (alive)
+        DeleteObjects();
 }
 
 void CVGraphWidget::CopyObjects(bool textMode)
@@ -139,8 +141,13 @@ void CVGraphWidget::CopyObjects(bool textMode)
                         primitive->selected = false;
                         deselected = true;
                     }
-        if (deselected)
+        if (deselected) {
+            // The window may go while the box is open.
+            const QPointer<CVGraphWidget> alive(this);
             CopyWarning("G0159");
+            if (!alive)
+                return;
+        }
     }
     m_pasteCounts.clear();
 

@@ -96,8 +96,13 @@ CVPrimitive* CVGraphWidget::FindTemplateInstrument(bool warn)
             TemplateWarning("C0071Warn", TemplateText("G0173"));
         return nullptr;
     }
-    if (selected.size() > 1 && warn)
+    if (selected.size() > 1 && warn) {
+        // The window may go while the box is open: then no series of it is handed out.
+        const QPointer<CVGraphWidget> alive(this);
         TemplateWarning("C0071Warn", TemplateText("G0174"));
+        if (!alive)
+            return nullptr;
+    }
     return selected.front();
 }
 
@@ -195,7 +200,11 @@ bool CVGraphWidget::TemplateApply(const QString& path, CVPrimitive* instrument)
         m_bProviderMissing = false;
         Template::Apply(this, path, instrument);
         if (m_bProviderMissing) {
+            // The window may go while the box is open.
+            const QPointer<CVGraphWidget> alive(this);
             TemplateWarning("C0071Warn", TemplateText("G0211"));
+            if (!alive)
+                return false;
             m_bProviderMissing = false;
         }
         DeleteUnusedLayers();
