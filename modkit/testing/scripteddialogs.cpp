@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 namespace fxtest {
 
@@ -86,10 +88,20 @@ QString CScriptedDialogs::getExistingDirectory(QWidget*, const QString& caption,
     return m_fileNames.isEmpty() ? QString() : m_fileNames.dequeue();
 }
 
-QColor CScriptedDialogs::getColor(const QColor& initial, QWidget*, const QString& title)
+QColor CScriptedDialogs::getColor(const QColor& initial, QWidget* parent, const QString& title)
 {
     m_colourTitles << title;
     m_colourStarts << initial;
+    m_colourParents << parent;
+    if (!m_colourActions.isEmpty()) {
+        const std::function<void()> action = m_colourActions.dequeue();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&loop, &action] {
+            action();
+            loop.quit();
+        });
+        loop.exec();
+    }
     return m_colours.isEmpty() ? QColor() : m_colours.dequeue();
 }
 

@@ -62,6 +62,12 @@ public:
     void queueFileName(const QString& path) { m_fileNames.enqueue(path); }
     // The next colour question's answer; an invalid colour cancels.
     void queueColor(const QColor& colour) { m_colours.enqueue(colour); }
+    // What happens while the next colour dialog is open: the action runs in a
+    // real nested event loop, as the dialog's own, before the answer is given
+    // (it may delete the page that asked). Queued per question, in order.
+    void queueColorAction(const std::function<void()>& action) { m_colourActions.enqueue(action); }
+    // The parent each colour question was given, in order.
+    const QList<QWidget*>& colourParents() const { return m_colourParents; }
     // The titles of the colour questions asked, and the colour each started
     // on, in order.
     const QStringList& colourQuestions() const { return m_colourTitles; }
@@ -89,6 +95,8 @@ private:
     QQueue<DialogAction> m_dialogActions;
     QQueue<QString> m_fileNames;
     QQueue<QColor> m_colours;
+    QQueue<std::function<void()>> m_colourActions;
+    QList<QWidget*> m_colourParents;
     QStringList m_colourTitles;
     QList<QColor> m_colourStarts;
     QList<Box> m_boxes;

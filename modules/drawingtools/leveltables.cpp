@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 
 namespace {
 QString text(const char* key)
@@ -486,11 +487,18 @@ void CPropertyTableColor::itemDoubleClickedSlot(QTableWidgetItem* cell)
     try {
         if (!cell || cell->column() != 2 || cell->row() >= levels())
             return;
-        CPropertyTableColorItem* colour = colourItem(cell->row());
+        const int row = cell->row();
+        CPropertyTableColorItem* colour = colourItem(row);
         if (!colour)
             return;
+        // The table (and its cells) may go while the dialog's loop runs: the
+        // cell is looked up again afterwards, never kept across it.
+        const QPointer<CPropertyTableColor> table(this);
         const QColor picked = fx::Dialogs().getColor(colour->color(), nullptr, QStringLiteral("Select Color"));
-        if (picked.isValid()) {
+        if (!table || !picked.isValid())
+            return;
+        colour = row < levels() ? colourItem(row) : nullptr;
+        if (colour) {
             colour->changeColor(picked);
             viewport()->update();
         }

@@ -12,6 +12,18 @@
 #include <memory>
 
 namespace {
+// A saved or pasted line is outside input: its width and pen style are taken
+// only within what the page offers (widths 1 to 100, the five styles); any
+// other value leaves the line's own.
+int savedWidth(int value, int current)
+{
+    return value >= 1 && value <= 100 ? value : current;
+}
+eCoreTypeShowPen savedStyle(int value, eCoreTypeShowPen current)
+{
+    return value >= LS_PEN_SOLID && value <= LS_PEN_DASH_DOT_DOT ? eCoreTypeShowPen(value) : current;
+}
+
 intptr_t P(const void* p)
 {
     return reinterpret_cast<intptr_t>(p);
@@ -338,8 +350,8 @@ void CLSHLine::writeKeys(CXMLWorkData& node, bool withPoint)
 void CLSHLine::readKeys(CXMLWorkData& node)
 {
     lineColor = QColor::fromRgb(QRgb(uint32_t(node.readInteger("Color", int(rgbOf(lineColor))))));
-    lineWidth = node.readInteger("Width", lineWidth);
-    lineStyle = eCoreTypeShowPen(node.readInteger("LineType", lineStyle));
+    lineWidth = savedWidth(node.readInteger("Width", lineWidth), lineWidth);
+    lineStyle = savedStyle(node.readInteger("LineType", lineStyle), lineStyle);
     std::unique_ptr<CXMLWorkData> point(node.getFirstNode("ControlPoint"));
     if (point) {
         controlPoint.value = float(point->readDouble("Value", double(controlPoint.value)));
@@ -397,8 +409,8 @@ void CLSHLine::pasteLS(CXMLWorkData* data, lsListControlPoints* positions)
     if (!child)
         return;
     lineColor = QColor::fromRgb(QRgb(uint32_t(child->readInteger("Color", int(rgbOf(lineColor))))));
-    lineWidth = child->readInteger("Width", lineWidth);
-    lineStyle = eCoreTypeShowPen(child->readInteger("LineType", lineStyle));
+    lineWidth = savedWidth(child->readInteger("Width", lineWidth), lineWidth);
+    lineStyle = savedStyle(child->readInteger("LineType", lineStyle), lineStyle);
     const int sourcePrecision = child->readInteger("DpaPrecis", precision);
 
     lsPointShape copied{};
@@ -519,8 +531,8 @@ void CLSHLine::setStartParam()
         std::unique_ptr<CXMLWorkData> child(defaults->createNode("LSHLINE", 0));
         if (child && !child->attributes().empty()) {
             lineColor = QColor::fromRgb(QRgb(uint32_t(child->readInteger("Color", int(rgbOf(lineColor))))));
-            lineWidth = child->readInteger("Width", lineWidth);
-            lineStyle = eCoreTypeShowPen(child->readInteger("LineType", lineStyle));
+            lineWidth = savedWidth(child->readInteger("Width", lineWidth), lineWidth);
+            lineStyle = savedStyle(child->readInteger("LineType", lineStyle), lineStyle);
         }
     }
     defaults->writeParameters();

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -55,7 +56,11 @@ void CColorPreviewFrame::paintEvent(QPaintEvent* event)
 void CColorPreviewFrame::mouseReleaseEvent(QMouseEvent*)
 {
     try {
+        // The sample may go while the dialog's loop runs (its page closes).
+        const QPointer<CColorPreviewFrame> alive(this);
         const QColor picked = fx::Dialogs().getColor(m_colour, nullptr, QStringLiteral("Select Color"));
+        if (!alive)
+            return;
         if (picked.isValid()) {
             m_colour = picked;
             if (m_owner)

@@ -6,15 +6,16 @@
 #include "modules/drawingtools/datadpa.h"
 
 #include <QColor>
+#include <QComboBox>
+#include <QLabel>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVBoxLayout>
 #include <QWidget>
 
 class CBaseClassLS;
-class QComboBox;
-class QLabel;
-class QVBoxLayout;
 
 // The main window's colour sample of the same name is another class.
 namespace lswidgets {
@@ -62,9 +63,10 @@ private:
 
     CBaseClassLS* owner;
     fxDataPointArray* array;
-    QWidget* frame = nullptr;
-    QLabel* label = nullptr;
-    QComboBox* combo = nullptr;
+    // The page's host deletes these with the page: watched, never kept dangling.
+    QPointer<QWidget> frame;
+    QPointer<QLabel> label;
+    QPointer<QComboBox> combo;
     intptr_t hostWindowId = -1;
     int item = -1;
     int group;
@@ -73,5 +75,5 @@ private:
     eCandleField field;
     bool allowNone;
     QStringList texts;
-    QVBoxLayout* layout = nullptr;
+    QPointer<QVBoxLayout> layout;
 };

@@ -9,9 +9,11 @@
 
 #include <QBoxLayout>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <memory>
 #include <new>
 
 namespace {
@@ -25,7 +27,7 @@ QString text(const CVGraphArea* area, const char* key)
 CChooseLayerDialog::CChooseLayerDialog(CVGraphArea* area, int selectedLayer, const QString& subject)
     : QDialog(area ? static_cast<QWidget*>(area->window()) : nullptr,
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint),
-      m_nLayer(selectedLayer), m_pArea(area)
+      m_nLayer(selectedLayer), m_nLayerCount(area ? area->GetLayerCount() : 0)
 {
     setModal(true);
     resize(400, 200);
@@ -107,9 +109,8 @@ void CChooseLayerDialog::OnSelectionChanged(QTreeWidgetItem* item, int)
         m_nLayer = -1;
         return;
     }
-    const int count = m_pArea ? m_pArea->GetLayerCount() : 0;
     m_nLayer = item->text(0).toInt() - 1;
-    if (m_nLayer == count)
+    if (m_nLayer == m_nLayerCount)
         m_nLayer = -1;
 }
 
@@ -121,9 +122,21 @@ void CChooseLayerDialog::OnDoubleClicked(QTreeWidgetItem* item, int column)
 
 bool CChooseLayerDialog::Run(CVGraphArea* area, int selectedLayer, const QString& subject, int& chosen)
 {
-    CChooseLayerDialog dialog(area, selectedLayer, subject);
-    if (fx::Dialogs().execDialog(dialog) != QDialog::Accepted)
+    // On the heap, its window watched: a window deleted during the dialog's
+    // loop deletes its child dialog (a stack object would be deleted twice)
+    // and the area with it.
+    CVGraphWidget* const owner = area ? area->window() : nullptr;
+    const QPointer<CVGraphWidget> window(owner);
+    QPointer<CChooseLayerDialog> dialog(new CChooseLayerDialog(area, selectedLayer, subject));
+    const int result = fx::Dialogs().execDialog(*dialog);
+    if (!dialog)
         return false;
-    chosen = dialog.m_nLayer;
+    const std::unique_ptr<CChooseLayerDialog> owned(dialog.data());
+    // An area that went while the dialog was open has no layer to choose.
+    if (owner && (!window || window->FindArea(area) < 0))
+        return false;
+    if (result != QDialog::Accepted)
+        return false;
+    chosen = owned->m_nLayer;
     return true;
 }

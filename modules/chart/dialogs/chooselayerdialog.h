@@ -30,6 +30,7 @@ public slots:
     void OnDoubleClicked(QTreeWidgetItem* item, int column);
 
 private:
-    const CVGraphArea* m_pArea;
+    // The rows are the area's layers as the dialog opened, then the new-layer row.
+    int m_nLayerCount;
     QTreeWidget* m_pTree = nullptr;
 };

@@ -254,6 +254,13 @@ void CToolBar::placeInPanel(QWidget* widget, int& x, int& y, int& rows)
 
 void CToolBar::OnBnClickedExtend()
 {
+    // What the last opening moved into the panel is still there, shown: it
+    // comes back to the bar hidden, so that this opening places it again.
+    for (CChildWidget* item : m_items)
+        if (item->widget && item->widget->parentWidget() == m_panel) {
+            item->widget->setParent(this);
+            item->widget->hide();
+        }
     int firstRight = -1;
     int lastLeft = -1;
     for (int i = 0; i < int(m_items.size()); ++i) {

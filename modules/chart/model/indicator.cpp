@@ -58,7 +58,13 @@ CVIndicator::~CVIndicator()
     while (!m_primitives.empty()) {
         CVPrimitive* primitive = m_primitives.back();
         m_primitives.pop_back();
-        markLayer(primitive);
+        // Out of its layer's list at once: the mouse and keys walk that list
+        // before the next paint brings it up to date.
+        if (CVGraphLayer* layer = primitive->GetLayer()) {
+            auto& list = layer->primitives();
+            list.erase(std::remove(list.begin(), list.end(), primitive), list.end());
+            layer->changed = true;
+        }
         delete primitive;
     }
     m_links.clear();

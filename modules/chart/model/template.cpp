@@ -14,6 +14,7 @@
 #include "modules/chart/window/graphwidget.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -212,7 +213,9 @@ void Apply(CVGraphWidget* window, const QString& path, CVPrimitive* instrument)
         if (heights->readInteger("Count", -1) == window->GetAreaCount())
             for (int k = 0; k < window->GetAreaCount(); ++k) {
                 const float height = heights->readFloat(QStringLiteral("a%1").arg(k).toLatin1().constData(), -1.0f);
-                if (height >= 0)
+                // A template is a file: as with a saved state, only a share of
+                // the height in (0, 1] is taken; anything else keeps the area's.
+                if (std::isfinite(height) && height > 0 && height <= 1)
                     window->GetArea(k)->relativeHeight = height;
             }
     }

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -188,13 +189,17 @@ CVGraphLayer* CVGraphArea::GetLayer(int selectedLayer, const QString& subject)
             return m_layers[0];
     }
     int chosen = -1;
-    if (!chooseLayer(this, selectedLayer, subject, chosen))
+    // The area may go while the dialog is open, alone or with its window:
+    // then nothing of it is touched, this object included.
+    CVGraphWidget* const owner = m_window;
+    const QPointer<CVGraphWidget> window(owner);
+    const bool answered = chooseLayer(this, selectedLayer, subject, chosen);
+    if (owner && (!window || window->FindArea(this) < 0))
+        return nullptr;
+    if (!answered)
         return nullptr;
     if (chosen != -1 && chosen != int(m_layers.size()))
         return LayerAt(chosen);
-    // The area may have gone while the dialog was open.
-    if (m_window && m_window->FindArea(this) < 0)
-        return nullptr;
     auto* layer = new CVGraphLayer(this, text(GetModule(), "G0034", "Layer") + QString(" %1").arg(m_layers.size() + 1));
     AddGraphLayer(layer);
     return layer;
@@ -266,8 +271,11 @@ void CVGraphArea::customEvent(QEvent* event)
         if (prot) {
             const QString message = text(module, "G0144",
                                          "The layer could not be deleted because it contains objects\nwhich were created in System Tester.");
-            QMessageBox box(QMessageBox::Warning, text(module, "C0071Warn", "Warning"), message, QMessageBox::Ok, m_window);
-            fx::Dialogs().execMessageBox(box);
+            // On the heap: a window deleted during the box's loop deletes it as its child.
+            const QPointer<QMessageBox> box(
+                new QMessageBox(QMessageBox::Warning, text(module, "C0071Warn", "Warning"), message, QMessageBox::Ok, m_window));
+            fx::Dialogs().execMessageBox(*box);
+            delete box.data();
             if (module)
                 module->logText(message);
             return;

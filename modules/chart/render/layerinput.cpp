@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QToolButton>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -72,6 +73,8 @@ void CVGraphLayer::SwitchSelfTuningOn(bool rightScale)
     if (autoAdjustSaved && window) {
         window->m_bTradeInSelftuning = savedTradeInSelfTuning;
         window->m_bCandleInSelftuning = savedCandleInSelfTuning;
+        if (window->m_pSelfTuningButton)
+            window->m_pSelfTuningButton->setChecked(window->m_bTradeInSelftuning);
         window->UpdatePropertyPage();
         // A page on screen shows the restored options only once shown again.
         CVGraphModule* module = window->module();
@@ -152,6 +155,9 @@ int CVGraphLayer::OnLMouseRelease()
         savedCandleInSelfTuning = window->m_bCandleInSelftuning;
         window->m_bTradeInSelftuning = false;
         window->m_bCandleInSelftuning = false;
+        // The tool-bar button shows the option: it must not stay pressed.
+        if (window->m_pSelfTuningButton)
+            window->m_pSelfTuningButton->setChecked(false);
         autoAdjustSaved = true;
     }
     scaleZone = 0;

@@ -311,8 +311,11 @@ bool CTradeModule::Update(FXEvent* event)
             void* dealing = nullptr;
             if (GetAccountByHandle(record->session, &account))
                 dealing = GetInterfaceByAccount(&account);
-            if (dealing)
+            if (dealing) {
                 m_orders.emplace_back(new CTradeOrder(m_module, &account, dealing, record));
+                // The new line has only its defaults: the window's settings go on at the next draw.
+                m_applied = false;
+            }
         }
         break;
     case FXD_DEL_ORDER:
@@ -347,8 +350,10 @@ bool CTradeModule::Update(FXEvent* event)
             void* dealing = nullptr;
             if (GetAccountByHandle(record->session, &account))
                 dealing = GetInterfaceByAccount(&account);
-            if (dealing)
+            if (dealing) {
                 m_positions.emplace_back(makePosition(account, dealing, record));
+                m_applied = false;
+            }
         }
         break;
     case FXD_DEL_POSITION:

@@ -243,9 +243,10 @@ void CTradePosition::Update(const fxdPosition* record)
     price = m_record.openPrice;
     tunnelKind = m_account.corridor == 1 ? 1 : 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(&m_record);
-    tunnelLevel = floatAt(bytes + offsetof(fxdPosition, zero));
-    tunnelPositive = floatAt(bytes + offsetof(fxdPosition, tail));
-    tunnelNegative = floatAt(bytes + offsetof(fxdPosition, tail) + 4);
+    // The three floats that open the record's tail, after its zero float.
+    tunnelLevel = floatAt(bytes + offsetof(fxdPosition, tail));
+    tunnelPositive = floatAt(bytes + offsetof(fxdPosition, tail) + 4);
+    tunnelNegative = floatAt(bytes + offsetof(fxdPosition, tail) + 8);
     shape = sTradeShape();
     shape.SetAttr(255, 2, 1, false, false, false, false);
     InitTexts();

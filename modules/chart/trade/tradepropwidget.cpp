@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPointer>
 
 namespace {
 // (colour group, red, green, blue): the group numbers of the sample palette.
@@ -198,9 +199,13 @@ void CTradePropWidget::pick(CMyFrame* sample)
 {
     if (!sample)
         return;
-    const QColor chosen = fx::Dialogs().getColor(sample->colour(), this, QStringLiteral("Color dialog"));
-    if (chosen.isValid())
-        sample->setColour(chosen);
+    // The page may go while the dialog's loop runs, this widget and the sample
+    // with it: the dialog has no parent here (it would go too, and be deleted
+    // twice) and the sample is looked at again afterwards.
+    const QPointer<CMyFrame> watched(sample);
+    const QColor chosen = fx::Dialogs().getColor(sample->colour(), nullptr, QStringLiteral("Color dialog"));
+    if (chosen.isValid() && watched)
+        watched->setColour(chosen);
 }
 
 void CTradePropWidget::Get(TradeProp* settings) const

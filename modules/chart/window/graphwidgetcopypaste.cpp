@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
+#include <QPointer>
 #include <QMimeData>
 
 #include <algorithm>
@@ -96,8 +97,10 @@ void CVGraphWidget::CopyWarning(const char* key)
     const QString text = CopyText(key);
     if (m_module)
         m_module->logText(text);
-    QMessageBox box(QMessageBox::Warning, CopyText("C0071Warn"), text, QMessageBox::Ok, this);
-    fx::Dialogs().execMessageBox(box);
+    // On the heap: a window deleted during the box's loop deletes it as its child.
+    const QPointer<QMessageBox> box(new QMessageBox(QMessageBox::Warning, CopyText("C0071Warn"), text, QMessageBox::Ok, this));
+    fx::Dialogs().execMessageBox(*box);
+    delete box.data();
 }
 
 void CVGraphWidget::OnCopyObjects()
@@ -119,8 +122,10 @@ void CVGraphWidget::OnPasteObjects()
 
 void CVGraphWidget::CutObjects(bool textMode)
 {
+    const QPointer<CVGraphWidget> alive(this);
     CopyObjects(textMode);
-    DeleteObjects();
+    if (alive)
+        DeleteObjects();
 }
 
 void CVGraphWidget::CopyObjects(bool textMode)
@@ -136,8 +141,13 @@ void CVGraphWidget::CopyObjects(bool textMode)
                         primitive->selected = false;
                         deselected = true;
                     }
-        if (deselected)
+        if (deselected) {
+            // The window may go while the box is open.
+            const QPointer<CVGraphWidget> alive(this);
             CopyWarning("G0159");
+            if (!alive)
+                return;
+        }
     }
     m_pasteCounts.clear();
 

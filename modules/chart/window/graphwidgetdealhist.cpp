@@ -16,10 +16,12 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -37,17 +39,24 @@ bool CVGraphWidget::CreateDealingIndicator(void* record)
     auto text = [this](const char* key) { return m_module->tr(key); };
     void* provider = m_module->GetInterfaceByName(iface::DealingHistory, iface::OwnerTolmar, "");
 
-    TimeFrameForm form(this);
+    // On the heap, the window watched: a window deleted during the dialog's
+    // loop deletes its child dialog (a stack object would be deleted twice).
+    const QPointer<CVGraphWidget> alive(this);
+    QPointer<TimeFrameForm> form(new TimeFrameForm(this));
     for (int i = 0; i < 9; ++i)
-        form.comboBox->addItem(GetComboboxItemTextByIndex(i));
-    form.comboBox->setCurrentIndex(3);
-    form.label->setText(text("G0197"));
-    form.okButton->setText(text("C0049Ok"));
-    form.cancelButton->setText(text("C0007Cancel"));
-    form.setWindowTitle(text("G0198"));
-    if (fx::Dialogs().execDialog(form) != QDialog::Accepted)
+        form->comboBox->addItem(GetComboboxItemTextByIndex(i));
+    form->comboBox->setCurrentIndex(3);
+    form->label->setText(text("G0197"));
+    form->okButton->setText(text("C0049Ok"));
+    form->cancelButton->setText(text("C0007Cancel"));
+    form->setWindowTitle(text("G0198"));
+    const int result = fx::Dialogs().execDialog(*form);
+    if (!form || !alive)
         return false;
-    const namePeriod period = GetPeriodByIndex(form.comboBox->currentIndex());
+    const std::unique_ptr<TimeFrameForm> owned(form.data());
+    if (result != QDialog::Accepted)
+        return false;
+    const namePeriod period = GetPeriodByIndex(owned->comboBox->currentIndex());
 
     demand->provider = provider;
     demand->instrument.period = period;

@@ -202,6 +202,21 @@ void CVGraphWidget::mouseMoveEvent(QMouseEvent* event)
     guarded(m_module, "mouseMoveEvent", [&] {
         if (!event)
             return;
+        // A drag whose release went elsewhere (a dialog opened, the button came
+        // up outside, the dragged tool went) ends at the first move without the
+        // button: the tools take the release they missed, the zoom range marked
+        // since the press is dropped unused, and keys, menus, tool tips and the
+        // pointer are free again.
+        if ((m_bMovingLS || m_bZoomDrag) && !(event->buttons() & Qt::LeftButton)) {
+            m_bDraggingLS = false;
+            m_bZoomDrag = 0;
+            if (m_bMovingLS)
+                for (CVGraphArea* area : std::vector<CVGraphArea*>(m_vAreas))
+                    area->OnLMouseRelease();
+            m_bMovingLS = false;
+            m_bMovedLS = false;
+            update();
+        }
         const QPoint point = event->pos();
         const int w = width(), h = height();
         if (point.x() < 0 || point.x() > w || point.y() < 0 || point.y() > h)

@@ -10,9 +10,11 @@
 #include "modules/chart/render/graphlayer.h"
 
 #include <QDateTime>
+#include <QPointer>
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 namespace {
 // Chart times are 32-bit seconds from 1970.
@@ -30,7 +32,12 @@ void CVGraphWidget::OnJumpToDate()
     try {
         if (!m_module)
             return;
-        DateTimeDlg dialog(this);
+        // On the heap, the window watched: a window deleted during the dialog's
+        // loop deletes its child dialog (a stack object would be deleted twice).
+        const QPointer<CVGraphWidget> alive(this);
+        QPointer<DateTimeDlg> asked(new DateTimeDlg(this));
+        std::unique_ptr<DateTimeDlg> owned(asked.data());
+        DateTimeDlg& dialog = *owned;
         GraphModule::CFindDateData settings = m_module->GetFindDateData();
         if (settings.GetSavedDateTime().isNull()) {
             const qint64 last = GetCandlesLastTime();
@@ -45,8 +52,21 @@ void CVGraphWidget::OnJumpToDate()
         int count = 0;
         const bool minutes = first && first->GetTimeInterval(count) == 2;
         dialog.SetData(settings, minutes);
-        if (fx::Dialogs().execDialog(dialog) != QDialog::Accepted)
+        const int result = fx::Dialogs().execDialog(dialog);
+        if (!asked || !alive) {
+            // Deleted with the window: nothing of either is touched.
+            (void)owned.release();
             return;
+        }
+        if (result != QDialog::Accepted)
+            return;
+        // The series may have gone while the dialog was open.
+        first = nullptr;
+        for (CVIndicator* indicator : m_indicators)
+            if (!indicator->primitives().empty()) {
+                first = indicator->primitives().front();
+                break;
+            }
         const GraphModule::CFindDateData chosen = dialog.GetData();
         const QDateTime when = chosen.GetSavedDateTime();
         if (!chartTime(when)) {

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QPointer>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
@@ -127,8 +128,25 @@ void CVGraphWidget::OnSaveImgToFile()
         trace("repaint", __LINE__);
         const QPixmap picture = grab();
         const QString folder = m_module ? m_module->GetUserPath() : QString();
-        QString path = fx::Dialogs().getSaveFileName(this, text("G0176"), folder,
-                                                     QStringLiteral("Images (*.png *.bmp *.xpm)"));
+        // A name typed without a suffix is saved as ".PNG", a file the dialog
+        // did not ask about: when that one is there, the dialog asks again,
+        // on it, so that nothing is replaced without the dialog's question.
+        QString start = folder;
+        QString path;
+        const QPointer<CVGraphWidget> alive(this);
+        for (;;) {
+            path = fx::Dialogs().getSaveFileName(this, text("G0176"), start,
+                                                 QStringLiteral("Images (*.png *.bmp *.xpm)"));
+            // Deleted during the dialog's loop: nothing of the window is touched.
+            if (!alive)
+                return;
+            if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty() || !CheckFileName(path))
+                break;
+            path += ".PNG";
+            if (!QFileInfo::exists(path))
+                break;
+            start = path;
+        }
         if (!path.isEmpty()) {
             if (!CheckFileName(path)) {
                 const QString warning = text("G0175") + "\n" + GetForbiddenFileNameSymbols();

@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstring>
@@ -61,8 +62,10 @@ void CVGraphWidget::TemplateWarning(const char* titleKey, const QString& text)
 {
     if (m_module)
         m_module->logText(text);
-    QMessageBox box(QMessageBox::Warning, TemplateText(titleKey), text, QMessageBox::Ok, this);
-    fx::Dialogs().execMessageBox(box);
+    // On the heap: a window deleted during the box's loop deletes it as its child.
+    const QPointer<QMessageBox> box(new QMessageBox(QMessageBox::Warning, TemplateText(titleKey), text, QMessageBox::Ok, this));
+    fx::Dialogs().execMessageBox(*box);
+    delete box.data();
 }
 
 QString CVGraphWidget::TemplateFilter() const
@@ -93,8 +96,13 @@ CVPrimitive* CVGraphWidget::FindTemplateInstrument(bool warn)
             TemplateWarning("C0071Warn", TemplateText("G0173"));
         return nullptr;
     }
-    if (selected.size() > 1 && warn)
+    if (selected.size() > 1 && warn) {
+        // The window may go while the box is open: then no series of it is handed out.
+        const QPointer<CVGraphWidget> alive(this);
         TemplateWarning("C0071Warn", TemplateText("G0174"));
+        if (!alive)
+            return nullptr;
+    }
     return selected.front();
 }
 
@@ -192,7 +200,11 @@ bool CVGraphWidget::TemplateApply(const QString& path, CVPrimitive* instrument)
         m_bProviderMissing = false;
         Template::Apply(this, path, instrument);
         if (m_bProviderMissing) {
+            // The window may go while the box is open.
+            const QPointer<CVGraphWidget> alive(this);
             TemplateWarning("C0071Warn", TemplateText("G0211"));
+            if (!alive)
+                return false;
             m_bProviderMissing = false;
         }
         DeleteUnusedLayers();

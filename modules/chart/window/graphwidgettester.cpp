@@ -177,6 +177,10 @@ void CVGraphWidget::SwitchToGameMode(bool on)
     m_pStLine = nullptr;
     m_pCreatingLS = nullptr;
     m_bCreatingLS = false;
+    // No tool is left to be dragged, so no drag goes on.
+    m_bMovingLS = false;
+    m_bMovedLS = false;
+    m_bDraggingLS = false;
     MarkLineStudiesChanged();
     m_bTradeInSelftuning = false;
     if (m_pSelfTuningButton)

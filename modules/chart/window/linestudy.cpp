@@ -226,6 +226,15 @@ CVLineStudy::~CVLineStudy()
     changed();
     CVGraphModule* module = GetModule();
     if (!ownedArrays) {
+        // A tool that goes while it is dragged (game mode clears the chart, the
+        // module drops it) takes the window's moving state with it: no release
+        // of its own will ever come to clear it.
+        if (moving)
+            if (CVGraphWidget* window = GetWidget()) {
+                window->m_bMovingLS = false;
+                window->m_bMovedLS = false;
+                window->m_bDraggingLS = false;
+            }
         if (primitive && module && !keepInCore && lsInterface && module->SendCallback())
             module->core().DelLs(primitive->array() ? primitive->array()->dpa : nullptr, lsObject);
         freeArrays();

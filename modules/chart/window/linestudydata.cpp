@@ -218,9 +218,10 @@ CVLineStudy* CVLineStudy::FromXml(CVGraphWidget* window, CXMLWorkData* node, voi
     }
     tool->UpdateCPCount(count);
     int i = 0;
-    for (CXMLWorkData* child = node->getFirstNode("Node"); child && i < tool->cpShapes.countCP;
-         child = node->getNextNode(), ++i) {
-        std::unique_ptr<CXMLWorkData> point(child);
+    // Each binding is owned from the moment it is made: the one past the last
+    // counted point (a form with more "Node" children than points) included.
+    for (std::unique_ptr<CXMLWorkData> point(node->getFirstNode("Node")); point && i < tool->cpShapes.countCP;
+         point.reset(node->getNextNode()), ++i) {
         point->readParameters();
         lsPointShape& cp = tool->cpShapes.cp[i];
         cp.kind = point->readInteger("m_typePoint", 0);

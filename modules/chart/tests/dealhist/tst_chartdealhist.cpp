@@ -19,6 +19,8 @@
 #include "modules/chart/window/timeframeform.h"
 
 #include <QComboBox>
+#include <QPointer>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstring>
@@ -178,6 +180,24 @@ private slots:
         void* handle = demand.dpa;
         QVERIFY(!handle || !window->FindIndicator(handle));
         delete window;
+    }
+
+    // The window goes while the time-frame form is open (its own loop runs):
+    // nothing of the window is touched afterwards and no source is made.
+    void windowGoesDuringTheForm()
+    {
+        command(CSC_SET_SOURCES, 1);
+        CVGraphWidget* window = fixture->newWindow();
+        const QPointer<CVGraphWidget> alive(window);
+        dialogs->queueDialogAction([window](QDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [window] { delete window; });
+            return dialog.exec();
+        });
+        coreDemandsIndicator demand;
+        std::memset(&demand, 0, sizeof(demand));
+        QVERIFY(!window->CreateDealingIndicator(&demand));
+        QVERIFY(!alive);
+        QCOMPARE(arrived(CORE_CREATE_INDICATOR), 0);
     }
 };
 

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -153,6 +154,45 @@ private slots:
         delete window;
     }
 
+    // The area goes while the dialog's own loop runs, alone or with its
+    // window: no layer comes back and nothing of either is touched.
+    void layerChoiceWhileTheAreaGoes_data()
+    {
+        QTest::addColumn<bool>("wholeWindow");
+        QTest::newRow("the area") << false;
+        QTest::newRow("the window") << true;
+    }
+    void layerChoiceWhileTheAreaGoes()
+    {
+        QFETCH(bool, wholeWindow);
+        fxtest::CScriptedDialogs dialogs;
+        CVGraphWidget* window = threeLayers();
+        window->CreateArea(-1);
+        QCOMPARE(window->GetAreaCount(), 2);
+        CVGraphArea* area = window->GetArea(0);
+        const QPointer<CVGraphWidget> alive(window);
+        dialogs.queueDialogAction([&](QDialog& shown) {
+            const QPointer<QDialog> dialog(&shown);
+            QTimer::singleShot(0, &shown, [&, dialog] {
+                if (wholeWindow) {
+                    delete window;
+                } else {
+                    window->DeleteGraphArea(0);
+                    if (dialog)
+                        dialog->accept();
+                }
+            });
+            return shown.exec();
+        });
+        QVERIFY(!area->GetLayer(-1, "EURUSD"));
+        QCOMPARE(dialogs.dialogCount(), 1);
+        QCOMPARE(bool(alive), !wholeWindow);
+        if (alive) {
+            QCOMPARE(window->GetAreaCount(), 1);
+            delete window;
+        }
+    }
+
     void dateDialog()
     {
         std::unique_ptr<CVGraphWidget> window(fixture->newWindow());
@@ -233,6 +273,21 @@ private slots:
             QCOMPARE(dialogs.boxes().front().text, t("Invalid date/time"));
         }
         delete window;
+    }
+
+    // The window goes while the date dialog is open: nothing of it is touched afterwards.
+    void jumpToDateWhileTheWindowGoes()
+    {
+        fxtest::CScriptedDialogs dialogs;
+        CVGraphWidget* window = fixture->newWindow();
+        const QPointer<CVGraphWidget> alive(window);
+        dialogs.queueDialogAction([window](QDialog& shown) {
+            QTimer::singleShot(0, &shown, [window] { delete window; });
+            return shown.exec();
+        });
+        window->OnJumpToDate();
+        QVERIFY(!alive);
+        QVERIFY(dialogs.boxes().isEmpty());
     }
 };
 

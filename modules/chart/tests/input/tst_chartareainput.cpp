@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cstring>
@@ -448,6 +449,9 @@ private slots:
         fixture.frame();
         fixture.window.m_bTradeInSelftuning = true;
         fixture.window.m_bCandleInSelftuning = true;
+        QToolButton* button = fixture.window.m_pSelfTuningButton;
+        QVERIFY(button && button->isCheckable());
+        button->setChecked(true);
         CVGraphLayer* layer = fixture.area(0)->LayerAt(0);
         press(fixture.window, from);
         if (moveBetween)
@@ -457,6 +461,8 @@ private slots:
         QCOMPARE(layer->localMin, min);
         QCOMPARE(fixture.window.m_bTradeInSelftuning, !optionsOff);
         QCOMPARE(fixture.window.m_bCandleInSelftuning, !optionsOff);
+        // The tool-bar button shows the trade option as it now is.
+        QCOMPARE(button->isChecked(), !optionsOff);
         QCOMPARE(layer->scaleZone, 0);
         if (!optionsOff)
             return;
@@ -466,6 +472,7 @@ private slots:
         QVERIFY(layer->selfTuning);
         QVERIFY(fixture.window.m_bTradeInSelftuning);
         QVERIFY(fixture.window.m_bCandleInSelftuning);
+        QVERIFY(button->isChecked());
         QVERIFY(!layer->autoAdjustSaved);
     }
 

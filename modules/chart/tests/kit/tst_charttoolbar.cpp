@@ -88,18 +88,25 @@ private slots:
         bar.OnResize();
         for (QWidget* widget : widgets)
             QVERIFY(widget->isHidden());
-        bar.extendButton()->click();
-        QFrame* panel = bar.extendPanel();
-        QVERIFY(panel->isVisible());
-        QCOMPARE(widgets[0]->parentWidget(), panel);
-        QCOMPARE(widgets[0]->pos(), QPoint(3, 3));
-        QCOMPARE(widgets[1]->pos(), QPoint(69, 3));
-        QCOMPARE(widgets[2]->pos(), QPoint(5, 33));
-        QCOMPARE(panel->size(), QSize(180, 59));
-        // The open panel shows the bar's colour where no widget lies.
-        const QImage picture = panel->grab().toImage();
-        QCOMPARE(picture.pixelColor(150, 50), QColor(200, 30, 40));
-        panel->hide();
+        // Closed (a click elsewhere) and opened again with no resize between,
+        // the panel shows the same rows.
+        for (int opening = 0; opening < 2; ++opening) {
+            bar.extendButton()->click();
+            QFrame* panel = bar.extendPanel();
+            QVERIFY(panel->isVisible());
+            for (QWidget* widget : widgets) {
+                QCOMPARE(widget->parentWidget(), panel);
+                QVERIFY(!widget->isHidden());
+            }
+            QCOMPARE(widgets[0]->pos(), QPoint(3, 3));
+            QCOMPARE(widgets[1]->pos(), QPoint(69, 3));
+            QCOMPARE(widgets[2]->pos(), QPoint(5, 33));
+            QCOMPARE(panel->size(), QSize(180, 59));
+            // The open panel shows the bar's colour where no widget lies.
+            const QImage picture = panel->grab().toImage();
+            QCOMPARE(picture.pixelColor(150, 50), QColor(200, 30, 40));
+            panel->hide();
+        }
     }
 
     void verticalCompactWithoutItems()

@@ -38,15 +38,36 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QPainter>
+#include <QRandomGenerator>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own count of the bytes the heap holds (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 CVGraphModule* g_module = nullptr;
+
+// The offscreen platform's notes on every context menu shown, kept out of a long run's log.
+QtMessageHandler g_messages = nullptr;
+void withoutPopupNotes(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (!text.startsWith(QLatin1String("This plugin does not support")) && g_messages)
+        g_messages(type, context, text);
+}
+struct PopupNotesOff
+{
+    PopupNotesOff() { g_messages = qInstallMessageHandler(withoutPopupNotes); }
+    ~PopupNotesOff() { qInstallMessageHandler(g_messages); }
+};
 } // namespace
 
 CModule* GetModule()
@@ -187,6 +208,48 @@ class TestChartLineStudy : public QObject
         QMouseEvent event(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         tool->mouseMoveEvent(&event);
     }
+    // The game-mode switch as the core's event brings it.
+    void gameMode(bool on)
+    {
+        FXEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.receiver = g_module->OwnInterface();
+        event.receiverObject = static_cast<CModule*>(g_module);
+        event.code = on ? 1001 : 1002;
+        core->SendMessage(chart, CORE_RECIVE_EVENT, FX_WPARAM(&event), 0);
+    }
+    static void sendMouse(CVGraphWidget* window, QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+                          Qt::MouseButtons held, Qt::KeyboardModifiers keys = Qt::NoModifier)
+    {
+        QMouseEvent event(type, at, window->mapToGlobal(at), button, held, keys);
+        QCoreApplication::sendEvent(window, &event);
+    }
+    // Empty when the window takes keys and opens its context menu, else what failed.
+    static QString answersInput(CVGraphWidget* window)
+    {
+        if (window->m_bMovingLS)
+            return "the window still moves a tool";
+        // Escape lets go of the pressed drawing-tool button.
+        if (!window->m_pLSButton)
+            return "no drawing-tool button";
+        if (!window->m_bLSButtonState)
+            window->m_pLSButton->click();
+        if (!window->m_bLSButtonState)
+            return "the drawing-tool button is not pressed";
+        QTest::keyClick(window, Qt::Key_Escape);
+        if (window->m_bLSButtonState)
+            return "Escape did not reach the window";
+        const QMenu* before = window->contextMenu();
+        const QPoint at(window->width() / 2, window->height() / 3);
+        sendMouse(window, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+        sendMouse(window, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+        QMenu* menu = window->contextMenu();
+        if (!menu || menu == before)
+            return "no context menu";
+        menu->hide();
+        return QString();
+    }
+
     // The value of the module's horizontal line, as it draws it.
     static float drawnValue(const CVLineStudy* tool) { return *static_cast<const float*>(tool->Items(0)); }
 
@@ -522,6 +585,59 @@ private slots:
                  qPrintable(QString::number(double(back->cpShapes.cp[0].value), 'g', 10)));
     }
 
+    // A form with more "Node" children than points makes its tool and keeps
+    // nothing of the child past the last point: the heap grows no more than
+    // with a form whose extra child has another name.
+    void formWithMoreNodesThanPoints()
+    {
+#if !defined(__SANITIZE_ADDRESS__)
+        QSKIP("the heap figures come from the address sanitizer");
+#else
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVLineStudy* tool = placeLine(window, series, inside(series->GetLayer()));
+        QVERIFY(tool);
+        auto root = documentNode();
+        QVERIFY(root);
+        auto form = [&](const char* extraName) {
+            std::unique_ptr<CXMLWorkData> made(tool->ToXml(root.get()));
+            std::unique_ptr<CXMLWorkData> extra(made->createNode(extraName, 1));
+            extra->writeInteger("m_typePoint", 1);
+            extra->writeParameters();
+            made->writeParameters();
+            made->readParameters();
+            return made;
+        };
+        const std::unique_ptr<CXMLWorkData> extraNode = form("Node");
+        const std::unique_ptr<CXMLWorkData> extraOther = form("Other");
+        // The heap's growth over runs of loading the form, each tool deleted again.
+        auto growth = [&](CXMLWorkData* made, int runs) -> qint64 {
+            const qint64 before = qint64(__sanitizer_get_current_allocated_bytes());
+            for (int i = 0; i < runs; ++i) {
+                made->writeBool("ObjectCreated", false);
+                made->writeParameters();
+                CVLineStudy* again = CVLineStudy::FromXml(window, made, nullptr, nullptr);
+                if (!again)
+                    return -1;
+                again->Delete();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            return qint64(__sanitizer_get_current_allocated_bytes()) - before;
+        };
+        QVERIFY(growth(extraNode.get(), 5) >= 0 && growth(extraOther.get(), 5) >= 0);
+        const int runs = 200;
+        const qint64 withNode = growth(extraNode.get(), runs);
+        const qint64 withOther = growth(extraOther.get(), runs);
+        QVERIFY(withNode >= 0 && withOther >= 0);
+        QVERIFY2(withNode - withOther < qint64(runs * sizeof(CXMLWorkData) / 2),
+                 qPrintable(QString("%1 bytes kept against %2").arg(withNode).arg(withOther)));
+        QCOMPARE(series->lineStudies().size(), size_t(1));
+        destroy(window);
+#endif
+    }
+
     // Forms that cannot make a tool make none and stay unmarked.
     void savedFormRefused_data()
     {
@@ -615,6 +731,207 @@ private slots:
         QVERIFY(tool->moving);
         tool->mouseReleaseEvent();
         QVERIFY(!area->HasPendingCommand());
+        destroy(window);
+    }
+
+    // A drag that cannot end by its own release ends all the same: its tool
+    // went (game mode clears the chart, the module dropped it) or the release
+    // went elsewhere (a dialog took it). The window takes keys, opens its
+    // menu and shows tool tips again.
+    void dragEndsWithoutItsRelease_data()
+    {
+        QTest::addColumn<int>("how"); // 0 game mode, 1 the module drops the tool, 2 the release is lost
+        QTest::newRow("game mode during the drag") << 0;
+        QTest::newRow("the tool deleted during the drag") << 1;
+        QTest::newRow("the release never came") << 2;
+    }
+    void dragEndsWithoutItsRelease()
+    {
+        QFETCH(int, how);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        CVGraphArea* area = series->GetArea();
+        CVLineStudy* tool = placeLine(window, series, inside(layer));
+        QVERIFY(tool);
+        const QPoint grip(layer->rcLayer.left() + 20, layer->CalcY(tool->cpShapes.cp[0].value));
+        sendMouse(window, QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+        QVERIFY(tool->moving);
+        QVERIFY(window->m_bMovingLS);
+        sendMouse(window, QEvent::MouseMove, grip + QPoint(0, 30), Qt::NoButton, Qt::LeftButton);
+        QVERIFY(window->m_bMovedLS);
+        const float dragged = tool->cpShapes.cp[0].value;
+        if (how == 0) {
+            gameMode(true);
+            QVERIFY(series->lineStudies().empty());
+        } else if (how == 1) {
+            tool->Delete();
+            QVERIFY(series->lineStudies().empty());
+        }
+        // The pointer comes back without the button.
+        sendMouse(window, QEvent::MouseMove, grip + QPoint(0, 60), Qt::NoButton, Qt::NoButton);
+        QVERIFY(!window->m_bMovingLS);
+        QVERIFY(!window->m_bMovedLS);
+        if (how == 2) {
+            // The line stays where the drag left it and takes the missed release: one undo step.
+            QVERIFY(!tool->moving);
+            QCOMPARE(tool->cpShapes.cp[0].value, dragged);
+            QVERIFY(!area->HasPendingCommand());
+            QVERIFY(!tool->savedForm);
+            sendMouse(window, QEvent::MouseMove, grip + QPoint(0, 90), Qt::NoButton, Qt::NoButton);
+            QCOMPARE(tool->cpShapes.cp[0].value, dragged);
+            QVERIFY(!window->GetToolTipInfo(QPoint(grip.x(), layer->CalcY(dragged))).isEmpty());
+        }
+        // A release that comes late changes nothing.
+        sendMouse(window, QEvent::MouseButtonRelease, grip, Qt::LeftButton, Qt::NoButton);
+        const QString failed = answersInput(window);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        if (how == 0)
+            gameMode(false);
+        destroy(window);
+    }
+
+    // Random input on a window with lines of the real drawing-tools module:
+    // the mouse (with releases that get lost), the wheel, keys, the tool
+    // button, new candles and ticks, game-mode switches and paints. Whatever
+    // came, the window ends taking keys and opening its context menu.
+    void randomInput_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {4u, 5u, 6u, 11u, 13u})
+            QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed;
+    }
+    void randomInput()
+    {
+        QFETCH(quint32, seed);
+        const int steps = 1200;
+        const PopupNotesOff quiet;
+        QRandomGenerator random(seed);
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(placeLine(window, series, QPoint(layer->rcLayer.center().x(), layer->rcLayer.top() + i * layer->rcLayer.height() / 4)));
+        void* const source = series->indicator->GetHandle();
+        const int keys[] = {Qt::Key_Delete, Qt::Key_Escape, Qt::Key_Plus, Qt::Key_Minus, Qt::Key_Home,
+                            Qt::Key_End, Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown,
+                            Qt::Key_A, Qt::Key_BraceLeft};
+        const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
+                                              Qt::AltModifier};
+        Qt::MouseButtons held = Qt::NoButton;
+        bool game = false;
+        // Points on the lines are likelier than anywhere: that is where drags start.
+        auto somewhere = [&]() {
+            const std::vector<CVLineStudy*>& lines = series->lineStudies();
+            if (!lines.empty() && random.bounded(2) == 0) {
+                const CVLineStudy* line = lines[size_t(random.bounded(int(lines.size())))];
+                if (line->cpShapes.countCP > 0 && line->cpShapes.cp)
+                    return QPoint(layer->rcLayer.left() + random.bounded(qMax(1, layer->rcLayer.width())),
+                                  layer->CalcY(line->cpShapes.cp[0].value) + random.bounded(-2, 3));
+            }
+            return QPoint(random.bounded(window->width() + 1), random.bounded(window->height() + 1));
+        };
+        for (int step = 0; step < steps; ++step) {
+            const int what = random.bounded(100);
+            if (what < 14) {
+                const Qt::MouseButton button = random.bounded(4) == 0 ? Qt::RightButton : Qt::LeftButton;
+                held |= button;
+                sendMouse(window, QEvent::MouseButtonPress, somewhere(), button, held,
+                          mods[random.bounded(4)] & Qt::ShiftModifier);
+            } else if (what < 26) {
+                const Qt::MouseButton button = held & Qt::RightButton ? Qt::RightButton : Qt::LeftButton;
+                held &= ~Qt::MouseButtons(button);
+                sendMouse(window, QEvent::MouseButtonRelease, somewhere(), button, held);
+                if (QMenu* menu = window->contextMenu())
+                    menu->hide();
+            } else if (what < 55) {
+                sendMouse(window, QEvent::MouseMove, somewhere(), Qt::NoButton, held);
+            } else if (what < 58) {
+                sendMouse(window, QEvent::MouseButtonDblClick, somewhere(), Qt::LeftButton, held | Qt::LeftButton);
+            } else if (what < 62) {
+                // The release goes elsewhere: a dialog opened during the drag.
+                held = Qt::NoButton;
+            } else if (what < 66) {
+                const QPoint at = somewhere();
+                QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, random.bounded(2) ? 120 : -120),
+                                  held, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(window, &wheel);
+            } else if (what < 78) {
+                QTest::keyClick(window, Qt::Key(keys[random.bounded(int(sizeof(keys) / sizeof(keys[0])))]),
+                                mods[random.bounded(4)]);
+            } else if (what < 81) {
+                if (window->m_pLSButton)
+                    window->m_pLSButton->click();
+            } else if (what < 87) {
+                ChartSeriesCommand append{CSC_APPEND, 1, 1.2f + float(random.bounded(100)) / 500.f, source};
+                core->SendMessage(candle, CHARTFIX_CANDLE_COMMAND, FX_WPARAM(&append), 0);
+            } else if (what < 91) {
+                ChartSeriesCommand update{CSC_UPDATE, 1, 0, source};
+                core->SendMessage(candle, CHARTFIX_CANDLE_COMMAND, FX_WPARAM(&update), 0);
+            } else if (what < 94) {
+                game = !game;
+                gameMode(game);
+            } else if (what < 96) {
+                const QPoint at = somewhere();
+                QHelpEvent help(QEvent::ToolTip, at, window->mapToGlobal(at));
+                QCoreApplication::sendEvent(window, &help);
+            } else {
+                paint(window, image);
+            }
+            if (step % 50 == 0)
+                QCoreApplication::sendPostedEvents();
+        }
+        // The user lets the buttons go, leaves a tool being made and moves on.
+        if (held & Qt::LeftButton)
+            sendMouse(window, QEvent::MouseButtonRelease, somewhere(), Qt::LeftButton, held & ~Qt::MouseButtons(Qt::LeftButton));
+        if (held & Qt::RightButton)
+            sendMouse(window, QEvent::MouseButtonRelease, somewhere(), Qt::RightButton, Qt::NoButton);
+        if (QMenu* menu = window->contextMenu())
+            menu->hide();
+        QTest::keyClick(window, Qt::Key_Escape);
+        sendMouse(window, QEvent::MouseMove, somewhere(), Qt::NoButton, Qt::NoButton);
+        const QString failed = answersInput(window);
+        QVERIFY2(failed.isEmpty(), qPrintable(QString("seed %1: %2").arg(seed).arg(failed)));
+        if (game)
+            gameMode(false);
+        destroy(window);
+    }
+
+    // A source taken away takes its series out of the layer's list at once:
+    // the mouse and keys that come before the next paint walk only live ones.
+    void removedSourceLeavesItsLayerAtOnce()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* kept = candles(window, image);
+        QVERIFY(kept);
+        CVPrimitive* removed = candles(window, image, 'H');
+        QVERIFY(removed && removed != kept);
+        CVGraphLayer* layer = kept->GetLayer();
+        QCOMPARE(removed->GetLayer(), layer);
+        QVERIFY(placeLine(window, removed, inside(layer)));
+        QVERIFY(placeLine(window, kept, inside(layer) + QPoint(0, 40)));
+        paint(window, image);
+        const auto& list = layer->primitives();
+        QVERIFY(std::find(list.begin(), list.end(), removed) != list.end());
+        const void* const gone = removed;
+        window->RemoveIndicator(removed->indicator);
+        QVERIFY(std::find(list.begin(), list.end(), gone) == list.end());
+        QVERIFY(std::find(list.begin(), list.end(), kept) != list.end());
+        // Input before any paint.
+        const QPoint at = inside(layer);
+        sendMouse(window, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        sendMouse(window, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(window, QEvent::MouseMove, at + QPoint(0, 10), Qt::NoButton, Qt::LeftButton);
+        sendMouse(window, QEvent::MouseButtonRelease, at + QPoint(0, 10), Qt::LeftButton, Qt::NoButton);
+        sendMouse(window, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        QTest::keyClick(window, Qt::Key_Right);
+        window->GetToolTipInfo(at);
+        QCOMPARE(kept->lineStudies().size(), size_t(1));
         destroy(window);
     }
 

@@ -204,6 +204,45 @@ private slots:
         QCOMPARE(window->GetIndicatorCount(), 1);
     }
 
+    // An area's height is a share of the window: a template (a file anyone may
+    // edit) gives one only in (0, 1]; anything else leaves the area as it was.
+    void areaHeights_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("a share") << QByteArray("0.75") << true;
+        QTest::newRow("the whole") << QByteArray("1") << true;
+        QTest::newRow("huge") << QByteArray("1e30") << false;
+        QTest::newRow("fifty windows") << QByteArray("50") << false;
+        QTest::newRow("zero") << QByteArray("0") << false;
+        QTest::newRow("not a number") << QByteArray("nan") << false;
+        QTest::newRow("infinite") << QByteArray("inf") << false;
+    }
+    void areaHeights()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(bool, taken);
+        Rig rig;
+        QVERIFY(rig.ok());
+        CVGraphWidget* window = rig.fixture.newWindow();
+        CVPrimitive* base = rig.instrument(window, "EUR/USD");
+        window->CreateArea(-1);
+        QCOMPARE(window->GetAreaCount(), 2);
+        const float before = window->GetArea(0)->relativeHeight;
+        Template::Apply(window,
+                        rig.write("<IndicatorTemplates AreaCount=\"2\"><AreaHeightList Count=\"2\" a0=\"" + first
+                                  + "\" a1=\"0.25\"/></IndicatorTemplates>"),
+                        base);
+        QCOMPARE(window->GetArea(0)->relativeHeight, taken ? first.toFloat() : before);
+        QCOMPARE(window->GetArea(1)->relativeHeight, 0.25f);
+        // The first area stays inside the window.
+        const QRect frame(0, 0, 400, 300);
+        window->SetAreasRects(frame);
+        const QRect rect = window->GetArea(0)->rect;
+        QVERIFY2(rect.top() >= frame.top() && rect.bottom() <= frame.bottom(),
+                 qPrintable(QStringLiteral("%1..%2").arg(rect.top()).arg(rect.bottom())));
+    }
+
     void providerThatIsNotAChartSource()
     {
         Rig rig;

@@ -19,13 +19,42 @@
 #include "modules/chart/window/graphwidget.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 
 using chartwindowtest::ChartRig;
+
+namespace {
+// Message boxes answered from the queue, then kept open in a real nested
+// loop in which the action runs (it may delete the window the box belongs to).
+class CBoxLoopDialogs : public fxtest::CScriptedDialogs
+{
+public:
+    std::function<void()> during;
+    int execMessageBox(QMessageBox& box) override
+    {
+        const int answer = CScriptedDialogs::execMessageBox(box);
+        if (const std::function<void()> action = std::exchange(during, nullptr)) {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [&loop, &action] {
+                action();
+                loop.quit();
+            });
+            loop.exec();
+        }
+        return answer;
+    }
+};
+} // namespace
 
 class TestChartTemplateWindow : public QObject
 {
@@ -229,6 +258,29 @@ private slots:
         old.remove();
         QDir(folder() + "/blocked.bak").removeRecursively();
         rig->destroy(window);
+    }
+
+    // The window goes while a warning is open: nothing of it is touched
+    // afterwards (no file question for the template of a gone window).
+    void windowGoesDuringAWarning()
+    {
+        dialogs.reset();
+        auto looping = std::make_unique<CBoxLoopDialogs>();
+        CBoxLoopDialogs* boxes = looping.get();
+        dialogs = std::move(looping);
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        QVERIFY(secondInstrument(window, "USD/JPY"));
+        // Two instruments selected: the warning that the first is taken.
+        instrumentOf(window, 0)->selected = true;
+        instrumentOf(window, 1)->selected = true;
+        const QPointer<CVGraphWidget> alive(window);
+        boxes->during = [this, window] { rig->destroy(window); };
+        window->OnTemplateCreate(nullptr);
+        QVERIFY(!alive);
+        QCOMPARE(dialogs->boxes().size(), 1);
+        QVERIFY(dialogs->boxes().front().text.startsWith(rig->module()->tr("G0174")));
+        QCOMPARE(dialogs->fileQuestions(), 0);
     }
 
     // Application refused: a tick series or a missing file changes nothing.

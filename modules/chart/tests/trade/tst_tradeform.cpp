@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QtTest>
 
 CModule* GetModule()
@@ -189,6 +190,22 @@ private slots:
         TradeProp read = english();
         widget.Get(&read);
         QCOMPARE(read.SellColor, uint32_t(expected.rgb()) & 0xFFFFFFu);
+    }
+
+    // The page goes while the colour dialog is open: nothing of it is
+    // touched afterwards, and the dialog was no child of it.
+    void pageGoesDuringTheColourDialog()
+    {
+        fxtest::CScriptedDialogs dialogs;
+        TradeProp settings = english();
+        auto* host = new QWidget;
+        auto* widget = new CTradePropWidget(host, host, &settings, QColor(240, 240, 233));
+        const QPointer<QWidget> page(host);
+        dialogs.queueColorAction([host] { delete host; });
+        dialogs.queueColor(QColor(10, 20, 30));
+        widget->changeSellColor();
+        QVERIFY(!page);
+        QCOMPARE(dialogs.colourParents(), QList<QWidget*>{nullptr});
     }
 
     // The six samples show their colours over the form's own boxes.

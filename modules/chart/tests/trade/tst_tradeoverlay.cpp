@@ -762,6 +762,55 @@ private slots:
         QVERIFY2(last <= x0 - 1 && last >= x0 - 4, qPrintable(QString::number(last)));
     }
 
+    // A line that a dealing event adds is drawn in the window's look at once,
+    // with one window painting (the strip's case), never in the defaults.
+    void addedLinesTakeTheWindowsLook_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 position, 1 order
+        QTest::addColumn<float>("lots");
+        QTest::newRow("sold position") << 0 << -0.2f;
+        QTest::newRow("bought position") << 0 << 0.2f;
+        QTest::newRow("order") << 1 << 0.0f;
+    }
+    void addedLinesTakeTheWindowsLook()
+    {
+        QFETCH(int, kind);
+        QFETCH(float, lots);
+        addAccount(0, account("first"));
+        addPosition(0, 0, position("EUR/USD", 0.1f, 1.2345f));
+        QVERIFY(trade().GetTradeData(false));
+        CVGraphLayer* layer = handLayer(QRect(0, 0, 400, 200));
+        const TradeProp& settings = *trade().FindProperty(layer->GetWidget());
+        auto paint = [&](auto* line) {
+            QImage image = canvas();
+            QPainter painter(&image);
+            line->Draw(painter, layer);
+            painter.end();
+            return image;
+        };
+        QVERIFY(rowsOf(paint(trade().positions().front().get()), 10, settings.BuyColor)
+                    .contains(layer->CalcY(1.2345f)));
+        if (kind == 0) {
+            fxdPosition record = position("EUR/USD", lots, 1.28f);
+            record.session = session(0, 0);
+            QCOMPARE(emitEvent(FXD_ADD_POSITION, record), 0);
+            QCOMPARE(int(trade().positions().size()), 2);
+            CTradePosition* added = trade().positions().back().get();
+            const QRgb colour = lots > 0 ? settings.BuyColor : settings.SellColor;
+            QVERIFY(rowsOf(paint(added), 10, colour).contains(layer->CalcY(1.28f)));
+            QVERIFY(rowsOf(paint(added), 10, qRgb(0, 0, 255)).isEmpty());
+        } else {
+            fxdOrder record = order("EUR/USD", 6, 1.28f);
+            record.session = session(0, 0);
+            QCOMPARE(emitEvent(FXD_ADD_ORDER, record), 0);
+            QCOMPARE(int(trade().orders().size()), 1);
+            CTradeOrder* added = trade().orders().back().get();
+            paint(added);
+            QCOMPARE(added->shape.color & 0xFFFFFFu, settings.ActiveColor & 0xFFFFFFu);
+            QCOMPARE(added->shape.penStyle, settings.StandbyLineType);
+        }
+    }
+
     // A title is laid out once, and again when its text or font changes:
     // drawn right-aligned, a longer text starts further left.
     void titleFollowsItsTextAndFont()
@@ -822,14 +871,23 @@ private slots:
         addAccount(0, account("tunnel", 1));
         fxdPosition record = position("EUR/USD", 0.1f, 1.28f);
         const float levels[3] = {1.27f, swapped ? 1.24f : 1.31f, swapped ? 1.31f : 1.24f};
-        std::memcpy(&record.zero, &levels[0], 4);
-        std::memcpy(record.tail, &levels[1], 8);
+        // Level, positive and negative border: floats at bytes 59, 63 and 67
+        // of the record (after the session pointer), past the zero float at 55.
+        auto* bytes = reinterpret_cast<unsigned char*>(&record);
+        const float zero = -9.f; // never read as a price
+        std::memcpy(bytes + FX_RECORD_SIZE(55, 1), &zero, 4);
+        std::memcpy(bytes + FX_RECORD_SIZE(59, 1), &levels[0], 4);
+        std::memcpy(bytes + FX_RECORD_SIZE(63, 1), &levels[1], 4);
+        std::memcpy(bytes + FX_RECORD_SIZE(67, 1), &levels[2], 4);
         addPosition(0, 0, record);
         // The layer starts at column 100: the band must not run past its right edge.
         // A new window reloads: the lines are taken afterwards.
         CVGraphLayer* layer = handLayer(QRect(100, 0, 200, 200));
         auto* line = dynamic_cast<CTradePosCorr*>(trade().positions().front().get());
         QVERIFY(line);
+        QCOMPARE(line->tunnelLevel, levels[0]);
+        QCOMPARE(line->tunnelPositive, levels[1]);
+        QCOMPARE(line->tunnelNegative, levels[2]);
         TradeProp& settings = *trade().FindProperty(layer->GetWidget());
         settings.ShowPositionsOnChart = positions;
         settings.ShowPrice = true;

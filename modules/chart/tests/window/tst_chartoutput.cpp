@@ -28,6 +28,21 @@
 
 using chartwindowtest::ChartRig;
 
+namespace {
+// Remembers where each save dialog started.
+class CStartRecordingDialogs : public fxtest::CScriptedDialogs
+{
+public:
+    QStringList starts;
+    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
+                            const QString& filter) override
+    {
+        starts << folder;
+        return CScriptedDialogs::getSaveFileName(parent, caption, folder, filter);
+    }
+};
+} // namespace
+
 class TestChartOutput : public QObject
 {
     Q_OBJECT
@@ -94,6 +109,44 @@ private slots:
             QVERIFY2(dialogs.boxes().first().text.startsWith(expected), qPrintable(dialogs.boxes().first().text));
             QVERIFY(!QFile::exists(folder->filePath(name)));
         }
+        rig->destroy(window);
+    }
+
+    // A name typed without a suffix is saved with ".PNG": a file of that name
+    // is replaced only after the dialog was shown on it (where it asks).
+    void screenshotAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("cancelled the second time") << QString() << false;
+        QTest::newRow("confirmed in the dialog") << QString("old.PNG") << true;
+        QTest::newRow("another name") << QString("new.png") << false;
+    }
+    void screenshotAsksBeforeReplacing()
+    {
+        QFETCH(QString, second);
+        QFETCH(bool, replaced);
+        QTemporaryDir here;
+        QVERIFY(here.isValid());
+        const QString existing = here.filePath("old.PNG");
+        {
+            QFile file(existing);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("keep");
+        }
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        CStartRecordingDialogs dialogs;
+        dialogs.queueFileName(here.filePath("old"));
+        if (!second.isEmpty())
+            dialogs.queueFileName(here.filePath(second));
+        window->OnSaveImgToFile();
+        QCOMPARE(dialogs.fileQuestions(), 2);
+        QCOMPARE(dialogs.starts.value(1), existing);
+        QCOMPARE(head(existing, 4), replaced ? QByteArray("\x89PNG") : QByteArray("keep"));
+        if (second == "new.png")
+            QCOMPARE(head(here.filePath(second), 4), QByteArray("\x89PNG"));
+        QVERIFY(dialogs.boxes().isEmpty());
         rig->destroy(window);
     }
 

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QtTest>
 
 #include <memory>
@@ -257,6 +258,22 @@ private slots:
         QCOMPARE(colourAt(coloured, 0), QColor(Qt::red));
         emit coloured.itemDoubleClicked(coloured.item(2, 2)); // the new-level row
         QCOMPARE(dialogs.colourStarts().size(), 2);
+    }
+
+    // The table goes while the colour dialog is open: its cell is not used afterwards.
+    void tableGoesDuringTheColourDialog()
+    {
+        fxtest::CScriptedDialogs dialogs;
+        auto* host = new QWidget;
+        const float values[2] = {1, 2};
+        const QColor colours[2] = {Qt::red, Qt::green};
+        auto* coloured = new CPropertyTableColor(2, values, colours, Qt::black, 2, host, nullptr, false, false);
+        const QPointer<QWidget> page(host);
+        dialogs.queueColorAction([host] { delete host; });
+        dialogs.queueColor(Qt::magenta);
+        emit coloured->itemDoubleClicked(coloured->item(1, 2));
+        QVERIFY(!page);
+        QCOMPARE(dialogs.colourParents(), QList<QWidget*>{nullptr});
     }
 
     void paintedColours()

@@ -570,6 +570,53 @@ private slots:
         QCOMPARE(call.outCP[0].index, 2);
     }
 
+    // A saved line is a file: its width and pen style are taken only within
+    // what the page offers; another value leaves the line's own (1, solid).
+    void savedPenIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("width");
+        QTest::addColumn<QByteArray>("style");
+        QTest::addColumn<int>("expectedWidth");
+        QTest::addColumn<int>("expectedStyle");
+        QTest::newRow("within") << QByteArray("7") << QByteArray("4") << 7 << 4;
+        QTest::newRow("the widest, the last style") << QByteArray("100") << QByteArray("5") << 100 << 5;
+        QTest::newRow("a million, style 9") << QByteArray("1000000") << QByteArray("9") << 1 << 1;
+        QTest::newRow("zero") << QByteArray("0") << QByteArray("0") << 1 << 1;
+        QTest::newRow("negative") << QByteArray("-5") << QByteArray("-1") << 1 << 1;
+    }
+    void savedPenIsBounded()
+    {
+        QFETCH(QByteArray, width);
+        QFETCH(QByteArray, style);
+        QFETCH(int, expectedWidth);
+        QFETCH(int, expectedStyle);
+        Series series('I', 15, 4, {kT0, kT0 + 900, kT0 + 1800});
+        void* tool = placedLine(series, 1.25f);
+        const QString path = m_env.FilePath("pen.vdd");
+        void* doc = document(path, true);
+        coreSzNode node = rootNode(doc, "Workspace");
+        sendTo(m_tools, CORE_SAVE_REQUEST, P(tool), P(&node));
+        m_core->HandleMessage(CORE_CLOSE_XML, P(doc), 0);
+        QByteArray text = fileText(path);
+        QVERIFY(text.contains("Width=\"1\"") && text.contains("LineType=\"1\""));
+        text.replace("Width=\"1\"", "Width=\"" + width + "\"");
+        text.replace("LineType=\"1\"", "LineType=\"" + style + "\"");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text);
+        }
+        void* loaded = create("Horizontal Line", &series);
+        doc = document(path, false);
+        node = rootNode(doc, "Workspace");
+        sendTo(m_tools, CORE_LOAD_REQUEST, P(loaded), P(&node));
+        m_core->HandleMessage(CORE_CLOSE_XML, P(doc), 0);
+        ShapeCall call(placed(0, 0.0f));
+        shapes(loaded, call);
+        QCOMPARE(int(call.shape.penWidth), expectedWidth);
+        QCOMPARE(int(call.shape.penStyle), expectedStyle);
+    }
+
     void copyAndPaste_data()
     {
         QTest::addColumn<int>("precision");

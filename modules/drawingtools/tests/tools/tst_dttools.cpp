@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -693,6 +694,27 @@ private slots:
         QCOMPARE(tool.colours.size(), 2);
     }
 
+    // The page goes while the sample's colour dialog is open: the sample is
+    // not touched afterwards and the tool hears of no colour.
+    void colourSampleGoesDuringItsDialog()
+    {
+        struct Sample : lswidgets::CColorPreviewFrame
+        {
+            using CColorPreviewFrame::CColorPreviewFrame;
+            using CColorPreviewFrame::mouseReleaseEvent;
+        };
+        fxtest::CScriptedDialogs dialogs;
+        CWatchedTool tool(m_module.get());
+        auto* host = new QWidget;
+        auto* sample = new Sample(host, Qt::red, &tool);
+        const QPointer<QWidget> page(host);
+        dialogs.queueColorAction([host] { delete host; });
+        dialogs.queueColor(Qt::green);
+        sample->mouseReleaseEvent(nullptr);
+        QVERIFY(!page);
+        QVERIFY(tool.colours.isEmpty());
+    }
+
     void propertyFrame()
     {
         CWatchedTool tool(m_module.get());
@@ -740,6 +762,16 @@ private slots:
         // The page drops the frame: the tool and the chooser hear of it.
         delete chooser.frameWidget();
         QCOMPARE(tool.widgetsGone, 1);
+        // Even with the tool still taking its page for shown, the chooser
+        // holds no widget of the gone frame and answers as without widgets.
+        tool.pageShown = true;
+        QVERIFY(!chooser.frameWidget());
+        QVERIFY(!chooser.comboBox());
+        QCOMPARE(chooser.getField(), CF_NONE);
+        eCandleField again = CF_VALUE;
+        chooser.setField(again);
+        chooser.setComboList(&ticks, again, true);
+        QVERIFY(!chooser.SetCurrentItem(QStringLiteral("VALUE")));
     }
 };
 
