@@ -52,10 +52,14 @@ test: deps
 	cd build-test && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 	      ctest --output-on-failure -j $(JOBS)
 
+# Runs every benchmark program, even after one fails, and names the failed
+# ones at the end.
 bench: deps
 	cmake -S . -B build-bench $(call GEN,build-bench) -DCMAKE_BUILD_TYPE=Release -DFX_BUILD_TESTS=OFF -DFX_BUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
-	cd build-bench && for b in bench/*; do if [ -x "$$b" ]; then "$$b" || exit 1; fi; done
+	@cd build-bench && failed=; for b in bench/*; do if [ -x "$$b" ]; then \
+	  echo "== $$b"; "$$b" || failed="$$failed $$(basename $$b)"; fi; done; \
+	if [ -n "$$failed" ]; then echo "make bench: these programs failed:$$failed"; exit 1; fi
 
 # Builds the fuzz targets with clang in build-fuzz (the libraries they link
 # too) and runs each for FUZZ_SECONDS from its seed corpus. New inputs go to

@@ -344,6 +344,12 @@ bool CCoreXmlDocument::Save(const QString& header)
 {
     if (m_unchanged || !m_root || m_fileName.isEmpty())
         return true;
+    if (m_keepOff) {
+        CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName +
+                                     " was not read and is not written over",
+                                 0);
+        return false;
+    }
 
     // The text is made before anything is touched: a document that the next
     // read would refuse is not written, and the previous file stays.

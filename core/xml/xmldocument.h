@@ -116,6 +116,8 @@ public:
 
     // Readers.
     void ReadFile();
+    // A file there but unreadable is moved aside before any save replaces it.
+    void SetAside(const QString& why);
     // What ReadFile does with the file's bytes: the form is told from the
     // first lines, and a current text that does not parse is repaired and
     // parsed again. The repaired text replaces the file only with writeBack.
@@ -158,4 +160,6 @@ private:
     std::shared_ptr<xml::Protector> m_protector;
     QByteArray m_textBuffer;
     bool m_unchanged = true;
+    // The file could be neither read nor moved aside: it is never saved over.
+    bool m_keepOff = false;
 };

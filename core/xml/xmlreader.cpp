@@ -3,6 +3,7 @@
 #include "core/app/corecontext.h"
 #include "core/xml/xmldocument.h"
 #include "core/xml/xmlprotector.h"
+#include "modkit/settings/brokenfile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -352,18 +353,44 @@ void CCoreXmlDocument::ReadFile()
     const QFileInfo info(m_fileName);
     if (m_fileName.isEmpty() || !info.exists())
         return;
-    if (info.size() > MaxInputBytes())
+    if (info.size() > MaxInputBytes()) {
+        SetAside(QStringLiteral("is too large"));
         return;
+    }
     QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        SetAside(QStringLiteral("could not be opened"));
         return;
+    }
     // Read once: the form is told, and the text parsed and repaired, from
     // these bytes. A file that grew past the limit since is not read.
     const QByteArray text = file.read(MaxInputBytes() + 1);
-    if (text.size() > MaxInputBytes() || file.error() != QFileDevice::NoError)
+    if (text.size() > MaxInputBytes() || file.error() != QFileDevice::NoError) {
+        SetAside(QStringLiteral("could not be read"));
         return;
+    }
     file.close();
     ReadText(text, true);
+    if (!m_root)
+        SetAside(QStringLiteral("could not be parsed"));
+}
+
+void CCoreXmlDocument::SetAside(const QString& why)
+{
+    m_root = nullptr;
+    // The user's settings stay in the moved file; defaults are written in
+    // its place only once it is safe.
+    const QString aside = fx::SetBrokenFileAside(m_fileName, why);
+    if (aside.isEmpty()) {
+        m_keepOff = true;
+        CoreTextLog().addMessage("Error in <CCoreXmlDocument::ReadFile> " + m_fileName + " " + why +
+                                     "; it could not be moved aside and is not written over",
+                                 0);
+    } else {
+        CoreTextLog().addMessage("Error in <CCoreXmlDocument::ReadFile> " + m_fileName + " " + why + "; kept as " +
+                                     aside + ", defaults used",
+                                 0);
+    }
 }
 
 void CCoreXmlDocument::ReadText(const QByteArray& text, bool writeBack)
@@ -409,7 +436,7 @@ void CCoreXmlDocument::ReadText(const QByteArray& text, bool writeBack)
         return;
     }
     QByteArray repaired;
-    if (!repairedText(text, repaired) || (writeBack && !replaceFile(m_fileName, repaired)))
+    if (!repairedText(text, repaired))
         return;
     try {
         parse(repaired);
@@ -418,6 +445,10 @@ void CCoreXmlDocument::ReadText(const QByteArray& text, bool writeBack)
     } catch (...) {
         m_root = nullptr;
     }
+    // Only a repair that reads is written back: a failed one leaves the
+    // user's bytes as they were, to be kept aside whole.
+    if (m_root && writeBack && !replaceFile(m_fileName, repaired))
+        m_root = nullptr;
 }
 
 bool CCoreXmlDocument::RepairFile()

@@ -1,8 +1,10 @@
 #include "modkit/settings/inifiles.h"
 
 #include "modkit/module/log.h"
+#include "modkit/settings/brokenfile.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
 
@@ -70,6 +72,18 @@ inifiles::inifiles(const char* path, bool create) : m_create(create)
 {
     copyCut(m_path, sizeof(m_path), path ? path : "", path ? std::strlen(path) : 0);
     m_read = readFile();
+    if (!m_read && m_path[0] && QFileInfo::exists(QString::fromLocal8Bit(m_path))) {
+        // A file that is there but could not be read (too large, no
+        // permission, a read error) keeps the user's settings: it is moved
+        // aside before anything is written in its place, and never written
+        // over when it cannot be moved.
+        const QString why = m_tooLarge ? QStringLiteral("is too large to be a settings file")
+                                       : QStringLiteral("could not be read");
+        if (fx::SetBrokenFileAside(QString::fromLocal8Bit(m_path), why).isEmpty()) {
+            m_refused = true;
+            m_create = false;
+        }
+    }
     if (!m_read && m_create)
         copyToFile();
 }
@@ -91,9 +105,8 @@ bool inifiles::readFile()
                 }
             }
         } else if (size > MaxFileSize) {
-            // Too large to be a settings file: read nothing, and never let the
-            // create flag replace it.
-            m_create = false;
+            // Too large to be a settings file: read nothing.
+            m_tooLarge = true;
         }
     }
     std::fclose(file);
@@ -103,6 +116,15 @@ bool inifiles::readFile()
 int inifiles::copyToFile()
 {
     const QString path = QString::fromLocal8Bit(m_path);
+    if (m_refused) {
+        const QString text =
+            QString("Error in <inifiles::copyToFile> \"%1\" was not read and is not written over").arg(path);
+        if (LogHelper::GetLog())
+            LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
+        else
+            qWarning().noquote() << text;
+        return 1;
+    }
     QSaveFile file(path);
     // A failure between opening and committing must not leave the old file
     // emptied: QSaveFile only replaces it on commit.

@@ -58,4 +58,7 @@ private:
     appendixData m_text{512};
     char m_path[1024];
     bool m_read = false;
+    bool m_tooLarge = false;
+    // The file is there but could not be read nor moved aside: never written.
+    bool m_refused = false;
 };

@@ -87,6 +87,7 @@ public:
         return false;
     }
     bool isValid() const override { return m_valid; }
+    bool loggedIn() const { return m_loggedIn; }
     void onError(int) override { _stop(); }
     void onConnectionClosed() override { _stop(); }
 
@@ -179,13 +180,19 @@ public:
         std::unique_lock<std::mutex> lock(m_triedMutex);
         return m_triedSignal.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_tried; });
     }
-    // At the limit the listening socket is not watched, so a further
-    // connection waits in the backlog.
+    // At the limit the listening socket is watched only while a connection
+    // that has not logged in can be dropped for the newcomer; otherwise a
+    // further connection waits in the backlog. Without that, idle local
+    // connections could keep a real login out until their login time-out.
     void prepareSets(fx_common::FxSocketSet& set) override
     {
-        if (connectionCount() >= connectionLimit())
+        if (connectionCount() >= connectionLimit() && !canMakeRoom())
             return;
         ServerBase::prepareSets(set);
+    }
+    bool mayMakeRoom(const fx_common::ServerConnectionBase& connection) const override
+    {
+        return !static_cast<const CClosedMarketConnection&>(connection).loggedIn();
     }
 
 protected:

@@ -265,7 +265,7 @@ int main(int argc, char** argv)
     }
     // The steps are counted from here: the first quotes after the switch
     // answer the connections, not the replay's clock.
-    g_quotePort = 2002;
+    g_quotePort = fxbench::stagedQuotePort();
     std::printf("Soak: %d s of game mode at the one-second replay; %s dealt, %d position row(s)\n", seconds,
                 qPrintable(pair), fxbench::positionTree()->topLevelItemCount());
     std::fflush(stdout);

@@ -428,7 +428,7 @@ int runCycle(int argc, char** argv, int cycleMs)
         }
         g_pending.erase(kept, g_pending.end());
     };
-    g_quotePort = 2002;
+    g_quotePort = fxbench::stagedQuotePort();
     switched = nowNs();
     if (!terminal.switchToGameMode()) {
         std::fprintf(stderr, "%s\n", qPrintable(terminal.error()));

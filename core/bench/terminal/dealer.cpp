@@ -7,9 +7,11 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -131,12 +133,26 @@ bool dealPair(const QString& pair)
 
 ConfirmationAcceptor::ConfirmationAcceptor()
 {
-    QObject::connect(&m_timer, &QTimer::timeout, [] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->inherits("CMyConfirmDealPage") && widget->isVisible())
-                static_cast<QDialog*>(widget)->accept();
-    });
-    m_timer.start(20);
+    QApplication::instance()->installEventFilter(this);
+}
+
+ConfirmationAcceptor::~ConfirmationAcceptor()
+{
+    if (QApplication::instance())
+        QApplication::instance()->removeEventFilter(this);
+}
+
+bool ConfirmationAcceptor::eventFilter(QObject* watched, QEvent* event)
+{
+    // Accepted from the page's own loop, once its exec() runs.
+    if (event->type() == QEvent::Show && watched->inherits("CMyConfirmDealPage")) {
+        QPointer<QDialog> page = static_cast<QDialog*>(watched);
+        QTimer::singleShot(0, page, [page] {
+            if (page && page->isVisible())
+                page->accept();
+        });
+    }
+    return false;
 }
 
 } // namespace fxbench

@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <QCoreApplication>
 
@@ -55,15 +54,18 @@ QStringList dealablePairs();
 bool dealPair(const QString& pair);
 
 // Accepts every trade confirmation page as soon as it shows, while it lives.
-class ConfirmationAcceptor
+// It watches the pages' show events rather than scanning the windows on a
+// timer, so it costs the GUI thread nothing between deals.
+class ConfirmationAcceptor : public QObject
 {
 public:
     ConfirmationAcceptor();
+    ~ConfirmationAcceptor() override;
     ConfirmationAcceptor(const ConfirmationAcceptor&) = delete;
     ConfirmationAcceptor& operator=(const ConfirmationAcceptor&) = delete;
 
-private:
-    QTimer m_timer;
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 } // namespace fxbench

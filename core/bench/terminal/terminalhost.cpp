@@ -4,6 +4,7 @@
 #include "core/folders/userdirectorymanager.h"
 #include "core/i18n/translator.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/settings/inifiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,6 +100,12 @@ void runEventLoop(int milliseconds)
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+int stagedQuotePort()
+{
+    inifiles config(QStringLiteral(FX_BENCH_ROOT "/share/apps/quarneforex/etc/gm.cfg").toLocal8Bit().constData(), false);
+    return config.ReadInteger("Address FxV1", "Port RT First", 2002);
 }
 
 } // namespace fxbench

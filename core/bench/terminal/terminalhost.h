@@ -41,4 +41,8 @@ private:
 // Runs the event loop for the given time.
 void runEventLoop(int milliseconds);
 
+// The game-mode quote server's port as the staged "gm.cfg" names it, so the
+// benchmarks follow a user who moved it off a busy port.
+int stagedQuotePort();
+
 } // namespace fxbench

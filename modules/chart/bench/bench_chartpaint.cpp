@@ -226,6 +226,46 @@ static void BM_PlainHighLow(benchmark::State& state)
 }
 BENCHMARK(BM_PlainHighLow)->Unit(benchmark::kMillisecond);
 
+// Like work for the paint of a page of 100 candles: the last 100 candles of
+// the same history drawn as bodies and wicks into the same image with a
+// plain QPainter loop, the background filled first.
+static void BM_PlainCandles(benchmark::State& state)
+{
+    const auto* points = static_cast<const unsigned char*>(data().candles->array()->points);
+    const int page = int(state.range(0));
+    const int first = kCandles - page;
+    const auto at = [points](int i, int offset) {
+        float value;
+        std::memcpy(&value, points + size_t(i) * 24 + size_t(offset), 4);
+        return value;
+    };
+    float high = -1e30f, low = 1e30f;
+    for (int i = first; i < kCandles; ++i) {
+        high = std::max(high, at(i, 8));
+        low = std::min(low, at(i, 12));
+    }
+    QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    const double width = 1200.0 / page;
+    const double scale = 800.0 / std::max(1e-6f, high - low);
+    const auto y = [high, scale](float value) { return (double(high) - double(value)) * scale; };
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        for (int i = first; i < kCandles; ++i) {
+            const double x = (i - first) * width;
+            const float open = at(i, 4), close = at(i, 16);
+            painter.setPen(Qt::black);
+            painter.drawLine(QPointF(x + width / 2, y(at(i, 8))), QPointF(x + width / 2, y(at(i, 12))));
+            painter.fillRect(QRectF(x + 1, y(std::max(open, close)), std::max(1.0, width - 2),
+                                    std::max(1.0, std::abs(y(open) - y(close)))),
+                             close >= open ? QColor(30, 150, 30) : QColor(200, 30, 30));
+        }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PlainCandles)->Arg(100)->Unit(benchmark::kMillisecond);
+
 static void BM_PaintCandles(benchmark::State& state)
 {
     paintRow(state, false);
@@ -286,7 +326,7 @@ int main(int argc, char** argv)
     // One display frame is the goal of a zoomed-out repaint.
     const double frame = 16e6;
     // The reference and the scan are no goals: their ratios show what the fast paths save.
-    chartbench::Reporter reporter({{"BM_PaintCandles/100", "BM_FillImage", 1000.0},
+    chartbench::Reporter reporter({{"BM_PaintCandles/100", "BM_PlainCandles/100", 8.0},
                                    {"BM_LayersProgram/10000", "BM_LayersReference/10000", 1.0},
                                    {"BM_LayersProgram/1000000", "BM_LayersReference/1000000", 1.0},
                                    {"BM_AxisSearch", "BM_AxisScan", 1.0},

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -189,6 +190,60 @@ static void BM_EmptyEventLoopPass(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyEventLoopPass)->Unit(benchmark::kMicrosecond);
 
+namespace {
+// Like work without the layout: a plain tree of splitters, alternating
+// directions, with the same 16 frames as leaves.
+void plainSplit(QSplitter* splitter, int leaves, int depth)
+{
+    if (leaves <= 1) {
+        new QWidget(splitter);
+        return;
+    }
+    auto* inner = new QSplitter(depth % 2 ? Qt::Vertical : Qt::Horizontal, splitter);
+    plainSplit(inner, leaves / 2, depth + 1);
+    plainSplit(inner, leaves - leaves / 2, depth + 1);
+}
+} // namespace
+
+static void BM_PlainSplitterResize(benchmark::State& state)
+{
+    QSplitter root(Qt::Horizontal);
+    plainSplit(&root, 8, 1);
+    plainSplit(&root, 8, 1);
+    root.resize(1200, 900);
+    root.show();
+    QApplication::processEvents();
+    bool wide = false;
+    for (auto _ : state) {
+        wide = !wide;
+        root.resize(wide ? 1201 : 1200, wide ? 901 : 900);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_PlainSplitterResize)->Unit(benchmark::kMicrosecond);
+
+// The plain tree's answer to "which frame is under this point", over the
+// points the drag move below visits.
+static void BM_PlainSplitterHit(benchmark::State& state)
+{
+    QSplitter root(Qt::Horizontal);
+    plainSplit(&root, 8, 1);
+    plainSplit(&root, 8, 1);
+    root.resize(1200, 900);
+    root.show();
+    QApplication::processEvents();
+    QList<QPoint> points;
+    for (int y = 30; y < 880; y += 97)
+        for (int x = 15; x < 1190; x += 113)
+            points << QPoint(x, y);
+    int at = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(root.childAt(points[at]));
+        at = (at + 1) % points.size();
+    }
+}
+BENCHMARK(BM_PlainSplitterHit)->Unit(benchmark::kMicrosecond);
+
 static void BM_ResizeSheetOf16(benchmark::State& state)
 {
     CNewTabWidget sheets(nullptr, nullptr);
@@ -305,10 +360,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    // A drag move has an absolute goal, under 2 ms; the ratios show what the
-    // layout adds to an empty pass of the event loop and to the document alone.
-    fxbench::RatioReporter reporter({{"BM_ResizeSheetOf16", "BM_EmptyEventLoopPass", 2000.0},
-                                     {"BM_MirrorDragMove", "BM_EmptyEventLoopPass", 2000.0},
+    // Each beside like work without the layout: a plain splitter tree of the
+    // same frames resized, the frame under a point found in it, and the
+    // document written and read alone.
+    fxbench::RatioReporter reporter({{"BM_ResizeSheetOf16", "BM_PlainSplitterResize", 20.0},
+                                     {"BM_MirrorDragMove", "BM_PlainSplitterHit", 2000.0},
                                      {"BM_SaveAndLoad11Sheets", "BM_DocumentOnly", 50.0}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -131,9 +131,30 @@ bool readExactly(int fd, char* buffer, size_t length)
     return true;
 }
 
+// MSG_NOSIGNAL: a dealer that has closed the connection is reported as an
+// error of the row, not a SIGPIPE that ends every row after it.
 bool writeAll(int fd, const QByteArray& bytes)
 {
-    return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+}
+
+// Reads whole frames (type, 16-bit length, body, check byte) until one of
+// the wanted type: a new request for a price also expires the offer the
+// client still held, so a refusal of that one comes with the new offer.
+bool readFrameOfType(int fd, int type, std::vector<char>& buffer)
+{
+    for (int frames = 0; frames < 8; ++frames) {
+        unsigned char head[3];
+        if (!readExactly(fd, reinterpret_cast<char*>(head), sizeof(head)))
+            return false;
+        const size_t rest = size_t(head[1] | (head[2] << 8)) + 1;
+        buffer.resize(rest);
+        if (!readExactly(fd, buffer.data(), rest))
+            return false;
+        if (head[0] == type)
+            return true;
+    }
+    return false;
 }
 
 template <typename Record> QByteArray frameOf(int type, const Record& record)
@@ -163,8 +184,6 @@ int dealerLogin(main_work::CMainWorker& worker, const char* login)
     return fd;
 }
 
-constexpr size_t kOfferFrame = 4 + wire::Price::Size;
-constexpr size_t kResultFrame = 4 + 76;
 
 // 146 → 151 of one client; with arg 1 another client's refresh always
 // waits out its pause meanwhile (an instant deal is made whenever none waits).
@@ -190,7 +209,7 @@ void BM_PriceRoundTrip(benchmark::State& state)
     wire::InstantExecuteInfo deal;
     deal.instrumentId = 3;
     deal.amount = 1000;
-    std::vector<char> buffer(std::max(kOfferFrame, kResultFrame));
+    std::vector<char> buffer;
     double slowest = 0;
     int32_t id = 0;
     for (auto _ : state) {
@@ -198,14 +217,14 @@ void BM_PriceRoundTrip(benchmark::State& state)
             state.PauseTiming();
             deal.requestId = ++id;
             deal.operation = uint8_t(id % 2 ? 0 : 2);
-            if (!writeAll(dealer, frameOf(190, deal)) || !readExactly(dealer, buffer.data(), kResultFrame)) {
+            if (!writeAll(dealer, frameOf(190, deal)) || !readFrameOfType(dealer, gmdealer::ptInstantExecuted, buffer)) {
                 state.SkipWithError("no deal");
                 break;
             }
             state.ResumeTiming();
         }
         const auto start = std::chrono::steady_clock::now();
-        if (!writeAll(asker, ask) || !readExactly(asker, buffer.data(), kOfferFrame)) {
+        if (!writeAll(asker, ask) || !readFrameOfType(asker, gmdealer::ptStartDeal, buffer)) {
             state.SkipWithError("no offer");
             break;
         }
@@ -238,9 +257,9 @@ void BM_RequestsPerSecond(benchmark::State& state)
     request.instrumentId = 3;
     request.amount = 10;
     const QByteArray ask = frameOf(146, request);
-    std::vector<char> buffer(kOfferFrame);
+    std::vector<char> buffer;
     for (auto _ : state) {
-        if (!writeAll(asker, ask) || !readExactly(asker, buffer.data(), kOfferFrame)) {
+        if (!writeAll(asker, ask) || !readFrameOfType(asker, gmdealer::ptStartDeal, buffer)) {
             state.SkipWithError("no offer");
             break;
         }

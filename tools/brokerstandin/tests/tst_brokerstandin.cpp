@@ -232,6 +232,34 @@ private slots:
         QVERIFY(!second.closed);
     }
 
+    // Idle local connections must not keep a trader's login out: at the
+    // limit, the oldest that has not logged in makes room for a newcomer;
+    // one that has logged in is never dropped for it.
+    void idleConnectionsMakeRoomForALogin()
+    {
+        Limits limits;
+        limits.connectionLimit = 3;
+        startServer(limits);
+        const unsigned port = server->listeningPorts()[1];
+        Peer loggedIn, idleOld, idleNew;
+        QVERIFY(loggedIn.connectTo(port));
+        loggedIn.write(loginFrame(164, "DB1", "x"));
+        QTRY_COMPARE(loggedIn.frames.size(), 3);
+        QVERIFY(idleOld.connectTo(port));
+        QVERIFY(idleNew.connectTo(port));
+        // Each idle peer sends the first byte of a keep-alive and no more.
+        const QByteArray firstByte = frameOf(28, QByteArray()).left(1);
+        idleOld.write(firstByte);
+        idleNew.write(firstByte);
+        Peer trader;
+        QVERIFY(trader.connectTo(port));
+        trader.write(loginFrame(164, "DB123456", "y"));
+        QTRY_COMPARE_WITH_TIMEOUT(trader.frames.size(), 3, 10000);
+        QTRY_VERIFY(idleOld.closed);
+        QVERIFY(!idleNew.closed);
+        QVERIFY(!loggedIn.closed);
+    }
+
     void takenPortReported()
     {
         QTcpServer occupant;

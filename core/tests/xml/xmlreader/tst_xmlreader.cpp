@@ -196,13 +196,13 @@ private slots:
 
     // A repair the disk cannot take whole, whether it fails while writing or
     // only at the save file's last flush (a text within its buffer).
-    void failedRepairLeavesTheFileUntouched_data()
+    void failedRepairKeepsTheFileWhole_data()
     {
         QTest::addColumn<int>("length");
         QTest::newRow("beyond the save file's buffer") << 20000;
         QTest::newRow("within the save file's buffer") << 6000;
     }
-    void failedRepairLeavesTheFileUntouched()
+    void failedRepairKeepsTheFileWhole()
     {
         QFETCH(int, length);
         const QString path = m_dir->filePath("ff.vdd");
@@ -216,8 +216,9 @@ private slots:
             CCoreXmlDocument unread(path, true);
             QVERIFY(!unread.RepairFile());
         }
-        QCOMPARE(readFile(path), content);
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList() << "ff.vdd");
+        // The user's bytes are whole, moved aside where no save replaces them.
+        QCOMPARE(readFile(path + ".broken"), content);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList() << "ff.vdd.broken");
     }
 
     void bytesAreParsed()
@@ -324,7 +325,10 @@ private slots:
                 }
                 document->SetUnchanged(true);
             }
-            if (fromFile)
+            // A refused file is moved aside whole.
+            if (fromFile && !accepted)
+                QCOMPARE(readFile(path + ".broken"), form.first);
+            else if (fromFile)
                 QCOMPARE(readFile(path), form.first);
         }
     }
@@ -478,8 +482,8 @@ private slots:
             CCoreXmlDocument smallBytes(small.constData(), small.size());
             QVERIFY(smallBytes.Root());
         }
-        // A refused file is left as it was.
-        QCOMPARE(readFile(path), big);
+        // A refused file is moved aside as it was.
+        QCOMPARE(readFile(path + ".broken"), big);
     }
 
     void filterOldText_data()

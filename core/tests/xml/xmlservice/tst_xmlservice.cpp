@@ -5,6 +5,7 @@
 #include "modkit/records/coremessages.h"
 #include "core/xml/xmldocument.h"
 #include "modkit/records/xmlrecords.h"
+#include "modkit/settings/brokenfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 
 
 #include <sys/resource.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstring>
 
@@ -548,11 +550,99 @@ private slots:
         QCOMPARE(readFile(m_dir->filePath("f.bak")), QByteArray("previous"));
     }
 
+    // A stored document that is there but cannot be read or parsed keeps
+    // the user's bytes: they are moved aside before the close writes
+    // defaults, and the user is told once. A file that could be neither read
+    // nor moved is never written over.
+    void damagedDocumentIsKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::addColumn<bool>("unreadable");
+        // The rows are made before init() gives the test its core.
+        init();
+        const QByteArray whole = goodDocument();
+        QByteArray flipped = whole;
+        for (int i = 0; i < flipped.size(); i += 7)
+            flipped[i] = char(flipped[i] ^ 0x5A);
+        QTest::newRow("cut in half") << whole.left(whole.size() / 2) << false << false;
+        QTest::newRow("emptied") << QByteArray() << false << false;
+        QTest::newRow("zeroed") << QByteArray(whole.size(), '\0') << false << false;
+        QTest::newRow("bytes flipped") << flipped << false << false;
+        QTest::newRow("too large") << whole + QByteArray(4096, ' ') << true << false;
+        QTest::newRow("unreadable by permission") << whole << false << true;
+    }
+    void damagedDocumentIsKeptAside()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, tooLarge);
+        QFETCH(bool, unreadable);
+        if (unreadable && ::geteuid() == 0)
+            QSKIP("root reads a file whatever its permission");
+        const QString path = m_dir->filePath("mainWindow.vsd");
+        QVERIFY(writeBytes(path, bytes));
+        if (unreadable)
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        // An older moved file is kept too, one step further back.
+        QVERIFY(writeBytes(path + ".broken", "older"));
+        notices.clear();
+        fx::SetBrokenFileNoticeHook(&noteBrokenFile);
+        if (tooLarge)
+            CCoreXmlDocument::SetMaxInputBytes(goodDocument().size() + 100);
+        void* document = open(path, false);
+        CCoreXmlDocument::SetMaxInputBytes(qint64(64) * 1024 * 1024);
+        fx::SetBrokenFileNoticeHook(nullptr);
+        QVERIFY(document);
+        QVERIFY(!static_cast<CCoreXmlDocument*>(document)->Root());
+        QCOMPARE(notices, QStringList{path});
+        write(document, create(document, nullptr, "Root"), {item("LASTLOGIN", "", 0)});
+        QCOMPARE(m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0), 0);
+        if (unreadable)
+            QVERIFY(QFile::setPermissions(path + ".broken", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readFile(path + ".broken"), bytes);
+        QCOMPARE(readFile(path + ".broken.1"), QByteArray("older"));
+        QVERIFY(readFile(path).contains("LASTLOGIN"));
+    }
+
+    // A good document is read as it is: nothing moved, nobody told.
+    void goodDocumentIsNotMoved()
+    {
+        const QString path = m_dir->filePath("mainWindow.vsd");
+        QVERIFY(writeBytes(path, goodDocument()));
+        notices.clear();
+        fx::SetBrokenFileNoticeHook(&noteBrokenFile);
+        void* document = open(path, false);
+        fx::SetBrokenFileNoticeHook(nullptr);
+        QVERIFY(static_cast<CCoreXmlDocument*>(document)->Root());
+        m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
+        QVERIFY(notices.isEmpty());
+        QVERIFY(!QFile::exists(path + ".broken"));
+    }
+
 private:
+    static QStringList notices;
+    static void noteBrokenFile(const QString& path, const QString&, const QString&) { notices << path; }
+    static bool writeBytes(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    }
+    // The form the core writes: its header and a root with one value.
+    QByteArray goodDocument()
+    {
+        const QString path = m_dir->filePath("good.vsd");
+        void* document = open(path, true);
+        write(document, create(document, nullptr, "Root"), {item("LASTLOGIN", "DB123456", 0), item("COLORLOSS", "-256", 0)});
+        m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
+        return readFile(path);
+    }
+
     fxtest::TestEnvironment m_home; // private HOME and working folder for the whole run
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CCore> m_core;
 };
+
+QStringList XmlServiceTest::notices;
 
 QTEST_MAIN(XmlServiceTest)
 #include "tst_xmlservice.moc"

@@ -1,10 +1,13 @@
 #include "modkit/settings/inifiles.h"
+#include "modkit/settings/brokenfile.h"
 
 #include <QtTest>
 
 #include "modkit/testing/fxtestfiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -16,6 +19,7 @@ class TestIniFiles : public QObject
     Q_OBJECT
 
 private:
+    static int notices;
     QTemporaryDir m_dir;
     QString path(const char* name) const { return m_dir.filePath(name); }
 
@@ -279,6 +283,50 @@ private slots:
         QCOMPARE(readFile(p), QByteArray("[S]\r\nK=2\r\n[New]\r\nK=3\r\n"));
     }
 
+    // A settings file that is there but was refused on read (too large) is
+    // moved aside with the user's bytes before anything is written in its
+    // place; when it cannot be moved, nothing is ever written over it.
+    void refusedFileIsKeptAside_data()
+    {
+        QTest::addColumn<bool>("movable");
+        QTest::newRow("moved aside, defaults written") << true;
+        QTest::newRow("cannot be moved: never written") << false;
+    }
+    void refusedFileIsKeptAside()
+    {
+        QFETCH(bool, movable);
+        const QString p = path(movable ? "big.cfg" : "stuck.cfg");
+        const QByteArray original = "[CommonProxy]\r\nServerProxy=proxy.example.net\r\n";
+        writeFile(p, original);
+        // Past the largest settings file; sparse, so the test writes little.
+        const qint64 size = 64LL * 1024 * 1024 + 10;
+        QVERIFY(QFile::resize(p, size));
+        if (!movable) {
+            // Folders in the way of every name the file could be moved to.
+            for (const char* suffix : {".broken", ".broken.1", ".broken.2"}) {
+                QVERIFY(QDir().mkpath(p + suffix + "/inside"));
+            }
+        }
+        notices = 0;
+        fx::SetBrokenFileNoticeHook([](const QString&, const QString&, const QString&) { ++notices; });
+        {
+            inifiles ini(p.toLocal8Bit().constData(), true);
+            char out[64];
+            QCOMPARE(ini.ReadString("CommonProxy", "ServerProxy", "", out, sizeof(out)), 1);
+            const int written = ini.WriteString("CommonProxy", "ServerProxy", "");
+            QCOMPARE(written == 0, movable);
+        }
+        fx::SetBrokenFileNoticeHook(nullptr);
+        QCOMPARE(notices, 1);
+        const QString kept = movable ? p + ".broken" : p;
+        QCOMPARE(QFileInfo(kept).size(), size);
+        QFile head(kept);
+        QVERIFY(head.open(QIODevice::ReadOnly));
+        QCOMPARE(head.read(original.size()), original);
+        if (movable)
+            QCOMPARE(readFile(p), QByteArray("\r\n[CommonProxy]\r\nServerProxy=\r\n"));
+    }
+
     void missingFolderCreateFails()
     {
         const QString p = path("no/such/folder/x.cfg");
@@ -287,6 +335,8 @@ private slots:
         QVERIFY(ini.WriteString("S", "K", "v") != 0);
     }
 };
+
+int TestIniFiles::notices = 0;
 
 QTEST_GUILESS_MAIN(TestIniFiles)
 #include "tst_inifiles.moc"

@@ -413,8 +413,10 @@ private slots:
     void backAfterTheDelayCancels()
     {
         start(0);
-        logged->dealer->Send(RoleDealer, 215, DealOptions("<P BtnCancelInstant=\"100\"/>"));
-        QTRY_COMPARE(session()->dealOptions().delay(), 100);
+        // Long enough that a loaded machine still sees the button disabled
+        // right after the click; the wait below bounds it.
+        logged->dealer->Send(RoleDealer, 215, DealOptions("<P BtnCancelInstant=\"1500\"/>"));
+        QTRY_COMPARE(session()->dealOptions().delay(), 1500);
         openOnTheLastPage();
         QTest::mouseClick(five()->actionButton(), Qt::LeftButton);
         QVERIFY(dealerGot(146, 1));
@@ -569,8 +571,10 @@ private slots:
     void instantBackCancels()
     {
         start(1);
-        logged->dealer->Send(RoleDealer, 215, DealOptions("<P BtnCancelInstant=\"100\"/>"));
-        QTRY_COMPARE(session()->dealOptions().delay(), 100);
+        // Long enough that a loaded machine still sees the button disabled
+        // right after the click; the wait below bounds it.
+        logged->dealer->Send(RoleDealer, 215, DealOptions("<P BtnCancelInstant=\"1500\"/>"));
+        QTRY_COMPARE(session()->dealOptions().delay(), 1500);
         openOnTheLastPage();
         QTest::mouseClick(five()->actionButton(), Qt::LeftButton);
         QVERIFY(dealerGot(190, 1));

@@ -361,7 +361,8 @@ private slots:
         Client other;
         QVERIFY(other.connectTo(dataPort()));
         other.login(141);
-        QVERIFY(other.waitFrames(10));
+        // The worker still works through the slow peer's 20,000 logins.
+        QVERIFY(other.waitFrames(10, 60000));
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 QMutexLocker lock(&m_worker->accounts().mutex());

@@ -1,0 +1,35 @@
+# The staging of shipped files keeps a user's edit of a staged copy and
+# updates a copy the user left alone.
+#   cmake -DSCRIPT=<stage-data.cmake> -DWORK=<empty folder> -P tst_stagedata.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/data/etc")
+set(stage ${CMAKE_COMMAND} -DSOURCE=${WORK}/data -DTARGET=${WORK}/share -DSHIPPED=${WORK}/shipped -P ${SCRIPT})
+
+function(expect file text)
+  file(READ "${WORK}/share/${file}" got)
+  if(NOT got STREQUAL text)
+    message(FATAL_ERROR "${file}: expected '${text}', got '${got}'")
+  endif()
+endfunction()
+
+file(WRITE "${WORK}/data/etc/gm.cfg" "Port=2002\n")
+file(WRITE "${WORK}/data/etc/other.cfg" "A=1\n")
+execute_process(COMMAND ${stage} RESULT_VARIABLE rc)
+expect(etc/gm.cfg "Port=2002\n")
+
+# The user moves the port; a later build keeps it.
+file(WRITE "${WORK}/share/etc/gm.cfg" "Port=3002\n")
+execute_process(COMMAND ${stage} RESULT_VARIABLE rc)
+expect(etc/gm.cfg "Port=3002\n")
+
+# A new shipped form: the edited file stays, the untouched one is updated.
+file(WRITE "${WORK}/data/etc/gm.cfg" "Port=2002\nNew=1\n")
+file(WRITE "${WORK}/data/etc/other.cfg" "A=2\n")
+execute_process(COMMAND ${stage} RESULT_VARIABLE rc)
+expect(etc/gm.cfg "Port=3002\n")
+expect(etc/other.cfg "A=2\n")
+
+# A staged file that was removed comes back.
+file(REMOVE "${WORK}/share/etc/gm.cfg")
+execute_process(COMMAND ${stage} RESULT_VARIABLE rc)
+expect(etc/gm.cfg "Port=2002\nNew=1\n")
