@@ -261,7 +261,7 @@ private slots:
             int height;
         };
         const QList<QPair<QString, QList<Expected>>> groups = {
-            {QStringLiteral("Dealing type"), {{PROPERTY_WIDGET, QStringLiteral("Sound"), 300, 60}}},
+            {QStringLiteral("Dealing type"), {{PROPERTY_WIDGET, QStringLiteral("Dealing type"), 300, 60}}},
             {QStringLiteral("Personal information"),
              {{PROPERTY_BOOLEAN, QStringLiteral("Show account number"), 0, 0},
               {PROPERTY_BOOLEAN, QStringLiteral("Show account balance"), 0, 0},
