@@ -1,5 +1,6 @@
 #include "modules/dealing/account/lastloginproperty.h"
 
+#include "modkit/gui/deferreddelete.h"
 #include "modules/dealing/account/lastloginwidget.h"
 #include "modules/dealing/account/typedealproperty.h"
 #include "modules/dealing/idsproperty.h"
@@ -24,7 +25,7 @@ CLastLoginProperty::CLastLoginProperty(CPropertyWork* page, int tag, int group, 
 
 CLastLoginProperty::~CLastLoginProperty()
 {
-    delete m_editor.data();
+    fx::DeleteWhenNoModalRuns(m_editor.data());
 }
 
 int CLastLoginProperty::AddProperty(const QString& name, const QString& hint)
@@ -53,7 +54,8 @@ void CLastLoginProperty::build()
     QWidget* area = dealing::PropertyItemArea(m_page, m_group, m_item);
     if (!area || (m_editor && m_editor->parentWidget() == area))
         return;
-    delete m_editor.data();
+    fx::DeleteWhenNoModalRuns(m_editor.data());
+    m_editor.clear();
     auto* widget = new CLastLoginWidget(m_remember, area);
     m_editor = widget;
     widget->setFixedSize(dealing::PropertyItemSize(m_page, m_group, m_item, QSize(Width, Height)));

@@ -1,5 +1,6 @@
 #include "modules/dealing/account/soundproperty.h"
 
+#include "modkit/gui/deferreddelete.h"
 #include "modules/dealing/account/propertysound.h"
 #include "modules/dealing/account/typedealproperty.h"
 #include "modules/dealing/idsproperty.h"
@@ -23,7 +24,7 @@ CSoundProperty::CSoundProperty(CPropertyWork* page, int tag, int group, CIdsObje
 
 CSoundProperty::~CSoundProperty()
 {
-    delete m_editor.data();
+    fx::DeleteWhenNoModalRuns(m_editor.data());
 }
 
 int CSoundProperty::AddProperty(const QString& name, const QString& hint)
@@ -47,7 +48,11 @@ void CSoundProperty::build(bool fresh)
     QWidget* area = dealing::PropertyItemArea(m_page, m_group, m_item);
     if (!area || !m_settings || (!fresh && m_editor && m_editor->parentWidget() == area))
         return;
-    delete m_editor.data();
+    // The old editor may be running its file chooser right now (the page is
+    // dropped or shown again when the session stops): it goes once that
+    // has returned.
+    fx::DeleteWhenNoModalRuns(m_editor.data());
+    m_editor.clear();
     auto* widget = new CPropertySound(m_settings->sounds, area);
     m_editor = widget;
     widget->setFixedSize(dealing::PropertyItemSize(m_page, m_group, m_item, QSize(Width, Height)));

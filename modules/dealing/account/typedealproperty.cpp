@@ -1,5 +1,6 @@
 #include "modules/dealing/account/typedealproperty.h"
 
+#include "modkit/gui/deferreddelete.h"
 #include "modkit/records/propertyrecords.h"
 #include "modules/dealing/deal/propertydeal.h"
 
@@ -45,7 +46,7 @@ CTypeDealProperty::CTypeDealProperty(CIdsObject* session, CPropertyWork* page, i
 
 CTypeDealProperty::~CTypeDealProperty()
 {
-    delete m_editor.data();
+    fx::DeleteWhenNoModalRuns(m_editor.data());
 }
 
 int CTypeDealProperty::AddProperty(const QString& name, const QString& hint)
@@ -59,7 +60,8 @@ int CTypeDealProperty::AddProperty(const QString& name, const QString& hint)
 void CTypeDealProperty::showRanges()
 {
     QWidget* area = dealing::PropertyItemArea(m_page, m_group, m_item);
-    delete m_editor.data();
+    fx::DeleteWhenNoModalRuns(m_editor.data());
+    m_editor.clear();
     if (!area)
         return;
     m_editor = new CPropertyDeal(m_ranges, area);

@@ -85,11 +85,12 @@ QString title(const char* key, const char* english)
     return references(dealing::Text(key, english));
 }
 
-// Totals carry the precision of a single float, as the statement always showed them.
+// Totals are summed and shown in double: a single float is a cent off
+// already above about 100,000.
 QString totalMoney(double value)
 {
     QString out;
-    return GetDecimalValueMoney(out, double(float(value)), 2, dealing::moneyPosition(), dealing::glDollar());
+    return GetDecimalValueMoney(out, value, 2, dealing::moneyPosition(), dealing::glDollar());
 }
 
 struct HeadCell

@@ -1,9 +1,10 @@
 // What a session asks of the dealing window that owns it: whether one of the
 // window's registered dialogs is on screen or waits for the dealer, the chart
 // strip it presses, the report request's texts, the position the trader
-// selected, the statement to show and the game-statistics jobs. The window
-// implements it, so that the session knows no widget; a session whose owner
-// is no dealing window gets null and goes without.
+// selected, the statement to show, whether trade results may be shown and
+// the game-statistics jobs. The window implements it, so that the session
+// knows no widget; a session whose owner is no dealing window gets null and
+// goes without.
 #pragma once
 
 class CInstrument;
@@ -29,6 +30,8 @@ public:
     virtual void SelectedPosition(const CInstrument*& instrument, const CPositionNlf*& position) const = 0;
     // The received account statement (kind of report).
     virtual void ShowReportMessage(int kind) = 0;
+    // The trader lets trade results be shown; otherwise they are masked.
+    virtual bool ShowsTradeResults() const = 0;
     // The game-statistics session's job, made with this login and password
     // on first use.
     virtual void CreateGameModeInstant(const QString& login, const QString& password, int job) = 0;

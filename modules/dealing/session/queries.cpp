@@ -110,9 +110,11 @@ QColor CIdsObject::GetColorProfitLoss(bool profit) const
     return QColor::fromRgba(QRgb(uint32_t(value)));
 }
 
-void CIdsObject::GetResultStr(QString&) const
+void CIdsObject::GetResultStr(QString& text) const
 {
-    // Nothing in the dealing window hides results: the text stays as it is.
+    if (const IDealingWindow* window = dealing::WindowOf(m_owner))
+        if (!window->ShowsTradeResults())
+            text = QStringLiteral("$$$$");
 }
 
 void CIdsObject::GetLastLogin(QString& login) const

@@ -135,8 +135,10 @@ void CWidgetIdsStandart::initProperty()
     page->ReInicDatePage(title, title, title,
                          CORE_OBJECT_SYSTEM{host->ComponentInterface(), static_cast<QWidget*>(this)});
 
-    const int dealGroup = page->CreatePropertyGroup(dealing::Text("EX0455", "Dealing type"));
-    const QString dealName = dealing::Text("EX0397", "Sound");
+    // The entry is named after its group: the host shows the name as the
+    // tool tip of the execution-mode editor.
+    const QString dealName = dealing::Text("EX0455", "Dealing type");
+    const int dealGroup = page->CreatePropertyGroup(dealName);
     m_typeDealProperty =
         new CTypeDealProperty(m_session.get(), page, 0, dealGroup, m_dealTypeRanges, dealName, dealName);
     m_propertyItems->addProperty(m_typeDealProperty);

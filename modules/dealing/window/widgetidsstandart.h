@@ -207,6 +207,7 @@ public slots:
     void ShowPageGraph(const QString& button) override;
     void ReportRequestTexts(QString& period, QString& second, QString& sort, QString& dates) const override;
     void SelectedPosition(const CInstrument*& instrument, const CPositionNlf*& position) const override;
+    bool ShowsTradeResults() const override { return m_showResultTrade; }
 
 protected:
     void customEvent(QEvent* event) override;

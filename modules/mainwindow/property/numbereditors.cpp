@@ -22,7 +22,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -232,6 +234,8 @@ CPropertyDateTimeItem::CPropertyDateTimeItem(CPropertyGroup* group, PROPERTY* it
     m_date = new CFxPropertyDateEdit(group);
     m_time = new CFxPropertyTimeEdit(group);
     m_date->setCalendarPopup(true);
+    // The record keeps seconds in a signed 32-bit word: no later day fits.
+    m_date->setMaximumDate(QDateTime::fromSecsSinceEpoch(INT32_MAX, Qt::UTC).date());
     m_time->setFrame(true);
     SetDateTime(start);
     layout->addWidget(m_label);
@@ -270,7 +274,9 @@ void CPropertyDateTimeItem::GetItem()
         return;
     // The process runs in a zone of zero offset: the fields count as UTC.
     const std::time_t seconds = std::mktime(&fields);
-    m_value->seconds = seconds == std::time_t(-1) ? int32_t(std::time(nullptr) - 86400) : int32_t(seconds);
+    // The last day is cut at the word's last second.
+    m_value->seconds = seconds == std::time_t(-1) ? int32_t(std::time(nullptr) - 86400)
+                                                  : int32_t(std::min<int64_t>(seconds, INT32_MAX));
     SetDateTime(QDateTime::fromSecsSinceEpoch(m_value->seconds, Qt::UTC));
 }
 

@@ -6,6 +6,7 @@
 #include "modules/mainwindow/property/quarnepropertywidget.h"
 #include "modules/mainwindow/skinterminaldata.h"
 
+#include "modkit/gui/deferreddelete.h"
 #include "modkit/module/module.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/propertyrecords.h"
@@ -96,6 +97,16 @@ CPropertiesWidget::~CPropertiesWidget()
     m_view = nullptr;
 }
 
+// The owners ask for another page from wherever they are, also from inside a
+// dialog that an editor of this view or the owner's widget in one of its
+// areas runs: the view then goes once that dialog has returned.
+void CPropertiesWidget::retireView()
+{
+    CPropertyPage* view = m_view;
+    m_view = nullptr;
+    fx::DeleteWhenNoModalRuns(view);
+}
+
 void CPropertiesWidget::layOut()
 {
     const int w = width();
@@ -158,8 +169,7 @@ void CPropertiesWidget::raisePropertyPage(CPropertyHead* head, PROPERTY_PAGE* pa
     if (m_view) {
         if (page != m_page)
             SendMessageOfType(0);
-        delete m_view;
-        m_view = nullptr;
+        retireView();
     }
     m_page = page;
     try {
@@ -215,8 +225,7 @@ void CPropertiesWidget::clearPropertyPage()
 {
     if (m_view) {
         SendMessageOfType(0);
-        delete m_view;
-        m_view = nullptr;
+        retireView();
     }
     m_page = nullptr;
     OnChangeShowHideStateOfEmptyPage(true);
@@ -230,8 +239,7 @@ void CPropertiesWidget::hidePropertyPage(const PROPERTY_PAGE* page, const Confir
     if (m_view) {
         if (confirm && confirm->apply)
             SendMessageOfType(0);
-        delete m_view;
-        m_view = nullptr;
+        retireView();
     }
     m_page = nullptr;
     m_apply->hide();

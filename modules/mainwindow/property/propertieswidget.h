@@ -72,6 +72,7 @@ protected:
 
 private:
     void layOut();
+    void retireView();
 
     QLabel* m_caption = nullptr;
     QLabel* m_hint = nullptr;

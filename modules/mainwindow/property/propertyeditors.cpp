@@ -298,6 +298,7 @@ CPropertyColorItem::CPropertyColorItem(CPropertyGroup* group, PROPERTY* item)
     m_layout->addWidget(m_label);
     m_layout->setSpacing(18);
     m_swatch = new CColorPreviewFrame(m_container, this);
+    m_swatch->setObjectName("ColourSample");
     m_layout->addWidget(m_swatch);
     m_container->setLayout(m_layout);
     QPalette colours = m_swatch->palette();

@@ -1,17 +1,21 @@
 #include "modules/mainwindow/proxy/proxydata.h"
 
+#include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/mainwindowservices.h"
 #include "modules/mainwindow/proxy/edittypelot.h"
 #include "modules/mainwindow/proxy/proxyform.h"
 #include "modules/mainwindow/proxy/secretstore.h"
 
+#include "modkit/gui/fxmessagebox.h"
+#include "modkit/module/log.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/propertyrecords.h"
 #include "modkit/settings/inifiles.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <cstring>
@@ -192,13 +196,22 @@ int CProxyData::applyProperty(PROPERTY_PAGE* page, int apply)
     m_list->checkParameters(state);
     mwiProxyState after;
     storedInfo(after);
+    bool saved = true;
     if (before != after) {
-        SaveProxyData();
+        saved = SaveProxyData();
+        // The new values are in force either way: the modules take them now.
         coreChangeGlobalParameters change{0, 0};
         if (FX_MESSAGE_CALLBACK send = m_module->SendCallback())
             send(m_module->CoreHandle(), CORE_CHANGE_GLOBAL_PARAMETERS, reinterpret_cast<FX_WPARAM>(&change), 0);
     }
     std::memset(&before, 0, sizeof(before));
     std::memset(&after, 0, sizeof(after));
-    return 0;
+    if (saved)
+        return 0;
+    // Only this run has the new setting: the next start reads the old file.
+    const QString text = "Proxy setting not written: " + filePath() + ". It applies until the program ends.";
+    LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
+    CFxMessageBox::warning(m_module->GetMainWindow(), m_module->tr("C0071Warn"), text, QMessageBox::Ok,
+                           QMessageBox::Ok);
+    return 1;
 }

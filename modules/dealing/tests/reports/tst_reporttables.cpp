@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 using namespace statementbytes;
 using dealingtest::MakeInstrum;
@@ -236,15 +237,36 @@ private slots:
     }
 
     // Totals are shown from their single-precision value.
-    void totalsNarrowedToFloat()
+    void totalsKeepEveryCent_data()
     {
+        QTest::addColumn<QList<double>>("results");
+        QTest::addColumn<QList<double>>("deposits");
+        QTest::addColumn<QStringList>("shown"); // bold totals
+        // A float holds 1234567.875 and 200000.015625 here, and steps by a
+        // whole unit above 8388608.
+        QTest::newRow("one result") << QList<double>{1234567.891} << QList<double>{}
+                                    << QStringList{"$1,234,567.89"};
+        QTest::newRow("results summed past a float's cents")
+            << QList<double>{8388607.99, 0.02} << QList<double>{} << QStringList{"$8,388,608.01"};
+        QTest::newRow("a deposit") << QList<double>{} << QList<double>{200000.01} << QStringList{"$200,000.01"};
+    }
+    // Totals are added and shown with every cent; a single float would be
+    // off by a cent or more.
+    void totalsKeepEveryCent()
+    {
+        QFETCH(QList<double>, results);
+        QFETCH(QList<double>, deposits);
+        QFETCH(QStringList, shown);
         auto r = statement();
-        r->InitPacketType_W(Packet(182, WideBody(1, 1, {op(3, 1, 1234567.891)})));
-        QCOMPARE(r->resultTotal, 1234567.891);
+        std::vector<Op> ops;
+        for (double result : results)
+            ops.push_back(op(3, 1, result));
+        for (double amount : deposits)
+            ops.push_back(Money(amount));
+        r->InitPacketType_W(Packet(182, WideBody(1, 1, ops)));
         const QString html = tables(*r);
-        QVERIFY2(html.contains(QStringLiteral("<b>$1,234,567.88</b>")), qPrintable(html));
-        // The row itself keeps the double.
-        QVERIFY(html.contains(QStringLiteral("$1,234,567.89")));
+        for (const QString& total : shown)
+            QVERIFY2(html.contains(QStringLiteral("<b>") + total + QStringLiteral("</b>")), qPrintable(html));
     }
 
     // Currency codes come from the server and are written as text.

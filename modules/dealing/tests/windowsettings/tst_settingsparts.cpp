@@ -25,9 +25,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QRadioButton>
@@ -35,7 +37,9 @@
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 class CShownPage
@@ -60,6 +64,41 @@ public:
         QTimer::singleShot(0, &box, [&box] { QTest::keyClick(&box, Qt::Key_Escape); });
         QTimer::singleShot(10000, &box, [&box] { box.done(-2); });
         return box.exec();
+    }
+};
+
+// Scripted answers, except that the next file chooser or message box runs a
+// real dialog in its own modal loop, parented as the program parents it,
+// with the test's action happening while it is open. The chooser picks
+// "/mine/bell.wav"; the box is left with Escape.
+class CQuestionInLoop : public fxtest::CScriptedDialogs
+{
+public:
+    std::function<void()> whileOpen;
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                            const QString& filter) override
+    {
+        if (!whileOpen)
+            return CScriptedDialogs::getOpenFileName(parent, caption, folder, filter);
+        QDialog chooser(parent);
+        return run(chooser, [&chooser] { chooser.accept(); }) == QDialog::Accepted ? QStringLiteral("/mine/bell.wav")
+                                                                                    : QString();
+    }
+    int execMessageBox(QMessageBox& box) override
+    {
+        if (!whileOpen)
+            return CScriptedDialogs::execMessageBox(box);
+        return run(box, [&box] { QTest::keyClick(&box, Qt::Key_Escape); });
+    }
+
+private:
+    int run(QDialog& dialog, std::function<void()> answer)
+    {
+        QTimer::singleShot(0, &dialog, [&dialog, action = std::exchange(whileOpen, nullptr), answer] {
+            action();
+            QTimer::singleShot(0, &dialog, answer);
+        });
+        return dialog.exec();
     }
 };
 
@@ -381,6 +420,68 @@ private slots:
         item.ReInicWidget();
         QVERIFY(item.checkBox()->isChecked());
         QVERIFY(!item.editor()->list().items[3].enabled);
+    }
+
+    void anEditorGoesOnlyAfterItsQuestion_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dropped"); // the item goes; otherwise it is shown again
+        QTest::newRow("sound, shown again") << "sound" << false;
+        QTest::newRow("sound, item dropped") << "sound" << true;
+        QTest::newRow("remember, item dropped") << "remember" << true;
+    }
+    // The page is shown again or dropped (the session stops, the window
+    // goes) while an editor's own question runs in its modal loop: the editor
+    // and the question's dialog, whose parent it is, stay until the question
+    // has returned to the editor, and go after that.
+    void anEditorGoesOnlyAfterItsQuestion()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, dropped);
+        const bool sound = kind == QLatin1String("sound");
+        dealingtest::CRecordingHost host;
+        CPropertyWork page(host.mainWindow, host.componentInterface, this, &dealingtest::CRecordingSend::Send);
+        const int group = page.CreatePropertyGroup(QStringLiteral("Settings"));
+        CIdsProperty settings(QStringLiteral("/snd"));
+        std::unique_ptr<COneProperty> item;
+        CSoundProperty* soundItem = nullptr;
+        CLastLoginProperty* rememberItem = nullptr;
+        if (sound)
+            item.reset(soundItem = new CSoundProperty(&page, 0, group, nullptr, &settings, QStringLiteral("Sound"),
+                                                      QStringLiteral("Sound")));
+        else
+            item.reset(rememberItem = new CLastLoginProperty(&page, 0, group, nullptr, &settings,
+                                                             settings.memNumAccount, QStringLiteral("Remember me"),
+                                                             QStringLiteral("Remember me")));
+        CShownPage shown(page);
+        item->inicWidget();
+        QPointer<QWidget> editor = sound ? static_cast<QWidget*>(soundItem->editor())
+                                         : static_cast<QWidget*>(rememberItem->editor());
+        QPushButton* asks = sound ? soundItem->editor()->fileButton() : rememberItem->clearButton();
+        QVERIFY(editor && asks);
+
+        CQuestionInLoop dialogs;
+        bool keptWhileOpen = false;
+        dialogs.whileOpen = [&] {
+            if (dropped)
+                item.reset();
+            else
+                soundItem->ReInicWidget();
+            keptWhileOpen = editor && editor->isHidden();
+        };
+        QTest::mouseClick(asks, Qt::LeftButton);
+        QVERIFY(!dialogs.whileOpen);
+        QVERIFY(keptWhileOpen);
+        // The editor went on with the answer after its question returned.
+        QVERIFY(editor);
+        if (sound)
+            QCOMPARE(static_cast<CPropertySound*>(editor.data())->fileEdit()->text(), QStringLiteral("bell.wav"));
+        QTRY_VERIFY(editor.isNull());
+        if (!dropped) {
+            QVERIFY(soundItem->editor());
+            QVERIFY(soundItem->editor()->isVisible());
+            QCOMPARE(soundItem->editor()->fileEdit()->text(), QStringLiteral("startQuarne.wav"));
+        }
     }
 
     // The editor on the default list: names and files in the list's order,

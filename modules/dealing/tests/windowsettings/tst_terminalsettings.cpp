@@ -547,7 +547,7 @@ private slots:
         for (QGroupBox* group : groups)
             titles << group->title();
         QCOMPARE(titles, (QStringList{"Dealing type", "Personal information", "Sound"}));
-        QCOMPARE(itemNames(groups[0]), QStringList{"Sound"});
+        QCOMPARE(itemNames(groups[0]), QStringList{"Dealing type"});
         QCOMPARE(itemNames(groups[1]), (QStringList{"Show account number", "Show account balance", "Remember me"}));
         QCOMPARE(itemNames(groups[2]), QStringList{"Sound"});
         // The owner's editors live in the areas of its items.

@@ -261,7 +261,7 @@ private slots:
             int height;
         };
         const QList<QPair<QString, QList<Expected>>> groups = {
-            {QStringLiteral("Dealing type"), {{PROPERTY_WIDGET, QStringLiteral("Sound"), 300, 60}}},
+            {QStringLiteral("Dealing type"), {{PROPERTY_WIDGET, QStringLiteral("Dealing type"), 300, 60}}},
             {QStringLiteral("Personal information"),
              {{PROPERTY_BOOLEAN, QStringLiteral("Show account number"), 0, 0},
               {PROPERTY_BOOLEAN, QStringLiteral("Show account balance"), 0, 0},
@@ -324,6 +324,7 @@ private slots:
 
     // Applying "Show account balance" off hides the band's figure and the
     // rows' profit and loss; "Show account number" off hides the account.
+    // The window's show-result flag masks the band's figure too.
     void applyingTheAccountSwitches()
     {
         QVERIFY(start());
@@ -358,6 +359,11 @@ private slots:
             form->grab();
             return form->grab(QRect(0, 0, form->width(), CMyPositionForm::BandHeight)).toImage();
         };
+        QVERIFY(band(12.5f) != band(40.0f));
+        // The window's show-result flag clear masks the figure as well.
+        widget()->showResultTrade() = false;
+        QCOMPARE(band(12.5f), band(40.0f));
+        widget()->showResultTrade() = true;
         QVERIFY(band(12.5f) != band(40.0f));
 
         std::unique_ptr<CPropertyHead> page = answered(QStringLiteral("Show account balance"), false);
@@ -430,6 +436,24 @@ private slots:
         QCOMPARE(page.GetPropertyItem(group, 1), QVariant(true));
         QCOMPARE(host->toMainWindow.count(PROPERTY_RESHOW_ITEM), reshownBefore + 2);
         QCOMPARE(page.getCountPropertyInGroup(group), 2);
+    }
+
+    // With the window's show-result flag clear, the session masks the
+    // results it is asked to word; set, it leaves them.
+    void resultsFollowTheShowResultFlag()
+    {
+        QVERIFY(start());
+        CIdsObject* session = widget()->session();
+        QString shown = QStringLiteral("-1,250.50");
+        session->GetResultStr(shown);
+        QCOMPARE(shown, QStringLiteral("-1,250.50"));
+        widget()->showResultTrade() = false;
+        session->GetResultStr(shown);
+        QCOMPARE(shown, QStringLiteral("$$$$"));
+        widget()->showResultTrade() = true;
+        shown = QStringLiteral("12.00");
+        session->GetResultStr(shown);
+        QCOMPARE(shown, QStringLiteral("12.00"));
     }
 
     // What the page's deal-type editor holds is what a switch asks for; an

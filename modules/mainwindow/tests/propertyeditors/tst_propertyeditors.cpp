@@ -142,6 +142,8 @@ private slots:
     void doubleTyped();
     void doubleRatings();
     void dateTime();
+    void dateTimeLastDay_data();
+    void dateTimeLastDay();
     void fontSizes_data();
     void fontSizes();
     void fontFamilies();
@@ -340,6 +342,44 @@ void TestPropertyEditors::dateTime()
     moment->GetItem();
     QCOMPARE(before.seconds, int32_t(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58), Qt::UTC).toSecsSinceEpoch()));
     QCOMPARE(moment->GetChildrenWidgets().size(), size_t(2));
+}
+
+void TestPropertyEditors::dateTimeLastDay_data()
+{
+    QTest::addColumn<QDate>("typed");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QDateTime>("stored");
+    const QDateTime last = QDateTime::fromSecsSinceEpoch(INT32_MAX, Qt::UTC);
+    QTest::newRow("the day before") << QDate(2038, 1, 18) << QTime(23, 59, 59)
+                                    << QDateTime(QDate(2038, 1, 18), QTime(23, 59, 59), Qt::UTC);
+    QTest::newRow("the last second") << QDate(2038, 1, 19) << QTime(3, 14, 7) << last;
+    QTest::newRow("later that day") << QDate(2038, 1, 19) << QTime(3, 14, 8) << last;
+    QTest::newRow("a later year") << QDate(2040, 1, 1) << QTime(12, 0) << last;
+}
+
+// The record keeps seconds in a signed 32-bit word: nothing after its last
+// second can be typed or stored, and a new editor shows what was stored.
+void TestPropertyEditors::dateTimeLastDay()
+{
+    QFETCH(QDate, typed);
+    QFETCH(QTime, time);
+    QFETCH(QDateTime, stored);
+    PROPERTY_DATETIME_VALUE value{5};
+    Loose loose(PROPERTY_DATETIME, &value);
+    std::unique_ptr<CPropertyItem> editor(loose.group->createItem(&loose.record));
+    auto* moment = dynamic_cast<CPropertyDateTimeItem*>(editor.get());
+    QVERIFY(moment);
+    QCOMPARE(moment->dateEdit()->maximumDate(), QDate(2038, 1, 19));
+    moment->dateEdit()->setDate(typed);
+    moment->timeEdit()->setTime(time);
+    moment->GetItem();
+    QCOMPARE(QDateTime::fromSecsSinceEpoch(value.seconds, Qt::UTC), stored);
+    QCOMPARE(moment->dateEdit()->date(), stored.date());
+
+    std::unique_ptr<CPropertyItem> again(loose.group->createItem(&loose.record));
+    auto* shown = dynamic_cast<CPropertyDateTimeItem*>(again.get());
+    QCOMPARE(shown->dateEdit()->date(), stored.date());
+    QCOMPARE(shown->timeEdit()->time(), stored.time());
 }
 
 void TestPropertyEditors::fontSizes_data()

@@ -39,7 +39,9 @@
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 template <class F> F owner(const char* symbol)
@@ -75,6 +77,34 @@ QWidget* propertyWindow()
     return nullptr;
 }
 
+// Scripted answers, except that the next colour question can run a real
+// dialog in its own modal loop, with the test's action happening while it
+// is open; the colour is chosen once the action is done.
+class CLoopingDialogs : public fxtest::CScriptedDialogs
+{
+public:
+    std::function<void()> whileColourOpen;
+    QColor getColor(const QColor& initial, QWidget* parent, const QString& title) override
+    {
+        if (!whileColourOpen)
+            return CScriptedDialogs::getColor(initial, parent, title);
+        return RunWhileOpen(parent, std::exchange(whileColourOpen, nullptr)) == QDialog::Accepted
+            ? QColor(200, 100, 50)
+            : QColor();
+    }
+    // A dialog of the parent's, on the caller's stack as the toolkit's own
+    // questions are, accepted once the action has run inside its loop.
+    static int RunWhileOpen(QWidget* parent, const std::function<void()>& action)
+    {
+        QDialog dialog(parent);
+        QTimer::singleShot(0, &dialog, [&dialog, action] {
+            action();
+            QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
+        });
+        return dialog.exec();
+    }
+};
+
 QWidget* firstOf(QWidget* root, const char* className)
 {
     if (!root)
@@ -93,7 +123,7 @@ class TestPropertyService : public QObject
     fxtest::XercesScope m_xerces;
     std::unique_ptr<fxtest::TestEnvironment> m_env;
     std::unique_ptr<CCore> m_core;
-    std::unique_ptr<fxtest::CScriptedDialogs> m_dialogs;
+    std::unique_ptr<CLoopingDialogs> m_dialogs;
     QPointer<QMainWindow> m_window;
 
     QWidget* properties() const { return firstOf(propertyWindow(), "CPropertiesWidget"); }
@@ -117,7 +147,7 @@ private slots:
     {
         m_env.reset(new fxtest::TestEnvironment());
         QVERIFY(m_env->IsValid());
-        m_dialogs.reset(new fxtest::CScriptedDialogs());
+        m_dialogs.reset(new CLoopingDialogs());
         m_core.reset(new CCore());
         m_core->SetPaths(m_env->Path() + "/root", m_env->Home());
         QDir().mkpath(m_env->Path() + "/root/share/apps/quarneforex/etc");
@@ -161,6 +191,8 @@ private slots:
     void disabledGroupsAndIdentity();
     void tabOrder();
     void brokenPage();
+    void pageGoesWhileADialogRunsInIt_data();
+    void pageGoesWhileADialogRunsInIt();
     void dialogAnswers_data();
     void dialogAnswers();
     void dialogOfATallPage();
@@ -389,6 +421,79 @@ void TestPropertyService::brokenPage()
     QCOMPARE(m_dialogs->dialogCount(), 0);
     // A null page answers 1 too.
     QCOMPARE(send(PROPERTY_SHOW_DLG, -1), 1);
+}
+
+void TestPropertyService::pageGoesWhileADialogRunsInIt_data()
+{
+    QTest::addColumn<QString>("asker"); // the colour editor or the owner's widget in its area
+    QTest::addColumn<int>("message");
+    QTest::addColumn<int>("variant"); // the page of the message; -1: none
+    QTest::addColumn<QString>("caption"); // the panel's while the dialog is open
+    for (const char* asker : {"colour editor", "owner's widget"}) {
+        QTest::addRow("%s, page hidden", asker) << asker << int(PROPERTY_HIDE_PAGE) << 0 << "Nothing selected";
+        QTest::addRow("%s, another page", asker) << asker << int(PROPERTY_SHOW_PAGE) << 1 << "Page 1";
+        QTest::addRow("%s, page shown again", asker) << asker << int(PROPERTY_RESHOW_PAGE) << 0 << "Page 0";
+        QTest::addRow("%s, panel cleared", asker) << asker << int(PROPERTY_SHOW_PAGE) << -1 << "Nothing selected";
+    }
+}
+
+// The owner drops or replaces its page while a dialog asked from inside the
+// view runs its modal loop (a session that stops while the owner's file
+// chooser is open): the panel changes at once, the dialog and the code that
+// asked finish on live objects, and the old view goes after that.
+void TestPropertyService::pageGoesWhileADialogRunsInIt()
+{
+    QFETCH(QString, asker);
+    QFETCH(int, message);
+    QFETCH(int, variant);
+    QFETCH(QString, caption);
+    QCOMPARE(send(PROPERTY_SHOW_PAGE, 0), 0);
+    QPointer<QScrollArea> first = view();
+    QVERIFY(first);
+    QString captionWhileOpen;
+    bool oldHidden = false;
+    auto action = [&] {
+        QCOMPARE(send(message, variant, -1), 0);
+        captionWhileOpen = properties()->findChild<QLabel*>("PageCaption")->text();
+        oldHidden = first && first->isHidden();
+    };
+    int result = -1;
+    bool resumed = false;
+    if (asker == "colour editor") {
+        QWidget* sample = first->findChild<QWidget*>("ColourSample");
+        QVERIFY(sample);
+        m_dialogs->whileColourOpen = action;
+        QTest::mouseClick(sample, Qt::LeftButton);
+        QVERIFY(!m_dialogs->whileColourOpen);
+        // The editor painted the chosen colour on its own sample afterwards.
+        QVERIFY(first);
+        resumed = sample->palette().brush(sample->backgroundRole()).color() == QColor(200, 100, 50);
+        result = QDialog::Accepted;
+    } else {
+        intptr_t window = 0;
+        int height = 0;
+        int width = 0;
+        owner<int (*)(int, int, intptr_t*, int*, int*)>("FixtureWidgetWords")(0, 8, &window, &height, &width);
+        auto* area = reinterpret_cast<QWidget*>(window);
+        QVERIFY(first->isAncestorOf(area));
+        // The owner's button asks with a dialog of its own, as the file
+        // chooser of a sound item does, and goes on with itself afterwards.
+        auto* button = new QPushButton("...", area);
+        button->show();
+        QObject::connect(button, &QPushButton::clicked, button, [&, button] {
+            result = CLoopingDialogs::RunWhileOpen(button, action);
+            button->setText("chosen");
+            resumed = true;
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(resumed);
+    QCOMPARE(captionWhileOpen, caption);
+    QVERIFY(oldHidden);
+    QTRY_VERIFY(first.isNull());
+    QCOMPARE(properties()->findChild<QLabel*>("PageCaption")->text(), caption);
+    QCOMPARE(view() != nullptr, variant >= 0 && message != PROPERTY_HIDE_PAGE);
 }
 
 void TestPropertyService::dialogAnswers_data()

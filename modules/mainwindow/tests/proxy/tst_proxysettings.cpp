@@ -202,6 +202,7 @@ private slots:
     void connectionTest_data();
     void connectionTest();
     void leftWithoutApplyChangesNothing();
+    void failedWriteIsTold();
     void gameModeEditsTheStoredSetting();
     void formBounds();
     void olderFilesPasswordMovesToTheKeyring();
@@ -265,6 +266,35 @@ void TestProxySettings::leftWithoutApplyChangesNothing()
     QVERIFY(form);
     QVERIFY(!form->findChild<QCheckBox*>("EnableProxy")->isChecked());
     QVERIFY(form->findChild<QLineEdit*>("ServerProxy")->text().isEmpty());
+}
+
+// The file cannot be written (a folder stands in its place): the trader is
+// told that the change holds for this run only; the modules take it all the
+// same.
+void TestProxySettings::failedWriteIsTold()
+{
+    start();
+    peerFixture<void (*)(int)>("FixtureSetTarget")(0);
+    QWidget* form = openProxyPage();
+    QVERIFY(form);
+    const QString path = transportFile();
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+    form->findChild<QCheckBox*>("EnableProxy")->setChecked(true);
+    form->findChild<QLineEdit*>("ServerProxy")->setText("proxy.example");
+    m_dialogs->queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
+    pressApply(form);
+    QCOMPARE(m_dialogs->boxes().size(), 1);
+    const fxtest::CScriptedDialogs::Box& told = m_dialogs->boxes().first();
+    QCOMPARE(told.icon, QMessageBox::Warning);
+    QVERIFY2(told.text.contains("not written") && told.text.contains(path), qPrintable(told.text));
+    QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 1);
+    mwiProxyState state;
+    std::memset(&state, 0x5a, sizeof(state));
+    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    QCOMPARE(state.enabled, 1);
+    QCOMPARE(QByteArray(state.server), QByteArray("proxy.example"));
+    QVERIFY(QDir(path).removeRecursively());
 }
 
 void TestProxySettings::gameModeEditsTheStoredSetting()
