@@ -44,6 +44,10 @@ public:
     void OnMainWindowShown();
     CDealingMenus* dealingMenus() const { return m_dealingMenus.data(); }
 
+    // The core's log page: the core fills a page record, which is shown
+    // like any module's page, built again when it is on show already.
+    void ShowLogPage(CMainWindow* window);
+
     // True when the message is one of these answers; *result its result.
     bool Answer(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam, int* result);
 
