@@ -274,14 +274,14 @@ void CMainWindowServices::ShowLogPage(CMainWindow* window)
     FX_MESSAGE_CALLBACK send = m_module->SendCallback();
     if (!window || !send)
         return;
-    // The record is large; it lives only while the page is handed on (the
-    // panel keeps a copy of its own).
-    auto page = std::make_unique<PROPERTY_PAGE>();
-    std::memset(page.get(), 0, sizeof(PROPERTY_PAGE));
-    send(m_module->CoreHandle(), CORE_SHOW_LOG_PAGE, reinterpret_cast<FX_WPARAM>(page.get()), 0);
+    if (!m_logPage)
+        m_logPage = std::make_unique<PROPERTY_PAGE>();
+    PROPERTY_PAGE* page = m_logPage.get();
     CPropertiesWidget* properties = window->taskBar() ? window->taskBar()->propertiesPage() : nullptr;
-    const bool shown = properties && properties->isShowNowProperty(page.get());
-    showPropertyPage(window, page.get(), shown);
+    const bool shown = properties && properties->isShowNowProperty(page);
+    std::memset(page, 0, sizeof(PROPERTY_PAGE));
+    send(m_module->CoreHandle(), CORE_SHOW_LOG_PAGE, reinterpret_cast<FX_WPARAM>(page), 0);
+    showPropertyPage(window, page, shown);
 }
 
 int CMainWindowServices::showPropertyDialog(CMainWindow* parent, fxwcShowDlg* record)

@@ -14,15 +14,17 @@
 
 #include "modkit/records/corerecords.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/propertyrecords.h"
 
 #include <QByteArray>
 #include <QPointer>
 #include <QHash>
 #include <QString>
 
+#include <memory>
+
 class CMainWindow;
 class CMainWindowModule;
-struct PROPERTY_PAGE;
 struct fxwcShowDlg;
 
 class CMainWindowServices
@@ -90,6 +92,9 @@ private:
     int showPropertyDialog(CMainWindow* parent, fxwcShowDlg* record);
 
     CMainWindowModule* m_module;
+    // The core's log page: the panel keeps the record's address as the
+    // page's identity while it is shown, so the record lives with this.
+    std::unique_ptr<PROPERTY_PAGE> m_logPage;
     QPointer<CDealingMenus> m_dealingMenus;
     CTradeEvents m_tradeEvents;
     CStartUpParameters m_startData;
