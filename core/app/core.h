@@ -89,6 +89,9 @@ public:
     void InitLanguage(bool reloadCustomisation);
     void InsertTranslate(const QString& context, const QString& key, const QString& text);
     int InsertTranslateRecord(const coreInsertTranslate* record);
+    // A translation for the core's translator, as the message does it: the
+    // text in the local 8-bit form; a null argument adds nothing.
+    void AddTranslation(const char* context, const char* key, const char* text);
     QString Translate(const char* key) const;
     int ReadTranslationFile(const char* path);
     int GetLanguageCount(coreLanguageList* request) const;
@@ -191,6 +194,8 @@ public:
     static std::weak_ptr<CoreLog> GetLog();
     // Lets a test put a recording logger in place of the one in service.
     void ReplaceLogger(const std::shared_ptr<CoreLog>& logger) { m_logger = logger; }
+    // One line of the core's own through its logger, under the source "Core".
+    void WriteCoreLog(const QString& text, int type, int level);
 
     // XML node service
     int OpenXmlDocument(coreXmlFile* record, bool noRead);
@@ -214,6 +219,9 @@ public:
     static bool ThreadRuleFatal() { return s_threadRuleFatal.load(std::memory_order_relaxed); }
 
 private:
+    // One folder the user chose (an entry of coreUserDirs); false, and the
+    // folder unchanged, for a value that is no usable absolute folder.
+    bool TakeChosenFolder(int entry, const QString& text);
     int Dispatch(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam)
     {
         if (!target)

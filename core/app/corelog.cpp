@@ -20,3 +20,9 @@ int CoreLogWriteCallback(const coreLogRecord* record)
         return 0;
     return core->Logger()->WriteRecord(record);
 }
+
+void CCore::WriteCoreLog(const QString& text, int type, int level)
+{
+    if (m_logger)
+        m_logger->Write(text, QStringLiteral("Core"), type, level);
+}

@@ -301,6 +301,8 @@ void CMyConfigDialog::EditConfig()
     CListConfigItem* named = m_list->FindByName(question.Name());
     if (named && named != configuration) {
         logLine("Error in <CMyConfigDialog::EditConfig> another configuration has the name " + question.Name());
+        // The user pressed OK and sees nothing change: say why.
+        inform(QString("Another configuration has the name %1. The name is not changed.").arg(question.Name()));
         return;
     }
     configuration->name = question.Name();

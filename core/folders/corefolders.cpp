@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 int sendToSelf(void* core, int message, FX_WPARAM wparam, FX_LPARAM lparam)
@@ -160,16 +161,34 @@ void CCore::ReadDemoFolders()
     m_strategy = demo("DemoStrategy", FX_FOLDER_SINGLE_USER_STRATEGIES);
 }
 
+bool CCore::TakeChosenFolder(int entry, const QString& text)
+{
+    // The file is the user's own, but a relative folder would be read
+    // against whatever folder the program runs in, and a control character
+    // has no place in a folder name: such a value leaves the folder as it is.
+    const QString folder = QDir::fromNativeSeparators(text.trimmed());
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return false;
+    for (const QChar c : folder)
+        if (c.unicode() < 0x20)
+            return false;
+    QString* folders[7] = {&m_desktops, &m_vorlang,         &m_strategy,     &m_templates,
+                           &m_data,     &m_terminalReports, &m_testerReports};
+    *folders[entry] = QDir::cleanPath(folder);
+    return true;
+}
+
 int CCore::ReadUserDirs()
 {
-    // The core uses none of the values: the file is read and written back
-    // through its own XML documents, as the node service would do it.
+    // The file is read and written back through the core's own XML
+    // documents, as the node service would do it; of its content the core
+    // takes the folders the user chose in the folder editor.
     // At the very first start the per-user folder is made later in the
     // start (main runs this again then): there is nothing to read yet, and
     // writing would only fail.
     if (!QFileInfo::exists(GetFolderPath(FX_FOLDER_USER)))
         return 1;
-    const QString path = GetFolderPath(FX_FOLDER_USER) + "/userDirs.cfg";
+    const QString path = GetFolderPath(FX_FOLDER_USER) + "/" + kUserDirsFile;
     coreXmlFile file;
     std::memset(&file, 0, sizeof(file));
     // The record holds 254 units and a terminator; a longer path is refused
@@ -194,6 +213,15 @@ int CCore::ReadUserDirs()
         CXMLWorkData node(this, document, "UserDirs", &sendToSelf);
         if (!found)
             node.writeParameters();
+        std::unique_ptr<CXMLWorkData> chosen(found ? node.getFirstNode(kUserDirsChosenNode) : nullptr);
+        for (int i = 0; chosen && i < 7; ++i) {
+            QString text;
+            chosen->readString(kUserDirsChosenKeys[i], QString(), text);
+            if (!text.isEmpty() && !TakeChosenFolder(i, text))
+                CoreTextLog().addMessage(
+                    QString("Error in <CCore::ReadUserDirs> unusable folder %1: %2").arg(kUserDirsChosenKeys[i], text),
+                    0);
+        }
     }
     if (HandleMessage(CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(document), 0) != 0)
         CoreTextLog().addMessage(QString("Error in <CCore::ReadUserDirs> cannot write %1").arg(path), 0);

@@ -123,6 +123,13 @@ int CCore::InsertTranslateRecord(const coreInsertTranslate* record)
     return 0;
 }
 
+void CCore::AddTranslation(const char* context, const char* key, const char* text)
+{
+    if (!context || !key || !text)
+        return;
+    InsertTranslate(QString::fromLatin1(context), QString::fromLatin1(key), QString::fromLocal8Bit(text));
+}
+
 QString CCore::Translate(const char* key) const
 {
     if (!key)

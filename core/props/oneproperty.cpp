@@ -454,6 +454,11 @@ int CControlLineProperty::AddProperty(const QString& name, const QString& hint)
 
 void CControlLineProperty::inicWidget()
 {
+    // A table built earlier may still live in its host: it must stop telling
+    // this editor about itself, or its going would drop the new table and,
+    // after this editor has gone, write into freed memory.
+    if (m_table)
+        m_table->ownerGone();
     m_table = nullptr;
     int width = 0;
     int height = 0;
@@ -544,6 +549,12 @@ void CEditTypeShow::inicWidget()
     QWidget* host = widgetHost(&width, &height);
     if (!host)
         return;
+    // The widget of an earlier build may still live in its host: detach it
+    // first, as its going must not drop the new widget or reach this editor
+    // once it has gone.
+    if (m_widget)
+        m_widget->ownerGone();
+    m_widget = nullptr;
     try {
         auto* widget = new CFxLineProp(this, m_lines, m_count, host);
         widget->resize(width, height);

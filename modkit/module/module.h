@@ -54,6 +54,10 @@ public:
     Log* GetLog() { return m_log; }
     const Log* GetLog() const { return m_log; }
     font::Manager* getFontManager() const { return m_fonts; }
+    // Makes the font table anew for the core's current language (done at
+    // every start message; a window that changes the language before the
+    // modules start calls it so getFont answers for the new language).
+    void initFonts();
     QString getFont(font::elementCode element) const;
     int getFontSize(int size) const;
     Brixhaven::DateTime* GetDateTime() const { return m_dateTime; }
@@ -109,7 +113,6 @@ protected:
     MODULE_INFO m_info;
 
 private:
-    void initFonts();
     void startBase();
 
     FX_MESSAGE_CALLBACK m_send = nullptr;

@@ -250,6 +250,15 @@ struct coreUserDirs
 };
 static_assert(sizeof(coreUserDirs) == 14336, "coreUserDirs");
 
+// userDirs.cfg in the per-user folder: the folders the user chose in the
+// main window's folder editor are kept in the child element "Folders" of
+// "UserDirs", one key per entry of coreUserDirs, and the core takes them at
+// its next start. A key that is absent leaves the core's own folder.
+inline constexpr const char* kUserDirsFile = "userDirs.cfg";
+inline constexpr const char* kUserDirsChosenNode = "Folders";
+inline constexpr const char* kUserDirsChosenKeys[7] = {"Workspaces", "Indicators",      "Strategies",   "Templates",
+                                                       "Data",       "TerminalReports", "TesterReports"};
+
 // CORE_GET_RUN_MODE
 struct coreRunMode
 {

@@ -1,9 +1,16 @@
 #include "modules/mainwindow/maintoolbar.h"
 
+#include "modules/mainwindow/tbwidgets.h"
+
+#include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/text/unicodestring.h"
 
+#include <QBuffer>
+#include <QIcon>
+#include <QImage>
 #include <QMainWindow>
+#include <QPixmap>
 
 #include <cstring>
 #include <utility>
@@ -63,6 +70,16 @@ void CToolButtonInfo::setTextAndPicture(const tb_ToolButton& from)
     record.picture = pictureBytes.isEmpty() ? nullptr : pictureBytes.data();
 }
 
+QIcon CToolButtonInfo::getImage() const
+{
+    if (pictureBytes.isEmpty())
+        return QIcon();
+    QImage image;
+    if (!image.loadFromData(pictureBytes, "PNG"))
+        return QIcon();
+    return QIcon(QPixmap::fromImage(image));
+}
+
 CComboBoxInfo::CComboBoxInfo(const tb_ComboBox& from, int id)
 {
     std::memset(&record, 0, sizeof(record));
@@ -102,9 +119,20 @@ void CComboBoxInfo::setItems(const tb_ComboBox& from)
 
 CMainToolBar::CMainToolBar(QMainWindow* parent) : QToolBar(parent)
 {
+    std::memset(&m_choice, 0, sizeof(m_choice));
 }
 
-CMainToolBar::~CMainToolBar() = default;
+CMainToolBar::~CMainToolBar()
+{
+    // The widgets live in the main window; without their records they
+    // would report to owners nobody knows any more.
+    for (const auto& info : m_buttons)
+        delete info->widget.data();
+    for (const auto& info : m_combos)
+        delete info->widget.data();
+    for (const auto& info : m_toolBars)
+        delete info->widget.data();
+}
 
 void* CMainToolBar::createInterface(CModule* module)
 {
@@ -177,17 +205,72 @@ int CMainToolBar::getNumCombofromID(int id) const
     return findById(m_combos, id);
 }
 
+void CMainToolBar::sendToOwner(void* owner, int message, FX_WPARAM wparam)
+{
+    CModule* module = GetModule();
+    if (module && module->SendCallback() && owner)
+        module->SendCallback()(owner, message, wparam, 0);
+}
+
+void CMainToolBar::createToolBarWidget(CToolBarInfo& info)
+{
+    auto* bar = new CTBToolBar(info.record.id, m_mainWindow);
+    bar->setObjectName(QString::fromLocal8Bit(info.record.objectName));
+    bar->setWindowTitle(fromUnicodeField(info.record.caption, kTextUnits));
+    m_mainWindow->addToolBar(Qt::TopToolBarArea, bar);
+    bar->hide();
+    info.widget = bar;
+}
+
+void CMainToolBar::createToolButtonWidget(CToolButtonInfo& info)
+{
+    const int parent = getNumParentID(info.record.parentId);
+    CTBToolBar* bar = parent >= 0 ? m_toolBars.at(parent)->widget.data() : nullptr;
+    if (!bar)
+        return;
+    auto* button = new CTBToolButton(this, info.getImage(), fromUnicodeField(info.record.text, kTextUnits - 1),
+                                     QString(), bar);
+    button->setId(info.record.id);
+    info.widget = button;
+}
+
+void CMainToolBar::createComboBoxWidget(CComboBoxInfo& info)
+{
+    const int parent = getNumParentID(info.record.parentId);
+    CTBToolBar* bar = parent >= 0 ? m_toolBars.at(parent)->widget.data() : nullptr;
+    if (!bar)
+        return;
+    auto* combo = new CTBComboBox(this, false, bar);
+    combo->setId(info.record.id);
+    combo->addItemsWithSpacing(info.getItems(), 1);
+    combo->setCurrentIndex(info.record.currentIndex);
+    info.widget = combo;
+}
+
 void CMainToolBar::createToolBar(tb_ToolBar* record)
 {
-    m_toolBars.append(std::make_shared<CToolBarInfo>(*record, m_nextToolBarId));
+    if (m_mainWindow && m_replay) {
+        const int index = getNumParentID(record->id);
+        if (index >= 0 && !m_toolBars.at(index)->widget)
+            createToolBarWidget(*m_toolBars.at(index));
+        return;
+    }
+    auto info = std::make_shared<CToolBarInfo>(*record, m_nextToolBarId);
+    m_toolBars.append(info);
     record->id = m_nextToolBarId++;
+    if (m_mainWindow)
+        createToolBarWidget(*info);
 }
 
 void CMainToolBar::changeToolBar(const tb_ToolBar* record)
 {
     const int index = getNumParentID(record->id);
-    if (index >= 0 && sameOwner(*record, *m_toolBars.at(index)))
-        m_toolBars.at(index)->setCaption(*record);
+    if (index < 0 || !sameOwner(*record, *m_toolBars.at(index)))
+        return;
+    CToolBarInfo& info = *m_toolBars.at(index);
+    info.setCaption(*record);
+    if (info.widget)
+        info.widget->setWindowTitle(fromUnicodeField(info.record.caption, kTextUnits));
 }
 
 void CMainToolBar::deleteToolBar(const tb_ToolBar* record)
@@ -209,37 +292,86 @@ void CMainToolBar::deleteToolBar(const tb_ToolBar* record)
             const tb_ComboBox child = combo->record;
             deleteComboBox(&child);
         }
-    m_toolBars.removeAt(index);
+    const int at = getNumParentID(id);
+    if (at < 0)
+        return;
+    // Later: the press of one of its buttons may be what deletes it.
+    if (CTBToolBar* bar = m_toolBars.at(at)->widget.data())
+        bar->deleteLater();
+    m_toolBars.removeAt(at);
 }
+
+namespace {
+// A widget of a deleted record goes later: its own press or choice may be
+// what deleted the record.
+template <class Widget> void dropWidget(QPointer<Widget>& widget)
+{
+    if (Widget* w = widget.data()) {
+        w->close();
+        w->deleteLater();
+    }
+    widget = nullptr;
+}
+} // namespace
 
 void CMainToolBar::addToolButton(tb_ToolButton* record)
 {
     if (getNumParentID(record->parentId) < 0)
         return;
-    m_buttons.append(std::make_shared<CToolButtonInfo>(*record, m_nextButtonId));
+    if (m_mainWindow && m_replay) {
+        const int index = getNumButtonfromID(record->id);
+        if (index >= 0) {
+            dropWidget(m_buttons.at(index)->widget);
+            createToolButtonWidget(*m_buttons.at(index));
+        }
+        return;
+    }
+    auto info = std::make_shared<CToolButtonInfo>(*record, m_nextButtonId);
+    m_buttons.append(info);
     record->id = m_nextButtonId++;
+    if (m_mainWindow)
+        createToolButtonWidget(*info);
 }
 
 void CMainToolBar::changeToolButton(const tb_ToolButton* record)
 {
     const int index = getNumButtonfromID(record->id);
-    if (index >= 0 && sameOwner(*record, *m_buttons.at(index)))
-        m_buttons.at(index)->setTextAndPicture(*record);
+    if (index < 0 || !sameOwner(*record, *m_buttons.at(index)))
+        return;
+    CToolButtonInfo& info = *m_buttons.at(index);
+    info.setTextAndPicture(*record);
+    if (info.widget) {
+        info.widget->setIcon(info.getImage());
+        info.widget->setText(fromUnicodeField(info.record.text, kTextUnits - 1));
+    }
 }
 
 void CMainToolBar::deleteToolButton(const tb_ToolButton* record)
 {
     const int index = getNumButtonfromID(record->id);
-    if (index >= 0 && sameOwner(*record, *m_buttons.at(index)))
-        m_buttons.removeAt(index);
+    if (index < 0 || !sameOwner(*record, *m_buttons.at(index)))
+        return;
+    dropWidget(m_buttons.at(index)->widget);
+    m_buttons.removeAt(index);
 }
 
 void CMainToolBar::addComboBox(tb_ComboBox* record)
 {
     if (getNumParentID(record->parentId) < 0)
         return;
-    m_combos.append(std::make_shared<CComboBoxInfo>(*record, m_nextComboId));
+    if (m_mainWindow && m_replay) {
+        const int index = getNumCombofromID(record->id);
+        if (index >= 0) {
+            dropWidget(m_combos.at(index)->widget);
+            createComboBoxWidget(*m_combos.at(index));
+        }
+        return;
+    }
+    auto info = std::make_shared<CComboBoxInfo>(*record, m_nextComboId);
+    m_combos.append(info);
     record->id = m_nextComboId++;
+    if (m_mainWindow)
+        createComboBoxWidget(*info);
 }
 
 void CMainToolBar::changeComboBox(const tb_ComboBox* record)
@@ -250,13 +382,22 @@ void CMainToolBar::changeComboBox(const tb_ComboBox* record)
     CComboBoxInfo& info = *m_combos.at(index);
     info.setItems(*record);
     info.record.currentIndex = record->currentIndex;
+    if (info.widget) {
+        info.widget->clear();
+        info.widget->addItemsWithSpacing(info.getItems(), 1);
+        info.widget->setCurrentIndex(info.record.currentIndex);
+    }
 }
 
 void CMainToolBar::deleteComboBox(const tb_ComboBox* record)
 {
     const int index = getNumCombofromID(record->id);
-    if (index >= 0 && sameOwner(*record, *m_combos.at(index)))
-        m_combos.removeAt(index);
+    if (index < 0 || !sameOwner(*record, *m_combos.at(index)))
+        return;
+    if (CTBComboBox* combo = m_combos.at(index)->widget.data())
+        combo->clear();
+    dropWidget(m_combos.at(index)->widget);
+    m_combos.removeAt(index);
 }
 
 void CMainToolBar::getComboBoxItem(const tb_ComboBox* record, tb_ComboBox_item* answer) const
@@ -265,8 +406,64 @@ void CMainToolBar::getComboBoxItem(const tb_ComboBox* record, tb_ComboBox_item* 
     if (index < 0)
         return;
     const CComboBoxInfo& info = *m_combos.at(index);
+    if (info.widget) {
+        // What the user sees is the answer.
+        if (info.widget->count() > 0) {
+            const QString text = info.widget->currentTextWithoutSpaceing();
+            if (!text.isEmpty()) {
+                std::memset(answer->text, 0, sizeof(answer->text));
+                std::memcpy(answer->text, text.utf16(), size_t(qMin(text.size(), kTextUnits - 1)) * 2);
+            }
+        }
+        answer->index = info.widget->currentIndex();
+        return;
+    }
     const int current = info.record.currentIndex;
     if (current >= 0 && current < info.record.itemCount)
         eStrCpyUni(answer->text, kTextUnits, info.record.items[current]);
     answer->index = current;
+}
+
+void CMainToolBar::pressToolButton(int id)
+{
+    const int index = getNumButtonfromID(id);
+    if (index < 0)
+        return;
+    sendToOwner(m_buttons.at(index)->record.ownerHandle, TB_PRESS_TOOLBUTTON, FX_WPARAM(id));
+}
+
+void CMainToolBar::activatedComboBox(int id, int index)
+{
+    const int at = getNumCombofromID(id);
+    if (at < 0)
+        return;
+    CComboBoxInfo& info = *m_combos.at(at);
+    info.record.currentIndex = index;
+    std::memset(&m_choice, 0, sizeof(m_choice));
+    if (info.widget) {
+        const QString text = info.widget->currentTextWithoutSpaceing();
+        std::memcpy(m_choice.text, text.utf16(), size_t(qMin(text.size(), kTextUnits - 1)) * 2);
+        m_choice.index = info.widget->currentIndex();
+    } else {
+        m_choice.index = index;
+    }
+    sendToOwner(info.record.ownerHandle, TB_ACTIVATE_COMBOBOX, reinterpret_cast<FX_WPARAM>(&m_choice));
+}
+
+const char* CMainToolBar::getNameFromToolBar(void* widget) const
+{
+    for (const auto& info : m_toolBars)
+        if (widget && info->widget.data() == widget)
+            return info->record.objectName;
+    return nullptr;
+}
+
+CTBToolBar* CMainToolBar::getDataFromToolBar(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (const auto& info : m_toolBars)
+        if (std::strncmp(info->record.objectName, name, sizeof(info->record.objectName)) == 0)
+            return info->widget.data();
+    return nullptr;
 }

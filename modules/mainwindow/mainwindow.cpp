@@ -109,6 +109,23 @@ void CMainWindow::OnShowPropertyStart()
     }
 }
 
+void CMainWindow::ShowLogPage()
+{
+    try {
+        if (!m_module)
+            return;
+        m_module->services().ShowLogPage(this);
+    } catch (...) {
+        m_module->ReportUnknownThrow("CMainWindow::ShowLogPage");
+    }
+}
+
+void CMainWindow::ChangeWorkFolder()
+{
+    if (m_module)
+        m_module->createUserWorkFolders();
+}
+
 int CMainWindow::send(void* target, int message, FX_WPARAM wparam, FX_LPARAM lparam) const
 {
     if (!m_module || !m_module->SendCallback())
@@ -539,7 +556,8 @@ void CMainWindow::closeEvent(QCloseEvent* event)
         QMainWindow::closeEvent(event);
         event->accept();
         // The files move once every module has let go of them; a failed
-        // move is undone and nothing restarts.
+        // move is undone and nothing restarts. The new program runs in the
+        // folder this one was started in, as after a change of language.
         if (reason == CloseForFolders && folderChange && m_module)
             MoveUserFilesAndRestart(*m_module, *folderChange, this, m_module->offlineState(), QDir::currentPath());
     } catch (...) {

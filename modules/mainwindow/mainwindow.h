@@ -120,6 +120,13 @@ public slots:
     void OnSetLimitationData();
     // The start-up settings page in the task panel. No menu leads here.
     void OnShowPropertyStart();
+    // The core's log settings page, shown in the task panel and the
+    // floating property window (built again when it is on show already).
+    void ShowLogPage();
+
+public:
+    // The work folder was replaced: its standard sub-folders are made.
+    void ChangeWorkFolder();
 
 protected:
     void timerEvent(QTimerEvent* event) override;

@@ -120,6 +120,10 @@ void CMainWindowModule::SetWorkFolder(const mwiGetWorkFolder* record)
         std::memcpy(m_workFolders.paths[slot], record->paths[0], sizeof(m_workFolders.paths[slot]));
         m_workFolders.paths[slot][1023] = 0;
     }
+    // A window built before the change made the old folder's sub-folders.
+    if (m_windowReady)
+        if (CMainWindow* window = GetMainWindow())
+            window->ChangeWorkFolder();
 }
 
 int CMainWindowModule::SetAddIndFolder(const unsigned short* folder)

@@ -269,6 +269,21 @@ void CMainWindowServices::showPropertyPage(CMainWindow* window, PROPERTY_PAGE* p
         window->propertyWindow()->setPropertyPage(head.get(), page, rebuild);
 }
 
+void CMainWindowServices::ShowLogPage(CMainWindow* window)
+{
+    FX_MESSAGE_CALLBACK send = m_module->SendCallback();
+    if (!window || !send)
+        return;
+    if (!m_logPage)
+        m_logPage = std::make_unique<PROPERTY_PAGE>();
+    PROPERTY_PAGE* page = m_logPage.get();
+    CPropertiesWidget* properties = window->taskBar() ? window->taskBar()->propertiesPage() : nullptr;
+    const bool shown = properties && properties->isShowNowProperty(page);
+    std::memset(page, 0, sizeof(PROPERTY_PAGE));
+    send(m_module->CoreHandle(), CORE_SHOW_LOG_PAGE, reinterpret_cast<FX_WPARAM>(page), 0);
+    showPropertyPage(window, page, shown);
+}
+
 int CMainWindowServices::showPropertyDialog(CMainWindow* parent, fxwcShowDlg* record)
 {
     try {
@@ -505,7 +520,11 @@ bool CMainWindowServices::Answer(void*, int message, FX_WPARAM wparam, FX_LPARAM
     case MWI_SHOW_CROSS_CURSOR:
     case FX_WINDOWCOMPONENT_CONTROL_FOCUS:
     case FX_WINDOWCOMPONENT_CHANGE_CAPTION:
+        break;
     case CORE_SHOW_LOG:
+        if (ready)
+            ready->ShowLogPage();
+        break;
     case MWI_SHOW_ABOUT_INFO:
     case MWI_SHOW_ALERT_INFO_PANEL:
         break;

@@ -14,15 +14,17 @@
 
 #include "modkit/records/corerecords.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/propertyrecords.h"
 
 #include <QByteArray>
 #include <QPointer>
 #include <QHash>
 #include <QString>
 
+#include <memory>
+
 class CMainWindow;
 class CMainWindowModule;
-struct PROPERTY_PAGE;
 struct fxwcShowDlg;
 
 class CMainWindowServices
@@ -43,6 +45,10 @@ public:
     // The last step of the build: a start in offline work switches to it.
     void OnMainWindowShown();
     CDealingMenus* dealingMenus() const { return m_dealingMenus.data(); }
+
+    // The core's log page: the core fills a page record, which is shown
+    // like any module's page, built again when it is on show already.
+    void ShowLogPage(CMainWindow* window);
 
     // True when the message is one of these answers; *result its result.
     bool Answer(void* object, int message, FX_WPARAM wparam, FX_LPARAM lparam, int* result);
@@ -86,6 +92,9 @@ private:
     int showPropertyDialog(CMainWindow* parent, fxwcShowDlg* record);
 
     CMainWindowModule* m_module;
+    // The core's log page: the panel keeps the record's address as the
+    // page's identity while it is shown, so the record lives with this.
+    std::unique_ptr<PROPERTY_PAGE> m_logPage;
     QPointer<CDealingMenus> m_dealingMenus;
     CTradeEvents m_tradeEvents;
     CStartUpParameters m_startData;

@@ -1,8 +1,15 @@
 #include "modules/mainwindow/popupmenu.h"
 
+#include "modules/mainwindow/vmenubar.h"
+
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/text/unicodestring.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 #include <cstring>
 
@@ -79,11 +86,63 @@ void CMenuItemBeforeInfo::copyTo(mm_menu_item* record) const
     record->picture = picture.isEmpty() ? nullptr : const_cast<char*>(picture.constData());
 }
 
-CPopupMenu::CPopupMenu(QWidget* parent) : QMenu(parent)
+CMenuItemInfo::CMenuItemInfo()
+{
+    std::memset(&record, 0, sizeof(record));
+}
+
+void CMenuItemInfo::setPicture(const mm_menu_item& from)
+{
+    if (from.pictureSize && from.picture)
+        picture = QByteArray(static_cast<const char*>(from.picture), int(from.pictureSize));
+    else
+        picture.clear();
+    record.pictureSize = uint32_t(picture.size());
+    record.picture = picture.isEmpty() ? nullptr : picture.data();
+}
+
+CMainMenuInfo::CMainMenuInfo(const QString& name_, void* ownerObject_, int id_)
+    : ownerObject(ownerObject_), name(name_), id(id_)
 {
 }
 
-CPopupMenu::~CPopupMenu() = default;
+CPopupMenu::CPopupMenu(QWidget* parent) : CVMenu(parent)
+{
+}
+
+CPopupMenu::~CPopupMenu()
+{
+    for (const auto& top : m_attached)
+        delete top->menu.data();
+}
+
+QIcon CPopupMenu::getImage(uint32_t size, const void* bytes)
+{
+    if (!size || !bytes)
+        return QIcon();
+    QImage image;
+    if (!image.loadFromData(static_cast<const uchar*>(bytes), int(size), "PNG"))
+        return QIcon();
+    return QIcon(QPixmap::fromImage(image));
+}
+
+CVMenu* CPopupMenu::menuOfId(int id) const
+{
+    QAction* action = m_menuBar ? m_menuBar->findActionForId(id) : nullptr;
+    return action ? dynamic_cast<CVMenu*>(action->menu()) : nullptr;
+}
+
+CMainMenuInfo* CPopupMenu::topHolding(int id) const
+{
+    for (const auto& top : m_attached) {
+        if (top->id == id)
+            return top.get();
+        for (const auto& sub : top->subMenus)
+            if (sub->record.id == id)
+                return top.get();
+    }
+    return nullptr;
+}
 
 void* CPopupMenu::createInterface(CModule* module)
 {
@@ -128,7 +187,7 @@ int CPopupMenu::ReceiveMessageWrap(void*, int message, FX_WPARAM wparam, FX_LPAR
             addMenuItem(reinterpret_cast<mm_menu_item*>(wparam));
             break;
         case MM_CHANGE_MENU_ITEM:
-            changeMenuItem(reinterpret_cast<const mm_menu_item*>(wparam));
+            changeMenuItem(reinterpret_cast<mm_menu_item*>(wparam));
             break;
         case MM_DEL_MENU_ITEM:
             delMenuItem(reinterpret_cast<const mm_menu_item*>(wparam));
@@ -136,7 +195,11 @@ int CPopupMenu::ReceiveMessageWrap(void*, int message, FX_WPARAM wparam, FX_LPAR
         // Without a menu bar there is nothing to look a name up in: the
         // record stays as sent.
         case MM_GET_MENU_ID:
+            getMenuID(reinterpret_cast<mm_menu*>(wparam));
+            break;
         case MM_GET_SUBMENU_ID:
+            getSubMenuID(reinterpret_cast<mm_submenu*>(wparam));
+            break;
         default:
             break;
         }
@@ -149,6 +212,10 @@ int CPopupMenu::ReceiveMessageWrap(void*, int message, FX_WPARAM wparam, FX_LPAR
 
 void CPopupMenu::createMenu(mm_menu* record)
 {
+    if (m_menuBar) {
+        createAttachedMenu(record);
+        return;
+    }
     auto info = std::make_shared<CMenuBeforeInfo>();
     info->ownerHandle = record->ownerHandle;
     info->ownerObject = record->ownerObject;
@@ -162,6 +229,20 @@ void CPopupMenu::createMenu(mm_menu* record)
 
 void CPopupMenu::changeMenu(const mm_menu* record)
 {
+    if (m_menuBar) {
+        for (const auto& top : m_attached)
+            if (top->ownerHandle == record->ownerHandle && top->ownerObject == record->ownerObject &&
+                top->id == record->id) {
+                top->name = getNameMenu(record->name);
+                top->nameKind = record->name.kind;
+                if (top->menu) {
+                    top->menu->setTitle(top->name);
+                    top->menu->menuAction()->setText(top->name);
+                }
+                return;
+            }
+        return;
+    }
     const int index = findOwned(m_menus, *record);
     if (index < 0)
         return;
@@ -184,6 +265,23 @@ bool CPopupMenu::hasChildren(int id) const
 
 void CPopupMenu::delMenu(const mm_menu* record)
 {
+    if (m_menuBar) {
+        for (int i = 0; i < m_attached.size(); ++i) {
+            const auto& top = m_attached.at(i);
+            if (top->ownerHandle != record->ownerHandle || top->ownerObject != record->ownerObject ||
+                top->id != record->id)
+                continue;
+            // Later: the choice of one of its items may be what deletes it.
+            if (CVMenu* menu = top->menu.data()) {
+                m_menuBar->removeAction(menu->menuAction());
+                menu->deleteLater();
+            }
+            m_attached.removeAt(i);
+            --m_attachedMenuCount;
+            return;
+        }
+        return;
+    }
     const int index = findOwned(m_menus, *record);
     if (index < 0 || hasChildren(m_menus.at(index)->id))
         return;
@@ -192,6 +290,10 @@ void CPopupMenu::delMenu(const mm_menu* record)
 
 void CPopupMenu::addSubMenu(mm_submenu* record)
 {
+    if (m_menuBar) {
+        addAttachedSubMenu(record);
+        return;
+    }
     auto info = std::make_shared<CSubMenuBeforeInfo>();
     info->ownerHandle = record->ownerHandle;
     info->ownerObject = record->ownerObject;
@@ -206,6 +308,20 @@ void CPopupMenu::addSubMenu(mm_submenu* record)
 
 void CPopupMenu::changeSubMenu(const mm_submenu* record)
 {
+    if (m_menuBar) {
+        for (const auto& top : m_attached)
+            for (const auto& sub : top->subMenus)
+                if (sub->record.id == record->id) {
+                    sub->record.name = record->name;
+                    if (QAction* action = m_menuBar->findActionForId(record->id)) {
+                        action->setText(getNameMenu(sub->record.name));
+                        if (action->menu())
+                            action->menu()->setTitle(action->text());
+                    }
+                    return;
+                }
+        return;
+    }
     const int index = findOwned(m_subMenus, *record);
     if (index < 0)
         return;
@@ -218,6 +334,10 @@ void CPopupMenu::changeSubMenu(const mm_submenu* record)
 
 void CPopupMenu::delSubMenu(const mm_submenu* record)
 {
+    if (m_menuBar) {
+        delAttachedSubMenu(record);
+        return;
+    }
     const int index = findOwned(m_subMenus, *record);
     if (index < 0 || hasChildren(m_subMenus.at(index)->id))
         return;
@@ -226,6 +346,10 @@ void CPopupMenu::delSubMenu(const mm_submenu* record)
 
 void CPopupMenu::addMenuItem(mm_menu_item* record)
 {
+    if (m_menuBar) {
+        addAttachedItem(record);
+        return;
+    }
     auto info = std::make_shared<CMenuItemBeforeInfo>();
     info->ownerHandle = record->ownerHandle;
     info->ownerObject = record->ownerObject;
@@ -240,8 +364,12 @@ void CPopupMenu::addMenuItem(mm_menu_item* record)
     record->id = m_nextId++;
 }
 
-void CPopupMenu::changeMenuItem(const mm_menu_item* record)
+void CPopupMenu::changeMenuItem(mm_menu_item* record)
 {
+    if (m_menuBar) {
+        changeAttachedItem(record);
+        return;
+    }
     const int index = findOwned(m_items, *record);
     if (index < 0)
         return;
@@ -256,6 +384,10 @@ void CPopupMenu::changeMenuItem(const mm_menu_item* record)
 
 void CPopupMenu::delMenuItem(const mm_menu_item* record)
 {
+    if (m_menuBar) {
+        delAttachedItem(record);
+        return;
+    }
     const int index = findOwned(m_items, *record);
     if (index >= 0)
         m_items.removeAt(index);
@@ -270,4 +402,220 @@ int CPopupMenu::getParentID(int firstId, unsigned count) const
         if (m_subMenus.at(i)->firstId == firstId)
             return m_subMenus.at(i)->id;
     return 0;
+}
+
+// ---- attached mode --------------------------------------------------------------------------
+
+void CPopupMenu::createAttachedMenu(mm_menu* record)
+{
+    auto* menu = new CVMenu(m_menuParent);
+    const QString name = getNameMenu(record->name);
+    menu->setTitle(name);
+    const int id =
+        m_menuBar->insertAny(nullptr, &name, nullptr, nullptr, nullptr, menu, m_keepIds ? record->id : -1,
+                             record->position);
+    record->id = id;
+    auto info = std::make_shared<CMainMenuInfo>(name, record->ownerObject, id);
+    info->ownerHandle = record->ownerHandle;
+    info->nameKind = record->name.kind;
+    info->position = record->position;
+    info->menu = menu;
+    m_attached.append(info);
+    // A top menu also reports the actions of the sub-menus below it.
+    connect(menu, &QMenu::triggered, this, &CPopupMenu::pressItem);
+    ++m_attachedMenuCount;
+    m_lastMenu = menu;
+}
+
+void CPopupMenu::addAttachedSubMenu(mm_submenu* record)
+{
+    CVMenu* parent = menuOfId(record->parentId);
+    if (!parent)
+        return;
+    auto* menu = new CVMenu(parent);
+    const QString name = getNameMenu(record->name);
+    menu->setTitle(name);
+    const int id = parent->insertAny(nullptr, &name, nullptr, nullptr, nullptr, menu, m_keepIds ? record->id : -1,
+                                     record->position);
+    record->id = id;
+    if (CMainMenuInfo* top = topHolding(record->parentId)) {
+        auto info = std::make_shared<CSubMenuInfo>();
+        info->record = *record;
+        top->subMenus.append(info);
+        ++top->subMenuCount;
+    }
+    ++m_attachedSubMenuCount;
+    m_lastMenu = menu;
+}
+
+void CPopupMenu::addAttachedItem(mm_menu_item* record)
+{
+    CVMenu* parent = menuOfId(record->parentId);
+    if (!parent)
+        return;
+    auto info = std::make_shared<CMenuItemInfo>();
+    if (record->kind == 2) {
+        const QList<QAction*> before = parent->actions();
+        record->id = parent->insertSeparator(record->position);
+        for (QAction* action : parent->actions())
+            if (!before.contains(action))
+                info->action = action;
+    } else {
+        const QIcon icon = getImage(record->pictureSize, record->picture);
+        const QString text = boundedText(record->text);
+        record->id = parent->insertAny(&icon, &text, nullptr, nullptr, nullptr, nullptr, m_keepIds ? record->id : -1,
+                                       record->position);
+        info->action = parent->findActionForId(record->id);
+        if (record->kind == 1 && info->action) {
+            info->action->setCheckable(true);
+            info->action->setChecked(record->checked == 1);
+        }
+    }
+    info->record.ownerHandle = record->ownerHandle;
+    info->record.ownerObject = record->ownerObject;
+    info->record.parentId = record->parentId;
+    if (record->kind != 2)
+        eStrCpyUni(info->record.text, kTextUnits, record->text);
+    info->record.kind = record->kind;
+    info->record.id = record->id;
+    info->record.position = record->position;
+    if (record->kind == 1)
+        info->record.checked = record->checked;
+    if (CMainMenuInfo* top = topHolding(record->parentId)) {
+        top->items.append(info);
+        ++top->itemCount;
+    }
+}
+
+void CPopupMenu::changeAttachedItem(mm_menu_item* record)
+{
+    CMainMenuInfo* top = topHolding(record->parentId);
+    if (!top)
+        return;
+    for (const auto& item : top->items) {
+        if (item->record.id != record->id || item->record.ownerObject != record->ownerObject)
+            continue;
+        // A separator is no action with a text: it is made anew.
+        if (record->kind == 2 || item->record.kind == 2) {
+            delAttachedItem(record);
+            addAttachedItem(record);
+            return;
+        }
+        eStrCpyUni(item->record.text, kTextUnits, record->text);
+        item->setPicture(*record);
+        if (item->action) {
+            item->action->setIcon(getImage(item->record.pictureSize, item->record.picture));
+            item->action->setText(boundedText(item->record.text));
+        }
+        return;
+    }
+}
+
+void CPopupMenu::delAttachedSubMenu(const mm_submenu* record)
+{
+    // As while pending: a sub-menu goes only when nothing is below it.
+    for (const auto& top : m_attached) {
+        for (int i = 0; i < top->subMenus.size(); ++i) {
+            const mm_submenu& held = top->subMenus.at(i)->record;
+            if (held.id != record->id || held.ownerHandle != record->ownerHandle ||
+                held.ownerObject != record->ownerObject)
+                continue;
+            for (const auto& other : m_attached) {
+                for (const auto& sub : other->subMenus)
+                    if (sub->record.parentId == record->id)
+                        return;
+                for (const auto& item : other->items)
+                    if (item->record.parentId == record->id)
+                        return;
+            }
+            if (QAction* action = m_menuBar->findActionForId(record->id)) {
+                QMenu* menu = action->menu();
+                if (auto* parent = qobject_cast<QMenu*>(menu ? menu->parentWidget() : nullptr))
+                    parent->removeAction(action);
+                if (menu)
+                    menu->deleteLater();
+            }
+            top->subMenus.removeAt(i);
+            --top->subMenuCount;
+            --m_attachedSubMenuCount;
+            return;
+        }
+    }
+}
+
+void CPopupMenu::delAttachedItem(const mm_menu_item* record)
+{
+    CMainMenuInfo* top = topHolding(record->parentId);
+    if (!top)
+        return;
+    for (int i = 0; i < top->items.size(); ++i) {
+        const auto& item = top->items.at(i);
+        if (item->record.id != record->id || item->record.parentId != record->parentId ||
+            item->record.ownerHandle != record->ownerHandle || item->record.ownerObject != record->ownerObject)
+            continue;
+        if (QAction* action = item->action.data()) {
+            for (QWidget* holder : action->associatedWidgets())
+                holder->removeAction(action);
+            // Later: its own choice may be what deletes it.
+            action->deleteLater();
+        }
+        top->items.removeAt(i);
+        --top->itemCount;
+        return;
+    }
+}
+
+void CPopupMenu::getMenuID(mm_menu* record) const
+{
+    if (!m_menuBar)
+        return;
+    const QString name = getNameMenu(record->name);
+    for (const auto& top : m_attached)
+        if (top->name == name)
+            record->id = top->id;
+}
+
+void CPopupMenu::getSubMenuID(mm_submenu* record) const
+{
+    if (!m_menuBar)
+        return;
+    const QString name = boundedText(record->name.name);
+    for (const auto& top : m_attached)
+        for (const auto& sub : top->subMenus)
+            if (getNameMenu(sub->record.name) == name)
+                record->id = sub->record.id;
+}
+
+void CPopupMenu::pressItem(QAction* action)
+{
+    try {
+        if (!action || action->data().isNull() || action->data().toInt() == -1)
+            return;
+        const int id = action->data().toInt();
+        std::shared_ptr<CMenuItemInfo> chosen;
+        for (const auto& top : m_attached) {
+            if (top->menu && action == top->menu->menuAction())
+                return;
+            for (const auto& item : top->items)
+                if (item->record.id == id && (!item->action || item->action == action)) {
+                    chosen = item;
+                    break;
+                }
+            if (chosen)
+                break;
+        }
+        if (!chosen || !chosen->record.ownerHandle || chosen->record.parentId == -1 || chosen->record.kind == 2)
+            return;
+        // Qt has already moved the check mark of a checkable action: the
+        // held state follows what the user now sees.
+        if (chosen->record.kind == 1)
+            chosen->record.checked = action->isChecked() ? 1 : 0;
+        CModule* module = GetModule();
+        if (module && module->SendCallback())
+            module->SendCallback()(chosen->record.ownerHandle, MM_PRESS_MENU_ITEM,
+                                   reinterpret_cast<FX_WPARAM>(&chosen->record), 0);
+    } catch (...) {
+        if (GetModule())
+            GetModule()->ReportUnknownThrow("CPopupMenu::pressItem");
+    }
 }

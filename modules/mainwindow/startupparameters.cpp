@@ -115,6 +115,7 @@ bool CStartUpParameters::SaveStartUpParameters(bool full)
                 desktop->writeBool("SHOWIDSLOGIN", m_showDealingLogin);
                 desktop->writeString("NAMEIDSINTERFACE", m_dealingInterfaceName.constData());
             }
+            CStartWindowData::writeStateData(*desktop, m_start);
             desktop->writeParameters();
         }
         std::unique_ptr<CXMLWorkData> mid(root.createNode("SuggestConvertMid", 0));

@@ -17,3 +17,11 @@ void CStartWindowData::readStateData(const CXMLWorkData& root, CStartChoice& cho
     node->readString("NAME_SELECT", choice.chosenName, name);
     choice.chosenName = name.left(1023);
 }
+
+void CStartWindowData::writeStateData(CXMLWorkData& node, const CStartChoice& choice)
+{
+    node.writeBool("QUEST", choice.hidden);
+    node.writeInteger("STATE", choice.mode);
+    node.writeString("NAME_LAST", choice.lastName.left(1023));
+    node.writeString("NAME_SELECT", choice.chosenName.left(1023));
+}

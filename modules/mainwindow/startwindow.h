@@ -1,8 +1,9 @@
 // What the main window takes from the start window: the start choice (skip
-// the window, start mode, the last run's and the chosen workspace). The
-// start window keeps it in node "StartWindow" of the main window's settings
-// document; the main window reads it at start and never writes it, so the
-// settings the main window saves cannot wipe it.
+// the window, start mode, the last run's and the chosen workspace). It is
+// kept with the other start-up parameters in node "MainDesktop" of the main
+// window's settings document, the node and keys the start window reads from
+// a profile's own copy of that document, so a choice made on the start-up
+// page or in the start window is still there at the next start.
 #pragma once
 
 #include <QString>
@@ -30,9 +31,12 @@ struct CStartChoice
 class CStartWindowData
 {
 public:
-    static constexpr const char* kNode = "StartWindow";
+    static constexpr const char* kNode = "MainDesktop";
 
     // Takes the keys the node holds into choice; absent keys (or no node)
     // leave choice as it is. Names are cut to 1023 units.
     static void readStateData(const CXMLWorkData& root, CStartChoice& choice);
+    // Writes the four keys into node (the "MainDesktop" node itself); the
+    // caller writes the node's parameters.
+    static void writeStateData(CXMLWorkData& node, const CStartChoice& choice);
 };

@@ -7,6 +7,8 @@
 #include "modkit/module/log.h"
 #include "modkit/module/module.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/xmlrecords.h"
+#include "modkit/settings/xmlworkdata.h"
 #include "modkit/text/unicodestring.h"
 
 #include <QDateTime>
@@ -18,6 +20,7 @@
 #include <QTemporaryFile>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 const char kTempPattern[] = ".vormi-copy-XXXXXX";
@@ -296,6 +299,80 @@ CUserFolderChange::Result CUserFolderChange::CopyToNewUserDirs(CModule& module, 
     return any ? Copied : NothingToDo;
 }
 
+bool CUserFolderChange::StoreChosenFolders(CModule& module)
+{
+    m_failure.clear();
+    FX_MESSAGE_CALLBACK send = module.SendCallback();
+    if (!send) {
+        m_failure = "No core to keep the folders";
+        return false;
+    }
+    coreUserDirs wanted = m_folders;
+    coreUserDirs current;
+    std::memset(&current, 0, sizeof(current));
+    send(module.CoreHandle(), CORE_COMPARE_USER_DIRS, reinterpret_cast<FX_WPARAM>(&wanted),
+         reinterpret_cast<FX_LPARAM>(&current));
+    // Every changed folder is checked before anything is written: a change
+    // is kept whole or not at all.
+    QString chosen[7];
+    bool any = false;
+    for (int entry = 0; entry < 7; ++entry) {
+        if (wanted.slot[entry][0] == 0)
+            continue;
+        const QString typed = fromUnicodeField(wanted.slot[entry], 1024);
+        chosen[entry] = safeFolder(typed);
+        if (chosen[entry].isEmpty()) {
+            m_failure = "Unusable folder: " + typed;
+            break;
+        }
+        any = true;
+    }
+    if (m_failure.isEmpty() && any) {
+        coreFolderPath user;
+        std::memset(&user, 0, sizeof(user));
+        user.type = FX_FOLDER_USER;
+        send(module.CoreHandle(), CORE_GET_FOLDER_PATH, reinterpret_cast<FX_WPARAM>(&user), 0);
+        const QString folder = fromUnicodeField(user.path, 1024);
+        const QString path = folder + "/" + kUserDirsFile;
+        coreXmlFile file;
+        std::memset(&file, 0, sizeof(file));
+        // A path that does not fit the record is refused, not cut into
+        // the name of another file.
+        if (folder.isEmpty() || path.size() >= int(sizeof(file.path) / sizeof(file.path[0]))) {
+            m_failure = "Cannot keep the folders in: " + path;
+        } else {
+            QDir().mkpath(folder);
+            std::memcpy(file.path, path.utf16(), size_t(path.size()) * 2);
+            send(module.CoreHandle(), CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), 0);
+            if (!file.document) {
+                m_failure = "Cannot open: " + path;
+            } else {
+                bool written = false;
+                {
+                    CXMLWorkData root(module.CoreHandle(), file.document, "UserDirs", send);
+                    std::unique_ptr<CXMLWorkData> node(root.createNode(kUserDirsChosenNode, 0));
+                    if (node) {
+                        for (int entry = 0; entry < 7; ++entry)
+                            if (!chosen[entry].isEmpty())
+                                node->writeString(kUserDirsChosenKeys[entry], chosen[entry]);
+                        written = node->writeParameters() == 0;
+                    }
+                }
+                const bool closed = send(module.CoreHandle(), CORE_CLOSE_XML,
+                                         reinterpret_cast<FX_WPARAM>(file.document), 0) == 0;
+                if (!written || !closed)
+                    m_failure = "Cannot write: " + path;
+            }
+        }
+    }
+    if (!m_failure.isEmpty()) {
+        module.TextLog().addMessage("User folders not kept. " + m_failure, 0);
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "User folders not kept. " + m_failure);
+        return false;
+    }
+    return true;
+}
+
 QStringList restartArguments(const QStringList& given, int offlineState)
 {
     const bool offline = offlineState == 1;
@@ -335,17 +412,18 @@ CopyDir::Ask AskThroughDialogs(CModule& module, QWidget* parent)
 }
 
 bool MoveUserFilesAndRestart(CModule& module, CUserFolderChange& change, QWidget* parent, int offlineState,
-                             const QString& programFolder)
+                             const QString& workingFolder)
 {
     if (!change.pending())
         return false;
-    if (change.CopyToNewUserDirs(module, AskThroughDialogs(module, parent)) == CUserFolderChange::Failed) {
+    if (change.CopyToNewUserDirs(module, AskThroughDialogs(module, parent)) == CUserFolderChange::Failed ||
+        !change.StoreChosenFolders(module)) {
         QMessageBox box(QMessageBox::Warning, module.tr("M0369"), module.tr("M0401") + "\n" + change.failure(),
                         QMessageBox::Ok, parent);
         fx::Dialogs().execMessageBox(box);
         return false;
     }
     const QStringList given = QCoreApplication::instance() ? QCoreApplication::arguments().mid(1) : QStringList();
-    mw::RequestRestart(restartArguments(given, offlineState), QFileInfo(programFolder).absoluteFilePath());
+    mw::RequestRestart(restartArguments(given, offlineState), QFileInfo(workingFolder).absoluteFilePath());
     return true;
 }

@@ -95,6 +95,11 @@ public:
     // Asks the core which folders really change and copies their files;
     // failure reasons go to the module's log.
     Result CopyToNewUserDirs(CModule& module, const CopyDir::Ask& ask);
+    // Keeps the changed folders in the per-user folder's userDirs.cfg, where
+    // the core reads them at its next start; false (reason in failure())
+    // when a folder is unusable or the file cannot be written, and then
+    // nothing is kept.
+    bool StoreChosenFolders(CModule& module);
     // The last failure, for the message to the user.
     const QString& failure() const { return m_failure; }
 
@@ -113,11 +118,15 @@ private:
 class QWidget;
 
 // The close sequence's step for a folder change: copies the files, asking
-// through the dialog provider, and on success asks for the restart (started
-// once this program has stopped, in programFolder). A failed copy is undone,
-// the user is told, and nothing restarts: the old folders stay in use.
+// through the dialog provider, keeps the new folders for the next start, and
+// then asks for the restart (started once this program has stopped, in
+// workingFolder: the folder this program was started in, so that the new
+// program's relative "./temp" logs and relative arguments mean what they
+// meant here). A failed copy is undone; a failed copy or failed keeping of
+// the folders is told to the user, and nothing restarts: the old folders
+// stay in use.
 bool MoveUserFilesAndRestart(CModule& module, CUserFolderChange& change, QWidget* parent, int offlineState,
-                             const QString& programFolder);
+                             const QString& workingFolder);
 
 // The question before an existing file is replaced (CopyFilesDlg), through
 // the provider.

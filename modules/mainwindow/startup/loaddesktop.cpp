@@ -350,6 +350,9 @@ void fxLoadDeskTop::SelectedLanguage(int index)
         coreLanguageItem& chosen = m_languageItems[size_t(index)];
         m_module.SendCallback()(m_module.CoreHandle(), CORE_SET_LANGUAGE, reinterpret_cast<FX_WPARAM>(&chosen), 1);
         chosen.name[sizeof(chosen.name) - 1] = 0;
+        // The module's font table follows the new language, so that what
+        // it builds after this window (the main window) uses its fonts.
+        m_module.initFonts();
         ChangeLanguge(QString::fromLocal8Bit(chosen.name));
     } catch (...) {
         m_module.ReportUnknownThrow("fxLoadDeskTop::SelectedLanguage");

@@ -362,6 +362,21 @@ int CDependetIndicator::changeLimitData(int32_t start, int32_t stop, bool setSta
     return 0;
 }
 
+void CDependetIndicator::ChangeLimitDataForTick(int type, int32_t time)
+{
+    if (type == 1) {
+        // History only, the hour either side of the moment.
+        m_limits.flag = 0;
+        m_limits.kind = 4;
+        const int64_t start = int64_t(time) - 3600;
+        const int64_t stop = int64_t(time) + 3600;
+        changeLimitData(int32_t(qMax<int64_t>(start, 1)), int32_t(qMin<int64_t>(stop, INT32_MAX)), true, true);
+    } else {
+        m_limits.flag = 1;
+        m_limits.kind = 1;
+    }
+}
+
 int CDependetIndicator::changeLimitStartData(int32_t seconds)
 {
     const int64_t start = int64_t(m_limits.first) - seconds;

@@ -66,6 +66,9 @@ public:
     int updateLastForTimeFrame();
     int ChangeNameDateTypeDirect(void* dpa, const coreNameInstrument& identity, fxDataPointArray* source);
     QString getFullNameIndicator(int length = PageNameUnits) const;
+    // The tick-data choice: type 1 keeps history only, the hour either side
+    // of time; any other type takes real-time data with history.
+    void ChangeLimitDataForTick(int type, int32_t time);
     void inicProperty(const QString& name);
     void setStartParam(bool applyLimits);
     int SerializeSaveFxDataPointArray(CXMLWorkData* node, fxDataPointArray* record, int number);

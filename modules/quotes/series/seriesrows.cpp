@@ -1,7 +1,12 @@
 #include "modules/quotes/series/seriesrows.h"
 
 #include "modules/quotes/series/dependentindicator.h"
+#include "modules/quotes/ui/controllen.h"
 #include "modules/quotes/ui/ownersymbol.h"
+#include "modules/quotes/ui/tickdataproperty.h"
+
+#include "modkit/module/log.h"
+#include "modkit/module/module.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -261,4 +266,212 @@ void CColorWordProperty::changeValue(QVariant& value, stateChangeProperty& state
         if (m_notify)
             state.changed = true;
     }
+}
+
+// ---- candle field -----------------------------------------------------------
+
+CFieldListProperty::CFieldListProperty(CPropertyWork* page, int tag, int group, bool notify, const QStringList& names,
+                                       int32_t* variable, const QString& name, const QString& hint)
+    : COneProperty(page, tag, group, notify), m_names(names), m_variable(variable)
+{
+    AddProperty(name, hint);
+}
+
+int CFieldListProperty::shownIndex() const
+{
+    return *m_variable >= 0 && *m_variable <= 3 ? *m_variable : 0;
+}
+
+int CFieldListProperty::AddProperty(const QString& name, const QString& hint)
+{
+    m_item = m_page->AddPropertyListItem(m_group, units(name), units(hint), m_names, shownIndex());
+    return m_item;
+}
+
+int CFieldListProperty::SetProperty()
+{
+    if (m_item >= 0)
+        m_page->SetProperty(m_group, m_item, QVariant(shownIndex()));
+    return 0;
+}
+
+void CFieldListProperty::changeValue(QVariant& value, stateChangeProperty& state)
+{
+    bool ok = false;
+    int field = value.toInt(&ok);
+    if (!ok || field < 0 || field > 3)
+        field = 0;
+    if (field != *m_variable) {
+        *m_variable = field;
+        state.changed = true;
+    }
+}
+
+// ---- pen style --------------------------------------------------------------
+
+CTypeLineListProperty::CTypeLineListProperty(CPropertyWork* page, int tag, int group, bool notify,
+                                             const QStringList& names, int32_t* variable, const QString& name,
+                                             const QString& hint)
+    : COneProperty(page, tag, group, notify), m_names(names), m_variable(variable)
+{
+    AddProperty(name, hint);
+}
+
+int CTypeLineListProperty::shownIndex() const
+{
+    return *m_variable >= 1 && *m_variable <= 6 ? *m_variable - 1 : 0;
+}
+
+int CTypeLineListProperty::AddProperty(const QString& name, const QString& hint)
+{
+    m_item = m_page->AddPropertyListItem(m_group, units(name), units(hint), m_names, shownIndex());
+    return m_item;
+}
+
+int CTypeLineListProperty::SetProperty()
+{
+    if (m_item >= 0)
+        m_page->SetProperty(m_group, m_item, QVariant(shownIndex()));
+    return 0;
+}
+
+void CTypeLineListProperty::changeValue(QVariant& value, stateChangeProperty& state)
+{
+    bool ok = false;
+    const int index = value.toInt(&ok);
+    // Five pen styles are offered: solid to dash-dot-dot.
+    if (!ok || index < 0 || index > 4)
+        return;
+    const int32_t style = index + 1;
+    if (style != *m_variable) {
+        *m_variable = style;
+        state.changed = true;
+    }
+}
+
+// ---- candle count -----------------------------------------------------------
+
+CEditControlLen::CEditControlLen(CPropertyWork* page, int* count, int tag, int group, const QString& name,
+                                 const QString& hint)
+    : COneProperty(page, tag, group, true), m_count(count)
+{
+    AddProperty(name, hint);
+}
+
+CEditControlLen::~CEditControlLen()
+{
+    // The form may outlive the row in its host: it must not call back.
+    delete m_widget;
+}
+
+int CEditControlLen::AddProperty(const QString& name, const QString& hint)
+{
+    m_item = m_page->AddPropertyWidget(m_group, units(name), units(hint), 205, 50);
+    return m_item;
+}
+
+void CEditControlLen::inicWidget()
+{
+    delete m_widget;
+    m_widget = nullptr;
+    QSize size;
+    QWidget* area = hostArea(m_page, m_group, m_item, size);
+    if (!area)
+        return;
+    CMyControlLen* form = nullptr;
+    try {
+        auto translate = [](const char* key) {
+            CModule* module = GetModule();
+            return module ? module->tr(key) : QString::fromLatin1(key);
+        };
+        form = new CMyControlLen([this] { m_widget = nullptr; }, m_count ? *m_count : 1000, translate,
+                                 &CMyControlLen::standardAsk, area);
+        if (size.isValid() && !size.isEmpty())
+            form->resize(size);
+        form->setFixedWidth(201);
+        form->show();
+        m_widget = form;
+    } catch (...) {
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "Unknown throw in <CEditControlLen::inicWidget>");
+        delete form;
+        m_widget = nullptr;
+    }
+}
+
+void CEditControlLen::changeValue(QVariant&, stateChangeProperty& state)
+{
+    if (!m_widget || !m_count)
+        return;
+    const int result = m_widget->GetResult();
+    if (result == CMyControlLen::AllData) {
+        *m_count = CMyControlLen::AllData;
+        if (m_notify)
+            state.changed = true;
+        return;
+    }
+    // Fewer than a thousand candles are not offered: the form shows the
+    // smallest count again and nothing changes.
+    if (result < 1000) {
+        m_widget->SetData(1000);
+        return;
+    }
+    if (result != *m_count) {
+        *m_count = result;
+        if (m_notify)
+            state.changed = true;
+    }
+}
+
+// ---- tick data --------------------------------------------------------------
+
+CTypeTickData::CTypeTickData(CPropertyWork* page, int tag, int group, CDependetIndicator* series, const QString& name,
+                             const QString& hint)
+    : COneProperty(page, tag, group, true), m_series(series)
+{
+    AddProperty(name, hint);
+}
+
+CTypeTickData::~CTypeTickData()
+{
+    delete m_widget;
+}
+
+int CTypeTickData::AddProperty(const QString& name, const QString& hint)
+{
+    m_item = m_page->AddPropertyWidget(m_group, units(name), units(hint), 215, 75);
+    return m_item;
+}
+
+void CTypeTickData::inicWidget()
+{
+    delete m_widget;
+    m_widget = nullptr;
+    QSize size;
+    QWidget* area = hostArea(m_page, m_group, m_item, size);
+    if (!area)
+        return;
+    CTickDataProperty* widget = nullptr;
+    try {
+        widget = new CTickDataProperty([this] { m_widget = nullptr; }, area);
+        if (size.isValid() && !size.isEmpty())
+            widget->resize(size);
+        widget->show();
+        m_widget = widget;
+    } catch (...) {
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "Unknown throw in <CTypeTickData::inicWidget>");
+        delete widget;
+        m_widget = nullptr;
+    }
+}
+
+void CTypeTickData::changeValue(QVariant&, stateChangeProperty&)
+{
+    if (!m_widget || !m_series)
+        return;
+    int32_t type = -1;
+    int32_t time = 0;
+    m_widget->GetData(type, time);
+    // A moment that could not be converted changes nothing.
+    if (time > 0)
+        m_series->ChangeLimitDataForTick(type, time);
 }

@@ -13,7 +13,9 @@
 
 class CDependetIndicator;
 #include "modules/quotes/ui/ownersymbol.h"
+class CMyControlLen;
 class CSeriesHost;
+class CTickDataProperty;
 
 // "Change symbol": the instrument chooser in a widget item.
 class CListOwnerProperty : public COneProperty
@@ -103,4 +105,80 @@ public:
 
 private:
     int32_t* m_variable;
+};
+
+// The rows below are offered for pages that edit such settings; the price
+// series' own page does not use them.
+
+// A candle field (open, high, low, close: 0..3) chosen from a list.
+class CFieldListProperty : public COneProperty
+{
+public:
+    CFieldListProperty(CPropertyWork* page, int tag, int group, bool notify, const QStringList& names,
+                       int32_t* variable, const QString& name, const QString& hint);
+    void changeValue(QVariant& value, stateChangeProperty& state) override;
+    int AddProperty(const QString& name, const QString& hint) override;
+    int SetProperty() override;
+
+private:
+    int shownIndex() const;
+    QStringList m_names;
+    int32_t* m_variable;
+};
+
+// A pen style (solid .. dash-dot-dot: 1..5) chosen from a list.
+class CTypeLineListProperty : public COneProperty
+{
+public:
+    CTypeLineListProperty(CPropertyWork* page, int tag, int group, bool notify, const QStringList& names,
+                          int32_t* variable, const QString& name, const QString& hint);
+    void changeValue(QVariant& value, stateChangeProperty& state) override;
+    int AddProperty(const QString& name, const QString& hint) override;
+    int SetProperty() override;
+
+private:
+    int shownIndex() const;
+    QStringList m_names;
+    int32_t* m_variable;
+};
+
+// The number of candles a series shows, edited in the candle-count form in
+// a widget item; -1 is all data.
+class CEditControlLen : public COneProperty
+{
+public:
+    CEditControlLen(CPropertyWork* page, int* count, int tag, int group, const QString& name, const QString& hint);
+    ~CEditControlLen() override;
+    void changeValue(QVariant& value, stateChangeProperty& state) override;
+    int AddProperty(const QString& name, const QString& hint) override;
+    int SetProperty() override { return 0; }
+    void inicWidget() override;
+    void ReInicWidget() override { m_widget = nullptr; }
+
+    CMyControlLen* widget() const { return m_widget; }
+
+private:
+    int* m_count;
+    CMyControlLen* m_widget = nullptr;
+};
+
+// The tick-data choice of a series in a widget item: applied, it sets the
+// series' limits for real-time data or for history around a moment.
+class CTypeTickData : public COneProperty
+{
+public:
+    CTypeTickData(CPropertyWork* page, int tag, int group, CDependetIndicator* series, const QString& name,
+                  const QString& hint);
+    ~CTypeTickData() override;
+    void changeValue(QVariant& value, stateChangeProperty& state) override;
+    int AddProperty(const QString& name, const QString& hint) override;
+    int SetProperty() override { return 0; }
+    void inicWidget() override;
+    void ReInicWidget() override { m_widget = nullptr; }
+
+    CTickDataProperty* widget() const { return m_widget; }
+
+private:
+    CDependetIndicator* m_series;
+    CTickDataProperty* m_widget = nullptr;
 };

@@ -146,6 +146,23 @@ private slots:
         QCOMPARE(core.HandleMessage(CORE_LOG_SEND, 0, 0), 12);
     }
 
+    // The core's own lines carry the source "Core" and the type and level
+    // given.
+    void coreLinesReachTheLogger()
+    {
+        CCore core;
+        auto recorder = std::make_shared<RecordingLog>();
+        core.ReplaceLogger(recorder);
+        core.WriteCoreLog("Modules loaded", 2, 4);
+        QCOMPARE(recorder->written.size(), size_t(1));
+        QCOMPARE(recorder->written[0].text, QString("Modules loaded"));
+        QCOMPARE(recorder->written[0].source, QString("Core"));
+        QCOMPARE(recorder->written[0].type, 2);
+        QCOMPARE(recorder->written[0].level, 4);
+        core.ReplaceLogger(nullptr);
+        core.WriteCoreLog("nowhere", 1, 1);
+    }
+
 private:
     QTemporaryDir m_home;
 };

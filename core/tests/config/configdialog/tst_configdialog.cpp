@@ -347,10 +347,16 @@ private slots:
                 QCOMPARE(work.FindByName("B")->middleVersion, 1);
                 QCOMPARE(work.NameConfig(), QString("B"));
 
-                // A name another configuration has is refused.
+                // A name another configuration has is refused, and the
+                // user is told so.
                 clickRow(d.listConfig, rowOf(d.listConfig, "B"));
                 dialogs.queueDialogAction(nameAnswer("Extra", 9, 9, 9));
+                const int boxesBefore = dialogs.boxes().size();
                 d.m_qbEditConfig->click();
+                QCOMPARE(dialogs.boxes().size(), boxesBefore + 1);
+                QCOMPARE(dialogs.boxes().last().icon, QMessageBox::Information);
+                QVERIFY2(dialogs.boxes().last().text.contains("Extra"), qPrintable(dialogs.boxes().last().text));
+                QVERIFY(dialogs.boxes().last().hasParent);
                 QCOMPARE(configNames(work), (QStringList{"Extra", "QuarneForex", "System", "B"}));
                 QCOMPARE(work.FindByName("B")->majorVersion, 2);
                 QCOMPARE(work.NameConfig(), QString("B"));

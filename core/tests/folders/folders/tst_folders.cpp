@@ -392,6 +392,41 @@ private slots:
         QCOMPARE(QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toUTC(), longAgo);
     }
 
+    // The folders the user chose in the folder editor, kept in the child
+    // "Folders", are the core's from its next start on; a value that is no
+    // absolute folder leaves the core's own folder.
+    void chosenFoldersTaken_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("expected"); // empty: the core's own folder
+        QTest::newRow("workspaces") << "Workspaces" << "/w/desk" << int(FX_FOLDER_USER_WORKSPACES) << "/w/desk";
+        QTest::newRow("indicators, cleaned") << "Indicators" << "/w/./ind/" << int(FX_FOLDER_INDICATORS) << "/w/ind";
+        QTest::newRow("strategies") << "Strategies" << "/w/s" << int(FX_FOLDER_STRATEGIES) << "/w/s";
+        QTest::newRow("templates") << "Templates" << "/w/t" << int(FX_FOLDER_TEMPLATES) << "/w/t";
+        QTest::newRow("data") << "Data" << "/w/data" << int(FX_FOLDER_DATA) << "/w/data";
+        QTest::newRow("terminal reports") << "TerminalReports" << "/w/r" << int(FX_FOLDER_TERMINAL_REPORTS) << "/w/r";
+        QTest::newRow("tester reports") << "TesterReports" << "/w/tr" << int(FX_FOLDER_TESTER_REPORTS) << "/w/tr";
+        QTest::newRow("relative") << "Workspaces" << "w/desk" << int(FX_FOLDER_USER_WORKSPACES) << "";
+        QTest::newRow("empty") << "Data" << "" << int(FX_FOLDER_DATA) << "";
+    }
+    void chosenFoldersTaken()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(int, code);
+        QFETCH(QString, expected);
+        const QString own = m_core->GetFolderPath(code);
+        const QString path = m_home + "/.quarneforex/userDirs.cfg";
+        QDir().mkpath(m_home + "/.quarneforex");
+        writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar subst=\"1.0\"?>\n<UserDirs>\n  <Folders\n    " + key.toUtf8() +
+                            "=\"" + value.toHtmlEscaped().toUtf8() + "\">\n  </Folders>\n</UserDirs>\n");
+        QCOMPARE(m_core->ReadUserDirs(), 1);
+        QCOMPARE(m_core->GetFolderPath(code), expected.isEmpty() ? own : expected);
+        QFile::remove(path);
+    }
+
     void userDirsPathTooLongIsRefused()
     {
         const QString longHome = m_dir.path() + "/" + QString(250, 'h');

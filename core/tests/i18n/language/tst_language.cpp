@@ -158,6 +158,20 @@ private slots:
         QCOMPARE(m_core->HandleMessage(CORE_INSERT_TRANSLATE, 0, 0), 0);
     }
 
+    // The core's own way in: the same translator, the text in the local
+    // 8-bit form (UTF-8 here); a null argument adds nothing.
+    void addTranslation()
+    {
+        m_core->AddTranslation("CTranslateAdded", "A0001", "Caf\xc3\xa9");
+        QCOMPARE(lookup("CTranslateAdded", "A0001"), QString::fromUtf8("Caf\xc3\xa9"));
+        m_core->AddTranslation("CTranslateAdded", "A0001", "Again");
+        QCOMPARE(lookup("CTranslateAdded", "A0001"), QString("Again"));
+        m_core->AddTranslation("CTranslateAdded", "A0002", nullptr);
+        m_core->AddTranslation(nullptr, "A0002", "x");
+        m_core->AddTranslation("CTranslateAdded", nullptr, "x");
+        QCOMPARE(lookup("CTranslateAdded", "A0002"), QString("A0002"));
+    }
+
     void readTranslationFile()
     {
         const QString plain = m_dir.path() + "/plain.lng";

@@ -315,6 +315,47 @@ private slots:
         QVERIFY(kept);
         delete kept.data();
     }
+
+    // A page that builds its rows again while the first table still lives in
+    // its host: the edit goes into the second table and is taken; the first
+    // table going later loses nothing, and neither table outlives the editor
+    // with a pointer to it.
+    void secondBuildWhileTheFirstTableLives_data()
+    {
+        QTest::addColumn<bool>("firstGoesBeforeTheEditor");
+        QTest::newRow("first table goes, then the editor") << true;
+        QTest::newRow("editor goes, then both tables") << false;
+    }
+    void secondBuildWhileTheFirstTableLives()
+    {
+        QFETCH(bool, firstGoesBeforeTheEditor);
+        Page page;
+        CHorizLineList bound = levels({1, 2});
+        auto* editor = new CControlLineProperty(&page.work, 7, page.group, &bound, "Levels", "hint");
+        QWidget host;
+        host.resize(205, 70);
+        page.host(editor->item(), &host);
+        editor->inicWidget();
+        QPointer<CPropertyTable> first = editor->table();
+        editor->inicWidget();
+        QPointer<CPropertyTable> second = editor->table();
+        QVERIFY(first && second && first != second);
+
+        if (firstGoesBeforeTheEditor) {
+            delete first.data();
+            QCOMPARE(editor->table(), second.data());
+        }
+        editorOf(*second, 2)->setText("5");
+        QVariant none;
+        stateChangeProperty state;
+        editor->changeValue(none, state);
+        QVERIFY(state.changedMore);
+        QCOMPARE(values(bound), (QList<float>{1, 2, 5}));
+
+        delete editor;
+        delete first.data();
+        delete second.data();
+    }
 };
 
 QTEST_MAIN(TestLevels)

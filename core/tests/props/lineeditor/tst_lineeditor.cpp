@@ -171,6 +171,47 @@ private slots:
         QVERIFY(!editor->widget());
         delete editor;
     }
+
+    // A second build while the first widget still lives in its host: the
+    // editor keeps the second, takes what is set there, and no widget is
+    // left pointing at an editor that has gone.
+    void secondBuildWhileTheFirstWidgetLives_data()
+    {
+        QTest::addColumn<bool>("firstGoesBeforeTheEditor");
+        QTest::newRow("first widget goes, then the editor") << true;
+        QTest::newRow("editor goes, then both widgets") << false;
+    }
+    void secondBuildWhileTheFirstWidgetLives()
+    {
+        QFETCH(bool, firstGoesBeforeTheEditor);
+        Lines lines;
+        CPropertyWork page(nullptr, nullptr, nullptr, nullptr);
+        const int group = page.CreatePropertyGroup("Lines");
+        QWidget host;
+        auto* editor = new coreprop::CEditTypeShow(&page, 1, group, lines.pointers, 3, "Lines", "hint");
+        auto* value = static_cast<PROPERTY_WIDGET_VALUE*>(page.getPropertyItem(group, editor->item())->value);
+        value->window = reinterpret_cast<intptr_t>(&host);
+        value->width = 205;
+        editor->inicWidget();
+        QPointer<coreprop::CFxLineProp> first = editor->widget();
+        editor->inicWidget();
+        QPointer<coreprop::CFxLineProp> second = editor->widget();
+        QVERIFY(first && second && first != second);
+
+        if (firstGoesBeforeTheEditor) {
+            delete first.data();
+            QCOMPARE(editor->widget(), second.data());
+        }
+        row(*second, 1)->show.weight = 4;
+        QVariant none;
+        stateChangeProperty state;
+        editor->changeValue(none, state);
+        QCOMPARE(lines.records[1].show.weight, 4);
+
+        delete editor;
+        delete first.data();
+        delete second.data();
+    }
 };
 
 QTEST_MAIN(TestLineEditor)

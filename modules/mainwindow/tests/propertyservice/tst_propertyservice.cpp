@@ -5,6 +5,7 @@
 // groups enabled anew, the keyboard order, and the modal property dialog run
 // in its real modal loop.
 #include "core/app/core.h"
+#include "core/app/corelog4cplus.h"
 #include "core/i18n/translator.h"
 #include "core/testing/fixturehost.h"
 #include "core/testing/xercesscope.h"
@@ -197,6 +198,7 @@ private slots:
     void dialogAnswers();
     void dialogOfATallPage();
     void startUpSettingsThroughTheSlot();
+    void coreLogPageOnRequest();
 };
 
 void TestPropertyService::everyItemType()
@@ -624,6 +626,31 @@ void TestPropertyService::startUpSettingsThroughTheSlot()
     QVERIFY(form);
     QCOMPARE(form->findChild<QCheckBox*>("ShowStartWindow")->isChecked(), !before);
     QCOMPARE(form->findChild<QComboBox*>()->currentText(), QString("Trading.vqd"));
+}
+
+// A module asks for the core's log page: the main window has the core fill
+// a page and shows it; asked again while on show, it is built again.
+void TestPropertyService::coreLogPageOnRequest()
+{
+    openFloatingWindow();
+    const std::shared_ptr<CoreLog> inService = m_core->Logger();
+    m_core->ReplaceLogger(std::make_shared<CoreLog4CPlus>(m_core.get()));
+    void* mainWindow = m_core->FirstInterface(iface::MainWindow, iface::OwnerTolmar, iface::MainWindowObject);
+    QCOMPARE(SendMessageCallback(mainWindow, CORE_SHOW_LOG, 0, 0), 0);
+    QPointer<QScrollArea> page = view();
+    QVERIFY(page);
+    QStringList titles;
+    for (QGroupBox* group : page->findChildren<QGroupBox*>())
+        titles << group->title();
+    QCOMPARE(titles, (QStringList{m_core->Translate("Logging"), m_core->Translate("Default parameters")}));
+    QVERIFY(properties()->isVisible());
+    QVERIFY(!properties()->grab().isNull());
+
+    QCOMPARE(SendMessageCallback(mainWindow, CORE_SHOW_LOG, 0, 0), 0);
+    QTRY_VERIFY(page.isNull());
+    QVERIFY(view());
+    QCOMPARE(view()->findChildren<QGroupBox*>().size(), 2);
+    m_core->ReplaceLogger(inService);
 }
 
 QTEST_MAIN(TestPropertyService)

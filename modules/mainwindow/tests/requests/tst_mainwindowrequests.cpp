@@ -1042,15 +1042,21 @@ void TestMainWindowRequests::startModes()
     const QString settings = settingsFile();
     stop();
 
-    // The start window's choice, where it keeps it.
+    // The start choice, where the start-up parameters keep it.
     if (!choice.isEmpty()) {
         QDomDocument document;
         QVERIFY(document.setContent(fileText(settings)));
-        QDomElement main = document.elementsByTagName("MainWindow").item(0).toElement();
-        QVERIFY(!main.isNull());
+        QDomElement desktop = document.elementsByTagName("MainDesktop").item(0).toElement();
+        if (desktop.isNull()) {
+            QDomElement main = document.elementsByTagName("MainWindow").item(0).toElement();
+            QVERIFY(!main.isNull());
+            desktop = main.appendChild(document.createElement("MainDesktop")).toElement();
+        }
         QDomDocument fragment;
-        QVERIFY(fragment.setContent("<StartWindow " + QString(choice).replace("@away", away) + "/>"));
-        main.appendChild(document.importNode(fragment.documentElement(), true));
+        QVERIFY(fragment.setContent("<Choice " + QString(choice).replace("@away", away) + "/>"));
+        const QDomNamedNodeMap keys = fragment.documentElement().attributes();
+        for (int i = 0; i < keys.count(); ++i)
+            desktop.setAttribute(keys.item(i).nodeName(), keys.item(i).nodeValue());
         writeFile(settings, document.toByteArray());
     }
 
@@ -1065,8 +1071,17 @@ void TestMainWindowRequests::startModes()
         QCOMPARE(m_window->width(), width);
     }
     // The main window keeps the choice as it found it.
-    if (!choice.isEmpty())
-        QVERIFY(fileText(settings).contains("<StartWindow"));
+    if (!choice.isEmpty()) {
+        stop();
+        QDomDocument document;
+        QVERIFY(document.setContent(fileText(settings)));
+        const QDomElement desktop = document.elementsByTagName("MainDesktop").item(0).toElement();
+        QDomDocument fragment;
+        QVERIFY(fragment.setContent("<Choice " + QString(choice).replace("@away", away) + "/>"));
+        const QDomNamedNodeMap keys = fragment.documentElement().attributes();
+        for (int i = 0; i < keys.count(); ++i)
+            QCOMPARE(desktop.attribute(keys.item(i).nodeName()), keys.item(i).nodeValue());
+    }
 }
 
 QTEST_MAIN(TestMainWindowRequests)

@@ -1,10 +1,12 @@
 // The main-menu and tool-bar services keep what modules send them: how they
 // number it, which messages change or remove what, and what they write back
-// into the sender's record.
+// into the sender's record. Given a menu bar or a main window, they build
+// the menus and tool bars there and report choices to the owners.
 #include "modules/mainwindow/maintoolbar.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/msbstatusbar.h"
 #include "modules/mainwindow/popupmenu.h"
+#include "modules/mainwindow/tbwidgets.h"
 #include "modules/mainwindow/vmenubar.h"
 
 #include "modkit/records/coremessages.h"
@@ -12,8 +14,11 @@
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/testenvironment.h"
 
+#include <QAction>
 #include <QBuffer>
+#include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QtTest>
 
 #include <cstring>
@@ -180,6 +185,12 @@ private slots:
     void menuBarIds_data();
     void menuBarIds();
     void menuBarNewIdIsFree();
+
+    void menusOnAMenuBar();
+    void menuChoiceReachesTheOwner();
+    void toolBarsInAMainWindow();
+    void toolBarPressAndChoice();
+    void toolBarWidgetsForKeptRecords();
 };
 
 void TestServices::menuIdsNeverReused()
@@ -591,6 +602,297 @@ void TestServices::menuBarNewIdIsFree()
         QVERIFY(id >= 0);
         QVERIFY(!bar.findActionForId(id));
     }
+}
+
+// With a menu bar: top menus, sub-menus and items become menus and actions
+// under the ids written back; look-ups find them by name; changes and
+// deletions follow; a sub-menu with something below it stays.
+void TestServices::menusOnAMenuBar()
+{
+    CVMenuBar bar;
+    CPopupMenu service;
+    service.setMenuBar(&bar);
+    mm_menu top = topMenu("Tools");
+    send(service, MM_CREATE_MENU, top);
+    QAction* topAction = bar.findActionForId(top.id);
+    QVERIFY(topAction && topAction->menu());
+    QCOMPARE(topAction->text(), QString("Tools"));
+    QCOMPARE(service.attachedMenuCount(), 1);
+    QVERIFY(service.pendingMenus().isEmpty());
+
+    mm_menu look = topMenu("Tools");
+    look.id = 0;
+    send(service, MM_GET_MENU_ID, look);
+    QCOMPARE(look.id, top.id);
+    mm_menu unknown = topMenu("Other");
+    send(service, MM_GET_MENU_ID, unknown);
+    QCOMPARE(unknown.id, 0);
+
+    mm_submenu sub = subMenu(top.id);
+    send(service, MM_ADD_SUBMENU, sub);
+    QAction* subAction = bar.findActionForId(sub.id);
+    QVERIFY(subAction && subAction->menu());
+    QCOMPARE(subAction->menu()->parentWidget(), topAction->menu());
+    mm_submenu lookSub = subMenu(0);
+    send(service, MM_GET_SUBMENU_ID, lookSub);
+    QCOMPARE(lookSub.id, sub.id);
+    // Below an id that names no menu nothing is made.
+    mm_submenu orphan = subMenu(424242);
+    send(service, MM_ADD_SUBMENU, orphan);
+    QCOMPARE(orphan.id, 0);
+    QCOMPARE(service.attachedSubMenuCount(), 1);
+
+    mm_menu_item item = menuItem(sub.id, 1);
+    item.checked = 1;
+    const QByteArray picture = png();
+    item.pictureSize = uint32_t(picture.size());
+    item.picture = const_cast<char*>(picture.constData());
+    send(service, MM_ADD_MENU_ITEM, item);
+    QAction* itemAction = bar.findActionForId(item.id);
+    QVERIFY(itemAction);
+    QCOMPARE(itemAction->text(), QString("Item"));
+    QVERIFY(itemAction->isCheckable() && itemAction->isChecked());
+    QVERIFY(!itemAction->icon().isNull());
+    mm_menu_item separator = menuItem(sub.id, 2);
+    send(service, MM_ADD_MENU_ITEM, separator);
+    QCOMPARE(separator.id, -1);
+    QCOMPARE(subAction->menu()->actions().size(), 2);
+    QVERIFY(subAction->menu()->actions().at(1)->isSeparator());
+    QCOMPARE(service.attachedMenus().first()->itemCount, 2);
+
+    mm_menu_item renamed = item;
+    setText(renamed.text, 256, "Renamed");
+    renamed.pictureSize = 0;
+    renamed.picture = nullptr;
+    send(service, MM_CHANGE_MENU_ITEM, renamed);
+    QCOMPARE(itemAction->text(), QString("Renamed"));
+    QVERIFY(itemAction->icon().isNull());
+    mm_menu retitled = top;
+    setText(retitled.name.name, 256, "Extras");
+    send(service, MM_CHANGE_MENU, retitled);
+    QCOMPARE(topAction->text(), QString("Extras"));
+
+    // Something below: the sub-menu stays; the items go, then it goes.
+    send(service, MM_DEL_SUBMENU, sub);
+    QVERIFY(bar.findActionForId(sub.id));
+    send(service, MM_DEL_MENU_ITEM, item);
+    QVERIFY(!bar.findActionForId(item.id));
+    send(service, MM_DEL_MENU_ITEM, separator);
+    QVERIFY(subAction->menu()->actions().isEmpty());
+    QPointer<QMenu> subMenuWidget = subAction->menu();
+    send(service, MM_DEL_SUBMENU, sub);
+    QVERIFY(!bar.findActionForId(sub.id));
+    QTRY_VERIFY(subMenuWidget.isNull());
+    send(service, MM_DEL_MENU, top);
+    QVERIFY(bar.actions().isEmpty());
+    QCOMPARE(service.attachedMenuCount(), 0);
+}
+
+// A chosen item is reported to its owner with the held record; a check
+// mark follows what the user sees; an owner may delete the item it is told
+// about while it is told.
+void TestServices::menuChoiceReachesTheOwner()
+{
+    CVMenuBar bar;
+    CPopupMenu service;
+    service.setMenuBar(&bar);
+    mm_menu top = topMenu("Tools");
+    send(service, MM_CREATE_MENU, top);
+    mm_submenu sub = subMenu(top.id);
+    send(service, MM_ADD_SUBMENU, sub);
+    mm_menu_item check = menuItem(sub.id, 1);
+    check.checked = 1;
+    send(service, MM_ADD_MENU_ITEM, check);
+    mm_menu_item plain = menuItem(top.id, 0, &g_ownerB);
+    send(service, MM_ADD_MENU_ITEM, plain);
+
+    QList<QPair<void*, mm_menu_item>> told;
+    bool deleteWhenTold = false;
+    m_core->Answer(MM_PRESS_MENU_ITEM, [&](void* target, FX_WPARAM wparam, FX_LPARAM) {
+        told.append({target, *reinterpret_cast<const mm_menu_item*>(wparam)});
+        if (deleteWhenTold)
+            send(service, MM_DEL_MENU_ITEM, plain);
+        return 0;
+    });
+    bar.findActionForId(check.id)->trigger();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0].first, static_cast<void*>(&g_ownerA));
+    QCOMPARE(told[0].second.id, check.id);
+    QCOMPARE(int(told[0].second.checked), 0);
+    QVERIFY(!bar.findActionForId(check.id)->isChecked());
+    bar.findActionForId(check.id)->trigger();
+    QCOMPARE(int(told[1].second.checked), 1);
+
+    // A top menu's own action reports nothing.
+    bar.findActionForId(top.id)->trigger();
+    QCOMPARE(told.size(), 2);
+
+    deleteWhenTold = true;
+    QPointer<QAction> plainAction = bar.findActionForId(plain.id);
+    plainAction->trigger();
+    QCOMPARE(told.size(), 3);
+    QCOMPARE(told[2].first, static_cast<void*>(&g_ownerB));
+    QCOMPARE(told[2].second.id, plain.id);
+    QTRY_VERIFY(plainAction.isNull());
+}
+
+// With a main window: a hidden tool bar in its top area, a button with its
+// picture and tool tip, a combo box with its items spaced; changes reach
+// the widgets; deletions take them away.
+void TestServices::toolBarsInAMainWindow()
+{
+    QMainWindow window;
+    CMainToolBar service;
+    service.setMainWindow(&window);
+    tb_ToolBar bar = toolBar();
+    send(service, TB_CREATE_TOOLBAR, bar);
+    QCOMPARE(bar.id, 0);
+    QPointer<CTBToolBar> barWidget = window.findChild<CTBToolBar*>("bar");
+    QVERIFY(barWidget);
+    QCOMPARE(barWidget->id(), 0);
+    QCOMPARE(barWidget->windowTitle(), QString("Bar"));
+    QCOMPARE(window.toolBarArea(barWidget), Qt::TopToolBarArea);
+    QVERIFY(barWidget->isHidden());
+    QCOMPARE(service.getDataFromToolBar("bar"), barWidget.data());
+    QCOMPARE(QByteArray(service.getNameFromToolBar(barWidget)), QByteArray("bar"));
+
+    tb_ToolButton button = toolButton(bar.id);
+    const QByteArray picture = png();
+    button.pictureSize = uint32_t(picture.size());
+    button.picture = const_cast<char*>(picture.constData());
+    send(service, TB_ADD_TOOLBUTTON, button);
+    QPointer<CTBToolButton> buttonWidget = barWidget->findChild<CTBToolButton*>();
+    QVERIFY(buttonWidget);
+    QCOMPARE(buttonWidget->id(), button.id);
+    QCOMPARE(buttonWidget->toolTip(), QString("Tip"));
+    QVERIFY(!buttonWidget->icon().isNull());
+
+    ComboFixture combo(bar.id, {"One", "Two", "Three"}, 1);
+    send(service, TB_ADD_COMBOBOX, combo.record);
+    QPointer<CTBComboBox> comboWidget = barWidget->findChild<CTBComboBox*>();
+    QVERIFY(comboWidget);
+    QVERIFY(!comboWidget->isEditable());
+    QCOMPARE(comboWidget->itemText(0), QString(" One"));
+    QCOMPARE(comboWidget->currentIndex(), 1);
+    QCOMPARE(comboWidget->sizeHint().height(), 27);
+
+    window.resize(400, 200);
+    window.show();
+    barWidget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage shown = window.grab().toImage();
+    QVERIFY(!shown.isNull());
+    QVERIFY(buttonWidget->isVisible() && comboWidget->isVisible());
+    // Along the top of the window, its button drawn.
+    QVERIFY(barWidget->geometry().top() < 40);
+    QVERIFY(buttonWidget->geometry().width() > 0);
+
+    tb_ToolBar retitled = bar;
+    setText(retitled.caption, 255, "New caption");
+    send(service, TB_CHANGE_TOOLBAR, retitled);
+    QCOMPARE(barWidget->windowTitle(), QString("New caption"));
+    tb_ToolButton changed = button;
+    setText(changed.text, 256, "Pressed");
+    changed.pictureSize = 0;
+    changed.picture = nullptr;
+    send(service, TB_CHANGE_TOOLBUTTON, changed);
+    QCOMPARE(buttonWidget->text(), QString("Pressed"));
+    QVERIFY(buttonWidget->icon().isNull());
+    ComboFixture refilled(bar.id, {"A", "B"}, 1);
+    refilled.record.id = combo.record.id;
+    send(service, TB_CHANGE_COMBOBOX, refilled.record);
+    QCOMPARE(comboWidget->count(), 2);
+    QCOMPARE(comboWidget->currentText(), QString(" B"));
+    tb_ComboBox_item answer;
+    std::memset(&answer, 0, sizeof(answer));
+    send(service, TB_GET_COMBOBOX_ITEM, refilled.record, reinterpret_cast<FX_LPARAM>(&answer));
+    QCOMPARE(answer.index, 1);
+    QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(answer.text)), QString("B"));
+
+    send(service, TB_DELETE_TOOLBUTTON, button);
+    QTRY_VERIFY(buttonWidget.isNull());
+    send(service, TB_DELETE_TOOLBAR, bar);
+    QTRY_VERIFY(barWidget.isNull());
+    QVERIFY(comboWidget.isNull());
+    QVERIFY(service.toolBars().isEmpty() && service.comboBoxes().isEmpty());
+}
+
+// A click is reported to the button's owner with its id, a choice to the
+// combo box's owner with the item; an owner may delete the button it is
+// told about while it is told.
+void TestServices::toolBarPressAndChoice()
+{
+    QMainWindow window;
+    CMainToolBar service;
+    service.setMainWindow(&window);
+    tb_ToolBar bar = toolBar();
+    send(service, TB_CREATE_TOOLBAR, bar);
+    tb_ToolButton first = toolButton(bar.id);
+    send(service, TB_ADD_TOOLBUTTON, first);
+    tb_ToolButton second = toolButton(bar.id, &g_ownerB);
+    send(service, TB_ADD_TOOLBUTTON, second);
+    ComboFixture combo(bar.id, {"One", "Two", "Three"}, 0, &g_ownerB);
+    send(service, TB_ADD_COMBOBOX, combo.record);
+    const QList<CTBToolButton*> buttons = window.findChildren<CTBToolButton*>();
+    QCOMPARE(buttons.size(), 2);
+
+    QList<QPair<void*, int>> presses;
+    m_core->Answer(TB_PRESS_TOOLBUTTON, [&](void* target, FX_WPARAM wparam, FX_LPARAM) {
+        presses.append({target, int(wparam)});
+        if (int(wparam) == second.id)
+            send(service, TB_DELETE_TOOLBUTTON, second);
+        return 0;
+    });
+    QList<QPair<void*, tb_ComboBox_item>> choices;
+    m_core->Answer(TB_ACTIVATE_COMBOBOX, [&](void* target, FX_WPARAM wparam, FX_LPARAM) {
+        choices.append({target, *reinterpret_cast<const tb_ComboBox_item*>(wparam)});
+        return 0;
+    });
+    buttons[0]->click();
+    QCOMPARE(presses.size(), 1);
+    QCOMPARE(presses[0].first, static_cast<void*>(&g_ownerA));
+    QCOMPARE(presses[0].second, first.id);
+    QPointer<CTBToolButton> deleted = buttons[1];
+    buttons[1]->click();
+    QCOMPARE(presses.size(), 2);
+    QCOMPARE(presses[1].first, static_cast<void*>(&g_ownerB));
+    QTRY_VERIFY(deleted.isNull());
+    QCOMPARE(service.buttons().size(), 1);
+
+    auto* comboWidget = window.findChild<CTBComboBox*>();
+    comboWidget->setCurrentIndex(2);
+    emit comboWidget->activated(2);
+    QCOMPARE(choices.size(), 1);
+    QCOMPARE(choices[0].first, static_cast<void*>(&g_ownerB));
+    QCOMPARE(choices[0].second.index, 2);
+    QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(choices[0].second.text)), QString("Three"));
+    QCOMPARE(service.comboBoxes().first()->record.currentIndex, 2);
+}
+
+// Records kept while no window was there get their widgets when they are
+// sent again in replay, under their own ids.
+void TestServices::toolBarWidgetsForKeptRecords()
+{
+    QMainWindow window;
+    CMainToolBar service;
+    tb_ToolBar bar = toolBar();
+    send(service, TB_CREATE_TOOLBAR, bar);
+    tb_ToolButton button = toolButton(bar.id);
+    send(service, TB_ADD_TOOLBUTTON, button);
+    QVERIFY(!window.findChild<CTBToolBar*>());
+    service.setMainWindow(&window);
+    service.setReplay(true);
+    tb_ToolBar again = bar;
+    send(service, TB_CREATE_TOOLBAR, again);
+    send(service, TB_CREATE_TOOLBAR, again);
+    QCOMPARE(window.findChildren<CTBToolBar*>().size(), 1);
+    tb_ToolButton buttonAgain = button;
+    send(service, TB_ADD_TOOLBUTTON, buttonAgain);
+    auto* made = window.findChild<CTBToolButton*>();
+    QVERIFY(made);
+    QCOMPARE(made->id(), button.id);
+    QCOMPARE(service.toolBars().size(), 1);
+    QCOMPARE(service.buttons().size(), 1);
 }
 
 QTEST_MAIN(TestServices)

@@ -24,6 +24,7 @@
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 #include "modkit/text/unicodestring.h"
+#include "modkit/ui/fontmanager.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -114,6 +115,8 @@ class TestStartWindow : public QObject
     bool m_customIcons = false;
     QByteArray m_chosenLanguage;
     FX_LPARAM m_languageMode = 0;
+    QList<QByteArray> m_languageNames;
+    int m_currentLanguage = 1;
 
     QString folder(int code) const
     {
@@ -210,6 +213,7 @@ private slots:
     void doubleClicksAccept();
     void alwaysShowFixedByUsersFile();
     void languages();
+    void languageChangeRenewsModuleFonts();
     void editionPictures();
     void singleUserWindow();
     void multiUserWithoutProfiles();
@@ -244,24 +248,30 @@ void TestStartWindow::init()
         *reinterpret_cast<int32_t*>(wparam) = 200;
         return 0;
     });
+    m_languageNames = {"English", "Deutsch"};
+    m_currentLanguage = 1;
     m_core->Answer(CORE_GET_COUNT_LANGUAGE, [](void*, FX_WPARAM wparam, FX_LPARAM) {
         reinterpret_cast<coreLanguageList*>(wparam)->count = 2;
         return 0;
     });
-    m_core->Answer(CORE_GET_LIST_LANGUAGE, [](void*, FX_WPARAM wparam, FX_LPARAM) {
+    m_core->Answer(CORE_GET_LIST_LANGUAGE, [this](void*, FX_WPARAM wparam, FX_LPARAM) {
         auto* list = reinterpret_cast<coreLanguageList*>(wparam);
-        const char* const names[] = {"English", "Deutsch"};
         for (int i = 0; i < list->count && i < 2; ++i) {
-            std::strcpy(list->list[i].name, names[i]);
-            for (int c = 0; names[i][c]; ++c)
-                list->list[i].displayName[c] = static_cast<unsigned char>(names[i][c]);
-            list->list[i].current = i == 1 ? 1 : 0;
+            const QByteArray& name = m_languageNames[i];
+            std::strcpy(list->list[i].name, name.constData());
+            for (int c = 0; c < name.size(); ++c)
+                list->list[i].displayName[c] = static_cast<unsigned char>(name[c]);
+            list->list[i].current = i == m_currentLanguage ? 1 : 0;
         }
         return 0;
     });
+    // The core makes the chosen language current.
     m_core->Answer(CORE_SET_LANGUAGE, [this](void*, FX_WPARAM wparam, FX_LPARAM lparam) {
         m_chosenLanguage = QByteArray(reinterpret_cast<const coreLanguageItem*>(wparam)->name);
         m_languageMode = lparam;
+        const int index = m_languageNames.indexOf(m_chosenLanguage);
+        if (index >= 0)
+            m_currentLanguage = index;
         return 0;
     });
     m_core->Answer(CORE_GET_CUSTOM_ICON, [this](void*, FX_WPARAM wparam, FX_LPARAM) {
@@ -411,6 +421,23 @@ void TestStartWindow::languages()
     m_chosenLanguage.clear();
     QMetaObject::invokeMethod(&window, "SelectedLanguage", Q_ARG(int, 2));
     QVERIFY(m_chosenLanguage.isEmpty());
+}
+
+// A language with a font table of its own: the window and the module's
+// table both take its family, so what is built after the window uses it.
+void TestStartWindow::languageChangeRenewsModuleFonts()
+{
+    m_languageNames = {"English", "Chinese (Simplified)"};
+    m_currentLanguage = 0;
+    startModule();
+    QCOMPARE(module.getFont(font::MainWindow), QString("Tahoma"));
+    fxLoadDeskTop window(module, choice(0), fxLoadDeskTop::ONLINE, nullptr);
+    QMetaObject::invokeMethod(&window, "SelectedLanguage", Q_ARG(int, 1));
+    QCOMPARE(m_chosenLanguage, QByteArray("Chinese (Simplified)"));
+    QCOMPARE(child<QCheckBox>(window, "checkBox1")->font().family(), QString("SimSun"));
+    QCOMPARE(module.getFont(font::MainWindow), QString("SimSun"));
+    QMetaObject::invokeMethod(&window, "SelectedLanguage", Q_ARG(int, 0));
+    QCOMPARE(module.getFont(font::MainWindow), QString("Tahoma"));
 }
 
 void TestStartWindow::editionPictures()
@@ -643,6 +670,8 @@ void TestStartWindow::loadDeskTopRoutine()
             QTimer::singleShot(0, &dialog, [&dialog, answer, offlineClicked] {
                 if (offlineClicked)
                     dialog.findChild<QCheckBox*>("offlineBox")->click();
+                // "Don't show window next time".
+                dialog.findChild<QCheckBox*>("checkBox1")->setChecked(true);
                 dialog.findChild<QPushButton*>(answer ? "pushButton4" : "pushButton4_2")->click();
             });
             return dialog.exec();
@@ -655,6 +684,14 @@ void TestStartWindow::loadDeskTopRoutine()
         QCOMPARE(start.mode, 2);
         QCOMPARE(module.services().startData().chosenWorkspaceName(), QString("a.vqd"));
         QVERIFY(QFileInfo(folder(50) + "/mainWindow.vsd").isFile());
+        // The next start reads the choice back from the saved document.
+        CStartUpParameters next(&module);
+        next.setFilePath(module.services().startData().filePath());
+        next.ReadStartUpParameters();
+        QVERIFY(next.hidden());
+        QCOMPARE(next.startMode(), 2);
+        QCOMPARE(next.chosenWorkspaceName(), QString("a.vqd"));
+        QCOMPARE(next.lastWorkspaceName(), start.lastName);
     } else {
         QVERIFY(!QFileInfo(folder(50) + "/mainWindow.vsd").exists());
     }

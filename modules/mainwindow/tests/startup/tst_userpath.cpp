@@ -11,7 +11,10 @@
 #include "modules/mainwindow/startup/userpath.h"
 #include "modules/mainwindow/userfolders.h"
 
+#include "core/app/core.h"
+#include "core/testing/xercesscope.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/xmlrecords.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
@@ -100,6 +103,7 @@ class TestUserPath : public QObject
 {
     Q_OBJECT
 
+    fxtest::XercesScope m_xerces;
     std::unique_ptr<fxtest::TestEnvironment> m_env;
     std::unique_ptr<fxtest::CFakeCore> m_core;
     std::unique_ptr<fxtest::CScriptedDialogs> m_dialogs;
@@ -257,6 +261,13 @@ void TestUserPath::pathEditorChangeMovesFilesAtClose()
                 wanted->slot[i][0] = 0;
         return 0;
     });
+    // The chosen folders are kept through the core's documents.
+    CCore documents;
+    documents.SetPaths(m_env->Path() + "/root", m_env->Home());
+    for (int message = CORE_OPEN_XML; message <= CORE_GET_COUNT_PARAMETERS; ++message)
+        m_core->Answer(message, [&documents, message](void*, FX_WPARAM wparam, FX_LPARAM lparam) {
+            return SendMessageCallback(&documents, message, wparam, lparam);
+        });
     QVERIFY(QDir().mkpath(folder(51)));
     QFile workspace(folder(51) + "/mine.vqd");
     QVERIFY(workspace.open(QIODevice::WriteOnly));
@@ -285,6 +296,9 @@ void TestUserPath::pathEditorChangeMovesFilesAtClose()
     QCOMPARE(copy.readAll(), QByteArray("a workspace"));
     QVERIFY(mw::RestartRequested());
     QCOMPARE(g_starts, 0);
+    QFile kept(folder(152) + "/userDirs.cfg");
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QVERIFY(kept.readAll().contains("Workspaces=\"" + moved.toUtf8() + "\""));
     ReceiveMessage(nullptr, CORE_STOP_MODULE, 0, 0);
 }
 

@@ -2,11 +2,14 @@
 // extensions of each, one copy for shared report folders, the question
 // before a file is replaced (always for a newer one), the whole move undone
 // when any part fails or a folder is unusable, and the restart asked for,
-// not started, with the offline rule on its arguments.
+// not started, with the offline rule on its arguments; the new folders kept
+// where the next start of the core takes them.
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/restart.h"
 #include "modules/mainwindow/userfolders.h"
 
+#include "core/app/core.h"
+#include "core/testing/xercesscope.h"
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/testing/fakecore.h"
@@ -106,7 +109,11 @@ class TestUserFolders : public QObject
 {
     Q_OBJECT
 
+    fxtest::XercesScope m_xerces;
     std::unique_ptr<fxtest::TestEnvironment> m_env;
+    // The core whose documents and folders the module uses, and the next
+    // start's core, which reads what was kept.
+    std::unique_ptr<CCore> m_real;
     std::unique_ptr<fxtest::CFakeCore> m_core;
     CQueueProvider m_dialogs;
     coreUserDirs m_current;
@@ -156,8 +163,17 @@ private slots:
     void init()
     {
         m_env.reset(new fxtest::TestEnvironment());
+        m_real.reset(new CCore());
+        m_real->SetPaths(m_env->Path() + "/root", m_env->Home());
         m_core.reset(new fxtest::CFakeCore());
         m_core->Attach(module);
+        m_core->Answer(CORE_GET_FOLDER_PATH, [this](void*, FX_WPARAM wparam, FX_LPARAM lparam) {
+            return SendMessageCallback(m_real.get(), CORE_GET_FOLDER_PATH, wparam, lparam);
+        });
+        for (int message = CORE_OPEN_XML; message <= CORE_GET_COUNT_PARAMETERS; ++message)
+            m_core->Answer(message, [this, message](void*, FX_WPARAM wparam, FX_LPARAM lparam) {
+                return SendMessageCallback(m_real.get(), message, wparam, lparam);
+            });
         m_dialogs.answers.clear();
         m_dialogs.asked.clear();
         makeOldFolders();
@@ -177,7 +193,28 @@ private slots:
         mw::CancelRestart();
         mw::SetRestartStarter(nullptr);
         m_core.reset();
+        m_real.reset();
         m_env.reset();
+    }
+
+    static QStringList foldersOf(const CCore& core)
+    {
+        coreUserDirs record;
+        core.FillUserDirs(&record);
+        QStringList folders;
+        for (int i = 0; i < 7; ++i)
+            folders << slotText(record, i);
+        return folders;
+    }
+    // The folders a core started anew with the same home would use (this
+    // run's core has stopped by then).
+    QStringList nextStartFolders()
+    {
+        m_real.reset();
+        CCore next;
+        next.SetPaths(m_env->Path() + "/root", m_env->Home());
+        next.ReadUserDirs();
+        return foldersOf(next);
     }
 
     void onlyChangedFoldersCopied_data();
@@ -190,6 +227,8 @@ private slots:
     void restartArguments_data();
     void restartArguments();
     void restartAskedNotStarted();
+    void chosenFoldersKeptForNextStart_data();
+    void chosenFoldersKeptForNextStart();
     void unitCompare_data();
     void unitCompare();
 };
@@ -361,6 +400,40 @@ void TestUserFolders::restartAskedNotStarted()
     QCOMPARE(g_started.first().first, mw::RestartProgram());
     mw::RunPendingRestart();
     QCOMPARE(g_started.size(), 1);
+}
+
+void TestUserFolders::chosenFoldersKeptForNextStart_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<QString>("templates"); // relative to the test folder unless it starts with "relative"
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("copied") << true << "new/3" << true;
+    QTest::newRow("not copied") << false << "new/3" << true;
+    QTest::newRow("unusable folder, not copied") << false << "relative/tpl" << false;
+}
+
+void TestUserFolders::chosenFoldersKeptForNextStart()
+{
+    QFETCH(bool, copy);
+    QFETCH(QString, templates);
+    QFETCH(bool, kept);
+    const QStringList before = foldersOf(*m_real);
+    const QString target = templates.startsWith("relative") ? templates : path(templates);
+    CUserFolderChange change;
+    change.setChange(wantedWith({{0, path("new/0")}, {3, target}}), copy);
+    QCOMPARE(MoveUserFilesAndRestart(module, change, nullptr, 0, m_env->Path()), kept);
+    QCOMPARE(mw::RestartRequested(), kept);
+    QStringList expected = before;
+    if (kept) {
+        expected[0] = path("new/0");
+        expected[3] = path("new/3");
+        QVERIFY(m_dialogs.asked.isEmpty());
+    } else {
+        // The user is told why; the next start keeps the old folders.
+        QCOMPARE(m_dialogs.asked.size(), 1);
+        QVERIFY(m_dialogs.asked.last().contains(change.failure()));
+    }
+    QCOMPARE(nextStartFolders(), expected);
 }
 
 void TestUserFolders::unitCompare_data()

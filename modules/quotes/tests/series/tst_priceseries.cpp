@@ -4,8 +4,16 @@
 // cuts and live updates, and what an applied property page tells the core.
 #include "modules/quotes/listindicator.h"
 #include "modules/quotes/series/dependentindicator.h"
+#include "modules/quotes/series/seriesrows.h"
 #include "modules/quotes/tests/series/fakehost.h"
+#include "modules/quotes/ui/controllen.h"
+#include "modules/quotes/ui/tickdataproperty.h"
 
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPointer>
+#include <QTimeEdit>
 #include <QtTest>
 
 #include <cstring>
@@ -496,6 +504,182 @@ private slots:
                      reinterpret_cast<FX_LPARAM>(&record));
         QCOMPARE(host.countOf(DS_INSERT_SYMBOL_DATA_POST), 1);
         QCOMPARE(host.stored.value(FakeSeriesHost::key(identity())).count(), 2);
+    }
+
+    // ---- the further rows of the module -----------------------------------------
+
+    // A candle field 0..3 and a pen style 1..5 through their lists: the
+    // shown index, and what an applied index stores and reports.
+    void listRows_data()
+    {
+        QTest::addColumn<bool>("pen");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("applied"); // the index the page hands back
+        QTest::addColumn<int>("after");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("field: close chosen") << false << 0 << 0 << 3 << 3 << true;
+        QTest::newRow("field: same") << false << 2 << 2 << 2 << 2 << false;
+        QTest::newRow("field: out of range shows and takes the first") << false << 7 << 0 << 9 << 0 << true;
+        QTest::newRow("pen: dash-dot-dot chosen") << true << 1 << 0 << 4 << 5 << true;
+        QTest::newRow("pen: same") << true << 3 << 2 << 2 << 3 << false;
+        QTest::newRow("pen: style 6 shows as the sixth entry") << true << 6 << 5 << 0 << 1 << true;
+        QTest::newRow("pen: unknown style shows the first") << true << 0 << 0 << 0 << 1 << true;
+        QTest::newRow("pen: index beyond the five changes nothing") << true << 2 << 1 << 5 << 2 << false;
+    }
+    void listRows()
+    {
+        QFETCH(bool, pen);
+        QFETCH(int, stored);
+        QFETCH(int, applied);
+        QFETCH(int, after);
+        QFETCH(bool, reported);
+        CPropertyWork page(nullptr, nullptr, nullptr, nullptr);
+        const int group = page.CreatePropertyGroup("Look");
+        int32_t value = stored;
+        const QStringList names{"1", "2", "3", "4", "5", "6"};
+        std::unique_ptr<COneProperty> row;
+        if (pen)
+            row.reset(new CTypeLineListProperty(&page, 1, group, false, names, &value, "Style", "hint"));
+        else
+            row.reset(new CFieldListProperty(&page, 1, group, false, names.mid(0, 4), &value, "Field", "hint"));
+        QVERIFY(row->item() >= 0);
+        QTEST(page.GetPropertyItem(group, row->item()).toInt(), "shown");
+        QVariant chosen(applied);
+        stateChangeProperty state;
+        row->changeValue(chosen, state);
+        QCOMPARE(int(value), after);
+        QCOMPARE(state.changed, reported);
+    }
+
+    // The candle-count row: the form in the page's widget item, its result
+    // taken on apply (all data is -1), and the row and the form outliving
+    // each other in either order.
+    void candleCountRow()
+    {
+        CPropertyWork page(nullptr, nullptr, nullptr, nullptr);
+        const int group = page.CreatePropertyGroup("Data");
+        QWidget host;
+        host.resize(205, 50);
+        int count = 3000;
+        auto* row = new CEditControlLen(&page, &count, 1, group, "Candles", "hint");
+        auto* value = static_cast<PROPERTY_WIDGET_VALUE*>(page.getPropertyItem(group, row->item())->value);
+        QCOMPARE(value->height, 50);
+        // Without its area in the record the row makes no form.
+        row->inicWidget();
+        QVERIFY(!row->widget());
+        value->window = reinterpret_cast<intptr_t>(&host);
+        value->width = 205;
+        row->inicWidget();
+        QPointer<CMyControlLen> form = row->widget();
+        QVERIFY(form);
+        QCOMPARE(form->parentWidget(), &host);
+        QCOMPARE(form->width(), 201);
+        QCOMPARE(form->comboData->currentText(), QString("3000"));
+        host.show();
+        QVERIFY(!host.grab().isNull());
+        QVERIFY(form->isVisible());
+
+        QVariant none;
+        stateChangeProperty state;
+        row->changeValue(none, state);
+        QVERIFY(!state.changed);
+        form->comboData->setCurrentIndex(form->comboData->findText("15000"));
+        row->changeValue(none, state);
+        QVERIFY(state.changed);
+        QCOMPARE(count, 15000);
+        // All data, as the form holds it once the user has agreed.
+        {
+            const QSignalBlocker quiet(form->checkAllCandle);
+            form->checkAllCandle->setChecked(true);
+        }
+        state = stateChangeProperty();
+        row->changeValue(none, state);
+        QVERIFY(state.changed);
+        QCOMPARE(count, int(CMyControlLen::AllData));
+
+        // The form goes with its host area: the row forgets it.
+        delete form.data();
+        QVERIFY(!row->widget());
+        row->changeValue(none, state);
+        // Built again, it shows all data; the row going takes the form along.
+        row->inicWidget();
+        form = row->widget();
+        QVERIFY(form && form->checkAllCandle->isChecked());
+        delete row;
+        QVERIFY(form.isNull());
+    }
+
+    // The tick-data row: the widget's children, the moment's edits only
+    // for history, and the series' limits as each type sets them.
+    void tickDataRow()
+    {
+        Chain chain(identity('I', 0));
+        chain.makeView();
+        CPropertyWork page(nullptr, nullptr, nullptr, nullptr);
+        const int group = page.CreatePropertyGroup("Ticks");
+        QWidget host;
+        host.resize(215, 75);
+        auto* row = new CTypeTickData(&page, 1, group, chain.view.get(), "Tick data", "hint");
+        auto* value = static_cast<PROPERTY_WIDGET_VALUE*>(page.getPropertyItem(group, row->item())->value);
+        QCOMPARE(value->width, 215);
+        QCOMPARE(value->height, 75);
+        value->window = reinterpret_cast<intptr_t>(&host);
+        row->inicWidget();
+        QPointer<CTickDataProperty> widget = row->widget();
+        QVERIFY(widget);
+        QCOMPARE(widget->size(), QSize(215, 75));
+        QCOMPARE(widget->findChild<QLabel*>("textLabel1")->text(), QString("Data history"));
+        QCOMPARE(widget->findChild<QLabel*>("textLabel2")->text(), QString("Type"));
+        auto* type = widget->findChild<QComboBox*>("comboBox1");
+        QVERIFY(type && !type->isEditable());
+        QCOMPARE(type->count(), 2);
+        QCOMPARE(type->itemText(0), QString("RT data + history"));
+        QCOMPARE(type->itemText(1), QString("Only history"));
+        auto* time = widget->findChild<QTimeEdit*>("dateEdit2");
+        auto* date = widget->findChild<QDateEdit*>("m_lpDateEdit");
+        QVERIFY(time && date);
+        QCOMPARE(time->displayFormat(), QString("hh:mm"));
+        QVERIFY(!time->isEnabled() && !date->isEnabled());
+        host.show();
+        QVERIFY(!host.grab().isNull());
+
+        // History only around 3 March 2010, 12:30.
+        type->setCurrentIndex(1);
+        emit type->activated(1);
+        QVERIFY(time->isEnabled() && date->isEnabled());
+        time->setTime(QTime(12, 30));
+        date->setDate(QDate(2010, 3, 3));
+        const int32_t moment = int32_t(QDateTime(QDate(2010, 3, 3), QTime(12, 30), Qt::UTC).toSecsSinceEpoch());
+        QVariant none;
+        stateChangeProperty state;
+        const size_t before = chain.host.sent.size();
+        row->changeValue(none, state);
+        QVERIFY(!state.changed);
+        coreLimitTimeForData limits;
+        chain.view->getLimitDate(&limits);
+        QCOMPARE(limits.kind, 4);
+        QCOMPARE(limits.flag, 0);
+        QCOMPARE(limits.first, moment - 3600);
+        QCOMPARE(limits.second, moment + 3600);
+        QCOMPARE(int(chain.host.messagesFrom(before, {CORE_CHANGE_LIMIT_DATE}).size()), 1);
+
+        // Real-time data again.
+        type->setCurrentIndex(0);
+        emit type->activated(0);
+        QVERIFY(!time->isEnabled());
+        row->changeValue(none, state);
+        chain.view->getLimitDate(&limits);
+        QCOMPARE(limits.kind, 1);
+        QCOMPARE(limits.flag, 1);
+
+        delete widget.data();
+        QVERIFY(!row->widget());
+        row->changeValue(none, state);
+        row->inicWidget();
+        widget = row->widget();
+        delete row;
+        QVERIFY(widget.isNull());
     }
 
     void undoForAnUnknownOwnerDropsTheStep()
