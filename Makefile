@@ -74,8 +74,13 @@ bench: deps
 # input unchecked); the sanitizer's allocation cap does that now. libFuzzer's
 # default (entropic) scheduling stays: it costs most while a stored corpus is
 # read back, and it is what steers the inputs towards rarely reached code.
+# FUZZ_LEAKS=1 looks for leaks after all, input by input and at the exit
+# (`make fuzz FUZZ_LEAKS=1`); the suppressions of scripts/lsan.supp apply
+# then, so that the font cache kept by the targets that build windows is not
+# taken for a leak of ours.
 FUZZ_SECONDS ?= 20
 FUZZ_RUNS ?=
+FUZZ_LEAKS ?= 0
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(call GEN,build-fuzz) -DCMAKE_BUILD_TYPE=Debug \
 	      -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
@@ -85,8 +90,9 @@ fuzz: deps
 	      mkdir -p corpus/$$t findings/$$t && \
 	      echo "== $$t" && \
 	      dict=$$( [ -f ../fuzz/dict/$$t.dict ] && echo -dict=../fuzz/dict/$$t.dict ); \
-	      QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:max_allocation_size_mb=2048 \
-	        ./$$f -max_total_time=$(FUZZ_SECONDS) $(if $(FUZZ_RUNS),-runs=$(FUZZ_RUNS)) $$dict -detect_leaks=0 \
+	      QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=$(FUZZ_LEAKS):max_allocation_size_mb=2048 \
+	        LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	        ./$$f -max_total_time=$(FUZZ_SECONDS) $(if $(FUZZ_RUNS),-runs=$(FUZZ_RUNS)) $$dict -detect_leaks=$(FUZZ_LEAKS) \
 	        -print_final_stats=1 -artifact_prefix=findings/$$t/ corpus/$$t ../fuzz/corpus/$$t || exit 1; \
 	done
 

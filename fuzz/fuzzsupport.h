@@ -56,6 +56,28 @@ inline void writeFile(const QString& path, const QByteArray& bytes)
         std::abort();
 }
 
+// The folder FUZZ_WRITE_SEEDS names, or empty. Targets whose seeds are made by
+// the program's own writers write them there and end, before any input:
+//   FUZZ_WRITE_SEEDS=$PWD/../fuzz/corpus/<target> ./fuzzers/<target>
+inline QString seedFolder()
+{
+    return qEnvironmentVariable("FUZZ_WRITE_SEEDS");
+}
+
+inline void writeSeed(const char* name, const QByteArray& bytes)
+{
+    QDir().mkpath(seedFolder());
+    writeFile(seedFolder() + '/' + QString::fromLatin1(name), bytes);
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        std::abort();
+    return file.readAll();
+}
+
 // A property the parser must keep; a failure is reported like a crash.
 #define FUZZ_REQUIRE(condition)                                                                   \
     do {                                                                                          \
