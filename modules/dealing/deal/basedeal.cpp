@@ -933,6 +933,17 @@ void BaseDeal::ShowConnectionLost()
     dealing::runModal(form);
 }
 
+bool BaseDeal::refuseUntoldAmount()
+{
+    // Finishes the typing first: the box settles the amount on leaving it.
+    m_amount->clearFocus();
+    if (!m_amount->hasUntoldChange())
+        return false;
+    CMyFormMessage form(m_session, FMS_NOTICE, 0, m_amount->takeUntoldChange(), QString(), this);
+    dealing::runModal(form);
+    return true;
+}
+
 // ---- layout
 
 void BaseDeal::ShowHideLabelPosition()

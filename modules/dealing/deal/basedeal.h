@@ -205,6 +205,10 @@ protected:
     // The connection was lost while a deal was under way: idle, and the form
     // that tells the trader to check the trading report.
     void ShowConnectionLost();
+    // The amount box put another amount than the one typed and the trader
+    // has not been told: he is told now, and the press that asked to deal
+    // is refused (the next one deals the amount he then sees).
+    bool refuseUntoldAmount();
     // The session's live position in the instrument; null when none.
     const CPositionNlf* livePosition(const CInstrument* instrument) const;
     // The instrument of the deal data, as the session lists it.

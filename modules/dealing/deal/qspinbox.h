@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QSpinBox>
+#include <QString>
 
 // value less its remainder by step, the remainder taking value's sign: the
 // multiple of step next to value on the side of zero. step must not be 0.
@@ -16,7 +17,8 @@ class CQspinbox : public QSpinBox
 public:
     explicit CQspinbox(QWidget* parent = nullptr);
 
-    // Clamped to the range and rounded to the step; ignored while the user types.
+    // Clamped to the range and rounded to the step; ignored while the user
+    // types. Forgets a change of the trader's amount not yet told.
     void setData(int value);
     // A value other than 0 and a multiple of the step.
     bool IsValueValid() const;
@@ -25,6 +27,20 @@ public:
     bool isEdited() const { return m_edited; }
     // Ends the trader's typing, so that the next setData takes effect.
     void clearTyping() { m_edited = false; }
+
+    // The amount in the box as typed, read as the box's locale writes it
+    // ("10,000" with its group separator) or in the C form; ok is false when
+    // the text holds no whole number.
+    int typedAmount(bool* ok) const;
+
+    // Why the box (or the page that owns it) put another amount in it than
+    // the one the trader typed.
+    enum ChangeReason { BelowMinimum, AboveMaximum, OffStep, ToFreeLimit };
+    // Keeps a change of the trader's amount until he has been told of it.
+    void noteChange(int typed, int result, ChangeReason why);
+    bool hasUntoldChange() const { return m_untold; }
+    // The sentence that tells the trader; the change counts as told then.
+    QString takeUntoldChange();
 
 signals:
     void changeSpinText(int value);
@@ -42,4 +58,8 @@ private:
     int m_currentValue = 0;
     bool m_edited = false;
     int m_typedValue = 0;
+    bool m_untold = false;
+    int m_untoldTyped = 0;
+    int m_untoldResult = 0;
+    ChangeReason m_untoldWhy = BelowMinimum;
 };

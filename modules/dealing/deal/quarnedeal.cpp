@@ -143,6 +143,8 @@ void CMyQuarneDeal::StartOperation()
 
 void CMyQuarneDeal::GetPrice()
 {
+    if (refuseUntoldAmount())
+        return;
     CInstrument* instrument = GetWorkIntsrument();
     m_dealData.SetInstr(instrument);
     if (!instrument || !m_session)

@@ -288,6 +288,8 @@ void CMyQuarneDealInst::GetLimitDataInst(idsLimit& takeProfit, idsLimit& stopLos
 // wait for or cancel.
 void CMyQuarneDealInst::GetPrice()
 {
+    if (refuseUntoldAmount())
+        return;
     CInstrument* instrument = GetWorkIntsrument();
     m_dealData.SetInstr(instrument);
     if (!m_session || !m_dealData.StartDeal(m_session->GetNextProcessId()))

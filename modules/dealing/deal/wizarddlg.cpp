@@ -5,6 +5,7 @@
 #include "modules/dealing/deal/confirmpagekit.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
+#include "modules/dealing/deal/qspinbox.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/model/instrument.h"
@@ -314,6 +315,11 @@ bool CMyWizardDlg::dealRunning() const
     return m_stepFive && m_stepFive->dealState() != 0;
 }
 
+void CMyWizardDlg::setDealBusy(bool busy)
+{
+    m_entry.state = busy ? CStateNoModalWidget::Busy : CStateNoModalWidget::Free;
+}
+
 void CMyWizardDlg::NextWidget()
 {
     try {
@@ -322,6 +328,8 @@ void CMyWizardDlg::NextWidget()
             m_stepFive->StartOperation();
             return;
         }
+        if (page == AmountPage && amountChangeUntold())
+            return;
         m_stack->setCurrentIndex(page + 1);
         testEnabledButton();
         setStepCaption();
@@ -330,6 +338,20 @@ void CMyWizardDlg::NextWidget()
     } catch (...) {
         logThrow("NextWidget");
     }
+}
+
+// The amount page never hands on an amount the trader did not type without
+// telling him: the press that would leave it says what was changed instead.
+bool CMyWizardDlg::amountChangeUntold()
+{
+    CQspinbox* box = m_stepTwo->amountBox();
+    // Leaving the box settles what was typed in it.
+    box->clearFocus();
+    if (!box->hasUntoldChange())
+        return false;
+    CMyFormMessage form(m_session, FMS_NOTICE, 0, box->takeUntoldChange(), QString(), this);
+    dealing::runModal(form);
+    return true;
 }
 
 void CMyWizardDlg::BackWidget()
@@ -360,12 +382,13 @@ void CMyWizardDlg::MyChangePosition(const CChangePosNlf& change)
         if (!m_session || m_session->marketRanges().dealType != 0)
             return;
         // Only the change of the last page's own deal ends the wizard; a
-        // change of another position, or one while no deal runs, leaves the
-        // trader where he is.
+        // change of another position, one while no deal runs, or one the page
+        // does not take for its deal's answer (the same pair changed from
+        // elsewhere) leaves the trader where he is, the deal still waiting.
         if (!dealRunning() || !m_params.instrument || change.instrumentId != m_params.instrument->id())
             return;
-        m_stepFive->ChangePosition(change);
-        accept();
+        if (m_stepFive->ChangePosition(change))
+            accept();
     } catch (...) {
         logThrow("MyChangePosition");
     }

@@ -40,7 +40,7 @@ class CMyWizardDlg : public QDialog, public ILimitOwner
 {
     Q_OBJECT
 public:
-    enum { PageCount = 5, LastPage = 4 };
+    enum { PageCount = 5, AmountPage = 1, LastPage = 4 };
 
     // mode 0 request-quote, 1 instant execution (which needs the client).
     CMyWizardDlg(int mode, CIdsObject* session, ExInstantClient* client, QWidget* parent);
@@ -72,6 +72,11 @@ public:
     void WriteSerializeData(CXMLWorkData* node);
 
     const CStateNoModalWidget& registryEntry() const { return m_entry; }
+    // The last page marks the frame busy when its deal starts, and free when
+    // the deal's answer can no longer come.
+    void setDealBusy(bool busy);
+    // The last page's deal is under way: the frame holds on to it.
+    bool dealRunning() const;
     const WizardParams& params() const { return m_params; }
     // The amount the last deposit preparation started page two with.
     int startAmount() const { return m_startAmount; }
@@ -98,7 +103,7 @@ private:
     void initWidget(int mode);
     // The most the account may trade in the wizard's pair and direction.
     int64_t freeAmount() const;
-    bool dealRunning() const;
+    bool amountChangeUntold();
 
     CIdsObject* m_session;
     LabelAction* m_back = nullptr;

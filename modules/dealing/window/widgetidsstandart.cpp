@@ -18,6 +18,7 @@
 #include "modules/dealing/gamemode/gameobject.h"
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/modalseam.h"
+#include "modules/dealing/model/instrument.h"
 #include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
@@ -369,12 +370,12 @@ bool CWidgetIdsStandart::ShowPositionDialog(const CPositionNlf* position, const 
         }
         instrument = free;
     }
-    if (!PrepareToShowDialog())
-        return false;
     const bool concerned =
         (position && livePositionOn(position->instrumentId)) || (instrument && livePositionOn(instrument->id()));
     if (!concerned && !dealButtonOpensDealDialog())
         return ShowWizardDialog(instrument);
+    if (!wizardGivesWay() || !PrepareToShowDialog())
+        return false;
     m_dealDlg->SetPositionData(position, instrument);
     m_dealDlg->ShowDialog();
     return true;
@@ -400,12 +401,57 @@ bool CWidgetIdsStandart::ShowCloseDialog(const CPositionNlf* position)
     return true;
 }
 
+// The order wizard already open: it stays as it is for a request that asks
+// for no pair or for its own; for another pair it gives way (or refuses, and
+// says so), so that it never shows a pair other than the one asked for.
+bool CWidgetIdsStandart::wizardGivesWay()
+{
+    if (!m_wizardDlg || !m_wizardDlg->isVisible())
+        return true;
+    if (m_wizardDlg->dealRunning() || !dealing::runningModals().isEmpty()) {
+        m_wizardDlg->raise();
+        m_wizardDlg->activateWindow();
+        CMyFormMessage form(m_session.get(), FMS_NOTICE, 0,
+                            dealing::Text("EXW006", "The order wizard is still processing a deal. Wait for its "
+                                                    "result before you start another trade."),
+                            QString(), nullptr);
+        dealing::runModal(form);
+        return false;
+    }
+    // Idle, it is closed as the trader's Escape would; its entry is free then.
+    m_wizardDlg->reject();
+    return true;
+}
+
 bool CWidgetIdsStandart::ShowWizardDialog(const CInstrument* instrument)
 {
     ensureDialogSet();
-    if (!m_wizardDlg || !PrepareToShowDialog())
+    if (!m_wizardDlg)
+        return false;
+    if (m_wizardDlg->isVisible()) {
+        if (!instrument || instrument == m_wizardDlg->params().instrument) {
+            m_wizardDlg->raise();
+            m_wizardDlg->activateWindow();
+            return true;
+        }
+        if (!wizardGivesWay())
+            return false;
+    }
+    if (!PrepareToShowDialog())
         return false;
     m_wizardDlg->SetPositionData(instrument);
+    if (instrument && m_wizardDlg->params().instrument != instrument) {
+        // The first page offers no new trade on that pair (one is held on
+        // it): the wizard would open on another.
+        QString first, second;
+        instrument->GetFullTwoName(first, second);
+        CMyFormMessage form(m_session.get(), FMS_ERROR, 0,
+                            dealing::Text("EXW007", "The order wizard cannot open a new trade on %1.")
+                                .arg(first + QLatin1Char('/') + second),
+                            QString(), nullptr);
+        dealing::runModal(form);
+        return false;
+    }
     m_wizardDlg->ShowDialog();
     return true;
 }

@@ -150,6 +150,9 @@ public:
     void RegisterNoModalWidget(const CStateNoModalWidget* entry) { m_noModal.append(entry); }
     // The registry rule: false when a dialog waits, so that none may open.
     bool PrepareToShowDialog();
+    // An open order wizard closes for a new request, unless its deal runs:
+    // then the request is refused with a word to the trader.
+    bool wizardGivesWay();
     // The dialogs keep their places under "PLACEMENT_WIDGET" of the parent
     // node while the trader wants window places kept.
     void SavePlacement(CXMLWorkData* parent);

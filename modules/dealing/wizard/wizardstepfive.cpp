@@ -3,12 +3,14 @@
 #include "modules/dealing/connection/connectsession.h"
 #include "modules/dealing/deal/accounttexts.h"
 #include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/waitelement.h"
 #include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/dealingtimings.h"
+#include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
@@ -92,6 +94,10 @@ WizardStepFive::WizardStepFive(WizardParams& params, CMyWizardDlg* frame, CIdsOb
     m_note->setGeometry(20, 282, 495, 22);
     m_note->setWordWrap(true);
     m_note->setFont(dealing::FormFont(font::DealingDialogs, 8));
+    // In red, as the deal dialogs say the same.
+    QPalette noteColours = m_note->palette();
+    noteColours.setColor(QPalette::WindowText, Qt::red);
+    m_note->setPalette(noteColours);
     m_note->hide();
     m_wait = new CWaitElement(this, m_waitLabel, dealingTimings().waitAnimationMs);
     m_delayTimer = new QTimer(this);
@@ -197,6 +203,8 @@ void WizardStepFive::SetStateDeal(int state)
         return;
     }
     // The other dealing dialogs of the window hold still while the deal runs.
+    if (wasIdle && state != Idle && m_frame)
+        m_frame->setDealBusy(true);
     if (!m_session)
         return;
     if (wasIdle && state != Idle)
@@ -253,15 +261,50 @@ void WizardStepFive::ReInitDeal()
     try {
         if (m_dealState == Waiting)
             dealerReconnected();
+        else if (m_dealState == Processing)
+            answerLost();
     } catch (...) {
         logThrow("ReInitDeal");
     }
+}
+
+// A new dealer login: the confirmation went out on the connection before it,
+// and its answer will not come on this one. Waiting on would hold the wizard,
+// and every other dealing dialog with it, until the session ends.
+void WizardStepFive::answerLost()
+{
+    SetStateDeal(Idle);
+    m_confirmSent = 0;
+    if (m_frame)
+        m_frame->setDealBusy(false);
+    CMyFormMessage form(m_session, FMS_ERROR, 400,
+                        dealing::Text("EX0392",
+                                      "While processing the transaction the connection with the server was lost. "
+                                      "Check the result of this transaction in the trading report."),
+                        QString(), this);
+    dealing::runModal(form);
+}
+
+void WizardStepFive::showAnswerAwaited()
+{
+    showNote(dealing::Text("EX0392W", "The connection with the server was lost or the trade was asked to be "
+                                      "cancelled while it was processed. Waiting for the dealer's answer."));
+}
+
+void WizardStepFive::showNote(const QString& text)
+{
+    m_note->setText(text);
+    m_note->raise();
+    m_note->show();
 }
 
 void WizardStepFive::showWidget()
 {
     ShowCommonResultLabel();
     ShowLabelFinalOperation();
+    // What an earlier press was told holds no more.
+    if (m_dealState == Idle)
+        m_note->hide();
     if (!m_session)
         return;
     m_shown.push_back(connect(&m_session->connection(), &CConnectSession::DataDisconnect, this,

@@ -37,7 +37,8 @@ public:
     bool IsNextButtonEnabled() const override { return m_dealState == Idle; }
 
     virtual void TestEnableNextBtn() {}
-    virtual void ChangePosition(const CChangePosNlf&) {}
+    // True when the change answers this page's deal (the frame then closes).
+    virtual bool ChangePosition(const CChangePosNlf&) { return false; }
     virtual void CancelOperation() = 0;
 
     void ShowLabelFinalOperation();
@@ -75,6 +76,13 @@ protected:
     virtual void GetPrice() = 0;
     // The dealer connection came back while the deal waits.
     virtual void dealerReconnected() { GetPrice(); }
+    // The deal went out, and its answer can no longer come: idle, the frame
+    // free, and the trader sent to the trading report.
+    void answerLost();
+    // The deal went out and its fate is open: the page keeps waiting and says why.
+    void showAnswerAwaited();
+    // A line on the page that says why a press did nothing.
+    void showNote(const QString& text);
     void StartDelay();
     void StopDelay();
     void showEvent(QShowEvent* event) override;

@@ -115,8 +115,12 @@ void WizardStepFiveInstant::GetPrice()
         dealproto::LogMessage(QStringLiteral("Deal not sent, the instant controller is busy, in "
                                              "<WizardStepFiveInstant::GetPrice>"),
                               0);
+        // A press that does nothing visible is pressed again and again.
+        showNote(dealing::Text("EXW001", "A deal is still being processed. Wait for its result before you "
+                                         "start another one."));
         return;
     }
+    m_note->hide();
     SetStateDeal(Waiting);
 }
 

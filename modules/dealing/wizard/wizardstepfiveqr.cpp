@@ -159,10 +159,7 @@ void WizardStepFiveQR::CancelOperation()
         if (m_dealState == Processing) {
             // The deal went out: the cancel is only a request, the deal may
             // still execute, and only the dealer's answer ends the wait.
-            m_note->setText(dealing::Text("EX0392W",
-                                          "The connection with the server was lost or the trade was asked to be "
-                                          "cancelled while it was processed. Waiting for the dealer's answer."));
-            m_note->show();
+            showAnswerAwaited();
             if (m_frame)
                 m_frame->setPrevEnabled(false);
             return;
@@ -180,20 +177,22 @@ bool WizardStepFiveQR::IsMyPacket(const CChangePosNlf& change)
     return change.instantMarker == 1;
 }
 
-void WizardStepFiveQR::ChangePosition(const CChangePosNlf& change)
+bool WizardStepFiveQR::ChangePosition(const CChangePosNlf& change)
 {
+    bool taken = false;
     try {
         if (!IsMyPacket(change))
-            return;
+            return false;
+        taken = true;
         const CurrentConfOperation kind = m_confirmSent ? 1 : 0;
         const CChangePosNlf copy = change;
         SetStateDeal(Idle);
         m_confirmSent = 0;
         if (!m_session)
-            return;
+            return true;
         const CInstrument* instrument = m_session->Instruments()->getInstrumentForId(copy.instrumentId);
         if (!instrument)
-            return;
+            return true;
         QString first, second;
         instrument->GetFullTwoName(first, second);
         dealing::AttShowPageFromMain(first + QLatin1Char('/') + second);
@@ -210,6 +209,7 @@ void WizardStepFiveQR::ChangePosition(const CChangePosNlf& change)
     } catch (...) {
         logThrow("ChangePosition");
     }
+    return taken;
 }
 
 void WizardStepFiveQR::showExpired()
@@ -252,15 +252,11 @@ void WizardStepFiveQR::MyPositionReject(int nCode, const QString& qsErrStr, int 
 void WizardStepFiveQR::DisconnectDlS()
 {
     try {
-        if (m_dealState != Processing)
-            return;
-        SetStateDeal(Idle);
-        CMyFormMessage form(m_session, FMS_ERROR, 400,
-                            dealing::Text("EX0392",
-                                          "While processing the transaction the connection with the server was lost. "
-                                          "Check the result of this transaction in the trading report."),
-                            QString(), this);
-        dealing::runModal(form);
+        // The confirmation went out on the dealer connection, which stands:
+        // the deal may still execute and its answer still come. Idle now, the
+        // same deal could be placed a second time.
+        if (m_dealState == Processing)
+            showAnswerAwaited();
     } catch (...) {
         logThrow("DisconnectDlS");
     }

@@ -16,7 +16,7 @@ public:
     WizardStepFiveQR(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent);
     ~WizardStepFiveQR() override;
 
-    void ChangePosition(const CChangePosNlf& change) override;
+    bool ChangePosition(const CChangePosNlf& change) override;
     void CancelOperation() override;
     // The dealer's change belongs to a request of this kind of page.
     static bool IsMyPacket(const CChangePosNlf& change);

@@ -48,16 +48,22 @@ QString hostDescription(const QString& symbol)
     IDealingHost* host = dealing::Host();
     return host ? host->ReadDescSymbol(symbol) : QString();
 }
+
+// The item of that currency code; -1 when the box has none.
+int indexOfCode(const QComboBox* box, const QString& code)
+{
+    if (!box)
+        return -1;
+    for (int i = 0; i < box->count(); ++i)
+        if (codeOf(box->itemText(i)) == code)
+            return i;
+    return -1;
+}
 } // namespace
 
 bool isExistNameInComboSource(const QComboBox* box, const QString& code)
 {
-    if (!box || box->count() == 0)
-        return false;
-    for (int i = 0; i < box->count(); ++i)
-        if (codeOf(box->itemText(i)) == code)
-            return true;
-    return false;
+    return indexOfCode(box, code) >= 0;
 }
 
 WizardStepOne::WizardStepOne(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent)
@@ -313,17 +319,15 @@ void WizardStepOne::SetPositionData(const CInstrument* instrument)
     createListInstrSource();
     if (m_source->count() > 0) {
         QString first, second;
+        // By the currency code alone: an item's description comes from
+        // whichever instrument listed the currency first.
         if (instrument) {
             instrument->GetFullTwoName(first, second);
-            m_source->setCurrentIndex(
-                m_source->findText(first + QStringLiteral(" (") + hostDescription(first) + QLatin1Char(')'),
-                                   Qt::MatchExactly | Qt::MatchCaseSensitive));
+            m_source->setCurrentIndex(indexOfCode(m_source, first));
         }
         createListInstrDestion(m_source->itemText(m_source->currentIndex() >= 0 ? m_source->currentIndex() : 0));
         if (instrument)
-            m_destination->setCurrentIndex(
-                m_destination->findText(second + QStringLiteral(" (") + hostDescription(second) + QLatin1Char(')'),
-                                        Qt::MatchExactly | Qt::MatchCaseSensitive));
+            m_destination->setCurrentIndex(indexOfCode(m_destination, second));
     }
     createOperationData();
     ShowPicture();

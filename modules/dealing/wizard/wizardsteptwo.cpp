@@ -20,6 +20,9 @@
 #include <QLabel>
 #include <QShowEvent>
 
+#include <algorithm>
+#include <limits>
+
 namespace gui {
 namespace {
 void logThrow(const char* where)
@@ -143,12 +146,32 @@ void WizardStepTwo::ChangeData(int value, bool moveSlider, bool resetLimits)
     ShowPicture();
 }
 
+// The most the slider and the box may hold: the account's maximum, or the
+// free maximum down to the step; -1 when that falls below the least amount
+// the account (or the box) takes, which is as good as no free deposit.
+int64_t WizardStepTwo::upperLimit(int64_t free) const
+{
+    const CUserInfoEx& info = m_session->userInfo();
+    if (free < info.minimumAmount)
+        return -1;
+    int64_t upper;
+    if (free > info.maximumAmount)
+        upper = info.maximumAmount;
+    else if (info.amountStep > 0)
+        upper = free - free % info.amountStep;
+    else
+        upper = free; // no step to round to
+    upper = std::min<int64_t>(upper, std::numeric_limits<int>::max());
+    const int64_t lowest = std::max<int64_t>(info.minimumAmount, m_amount->minimum());
+    return upper < lowest ? -1 : upper;
+}
+
 void WizardStepTwo::ShowFreeMarginLabel()
 {
     if (!m_session || !m_params.instrument)
         return;
     bool ok = false;
-    int typed = m_amount->text().toInt(&ok, 10);
+    int typed = m_amount->typedAmount(&ok);
     if (!ok)
         typed = 0;
     const int64_t free = freeMaximum();
@@ -156,27 +179,27 @@ void WizardStepTwo::ShowFreeMarginLabel()
     m_params.instrument->GetFullTwoName(first, second);
     m_currency->setText(first);
     const CUserInfoEx& info = m_session->userInfo();
-    if (free >= info.minimumAmount) {
-        m_warning->hide();
-        int64_t upper;
-        if (free > info.maximumAmount)
-            upper = info.maximumAmount;
-        else if (info.amountStep > 0)
-            upper = free - free % info.amountStep;
-        else
-            upper = free; // no step to round to
-        m_slider->setMinMaxValue(info.minimumAmount, upper, info.amountStep);
-        if (m_frame)
-            m_frame->setNextEnabled(IsNextButtonEnabled());
-        if (upper < typed) {
-            m_amount->clearTyping();
-            m_amount->setData(int(upper));
-            ChangeMoney(int(upper));
-        }
-    } else {
+    const int64_t upper = upperLimit(free);
+    if (upper < 0) {
         m_warning->show();
         if (m_frame)
             m_frame->setNextEnabled(false);
+        return;
+    }
+    m_warning->hide();
+    m_slider->setMinMaxValue(info.minimumAmount, upper, info.amountStep);
+    if (m_frame)
+        m_frame->setNextEnabled(IsNextButtonEnabled());
+    if (upper < typed) {
+        m_amount->clearTyping();
+        m_amount->setData(int(upper));
+        // The box holds at most the limit now, and the amount it shows is
+        // taken once: the next look finds nothing above the limit.
+        const int shown = m_amount->value();
+        if (shown < typed) {
+            m_amount->noteChange(typed, shown, CQspinbox::ToFreeLimit);
+            ChangeMoney(shown);
+        }
     }
 }
 
@@ -187,7 +210,7 @@ bool WizardStepTwo::IsNextButtonEnabled() const
     const int64_t free = freeMaximum();
     if (m_params.amount <= 999)
         return false;
-    return free >= m_session->userInfo().minimumAmount;
+    return upperLimit(free) >= 0;
 }
 
 void WizardStepTwo::UserInfoChanged()

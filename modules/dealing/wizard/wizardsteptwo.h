@@ -51,6 +51,7 @@ protected:
 
 private:
     int64_t freeMaximum() const;
+    int64_t upperLimit(int64_t free) const;
 
     WizardUppComponent* m_header = nullptr;
     QLabel* m_currency = nullptr;

@@ -9,8 +9,10 @@
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/waitelement.h"
 #include "modules/dealing/protocol/bytes.h"
+#include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/dealdialogs/dealdialogfixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -494,6 +496,55 @@ private slots:
         // Only the marker of settled() went out.
         QCOMPARE(fx.bodiesOf(146).size(), before + 1);
         QCOMPARE(dialog.dealState(), int(DS_IDLE));
+    }
+
+    // An amount the box changed (0 typed: the least amount) is never asked
+    // for unseen: the press, by mouse or by Enter, tells the trader what was
+    // changed and asks for nothing; the next press asks for what he now sees.
+    void changedAmountIsToldBeforeTheRequest_data()
+    {
+        QTest::addColumn<bool>("mouse");
+        QTest::newRow("mouse") << true;
+        QTest::newRow("Enter") << false;
+    }
+    void changedAmountIsToldBeforeTheRequest()
+    {
+        QFETCH(bool, mouse);
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        CNestedModalRunner runner;
+        QStringList texts;
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [&texts] {
+            if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+                texts << form->text();
+        };
+        runner.setScript(script);
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        CQspinbox* box = dialog.amountBox();
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("0"));
+        QVERIFY(dialog.mainButton()->isEnabled());
+        const int requests = fx.bodiesOf(146).size();
+        if (mouse)
+            QTest::mouseClick(dialog.mainButton(), Qt::LeftButton);
+        else
+            QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(runner.timedOut, 0);
+        QCOMPARE(texts, QStringList{QStringLiteral("The trade size 0 is below the smallest allowed, 1,000: it was set "
+                                                   "to 1,000.")});
+        QCOMPARE(box->value(), 1000);
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QVERIFY(settled());
+        QCOMPARE(fx.bodiesOf(146).size(), requests + 1); // settled()'s own marker
+        QVERIFY(press(dialog, 146));
+        QCOMPARE(f32At(fx.bodiesOf(146).last(), 1), 0.1f);
+        QCOMPARE(runner.shown.size(), 1);
     }
 
     // The data connection drops while the deal is processed: the deal may

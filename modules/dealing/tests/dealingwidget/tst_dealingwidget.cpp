@@ -14,10 +14,17 @@
 #include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/deal/switchparam.h"
 #include "modules/dealing/modalseam.h"
+#include "modules/dealing/model/instrument.h"
 #include "modules/dealing/session/idsevents.h"
+#include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
 #include "modules/dealing/widgets/statenomodalwidget.h"
+#include "modules/dealing/wizard/labelaction.h"
+#include "modules/dealing/wizard/wizardstepfive.h"
+#include "modules/dealing/wizard/wizardstepone.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -412,6 +419,94 @@ private slots:
         QVERIFY(!deal->isVisible());
         QVERIFY(s.widget->limitDialog()->isVisible());
         s.widget->limitDialog()->hide();
+    }
+
+    // "Deal" in the quote table reaches the plug-in as the session's
+    // position request with the pair's name (what the plug-in's message
+    // hands on); in wizard mode it opens the order wizard on that pair, also
+    // while the wizard is open already. While the wizard's own deal runs it
+    // refuses, and says so; a pair it cannot offer is refused in words too.
+    void dealRequestsReachTheWizard()
+    {
+        CWidgetSession s;
+        QVERIFY(s.logIn(0));
+        s.session()->userInfo().balance = 1000000.0;
+        CNestedModalRunner runner;
+        QStringList texts;
+        auto readForm = [&texts] {
+            if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+                texts << form->text();
+        };
+        const CListInstrument* list = s.session()->Instruments();
+        const CInstrument* eur = list->getInstrumentForId(1);
+        const CInstrument* chf = list->getInstrumentForId(0);
+        const CInstrument* eurjpy = list->getInstrumentForId(4);
+        CMyWizardDlg* wizard = s.widget->wizardDialog();
+        auto request = [&s](const char* name, int operation) {
+            fxdChangePos record;
+            std::memset(&record, 0, sizeof(record));
+            record.session = s.session();
+            record.operation = operation;
+            std::strcpy(record.instrument, name);
+            const int before = s.widget->postedEvents().count(events::Position);
+            QCOMPARE(operation == 3 ? s.session()->SetPositionWizard(&record) : s.session()->SetPosition(&record), 0);
+            QTRY_COMPARE(s.widget->postedEvents().count(events::Position), before + 1);
+        };
+        auto sentence = [wizard] { return wizard->stepOne()->sentenceLabel()->text(); };
+
+        // The main window's "use wizard" opens it on no pair in particular.
+        request("", 3);
+        QVERIFY(wizard->isVisible());
+        QCOMPARE(wizard->params().instrument, eur);
+        // Deal on EUR/JPY while it is open: the wizard shows EUR/JPY.
+        request("EURJPY", 0);
+        QVERIFY(wizard->isVisible());
+        QCOMPARE(wizard->params().instrument, eurjpy);
+        QCOMPARE(wizard->currentPage(), 0);
+        QCOMPARE(sentence(), QStringLiteral("Buy EUR vs. JPY"));
+        // The same pair again keeps the trader where he is.
+        QTest::mouseClick(wizard->GetNext(), Qt::LeftButton);
+        request("EURJPY", 0);
+        QCOMPARE(wizard->currentPage(), 1);
+        request("CHF", 0);
+        QCOMPARE(wizard->params().instrument, chf);
+        QCOMPARE(wizard->currentPage(), 0);
+        QCOMPARE(sentence(), QStringLiteral("Buy USD vs. CHF"));
+        QCOMPARE(runner.shown, QStringList());
+
+        // Its deal under way: another pair is refused with a word, and the
+        // wizard goes on with its own.
+        while (wizard->currentPage() < CMyWizardDlg::LastPage)
+            QTest::mouseClick(wizard->GetNext(), Qt::LeftButton);
+        wizard->stepFive()->StartOperation();
+        QTRY_COMPARE(s.bodiesOf(146).size(), 1);
+        QCOMPARE(wizard->stepFive()->dealState(), 1);
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = readForm;
+        runner.setScript(script);
+        request("EUR", 0);
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(texts, QStringList{QStringLiteral("The order wizard is still processing a deal. Wait for its "
+                                                   "result before you start another trade.")});
+        QVERIFY(wizard->isVisible());
+        QCOMPARE(wizard->params().instrument, chf);
+        QCOMPARE(wizard->stepFive()->dealState(), 1);
+        QCOMPARE(wizard->currentPage(), int(CMyWizardDlg::LastPage));
+        QCOMPARE(runner.timedOut, 0);
+
+        // A pair held already has no new trade in the wizard: refused too,
+        // never shown on another pair.
+        QTest::mouseClick(wizard->GetBack(), Qt::LeftButton);
+        QTRY_COMPARE(wizard->stepFive()->dealState(), 0);
+        wizard->reject();
+        s.dealer->Send(RoleData, 209, Positions209({{1, 1.0}}));
+        QTRY_VERIFY(!s.session()->getDataPos().live().empty());
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        runner.setScript(script);
+        QVERIFY(!s.widget->ShowWizardDialog(eur));
+        QVERIFY(!wizard->isVisible());
+        QCOMPARE(texts.last(), QStringLiteral("The order wizard cannot open a new trade on EUR/USD."));
     }
 };
 

@@ -79,6 +79,7 @@ private slots:
         QTest::newRow("request-quote close, cancel after the close went out") << int(QuoteClose) << int(Cancel);
         QTest::newRow("request-quote close, the same pair's offer again") << int(QuoteClose) << int(SameOffer);
         QTest::newRow("order wizard, Back after the deal went out") << int(QuoteWizard) << int(Cancel);
+        QTest::newRow("order wizard, data connection lost") << int(QuoteWizard) << int(DataDrop);
     }
     void secondPressSendsNothing()
     {

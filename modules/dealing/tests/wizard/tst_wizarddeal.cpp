@@ -428,8 +428,10 @@ private slots:
         QCOMPARE(frame->currentPage(), int(CMyWizardDlg::LastPage));
     }
 
-    // The data connection drops while the confirmation runs: the outcome
-    // is open, the trader is told so.
+    // The data connection drops while the confirmation runs: the deal went
+    // out on the dealer connection, which stands, and may still execute. The
+    // page keeps waiting and says why; further presses send nothing, the
+    // wizard cannot be closed, and the dealer's answer ends the wait.
     void dataDropWhileProcessing()
     {
         start(0);
@@ -438,7 +440,98 @@ private slots:
         QSignalSpy lost(&session()->connection(), SIGNAL(DataDisconnect()));
         logged->dealer->Close(RoleData);
         QVERIFY(lost.wait(5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(five()->dealState(), 3);
+        QCOMPARE(runner->shown, QStringList());
+        QVERIFY(five()->stateLabel()->isVisible());
+        QVERIFY(five()->stateLabel()->text().contains(QStringLiteral("Waiting for the dealer's answer")));
+        keep(frame->grab().toImage(), QStringLiteral("wizard_answer_awaited.png"));
+        doubleClick(frame->GetNext());
+        doubleClick(five()->actionButton());
+        frame->close();
+        QVERIFY(frame->isVisible());
+        QVERIFY(frame->registryEntry().isBusy());
+        QVERIFY(settled());
+        QCOMPARE(logged->bodiesOf(174).size(), 1);
+        QCOMPARE(realRequests(146), 1);
+
+        QSignalSpy accepted(frame.get(), &QDialog::accepted);
+        logged->dealer->Send(RoleDealer, 178, ChangeBody(178, Eur, 10000, 1.3456, 174));
+        QVERIFY(accepted.wait(5000));
+        QCOMPARE(runner->shown, QStringList{QStringLiteral("CMyConfirmDealPage")});
+        QCOMPARE(runner->timedOut, 0);
+        QCOMPARE(five()->dealState(), 0);
+        QVERIFY(five()->stateLabel()->isHidden());
+        QVERIFY(!frame->registryEntry().isBusy());
+    }
+
+    // A new dealer login while the confirmation runs: its answer will not
+    // come on the new connection. The trader is sent to the trading report,
+    // the page is idle and the wizard free to be left or closed; nothing is
+    // sent again by itself.
+    void dealerReloginWhileProcessing_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("nothing else") << QString();
+        QTest::newRow("Back asked to cancel") << QStringLiteral("back");
+        QTest::newRow("the data connection dropped") << QStringLiteral("data");
+    }
+    void dealerReloginWhileProcessing()
+    {
+        QFETCH(QString, before);
+        start(0);
+        openOnTheLastPage();
+        confirmed();
+        if (before == QLatin1String("back")) {
+            QTest::mouseClick(frame->GetBack(), Qt::LeftButton);
+            QVERIFY(dealerGot(18, 1));
+        } else if (before == QLatin1String("data")) {
+            QSignalSpy lost(&session()->connection(), SIGNAL(DataDisconnect()));
+            logged->dealer->Close(RoleData);
+            QVERIFY(lost.wait(5000));
+        }
+        QCOMPARE(five()->dealState(), 3);
+        QCOMPARE(five()->stateLabel()->isVisible(), !before.isEmpty());
+
+        QSignalSpy dealerUp(session(), SIGNAL(DealerServerIsConnect()));
+        logged->dealer->Close(RoleDealer);
+        QTRY_VERIFY_WITH_TIMEOUT(logged->dealer->Connections(RoleDealer) == 2 &&
+                                     logged->dealer->FramesOf(RoleDealer).last().type == 164,
+                                 15000);
+        logged->dealer->Send(RoleDealer, 192, LoginAnswer(7, 2, 0x20));
+        QVERIFY(dealerUp.wait(5000));
         QTRY_COMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(runner->timedOut, 0);
+        QCOMPARE(five()->dealState(), 0);
+        QVERIFY(five()->stateLabel()->isHidden());
+        QVERIFY(!frame->registryEntry().isBusy());
+        QVERIFY(frame->GetBack()->isEnabled());
+        QTest::mouseClick(frame->GetBack(), Qt::LeftButton);
+        QCOMPARE(frame->currentPage(), 3);
+        frame->close();
+        QVERIFY(!frame->isVisible());
+        QVERIFY(settled());
+        QCOMPARE(logged->bodiesOf(174).size(), 1);
+    }
+
+    // The same pair changed from elsewhere while the confirmation runs is
+    // not this deal's answer: the wizard stays, still waiting, until its own.
+    void otherChangeOfThePairKeepsTheWizard()
+    {
+        start(0);
+        openOnTheLastPage();
+        confirmed();
+        QSignalSpy changed(session(), SIGNAL(PositionChange(CChangePosNlf)));
+        logged->dealer->Send(RoleDealer, 178, ChangeBody(178, Eur, 20000, 1.3450, 0));
+        QVERIFY(changed.wait(5000));
+        QCoreApplication::processEvents();
+        QVERIFY(frame->isVisible());
+        QCOMPARE(five()->dealState(), 3);
+        QCOMPARE(runner->shown, QStringList());
+        QSignalSpy accepted(frame.get(), &QDialog::accepted);
+        logged->dealer->Send(RoleDealer, 178, ChangeBody(178, Eur, 10000, 1.3456, 174));
+        QVERIFY(accepted.wait(5000));
+        QCOMPARE(runner->shown, QStringList{QStringLiteral("CMyConfirmDealPage")});
         QCOMPARE(five()->dealState(), 0);
     }
 
@@ -611,17 +704,32 @@ private slots:
     }
 
     // A controller busy with another dialog's deal takes none: the page
-    // stays idle and nothing goes out; a rate of 0 offers no deal at all.
+    // stays idle, nothing goes out, and the page says why; a rate of 0
+    // offers no deal at all.
     void instantNothingToSend()
     {
         start(1);
         openOnTheLastPage();
+        QVERIFY(five()->stateLabel()->isHidden());
         client->SetState(ExInstantClient::WS_DEAL);
         QTest::mouseClick(five()->actionButton(), Qt::LeftButton);
         QCOMPARE(five()->dealState(), 0);
         QVERIFY(frame->GetNext()->isEnabled());
         QVERIFY(settled());
         QCOMPARE(logged->bodiesOf(190).size(), 0);
+        QVERIFY(five()->stateLabel()->isVisible());
+        QCOMPARE(five()->stateLabel()->text(),
+                 QStringLiteral("A deal is still being processed. Wait for its result before you start another one."));
+        const QImage page = frame->grab().toImage();
+        keep(page, QStringLiteral("wizard_instant_busy.png"));
+        const QRect note = five()->stateLabel()->geometry().translated(five()->mapTo(frame.get(), QPoint()));
+        bool red = false;
+        for (int y = note.top(); y <= note.bottom() && !red; ++y)
+            for (int x = note.left(); x <= note.right() && !red; ++x) {
+                const QColor c = page.pixelColor(x, y);
+                red = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        QVERIFY2(red, "the note is written in red on the page");
         client->SetState(ExInstantClient::WS_FREE);
 
         fxtrCandle quote{};

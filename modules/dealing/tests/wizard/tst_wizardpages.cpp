@@ -6,6 +6,7 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modules/dealing/deal/instantclient.h"
+#include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/limitwidget.h"
 #include "modules/dealing/deal/qspinbox.h"
 #include "modules/dealing/deal/tevoframe.h"
@@ -23,6 +24,7 @@
 #include "modules/dealing/wizard/wizardsteptwo.h"
 #include "modules/dealing/wizard/wizardwidgets.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -114,6 +116,27 @@ class TestWizardPages : public QObject
     {
         double extra = 0;
         return session()->GetMaxFreeAmmountProf(instrument(id), Leverage::osBuy, extra);
+    }
+    // The next message form the runner shows is read for its text.
+    void readNextForm(QStringList& texts)
+    {
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [&texts] {
+            if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+                texts << form->text();
+        };
+        runner->setScript(script);
+    }
+    // The wizard open on EUR/USD at its amount page.
+    void openOnTheAmountPage()
+    {
+        session()->userInfo().maximumAmount = 1000000;
+        frame->SetPositionData(instrument(1));
+        frame->ShowDialog();
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QCOMPARE(frame->currentPage(), 1);
+        two()->amountBox()->setMaximum(1000000);
     }
     void withPositions(const QList<QPair<int, double>>& positions)
     {
@@ -236,6 +259,12 @@ private slots:
         QCOMPARE(code(one()->destinationBox()->currentText()), QStringLiteral("USD"));
         QCOMPARE(one()->sentenceLabel()->text(), QStringLiteral("Buy EUR vs. USD"));
         QCOMPARE(chartPages, QStringList{QStringLiteral("EUR/USD")});
+
+        // A currency that only a cross lists is found by its code too.
+        frame->SetPositionData(instrument(6));
+        QCOMPARE(code(one()->destinationBox()->currentText()), QStringLiteral("GBP"));
+        QCOMPARE(frame->params().instrument, instrument(6));
+        QCOMPARE(one()->sentenceLabel()->text(), QStringLiteral("Buy EUR vs. GBP"));
     }
 
     // The picture matches both codes in either order; a pair without one
@@ -351,11 +380,118 @@ private slots:
         emit session()->ChangeIdsQuote(instrument(1));
         QCOMPARE(box->value(), 20000);
         QCOMPARE(frame->params().amount, 20000);
+        // The trader is told before the page is left with it.
+        QStringList texts;
+        readNextForm(texts);
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QCOMPARE(frame->currentPage(), 1);
+        QCOMPARE(texts, QStringList{QStringLiteral("The trade size 50,000 is more than the free deposit allows: it "
+                                                   "was set to 20,000.")});
+        QCOMPARE(runner->timedOut, 0);
         // Not listening once the page is left.
         QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QCOMPARE(frame->currentPage(), 2);
         setBalance(100.0);
         emit session()->ChangeIdsQuote(instrument(1));
         QCOMPARE(frame->params().amount, 20000);
+    }
+
+    // An amount typed as the locale writes it, with its group separator,
+    // is that amount; Enter takes it on to the next page.
+    void typedWithGroupSeparator_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("C: 10,000") << QLocale::c() << QStringLiteral("10,000");
+        QTest::newRow("German: 10.000") << QLocale(QLocale::German, QLocale::Germany) << QStringLiteral("10.000");
+    }
+    void typedWithGroupSeparator()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        openOnTheAmountPage();
+        CQspinbox* box = two()->amountBox();
+        box->setLocale(locale);
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QCOMPARE(frame->params().amount, 10000);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(box->value(), 10000);
+        QCOMPARE(frame->currentPage(), 2);
+        QCOMPARE(frame->params().amount, 10000);
+        QCOMPARE(runner->shown, QStringList());
+    }
+
+    // An amount the box changes is never taken on without a word: the press
+    // that would leave the page says what was changed, the next goes on.
+    void changedAmountIsTold_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("amount");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("off the step") << QStringLiteral("10500") << 10000
+                                      << QStringLiteral("The trade size 10,500 is not a multiple of 1,000: it was set "
+                                                        "to 10,000.");
+        QTest::newRow("nothing") << QStringLiteral("0") << 1000
+                                 << QStringLiteral("The trade size 0 is below the smallest allowed, 1,000: it was "
+                                                   "set to 1,000.");
+    }
+    void changedAmountIsTold()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, amount);
+        QFETCH(QString, told);
+        openOnTheAmountPage();
+        CQspinbox* box = two()->amountBox();
+        QCOMPARE(box->minimum(), 1000);
+        QCOMPARE(box->singleStep(), 1000);
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QStringList texts;
+        readNextForm(texts);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(box->value(), amount);
+        QCOMPARE(frame->currentPage(), 1);
+        QCOMPARE(texts, QStringList{told});
+        QCOMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(runner->timedOut, 0);
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QCOMPARE(frame->currentPage(), 2);
+        QCOMPARE(frame->params().amount, amount);
+        QCOMPARE(runner->shown.size(), 1);
+    }
+
+    // The step-rounded limit below the least amount (a minimum off the step,
+    // or a maximum below the minimum) counts as too little free deposit.
+    void upperLimitBelowTheMinimum_data()
+    {
+        QTest::addColumn<qlonglong>("minimum");
+        QTest::addColumn<qlonglong>("maximum");
+        QTest::addColumn<double>("balance");
+        QTest::newRow("minimum 1500 in steps of 1000, free 1800") << 1500LL << 1000000LL << 18.0;
+        QTest::newRow("maximum 0 below the minimum 1000") << 1000LL << 0LL << 1000.0;
+    }
+    void upperLimitBelowTheMinimum()
+    {
+        QFETCH(qlonglong, minimum);
+        QFETCH(qlonglong, maximum);
+        QFETCH(double, balance);
+        CUserInfoEx& info = session()->userInfo();
+        info.minimumAmount = minimum;
+        info.maximumAmount = maximum;
+        info.amountStep = 1000;
+        emit session()->UserInfoChanged();
+        setBalance(balance);
+        QVERIFY(freeMaximum(1) >= minimum);
+        frame->SetPositionData(instrument(1));
+        frame->ShowDialog();
+        QVERIFY(frame->isVisible());
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QCOMPARE(frame->currentPage(), 1);
+        QVERIFY(two()->warningLabel()->isVisible());
+        QVERIFY(!two()->IsNextButtonEnabled());
+        QVERIFY(!frame->GetNext()->isEnabled());
+        QVERIFY(hasDarkRed(frame->grab().toImage()));
     }
 
     // ---------------------------------------------------- pages three and four
