@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <stdexcept>
 
 QString candleFieldName(eCandleField field)
 {
@@ -77,11 +79,142 @@ CDataPointArray::CDataPointArray(void* owner, fxDataPointArray* source) : m_sour
     m_record.dpa = owner;
 }
 
+const DATA_POINT_VIEW arrViewData[6] = {{2, "TIME"}, {4, "VALUE"}, {0, ""}, {0, ""}, {0, ""}, {0, ""}};
+
+namespace {
+// The largest point and view an array of its own is made for: far beyond any
+// series, small enough that the memory's size cannot overflow.
+constexpr int kMostPointBytes = 1 << 16;
+constexpr int kMostColumns = 256;
+const char kNoMemory[] = "Error Memo for <CDataPointArray::CDataPointArray>";
+} // namespace
+
+void CDataPointArray::initOwn(void* owner, const coreNameInstrument& instrument, int limit)
+{
+    std::memset(&m_record, 0, sizeof(m_record));
+    for (int i = 0; i < FieldCount; ++i)
+        m_map[i] = {4, -1, 4};
+    m_pointLimit = limit;
+    std::memcpy(&m_record.instrument, &instrument, sizeof(instrument));
+    m_record.pointCount = 0;
+    m_record.dpa = owner;
+}
+
+CDataPointArray::CDataPointArray(void* owner, const coreNameInstrument& instrument, int pointSize, int limit)
+{
+    initOwn(owner, instrument, limit);
+    m_pointSize = pointSize;
+    m_record.pointSize = pointSize;
+    if (inicMemoForData() != 0)
+        throw std::runtime_error(kNoMemory);
+}
+
+CDataPointArray::CDataPointArray(void* owner, const coreNameInstrument& instrument, const DATA_POINT_VIEW* columns,
+                                 int count, int limit)
+{
+    initOwn(owner, instrument, limit);
+    if (copyDataView(columns, count) == 0) {
+        m_pointSize = ::CDataPointArray::getLenOneDpa(m_record.columns, m_record.columnCount);
+        m_record.pointSize = m_pointSize;
+        createMapFields(m_record.columns, m_record.columnCount);
+    }
+    if (inicMemoForData() != 0)
+        throw std::runtime_error(kNoMemory);
+}
+
 CDataPointArray::~CDataPointArray()
 {
-    // A linked view never owns the series' memory.
+    // A linked view never owns the series' memory; an own array's goes with it.
     m_record.points = nullptr;
     m_record.pointCount = 0;
+}
+
+int CDataPointArray::freeMemoForObject()
+{
+    if (!m_source) {
+        std::vector<unsigned char>().swap(m_memory);
+        m_record.points = nullptr;
+    }
+    m_record.pointCount = 0;
+    return 0;
+}
+
+int CDataPointArray::inicMemoForData()
+{
+    if (m_source)
+        return 1;
+    freeMemoForObject();
+    if (m_pointSize <= 0 || m_pointSize > kMostPointBytes || m_allocated <= 0)
+        return 1;
+    try {
+        m_memory.assign(size_t(m_allocated) * size_t(m_pointSize), 0);
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    m_record.points = m_memory.data();
+    m_record.pointCount = 0;
+    return 0;
+}
+
+int CDataPointArray::copyDataView(const DATA_POINT_VIEW* columns, int count)
+{
+    if (!columns || count <= 0 || count > kMostColumns)
+        return 1;
+    try {
+        std::vector<DATA_POINT_VIEW> copy(static_cast<size_t>(count));
+        std::memset(copy.data(), 0, copy.size() * sizeof(DATA_POINT_VIEW));
+        std::memcpy(copy.data(), columns, copy.size() * sizeof(DATA_POINT_VIEW));
+        m_view.swap(copy);
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    m_record.columns = m_view.data();
+    m_record.columnCount = count;
+    return 0;
+}
+
+void CDataPointArray::deleteOne(long index)
+{
+    if (m_source || index < 0 || index >= count() || m_pointSize <= 0)
+        return;
+    auto* base = static_cast<unsigned char*>(m_record.points);
+    const size_t size = size_t(m_pointSize);
+    std::memmove(base + size_t(index) * size, base + size_t(index + 1) * size,
+                 size_t(count() - 1 - index) * size);
+    --m_record.pointCount;
+    std::memset(base + size_t(m_record.pointCount) * size, 0, size);
+}
+
+unsigned char* CDataPointArray::getFirstFree()
+{
+    if (m_source || !m_record.points || m_pointSize <= 0 || m_record.pointCount < 0
+        || m_record.pointCount >= m_allocated)
+        return nullptr;
+    unsigned char* slot = static_cast<unsigned char*>(m_record.points) + size_t(m_record.pointCount) * size_t(m_pointSize);
+    std::memset(slot, 0, size_t(m_pointSize));
+    return slot;
+}
+
+unsigned char* CDataPointArray::getFreePosAfter(unsigned char* after, const unsigned char* point)
+{
+    unsigned char* slot = getFirstFree();
+    // Only the slot right after the given point is free.
+    if (!slot || !point || (after && after + m_pointSize != slot))
+        return nullptr;
+    std::memcpy(slot, point, size_t(m_pointSize));
+    return slot;
+}
+
+int CDataPointArray::addInEndList(const unsigned char* point)
+{
+    if (m_source || !point)
+        return 0;
+    unsigned char* last =
+        count() > 0 ? static_cast<unsigned char*>(m_record.points) + size_t(count() - 1) * size_t(m_pointSize) : nullptr;
+    if (!getFreePosAfter(last, point))
+        return 0;
+    ++m_record.pointCount;
+    return 1;
 }
 
 int CDataPointArray::createMapFields(const DATA_POINT_VIEW* columns, int count)
@@ -146,6 +279,36 @@ long CDataPointArray::getLastDateTime()
 }
 
 // ---- CDataDpa ---------------------------------------------------------------------------
+
+CDataDpa::CDataDpa(void* owner, const coreNameInstrument& instrument)
+    : CDataPointArray(owner, instrument, arrViewData, 2, GrowStep)
+{
+}
+
+int CDataDpa::addData(const indDataIndicator* point)
+{
+    if (!point || m_pointSize <= 0)
+        return 0;
+    // The time and the value lead the point; the rest of it stays zero.
+    std::vector<unsigned char> bytes(size_t(m_pointSize), 0);
+    std::memcpy(bytes.data(), point, std::min(sizeof(*point), bytes.size()));
+    return addInEndList(bytes.data());
+}
+
+unsigned char* CDataDpa::addInicData(int index, long time, float value)
+{
+    if (index < 0 || m_source || m_pointSize < int(sizeof(indDataIndicator)))
+        return nullptr;
+    const indDataIndicator point{int32_t(time), value};
+    if (index >= count()) {
+        if (!addData(&point))
+            return nullptr;
+        index = count() - 1;
+    }
+    auto* at = static_cast<unsigned char*>(m_record.points) + size_t(index) * size_t(m_pointSize);
+    std::memcpy(at, &point, sizeof(point));
+    return at;
+}
 
 int CDataDpa::getDpaPrecis()
 {

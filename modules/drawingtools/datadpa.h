@@ -3,11 +3,14 @@
 // beyond the last candle. A tool keeps one linked view over the series it is
 // drawn on; the view never owns the series' points and re-reads the series'
 // header before every query, so it always sees the chart's current data.
+// An array may instead hold points of its own, in memory of a fixed size
+// that it never enlarges; nothing in the terminal makes one.
 #pragma once
 
 #include "modkit/records/dparecords.h"
 
 #include <cstdint>
+#include <vector>
 
 // The candle field a tool binds to.
 enum eCandleField : int32_t {
@@ -32,6 +35,17 @@ eCandleField candleFieldOf(const QString& name);
 // name is linked into this module as well.
 namespace lsdata {
 
+// One point of a series of the module's own: a time and a value.
+struct indDataIndicator
+{
+    int32_t time;
+    float value;
+};
+static_assert(sizeof(indDataIndicator) == 8, "indDataIndicator");
+
+// The view of such a series: "TIME" and "VALUE", then four empty entries.
+extern const DATA_POINT_VIEW arrViewData[6];
+
 class CDataPointArray
 {
 public:
@@ -47,6 +61,12 @@ public:
     // A linked view over source (null: an empty view); owner becomes the
     // owner handle of the view's header.
     CDataPointArray(void* owner, fxDataPointArray* source);
+    // Memory of its own for GrowStep points: of pointSize bytes, or laid out
+    // by the view. Throws when the memory cannot be had.
+    CDataPointArray(void* owner, const coreNameInstrument& instrument, int pointSize, int limit);
+    CDataPointArray(void* owner, const coreNameInstrument& instrument, const DATA_POINT_VIEW* columns, int count,
+                    int limit);
+    virtual int freeMemoForObject();
     virtual ~CDataPointArray();
     CDataPointArray(const CDataPointArray&) = delete;
     CDataPointArray& operator=(const CDataPointArray&) = delete;
@@ -57,6 +77,25 @@ public:
     void synchronize();
     long getFirstDateTime();
     long getLastDateTime();
+
+    // Own memory: room for the allocated points, zeroed and empty; 1 when
+    // there is none to be had (the old memory is gone either way).
+    int inicMemoForData();
+    // The record's view becomes a copy of the columns; 1 for none or no memory.
+    int copyDataView(const DATA_POINT_VIEW* columns, int count);
+    // Removes a point of an own array; nothing for a linked one or an index outside.
+    void deleteOne(long index);
+    // The zeroed slot after the last point, null when the memory is full or not own.
+    unsigned char* getFirstFree();
+    // The point written into the free slot after `after`; null when there is none.
+    unsigned char* getFreePosAfter(unsigned char* after, const unsigned char* point);
+    // Appends a point of pointSize bytes: 1, or 0 for a linked or full array.
+    int addInEndList(const unsigned char* point);
+    void setStartCommand(int) {}
+    void setStopCommand(int) {}
+    int ReInicMemoForData(int, bool) { return 0; }
+    // The memory is never enlarged or moved.
+    int shiftMemo() { return 0; }
 
     const fxDataPointArray& record() const { return m_record; }
     fxDataPointArray* source() const { return m_source; }
@@ -74,12 +113,19 @@ protected:
     fxDataPointArray* m_source = nullptr;
     fxDataPointArray m_record;
     FieldPlace m_map[FieldCount];
+
+private:
+    void initOwn(void* owner, const coreNameInstrument& instrument, int limit);
+    std::vector<unsigned char> m_memory;
+    std::vector<DATA_POINT_VIEW> m_view;
 };
 
 class CDataDpa : public CDataPointArray
 {
 public:
     using CDataPointArray::CDataPointArray;
+    // Own memory laid out as a time and a value (arrViewData), limit 300.
+    CDataDpa(void* owner, const coreNameInstrument& instrument);
 
     int getDpaPrecis();
     static bool IsLeapYear(int year);
@@ -94,6 +140,11 @@ public:
     float getMaxHigh(int a, int b);
     float getMinLow(int a, int b);
     int findCandleForTime(long time, int fromEnd);
+    // Appends a point of an own array: 1, or 0 when refused.
+    int addData(const indDataIndicator* point);
+    // Point index takes the time and value (an index past the last appends);
+    // the point written, or null for a negative index or a refused append.
+    unsigned char* addInicData(int index, long time, float value);
 };
 
 } // namespace lsdata

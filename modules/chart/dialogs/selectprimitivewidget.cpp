@@ -131,7 +131,7 @@ void CSelectPrimitiveWidget::FillListBox(const coreNameInstrument* instrument)
         if (IsTradeSign(SourceName(primitive)))
             continue;
         m_primitives.push_back(primitive);
-        m_sourceList->addItem(primitive->name);
+        m_sourceList->addItem(primitive->caption);
     }
     if (!instrument)
         return;

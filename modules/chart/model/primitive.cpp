@@ -1,6 +1,7 @@
 #include "modules/chart/model/primitive.h"
 
 #include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/render/customevent.h"
@@ -9,11 +10,13 @@
 #include "modules/chart/window/linestudy.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QDate>
 #include <QDateTime>
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 
@@ -156,7 +159,10 @@ void CVPrimitive::SyncInternalData()
                QString::fromLatin1(header->instrument.symbol, length);
         caption = first;
     } else {
-        caption = first + '/' + utf16(exName.names.second, 255);
+        const QString second = utf16(exName.names.second, 255);
+        caption = first + '/' + second;
+        if (CVGraphWidget* window = GetWidget())
+            window->setTextDealMenuButton(caption, first, second);
     }
 }
 
@@ -576,7 +582,68 @@ void CVPrimitive::OnDeletePrimitive()
 
 void CVPrimitive::OnChangeLayer()
 {
-    // Moving between layers comes with the chart areas.
+    try {
+        CVGraphArea* area = GetArea();
+        CVGraphWidget* window = GetWidget();
+        if (!area || !window)
+            return;
+        CVGraphModule* module = GetModule();
+        if (module)
+            module->TextLog().addMessage(QStringLiteral("CVPrimitive::OnChangeLayer start"), 5);
+        // The chooser may run a nested loop: the series, its window or its area may go meanwhile.
+        QPointer<CVPrimitive> self(this);
+        QPointer<CVGraphWidget> alive(window);
+        CVGraphLayer* from = m_layer;
+        CVGraphLayer* to = area->GetLayer(window->GetPrimitiveLayer(this), QString());
+        if (!self || !alive || !to || to == from || window->FindArea(area) < 0)
+            return;
+        m_layer = to;
+        if (from)
+            from->UpdatePrimitivesData();
+        to->UpdatePrimitivesData();
+        window->ReCreatePrimitiveLinks();
+        window->UpdatePrimitiveCountState();
+        window->UpdateScaleWidth();
+        if (module)
+            module->TextLog().addMessage(QStringLiteral("repaint"), 5);
+        window->repaint();
+        window->DeleteUnusedLayers();
+        if (module)
+            module->TextLog().addMessage(QStringLiteral("CVPrimitive::OnChangeLayer finish"), 5);
+    } catch (...) {
+        if (CVGraphModule* module = GetModule())
+            module->logText(QStringLiteral("Unknown throw in <CVPrimitive::OnChangeLayer"));
+    }
+}
+
+QString CVPrimitive::GetMenuItemName() const
+{
+    CVGraphWidget* window = GetWidget();
+    // The provider's menu text of the data source, through its owner.
+    unsigned short menuName[255];
+    std::memset(menuName, 0, sizeof(menuName));
+    void* source = indicator ? indicator->GetHandle() : nullptr;
+    if (window && source)
+        window->SendMessageCore(CORE_GET_MENU_NAME_DPA, source, menuName);
+    const QString provider = utf16(menuName, 255);
+    const QString extended = utf16(exName.name, 255);
+    QString own;
+    if (window && array()) {
+        coreNameDpa named;
+        std::memset(&named, 0, sizeof(named));
+        window->SendMessageCore(CORE_GET_NAME_DPA, array()->dpa, &named);
+        // The name sits at an odd offset of the packed record: copied out before it is read.
+        unsigned short name[255];
+        std::memcpy(name, reinterpret_cast<const unsigned char*>(&named) + offsetof(coreNameDpa, instrument),
+                    sizeof(name));
+        own = utf16(name, 255);
+    }
+    QString result = own;
+    if (own != extended)
+        result += "/" + extended;
+    if (!provider.isEmpty())
+        result += "/" + provider;
+    return result;
 }
 
 void CVPrimitive::OnShowProperty()

@@ -58,6 +58,9 @@ public:
     CVGraphModule* GetModule() const;
     int GetIndex() const;
     bool NameIs(const unsigned short* name) const;
+    // The series' entry in the window's menus: the core's name of its array,
+    // its extended name when that differs, and the provider's menu text.
+    QString GetMenuItemName() const;
     static QString PeriodText(char letter, int count);
 
     // The element that names this series' data source and where it sat, a new

@@ -146,6 +146,34 @@ void SetIndPenStyle::Visit(CVPrimitive* primitive)
     primitive->penStyle = style;
 }
 
+void SetLsPenStyle::Visit(CVPrimitive* primitive)
+{
+    if (!primitive)
+        return;
+    for (CVLineStudy* tool : primitive->lineStudies())
+        for (int i = 0; tool->cpShapes.shapes && i < tool->cpShapes.countShapes; ++i) {
+            lsShape* shape = &tool->cpShapes.shapes[i];
+            // A packed record: its field is read by value, never bound to a reference.
+            const int old = shape->penStyle;
+            if (!oldStyles.contains(shape))
+                oldStyles.insert(shape, old);
+            shape->penStyle = style;
+        }
+}
+
+void SetLsPenStyle::Restore(CVPrimitive* primitive) const
+{
+    if (!primitive)
+        return;
+    for (CVLineStudy* tool : primitive->lineStudies())
+        for (int i = 0; tool->cpShapes.shapes && i < tool->cpShapes.countShapes; ++i) {
+            lsShape* shape = &tool->cpShapes.shapes[i];
+            const auto kept = oldStyles.constFind(shape);
+            if (kept != oldStyles.constEnd())
+                shape->penStyle = kept.value();
+        }
+}
+
 bool InstrFirst(CVIndicator* left, CVIndicator* right)
 {
     if (!left || left->primitives().empty())

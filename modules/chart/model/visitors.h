@@ -132,6 +132,17 @@ struct SetIndPenStyle
     void Visit(CVPrimitive* primitive);
 };
 
+// Every shape of every drawing tool of the primitive takes the style; the
+// first style seen of each shape is kept for putting back.
+struct SetLsPenStyle
+{
+    QMap<lsShape*, int> oldStyles;
+    int style = 0;
+    void Visit(CVPrimitive* primitive);
+    // The kept styles back on the shapes the primitive's tools still hold.
+    void Restore(CVPrimitive* primitive) const;
+};
+
 // Instruments before indicators, empty data sources last.
 bool InstrFirst(CVIndicator* left, CVIndicator* right);
 

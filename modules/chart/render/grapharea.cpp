@@ -150,6 +150,34 @@ void CVGraphArea::DeleteGraphLayer(int index, bool update)
     }
 }
 
+void CVGraphArea::DeleteGraphLayer(CVGraphLayer* layer)
+{
+    auto it = std::find(m_layers.begin(), m_layers.end(), layer);
+    if (it != m_layers.end())
+        DeleteGraphLayer(int(it - m_layers.begin()), true);
+    if (m_window) {
+        m_window->UpdateTitle();
+        m_window->ChangeDesktop();
+    }
+}
+
+void CVGraphArea::ApplyPropertyPage()
+{
+    if (m_window && m_window->m_bLoading)
+        return;
+    for (CVGraphLayer* layer : m_layers)
+        layer->ApplyPropertyPage();
+}
+
+void CVGraphArea::RebindLineStudies(const std::map<CVIndicator*, std::vector<void*>>& byPath,
+                                    const std::vector<CVIndicator*>& roots)
+{
+    for (CVGraphLayer* layer : m_layers) {
+        layer->UpdatePrimitivesData();
+        layer->RebindLineStudies(byPath, roots);
+    }
+}
+
 void CVGraphArea::DeleteUnusedLayers()
 {
     for (int i = 0; i < int(m_layers.size());) {

@@ -1,7 +1,6 @@
 // One horizontal band of a chart window: its stack of value layers, its
-// share of the window height, its colours and font. Least form; "Chart
-// rendering A" draws it and "Chart rendering B" gives it its input, saved
-// state and layer commands.
+// share of the window height, its colours and font, its drawing, input,
+// saved state and layer commands.
 #pragma once
 
 #include <QFont>
@@ -11,12 +10,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 class CVGraphLayer;
 class CVGraphModule;
 class CVGraphWidget;
+class CVIndicator;
 class CVPrimitive;
 class CXMLWorkData;
 class QKeyEvent;
@@ -79,6 +80,9 @@ public:
     // Removes and deletes the layer at the index with the series drawn on it;
     // with update the window refreshes its title, workspace mark and positions.
     void DeleteGraphLayer(int index, bool update);
+    // The layer, when it is one of the area's, deleted as above with update;
+    // the window's title and workspace mark follow in any case. Nothing calls it.
+    void DeleteGraphLayer(CVGraphLayer* layer);
     // Drops the layers that show nothing, keeping at least one.
     void DeleteUnusedLayers();
     // Exchanges the layer with the first (the back) or the last (the front).
@@ -91,6 +95,12 @@ public:
     // answer is a new layer; tests set it.
     using LayerChooser = bool (*)(CVGraphArea* area, int selectedLayer, const QString& subject, int& chosen);
     static LayerChooser chooseLayer;
+    // The window's applied page reaches every layer; nothing while the window loads.
+    void ApplyPropertyPage();
+    // Every layer moves the tools of its selected series to series of the
+    // sources they are built on (by source path), or of the roots.
+    void RebindLineStudies(const std::map<CVIndicator*, std::vector<void*>>& byPath,
+                           const std::vector<CVIndicator*>& roots);
     // The series a new drawing tool of this area is attached to.
     CVPrimitive* GetBasePrimitive() const;
     // Paints the hint, the game-mode mark, the layers, the last-value marks

@@ -386,6 +386,14 @@ void CVGraphLayer::drawPoint(QPainter& painter, CVPrimitive* primitive, Column& 
         last = {true, x, value};
         if (column.st)
             trackTester(primitive, value);
+        const bool greyCandles =
+            type != 4 && GetWidget() && GetWidget()->m_bShowCandles && hasCandleColumns(primitive);
+        if (greyCandles && s <= 1) {
+            // Zoomed out to a pixel or less per slot, each candle under the
+            // line is its grey high-low stroke; the line is drawn over it.
+            painter.setPen(QColor(185, 185, 185));
+            painter.drawLine(x, CalcY(fieldAt(primitive, record, kHigh)), x, CalcY(fieldAt(primitive, record, kLow)));
+        }
         if (x == prevX) {
             if (!column.open) {
                 column.open = true;
@@ -404,7 +412,7 @@ void CVGraphLayer::drawPoint(QPainter& painter, CVPrimitive* primitive, Column& 
             return;
         }
         const int prevY = CalcY(prevValue);
-        if (type != 4 && GetWidget() && GetWidget()->m_bShowCandles && hasCandleColumns(primitive)) {
+        if (greyCandles && s > 1) {
             Column none;
             none.reset();
             painter.setPen(QColor(185, 185, 185));
@@ -653,9 +661,14 @@ bool CVGraphLayer::summarised(const CVPrimitive* primitive) const
     if (!array || primitive->GetDataPointCount() < 1 || primitive->IsPosEmpty() || primitive->weight == 0)
         return true; // drawn by neither pass
     switch (primitive->viewType) {
-    case 0:
-        // Every sign is a picture of its own: signs are never folded into a column.
+    case 0: {
+        // Every sign is a picture of its own: signs are never folded into a
+        // column; nor is a line with grey candles under it.
+        const CVGraphWidget* window = GetWidget();
+        if (window && window->m_bShowCandles && hasCandleColumns(primitive))
+            return false;
         return !CVSign::IsSign(primitive) && primitive->GetFieldType(QStringLiteral("VALUE")) == DPT_FLOAT;
+    }
     case 5:
     case 6: {
         const float w = primitive->viewType == 5 ? 0.9f * slotWidth : slotWidth;

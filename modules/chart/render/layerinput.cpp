@@ -253,7 +253,7 @@ void CVGraphLayer::RightMouseMenu(QMenu* menu, const QPoint&) const
                                  ? primitive->array() ? QString::fromUtf16(reinterpret_cast<const char16_t*>(
                                                             primitive->array()->instrument.name))
                                                       : primitive->name
-                                 : primitive->caption;
+                                 : primitive->GetMenuItemName();
         QObject::connect(submenu->addAction(name), SIGNAL(triggered()), primitive, SLOT(OnChangeSelected()));
         QObject::connect(submenu->addAction(text(module, "G0004", "Change layer")), SIGNAL(triggered()), primitive,
                          SLOT(OnChangeLayer()));

@@ -146,6 +146,8 @@ long CVTimeScale::GetPointTime(const QPoint& point) const
 bool CVTimeScale::ChangeAutoScrollStatus()
 {
     autoScroll = !autoScroll;
+    if (m_window)
+        m_window->SetAutoscrollPropertyChecked(autoScroll);
     followNewest();
     return autoScroll;
 }

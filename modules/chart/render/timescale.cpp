@@ -8,6 +8,7 @@
 #include "modules/chart/window/graphwidget.h"
 #include "modules/chart/window/timescrollbar.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QLocale>
@@ -149,6 +150,28 @@ void CVTimeScale::Serialize(CXMLWorkData* node, bool load)
     if (m_window && m_window->GetScrollBar())
         m_window->GetScrollBar()->SetRBtnState(autoScroll);
     UpdatePropertyPage();
+}
+
+void CVTimeScale::CreatePropertyPage()
+{
+    if (!m_window)
+        return;
+    const CVGraphModule* module = GetModule();
+    const auto text = [module](const char* key, const char* english) {
+        return module ? module->tr(key) : QString::fromLatin1(english);
+    };
+    const auto units = [](const QString& value) { return value.utf16(); };
+    propertyGroup = m_window->CreatePropertyGroup(text("G0078", "Time scale"));
+    m_window->m_nAutoscrollGroup = propertyGroup;
+    const QString background = text("C0004BckGrndColor", "Background color");
+    const QString backgroundHint = text("G0067Message", "Sets backcolor of  time scale");
+    backgroundItem = m_window->AddPropertyColorItem(propertyGroup, units(background), units(backgroundHint),
+                                                    QColor(QRgb(backgroundColour)));
+    const QString grid = text("G0021", "Grid color");
+    const QString gridHint = text("G0075Message", "Sets grid color of time scale");
+    gridItem = m_window->AddPropertyColorItem(propertyGroup, units(grid), units(gridHint), QColor(QRgb(gridColour)));
+    const QString empty;
+    m_window->m_nAutoscrollItem = m_window->AddPropertyWidget(propertyGroup, units(empty), units(empty), 201, 70);
 }
 
 void CVTimeScale::ApplyPropertyPage()

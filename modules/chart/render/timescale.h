@@ -1,6 +1,5 @@
 // The time axis of a chart window: the slot times every area and layer
-// place their points on. Least form with its slot list complete; "Chart
-// rendering B" draws it and keeps its settings.
+// place their points on, its drawing, its settings and its page group.
 #pragma once
 
 #include "modules/chart/module/graphfont.h"
@@ -77,6 +76,13 @@ public:
     // The window's page was applied: its colours, and auto-scroll takes effect.
     void ApplyPropertyPage();
     void UpdatePropertyPage() {}
+    // Adds the time scale's group to the window's page: its two colours and
+    // the place of the auto-scroll editor; the window of this terminal does not call it.
+    void CreatePropertyPage();
+    // The group in the window's page, -1 until made, and its colour items.
+    int propertyGroup = -1;
+    int backgroundItem = 0;
+    int gridItem = 0;
     // Appends the information box's time row for the pointer's place;
     // answers the rows in the list, 0 when none was added.
     int FormLocatorMessage(std::vector<mwiLocatorMessageItem>& rows) const;

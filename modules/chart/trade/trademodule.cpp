@@ -698,12 +698,16 @@ void CTradeModule::InitDefaultStrings()
         m_module->InsertTranslate("CTranslateGraphic", texts[i].key, texts[i].text);
 }
 
+int CTradeModule::CreatePropertyPage(const QString& name, const QString& description)
+{
+    const CORE_OBJECT_SYSTEM owner{m_module ? m_module->OwnInterface() : nullptr, this};
+    return ReInicDatePage(name, description, name, owner);
+}
+
 int CTradeModule::InitProperties()
 {
     auto tr = [this](const char* key) { return m_module ? m_module->tr(key) : QString::fromLatin1(key); };
-    const QString name = tr("G0089");
-    const CORE_OBJECT_SYSTEM owner{m_module ? m_module->OwnInterface() : nullptr, this};
-    const int answer = ReInicDatePage(name, QString(), name, owner);
+    const int answer = CreatePropertyPage(tr("G0089"), QString());
     m_generalGroup = CreatePropertyGroup(tr("C0073General"));
     const QString item = QStringLiteral("TradeProperties");
     const QString empty;

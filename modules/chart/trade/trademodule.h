@@ -50,6 +50,8 @@ public:
 
     // Builds the description of the page "Chart trading", once at start.
     int InitProperties();
+    // The page head under that name and description, owned by the module's interface and this overlay.
+    int CreatePropertyPage(const QString& name, const QString& description);
     // Sets an item's value and has the main window show it again.
     void SetPropertyMessage(int group, int item, const QVariant& value);
     // The settings widget on the page, or none.

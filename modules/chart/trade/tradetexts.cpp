@@ -130,5 +130,18 @@ void TradeTexts::Translate(const CModule* module)
     instrumentTip = s("G0106Message", "M0121");
     lotTip = s("G0106Message", "Tr0063Lot");
     priceTip = s("G0106Message", "Tr0101Price");
+    corridorGroup = t("Tr0245");
+    showCor = t("Tr0141");
+    showCorTip = t("G0191");
+    fillCor = t("Tr0142");
+    fillCorTip = t("G0192");
+    corridorLineColor = t("Tr0249");
+    corridorUpColor = t("Tr0250");
+    corridorDownColor = t("Tr0251");
+    corridorLineColorTip = t("G0193");
+    corridorUpColorTip = t("G0194");
+    corridorDownColorTip = t("G0195");
+    corridorFillColor = t("Tr0143");
+    corridorFillColorTip = t("G0196");
     styles = QStringList{t("C0098"), t("LS0061"), t("LS0064"), t("LS0163"), t("LS0063")};
 }

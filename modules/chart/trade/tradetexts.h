@@ -29,6 +29,11 @@ struct TradeTexts
     QString buyTip, sellTip;
     QString activeColorTip, pendingColorTip, removedColorTip, doneColorTip;
     QString infoHint, accountTip, instrumentTip, lotTip, priceTip;
+    // The corridor: its group, its two flags, its three line colours and its fill colour.
+    QString corridorGroup, showCor, showCorTip, fillCor, fillCorTip;
+    QString corridorLineColor, corridorUpColor, corridorDownColor;
+    QString corridorLineColorTip, corridorUpColorTip, corridorDownColorTip;
+    QString corridorFillColor, corridorFillColorTip;
     // Entry i names line type i + 1.
     QStringList styles;
 

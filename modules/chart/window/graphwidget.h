@@ -1,7 +1,7 @@
 // A chart window: data sources, areas, layers and tools in a module window,
 // the time axis and scroll bar under them and a narrow tool bar at the right
-// edge. Operations that later work completes give their neutral answer and
-// note their call, so the module's paths can be followed.
+// edge. The window notes the latest calls of its operations, so that the
+// module's paths can be followed.
 #pragma once
 
 #include "modkit/records/chartrecords.h"
@@ -36,6 +36,7 @@ class QByteArray;
 class QPaintEvent;
 class QPainter;
 class QAction;
+class QDropEvent;
 class QMenu;
 class QToolButton;
 class CVGraphModule;
@@ -79,8 +80,8 @@ public:
 class CVGraphWidget : public CSimpleGUIWidget
 {
     Q_OBJECT
-    // The calls that reached the operations not built yet, for the tests
-    // that drive the plug-in through the core.
+    // The latest calls of the window's operations, for the tests that drive
+    // the plug-in through the core.
     Q_PROPERTY(QStringList calls READ calls)
 
 public:
@@ -356,6 +357,16 @@ public:
     void ChangeZoom(int value);
     void DrawZoomChange(QPainter& painter);
     void Scroll(int slots);
+    // The value that shows the series' point nearest to the time at the slot
+    // offset + page; the first slot when the point has none.
+    void SetScrollBarPosForInstrument(CVPrimitive* primitive, long time, int offset);
+    // Auto-scroll on and the last point of a shown price series at or before the value.
+    bool IsLastCandleOnScreen() const;
+    // The series' point nearest to the time of the value's slot: its time
+    // out, and its index less the value and the page.
+    int GetLastScreenCandleTimeAndPos(const CVPrimitive* primitive, long& time) const;
+    // Asks the owners of the series' arrays for half a screen of older data.
+    void RequestLastData();
     // Records the bar's state for the scale undo command: 0 zoom in, 1 zoom out, 2 a set page.
     void RecordZoomUndo(int zoomType);
     // A value applied in two steps: the bar notes it with its slot time, then the slider moves.
@@ -405,6 +416,20 @@ public:
     // Deleted with its series and unsubscribed.
     void RemoveIndicator(CVIndicator* indicator);
     void RemoveIndicator(int index);
+    // Out of the list only: nothing is deleted or unsubscribed.
+    void RemoveIndicatorFromList(CVIndicator* indicator);
+    void RemoveIndicatorFromList(int index);
+    // The window's only series: its data source is unsubscribed.
+    void CheckUnsubscribeIndicatorPrimitive(CVPrimitive* primitive);
+    // The series of that output line of the data source of the handle, or null.
+    CVPrimitive* FindIndicatorPrimitive(void* handle, int lineIndex) const;
+    // The tools of selected series move to series of the sources they are
+    // built on (by source path), or of any source; nothing calls it.
+    void RebindLineStudies();
+    // Kept with its signature; the links are read from the sources at each paint.
+    void ReCreatePrimitiveLinks() {}
+    // The texts of a pair's deal buttons; this window has none.
+    void setTextDealMenuButton(const QString&, const QString&, const QString&) {}
     int UnsubscribeIndicator(void* handle);
     // The title is composed again at its next update.
     void MarkTitleChanged() { m_bTitleChanged = true; }
@@ -449,7 +474,8 @@ public:
     // Only while the page is shown and has its auto-scroll editor.
     void SetAutoscrollPropertyChecked(bool on);
     void SetAutoscrollPropertyValue(int value);
-    CFxAutoscrollProperty* m_pAutoscrollProperty = nullptr;
+    // Lives in the page's host, which the main window drops with the page.
+    QPointer<CFxAutoscrollProperty> m_pAutoscrollProperty;
     // Undoes one step; the refresh record names the step to drop.
     void UndoPop(coreUndoStart* start, coreUndoStepInfo& refresh);
     // The tree of the window's only candle series into the tester's node (a coreStCopyPasteData).
@@ -536,7 +562,7 @@ public:
     // The latest calls that reached the window, oldest first. Some come
     // with every quote, so only the latest few are kept.
     static constexpr int kKeptCalls = 256;
-    // ---- least operations the areas' and layers' input needs (plain walks and stubs) ----
+    // ---- what the areas' and layers' input asks of the window ----
     // The information box's rows: the time scale's, then every area's; the number of rows.
     int FormLocatorMessage(std::vector<mwiLocatorMessageItem>& rows) const;
     // Set while the border between two areas is dragged.
@@ -600,6 +626,10 @@ public slots:
     void OnTestLog();
     void OnTestDealingHist();
     void OnTestToString();
+    void OnTestCopyDesktop();
+    // Shows the window's page unless it is shown.
+    void OnTextTabProperty();
+    void OnDateTimeFormat();
     // The drawing-tool button was toggled.
     void OnQUARNEBnClickedLSMenu();
     // A trading entry of the last context menu, by its action's index.
@@ -648,6 +678,8 @@ protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    // A drop goes through the window's own queue as a 1006 event.
+    void dropEvent(QDropEvent* event) override;
 
 private:
     CVGraphModule* m_module;

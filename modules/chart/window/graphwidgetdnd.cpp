@@ -1,10 +1,16 @@
-// The source side of a finished drag of the window's series: the dragged
-// series leaves the window with its drawing tools.
+// The source side of a finished drag of the window's series (the dragged
+// series leaves the window with its drawing tools), and a drop on the window.
 #include "modkit/records/dparecords.h"
 #include "modkit/records/dragformats.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
+#include "modules/chart/module/graphmodule.h"
+#include "modules/chart/window/dropcustomevent.h"
 #include "modules/chart/window/graphwidget.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 
 #include <cstring>
 
@@ -35,4 +41,18 @@ void CVGraphWidget::AcceptDND(void* record)
         }
     }
     DeleteUnusedLayers();
+}
+
+void CVGraphWidget::dropEvent(QDropEvent* event)
+{
+    try {
+        if (!event || !event->mimeData())
+            return;
+        event->acceptProposedAction();
+        // The data are copied now: the drag's own data go when the drag ends.
+        QCoreApplication::postEvent(this, new DropCustomEvent(event));
+    } catch (...) {
+        if (m_module)
+            m_module->logText("Unknown throw in <CVGraphWidget::dropEvent");
+    }
 }

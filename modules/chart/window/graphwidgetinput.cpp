@@ -678,12 +678,13 @@ void CVGraphWidget::customEvent(QEvent* event)
     });
 }
 
-void CVGraphWidget::DropEvent(DropCustomEvent*)
+void CVGraphWidget::DropEvent(DropCustomEvent* event)
 {
-    // Pasting dropped objects is not part of this window yet; the drop is noted only.
+    // Series dropped on the window reach its areas through their own drop;
+    // a drop on the window itself is only written down.
     note("DropEvent");
-    if (m_module)
-        m_module->traceText("CVGraphWidget::DropEvent");
+    if (event && m_module)
+        m_module->logText("CVGraphWidget::dropEvent: starting");
 }
 
 bool CVGraphWidget::AreaHoldsTesterPrimitive(const CVGraphArea* area) const

@@ -4,6 +4,7 @@
 
 #include "modkit/gui/fxmessagebox.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modules/chart/kit/toolbar.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/pricedigits.h"
 #include "modules/chart/model/primitive.h"
@@ -14,6 +15,7 @@
 
 #include <QByteArray>
 #include <QFontMetrics>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -26,6 +28,13 @@ namespace {
 // A relative height an area keeps when its border is dragged.
 constexpr float kSmallestShare = 0.03f;
 } // namespace
+
+// The kit's pictures (the tool-bar background among them) live in the module library.
+static QImage kitPicture(const QString& name)
+{
+    Q_INIT_RESOURCE(kitgui);
+    return QImage(name);
+}
 
 CVGraphArea::Properties CVGraphWidget::areaDefaults() const
 {
@@ -262,6 +271,12 @@ void CVGraphWidget::LoadSkinData()
             button->setIcon(*pixmap);
             button->update();
         }
+    if (CToolBar* bar = toolBar()) {
+        bar->SetBackgroundColor(QColor(QRgb(skin->timeBackColor)));
+        bar->SetBackgroundImage(skin->toolBarImage.isNull() ? kitPicture(QStringLiteral(":/btn_back.png"))
+                                                            : skin->toolBarImage);
+        bar->SetForegroundColor(QColor(QRgb(skin->toolBarFrontColor)));
+    }
 }
 
 void CVGraphWidget::OnClickShowCandle()

@@ -193,6 +193,11 @@ int CVGraphWidget::SaveStToImgFile(unsigned short* buffer, int capacity)
                 pens.emplace_back(primitive, primitive->penStyle);
                 primitive->penStyle = 0;
             }
+    // The drawing tools leave the picture too.
+    Visitors::SetLsPenStyle toolPens;
+    for (CVIndicator* indicator : m_indicators)
+        for (CVPrimitive* primitive : indicator->primitives())
+            toolPens.Visit(primitive);
 
     int result = 0;
     try {
@@ -240,6 +245,9 @@ int CVGraphWidget::SaveStToImgFile(unsigned short* buffer, int capacity)
             layer->firstSlot = firstSlot;
     for (const auto& [primitive, style] : pens)
         primitive->penStyle = style;
+    for (CVIndicator* indicator : m_indicators)
+        for (CVPrimitive* primitive : indicator->primitives())
+            toolPens.Restore(primitive);
     trace("update", __LINE__);
     update();
     return result;

@@ -1,6 +1,8 @@
 // The chart window's time slots, screen positions, visible range and zoom.
 #include "modules/chart/window/graphwidget.h"
 
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
 #include "modules/chart/model/commandfactory.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
@@ -428,4 +430,83 @@ void CVGraphWidget::OnChangeZoom(int value)
 void CVGraphWidget::OnZoomSliderPressed()
 {
     m_bAutoZoomOut = 0;
+}
+
+namespace {
+bool isPriceSeries(const CVPrimitive* primitive)
+{
+    const int type = primitive->viewType;
+    return type == PT_CLOSE_LINE || type == PT_CLOSE_DOTS || type == PT_TICKS || type == PT_BARS ||
+           type == PT_CANDLES || type == PT_HLC;
+}
+} // namespace
+
+void CVGraphWidget::SetScrollBarPosForInstrument(CVPrimitive* primitive, long time, int offset)
+{
+    if (!m_pScrollBar || !primitive)
+        return;
+    const int index = primitive->GetTimeNearestIndex(int(time));
+    int slot = 0;
+    for (int i = 0; i < primitive->GetPosSize(); ++i)
+        if (primitive->GetPos(i) == index) {
+            slot = i;
+            break;
+        }
+    ApplyScrollValue(offset + m_pScrollBar->m_nScreenDataPoints + slot);
+}
+
+bool CVGraphWidget::IsLastCandleOnScreen() const
+{
+    if (!m_timeScale.autoScroll || !m_pScrollBar)
+        return false;
+    const int value = m_pScrollBar->value();
+    for (const CVIndicator* indicator : m_indicators)
+        for (const CVPrimitive* primitive : indicator->primitives()) {
+            if (!primitive->visible || !isPriceSeries(primitive))
+                continue;
+            const int last = primitive->GetLastSignedTimePos();
+            if (last >= 0 && last <= value)
+                return true;
+        }
+    return false;
+}
+
+int CVGraphWidget::GetLastScreenCandleTimeAndPos(const CVPrimitive* primitive, long& time) const
+{
+    if (!primitive || !m_pScrollBar)
+        return 0;
+    const int value = m_pScrollBar->value();
+    const int index = primitive->GetTimeNearestIndex(int(m_timeScale.GetPosTime(value)));
+    time = primitive->GetDataPointCount() > 0 ? long(primitive->GetTime(index)) : 0;
+    return index - value - m_pScrollBar->m_nScreenDataPoints;
+}
+
+void CVGraphWidget::RequestLastData()
+{
+    const CVGraphLayer* layer = GetAnyPrimitiveLayer();
+    if (m_bLoading || !layer || !m_module || !m_module->SendCallback())
+        return;
+    std::vector<CVPrimitive*> held;
+    int64_t earliest = INT64_MAX;
+    for (CVIndicator* indicator : m_indicators)
+        for (CVPrimitive* primitive : indicator->primitives())
+            if (primitive->array() && primitive->GetDataPointCount() > 0) {
+                held.push_back(primitive);
+                earliest = std::min<int64_t>(earliest, primitive->GetTime(0));
+            }
+    if (held.empty())
+        return;
+    const int64_t span =
+        int64_t(m_timeScale.GetPosTime(layer->visibleSlots / 2)) - int64_t(m_timeScale.GetPosTime(0));
+    for (CVPrimitive* primitive : held) {
+        void* array = primitive->array()->dpa;
+        void* owner = nullptr;
+        SendMessageCore(CORE_GET_INTERFACE_BY_DPA, array, &owner);
+        if (!owner)
+            continue;
+        const int64_t first = primitive->GetTime(0);
+        const int64_t amount = span + (first != earliest ? first - earliest : 0);
+        m_module->SendCallback()(owner, CORE_CHANGE_LIMIT_START_DATA, reinterpret_cast<FX_WPARAM>(array),
+                                 FX_LPARAM(std::clamp<int64_t>(amount, INT32_MIN, INT32_MAX)));
+    }
 }

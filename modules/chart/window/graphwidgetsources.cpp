@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace {
 void copyUtf16(unsigned short* target, int units, const QString& text)
@@ -482,4 +484,67 @@ void CVGraphWidget::OnQUARNEAddGraphPressed(int index)
     unsigned short name[255];
     copyUtf16(name, 255, pairLabel(m_vInstruments[size_t(index)]));
     m_module->SendToMainWindow(MWI_SET_ACTIVE_PAGE_FOR_NAME_CONTENT, name);
+}
+
+void CVGraphWidget::RemoveIndicatorFromList(CVIndicator* indicator)
+{
+    auto it = std::find(m_indicators.begin(), m_indicators.end(), indicator);
+    if (it != m_indicators.end())
+        RemoveIndicatorFromList(int(it - m_indicators.begin()));
+}
+
+void CVGraphWidget::RemoveIndicatorFromList(int index)
+{
+    if (index < 0 || index >= int(m_indicators.size()))
+        return;
+    m_indicators.erase(m_indicators.begin() + index);
+    MarkTitleChanged();
+}
+
+void CVGraphWidget::CheckUnsubscribeIndicatorPrimitive(CVPrimitive* primitive)
+{
+    if (!primitive || !primitive->indicator)
+        return;
+    std::vector<CVPrimitive*> all;
+    if (GetAllPrimitives(all, true) != 1 || all.front() != primitive)
+        return;
+    if (void* handle = primitive->indicator->GetHandle())
+        UnsubscribeIndicator(handle);
+}
+
+CVPrimitive* CVGraphWidget::FindIndicatorPrimitive(void* handle, int lineIndex) const
+{
+    for (CVIndicator* indicator : m_indicators) {
+        if (indicator->GetHandle() != handle)
+            continue;
+        for (CVPrimitive* primitive : indicator->primitives())
+            if (primitive->lineIndex == lineIndex)
+                return primitive;
+    }
+    return nullptr;
+}
+
+void CVGraphWidget::RebindLineStudies()
+{
+    CVGraphLayer::SourceHandles byPath;
+    std::vector<CVIndicator*> roots;
+    for (CVIndicator* indicator : m_indicators) {
+        const auto& series = indicator->primitives();
+        if (std::any_of(series.begin(), series.end(), [](const CVPrimitive* p) { return p->selected; }))
+            continue;
+        const coreDpaPath* path =
+            m_module && indicator->GetHandle() ? m_module->core().GetFullPathHandleDpa(indicator->GetHandle()) : nullptr;
+        // The path holds at most 1,024 sources; an answer beyond that, or
+        // one that names none, counts as an empty path.
+        std::vector<void*> sources;
+        if (path && path->list && path->count > 0 && path->count <= 1024)
+            std::copy_if(path->list, path->list + path->count, std::back_inserter(sources),
+                         [](void* handle) { return handle != nullptr; });
+        if (sources.empty())
+            roots.push_back(indicator);
+        else
+            byPath[indicator] = std::move(sources);
+    }
+    for (CVGraphArea* area : m_vAreas)
+        area->RebindLineStudies(byPath, roots);
 }

@@ -12,9 +12,11 @@
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/render/grapharea.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QFont>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QVariant>
 
 #include <algorithm>
@@ -186,6 +188,33 @@ void CVGraphWidget::ShowPropertyPage()
                              reinterpret_cast<FX_LPARAM>(&shown));
     m_module->SendCallback()(mainWindow(), shown ? int(PROPERTY_RESHOW_PAGE) : int(PROPERTY_SHOW_PAGE),
                              reinterpret_cast<FX_WPARAM>(&page()), 0);
+    // The time scale's group holds the place of the auto-scroll editor.
+    const PROPERTY* item =
+        m_nAutoscrollGroup >= 0 ? getPropertyItem(m_nAutoscrollGroup, m_nAutoscrollItem) : nullptr;
+    if (!item || item->type != PROPERTY_WIDGET || !item->value)
+        return;
+    const intptr_t id = static_cast<const PROPERTY_WIDGET_VALUE*>(item->value)->window;
+    auto* host = reinterpret_cast<QWidget*>(id);
+    // Only a live widget of this process is taken as the host.
+    if (id == -1 || !host || !QApplication::allWidgets().contains(host))
+        return;
+    host->setMinimumHeight(0);
+    host->setMaximumHeight(0xFFFFFF);
+    auto* column = qobject_cast<QVBoxLayout*>(host->layout());
+    if (!column && !host->layout())
+        column = new QVBoxLayout(host);
+    if (!column)
+        return;
+    const QMargins margins = column->contentsMargins();
+    column->setContentsMargins(0, margins.top(), 4, margins.bottom());
+    const auto text = [this](const char* key) { return m_module->tr(key); };
+    auto* editor = new CFxAutoscrollProperty(text("G0086"), text("G0003"), text("G0085"), text("G0070Message"), 0, 1000,
+                                             0, host);
+    column->addWidget(editor);
+    m_pAutoscrollProperty = editor;
+    editor->SetChecked(m_timeScale.autoScroll);
+    editor->SetValue(m_timeScale.autoScrollPositions);
+    editor->setVisible(true);
 }
 
 void CVGraphWidget::ApplyPropertyPage(PROPERTY_CHANGE* change)
@@ -215,6 +244,8 @@ void CVGraphWidget::ApplyPropertyPage(PROPERTY_CHANGE* change)
     const int barHeight = m_pScrollBar ? m_pScrollBar->height() : 0;
     m_rcGraph = QRect(QPoint(0, 0), QPoint(width() - 1, height() - 1 - barHeight - m_timeScale.height()));
     UpdatePrimitivePositions(ScreenDataPointsUpdate());
+    for (CVGraphArea* area : m_vAreas)
+        area->ApplyPropertyPage();
     trace("update", __LINE__);
     update();
     UndoMilestone(m_module ? m_module->tr("Apply property page") : QStringLiteral("Apply property page"));

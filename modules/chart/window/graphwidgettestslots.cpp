@@ -1,12 +1,14 @@
 // Slots kept for trying the window by hand: game mode switched on a timer,
 // a line at each log level, the dealing-history indicators built without
-// asking for a period. Nothing in the terminal connects them.
+// asking for a period, the window's page shown. Nothing in the terminal connects them.
 #include "modkit/module/log.h"
 #include "modkit/records/chartrecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dealingrecords.h"
 #include "modkit/records/dparecords.h"
 #include "modkit/records/interfacenames.h"
+#include "modkit/records/componentrecords.h"
+#include "modkit/records/propertyrecords.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/module/graphmodule.h"
@@ -215,5 +217,29 @@ void CVGraphWidget::OnTestDealingHist()
 }
 
 void CVGraphWidget::OnTestToString()
+{
+}
+
+void CVGraphWidget::OnTestCopyDesktop()
+{
+}
+
+void CVGraphWidget::OnTextTabProperty()
+{
+    try {
+        if (!m_module || !m_module->SendCallback() || !mainWindow())
+            return;
+        int32_t shown = 0;
+        m_module->SendCallback()(mainWindow(), PROPERTY_IS_SHOW, reinterpret_cast<FX_WPARAM>(&page()),
+                                 reinterpret_cast<FX_LPARAM>(&shown));
+        if (!shown)
+            m_module->SendCallback()(mainWindow(), PROPERTY_SHOW_PAGE, reinterpret_cast<FX_WPARAM>(&page()), 0);
+    } catch (...) {
+        if (m_module)
+            m_module->logText("Unknown throw in <CVGraphWidget::OnTextTabProperty");
+    }
+}
+
+void CVGraphWidget::OnDateTimeFormat()
 {
 }

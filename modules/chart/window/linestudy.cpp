@@ -1,5 +1,6 @@
 #include "modules/chart/window/linestudy.h"
 
+#include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
@@ -564,6 +565,15 @@ void CVLineStudy::OnShowProperties()
         window->SelectAllPrimitives(false);
     selected = false;
     OnChangeSelected();
+    CVGraphModule* module = GetModule();
+    // The task panel turns to its property tab.
+    if (module && module->SendCallback() && window && window->mainWindow())
+        module->SendCallback()(window->mainWindow(), PROPERTY_SHOW_TASKBAR_TAB, 0, 0);
+    ShowProperty();
+}
+
+void CVLineStudy::ShowProperty()
+{
     CVGraphModule* module = GetModule();
     if (!module || !module->SendCallback() || !lsInterface)
         return;

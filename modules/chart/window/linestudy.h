@@ -98,6 +98,9 @@ public:
     // Hit tests.
     bool PtInLS(const QPoint& point);
     bool PtInCP(const QPoint& point);
+    // Clips the segment to the rectangle, rounding the ends to whole pixels;
+    // false when both ends lie beyond one side. Nothing calls it.
+    static bool Clipping(const QRect& rect, int& x1, int& y1, int& x2, int& y2);
     // The centre of control point i on screen (a channel's edge points in the middle of their edge).
     QPoint ControlPointCentre(int i, bool forHit) const;
 
@@ -106,10 +109,8 @@ public:
     void mouseMoveEvent(QMouseEvent* event);
     void mouseReleaseEvent();
     void mouseDblClickEvent(QMouseEvent* event);
-    // Shows the property page of a selected tool; counted until the drawing
-    // tools take part in the areas' selection.
-    void ShowProperty() { ++showPropertyCalls; }
-    int showPropertyCalls = 0;
+    // Asks the drawing tools to show the tool's property page (4511).
+    void ShowProperty();
     // Shifts every point by slots and by value; the flags tell what moved.
     void MoveLineStudy(int slots, float value, bool& movedX, bool& movedY);
     void MoveLineStudyWrap(int slots, float value, bool& movedX, bool& movedY);

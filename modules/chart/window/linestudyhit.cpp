@@ -10,8 +10,12 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPixmap>
+#include <QRect>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <utility>
 #include <cstring>
 
 namespace {
@@ -176,4 +180,41 @@ bool CVLineStudy::PtInCP(const QPoint& mouse)
             break;
     }
     return false;
+}
+
+bool CVLineStudy::Clipping(const QRect& rect, int& x1, int& y1, int& x2, int& y2)
+{
+    if ((x1 < 0 && x2 < 0) || (x1 > rect.right() && x2 > rect.right()) || (y1 < 0 && y2 < 0) ||
+        (y1 > rect.bottom() && y2 > rect.bottom()))
+        return false;
+    const double slope = x1 == x2 ? 0.0 : double(y2 - y1) / double(x2 - x1);
+    // One end moved along the line onto the left or right edge, or onto the
+    // top or bottom edge when the line leaves through it first.
+    const auto clip = [&](double x, double y) {
+        double edge;
+        if (x < rect.left())
+            edge = rect.left();
+        else if (x > rect.right())
+            edge = rect.right();
+        else
+            return std::make_pair(x, y);
+        double ny = y + slope * (edge - x);
+        double nx = edge;
+        if (slope != 0 && ny < rect.top()) {
+            nx = x + (rect.top() - y) / slope;
+            ny = rect.top();
+        } else if (slope != 0 && ny > rect.bottom()) {
+            nx = x + (rect.bottom() - y) / slope;
+            ny = rect.bottom();
+        }
+        return std::make_pair(nx, ny);
+    };
+    const auto [ax, ay] = clip(x1, y1);
+    const auto [bx, by] = clip(x2, y2);
+    const auto pixel = [](double value) { return int(std::clamp(value + 0.5, double(INT_MIN), double(INT_MAX))); };
+    x1 = pixel(ax);
+    y1 = pixel(ay);
+    x2 = pixel(bx);
+    y2 = pixel(by);
+    return true;
 }

@@ -396,6 +396,44 @@ private slots:
         }
     }
 
+    // A line through the closes with "Show candles" on has grey candles
+    // under it, also zoomed out to a pixel or less per slot.
+    void greyCandlesUnderALine_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("show");
+        QTest::newRow("wide slots") << 40 << true;
+        QTest::newRow("a pixel or less per slot") << 1500 << true;
+        QTest::newRow("narrow, switched off") << 1500 << false;
+    }
+    void greyCandlesUnderALine()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, show);
+        charttest::CanvasFixture canvas(QSize(600, 300), {1.0f});
+        auto candles = charttest::walk(1500, kStart, 3600, 1.3, 11);
+        canvas.addSeries(0, candles->array(), 3, kAverage, kAverage);
+        canvas.rebuildSlots();
+        canvas.setPage(page);
+        canvas.window().m_bShowCandles = show;
+        QImage image(600, 300, QImage::Format_ARGB32_Premultiplied);
+        canvas.paint(image);
+        const CVGraphLayer* layer = canvas.area(0)->LayerAt(0);
+        QVERIFY(page < 100 ? layer->slotWidth > 1 : layer->slotWidth <= 1);
+        int grey = 0, line = 0;
+        for (int x = layer->rcLayer.left(); x <= layer->rcLayer.right(); ++x)
+            for (int y = layer->rcLayer.top(); y <= layer->rcLayer.bottom(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                grey += c == QColor(185, 185, 185) || c == QColor(234, 234, 234);
+                line += c == kAverage;
+            }
+        QVERIFY(line > 0);
+        if (show)
+            QVERIFY2(grey > layer->rcLayer.width() / 2, qPrintable(QString::number(grey)));
+        else
+            QCOMPARE(grey, 0);
+    }
+
     void twoAreasAndAnEmptyOne()
     {
         charttest::CanvasFixture canvas(QSize(1200, 800), {0.6f, 0.3f, 0.1f});

@@ -13,6 +13,8 @@
 #include "modules/chart/window/graphwidget.h"
 #include "modules/chart/window/linestudy.h"
 
+#include <QDropEvent>
+#include <QMimeData>
 #include <QtTest>
 
 #include <cstring>
@@ -93,6 +95,28 @@ private slots:
     }
 
     // A window the module does not hold is answered 1.
+    // A drop on the window is taken with its proposed action and handed on
+    // through the window's own queue, after the drag has ended.
+    void dropOnTheWindowGoesThroughItsQueue()
+    {
+        CVGraphWidget* window = rig->create();
+        QVERIFY(window);
+        auto* data = new QMimeData;
+        data->setText(QStringLiteral("EUR/USD"));
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        drop.setAccepted(false);
+        // Qt hands a drop only to the widget that took the drag's entry,
+        // which the chart window never does: the drop goes to the window's handler.
+        static_cast<QObject*>(window)->event(&drop);
+        delete data;
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+        QVERIFY(!window->calls().contains(QStringLiteral("DropEvent")));
+        QCoreApplication::sendPostedEvents(window);
+        QVERIFY(window->calls().contains(QStringLiteral("DropEvent")));
+        rig->destroy(window);
+    }
+
     void unknownWindowRefused()
     {
         int notAWindow = 0;

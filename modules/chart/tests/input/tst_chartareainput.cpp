@@ -13,7 +13,9 @@
 #include "modules/chart/render/timescale.h"
 #include "modules/chart/tests/common/syntheticarray.h"
 #include "modules/chart/trade/trademodule.h"
+#include "modules/chart/window/autoscrollproperty.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/timescrollbar.h"
 #include "modules/chart/window/linestudy.h"
 #include "modules/chart/window/linestudydata.h"
 #include "modules/chart/window/textstatusbar.h"
@@ -28,12 +30,14 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -188,6 +192,7 @@ std::vector<std::unique_ptr<QLabel>> g_labels;
 int g_mainWindow = 0;
 int g_pageShown = 0;
 int g_pageReshows = 0;
+int g_pageShows = 0;
 
 int pageSend(void* target, int message, intptr_t wparam, intptr_t lparam)
 {
@@ -203,7 +208,54 @@ int pageSend(void* target, int message, intptr_t wparam, intptr_t lparam)
         *reinterpret_cast<int32_t*>(lparam) = g_pageShown;
     if (target == &g_mainWindow && message == PROPERTY_RESHOW_PAGE)
         ++g_pageReshows;
+    if (target == &g_mainWindow && message == PROPERTY_SHOW_PAGE)
+        ++g_pageShows;
     return 0;
+}
+
+// The core's names of a series' array (3055) and its provider's menu text
+// (3193), as the rows of the menu-name test script them.
+QString g_ownName, g_menuName;
+int namesSend(void*, int message, intptr_t, intptr_t lparam)
+{
+    const auto put = [](unsigned short* target, const QString& text) {
+        std::memcpy(target, text.utf16(), size_t(text.size()) * 2);
+    };
+    if (message == CORE_GET_NAME_DPA && lparam)
+        put(reinterpret_cast<coreNameDpa*>(lparam)->instrument.name, g_ownName);
+    if (message == CORE_GET_MENU_NAME_DPA && lparam)
+        put(reinterpret_cast<unsigned short*>(lparam), g_menuName);
+    // Every source is built on another: an indicator, not an instrument.
+    static int root = 0;
+    if (message == CORE_GET_FULL_PATH_DPA && lparam) {
+        auto* path = reinterpret_cast<coreDpaPath*>(lparam);
+        if (path->list && path->count > 0) {
+            path->list[0] = &root;
+            path->count = 1;
+        }
+    }
+    return 0;
+}
+
+// The data sources the window unsubscribed from, in order.
+std::vector<void*> g_unsubscribed;
+int unsubscribeSend(void*, int message, intptr_t wparam, intptr_t)
+{
+    if (message == CORE_UNSUBSCRIBE_DPA)
+        g_unsubscribed.push_back(reinterpret_cast<void*>(wparam));
+    return 0;
+}
+
+// The layer chooser as the user answers it: a layer's index, a new layer
+// (-1), or a cancel; the layer it was opened on is kept.
+int g_chosenLayer = 0;
+bool g_chooserAccepts = true;
+int g_chooserOpenedOn = -2;
+bool scriptedChooser(CVGraphArea*, int selected, const QString&, int& chosen)
+{
+    g_chooserOpenedOn = selected;
+    chosen = g_chosenLayer;
+    return g_chooserAccepts;
 }
 
 // The chart component as the core reaches it: the reports of taken drops.
@@ -568,6 +620,241 @@ private slots:
         const QImage picture = layerOne->grab().toImage();
         picture.save(QDir::current().absoluteFilePath(QStringLiteral("chartlayermenu.png")));
         QVERIFY(picture.width() > 50 && picture.height() > 30);
+    }
+
+    // "Change layer" in a layer's submenu moves the series to the layer the
+    // user picks; a layer left without series goes, a cancel changes nothing.
+    void changeLayer_data()
+    {
+        QTest::addColumn<bool>("accepts");
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("layersAfter");
+        QTest::addColumn<int>("movedTo"); // layer index of the moved series afterwards
+        QTest::newRow("to the other layer") << true << 1 << 1 << 0;
+        QTest::newRow("to a new layer") << true << -1 << 2 << 1;
+        QTest::newRow("cancelled") << false << 1 << 2 << 0;
+        QTest::newRow("its own layer") << true << 0 << 2 << 0;
+    }
+    void changeLayer()
+    {
+        QFETCH(bool, accepts);
+        QFETCH(int, chosen);
+        QFETCH(int, layersAfter);
+        QFETCH(int, movedTo);
+        InputFixture fixture;
+        CVGraphArea* area = fixture.area(0);
+        area->AddGraphLayer(new CVGraphLayer(area));
+        auto candles = candlesOnRows(QStringLiteral("EURUSD"), 50, 40, 60, 50);
+        auto line = lineOnRow(QStringLiteral("MA"), 80);
+        CVPrimitive* moved = fixture.add(fixture.window.AddIndicator(nullptr), area->LayerAt(0), *candles, 5);
+        CVPrimitive* other = fixture.add(fixture.window.AddIndicator(nullptr), area->LayerAt(1), *line, 0);
+        CVGraphLayer* otherLayer = area->LayerAt(1);
+        fixture.frame();
+
+        const auto saved = CVGraphArea::chooseLayer;
+        CVGraphArea::chooseLayer = scriptedChooser;
+        struct Restore
+        {
+            CVGraphArea::LayerChooser chooser;
+            ~Restore() { CVGraphArea::chooseLayer = chooser; }
+        } restore{saved};
+        g_chooserAccepts = accepts;
+        g_chosenLayer = chosen;
+        g_chooserOpenedOn = -2;
+
+        QMenu menu;
+        area->LayerAt(0)->RightMouseMenu(&menu, QPoint());
+        QAction* change = nullptr;
+        for (QAction* action : menu.actions().front()->menu()->actions())
+            if (action->text() == QStringLiteral("Change layer"))
+                change = action;
+        QVERIFY(change);
+        change->trigger();
+
+        QCOMPARE(g_chooserOpenedOn, 0);
+        QCOMPARE(area->GetLayerCount(), layersAfter);
+        QCOMPARE(moved->GetLayer(), area->LayerAt(movedTo));
+        QCOMPARE(other->GetLayer(), otherLayer);
+        // The layers' own lists follow at once.
+        for (CVGraphLayer* layer : area->layers())
+            for (const CVPrimitive* held : layer->primitives())
+                QCOMPARE(held->GetLayer(), layer);
+        QVERIFY(std::find(moved->GetLayer()->primitives().begin(), moved->GetLayer()->primitives().end(), moved) !=
+                moved->GetLayer()->primitives().end());
+    }
+
+    // An indicator line's entry in the layer submenu: the core's name of its
+    // array, its extended name when that differs, and its provider's menu text.
+    void menuItemName_data()
+    {
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QString>("extended");
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("names agree, no menu text") << "MA 14" << "MA 14" << "" << "MA 14";
+        QTest::newRow("all three") << "MA 14" << "Close" << "Moving average" << "MA 14/Close/Moving average";
+        QTest::newRow("menu text only") << "RSI" << "RSI" << "Oscillators" << "RSI/Oscillators";
+    }
+    void menuItemName()
+    {
+        QFETCH(QString, own);
+        QFETCH(QString, extended);
+        QFETCH(QString, provider);
+        QFETCH(QString, entry);
+        g_ownName = own;
+        g_menuName = provider;
+        InputFixture fixture(&namesSend);
+        CVGraphArea* area = fixture.area(0);
+        int source = 0;
+        auto line = lineOnRow(QStringLiteral("MA"), 80);
+        CVPrimitive* series = fixture.add(fixture.window.AddIndicator(&source), area->LayerAt(0), *line, 0);
+        std::memset(series->exName.name, 0, sizeof(series->exName.name));
+        std::memcpy(series->exName.name, extended.utf16(), size_t(extended.size()) * 2);
+        series->caption = QStringLiteral("caption");
+        fixture.frame();
+        QCOMPARE(series->GetMenuItemName(), entry);
+        QMenu menu;
+        area->LayerAt(0)->RightMouseMenu(&menu, QPoint());
+        QCOMPARE(menu.actions().front()->menu()->actions().front()->text(), entry);
+        fixture.module.InitializeWrap(nullptr, nullptr, nullptr, nullptr);
+    }
+
+    // The window's test slot for its page: shown unless the main window shows it already.
+    void textTabProperty_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("shows");
+        QTest::newRow("not shown") << 0 << 1;
+        QTest::newRow("shown already") << 1 << 0;
+    }
+    void textTabProperty()
+    {
+        QFETCH(int, shown);
+        QFETCH(int, shows);
+        InputFixture fixture(&pageSend);
+        g_pageShown = shown;
+        g_pageShows = 0;
+        g_pageReshows = 0;
+        QVERIFY(QMetaObject::invokeMethod(&fixture.window, "OnTextTabProperty"));
+        QCOMPARE(g_pageShows, shows);
+        QCOMPARE(g_pageReshows, 0);
+        QVERIFY(QMetaObject::invokeMethod(&fixture.window, "OnDateTimeFormat"));
+        QVERIFY(QMetaObject::invokeMethod(&fixture.window, "OnTestCopyDesktop"));
+        QCOMPARE(g_pageShows, shows);
+        fixture.module.InitializeWrap(nullptr, nullptr, nullptr, nullptr);
+    }
+
+    // The time scale's page group: its two colours and the place of the
+    // auto-scroll editor, whose indices the window keeps.
+    void timeScalePageGroup()
+    {
+        InputFixture fixture;
+        CVTimeScale* scale = fixture.window.GetTimeScale();
+        scale->backgroundColour = 0x102030;
+        scale->gridColour = 0x405060;
+        const int groups = fixture.window.page().groupCount;
+        scale->CreatePropertyPage();
+        QCOMPARE(fixture.window.page().groupCount, groups + 1);
+        QCOMPARE(scale->propertyGroup, groups);
+        QCOMPARE(fixture.window.m_nAutoscrollGroup, groups);
+        QCOMPARE(fixture.window.getCountPropertyInGroup(groups), 3);
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(fixture.window.getPropertyGroup(groups)->name)),
+                 fixture.module.tr("G0078"));
+        QCOMPARE(fixture.window.GetPropertyItem(groups, scale->backgroundItem).value<QColor>(), QColor(0x10, 0x20, 0x30));
+        QCOMPARE(fixture.window.GetPropertyItem(groups, scale->gridItem).value<QColor>(), QColor(0x40, 0x50, 0x60));
+        QCOMPARE(fixture.window.m_nAutoscrollItem, 2);
+        QCOMPARE(int(fixture.window.getPropertyItem(groups, 2)->type), 8);
+    }
+
+    // The window's page shows the auto-scroll editor in the host of the time
+    // scale's item; the scroll bar's auto-scroll button: the editor on the
+    // shown page follows, a hidden page is left alone.
+    void autoScrollButtonReachesTheEditor_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::newRow("page shown") << 1;
+        QTest::newRow("page not shown") << 0;
+    }
+    void autoScrollButtonReachesTheEditor()
+    {
+        QFETCH(int, shown);
+        InputFixture fixture(&pageSend);
+        QVERIFY(fixture.window.mainWindow() && fixture.window.GetScrollBar());
+        // The page with the time scale's group, shown by the main window in a host of its own.
+        CVTimeScale* scale = fixture.window.GetTimeScale();
+        scale->autoScrollPositions = 4;
+        scale->CreatePropertyPage();
+        PROPERTY* item = fixture.window.getPropertyItem(fixture.window.m_nAutoscrollGroup, fixture.window.m_nAutoscrollItem);
+        QVERIFY(item && item->value);
+        QWidget host;
+        static_cast<PROPERTY_WIDGET_VALUE*>(item->value)->window = reinterpret_cast<intptr_t>(&host);
+        g_pageShown = 0;
+        fixture.window.ShowPropertyPage();
+        CFxAutoscrollProperty* editor = fixture.window.m_pAutoscrollProperty;
+        QVERIFY(editor);
+        QCOMPARE(editor->parentWidget(), &host);
+        QVERIFY(editor->IsChecked());
+        QCOMPARE(editor->Value(), 4);
+        QCOMPARE(host.layout()->contentsMargins().left(), 0);
+        QCOMPARE(host.layout()->contentsMargins().right(), 4);
+        g_pageShown = shown;
+        QVERIFY(fixture.window.GetTimeScale()->autoScroll);
+        fixture.window.GetScrollBar()->rightButton()->click();
+        QVERIFY(!fixture.window.GetTimeScale()->autoScroll);
+        QCOMPARE(editor->IsChecked(), !shown);
+        fixture.window.GetScrollBar()->rightButton()->click();
+        QVERIFY(editor->IsChecked());
+        // The main window drops the host with the page: the window lets go of the editor.
+        delete editor;
+        QVERIFY(!fixture.window.m_pAutoscrollProperty);
+        g_pageShown = 1;
+        fixture.window.GetScrollBar()->rightButton()->click();
+        fixture.module.InitializeWrap(nullptr, nullptr, nullptr, nullptr);
+    }
+
+    // The window's list of data sources: taking one out of the list only,
+    // finding a source's line, and letting go of the source of the window's only series.
+    void sourceList()
+    {
+        g_unsubscribed.clear();
+        InputFixture fixture(&unsubscribeSend);
+        CVGraphArea* area = fixture.area(0);
+        int first = 0, second = 0;
+        auto candles = candlesOnRows(QStringLiteral("EURUSD"), 50, 40, 60, 50);
+        auto line = lineOnRow(QStringLiteral("MA"), 80);
+        CVIndicator* instrument = fixture.window.AddIndicator(&first);
+        CVPrimitive* price = fixture.add(instrument, area->LayerAt(0), *candles, 5);
+        CVIndicator* average = fixture.window.AddIndicator(&second);
+        fixture.add(average, area->LayerAt(0), *line, 0);
+        CVPrimitive* upper = fixture.add(average, area->LayerAt(0), *line, 0);
+
+        QCOMPARE(fixture.window.FindIndicatorPrimitive(&second, upper->lineIndex), upper);
+        QCOMPARE(fixture.window.FindIndicatorPrimitive(&first, price->lineIndex), price);
+        QCOMPARE(fixture.window.FindIndicatorPrimitive(&first, upper->lineIndex), static_cast<CVPrimitive*>(nullptr));
+        QCOMPARE(fixture.window.FindIndicatorPrimitive(nullptr, 0), static_cast<CVPrimitive*>(nullptr));
+
+        // Three series in all: nothing is let go.
+        fixture.window.CheckUnsubscribeIndicatorPrimitive(price);
+        QVERIFY(g_unsubscribed.empty());
+
+        // Out of the list, the source and its series live on, and nothing is unsubscribed.
+        fixture.window.RemoveIndicatorFromList(average);
+        QCOMPARE(fixture.window.GetIndicatorCount(), 1);
+        QCOMPARE(fixture.window.FindIndicator(&second), static_cast<CVIndicator*>(nullptr));
+        QCOMPARE(average->primitives().size(), size_t(2));
+        QVERIFY(g_unsubscribed.empty());
+        fixture.window.RemoveIndicatorFromList(5);
+        fixture.window.RemoveIndicatorFromList(-1);
+        QCOMPARE(fixture.window.GetIndicatorCount(), 1);
+
+        // Now the window's only series: its source is let go.
+        fixture.window.CheckUnsubscribeIndicatorPrimitive(price);
+        QCOMPARE(g_unsubscribed, std::vector<void*>{&first});
+        fixture.window.RemoveIndicatorFromList(0);
+        QCOMPARE(fixture.window.GetIndicatorCount(), 0);
+        delete average;
+        delete instrument;
+        fixture.module.InitializeWrap(nullptr, nullptr, nullptr, nullptr);
     }
 
     // Delete: the layers left without a series go, keeping one.

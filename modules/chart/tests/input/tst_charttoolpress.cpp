@@ -5,12 +5,15 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dparecords.h"
 #include "modkit/records/interfacenames.h"
+#include "modkit/records/linestudyrecords.h"
+#include "modkit/testing/fixturecontrol.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/tests/common/corefixture.h"
+#include "modules/chart/tests/fixtures/chartfixtures.h"
 #include "modules/chart/window/graphwidget.h"
 #include "modules/chart/window/linestudy.h"
 
@@ -147,16 +150,22 @@ private slots:
         QVERIFY(!second->PtInLS(onFirst));
         first->SetSelected(true);
         second->SetSelected(true);
-        first->showPropertyCalls = 0;
-        second->showPropertyCalls = 0;
+        void* tools = fixture.module().GetLSInterface();
+        const auto toolCommand = [&](int kind, int number, void* tool) {
+            ChartSeriesCommand command{kind, number, 0, tool};
+            return fixture.core().SendMessage(tools, CHARTFIX_LS_COMMAND, FX_WPARAM(&command), 0);
+        };
+        fixture.core().SendMessage(tools, FIXTURE_RESET, 0, 0);
 
         QMouseEvent event(QEvent::MouseButtonPress, onFirst, Qt::LeftButton, Qt::LeftButton,
                           shift ? Qt::ShiftModifier : Qt::NoModifier);
         area->mousePressEvent(&event);
         QVERIFY(first->selected);
         QCOMPARE(bool(second->selected), shift);
-        QCOMPARE(first->showPropertyCalls, shift ? 0 : 1);
-        QCOMPARE(second->showPropertyCalls, 0);
+        // The drawing tools are asked to show the pressed tool's page, and only its.
+        QCOMPARE(toolCommand(CSC_COUNT, LS_SHOW_PROPERTIES, nullptr), shift ? 0 : 1);
+        if (!shift)
+            QCOMPARE(toolCommand(CSC_LAST_TOOL, LS_SHOW_PROPERTIES, first->lsObject), 1);
         // The press made no third tool and took nothing from the series.
         QCOMPARE(series->lineStudies().size(), size_t(2));
     }

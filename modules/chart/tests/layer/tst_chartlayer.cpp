@@ -519,6 +519,40 @@ private slots:
         QCOMPARE(target->visible, moved);
         QVERIFY(elsewhere->lineStudies().empty());
     }
+    // The window's rebinding: the tools of a selected series go to the series
+    // of the same output line of a source without a selection, on the same
+    // layer; a source with a selected series is never a target.
+    void windowRebindsDrawingTools_data()
+    {
+        QTest::addColumn<bool>("candidateSelected");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("an unselected source") << false << true;
+        QTest::newRow("only selected sources") << true << false;
+    }
+    void windowRebindsDrawingTools()
+    {
+        QFETCH(bool, candidateSelected);
+        QFETCH(bool, moved);
+        LayerFixture fixture;
+        auto array = charttest::candles(kPoints, kStart, kDay);
+        int ownHandle = 0, newHandle = 0;
+        CVPrimitive* series = fixture.window.AddIndicator(&ownHandle)->AddPrimitive(fixture.layer, 0, 1, 0);
+        series->CreatePrimitive(array->array());
+        series->selected = true;
+        auto* tool = new CVLineStudy(series, nullptr, nullptr);
+        series->AddLineStudy(tool, -1);
+        CVIndicator* candidate = fixture.window.AddIndicator(&newHandle);
+        CVPrimitive* zero = candidate->AddPrimitive(fixture.layer, 0, 0, 0);
+        CVPrimitive* target = candidate->AddPrimitive(fixture.layer, 1, 1, 0);
+        target->visible = false;
+        zero->selected = candidateSelected;
+        fixture.window.RebindLineStudies();
+        QCOMPARE(target->lineStudies(), moved ? std::vector<CVLineStudy*>{tool} : std::vector<CVLineStudy*>{});
+        QCOMPARE(series->lineStudies().empty(), moved);
+        QCOMPARE(tool->primitive, moved ? target : series);
+        QCOMPARE(target->visible, moved);
+    }
+
     // With auto-adjust-with-trade on, the positions and orders of the layer's
     // instruments that are shown join its range, a position's corridor too.
     void tradeLinesInTheRange_data()

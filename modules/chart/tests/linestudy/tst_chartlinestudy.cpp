@@ -1585,6 +1585,18 @@ private slots:
         QCOMPARE(tool->primitive, series);
         QCOMPARE(tool->GetIndex(), 1);
 
+        // "Properties": the tool alone selected, and the main window's task panel turns to its property tab.
+        QCOMPARE(entries[2]->text(), g_module->tr("C0030Propes"));
+        first->SetSelected(true);
+        entries[2]->trigger();
+        QVERIFY(tool->selected && !first->selected);
+        ChartMainCommand count;
+        std::memset(&count, 0, sizeof(count));
+        count.kind = CMC_COUNT;
+        count.number = PROPERTY_SHOW_TASKBAR_TAB;
+        void* main = core->FirstInterface(iface::MainWindow, iface::OwnerTolmar, "");
+        QCOMPARE(core->SendMessage(main, CHARTFIX_MAIN_COMMAND, FX_WPARAM(&count), 0), 1);
+
         struct Catcher : QObject
         {
             int deletes = 0;
@@ -1606,6 +1618,34 @@ private slots:
         QCOMPARE(catcher.carried, static_cast<void*>(tool));
         series->GetArea()->removeEventFilter(&catcher);
         destroy(window);
+    }
+
+    // A segment clipped to a 100 x 50 rectangle: ends outside the left or
+    // right edge move along the line onto it, or onto the top or bottom edge
+    // where the line passes that first; a segment wholly beyond one side is refused.
+    void clipping_data()
+    {
+        QTest::addColumn<QList<int>>("segment");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QList<int>>("clipped");
+        QTest::newRow("inside") << QList<int>{10, 10, 20, 20} << true << QList<int>{10, 10, 20, 20};
+        QTest::newRow("both left") << QList<int>{-5, 10, -1, 20} << false << QList<int>{-5, 10, -1, 20};
+        QTest::newRow("both right") << QList<int>{100, 10, 150, 20} << false << QList<int>{100, 10, 150, 20};
+        QTest::newRow("both above") << QList<int>{10, -1, 20, -5} << false << QList<int>{10, -1, 20, -5};
+        QTest::newRow("both below") << QList<int>{10, 50, 20, 60} << false << QList<int>{10, 50, 20, 60};
+        QTest::newRow("across the left edge") << QList<int>{-10, 0, 10, 20} << true << QList<int>{0, 10, 10, 20};
+        QTest::newRow("across the right edge") << QList<int>{90, 10, 110, 30} << true << QList<int>{90, 10, 99, 19};
+        QTest::newRow("in through the bottom") << QList<int>{-10, 100, 40, 0} << true << QList<int>{16, 49, 40, 0};
+        QTest::newRow("vertical, inside") << QList<int>{5, 10, 5, 60} << true << QList<int>{5, 10, 5, 60};
+    }
+    void clipping()
+    {
+        QFETCH(QList<int>, segment);
+        QFETCH(bool, kept);
+        QFETCH(QList<int>, clipped);
+        int x1 = segment[0], y1 = segment[1], x2 = segment[2], y2 = segment[3];
+        QCOMPARE(CVLineStudy::Clipping(QRect(0, 0, 100, 50), x1, y1, x2, y2), kept);
+        QCOMPARE((QList<int>{x1, y1, x2, y2}), clipped);
     }
 
     // A change notice of the drawing tools rebuilds a tool the window holds and ignores others.

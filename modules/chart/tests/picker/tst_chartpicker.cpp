@@ -103,6 +103,10 @@ private slots:
         QCOMPARE(picker->windowTitle(), rig->module()->tr("G0056"));
         QCOMPARE(w->cursor().shape(), Qt::BitmapCursor);
         QCOMPARE(picker->sourceList()->count(), 2);
+        // Rows read as the series' titles do, not as their names.
+        QCOMPARE(picker->sourceList()->itemText(0), first(w)->caption);
+        QCOMPARE(picker->sourceList()->itemText(1), first(w, 3)->caption);
+        QVERIFY(first(w)->caption != first(w)->name);
         picker->sourceList()->setCurrentIndex(1);
         QCOMPARE(picker->GetCurrentPrimitive(), first(w, 3));
         w->SelectPrimitive("again", "RSI", nullptr, QString(), nullptr);

@@ -8,6 +8,7 @@
 #include "modkit/settings/xmlworkdata.h"
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/render/grapharea.h"
+#include "modules/chart/render/graphlayer.h"
 #include "modules/chart/tests/common/corefixture.h"
 #include "modules/chart/window/graphwidget.h"
 
@@ -227,6 +228,42 @@ private slots:
         PROPERTY_CHANGE left{&window->page(), window, 0, 0};
         window->ApplyPropertyPage(&left);
         QCOMPARE(window->GetTimeScale()->height(), 30);
+        delete window;
+    }
+
+    // The applied page reaches the value layers: with neither auto-adjust
+    // option the scales are fixed (their auto button shows), with either they tune themselves.
+    void applyPageReachesLayers_data()
+    {
+        QTest::addColumn<bool>("trade");
+        QTest::addColumn<bool>("candles");
+        QTest::newRow("neither option") << false << false;
+        QTest::newRow("with trade") << true << false;
+        QTest::newRow("with candles") << false << true;
+    }
+    void applyPageReachesLayers()
+    {
+        QFETCH(bool, trade);
+        QFETCH(bool, candles);
+        CVGraphWidget* window = fixture->newWindow();
+        CVGraphArea* area = window->GetArea(0);
+        area->AddGraphLayer(new CVGraphLayer(area, QStringLiteral("Layer 2")));
+        window->m_bTradeInSelftuning = trade;
+        window->m_bCandleInSelftuning = candles;
+        for (CVGraphLayer* layer : area->layers())
+            QVERIFY(layer->selfTuning);
+        PROPERTY_CHANGE change{&window->page(), window, 1, 0};
+        window->ApplyPropertyPage(&change);
+        for (CVGraphLayer* layer : area->layers())
+            QCOMPARE(layer->selfTuning, trade || candles);
+        // While a saved state is read, an apply leaves the layers alone.
+        for (CVGraphLayer* layer : area->layers())
+            layer->selfTuning = true;
+        window->m_bLoading = true;
+        area->ApplyPropertyPage();
+        for (CVGraphLayer* layer : area->layers())
+            QVERIFY(layer->selfTuning);
+        window->m_bLoading = false;
         delete window;
     }
 };

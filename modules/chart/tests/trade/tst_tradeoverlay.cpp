@@ -1007,6 +1007,22 @@ private slots:
         QVERIFY(!settings->ShowAccount && !settings->ShowInstr && !settings->ShowLot && !settings->ShowPrice);
         QVERIFY(settings->ShowCorridorOnChart && settings->ShowCor && settings->FillCor);
         QCOMPARE(settings->texts.styles.size(), 5);
+        // The corridor's texts, by their keys (this test's module has no translations):
+        // its group, its two flags and its four colours, each with its tool tip.
+        const TradeTexts& texts = settings->texts;
+        QCOMPARE(texts.corridorGroup, QStringLiteral("Tr0245"));
+        QCOMPARE(texts.showCor, QStringLiteral("Tr0141"));
+        QCOMPARE(texts.showCorTip, QStringLiteral("G0191"));
+        QCOMPARE(texts.fillCor, QStringLiteral("Tr0142"));
+        QCOMPARE(texts.fillCorTip, QStringLiteral("G0192"));
+        QCOMPARE(texts.corridorLineColor, QStringLiteral("Tr0249"));
+        QCOMPARE(texts.corridorUpColor, QStringLiteral("Tr0250"));
+        QCOMPARE(texts.corridorDownColor, QStringLiteral("Tr0251"));
+        QCOMPARE(texts.corridorLineColorTip, QStringLiteral("G0193"));
+        QCOMPARE(texts.corridorUpColorTip, QStringLiteral("G0194"));
+        QCOMPARE(texts.corridorDownColorTip, QStringLiteral("G0195"));
+        QCOMPARE(texts.corridorFillColor, QStringLiteral("Tr0143"));
+        QCOMPARE(texts.corridorFillColorTip, QStringLiteral("G0196"));
         // A second call keeps what the window has.
         trade().FindProperty(window)->DoneLineType = 5;
         trade().CreateProperty(window);
@@ -1088,6 +1104,27 @@ private slots:
     }
 
     // The page shown for one window and then another: one widget, bound to the second.
+    // The overlay's page head: "Chart trading" ("G0089" here), no description, owned by the
+    // chart module's interface and the overlay; a reset takes the new texts.
+    void pageHead()
+    {
+        const auto text = [](const unsigned short* units) {
+            return QString::fromUtf16(reinterpret_cast<const char16_t*>(units));
+        };
+        create();
+        const PROPERTY_PAGE& page = trade().page();
+        QCOMPARE(text(page.name), QStringLiteral("G0089"));
+        QCOMPARE(text(page.caption), QStringLiteral("G0089"));
+        QCOMPARE(text(page.description), QString());
+        QCOMPARE(page.owner.object, static_cast<void*>(&trade()));
+        QVERIFY(page.owner.handle);
+        trade().CreatePropertyPage(QStringLiteral("Other"), QStringLiteral("About it"));
+        QCOMPARE(text(trade().page().name), QStringLiteral("Other"));
+        QCOMPARE(text(trade().page().description), QStringLiteral("About it"));
+        trade().InitProperties();
+        QCOMPARE(text(trade().page().name), QStringLiteral("G0089"));
+    }
+
     void pageForTwoWindows()
     {
         CVGraphWidget* first = create();

@@ -19,6 +19,7 @@
 #include "modules/chart/tests/fixtures/chartfixtures.h"
 #include "modules/chart/tests/window/windowfixture.h"
 #include "modules/chart/window/dropcustomevent.h"
+#include "modules/chart/window/autoscrollproperty.h"
 #include "modules/chart/window/graphwidget.h"
 #include "modules/chart/window/likewidget.h"
 

@@ -15,6 +15,8 @@
 #include "modules/chart/tests/fixtures/chartfixtures.h"
 #include "modules/chart/tests/window/windowfixture.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/linestudy.h"
+#include "modkit/records/linestudyrecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,7 +66,7 @@ class TestChartOutput : public QObject
 private slots:
     void initTestCase()
     {
-        rig = std::make_unique<ChartRig>();
+        rig = std::make_unique<ChartRig>(true);
         QVERIFY(rig->valid());
         rig->host()->show();
         folder = std::make_unique<QTemporaryDir>();
@@ -224,6 +226,48 @@ private slots:
         CVGraphWidget* live = rig->create(0);
         QCOMPARE(exportPicture(live, buffer), 1);
         rig->destroy(live);
+        rig->destroy(window);
+    }
+
+    // The tester's picture leaves the drawing tools out too, and gives their pens back.
+    void pictureWithoutDrawingTools()
+    {
+        CVGraphWidget* window = rig->create(1);
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        window->resize(600, 300);
+        window->grab();
+        CVPrimitive* series = window->m_indicators.front()->primitives().front();
+        auto* tool = new CVLineStudy(series, rig->tools(), QByteArray("Horizontal Line"));
+        QVERIFY(!tool->createFailed);
+        series->AddLineStudy(tool, -1);
+        tool->SetSelected(false);
+        const int slot = series->GetPosSize() / 2;
+        const float value = series->GetMaxOnInterval(0, series->GetDataPointCount() - 1) * 0.5f +
+                            series->GetMinOnInterval(0, series->GetDataPointCount() - 1) * 0.5f;
+        tool->cpShapes.cp[0] = lsPointShape{1, series->GetIndexVirtualTime(slot), slot, value, 0};
+        QCOMPARE(tool->UpdateShapeCount(1), 0);
+        QVERIFY(tool->cpShapes.countShapes >= 1);
+        QCOMPARE(tool->cpShapes.shapes[0].penStyle, 1);
+        const auto toolPixels = [](const QImage& image) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += (image.pixel(x, y) & 0xffffff) == 0x0000ff ? 1 : 0;
+            return count;
+        };
+        // On screen the tool is a line across the layer.
+        QVERIFY(toolPixels(window->grab().toImage()) > 100);
+
+        unsigned short buffer[1024] = {};
+        const QString into = folder->path();
+        std::memcpy(buffer, into.utf16(), size_t(into.size()) * 2);
+        QCOMPARE(exportPicture(window, buffer), 0);
+        const QString path = QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer));
+        const QImage picture(path);
+        QCOMPARE(picture.size(), window->size());
+        QCOMPARE(toolPixels(picture), 0);
+        QCOMPARE(tool->cpShapes.shapes[0].penStyle, 1);
+        QVERIFY(toolPixels(window->grab().toImage()) > 100);
         rig->destroy(window);
     }
 

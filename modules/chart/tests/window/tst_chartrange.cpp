@@ -455,6 +455,70 @@ private slots:
         rig->destroy(window);
     }
 
+    // The queries of the visible range against an instrument of 100 daily
+    // candles, 20 on a page: whether the last candle shows, the candle at the
+    // right edge, and the value that shows a candle at a place.
+    void rangeQueries()
+    {
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        CVPrimitive* series = window->m_indicators.front()->primitives().front();
+        QCOMPARE(series->GetDataPointCount(), 100);
+        CTimeScrollBar* bar = window->GetScrollBar();
+        bar->m_nScreenDataPoints = 20;
+        window->SetScrollbarValues(true);
+        QCOMPARE(series->GetLastSignedTimePos(), 99);
+
+        window->GetTimeScale()->autoScroll = true;
+        window->ApplyScrollValue(bar->maximum());
+        QVERIFY(window->IsLastCandleOnScreen());
+        window->ApplyScrollValue(50);
+        QVERIFY(!window->IsLastCandleOnScreen());
+        window->ApplyScrollValue(bar->maximum());
+        window->GetTimeScale()->autoScroll = false;
+        QVERIFY(!window->IsLastCandleOnScreen());
+
+        window->ApplyScrollValue(50);
+        long time = 0;
+        QCOMPARE(window->GetLastScreenCandleTimeAndPos(series, time), 50 - 50 - 20);
+        QCOMPARE(time, long(series->GetTime(50)));
+
+        // Candle 30 at the left edge of the page, and three slots further with an offset.
+        window->SetScrollBarPosForInstrument(series, series->GetTime(30), 0);
+        QCOMPARE(bar->value(), 20 + 30);
+        window->SetScrollBarPosForInstrument(series, series->GetTime(30), 3);
+        QCOMPARE(bar->value(), 20 + 30 + 3);
+        // A time between two candles takes the later one.
+        window->SetScrollBarPosForInstrument(series, series->GetTime(30) + 1, 0);
+        QCOMPARE(bar->value(), 20 + 31);
+        rig->destroy(window);
+    }
+
+    // Older data: the owner of each series' array is asked for more, once per
+    // series; nothing while the window loads its state.
+    void olderDataRequested_data()
+    {
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("shown") << false << 1;
+        QTest::newRow("while loading") << true << 0;
+    }
+    void olderDataRequested()
+    {
+        QFETCH(bool, loading);
+        QFETCH(int, requests);
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        window->resize(600, 300);
+        window->grab();
+        rig->reset();
+        window->m_bLoading = loading;
+        window->RequestLastData();
+        window->m_bLoading = false;
+        QCOMPARE(rig->candleCount(CORE_CHANGE_LIMIT_START_DATA), requests);
+        rig->destroy(window);
+    }
+
     void updateWhileLoadingIsIgnored()
     {
         CVGraphWidget* window = rig->create();

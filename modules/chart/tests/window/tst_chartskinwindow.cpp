@@ -7,6 +7,7 @@
 #include "modkit/records/corerecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modules/chart/kit/toolbar.h"
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/skin/skin.h"
 #include "modules/chart/tests/window/windowfixture.h"
@@ -167,6 +168,54 @@ private slots:
         QVERIFY(window->m_fontChart.font().bold());
         QCOMPARE(window->m_fontChart.logicalPointSize(), 12);
         QCOMPARE(window->GetTimeScale()->height(), 12 * 2 + 10);
+        rig->destroy(window);
+    }
+
+    // A skin change recolours the window's tool bar: its background in the
+    // skin's time-axis back colour, its picture and its foreground colour.
+    // A skin whose document cannot be read leaves the built-in colours and
+    // the kit's tool-bar picture.
+    void toolBarTakesTheSkin_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("the skin's document") << true;
+        QTest::newRow("no document") << false;
+    }
+    void toolBarTakesTheSkin()
+    {
+        QFETCH(bool, readable);
+        QImage tile(8, 8, QImage::Format_RGB32);
+        tile.fill(QColor(0, 200, 0));
+        QVERIFY(tile.save(folder.filePath("tb.png"), "PNG"));
+        const QString path = folder.filePath(readable ? "toolbar.xml" : "missing-toolbar.xml");
+        if (readable) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MainWindow><CHARTQUARNE>"
+                       "<PICT TIME_BACK_COLOR=\"1,2,3\"/></CHARTQUARNE>"
+                       "<COMMON><PICT TB_PIXMAP=\"tb.png\" TB_FRONT_COLOR=\"4,5,6\"/></COMMON></MainWindow>\n");
+        }
+        CVGraphWidget* window = rig->create();
+        QVERIFY(window && window->toolBar());
+        window->resize(600, 300);
+        CToolBar* bar = window->toolBar();
+        QCOMPARE(bar->grab().toImage().pixelColor(1, 1), QColor(212, 223, 224));
+        unsigned short units[1024] = {};
+        std::memcpy(units, path.utf16(), size_t(path.size()) * 2);
+        FXEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.receiver = rig->module()->OwnInterface();
+        event.receiverObject = static_cast<CModule*>(rig->module());
+        event.code = MWI_CHANGE_NAME_SKIN;
+        event.payload = units;
+        QCOMPARE(rig->core().SendMessage(rig->chart(), CORE_RECIVE_EVENT, FX_WPARAM(&event), 0), 0);
+
+        QCOMPARE(bar->grab().toImage().pixelColor(1, 1), readable ? QColor(1, 2, 3) : QColor(255, 255, 255));
+        QCOMPARE(bar->palette().color(bar->foregroundRole()), readable ? QColor(4, 5, 6) : QColor(0, 0, 0));
+        if (readable)
+            QCOMPARE(bar->backgroundImage().pixelColor(4, 4), QColor(0, 200, 0));
+        else
+            QCOMPARE(bar->backgroundImage(), QImage(QStringLiteral(":/btn_back.png")));
         rig->destroy(window);
     }
 

@@ -36,6 +36,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 using charttest::Series;
@@ -344,6 +345,90 @@ private slots:
         lsdata::CDataDpa tickView(nullptr, &record);
         QCOMPARE(tickView.getValueFromCandle(1, CF_OPEN, &out), 0);
         QCOMPARE(out, 1.75);
+    }
+
+    // An array of its own: time-and-value points appended up to its fixed
+    // room, rewritten, deleted and read back; a linked array is never written.
+    void ownMemoryArray()
+    {
+        const int t0 = int(utc(2008, 3, 3, 10));
+        coreNameInstrument instrument;
+        std::memset(&instrument, 0, sizeof(instrument));
+        instrument.period.letter = 'I';
+        instrument.period.count = 1;
+        int owner = 0;
+        lsdata::CDataDpa own(&owner, instrument);
+        QCOMPARE(own.count(), 0);
+        QCOMPARE(own.record().dpa, static_cast<void*>(&owner));
+        QCOMPARE(own.record().columnCount, 2);
+        QCOMPARE(own.record().pointSize, 8);
+        QCOMPARE(own.place(CF_TIME).offset, 0);
+        QCOMPARE(own.place(CF_VALUE).offset, 4);
+        QCOMPARE(own.place(CF_CLOSE).offset, -1);
+
+        const lsdata::indDataIndicator first{t0, 1.5f}, second{t0 + 60, 2.5f};
+        QCOMPARE(own.addData(&first), 1);
+        QCOMPARE(own.addData(&second), 1);
+        QCOMPARE(own.count(), 2);
+        double out = 0;
+        QCOMPARE(own.getValueFromCandle(1, CF_VALUE, &out), 0);
+        QCOMPARE(out, 2.5);
+        QCOMPARE(own.findCandleForTime(t0 + 60, 0), 1);
+        QCOMPARE(own.getLastDateTime(), long(t0 + 60));
+
+        // Rewriting a point, appending past the last, and refusing a negative index.
+        QVERIFY(own.addInicData(0, t0 - 60, 9.0f));
+        QCOMPARE(own.getValueFromCandle(0, CF_VALUE, &out), 0);
+        QCOMPARE(out, 9.0);
+        QCOMPARE(own.getFirstDateTime(), long(t0 - 60));
+        QVERIFY(own.addInicData(7, t0 + 120, 3.0f));
+        QCOMPARE(own.count(), 3);
+        QCOMPARE(own.getLastDateTime(), long(t0 + 120));
+        QVERIFY(!own.addInicData(-1, t0, 1.0f));
+        QCOMPARE(own.count(), 3);
+
+        own.deleteOne(0);
+        QCOMPARE(own.count(), 2);
+        QCOMPARE(own.getFirstDateTime(), long(t0 + 60));
+        own.deleteOne(5);
+        own.deleteOne(-1);
+        QCOMPARE(own.count(), 2);
+
+        // The room is fixed: the point after the 300th is refused.
+        for (int i = own.count(); i < 300; ++i) {
+            const lsdata::indDataIndicator point{t0 + 180 + i * 60, float(i)};
+            QCOMPARE(own.addData(&point), 1);
+        }
+        QCOMPARE(own.count(), 300);
+        QVERIFY(!own.getFirstFree());
+        QCOMPARE(own.addData(&first), 0);
+        QCOMPARE(own.count(), 300);
+        QCOMPARE(own.shiftMemo(), 0);
+
+        QCOMPARE(own.freeMemoForObject(), 0);
+        QCOMPARE(own.count(), 0);
+        QVERIFY(!own.record().points);
+        QCOMPARE(own.addData(&first), 0);
+        QCOMPARE(own.inicMemoForData(), 0);
+        QCOMPARE(own.addData(&first), 1);
+
+        // Points of a given size with no view.
+        lsdata::CDataDpa sized(&owner, instrument, 12, 50);
+        QCOMPARE(sized.record().pointSize, 12);
+        const unsigned char twelve[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        QCOMPARE(sized.addInEndList(twelve), 1);
+        QCOMPARE(std::memcmp(sized.record().points, twelve, 12), 0);
+        QVERIFY_EXCEPTION_THROWN(lsdata::CDataDpa(&owner, instrument, 0, 50), std::runtime_error);
+
+        // A linked array reads the series and never writes it.
+        Series series('I', 1, 4, {t0, t0 + 60}, 1.25f);
+        lsdata::CDataDpa linked(&owner, &series.record);
+        QCOMPARE(linked.addData(&first), 0);
+        QVERIFY(!linked.addInicData(0, t0, 5.0f));
+        linked.deleteOne(0);
+        QCOMPARE(linked.count(), 2);
+        QCOMPARE(series.record.pointCount, 2);
+        QCOMPARE(linked.getFirstDateTime(), long(t0));
     }
 
     void periodLengths_data()
