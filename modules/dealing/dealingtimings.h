@@ -13,6 +13,10 @@ struct DealingTimings
     int cancelWaitMs = 30000; // the wait for the server's end of a cancelled or requoted deal
     int switchWaitMs = 60000; // the wait for the dealer's answer to an execution-mode switch
     int offerTickMs = 500; // one tick of the order wizard's timer while a price offer stands
+    // The part of an offer's seconds to accept that the terminal keeps back:
+    // the dealer counts them from its send, the offer reaches the screen
+    // later, and a click must reach the dealer before its time is up.
+    int offerMarginMs = 1000;
     int bannerTickMs = 60000; // the banner asks the advertising server for a picture
     int downloadRetryMs = 1000; // a failed download starts again, resuming
     int downloadTimeoutMs = 30000; // a download request without progress for this long fails

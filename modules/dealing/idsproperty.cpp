@@ -48,6 +48,8 @@ CIdsProperty& CIdsProperty::operator=(const CIdsProperty& other)
     savePlaceWin = other.savePlaceWin;
     colorProfit = other.colorProfit;
     colorLoss = other.colorLoss;
+    dealType = other.dealType;
+    marketRange = other.marketRange;
     return *this;
 }
 
@@ -74,6 +76,13 @@ void CIdsProperty::ReadData(CXMLWorkData* parent)
     colorLoss = node->readInteger("COLORLOSS", DefaultLoss);
     showWizard = node->readBool("SHOWWIZARD", true);
     showBanner = node->readBool("SHOWBANNER", true);
+    // A mode or range the protocol cannot carry is no choice.
+    dealType = node->readInteger("DEALTYPE", -1);
+    if (dealType != 0 && dealType != 1)
+        dealType = -1;
+    marketRange = node->readInteger("MARKETRANGE", -1);
+    if (marketRange < -1 || marketRange > 32767)
+        marketRange = -1;
     sounds.ReadData(node.get());
 }
 
@@ -98,6 +107,8 @@ void CIdsProperty::WriteData(CXMLWorkData* parent)
     node->writeInteger("COLORLOSS", colorLoss);
     node->writeBool("SHOWWIZARD", showWizard);
     node->writeBool("SHOWBANNER", showBanner);
+    node->writeInteger("DEALTYPE", dealType);
+    node->writeInteger("MARKETRANGE", marketRange);
     sounds.WriteData(node.get());
     node->writeParameters();
 }

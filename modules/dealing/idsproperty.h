@@ -40,5 +40,11 @@ public:
     int32_t colorLoss = DefaultLoss;
     bool showBanner = true;
     bool showWizard = true;
+    // The execution mode the trader chose last (-1 before any choice; 0
+    // request quote, 1 instant execution) and its accepted price range (-1
+    // any price): a server that starts the account in another mode is asked
+    // for it again after the login.
+    int32_t dealType = -1;
+    int32_t marketRange = -1;
     CListSound sounds;
 };

@@ -259,13 +259,26 @@ bool CWorkspaces::OnBnClickedFileSaveAs()
     }
 }
 
+// The practice account of game mode lives in the game-mode dealer of this
+// run only: there the note says so instead of promising that positions stay.
+QString CWorkspaces::accountNote() const
+{
+    if (!m_module->services().gameMode())
+        return m_module->tr("EX0084");
+    const QString translated = m_module->tr("EX0490");
+    if (translated != QLatin1String("EX0490"))
+        return translated;
+    return QStringLiteral("GAME MODE: the practice account lasts only while the platform runs.<br>Its open "
+                          "positions, orders and balance are not kept after you exit the platform.");
+}
+
 bool CWorkspaces::OnClose()
 {
     if (!m_window->isModified())
         return true;
     QString text = m_module->tr("M0318") + "?";
     if (m_module->services().tradeEvents().noAccount() == 0)
-        text = m_module->tr("EX0084").replace("<br>", "\n") + "\n\n" + text + "\n";
+        text = accountNote().replace("<br>", "\n") + "\n\n" + text + "\n";
     const int answer = CFxMessageBox::question(m_window, m_module->tr("M0317"), text, m_module->tr("C0078"),
                                                m_module->tr("C0077"), QString(), 0, 1);
     if (answer == 1 || answer == -1)

@@ -49,6 +49,8 @@ public:
     // and a Yes saves it first (a save that fails or is cancelled keeps the
     // window open).
     bool OnClose();
+    // The note on open positions above the closing question.
+    QString accountNote() const;
 
     // MWI_COPY_DESKTOP: the result of the message.
     int CopyDesktop(nwiDeskTop* record);

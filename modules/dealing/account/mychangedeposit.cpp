@@ -180,14 +180,19 @@ void CMyChangeDeposit::ConfirmChangeDepo()
     });
 }
 
+// Only the refusal's box closes: the trader reads why (a balance above the
+// server's top, say) and corrects the amount in the dialog still open,
+// rather than typing the next one into whatever window lies below.
 void CMyChangeDeposit::RejectChangeDepo(int, const QString& text, int kind)
 {
     dealing::Guarded("CMyChangeDeposit::RejectChangeDepo", [&] {
         if (kind != ChangeDepoPacket)
             return;
+        SetState(TestText() ? sdReady : sdEmpty);
         CMyFormMessage form(m_session, FMS_ERROR, 0, dealing::ServerText{text}, QString(), this);
         dealing::runModal(form);
-        reject();
+        m_amount->setFocus();
+        m_amount->selectAll();
     });
 }
 

@@ -95,7 +95,7 @@ void CMyDeadDeal::initWidgetData()
     m_message->setGeometry(10, 15, 580, 42);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignLeft);
-    m_tree = new QTreeWidget(this);
+    m_tree = new CDeadPositionTree(this);
     m_tree->setGeometry(8, 60, 585, 144);
     m_tree->setFrameShape(QFrame::Box);
     m_tree->setFrameShadow(QFrame::Plain);

@@ -4,6 +4,7 @@
 // window tells the server that the trader has seen every closed position.
 #pragma once
 
+#include "modules/dealing/account/deadpositiontree.h"
 #include "modules/dealing/model/positions.h"
 
 #include <QDialog>
@@ -12,7 +13,6 @@ class CIdsObject;
 class LabelAction;
 class QLabel;
 class QPushButton;
-class QTreeWidget;
 
 class CMyDeadDeal : public QDialog
 {
@@ -28,7 +28,7 @@ public:
     void ReshowCaption();
     virtual void languageChange();
 
-    QTreeWidget* tree() const { return m_tree; }
+    CDeadPositionTree* tree() const { return m_tree; }
     QLabel* messageLabel() const { return m_message; }
     LabelAction* reportLink() const { return m_report; }
     QPushButton* closeButton() const { return m_close; }
@@ -58,7 +58,7 @@ private:
 
     QPushButton* m_close = nullptr;
     QLabel* m_message = nullptr;
-    QTreeWidget* m_tree = nullptr;
+    CDeadPositionTree* m_tree = nullptr;
     LabelAction* m_report = nullptr;
     bool m_closing = false;
 };

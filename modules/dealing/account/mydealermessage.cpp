@@ -1,6 +1,5 @@
 #include "modules/dealing/account/mydealermessage.h"
 
-#include "modkit/ui/desktophelpers.h"
 #include "modules/dealing/account/accountevents.h"
 #include "modules/dealing/deal/confirmpagekit.h"
 #include "modules/dealing/deal/formmessage.h"
@@ -8,6 +7,7 @@
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/widgets/guarded.h"
+#include "modules/dealing/widgets/servertextdocument.h"
 
 #include <QPushButton>
 #include <QResizeEvent>
@@ -29,6 +29,7 @@ CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWi
     dealing::pages::MakeWhite(this);
     setWindowIcon(QIcon(QStringLiteral(":/zezedev.png")));
     m_view = new QTextBrowser(this);
+    CServerTextDocument::installOn(m_view);
     m_view->setGeometry(5, 5, 495, 205);
     m_view->setOpenLinks(false);
     m_view->setFrameShape(QFrame::Box);
@@ -54,26 +55,22 @@ void CMyDealerMessage::AddMessage(const QString& text)
     showMessages();
 }
 
-// Newest first, each message as the text the dealer wrote, under the grey
-// rule; the rule is the only markup.
+// Newest first, each message with the dealer's own markup, under the grey
+// rule.
 void CMyDealerMessage::showMessages()
 {
     QString html;
     for (int i = m_messages.size() - 1; i >= 0; --i) {
         if (i != m_messages.size() - 1)
             html += Separator;
-        html += dealing::EscapedServerText(m_messages.at(i));
+        html += dealing::ServerHtml(m_messages.at(i));
     }
     m_view->setHtml(html);
 }
 
 void CMyDealerMessage::MyLinkClicked(const QUrl& link)
 {
-    dealing::Guarded("CMyDealerMessage::MyLinkClicked", [&] {
-        const QString scheme = link.scheme().toLower();
-        if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
-            OpenBrowser(link.toString());
-    });
+    dealing::Guarded("CMyDealerMessage::MyLinkClicked", [&] { dealing::OpenServerLink(link); });
 }
 
 void CMyDealerMessage::ReshowCaption()

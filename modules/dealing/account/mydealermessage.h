@@ -1,6 +1,7 @@
 // The dealer's messages to the trader, newest first, in one window the
-// dealing window keeps while it is open. The texts come from the server and
-// are shown as plain text: markup in them is shown, never followed.
+// dealing window keeps while it is open. The texts come from the server:
+// their markup is shown, but nothing they name is fetched, and their links
+// open only web and mail addresses.
 #pragma once
 
 #include <QDialog>

@@ -9,6 +9,7 @@
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/widgets/fxtextbrowser.h"
 #include "modules/dealing/widgets/guarded.h"
+#include "modules/dealing/widgets/servertextdocument.h"
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QCloseEvent>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QUrl>
 
 namespace {
 QLabel* warningIcon(QWidget* parent, const QRect& geometry)
@@ -118,7 +120,14 @@ void CNFAChagePassword::limitText(QLineEdit* edit, const QString& text)
 {
     if (text.size() > MaxPasswordLength)
         edit->setText(text.left(MaxPasswordLength));
-    m_confirm->setEnabled(!m_password->text().isEmpty() && !m_repeat->text().isEmpty());
+    m_confirm->setEnabled(!newPassword().isEmpty() && !m_repeat->text().trimmed().isEmpty());
+}
+
+// Without the blanks around it: the login page sends what the trader types
+// there trimmed, so a password kept with them could never be typed again.
+QString CNFAChagePassword::newPassword() const
+{
+    return m_password->text().trimmed();
 }
 
 void CNFAChagePassword::textChangedPwd(const QString& text)
@@ -134,9 +143,10 @@ void CNFAChagePassword::textChangedPwd1(const QString& text)
 void CNFAChagePassword::clickedBtnOk()
 {
     dealing::Guarded("CNFAChagePassword::clickedBtnOk", [this] {
-        if (m_password->text().isEmpty() || m_repeat->text().isEmpty())
+        const QString password = newPassword();
+        if (password.isEmpty() || m_repeat->text().trimmed().isEmpty())
             return;
-        if (m_password->text() != m_repeat->text()) {
+        if (password != m_repeat->text().trimmed()) {
             m_password->clear();
             m_repeat->clear();
             m_password->setFocus();
@@ -144,7 +154,7 @@ void CNFAChagePassword::clickedBtnOk()
         }
         if (m_session) {
             m_pending.fill(QChar(0));
-            m_pending = m_password->text();
+            m_pending = password;
             m_session->ChangePasswordNFA(m_pending.toLocal8Bit().constData());
         }
     });
@@ -252,15 +262,17 @@ void CNFABlocked::InitForms()
     underlined.setUnderline(true);
     m_link->setFont(underlined);
     m_view = new CFxTextBrowser(this, "blockedText");
+    CServerTextDocument::installOn(m_view);
     m_view->setGeometry(5, 110, 370, 65);
     m_view->setReadOnly(true);
     m_view->setOpenLinks(false);
-    m_view->setPlainText(m_text);
+    m_view->setHtml(dealing::ServerHtml(m_text));
     m_view->hide();
     m_ok = new QPushButton(dealing::Text("C0049Ok", "OK"), this);
     m_ok->setGeometry(150, 115, 80, 25);
     connect(m_ok, &QPushButton::clicked, this, &CNFABlocked::clickedBtnOk);
     connect(m_link, &QPushButton::released, this, &CNFABlocked::clickedLabelOk);
+    connect(m_view, &QTextBrowser::anchorClicked, this, &CNFABlocked::MyLinkClicked);
     setFixedSize(380, 150);
 }
 
@@ -268,7 +280,12 @@ void CNFABlocked::setText(const QString& text)
 {
     m_text = text;
     m_view->clear();
-    m_view->setPlainText(text);
+    m_view->setHtml(dealing::ServerHtml(text));
+}
+
+void CNFABlocked::MyLinkClicked(const QUrl& link)
+{
+    dealing::Guarded("CNFABlocked::MyLinkClicked", [&] { dealing::OpenServerLink(link); });
 }
 
 void CNFABlocked::clickedLabelOk()

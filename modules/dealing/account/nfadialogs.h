@@ -15,6 +15,7 @@ class LabelAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QUrl;
 
 class CNFAChagePassword : public QDialog
 {
@@ -46,6 +47,7 @@ private:
     void InitForms();
     void limitText(QLineEdit* edit, const QString& text);
     void detachSession();
+    QString newPassword() const;
 
     QLabel* m_explanation = nullptr;
     QLineEdit* m_password = nullptr;
@@ -62,7 +64,8 @@ class CNFABlocked : public QDialog
 {
     Q_OBJECT
 public:
-    // The text is the server's; it is shown as plain text.
+    // The text is the server's; its markup is shown, nothing it names is
+    // fetched, and its links open only web and mail addresses.
     CNFABlocked(CIdsObject* session, const QString& text, QWidget* parent);
 
     void setText(const QString& text);
@@ -75,6 +78,9 @@ public slots:
     void reject() override;
     void clickedBtnOk();
     void clickedLabelOk();
+
+protected slots:
+    void MyLinkClicked(const QUrl& link);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -4,6 +4,7 @@
 #include "modules/dealing/deal/confirmclosepage.h"
 #include "modules/dealing/deal/confirmpagekit.h"
 #include "modules/dealing/deal/formresources.h"
+#include "modules/dealing/deal/offerclock.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/waitelement.h"
 #include "modules/dealing/dealinghost.h"
@@ -81,20 +82,56 @@ void MyClosePos::SetStateDeal(DealState state)
     case DS_PRICE_OFFERED:
         m_status->hide();
         StopDelay();
+        if (m_offerClock && m_offerClock->running())
+            showTimeLeft(m_offerClock->secondsLeft());
         break;
     default:
+        m_status->hide();
         break;
     }
 }
 
-// An offer carries the seconds to accept it, but the dialog never expires
-// an offer by itself: the dealer decides, and says so with a reject.
-void MyClosePos::StartWaitUser(int)
+void MyClosePos::StartWaitUser(int seconds)
 {
+    if (!m_offerClock) {
+        m_offerClock = new COfferClock(this);
+        connect(m_offerClock, &COfferClock::tick, this, &MyClosePos::showTimeLeft);
+        connect(m_offerClock, &COfferClock::ranOut, this, &MyClosePos::offerRanOut);
+    }
+    m_offerClock->start(seconds);
 }
 
 void MyClosePos::inicTimer()
 {
+    if (m_offerClock)
+        m_offerClock->stop();
+}
+
+void MyClosePos::showTimeLeft(int seconds)
+{
+    if (m_dealState != DS_PRICE_OFFERED)
+        return;
+    m_status->setText(dealing::Text("EX0491", "Price valid: %1 s").arg(seconds));
+    m_status->show();
+}
+
+void MyClosePos::offerRanOut()
+{
+    try {
+        if (m_dealState != DS_PRICE_OFFERED)
+            return;
+        // The dealer drops the offer as a cancelled one.
+        if (m_session)
+            m_session->setCancelOperation();
+        SetStateDeal(DS_IDLE);
+        CreateTextBackComm(false, 0);
+        m_rejectText->setText(
+            dealing::Text("EX0183", "The price requested no longer available! Please make another price request."));
+        m_rejectText->show();
+        m_rejectPicture->show();
+    } catch (...) {
+        logThrow("offerRanOut");
+    }
 }
 
 bool MyClosePos::GetPrice()
@@ -127,10 +164,16 @@ bool MyClosePos::IsMyPacket(const CChangePosNlf& change)
 void MyClosePos::StartOperation()
 {
     try {
-        if (m_dealState == DS_IDLE)
+        if (m_dealState == DS_IDLE) {
             GetPrice();
-        else if (m_dealState == DS_PRICE_OFFERED)
-            BuySellOperation();
+        } else if (m_dealState == DS_PRICE_OFFERED) {
+            // A click after the offer's time would only bring the dealer's
+            // refusal.
+            if (m_offerClock && m_offerClock->expired())
+                offerRanOut();
+            else
+                BuySellOperation();
+        }
     } catch (...) {
         logThrow("StartOperation");
     }

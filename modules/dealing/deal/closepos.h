@@ -1,11 +1,14 @@
 // The close dialog of request-quote mode: the first click asks the dealer
 // for a price for the whole position, the offer flashes on the operation
 // button with the result it would fix, a second click closes at that price,
-// and the dealer's confirmation brings the close confirmation page.
+// and the dealer's confirmation brings the close confirmation page. The
+// offer shows the seconds left to take it and is withdrawn when they are up,
+// a little before the dealer's own count ends.
 #pragma once
 
 #include "modules/dealing/deal/baseclosedeal.h"
 
+class COfferClock;
 class QLabel;
 
 class MyClosePos : public BaseCloseDeal
@@ -31,6 +34,7 @@ public:
     QLabel* rejectPicture() const { return m_rejectPicture; }
     QLabel* statusLabel() const { return m_status; }
     const CPrice& offeredPrice() const { return m_offeredPrice; }
+    const COfferClock* offerClock() const { return m_offerClock; }
 
 public slots:
     void DisconnectDlS() override;
@@ -44,8 +48,12 @@ public slots:
 
 private:
     void hideReject();
+    void showTimeLeft(int seconds);
+    // The offer's time is up: it is withdrawn as an expired one.
+    void offerRanOut();
 
     QLabel* m_rejectText = nullptr;
     QLabel* m_rejectPicture = nullptr;
     QLabel* m_status = nullptr;
+    COfferClock* m_offerClock = nullptr;
 };

@@ -422,13 +422,12 @@ bool CMyLimitDialog::testSide(const LimitSide& side, bool adjust)
         return true;
     }
     bool result = true;
-    const float entered = float(TextToDouble(side.editor->limitEdit()->text()));
-    const bool ok =
-        std::fabs(least - entered) <= FLT_EPSILON * std::max(std::fabs(entered), std::fabs(least)) || entered > least;
+    const bool ok = reachesMinimum(side.editor, least);
+    // A limit in force below the minimum keeps its value, the position's own
+    // or the trader's: moved silently, it would be sent as a change the
+    // trader never made. The hint in red says what is allowed.
     if (ok) {
         dealing::pages::SetTextColor(side.hint, HintAccepted);
-    } else if (adjust) {
-        side.editor->setLimitValue(double(least));
     } else {
         dealing::pages::SetTextColor(side.hint, HintRefused);
         result = false;
@@ -437,6 +436,38 @@ bool CMyLimitDialog::testSide(const LimitSide& side, bool adjust)
     side.link->show();
     side.editor->show();
     return result;
+}
+
+bool CMyLimitDialog::reachesMinimum(const CMyLimitWidget* editor, float least)
+{
+    const float entered = float(TextToDouble(editor->limitEdit()->text()));
+    return std::fabs(least - entered) <= FLT_EPSILON * std::max(std::fabs(entered), std::fabs(least)) ||
+        entered > least;
+}
+
+// The limits in force below their minimum as it stands now, one line each:
+// the limit, its value and what is allowed.
+QString CMyLimitDialog::limitsBelowMinimum()
+{
+    QString lines;
+    const struct
+    {
+        QRadioButton* on;
+        CMyLimitWidget* editor;
+        QLabel* hint;
+        int kind;
+        const char* key;
+        const char* english;
+    } sides[] = {{m_takeProfitOn, m_takeProfitEditor, m_takeProfitHint, 0, "EX0283", "Take-profit"},
+                 {m_stopLossOn, m_stopLossEditor, m_stopLossHint, 1, "EX0285", "Stop-loss"}};
+    for (const auto& side : sides) {
+        if (!side.on->isChecked() || reachesMinimum(side.editor, getMinLimits(side.kind)))
+            continue;
+        lines += QLatin1Char('\n') + dealing::Text(side.key, side.english) + QLatin1Char(' ') +
+            moneyOf(float(TextToDouble(side.editor->limitEdit()->text()))) + QStringLiteral(": ") +
+            side.hint->text();
+    }
+    return lines;
 }
 
 bool CMyLimitDialog::testEnabledProfValue(bool adjust)
@@ -609,7 +640,9 @@ void CMyLimitDialog::RejectWork(int code, const QString& text, int operation)
         if ((operation != 145 && operation != 177) || !isVisible())
             return;
         SetStateDeal(DS_IDLE);
-        CMyFormMessage form(m_session, FMS_ERROR, code, dealing::ServerText{text}, QString());
+        // The server's text may not say which limit it refused nor what it
+        // allows: a limit the price has moved past its minimum is named.
+        CMyFormMessage form(m_session, FMS_ERROR, code, dealing::ServerText{text + limitsBelowMinimum()}, QString());
         dealing::runModal(form);
     } catch (...) {
         logThrow("RejectWork");

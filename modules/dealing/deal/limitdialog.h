@@ -122,6 +122,8 @@ private:
     void initWidgetData();
     void CreateButtonAgree();
     bool testSide(const LimitSide& side, bool adjust);
+    static bool reachesMinimum(const CMyLimitWidget* editor, float least);
+    QString limitsBelowMinimum();
     void connectSession();
     void disconnectSession();
     // The live position on that instrument in the session's list.

@@ -6,6 +6,7 @@
 #include "modules/dealing/deal/confirmdealpage.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
+#include "modules/dealing/deal/offerclock.h"
 #include "modules/dealing/deal/qspinbox.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/waitelement.h"
@@ -13,6 +14,7 @@
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/widgets/textbrowsernoselection.h"
 
 #include <QComboBox>
@@ -66,6 +68,9 @@ CMyQuarneDeal::CMyQuarneDeal(CIdsObject* session, const CPositionNlf* position, 
     setGrey(m_statusLabel);
     m_statusLabel->setGeometry(20, 465, 120, 16);
     m_statusLabel->setText(waitingText());
+    m_offerClock = new COfferClock(this);
+    connect(m_offerClock, &COfferClock::tick, this, &CMyQuarneDeal::showTimeLeft);
+    connect(m_offerClock, &COfferClock::ranOut, this, &CMyQuarneDeal::offerRanOut);
 
     SetStateDeal(DS_IDLE);
     ChangeQuote(nullptr);
@@ -130,10 +135,17 @@ void CMyQuarneDeal::hideWidget()
 void CMyQuarneDeal::StartOperation()
 {
     try {
-        if (m_dealState == DS_IDLE)
+        if (m_dealState == DS_IDLE) {
             GetPrice();
-        else if (m_dealState == DS_PRICE_OFFERED)
+        } else if (m_dealState == DS_PRICE_OFFERED) {
+            // A click after the offer's time would only bring the dealer's
+            // refusal.
+            if (m_offerClock->expired()) {
+                offerRanOut();
+                return;
+            }
             BuyOperation();
+        }
         if (m_session)
             m_session->playSound(3);
     } catch (...) {
@@ -395,6 +407,43 @@ void CMyQuarneDeal::DisconnectDlS()
     }
 }
 
+// ---- the offer's time
+
+void CMyQuarneDeal::StartWaitUser(int seconds)
+{
+    m_offerClock->start(seconds);
+}
+
+void CMyQuarneDeal::inicTimer()
+{
+    if (m_offerClock)
+        m_offerClock->stop();
+}
+
+void CMyQuarneDeal::showTimeLeft(int seconds)
+{
+    if (m_dealState != DS_PRICE_OFFERED || !m_statusLabel)
+        return;
+    m_statusLabel->setText(dealing::Text("EX0491", "Price valid: %1 s").arg(seconds));
+    m_statusLabel->show();
+}
+
+void CMyQuarneDeal::offerRanOut()
+{
+    dealing::Guarded("CMyQuarneDeal::offerRanOut", [this] {
+        if (m_dealState != DS_PRICE_OFFERED)
+            return;
+        // The dealer drops the offer as a cancelled one.
+        if (m_session)
+            m_session->setCancelOperation();
+        SetStateDeal(DS_IDLE);
+        m_requestSent = 0;
+        m_expiredNote->show();
+        m_noteIcon->show();
+        m_noteLine->hide();
+    });
+}
+
 // ---- states and texts
 
 void CMyQuarneDeal::SetStateDeal(DealState state)
@@ -432,9 +481,12 @@ void CMyQuarneDeal::SetStateDeal(DealState state)
         m_commissionHint->hide();
         m_commissionValue->hide();
         StopDelay();
+        if (m_offerClock && m_offerClock->running())
+            showTimeLeft(m_offerClock->secondsLeft());
         break;
     case DS_PROCESSING:
         inicTimer();
+        m_statusLabel->hide();
         m_waitElement->Start();
         for (QWidget* w : inputs)
             w->setEnabled(false);

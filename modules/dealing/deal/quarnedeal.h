@@ -1,14 +1,15 @@
 // The deal dialog of request-quote mode: the main button asks the dealer
 // for a price, the offer flashes on the button, a second press deals at that
 // price; the confirmation opens its page and closes the dialog. The offer
-// carries seconds to accept, but the dialog keeps no countdown: an offer
-// ends by confirmation, cancel, reject, lost connection, end of session or
-// hiding the dialog.
+// shows the seconds left to take it and is withdrawn when they are up, a
+// little before the dealer's own count ends; it also ends by confirmation,
+// cancel, reject, lost connection, end of session or hiding the dialog.
 #pragma once
 
 #include "modules/dealing/deal/basedeal.h"
 #include "modules/dealing/deal/workdeal.h"
 
+class COfferClock;
 class QLabel;
 
 class CMyQuarneDeal : public BaseDeal
@@ -19,8 +20,8 @@ public:
 
     void languageChange() override;
     void ShowDialog() override;
-    void inicTimer() override {}
-    void StartWaitUser(int) override {}
+    void inicTimer() override;
+    void StartWaitUser(int seconds) override;
     void GetPrice() override;
     void SetStateDeal(DealState state) override;
     void hideWidget() override;
@@ -36,6 +37,7 @@ public:
     QLabel* statusLabel() const { return m_statusLabel; }
     QLabel* expiredNote() const { return m_expiredNote; }
     QLabel* noteIcon() const { return m_noteIcon; }
+    const COfferClock* offerClock() const { return m_offerClock; }
 
 public slots:
     void StartOperation() override;
@@ -53,10 +55,14 @@ private:
     // The operation's kind against the open position, with the current inputs.
     int currentKind() const;
     void setRejectConnected(bool on);
+    void showTimeLeft(int seconds);
+    // The offer's time is up: it is withdrawn as an expired one.
+    void offerRanOut();
 
     work_deal::CWorkDeal m_sender;
     QLabel* m_statusLabel = nullptr;
     QLabel* m_expiredNote = nullptr;
     QLabel* m_noteIcon = nullptr;
     bool m_rejectConnected = false;
+    COfferClock* m_offerClock = nullptr;
 };

@@ -98,6 +98,9 @@ public:
     std::vector<CPositionNlf>& live() { return m_live; }
     const std::vector<CPositionNlf>& live() const { return m_live; }
     const std::vector<CPositionNlf>& dead() const { return m_dead; }
+    // Once the window has shown and acknowledged them: a later list that
+    // completes nothing new must not report them again.
+    void clearDead() { m_dead.clear(); }
     int32_t carriedTotal = 0;
     float profitTotal = 0;
     float lotTotal = 0;

@@ -58,6 +58,9 @@ static void initFormResources()
 }
 
 namespace {
+const char GameModeExitText[] =
+    "GAME MODE: the practice account lasts only while the platform runs.\nIts open positions, orders and balance "
+    "are not kept after you exit the platform.";
 const QString Mask = QStringLiteral("*****");
 const QColor Rising(7, 190, 20);
 const QColor Falling(255, 0, 0);
@@ -685,6 +688,11 @@ void CMyPositionForm::LogOut()
                                      "All open positions and outstanding orders remain active even after you exit the "
                                      "platform.<br>The system will automatically execute all active "
                                      "orders if the market reaches pre-set price levels.");
+        // The practice account lives in the game-mode dealer of this run
+        // only: promising that its positions stay would be untrue.
+        IDealingHost* host = dealing::Host();
+        if (host && host->Mode() == IDealingServices::ModeGame)
+            text = dealing::Text("EX0490", GameModeExitText);
         text.replace(QLatin1String("<br>"), QLatin1String("\n"));
         text += QLatin1String("\n\n") + dealing::Text("EX0017", "Exit the program?");
         const int answer =

@@ -564,7 +564,35 @@ void CWidgetIdsStandart::InitViewSystem()
         ShowDeadPosition();
         UserExChanged();
         TraderOptionsChanged();
+        // Once the login has finished (its signals set the ranges the
+        // settings show), not inside it.
+        QMetaObject::invokeMethod(
+            this, [this] { guarded("CWidgetIdsStandart::RestoreChosenDealType", [this] { RestoreChosenDealType(); }); },
+            Qt::QueuedConnection);
     });
+}
+
+// The execution mode is the trader's setting: a server that starts the
+// account in another one (the game-mode dealer does at every start) is asked
+// for the chosen one again, with the switch's own wait and answer.
+void CWidgetIdsStandart::RestoreChosenDealType()
+{
+    if (!m_session || m_session->GetStateIds() != CIdsObject::StateWorking || !m_session->dealTypeSwitchAvailable())
+        return;
+    const int chosen = m_property.dealType;
+    if (chosen != 0 && chosen != 1)
+        return;
+    const market_ranges::CMarketRanges& current = m_session->marketRanges();
+    if (current.dealType == chosen && (chosen == 0 || current.marketRange == m_property.marketRange))
+        return;
+    m_dealTypeRanges = current;
+    m_dealTypeRanges.dealType = uint16_t(chosen);
+    if (chosen == 1)
+        m_dealTypeRanges.marketRange = int16_t(m_property.marketRange);
+    ShowDealTypeRanges();
+    // What the trader chose needs no news when it works; a refusal is told.
+    m_quietSwitch = true;
+    SwitchDealType();
 }
 
 void CWidgetIdsStandart::changeIdsDepo()
@@ -653,6 +681,9 @@ void CWidgetIdsStandart::ShowDeadPosition()
     } catch (...) {
         idsLog().addMessage(QStringLiteral("Unknown throw in <CWidgetIdsStandart::ShowDeadPosition>"), 0);
     }
+    // Shown and acknowledged (or not to be shown at all): the same list may
+    // rebind the positions at once, which must not report them again.
+    m_session->getDataPos().clearDead();
 }
 
 void CWidgetIdsStandart::RebindPosition()
@@ -678,6 +709,7 @@ void CWidgetIdsStandart::ShowDeadLifePosition()
             idsLog().addMessage(QStringLiteral("Unknown throw in <CWidgetIdsStandart::ShowDeadLifePosition>"), 0);
         }
     }
+    m_session->getDataPos().clearDead();
 }
 
 // Dealer messages are told apart by the checksum of their first 2048 local
@@ -955,6 +987,7 @@ void CWidgetIdsStandart::customEvent(QEvent* event)
             SwitchResult(event);
             break;
         case events::SwitchDealType:
+            m_quietSwitch = false;
             SwitchDealType();
             break;
         case events::CopySettings:
@@ -1038,7 +1071,13 @@ void CWidgetIdsStandart::SwitchResult(QEvent* event)
         m_dealTypeRanges = m_session->marketRanges();
         ShowDealTypeRanges();
     }
-    if (type == events::SwitchEnded)
+    const bool quiet = m_quietSwitch;
+    m_quietSwitch = false;
+    if (type == events::Switched && m_session) {
+        m_property.dealType = m_session->marketRanges().dealType;
+        m_property.marketRange = m_session->marketRanges().marketRange;
+    }
+    if (type == events::SwitchEnded || (quiet && type == events::Switched))
         return;
     const auto* switched = dynamic_cast<const events::SwitchedEvent*>(event);
     if (!switched)

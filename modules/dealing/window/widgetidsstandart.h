@@ -220,6 +220,7 @@ private:
     void hostForm();
     void connectSession();
     void SwitchDealType();
+    void RestoreChosenDealType();
     void SwitchResult(QEvent* event);
     void ShowMsgBoxSwitchTypeDeal(const QString& caption, const QString& text, int icon);
     void ShowDeadPosition();
@@ -256,6 +257,8 @@ private:
     int m_exits = 0;
     QList<int> m_posted;
     market_ranges::CMarketRanges m_dealTypeRanges;
+    // The switch running asks again for the mode the trader chose earlier.
+    bool m_quietSwitch = false;
     const CStateNoModalWidget* m_dealDialog = nullptr;
     QString m_switchCaption;
     QString m_switchMessage;

@@ -1,6 +1,6 @@
 // The account dialogs and the report request on a session logged in to the
 // scripted dealer: what each tells the dealing window when it closes, the
-// dealer's text kept plain, which closed positions each lists and
+// dealer's text and what it may not fetch, which closed positions each lists and
 // acknowledges, the password and balance requests and their answers, the
 // banner's built-in picture, and the statement request from its sending to
 // the window showing it.
@@ -248,31 +248,83 @@ private slots:
         QVERIFY(owner.reasons.isEmpty());
     }
 
-    // The dealer's text is shown as it came, markup and all; the newest first.
-    void dealerTextStaysPlain_data()
+    // The dealer's markup is shown as such and plain text keeps its line
+    // breaks; the newest first, under the grey rule.
+    void dealerText_data()
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::newRow("bold") << QStringLiteral("<b>margin</b> call") << QStringLiteral("plain words");
-        QTest::newRow("link") << QStringLiteral("<a href=\"http://127.0.0.1/x\">click</a>")
-                              << QStringLiteral("<img src=\"file:///etc/passwd\">");
-        QTest::newRow("entities") << QStringLiteral("1 &lt; 2 & 3 > 2") << QStringLiteral("<script>x</script>");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("bold") << QStringLiteral("<b>margin</b> call") << QStringLiteral("plain words")
+                              << QStringLiteral("plain words\n%1\nmargin call");
+        QTest::newRow("link, lines") << QStringLiteral("<a href=\"http://127.0.0.1/x\">click</a>")
+                                     << QStringLiteral("two\nlines, 1 < 2") << QStringLiteral("two\nlines, 1 < 2\n%1\nclick");
     }
-    void dealerTextStaysPlain()
+    void dealerText()
     {
         QFETCH(QString, first);
         QFETCH(QString, second);
+        QFETCH(QString, shown);
         CWindowRecorder window;
         auto* dialog = new CMyDealerMessage(session(), first, &window);
-        QCOMPARE(dialog->view()->toPlainText(), first);
         dialog->AddMessage(second);
-        const QStringList lines = dialog->view()->toPlainText().split(QChar::ParagraphSeparator).join('\n').split('\n');
-        QCOMPARE(lines.first(), second);
-        QCOMPARE(lines.last(), first);
-        QVERIFY(dialog->view()->toPlainText().contains(QStringLiteral("-----")));
-        QVERIFY(!dialog->view()->document()->toHtml().contains(QStringLiteral("<a href")));
-        QVERIFY(!dialog->view()->document()->toHtml().contains(QStringLiteral("<img")));
+        QCOMPARE(dialog->view()->toPlainText(), shown.arg(QString(39, QLatin1Char('-'))));
         delete dialog;
+    }
+
+    // A server text names pictures and a style sheet of the working folder,
+    // relative and absolute: none of them is read, in the dealer's messages
+    // or in the blocked account's text.
+    void serverTextFetchesNothing_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("dealer message") << QStringLiteral("dealer");
+        QTest::newRow("blocked account") << QStringLiteral("blocked");
+    }
+    void serverTextFetchesNothing()
+    {
+        QFETCH(QString, dialog);
+        QImage red(16, 16, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(QDir::current().filePath(QStringLiteral("red.png"))));
+        QFile sheet(QDir::current().filePath(QStringLiteral("red.css")));
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.write(".mark { background-color: #ff0000; color: #ff0000 }\n");
+        sheet.close();
+        const QString absolute = QUrl::fromLocalFile(QDir::current().filePath(QStringLiteral("red.png"))).toString();
+        // The style sheet's element shows nothing of what follows it: last.
+        const QString text = QStringLiteral("<span class=\"mark\">MMMM</span>"
+                                            "<img src=\"red.png\" width=\"16\" height=\"16\">"
+                                            "<img src=\"%1\" width=\"16\" height=\"16\">"
+                                            "<link rel=\"stylesheet\" type=\"text/css\" href=\"red.css\">")
+                                 .arg(absolute);
+        CWindowRecorder window;
+        std::unique_ptr<QDialog> shown;
+        QTextBrowser* view = nullptr;
+        if (dialog == QLatin1String("dealer")) {
+            auto* d = new CMyDealerMessage(session(), text, &window);
+            view = d->view();
+            shown.reset(d);
+        } else {
+            auto* d = new CNFABlocked(session(), text, nullptr);
+            d->setAttribute(Qt::WA_DeleteOnClose, false);
+            d->clickedLabelOk();
+            view = d->view();
+            shown.reset(d);
+        }
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        QVERIFY(view->isVisible());
+        QVERIFY2(view->toPlainText().contains(QStringLiteral("MMMM")), qPrintable(view->toPlainText()));
+        const QImage picture = view->grab().toImage();
+        keep(picture, QStringLiteral("servertext-%1.png").arg(dialog));
+        int reds = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                reds += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        QCOMPARE(reds, 0);
     }
 
     // One dialog per closed position: the closing number decides.
@@ -462,7 +514,7 @@ private slots:
         QTest::mouseClick(dialog->linkButton(), Qt::LeftButton);
         QCOMPARE(dialog->size(), QSize(380, 220));
         QCOMPARE(dialog->okButton()->pos(), QPoint(150, 185));
-        QCOMPARE(dialog->view()->toPlainText(), QStringLiteral("<a href=\"http://127.0.0.1/\">call us</a>"));
+        QCOMPARE(dialog->view()->toPlainText(), QStringLiteral("call us"));
         QTest::mouseClick(dialog->linkButton(), Qt::LeftButton);
         QCOMPARE(dialog->size(), QSize(380, 150));
         QCOMPARE(dialog->okButton()->pos(), QPoint(150, 115));
@@ -597,15 +649,15 @@ private slots:
         QCOMPARE(finished, result);
     }
 
-    // The balance: proposed as the recommended minimum, sent as typed, the
-    // server's answer ends the dialog.
+    // The balance: proposed as the recommended minimum, sent as typed; a
+    // confirmation ends the dialog, a refusal lets the trader type again.
     void changeDeposit_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("cancels");
         QTest::newRow("confirmed") << "ok" << int(QDialog::Accepted) << 0;
-        QTest::newRow("refused") << "reject162" << int(QDialog::Rejected) << 0;
+        QTest::newRow("refused") << "reject162" << -1 << 0;
         QTest::newRow("other refusal waits") << "reject161" << -1 << 0;
         QTest::newRow("cancel while waiting") << "cancel" << int(QDialog::Rejected) << 1;
     }
@@ -639,6 +691,10 @@ private slots:
             QSignalSpy answered(session(), SIGNAL(ServerReject(int, QString, int)));
             s->dealer->Send(RoleData, 160, Reject(answer.mid(6).toInt(), 7, QStringLiteral("no")));
             QVERIFY(answered.wait(5000));
+            const bool ours = answer == QLatin1String("reject162");
+            QCOMPARE(forms.size(), ours ? 1 : 0);
+            QCOMPARE(dialog.state(), ours ? CMyChangeDeposit::sdReady : CMyChangeDeposit::sdWaiting);
+            QCOMPARE(dialog.amountEdit()->isEnabled(), ours);
         } else {
             QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
             QTRY_COMPARE(s->bodiesOf(18).size(), cancelsBefore + 1);

@@ -283,7 +283,14 @@ private slots:
             } else if (answer == QLatin1String("163")) {
                 s->dealer->Send(RoleData, 163);
             } else if (answer == QLatin1String("reject")) {
+                // The refusal's box closes; the dialog stays for another amount.
                 s->dealer->Send(RoleData, 160, Reject(162, 7, QStringLiteral("<i>not now</i>")));
+                if (!QTest::qWaitFor([&] { return shown.size() == 1 && QApplication::activeModalWidget() == &d; },
+                                     5000))
+                    return false;
+                if (!d.isVisible() || d.state() != CMyChangeDeposit::sdReady || !d.amountEdit()->isEnabled())
+                    return false;
+                QTest::mouseClick(d.cancelButton(), Qt::LeftButton);
             } else {
                 QTest::mouseClick(d.cancelButton(), Qt::LeftButton);
             }

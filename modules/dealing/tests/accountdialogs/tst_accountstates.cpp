@@ -2,7 +2,8 @@
 // window on a session logged in to the scripted dealer: a temporary password
 // runs the forced change in its own event loop, with the trader's entries
 // and the dealer's answer arriving inside it; a blocked account shows one
-// window whose server text stays plain and opens nothing.
+// window whose server text shows its markup and opens only web links.
+#include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 #include "modkit/ui/desktophelpers.h"
 #include "modules/dealing/account/nfadialogs.h"
@@ -11,6 +12,7 @@
 #include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/protocol/scrambler.h"
 #include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/common/textclicks.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
 #include "modules/dealing/widgets/fxtextbrowser.h"
 #include "modules/dealing/wizard/labelaction.h"
@@ -105,9 +107,18 @@ private slots:
     // A temporary password: unequal entries are cleared and send nothing;
     // equal ones send 171 with the old and new password; the confirmation
     // shows "EX0427", the new password is the session's, and it goes on.
+    // Blanks around the new password are dropped, as the login page drops
+    // them from what the trader types there next time.
+    void temporaryPassword_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("plain") << QStringLiteral("fresh1");
+        QTest::newRow("blanks around") << QStringLiteral(" fresh1  ");
+    }
     void temporaryPassword()
     {
-        inside = [this](QDialog& dialog) {
+        QFETCH(QString, typed);
+        inside = [this, typed](QDialog& dialog) {
             auto* forced = qobject_cast<CNFAChagePassword*>(&dialog);
             if (!forced)
                 return false;
@@ -117,8 +128,8 @@ private slots:
             if (!forced->passwordEdit()->text().isEmpty() || !forced->repeatEdit()->text().isEmpty() ||
                 !w->bodiesOf(171).isEmpty())
                 return false;
-            QTest::keyClicks(forced->passwordEdit(), QStringLiteral("fresh1"));
-            QTest::keyClicks(forced->repeatEdit(), QStringLiteral("fresh1"));
+            QTest::keyClicks(forced->passwordEdit(), typed);
+            QTest::keyClicks(forced->repeatEdit(), typed);
             QTest::mouseClick(forced->confirmButton(), Qt::LeftButton);
             if (!QTest::qWaitFor([this] { return w->bodiesOf(171).size() == 1; }, 5000))
                 return false;
@@ -135,11 +146,42 @@ private slots:
         QCOMPARE(w->session()->GetStateIds(), int(CIdsObject::StateWorking));
     }
 
+    // "Close session" asks first. With the broker the positions stay active;
+    // in game mode the question says that the practice account is not kept
+    // instead of promising that its positions stay.
+    void closeSessionQuestion_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("dealing") << 0 << QStringLiteral("remain active even after you exit the platform.");
+        QTest::newRow("game mode") << 1
+                                   << QStringLiteral("GAME MODE: the practice account lasts only while the platform "
+                                                     "runs.\nIts open positions, orders and balance are not kept after "
+                                                     "you exit the platform.");
+    }
+    void closeSessionQuestion()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, note);
+        w->host->mode = mode;
+        fxtest::CScriptedDialogs dialogs;
+        dialogs.queueBox(fxtest::CScriptedDialogs::click(0));
+        w->widget->LogOut();
+        QCOMPARE(dialogs.boxes().size(), 1);
+        const QString text = dialogs.boxes().first().text;
+        QVERIFY2(text.contains(note), qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("remain active")), mode == 0);
+        QVERIFY(text.endsWith(QStringLiteral("\n\nExit the program?")));
+        // NO: the session goes on.
+        QCOMPARE(w->session()->GetStateIds(), int(CIdsObject::StateWorking));
+    }
+
     // A blocked account: one window however often it is reported; its
-    // server text, a link included, shows as it came and opens nothing.
+    // server text shows its markup, and of its links only the web's open.
     void blockedAccount()
     {
-        const QString text = QStringLiteral("<a href=\"file:/etc/passwd\">x</a>");
+        const QString text =
+            QStringLiteral("<a href=\"file:/etc/passwd\">local</a> <a href=\"https://127.0.0.1/help\">help</a>");
         w->dealer->Send(RoleData, 170, userState(2, text));
         QTRY_VERIFY(w->widget->blockedDialog());
         QPointer<CNFABlocked> blocked = w->widget->blockedDialog();
@@ -152,10 +194,13 @@ private slots:
         QCOMPARE(w->widget->findChildren<CNFABlocked*>().size(), 1);
         QCOMPARE(blocked->text(), text);
         QTest::mouseClick(blocked->linkButton(), Qt::LeftButton);
-        QCOMPARE(blocked->view()->toPlainText(), text);
-        QTest::mouseClick(blocked->view()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::mouseClick(blocked->view()->viewport(), Qt::LeftButton, {}, QPoint(20, 8));
+        QVERIFY(QTest::qWaitForWindowExposed(blocked.data()));
+        QCOMPARE(blocked->view()->toPlainText(), QStringLiteral("local help"));
+        QTest::mouseClick(blocked->view()->viewport(), Qt::LeftButton, {}, wordPoint(blocked->view(), "local"));
         QVERIFY(opened.isEmpty());
+        QTest::mouseClick(blocked->view()->viewport(), Qt::LeftButton, {}, wordPoint(blocked->view(), "help"));
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://127.0.0.1/help"))});
+        QCOMPARE(blocked->view()->toPlainText(), QStringLiteral("local help"));
         QTest::keyClick(blocked.data(), Qt::Key_Escape);
         QTRY_VERIFY(!blocked);
     }

@@ -12,6 +12,7 @@
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/common/textclicks.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
 #include "modules/dealing/wizard/labelaction.h"
 
@@ -211,6 +212,46 @@ private slots:
         QVERIFY(!w->widget->deadDealDialog());
     }
 
+    // A press on a row selects it; one beside the rows lets the selection go.
+    void pressBesideTheRowsClearsSelection()
+    {
+        QVERIFY(start(list209({closed(EurUsd, 31, 1, 0, 12.5, 0)})));
+        CMyDeadDeal* limits = w->widget->deadDealDialog();
+        QVERIFY(limits);
+        QTreeWidget* tree = limits->tree();
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        const QRect row = tree->visualItemRect(tree->topLevelItem(0));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(tree->selectedItems().size(), 1);
+        const QPoint beside(row.center().x(), tree->viewport()->height() - 5);
+        QVERIFY(!tree->itemAt(beside));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, beside);
+        QVERIFY(tree->selectedItems().isEmpty());
+        QCOMPARE(limits->tree()->itemRect(tree->topLevelItem(0), 5),
+                 QRect(tree->header()->sectionViewportPosition(5), row.top(), tree->columnWidth(5), row.height()));
+    }
+
+    // A server whose data position list completes the login (no begin and
+    // end marks): the same list also rebinds the positions at once, which
+    // must not report the closed ones again in windows of their own.
+    void summariesOnceWhenTheListCompletesTheLogin()
+    {
+        w = std::make_unique<CWidgetSession>();
+        w->phases = false;
+        w->loginPositions = list209({closed(EurUsd, 31, 1, 0, 12.5, 0), closed(UsdChf, 33, 0, 0, -40, 0)});
+        QSignalSpy rebound(w->session(), SIGNAL(RebindInstrument()));
+        QVERIFY(w->logIn(0));
+        QCOMPARE(rebound.count(), 1);
+        QVERIFY(w->widget->deadDealDialog() && w->widget->marginCallDialog());
+        QCOMPARE(orderWindows().size(), 0);
+        QVERIFY(w->session()->getDataPos().dead().empty());
+        // Every request goes out on the data connection in order: once the
+        // refresh is there, so is every acknowledgement sent before it.
+        w->session()->RefreshDataServer();
+        QTRY_COMPARE(w->bodiesOf(33).size(), 1);
+        QCOMPARE(acknowledged(), (QList<int32_t>{31, 33, 31, 33}));
+    }
+
     void orderWindowTexts_data()
     {
         QTest::addColumn<int>("takeProfit");
@@ -290,21 +331,21 @@ private slots:
         QTRY_VERIFY(w->widget->dealerMessageDialog());
         CMyDealerMessage* window = w->widget->dealerMessageDialog();
         QVERIFY(window->windowTitle().startsWith(QStringLiteral("GAME MODE! ")));
-        const QString hostile = QStringLiteral("<b>x</b><a href=\"file:/etc/passwd\">y</a>");
-        w->dealer->Send(RoleData, 47, utf16(hostile));
+        const QString marked = QStringLiteral("<b>Bold</b> <a href=\"file:/etc/passwd\">local</a> and "
+                                              "<a href=\"https://127.0.0.1/news\">news</a>");
+        w->dealer->Send(RoleData, 47, utf16(marked));
         QTRY_COMPARE(window->messages().size(), 2);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // The dealer's markup is shown, not its tags; the newest first.
         const QString shown = window->view()->toPlainText();
-        QVERIFY2(shown.startsWith(hostile), qPrintable(shown));
-        QVERIFY(shown.contains(QStringLiteral("---------------------------------------")));
-        QVERIFY(shown.endsWith(QStringLiteral("First news")));
-        QVERIFY(shown.indexOf(QStringLiteral("----")) > shown.indexOf(hostile));
-        // The link is text: a click on it opens nothing, nor does the slot
-        // for an address that is not the web's or mail's.
-        QTest::mouseClick(window->view()->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
-        window->MyLinkClicked(QUrl(QStringLiteral("file:/etc/passwd")));
+        QCOMPARE(shown, QStringLiteral("Bold local and news\n---------------------------------------\nFirst news"));
+        // A click on a link opens it when it is the web's or mail's, and the
+        // messages stay; any other address opens nothing.
+        QTest::mouseClick(window->view()->viewport(), Qt::LeftButton, {}, wordPoint(window->view(), "local"));
         QVERIFY(opened.isEmpty());
-        window->MyLinkClicked(QUrl(QStringLiteral("https://127.0.0.1/news")));
-        QCOMPARE(opened.size(), 1);
+        QTest::mouseClick(window->view()->viewport(), Qt::LeftButton, {}, wordPoint(window->view(), "news"));
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://127.0.0.1/news"))});
+        QCOMPARE(window->view()->toPlainText(), shown);
 
         window->resize(800, 400);
         QCOMPARE(window->view()->geometry(), QRect(5, 5, 790, 360));

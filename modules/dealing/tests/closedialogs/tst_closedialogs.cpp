@@ -10,6 +10,7 @@
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modules/dealing/deal/closepos.h"
+#include "modules/dealing/deal/offerclock.h"
 #include "modules/dealing/deal/confirmclosepage.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/tevoframe.h"
@@ -23,6 +24,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QtTest>
@@ -328,9 +330,12 @@ private slots:
         QCOMPARE(dialog.operationButton()->textAgree, upper);
         QCOMPARE(dialog.operationButton()->text(), QStringLiteral("1.3456"));
         QCOMPARE(dialog.resultCaption()->text(), QStringLiteral("Trade result will be"));
-        QVERIFY(!dialog.statusLabel()->isVisible());
+        // The seconds left to take the offer.
+        QVERIFY(dialog.statusLabel()->isVisible());
+        QVERIFY(dialog.statusLabel()->text().startsWith(QStringLiteral("Price valid: ")));
 
         process(dialog);
+        QVERIFY(!dialog.statusLabel()->isVisible());
         QCOMPARE(
             logged->bodiesOf(176).first().toHex(' '),
             Le().u8(Eur).f32(lots * 100).f32(13456).f64(0).f64(0).f64(0.5).u8(0).zeros(8).u8(176).bytes.toHex(' '));
@@ -485,6 +490,40 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCoreApplication::processEvents();
         QCOMPARE(logged->bodiesOf(18).size(), 1);
+    }
+
+    // The offer shows the seconds left to take it; once they are up (a
+    // margin before the dealer's own count ends) it is withdrawn as an
+    // expired one and the dealer told to drop it, by the clock's tick or at
+    // a late click; no close goes out.
+    void offerRunsOut_data()
+    {
+        QTest::addColumn<bool>("clicked");
+        QTest::newRow("by the clock") << false;
+        QTest::newRow("clicked after the time") << true;
+    }
+    void offerRunsOut()
+    {
+        QFETCH(bool, clicked);
+        // 200 ms of the 5 s on screen; a late click meets no tick first.
+        dealingTimings().offerMarginMs = 4800;
+        dealingTimings().offerTickMs = clicked ? 600000 : 20;
+        hold({{Eur, 100000, 13400}});
+        MyClosePos dialog(session(), nullptr, nullptr);
+        askPrice(dialog);
+        offer(dialog);
+        QVERIFY(QRegularExpression(QStringLiteral("^Price valid: [01] s$")).match(dialog.statusLabel()->text()).hasMatch());
+        if (clicked) {
+            QTRY_VERIFY(dialog.offerClock()->expired());
+            QCOMPARE(dialog.dealState(), int(DS_PRICE_OFFERED));
+            QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        }
+        QTRY_COMPARE(dialog.dealState(), int(DS_IDLE));
+        QVERIFY(dialog.rejectText()->isVisible());
+        QCOMPARE(dialog.rejectText()->text(),
+                 QStringLiteral("The price requested no longer available! Please make another price request."));
+        QTRY_COMPARE(logged->bodiesOf(18).size(), 1);
+        QVERIFY(logged->bodiesOf(176).isEmpty());
     }
 
     // Hiding a waiting dialog cancels its request once and frees it.

@@ -5,9 +5,11 @@
 // cancel delay, a lost data connection while the deal is processed, prices
 // that come at the wrong time, and what the trader sees.
 #include "modules/dealing/deal/quarnedeal.h"
+#include "modules/dealing/deal/offerclock.h"
 #include "modules/dealing/deal/qspinbox.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/waitelement.h"
+#include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/dealdialogs/dealdialogfixture.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 using namespace dealingtest;
 
@@ -356,6 +359,59 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(settled());
         QCOMPARE(cancels(), 1);
+    }
+
+    // The offer shows the seconds left to take it. Once they are up (a margin
+    // before the dealer's own count of the offer's 5 s ends) the offer is
+    // withdrawn as an expired one and the dealer told to drop it, whether
+    // the clock's tick or a late click finds it so; no deal goes out.
+    void offerRunsOut_data()
+    {
+        QTest::addColumn<bool>("clicked");
+        QTest::newRow("by the clock") << false;
+        QTest::newRow("clicked after the time") << true;
+    }
+    void offerRunsOut()
+    {
+        QFETCH(bool, clicked);
+        struct Restore
+        {
+            DealingTimings saved = dealingTimings();
+            ~Restore() { dealingTimings() = saved; }
+        } restore;
+        // 200 ms of the 5 s on screen; a late click meets no tick first.
+        dealingTimings().offerMarginMs = 4800;
+        dealingTimings().offerTickMs = clicked ? 600000 : 20;
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(press(dialog, 146));
+        QVERIFY(offer());
+        QVERIFY(QRegularExpression(QStringLiteral("^Price valid: [01] s$")).match(dialog.statusLabel()->text()).hasMatch());
+        if (clicked) {
+            QTRY_VERIFY(dialog.offerClock()->expired());
+            QCOMPARE(dialog.dealState(), int(DS_PRICE_OFFERED));
+            QTest::mouseClick(dialog.mainButton(), Qt::LeftButton);
+        }
+        QTRY_COMPARE(dialog.dealState(), int(DS_IDLE));
+        QVERIFY(dialog.expiredNote()->isVisible());
+        QCOMPARE(dialog.mainButton()->text(), QStringLiteral("Request Price"));
+        QVERIFY(settled());
+        QCOMPARE(cancels(), 1);
+        QVERIFY(fx.bodiesOf(174).isEmpty());
+    }
+
+    // An offer the trader takes in time shows the seconds left of the 5 s,
+    // less the margin kept back.
+    void offerShowsTheTimeLeft()
+    {
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(press(dialog, 146));
+        QVERIFY(offer());
+        QVERIFY(dialog.statusLabel()->isVisible());
+        QVERIFY(QRegularExpression(QStringLiteral("^Price valid: [1-4] s$")).match(dialog.statusLabel()->text()).hasMatch());
+        QVERIFY(press(dialog, 174));
+        QVERIFY(!dialog.statusLabel()->isVisible());
     }
 
     // While the price is awaited the main button is out of the trader's

@@ -48,6 +48,8 @@ public:
         if (!dealerUp.wait(5000))
             return false;
         QSignalSpy working(session(), SIGNAL(StartInterfaceIds()));
+        if (!phases)
+            return logInByPositions(dealType, range, working);
         const QList<QPair<int, QByteArray>> data = {{192, LoginAnswer(7, dataWord, 0x20)},
                                                     {172, Version(1, 2, 3, 45)},
                                                     {206, {}},
@@ -70,6 +72,31 @@ public:
             session()->marketRanges().dealType == dealType;
     }
 
+    // A server without the begin and end marks whose data position list
+    // arrives last, after the dealer connection is done: that list completes
+    // the initialisation.
+    bool logInByPositions(int dealType, int range, QSignalSpy& working)
+    {
+        const QList<QPair<int, QByteArray>> deal = {{172, Version(1, 2, 3, 46)},
+                                                    {185, MarketRanges(-1, dealType, range, 2, 99)},
+                                                    {208, QByteArray(1, char(8))}};
+        for (const auto& f : deal)
+            dealer->Send(RoleDealer, f.first, f.second);
+        if (!QTest::qWaitFor([this] { return session()->initState().dealer().IsInit(); }, 5000))
+            return false;
+        const QList<QPair<int, QByteArray>> data = {{192, LoginAnswer(7, dataWord, 0x20)},
+                                                    {172, Version(1, 2, 3, 45)},
+                                                    {90, ThreeInstruments()},
+                                                    {213, UserInfoStepRecord(QStringLiteral("demo"))},
+                                                    {208, QByteArray(1, char(2))},
+                                                    {212, Tariff(204, QStringLiteral("Platinum"))},
+                                                    {209, loginPositions.isNull() ? Positions209({}) : loginPositions}};
+        for (const auto& f : data)
+            dealer->Send(RoleData, f.first, f.second);
+        return working.wait(5000) && session()->GetStateIds() == CIdsObject::StateWorking &&
+            session()->marketRanges().dealType == dealType;
+    }
+
     QList<QByteArray> bodiesOf(int type) const
     {
         QList<QByteArray> out;
@@ -83,6 +110,9 @@ public:
     int dataWord = 2;
     // The position list of the login; none when null.
     QByteArray loginPositions;
+    // Whether the server marks the begin and end of each connection's
+    // initialisation (206, 207).
+    bool phases = true;
     std::unique_ptr<CTestHost> host;
     std::unique_ptr<CFakeDealer> dealer;
     std::unique_ptr<CWidgetIdsStandart> widget;

@@ -394,6 +394,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(bool, taken);
         openOn(1);
+        dialog->takeProfitEditor()->limitEdit()->setText(QStringLiteral("150.00"));
         QVERIFY(sendAndWait());
         QSignalSpy rejected(session(), SIGNAL(ServerReject(int, QString, int)));
         logged->dealer->Send(RoleDealer, 160, Reject(kind, 21, QStringLiteral("Stop-loss <b>too close</b>")));
@@ -415,6 +416,26 @@ private slots:
         QVERIFY(!dialog->processingLabel()->isVisible());
         QVERIFY(dialog->stopLossOn()->isEnabled());
         QVERIFY(!dialog->registryEntry().isBusy());
+    }
+
+    // A refusal while a limit lies below its minimum (the price moved, or
+    // the limit was kept as it was) names that limit, its value and what is
+    // allowed below the server's text; a limit that reaches its minimum is
+    // not named.
+    void refusalNamesTheLimitBelowItsMinimum()
+    {
+        openOn(1);
+        clickRadio(dialog->stopLossOn());
+        dialog->stopLossEditor()->limitEdit()->setText(QStringLiteral("120.00"));
+        QVERIFY(sendAndWait());
+        QSignalSpy rejected(session(), SIGNAL(ServerReject(int, QString, int)));
+        logged->dealer->Send(RoleDealer, 160, Reject(177, 102, QStringLiteral("Limit is bad")));
+        QVERIFY(rejected.wait(5000));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].code, 102);
+        QCOMPARE(shown[0].text,
+                 QStringLiteral("Limit is bad\nTake-profit $50.00: Profit can be set from $100.00"));
+        QCOMPARE(dialog->takeProfitEditor()->limitEdit()->text(), QStringLiteral("50.00"));
     }
 
     // Cancel while waiting asks the server to drop the request (18) and
@@ -499,7 +520,7 @@ private slots:
     }
 
     // A stop-loss at the minimum is accepted in grey, a cent below it is
-    // shown in red; with adjusting the editor is raised to the minimum.
+    // shown in red; a new check never moves the value the trader sees.
     void stopLossAgainstTheMinimum_data()
     {
         QTest::addColumn<QString>("entered");
@@ -522,13 +543,16 @@ private slots:
         QCOMPARE(dialog->stopLossHint()->text(), QStringLiteral("Profit can be set from $100.00"));
         QVERIFY(dialog->stopLossHint()->isVisible());
 
-        QVERIFY(dialog->testEnabledLimitValue(true));
-        QCOMPARE(dialog->stopLossEditor()->limitEdit()->text(), accepted ? entered : QStringLiteral("100.00"));
+        QCOMPARE(dialog->testEnabledLimitValue(true), accepted);
+        QCOMPARE(dialog->stopLossEditor()->limitEdit()->text(), entered);
     }
 
     // A limit switched off hides its hint and editor; opening presets such an
-    // editor to three times the minimum.
-    void switchedOffLimitHidesItsEditor()
+    // editor to three times the minimum. A limit in force below the minimum
+    // (the take-profit of 50.00 against 100.00) keeps its value with the
+    // hint in red, and a confirmation sends it as it was: only the stop-loss
+    // the trader set changes.
+    void openingKeepsTheLimitsAsTheyAre()
     {
         openOn(1);
         QVERIFY(dialog->stopLossOff()->isChecked());
@@ -536,7 +560,14 @@ private slots:
         QVERIFY(!dialog->stopLossHint()->isVisible());
         QCOMPARE(dialog->stopLossEditor()->limitEdit()->text(), QStringLiteral("300.00"));
         QVERIFY(dialog->takeProfitOn()->isChecked());
-        QCOMPARE(dialog->takeProfitEditor()->limitEdit()->text(), QStringLiteral("100.00"));
+        QCOMPARE(dialog->takeProfitEditor()->limitEdit()->text(), QStringLiteral("50.00"));
+        QCOMPARE(textColor(dialog->takeProfitHint()), QColor(170, 0, 0));
+        QCOMPARE(dialog->takeProfitHint()->text(), QStringLiteral("Profit can be set from $100.00"));
+        clickRadio(dialog->stopLossOn());
+        QCOMPARE(dialog->takeProfitEditor()->limitEdit()->text(), QStringLiteral("50.00"));
+        const int before = logged->bodiesOf(177).size();
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QCOMPARE(nextLimitChange(before), limitChangeBody(1, 0.2f, 13456.0f, 50.0, 300.0));
     }
 
     void resultLabel_data()
@@ -592,8 +623,9 @@ private slots:
     }
 
     // What the trader sees: the white dialog at its fixed size with the
-    // result in the profit colour, the hint in grey and the confirm button;
-    // while waiting the processing text stands where the button was.
+    // result in the profit colour, the hint in red under the take-profit of
+    // 50.00 kept below its minimum, and the confirm button; while waiting
+    // the processing text stands where the button was.
     void picture()
     {
         session()->getDataPos().live()[0].profit = 12.5f;
@@ -611,7 +643,7 @@ private slots:
             return false;
         };
         QVERIFY(hasColour(idle, dialog->resultLabel()->geometry(), session()->GetColorProfitLoss(true)));
-        QVERIFY(hasColour(idle, dialog->takeProfitHint()->geometry(), QColor(136, 136, 136)));
+        QVERIFY(hasColour(idle, dialog->takeProfitHint()->geometry(), QColor(170, 0, 0)));
         // Inside the confirm button, above where the processing text goes.
         const QPoint face = dialog->confirmButton()->geometry().topLeft() + QPoint(85, 8);
         QVERIFY(idle.pixelColor(face) != QColor(Qt::white));

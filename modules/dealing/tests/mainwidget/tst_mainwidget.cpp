@@ -616,17 +616,19 @@ private slots:
         CWidgetSession s;
         CWidgetIdsStandart& widget = *s.widget;
         const QString first = QStringLiteral("<b>Markets</b> close early");
+        // The window shows the dealer's markup, not its tags.
+        const QString shown = QStringLiteral("Markets close early");
         widget.ShowDealerMessage(first);
         widget.ShowDealerMessage(first);
         QPointer<CMyDealerMessage> window = widget.dealerMessageDialog();
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QCOMPARE(widget.findChildren<CMyDealerMessage*>().size(), 1);
-        QCOMPARE(window->view()->toPlainText().count(first), 1);
+        QCOMPARE(window->view()->toPlainText().count(shown), 1);
         widget.ShowDealerMessage(QStringLiteral("Margin rules change"));
         QCOMPARE(widget.findChildren<CMyDealerMessage*>().size(), 1);
         QVERIFY(window->view()->toPlainText().contains(QStringLiteral("Margin rules change")));
-        QCOMPARE(window->view()->toPlainText().count(first), 1);
+        QCOMPARE(window->view()->toPlainText().count(shown), 1);
 
         window->closeButton()->click();
         QVERIFY(!widget.dealerMessageDialog());

@@ -511,12 +511,58 @@ private slots:
         if (!message.isEmpty())
             QCOMPARE(widget->switchCaption(), QStringLiteral("Dealing type"));
         // A failed or unanswered switch puts the session's ranges back into
-        // the settings item.
+        // the settings item; only a done switch is kept as the trader's choice.
         QCOMPARE(int(widget->dealTypeRanges().dealType), rangesAfter);
+        QCOMPARE(widget->property().dealType, answer == "185" ? 0 : -1);
         if (answer == "silent")
             QTRY_VERIFY_WITH_TIMEOUT(dealer->Connections(RoleDealer) == 2 && dealer->Connections(RoleData) == 2, 10000);
         // No deal dialog was open: nothing is cancelled.
         QVERIFY(bodiesOf(18).isEmpty());
+    }
+
+    // The mode the trader chose is kept in the settings: a login whose server
+    // starts the account in another mode asks for the chosen one again,
+    // through the switch and its answer; one in the chosen mode asks nothing.
+    void chosenModeAskedForAtLogin_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("chosenRange");
+        QTest::addColumn<int>("serverType");
+        QTest::addColumn<QByteArray>("request"); // empty: none
+        QTest::newRow("fixed price, server instant") << 0 << -1 << 1 << QByteArray::fromHex("0000ffff");
+        QTest::newRow("instant with range, server fixed price") << 1 << 7 << 0 << QByteArray::fromHex("01000700");
+        QTest::newRow("already in the chosen mode") << 1 << -1 << 1 << QByteArray();
+        QTest::newRow("no choice yet") << -1 << -1 << 1 << QByteArray();
+    }
+    void chosenModeAskedForAtLogin()
+    {
+        QFETCH(int, chosen);
+        QFETCH(int, chosenRange);
+        QFETCH(int, serverType);
+        QFETCH(QByteArray, request);
+        widget->property().dealType = chosen;
+        widget->property().marketRange = chosenRange;
+        runModalWith([&](QDialog&) {
+            QVERIFY(QTest::qWaitFor([&] { return bodiesOf(186).size() == 1; }, 10000));
+            const QByteArray body = bodiesOf(186).first();
+            QCOMPARE(body.mid(4), request);
+            const int id = *reinterpret_cast<const int32_t*>(body.constData());
+            dealer->Send(RoleDealer, 185, MarketRanges(id, chosen, chosenRange, 2, 99));
+        });
+        // The switch may already run inside the login's last wait.
+        const bool loggedIn = logIn(serverType, -1);
+        QCOMPARE(session()->GetStateIds(), int(CIdsObject::StateWorking));
+        if (request.isEmpty()) {
+            QVERIFY(loggedIn);
+            // The login's queued work has run: nothing was asked.
+            QCoreApplication::processEvents();
+            QCOMPARE(modalRuns, 0);
+            QVERIFY(bodiesOf(186).isEmpty());
+            return;
+        }
+        QTRY_COMPARE(switchEvents(), QList<int>{events::Switched});
+        QCOMPARE(int(session()->marketRanges().dealType), chosen);
+        QCOMPARE(widget->property().dealType, chosen);
     }
 
     // A request-quote deal waiting in an open deal dialog is cancelled once

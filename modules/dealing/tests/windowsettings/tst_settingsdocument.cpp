@@ -137,6 +137,8 @@ private slots:
             settings.memNumAccount = true;
             settings.lastLogin = QStringLiteral("demo");
             settings.savePlaceWin = kept;
+            settings.dealType = 0;
+            settings.marketRange = 12;
             first.dealDialog()->move(123, 77);
             first.saveStartParam();
         }
@@ -151,6 +153,9 @@ private slots:
         QVERIFY(!second.property().showStateAccount);
         QCOMPARE(second.property().lastLogin, QStringLiteral("demo"));
         QCOMPARE(second.property().savePlaceWin, kept);
+        // The execution mode chosen last comes back after a restart.
+        QCOMPARE(second.property().dealType, 0);
+        QCOMPARE(second.property().marketRange, 12);
         QCOMPARE(second.dealDialog()->pos() == QPoint(123, 77), kept);
     }
 

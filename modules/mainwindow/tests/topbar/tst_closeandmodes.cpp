@@ -71,22 +71,33 @@ private slots:
     void changedAsks_data()
     {
         QTest::addColumn<bool>("account");
+        QTest::addColumn<bool>("game");
         QTest::addColumn<int>("answer"); // button index, -1 closed without a button
         QTest::addColumn<bool>("closes");
-        QTest::newRow("yes") << false << 0 << true;
-        QTest::newRow("no") << false << 1 << false;
-        QTest::newRow("escape") << false << -1 << false;
-        QTest::newRow("logged in, yes") << true << 0 << true;
-        QTest::newRow("logged in, no") << true << 1 << false;
+        QTest::newRow("yes") << false << false << 0 << true;
+        QTest::newRow("no") << false << false << 1 << false;
+        QTest::newRow("escape") << false << false << -1 << false;
+        QTest::newRow("logged in, yes") << true << false << 0 << true;
+        QTest::newRow("logged in, no") << true << false << 1 << false;
+        QTest::newRow("game mode, yes") << true << true << 0 << true;
     }
 
+    // Logged in, the question tells what becomes of the positions: they stay
+    // with the broker, but the practice account of game mode is not kept.
     void changedAsks()
     {
         QFETCH(bool, account);
+        QFETCH(bool, game);
         QFETCH(int, answer);
         QFETCH(bool, closes);
         if (account)
             QCOMPARE(harness::fixture<int (*)(int, int)>("FixtureEmitAccount")(FXD_ADD_ACCOUNT, 1), 0);
+        if (game) {
+            FXEvent event;
+            std::memset(&event, 0, sizeof(event));
+            QVERIFY(m_run.core->CreateGameModeEvent(&event, GAME_MODE_ON));
+            m_run.core->EmitEvent(event.id, &event);
+        }
         changeWorkspace();
         m_run.dialogs->queueBox(answer < 0 ? CScriptedDialogs::close() : CScriptedDialogs::click(answer));
         m_run.window->close();
@@ -97,10 +108,12 @@ private slots:
         QCOMPARE(box.title, QString("Exit the program"));
         QCOMPARE(box.buttons, (QStringList{"Yes", "No"}));
         QCOMPARE(box.icon, QMessageBox::Question);
-        const QString expected = account ? "All open positions and outstanding orders remain active even after you "
-                                           "exit the platform.\nThe system will automatically execute all active "
-                                           "orders if the market reaches pre-set price levels.\n\nAre you sure?\n"
-                                         : "Are you sure?";
+        const QString note = game ? "GAME MODE: the practice account lasts only while the platform runs.\nIts "
+                                    "open positions, orders and balance are not kept after you exit the platform."
+                                  : "All open positions and outstanding orders remain active even after you exit the "
+                                    "platform.\nThe system will automatically execute all active orders if the market "
+                                    "reaches pre-set price levels.";
+        const QString expected = account ? note + "\n\nAre you sure?\n" : "Are you sure?";
         QCOMPARE(box.text, expected);
 
         if (closes) {
