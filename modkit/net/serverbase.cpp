@@ -1,8 +1,12 @@
 #include "modkit/net/serverbase.h"
 
 #include "modkit/net/nettimings.h"
+#include "modkit/net/workingthread.h"
 
 #include <algorithm>
+#include <iterator>
+#include <list>
+#include <memory>
 
 namespace fx_common {
 
@@ -10,6 +14,16 @@ namespace {
 // Seconds between sweeps of closed connections when none reported its close.
 const uint32_t kCleanupPeriod = 100;
 std::atomic<unsigned> g_processConnections{0};
+
+// The thread's list refers to a connection only weakly, but that reference
+// keeps the connection's storage (made in one block with its count) until
+// the thread's slow sweep: a stream of short connections would pile them up.
+// Called on the socket thread, which already holds the thread's client list.
+void forget(WorkingThread& thread, const std::list<std::shared_ptr<ServerConnectionBase>>& gone)
+{
+    for (const std::shared_ptr<ServerConnectionBase>& connection : gone)
+        thread.unregisterClient(connection);
+}
 } // namespace
 
 unsigned ServerBase::processConnections()
@@ -246,8 +260,10 @@ void ServerBase::acceptClient()
                                    });
         if (!mayAccept() && oldest != m_connections.end()) {
             (*oldest)->_stop();
-            m_connections.erase(oldest);
+            std::list<std::shared_ptr<ServerConnectionBase>> gone;
+            gone.splice(gone.end(), m_connections, oldest);
             removed(1);
+            forget(m_thread, gone);
         }
         if (!mayAccept())
             return;
@@ -284,11 +300,18 @@ void ServerBase::cleanup()
 
 void ServerBase::removeInvalidConnections()
 {
-    QMutexLocker lock(&m_listMutex);
-    const size_t before = m_connections.size();
-    m_connections.remove_if(
-        [](const std::shared_ptr<ServerConnectionBase>& connection) { return !connection->isValid(); });
-    removed(before - m_connections.size());
+    std::list<std::shared_ptr<ServerConnectionBase>> gone;
+    {
+        QMutexLocker lock(&m_listMutex);
+        for (auto it = m_connections.begin(); it != m_connections.end();) {
+            auto next = std::next(it);
+            if (!(*it)->isValid())
+                gone.splice(gone.end(), m_connections, it);
+            it = next;
+        }
+        removed(gone.size());
+    }
+    forget(m_thread, gone);
 }
 
 } // namespace fx_common

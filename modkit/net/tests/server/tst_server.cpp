@@ -429,6 +429,7 @@ private slots:
         QFETCH(QByteArray, sent);
         startServer();
         const int before = openDescriptors();
+        const size_t clients = m_thread->clientCount();
         const int peers = 40;
         for (int i = 0; i < peers; ++i) {
             QTcpSocket peer;
@@ -443,6 +444,9 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), size_t(0), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(openDescriptors() <= before, 20000);
+        // Nor does the worker thread keep a record of any of them until its
+        // slow sweep.
+        QTRY_COMPARE_WITH_TIMEOUT(m_thread->clientCount(), clients, 20000);
         // the port still serves
         ScriptedLineClient client;
         QVERIFY(loggedIn(client));

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 
@@ -332,6 +333,40 @@ private slots:
         GrowingFont untouched("Tahoma", 20);
         unbound.readFont("Font", untouched, fallback);
         QCOMPARE(untouched.logicalPointSize(), 7);
+    }
+
+    // A space in a value reaches the file as the core's escape of it; the
+    // family read back is the plain name, whichever overload reads it. The
+    // settings file of a trader holds exactly this form.
+    void fontFamilyWithASpaceInTheFileForm()
+    {
+        auto node = roundTrip([](CXMLWorkData& n) { n.writeFont("FontBody", QFont("Courier New", 9)); });
+        QFile written(m_dir->filePath("settings.vdd"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        const QString text = QTextCodec::codecForUtfText(bytes, QTextCodec::codecForName("UTF-8"))->toUnicode(bytes);
+        QCOMPARE(text.count(QStringLiteral("Family=\"Courier&amp;nbsp;New\"")), 1);
+        QCOMPARE(node->readFont("FontBody", QFont("Arial", 8)).family(), QString("Courier New"));
+        close(m_document);
+        m_document = nullptr;
+
+        const QString path = m_dir->filePath("mainWindow.vsd");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar subst=\"1.0\"?>\n"
+                   "<MainWindow>\n <NEWS>\n  <FontBody Family=\"Courier&amp;nbsp;New\" Size=\"9\"/>\n"
+                   " </NEWS>\n</MainWindow>\n");
+        file.close();
+        m_document = open(path, false);
+        QVERIFY(m_document);
+        CXMLWorkData root(m_core.get(), m_document, "MainWindow", &SendMessageCallback);
+        std::unique_ptr<CXMLWorkData> news(root.getFirstNode("NEWS"));
+        QVERIFY(news);
+        QCOMPARE(news->readFont("FontBody", QFont("Arial", 8)).family(), QString("Courier New"));
+        GrowingFont target;
+        news->readFont("FontBody", target, GrowingFont("Arial", 7));
+        QCOMPARE(target.font().family(), QString("Courier New"));
+        QCOMPARE(target.logicalPointSize(), 9);
     }
 
     void clearReplacesTheNode()

@@ -1,6 +1,8 @@
 // The dealer server on loopback with scripted clients: the login sequences
 // of both connections, reassembly, the connections it closes and the ones
 // it keeps serving, and the request dispatch.
+#include "modkit/net/serverbase.h"
+#include "modkit/net/workingthread.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/replaydealing/dealertimings.h"
 #include "modules/replaydealing/mainworker.h"
@@ -314,6 +316,39 @@ private slots:
         QVERIFY(!trader.closed());
         trader.login(164);
         QVERIFY(trader.waitFrames(14));
+    }
+
+    // Peers that close in the middle of a frame leave nothing behind: no
+    // connection record on the listeners or the socket thread, no request,
+    // no pending output, no account.
+    void peersClosingMidFrameLeaveNothingHeld()
+    {
+        startServer();
+        fx_common::WorkingThread& thread = m_worker->socketThread();
+        const size_t clients = thread.clientCount();
+        const size_t requests = m_worker->requests().count();
+        const size_t output = m_worker->output().count();
+        const int accounts = m_worker->accounts().count();
+        const QByteArray login = loginFrame(164, "GameMode", "x");
+        for (int i = 0; i < 100; ++i) {
+            Client peer;
+            QVERIFY(peer.connectTo(i % 2 ? dataPort() : dealerPort()));
+            peer.sendRaw(login.left(login.size() / 2));
+            peer.socket().disconnectFromHost();
+            if (peer.socket().state() != QAbstractSocket::UnconnectedState)
+                QVERIFY(peer.socket().waitForDisconnected(10000));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(fx_common::ServerBase::processConnections(), 0u, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(thread.clientCount(), clients, 20000);
+        QCOMPARE(m_worker->requests().count(), requests);
+        QCOMPARE(m_worker->output().count(), output);
+        QCOMPARE(m_worker->accounts().count(), accounts);
+
+        // and the ports still serve
+        Client dealer;
+        QVERIFY(dealer.connectTo(dealerPort()));
+        dealer.login(164);
+        QVERIFY(dealer.waitFrames(7));
     }
 
     void silentConnectionTimesOut()
