@@ -351,7 +351,9 @@ bool replaceFile(const QString& fileName, const QByteArray& text)
 void CCoreXmlDocument::ReadFile()
 {
     const QFileInfo info(m_fileName);
-    if (m_fileName.isEmpty() || !info.exists())
+    // Only a file holds settings to keep; anything else there (a folder)
+    // is left to fail the save.
+    if (m_fileName.isEmpty() || !info.isFile())
         return;
     if (info.size() > MaxInputBytes()) {
         SetAside(QStringLiteral("is too large"));

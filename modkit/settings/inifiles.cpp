@@ -72,7 +72,8 @@ inifiles::inifiles(const char* path, bool create) : m_create(create)
 {
     copyCut(m_path, sizeof(m_path), path ? path : "", path ? std::strlen(path) : 0);
     m_read = readFile();
-    if (!m_read && m_path[0] && QFileInfo::exists(QString::fromLocal8Bit(m_path))) {
+    // Only a file: anything else at the path (a folder) is no settings to keep.
+    if (!m_read && m_path[0] && QFileInfo(QString::fromLocal8Bit(m_path)).isFile()) {
         // A file that is there but could not be read (too large, no
         // permission, a read error) keeps the user's settings: it is moved
         // aside before anything is written in its place, and never written

@@ -235,10 +235,12 @@ private slots:
             QVERIFY(indicatorOn(window, "Average", instrumentOf(window, 0)));
         const QString blocked = folder() + "/blocked.tpl";
         QDir().mkpath(folder() + "/blocked.bak");
+        // A template that reads, so that it is replaced through its backup.
+        const QByteArray readable = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar subst=\"1.0\"?>\n<R a=\"1\"/>\n";
         for (const QString& path : {blocked, folder() + "/blocked.bak/keep"}) {
             QFile old(path);
             QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("old");
+            old.write(path == blocked ? readable : QByteArray("old"));
         }
         if (!typed.isEmpty())
             dialogs->queueFileName(folder() + "/" + typed);
@@ -254,7 +256,7 @@ private slots:
         QVERIFY(!QFile::exists(folder() + "/x:y.tpl"));
         QFile old(blocked);
         QVERIFY(old.open(QIODevice::ReadOnly));
-        QCOMPARE(old.readAll(), QByteArray("old"));
+        QCOMPARE(old.readAll(), readable);
         old.remove();
         QDir(folder() + "/blocked.bak").removeRecursively();
         rig->destroy(window);
