@@ -318,6 +318,12 @@ private slots:
     {
         http->SetHandler([](const HttpRequest& request) {
             HttpAnswer answer;
+            // The direct request below must be answered at once: a 407 to it
+            // would be retried every few milliseconds and counted many times.
+            if (request.target == "/direct") {
+                answer.body = "direct";
+                return answer;
+            }
             if (request.header("Proxy-Authorization").isNull()) {
                 answer.status = 407;
                 answer.headers << qMakePair(QByteArray("Proxy-Authenticate"), QByteArray("Basic realm=\"test\""));
@@ -349,8 +355,12 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("CDownloadManager::SetProxyPassword(")));
         QVERIFY(!text.contains(QStringLiteral("Pr0xyS3cret")));
         // Without the proxy flag the request goes straight to its host.
-        manager.Download(http->Url(QStringLiteral("/direct")), false, true, nullptr);
-        QTRY_COMPARE(http->RequestsFor("/direct").size(), 1);
+        const QString direct = http->Url(QStringLiteral("/direct"));
+        manager.Download(direct, false, true, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.finished.contains(direct), 10000);
+        QCOMPARE(manager.GetData(direct), QByteArray("direct"));
+        QCOMPARE(http->RequestsFor("/direct").size(), 1);
+        QCOMPARE(http->RequestsFor("/direct").first().target, QByteArray("/direct"));
     }
 };
 
