@@ -13,6 +13,9 @@
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
 
+#include <algorithm>
+
+#include <QPushButton>
 #include <QLabel>
 
 namespace {
@@ -47,6 +50,8 @@ MyClosePos::MyClosePos(CIdsObject* session, const CPositionNlf* position, QWidge
     m_rejectPicture->hide();
 
     m_status = new QLabel(this);
+    // The label shares the offer button's place: clicks must reach the button.
+    m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_status->setGeometry(10, 180, 150, 16);
     m_status->setFont(dealing::FormFont(font::DealingDialogs, 10));
     m_status->setFrameShape(QFrame::NoFrame);
@@ -74,6 +79,8 @@ void MyClosePos::SetStateDeal(DealState state)
         break;
     case DS_WAIT_PRICE:
         m_status->setText(dealing::Text("EX0214", "Waiting for price..."));
+        m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_status->setGeometry(10, 180, 150, 16);
         m_status->show();
         setTextAgree(0, dealing::Text("EX0214", "Waiting for price..."));
         hideReject();
@@ -112,6 +119,10 @@ void MyClosePos::showTimeLeft(int seconds)
     if (m_dealState != DS_PRICE_OFFERED)
         return;
     m_status->setText(dealing::Text("EX0491", "Price valid: %1 s").arg(seconds));
+    // Under Cancel, so that nothing covers the price the trader reads and clicks.
+    const QRect cancel = m_cancelButton->geometry();
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_status->setGeometry(cancel.left(), cancel.bottom() + 1, std::max(0, width() - cancel.left() - 5), 16);
     m_status->show();
 }
 

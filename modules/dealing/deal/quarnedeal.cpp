@@ -17,6 +17,9 @@
 #include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/widgets/textbrowsernoselection.h"
 
+#include <algorithm>
+
+#include <QPushButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -66,6 +69,8 @@ CMyQuarneDeal::CMyQuarneDeal(CIdsObject* session, const CPositionNlf* position, 
     m_statusLabel->setFont(dealing::FormFont(font::DealingDialogs, 10));
     m_statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setGrey(m_statusLabel);
+    // The label shares the offer button's corner: clicks must reach the button.
+    m_statusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_statusLabel->setGeometry(20, 465, 120, 16);
     m_statusLabel->setText(waitingText());
     m_offerClock = new COfferClock(this);
@@ -425,6 +430,7 @@ void CMyQuarneDeal::showTimeLeft(int seconds)
     if (m_dealState != DS_PRICE_OFFERED || !m_statusLabel)
         return;
     m_statusLabel->setText(dealing::Text("EX0491", "Price valid: %1 s").arg(seconds));
+    placeStatusLabel();
     m_statusLabel->show();
 }
 
@@ -464,6 +470,7 @@ void CMyQuarneDeal::SetStateDeal(DealState state)
         break;
     case DS_WAIT_PRICE:
         m_statusLabel->setText(waitingText());
+        placeStatusLabel();
         m_statusLabel->show();
         m_expiredNote->hide();
         m_noteIcon->hide();
@@ -538,16 +545,30 @@ void CMyQuarneDeal::ShowHideLabelPosition()
     BaseDeal::ShowHideLabelPosition();
     if (!m_statusLabel)
         return;
+    placeStatusLabel();
     if (livePosition(GetWorkIntsrument())) {
-        m_statusLabel->setGeometry(20, 465, 140, 16);
         m_expiredNote->setGeometry(35, 508, 485, 20);
         m_expiredNote->setAlignment(Qt::AlignLeft);
         m_noteIcon->setGeometry(15, 505, 16, 16);
     } else {
-        m_statusLabel->setGeometry(20, 280, 140, 16);
         m_expiredNote->setGeometry(40, 325, 385, 40);
         m_expiredNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_expiredNote->setWordWrap(true);
         m_noteIcon->setGeometry(15, 337, 16, 16);
+    }
+}
+
+// While the price is awaited the label stands in the main button's corner;
+// the seconds left of an offer stand under Cancel, so that nothing covers
+// the price the trader reads and clicks.
+void CMyQuarneDeal::placeStatusLabel()
+{
+    if (m_dealState == DS_PRICE_OFFERED) {
+        const QRect cancel = m_cancelButton->geometry();
+        m_statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_statusLabel->setGeometry(cancel.left(), cancel.bottom() + 1, std::max(0, width() - cancel.left() - 5), 16);
+    } else {
+        m_statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_statusLabel->setGeometry(20, livePosition(GetWorkIntsrument()) ? 465 : 280, 140, 16);
     }
 }

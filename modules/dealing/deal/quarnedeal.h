@@ -56,6 +56,7 @@ private:
     int currentKind() const;
     void setRejectConnected(bool on);
     void showTimeLeft(int seconds);
+    void placeStatusLabel();
     // The offer's time is up: it is withdrawn as an expired one.
     void offerRanOut();
 

@@ -14,6 +14,7 @@
 #include "modules/dealing/deal/confirmclosepage.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/tevoframe.h"
+#include "modules/dealing/tests/common/userclick.h"
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/model/instrument.h"
@@ -230,7 +231,7 @@ class TestCloseDialogs : public QObject
         dialog.ShowDialog();
         QVERIFY(dialog.isVisible());
         const int before = logged->bodiesOf(146).size();
-        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        QVERIFY(dealingtest::clickAsTrader(dialog.operationButton()));
         QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
         QTRY_COMPARE(logged->bodiesOf(146).size(), before + 1);
     }
@@ -243,7 +244,8 @@ class TestCloseDialogs : public QObject
 
     void process(MyClosePos& dialog)
     {
-        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dealingtest::clickAsTrader(dialog.operationButton()));
         QCOMPARE(dialog.dealState(), int(DS_PROCESSING));
         QTRY_COMPARE(logged->bodiesOf(176).size(), 1);
     }
@@ -333,6 +335,8 @@ private slots:
         // The seconds left to take the offer.
         QVERIFY(dialog.statusLabel()->isVisible());
         QVERIFY(dialog.statusLabel()->text().startsWith(QStringLiteral("Price valid: ")));
+        QVERIFY(!dialog.statusLabel()->geometry().intersects(dialog.operationButton()->geometry()));
+        QVERIFY(dialog.rect().contains(dialog.statusLabel()->geometry()));
 
         process(dialog);
         QVERIFY(!dialog.statusLabel()->isVisible());

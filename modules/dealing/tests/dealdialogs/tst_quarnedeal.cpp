@@ -11,6 +11,7 @@
 #include "modules/dealing/deal/waitelement.h"
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/protocol/bytes.h"
+#include "modules/dealing/tests/common/userclick.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/dealdialogs/dealdialogfixture.h"
 
@@ -62,7 +63,8 @@ class TestQuarneDeal : public QObject
     bool press(CMyQuarneDeal& dialog, int packetType)
     {
         const int before = fx.bodiesOf(packetType).size();
-        QTest::mouseClick(dialog.mainButton(), Qt::LeftButton);
+        if (!dealingtest::clickAsTrader(dialog.mainButton()))
+            return false;
         return fx.waitForFrames(packetType, before + 1);
     }
 
@@ -410,6 +412,9 @@ private slots:
         QVERIFY(offer());
         QVERIFY(dialog.statusLabel()->isVisible());
         QVERIFY(QRegularExpression(QStringLiteral("^Price valid: [1-4] s$")).match(dialog.statusLabel()->text()).hasMatch());
+        // The seconds stand inside the dialog, clear of the price the trader clicks.
+        QVERIFY(!dialog.statusLabel()->geometry().intersects(dialog.mainButton()->geometry()));
+        QVERIFY(dialog.rect().contains(dialog.statusLabel()->geometry()));
         QVERIFY(press(dialog, 174));
         QVERIFY(!dialog.statusLabel()->isVisible());
     }
