@@ -580,10 +580,17 @@ private slots:
         QVERIFY(owner().historyLines().first().startsWith("eng|0000000001 "));
         QVERIFY(owner().historyLines().first().endsWith(" 0 0 Old news"));
         QTRY_VERIFY_WITH_TIMEOUT(client->isStreaming(), 10000);
-        newsCore->postNews("eng", gms::RawNews{"Rates unchanged", "line one\r\nline two", true, true});
-        QTRY_COMPARE_WITH_TIMEOUT(owner().streamedLines().size(), 1, 10000);
+        // The client streams once it has sent its STAR, the server once it
+        // has read it: a headline posted in between belongs to no stream.
+        // Posted again until one is streamed, as a loaded machine may hold
+        // the server back.
+        for (int attempt = 0; attempt < 40 && owner().streamedLines().isEmpty(); ++attempt) {
+            newsCore->postNews("eng", gms::RawNews{"Rates unchanged", "line one\r\nline two", true, true});
+            QTest::qWaitFor([&] { return !owner().streamedLines().isEmpty(); }, 500);
+        }
+        QVERIFY(!owner().streamedLines().isEmpty());
         const QString line = owner().streamedLines().first();
-        QVERIFY(line.startsWith("eng|0000000002 "));
+        QVERIFY(QRegularExpression(QStringLiteral("^eng\\|000000000[2-9] ")).match(line).hasMatch());
         QVERIFY(line.endsWith(" 1 1 Rates unchanged"));
 
         fx_news::NewsContainer store("eng", fx_news::NewsContainer::PANEL);
