@@ -3,11 +3,12 @@
 #include "modkit/module/log.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QFile>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
-#include <QDebug>
 
 namespace fx {
 namespace {
@@ -22,9 +23,47 @@ void log(const QString& text)
         qWarning().noquote() << text;
 }
 
+// The window the notice stands over: the program's main window once it is
+// shown. A box without one lies under the main window that appears after it,
+// where nobody sees it.
+QWidget* noticeOwner()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(widget) && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+// How long the notice waits for the main window: a start with ten plug-ins
+// may take that long on a loaded machine; past it the box shows on its own.
+constexpr int kOwnerWaitSteps = 120;
+constexpr int kOwnerWaitStepMs = 250;
+
+void showNotice(int stepsLeft)
+{
+    QWidget* owner = noticeOwner();
+    if (!owner && stepsLeft > 0) {
+        QTimer::singleShot(kOwnerWaitStepMs, QCoreApplication::instance(), [stepsLeft] { showNotice(stepsLeft - 1); });
+        return;
+    }
+    const QStringList lines = pendingNotices;
+    pendingNotices.clear();
+    if (lines.isEmpty())
+        return;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Settings kept aside"),
+                                QStringLiteral("These settings files could not be read. Each was kept under the "
+                                               "name shown, and default settings are used in its place:\n\n") +
+                                    lines.join(QLatin1Char('\n')),
+                                QMessageBox::Ok, owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    box->raise();
+}
+
 // One box for all the files moved while the program starts: it is shown
-// once the event loop runs, and never waits for an answer, so a start (or a
-// test) is never held up by it.
+// over the main window once that is up, and never waits for an answer, so a
+// start (or a test) is never held up by it.
 void tellUser(const QString& line)
 {
     // A program without an event loop (a tool, a fuzzer) never shows the
@@ -33,20 +72,7 @@ void tellUser(const QString& line)
         pendingNotices << line;
     if (pendingNotices.size() > 1 || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        const QStringList lines = pendingNotices;
-        pendingNotices.clear();
-        if (lines.isEmpty())
-            return;
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Settings kept aside"),
-                                    QStringLiteral("These settings files could not be read. Each was kept under the "
-                                                   "name shown, and default settings are used in its place:\n\n") +
-                                        lines.join(QLatin1Char('\n')),
-                                    QMessageBox::Ok);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-        box->show();
-    });
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { showNotice(kOwnerWaitSteps); });
 }
 } // namespace
 
