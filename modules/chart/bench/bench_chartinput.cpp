@@ -1,10 +1,10 @@
 // The chart window's share of the user's input: mouse moves over three areas
 // holding five series of 100,000 (and 10,000) points, with the status-bar
 // texts for each move, beside moves delivered to an empty widget; and the
-// Right key, one rebuild and at most one paint per key, beside keys delivered
-// to an empty widget. Moves time each event and give their 99th percentile
-// (move_p99_ns); the status-bar fields have no labels here, so their texts
-// are computed up to the labels.
+// Right key, which keeps the slots (no rebuild) and paints at most once,
+// beside keys delivered to an empty widget. Moves time each event and give
+// their 99th percentile (move_p99_ns); the status-bar fields have no labels
+// here, so their texts are computed up to the labels.
 // And a scroll step (arrow key), a zoom step (plus and minus) and a wheel
 // step at a page of 100 over histories of 10,000, 100,000 and 1,000,000
 // one-minute candles, each with its paint, beside the paint of the same page
