@@ -104,6 +104,12 @@ public:
         m_positions.push_back(index);
     }
     void ClearPos();
+    // Drops the slots from that one on.
+    void KeepPos(int kept)
+    {
+        if (kept >= 0 && size_t(kept) < m_positions.size())
+            m_positions.resize(size_t(kept));
+    }
 
     float GetMaxOnInterval(int from, int to) const;
     float GetMinOnInterval(int from, int to) const;

@@ -52,6 +52,12 @@ public:
     void AddTime(long time) { m_times.push_back(int(time)); }
     void DelTime(int index);
     void ClearTimes() { m_times.clear(); }
+    // Drops the slots from that one on.
+    void KeepTimes(int kept)
+    {
+        if (kept >= 0 && size_t(kept) < m_times.size())
+            m_times.resize(size_t(kept));
+    }
     int GetPosCount() const { return int(m_times.size()); }
     // -1 outside the list.
     long GetPosTime(int index) const;

@@ -291,8 +291,10 @@ public:
     QString GetToolTipInfo(const QPoint& point) const;
     void UpdateCrossCursor();
     void DrawCrossCursor(QPainter& painter);
-    // Rebuilds of the positions so far: a key costs one.
+    // Full rebuilds of the slots and positions so far (a scroll or zoom over
+    // unchanged data costs none), and the page updates that kept them.
     unsigned m_nPositionRebuilds = 0;
+    unsigned m_nPageUpdates = 0;
 
     // ---- selection and deletion ------------------------------------------------
     // The selected shown series (or all, hidden ones too) outside tester sources; the count.
@@ -349,6 +351,11 @@ public:
     // ---- scrolling and zoom -----------------------------------------------
     void UpdatePrimitivePositions(const ScreenDataPointsPolicy& policy, bool unused = false);
     void UpdatePrimitivePositions() { UpdatePrimitivePositions(ScreenDataPointsUpdate()); }
+    // The same after a scroll or zoom: while the series are those of the last
+    // rebuild and no data change is pending, their slots and positions stand
+    // and only the empty slots after the last candle follow the page; else a
+    // full rebuild.
+    void UpdatePagePositions(const ScreenDataPointsPolicy& policy);
     void SetScrollbarValues(bool toEnd, bool unused = false);
     void MoveGraphics2Autopos();
     void SetAutoScroll(bool on);
@@ -733,6 +740,47 @@ private:
         int next; // the time at index
     };
     std::vector<MergeCursor> m_mergeCursors;
+    // What the last full rebuild was made from, one entry per series in the
+    // window's order; the page update checks it before it keeps the slots.
+    struct SlotSource
+    {
+        const CVPrimitive* primitive;
+        const CVIndicator* indicator;
+        const void* array;
+        const void* points;
+        int count;
+        int pointSize;
+        int timeOffset;
+        int firstTime;
+        int lastTime;
+        int periodCount;
+        char periodLetter;
+        bool indicatorShown;
+        bool visible;
+        int positions;
+        int positionCounter;
+    };
+    std::vector<SlotSource> m_slotSources;
+    // The slots of the data, before the empty ones; -1 while no complete rebuild stands.
+    int m_nDataSlots = -1;
+    // The series whose period steps the empty slots.
+    const CVPrimitive* m_slotBase = nullptr;
+    // A series that took no part in the merge and still had points after the
+    // data's slots, with its next point there: the empty slots may hold them.
+    struct HiddenTail
+    {
+        CVPrimitive* primitive;
+        int point;
+    };
+    std::vector<HiddenTail> m_hiddenTails;
+    void NoteSlotSources();
+    bool SameSlotSources() const;
+    // The empty slots after the data's, stepped by the base series' period.
+    void AddFutureSlots();
+    // A hidden series' points from the slot on, its earlier slots placed.
+    void PlaceHiddenSeries(CVPrimitive* primitive, int slot, int point);
+    // The page, the scroll bar and the scale after the slots were made or kept.
+    void FinishPositions();
 
     void Zoom(bool in, bool recordUndo);
     void LoadState(CXMLWorkData& graphic);

@@ -99,7 +99,7 @@ void CVGraphWidget::ZoomToMarkedRange()
     m_bAutoZoomOut = 0;
     const bool autoScroll = m_timeScale.autoScroll;
     m_timeScale.autoScroll = false;
-    UpdatePrimitivePositions(ScreenDataPointsNotUpdate());
+    UpdatePagePositions(ScreenDataPointsNotUpdate());
     ApplyScrollValue(last + 1);
     m_timeScale.autoScroll = autoScroll;
 }
@@ -358,25 +358,27 @@ void CVGraphWidget::keyPressEvent(QKeyEvent* event)
         if (m_bMovingLS)
             return;
         bool keepPage = false;
+        // A scroll or zoom key moves over the data without changing it.
+        bool pageOnly = false;
         const Qt::KeyboardModifiers mods = event->modifiers();
         const int value = m_pScrollBar ? m_pScrollBar->value() : 0;
         const auto scrollTo = [this](int target) {
             if (m_pScrollBar)
                 ApplyScrollValue(std::max(m_pScrollBar->minimum(), std::min(target, m_pScrollBar->maximum())));
         };
-        // One rebuild after the key: the zoom leaves its own to it.
+        // One update after the key: the zoom leaves its own to it.
         m_bKeyRebuild = true;
         switch (event->key()) {
         case Qt::Key_Plus:
         case Qt::Key_Equal:
             OnBnClickedZoomIn();
             UpdateCrossCursor();
-            keepPage = true;
+            keepPage = pageOnly = true;
             break;
         case Qt::Key_Minus:
             OnBnClickedZoomOut();
             UpdateCrossCursor();
-            keepPage = true;
+            keepPage = pageOnly = true;
             break;
         case Qt::Key_A:
             if (mods & Qt::ControlModifier) {
@@ -406,30 +408,36 @@ void CVGraphWidget::keyPressEvent(QKeyEvent* event)
             }
             break;
         case Qt::Key_Home:
+            pageOnly = true;
             if (m_pScrollBar)
                 ApplyScrollValue(m_pScrollBar->minimum());
             break;
         case Qt::Key_End:
+            pageOnly = true;
             if (m_pScrollBar)
                 ApplyScrollValue(m_pScrollBar->maximum());
             break;
         case Qt::Key_Left:
+            pageOnly = true;
             if (m_pScrollBar)
                 scrollTo(mods & Qt::ControlModifier ? m_pScrollBar->minimum()
                                                     : value - (mods & Qt::AltModifier ? 10 : 1));
             UpdateCrossCursor();
             break;
         case Qt::Key_Right:
+            pageOnly = true;
             if (m_pScrollBar)
                 scrollTo(mods & Qt::ControlModifier ? m_pScrollBar->maximum()
                                                     : value + (mods & Qt::AltModifier ? 10 : 1));
             UpdateCrossCursor();
             break;
         case Qt::Key_PageUp:
+            pageOnly = true;
             if (m_pScrollBar)
                 scrollTo(value + m_pScrollBar->pageStep());
             break;
         case Qt::Key_PageDown:
+            pageOnly = true;
             if (m_pScrollBar)
                 scrollTo(value - m_pScrollBar->pageStep());
             break;
@@ -446,8 +454,12 @@ void CVGraphWidget::keyPressEvent(QKeyEvent* event)
         m_setTradeOrders.clear();
         m_setTradePositions.clear();
         UpdatePrimitiveCountState();
+        // Scroll and zoom keep the slots of the data (a zoom its page too);
+        // every other key rebuilds them.
         if (keepPage)
-            UpdatePrimitivePositions(ScreenDataPointsNotUpdate());
+            UpdatePagePositions(ScreenDataPointsNotUpdate());
+        else if (pageOnly)
+            UpdatePagePositions(ScreenDataPointsUpdate());
         else
             UpdatePrimitivePositions(ScreenDataPointsUpdate());
         trace("update", __LINE__);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
 constexpr int kSmallestPage = 10;
@@ -69,6 +70,17 @@ bool specialMode(const CVGraphModule* module)
 {
     return module && (module->gameMode() || module->competitionMode());
 }
+
+// The points of the window's longest series.
+int longestSeries(const std::vector<CVIndicator*>& indicators)
+{
+    int longest = 0;
+    for (const CVIndicator* indicator : indicators)
+        for (const CVPrimitive* primitive : indicator->primitives())
+            if (primitive->array())
+                longest = std::max(longest, primitive->GetDataPointCount());
+    return longest;
+}
 } // namespace
 
 void ScreenDataPointsUpdate::Update(int longest, CVGraphWidget* window) const
@@ -95,12 +107,12 @@ void CVGraphWidget::UpdatePrimitivePositions(const ScreenDataPointsPolicy& polic
     if (m_bLoading)
         return;
     ++m_nPositionRebuilds;
-    int longest = 0;
-    for (const CVIndicator* indicator : m_indicators)
-        for (const CVPrimitive* primitive : indicator->primitives())
-            if (primitive->array())
-                longest = std::max(longest, primitive->GetDataPointCount());
-    policy.Update(longest, this);
+    // Whatever stood is gone until this rebuild completes.
+    m_nDataSlots = -1;
+    m_slotSources.clear();
+    m_hiddenTails.clear();
+    m_slotBase = nullptr;
+    policy.Update(longestSeries(m_indicators), this);
     const int page = m_pScrollBar ? m_pScrollBar->m_nScreenDataPoints : 100;
     m_nFutureSlots = page / 4;
     UpdatePrimitiveCount();
@@ -178,18 +190,13 @@ void CVGraphWidget::UpdatePrimitivePositions(const ScreenDataPointsPolicy& polic
         }
         next = following;
     }
-    const int slotCount = m_timeScale.GetPosCount();
-    long last = slotCount > 0 ? m_timeScale.GetPosTime(slotCount - 1) : -1;
-    if (last >= 0) {
-        const namePeriod period = base->array()->instrument.period;
-        for (int i = 0; i < m_nFutureSlots; ++i) {
-            last = last ? nextSlotTime(last, period) : 0;
-            m_timeScale.AddTime(last);
-        }
-    }
+    const int dataSlots = m_timeScale.GetPosCount();
+    m_slotBase = base;
+    AddFutureSlots();
 
-    // The series that took no part in the merge (hidden ones) find their points on the slots.
-    const int total = m_timeScale.GetPosCount();
+    // The series that took no part in the merge (hidden ones) find their
+    // points on the slots; one that still has points after the data's slots
+    // is noted, as the empty slots that may hold them follow the page.
     for (CVIndicator* indicator : m_indicators)
         for (CVPrimitive* primitive : indicator->primitives()) {
             const int points = primitive->GetDataPointCount();
@@ -197,14 +204,121 @@ void CVGraphWidget::UpdatePrimitivePositions(const ScreenDataPointsPolicy& polic
                 continue;
             primitive->ClearPos();
             int point = 0;
-            for (int slot = 0; slot < total && point < points; ++slot) {
+            for (int slot = 0; slot < dataSlots && point < points; ++slot) {
                 if (primitive->GetTime(point) == m_timeScale.GetPosTime(slot))
                     primitive->AddPos(point++);
                 else
                     primitive->AddPos(-1);
             }
+            if (point < points) {
+                m_hiddenTails.push_back({primitive, point});
+                PlaceHiddenSeries(primitive, dataSlots, point);
+            }
         }
 
+    m_nDataSlots = dataSlots;
+    NoteSlotSources();
+    FinishPositions();
+}
+
+void CVGraphWidget::UpdatePagePositions(const ScreenDataPointsPolicy& policy)
+{
+    if (m_bLoading)
+        return;
+    // A data change the window was told of, or series that are no longer
+    // those the slots were made from, need the full rebuild.
+    if (m_bUpdatePrimitivePositions || m_nDataSlots < 0 || m_timeScale.GetPosCount() < m_nDataSlots ||
+        !SameSlotSources()) {
+        UpdatePrimitivePositions(policy);
+        return;
+    }
+    ++m_nPageUpdates;
+    policy.Update(longestSeries(m_indicators), this);
+    const int page = m_pScrollBar ? m_pScrollBar->m_nScreenDataPoints : 100;
+    UpdatePrimitiveCount();
+    // The empty slots after the last candle are a quarter of the page.
+    if (page / 4 != m_nFutureSlots || m_timeScale.GetPosCount() != m_nDataSlots + m_nFutureSlots) {
+        m_nFutureSlots = page / 4;
+        m_timeScale.KeepTimes(m_nDataSlots);
+        AddFutureSlots();
+        for (const HiddenTail& tail : m_hiddenTails) {
+            tail.primitive->KeepPos(m_nDataSlots);
+            PlaceHiddenSeries(tail.primitive, m_nDataSlots, tail.point);
+        }
+        NoteSlotSources();
+    }
+    FinishPositions();
+}
+
+void CVGraphWidget::AddFutureSlots()
+{
+    const int slotCount = m_timeScale.GetPosCount();
+    long last = slotCount > 0 ? m_timeScale.GetPosTime(slotCount - 1) : -1;
+    if (last < 0 || !m_slotBase)
+        return;
+    const namePeriod period = m_slotBase->array()->instrument.period;
+    for (int i = 0; i < m_nFutureSlots; ++i) {
+        last = last ? nextSlotTime(last, period) : 0;
+        m_timeScale.AddTime(last);
+    }
+}
+
+void CVGraphWidget::PlaceHiddenSeries(CVPrimitive* primitive, int slot, int point)
+{
+    const int total = m_timeScale.GetPosCount();
+    const int points = primitive->GetDataPointCount();
+    for (; slot < total && point < points; ++slot) {
+        if (primitive->GetTime(point) == m_timeScale.GetPosTime(slot))
+            primitive->AddPos(point++);
+        else
+            primitive->AddPos(-1);
+    }
+}
+
+void CVGraphWidget::NoteSlotSources()
+{
+    m_slotSources.clear();
+    for (const CVIndicator* indicator : m_indicators)
+        for (const CVPrimitive* primitive : indicator->primitives()) {
+            const fxDataPointArray* array = primitive->array();
+            const int count = primitive->GetDataPointCount();
+            m_slotSources.push_back({primitive, indicator, array, array ? array->points : nullptr, count,
+                                     array ? array->pointSize : 0, primitive->fieldOffset(CVMDataLine::F_TIME),
+                                     count > 0 ? primitive->GetTime(0) : 0,
+                                     count > 0 ? primitive->GetTime(count - 1) : 0,
+                                     array ? array->instrument.period.count : 0,
+                                     array ? array->instrument.period.letter : '\0', !indicator->IsInvisible(),
+                                     primitive->visible, primitive->GetPosSize(), primitive->positionCounter});
+        }
+}
+
+bool CVGraphWidget::SameSlotSources() const
+{
+    size_t i = 0;
+    for (const CVIndicator* indicator : m_indicators)
+        for (const CVPrimitive* primitive : indicator->primitives()) {
+            if (i == m_slotSources.size())
+                return false;
+            const SlotSource& was = m_slotSources[i++];
+            const fxDataPointArray* array = primitive->array();
+            const int count = primitive->GetDataPointCount();
+            if (was.primitive != primitive || was.indicator != indicator || was.array != array ||
+                was.points != (array ? array->points : nullptr) || was.count != count ||
+                was.pointSize != (array ? array->pointSize : 0) ||
+                was.timeOffset != primitive->fieldOffset(CVMDataLine::F_TIME) ||
+                was.periodCount != (array ? array->instrument.period.count : 0) ||
+                was.periodLetter != (array ? array->instrument.period.letter : '\0') ||
+                was.indicatorShown != !indicator->IsInvisible() || was.visible != primitive->visible ||
+                was.positions != primitive->GetPosSize() || was.positionCounter != primitive->positionCounter)
+                return false;
+            if (count > 0 && (was.firstTime != primitive->GetTime(0) || was.lastTime != primitive->GetTime(count - 1)))
+                return false;
+        }
+    return i == m_slotSources.size();
+}
+
+void CVGraphWidget::FinishPositions()
+{
     SetScrollbarValues(false);
     UpdateScaleWidth();
     m_bUpdatePrimitivePositions = false;
@@ -315,7 +429,7 @@ void CVGraphWidget::Zoom(bool in, bool recordUndo)
     ApplyScrollValue(value);
     m_bAutoZoomOut = 0;
     if (!m_bKeyRebuild)
-        UpdatePrimitivePositions(ScreenDataPointsNotUpdate());
+        UpdatePagePositions(ScreenDataPointsNotUpdate());
     update();
     UndoMilestone(m_module ? m_module->tr(in ? "C0046ZoomIN" : "C0047ZoomOut")
                            : QString::fromLatin1(in ? "Zoom in" : "Zoom out"));

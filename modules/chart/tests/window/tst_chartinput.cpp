@@ -142,20 +142,22 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("delta");
         QTest::addColumn<QString>("call");
-        QTest::newRow("plus zooms in") << int(Qt::Key_Plus) << 0 << 3 << 0 << "ZoomUndo 0";
-        QTest::newRow("equals zooms in") << int(Qt::Key_Equal) << 0 << 3 << 0 << "ZoomUndo 0";
-        QTest::newRow("minus zooms out") << int(Qt::Key_Minus) << 0 << 4 << 0 << "ZoomUndo 1";
-        QTest::newRow("page up later") << int(Qt::Key_PageUp) << 0 << 0 << 100 << "";
-        QTest::newRow("page down earlier") << int(Qt::Key_PageDown) << 0 << 0 << -100 << "";
-        QTest::newRow("home") << int(Qt::Key_Home) << 0 << 1 << 0 << "";
-        QTest::newRow("end") << int(Qt::Key_End) << 0 << 2 << 0 << "";
-        QTest::newRow("left") << int(Qt::Key_Left) << 0 << 0 << -1 << "";
-        QTest::newRow("alt left") << int(Qt::Key_Left) << int(Qt::AltModifier) << 0 << -10 << "";
-        QTest::newRow("ctrl left") << int(Qt::Key_Left) << int(Qt::ControlModifier) << 1 << 0 << "";
-        QTest::newRow("right") << int(Qt::Key_Right) << 0 << 0 << 1 << "";
-        QTest::newRow("alt right") << int(Qt::Key_Right) << int(Qt::AltModifier) << 0 << 10 << "";
-        QTest::newRow("ctrl right") << int(Qt::Key_Right) << int(Qt::ControlModifier) << 2 << 0 << "";
-        QTest::newRow("other key") << int(Qt::Key_Q) << 0 << 5 << 0 << "";
+        // Full rebuilds of the slots the key costs: scroll and zoom keep them.
+        QTest::addColumn<unsigned>("rebuilds");
+        QTest::newRow("plus zooms in") << int(Qt::Key_Plus) << 0 << 3 << 0 << "ZoomUndo 0" << 0u;
+        QTest::newRow("equals zooms in") << int(Qt::Key_Equal) << 0 << 3 << 0 << "ZoomUndo 0" << 0u;
+        QTest::newRow("minus zooms out") << int(Qt::Key_Minus) << 0 << 4 << 0 << "ZoomUndo 1" << 0u;
+        QTest::newRow("page up later") << int(Qt::Key_PageUp) << 0 << 0 << 100 << "" << 0u;
+        QTest::newRow("page down earlier") << int(Qt::Key_PageDown) << 0 << 0 << -100 << "" << 0u;
+        QTest::newRow("home") << int(Qt::Key_Home) << 0 << 1 << 0 << "" << 0u;
+        QTest::newRow("end") << int(Qt::Key_End) << 0 << 2 << 0 << "" << 0u;
+        QTest::newRow("left") << int(Qt::Key_Left) << 0 << 0 << -1 << "" << 0u;
+        QTest::newRow("alt left") << int(Qt::Key_Left) << int(Qt::AltModifier) << 0 << -10 << "" << 0u;
+        QTest::newRow("ctrl left") << int(Qt::Key_Left) << int(Qt::ControlModifier) << 1 << 0 << "" << 0u;
+        QTest::newRow("right") << int(Qt::Key_Right) << 0 << 0 << 1 << "" << 0u;
+        QTest::newRow("alt right") << int(Qt::Key_Right) << int(Qt::AltModifier) << 0 << 10 << "" << 0u;
+        QTest::newRow("ctrl right") << int(Qt::Key_Right) << int(Qt::ControlModifier) << 2 << 0 << "" << 0u;
+        QTest::newRow("other key") << int(Qt::Key_Q) << 0 << 5 << 0 << "" << 1u;
     }
     void keys()
     {
@@ -164,6 +166,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, delta);
         QFETCH(QString, call);
+        QFETCH(unsigned, rebuilds);
         CVGraphWidget* window = chart();
         QVERIFY(window);
         CTimeScrollBar* bar = window->GetScrollBar();
@@ -176,7 +179,7 @@ private slots:
         const int value = bar->value();
         const int page = bar->m_nScreenDataPoints;
         QCOMPARE(value, 300);
-        const unsigned rebuilds = window->m_nPositionRebuilds;
+        const unsigned rebuilt = window->m_nPositionRebuilds, updated = window->m_nPageUpdates;
         const unsigned paints = window->m_nPaintSerial;
         // One press with its modifiers, without the presses of the modifier keys themselves.
         QKeyEvent keyEvent(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
@@ -203,8 +206,9 @@ private slots:
         }
         if (!call.isEmpty())
             QVERIFY(window->calls().contains(call));
-        // One rebuild for the key, one paint for it and the bar's own change.
-        QCOMPARE(window->m_nPositionRebuilds - rebuilds, 1u);
+        // One update of the slots for the key, one paint for it and the bar's own change.
+        QCOMPARE(window->m_nPositionRebuilds - rebuilt, rebuilds);
+        QCOMPARE(window->m_nPositionRebuilds - rebuilt + window->m_nPageUpdates - updated, 1u);
         QCOMPARE(window->m_nPaintSerial, paints);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         QVERIFY(window->m_nPaintSerial - paints <= 1);

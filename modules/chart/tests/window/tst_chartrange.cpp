@@ -18,9 +18,12 @@
 #include "modules/chart/tests/fixtures/chartfixtures.h"
 #include "modules/chart/tests/window/windowfixture.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/timescrollbar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QWheelEvent>
 #include <QtTest>
@@ -70,6 +73,65 @@ QList<int> slotTimes(CVGraphWidget* window)
     for (int i = 0; i < window->GetTimeScale()->GetPosCount(); ++i)
         out << int(window->GetTimeScale()->GetPosTime(i));
     return out;
+}
+
+QList<int> barState(CVGraphWidget* window)
+{
+    const CTimeScrollBar* bar = window->GetScrollBar();
+    return {bar->minimum(), bar->maximum(), bar->value(), bar->pageStep(), bar->m_nScreenDataPoints};
+}
+
+// The hit test of the series across the first layer at its middle height: the
+// data index under each tenth pixel and whether it was hit.
+QList<int> hits(CVGraphWidget* window, CVPrimitive* series)
+{
+    CVGraphLayer* layer = window->GetArea(0)->LayerAt(0);
+    const QRect& rect = layer->rcLayer;
+    QList<int> out;
+    for (int x = rect.left(); x <= rect.right(); x += 10) {
+        const bool hit = layer->IsPrimitiveUnderMouse(series, QPoint(x, rect.center().y()));
+        out << series->m_nIndexUnderMouse << int(hit);
+    }
+    return out;
+}
+
+// One scroll or zoom step as the user takes it.
+void pageStep(CVGraphWidget* window, char step)
+{
+    const auto key = [window](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, code, modifiers);
+        QApplication::sendEvent(window, &event);
+    };
+    const auto wheel = [window](int delta) {
+        const QPointF at(400, 150);
+        QWheelEvent event(at, window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window, &event);
+    };
+    switch (step) {
+    case '<': key(Qt::Key_Left); break;
+    case '>': key(Qt::Key_Right); break;
+    case '[': key(Qt::Key_Left, Qt::AltModifier); break;
+    case ']': key(Qt::Key_Right, Qt::AltModifier); break;
+    case 'H': key(Qt::Key_Home); break;
+    case 'E': key(Qt::Key_End); break;
+    case 'U': key(Qt::Key_PageUp); break;
+    case 'D': key(Qt::Key_PageDown); break;
+    case '+': key(Qt::Key_Plus); break;
+    case '-': key(Qt::Key_Minus); break;
+    case 'w': wheel(120); break;
+    case 'W': wheel(-120); break;
+    case 'm': {
+        // Twenty slots marked inside the page, as a drag with the left button leaves them.
+        const int value = window->GetScrollBar()->value();
+        window->m_nZoomFirst = std::max(0, value - 30);
+        window->m_nZoomLast = std::max(0, value - 10);
+        window->m_bZoomDrag = 1;
+        window->ZoomToMarkedRange();
+        break;
+    }
+    default: break;
+    }
 }
 } // namespace
 
@@ -201,6 +263,159 @@ private slots:
             if (!hidden[int(i)])
                 QCOMPARE(made[i]->positionCounter, lengths[int(i)]);
         }
+        rig->destroy(window);
+    }
+
+    // ---- scroll and zoom over kept slots ------------------------------------------
+
+    void pageStepsMatchFullRebuild_data()
+    {
+        QTest::addColumn<int>("points");
+        // One character a step: < > left/right, [ ] alt-left/right, H E home/end,
+        // U D page up/down, + - zoom keys, w W wheel earlier/later, m a marked range.
+        QTest::addColumn<QString>("steps");
+        // A hidden series whose last points lie after the shown series' last candle.
+        QTest::addColumn<bool>("hiddenTail");
+        // Whether the steps keep the slots (no full rebuild).
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("scroll left and right") << 500 << "<<>[]><" << false << true;
+        QTest::newRow("home and end") << 500 << "H>E<H" << false << true;
+        QTest::newRow("page up and down") << 500 << "DDU" << false << true;
+        QTest::newRow("zoom at the start") << 500 << "H++---" << false << true;
+        QTest::newRow("zoom at the end") << 500 << "E--+++" << false << true;
+        QTest::newRow("zoom to the smallest page and out") << 500 << "E+++++++++--<" << false << true;
+        QTest::newRow("zoom out past the history") << 200 << "-----+<E" << false << true;
+        QTest::newRow("wheel between zooms") << 500 << "ww+W-w" << false << true;
+        QTest::newRow("marked range") << 500 << "m<-" << false << true;
+        QTest::newRow("hidden series past the last candle") << 500 << "E++++++--<H+" << true << true;
+        QTest::newRow("tiny history") << 5 << "<>+-EHw" << false << true;
+        QTest::newRow("tiny history, hidden series past it") << 5 << "+-E-+" << true << true;
+        // Nothing to keep: each step rebuilds what little there is.
+        QTest::newRow("empty history") << 0 << "<>+-HEw" << false << false;
+    }
+    void pageStepsMatchFullRebuild()
+    {
+        // Two windows over the same arrays take the same steps; the reference
+        // has a data change pending before each, so that it rebuilds its slots
+        // from nothing as a freshly made window would. Slots, positions, the
+        // visible range, the scroll bar and what a hit test finds agree after
+        // every step.
+        QFETCH(int, points);
+        QFETCH(QString, steps);
+        QFETCH(bool, hiddenTail);
+        QFETCH(bool, kept);
+        const int t0 = at("2026-03-02T10:00:00");
+        std::vector<int> times, later;
+        for (int i = 0; i < points; ++i)
+            times.push_back(t0 + 60 * i);
+        // Starts on the shown series' third last candle and goes on for ten minutes.
+        for (int i = 0; i < 10; ++i)
+            later.push_back(t0 + 60 * (std::max(points - 3, 0) + i));
+        Shown shown;
+        CVGraphWidget* windows[2];
+        std::vector<CVPrimitive*> series[2];
+        for (int w = 0; w < 2; ++w) {
+            CVGraphWidget* window = windows[w] = rig->create();
+            QVERIFY(window);
+            window->resize(800, 400);
+            series[w].push_back(shown.add(window, times));
+            if (hiddenTail) {
+                series[w].push_back(shown.add(window, later));
+                series[w].back()->visible = false;
+            }
+            window->GetTimeScale()->autoScroll = false;
+            window->GetScrollBar()->m_nScreenDataPoints = 100;
+            window->UpdatePrimitivePositions(ScreenDataPointsUpdate());
+            CTimeScrollBar* bar = window->GetScrollBar();
+            window->ApplyScrollValue((bar->minimum() + bar->maximum()) / 2);
+            window->grab();
+        }
+        CVGraphWidget* stepped = windows[0];
+        CVGraphWidget* reference = windows[1];
+        const unsigned rebuilds = stepped->m_nPositionRebuilds;
+        for (int i = 0; i < steps.size(); ++i) {
+            const QChar step = steps[i];
+            reference->m_bUpdatePrimitivePositions = true;
+            const unsigned referenceRebuilds = reference->m_nPositionRebuilds;
+            for (CVGraphWidget* window : windows)
+                pageStep(window, step.toLatin1());
+            if (QString("<>[]HEUD+-m").contains(step))
+                QVERIFY(reference->m_nPositionRebuilds > referenceRebuilds);
+            for (CVGraphWidget* window : windows)
+                window->grab();
+            const QByteArray where = QString("after step %1 (%2)").arg(i).arg(step).toLatin1();
+            QVERIFY2(slotTimes(stepped) == slotTimes(reference), where.constData());
+            QCOMPARE(stepped->m_nFutureSlots, reference->m_nFutureSlots);
+            for (size_t s = 0; s < series[0].size(); ++s) {
+                QVERIFY2(positions(series[0][s]) == positions(series[1][s]), where.constData());
+                QCOMPARE(series[0][s]->positionCounter, series[1][s]->positionCounter);
+            }
+            QCOMPARE(barState(stepped), barState(reference));
+            QCOMPARE(stepped->m_nRightScaleWidth, reference->m_nRightScaleWidth);
+            QCOMPARE(stepped->m_nLeftScaleWidth, reference->m_nLeftScaleWidth);
+            const CVGraphLayer* layer = stepped->GetArea(0)->LayerAt(0);
+            const CVGraphLayer* other = reference->GetArea(0)->LayerAt(0);
+            QCOMPARE(layer->firstSlot, other->firstSlot);
+            QCOMPARE(layer->visibleSlots, other->visibleSlots);
+            QCOMPARE(layer->slotWidth, other->slotWidth);
+            QCOMPARE(layer->rcLayer, other->rcLayer);
+            for (size_t s = 0; s < series[0].size(); ++s)
+                QVERIFY2(hits(stepped, series[0][s]) == hits(reference, series[1][s]), where.constData());
+        }
+        // Without a data change no step rebuilt the slots.
+        QCOMPARE(stepped->m_nPositionRebuilds == rebuilds, kept);
+        for (CVGraphWidget* window : windows)
+            rig->destroy(window);
+    }
+
+    void pageStepAfterDataChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a pending update") << "pending";
+        QTest::newRow("a new point, not yet told") << "point";
+        QTest::newRow("a series hidden") << "hidden";
+        QTest::newRow("a series removed") << "removed";
+        QTest::newRow("nothing") << "";
+    }
+    void pageStepAfterDataChange()
+    {
+        // A scroll step keeps the slotCount only while the series and their data
+        // are those the slotCount were made from.
+        QFETCH(QString, change);
+        const int t0 = at("2026-03-02T10:00:00");
+        std::vector<int> times;
+        for (int i = 0; i < 300; ++i)
+            times.push_back(t0 + 60 * i);
+        CVGraphWidget* window = rig->create();
+        window->resize(800, 400);
+        Shown shown;
+        CVPrimitive* first = shown.add(window, times);
+        CVPrimitive* second = shown.add(window, times);
+        window->GetTimeScale()->autoScroll = false;
+        window->GetScrollBar()->m_nScreenDataPoints = 100;
+        window->UpdatePrimitivePositions(ScreenDataPointsUpdate());
+        window->ApplyScrollValue(200);
+        const unsigned rebuilds = window->m_nPositionRebuilds;
+        int slotCount = 300;
+        if (change == "pending") {
+            window->m_bUpdatePrimitivePositions = true;
+        } else if (change == "point") {
+            charttest::SyntheticArray& array = *shown.arrays.front();
+            const int added = array.grow(1);
+            array.setInt(added, 0, t0 + 60 * 300);
+            slotCount = 301;
+        } else if (change == "hidden") {
+            first->visible = false;
+        } else if (change == "removed") {
+            window->RemovePrimitive(second);
+            window->m_bUpdatePrimitivePositions = false;
+        }
+        pageStep(window, '<');
+        QCOMPARE(window->m_nPositionRebuilds - rebuilds, change.isEmpty() ? 0u : 1u);
+        QCOMPARE(window->GetTimeScale()->GetPosCount(), slotCount + window->m_nFutureSlots);
+        QCOMPARE(window->GetTimeScale()->GetPosTime(slotCount - 1), long(t0 + 60 * (slotCount - 1)));
+        if (change == "hidden")
+            QCOMPARE(positions(first).size(), 300);
         rig->destroy(window);
     }
 
