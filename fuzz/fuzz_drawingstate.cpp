@@ -112,6 +112,9 @@ void alertsOf(void* tool, CXMLWorkData& root)
     std::vector<int32_t> ids;
     for (int32_t i = 0; i < line->alertHead().count; ++i)
         ids.push_back(line->alertHead().items[i].alertId);
+    // Opened again, as a later load would: the written node's children are
+    // read from the document.
+    written.reset(new CXMLWorkData(&fuzz::stateCore(), root.document(), written->node(), &SendMessageCallback));
     line->readAlerts(written.get());
     FUZZ_REQUIRE(size_t(line->alertHead().count) == ids.size());
     for (size_t i = 0; i < ids.size(); ++i)
