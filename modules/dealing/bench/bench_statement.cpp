@@ -2,6 +2,9 @@
 // on 10 currency pairs, and 10,000) and its tables written by type and by
 // time, each beside a baseline measured in the same run: a plain copy of the
 // same packet bytes. The ratio to the baseline is printed with each figure.
+// At the end the by-type table's growth from 5,000 to 10,000 operations is
+// measured once more, the two sizes alternating, and judged against its goal
+// (at most 2.2 times); the program exits with 1 when it is missed.
 #include "modules/dealing/bench/benchkit.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/model/positions.h"
@@ -15,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -204,6 +209,37 @@ void tables(benchmark::State& state, int sort, const char* name)
     state.counters["html_kB"] = double(length) * 2 / 1024;
 }
 
+// The by-type table of each size written in turn, rounds times; the least
+// run of each size, in ms.
+std::pair<double, double> byTypeGrowth(int rounds)
+{
+    struct Size
+    {
+        CReportData report;
+        const Statement* statement = nullptr;
+        double least = 0;
+    } sizes[2];
+    const int operations[2] = {5000, 10000};
+    for (int i = 0; i < 2; ++i) {
+        sizes[i].statement = &statement(operations[i], 1);
+        sizes[i].report.setInstruments(&sizes[i].statement->instruments);
+        collect(sizes[i].report, *sizes[i].statement);
+    }
+    const CListPositionNlf positions;
+    for (int round = 0; round < rounds; ++round) {
+        for (Size& size : sizes) {
+            const auto start = std::chrono::steady_clock::now();
+            QString html;
+            size.report.CreateTableHtml(html, size.statement->instruments, positions);
+            benchmark::DoNotOptimize(html.constData());
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            size.least = round == 0 ? ms : std::min(size.least, ms);
+        }
+    }
+    return {sizes[0].least, sizes[1].least};
+}
+
 void BM_TablesByType(benchmark::State& state)
 {
     tables(state, 1, "bytype");
@@ -222,6 +258,10 @@ BENCHMARK(BM_TablesByTime)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
+    // The zone the program itself sets at its start: statement times are
+    // written in it (unset, every conversion reads the zone file again).
+    setenv("TZ", "GST0", 1);
+    tzset();
     QCoreApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     benchkit::CBenchHost host;
@@ -245,6 +285,14 @@ int main(int argc, char** argv)
                         m["copy10000"] > 0 ? ten / m["copy10000"] : 0.0, five > 0 ? ten / five : 0.0);
         }
     }
+    const int rounds = 7;
+    const std::pair<double, double> growth = byTypeGrowth(rounds);
+    const double ratio = growth.first > 0 ? growth.second / growth.first : 0;
+    const double goal = 2.2;
+    const bool met = ratio > 0 && ratio <= goal;
+    std::printf("\nBy-type table, least of %d runs alternating the sizes: 5,000 operations %.2f ms, 10,000 %.2f ms\n"
+                "  10,000 / 5,000: %.2f   goal: at most %.1f   %s\n",
+                rounds, growth.first, growth.second, ratio, goal, met ? "met" : "MISSED");
     dealing::SetHost(nullptr);
-    return 0;
+    return met ? 0 : 1;
 }

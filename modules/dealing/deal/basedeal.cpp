@@ -23,11 +23,13 @@
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHideEvent>
 #include <QLabel>
+#include <QPalette>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -48,8 +50,27 @@ QFont dialogFont(int size, bool bold = false, font::elementCode element = font::
     return f;
 }
 
+// Whether the palette already holds the colour for the role, set (not
+// inherited) and solid in every group: setting it again would copy and
+// detach the palette on every quote for nothing.
+bool holds(const QPalette& p, QPalette::ColorRole role, const QColor& colour)
+{
+    if (!(p.resolve() & (1u << role)))
+        return false;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QBrush& brush = p.brush(group, role);
+        if (brush.style() != Qt::SolidPattern || brush.color() != colour)
+            return false;
+    }
+    return true;
+}
+
 void setColours(QWidget* widget, const QColor& text, const QColor& background = QColor())
 {
+    const QPalette& now = widget->palette();
+    if (holds(now, QPalette::WindowText, text) && holds(now, QPalette::Text, text) &&
+        (!background.isValid() || (holds(now, QPalette::Window, background) && widget->autoFillBackground())))
+        return;
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, text);
     p.setColor(QPalette::Text, text);
@@ -679,9 +700,9 @@ void BaseDeal::ChangeStateLimit(int)
 void BaseDeal::setShowLimit(bool on)
 {
     try {
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{m_tpCaption, m_tpBox, m_slCaption, m_slBox, m_mainButton, m_noteLine})
-            w->setEnabled(on);
+        enableLimitControls(on);
+        m_mainButton->setEnabled(on);
+        m_noteLine->setEnabled(on);
         const bool tp = m_tpOn->isChecked() ? true : !on;
         const bool sl = m_slOn->isChecked() ? true : !on;
         m_tpHint->setEnabled(tp);
@@ -695,9 +716,32 @@ void BaseDeal::setShowLimit(bool on)
 
 void BaseDeal::ShowLimitForOperation(bool on)
 {
+    enableLimitControls(on);
+}
+
+void BaseDeal::enableLimitControls(bool on)
+{
+    if (m_limitsHeld) {
+        m_limitsNoted = on ? 1 : 0;
+        return;
+    }
     for (QWidget* w : {static_cast<QWidget*>(m_tpCaption), static_cast<QWidget*>(m_tpBox),
                        static_cast<QWidget*>(m_slCaption), static_cast<QWidget*>(m_slBox)})
         w->setEnabled(on);
+}
+
+void BaseDeal::holdLimitControls(bool hold)
+{
+    if (hold == m_limitsHeld)
+        return;
+    m_limitsHeld = hold;
+    if (hold) {
+        m_limitsNoted = -1;
+        return;
+    }
+    if (m_limitsNoted >= 0)
+        enableLimitControls(m_limitsNoted == 1);
+    m_limitsNoted = -1;
 }
 
 // ---- limits
@@ -763,13 +807,21 @@ bool BaseDeal::testLimit(bool profit, bool setDefault)
         editor->setEnabled(true);
     }
     const float minimum = getMinLimits(profit ? 0 : 1);
-    QString number;
-    GetDecimalValue(number, double(minimum), 2);
-    const QString text = (profit ? dealing::Text("EX0192", "Profit can be set from")
-                                 : dealing::Text("EX0413", "Profit can be set from")) +
-        QLatin1Char(' ') + ConvertToMoneyFormat(number, dealing::moneyPosition(), false, dealing::glDollar());
-    hint->setText(text);
-    SetPosFromStr(hint, link, text);
+    // Formatted again only for another minimum (or language).
+    QString& text = m_limitText[profit ? 0 : 1];
+    float& formatted = m_limitMinimum[profit ? 0 : 1];
+    if (text.isEmpty() || !(formatted == minimum)) {
+        QString number;
+        GetDecimalValue(number, double(minimum), 2);
+        text = (profit ? dealing::Text("EX0192", "Profit can be set from")
+                       : dealing::Text("EX0413", "Profit can be set from")) +
+            QLatin1Char(' ') + ConvertToMoneyFormat(number, dealing::moneyPosition(), false, dealing::glDollar());
+        formatted = minimum;
+    }
+    if (hint->text() != text) {
+        hint->setText(text);
+        SetPosFromStr(hint, link, text);
+    }
     if (off->isChecked()) {
         hint->hide();
         link->hide();

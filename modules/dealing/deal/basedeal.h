@@ -16,6 +16,7 @@
 #include "modules/dealing/model/changes.h"
 #include "modules/dealing/widgets/statenomodalwidget.h"
 
+#include <QFont>
 #include <QString>
 
 class CInstrument;
@@ -213,6 +214,11 @@ protected:
     const CPositionNlf* livePosition(const CInstrument* instrument) const;
     // The instrument of the deal data, as the session lists it.
     CInstrument* dealInstrument() const { return m_dealData.instrument(); }
+    // While held, the limit controls' enabled state is only noted, and set
+    // once at the release: a quote's update enables them for the operation
+    // and may disable them for the free margin right after, and each change
+    // would repaint them and the boxes around them.
+    void holdLimitControls(bool hold);
     // A signed result as the P/L value shows it: two decimals, "+" and the
     // profit colour above 0, the loss colour otherwise.
     void showResult(QLabel* label, double value);
@@ -272,9 +278,44 @@ private:
     void InitWidgetData();
     void connectSession(bool on);
     bool testLimit(bool profit, bool setDefault);
+    void enableLimitControls(bool on);
 
     bool m_connected = false;
+    bool m_limitsHeld = false;
+    // -1 nothing noted while held, else the state to set at the release.
+    int m_limitsNoted = -1;
     QString m_operationHtml;
+    // The operation whose text m_operationHtml holds.
+    int m_operationKind = -1;
+    // What a quote's update last wrote, with what it was written from, so
+    // that a quote that changes none of it formats nothing. Emptied when the
+    // language (and with it the money format) changes.
+    double m_plShownValue = 0;
+    QString m_plShownText;
+    float m_limitMinimum[2] = {0, 0};
+    QString m_limitText[2];
+    struct SizeLineKey
+    {
+        const CInstrument* instrument = nullptr;
+        bool held = false;
+        int64_t from = 0;
+        int64_t upper = 0;
+        double size = 0;
+        bool operator==(const SizeLineKey& o) const
+        {
+            return instrument == o.instrument && held == o.held && from == o.from && upper == o.upper &&
+                size == o.size;
+        }
+    } m_sizeKey;
+    QString m_sizeText;
+    struct LayoutKey
+    {
+        QString caption;
+        QFont captionFont;
+        QFont commissionFont;
+        bool payback = false;
+        int width = -1;
+    } m_layout;
     QString m_commissionHtml;
     QString m_hintHtml;
 };

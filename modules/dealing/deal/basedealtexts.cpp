@@ -18,8 +18,10 @@
 #include "modules/dealing/widgets/textbrowsernoselection.h"
 #include "modules/dealing/wizard/labelaction.h"
 
+#include <QBrush>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QPalette>
 #include <QLabel>
 #include <QRadioButton>
 
@@ -30,8 +32,25 @@ namespace {
 const QColor Grey(136, 136, 136);
 const QColor Red(170, 0, 0);
 
+// Whether the palette already holds the colour for the role, set (not
+// inherited) and solid in every group: setting it again would copy and
+// detach the palette on every quote for nothing.
+bool holds(const QPalette& p, QPalette::ColorRole role, const QColor& colour)
+{
+    if (!(p.resolve() & (1u << role)))
+        return false;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QBrush& brush = p.brush(group, role);
+        if (brush.style() != Qt::SolidPattern || brush.color() != colour)
+            return false;
+    }
+    return true;
+}
+
 void setTextColour(QWidget* widget, const QColor& colour)
 {
+    if (holds(widget->palette(), QPalette::WindowText, colour) && holds(widget->palette(), QPalette::Text, colour))
+        return;
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, colour);
     p.setColor(QPalette::Text, colour);
@@ -76,6 +95,12 @@ void BaseDeal::languageChange()
     m_plCaption->setText(dealing::Text("EX0178", "Current P/L"));
     setPosResQuote();
     m_tpCaption->setText(dealing::Text("EX0189", "Set Take-profit"));
+    m_operationHtml.clear();
+    m_plShownText.clear();
+    m_limitText[0].clear();
+    m_limitText[1].clear();
+    m_sizeText.clear();
+    m_layout.width = -1;
     m_commissionHtml.clear();
     m_commissionText->clear();
     m_commissionValue->clear();
@@ -158,10 +183,15 @@ void BaseDeal::SetCommentOperation()
 {
     const CInstrument* instrument = GetWorkIntsrument();
     const int kind = getTypeWorkOperation(m_session, instrument, GetWorkLot(instrument));
+    // The text depends on the operation alone: a quote that leaves the
+    // operation as it was builds none.
+    const bool sameText = kind == m_operationKind && !m_operationHtml.isEmpty();
+    m_operationKind = kind;
     switch (kind) {
     case WDO_INCREASE:
         ShowLimitForOperation(true);
-        setHtmlOnce(m_operationText, m_operationHtml,
+        if (!sameText)
+            setHtmlOnce(m_operationText, m_operationHtml,
                     dealing::Text("EX0174",
                                   "This trade will increase the current position size. Please note: your "
                                   "current P/L will transfer to the new position and its price adjusted "
@@ -170,12 +200,14 @@ void BaseDeal::SetCommentOperation()
         break;
     case WDO_CLOSE:
         ShowLimitForOperation(false);
-        setHtmlOnce(m_operationText, m_operationHtml,
+        if (!sameText)
+            setHtmlOnce(m_operationText, m_operationHtml,
                     dealing::Text("EX0173", "This trade will close the existing position.") + GetLinkMessage());
         break;
     case WDO_DECREASE:
         ShowLimitForOperation(true);
-        setHtmlOnce(m_operationText, m_operationHtml,
+        if (!sameText)
+            setHtmlOnce(m_operationText, m_operationHtml,
                     dealing::Text("EX0175",
                                   "This trade will decrease the current position size. Please note: your "
                                   "current P/L will transfer to the new position and its price adjusted "
@@ -184,7 +216,8 @@ void BaseDeal::SetCommentOperation()
         break;
     case WDO_REVERSE:
         ShowLimitForOperation(true);
-        setHtmlOnce(m_operationText, m_operationHtml,
+        if (!sameText)
+            setHtmlOnce(m_operationText, m_operationHtml,
                     dealing::Text("EX0176",
                                   "By making this trade you will reverse your position. Please note: your "
                                   "current P/L will transfer to the new position and its price adjusted "
@@ -284,19 +317,32 @@ void BaseDeal::ShowFreeMarginLabel()
         upper = free - free % step;
     }
     setTextColour(m_sizeLine, value > upper || !m_amount->IsValueValid() ? Red : Grey);
+    SizeLineKey key;
+    key.instrument = instrument;
+    key.held = position != nullptr;
+    key.from = position ? user.amountStep : user.minimumAmount;
+    key.upper = upper;
+    if (position) {
+        const double held = roundFloat(roundFloat(double(position->amount) / 10000.0, 1) * 1000.0, 0) * 10.0;
+        key.size = std::fabs(held + double(GetWorkLot(instrument)) * 100.0 * 10000.0);
+    }
+    // The same figures as last time, and the line still shows them.
+    if (key == m_sizeKey && !m_sizeText.isEmpty() && m_sizeLine->text() == m_sizeText)
+        return;
     const QString to = dealing::Text("EX0170", "to");
     const QString from = dealing::Text("EX0169", "Allowed levels: from");
     const QString first = firstCurrency(instrument);
     if (!position) {
         m_sizeLine->setText(from + QLatin1Char(' ') + QString::number(user.minimumAmount) + QLatin1Char(' ') + to +
                             QLatin1Char(' ') + QString::number(upper) + QLatin1Char(' ') + first);
-        return;
+    } else {
+        m_sizeLine->setText(from + QLatin1Char(' ') + QString::number(user.amountStep) + QLatin1Char(' ') + to +
+                            QLatin1Char(' ') + QString::number(upper) + QLatin1Char(' ') + first +
+                            QStringLiteral("  ") + dealing::Text("EX0171", "Adjusted position size:") +
+                            QString::number(key.size, 'f', 0));
     }
-    const double held = roundFloat(roundFloat(double(position->amount) / 10000.0, 1) * 1000.0, 0) * 10.0;
-    const double size = std::fabs(held + double(GetWorkLot(instrument)) * 100.0 * 10000.0);
-    m_sizeLine->setText(from + QLatin1Char(' ') + QString::number(user.amountStep) + QLatin1Char(' ') + to +
-                        QLatin1Char(' ') + QString::number(upper) + QLatin1Char(' ') + first + QStringLiteral("  ") +
-                        dealing::Text("EX0171", "Adjusted position size:") + QString::number(size, 'f', 0));
+    m_sizeKey = key;
+    m_sizeText = m_sizeLine->text();
 }
 
 void BaseDeal::ShowCommisionInfo(bool show, WORK_DEAL_OPEARTION kind)
@@ -306,13 +352,17 @@ void BaseDeal::ShowCommisionInfo(bool show, WORK_DEAL_OPEARTION kind)
         m_commissionHint->setVisible(on);
         m_commissionValue->setVisible(on);
     };
+    // Each widget is shown or hidden once, to where it ends: hidden and
+    // shown again on every quote, it repaints the dialog beneath it.
+    auto showOnce = [this, &setShown] {
+        if (m_commissionText->isHidden())
+            setShown(true);
+    };
     if (!show) {
         if (!m_commissionText->isHidden())
             setShown(false);
         return;
     }
-    if (m_commissionText->isHidden())
-        setShown(true);
     switch (kind) {
     case WDO_INCREASE:
     case WDO_OPEN:
@@ -323,6 +373,7 @@ void BaseDeal::ShowCommisionInfo(bool show, WORK_DEAL_OPEARTION kind)
     case WDO_REVERSE: {
         QString text;
         if (CalcRetComission(text, kind, false, 0)) {
+            showOnce();
             UpdateCommisionTextAndHint();
             m_commissionValue->setText(QStringLiteral("+") + text);
         } else {
@@ -331,6 +382,7 @@ void BaseDeal::ShowCommisionInfo(bool show, WORK_DEAL_OPEARTION kind)
         break;
     }
     default:
+        showOnce();
         break;
     }
 }
@@ -412,9 +464,20 @@ QString& BaseDeal::AddLinkRuleLevels(QString& text) const
 
 void BaseDeal::setPosResQuote()
 {
-    const int commissionWidth = QFontMetrics(m_commissionText->font()).horizontalAdvance(GetComissionText()) + 11;
-    const int captionWidth = QFontMetrics(m_plCaption->font()).horizontalAdvance(m_plCaption->text()) + 5;
-    const int width = std::max(commissionWidth, captionWidth);
+    // The widths are measured again only when a text or font they come from changed.
+    const bool payback = m_session && m_session->HaveReturnComission();
+    const QString caption = m_plCaption->text();
+    if (m_layout.width < 0 || m_layout.payback != payback || m_layout.caption != caption ||
+        m_layout.captionFont != m_plCaption->font() || m_layout.commissionFont != m_commissionText->font()) {
+        const int commissionWidth = QFontMetrics(m_commissionText->font()).horizontalAdvance(GetComissionText()) + 11;
+        const int captionWidth = QFontMetrics(m_plCaption->font()).horizontalAdvance(caption) + 5;
+        m_layout.width = std::max(commissionWidth, captionWidth);
+        m_layout.payback = payback;
+        m_layout.caption = caption;
+        m_layout.captionFont = m_plCaption->font();
+        m_layout.commissionFont = m_commissionText->font();
+    }
+    const int width = m_layout.width;
     m_plCaption->setGeometry(10, 180, width, 28);
     m_plValue->setGeometry(350, 180, 152, 32);
     m_commissionText->setGeometry(7, 200, width, 28);
@@ -432,11 +495,20 @@ QString BaseDeal::moneyText(double value) const
 
 void BaseDeal::showResult(QLabel* label, double value)
 {
+    if (label == m_plValue && value == m_plShownValue && !m_plShownText.isEmpty() && label->text() == m_plShownText) {
+        if (m_session)
+            setTextColour(label, m_session->GetColorProfitLoss(value > 0));
+        return;
+    }
     QString number;
     GetDecimalValue(number, value, 2);
     if (value > 0)
         number.prepend(QLatin1Char('+'));
     label->setText(ConvertToMoneyFormat(number, dealing::moneyPosition(), false, dealing::glDollar()));
+    if (label == m_plValue) {
+        m_plShownValue = value;
+        m_plShownText = label->text();
+    }
     if (m_session)
         setTextColour(label, m_session->GetColorProfitLoss(value > 0));
 }

@@ -50,6 +50,7 @@ CMyQuarneDeal::CMyQuarneDeal(CIdsObject* session, const CPositionNlf* position, 
     : BaseDeal(session, position, parent), m_sender(session)
 {
     dealing::InitFormResources();
+    m_chargedText = chargedText();
     m_expiredNote = new QLabel(this);
     m_expiredNote->setFont(dealing::FormFont(font::DealingDialogs, 10));
     m_expiredNote->setAlignment(Qt::AlignLeft);
@@ -88,6 +89,7 @@ CMyQuarneDeal::CMyQuarneDeal(CIdsObject* session, const CPositionNlf* position, 
 
 void CMyQuarneDeal::languageChange()
 {
+    m_chargedText = chargedText();
     BaseDeal::languageChange();
     if (m_statusLabel)
         m_statusLabel->setText(waitingText());
@@ -354,6 +356,13 @@ void CMyQuarneDeal::ChangeQuote(const CInstrument*)
         // An offer on screen is never repainted by new quotes.
         if (m_dealState == DS_PRICE_OFFERED || m_dealState == DS_PROCESSING)
             return;
+        // Released on every way out, a throw included.
+        struct Held
+        {
+            CMyQuarneDeal* dialog;
+            ~Held() { dialog->holdLimitControls(false); }
+        } held{this};
+        holdLimitControls(true);
         SetCommentOperation();
         ShowFreeMarginLabel();
         testEnabledProfValue(false);
@@ -520,7 +529,8 @@ void CMyQuarneDeal::SetCommentOperation()
     case WDO_REVERSE:
     case WDO_OPEN:
         if (m_expiredNote->isHidden()) {
-            m_noteLine->setText(chargedText());
+            if (m_noteLine->text() != m_chargedText)
+                m_noteLine->setText(m_chargedText);
             m_noteLine->show();
         }
         break;

@@ -66,4 +66,7 @@ private:
     QLabel* m_noteIcon = nullptr;
     bool m_rejectConnected = false;
     COfferClock* m_offerClock = nullptr;
+    // The note under the button in the trader's language, kept so that a
+    // quote's update need not fetch it.
+    QString m_chargedText;
 };

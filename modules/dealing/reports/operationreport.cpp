@@ -318,9 +318,14 @@ QString& COperationReport::GetNameOperation(QString& name, int k) const
     return name;
 }
 
-const CInstrument* COperationReport::instrumentIn(const CListInstrument& instruments) const
+const CInstrument* CInstrumentLookup::find(const QString& first, const QString& second)
 {
-    return instruments.getInstrForTwoName(first, second);
+    for (const Found& found : m_found)
+        if (found.first == first && found.second == second)
+            return found.instrument;
+    const CInstrument* instrument = m_instruments ? m_instruments->getInstrForTwoName(first, second) : nullptr;
+    m_found.push_back({first, second, instrument});
+    return instrument;
 }
 
 QString COperationReport::pairText(const char* versusKey, const char* versusText) const
@@ -332,6 +337,13 @@ QString COperationReport::pairText(const char* versusKey, const char* versusText
 QString& COperationReport::CreateHTMLStr(QString& row, const CListInstrument& instruments, int tableType,
                                          bool byTime) const
 {
+    CInstrumentLookup lookup(instruments);
+    return CreateHTMLStr(row, lookup, tableType, byTime);
+}
+
+QString& COperationReport::CreateHTMLStr(QString& row, CInstrumentLookup& instruments, int tableType,
+                                         bool byTime) const
+{
     switch (tableType) {
     case 1:
         return CreateHTMLFinStr(row);
@@ -340,15 +352,15 @@ QString& COperationReport::CreateHTMLStr(QString& row, const CListInstrument& in
     case 0:
         switch (kind) {
         case 8:
-            return CreateHTMLAddDepo(row, instruments);
+            return CreateHTMLAddDepo(row, instruments.list());
         case 10:
-            return CreateHTMLOtherOperation(row, instruments);
+            return CreateHTMLOtherOperation(row, instruments.list());
         case 12:
-            return CreateHTMLSumSDStr(row, instruments, byTime);
+            return sumSDRow(row, instruments.find(first, second), byTime);
         case 26:
-            return CreateRepaymentMoney(row, instruments, byTime);
+            return repaymentRow(row, instruments.find(first, second), byTime);
         default:
-            return CreateHTMLStrOpMoney(row, instruments, byTime);
+            return opMoneyRow(row, instruments.find(first, second), byTime);
         }
     default:
         return row;
@@ -357,7 +369,21 @@ QString& COperationReport::CreateHTMLStr(QString& row, const CListInstrument& in
 
 QString& COperationReport::CreateHTMLStrOpMoney(QString& row, const CListInstrument& instruments, bool byTime) const
 {
-    const CInstrument* instrument = instrumentIn(instruments);
+    return opMoneyRow(row, instruments.getInstrForTwoName(first, second), byTime);
+}
+
+QString& COperationReport::CreateHTMLSumSDStr(QString& row, const CListInstrument& instruments, bool byTime) const
+{
+    return sumSDRow(row, instruments.getInstrForTwoName(first, second), byTime);
+}
+
+QString& COperationReport::CreateRepaymentMoney(QString& row, const CListInstrument& instruments, bool byTime) const
+{
+    return repaymentRow(row, instruments.getInstrForTwoName(first, second), byTime);
+}
+
+QString& COperationReport::opMoneyRow(QString& row, const CInstrument* instrument, bool byTime) const
+{
     if (!instrument)
         return row;
     const int k = kind;
@@ -409,9 +435,8 @@ QString& COperationReport::CreateHTMLStrOpMoney(QString& row, const CListInstrum
     return row;
 }
 
-QString& COperationReport::CreateHTMLSumSDStr(QString& row, const CListInstrument& instruments, bool byTime) const
+QString& COperationReport::sumSDRow(QString& row, const CInstrument* instrument, bool byTime) const
 {
-    const CInstrument* instrument = instrumentIn(instruments);
     if (!instrument)
         return row;
     const QLatin1String grey("<td><div align=\"center\"><font color=\"#cccccc\">");
@@ -461,9 +486,9 @@ QString& COperationReport::CreateHTMLAddDepo(QString& row, const CListInstrument
     return row;
 }
 
-QString& COperationReport::CreateRepaymentMoney(QString& row, const CListInstrument& instruments, bool byTime) const
+QString& COperationReport::repaymentRow(QString& row, const CInstrument* instrument, bool byTime) const
 {
-    if (!instrumentIn(instruments))
+    if (!instrument)
         return row;
     QString out = QStringLiteral("<tr>") + CRLF + QLatin1String("<td>") + timeText(time) + QLatin1String("</td>") +
         CRLF + QLatin1String("<td>");

@@ -95,6 +95,30 @@ struct OperationReportItemTimeQn
     bool read(dealproto::ByteReader& in);
 };
 
+// The instruments of the currency codes a statement names, looked up once
+// per pair of codes: thousands of operations name the same few pairs, and
+// each lookup by name goes through the whole instrument list.
+class CInstrumentLookup
+{
+public:
+    explicit CInstrumentLookup(const CListInstrument* instruments) : m_instruments(instruments) {}
+    // A table's lookup, over a list that is there.
+    explicit CInstrumentLookup(const CListInstrument& instruments) : m_instruments(&instruments) {}
+    const CListInstrument& list() const { return *m_instruments; }
+    // The list's instrument of the two codes, either way round; null when none.
+    const CInstrument* find(const QString& first, const QString& second);
+
+private:
+    struct Found
+    {
+        QString first;
+        QString second;
+        const CInstrument* instrument;
+    };
+    const CListInstrument* m_instruments;
+    std::vector<Found> m_found;
+};
+
 class COperationReport
 {
 public:
@@ -111,6 +135,8 @@ public:
     // The HTML row of the operation (empty when it makes none); table type 0
     // trades or the by-time table, 1 financial, 2 other transactions.
     QString& CreateHTMLStr(QString& row, const CListInstrument& instruments, int tableType, bool byTime) const;
+    // The same, with the instruments looked up through a lookup kept for a whole table.
+    QString& CreateHTMLStr(QString& row, CInstrumentLookup& instruments, int tableType, bool byTime) const;
     QString& CreateHTMLStrOpMoney(QString& row, const CListInstrument& instruments, bool byTime) const;
     QString& CreateHTMLSumSDStr(QString& row, const CListInstrument& instruments, bool byTime) const;
     QString& CreateRepaymentMoney(QString& row, const CListInstrument& instruments, bool byTime) const;
@@ -135,7 +161,9 @@ public:
     QString description;
 
 private:
-    const CInstrument* instrumentIn(const CListInstrument& instruments) const;
+    QString& opMoneyRow(QString& row, const CInstrument* instrument, bool byTime) const;
+    QString& sumSDRow(QString& row, const CInstrument* instrument, bool byTime) const;
+    QString& repaymentRow(QString& row, const CInstrument* instrument, bool byTime) const;
     QString pairText(const char* versusKey, const char* versusText) const;
 };
 
@@ -168,7 +196,7 @@ public:
 struct CCreateTableHtl
 {
     QString& target;
-    const CListInstrument& instruments;
+    CInstrumentLookup& instruments;
     bool byTime;
     int tableType;
     void operator()(const COperationReport& operation) const;

@@ -189,16 +189,6 @@ void CReportData::clearData()
     initHeadData();
 }
 
-const CInstrument* CReportData::CPairFinder::find(const QString& first, const QString& second)
-{
-    for (const Found& found : m_found)
-        if (found.first == first && found.second == second)
-            return found.instrument;
-    const CInstrument* instrument = m_instruments ? m_instruments->getInstrForTwoName(first, second) : nullptr;
-    m_found.push_back({first, second, instrument});
-    return instrument;
-}
-
 void CReportData::route(COperationReport&& operation, bool checkCodes, CPairFinder& pairs)
 {
     auto fail = [](const char* text) {
@@ -496,8 +486,11 @@ QString& CReportData::CreateTableHtml(QString& html, const CListInstrument& list
     return CreateTableHtmlSimple(html, other, list, positions);
 }
 
-QString& CReportData::CreateTableHtmlType(QString& html, const CListInstrument& list, const CListPositionNlf&) const
+QString& CReportData::CreateTableHtmlType(QString& html, const CListInstrument& instruments,
+                                          const CListPositionNlf&) const
 {
+    // One lookup for every row of the page.
+    CInstrumentLookup list(instruments);
     const QLatin1String bRight("<td><div align=\"right\"><b>");
     const QLatin1String bEnd("</b></div></td>");
     if (!pairLists.empty()) {
@@ -548,8 +541,9 @@ QString& CReportData::CreateTableHtmlType(QString& html, const CListInstrument& 
 }
 
 QString& CReportData::CreateTableHtmlSimple(QString& html, const CListOperationReport& operations,
-                                            const CListInstrument& list, const CListPositionNlf&) const
+                                            const CListInstrument& instruments, const CListPositionNlf&) const
 {
+    CInstrumentLookup list(instruments);
     CreateHeadTimeTableOperation(html);
     if (operations.operations.empty()) {
         html += QLatin1String("<tr>") + CRLF + QLatin1String("<td colspan=11 align=\"center\"><b>") +

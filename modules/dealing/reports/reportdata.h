@@ -101,22 +101,7 @@ private:
     void initSingle(const CIdsPacket& packet, int type, bool wide, bool byType);
     // The instruments of the codes met while one packet is read: a packet
     // names the same few pairs hundreds of times.
-    class CPairFinder
-    {
-    public:
-        explicit CPairFinder(const CListInstrument* instruments) : m_instruments(instruments) {}
-        const CInstrument* find(const QString& first, const QString& second);
-
-    private:
-        struct Found
-        {
-            QString first;
-            QString second;
-            const CInstrument* instrument;
-        };
-        const CListInstrument* m_instruments;
-        std::vector<Found> m_found;
-    };
+    using CPairFinder = CInstrumentLookup;
     void route(COperationReport&& operation, bool checkCodes, CPairFinder& pairs);
     void sumByType();
     const CListInstrument* instruments() const;

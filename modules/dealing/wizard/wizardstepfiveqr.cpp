@@ -5,15 +5,16 @@
 #include "modules/dealing/deal/confirmdealpage.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
+#include "modules/dealing/deal/offerclock.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/dealinghost.h"
-#include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/model/positions.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/wizard/wizardparams.h"
 
 #include "modkit/module/module.h"
@@ -22,7 +23,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
 
@@ -62,7 +62,9 @@ WizardStepFiveQR::WizardStepFiveQR(WizardParams& params, CMyWizardDlg* frame, CI
     m_waitingLabel->setFont(ten);
     m_waitingLabel->setFrameShape(QFrame::NoFrame);
     m_waitingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_offerTimer = new QTimer(this);
+    m_offerClock = new COfferClock(this);
+    connect(m_offerClock, &COfferClock::tick, this, &WizardStepFiveQR::showTimeLeft);
+    connect(m_offerClock, &COfferClock::ranOut, this, &WizardStepFiveQR::offerRanOut);
     SetStateDeal(Idle);
 }
 
@@ -70,16 +72,23 @@ WizardStepFiveQR::~WizardStepFiveQR() = default;
 
 bool WizardStepFiveQR::offerTimerActive() const
 {
-    return m_offerTimer->isActive();
+    return m_offerClock->running();
 }
 
 void WizardStepFiveQR::StartOperation()
 {
     try {
-        if (m_dealState == Idle)
+        if (m_dealState == Idle) {
             GetPrice();
-        else if (m_dealState == PriceOffered)
+        } else if (m_dealState == PriceOffered) {
+            // A confirmation after the offer's time would only bring the
+            // dealer's refusal, or a deal the trader no longer saw offered.
+            if (m_offerClock->expired()) {
+                offerRanOut();
+                return;
+            }
             BuyOperation();
+        }
     } catch (...) {
         logThrow("StartOperation");
     }
@@ -276,6 +285,7 @@ void WizardStepFiveQR::SetStateDeal(int state)
         StopDelay();
         break;
     case Waiting:
+        m_waitingLabel->setText(dealing::Text("EX0155", "Waiting for price..."));
         m_waitingLabel->show();
         m_signIcon->hide();
         m_expiredLabel->hide();
@@ -284,6 +294,8 @@ void WizardStepFiveQR::SetStateDeal(int state)
     case PriceOffered:
         m_waitingLabel->hide();
         StopDelay();
+        if (m_offerClock && m_offerClock->running())
+            showTimeLeft(m_offerClock->secondsLeft());
         break;
     default:
         break;
@@ -309,16 +321,34 @@ void WizardStepFiveQR::hideWidget()
 
 void WizardStepFiveQR::StartWaitUser(int seconds)
 {
-    m_offerTicks = 0;
-    m_offerArrived = QDateTime::currentDateTimeUtc();
-    m_offerDeadline = m_offerArrived.addSecs(seconds);
-    if (m_offerTimer)
-        m_offerTimer->start(dealingTimings().offerTickMs);
+    m_offerClock->start(seconds);
 }
 
 void WizardStepFiveQR::inicTimer()
 {
-    if (m_offerTimer)
-        m_offerTimer->stop();
+    if (m_offerClock)
+        m_offerClock->stop();
+}
+
+void WizardStepFiveQR::showTimeLeft(int seconds)
+{
+    if (m_dealState != PriceOffered || !m_waitingLabel)
+        return;
+    m_waitingLabel->setText(dealing::Text("EX0491", "Price valid: %1 s").arg(seconds));
+    m_waitingLabel->show();
+}
+
+void WizardStepFiveQR::offerRanOut()
+{
+    dealing::Guarded("WizardStepFiveQR::offerRanOut", [this] {
+        if (m_dealState != PriceOffered)
+            return;
+        // The dealer drops the offer as a cancelled one.
+        if (m_session)
+            m_session->setCancelOperation();
+        SetStateDeal(Idle);
+        m_confirmSent = 0;
+        showExpired();
+    });
 }
 } // namespace gui

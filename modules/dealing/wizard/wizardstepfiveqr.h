@@ -6,7 +6,7 @@
 #include "modules/dealing/deal/workdeal.h"
 #include "modules/dealing/wizard/wizardstepfive.h"
 
-#include <QDateTime>
+class COfferClock;
 
 namespace gui {
 class WizardStepFiveQR : public WizardStepFive
@@ -26,6 +26,7 @@ public:
     QLabel* expiredLabel() const { return m_expiredLabel; }
     QLabel* waitingLabel() const { return m_waitingLabel; }
     bool offerTimerActive() const;
+    const COfferClock* offerClock() const { return m_offerClock; }
 
 public slots:
     void StartOperation() override;
@@ -47,13 +48,14 @@ private:
     void BuyOperation();
     void StartWaitUser(int seconds);
     void showExpired();
+    void showTimeLeft(int seconds);
+    void offerRanOut();
 
     work_deal::CWorkDeal m_sender;
     CPrice m_offer;
-    QDateTime m_offerArrived;
-    QDateTime m_offerDeadline;
-    int m_offerTicks = 0;
-    QTimer* m_offerTimer = nullptr;
+    // Counts the offer's seconds from its receipt, less the margin the
+    // dealer's own count from its send needs.
+    COfferClock* m_offerClock = nullptr;
     QLabel* m_signIcon = nullptr;
     QLabel* m_expiredLabel = nullptr;
     QLabel* m_waitingLabel = nullptr;

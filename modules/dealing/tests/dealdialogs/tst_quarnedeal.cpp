@@ -15,6 +15,7 @@
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/dealdialogs/dealdialogfixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -39,6 +40,56 @@ QByteArray ChangeRecord(int packetType, int instrument, int64_t amount, double r
     c.requestId = requestId;
     wire::WriteChange(w, packetType, c);
     return bytesOf(b);
+}
+
+// Paint events of one dialog's widgets, by widget.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* dialog) : m_dialog(dialog) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && object->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(object);
+            if (widget == m_dialog || m_dialog->isAncestorOf(widget))
+                painted << widget;
+        }
+        return false;
+    }
+    QList<QWidget*> painted;
+
+private:
+    QWidget* m_dialog;
+};
+
+// What the trader reads in a dialog: every shown label's text, colour and
+// enabled state, and every button's shown and enabled state, in the order
+// the dialog made them. A hidden label is only hidden.
+QStringList view(const QWidget& dialog)
+{
+    QStringList out;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->isVisible()) {
+            out << QStringLiteral("hidden");
+            continue;
+        }
+        out << QStringLiteral("%1|%2|%3")
+                   .arg(label->text(), label->palette().color(QPalette::WindowText).name())
+                   .arg(label->isEnabled());
+    }
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        out << QStringLiteral("button %1|%2|%3").arg(button->text()).arg(button->isVisible()).arg(button->isEnabled());
+    return out;
+}
+
+// Every update posted so far is painted.
+void painted()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 }
 } // namespace
 
@@ -461,6 +512,71 @@ private slots:
         QCOMPARE(cancels(), 1);
         QCOMPARE(dialog.dealState(), int(DS_IDLE));
         QVERIFY(!dialog.stateEntry()->isBusy());
+    }
+
+    // Quotes while the dialog stands idle: it shows what a dialog opened
+    // afresh in the same state shows, whatever quotes came before, and a
+    // quote that changes nothing it shows repaints nothing; one that changes
+    // the result repaints the result, not the limit controls.
+    void idleQuotes_data()
+    {
+        QTest::addColumn<double>("lots");
+        QTest::addColumn<int>("direction");
+        QTest::newRow("adding to a position") << 0.1 << 0;
+        QTest::newRow("closing it") << 0.1 << 1;
+        QTest::newRow("reducing it") << 1.0 << 1;
+    }
+    void idleQuotes()
+    {
+        QFETCH(double, lots);
+        QFETCH(int, direction);
+        QVERIFY(fx.setPositions({{Eur, lots}}));
+        CPositionNlf& held = fx.session()->getDataPos().live()[0];
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, direction, 100000);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto quote = [&](float profit) {
+            held.profit = profit;
+            emit fx.session()->ChangeIdsQuote(fx.instrument(Eur));
+            emit fx.session()->ChangeIdsQuote(fx.instrument(4));
+        };
+        auto fresh = [&] {
+            CMyQuarneDeal other(fx.session(), nullptr, nullptr);
+            open(other, direction, 100000);
+            return view(other);
+        };
+        quote(12.5f);
+        quote(-250.75f);
+        quote(40.0f);
+        painted();
+        QCOMPARE(view(dialog), fresh());
+        QCOMPARE(dialog.plValue()->text(), QStringLiteral("+$40.00"));
+        // The other dialog gone, this one is active again and repaints for that.
+        painted();
+
+        PaintCounter paints(&dialog);
+        quote(40.0f);
+        quote(40.0f);
+        painted();
+        QCOMPARE(paints.painted, QList<QWidget*>());
+        QCOMPARE(view(dialog), fresh());
+
+        quote(-3.25f);
+        QTRY_VERIFY(paints.painted.contains(dialog.plValue()));
+        painted();
+        for (QWidget* widget : paints.painted)
+            QVERIFY2(widget == dialog.plValue() || widget == &dialog, widget->metaObject()->className());
+        QCOMPARE(dialog.plValue()->text(), QStringLiteral("-$3.25"));
+        QCOMPARE(view(dialog), fresh());
+
+        // The amount changed between quotes: the size line follows.
+        dialog.amountBox()->setData(200000);
+        dialog.DepositValueChanged(200000);
+        quote(-3.25f);
+        painted();
+        CMyQuarneDeal other(fx.session(), nullptr, nullptr);
+        open(other, direction, 200000);
+        QCOMPARE(view(dialog), view(other));
     }
 
     // A price that comes when none is awaited changes nothing; a quote while

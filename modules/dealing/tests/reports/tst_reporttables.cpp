@@ -109,6 +109,8 @@ private slots:
         host = std::make_unique<dealingtest::CTestHost>();
         instruments.AddInstrument(MakeInstrum("EUR", "", 4, 1, 1));
         instruments.AddInstrument(MakeInstrum("GBP", "", 4, 1, 2));
+        instruments.AddInstrument(MakeInstrum("JPY", "", 2, 0, 3));
+        instruments.AddInstrument(MakeInstrum("EURJPY", "JPY", 2, 0, 4));
         positions = std::make_unique<CListPositionNlf>();
     }
     void init() { host->languageKind = 0; }
@@ -267,6 +269,89 @@ private slots:
         const QString html = tables(*r);
         for (const QString& total : shown)
             QVERIFY2(html.contains(QStringLiteral("<b>") + total + QStringLiteral("</b>")), qPrintable(html));
+    }
+
+    // A statement by type over three packets, its runs of one pair crossing
+    // the packets: one list per run in the order the runs came, each list's
+    // rows as each operation writes its own row, in arrival order, followed
+    // by the list's totals, and the totals of all pairs at the end.
+    void byTypeOverPackets()
+    {
+        auto r = statement();
+        Op jpy = Trade("USD", "JPY", -2000, -7.25, 0.75);
+        jpy.kind = 3;
+        jpy.price = 150.255;
+        Op gbp = Trade("GBP", "USD", 10000, 4, 0.25);
+        gbp.kind = 3;
+        // A cross sharing a code with each of two other pairs, with other digits.
+        Op cross = Trade("EUR", "JPY", 3000, 2, 0.5);
+        cross.kind = 3;
+        cross.price = 160.125;
+        Op payback = op(26, 0);
+        payback.first = "GBP";
+        payback.commission = -1.25;
+        r->InitPacketType_W(Packet(182, WideBody(1, 3, {op(1, 100000), op(12, 2.5)})));
+        r->InitPacketType_W(Packet(182, WideBody(2, 3, {op(6, -100000, 12.5), Trade("GBP", "USD", 5000, 1.5, 0.5), jpy})));
+        r->InitPacketType_W(Packet(182, WideBody(3, 3, {gbp, payback, cross, Money(500, 1, QStringLiteral("Deposit"))})));
+        QVERIFY(r->isReadyReport());
+        QCOMPARE(int(r->pairLists.size()), 5);
+        const QString html = tables(*r);
+
+        struct List
+        {
+            QString name;
+            std::vector<const COperationReport*> rows;
+            QString commission;
+            QString result;
+        };
+        const std::vector<COperationReport>& eur = r->pairLists[0]->operations;
+        const std::vector<COperationReport>& gbpFirst = r->pairLists[1]->operations;
+        const std::vector<COperationReport>& yen = r->pairLists[2]->operations;
+        const std::vector<COperationReport>& gbpLater = r->pairLists[3]->operations;
+        const std::vector<COperationReport>& eurYen = r->pairLists[4]->operations;
+        QCOMPARE(int(eur.size()), 3);
+        QCOMPARE(int(gbpFirst.size()), 1);
+        QCOMPARE(int(yen.size()), 1);
+        QCOMPARE(int(gbpLater.size()), 2);
+        QCOMPARE(int(eurYen.size()), 1);
+        // Commission is shown negated; a closed position's own line (kind 6)
+        // adds no result.
+        const List lists[] = {
+            {QStringLiteral("EUR vs. USD"), {&eur[0], &eur[1], &eur[2]}, QStringLiteral("-$1.50"), QStringLiteral("$0.00")},
+            {QStringLiteral("GBP vs. USD"), {&gbpFirst[0]}, QStringLiteral("-$0.50"), QStringLiteral("$1.50")},
+            {QStringLiteral("USD vs. JPY"), {&yen[0]}, QStringLiteral("-$0.75"), QStringLiteral("-$7.25")},
+            {QStringLiteral("GBP vs. USD"), {&gbpLater[0], &gbpLater[1]}, QStringLiteral("$1.00"), QStringLiteral("$4.00")},
+            {QStringLiteral("EUR vs. JPY"), {&eurYen[0]}, QStringLiteral("-$0.50"), QStringLiteral("$2.00")},
+        };
+        QCOMPARE(eur[2].kind, 6);
+        QCOMPARE(gbpLater[1].kind, 26);
+        int at = 0;
+        for (const List& list : lists) {
+            QString rows;
+            for (const COperationReport* operation : list.rows) {
+                QString row;
+                operation->CreateHTMLStr(row, instruments, 0, false);
+                QVERIFY(!row.isEmpty());
+                rows += row;
+            }
+            const QString totals = QStringLiteral("<tr bgcolor=#E8F5FF><td >&nbsp;</td><td><div align=\"right\"><b>") +
+                refs(QStringLiteral("Total on the currency pair")) +
+                QStringLiteral(":</b></div></td><td>&nbsp;</td> <td>&nbsp;</td><td><div align=\"center\"><b>") +
+                refs(list.name) + QStringLiteral("</b></div></td><td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td>") +
+                QStringLiteral("<td><div align=\"right\"><b>") + list.commission +
+                QStringLiteral("</b></div></td><td><div align=\"right\"><b>") + list.result +
+                QStringLiteral("</b></div></td></tr>");
+            const int found = html.indexOf(rows + totals, at);
+            QVERIFY2(found >= at, qPrintable(list.name + QStringLiteral(" after ") + QString::number(at)));
+            at = found + rows.size() + totals.size();
+        }
+        const QString all = refs(QStringLiteral("Total on all currency pairs")) + QStringLiteral(":</b></div></td>") +
+            QStringLiteral("<td>&nbsp;</td>").repeated(6) + QStringLiteral("<td><div align=\"right\"><b>-$2.25") +
+            QStringLiteral("</b></div></td><td><div align=\"right\"><b>$0.25</b></div></td></tr>");
+        QVERIFY2(html.indexOf(all, at) > at, qPrintable(html.mid(at, 600)));
+        QCOMPARE(r->commissionTotal, 2.25);
+        QCOMPARE(r->resultTotal, 0.25);
+        QVERIFY(html.contains(QStringLiteral(">160.13<")));
     }
 
     // Currency codes come from the server and are written as text.

@@ -9,6 +9,7 @@
 #include "modules/dealing/connection/connectsession.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/instantclient.h"
+#include "modules/dealing/deal/offerclock.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/dealingtimings.h"
@@ -32,6 +33,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cstring>
@@ -313,6 +315,70 @@ private slots:
         QVERIFY(frame->isVisible());
         QVERIFY(settled());
         QCOMPARE(logged->bodiesOf(174).size(), 1);
+        QCOMPARE(realRequests(146), 1);
+    }
+
+    // The offer counts its seconds from its receipt, a margin short of the
+    // dealer's count from its send, and shows the time left. Confirmed in
+    // time the deal goes out once and its page runs in its own loop; once
+    // the time is up (by the clock's tick or at a late press) the offer is
+    // withdrawn, the dealer told to drop it, the trader told it expired, and
+    // no deal goes out.
+    void offerTime_data()
+    {
+        QTest::addColumn<int>("marginMs");
+        QTest::addColumn<int>("tickMs");
+        QTest::addColumn<bool>("waitForTheEnd");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("confirmed within the time") << 1000 << 20 << false << true;
+        // 200 ms of the 5 s on screen.
+        QTest::newRow("run out by the clock") << 4800 << 20 << true << false;
+        // A late press that meets no tick first.
+        QTest::newRow("confirmed after the time") << 4800 << 600000 << true << false;
+    }
+    void offerTime()
+    {
+        QFETCH(int, marginMs);
+        QFETCH(int, tickMs);
+        QFETCH(bool, waitForTheEnd);
+        QFETCH(bool, sent);
+        dealingTimings().offerMarginMs = marginMs;
+        dealingTimings().offerTickMs = tickMs;
+        start(0);
+        openOnTheLastPage();
+        offered();
+        QVERIFY(qr()->waitingLabel()->isVisible());
+        const QString left = qr()->waitingLabel()->text();
+        QVERIFY2(QRegularExpression(marginMs == 1000 ? QStringLiteral("^Price valid: [1-4] s$")
+                                                     : QStringLiteral("^Price valid: [01] s$"))
+                     .match(left)
+                     .hasMatch(),
+                 qPrintable(left));
+        if (waitForTheEnd) {
+            if (tickMs > 1000) {
+                QTRY_VERIFY(qr()->offerClock()->expired());
+                QCOMPARE(five()->dealState(), 2);
+                QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            }
+            QTRY_COMPARE(five()->dealState(), 0);
+            QVERIFY(qr()->expiredLabel()->isVisible());
+            QCOMPARE(qr()->expiredLabel()->text(), QStringLiteral("Price expired. Request new price!"));
+            QVERIFY(!qr()->waitingLabel()->isVisible());
+            QVERIFY(!qr()->offerTimerActive());
+            QVERIFY(dealerGot(18, 1));
+        } else {
+            doubleClick(frame->GetNext());
+            QVERIFY(dealerGot(174, 1));
+            QCOMPARE(five()->dealState(), 3);
+            QSignalSpy accepted(frame.get(), &QDialog::accepted);
+            logged->dealer->Send(RoleDealer, 178, ChangeBody(178, Eur, 10000, 1.3456, 174));
+            QVERIFY(accepted.wait(5000));
+            QCOMPARE(runner->shown, QStringList{QStringLiteral("CMyConfirmDealPage")});
+            QCOMPARE(runner->timedOut, 0);
+        }
+        QVERIFY(settled());
+        QCOMPARE(logged->bodiesOf(174).size(), sent ? 1 : 0);
+        QCOMPARE(logged->bodiesOf(18).size(), sent ? 0 : 1);
         QCOMPARE(realRequests(146), 1);
     }
 
