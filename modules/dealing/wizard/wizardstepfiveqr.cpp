@@ -20,6 +20,8 @@
 #include "modkit/module/module.h"
 #include "modkit/text/helpers.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
@@ -62,6 +64,8 @@ WizardStepFiveQR::WizardStepFiveQR(WizardParams& params, CMyWizardDlg* frame, CI
     m_waitingLabel->setFont(ten);
     m_waitingLabel->setFrameShape(QFrame::NoFrame);
     m_waitingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The label shares the price button's place: clicks must reach the button.
+    m_waitingLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_offerClock = new COfferClock(this);
     connect(m_offerClock, &COfferClock::tick, this, &WizardStepFiveQR::showTimeLeft);
     connect(m_offerClock, &COfferClock::ranOut, this, &WizardStepFiveQR::offerRanOut);
@@ -286,6 +290,8 @@ void WizardStepFiveQR::SetStateDeal(int state)
         break;
     case Waiting:
         m_waitingLabel->setText(dealing::Text("EX0155", "Waiting for price..."));
+        m_waitingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_waitingLabel->setGeometry(180, 250, 140, 24);
         m_waitingLabel->show();
         m_signIcon->hide();
         m_expiredLabel->hide();
@@ -335,6 +341,12 @@ void WizardStepFiveQR::showTimeLeft(int seconds)
     if (m_dealState != PriceOffered || !m_waitingLabel)
         return;
     m_waitingLabel->setText(dealing::Text("EX0491", "Price valid: %1 s").arg(seconds));
+    // Beside the price button, so that nothing covers the price the trader
+    // reads and clicks.
+    const QRect price = m_action->geometry();
+    m_waitingLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_waitingLabel->setGeometry(price.right() + 10, price.center().y() - 12,
+                                std::max(0, width() - price.right() - 15), 24);
     m_waitingLabel->show();
 }
 

@@ -17,6 +17,7 @@
 #include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/common/userclick.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 #include "modules/dealing/window/widgetidsstandart.h"
@@ -330,11 +331,13 @@ private slots:
         QTest::addColumn<int>("tickMs");
         QTest::addColumn<bool>("waitForTheEnd");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("confirmed within the time") << 1000 << 20 << false << true;
+        QTest::addColumn<bool>("byPrice");
+        QTest::newRow("confirmed within the time") << 1000 << 20 << false << true << false;
+        QTest::newRow("price clicked within the time") << 1000 << 20 << false << true << true;
         // 200 ms of the 5 s on screen.
-        QTest::newRow("run out by the clock") << 4800 << 20 << true << false;
+        QTest::newRow("run out by the clock") << 4800 << 20 << true << false << false;
         // A late press that meets no tick first.
-        QTest::newRow("confirmed after the time") << 4800 << 600000 << true << false;
+        QTest::newRow("confirmed after the time") << 4800 << 600000 << true << false << false;
     }
     void offerTime()
     {
@@ -342,6 +345,7 @@ private slots:
         QFETCH(int, tickMs);
         QFETCH(bool, waitForTheEnd);
         QFETCH(bool, sent);
+        QFETCH(bool, byPrice);
         dealingTimings().offerMarginMs = marginMs;
         dealingTimings().offerTickMs = tickMs;
         start(0);
@@ -354,6 +358,9 @@ private slots:
                      .match(left)
                      .hasMatch(),
                  qPrintable(left));
+        // The seconds stand on the page, clear of the price the trader clicks.
+        QVERIFY(!qr()->waitingLabel()->geometry().intersects(five()->actionButton()->geometry()));
+        QVERIFY(qr()->rect().contains(qr()->waitingLabel()->geometry()));
         if (waitForTheEnd) {
             if (tickMs > 1000) {
                 QTRY_VERIFY(qr()->offerClock()->expired());
@@ -367,7 +374,10 @@ private slots:
             QVERIFY(!qr()->offerTimerActive());
             QVERIFY(dealerGot(18, 1));
         } else {
-            doubleClick(frame->GetNext());
+            if (byPrice)
+                QVERIFY(dealingtest::clickAsTrader(five()->actionButton()));
+            else
+                doubleClick(frame->GetNext());
             QVERIFY(dealerGot(174, 1));
             QCOMPARE(five()->dealState(), 3);
             QSignalSpy accepted(frame.get(), &QDialog::accepted);
