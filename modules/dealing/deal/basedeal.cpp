@@ -21,6 +21,7 @@
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/widgets/textbrowsernoselection.h"
 #include "modules/dealing/wizard/labelaction.h"
+#include "modules/dealing/widgets/paletteholds.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -50,26 +51,12 @@ QFont dialogFont(int size, bool bold = false, font::elementCode element = font::
     return f;
 }
 
-// Whether the palette already holds the colour for the role, set (not
-// inherited) and solid in every group: setting it again would copy and
-// detach the palette on every quote for nothing.
-bool holds(const QPalette& p, QPalette::ColorRole role, const QColor& colour)
-{
-    if (!(p.resolve() & (1u << role)))
-        return false;
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        const QBrush& brush = p.brush(group, role);
-        if (brush.style() != Qt::SolidPattern || brush.color() != colour)
-            return false;
-    }
-    return true;
-}
-
 void setColours(QWidget* widget, const QColor& text, const QColor& background = QColor())
 {
     const QPalette& now = widget->palette();
-    if (holds(now, QPalette::WindowText, text) && holds(now, QPalette::Text, text) &&
-        (!background.isValid() || (holds(now, QPalette::Window, background) && widget->autoFillBackground())))
+    if (dealing::PaletteHolds(now, QPalette::WindowText, text) && dealing::PaletteHolds(now, QPalette::Text, text) &&
+        (!background.isValid() ||
+         (dealing::PaletteHolds(now, QPalette::Window, background) && widget->autoFillBackground())))
         return;
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, text);

@@ -17,6 +17,7 @@
 #include "modules/dealing/texts/links.h"
 #include "modules/dealing/widgets/textbrowsernoselection.h"
 #include "modules/dealing/wizard/labelaction.h"
+#include "modules/dealing/widgets/paletteholds.h"
 
 #include <QBrush>
 #include <QComboBox>
@@ -32,24 +33,10 @@ namespace {
 const QColor Grey(136, 136, 136);
 const QColor Red(170, 0, 0);
 
-// Whether the palette already holds the colour for the role, set (not
-// inherited) and solid in every group: setting it again would copy and
-// detach the palette on every quote for nothing.
-bool holds(const QPalette& p, QPalette::ColorRole role, const QColor& colour)
-{
-    if (!(p.resolve() & (1u << role)))
-        return false;
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        const QBrush& brush = p.brush(group, role);
-        if (brush.style() != Qt::SolidPattern || brush.color() != colour)
-            return false;
-    }
-    return true;
-}
-
 void setTextColour(QWidget* widget, const QColor& colour)
 {
-    if (holds(widget->palette(), QPalette::WindowText, colour) && holds(widget->palette(), QPalette::Text, colour))
+    if (dealing::PaletteHolds(widget->palette(), QPalette::WindowText, colour) &&
+        dealing::PaletteHolds(widget->palette(), QPalette::Text, colour))
         return;
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, colour);
