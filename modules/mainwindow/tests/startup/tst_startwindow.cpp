@@ -225,6 +225,7 @@ private slots:
     void demoWorkspaceOpensFromItsFolder();
     void restoredPlaceKeepsTitleBarReachable_data();
     void restoredPlaceKeepsTitleBarReachable();
+    void workFolderChangeReachesTheWindow();
 };
 
 void TestStartWindow::init()
@@ -818,6 +819,47 @@ void TestStartWindow::restoredPlaceKeepsTitleBarReachable()
     };
     QCOMPARE(frame.x(), expected(frameX, saved.x(), area.left() + area.width(), frame.width()));
     QCOMPARE(frame.y(), expected(frameY, saved.y(), area.top() + area.height(), frame.height()));
+
+    window->setModified(false);
+    window->close();
+    QTRY_VERIFY(window.isNull());
+}
+
+// A work folder handed to the module while the main window stands (a
+// profile chosen after the window was built): the window makes the folder's
+// standard sub-folders at once, as it did for the old one when it was built.
+void TestStartWindow::workFolderChangeReachesTheWindow()
+{
+    auto handOver = [](const QString& path) {
+        mwiGetWorkFolder record;
+        std::memset(&record, 0, sizeof(record));
+        std::memcpy(record.paths[0], path.utf16(), size_t(path.size()) * 2);
+        module.SetWorkFolder(&record);
+    };
+    startModule();
+    const QString first = m_env->Path() + "/first";
+    QVERIFY(QDir().mkpath(first));
+    // No window yet: nothing is made until it is built.
+    handOver(first);
+    QVERIFY(!QFileInfo::exists(first + "/etc"));
+    coreCreateMainWindow record;
+    std::memset(&record, 0, sizeof(record));
+    ReceiveMessage(nullptr, CORE_CREATE_MAINWINDOW, reinterpret_cast<FX_WPARAM>(&record), 0);
+    QPointer<CMainWindow> window = module.GetMainWindow();
+    QVERIFY(window);
+    QVERIFY(QFileInfo(first + "/etc").isDir());
+    QVERIFY(QFileInfo(first + "/desktops").isDir());
+
+    const QString profile = users() + "/Ann";
+    QVERIFY(QDir().mkpath(profile));
+    handOver(profile);
+    QVERIFY(QFileInfo(profile + "/etc").isDir());
+    QVERIFY(QFileInfo(profile + "/desktops").isDir());
+    QCOMPARE(fromUnicodeField(module.workFolders().paths[3], 1024), profile);
+    // A folder that is not there is not made by the change.
+    const QString gone = m_env->Path() + "/gone";
+    handOver(gone);
+    QVERIFY(!QFileInfo::exists(gone));
 
     window->setModified(false);
     window->close();
