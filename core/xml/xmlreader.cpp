@@ -365,9 +365,18 @@ void CCoreXmlDocument::ReadFile()
         return;
     }
     // Read once: the form is told, and the text parsed and repaired, from
-    // these bytes. A file that grew past the limit since is not read.
-    const QByteArray text = file.read(MaxInputBytes() + 1);
-    if (text.size() > MaxInputBytes() || file.error() != QFileDevice::NoError) {
+    // these bytes. The buffer is the file's size (one byte more tells that
+    // it grew), never the whole limit; a file that grew is read on in steps,
+    // and one that grew past the limit is not read.
+    const qint64 limit = MaxInputBytes();
+    QByteArray text = file.read(qMin(info.size(), limit) + 1);
+    while (text.size() > info.size() && text.size() <= limit && file.error() == QFileDevice::NoError) {
+        const QByteArray more = file.read(qMin(limit + 1 - text.size(), qint64(64 * 1024)));
+        if (more.isEmpty())
+            break;
+        text += more;
+    }
+    if (text.size() > limit || file.error() != QFileDevice::NoError) {
         SetAside(QStringLiteral("could not be read"));
         return;
     }
@@ -377,22 +386,21 @@ void CCoreXmlDocument::ReadFile()
         SetAside(QStringLiteral("could not be parsed"));
 }
 
+namespace {
+// The moved file is named in the core's own log, once.
+void coreLogLine(const QString& line)
+{
+    CoreTextLog().addMessage(line, 0);
+}
+} // namespace
+
 void CCoreXmlDocument::SetAside(const QString& why)
 {
     m_root = nullptr;
     // The user's settings stay in the moved file; defaults are written in
     // its place only once it is safe.
-    const QString aside = fx::SetBrokenFileAside(m_fileName, why);
-    if (aside.isEmpty()) {
+    if (fx::SetBrokenFileAside(m_fileName, why, &coreLogLine).isEmpty())
         m_keepOff = true;
-        CoreTextLog().addMessage("Error in <CCoreXmlDocument::ReadFile> " + m_fileName + " " + why +
-                                     "; it could not be moved aside and is not written over",
-                                 0);
-    } else {
-        CoreTextLog().addMessage("Error in <CCoreXmlDocument::ReadFile> " + m_fileName + " " + why + "; kept as " +
-                                     aside + ", defaults used",
-                                 0);
-    }
 }
 
 void CCoreXmlDocument::ReadText(const QByteArray& text, bool writeBack)

@@ -15,7 +15,7 @@ namespace {
 BrokenFileNoticeHook noticeHook = nullptr;
 QStringList pendingNotices;
 
-void log(const QString& text)
+void moduleLog(const QString& text)
 {
     if (LogHelper::GetLog())
         LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
@@ -81,8 +81,10 @@ QString BrokenFileName(const QString& path, int age)
     return age == 0 ? path + QStringLiteral(".broken") : path + QStringLiteral(".broken.%1").arg(age);
 }
 
-QString SetBrokenFileAside(const QString& path, const QString& why)
+QString SetBrokenFileAside(const QString& path, const QString& why, BrokenFileLog log)
 {
+    if (!log)
+        log = &moduleLog;
     // The newest moved files are kept; the oldest goes.
     QFile::remove(BrokenFileName(path, kBrokenFilesKept - 1));
     for (int age = kBrokenFilesKept - 2; age >= 0; --age)

@@ -7,11 +7,16 @@
 
 namespace fx {
 
+// Where the one log line of a moved file goes: a program with a log of its
+// own (the core) names it, so that the line is written there once.
+using BrokenFileLog = void (*)(const QString& line);
+
 // Moves the file to "<path>.broken"; an older ".broken" becomes ".broken.1"
 // and so on, the newest three kept. Answers the new name, or an empty text
 // when the file could not be moved (the caller must then never write it).
-// `why` says what was wrong; it goes to the log and to the notice.
-QString SetBrokenFileAside(const QString& path, const QString& why);
+// `why` says what was wrong; it goes to the log, once, and to the notice.
+// Without `log` the line goes to the module's log.
+QString SetBrokenFileAside(const QString& path, const QString& why, BrokenFileLog log = nullptr);
 
 // The names the moved files take, newest first.
 QString BrokenFileName(const QString& path, int age = 0);

@@ -3,6 +3,7 @@
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/mainwindowservices.h"
+#include "modules/mainwindow/windowplacement.h"
 
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/gui/fxmessagebox.h"
@@ -110,6 +111,10 @@ bool CWorkspaces::Serialize(const QString& path, int load)
             if (!(state & Qt::WindowMaximized)) {
                 m_window->move(x, y);
                 m_window->resize(width, height);
+                // A place saved on another screen set-up, or by a window
+                // manager that let the frame slip past the edge, must not
+                // leave the title bar out of the trader's reach.
+                windowplacement::keepWindowOnScreen(m_window);
             }
         } else {
             node.clearNode();

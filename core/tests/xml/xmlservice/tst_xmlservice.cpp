@@ -16,6 +16,12 @@
 #include "modkit/testing/fxtestfiles.h"
 
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime calls these hooks on every allocation; GCC ships
+// no header that declares it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
 #include <sys/resource.h>
 #include <unistd.h>
 #include <csignal>
@@ -589,9 +595,16 @@ private slots:
         fx::SetBrokenFileNoticeHook(&noteBrokenFile);
         if (tooLarge)
             CCoreXmlDocument::SetMaxInputBytes(goodDocument().size() + 100);
+        const int linesBefore = coreLogLines(path);
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(&noteWarning);
         void* document = open(path, false);
+        qInstallMessageHandler(previous);
         CCoreXmlDocument::SetMaxInputBytes(qint64(64) * 1024 * 1024);
         fx::SetBrokenFileNoticeHook(nullptr);
+        // Said once, in the core's own log.
+        QCOMPARE(coreLogLines(path), linesBefore + 1);
+        QVERIFY2(!warnings.join('\n').contains(path), qPrintable(warnings.join('\n')));
         QVERIFY(document);
         QVERIFY(!static_cast<CCoreXmlDocument*>(document)->Root());
         QCOMPARE(notices, QStringList{path});
@@ -619,7 +632,49 @@ private slots:
         QVERIFY(!QFile::exists(path + ".broken"));
     }
 
+    // A small document takes a buffer of its own size, not one of the whole
+    // input limit, whatever the limit.
+    void readBufferFollowsTheFile()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        const QString path = m_dir->filePath("small.vsd");
+        const QByteArray bytes = goodDocument();
+        QVERIFY(writeBytes(path, bytes));
+        static bool hooked = false;
+        if (!hooked)
+            hooked = __sanitizer_install_malloc_and_free_hooks(&noteAllocation, &noteFree) != 0;
+        QVERIFY(hooked);
+        largestAllocation = 0;
+        watching = true;
+        void* document = open(path, false);
+        watching = false;
+        QVERIFY(document && static_cast<CCoreXmlDocument*>(document)->Root());
+        m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
+        QVERIFY2(largestAllocation < size_t(1024 * 1024), qPrintable(QString::number(largestAllocation)));
+#else
+        QSKIP("the allocations are seen through the address sanitizer's hooks");
+#endif
+    }
+
 private:
+    static bool watching;
+    static size_t largestAllocation;
+    static void noteAllocation(const volatile void*, size_t size)
+    {
+        if (watching && size > largestAllocation)
+            largestAllocation = size;
+    }
+    static void noteFree(const volatile void*) {}
+    static QStringList warnings;
+    static void noteWarning(QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; }
+    // Lines of the core's text log that name the file.
+    static int coreLogLines(const QString& path)
+    {
+        QFile log(QStringLiteral("./temp/core.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return 0;
+        return int(log.readAll().count(path.toUtf8() + "\""));
+    }
     static QStringList notices;
     static void noteBrokenFile(const QString& path, const QString&, const QString&) { notices << path; }
     static bool writeBytes(const QString& path, const QByteArray& bytes)
@@ -643,6 +698,9 @@ private:
 };
 
 QStringList XmlServiceTest::notices;
+QStringList XmlServiceTest::warnings;
+bool XmlServiceTest::watching = false;
+size_t XmlServiceTest::largestAllocation = 0;
 
 QTEST_MAIN(XmlServiceTest)
 #include "tst_xmlservice.moc"

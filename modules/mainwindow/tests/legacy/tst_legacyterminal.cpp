@@ -1068,7 +1068,11 @@ private slots:
         QCOMPARE(state.legacy, 0);
 
         m_window->showNormal();
-        m_window->setGeometry(40, 50, 900, 640);
+        // A place that fits the offscreen test screen, which the window's
+        // own minimum with its frame does not: a restored window is kept on
+        // the screen.
+        m_window->setMinimumSize(200, 150);
+        m_window->setGeometry(40, 50, 600, 400);
         const QRect saved = m_window->geometry();
         QCOMPARE(m_core->SendMessage(m_main, MWI_SAVE_DESKTOP, 0, 0), 0);
         coreFolderPath folder;
@@ -1077,7 +1081,7 @@ private slots:
         m_core->SendMessage(m_core.get(), CORE_GET_FOLDER_PATH, reinterpret_cast<FX_WPARAM>(&folder), 0);
         const QString path = units(folder.path, 1024) + "/quarneDesk.vqd";
         QVERIFY2(QFile::exists(path), qPrintable(path));
-        m_window->setGeometry(10, 10, 820, 610);
+        m_window->setGeometry(10, 10, 520, 380);
         LegacyMainCommand open = newCommand(LMC_OPEN_DESKTOP);
         std::strncpy(open.text, path.toUtf8().constData(), sizeof(open.text) - 1);
         QCOMPARE(command(open), 0);

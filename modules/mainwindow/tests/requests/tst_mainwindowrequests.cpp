@@ -870,25 +870,34 @@ void TestMainWindowRequests::workspaceRoundTrip()
 {
     start();
     m_window->showNormal();
-    m_window->setGeometry(40, 50, 900, 640);
+    // The window's own minimum with its frame is larger than the offscreen
+    // test screen, and a restored window is kept on the screen: a smaller
+    // minimum lets a place that fits be saved and restored as it is.
+    m_window->setMinimumSize(200, 150);
+    m_window->setGeometry(40, 50, 600, 400);
     const QRect saved = m_window->geometry();
     QCOMPARE(request(MWI_SAVE_DESKTOP, intptr_t(0)), 0);
     const QString path = folder(51) + "/quarneDesk.vqd";
     const QByteArray text = fileText(path);
-    QVERIFY(text.contains("Width=\"900\""));
+    QVERIFY(text.contains("Width=\"600\""));
     QVERIFY(text.contains("ReadOnly=\"0\""));
     QVERIFY(text.contains("FInterface=\"MAINWINDOW\""));
 
-    m_window->setGeometry(10, 10, 820, 610);
+    m_window->setGeometry(10, 10, 520, 380);
     QVector<unsigned short> unicode(1024, 0);
     std::memcpy(unicode.data(), path.utf16(), size_t(path.size()) * 2);
     QCOMPARE(request(MWI_OPEN_DESKTOP, unicode.data()), 0);
     QCOMPARE(m_window->geometry(), saved);
 
-    // The next start opens it by itself.
+    // The next start opens it by itself: in its saved place, grown to the
+    // window's own minimum (which fills the test screen).
     stop();
     start(true);
-    QCOMPARE(m_window->geometry(), saved);
+    QObject* workspaces = m_window->findChild<QObject*>("workspaces");
+    QVERIFY(workspaces);
+    QCOMPARE(workspaces->property("workspacePath").toString(), path);
+    QVERIFY(!(m_window->windowState() & Qt::WindowMaximized));
+    QCOMPARE(m_window->size(), saved.size().expandedTo(m_window->minimumSize()));
 }
 
 void TestMainWindowRequests::saveAsKeepsThePreviousFile()
@@ -1011,34 +1020,33 @@ void TestMainWindowRequests::undoSnapshotsCleanedAtStart()
 void TestMainWindowRequests::startModes_data()
 {
     QTest::addColumn<QString>("choice"); // attributes of the start window's node; empty: no node
-    QTest::addColumn<int>("width"); // of the loaded workspace; 0: shown maximised
-    QTest::newRow("no choice: the chosen workspace") << "" << 900;
-    QTest::newRow("chosen by name") << "STATE=\"2\" NAME_SELECT=\"last.vqd\"" << 960;
-    QTest::newRow("empty workspace") << "STATE=\"0\"" << 0;
-    QTest::newRow("last run by name") << "STATE=\"1\" NAME_LAST=\"last.vqd\"" << 960;
-    QTest::newRow("last run by path") << "STATE=\"1\" NAME_LAST=\"@away\"" << 990;
-    QTest::newRow("last run gone") << "STATE=\"1\" NAME_LAST=\"gone.vqd\"" << 0;
-    QTest::newRow("unknown mode") << "STATE=\"7\"" << 0;
+    QTest::addColumn<QString>("loaded"); // the workspace opened ("@away" outside the folder); empty: shown maximised
+    QTest::newRow("no choice: the chosen workspace") << "" << "quarneDesk.vqd";
+    QTest::newRow("chosen by name") << "STATE=\"2\" NAME_SELECT=\"last.vqd\"" << "last.vqd";
+    QTest::newRow("empty workspace") << "STATE=\"0\"" << "";
+    QTest::newRow("last run by name") << "STATE=\"1\" NAME_LAST=\"last.vqd\"" << "last.vqd";
+    QTest::newRow("last run by path") << "STATE=\"1\" NAME_LAST=\"@away\"" << "@away";
+    QTest::newRow("last run gone") << "STATE=\"1\" NAME_LAST=\"gone.vqd\"" << "";
+    QTest::newRow("unknown mode") << "STATE=\"7\"" << "";
 }
 
 void TestMainWindowRequests::startModes()
 {
     QFETCH(QString, choice);
-    QFETCH(int, width);
-    // First run: the chosen workspace at 900 px, and two more at 960 (in the
-    // workspace folder) and 990 (outside it).
+    QFETCH(QString, loaded);
+    // First run: the chosen workspace, and two more (in the workspace
+    // folder and outside it). The window's minimum fills the offscreen test
+    // screen, so every restored window takes the same place: the workspace
+    // opened is told by its path.
     start();
     m_window->showNormal();
-    m_window->setGeometry(40, 50, 900, 640);
     QCOMPARE(request(MWI_SAVE_DESKTOP, intptr_t(0)), 0);
     const QByteArray workspace = fileText(folder(51) + "/quarneDesk.vqd");
-    QVERIFY(workspace.contains("Width=\"900\""));
-    QByteArray last = workspace;
-    writeFile(folder(51) + "/last.vqd", last.replace("Width=\"900\"", "Width=\"960\""));
+    QVERIFY(workspace.contains("Width=\""));
+    writeFile(folder(51) + "/last.vqd", workspace);
     const QString away = m_env->Path() + "/elsewhere/away.vqd";
     QVERIFY(QDir().mkpath(QFileInfo(away).absolutePath()));
-    QByteArray other = workspace;
-    writeFile(away, other.replace("Width=\"900\"", "Width=\"990\""));
+    writeFile(away, workspace);
     const QString settings = settingsFile();
     stop();
 
@@ -1064,11 +1072,14 @@ void TestMainWindowRequests::startModes()
     QVERIFY(m_window->isVisible());
     // The load is announced to every module once.
     QCOMPARE(fixture<int (*)(int)>("FixtureBroadcastCount")(MWI_LOAD_DESKTOP), 1);
-    if (width == 0) {
+    if (loaded.isEmpty()) {
         QVERIFY(m_window->windowState() & Qt::WindowMaximized);
     } else {
         QVERIFY(!(m_window->windowState() & Qt::WindowMaximized));
-        QCOMPARE(m_window->width(), width);
+        QObject* workspaces = m_window->findChild<QObject*>("workspaces");
+        QVERIFY(workspaces);
+        QCOMPARE(workspaces->property("workspacePath").toString(),
+                 loaded == "@away" ? away : folder(51) + "/" + loaded);
     }
     // The main window keeps the choice as it found it.
     if (!choice.isEmpty()) {

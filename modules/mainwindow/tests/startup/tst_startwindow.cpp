@@ -39,6 +39,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
@@ -222,6 +223,9 @@ private slots:
     void loadDeskTopRoutine_data();
     void loadDeskTopRoutine();
     void demoWorkspaceOpensFromItsFolder();
+    void restoredPlaceKeepsTitleBarReachable_data();
+    void restoredPlaceKeepsTitleBarReachable();
+    void workFolderChangeReachesTheWindow();
 };
 
 void TestStartWindow::init()
@@ -728,6 +732,134 @@ void TestStartWindow::demoWorkspaceOpensFromItsFolder()
     start.demo = false;
     workspaces->loadDeskTop(start);
     QVERIFY(workspaces->currentName().fullName().isEmpty());
+
+    window->setModified(false);
+    window->close();
+    QTRY_VERIFY(window.isNull());
+}
+
+namespace {
+// Expected frame coordinates: the saved one, or flush with the far edge of
+// the screen's available area.
+constexpr int kSaved = -100000;
+constexpr int kFarEdge = -100001;
+} // namespace
+
+void TestStartWindow::restoredPlaceKeepsTitleBarReachable_data()
+{
+    QTest::addColumn<QRect>("saved"); // PointLeftMX/MY, Width and Height
+    QTest::addColumn<int>("frameX");
+    QTest::addColumn<int>("frameY");
+    QTest::addColumn<bool>("shrunk");
+    QTest::newRow("good place kept") << QRect(60, 40, 500, 300) << kSaved << kSaved << false;
+    QTest::newRow("title bar above the screen") << QRect(60, -17, 500, 300) << kSaved << 0 << false;
+    QTest::newRow("beyond the right edge") << QRect(700, 40, 500, 300) << kFarEdge << kSaved << false;
+    QTest::newRow("left of the screen") << QRect(-300, 40, 500, 300) << 0 << kSaved << false;
+    QTest::newRow("off every screen") << QRect(3000, 2000, 500, 300) << kFarEdge << kFarEdge << false;
+    QTest::newRow("larger than the screen") << QRect(-50, -30, 2400, 1800) << 0 << 0 << true;
+}
+
+void TestStartWindow::restoredPlaceKeepsTitleBarReachable()
+{
+    QFETCH(QRect, saved);
+    QFETCH(int, frameX);
+    QFETCH(int, frameY);
+    QFETCH(bool, shrunk);
+    startModule();
+    coreCreateMainWindow record;
+    std::memset(&record, 0, sizeof(record));
+    ReceiveMessage(nullptr, CORE_CREATE_MAINWINDOW, reinterpret_cast<FX_WPARAM>(&record), 0);
+    QPointer<CMainWindow> window = module.GetMainWindow();
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* workspaces = window->findChild<CWorkspaces*>("workspaces");
+    QVERIFY(workspaces);
+    // Small enough for the test screen, so that only the place decides.
+    window->setMinimumSize(200, 150);
+
+    const QString path = folder(51) + "/placed.vqd";
+    coreXmlFile file;
+    std::memset(&file, 0, sizeof(file));
+    std::memcpy(file.path, path.utf16(), size_t(path.size()) * 2);
+    SendMessageCallback(m_real.get(), CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), 1);
+    QVERIFY(file.document);
+    {
+        CXMLWorkData node(m_real.get(), file.document, "MainWindow", &SendMessageCallback);
+        node.writeInteger("Width", saved.width());
+        node.writeInteger("Height", saved.height());
+        node.writeInteger("WindowState", 0);
+        node.writeInteger("PointLeftMX", saved.x());
+        node.writeInteger("PointLeftMY", saved.y());
+        node.writeParameters();
+    }
+    SendMessageCallback(m_real.get(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(file.document), 0);
+
+    // The window's own restore path.
+    QVERIFY(workspaces->Serialize(path, 1));
+    QCOMPARE(window->windowState() & Qt::WindowMaximized, Qt::WindowStates());
+
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const int titleHeight = qMax(window->geometry().top() - frame.top(), 1);
+    QVERIFY2(area.contains(QRect(frame.topLeft(), QSize(frame.width(), titleHeight))),
+             qPrintable(QString("frame %1,%2 %3x%4 on %5x%6")
+                            .arg(frame.x())
+                            .arg(frame.y())
+                            .arg(frame.width())
+                            .arg(frame.height())
+                            .arg(area.width())
+                            .arg(area.height())));
+    if (shrunk)
+        QCOMPARE(frame.size(), area.size());
+    else
+        QCOMPARE(window->size(), saved.size());
+    auto expected = [&](int wanted, int savedValue, int areaEnd, int extent) {
+        return wanted == kSaved ? savedValue : wanted == kFarEdge ? areaEnd - extent : wanted;
+    };
+    QCOMPARE(frame.x(), expected(frameX, saved.x(), area.left() + area.width(), frame.width()));
+    QCOMPARE(frame.y(), expected(frameY, saved.y(), area.top() + area.height(), frame.height()));
+
+    window->setModified(false);
+    window->close();
+    QTRY_VERIFY(window.isNull());
+}
+
+// A work folder handed to the module while the main window stands (a
+// profile chosen after the window was built): the window makes the folder's
+// standard sub-folders at once, as it did for the old one when it was built.
+void TestStartWindow::workFolderChangeReachesTheWindow()
+{
+    auto handOver = [](const QString& path) {
+        mwiGetWorkFolder record;
+        std::memset(&record, 0, sizeof(record));
+        std::memcpy(record.paths[0], path.utf16(), size_t(path.size()) * 2);
+        module.SetWorkFolder(&record);
+    };
+    startModule();
+    const QString first = m_env->Path() + "/first";
+    QVERIFY(QDir().mkpath(first));
+    // No window yet: nothing is made until it is built.
+    handOver(first);
+    QVERIFY(!QFileInfo::exists(first + "/etc"));
+    coreCreateMainWindow record;
+    std::memset(&record, 0, sizeof(record));
+    ReceiveMessage(nullptr, CORE_CREATE_MAINWINDOW, reinterpret_cast<FX_WPARAM>(&record), 0);
+    QPointer<CMainWindow> window = module.GetMainWindow();
+    QVERIFY(window);
+    QVERIFY(QFileInfo(first + "/etc").isDir());
+    QVERIFY(QFileInfo(first + "/desktops").isDir());
+
+    const QString profile = users() + "/Ann";
+    QVERIFY(QDir().mkpath(profile));
+    handOver(profile);
+    QVERIFY(QFileInfo(profile + "/etc").isDir());
+    QVERIFY(QFileInfo(profile + "/desktops").isDir());
+    QCOMPARE(fromUnicodeField(module.workFolders().paths[3], 1024), profile);
+    // A folder that is not there is not made by the change.
+    const QString gone = m_env->Path() + "/gone";
+    handOver(gone);
+    QVERIFY(!QFileInfo::exists(gone));
 
     window->setModified(false);
     window->close();

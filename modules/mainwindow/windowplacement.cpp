@@ -1,0 +1,62 @@
+#include "modules/mainwindow/windowplacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace windowplacement {
+
+namespace {
+// Before the window manager has framed the window its title bar has no
+// height yet: the top of the window must then be reachable instead.
+constexpr int kAssumedTitleHeight = 24;
+
+qint64 sharedArea(const QRect& a, const QRect& b)
+{
+    const QRect shared = a & b;
+    return shared.isEmpty() ? 0 : qint64(shared.width()) * shared.height();
+}
+} // namespace
+
+QRect keepOnScreen(const QRect& frame, int titleHeight, const QVector<QRect>& areas)
+{
+    if (areas.isEmpty() || frame.isEmpty())
+        return frame;
+    const QRect title(frame.left(), frame.top(), frame.width(), qBound(1, titleHeight, frame.height()));
+    int best = 0;
+    qint64 bestShared = -1;
+    for (int i = 0; i < areas.size(); ++i) {
+        if (areas[i].contains(title))
+            return frame;
+        const qint64 shared = sharedArea(areas[i], frame);
+        if (shared > bestShared) {
+            best = i;
+            bestShared = shared;
+        }
+    }
+    const QRect& area = areas[best];
+    QRect placed(frame.topLeft(), frame.size().boundedTo(area.size()));
+    placed.moveLeft(qBound(area.left(), placed.left(), area.left() + area.width() - placed.width()));
+    placed.moveTop(qBound(area.top(), placed.top(), area.top() + area.height() - placed.height()));
+    return placed;
+}
+
+void keepWindowOnScreen(QWidget* window)
+{
+    if (!window)
+        return;
+    QVector<QRect> areas;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens)
+        areas.append(screen->availableGeometry());
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    const int titleHeight = qMax(inner.top() - frame.top(), kAssumedTitleHeight);
+    const QRect placed = keepOnScreen(frame, titleHeight, areas);
+    if (placed == frame)
+        return;
+    window->move(placed.topLeft());
+    window->resize(placed.size() - (frame.size() - inner.size()));
+}
+
+} // namespace windowplacement
