@@ -27,7 +27,9 @@
 // (default 1000), FX_T2P_SECONDS the longest a run may take (default 1800: at
 // the shipped cycle the replayed prices change about once a second, and the
 // pairs held change far more seldom than all of them together, so the
-// position half ends there with fewer).
+// position half ends there with fewer). A run fails when it misses the goal
+// or ends short of the prices asked for: shortened, both are lowered
+// together (about one changed price a second at the shipped cycle).
 #include "core/bench/terminal/dealer.h"
 #include "core/bench/terminal/terminalhost.h"
 
