@@ -56,12 +56,13 @@ test: deps
 # ones at the end, then the goals missed by programs that ran through (a
 # program that misses a goal beside its baseline says so and ends well: on a
 # shared machine the load moves such a ratio). Each program's output is also
-# kept in build-bench/bench-results/<name>.out.
+# kept in build-bench/bench-results/<name>.out. Only files are run: a
+# program may leave a folder beside them (its Temp).
 bench: deps
 	cmake -S . -B build-bench $(call GEN,build-bench) -DCMAKE_BUILD_TYPE=Release -DFX_BUILD_TESTS=OFF -DFX_BUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	@cd build-bench && rm -rf bench-results && mkdir bench-results && failed=; \
-	for b in bench/*; do if [ -x "$$b" ]; then n=$$(basename $$b); echo "== $$b"; \
+	for b in bench/*; do if [ -f "$$b" ] && [ -x "$$b" ]; then n=$$(basename $$b); echo "== $$b"; \
 	  { "$$b" 2>&1; echo $$? >bench-results/$$n.rc; } | tee bench-results/$$n.out; \
 	  [ "$$(cat bench-results/$$n.rc)" = 0 ] || failed="$$failed $$n"; fi; done; \
 	if grep -q MISSED bench-results/*.out; then echo "make bench: goals missed:"; \
