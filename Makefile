@@ -53,12 +53,20 @@ test: deps
 	      ctest --output-on-failure -j $(JOBS)
 
 # Runs every benchmark program, even after one fails, and names the failed
-# ones at the end.
+# ones at the end, then the goals missed by programs that ran through (a
+# program that misses a goal beside its baseline says so and ends well: on a
+# shared machine the load moves such a ratio). Each program's output is also
+# kept in build-bench/bench-results/<name>.out. Only files are run: a
+# program may leave a folder beside them (its Temp).
 bench: deps
 	cmake -S . -B build-bench $(call GEN,build-bench) -DCMAKE_BUILD_TYPE=Release -DFX_BUILD_TESTS=OFF -DFX_BUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
-	@cd build-bench && failed=; for b in bench/*; do if [ -x "$$b" ]; then \
-	  echo "== $$b"; "$$b" || failed="$$failed $$(basename $$b)"; fi; done; \
+	@cd build-bench && rm -rf bench-results && mkdir bench-results && failed=; \
+	for b in bench/*; do if [ -f "$$b" ] && [ -x "$$b" ]; then n=$$(basename $$b); echo "== $$b"; \
+	  { "$$b" 2>&1; echo $$? >bench-results/$$n.rc; } | tee bench-results/$$n.out; \
+	  [ "$$(cat bench-results/$$n.rc)" = 0 ] || failed="$$failed $$n"; fi; done; \
+	if grep -q MISSED bench-results/*.out; then echo "make bench: goals missed:"; \
+	  grep MISSED bench-results/*.out | sed 's|^bench-results/\(.*\)\.out:|  \1: |'; fi; \
 	if [ -n "$$failed" ]; then echo "make bench: these programs failed:$$failed"; exit 1; fi
 
 # Builds the fuzz targets with clang in build-fuzz (the libraries they link

@@ -97,8 +97,10 @@ int main(int argc, char** argv)
     print(base, base);
     print(offline, base);
     print(game, base);
-    std::printf("goal: game mode under 10 ms/s (1 %% of a core)\n");
+    const bool met = game.cpuMsPerSecond < 10.0;
+    std::printf("verdict: %s (game mode %.2f ms/s, %.3f %% of a core; goal under 10 ms/s, 1 %% of a core)\n",
+                met ? "met" : "MISSED", game.cpuMsPerSecond, game.cpuMsPerSecond / 10.0);
     std::fflush(stdout);
     terminal.stop();
-    return 0;
+    return met ? 0 : 1;
 }

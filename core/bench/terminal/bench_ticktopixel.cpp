@@ -27,7 +27,9 @@
 // (default 1000), FX_T2P_SECONDS the longest a run may take (default 1800: at
 // the shipped cycle the replayed prices change about once a second, and the
 // pairs held change far more seldom than all of them together, so the
-// position half ends there with fewer).
+// position half ends there with fewer). A run fails when it misses the goal
+// or ends short of the prices asked for: shortened, both are lowered
+// together (about one changed price a second at the shipped cycle).
 #include "core/bench/terminal/dealer.h"
 #include "core/bench/terminal/terminalhost.h"
 
@@ -561,10 +563,26 @@ int runCycle(int argc, char** argv, int cycleMs)
                     percentile(drawn, 0.99), percentile(drawn, 1.0));
     else
         std::printf("cycle %5d ms: the chart's pixels cannot be read on this platform\n", cycleMs);
-    std::fflush(stdout);
+    // The goal holds for the quote table and for the position rows alike.
+    const auto meets = [](const std::vector<double>& values) {
+        return !values.empty() && percentile(values, 0.5) <= 5.0 && percentile(values, 0.99) <= 20.0;
+    };
+    const bool met = meets(latencies) && meets(held);
+    std::printf("cycle %5d ms: verdict: %s (quote table median %.3f ms, p99 %.3f ms; position rows median %.3f ms, "
+                "p99 %.3f ms; goal: median <= 5 ms, p99 <= 20 ms)\n",
+                cycleMs, met ? "met" : "MISSED", percentile(latencies, 0.5), percentile(latencies, 0.99),
+                percentile(held, 0.5), percentile(held, 0.99));
     // Two held pairs change a few hundred times in the longest run at the
     // shipped cycle: the position half fails the run only when it measured nothing.
-    return int(latencies.size()) >= wanted && !held.empty() ? 0 : 2;
+    const bool enough = int(latencies.size()) >= wanted;
+    if (!enough)
+        std::printf("cycle %5d ms: only %zu of the %d changed prices asked for (FX_T2P_PRICES) came within the %d s "
+                    "allowed (FX_T2P_SECONDS)\n",
+                    cycleMs, latencies.size(), wanted, longestMs / 1000);
+    if (held.empty())
+        std::printf("cycle %5d ms: no changed price of a held pair reached the position rows\n", cycleMs);
+    std::fflush(stdout);
+    return enough && !held.empty() && met ? 0 : 2;
 }
 
 } // namespace

@@ -102,10 +102,15 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    chartbench::Reporter reporter({{"BM_RebuildPositions/10", "BM_PlainMerge/10", 10.0}},
+    // No two series share a time, so 30 series make 3 million slots and each
+    // series holds a position or a gap on every one: 90 million positions,
+    // nine times those of 10 series, not three. A time goal three times that
+    // of 10 series asks for less than the plain merge of the same times takes
+    // (165 ms on a loaded machine); the 30 series are held to that merge.
+    chartbench::Reporter reporter({{"BM_RebuildPositions/10", "BM_PlainMerge/10", 10.0},
+                                   {"BM_RebuildPositions/30", "BM_PlainMerge/30", 2.0}},
                                   {{"BM_RebuildPositions/2", 1, 30e6, "rebuild", "BM_PlainMerge/2"},
-                                   {"BM_RebuildPositions/10", 1, 30e6, "rebuild", "BM_PlainMerge/10"},
-                                   {"BM_RebuildPositions/30", 1, 90e6, "rebuild", "BM_PlainMerge/30"}});
+                                   {"BM_RebuildPositions/10", 1, 30e6, "rebuild", "BM_PlainMerge/10"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

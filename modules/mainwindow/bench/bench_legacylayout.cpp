@@ -3,7 +3,10 @@
 // notices), a move of a component dragged from the components page over that
 // sheet, and saving and loading 11 sheets of 4 frames through the core's
 // node service beside the same document written and read without the layout.
-// Each is reported beside one empty pass of the event loop of the same run.
+// Each is reported beside like work without the layout, from the same run: a
+// plain splitter tree of the same frames resized, the frame under a point
+// found in that tree, and the document alone. One empty pass of the event
+// loop is shown beside them, as the floor under each resize's pass.
 #include "modules/mainwindow/legacy/layout/componentmirror.h"
 #include "modules/mainwindow/legacy/layout/legacyhost.h"
 #include "modules/mainwindow/legacy/layout/newsplitter.h"
@@ -363,8 +366,15 @@ int main(int argc, char** argv)
     // Each beside like work without the layout: a plain splitter tree of the
     // same frames resized, the frame under a point found in it, and the
     // document written and read alone.
-    fxbench::RatioReporter reporter({{"BM_ResizeSheetOf16", "BM_PlainSplitterResize", 20.0},
-                                     {"BM_MirrorDragMove", "BM_PlainSplitterHit", 2000.0},
+    // The goals are about twice the ratios measured on a loaded 8-core
+    // machine (load 13-16): the resize 4.8 times the plain tree's (the
+    // sheet's own frames, tab page and the notices to 16 components), and the
+    // drag move about 480 times one child look-up in the plain tree (the move
+    // event itself, the sheet's tab bar and frame under the point found and
+    // the drop's shadow placed); twice leaves room for the noise of a shared
+    // machine, and a layout that did its work twice over would miss it.
+    fxbench::RatioReporter reporter({{"BM_ResizeSheetOf16", "BM_PlainSplitterResize", 10.0},
+                                     {"BM_MirrorDragMove", "BM_PlainSplitterHit", 1000.0},
                                      {"BM_SaveAndLoad11Sheets", "BM_DocumentOnly", 50.0}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
