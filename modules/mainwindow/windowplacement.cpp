@@ -26,7 +26,11 @@ QRect keepOnScreen(const QRect& frame, int titleHeight, const QVector<QRect>& ar
     int best = 0;
     qint64 bestShared = -1;
     for (int i = 0; i < areas.size(); ++i) {
-        if (areas[i].contains(title))
+        // A title bar whole in height and at least half in width on one
+        // screen can be grabbed: the place is the user's, even for a window
+        // larger than that screen.
+        const QRect reachable = areas[i] & title;
+        if (reachable.height() == title.height() && 2 * reachable.width() >= title.width())
             return frame;
         const qint64 shared = sharedArea(areas[i], frame);
         if (shared > bestShared) {

@@ -757,6 +757,8 @@ void TestStartWindow::restoredPlaceKeepsTitleBarReachable_data()
     QTest::newRow("left of the screen") << QRect(-300, 40, 500, 300) << 0 << kSaved << false;
     QTest::newRow("off every screen") << QRect(3000, 2000, 500, 300) << kFarEdge << kFarEdge << false;
     QTest::newRow("larger than the screen") << QRect(-50, -30, 2400, 1800) << 0 << 0 << true;
+    // Its title bar can be grabbed: the place is kept, larger or not.
+    QTest::newRow("larger than the screen, title bar on it") << QRect(60, 40, 1240, 900) << kSaved << kSaved << false;
 }
 
 void TestStartWindow::restoredPlaceKeepsTitleBarReachable()
@@ -802,7 +804,10 @@ void TestStartWindow::restoredPlaceKeepsTitleBarReachable()
     const QRect area = window->screen()->availableGeometry();
     const QRect frame = window->frameGeometry();
     const int titleHeight = qMax(window->geometry().top() - frame.top(), 1);
-    QVERIFY2(area.contains(QRect(frame.topLeft(), QSize(frame.width(), titleHeight))),
+    // The title bar can be grabbed: whole in height, at least half in width.
+    const QRect title(frame.topLeft(), QSize(frame.width(), titleHeight));
+    const QRect reachable = area & title;
+    QVERIFY2(reachable.height() == title.height() && 2 * reachable.width() >= title.width(),
              qPrintable(QString("frame %1,%2 %3x%4 on %5x%6")
                             .arg(frame.x())
                             .arg(frame.y())
