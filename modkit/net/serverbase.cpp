@@ -252,12 +252,19 @@ void ServerBase::acceptClient()
     QMutexLocker lock(&m_listMutex);
     if (!mayAccept()) {
         removeInvalidConnections();
-        // The list is in the order of acceptance: the first that may go has
-        // waited longest.
-        auto oldest = std::find_if(m_connections.begin(), m_connections.end(),
-                                   [this](const std::shared_ptr<ServerConnectionBase>& connection) {
-                                       return connection->isValid() && mayMakeRoom(*connection);
-                                   });
+        // The list is in the order of acceptance, so on equal rank the first
+        // that may go has waited longest.
+        auto oldest = m_connections.end();
+        int64_t oldestRank = 0;
+        for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+            if (!(*it)->isValid() || !mayMakeRoom(**it))
+                continue;
+            const int64_t rank = roomRank(**it);
+            if (oldest == m_connections.end() || rank > oldestRank) {
+                oldest = it;
+                oldestRank = rank;
+            }
+        }
         if (!mayAccept() && oldest != m_connections.end()) {
             (*oldest)->_stop();
             std::list<std::shared_ptr<ServerConnectionBase>> gone;

@@ -7,6 +7,7 @@
 #include "modkit/net/timeoutobject.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <list>
 #include <memory>
 
@@ -123,6 +124,9 @@ protected:
     // A full server may close a connection to take a new one: the one that
     // has waited longest among those this says may go. None by default.
     virtual bool mayMakeRoom(const ServerConnectionBase&) const { return false; }
+    // Among those that may go, the one ranked highest goes first; on a tie,
+    // the one that has waited longest.
+    virtual int64_t roomRank(const ServerConnectionBase&) const { return 0; }
     // Whether a full server has a connection it may close for a new one.
     bool canMakeRoom() const;
     // Below its own limit, and within its guaranteed share or the process's budget.

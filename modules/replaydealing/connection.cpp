@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <limits>
 
 namespace dealingClient {
 
@@ -30,6 +31,12 @@ CDealingClientOnSocket::CDealingClientOnSocket(int role, fx_common::WorkingThrea
 {
     m_reader.stream().setQuiet(true);
     m_age.start();
+    m_lastHeardMs = gmdealer::monotonicMs();
+}
+
+int64_t CDealingClientOnSocket::silentMs() const
+{
+    return gmdealer::monotonicMs() - m_lastHeardMs.load();
 }
 
 CDealingClientOnSocket::~CDealingClientOnSocket()
@@ -93,6 +100,7 @@ void CDealingClientOnSocket::onDataReceived(const fx_common::FxInDataStreamPtr& 
 {
     if (!m_valid.load() || !stream)
         return;
+    m_lastHeardMs = gmdealer::monotonicMs();
     char piece[kPiece];
     unsigned long total = 0;
     try {
@@ -156,7 +164,14 @@ void CDealingListSocket::prepareSets(fx_common::FxSocketSet& set)
 
 bool CDealingListSocket::mayMakeRoom(const fx_common::ServerConnectionBase& connection) const
 {
-    return !static_cast<const dealingClient::CDealingClientOnSocket&>(connection).loggedIn();
+    const auto& peer = static_cast<const dealingClient::CDealingClientOnSocket&>(connection);
+    return !peer.loggedIn() || peer.silentMs() >= int64_t(gmdealer::timings().loggedInRoomMs);
+}
+
+int64_t CDealingListSocket::roomRank(const fx_common::ServerConnectionBase& connection) const
+{
+    const auto& peer = static_cast<const dealingClient::CDealingClientOnSocket&>(connection);
+    return peer.loggedIn() ? peer.silentMs() : std::numeric_limits<int64_t>::max();
 }
 
 std::shared_ptr<fx_common::ServerConnectionBase> CDealingListSocket::openConnection(

@@ -42,6 +42,8 @@ public:
     int role() const { return m_role; }
     void setLoggedIn() { m_loggedIn = true; }
     bool loggedIn() const { return m_loggedIn.load(); }
+    // Since the last bytes read from the peer (or its acceptance).
+    int64_t silentMs() const;
 
 private:
     const int m_role;
@@ -50,6 +52,7 @@ private:
     std::atomic<bool> m_valid{true};
     std::atomic<bool> m_loggedIn{false};
     std::atomic<bool> m_stopRequested{false};
+    std::atomic<int64_t> m_lastHeardMs{0};
     QElapsedTimer m_age;
 };
 
@@ -69,9 +72,9 @@ public:
     // Any thread: waits until the listener has tried to listen (listening
     // or failed), at most that long.
     bool waitTried(unsigned milliseconds);
-    // At the limit, with every connection logged in, the listening socket is
-    // not watched: a further connection waits in the backlog, and the loop
-    // does not wake for it in vain.
+    // At the limit, with no connection that may make room, the listening
+    // socket is not watched: a further connection waits in the backlog, and
+    // the loop does not wake for it in vain.
     void prepareSets(fx_common::FxSocketSet& set) override;
     int role() const { return m_role; }
 
@@ -81,8 +84,12 @@ protected:
         fx_common::ServerConnectionBase::Owner& owner) override;
     void onServerError() override;
     // A connection that has not logged in may be closed for a new one, so
-    // peers that connect and say nothing cannot keep a trader out.
+    // peers that connect and say nothing cannot keep a trader out; so may a
+    // logged-in one that has been silent a while, or peers that log in and
+    // then sit idle would. Those that never logged in go first, then the
+    // logged-in one silent longest.
     bool mayMakeRoom(const fx_common::ServerConnectionBase& connection) const override;
+    int64_t roomRank(const fx_common::ServerConnectionBase& connection) const override;
 
 private:
     const int m_role;

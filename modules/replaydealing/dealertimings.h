@@ -18,6 +18,10 @@ struct Timings
     unsigned startWaitMs = 5000; // how long a start waits for both listeners to have tried
     size_t outputCap = 16u * 1024u * 1024u; // pending output of one destination; beyond it the connection closes
     unsigned connectionLimit = 16; // open connections per listener
+    // At the limit, a logged-in connection silent this long may be closed
+    // for a newcomer (the terminal's keep-alive comes once a minute, so a
+    // silent peer is no proof of a dead one: only a full listener drops it).
+    unsigned loggedInRoomMs = 2000;
     unsigned accountLimit = 256; // accounts per server
     // Deal operations.
     unsigned priceValidityMs = 5000; // an offer is valid this long from its send

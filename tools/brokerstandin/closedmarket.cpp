@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 
 namespace brokerstandin {
@@ -32,6 +33,12 @@ const unsigned kBacklog = 128;
 struct Closed
 {
 };
+
+int64_t monotonicMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 } // namespace
 
 QByteArray answerToLogin(bool dataConnection, int32_t sessionId)
@@ -70,6 +77,7 @@ public:
     {
         m_reader.stream().setQuiet(true);
         m_age.start();
+        m_lastHeardMs = monotonicMs();
     }
 
     // Only ever called on the socket thread.
@@ -88,6 +96,7 @@ public:
     }
     bool isValid() const override { return m_valid; }
     bool loggedIn() const { return m_loggedIn; }
+    int64_t silentMs() const { return monotonicMs() - m_lastHeardMs.load(); }
     void onError(int) override { _stop(); }
     void onConnectionClosed() override { _stop(); }
 
@@ -95,6 +104,7 @@ public:
     {
         if (!m_valid || !stream)
             return;
+        m_lastHeardMs = monotonicMs();
         char piece[kPiece];
         unsigned long total = 0;
         try {
@@ -152,6 +162,7 @@ private:
     // Read by the listener's sweep as well; both run on the socket thread.
     std::atomic<bool> m_valid{true};
     std::atomic<bool> m_loggedIn{false};
+    std::atomic<int64_t> m_lastHeardMs{0};
     QElapsedTimer m_age;
 };
 } // namespace
@@ -181,18 +192,26 @@ public:
         return m_triedSignal.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_tried; });
     }
     // At the limit the listening socket is watched only while a connection
-    // that has not logged in can be dropped for the newcomer; otherwise a
-    // further connection waits in the backlog. Without that, idle local
-    // connections could keep a real login out until their login time-out.
+    // can be dropped for the newcomer; otherwise a further connection waits
+    // in the backlog. Without that, idle local connections could keep a
+    // real login out until their login time-out, or for ever once logged in.
     void prepareSets(fx_common::FxSocketSet& set) override
     {
         if (connectionCount() >= connectionLimit() && !canMakeRoom())
             return;
         ServerBase::prepareSets(set);
     }
+    // One that has not logged in goes first; then the logged-in one silent
+    // longest, once it has been silent a while.
     bool mayMakeRoom(const fx_common::ServerConnectionBase& connection) const override
     {
-        return !static_cast<const CClosedMarketConnection&>(connection).loggedIn();
+        const auto& peer = static_cast<const CClosedMarketConnection&>(connection);
+        return !peer.loggedIn() || peer.silentMs() >= int64_t(m_server.limits().loggedInRoomMs);
+    }
+    int64_t roomRank(const fx_common::ServerConnectionBase& connection) const override
+    {
+        const auto& peer = static_cast<const CClosedMarketConnection&>(connection);
+        return peer.loggedIn() ? peer.silentMs() : std::numeric_limits<int64_t>::max();
     }
 
 protected:

@@ -33,6 +33,10 @@ struct Limits
 {
     unsigned loginTimeoutMs = 30000; // a connection that has not logged in by then is closed
     unsigned connectionLimit = 16; // open connections per port; more wait in the backlog
+    // At the limit, a logged-in connection that has sent nothing for this
+    // long may be closed for a newcomer: the stand-in serves nothing after
+    // its login answer, and idle local peers must not keep a login out.
+    unsigned loggedInRoomMs = 2000;
 };
 
 // What a login answer holds for one connection, as whole frames: the login

@@ -13,6 +13,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -213,6 +214,8 @@ private slots:
     {
         Limits limits;
         limits.connectionLimit = 2;
+        // Logged-in peers that talk are never closed for a newcomer here.
+        limits.loggedInRoomMs = 600000;
         startServer(limits);
         const unsigned port = server->listeningPorts()[0];
         auto first = std::make_unique<Peer>();
@@ -234,7 +237,7 @@ private slots:
 
     // Idle local connections must not keep a trader's login out: at the
     // limit, the oldest that has not logged in makes room for a newcomer;
-    // one that has logged in is never dropped for it.
+    // one that has logged in is not dropped while such a one is there.
     void idleConnectionsMakeRoomForALogin()
     {
         Limits limits;
@@ -258,6 +261,34 @@ private slots:
         QTRY_VERIFY(idleOld.closed);
         QVERIFY(!idleNew.closed);
         QVERIFY(!loggedIn.closed);
+    }
+
+    // Nor may peers that log in and then sit idle: the stand-in serves
+    // nothing after its answer, so at the limit the logged-in one silent
+    // longest makes room once silent a while; one still talking stays.
+    void loggedInIdleConnectionsMakeRoom()
+    {
+        Limits limits;
+        limits.connectionLimit = 3;
+        limits.loggedInRoomMs = 200;
+        startServer(limits);
+        const unsigned port = server->listeningPorts()[0];
+        Peer idleOld, idleNew, talker;
+        for (Peer* peer : {&idleOld, &idleNew, &talker}) {
+            QVERIFY(peer->connectTo(port));
+            peer->write(loginFrame(141, "DB1", "x"));
+            QTRY_COMPARE(peer->frames.size(), 4);
+        }
+        QTimer keepAlive;
+        connect(&keepAlive, &QTimer::timeout, &talker, [&talker] { talker.write(frameOf(28, QByteArray())); });
+        keepAlive.start(50);
+        Peer trader;
+        QVERIFY(trader.connectTo(port));
+        trader.write(loginFrame(141, "DB123456", "y"));
+        QTRY_COMPARE_WITH_TIMEOUT(trader.frames.size(), 4, 20000);
+        QTRY_VERIFY(idleOld.closed);
+        QVERIFY(!idleNew.closed);
+        QVERIFY(!talker.closed);
     }
 
     void takenPortReported()

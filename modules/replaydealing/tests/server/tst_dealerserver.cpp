@@ -257,6 +257,7 @@ private slots:
     void connectionLimitKeepsTheRestWaiting()
     {
         timings().connectionLimit = 2;
+        timings().loggedInRoomMs = 600000;
         startServer();
         Client first, second, third;
         QVERIFY(first.connectTo(dealerPort()));
@@ -278,7 +279,8 @@ private slots:
 
     // Peers that connect and say nothing, and connect again when closed,
     // do not keep a trader out of a full listener: the one that has waited
-    // longest without logging in makes room. Logged-in ones are never closed.
+    // longest without logging in makes room. Logged-in ones are not closed
+    // while such a one is there.
     void idlePeersMakeRoomForALogin()
     {
         startServer();
@@ -316,6 +318,34 @@ private slots:
         QVERIFY(!trader.closed());
         trader.login(164);
         QVERIFY(trader.waitFrames(14));
+    }
+
+    // Peers that log in and then sit idle must not keep a trader out either:
+    // at the limit the logged-in one silent longest makes room once it has
+    // been silent a while; one that keeps talking (the terminal's keep-alive)
+    // is not the one closed.
+    void loggedInIdlePeersMakeRoomForALogin()
+    {
+        timings().connectionLimit = 3;
+        timings().loggedInRoomMs = 200;
+        startServer();
+        Client idleOld, idleNew, talker;
+        for (Client* peer : {&idleOld, &idleNew, &talker}) {
+            QVERIFY(peer->connectTo(dealerPort()));
+            peer->login(164);
+            QVERIFY(peer->waitFrames(7));
+        }
+        QTimer keepAlive;
+        connect(&keepAlive, &QTimer::timeout, &talker, [&talker] { talker.send(28); });
+        keepAlive.start(50);
+        Client trader;
+        QVERIFY(trader.connectTo(dealerPort()));
+        trader.login(164);
+        QVERIFY(trader.waitFrames(7, 20000));
+        QCOMPARE(trader.types(), dealerSequence());
+        QVERIFY(idleOld.waitClosed());
+        QVERIFY(!idleNew.closed());
+        QVERIFY(!talker.closed());
     }
 
     // Peers that close in the middle of a frame leave nothing behind: no
