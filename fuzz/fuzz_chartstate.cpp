@@ -56,16 +56,36 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     return 0;
 }
 
+namespace {
+// Loads the state into a fresh window and answers what that window saves,
+// as the text of a document of its own.
+QByteArray loadAndSave(CXMLWorkData& state)
+{
+    std::unique_ptr<CVGraphWidget> window(new CVGraphWidget(fuzz::chartModule(), nullptr, nullptr, nullptr));
+    window->resize(400, 300);
+    window->Serialize(&state, true);
+    fuzz::StateDocument saved(nullptr, 0);
+    const std::unique_ptr<CXMLWorkData> root = saved.root("ChartWindow");
+    FUZZ_REQUIRE(root != nullptr);
+    window->Serialize(root.get(), false);
+    return saved.takeText();
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const fuzz::StateDocument document(data, size);
     const std::unique_ptr<CXMLWorkData> root = document.root("ChartWindow");
     if (!root)
         return 0;
-    std::unique_ptr<CVGraphWidget> window(new CVGraphWidget(fuzz::chartModule(), nullptr, nullptr, nullptr));
-    window->resize(400, 300);
-    window->Serialize(root.get(), true);
-    // What was loaded is written back as a save would.
-    window->Serialize(root.get(), false);
+    // What a load of the input saves must load into a window that saves the
+    // same again: a workspace saved and opened is the chart the user left,
+    // however odd the state it was first read from.
+    const QByteArray first = loadAndSave(*root);
+    FUZZ_REQUIRE(!first.isEmpty());
+    const fuzz::StateDocument reread(reinterpret_cast<const uint8_t*>(first.constData()), size_t(first.size()));
+    const std::unique_ptr<CXMLWorkData> again = reread.root("ChartWindow");
+    FUZZ_REQUIRE(again != nullptr);
+    FUZZ_REQUIRE(loadAndSave(*again) == first);
     return 0;
 }

@@ -13,6 +13,8 @@
 
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <QByteArray>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,6 +79,20 @@ public:
     StateDocument& operator=(const StateDocument&) = delete;
 
     void* document() const { return m_document; }
+    // The document's whole text, as a file of it would hold; the document
+    // is closed.
+    QByteArray takeText()
+    {
+        if (!m_document)
+            return QByteArray();
+        coreXmlText text{0, nullptr, m_document};
+        SendMessageCallback(&stateCore(), CORE_GET_TEXT_SIZE, reinterpret_cast<FX_WPARAM>(&text), 0);
+        QByteArray bytes(text.length, '\0');
+        text.bytes = reinterpret_cast<unsigned char*>(bytes.data());
+        SendMessageCallback(&stateCore(), CORE_TAKE_XML_TEXT, reinterpret_cast<FX_WPARAM>(&text), 0);
+        m_document = nullptr;
+        return bytes;
+    }
     // The root element under that name (made when the text has another).
     std::unique_ptr<CXMLWorkData> root(const char* name) const
     {
