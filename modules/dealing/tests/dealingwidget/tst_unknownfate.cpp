@@ -1,7 +1,9 @@
 // A deal whose fate is unknown — the data connection dropped after it went
 // out, or the trader asked to cancel it — keeps its dialog busy: a second
 // press sends nothing, and the dealer's answer to the first one is shown
-// (its confirmation page runs in a real nested event loop).
+// (its confirmation page runs in a real nested event loop). A deal whose
+// position list was lost with the data connection shows in the position
+// table once the connection is back.
 #include "modkit/testing/loopbackpeer.h"
 #include "modules/dealing/connection/connectsession.h"
 #include "modules/dealing/deal/basedeal.h"
@@ -10,20 +12,28 @@
 #include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/wizard/labelaction.h"
 #include "modules/dealing/wizard/wizardstepfive.h"
+#include "modkit/records/mainwindowrecords.h"
+#include "modkit/text/helpers.h"
 #include "modules/dealing/protocol/wire.h"
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
 #include "modules/dealing/widgets/statenomodalwidget.h"
+#include "modules/dealing/window/mypositionform.h"
+#include "modules/dealing/window/oneposition.h"
+#include "modules/dealing/window/positiontree.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace dealingtest;
 
 namespace {
+constexpr int Chf = 0;
 constexpr int Eur = 1;
 
 enum Dialog { InstantDeal, InstantClose, QuoteDeal, QuoteClose, QuoteWizard };
@@ -57,6 +67,38 @@ class TestUnknownFate : public QObject
         for (int type : {174, 175, 176, 190})
             n += s.bodiesOf(type).size();
         return n;
+    }
+
+    // A quote of the pair as the dealing window passes it on.
+    static void quote(CWidgetSession& s, int id, float close)
+    {
+        CInstrument* instrument = s.session()->Instruments()->getInstrumentForId(id);
+        QVERIFY(instrument);
+        fxtrCandle candle{};
+        candle.open = candle.high = candle.low = candle.close = close;
+        instrument->lastValue().SetQuote(candle);
+        s.widget->ChangeQuote(instrument);
+    }
+
+    // The position table's rows as instrument id and amount, in id order.
+    static QList<QPair<int, qint64>> tableRows(CWidgetSession& s)
+    {
+        QList<QPair<int, qint64>> out;
+        QTreeWidget* tree = s.widget->positionForm()->tree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (auto* row = dynamic_cast<COnePosition*>(tree->topLevelItem(i)))
+                out << qMakePair(int(row->position().instrumentId), qint64(row->position().amount));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    static QList<QPair<int, qint64>> listed(const QList<QPair<int, double>>& lots)
+    {
+        QList<QPair<int, qint64>> out;
+        for (const auto& p : lots)
+            out << qMakePair(p.first, qint64(p.second * 1000000.0));
+        std::sort(out.begin(), out.end());
+        return out;
     }
 
 private slots:
@@ -194,6 +236,133 @@ private slots:
         QTRY_VERIFY(!shown->isVisible());
         QCOMPARE(runner.timedOut, 0);
         QCOMPARE(dealsSent(s), 1);
+    }
+
+    // The dealer confirms the deal, and the data connection drops before its
+    // new position list arrives; the list comes inside the initialisation of
+    // the new data login. The position table then lists exactly the dealer's
+    // positions (the new one, or no longer the closed one), and "Current
+    // P/L" is the sum of their results.
+    void tableAfterDataDropAtTheDeal_data()
+    {
+        QTest::addColumn<int>("dialog");
+        // The game-mode dealer sends the user information before the
+        // instruments and the list; other servers may send it after them.
+        QTest::addColumn<bool>("userInfoFirst");
+        for (bool first : {true, false}) {
+            const char* order = first ? "user information first" : "user information last";
+            QTest::addRow("request-quote deal dialog, new position, %s", order) << int(QuoteDeal) << first;
+            QTest::addRow("order wizard, new position, %s", order) << int(QuoteWizard) << first;
+            QTest::addRow("request-quote close dialog, position closed, %s", order) << int(QuoteClose) << first;
+        }
+    }
+    void tableAfterDataDropAtTheDeal()
+    {
+        QFETCH(int, dialog);
+        QFETCH(bool, userInfoFirst);
+        CWidgetSession s;
+        // "Make a trade" opens the deal dialog, not the wizard.
+        s.host->answer = [dialog](int message, FX_WPARAM wparam) {
+            if (message == MWI_GET_DEAL_PARAM && wparam)
+                reinterpret_cast<mwiDealParam*>(wparam)->dealDialog = dialog == QuoteDeal ? 1 : 0;
+            return 0;
+        };
+        QVERIFY(s.logIn(0));
+        QList<QPair<int, double>> before = {{Chf, 0.2}};
+        QList<QPair<int, double>> after = {{Chf, 0.2}, {Eur, 0.01}};
+        if (dialog == QuoteClose)
+            std::swap(before, after);
+        s.dealer->Send(RoleData, 209, Positions209(before));
+        QTRY_COMPARE(tableRows(s), listed(before));
+        s.session()->userInfo().balance = 1000000.0;
+        quote(s, Eur, 1.3456f);
+        quote(s, Chf, 1.2000f);
+        const CInstrument* eur = s.session()->Instruments()->getInstrumentForId(Eur);
+        CNestedModalRunner runner;
+
+        QWidget* shown = nullptr;
+        QWidget* button = nullptr;
+        std::function<int()> state;
+        if (dialog == QuoteWizard) {
+            QVERIFY(s.widget->ShowWizardDialog(eur));
+            CMyWizardDlg* w = s.widget->wizardDialog();
+            while (w->currentPage() < 4)
+                QTest::mouseClick(w->GetNext(), Qt::LeftButton);
+            shown = w;
+            button = w->stepFive()->actionButton();
+            state = [w] { return w->stepFive()->dealState(); };
+        } else if (dialog == QuoteClose) {
+            CPositionNlf position;
+            for (const CPositionNlf& p : s.session()->getDataPos().live())
+                if (p.instrumentId == Eur)
+                    position = p;
+            QCOMPARE(int(position.instrumentId), Eur);
+            QVERIFY(s.widget->ShowCloseDialog(&position));
+            BaseCloseDeal* c = s.widget->closeDialog();
+            shown = c;
+            button = c->operationButton();
+            state = [c] { return c->dealState(); };
+        } else {
+            QVERIFY(s.widget->ShowPositionDialog(nullptr, eur, false));
+            BaseDeal* d = s.widget->dealDialog();
+            shown = d;
+            button = d->mainButton();
+            state = [d] { return d->dealState(); };
+        }
+        QVERIFY(shown->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(waitFor([&] { return s.bodiesOf(146).size() == 1; }));
+        s.dealer->Send(RoleDealer, 151, PriceOffer(Eur, 13456));
+        QVERIFY(waitFor([&] { return state() == DS_PRICE_OFFERED; }));
+        QTest::mouseClick(button, Qt::LeftButton);
+        const int sentType = dialog == QuoteClose ? 176 : 174;
+        QVERIFY(waitFor([&] { return s.bodiesOf(sentType).size() == 1; }));
+        QCOMPARE(dealsSent(s), 1);
+        s.dealer->Send(RoleDealer, 178, ChangeBody(178, Eur, dialog == QuoteClose ? 0 : 10000, 13456, sentType));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown->isVisible(), 5000);
+        QCOMPARE(runner.shown.size(), 1);
+        QVERIFY(runner.shown.first().startsWith(QStringLiteral("CMyConfirm")));
+
+        // The list would follow on the data connection: it drops first.
+        QSignalSpy lost(&s.session()->connection(), SIGNAL(DataDisconnect()));
+        s.dealer->Close(RoleData);
+        QVERIFY(lost.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            s.dealer->Connections(RoleData) == 2 && s.dealer->FramesOf(RoleData).last().type == 141, 15000);
+        QSignalSpy working(s.session(), SIGNAL(StartInterfaceIds()));
+        QList<QPair<int, QByteArray>> login = {{192, LoginAnswer(7, 2, 0x20)},
+                                               {172, Version(1, 2, 3, 45)},
+                                               {206, {}},
+                                               {90, ThreeInstruments()},
+                                               {209, Positions209(after)},
+                                               {207, {}}};
+        login.insert(userInfoFirst ? 3 : 5, qMakePair(213, UserInfoStepRecord(QStringLiteral("demo"))));
+        for (const auto& f : login)
+            s.dealer->Send(RoleData, f.first, f.second);
+        QVERIFY(working.wait(5000));
+        QCOMPARE(s.session()->interfaceState(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(tableRows(s), listed(after));
+
+        // The next quotes price every row; the band's total is their sum.
+        quote(s, Eur, 1.3556f);
+        quote(s, Chf, 1.2100f);
+        CMyPositionForm* form = s.widget->positionForm();
+        float rows = 0;
+        bool eurPriced = false;
+        for (int i = 0; i < form->tree()->topLevelItemCount(); ++i) {
+            auto* row = static_cast<COnePosition*>(form->tree()->topLevelItem(i));
+            rows += row->shownProfit();
+            eurPriced |= row->position().instrumentId == Eur && row->shownProfit() != 0.0f;
+        }
+        QCOMPARE(eurPriced, dialog != QuoteClose);
+        const float total = s.session()->getDataPos().profitTotal;
+        QCOMPARE(QString::asprintf("%.2f", double(rows)), QString::asprintf("%.2f", double(total)));
+        QString number;
+        GetDecimalValue(number, double(total), 2);
+        QVERIFY2(form->ProfitLossText().contains(number), qPrintable(form->ProfitLossText()));
+        QCOMPARE(dealsSent(s), 1);
+        QCOMPARE(runner.timedOut, 0);
     }
 };
 
