@@ -3,15 +3,22 @@
 // press sends nothing, and the dealer's answer to the first one is shown
 // (its confirmation page runs in a real nested event loop). A deal whose
 // position list was lost with the data connection shows in the position
-// table once the connection is back.
+// table once the connection is back. A click just too late for an offer
+// asks for no new price.
 #include "modkit/testing/loopbackpeer.h"
 #include "modules/dealing/connection/connectsession.h"
 #include "modules/dealing/deal/basedeal.h"
 #include "modules/dealing/deal/baseclosedeal.h"
+#include "modules/dealing/deal/closepos.h"
+#include "modules/dealing/deal/quarnedeal.h"
 #include "modules/dealing/deal/tevoframe.h"
+#include "modules/dealing/deal/offerclock.h"
 #include "modules/dealing/deal/wizarddlg.h"
+#include "modules/dealing/dealingtimings.h"
+#include "modules/dealing/tests/common/userclick.h"
 #include "modules/dealing/wizard/labelaction.h"
 #include "modules/dealing/wizard/wizardstepfive.h"
+#include "modules/dealing/wizard/wizardstepfiveqr.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/text/helpers.h"
 #include "modules/dealing/protocol/wire.h"
@@ -59,6 +66,15 @@ class TestUnknownFate : public QObject
                     return true;
             return false;
         });
+    }
+
+    // Price requests for EUR/USD (settled() asks for pair 99).
+    static int priceRequests(CWidgetSession& s)
+    {
+        int n = 0;
+        for (const QByteArray& body : s.bodiesOf(146))
+            n += !body.isEmpty() && uchar(body[0]) == Eur;
+        return n;
     }
 
     static int dealsSent(CWidgetSession& s)
@@ -363,6 +379,125 @@ private slots:
         QVERIFY2(form->ProfitLossText().contains(number), qPrintable(form->ProfitLossText()));
         QCOMPARE(dealsSent(s), 1);
         QCOMPARE(runner.timedOut, 0);
+    }
+
+    // An offer withdrawn, its time up or taken back by the dealer, leaves
+    // the button that asks for a price where the trader was about to click
+    // the offer ("Request Price"; the close dialog's "Close position"; the
+    // wizard's "Continue>" where "Confirm" stood). A click just after the
+    // withdrawal asks for no new price, even after a quote; the button shows
+    // itself inert for the moment and takes clicks again afterwards.
+    void lateClickAfterWithdrawal_data()
+    {
+        QTest::addColumn<int>("dialog");
+        QTest::addColumn<bool>("byDealer");
+        QTest::addColumn<bool>("onConfirm");
+        QTest::newRow("deal dialog, time up") << int(QuoteDeal) << false << false;
+        QTest::newRow("deal dialog, taken back by the dealer") << int(QuoteDeal) << true << false;
+        QTest::newRow("close dialog, time up") << int(QuoteClose) << false << false;
+        QTest::newRow("close dialog, taken back by the dealer") << int(QuoteClose) << true << false;
+        QTest::newRow("wizard price button, time up") << int(QuoteWizard) << false << false;
+        QTest::newRow("wizard Confirm, time up") << int(QuoteWizard) << false << true;
+        QTest::newRow("wizard Confirm, taken back by the dealer") << int(QuoteWizard) << true << true;
+    }
+    void lateClickAfterWithdrawal()
+    {
+        QFETCH(int, dialog);
+        QFETCH(bool, byDealer);
+        QFETCH(bool, onConfirm);
+        struct Restore
+        {
+            DealingTimings saved = dealingTimings();
+            ~Restore() { dealingTimings() = saved; }
+        } restore;
+        // An offer that runs out shows for 1 s of its 5 s; one the dealer
+        // takes back never runs out here.
+        dealingTimings().offerMarginMs = byDealer ? 0 : 4000;
+        dealingTimings().offerTickMs = 20;
+        dealingTimings().offerWithdrawnHoldMs = 1000;
+        CWidgetSession s;
+        QVERIFY(s.logIn(0));
+        s.dealer->Send(RoleData, 209, Positions209({{dialog == QuoteWizard ? Chf : Eur, 0.2}}));
+        QVERIFY(waitFor([&] { return !s.session()->getDataPos().live().empty(); }));
+        s.session()->userInfo().balance = 1000000.0;
+        const CPositionNlf position = s.session()->getDataPos().live().front();
+        CInstrument* eur = s.session()->Instruments()->getInstrumentForId(Eur);
+
+        QWidget* button = nullptr; // where the offer stands
+        QWidget* late = nullptr; // what the late click meets
+        std::function<int()> state;
+        const COfferClock* clock = nullptr;
+        if (dialog == QuoteWizard) {
+            QVERIFY(s.widget->ShowWizardDialog(eur));
+            CMyWizardDlg* w = s.widget->wizardDialog();
+            while (w->currentPage() < 4)
+                QTest::mouseClick(w->GetNext(), Qt::LeftButton);
+            auto* five = qobject_cast<gui::WizardStepFiveQR*>(w->stepFive());
+            QVERIFY(five);
+            button = five->actionButton();
+            late = onConfirm ? static_cast<QWidget*>(w->GetNext()) : button;
+            state = [five] { return five->dealState(); };
+            clock = five->offerClock();
+        } else if (dialog == QuoteClose) {
+            QVERIFY(s.widget->ShowCloseDialog(&position));
+            auto* c = qobject_cast<MyClosePos*>(s.widget->closeDialog());
+            QVERIFY(c);
+            button = late = c->operationButton();
+            state = [c] { return c->dealState(); };
+        } else {
+            QVERIFY(s.widget->ShowPositionDialog(&position, eur, false));
+            auto* d = qobject_cast<CMyQuarneDeal*>(s.widget->dealDialog());
+            QVERIFY(d);
+            button = late = d->mainButton();
+            state = [d] { return d->dealState(); };
+            clock = d->offerClock();
+        }
+        QVERIFY(dealingtest::clickAsTrader(button));
+        QVERIFY(waitFor([&] { return priceRequests(s) == 1; }));
+        s.dealer->Send(RoleDealer, 151, PriceOffer(Eur, 13456, byDealer ? 60 : 5));
+        QVERIFY(waitFor([&] { return state() == DS_PRICE_OFFERED; }));
+        if (dialog == QuoteClose)
+            clock = qobject_cast<MyClosePos*>(s.widget->closeDialog())->offerClock();
+        QVERIFY(clock);
+        QCOMPARE(late->isEnabled(), true);
+
+        // The late click comes right after the withdrawal, a quote before it.
+        bool clicked = false;
+        bool reached = false;
+        bool enabledAtClick = true;
+        QImage held;
+        auto clickLate = [&] {
+            emit s.session()->ChangeIdsQuote(eur);
+            enabledAtClick = late->isEnabled();
+            held = late->grab().toImage();
+            reached = dealingtest::clickAsTrader(late);
+            clicked = true;
+        };
+        QObject context;
+        if (byDealer) {
+            QSignalSpy refused(s.session(), SIGNAL(ServerReject(int, QString, int)));
+            s.dealer->Send(RoleDealer, 160, Reject(146, 106, QStringLiteral("The price is no longer valid")));
+            QVERIFY(refused.wait(5000));
+            QCOMPARE(state(), int(DS_IDLE));
+            clickLate();
+        } else {
+            QObject::connect(clock, &COfferClock::ranOut, &context, clickLate, Qt::QueuedConnection);
+            QTRY_VERIFY_WITH_TIMEOUT(clicked, 5000);
+        }
+        QVERIFY(reached);
+        QCOMPARE(state(), int(DS_IDLE));
+        QVERIFY(settled(s));
+        QCOMPARE(priceRequests(s), 1);
+        QCOMPARE(dealsSent(s), 0);
+        QVERIFY(!enabledAtClick);
+
+        // After the moment the button asks for a price again.
+        QTRY_VERIFY_WITH_TIMEOUT(late->isEnabled(), 5000);
+        QVERIFY(late->grab().toImage() != held);
+        QVERIFY(dealingtest::clickAsTrader(late));
+        QVERIFY(waitFor([&] { return priceRequests(s) == 2; }));
+        QCOMPARE(state(), int(DS_WAIT_PRICE));
+        QCOMPARE(dealsSent(s), 0);
     }
 };
 
