@@ -17,6 +17,10 @@ struct DealingTimings
     // the dealer counts them from its send, the offer reaches the screen
     // later, and a click must reach the dealer before its time is up.
     int offerMarginMs = 1000;
+    // After an offer leaves the screen its button holds still this long: a
+    // click meant for the offer that comes just too late must not ask for a
+    // new price under the pointer.
+    int offerWithdrawnHoldMs = 1000;
     int bannerTickMs = 60000; // the banner asks the advertising server for a picture
     int downloadRetryMs = 1000; // a failed download starts again, resuming
     int downloadTimeoutMs = 30000; // a download request without progress for this long fails

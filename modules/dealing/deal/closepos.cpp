@@ -72,6 +72,8 @@ void MyClosePos::SetStateDeal(DealState state)
     BaseCloseDeal::SetStateDeal(state);
     switch (state) {
     case DS_IDLE:
+        if (offerPlaceHeld())
+            m_operationButton->setEnabled(false);
         m_status->hide();
         setTextAgree(0, dealing::Text("EX0211", "Close position"));
         hideReject();
@@ -104,6 +106,7 @@ void MyClosePos::StartWaitUser(int seconds)
         m_offerClock = new COfferClock(this);
         connect(m_offerClock, &COfferClock::tick, this, &MyClosePos::showTimeLeft);
         connect(m_offerClock, &COfferClock::ranOut, this, &MyClosePos::offerRanOut);
+        connect(m_offerClock, &COfferClock::released, this, &MyClosePos::offerPlaceReleased);
     }
     m_offerClock->start(seconds);
 }
@@ -134,6 +137,7 @@ void MyClosePos::offerRanOut()
         // The dealer drops the offer as a cancelled one.
         if (m_session)
             m_session->setCancelOperation();
+        m_offerClock->hold();
         SetStateDeal(DS_IDLE);
         CreateTextBackComm(false, 0);
         m_rejectText->setText(
@@ -142,6 +146,24 @@ void MyClosePos::offerRanOut()
         m_rejectPicture->show();
     } catch (...) {
         logThrow("offerRanOut");
+    }
+}
+
+// The button that offered the price asks for a new one once the offer is
+// gone: a click the trader meant for the offer must not do that under the
+// pointer, so the button holds still a moment.
+bool MyClosePos::offerPlaceHeld() const
+{
+    return m_offerClock && m_offerClock->holding();
+}
+
+void MyClosePos::offerPlaceReleased()
+{
+    try {
+        if (m_dealState == DS_IDLE)
+            m_operationButton->setEnabled(true);
+    } catch (...) {
+        logThrow("offerPlaceReleased");
     }
 }
 
@@ -175,6 +197,9 @@ bool MyClosePos::IsMyPacket(const CChangePosNlf& change)
 void MyClosePos::StartOperation()
 {
     try {
+        // A click meant for an offer just withdrawn asks for no new price.
+        if (m_dealState == DS_IDLE && offerPlaceHeld())
+            return;
         if (m_dealState == DS_IDLE) {
             GetPrice();
         } else if (m_dealState == DS_PRICE_OFFERED) {
@@ -257,6 +282,9 @@ void MyClosePos::MyPositionReject(int, const QString& qsErrStr, int nSubCode)
             return;
         if (!isVisible() || m_dealState == DS_IDLE)
             return;
+        // The dealer took back the offer on screen.
+        if (m_dealState == DS_PRICE_OFFERED && m_offerClock)
+            m_offerClock->hold();
         SetStateDeal(DS_IDLE);
         CreateTextBackComm(false, 0);
         m_rejectText->setText(qsErrStr);

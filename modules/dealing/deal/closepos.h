@@ -51,6 +51,9 @@ private:
     void showTimeLeft(int seconds);
     // The offer's time is up: it is withdrawn as an expired one.
     void offerRanOut();
+    // The operation button where the offer stood takes clicks again.
+    void offerPlaceReleased();
+    bool offerPlaceHeld() const;
 
     QLabel* m_rejectText = nullptr;
     QLabel* m_rejectPicture = nullptr;

@@ -9,10 +9,19 @@ COfferClock::COfferClock(QObject* parent) : QObject(parent)
 {
     connect(&m_timer, &QTimer::timeout, this,
             [this] { dealing::Guarded("COfferClock::onTimer", [this] { onTimer(); }); });
+    m_hold.setSingleShot(true);
+    connect(&m_hold, &QTimer::timeout, this, &COfferClock::released);
+}
+
+void COfferClock::hold()
+{
+    m_hold.start(qMax(1, dealingTimings().offerWithdrawnHoldMs));
 }
 
 void COfferClock::start(int seconds)
 {
+    // A new offer is on screen: no earlier withdrawal holds its button.
+    m_hold.stop();
     m_validMs = qMax<qint64>(0, qint64(seconds) * 1000 - dealingTimings().offerMarginMs);
     m_clock.start();
     m_running = true;

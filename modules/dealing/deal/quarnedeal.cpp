@@ -77,6 +77,7 @@ CMyQuarneDeal::CMyQuarneDeal(CIdsObject* session, const CPositionNlf* position, 
     m_offerClock = new COfferClock(this);
     connect(m_offerClock, &COfferClock::tick, this, &CMyQuarneDeal::showTimeLeft);
     connect(m_offerClock, &COfferClock::ranOut, this, &CMyQuarneDeal::offerRanOut);
+    connect(m_offerClock, &COfferClock::released, this, &CMyQuarneDeal::offerPlaceReleased);
 
     SetStateDeal(DS_IDLE);
     ChangeQuote(nullptr);
@@ -142,6 +143,9 @@ void CMyQuarneDeal::hideWidget()
 void CMyQuarneDeal::StartOperation()
 {
     try {
+        // A click meant for an offer just withdrawn asks for no new price.
+        if (m_dealState == DS_IDLE && offerPlaceHeld())
+            return;
         if (m_dealState == DS_IDLE) {
             GetPrice();
         } else if (m_dealState == DS_PRICE_OFFERED) {
@@ -335,6 +339,9 @@ void CMyQuarneDeal::MyPositionReject(int nCode, const QString& qsErrStr, int nSu
             SetStateDeal(DS_PROCESSING);
             return;
         }
+        // The dealer took back the offer on screen.
+        if (m_dealState == DS_PRICE_OFFERED)
+            m_offerClock->hold();
         SetStateDeal(DS_IDLE);
         m_requestSent = 0;
         if (nCode == 106) {
@@ -451,12 +458,39 @@ void CMyQuarneDeal::offerRanOut()
         // The dealer drops the offer as a cancelled one.
         if (m_session)
             m_session->setCancelOperation();
+        m_offerClock->hold();
         SetStateDeal(DS_IDLE);
         m_requestSent = 0;
         m_expiredNote->show();
         m_noteIcon->show();
         m_noteLine->hide();
     });
+}
+
+// "Request Price" takes the offer's place on the main button; a click the
+// trader meant for the offer would ask for a new one under the pointer, and
+// the next click deal at a price not read. The button holds still a moment.
+bool CMyQuarneDeal::offerPlaceHeld() const
+{
+    return m_offerClock && m_offerClock->holding();
+}
+
+void CMyQuarneDeal::offerPlaceReleased()
+{
+    dealing::Guarded("CMyQuarneDeal::offerPlaceReleased", [this] {
+        if (m_dealState != DS_IDLE)
+            return;
+        // As the idle state leaves it: enabled unless the free margin says no.
+        m_mainButton->setEnabled(true);
+        ShowFreeMarginLabel();
+    });
+}
+
+void CMyQuarneDeal::setShowLimit(bool on)
+{
+    BaseDeal::setShowLimit(on);
+    if (m_dealState == DS_IDLE && offerPlaceHeld())
+        m_mainButton->setEnabled(false);
 }
 
 // ---- states and texts
@@ -470,6 +504,8 @@ void CMyQuarneDeal::SetStateDeal(DealState state)
                                m_slOn,      m_amount,      m_tpEditor, m_slEditor};
     switch (state) {
     case DS_IDLE:
+        if (offerPlaceHeld())
+            m_mainButton->setEnabled(false);
         m_statusLabel->hide();
         setTextAgree(0, dealing::Text("EX0184", "Request Price"));
         m_expiredNote->hide();

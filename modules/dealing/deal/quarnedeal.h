@@ -50,6 +50,7 @@ public slots:
     void CancelOperation() override;
     void CloseSession(int reason) override;
     void DisconnectDlS() override;
+    void setShowLimit(bool on) override;
 
 private:
     // The operation's kind against the open position, with the current inputs.
@@ -59,6 +60,9 @@ private:
     void placeStatusLabel();
     // The offer's time is up: it is withdrawn as an expired one.
     void offerRanOut();
+    // The main button where the offer stood takes clicks again.
+    void offerPlaceReleased();
+    bool offerPlaceHeld() const;
 
     work_deal::CWorkDeal m_sender;
     QLabel* m_statusLabel = nullptr;

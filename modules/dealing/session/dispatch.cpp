@@ -273,11 +273,13 @@ void CIdsObject::GetListPosition(CIdsStreamPacket& packet, TypeConnect connectio
     m_positions.InitPacket(packet);
     m_init.ResetPositionSend();
     m_init.Recived(initialization::tpPositions, connection);
+    m_listUntold = true;
     InitSystemData();
     if (m_init.IsInit()) {
         m_positions.setInstrument(m_instruments);
-        if (m_state == StateWorking && m_interfaceState == 1)
-            emit RebindInstrument();
+        // Told already when this list completed a new initialisation.
+        if (m_state == StateWorking && m_interfaceState == 1 && m_listUntold)
+            tellUntoldList();
     }
 }
 

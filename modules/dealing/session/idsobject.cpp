@@ -267,13 +267,15 @@ void CIdsObject::InitSystemData()
         m_positions.setInstrument(m_instruments);
     }
     if (m_interfaceState == 1) {
-        if (m_dataProtocol == m_savedDataProtocol && m_dealerProtocol == m_savedDealerProtocol)
-            return;
-        m_savedDataProtocol = m_dataProtocol;
-        m_savedDealerProtocol = m_dealerProtocol;
-        emit ChangeTypeDeal(m_marketRanges);
+        if (m_dataProtocol != m_savedDataProtocol || m_dealerProtocol != m_savedDealerProtocol) {
+            m_savedDataProtocol = m_dataProtocol;
+            m_savedDealerProtocol = m_dealerProtocol;
+            emit ChangeTypeDeal(m_marketRanges);
+        }
+        tellUntoldList();
         return;
     }
+    const bool again = m_interfaceState == 2;
     if (m_interfaceState == 0) {
         emit authorizationOk();
         playSound(1);
@@ -290,6 +292,20 @@ void CIdsObject::InitSystemData()
     emit StartInterfaceIds();
     m_savedDataProtocol = m_dataProtocol;
     m_savedDealerProtocol = m_dealerProtocol;
+    // The lists of a new login on the data connection come inside its
+    // initialisation, when the window is not told of them: without this the
+    // position table would miss a deal booked while the connection was down
+    // until the next list. The first login's window reads the list itself.
+    if (again)
+        tellUntoldList();
+}
+
+void CIdsObject::tellUntoldList()
+{
+    if (!m_listUntold)
+        return;
+    m_listUntold = false;
+    emit RebindInstrument();
 }
 
 void CIdsObject::SendMessNotWorTime(const CListReject& list, bool held)
@@ -334,6 +350,7 @@ void CIdsObject::ClearWork(TypeCloseTerminal reason)
         playSound(2);
     m_state = StateIdle;
     m_interfaceState = 0;
+    m_listUntold = false;
     m_connection.setConnectMode(2);
     m_connection.closeConnect();
     m_messagesEnabled = false;

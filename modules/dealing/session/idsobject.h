@@ -334,4 +334,9 @@ private:
     bool m_dealTypeSwitch = false;
     bool m_gameAccount = false;
     CChangePosNlf m_firstChange;
+    // A position list arrived that the window has not been told of
+    // (RebindInstrument): one that came while the initialisation was
+    // incomplete waits for it to complete.
+    bool m_listUntold = false;
+    void tellUntoldList();
 };

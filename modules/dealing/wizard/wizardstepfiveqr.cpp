@@ -69,6 +69,7 @@ WizardStepFiveQR::WizardStepFiveQR(WizardParams& params, CMyWizardDlg* frame, CI
     m_offerClock = new COfferClock(this);
     connect(m_offerClock, &COfferClock::tick, this, &WizardStepFiveQR::showTimeLeft);
     connect(m_offerClock, &COfferClock::ranOut, this, &WizardStepFiveQR::offerRanOut);
+    connect(m_offerClock, &COfferClock::released, this, &WizardStepFiveQR::offerPlaceReleased);
     SetStateDeal(Idle);
 }
 
@@ -82,6 +83,10 @@ bool WizardStepFiveQR::offerTimerActive() const
 void WizardStepFiveQR::StartOperation()
 {
     try {
+        // A click meant for an offer just withdrawn, on the price button or
+        // on Confirm, asks for no new price.
+        if (m_dealState == Idle && offerPlaceHeld())
+            return;
         if (m_dealState == Idle) {
             GetPrice();
         } else if (m_dealState == PriceOffered) {
@@ -240,6 +245,9 @@ void WizardStepFiveQR::MyPositionReject(int nCode, const QString& qsErrStr, int 
     try {
         if (!isQuoteRequest(nSubCode) || !isVisible() || m_dealState == Idle)
             return;
+        // The dealer took back the offer on screen.
+        if (m_dealState == PriceOffered)
+            m_offerClock->hold();
         if (nCode == 6) {
             if (m_confirmSent) {
                 SetStateDeal(Processing);
@@ -280,6 +288,11 @@ void WizardStepFiveQR::SetStateDeal(int state)
     WizardStepFive::SetStateDeal(state);
     switch (state) {
     case Idle:
+        if (offerPlaceHeld()) {
+            m_action->setEnabled(false);
+            if (m_frame)
+                m_frame->setNextEnabled(false);
+        }
         if (m_frame)
             m_frame->setTextAgree(m_action, 0, dealing::Text("EX0154", "Request Price"), QString());
         else
@@ -358,9 +371,35 @@ void WizardStepFiveQR::offerRanOut()
         // The dealer drops the offer as a cancelled one.
         if (m_session)
             m_session->setCancelOperation();
+        m_offerClock->hold();
         SetStateDeal(Idle);
         m_confirmSent = 0;
         showExpired();
+    });
+}
+
+// "Request Price" takes the offer's place on the price button, and the
+// Confirm button becomes the one that asks for a price: a click the trader
+// meant for the offer would ask for a new one under the pointer, and the
+// next click deal at a price not read. Both hold still a moment.
+bool WizardStepFiveQR::offerPlaceHeld() const
+{
+    return m_offerClock && m_offerClock->holding();
+}
+
+bool WizardStepFiveQR::IsNextButtonEnabled() const
+{
+    return WizardStepFive::IsNextButtonEnabled() && !offerPlaceHeld();
+}
+
+void WizardStepFiveQR::offerPlaceReleased()
+{
+    dealing::Guarded("WizardStepFiveQR::offerPlaceReleased", [this] {
+        if (m_dealState != Idle)
+            return;
+        m_action->setEnabled(true);
+        if (m_frame && m_frame->GetCurrentStepWidget() == this)
+            m_frame->setNextEnabled(IsNextButtonEnabled());
     });
 }
 } // namespace gui

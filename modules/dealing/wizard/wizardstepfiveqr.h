@@ -27,6 +27,8 @@ public:
     QLabel* waitingLabel() const { return m_waitingLabel; }
     bool offerTimerActive() const;
     const COfferClock* offerClock() const { return m_offerClock; }
+    // Not while the place of an offer just withdrawn holds still.
+    bool IsNextButtonEnabled() const override;
 
 public slots:
     void StartOperation() override;
@@ -50,6 +52,9 @@ private:
     void showExpired();
     void showTimeLeft(int seconds);
     void offerRanOut();
+    // The buttons where the offer stood take clicks again.
+    void offerPlaceReleased();
+    bool offerPlaceHeld() const;
 
     work_deal::CWorkDeal m_sender;
     CPrice m_offer;

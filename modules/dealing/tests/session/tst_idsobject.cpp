@@ -226,11 +226,14 @@ private slots:
         QCOMPARE(session->GetTypeDefaultNeedService(), QStringLiteral("Silver"));
     }
 
+    // The new data login's position list comes inside its initialisation;
+    // the window hears of it once, when the session works again.
     void dataConnectionLostWhileWorking()
     {
         logIn();
         QSignalSpy ok(session.get(), SIGNAL(authorizationOk()));
         QSignalSpy working(session.get(), SIGNAL(StartInterfaceIds()));
+        QSignalSpy rebound(session.get(), SIGNAL(RebindInstrument()));
         dealer->Close(RoleData);
         QTRY_VERIFY_WITH_TIMEOUT(dealer->Connections(RoleData) == 2 && dealer->FramesOf(RoleData).last().type == 141,
                                  15000);
@@ -246,6 +249,9 @@ private slots:
         QCOMPARE(session->interfaceState(), 1);
         QCOMPARE(working.count(), 1);
         QCOMPARE(ok.count(), 0);
+        QCOMPARE(rebound.count(), 1);
+        QCOMPARE(session->getDataPos().live().size(), size_t(1));
+        QVERIFY(session->getDataPos().live().front().instrument);
     }
 
     void dealerConnectionLostWhileWorking()

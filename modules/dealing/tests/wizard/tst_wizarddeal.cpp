@@ -478,7 +478,9 @@ private slots:
             QCOMPARE(qr()->signIcon()->x(), left - 16 - 10);
             QVERIFY(qr()->signIcon()->isVisible());
             keep(frame->grab().toImage(), QStringLiteral("wizard_expired.png"));
-            // The next request hides the notice.
+            // The next request, once the withdrawn offer's place takes
+            // clicks again, hides the notice.
+            QTRY_VERIFY(five()->actionButton()->isEnabled());
             QTest::mouseClick(five()->actionButton(), Qt::LeftButton);
             QVERIFY(!qr()->expiredLabel()->isVisible());
         }
