@@ -18,7 +18,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPointer>
@@ -236,16 +235,10 @@ void CNewTabWidget::OnRemoveTab()
     try {
         QPointer<CNewSplitter> target(root(currentIndex()));
         const QString question = legacy::text("M0009") + QStringLiteral(" ?");
-        QMessageBox box(QMessageBox::Warning, legacy::text("C0071Warn"), question, QMessageBox::NoButton,
-                        getParentMessageWidget());
-        QPushButton* yes = box.addButton(legacy::text("C0078"), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(legacy::text("C0077"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
-        box.setEscapeButton(no);
         LogHelper::ShowLogInfo(coreLogMsgType(0), coreLogMsgLevel(3), question);
         QPointer<CNewTabWidget> self(this);
-        const int answer = fx::Dialogs().execMessageBox(box);
-        if (!self || answer != 0 || count() <= 1 || !target)
+        const bool yes = legacy::askYesNo(legacy::BoxIcon::Warning, question, getParentMessageWidget());
+        if (!self || !yes || count() <= 1 || !target)
             return;
         removePage(target);
         notify("Remove Tab");
@@ -651,13 +644,7 @@ bool CNewTabWidget::askReplace(const QString& current, const QString& added) con
     const QString text = legacy::text("M0220")
                              .arg(QLatin1Char('"') + current + QLatin1Char('"'))
                              .arg(QLatin1Char('"') + added + QLatin1Char('"'));
-    QMessageBox box(QMessageBox::Question, legacy::text("C0071Warn"), text, QMessageBox::NoButton,
-                    getParentMessageWidget());
-    QPushButton* yes = box.addButton(legacy::text("C0078"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(legacy::text("C0077"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
-    return fx::Dialogs().execMessageBox(box) == 0;
+    return legacy::askYesNo(legacy::BoxIcon::Question, text, getParentMessageWidget());
 }
 
 void CNewTabWidget::SplitMainWindow(CSplitFrame* frame, int kind, int side, void* component)
@@ -754,12 +741,14 @@ void CNewTabWidget::SplitInnerWindow(CSplitFrame* target, int kind, int side, vo
     }
     if (!target)
         return;
+    const QPointer<CNewTabWidget> self(this);
     QPointer<CSplitFrame> guard(target);
     if (!target->isEmptyComponent()
         && !askReplace(legacy::GetNameComponent(target->hosted().handle), legacy::GetNameComponent(component)))
         return;
-    // The frame may have gone while the question was open.
-    if (!guard)
+    // The frame, or the sheets with the main window, may have gone while the
+    // question was open.
+    if (!self || !guard)
         return;
     DeleteChild(target);
     target->showSimpleGUIModule(component);
@@ -789,9 +778,10 @@ void CNewTabWidget::SplitExInnerWindow(QWidget* fromRoot, CSplitFrame* target, C
 {
     const bool replacing = kind == 4 && side == -1;
     if (replacing && target && frame && target->hosted().handle && target->hosted().object) {
+        const QPointer<CNewTabWidget> self(this);
         QPointer<CSplitFrame> guardTarget(target);
         QPointer<CSplitFrame> guardFrame(frame);
-        if (!askReplace(target->windowTitle(), frame->windowTitle()) || !guardTarget || !guardFrame)
+        if (!askReplace(target->windowTitle(), frame->windowTitle()) || !self || !guardTarget || !guardFrame)
             return;
     }
     CNewSplitter* current = root(currentIndex());

@@ -118,6 +118,8 @@ public:
     void* tradeTableComponentHandle() const override { return tradeTable; }
     void* dealingHandle = nullptr;
     void* tradeTable = nullptr;
+    QWidget* messageParent() const override { return parentWindow; }
+    QWidget* parentWindow = nullptr;
     bool main = true;
     void* defaultHandle = nullptr;
     void* chart = nullptr;
@@ -3034,6 +3036,71 @@ private slots:
         QCOMPARE(!logged().isEmpty(), refused);
         for (const QString& line : logged())
             QVERIFY2(line.startsWith(QStringLiteral("Workspace sheets: ")), qPrintable(line));
+    }
+
+    // A question's box is a child of the main window, which may go while the
+    // box's real loop runs (the program ends): the box goes with it, that
+    // counts as No, and nothing acts on what went with the window.
+    void questionParentGoes_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("sheetsInWindow");
+        for (const char* question : {"close component", "remove sheet", "replace component"}) {
+            const QString name = QString::fromLatin1(question);
+            QTest::newRow(qPrintable(name + QStringLiteral(", sheets in the window"))) << name << true;
+            QTest::newRow(qPrintable(name + QStringLiteral(", sheets apart"))) << name << false;
+        }
+    }
+    void questionParentGoes()
+    {
+        QFETCH(QString, question);
+        QFETCH(bool, sheetsInWindow);
+        QWidget apart;
+        QPointer<QMainWindow> window(new QMainWindow);
+        window->resize(600, 425);
+        auto* sheets = new CNewTabWidget(nullptr, sheetsInWindow ? static_cast<QWidget*>(window.data()) : &apart);
+        if (sheetsInWindow)
+            window->setCentralWidget(sheets);
+        const QPointer<CNewTabWidget> watchedSheets(sheets);
+        sheets->OnAddTab(false);
+        sheets->setCurrentIndex(0);
+        CSplitFrame* frame = sheets->root(0)->getFirstFrame();
+        frame->showSimpleGUIModule(m_chart.handle());
+        const QPointer<CSplitFrame> watchedFrame(frame);
+        window->show();
+        m_host.parentWindow = window;
+        fx::SetDialogProvider(nullptr);
+        int shown = 0;
+        bool underWindow = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            ++shown;
+            underWindow = box->parentWidget() == window.data();
+            delete window.data();
+        });
+        m_core->Clear();
+        if (question == QLatin1String("close component"))
+            frame->control()->clickedButton();
+        else if (question == QLatin1String("remove sheet"))
+            sheets->OnRemoveTab();
+        else
+            sheets->SplitInnerWindow(frame, 4, -1, m_table.handle());
+        m_host.parentWindow = nullptr;
+        QCOMPARE(shown, 1);
+        QVERIFY(underWindow);
+        QVERIFY(!window);
+        // No component was made in the frame's place.
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_CREATE), 0);
+        if (sheetsInWindow) {
+            QVERIFY(!watchedSheets);
+            QVERIFY(!watchedFrame);
+            return;
+        }
+        QCOMPARE(sheets->count(), 2);
+        QVERIFY(watchedFrame);
+        QCOMPARE(frame->hosted().handle, m_chart.handle());
     }
 
     // The searches by a component's answer, current sheet first, else every
