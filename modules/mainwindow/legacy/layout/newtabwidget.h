@@ -173,6 +173,8 @@ public:
     // is bounded too, CNewSplitter::MaxLoadFrames): what lies beyond is not
     // built, the sheets and floating frames before it are.
     static constexpr int MaxLoadedFrames = 256;
+    // Split nodes of all sheets together (CNewSplitter::MaxLoadNodes each).
+    static constexpr int MaxLoadedNodes = 4 * MaxLoadedFrames;
 
     void CreateContextMenu(const QPoint&) {}
     bool busy() const { return m_busy; }

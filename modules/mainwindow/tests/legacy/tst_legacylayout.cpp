@@ -432,6 +432,17 @@ class TestLegacyLayout : public QObject
         LogHelper::Create(QStringLiteral("MainWindow"), &fxtest::CFakeCore::Send, m_core->Handle());
     }
 
+    // A split tree of internal nodes only, `levels` levels below the element,
+    // the last of them with no child at all: no frame anywhere.
+    static QString emptyNodesText(const char* element, int levels)
+    {
+        const QString name = QString::fromLatin1(element);
+        if (levels <= 0)
+            return QStringLiteral("<%1 IsNode=\"1\" FirstChild=\"0\" SecondChild=\"0\"></%1>").arg(name);
+        return QStringLiteral("<%1 IsNode=\"1\" FirstChild=\"1\" SecondChild=\"1\">%2%3</%1>")
+            .arg(name, emptyNodesText("FirstNode", levels - 1), emptyNodesText("SecondNode", levels - 1));
+    }
+
     static int framesOf(const CNewTabWidget& sheets)
     {
         int frames = 0;
@@ -3033,6 +3044,56 @@ private slots:
             QCOMPARE(sheets.root(i)->getCount(), wanted);
             left -= wanted;
         }
+        QCOMPARE(!logged().isEmpty(), refused);
+        for (const QString& line : logged())
+            QVERIFY2(line.startsWith(QStringLiteral("Workspace sheets: ")), qPrintable(line));
+    }
+
+    // Split nodes cost from the budget whether they hold a frame or not: a
+    // workspace of empty nodes builds no more than a sheet's and the
+    // workspace's bound of them, and the refusal is logged.
+    void splitNodesBounded_data()
+    {
+        QTest::addColumn<int>("levels"); // of empty nodes below each sheet's root
+        QTest::addColumn<int>("stored"); // sheets
+        QTest::addColumn<QList<int>>("built"); // nodes of each sheet
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a sheet of 254") << 7 << 1 << QList<int>{254} << false;
+        QTest::newRow("a sheet of 510") << 8 << 1 << QList<int>{256} << true;
+        QTest::newRow("five sheets of 254") << 7 << 5 << QList<int>{254, 254, 254, 254, 8} << true;
+        QTest::newRow("six sheets of 254") << 7 << 6 << QList<int>{254, 254, 254, 254, 8} << true;
+    }
+    void splitNodesBounded()
+    {
+        QFETCH(int, levels);
+        QFETCH(int, stored);
+        QFETCH(QList<int>, built);
+        QFETCH(bool, refused);
+        QCOMPARE(CNewSplitter::MaxLoadNodes, 256);
+        QCOMPARE(CNewTabWidget::MaxLoadedNodes, 1024);
+        QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Sheet VersionPage=\"1\" "
+                                      "PageCountQuarne=\"%1\" CurrentPageQuarne=\"0\">")
+                           .arg(stored);
+        const QString tree = emptyNodesText("RootWindow", levels);
+        for (int i = 1; i <= stored; ++i)
+            text += QStringLiteral("<PageNumberQuarne%1 PageNumberQuarne%1=\"S\">%2</PageNumberQuarne%1>")
+                        .arg(i)
+                        .arg(tree);
+        documentFromText(utf16(text + QStringLiteral("</Sheet>")));
+        captureLog();
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.resize(600, 425);
+        sheets.Serialize(freshNode().get(), "Sheets", 1);
+        QList<int> nodes;
+        for (int i = 0; i < sheets.count(); ++i) {
+            // Every splitter the sheet holds is a node of its tree.
+            int splitters = 0;
+            for (const QSplitter* split : sheets.root(i)->findChildren<QSplitter*>())
+                splitters += dynamic_cast<const CNewSplitter*>(split) ? 1 : 0;
+            QCOMPARE(sheets.root(i)->savedSize().nodes, splitters);
+            nodes << splitters;
+        }
+        QCOMPARE(nodes, built);
         QCOMPARE(!logged().isEmpty(), refused);
         for (const QString& line : logged())
             QVERIFY2(line.startsWith(QStringLiteral("Workspace sheets: ")), qPrintable(line));
