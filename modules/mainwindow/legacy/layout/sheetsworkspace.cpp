@@ -275,6 +275,12 @@ void CNewTabWidget::addOneTabQuarne(void* component, INDICATOR_DESCRIPTION_LIST*
 void CNewTabWidget::addTabQuarne(void* left, INDICATOR_DESCRIPTION_LIST* leftList, void* right,
                                  INDICATOR_DESCRIPTION_LIST* rightList)
 {
+    Growth growth;
+    growth.sheets = 1;
+    growth.frames = right ? 2 : 1;
+    growth.nodes = growth.frames;
+    if (!mayGrow(growth))
+        return;
     auto* leftFrame = new CSplitFrame(m_mirror, this, nullptr, "Left");
     setSheetBackground(leftFrame);
     leftFrame->setWidgestInFocus(true);

@@ -443,6 +443,47 @@ class TestLegacyLayout : public QObject
             .arg(name, emptyNodesText("FirstNode", levels - 1), emptyNodesText("SecondNode", levels - 1));
     }
 
+    // The frames of a sheet's tree, in walk order.
+    static QList<CSplitFrame*> framesIn(const CNewSplitter* sheet)
+    {
+        std::vector<CSplitFrame*> frames(size_t(CNewTabWidget::MaxLoadedFrames) + 8, nullptr);
+        int count = 0;
+        sheet->fillNumberGid(frames.data(), int(frames.size()), count);
+        return QList<CSplitFrame*>(frames.begin(), frames.begin() + count);
+    }
+
+    // Splits frames of the current sheet, shallowest first, until the sheet
+    // holds `wanted` frames or a split is refused; the frames made.
+    static int splitFrames(CNewTabWidget& sheets, int wanted)
+    {
+        CNewSplitter* sheet = sheets.root(sheets.currentIndex());
+        QList<CSplitFrame*> queue = framesIn(sheet);
+        int made = 0;
+        while (sheet->getCount() < wanted && !queue.isEmpty()) {
+            CSplitFrame* target = queue.takeFirst();
+            const QList<CSplitFrame*> before = framesIn(sheet);
+            sheets.SplitInnerWindow(target, made % 2, 1, nullptr);
+            const QList<CSplitFrame*> after = framesIn(sheet);
+            if (after.size() == before.size())
+                break;
+            for (CSplitFrame* frame : after)
+                if (!before.contains(frame))
+                    queue << target << frame;
+            ++made;
+        }
+        return made;
+    }
+
+    // Frames of each sheet, then the floating frames.
+    static QList<int> shapeOf(const CNewTabWidget& sheets)
+    {
+        QList<int> shape;
+        for (int i = 0; i < sheets.count(); ++i)
+            shape << sheets.sheetRoot(i)->getCount();
+        shape << sheets.floatingFrames().size();
+        return shape;
+    }
+
     static int framesOf(const CNewTabWidget& sheets)
     {
         int frames = 0;
@@ -3047,6 +3088,113 @@ private slots:
         QCOMPARE(!logged().isEmpty(), refused);
         for (const QString& line : logged())
             QVERIFY2(line.startsWith(QStringLiteral("Workspace sheets: ")), qPrintable(line));
+    }
+
+    // What the user builds stays within what a load builds: the step past a
+    // bound is refused with a message, and the layout saved at the bound
+    // loads back whole.
+    void buildingKeepsLoadBounds_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QList<int>>("shape"); // frames of each sheet, then floating frames
+        QTest::newRow("frames on a sheet") << "split frames" << QList<int>{64, 0};
+        // Each split at the sheet's edge nests the whole tree one level deeper.
+        QTest::newRow("splits at the sheet's edge") << "split sheet" << QList<int>{31, 0};
+        QTest::newRow("sheets") << "add sheets" << (QList<int>() << QVector<int>(64, 1).toList() << 0);
+        QTest::newRow("frames in all") << "fill sheets" << QList<int>{64, 64, 64, 64, 0};
+        QTest::newRow("floating frames") << "float frames" << QList<int>{8, 32};
+        QTest::newRow("copy of a sheet in a full layout") << "copy sheet" << QList<int>{64, 64, 64, 64, 0};
+    }
+    void buildingKeepsLoadBounds()
+    {
+        QFETCH(QString, how);
+        QFETCH(QList<int>, shape);
+        m_core->Answer(CORE_CLOSE_XML, [this](void*, FX_WPARAM w, FX_LPARAM) {
+            coreXmlText text{0, nullptr, reinterpret_cast<void*>(w)};
+            m_core->Send(m_core->Handle(), CORE_GET_TEXT_SIZE, reinterpret_cast<intptr_t>(&text), 0);
+            QByteArray bytes(text.length, 0);
+            text.bytes = reinterpret_cast<unsigned char*>(bytes.data());
+            return m_core->Send(m_core->Handle(), CORE_TAKE_XML_TEXT, reinterpret_cast<intptr_t>(&text), 0);
+        });
+        captureLog();
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.resize(1600, 1200);
+        if (how == "split frames") {
+            QCOMPARE(splitFrames(sheets, 64), 63);
+            QVERIFY(m_dialogs->boxes().isEmpty());
+            QCOMPARE(splitFrames(sheets, 65), 0);
+        } else if (how == "split sheet") {
+            for (int i = 0; i < 80 && m_dialogs->boxes().isEmpty(); ++i)
+                sheets.SplitMainWindow(nullptr, i % 2, 1, nullptr);
+            QCOMPARE(sheets.root(0)->savedSize().depth, int(CNewSplitter::MaxLoadDepth));
+        } else if (how == "add sheets") {
+            for (int i = 1; i <= CNewTabWidget::MaxLoadedSheets; ++i)
+                sheets.OnAddTab(true);
+        } else if (how == "fill sheets" || how == "copy sheet") {
+            for (int i = 0; i < 4; ++i) {
+                if (i > 0)
+                    sheets.OnAddTab(false);
+                splitFrames(sheets, 64);
+            }
+            QVERIFY(m_dialogs->boxes().isEmpty());
+            if (how == "copy sheet")
+                sheets.OnCopyTab();
+            else
+                sheets.OnAddTab(true);
+        } else if (how == "float frames") {
+            splitFrames(sheets, 40);
+            for (int i = 0; i < CNewTabWidget::MaxLoadedFloating; ++i)
+                sheets.addInWidgetList(sheets.root(0)->getFirstFrame());
+            QVERIFY(m_dialogs->boxes().isEmpty());
+            CSplitFrame* kept = sheets.root(0)->getFirstFrame();
+            sheets.addInWidgetList(kept);
+            QVERIFY(sheets.isWidgetInTab(kept));
+        }
+        // The step past the bound was refused, and the user told.
+        QCOMPARE(shapeOf(sheets), shape);
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        const fxtest::CScriptedDialogs::Box& told = m_dialogs->boxes().first();
+        QCOMPARE(told.title, QStringLiteral("Warning"));
+        QCOMPARE(told.text, QStringLiteral("The sheets cannot take this: they hold at most 64 sheets, 64 frames on a "
+                                           "sheet and 256 in all, 32 floating frames, and splits 32 levels deep."));
+        QCOMPARE(told.buttons, QStringList{"OK"});
+        // Saved and loaded again, the layout is whole, every tree as it was.
+        QList<CNewSplitter::SavedSize> trees;
+        for (int i = 0; i < sheets.count(); ++i)
+            trees << sheets.sheetRoot(i)->savedSize();
+        auto node = freshNode();
+        sheets.Serialize(node.get(), "Sheets", 0);
+        logged().clear();
+        CNewTabWidget loaded(nullptr, nullptr);
+        loaded.resize(1600, 1200);
+        loaded.Serialize(freshNode().get(), "Sheets", 1);
+        QCOMPARE(shapeOf(loaded), shape);
+        for (int i = 0; i < loaded.count(); ++i) {
+            const CNewSplitter::SavedSize size = loaded.sheetRoot(i)->savedSize();
+            QCOMPARE(size.nodes, trees[i].nodes);
+            QCOMPARE(size.frames, trees[i].frames);
+            QCOMPARE(size.depth, trees[i].depth);
+        }
+        QVERIFY2(logged().isEmpty(), qPrintable(logged().join('\n')));
+    }
+
+    // A full sheet copies whole.
+    void copyFullSheet()
+    {
+        m_core->Answer(CORE_CLOSE_XML, [this](void*, FX_WPARAM w, FX_LPARAM) {
+            coreXmlText text{0, nullptr, reinterpret_cast<void*>(w)};
+            m_core->Send(m_core->Handle(), CORE_GET_TEXT_SIZE, reinterpret_cast<intptr_t>(&text), 0);
+            QByteArray bytes(text.length, 0);
+            text.bytes = reinterpret_cast<unsigned char*>(bytes.data());
+            return m_core->Send(m_core->Handle(), CORE_TAKE_XML_TEXT, reinterpret_cast<intptr_t>(&text), 0);
+        });
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.resize(1600, 1200);
+        splitFrames(sheets, CNewSplitter::MaxLoadFrames);
+        sheets.OnCopyTab();
+        QCOMPARE(shapeOf(sheets), (QList<int>{64, 64, 0}));
+        QCOMPARE(sheets.root(1)->savedSize().nodes, sheets.root(0)->savedSize().nodes);
+        QVERIFY(m_dialogs->boxes().isEmpty());
     }
 
     // Split nodes cost from the budget whether they hold a frame or not: a
