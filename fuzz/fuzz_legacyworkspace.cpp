@@ -11,6 +11,7 @@
 #include "modules/mainwindow/legacy/layout/newtabwidget.h"
 
 #include <QApplication>
+#include <QSplitter>
 #include <QWidget>
 
 #include <cstddef>
@@ -147,16 +148,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_REQUIRE(!sheets.busy());
     FUZZ_REQUIRE(sheets.count() <= CNewTabWidget::MaxLoadedSheets);
     FUZZ_REQUIRE(sheets.floatingFrames().size() <= CNewTabWidget::MaxLoadedFloating);
-    // However many frames the input asks for, a sheet builds at most its
-    // bound, and all sheets and floating frames together theirs.
+    // However many frames and split nodes the input asks for, a sheet
+    // builds at most its bounds, and all sheets (and floating frames)
+    // together theirs. Every splitter a sheet holds counts, in its tree or
+    // not, with a frame or without.
     int frames = sheets.floatingFrames().size();
+    int nodes = 0;
     for (int i = 0; i < sheets.count(); ++i) {
         CNewSplitter* sheet = sheets.root(i);
         FUZZ_REQUIRE(sheet != nullptr);
         FUZZ_REQUIRE(sheet->getCount() <= CNewSplitter::MaxLoadFrames);
         frames += sheet->getCount();
+        int splitters = 0;
+        for (const QSplitter* split : sheet->findChildren<QSplitter*>())
+            splitters += dynamic_cast<const CNewSplitter*>(split) ? 1 : 0;
+        FUZZ_REQUIRE(splitters <= CNewSplitter::MaxLoadNodes);
+        FUZZ_REQUIRE(sheet->savedSize().depth <= CNewSplitter::MaxLoadDepth);
+        nodes += splitters;
     }
     FUZZ_REQUIRE(frames <= CNewTabWidget::MaxLoadedFrames);
+    FUZZ_REQUIRE(nodes <= CNewTabWidget::MaxLoadedNodes);
     // A load always leaves sheets.
     FUZZ_REQUIRE(sheets.count() > 0);
     // What was loaded is written back as a save would.

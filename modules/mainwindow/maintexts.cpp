@@ -170,6 +170,9 @@ const char* const kMainTexts[][2] = {
     {"M0218Message", "M0218Message"},
     {"M0219", "Close component"},
     {"M0220", "Replace component %1 for component %2"},
+    // The sheet layout refuses a step past what a workspace loads back.
+    {"LayoutFull", "The sheets cannot take this: they hold at most %1 sheets, %2 frames on a sheet and %3 in "
+                   "all, %4 floating frames, and splits %5 levels deep."},
     {"M0221", "Connect failure to named proxy server."},
     {"M0222", "To update data select the appropriate instrument and timeframe"},
     {"M0232", "M0232"},

@@ -6,7 +6,6 @@
 #include "modules/mainwindow/legacy/layout/newtabwidget.h"
 #include "modules/mainwindow/legacy/layout/splitframe.h"
 
-#include "modkit/gui/dialogprovider.h"
 #include "modkit/gui/toolbutton.h"
 #include "modkit/module/module.h"
 #include "modkit/records/componentrecords.h"
@@ -17,11 +16,9 @@
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QPushButton>
 #include <QToolButton>
 
 #include <cstring>
@@ -334,19 +331,15 @@ void controlWidget::clickedButton()
     if (!owner)
         return;
     if (!owner->isEmptyComponent()) {
-        QMessageBox box(QMessageBox::Question, legacy::text("C0071Warn"),
-                        legacy::text("M0219") + QStringLiteral(" \"") + owner->caption() + QStringLiteral("\" ?"),
-                        QMessageBox::NoButton, legacy::Host().messageParent());
-        QPushButton* yes = box.addButton(legacy::text("C0078"), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(legacy::text("C0077"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
-        box.setEscapeButton(no);
         // The strip is the frame's child: when the frame goes while the box
         // is open (its sheet removed, a workspace loaded), both are gone.
         const QPointer<controlWidget> self(this);
         const QPointer<CSplitFrame> frame(owner);
-        const int answer = fx::Dialogs().execMessageBox(box);
-        if (answer != 0 || !self || !frame)
+        const bool yes = legacy::askYesNo(
+            legacy::BoxIcon::Question,
+            legacy::text("M0219") + QStringLiteral(" \"") + owner->caption() + QStringLiteral("\" ?"),
+            legacy::Host().messageParent());
+        if (!yes || !self || !frame)
             return;
     }
     owner->OnCloseSplitFrame();

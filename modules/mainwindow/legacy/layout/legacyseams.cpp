@@ -1,12 +1,16 @@
 #include "modules/mainwindow/legacy/layout/legacyseams.h"
 
+#include "modkit/gui/dialogprovider.h"
 #include "modkit/module/module.h"
 #include "modkit/records/componentrecords.h"
 
 #include <QDrag>
 #include <QDropEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPoint>
+#include <QPointer>
+#include <QPushButton>
 
 #include <cstring>
 
@@ -33,6 +37,56 @@ std::function<bool(const QDropEvent*)>& inProcessCheck()
         return event && event->source() != nullptr;
     };
     return check;
+}
+
+namespace {
+// A box under the main window: the window owns it as its child and may go,
+// and the box with it, while the box's loop runs (the program ends). Deleted
+// on every way out unless its parent took it along.
+class BoxOnHeap
+{
+public:
+    BoxOnHeap(BoxIcon icon, const QString& text, QWidget* parent)
+        : m_box(new QMessageBox(icon == BoxIcon::Question  ? QMessageBox::Question
+                                : icon == BoxIcon::Warning ? QMessageBox::Warning
+                                                           : QMessageBox::Information,
+                                text_("C0071Warn"), text, QMessageBox::NoButton, parent))
+    {
+    }
+    ~BoxOnHeap() { delete m_box.data(); }
+    BoxOnHeap(const BoxOnHeap&) = delete;
+    BoxOnHeap& operator=(const BoxOnHeap&) = delete;
+    QMessageBox* operator->() const { return m_box.data(); }
+    // The button chosen, as the dialog seam answers; -1 when the box went.
+    int run()
+    {
+        const int answer = fx::Dialogs().execMessageBox(*m_box);
+        return m_box ? answer : -1;
+    }
+
+private:
+    static QString text_(const char* key) { return legacy::text(key); }
+    QPointer<QMessageBox> m_box;
+};
+} // namespace
+
+bool askYesNo(BoxIcon icon, const QString& text, QWidget* parent)
+{
+    BoxOnHeap box(icon, text, parent);
+    QPushButton* yes = box->addButton(legacy::text("C0078"), QMessageBox::YesRole);
+    QPushButton* no = box->addButton(legacy::text("C0077"), QMessageBox::NoRole);
+    box->setDefaultButton(yes);
+    box->setEscapeButton(no);
+    return box.run() == 0;
+}
+
+void tell(BoxIcon icon, const QString& text, QWidget* parent)
+{
+    BoxOnHeap box(icon, text, parent);
+    QPushButton* ok = box->addButton(legacy::text("C0049Ok"), QMessageBox::AcceptRole);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    box.run();
 }
 
 int send(void* target, int message, intptr_t wparam, intptr_t lparam)

@@ -300,6 +300,31 @@ int CNewSplitter::getCount() const
     return count;
 }
 
+CNewSplitter::SavedSize CNewSplitter::savedSize() const
+{
+    SavedSize size;
+    for (const CNewSplitter* child : {m_first, m_second}) {
+        if (!child)
+            continue;
+        const SavedSize below = child->savedSize();
+        size.nodes += 1 + below.nodes;
+        size.frames += (child->m_first || child->m_second) ? below.frames : 1;
+        size.depth = qMax(size.depth, below.depth + 1);
+    }
+    return size;
+}
+
+int CNewSplitter::levelOf(const CNewSplitter* node) const
+{
+    if (node == this)
+        return 1;
+    for (const CNewSplitter* child : {m_first, m_second})
+        if (child)
+            if (const int level = child->levelOf(node))
+                return level + 1;
+    return 0;
+}
+
 template <typename Visit>
 bool CNewSplitter::walk(Visit&& visit) const
 {
@@ -660,26 +685,28 @@ void CNewSplitter::loadTree(CXMLWorkData* node, LoadBudget& budget)
     QList<int> parsed;
     sizeWidgetFromChar(parsed, text);
     setSizeMainVector(parsed);
-    const int allowed = budget.frames;
-    const bool refusedBefore = budget.refused;
+    const LoadBudget allowed = budget;
     budget.refused = false;
     loadChildren(node, 1, budget);
     if (budget.refused)
         LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_WARNING,
-                               QStringLiteral("Workspace sheets: a sheet asks for more than %1 frames; the first "
-                                              "%1 are loaded, the rest refused")
-                                   .arg(allowed));
-    budget.refused = budget.refused || refusedBefore;
+                               QStringLiteral("Workspace sheets: a sheet asks for more than the %1 frames and %2 "
+                                              "split nodes left to it; what lies beyond is refused")
+                                   .arg(allowed.frames)
+                                   .arg(allowed.nodes));
+    budget.refused = budget.refused || allowed.refused;
 }
 
 CNewSplitter* CNewSplitter::serializeLoad(CXMLWorkData* node, QWidget* parent, int depth, LoadBudget& budget)
 {
-    // Every node loaded holds a frame at the end of its first slots, so a
-    // node is made only while a frame may still be built.
-    if (budget.frames <= 0) {
+    // Every node costs, with or without a frame: a workspace of empty split
+    // nodes cannot build splitters without end. A node is made only while a
+    // frame may still be built too, as a tree's first leaf is a frame.
+    if (budget.frames <= 0 || budget.nodes <= 0) {
         budget.refused = true;
         return nullptr;
     }
+    --budget.nodes;
     const int stored = node->readInteger("Orientation", 0) + 1;
     const Qt::Orientation orientation = stored == int(Qt::Vertical) ? Qt::Vertical : Qt::Horizontal;
     auto* loaded = new CNewSplitter(m_mirror, m_sheets, orientation, nullptr, parent);

@@ -22,19 +22,40 @@ public:
                  QWidget* parent, const char* name = nullptr);
     ~CNewSplitter() override;
 
-    // Deepest subtree a workspace may describe; deeper nodes load as empty leaves.
+    // What one sheet's tree may hold, at load and so also while the user
+    // builds: a layout the program saved always loads back whole.
+    // Deepest tree (the root counts 1); deeper nodes load as empty leaves.
     static constexpr int MaxLoadDepth = 32;
     // Most frames one sheet's tree may load; the leaves past it (in walk
     // order) are not built. A sheet of this many frames is already too
     // small to read on any screen.
     static constexpr int MaxLoadFrames = 64;
+    // Most split nodes below one sheet's root, frames' leaves included. A
+    // tree of n frames needs fewer than 2n; the rest is room for nodes that
+    // a removal left with one child.
+    static constexpr int MaxLoadNodes = 4 * MaxLoadFrames;
 
-    // How many frames a load may still build, and whether it refused any.
+    // How many frames and nodes a load may still build, and whether it
+    // refused any.
     struct LoadBudget
     {
         int frames = MaxLoadFrames;
+        int nodes = MaxLoadNodes;
         bool refused = false;
     };
+
+    // What a save of this tree holds, as a load counts it: the nodes below
+    // this one, those of them without a child (each loads as a frame), and
+    // the levels of the tree (this node counts 1).
+    struct SavedSize
+    {
+        int nodes = 0;
+        int frames = 0;
+        int depth = 1;
+    };
+    SavedSize savedSize() const;
+    // The level of a node of this tree (this one is 1); 0 when not in it.
+    int levelOf(const CNewSplitter* node) const;
 
     void insertFirst(CNewSplitter* node);
     void insertSecond(CNewSplitter* node);
@@ -84,13 +105,13 @@ public:
     void sizeWidgetToChar(const QList<int>& sizes, QString& text) const;
     void sizeWidgetFromChar(QList<int>& sizes, const QString& text) const;
 
-    // Mode 1 loads (at most MaxLoadFrames frames), any other value saves.
+    // Mode 1 loads (within one sheet's bounds), any other value saves.
     void Serialize(CXMLWorkData* node, int mode);
-    // Loads the tree, building at most the budget's frames (taken off it);
-    // a refused leaf is logged once per tree.
+    // Loads the tree, building at most the budget's frames and nodes (taken
+    // off it); a refused node is logged once per tree.
     void loadTree(CXMLWorkData* node, LoadBudget& budget);
     void serializeSave(CXMLWorkData* node);
-    // Null when the budget has no frame left.
+    // Null when the budget has no frame or no node left.
     CNewSplitter* serializeLoad(CXMLWorkData* node, QWidget* parent, int depth, LoadBudget& budget);
     void forDebShowOrient() {}
 

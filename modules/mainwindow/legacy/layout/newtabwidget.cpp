@@ -18,7 +18,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPointer>
@@ -184,9 +183,66 @@ void CNewTabWidget::notify(const char* text) const
         host.changeShowStatus(text);
 }
 
+CNewSplitter* CNewTabWidget::sheetOf(const CNewSplitter* node) const
+{
+    for (int i = 0; node && i < count(); ++i)
+        if (CNewSplitter* sheet = sheetRoot(i))
+            if (sheet->levelOf(node) > 0)
+                return sheet;
+    return nullptr;
+}
+
+int CNewTabWidget::depthWith(const CNewSplitter* node, int below) const
+{
+    const CNewSplitter* sheet = sheetOf(node);
+    if (!sheet)
+        return below;
+    return qMax(sheet->savedSize().depth, sheet->levelOf(node) - 1 + below);
+}
+
+bool CNewTabWidget::mayGrow(const Growth& growth)
+{
+    int frames = m_floating.size();
+    int nodes = 0;
+    for (int i = 0; i < count(); ++i)
+        if (CNewSplitter* sheet = sheetRoot(i)) {
+            const CNewSplitter::SavedSize size = sheet->savedSize();
+            frames += size.frames;
+            nodes += size.nodes;
+        }
+    bool fits = count() + growth.sheets <= MaxLoadedSheets
+                && m_floating.size() + growth.floating <= MaxLoadedFloating
+                && frames + growth.frames <= MaxLoadedFrames && nodes + growth.nodes <= MaxLoadedNodes
+                && growth.sheetDepth <= CNewSplitter::MaxLoadDepth;
+    if (fits && growth.sheet) {
+        const CNewSplitter::SavedSize size = growth.sheet->savedSize();
+        fits = size.frames + growth.sheetFrames <= CNewSplitter::MaxLoadFrames
+               && size.nodes + growth.nodes <= CNewSplitter::MaxLoadNodes;
+    }
+    if (fits)
+        return true;
+    const QString text = legacy::text("LayoutFull")
+                             .arg(MaxLoadedSheets)
+                             .arg(CNewSplitter::MaxLoadFrames)
+                             .arg(MaxLoadedFrames)
+                             .arg(MaxLoadedFloating)
+                             .arg(CNewSplitter::MaxLoadDepth);
+    LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_WARNING, text);
+    // No question in the middle of a load: it keeps the same bounds anyway.
+    if (!m_busy)
+        legacy::tell(legacy::BoxIcon::Information, text, getParentMessageWidget());
+    return false;
+}
+
 void CNewTabWidget::OnAddTab(bool bSendMessage)
 {
     try {
+        Growth growth;
+        growth.sheets = 1;
+        growth.frames = 1;
+        growth.nodes = 1;
+        if (!mayGrow(growth))
+            return;
         auto* frame = new CSplitFrame(m_mirror, this, nullptr, "topLeft");
         setSheetBackground(frame);
         const QString name = legacy::text("M0011") + QLatin1Char(' ') + QString::number(count() + 1);
@@ -236,16 +292,10 @@ void CNewTabWidget::OnRemoveTab()
     try {
         QPointer<CNewSplitter> target(root(currentIndex()));
         const QString question = legacy::text("M0009") + QStringLiteral(" ?");
-        QMessageBox box(QMessageBox::Warning, legacy::text("C0071Warn"), question, QMessageBox::NoButton,
-                        getParentMessageWidget());
-        QPushButton* yes = box.addButton(legacy::text("C0078"), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(legacy::text("C0077"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
-        box.setEscapeButton(no);
         LogHelper::ShowLogInfo(coreLogMsgType(0), coreLogMsgLevel(3), question);
         QPointer<CNewTabWidget> self(this);
-        const int answer = fx::Dialogs().execMessageBox(box);
-        if (!self || answer != 0 || count() <= 1 || !target)
+        const bool yes = legacy::askYesNo(legacy::BoxIcon::Warning, question, getParentMessageWidget());
+        if (!self || !yes || count() <= 1 || !target)
             return;
         removePage(target);
         notify("Remove Tab");
@@ -291,6 +341,15 @@ void CNewTabWidget::OnCopyTab()
         CModule* module = GetModule();
         if (!root(index) || !module || !module->SendCallback())
             return;
+        // The copy is a sheet like its source: the bounds of one sheet hold
+        // for it, the layout's must hold with it.
+        const CNewSplitter::SavedSize size = sheetRoot(index)->savedSize();
+        Growth growth;
+        growth.sheets = 1;
+        growth.frames = qMax(1, size.frames);
+        growth.nodes = qMax(1, size.nodes);
+        if (!mayGrow(growth))
+            return;
         coreXmlText text{0, nullptr, nullptr};
         legacy::send(legacy::core(), CORE_XML_FROM_BYTES, reinterpret_cast<intptr_t>(&text), 1);
         if (!text.document)
@@ -325,7 +384,12 @@ void CNewTabWidget::OnCopyTab()
         tree->writeParameters();
         if (alone)
             saveDataFromFullScreen(source, alone);
+        const int before = count();
         OnAddTab(true);
+        if (count() == before) {
+            finish();
+            return;
+        }
         const int added = count() - 1;
         setTabText(added, QStringLiteral("Copy ") + tabText(index));
         // Read back as written: a fresh view of the node sees the children the save made.
@@ -651,13 +715,7 @@ bool CNewTabWidget::askReplace(const QString& current, const QString& added) con
     const QString text = legacy::text("M0220")
                              .arg(QLatin1Char('"') + current + QLatin1Char('"'))
                              .arg(QLatin1Char('"') + added + QLatin1Char('"'));
-    QMessageBox box(QMessageBox::Question, legacy::text("C0071Warn"), text, QMessageBox::NoButton,
-                    getParentMessageWidget());
-    QPushButton* yes = box.addButton(legacy::text("C0078"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(legacy::text("C0077"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
-    return fx::Dialogs().execMessageBox(box) == 0;
+    return legacy::askYesNo(legacy::BoxIcon::Question, text, getParentMessageWidget());
 }
 
 void CNewTabWidget::SplitMainWindow(CSplitFrame* frame, int kind, int side, void* component)
@@ -671,15 +729,27 @@ void CNewTabWidget::SplitTabWindow(CNewSplitter* rootNode, CSplitFrame* frame, i
         return;
     rootNode->ShortenSplitter(false);
     const bool made = frame == nullptr;
-    if (made)
+    CNewSplitter* a = rootNode->firstChild();
+    CNewSplitter* b = rootNode->secondChild();
+    // A frame moved here was counted by its mover.
+    if (made) {
+        // The whole tree goes one level down (two when the root holds two
+        // subtrees), beside the new leaf on the third level.
+        Growth growth;
+        growth.frames = 1;
+        growth.nodes = (a && b) ? 3 : 2;
+        growth.sheet = sheetOf(rootNode);
+        growth.sheetFrames = 1;
+        growth.sheetDepth = depthWith(rootNode, qMax(3, rootNode->savedSize().depth + ((a && b) ? 2 : 1)));
+        if (!mayGrow(growth))
+            return;
         frame = new CSplitFrame(m_mirror, this, rootNode, "Noname");
+    }
     auto* node = new CNewSplitter(m_mirror, this, getTypeSplit(kind), nullptr, nullptr);
     auto* leaf = new CNewSplitter(m_mirror, this, getTypeSplit(kind), frame, nullptr);
     const int total = kind != 0 ? width() : height();
     const int half = total / 2;
     int pos = 0;
-    CNewSplitter* a = rootNode->firstChild();
-    CNewSplitter* b = rootNode->secondChild();
     rootNode->deleteNode(a, pos);
     rootNode->deleteNode(b, pos);
     // A sheet of two components keeps both: they go under one node first.
@@ -717,8 +787,19 @@ void CNewTabWidget::SplitTabFrameWindow(CNewSplitter* rootNode, CSplitFrame* tar
         CNewSplitter* leaf = target ? rootNode->findFrame(target, &parent) : nullptr;
         if (leaf && parent) {
             const bool made = frame == nullptr;
-            if (made)
+            // The target's leaf becomes a node over it and the new leaf. A
+            // frame moved here was counted by its mover.
+            if (made) {
+                Growth growth;
+                growth.frames = 1;
+                growth.nodes = 2;
+                growth.sheet = sheetOf(rootNode);
+                growth.sheetFrames = 1;
+                growth.sheetDepth = depthWith(leaf, 2);
+                if (!mayGrow(growth))
+                    return;
                 frame = newFrame("Noname");
+            }
             auto* node = new CNewSplitter(m_mirror, this, getTypeSplit(kind), nullptr, nullptr);
             auto* added = new CNewSplitter(m_mirror, this, getTypeSplit(kind), frame, nullptr);
             const int total = kind != 0 ? target->width() : target->height();
@@ -754,12 +835,14 @@ void CNewTabWidget::SplitInnerWindow(CSplitFrame* target, int kind, int side, vo
     }
     if (!target)
         return;
+    const QPointer<CNewTabWidget> self(this);
     QPointer<CSplitFrame> guard(target);
     if (!target->isEmptyComponent()
         && !askReplace(legacy::GetNameComponent(target->hosted().handle), legacy::GetNameComponent(component)))
         return;
-    // The frame may have gone while the question was open.
-    if (!guard)
+    // The frame, or the sheets with the main window, may have gone while the
+    // question was open.
+    if (!self || !guard)
         return;
     DeleteChild(target);
     target->showSimpleGUIModule(component);
@@ -771,9 +854,32 @@ void CNewTabWidget::SplitInnerWindow(CSplitFrame* target, int kind, int side, vo
         target->control()->SetState(InSheet);
 }
 
+bool CNewTabWidget::inSomeSheet(CSplitFrame* frame) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (CNewSplitter* sheet = sheetRoot(i))
+            if (sheet->findFrame(frame, nullptr))
+                return true;
+    return false;
+}
+
 void CNewTabWidget::SplitExMainWindow(QWidget* fromRoot, CSplitFrame* frame, int kind, int side, void* component)
 {
     CNewSplitter* current = root(currentIndex());
+    // Counted before the frame leaves its place: a refused move leaves it there.
+    if (current && frame) {
+        const bool both = current->firstChild() && current->secondChild();
+        CNewSplitter* sheet = sheetOf(current);
+        Growth growth;
+        growth.floating = m_floating.contains(frame) ? -1 : 0;
+        growth.frames = m_floating.contains(frame) || inSomeSheet(frame) ? 0 : 1;
+        growth.nodes = both ? 3 : 2;
+        growth.sheet = sheet;
+        growth.sheetFrames = sheet && sheet->findFrame(frame, nullptr) ? 0 : 1;
+        growth.sheetDepth = depthWith(current, qMax(3, current->savedSize().depth + (both ? 2 : 1)));
+        if (!mayGrow(growth))
+            return;
+    }
     if (auto* from = dynamic_cast<CNewSplitter*>(fromRoot))
         if (from != current)
             deleteFrame(from, frame);
@@ -789,12 +895,27 @@ void CNewTabWidget::SplitExInnerWindow(QWidget* fromRoot, CSplitFrame* target, C
 {
     const bool replacing = kind == 4 && side == -1;
     if (replacing && target && frame && target->hosted().handle && target->hosted().object) {
+        const QPointer<CNewTabWidget> self(this);
         QPointer<CSplitFrame> guardTarget(target);
         QPointer<CSplitFrame> guardFrame(frame);
-        if (!askReplace(target->windowTitle(), frame->windowTitle()) || !guardTarget || !guardFrame)
+        if (!askReplace(target->windowTitle(), frame->windowTitle()) || !self || !guardTarget || !guardFrame)
             return;
     }
     CNewSplitter* current = root(currentIndex());
+    CNewSplitter* targetLeaf = current && target ? current->findFrame(target, nullptr) : nullptr;
+    // Counted before the frame leaves its place: a refused move leaves it there.
+    if (!replacing && frame && targetLeaf) {
+        CNewSplitter* sheet = sheetOf(current);
+        Growth growth;
+        growth.floating = m_floating.contains(frame) ? -1 : 0;
+        growth.frames = m_floating.contains(frame) || inSomeSheet(frame) ? 0 : 1;
+        growth.nodes = 2;
+        growth.sheet = sheet;
+        growth.sheetFrames = sheet && sheet->findFrame(frame, nullptr) ? 0 : 1;
+        growth.sheetDepth = depthWith(targetLeaf, 2);
+        if (!mayGrow(growth))
+            return;
+    }
     if (auto* from = dynamic_cast<CNewSplitter*>(fromRoot))
         if (from != current)
             deleteFrame(from, frame);
@@ -885,6 +1006,16 @@ void CNewTabWidget::addInWidgetList(QWidget* widget)
     CNewSplitter* current = root(currentIndex());
     if (!frame || m_floating.contains(widget) || !current)
         return;
+    {
+        CNewSplitter* holder = nullptr;
+        // The only frame of its sheet leaves an empty frame in its place.
+        const bool alone = current->findFrame(frame, &holder) && holder && current->getCount() == 1;
+        Growth growth;
+        growth.floating = 1;
+        growth.frames = (inSomeSheet(frame) ? 0 : 1) + (alone ? 1 : 0);
+        if (!mayGrow(growth))
+            return;
+    }
     Qt::WindowFlags flags(0x47001);
     double opacity = 1.0;
     if (titleWidget* title = frame->title()) {
@@ -946,6 +1077,23 @@ void CNewTabWidget::SplitFlyFrameWindow(CSplitFrame* frame)
     // The place may belong to a sheet that is gone.
     if (!isSplitInTab(place.parent))
         return;
+    {
+        // Into an empty slot the leaf comes one level below its parent; into
+        // a full one a new node holds both.
+        CNewSplitter* parent = place.parent;
+        const CNewSplitter* occupant = place.position == 0 ? parent->firstChild() : parent->secondChild();
+        const int below = parent->savedSize().depth;
+        Growth growth;
+        growth.floating = m_floating.contains(frame) ? -1 : 0;
+        growth.frames = m_floating.contains(frame) || inSomeSheet(frame) ? 0 : 1;
+        growth.nodes = occupant ? 2 : 1;
+        growth.sheet = sheetOf(parent);
+        growth.sheetFrames = 1;
+        growth.sheetDepth =
+            depthWith(parent, occupant ? qMax(below, occupant->savedSize().depth + 2) : qMax(below, 2));
+        if (!mayGrow(growth))
+            return;
+    }
     const Qt::Orientation orientation = place.orientation == int(Qt::Vertical) ? Qt::Vertical : Qt::Horizontal;
     auto* leaf = new CNewSplitter(m_mirror, this, orientation, frame, nullptr);
     place.parent->insertInPos(leaf, place.position);

@@ -166,13 +166,16 @@ public:
     void SerializeCreateSheet(int position);
     void SerializeDefault();
 
-    // Bounds on what a workspace may ask a load to build.
+    // Bounds on what a workspace may ask a load to build, and so on what the
+    // user may build: a layout the program saved always loads back whole.
     static constexpr int MaxLoadedSheets = 64;
     static constexpr int MaxLoadedFloating = 32;
     // Frames of all sheets and floating frames together (each sheet's tree
     // is bounded too, CNewSplitter::MaxLoadFrames): what lies beyond is not
     // built, the sheets and floating frames before it are.
     static constexpr int MaxLoadedFrames = 256;
+    // Split nodes of all sheets together (CNewSplitter::MaxLoadNodes each).
+    static constexpr int MaxLoadedNodes = 4 * MaxLoadedFrames;
 
     void CreateContextMenu(const QPoint&) {}
     bool busy() const { return m_busy; }
@@ -201,6 +204,27 @@ protected:
     void tabRemoved(int index) override;
 
 private:
+    // What a step of building adds; a sheet's frames and depth only when
+    // the step grows a tree of a sheet.
+    struct Growth
+    {
+        int sheets = 0;
+        int floating = 0;
+        int frames = 0; // to the whole layout
+        int nodes = 0;  // to the tree that grows, or the new sheets
+        const CNewSplitter* sheet = nullptr;
+        int sheetFrames = 0;
+        int sheetDepth = 0; // the sheet's depth after the step
+    };
+    // Whether the layout stays within what a load builds after the step;
+    // when not, the user is told and nothing may change.
+    bool mayGrow(const Growth& growth);
+    // The sheet whose tree holds the node; null when none does.
+    CNewSplitter* sheetOf(const CNewSplitter* node) const;
+    // The depth of the node's sheet once the node's own subtree is `below`
+    // levels deep (the node counts 1).
+    int depthWith(const CNewSplitter* node, int below) const;
+    bool inSomeSheet(CSplitFrame* frame) const;
     void notify(const char* text) const;
     bool askReplace(const QString& current, const QString& added) const;
     CSplitFrame* newFrame(const char* name);

@@ -126,13 +126,16 @@ void CNewTabWidget::Serialize(CXMLWorkData* node, const char*, int mode)
             return;
         }
         const int current = node->readInteger("CurrentPageQuarne", 1);
-        // Frames left to build for the sheets and then the floating frames.
+        // Frames left to build for the sheets and then the floating frames,
+        // and split nodes left for the sheets.
         int framesLeft = MaxLoadedFrames;
+        int nodesLeft = MaxLoadedNodes;
         for (int j = 1; j <= sheets; ++j) {
-            if (framesLeft <= 0) {
-                logWarning(QStringLiteral("Workspace sheets: the frames of the workspace are beyond %1; sheets %2 "
-                                          "to %3 are not loaded")
+            if (framesLeft <= 0 || nodesLeft <= 0) {
+                logWarning(QStringLiteral("Workspace sheets: the workspace asks for more than %1 frames or %2 "
+                                          "split nodes; sheets %3 to %4 are not loaded")
                                .arg(MaxLoadedFrames)
+                               .arg(MaxLoadedNodes)
                                .arg(j)
                                .arg(sheets));
                 break;
@@ -144,8 +147,10 @@ void CNewTabWidget::Serialize(CXMLWorkData* node, const char*, int mode)
             if (page->getCountParamsInTag() == 0) {
                 const int before = count();
                 SerializeCreateSheet(j - 1);
-                if (count() > before)
+                if (count() > before) {
                     --framesLeft;
+                    --nodesLeft;
+                }
                 continue;
             }
             auto* rootNode = new CNewSplitter(m_mirror, this, Qt::Vertical, nullptr, this, "topLeft");
@@ -153,8 +158,11 @@ void CNewTabWidget::Serialize(CXMLWorkData* node, const char*, int mode)
             if (tree) {
                 CNewSplitter::LoadBudget budget;
                 budget.frames = qMin(int(CNewSplitter::MaxLoadFrames), framesLeft);
+                budget.nodes = qMin(int(CNewSplitter::MaxLoadNodes), nodesLeft);
+                const CNewSplitter::LoadBudget given = budget;
                 rootNode->loadTree(tree.get(), budget);
-                framesLeft -= qMin(int(CNewSplitter::MaxLoadFrames), framesLeft) - budget.frames;
+                framesLeft -= given.frames - budget.frames;
+                nodesLeft -= given.nodes - budget.nodes;
             }
             bool found = false;
             rootNode->showFullScreen(rootNode, found);
@@ -267,6 +275,12 @@ void CNewTabWidget::addOneTabQuarne(void* component, INDICATOR_DESCRIPTION_LIST*
 void CNewTabWidget::addTabQuarne(void* left, INDICATOR_DESCRIPTION_LIST* leftList, void* right,
                                  INDICATOR_DESCRIPTION_LIST* rightList)
 {
+    Growth growth;
+    growth.sheets = 1;
+    growth.frames = right ? 2 : 1;
+    growth.nodes = growth.frames;
+    if (!mayGrow(growth))
+        return;
     auto* leftFrame = new CSplitFrame(m_mirror, this, nullptr, "Left");
     setSheetBackground(leftFrame);
     leftFrame->setWidgestInFocus(true);

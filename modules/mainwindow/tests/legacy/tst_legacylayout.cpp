@@ -118,6 +118,8 @@ public:
     void* tradeTableComponentHandle() const override { return tradeTable; }
     void* dealingHandle = nullptr;
     void* tradeTable = nullptr;
+    QWidget* messageParent() const override { return parentWindow; }
+    QWidget* parentWindow = nullptr;
     bool main = true;
     void* defaultHandle = nullptr;
     void* chart = nullptr;
@@ -428,6 +430,58 @@ class TestLegacyLayout : public QObject
             return 0;
         });
         LogHelper::Create(QStringLiteral("MainWindow"), &fxtest::CFakeCore::Send, m_core->Handle());
+    }
+
+    // A split tree of internal nodes only, `levels` levels below the element,
+    // the last of them with no child at all: no frame anywhere.
+    static QString emptyNodesText(const char* element, int levels)
+    {
+        const QString name = QString::fromLatin1(element);
+        if (levels <= 0)
+            return QStringLiteral("<%1 IsNode=\"1\" FirstChild=\"0\" SecondChild=\"0\"></%1>").arg(name);
+        return QStringLiteral("<%1 IsNode=\"1\" FirstChild=\"1\" SecondChild=\"1\">%2%3</%1>")
+            .arg(name, emptyNodesText("FirstNode", levels - 1), emptyNodesText("SecondNode", levels - 1));
+    }
+
+    // The frames of a sheet's tree, in walk order.
+    static QList<CSplitFrame*> framesIn(const CNewSplitter* sheet)
+    {
+        std::vector<CSplitFrame*> frames(size_t(CNewTabWidget::MaxLoadedFrames) + 8, nullptr);
+        int count = 0;
+        sheet->fillNumberGid(frames.data(), int(frames.size()), count);
+        return QList<CSplitFrame*>(frames.begin(), frames.begin() + count);
+    }
+
+    // Splits frames of the current sheet, shallowest first, until the sheet
+    // holds `wanted` frames or a split is refused; the frames made.
+    static int splitFrames(CNewTabWidget& sheets, int wanted)
+    {
+        CNewSplitter* sheet = sheets.root(sheets.currentIndex());
+        QList<CSplitFrame*> queue = framesIn(sheet);
+        int made = 0;
+        while (sheet->getCount() < wanted && !queue.isEmpty()) {
+            CSplitFrame* target = queue.takeFirst();
+            const QList<CSplitFrame*> before = framesIn(sheet);
+            sheets.SplitInnerWindow(target, made % 2, 1, nullptr);
+            const QList<CSplitFrame*> after = framesIn(sheet);
+            if (after.size() == before.size())
+                break;
+            for (CSplitFrame* frame : after)
+                if (!before.contains(frame))
+                    queue << target << frame;
+            ++made;
+        }
+        return made;
+    }
+
+    // Frames of each sheet, then the floating frames.
+    static QList<int> shapeOf(const CNewTabWidget& sheets)
+    {
+        QList<int> shape;
+        for (int i = 0; i < sheets.count(); ++i)
+            shape << sheets.sheetRoot(i)->getCount();
+        shape << sheets.floatingFrames().size();
+        return shape;
     }
 
     static int framesOf(const CNewTabWidget& sheets)
@@ -3034,6 +3088,228 @@ private slots:
         QCOMPARE(!logged().isEmpty(), refused);
         for (const QString& line : logged())
             QVERIFY2(line.startsWith(QStringLiteral("Workspace sheets: ")), qPrintable(line));
+    }
+
+    // What the user builds stays within what a load builds: the step past a
+    // bound is refused with a message, and the layout saved at the bound
+    // loads back whole.
+    void buildingKeepsLoadBounds_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QList<int>>("shape"); // frames of each sheet, then floating frames
+        QTest::newRow("frames on a sheet") << "split frames" << QList<int>{64, 0};
+        // Each split at the sheet's edge nests the whole tree one level deeper.
+        QTest::newRow("splits at the sheet's edge") << "split sheet" << QList<int>{31, 0};
+        QTest::newRow("sheets") << "add sheets" << (QList<int>() << QVector<int>(64, 1).toList() << 0);
+        QTest::newRow("frames in all") << "fill sheets" << QList<int>{64, 64, 64, 64, 0};
+        QTest::newRow("floating frames") << "float frames" << QList<int>{8, 32};
+        QTest::newRow("copy of a sheet in a full layout") << "copy sheet" << QList<int>{64, 64, 64, 64, 0};
+    }
+    void buildingKeepsLoadBounds()
+    {
+        QFETCH(QString, how);
+        QFETCH(QList<int>, shape);
+        m_core->Answer(CORE_CLOSE_XML, [this](void*, FX_WPARAM w, FX_LPARAM) {
+            coreXmlText text{0, nullptr, reinterpret_cast<void*>(w)};
+            m_core->Send(m_core->Handle(), CORE_GET_TEXT_SIZE, reinterpret_cast<intptr_t>(&text), 0);
+            QByteArray bytes(text.length, 0);
+            text.bytes = reinterpret_cast<unsigned char*>(bytes.data());
+            return m_core->Send(m_core->Handle(), CORE_TAKE_XML_TEXT, reinterpret_cast<intptr_t>(&text), 0);
+        });
+        captureLog();
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.resize(1600, 1200);
+        if (how == "split frames") {
+            QCOMPARE(splitFrames(sheets, 64), 63);
+            QVERIFY(m_dialogs->boxes().isEmpty());
+            QCOMPARE(splitFrames(sheets, 65), 0);
+        } else if (how == "split sheet") {
+            for (int i = 0; i < 80 && m_dialogs->boxes().isEmpty(); ++i)
+                sheets.SplitMainWindow(nullptr, i % 2, 1, nullptr);
+            QCOMPARE(sheets.root(0)->savedSize().depth, int(CNewSplitter::MaxLoadDepth));
+        } else if (how == "add sheets") {
+            for (int i = 1; i <= CNewTabWidget::MaxLoadedSheets; ++i)
+                sheets.OnAddTab(true);
+        } else if (how == "fill sheets" || how == "copy sheet") {
+            for (int i = 0; i < 4; ++i) {
+                if (i > 0)
+                    sheets.OnAddTab(false);
+                splitFrames(sheets, 64);
+            }
+            QVERIFY(m_dialogs->boxes().isEmpty());
+            if (how == "copy sheet")
+                sheets.OnCopyTab();
+            else
+                sheets.OnAddTab(true);
+        } else if (how == "float frames") {
+            splitFrames(sheets, 40);
+            for (int i = 0; i < CNewTabWidget::MaxLoadedFloating; ++i)
+                sheets.addInWidgetList(sheets.root(0)->getFirstFrame());
+            QVERIFY(m_dialogs->boxes().isEmpty());
+            CSplitFrame* kept = sheets.root(0)->getFirstFrame();
+            sheets.addInWidgetList(kept);
+            QVERIFY(sheets.isWidgetInTab(kept));
+        }
+        // The step past the bound was refused, and the user told.
+        QCOMPARE(shapeOf(sheets), shape);
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        const fxtest::CScriptedDialogs::Box& told = m_dialogs->boxes().first();
+        QCOMPARE(told.title, QStringLiteral("Warning"));
+        QCOMPARE(told.text, QStringLiteral("The sheets cannot take this: they hold at most 64 sheets, 64 frames on a "
+                                           "sheet and 256 in all, 32 floating frames, and splits 32 levels deep."));
+        QCOMPARE(told.buttons, QStringList{"OK"});
+        // Saved and loaded again, the layout is whole, every tree as it was.
+        QList<CNewSplitter::SavedSize> trees;
+        for (int i = 0; i < sheets.count(); ++i)
+            trees << sheets.sheetRoot(i)->savedSize();
+        auto node = freshNode();
+        sheets.Serialize(node.get(), "Sheets", 0);
+        logged().clear();
+        CNewTabWidget loaded(nullptr, nullptr);
+        loaded.resize(1600, 1200);
+        loaded.Serialize(freshNode().get(), "Sheets", 1);
+        QCOMPARE(shapeOf(loaded), shape);
+        for (int i = 0; i < loaded.count(); ++i) {
+            const CNewSplitter::SavedSize size = loaded.sheetRoot(i)->savedSize();
+            QCOMPARE(size.nodes, trees[i].nodes);
+            QCOMPARE(size.frames, trees[i].frames);
+            QCOMPARE(size.depth, trees[i].depth);
+        }
+        QVERIFY2(logged().isEmpty(), qPrintable(logged().join('\n')));
+    }
+
+    // A full sheet copies whole.
+    void copyFullSheet()
+    {
+        m_core->Answer(CORE_CLOSE_XML, [this](void*, FX_WPARAM w, FX_LPARAM) {
+            coreXmlText text{0, nullptr, reinterpret_cast<void*>(w)};
+            m_core->Send(m_core->Handle(), CORE_GET_TEXT_SIZE, reinterpret_cast<intptr_t>(&text), 0);
+            QByteArray bytes(text.length, 0);
+            text.bytes = reinterpret_cast<unsigned char*>(bytes.data());
+            return m_core->Send(m_core->Handle(), CORE_TAKE_XML_TEXT, reinterpret_cast<intptr_t>(&text), 0);
+        });
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.resize(1600, 1200);
+        splitFrames(sheets, CNewSplitter::MaxLoadFrames);
+        sheets.OnCopyTab();
+        QCOMPARE(shapeOf(sheets), (QList<int>{64, 64, 0}));
+        QCOMPARE(sheets.root(1)->savedSize().nodes, sheets.root(0)->savedSize().nodes);
+        QVERIFY(m_dialogs->boxes().isEmpty());
+    }
+
+    // Split nodes cost from the budget whether they hold a frame or not: a
+    // workspace of empty nodes builds no more than a sheet's and the
+    // workspace's bound of them, and the refusal is logged.
+    void splitNodesBounded_data()
+    {
+        QTest::addColumn<int>("levels"); // of empty nodes below each sheet's root
+        QTest::addColumn<int>("stored"); // sheets
+        QTest::addColumn<QList<int>>("built"); // nodes of each sheet
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a sheet of 254") << 7 << 1 << QList<int>{254} << false;
+        QTest::newRow("a sheet of 510") << 8 << 1 << QList<int>{256} << true;
+        QTest::newRow("five sheets of 254") << 7 << 5 << QList<int>{254, 254, 254, 254, 8} << true;
+        QTest::newRow("six sheets of 254") << 7 << 6 << QList<int>{254, 254, 254, 254, 8} << true;
+    }
+    void splitNodesBounded()
+    {
+        QFETCH(int, levels);
+        QFETCH(int, stored);
+        QFETCH(QList<int>, built);
+        QFETCH(bool, refused);
+        QCOMPARE(CNewSplitter::MaxLoadNodes, 256);
+        QCOMPARE(CNewTabWidget::MaxLoadedNodes, 1024);
+        QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Sheet VersionPage=\"1\" "
+                                      "PageCountQuarne=\"%1\" CurrentPageQuarne=\"0\">")
+                           .arg(stored);
+        const QString tree = emptyNodesText("RootWindow", levels);
+        for (int i = 1; i <= stored; ++i)
+            text += QStringLiteral("<PageNumberQuarne%1 PageNumberQuarne%1=\"S\">%2</PageNumberQuarne%1>")
+                        .arg(i)
+                        .arg(tree);
+        documentFromText(utf16(text + QStringLiteral("</Sheet>")));
+        captureLog();
+        CNewTabWidget sheets(nullptr, nullptr);
+        sheets.resize(600, 425);
+        sheets.Serialize(freshNode().get(), "Sheets", 1);
+        QList<int> nodes;
+        for (int i = 0; i < sheets.count(); ++i) {
+            // Every splitter the sheet holds is a node of its tree.
+            int splitters = 0;
+            for (const QSplitter* split : sheets.root(i)->findChildren<QSplitter*>())
+                splitters += dynamic_cast<const CNewSplitter*>(split) ? 1 : 0;
+            QCOMPARE(sheets.root(i)->savedSize().nodes, splitters);
+            nodes << splitters;
+        }
+        QCOMPARE(nodes, built);
+        QCOMPARE(!logged().isEmpty(), refused);
+        for (const QString& line : logged())
+            QVERIFY2(line.startsWith(QStringLiteral("Workspace sheets: ")), qPrintable(line));
+    }
+
+    // A question's box is a child of the main window, which may go while the
+    // box's real loop runs (the program ends): the box goes with it, that
+    // counts as No, and nothing acts on what went with the window.
+    void questionParentGoes_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("sheetsInWindow");
+        for (const char* question : {"close component", "remove sheet", "replace component"}) {
+            const QString name = QString::fromLatin1(question);
+            QTest::newRow(qPrintable(name + QStringLiteral(", sheets in the window"))) << name << true;
+            QTest::newRow(qPrintable(name + QStringLiteral(", sheets apart"))) << name << false;
+        }
+    }
+    void questionParentGoes()
+    {
+        QFETCH(QString, question);
+        QFETCH(bool, sheetsInWindow);
+        QWidget apart;
+        QPointer<QMainWindow> window(new QMainWindow);
+        window->resize(600, 425);
+        auto* sheets = new CNewTabWidget(nullptr, sheetsInWindow ? static_cast<QWidget*>(window.data()) : &apart);
+        if (sheetsInWindow)
+            window->setCentralWidget(sheets);
+        const QPointer<CNewTabWidget> watchedSheets(sheets);
+        sheets->OnAddTab(false);
+        sheets->setCurrentIndex(0);
+        CSplitFrame* frame = sheets->root(0)->getFirstFrame();
+        frame->showSimpleGUIModule(m_chart.handle());
+        const QPointer<CSplitFrame> watchedFrame(frame);
+        window->show();
+        m_host.parentWindow = window;
+        fx::SetDialogProvider(nullptr);
+        int shown = 0;
+        bool underWindow = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            ++shown;
+            underWindow = box->parentWidget() == window.data();
+            delete window.data();
+        });
+        m_core->Clear();
+        if (question == QLatin1String("close component"))
+            frame->control()->clickedButton();
+        else if (question == QLatin1String("remove sheet"))
+            sheets->OnRemoveTab();
+        else
+            sheets->SplitInnerWindow(frame, 4, -1, m_table.handle());
+        m_host.parentWindow = nullptr;
+        QCOMPARE(shown, 1);
+        QVERIFY(underWindow);
+        QVERIFY(!window);
+        // No component was made in the frame's place.
+        QCOMPARE(m_core->Count(FX_WINDOWCOMPONENT_CREATE), 0);
+        if (sheetsInWindow) {
+            QVERIFY(!watchedSheets);
+            QVERIFY(!watchedFrame);
+            return;
+        }
+        QCOMPARE(sheets->count(), 2);
+        QVERIFY(watchedFrame);
+        QCOMPARE(frame->hosted().handle, m_chart.handle());
     }
 
     // The searches by a component's answer, current sheet first, else every
