@@ -129,8 +129,8 @@ void COneDeadPosition::paintCell(QPainter* painter, const QStyleOptionViewItem& 
     CDeadPositionTree* tree = shownTree();
     if (!tree)
         return;
-    const QColor colour = column == ResultColumn ? resultColour(float(m_position.closeResult) > 0, option)
-                                                 : plainColour(option);
+    const QColor colour =
+        column == ResultColumn ? resultColour(float(m_position.closeResult) > 0, option) : plainColour(option);
     writeCell(tree, painter, option, column, colour);
 }
 

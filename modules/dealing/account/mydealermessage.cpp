@@ -74,8 +74,7 @@ void CMyDealerMessage::keep(const QString& text)
     m_messages << text;
     m_fragments << dealing::ServerFragment(text);
     m_keptCharacters += text.size();
-    while (m_messages.size() > 1 &&
-           (m_messages.size() > MaxKeptMessages || m_keptCharacters > MaxKeptCharacters)) {
+    while (m_messages.size() > 1 && (m_messages.size() > MaxKeptMessages || m_keptCharacters > MaxKeptCharacters)) {
         dealproto::LogMessage(QStringLiteral("Oldest dealer message no longer shown: ") + m_messages.first().left(200),
                               0);
         m_keptCharacters -= m_messages.first().size();
