@@ -1,14 +1,12 @@
 #include "modkit/gui/deferreddelete.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QEvent>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 int loopLevel()
@@ -21,76 +19,45 @@ int loopLevel()
 //
 // A hidden dialog does not mean that its caller has returned: the dialog
 // hides inside its own loop, and that loop still has to return to the code
-// that called it. So the widget goes only once no modal window is shown and
-// the thread's loop level has fallen below the lowest level at which one
-// was seen running.
+// that called it. So the widget goes once no modal window is shown and the
+// thread's loop level has fallen below the lowest level at which one was
+// seen running (or at which the widget was dropped).
+//
+// A modal window shown without a loop of its own leaves no level to fall
+// below: the widget was dropped in the program's own loop. Hiding a dialog
+// ends its loop, so a loop that goes on to wait for events while no modal
+// window is shown is no dialog's loop on its way back to its caller. At the
+// program's own level that settles it: nothing of the widget's runs below.
+//
+// The watcher looks each time the thread's loops wake or are about to wait,
+// so it adds no wake-up of its own.
 class CDeferredDelete : public QObject
 {
 public:
-    explicit CDeferredDelete(QWidget* widget) : QObject(widget), m_widget(widget)
+    explicit CDeferredDelete(QWidget* widget) : QObject(widget), m_widget(widget), m_lowest(loopLevel())
     {
-        m_lowest = m_lastLevel = loopLevel();
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::Hide:
-        case QEvent::WindowUnblocked:
-            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
-                schedule(0, true);
-            break;
-        default:
-            break;
-        }
-        return false;
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { look(false); });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { look(true); });
     }
 
 private:
-    void schedule(int msec, bool afterHide)
-    {
-        m_afterHide = m_afterHide || afterHide;
-        if (m_scheduled)
-            return;
-        m_scheduled = true;
-        QTimer::singleShot(msec, this, [this] {
-            const bool afterHide = m_afterHide;
-            m_scheduled = false;
-            m_afterHide = false;
-            attempt(afterHide);
-        });
-    }
-
-    void attempt(bool afterHide)
+    void look(bool waiting)
     {
         const int level = loopLevel();
+        const bool programLoopWaits = waiting && level <= ProgramLoopLevel;
+        if (level >= m_lowest && !programLoopWaits)
+            return;
         if (fx::ModalRunsOver(m_widget)) {
             m_lowest = std::min(m_lowest, level);
-            // A window has just closed, or a loop has ended since the last
-            // look: look again once the closing loop has returned, to learn
-            // how low the dialogs still open run.
-            if (afterHide || level != m_lastLevel)
-                schedule(0, false);
-            m_lastLevel = level;
-            return;
-        }
-        m_lastLevel = level;
-        if (level >= m_lowest) {
-            // The last dialog has hidden, but its loop has not returned yet.
-            schedule(RetryMsec, false);
             return;
         }
         delete m_widget.data(); // takes this watcher with it
     }
 
-    static constexpr int RetryMsec = 10;
+    static constexpr int ProgramLoopLevel = 1;
     QPointer<QWidget> m_widget;
-    int m_lowest = INT_MAX;
-    int m_lastLevel = 0;
-    bool m_scheduled = false;
-    bool m_afterHide = false;
+    int m_lowest;
 };
 } // namespace
 

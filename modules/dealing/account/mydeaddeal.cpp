@@ -6,7 +6,7 @@
 #include "modules/dealing/deal/confirmpagekit.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/dealinghost.h"
-#include "modules/dealing/model/instrument.h"
+#include "modules/dealing/protocol/idsexception.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/widgets/guarded.h"
@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <memory>
 
 bool dealing::IsBought(const CPositionNlf& position)
 {
@@ -46,20 +47,6 @@ QString dealing::PaybackText(double payback)
     GetDecimalValue(number, payback, 2);
     return ConvertToMoneyFormat(number, dealing::moneyPosition(), false, QStringLiteral("$"));
 }
-
-namespace {
-// The alignments of the columns: side, amount, pair, price, result word, money.
-const Qt::Alignment ColumnAlignment[CMyDeadDeal::ColumnCount] = {
-    Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignLeft | Qt::AlignVCenter,
-    Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignCenter,
-    Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter};
-
-void alignRow(QTreeWidgetItem* row)
-{
-    for (int column = 0; column < CMyDeadDeal::ColumnCount; ++column)
-        row->setTextAlignment(column, int(ColumnAlignment[column]));
-}
-} // namespace
 
 CMyDeadDeal::CMyDeadDeal(CIdsObject* session, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
@@ -147,32 +134,16 @@ void CMyDeadDeal::fillList()
     for (const CPositionNlf& position : m_session->getDataPos().dead()) {
         if (position.deadNumber == 0 || !isMyKind(position))
             continue;
-        if (!position.instrument) {
-            dealproto::LogMessage(QStringLiteral("Error code in <COnePosition::COnePosition>"));
-            continue;
-        }
-        auto* row = new QTreeWidgetItem(m_tree);
-        row->setText(0,
-                     dealing::IsBought(position) ? dealing::Text("EX0363", "Bought") : dealing::Text("EX0364", "Sold"));
-        row->setText(1, dealing::AmountText(position));
-        QString first, second;
-        position.instrument->GetFullTwoName(first, second);
-        row->setText(2, first + QLatin1Char(' ') + dealing::Text("EX0365", "vs.") + QLatin1Char(' ') + second);
-        QString rate;
-        GetDecimalValue(rate, position.getRateBySumVal(), position.instrument->digits());
-        row->setText(3, QLatin1Char(' ') + dealing::Text("EX0366", "at the price") + QLatin1Char(' ') + rate);
-        const bool profit = position.closeResult > 0;
-        row->setText(4, profit ? dealing::Text("EX0367", "Profit") : dealing::Text("EX0368", "Loss"));
-        row->setText(5, dealing::ClosedResultText(position.closeResult));
-        alignRow(row);
-        row->setForeground(5, m_session->GetColorProfitLoss(float(position.closeResult) > 0));
-        if (float(position.commission) != 0.0f) {
-            auto* payback = new QTreeWidgetItem(m_tree);
-            payback->setText(2, dealing::Text("EX0369", "Commission payback"));
-            payback->setText(5, dealing::PaybackText(position.commission));
-            alignRow(payback);
-            for (int column = 0; column < ColumnCount; ++column)
-                payback->setForeground(column, m_session->GetColorProfitLoss(true));
+        try {
+            auto row = std::make_unique<COneDeadPosition>(m_session, position);
+            std::unique_ptr<CRetComission> payback;
+            if (float(position.commission) != 0.0f)
+                payback = std::make_unique<CRetComission>(m_session, position);
+            m_tree->addTopLevelItem(row.release());
+            if (payback)
+                m_tree->addTopLevelItem(payback.release());
+        } catch (const QFormException& error) {
+            dealproto::LogMessage(QString::fromStdString(error.what()));
         }
     }
     for (int column = 0; column < ColumnCount; ++column)

@@ -5,18 +5,30 @@
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/dealinghost.h"
+#include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/widgets/servertextdocument.h"
 
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTextBlockFormat>
 #include <QTextBrowser>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QUrl>
 
 namespace {
+// The grey rule between two messages. It stands in a block of its own, where
+// the dealer's markup had it between two line breaks, so that no message's
+// paragraph or open markup runs into it.
 const QString Separator =
-    QStringLiteral("<br><font size=\"-1\" color=\"#9a9a9a\">---------------------------------------</font><br>");
+    QStringLiteral("<font size=\"-1\" color=\"#9a9a9a\">---------------------------------------</font>");
+
+// The window keeps the newest messages up to these bounds: each new message
+// lays all of them out again.
+const int MaxKeptMessages = 50;
+const int MaxKeptCharacters = 65536;
 } // namespace
 
 CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWidget* parent)
@@ -38,7 +50,7 @@ CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWi
     m_view->setFont(dealing::FormFont(QStringLiteral("Courier New"), 10));
     m_close = new QPushButton(this);
     m_close->setGeometry(267, 256, 121, 25);
-    m_messages << text;
+    keep(text);
     showMessages();
     languageChange();
     resize(QSize(667, 286).expandedTo(minimumSizeHint()));
@@ -51,21 +63,45 @@ CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWi
 
 void CMyDealerMessage::AddMessage(const QString& text)
 {
-    m_messages << text;
+    keep(text);
     showMessages();
 }
 
+// Each message is read once, on its own. The oldest leave the window once
+// the bounds are passed; the newest always stays.
+void CMyDealerMessage::keep(const QString& text)
+{
+    m_messages << text;
+    m_fragments << dealing::ServerFragment(text);
+    m_keptCharacters += text.size();
+    while (m_messages.size() > 1 && (m_messages.size() > MaxKeptMessages || m_keptCharacters > MaxKeptCharacters)) {
+        dealproto::LogMessage(QStringLiteral("Oldest dealer message no longer shown: ") + m_messages.first().left(200),
+                              0);
+        m_keptCharacters -= m_messages.first().size();
+        m_messages.removeFirst();
+        m_fragments.removeFirst();
+    }
+}
+
 // Newest first, each message with the dealer's own markup, under the grey
-// rule.
+// rule. Each goes in as read on its own: whatever markup a message leaves
+// open ends with it and never reaches the older ones.
 void CMyDealerMessage::showMessages()
 {
-    QString html;
-    for (int i = m_messages.size() - 1; i >= 0; --i) {
-        if (i != m_messages.size() - 1)
-            html += Separator;
-        html += dealing::ServerHtml(m_messages.at(i));
+    m_view->clear();
+    m_view->document()->setUndoRedoEnabled(false);
+    QTextCursor cursor(m_view->document());
+    cursor.beginEditBlock();
+    const QTextDocumentFragment rule = QTextDocumentFragment::fromHtml(Separator);
+    for (int i = m_fragments.size() - 1; i >= 0; --i) {
+        if (i != m_fragments.size() - 1) {
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            cursor.insertFragment(rule);
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        }
+        cursor.insertFragment(m_fragments.at(i));
     }
-    m_view->setHtml(html);
+    cursor.endEditBlock();
 }
 
 void CMyDealerMessage::MyLinkClicked(const QUrl& link)

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTextDocumentFragment>
 
 class QUrl;
 
@@ -29,7 +31,8 @@ public:
     QTextBrowser* view() const { return m_view; }
     QPushButton* closeButton() const { return m_close; }
 
-    // The messages shown, oldest first.
+    // The messages shown, oldest first: the newest, as many as the window
+    // keeps.
     const QStringList& messages() const { return m_messages; }
 
 public slots:
@@ -44,10 +47,13 @@ protected:
 
 private:
     void SendMessageForClose();
+    void keep(const QString& text);
     void showMessages();
 
     QWidget* m_notify;
     QPushButton* m_close = nullptr;
     QTextBrowser* m_view = nullptr;
     QStringList m_messages;
+    QList<QTextDocumentFragment> m_fragments; // the messages as read, in the same order
+    int m_keptCharacters = 0;
 };

@@ -266,7 +266,7 @@ void CNFABlocked::InitForms()
     m_view->setGeometry(5, 110, 370, 65);
     m_view->setReadOnly(true);
     m_view->setOpenLinks(false);
-    m_view->setHtml(dealing::ServerHtml(m_text));
+    dealing::ShowServerText(m_view, m_text);
     m_view->hide();
     m_ok = new QPushButton(dealing::Text("C0049Ok", "OK"), this);
     m_ok->setGeometry(150, 115, 80, 25);
@@ -279,8 +279,7 @@ void CNFABlocked::InitForms()
 void CNFABlocked::setText(const QString& text)
 {
     m_text = text;
-    m_view->clear();
-    m_view->setHtml(dealing::ServerHtml(text));
+    dealing::ShowServerText(m_view, text);
 }
 
 void CNFABlocked::MyLinkClicked(const QUrl& link)

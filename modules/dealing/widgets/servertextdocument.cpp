@@ -4,8 +4,14 @@
 #include "modules/dealing/protocol/idslog.h"
 
 #include <QImage>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTextFrame>
 #include <QUrl>
+#include <QVector>
+
+#include <utility>
 
 CServerTextDocument::CServerTextDocument(QObject* parent) : QTextDocument(parent) {}
 
@@ -33,13 +39,80 @@ QVariant CServerTextDocument::loadResource(int type, const QUrl& name)
     return QByteArray("");
 }
 
-QString dealing::ServerHtml(const QString& text)
+namespace {
+// The deepest run of table tags opened and not closed yet, read from the
+// text as it stands (comments skipped). A first look only: it spares the
+// parse of a plainly deep text, and the parsed frames decide the rest.
+int openTableRun(const QString& text)
 {
-    if (Qt::mightBeRichText(text))
-        return text;
-    QString html = text.toHtmlEscaped();
-    html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    return html;
+    const int size = text.size();
+    int depth = 0;
+    int deepest = 0;
+    for (int i = 0; i < size; ++i) {
+        if (text.at(i) != QLatin1Char('<'))
+            continue;
+        int at = i + 1;
+        while (at < size && text.at(at).isSpace())
+            ++at;
+        if (text.midRef(at, 3) == QLatin1String("!--")) {
+            const int end = text.indexOf(QLatin1String("-->"), at + 3);
+            if (end < 0)
+                break;
+            i = end + 2;
+            continue;
+        }
+        const bool closing = at < size && text.at(at) == QLatin1Char('/');
+        if (closing)
+            ++at;
+        if (text.midRef(at, 5).compare(QLatin1String("table"), Qt::CaseInsensitive) != 0 ||
+            (at + 5 < size && text.at(at + 5).isLetterOrNumber()))
+            continue;
+        if (closing)
+            depth = qMax(0, depth - 1);
+        else
+            deepest = qMax(deepest, ++depth);
+    }
+    return deepest;
+}
+
+// Whether frames (the tables) nest deeper than the bound in the document.
+bool framesNestDeeper(QTextFrame* root, int bound)
+{
+    QVector<std::pair<QTextFrame*, int>> open{{root, 0}};
+    while (!open.isEmpty()) {
+        const std::pair<QTextFrame*, int> frame = open.takeLast();
+        if (frame.second > bound)
+            return true;
+        for (QTextFrame* child : frame.first->childFrames())
+            open.append({child, frame.second + 1});
+    }
+    return false;
+}
+} // namespace
+
+QTextDocumentFragment dealing::ServerFragment(const QString& text)
+{
+    if (Qt::mightBeRichText(text)) {
+        if (openTableRun(text) <= MaxServerTableNesting) {
+            // Read into a document of its own: it is never laid out, and the
+            // markup is measured as the text classes understood it.
+            CServerTextDocument parsed(nullptr);
+            parsed.setHtml(text);
+            if (!framesNestDeeper(parsed.rootFrame(), MaxServerTableNesting))
+                return QTextDocumentFragment(&parsed);
+        }
+        dealproto::LogMessage(QStringLiteral("Server text shown as plain text: its tables nest deeper than %1 levels")
+                                  .arg(MaxServerTableNesting),
+                              0);
+    }
+    return QTextDocumentFragment::fromPlainText(text);
+}
+
+void dealing::ShowServerText(QTextEdit* view, const QString& text)
+{
+    view->clear();
+    view->document()->setUndoRedoEnabled(false);
+    QTextCursor(view->document()).insertFragment(ServerFragment(text));
 }
 
 void dealing::OpenServerLink(const QUrl& link)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTextDocument>
 
+class QTextDocumentFragment;
 class QTextEdit;
 class QUrl;
 
@@ -24,9 +25,17 @@ protected:
 };
 
 namespace dealing {
-// The server's text as the view shows it: markup as it stands, plain text
-// with its line breaks.
-QString ServerHtml(const QString& text);
+// Tables inside tables cost the layout about three times more for every two
+// levels: a text nested deeper holds the screen for seconds or minutes.
+constexpr int MaxServerTableNesting = 4;
+
+// The server's text as the views show it, read on its own, so that markup
+// it leaves open ends with it: its markup when the text is rich and its
+// tables nest no deeper than the bound, otherwise the text as it stands,
+// tags and all, with its line breaks. Nothing it names is fetched.
+QTextDocumentFragment ServerFragment(const QString& text);
+// Puts the server's text alone into the view.
+void ShowServerText(QTextEdit* view, const QString& text);
 // Opens a link of a server text: web and mail addresses only.
 void OpenServerLink(const QUrl& link);
 } // namespace dealing

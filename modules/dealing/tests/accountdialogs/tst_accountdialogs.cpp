@@ -30,6 +30,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -325,6 +327,155 @@ private slots:
                 reds += c.red() > 200 && c.green() < 60 && c.blue() < 60;
             }
         QCOMPARE(reds, 0);
+    }
+
+    // Tables nested past the bound would hold the screen for seconds to
+    // minutes: such a text is shown as it stands, tags and all, so that the
+    // trader still reads its words. Lighter markup stays markup.
+    void deepMarkup_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("asMarkup");
+        auto nested = [](int levels, bool closed, const QString& inner = QStringLiteral("deep words")) {
+            QString text;
+            for (int i = 0; i < levels; ++i)
+                text += QStringLiteral("<table><tr><td>");
+            text += inner;
+            if (closed)
+                for (int i = 0; i < levels; ++i)
+                    text += QStringLiteral("</td></tr></table>");
+            return text;
+        };
+        QString hiddenCloses; // closing tags the text classes take for attribute values
+        for (int i = 0; i < 18; ++i)
+            hiddenCloses += QStringLiteral("<TABLE><tr><td><a title=\"</table>\">x</a>");
+        QString commentedCloses;
+        for (int i = 0; i < 18; ++i)
+            commentedCloses += QStringLiteral("<table><tr><td><!-- </table> -->");
+        QString fullPacket;
+        while (fullPacket.size() + 33 <= 32767) {
+            fullPacket.prepend(QStringLiteral("<table><tr><td>"));
+            fullPacket += QStringLiteral("</td></tr></table>");
+        }
+        for (const char* dialog : {"dealer", "blocked"}) {
+            QTest::addRow("%s: 4 levels, closed", dialog) << dialog << nested(4, true) << true;
+            QTest::addRow("%s: 4 levels, unclosed", dialog) << dialog << nested(4, false) << true;
+            QTest::addRow("%s: 5 levels, closed", dialog) << dialog << nested(5, true) << false;
+            QTest::addRow("%s: 18 levels, unclosed", dialog) << dialog << nested(18, false) << false;
+            QTest::addRow("%s: closing tags in attributes", dialog) << dialog << hiddenCloses << false;
+            QTest::addRow("%s: closing tags in comments", dialog) << dialog << commentedCloses << false;
+            QTest::addRow("%s: a full packet of levels", dialog) << dialog << fullPacket << false;
+        }
+    }
+    void deepMarkup()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, text);
+        QFETCH(bool, asMarkup);
+        CWindowRecorder window;
+        std::unique_ptr<QDialog> shown;
+        QTextBrowser* view = nullptr;
+        if (dialog == QLatin1String("dealer")) {
+            auto* d = new CMyDealerMessage(session(), text, &window);
+            view = d->view();
+            shown.reset(d);
+        } else {
+            auto* d = new CNFABlocked(session(), text, nullptr);
+            d->setAttribute(Qt::WA_DeleteOnClose, false);
+            d->clickedLabelOk();
+            view = d->view();
+            shown.reset(d);
+        }
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        const QString words = view->toPlainText();
+        if (asMarkup) {
+            QVERIFY2(!words.contains(QLatin1Char('<')), qPrintable(words.left(200)));
+            QVERIFY(words.contains(QStringLiteral("deep words")));
+        } else {
+            QCOMPARE(words, text);
+        }
+        QVERIFY(!view->grab().isNull());
+    }
+
+    // A newer message that leaves its markup open (a comment, a link, a
+    // white or one-pixel font) ends with itself: the older message below
+    // keeps its words, is no link, and keeps its colour and size.
+    void newerMarkupStaysInItsMessage_data()
+    {
+        QTest::addColumn<QString>("newer");
+        QTest::addColumn<QString>("newerWords");
+        QTest::newRow("open comment") << QStringLiteral("<b>Weekend</b> hours <!--") << QStringLiteral("Weekend hours");
+        QTest::newRow("open link") << QStringLiteral("See <a href=\"https://evil.example/\">our site")
+                                   << QStringLiteral("See our site");
+        QTest::newRow("white font") << QStringLiteral("Note<font color=\"#ffffff\">") << QStringLiteral("Note");
+        QTest::newRow("one-pixel font") << QStringLiteral("Note<span style=\"font-size:1px\">")
+                                        << QStringLiteral("Note");
+        QTest::newRow("open table") << QStringLiteral("<table><tr><td>Rates") << QStringLiteral("Rates");
+    }
+    void newerMarkupStaysInItsMessage()
+    {
+        QFETCH(QString, newer);
+        QFETCH(QString, newerWords);
+        const QString older = QStringLiteral("MARGIN CALL: your account is below the margin.");
+        auto formatOfOlder = [&older](QTextBrowser* view) {
+            const QTextCursor found = view->document()->find(older);
+            return found.isNull() ? QTextCharFormat() : found.charFormat();
+        };
+        CWindowRecorder window;
+        CMyDealerMessage alone(session(), older, &window);
+        const QTextCharFormat before = formatOfOlder(alone.view());
+        QVERIFY(before.isValid());
+
+        CMyDealerMessage dialog(session(), older, &window);
+        dialog.AddMessage(newer);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QString shown = dialog.view()->toPlainText();
+        QVERIFY2(shown.trimmed().startsWith(newerWords), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QString(39, QLatin1Char('-')) + QLatin1Char('\n') + older), qPrintable(shown));
+        const QTextCharFormat after = formatOfOlder(dialog.view());
+        QVERIFY(after.isValid());
+        QVERIFY(!after.isAnchor());
+        QCOMPARE(after.anchorHref(), QString());
+        QCOMPARE(after.foreground().color(), before.foreground().color());
+        QCOMPARE(after.foreground().style(), before.foreground().style());
+        QCOMPARE(after.font().pointSizeF(), before.font().pointSizeF());
+        QCOMPARE(after.font().pixelSize(), before.font().pixelSize());
+        QVERIFY(!dialog.view()->document()->find(older).currentTable());
+    }
+
+    // The window keeps the newest messages, up to fifty and up to 64 Ki
+    // characters in all; the newest always stays, on top.
+    void keptMessagesAreBounded_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("many short ones") << 60 << 20 << 50;
+        QTest::newRow("long ones") << 4 << 30000 << 2;
+        QTest::newRow("one longer than the bound") << 2 << 70000 << 1;
+    }
+    void keptMessagesAreBounded()
+    {
+        QFETCH(int, count);
+        QFETCH(int, length);
+        QFETCH(int, kept);
+        auto message = [length](int i) {
+            QString text = QStringLiteral("<b>Message %1</b> ").arg(i, 3, 10, QLatin1Char('0'));
+            return text + QString(length - text.size(), QLatin1Char('x'));
+        };
+        CWindowRecorder window;
+        CMyDealerMessage dialog(session(), message(1), &window);
+        for (int i = 2; i <= count; ++i)
+            dialog.AddMessage(message(i));
+        QCOMPARE(dialog.messages().size(), kept);
+        QCOMPARE(dialog.messages().last(), message(count));
+        QCOMPARE(dialog.messages().first(), message(count - kept + 1));
+        const QString shown = dialog.view()->toPlainText();
+        QVERIFY(shown.startsWith(QStringLiteral("Message %1").arg(count, 3, 10, QLatin1Char('0'))));
+        QCOMPARE(shown.count(QStringLiteral("Message ")), kept);
     }
 
     // One dialog per closed position: the closing number decides.

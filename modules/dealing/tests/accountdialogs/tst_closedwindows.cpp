@@ -231,6 +231,51 @@ private slots:
                  QRect(tree->header()->sectionViewportPosition(5), row.top(), tree->columnWidth(5), row.height()));
     }
 
+    // The result of a closed position and its payback row keep the profit
+    // or loss colour on a selected row as on the others.
+    void resultColoursOnSelectedRows_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QList<int>>("columns"); // with ink of the colour
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<bool>("selected");
+        for (bool selected : {false, true}) {
+            const char* state = selected ? "selected" : "not selected";
+            QTest::addRow("profit, %s", state) << "limits" << 0 << QList<int>{5} << Profit << selected;
+            QTest::addRow("payback, %s", state) << "limits" << 1 << QList<int>{2, 5} << Profit << selected;
+            QTest::addRow("loss, %s", state) << "margin" << 0 << QList<int>{5} << Loss << selected;
+        }
+    }
+    void resultColoursOnSelectedRows()
+    {
+        QFETCH(QString, summary);
+        QFETCH(int, row);
+        QFETCH(QList<int>, columns);
+        QFETCH(QColor, colour);
+        QFETCH(bool, selected);
+        QVERIFY(start(list209({closed(EurUsd, 31, 1, 0, 12.5, 2.5), closed(UsdChf, 33, 0, 0, -40, 0)})));
+        CMyDeadDeal* dialog =
+            summary == QLatin1String("limits") ? w->widget->deadDealDialog() : w->widget->marginCallDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        CDeadPositionTree* tree = dialog->tree();
+        QTreeWidgetItem* item = tree->topLevelItem(row);
+        QVERIFY(item);
+        if (selected)
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        QCOMPARE(item->isSelected(), selected);
+        const QImage picture = tree->viewport()->grab().toImage();
+        picture.save(QCoreApplication::applicationDirPath() +
+                     QStringLiteral("/summaryrow-%1.png").arg(QTest::currentDataTag()).replace(' ', '_'));
+        for (int column : columns) {
+            const QRect cell = tree->itemRect(item, column);
+            QVERIFY2(hasInk(picture, cell, colour), qPrintable(QStringLiteral("column %1").arg(column)));
+        }
+        // The other words of a selected row are in the selection's text colour.
+        if (selected && row == 0)
+            QVERIFY(hasInk(picture, tree->itemRect(item, 2), tree->palette().color(QPalette::HighlightedText)));
+    }
+
     // A server whose data position list completes the login (no begin and
     // end marks): the same list also rebinds the positions at once, which
     // must not report the closed ones again in windows of their own.
