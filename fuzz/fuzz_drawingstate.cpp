@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QString>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -110,15 +111,23 @@ void alertsOf(void* tool, CXMLWorkData& root)
         return;
     line->writeAlerts(written.get());
     std::vector<int32_t> ids;
-    for (int32_t i = 0; i < line->alertHead().count; ++i)
+    std::vector<float> borders;
+    for (int32_t i = 0; i < line->alertHead().count; ++i) {
         ids.push_back(line->alertHead().items[i].alertId);
+        // Every border read is one a save can hold as a whole number.
+        const float border = line->alertHead().items[i].border;
+        FUZZ_REQUIRE(std::isfinite(border) && std::fabs(double(border)) < 2147483648.0);
+        borders.push_back(std::trunc(border));
+    }
     // Opened again, as a later load would: the written node's children are
     // read from the document.
     written.reset(new CXMLWorkData(&fuzz::stateCore(), root.document(), written->node(), &SendMessageCallback));
     line->readAlerts(written.get());
     FUZZ_REQUIRE(size_t(line->alertHead().count) == ids.size());
-    for (size_t i = 0; i < ids.size(); ++i)
+    for (size_t i = 0; i < ids.size(); ++i) {
         FUZZ_REQUIRE(line->alertHead().items[i].alertId == ids[i]);
+        FUZZ_REQUIRE(line->alertHead().items[i].border == borders[i]);
+    }
 }
 
 // Seeds written by the module itself: a saved line with two alerts, a

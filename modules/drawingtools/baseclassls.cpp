@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -22,6 +23,13 @@
 #include <new>
 
 namespace {
+// An alert's border is saved as a whole number: a value whose whole part an
+// int cannot hold, and inf or nan, came from no save of ours.
+bool savableBorder(float border)
+{
+    return std::isfinite(border) && std::fabs(double(border)) < 2147483648.0;
+}
+
 intptr_t P(const void* p)
 {
     return reinterpret_cast<intptr_t>(p);
@@ -548,7 +556,8 @@ void CBaseClassLS::writeAlerts(CXMLWorkData* node)
         child->writeString("TextMessage", getText(alert.textMessage, 256));
         child->writeInteger("Condition", alert.condition);
         child->writeInteger("Direct", alert.direct);
-        child->writeInteger("Boreder", int(alert.border));
+        // The alerts service may hand back any value; only a savable one is kept.
+        child->writeInteger("Boreder", savableBorder(alert.border) ? int(alert.border) : 0);
         child->writeInteger("Abrasion", alert.abrasion);
         child->writeParameters();
     }
@@ -603,7 +612,8 @@ void CBaseClassLS::readAlerts(CXMLWorkData* node)
         putText(alert.textMessage, 256, child->readString("TextMessage", QString(), text));
         alert.condition = child->readInteger("Condition", 0);
         alert.direct = child->readInteger("Direct", 0);
-        alert.border = child->readFloat("Boreder", 0);
+        const float border = child->readFloat("Boreder", 0);
+        alert.border = savableBorder(border) ? border : 0;
         alert.abrasion = child->readInteger("Abrasion", 0);
         child.reset(node->getNextNode());
     }

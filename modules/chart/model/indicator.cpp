@@ -419,8 +419,14 @@ void CVIndicator::RequestLS()
             const bool known = std::any_of(tools.begin(), tools.end(), [&](const CVLineStudy* tool) {
                 return tool->lsInterface == entry.handle && tool->lsObject == entry.object;
             });
-            if (!known)
-                primitive->AddLineStudy(new CVLineStudy(primitive, entry.handle, entry.object), -1);
+            if (known)
+                continue;
+            auto* tool = new CVLineStudy(primitive, entry.handle, entry.object);
+            // One the module dropped at its first fetch deleted itself there.
+            if (tool->createFailed)
+                delete tool;
+            else
+                primitive->AddLineStudy(tool, -1);
         }
     }
 }

@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstring>
@@ -551,11 +552,14 @@ int CVGraphModule::dispatch(int message, FX_WPARAM wparam, FX_LPARAM lparam)
         CVGraphWidget* target = window(w);
         if (!target)
             return 1;
+        // A rebuild may ask for a layer in a nested loop, during which the window may go.
+        const QPointer<CVGraphWidget> alive(target);
         if (message == CORE_REBUILD_DPA)
             target->ReBuildIndicator(static_cast<coreRebuildDpa*>(l));
         else
             target->RenameIndicator(l);
-        target->UpdateTitle();
+        if (alive)
+            target->UpdateTitle();
         return 0;
     }
     case CORE_MAINWINDOW_ISCLOSE:

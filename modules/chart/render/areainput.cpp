@@ -109,7 +109,11 @@ void CVGraphArea::mousePressEvent(QMouseEvent* event)
         m_window->SelectAllLS(false);
         if (CVPrimitive* base = GetBasePrimitive()) {
             auto* tool = new CVLineStudy(base, state.lsInterface, state.name, at);
-            base->AddLineStudy(tool, -1);
+            // A tool the module refused, or dropped while it was made, is not kept.
+            if (tool->createFailed)
+                delete tool;
+            else
+                base->AddLineStudy(tool, -1);
             for (int a = 0; a < m_window->GetAreaCount(); ++a)
                 for (CVGraphLayer* layer : m_window->GetArea(a)->layers())
                     for (CVPrimitive* primitive : layer->primitives())

@@ -263,7 +263,9 @@ void CTradePosition::InitTexts()
     QString text = bought ? Translate("Tr0015Bought", "Bought") : Translate("Tr0135Sold", "Sold");
     if (!text.isEmpty())
         text += QLatin1Char(' ');
-    text += QString::number(int(std::fabs(double(m_record.lots)) * 1000000.0 + 0.5));
+    // A whole number of units, in 64 bits: 2,148 lots already pass what an int holds.
+    const double units = std::floor(std::fabs(double(m_record.lots)) * 1000000.0 + 0.5);
+    text += std::isfinite(units) && units < 9.0e18 ? QString::number(qint64(units)) : QString::number(units, 'f', 0);
     text += QLatin1Char(' ') + Translate("G0124", "at") + QLatin1Char(' ') + PriceText(m_record.openPrice);
     m_title = text;
 }

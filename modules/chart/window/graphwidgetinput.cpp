@@ -177,7 +177,9 @@ void CVGraphWidget::mousePressEvent(QMouseEvent* event)
             if (m_pViewQuotesButton && m_pViewQuotesButton->rect().contains(point)) {
                 if (m_module && (m_module->gameMode() || m_module->competitionMode()))
                     m_pViewQuotesButton->setVisible(false);
-                if (m_module && m_module->showHistory()) {
+                // A button that is not shown takes no press: the press stays with
+                // the tool or zoom it began, whose drag the release would end.
+                if (m_module && m_module->showHistory() && m_pViewQuotesButton->isVisible()) {
                     m_pViewQuotesButton->mousePressEvent(event);
                     mouseReleaseEvent(event);
                 }

@@ -11,6 +11,8 @@
 #include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <climits>
 #include <vector>
@@ -109,7 +111,18 @@ void CVGraphWidget::ReBuildIndicator(coreRebuildDpa* record)
             area = GetArea(0);
         if (!layer && area) {
             const int made = CreateLayer(0);
+            // The layer chooser runs a nested loop: the window, the area or
+            // the data source may go meanwhile, and the record's lines with it.
+            const QPointer<CVGraphWidget> alive(this);
             layer = made >= 0 ? area->GetLayer(made, QString()) : nullptr;
+            if (!alive)
+                return;
+            if (FindIndicator(handle) != source) {
+                DeleteUnusedLayers();
+                UpdateScaleWidth();
+                update();
+                return;
+            }
         }
         if (!area || !layer)
             return;

@@ -379,8 +379,12 @@ void CVLineStudy::Delete()
     shapeCount = 0;
     clearCreating();
     keepInCore = true; // already detached
-    if (primitive)
+    const bool listed = primitive && std::find(primitive->lineStudies().begin(), primitive->lineStudies().end(),
+                                               this) != primitive->lineStudies().end();
+    if (listed)
         primitive->DeleteLineStudy(this);
+    else if (primitive)
+        createFailed = true; // still being made: its creator deletes it
     else
         deleteLater();
 }

@@ -86,6 +86,71 @@ private slots:
         QVERIFY(!series->selected);
     }
 
+    // A tool the drawing-tools module refuses to make, or drops at its first
+    // fetch while it is made at a press or restored from the core's list,
+    // is not kept: the series holds no tool and nothing stays under construction.
+    void refusedToolIsNotKept_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("restored"); // from the core's list rather than at a press
+        QTest::newRow("refused at the press") << "Refused" << false;
+        QTest::newRow("dropped at the press") << "Withdrawn" << false;
+        QTest::newRow("dropped when restored") << "Withdrawn" << true;
+    }
+    void refusedToolIsNotKept()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, restored);
+        charttest::CoreFixture fixture{{"fxfix_chartcandle", "fxfix_chartls"}};
+        QVERIFY(fixture.ok());
+        g_module = &fixture.module();
+        struct Reset
+        {
+            ~Reset() { g_module = nullptr; }
+        } reset;
+        void* candle = fixture.findInterface(iface::Candle, iface::CandleObject);
+        void* tools = fixture.module().GetLSInterface();
+        QVERIFY(candle && tools);
+        CVGraphWidget* window = fixture.newWindow();
+        auto& listed = const_cast<std::vector<CVGraphWidget*>&>(fixture.module().widgets());
+        listed.push_back(window);
+        struct Unlist
+        {
+            std::vector<CVGraphWidget*>& list;
+            ~Unlist() { list.clear(); }
+        } unlist{listed};
+        void* handle = window->CreateInstrument(candle, window->GetArea(0)->LayerAt(0), QStringLiteral("EUR/USD"),
+                                                QStringLiteral("Middle"), namePeriod{'D', 1, 0}, 0, nullptr, nullptr);
+        QVERIFY(handle);
+        CVPrimitive* series = window->FindIndicator(handle)->primitives().front();
+        CVGraphArea* area = window->GetArea(0);
+        area->rect = QRect(0, 0, 200, 200);
+        for (CVGraphLayer* layer : area->layers()) {
+            layer->UpdatePrimitivesData();
+            layer->rcLayer = area->rect;
+        }
+        if (restored) {
+            lsCreateObject* made = fixture.module().ls().CreateObject(kind.toLatin1().constData(), series, tools);
+            QVERIFY(made && made->tool);
+            coreLsBinding binding;
+            binding.line = series->array();
+            binding.tool.handle = tools;
+            binding.tool.object = made->tool;
+            QCOMPARE(fixture.send(CORE_ADD_LS, series->array()->dpa, &binding), 0);
+            QCOMPARE(fixture.module().core().GetCountLs(series), 1);
+            series->indicator->RequestLS();
+        } else {
+            window->m_bLSButtonState = true;
+            window->m_strCurrentLS = kind;
+            QMouseEvent press(QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            area->mousePressEvent(&press);
+        }
+        QVERIFY(series->lineStudies().empty());
+        QVERIFY(!window->m_pCreatingLS);
+        QVERIFY(!window->m_bCreatingLS);
+        QCOMPARE(fixture.module().core().GetCountLs(series), 0);
+    }
+
     // Two selected tools: a press on one without Shift keeps that one alone
     // selected and asks its properties; with Shift the area deselects none
     // and asks nothing. The window is laid out and painted so that the

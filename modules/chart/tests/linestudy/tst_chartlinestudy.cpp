@@ -27,6 +27,7 @@
 #include "modules/chart/window/linestudydata.h"
 #include "modules/chart/window/linestudywrap.h"
 #include "modules/chart/model/commandfactory.h"
+#include "modules/chart/window/likewidget.h"
 #include "modules/chart/window/lsshape.h"
 
 #include <QDateTime>
@@ -790,6 +791,70 @@ private slots:
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         if (how == 0)
             gameMode(false);
+        destroy(window);
+    }
+
+    // In game mode the "View Quotes" button beside the title is not shown: a
+    // line lying where it would stand is dragged like anywhere else.
+    void dragWhereTheHiddenButtonStands()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        gameMode(true);
+        window->UpdatePrimitivePositions();
+        window->grab();
+        CPicButton* button = window->m_pViewQuotesButton;
+        QVERIFY(button);
+        QVERIFY(!button->rect().isEmpty());
+        QVERIFY(!button->isVisible());
+        CVGraphLayer* layer = series->GetLayer();
+        // Where the button's rectangle overlaps the plot.
+        const QRect dead = button->rect() & layer->rcLayer;
+        QVERIFY(dead.height() >= 3);
+        const QPoint at = dead.center();
+        CVLineStudy* tool = placeLine(window, series, at);
+        QVERIFY(tool);
+        window->grab();
+        QVERIFY(!button->isVisible());
+        const QPoint grip(at.x(), layer->CalcY(tool->cpShapes.cp[0].value));
+        QVERIFY(button->rect().contains(grip));
+        const float before = tool->cpShapes.cp[0].value;
+        sendMouse(window, QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+        QVERIFY(tool->moving);
+        QVERIFY(window->m_bMovingLS);
+        sendMouse(window, QEvent::MouseMove, grip + QPoint(0, 30), Qt::NoButton, Qt::LeftButton);
+        QVERIFY(window->m_bMovedLS);
+        const float expected = before - 30 / layer->pixelsPerUnit;
+        QVERIFY2(std::fabs(tool->cpShapes.cp[0].value - expected) < 1e-4f,
+                 qPrintable(QString("%1 -> %2, expected %3").arg(before).arg(tool->cpShapes.cp[0].value).arg(expected)));
+        sendMouse(window, QEvent::MouseButtonRelease, grip + QPoint(0, 30), Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!window->m_bMovingLS);
+        QVERIFY(std::fabs(tool->cpShapes.cp[0].value - expected) < 1e-4f);
+        destroy(window);
+        gameMode(false);
+    }
+
+    // A press with a kind armed that the module refuses to make leaves no
+    // tool on the series and nothing under construction.
+    void refusedCreationLeavesNoTool()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        window->m_strCurrentLS = QStringLiteral("Spiral");
+        window->m_pLSButton->click();
+        QVERIFY(window->m_bLSButtonState);
+        const QPoint at = inside(series->GetLayer());
+        sendMouse(window, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(window, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(series->lineStudies().empty());
+        QVERIFY(!window->m_pCreatingLS);
+        QVERIFY(!window->m_bCreatingLS);
+        QCOMPARE(g_module->core().GetCountLs(series), 0);
+        paint(window, image);
         destroy(window);
     }
 

@@ -711,6 +711,9 @@ private slots:
         QTest::newRow("nothing is sold") << 0.0f << 1.2345f << 0 << "Sold 0 at 1.2345" << 0;
         QTest::newRow("above") << 0.1f << 1.9f << 1 << "Bought 100000 at 1.9000" << 2;
         QTest::newRow("below") << -0.25f << 1.1f << 0 << "Sold 250000 at 1.1000" << 1;
+        // Amounts past what a 32-bit number holds.
+        QTest::newRow("5,000 lots bought") << 5000.0f << 1.2345f << 0 << "Bought 5000000000 at 1.2345" << 0;
+        QTest::newRow("2,148 lots sold") << -2148.0f << 1.2345f << 0 << "Sold 2148000000 at 1.2345" << 0;
     }
     void positionLines()
     {

@@ -19,8 +19,10 @@
 #include "modules/chart/tests/fixtures/chartfixtures.h"
 #include "modules/chart/trade/trademodule.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modules/chart/window/linestudy.h"
 
 #include <QAction>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -100,6 +102,7 @@ class TestTradeWindow : public QObject
     std::unique_ptr<CCore> core;
     void* chart = nullptr;
     void* candle = nullptr;
+    void* tools = nullptr;
     void* dealing[2] = {nullptr, nullptr};
 
     int command(int which, TradeDealingCommand& record)
@@ -270,14 +273,15 @@ private slots:
         host->resize(600, 400);
         core = std::make_unique<CCore>();
         QCOMPARE(core->LoadModule(QString::fromUtf8(FX_CHART_MODULE), nullptr), 0);
-        QVERIFY(startFixtures(*core,
-                              {"fxfix_chartmain", "fxfix_chartcandle", "fxfix_tradedealing", "fxfix_tradedealing2"}));
+        QVERIFY(startFixtures(*core, {"fxfix_chartmain", "fxfix_chartcandle", "fxfix_tradedealing",
+                                      "fxfix_tradedealing2", "fxfix_chartls"}));
         core->BroadcastMessage(FIXTURE_RESET, 0, 0);
         core->BroadcastMessage(CORE_START_MODULE, 0, 0);
         core->BroadcastMessage(CORE_MAINWINDOW_ISLOADING, 0, 0);
         chart = core->FirstInterface(iface::WindowComponent, iface::OwnerTolmar, iface::ChartComponent);
         candle = core->FirstInterface(iface::Candle, iface::OwnerTolmar, iface::CandleObject);
-        QVERIFY(chart && candle);
+        tools = core->FirstInterface(iface::LineStudies, iface::OwnerTolmar, iface::LineStudiesObject);
+        QVERIFY(chart && candle && tools);
         QVERIFY(create());
         QCOMPARE(int(trade().dealingInterfaces().size()), 2);
         dealing[0] = trade().dealingInterfaces()[0];
@@ -611,6 +615,77 @@ private slots:
             for (CVIndicator* indicator : w->m_indicators)
                 for (CVPrimitive* primitive : indicator->primitives())
                     QVERIFY(!primitive->selected);
+    }
+
+    // A drawn line lying on a position line. The position line is drawn over
+    // the drawings and takes the press before them: a press there selects the
+    // position, shows its marks and leaves the drawing unselected, so Delete
+    // asks to close the position and keeps the drawing. A drawing dragged
+    // onto the position line stays the selected one, and Delete removes it
+    // without a word to the dealing module.
+    void deleteActsOnWhatIsShownSelected_data()
+    {
+        QTest::addColumn<bool>("dragged");
+        QTest::newRow("pressed where both lie") << false;
+        QTest::newRow("dragged onto the position line") << true;
+    }
+    void deleteActsOnWhatIsShownSelected()
+    {
+        QFETCH(bool, dragged);
+        addAccount(0, "first");
+        addPosition(0, 0, position("EUR/USD", 0.1f, 1.3f));
+        CVGraphWidget* window = chartWithLines();
+        QVERIFY(window);
+        CVGraphLayer* layer = firstLayer(window);
+        QCOMPARE(int(layer->positions().size()), 1);
+        CTradePosition* line = layer->positions().front();
+        const int y = layer->CalcY(1.3f);
+        const QPoint on(layer->rcLayer.left() + layer->rcLayer.width() / 3, y);
+        const QPoint away(on.x(), y + 40 < layer->rcLayer.bottom() ? y + 40 : y - 40);
+        QVERIFY(layer->rcLayer.contains(on) && layer->rcLayer.contains(away));
+        CVPrimitive* series = window->m_indicators.front()->primitives().front();
+        auto* tool = new CVLineStudy(series, tools, "Horizontal Line", dragged ? away : on);
+        QVERIFY(!tool->createFailed);
+        series->AddLineStudy(tool, -1);
+        window->MarkLineStudiesChanged();
+        window->grab();
+        auto sendMouse = [window](QEvent::Type type, const QPoint& at, Qt::MouseButtons held) {
+            QMouseEvent event(type, at, window->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &event);
+        };
+        if (dragged) {
+            sendMouse(QEvent::MouseButtonPress, away, Qt::LeftButton);
+            QVERIFY(tool->moving);
+            sendMouse(QEvent::MouseMove, on, Qt::LeftButton);
+            sendMouse(QEvent::MouseButtonRelease, on, Qt::NoButton);
+            QVERIFY(std::abs(layer->CalcY(tool->cpShapes.cp[0].value) - y) <= 1);
+        } else {
+            sendMouse(QEvent::MouseButtonPress, on, Qt::LeftButton);
+            sendMouse(QEvent::MouseButtonRelease, on, Qt::NoButton);
+        }
+        QCOMPARE(line->selected, !dragged);
+        QCOMPARE(tool->selected, dragged);
+        // The position's marks above and below its line show only when it is the selected one.
+        const QImage shown = window->grab().toImage();
+        const QRgb marks = qRgb(255, 153, 143);
+        int marked = 0;
+        for (int x = layer->rcLayer.left() + 10; x < layer->rcLayer.right() - 60; x += 10)
+            for (int dy = -4; dy <= 4; ++dy)
+                marked += (shown.pixel(x, y + dy) | 0xff000000u) == marks;
+        QCOMPARE(marked > 0, !dragged);
+
+        QTest::keyClick(window, Qt::Key_Delete);
+        const QList<Request> requests = sent();
+        if (dragged) {
+            QVERIFY(requests.isEmpty());
+            QVERIFY(series->lineStudies().empty());
+        } else {
+            QCOMPARE(requests.size(), 1);
+            QCOMPARE(requests[0].message, int(FXD_SET_POS_WORK));
+            QCOMPARE(requests[0].position().operation, 1);
+            QCOMPARE(series->lineStudies().size(), size_t(1));
+        }
+        QCOMPARE(dialogs->dialogCount(), 0);
     }
 
     // A layer's tool tip over a series and a trade line: the series' text,

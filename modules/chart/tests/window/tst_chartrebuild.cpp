@@ -3,7 +3,9 @@
 // the others and places the new ones.
 #include "core/app/core.h"
 #include "core/testing/xercesscope.h"
+#include "modkit/records/coremessages.h"
 #include "modkit/records/dparecords.h"
+#include "modkit/testing/scripteddialogs.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/render/grapharea.h"
@@ -12,6 +14,9 @@
 #include "modules/chart/tests/window/windowfixture.h"
 #include "modules/chart/window/graphwidget.h"
 
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -39,6 +44,12 @@ class TestChartRebuild : public QObject
     int rebuild(void* dpa, unsigned keep, int added)
     {
         ChartSeriesCommand command{CSC_REBUILD, int32_t(keep), float(added), dpa};
+        return rig->core().SendMessage(rig->indicators(), CHARTFIX_INDICATORS_COMMAND, FX_WPARAM(&command), 0);
+    }
+
+    int arrived(int message)
+    {
+        ChartSeriesCommand command{CSC_COUNT, message, 0, nullptr};
         return rig->core().SendMessage(rig->indicators(), CHARTFIX_INDICATORS_COMMAND, FX_WPARAM(&command), 0);
     }
 
@@ -121,6 +132,60 @@ private slots:
         QCOMPARE(base->GetLayer(), baseLayer);
         QVERIFY(base->visible);
         rig->destroy(window);
+    }
+
+    // None of the source's series keeps a layer, so the rebuild asks where
+    // its new line goes; the source, or the whole window, goes while the
+    // chooser's own loop runs. Nothing of them is used after (the sanitizer
+    // watches), and nothing more is asked for the source.
+    void sourceGoesWhileTheLayerIsChosen_data()
+    {
+        QTest::addColumn<bool>("wholeWindow");
+        QTest::newRow("the data source") << false;
+        QTest::newRow("the window") << true;
+    }
+    void sourceGoesWhileTheLayerIsChosen()
+    {
+        QFETCH(bool, wholeWindow);
+        fxtest::CScriptedDialogs dialogs;
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        window->resize(600, 300);
+        CVPrimitive* base = window->m_indicators.front()->primitives().front();
+        void* handle = window->CreateIndicator(rig->indicators(), "Lines", base, 0, nullptr, nullptr, false);
+        QVERIFY(handle);
+        CVIndicator* source = window->FindIndicator(handle);
+        while (!source->primitives().empty())
+            source->DeletePrimitive(source->primitives().front());
+        window->DeleteUnusedLayers();
+        QCOMPARE(window->GetArea(0)->GetLayerCount(), 1);
+        const QPointer<CVGraphWidget> alive(window);
+        dialogs.queueDialogAction([&](QDialog& shown) {
+            const QPointer<QDialog> dialog(&shown);
+            QTimer::singleShot(0, &shown, [&, dialog] {
+                if (wholeWindow) {
+                    rig->destroy(window);
+                } else {
+                    window->RemoveIndicator(window->FindIndicator(handle));
+                    if (dialog)
+                        dialog->accept();
+                }
+            });
+            return shown.exec();
+        });
+        const int levels = arrived(CORE_GET_HORIZONT_LINES);
+        const int links = arrived(CORE_GET_COUNT_LINKS);
+        QCOMPARE(rebuild(handle, 0, 1), 0);
+        QCOMPARE(dialogs.dialogCount(), 1);
+        QCOMPARE(bool(alive), !wholeWindow);
+        QCOMPARE(arrived(CORE_GET_HORIZONT_LINES), levels);
+        QCOMPARE(arrived(CORE_GET_COUNT_LINKS), links);
+        if (alive) {
+            QVERIFY(!window->FindIndicator(handle));
+            // The layer made for the new line does not stay.
+            QCOMPARE(window->GetArea(0)->GetLayerCount(), 1);
+            rig->destroy(window);
+        }
     }
 };
 

@@ -35,6 +35,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -726,6 +727,102 @@ private slots:
         QCOMPARE(other->alertHead().items[0].alertId, 7);
         QCOMPARE(other->alertHead().items[0].runApp, 0);
         QCOMPARE(fromUnicodeField(other->alertHead().items[0].pathApp, 256), QStringLiteral("/bin/x"));
+    }
+
+    // An alert's border from a saved document: a value whose whole part the
+    // saved integer cannot hold, and inf or nan, are refused for the default
+    // 0; a fraction is kept until the next save, which keeps its whole part.
+    void savedAlertBorder_data()
+    {
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<float>("read");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("huge") << QByteArray("21474836470") << 0.0f << QByteArray("0");
+        QTest::newRow("negative huge") << QByteArray("-21474836470") << 0.0f << QByteArray("0");
+        QTest::newRow("inf") << QByteArray("inf") << 0.0f << QByteArray("0");
+        QTest::newRow("nan") << QByteArray("nan") << 0.0f << QByteArray("0");
+        QTest::newRow("a fraction") << QByteArray("2.9") << 2.9f << QByteArray("2");
+        QTest::newRow("normal") << QByteArray("15") << 15.0f << QByteArray("15");
+        QTest::newRow("negative") << QByteArray("-40") << -40.0f << QByteArray("-40");
+    }
+    void savedAlertBorder()
+    {
+        QFETCH(QByteArray, saved);
+        QFETCH(float, read);
+        QFETCH(QByteArray, written);
+        const QString in = m_env.FilePath("border-in.vdd");
+        {
+            QFile out(in);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write("<?xml version=\"1.0\"?>\n<Alerts Count=\"1\" Name=\"n\"><AlertItem OffsetAlert=\"3\" "
+                      "Boreder=\"" + saved + "\"/></Alerts>\n");
+        }
+        coreXmlFile file;
+        std::memset(&file, 0, sizeof(file));
+        std::memcpy(file.path, in.utf16(), size_t(in.size()) * 2);
+        m_core->HandleMessage(CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), 0);
+        QVERIFY(file.document);
+        auto tool = std::make_unique<CBaseClassLS>(m_module.get(), nullptr, 0);
+        {
+            CXMLWorkData node(m_core.get(), file.document, "Alerts", &SendMessageCallback);
+            tool->readAlerts(&node);
+        }
+        m_core->HandleMessage(CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(file.document), 0);
+        QCOMPARE(tool->alertHead().count, 1);
+        QCOMPARE(tool->alertHead().items[0].alertId, 3);
+        QCOMPARE(tool->alertHead().items[0].border, read);
+
+        const QString outPath = m_env.FilePath("border-out.vdd");
+        QFile::remove(outPath);
+        std::memset(&file, 0, sizeof(file));
+        std::memcpy(file.path, outPath.utf16(), size_t(outPath.size()) * 2);
+        m_core->HandleMessage(CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), 1);
+        QVERIFY(file.document);
+        {
+            CXMLWorkData node(m_core.get(), file.document, "Alerts", &SendMessageCallback);
+            tool->writeAlerts(&node);
+        }
+        m_core->HandleMessage(CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(file.document), 0);
+        QFile back(outPath);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        const QByteArray text = back.readAll();
+        QVERIFY2(text.contains("Boreder=\"" + written + "\""), text.constData());
+    }
+
+    // The alerts service hands alerts back whole: a border no save can hold is written as 0.
+    void borderFromTheServiceIsSavedBounded_data()
+    {
+        QTest::addColumn<float>("border");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("huge") << 3e10f << QByteArray("0");
+        QTest::newRow("negative huge") << -3e10f << QByteArray("0");
+        QTest::newRow("inf") << std::numeric_limits<float>::infinity() << QByteArray("0");
+        QTest::newRow("nan") << std::numeric_limits<float>::quiet_NaN() << QByteArray("0");
+        QTest::newRow("a fraction") << 2.9f << QByteArray("2");
+    }
+    void borderFromTheServiceIsSavedBounded()
+    {
+        QFETCH(float, border);
+        QFETCH(QByteArray, written);
+        alertItemData a = alert(5, 1);
+        a.border = border;
+        auto tool = toolWith({a});
+        const QString path = m_env.FilePath("border-service.vdd");
+        QFile::remove(path);
+        coreXmlFile file;
+        std::memset(&file, 0, sizeof(file));
+        std::memcpy(file.path, path.utf16(), size_t(path.size()) * 2);
+        m_core->HandleMessage(CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), 1);
+        QVERIFY(file.document);
+        {
+            CXMLWorkData node(m_core.get(), file.document, "Alerts", &SendMessageCallback);
+            tool->writeAlerts(&node);
+        }
+        m_core->HandleMessage(CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(file.document), 0);
+        QFile back(path);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        const QByteArray text = back.readAll();
+        QVERIFY2(text.contains("Boreder=\"" + written + "\""), text.constData());
     }
 
     void alertButton()
