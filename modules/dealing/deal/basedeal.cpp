@@ -149,7 +149,13 @@ BaseDeal::BaseDeal(CIdsObject* session, const CPositionNlf* position, QWidget* p
     languageChange();
 }
 
-BaseDeal::~BaseDeal() = default;
+BaseDeal::~BaseDeal()
+{
+    // The amount box may still hold the focus: its last edit ends while the
+    // dialog is taken apart, and must not reach this part of it.
+    if (m_amount)
+        m_amount->disconnect(this);
+}
 
 void BaseDeal::InitWidgetData()
 {
@@ -273,6 +279,9 @@ void BaseDeal::InitWidgetData()
     connect(m_amount, &CQspinbox::changeSpinText, this, &BaseDeal::DepositValueChanged);
     connect(m_operationText, &TextBrowserNoSelection::LinkClicked, this, &BaseDeal::OnHelpOperation);
 
+    // After the box's own handling of the focus change, so that a press that
+    // took the focus tells first.
+    connect(m_amount, &CQspinbox::changeToTell, this, &BaseDeal::tellAmountChange, Qt::QueuedConnection);
     // The layout without a position, then the construction size.
     m_operationLine->hide();
     m_operationText->hide();
@@ -976,11 +985,20 @@ bool BaseDeal::refuseUntoldAmount()
 {
     // Finishes the typing first: the box settles the amount on leaving it.
     m_amount->clearFocus();
-    if (!m_amount->hasUntoldChange())
-        return false;
-    CMyFormMessage form(m_session, FMS_NOTICE, 0, m_amount->takeUntoldChange(), QString(), this);
-    dealing::runModal(form);
-    return true;
+    return m_amount->tellUntoldChange(m_session, this);
+}
+
+void BaseDeal::tellAmountChange()
+{
+    try {
+        // A closed dialog's amount is set afresh at its next showing; under
+        // a page the press that follows tells.
+        if (!isVisible() || !dealing::runningModals().isEmpty())
+            return;
+        m_amount->tellUntoldChange(m_session, this);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <BaseDeal::tellAmountChange>"), 0);
+    }
 }
 
 // ---- layout

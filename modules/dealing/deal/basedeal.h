@@ -199,6 +199,9 @@ public slots:
     void HelpPressed();
 
 protected:
+    // The trader left the amount box with another amount in it than he
+    // typed: he is told at once, while the dialog is on show.
+    void tellAmountChange();
     void customEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
