@@ -810,7 +810,7 @@ bool BaseDeal::testLimit(bool profit, bool setDefault)
         QString number;
         GetDecimalValue(number, double(minimum), 2);
         text = (profit ? dealing::Text("EX0192", "Profit can be set from")
-                       : dealing::Text("EX0413", "Profit can be set from")) +
+                       : dealing::Text("EX0413", "Loss can be set from")) +
             QLatin1Char(' ') + ConvertToMoneyFormat(number, dealing::moneyPosition(), false, dealing::glDollar());
         formatted = minimum;
     }

@@ -299,7 +299,7 @@ private slots:
         dialog.ChangeStateLimit(0);
         dialog.stopLossEditor()->limitEdit()->setText(value);
         QCOMPARE(dialog.testEnabledLimitValue(false), valid);
-        QCOMPARE(dialog.stopLossHint()->text(), QStringLiteral("Profit can be set from $50.00"));
+        QCOMPARE(dialog.stopLossHint()->text(), QStringLiteral("Loss can be set from $50.00"));
         QCOMPARE(textColour(dialog.stopLossHint()), valid ? Grey : Red);
         QVERIFY(!dialog.stopLossHint()->isHidden());
         QVERIFY(!dialog.stopLossEditor()->isHidden());
