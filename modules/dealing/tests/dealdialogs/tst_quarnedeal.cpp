@@ -214,8 +214,8 @@ private slots:
         QCOMPARE(f32At(deal, 5), 13456.0f);
         QCOMPARE(f64At(deal, 9), 12.34);
         QCOMPARE(f64At(deal, 17), 0.0);
-        // The offer's commission stays with the offer: this dialog sends 0.
-        QCOMPARE(f64At(deal, 25), 0.0);
+        // The deal carries the terms of the offer taken, as the wizard's.
+        QCOMPARE(f64At(deal, 25), 0.5);
         QCOMPARE(uchar(deal[33]), uchar(0));
         QCOMPARE(uchar(deal[42]), uchar(174));
         QCOMPARE(dialog.dealState(), int(DS_PROCESSING));
@@ -261,9 +261,9 @@ private slots:
         const QByteArray deal = fx.bodiesOf(176).last();
         QCOMPARE(deal.size(), 43);
         QCOMPARE(f32At(deal, 5), 13400.0f);
-        // Nor does the offer's flag travel.
-        QCOMPARE(f64At(deal, 25), 0.0);
-        QCOMPARE(uchar(deal[33]), uchar(0));
+        // The offer's flag (which chose the commission rate) travels too.
+        QCOMPARE(f64At(deal, 25), 0.5);
+        QCOMPARE(uchar(deal[33]), uchar(1));
         QCOMPARE(uchar(deal[42]), uchar(176));
         fx.dealer()->Send(RoleDealer, 178, ChangeRecord(178, Eur, -100000, 13400, 176, 0));
         QTRY_COMPARE(fx.runs.size(), 1);
