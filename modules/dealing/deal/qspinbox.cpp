@@ -290,8 +290,11 @@ bool CQspinbox::IsValueValid() const
 void CQspinbox::ChangeValue(int nExValue, bool bEnableChange, int& nResult)
 {
     nResult = RoundByStep(nExValue, singleStep());
-    if (bEnableChange)
+    if (bEnableChange) {
         setValue(nResult);
+        // What the box holds (kept within its range) is what is reported.
+        nResult = value();
+    }
 }
 
 void CQspinbox::DValueChanged(int value)

@@ -495,6 +495,8 @@ private slots:
         QFETCH(bool, pasted);
         QFETCH(bool, leaveByTab);
         QFETCH(int, meant);
+        // Free deposit enough for 500,000: no limit catches a misread amount.
+        setBalance(100000.0);
         openOnTheAmountPage();
         frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frame.get()));
