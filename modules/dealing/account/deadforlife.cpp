@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include <algorithm>
+
 CDeadForLife::CDeadForLife(CIdsObject* session, const CPositionNlf& position, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_notify(parent), m_session(session), m_position(position)
@@ -48,6 +50,10 @@ void CDeadForLife::initWidgetData()
     m_commissionCaption->setWordWrap(true);
     m_commission = MakeLabel(this, QRect(510, 110, 100, 30), 11, dealing::pages::Left,
                              m_session ? m_session->GetColorProfitLoss(true) : QColor(), true);
+    // Each line as tall as its font: the corrected sizes outgrow the rows
+    // drawn for them, and a row too low cuts the line's letters.
+    for (QLabel* line : {m_reason, m_deal, m_resultCaption, m_result})
+        line->resize(line->width(), std::max(line->height(), line->fontMetrics().height() + 2));
     m_report = dealing::pages::MakeReportLink(this, QRect(10, 140, 415, 32));
     m_close = new QPushButton(this);
     m_close->setGeometry(275, 180, 140, 32);

@@ -29,11 +29,13 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHideEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -149,7 +151,13 @@ BaseDeal::BaseDeal(CIdsObject* session, const CPositionNlf* position, QWidget* p
     languageChange();
 }
 
-BaseDeal::~BaseDeal() = default;
+BaseDeal::~BaseDeal()
+{
+    // The amount box may still hold the focus: its last edit ends while the
+    // dialog is taken apart, and must not reach this part of it.
+    if (m_amount)
+        m_amount->disconnect(this);
+}
 
 void BaseDeal::InitWidgetData()
 {
@@ -271,6 +279,9 @@ void BaseDeal::InitWidgetData()
     connect(m_slGroup, qOverload<QAbstractButton*>(&QButtonGroup::buttonReleased), this,
             &BaseDeal::GroupCheckedChanged);
     connect(m_amount, &CQspinbox::changeSpinText, this, &BaseDeal::DepositValueChanged);
+    // After the box's own handling of the focus change, so that a press that
+    // took the focus tells first.
+    connect(m_amount, &CQspinbox::changeToTell, this, &BaseDeal::tellAmountChange, Qt::QueuedConnection);
     connect(m_operationText, &TextBrowserNoSelection::LinkClicked, this, &BaseDeal::OnHelpOperation);
 
     // The layout without a position, then the construction size.
@@ -801,13 +812,13 @@ bool BaseDeal::testLimit(bool profit, bool setDefault)
         QString number;
         GetDecimalValue(number, double(minimum), 2);
         text = (profit ? dealing::Text("EX0192", "Profit can be set from")
-                       : dealing::Text("EX0413", "Profit can be set from")) +
+                       : dealing::Text("EX0413", "Loss can be set from")) +
             QLatin1Char(' ') + ConvertToMoneyFormat(number, dealing::moneyPosition(), false, dealing::glDollar());
         formatted = minimum;
     }
     if (hint->text() != text) {
         hint->setText(text);
-        SetPosFromStr(hint, link, text);
+        placeRulesLink(hint, link);
     }
     if (off->isChecked()) {
         hint->hide();
@@ -976,11 +987,20 @@ bool BaseDeal::refuseUntoldAmount()
 {
     // Finishes the typing first: the box settles the amount on leaving it.
     m_amount->clearFocus();
-    if (!m_amount->hasUntoldChange())
-        return false;
-    CMyFormMessage form(m_session, FMS_NOTICE, 0, m_amount->takeUntoldChange(), QString(), this);
-    dealing::runModal(form);
-    return true;
+    return m_amount->tellUntoldChange(m_session, this);
+}
+
+void BaseDeal::tellAmountChange()
+{
+    try {
+        // A closed dialog's amount is set afresh at its next showing; under
+        // a page the press that follows tells.
+        if (!isVisible() || !dealing::runningModals().isEmpty())
+            return;
+        m_amount->tellUntoldChange(m_session, this);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <BaseDeal::tellAmountChange>"), 0);
+    }
 }
 
 // ---- layout
@@ -1018,29 +1038,63 @@ void BaseDeal::ShowHideLabelPosition()
     at(m_tpCaption, {10, 280, 330, 21}, {10, 83, 330, 21});
     at(m_tpBox, {9, 305, 299, 40}, {9, 108, 299, 40});
     const int tpHintY = with ? 345 : 149;
-    m_tpHint->setGeometry(48, tpHintY, 400, 16);
-    m_tpLink->setGeometry(48, tpHintY, 400, 16);
+    m_tpHint->setGeometry(HintX, tpHintY, 400, 16);
+    m_tpLink->setGeometry(HintX, tpHintY, 400, 16);
     at(m_slCaption, {10, 367, 330, 21}, {10, 170, 330, 21});
     at(m_slBox, {9, 392, 307, 40}, {9, 195, 307, 40});
     const int slHintY = with ? 431 : 236;
-    m_slHint->setGeometry(48, slHintY, 400, 16);
-    m_slLink->setGeometry(48, slHintY, 400, 16);
+    m_slHint->setGeometry(HintX, slHintY, 400, 16);
+    m_slLink->setGeometry(HintX, slHintY, 400, 16);
     at(m_mainButton, {15, 450, 195, 50}, {15, 265, 195, 50});
     at(m_cancelButton, {230, 460, 131, 30}, {230, 275, 131, 30});
     at(m_noteLine, {15, 505, 505, 20}, {15, 325, 505, 20});
     at(m_waitLabel, {165, 465, 16, 16}, {165, 280, 16, 16});
     // The rules links follow their hints' texts.
-    SetPosFromStr(m_tpHint, m_tpLink, m_tpHint->text());
-    SetPosFromStr(m_slHint, m_slLink, m_slHint->text());
+    placeRulesLink(m_tpHint, m_tpLink);
+    placeRulesLink(m_slHint, m_slLink);
     ResizeWidget();
+}
+
+// The rules link stands right after its hint; a long hint (a large
+// minimum, a longer language) moves both to the left rather than let the
+// link run past the dialog's edge, and the dialog widens for what still
+// does not fit.
+void BaseDeal::placeRulesLink(QLabel* hint, LabelAction* link)
+{
+    hint->move(HintX, hint->y());
+    SetPosFromStr(hint, link, hint->text());
+    // The link draws its text in the middle of its width: as wide as its
+    // text, it starts where the hint ends.
+    link->resize(rulesLinkEnd(link) - link->x() + 2, link->height());
+    const int over = rulesLinkEnd(link) - (dialogWidth() - EdgeMargin);
+    if (over > 0) {
+        const int shift = std::min(over, HintX - LeftMargin);
+        hint->move(hint->x() - shift, hint->y());
+        link->move(link->x() - shift, link->y());
+    }
+    if (rulesLinkEnd(link) > width() - EdgeMargin)
+        ResizeWidget();
+}
+
+int BaseDeal::rulesLinkEnd(const LabelAction* link) const
+{
+    return link->x() + QFontMetrics(link->font()).horizontalAdvance(link->text()) + 4;
+}
+
+int BaseDeal::dialogWidth() const
+{
+    return livePosition(GetWorkIntsrument()) != nullptr ? WidthWithPosition : WidthWithoutPosition;
 }
 
 void BaseDeal::ResizeWidget()
 {
     const bool with = livePosition(GetWorkIntsrument()) != nullptr;
-    const QSize wanted =
+    QSize wanted =
         QSize(with ? WidthWithPosition : WidthWithoutPosition, with ? HeightWithPosition : HeightWithoutPosition)
             .expandedTo(minimumSizeHint());
+    for (const LabelAction* link : {m_tpLink, m_slLink})
+        if (link && !link->isHidden())
+            wanted.setWidth(std::max(wanted.width(), rulesLinkEnd(link) + EdgeMargin));
     setFixedSize(wanted);
 }
 

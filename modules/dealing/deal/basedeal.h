@@ -48,6 +48,10 @@ public:
     static constexpr int HeightWithPosition = 530;
     static constexpr int WidthWithoutPosition = 435;
     static constexpr int HeightWithoutPosition = 370;
+    // Where the limit hints start, and the least room kept beside them.
+    static constexpr int HintX = 48;
+    static constexpr int LeftMargin = 10;
+    static constexpr int EdgeMargin = 8;
 
     BaseDeal(CIdsObject* session, const CPositionNlf* position, QWidget* parent);
     ~BaseDeal() override;
@@ -195,6 +199,9 @@ public slots:
     void ChangeStateLimit(int unused);
     void DepositValueChanged(int value);
     void MessNotWorkingTime(const QString& text, int code);
+    // The trader left the amount box with another amount in it than he
+    // typed: he is told at once, while the dialog is on show.
+    void tellAmountChange();
     void OnHelpOperation();
     void HelpPressed();
 
@@ -210,6 +217,10 @@ protected:
     // has not been told: he is told now, and the press that asked to deal
     // is refused (the next one deals the amount he then sees).
     bool refuseUntoldAmount();
+    // Puts the rules link after its hint, inside the dialog.
+    void placeRulesLink(QLabel* hint, LabelAction* link);
+    int rulesLinkEnd(const LabelAction* link) const;
+    int dialogWidth() const;
     // The session's live position in the instrument; null when none.
     const CPositionNlf* livePosition(const CInstrument* instrument) const;
     // The instrument of the deal data, as the session lists it.

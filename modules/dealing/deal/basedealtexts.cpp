@@ -323,10 +323,14 @@ void BaseDeal::ShowFreeMarginLabel()
         m_sizeLine->setText(from + QLatin1Char(' ') + QString::number(user.minimumAmount) + QLatin1Char(' ') + to +
                             QLatin1Char(' ') + QString::number(upper) + QLatin1Char(' ') + first);
     } else {
+        // The size stands apart from its label, whether or not the
+        // language's label ends in a blank.
+        QString adjusted = dealing::Text("EX0171", "Adjusted position size:");
+        if (!adjusted.isEmpty() && !adjusted.back().isSpace())
+            adjusted += QLatin1Char(' ');
         m_sizeLine->setText(from + QLatin1Char(' ') + QString::number(user.amountStep) + QLatin1Char(' ') + to +
                             QLatin1Char(' ') + QString::number(upper) + QLatin1Char(' ') + first +
-                            QStringLiteral("  ") + dealing::Text("EX0171", "Adjusted position size:") +
-                            QString::number(key.size, 'f', 0));
+                            QStringLiteral("  ") + adjusted + QString::number(key.size, 'f', 0));
     }
     m_sizeKey = key;
     m_sizeText = m_sizeLine->text();

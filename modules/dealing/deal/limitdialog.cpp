@@ -480,7 +480,7 @@ bool CMyLimitDialog::testEnabledProfValue(bool adjust)
 bool CMyLimitDialog::testEnabledLimitValue(bool adjust)
 {
     return testSide(
-        {m_stopLossEditor, m_stopLossOff, m_stopLossHint, m_stopLossLink, 1, "EX0414", "Profit can be set from"},
+        {m_stopLossEditor, m_stopLossOff, m_stopLossHint, m_stopLossLink, 1, "EX0414", "Loss can be set from"},
         adjust);
 }
 

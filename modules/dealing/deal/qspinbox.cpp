@@ -1,12 +1,19 @@
 #include "modules/dealing/deal/qspinbox.h"
 
+#include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/fxidsfont.h"
+#include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/wizard/labelaction.h"
 
 #include "modules/dealing/dealinghost.h"
 
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QToolTip>
 
 int RoundByStep(int value, int step)
 {
@@ -29,36 +36,166 @@ void CQspinbox::setData(int value)
 {
     if (m_busy || m_edited)
         return;
-    // The program's amount replaces the one the trader typed, and any
-    // change of that amount he was still to be told of.
-    m_untold = false;
     m_busy = true;
     value = qBound(minimum(), value, maximum());
     value = RoundByStep(value, singleStep());
+    const int before = this->value();
     ChangeValue(value, true, m_roundedValue);
+    // Another amount of the program's replaces the one the trader typed,
+    // and what he was still to be told of it. The same amount again (a
+    // page echoing the box's own change) leaves that to be told.
+    if (this->value() != before) {
+        m_untold = false;
+        m_untoldRefused.clear();
+    }
     m_busy = false;
     m_typedValue = m_roundedValue;
 }
 
-int CQspinbox::typedAmount(bool* ok) const
+namespace {
+enum class Shape { Good, Incomplete, Bad };
+
+// The digits of an amount, with the locale's group separator only between
+// groups of three from the right. A group still short of three digits (or
+// a separator at the end) can be completed by typing on; a longer group,
+// another character or more digits than an int holds cannot.
+Shape shapeOf(const QString& number, QChar group, QString* digits)
 {
-    // As the spin box itself reads it: one group separator between digits
-    // anywhere, never two in a row.
-    const QString text = cleanText();
-    const QLocale locale = this->locale();
-    bool read = false;
-    int value = locale.toInt(text, &read);
-    const QString twice(2, locale.groupSeparator());
-    if (!read && !text.contains(twice)) {
-        QString digits = text;
-        digits.remove(locale.groupSeparator());
-        value = locale.toInt(digits, &read);
+    digits->clear();
+    if (number.isEmpty())
+        return Shape::Incomplete;
+    const bool blankGroups = group.isSpace();
+    QList<int> groups{0};
+    for (const QChar c : number) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            ++groups.last();
+            digits->append(c);
+        } else if (c == group || (blankGroups && c.isSpace())) {
+            groups.append(0);
+        } else {
+            return Shape::Bad;
+        }
     }
-    if (!read)
-        value = QLocale::c().toInt(text, &read);
+    if (digits->size() > 10)
+        return Shape::Bad;
+    if (groups.size() == 1)
+        return Shape::Good;
+    bool complete = groups.first() > 0;
+    if (groups.first() > 3)
+        return Shape::Bad;
+    for (int i = 1; i < groups.size(); ++i) {
+        if (groups[i] > 3)
+            return Shape::Bad;
+        if (groups[i] < 3)
+            complete = false;
+    }
+    return complete ? Shape::Good : Shape::Incomplete;
+}
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+} // namespace
+
+int CQspinbox::readAmount(const QString& text, const QLocale& locale, bool* ok)
+{
+    QString digits;
+    bool read = shapeOf(text.trimmed(), locale.groupSeparator(), &digits) == Shape::Good;
+    const int value = read ? digits.toInt(&read) : 0;
     if (ok)
         *ok = read;
     return read ? value : 0;
+}
+
+int CQspinbox::typedAmount(bool* ok) const
+{
+    return readAmount(cleanText(), locale(), ok);
+}
+
+int CQspinbox::valueFromText(const QString& text) const
+{
+    QString body = text;
+    if (!prefix().isEmpty() && body.startsWith(prefix()))
+        body.remove(0, prefix().size());
+    if (!suffix().isEmpty() && body.endsWith(suffix()))
+        body.chop(suffix().size());
+    bool ok = false;
+    const int amount = readAmount(body, locale(), &ok);
+    return ok ? amount : value();
+}
+
+// Qt's own repair drops group separators wherever they stand, which makes
+// "5,00000" of "5,000.00": an amount is never repaired, it is told.
+void CQspinbox::fixup(QString&) const {}
+
+QValidator::State CQspinbox::validate(QString& input, int& pos) const
+{
+    QString body = input;
+    if (!prefix().isEmpty() && body.startsWith(prefix()))
+        body.remove(0, prefix().size());
+    if (!suffix().isEmpty() && body.endsWith(suffix()))
+        body.chop(suffix().size());
+    // A pasted amount may bring blanks and its currency along.
+    QString number = body.trimmed();
+    const QString unit = m_unit.isEmpty() ? suffix().trimmed() : m_unit;
+    if (!unit.isEmpty() && number.endsWith(unit, Qt::CaseInsensitive))
+        number = number.left(number.size() - unit.size()).trimmed();
+    const QLocale locale = this->locale();
+    QString digits;
+    const Shape shape = shapeOf(number, locale.groupSeparator(), &digits);
+    if (shape == Shape::Bad) {
+        // What the keystroke or the paste would have added to the last
+        // text the box took.
+        int head = 0;
+        while (head < input.size() && head < m_lastTaken.size() && input[head] == m_lastTaken[head])
+            ++head;
+        int tail = 0;
+        while (tail < input.size() - head && tail < m_lastTaken.size() - head &&
+               input[input.size() - 1 - tail] == m_lastTaken[m_lastTaken.size() - 1 - tail])
+            ++tail;
+        QString added = input.mid(head, input.size() - head - tail).trimmed();
+        // A paste is named whole, not by the characters it changed.
+        if (added.size() > 1)
+            added = number;
+        if (!added.isEmpty() && !m_refused.contains(added))
+            m_refused << added;
+        showRefusal(added);
+        return QValidator::Invalid;
+    }
+    if (number != body) {
+        input = prefix() + number + suffix();
+        pos = prefix().size() + number.size();
+    }
+    m_lastTaken = input;
+    if (shape == Shape::Incomplete)
+        return QValidator::Intermediate;
+    bool ok = false;
+    const int amount = digits.toInt(&ok);
+    if (!ok || amount < minimum() || amount > maximum())
+        return QValidator::Intermediate;
+    return QValidator::Acceptable;
+}
+
+void CQspinbox::showRefusal(const QString& added) const
+{
+    const QLocale locale = this->locale();
+    QString separator(locale.groupSeparator());
+    if (separator.at(0).isSpace())
+        separator = dealing::Text("EXW025", "a blank");
+    else
+        separator = quoted(separator);
+    QString note = dealing::Text("EXW021", "A trade size is a whole number, with %1 only between groups of three "
+                                           "digits.")
+                       .arg(separator);
+    if (!added.isEmpty())
+        note = dealing::Text("EXW022", "Not taken: %1.").arg(quoted(added)) + QLatin1Char(' ') + note;
+    // Shown once the line edit has finished with the keystroke.
+    QPointer<CQspinbox> box(const_cast<CQspinbox*>(this));
+    QTimer::singleShot(0, box, [box, note] {
+        if (box && box->isVisible())
+            QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), note, box);
+    });
 }
 
 void CQspinbox::noteChange(int typed, int result, ChangeReason why)
@@ -69,11 +206,45 @@ void CQspinbox::noteChange(int typed, int result, ChangeReason why)
     m_untoldWhy = why;
 }
 
+void CQspinbox::settleAt(int value, ChangeReason why)
+{
+    // The trader's own number, also when the box changed it already.
+    const int typed = m_untold ? m_untoldTyped : m_typedValue;
+    const bool busy = m_busy;
+    m_busy = true;
+    value = RoundByStep(qBound(minimum(), value, maximum()), singleStep());
+    ChangeValue(value, true, m_roundedValue);
+    m_busy = busy;
+    m_typedValue = m_roundedValue;
+    if (this->value() != typed)
+        noteChange(typed, this->value(), why);
+}
+
 QString CQspinbox::takeUntoldChange()
 {
-    if (!m_untold)
+    if (!hasUntoldChange())
         return QString();
-    m_untold = false;
+    QString told;
+    const QLocale locale = this->locale();
+    if (!m_untoldRefused.isEmpty()) {
+        QStringList keys;
+        for (const QString& key : qAsConst(m_untoldRefused))
+            keys << quoted(key);
+        told = dealing::Text("EXW023", "A trade size is a whole number, and %1 could not be taken: it reads %2.")
+                   .arg(keys.join(QStringLiteral(", ")), locale.toString(m_untold ? m_untoldTyped : value()));
+        m_untoldRefused.clear();
+    }
+    if (m_untold) {
+        m_untold = false;
+        if (!told.isEmpty())
+            told += QLatin1Char(' ');
+        told += changeSentence();
+    }
+    return told;
+}
+
+QString CQspinbox::changeSentence() const
+{
     // The numbers as the box reads them.
     const QLocale locale = this->locale();
     const QString typed = locale.toString(m_untoldTyped);
@@ -88,11 +259,26 @@ QString CQspinbox::takeUntoldChange()
     case OffStep:
         return dealing::Text("EXW004", "The trade size %1 is not a multiple of %2: it was set to %3.")
             .arg(typed, locale.toString(singleStep()), result);
+    case Unreadable:
+        return dealing::Text("EXW024", "The trade size %1 cannot be read as a whole number: it was set to %2.")
+            .arg(quoted(m_untoldText), result);
     case ToFreeLimit:
         break;
     }
     return dealing::Text("EXW005", "The trade size %1 is more than the free deposit allows: it was set to %2.")
         .arg(typed, result);
+}
+
+bool CQspinbox::tellUntoldChange(CIdsObject* session, QWidget* parent)
+{
+    if (!hasUntoldChange())
+        return false;
+    // The terminal's own word about the trader's input: no server spoke,
+    // and there is nothing for client support in it.
+    CMyFormMessage form(session, FMS_NOTICE, 0, takeUntoldChange(), dealing::Text("EXW026", "Trade size"), parent);
+    form.link()->hide();
+    dealing::runModal(form);
+    return true;
 }
 
 bool CQspinbox::IsValueValid() const
@@ -104,8 +290,11 @@ bool CQspinbox::IsValueValid() const
 void CQspinbox::ChangeValue(int nExValue, bool bEnableChange, int& nResult)
 {
     nResult = RoundByStep(nExValue, singleStep());
-    if (bEnableChange)
+    if (bEnableChange) {
         setValue(nResult);
+        // What the box holds (kept within its range) is what is reported.
+        nResult = value();
+    }
 }
 
 void CQspinbox::DValueChanged(int value)
@@ -126,8 +315,11 @@ void CQspinbox::textIsChanged(const QString& changed)
         if (ok)
             m_currentValue = number;
         m_typedValue = ok ? number : 0;
+        m_typedText = cleanText().trimmed();
+        m_typedReadable = ok || m_typedText.isEmpty();
         // A new amount typed: what the box changed before is past.
         m_untold = false;
+        m_untoldRefused.clear();
         ChangeValue(m_typedValue, false, m_roundedValue);
         m_busy = false;
         emit changeSpinText(m_roundedValue);
@@ -152,14 +344,32 @@ void CQspinbox::editingFinished()
         // The trader is told of any other amount than the one he typed
         // before it is dealt: the dialog refuses the next press until then.
         const int shown = value();
-        if (typing && shown != m_typedValue) {
+        bool tell = false;
+        if (typing && !m_typedReadable) {
+            noteChange(0, shown, Unreadable);
+            m_untoldText = m_typedText;
+            tell = true;
+        } else if (typing && shown != m_typedValue) {
             const ChangeReason why = m_typedValue < minimum() ? BelowMinimum
                 : m_typedValue > maximum()                    ? AboveMaximum
                                                               : OffStep;
             noteChange(m_typedValue, shown, why);
+            tell = true;
+        }
+        // Keys the box refused are told with what it reads instead.
+        if (!m_refused.isEmpty()) {
+            for (const QString& key : qAsConst(m_refused))
+                if (!m_untoldRefused.contains(key))
+                    m_untoldRefused << key;
+            m_refused.clear();
+            tell = true;
         }
         emit changeSpinText(m_roundedValue);
         m_busy = false;
+        // A change the page made while he typed (a limit it follows) is
+        // told as he leaves the box too.
+        if (tell || hasUntoldChange())
+            emit changeToTell();
     } catch (...) {
         m_busy = false;
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CQspinbox::editingFinished>"));

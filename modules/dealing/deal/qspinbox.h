@@ -2,10 +2,20 @@
 // within its range and a multiple of its step (toward zero), every typed or
 // finished value reported rounded through changeSpinText; a value the
 // program sets never overwrites what the user is typing.
+//
+// An amount is a whole number: group separators are read only where the
+// box's locale groups digits (in threes from the right), and a decimal
+// separator, an exponent, a sign or a letter is refused at the keystroke
+// with a note at the box. Whatever the box keeps other than what the
+// trader typed is kept until he has been told of it.
 #pragma once
 
 #include <QSpinBox>
 #include <QString>
+#include <QStringList>
+
+class CIdsObject;
+class QLocale;
 
 // value less its remainder by step, the remainder taking value's sign: the
 // multiple of step next to value on the side of zero. step must not be 0.
@@ -28,22 +38,48 @@ public:
     // Ends the trader's typing, so that the next setData takes effect.
     void clearTyping() { m_edited = false; }
 
-    // The amount in the box as typed, read as the box's locale writes it
-    // ("10,000" with its group separator) or in the C form; ok is false when
-    // the text holds no whole number.
+    // The amount in the box as typed, read as the box's locale writes it:
+    // digits, with its group separator only between groups of three ("10,000"
+    // in English, "10.000" in German). ok is false for any other text.
     int typedAmount(bool* ok) const;
+    // The same reading of any text (without the box's suffix).
+    static int readAmount(const QString& text, const QLocale& locale, bool* ok);
+
+    // The currency word a pasted amount may carry after the number
+    // ("15,000 EUR"); by default the box's suffix.
+    void setUnit(const QString& unit) { m_unit = unit; }
 
     // Why the box (or the page that owns it) put another amount in it than
     // the one the trader typed.
-    enum ChangeReason { BelowMinimum, AboveMaximum, OffStep, ToFreeLimit };
+    enum ChangeReason { BelowMinimum, AboveMaximum, OffStep, ToFreeLimit, Unreadable };
     // Keeps a change of the trader's amount until he has been told of it.
     void noteChange(int typed, int result, ChangeReason why);
-    bool hasUntoldChange() const { return m_untold; }
+    // Puts the amount at value (within range and step) even while the box
+    // settles the trader's edit, and keeps the change from what he typed
+    // to be told.
+    void settleAt(int value, ChangeReason why);
+    bool hasUntoldChange() const { return m_untold || !m_untoldRefused.isEmpty(); }
     // The sentence that tells the trader; the change counts as told then.
     QString takeUntoldChange();
+    // Tells the trader in a notice of the terminal's own, run modally over
+    // parent; false when there was nothing to tell.
+    bool tellUntoldChange(CIdsObject* session, QWidget* parent);
+
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
 
 signals:
     void changeSpinText(int value);
+    // The trader left the box and it keeps another amount than he typed:
+    // he is to be told now.
+    void changeToTell();
+
+protected:
+    int valueFromText(const QString& text) const override;
+
+private:
+    void showRefusal(const QString& added) const;
+    QString changeSentence() const;
 
 protected slots:
     void textIsChanged(const QString& text);
@@ -62,4 +98,13 @@ private:
     int m_untoldTyped = 0;
     int m_untoldResult = 0;
     ChangeReason m_untoldWhy = BelowMinimum;
+    QString m_untoldText;
+    QStringList m_untoldRefused;
+    QString m_typedText;
+    bool m_typedReadable = true;
+    QString m_unit;
+    // What the box refused while the trader typed, not yet told, and the
+    // last text it took (to see what a refused keystroke would have added).
+    mutable QStringList m_refused;
+    mutable QString m_lastTaken;
 };

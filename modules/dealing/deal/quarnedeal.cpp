@@ -255,6 +255,11 @@ void CMyQuarneDeal::BuyOperation()
         return;
     m_dealData.setWdOperation(getTypeWorkOperation(m_session, instrument, GetWorkLot(instrument)));
     m_dealData.setRate(m_offeredPrice.price);
+    // The confirmation carries the terms of the offer taken, as the order
+    // wizard's does: its commission and the flag that chose the commission
+    // rate shown to the trader.
+    m_dealData.commission = m_offeredPrice.commission;
+    m_dealData.flag = m_offeredPrice.flag;
     if (!m_sender.BuyDeal(m_dealData)) {
         // Nothing went out: no answer will come.
         SetStateDeal(DS_IDLE);

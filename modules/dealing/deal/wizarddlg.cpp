@@ -124,6 +124,8 @@ void CMyWizardDlg::initWidget(int mode)
 
     connect(m_back, &QPushButton::released, this, &CMyWizardDlg::BackWidget);
     connect(m_next, &QPushButton::clicked, this, &CMyWizardDlg::NextWidget);
+    connect(m_stepTwo->amountBox(), &CQspinbox::changeToTell, this, &CMyWizardDlg::tellAmountChange,
+            Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------- buttons
@@ -347,11 +349,18 @@ bool CMyWizardDlg::amountChangeUntold()
     CQspinbox* box = m_stepTwo->amountBox();
     // Leaving the box settles what was typed in it.
     box->clearFocus();
-    if (!box->hasUntoldChange())
-        return false;
-    CMyFormMessage form(m_session, FMS_NOTICE, 0, box->takeUntoldChange(), QString(), this);
-    dealing::runModal(form);
-    return true;
+    return box->tellUntoldChange(m_session, this);
+}
+
+void CMyWizardDlg::tellAmountChange()
+{
+    try {
+        if (!isVisible() || currentPage() != AmountPage || !dealing::runningModals().isEmpty())
+            return;
+        m_stepTwo->amountBox()->tellUntoldChange(m_session, this);
+    } catch (...) {
+        logThrow("tellAmountChange");
+    }
 }
 
 void CMyWizardDlg::BackWidget()

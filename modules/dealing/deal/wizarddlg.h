@@ -93,6 +93,9 @@ protected slots:
     void CloseSession(int reason);
     void MyChangePosition(const CChangePosNlf& change);
     void OnEscape();
+    // The trader left the amount box with another amount in it than he
+    // typed: he is told at once.
+    void tellAmountChange();
 
 protected:
     void customEvent(QEvent* event) override;

@@ -87,7 +87,7 @@ WizardStepTwo::WizardStepTwo(WizardParams& params, CMyWizardDlg* frame, CIdsObje
     if (m_session)
         connect(m_session, &CIdsObject::UserInfoChanged, this, &WizardStepTwo::UserInfoChanged);
     connect(m_slider, &CMySlider::valueChanged, this, &WizardStepTwo::SliderChangeDeposit);
-    connect(m_amount, &CQspinbox::changeSpinText, this, &WizardStepTwo::ChangeMoney);
+    connect(m_amount, &CQspinbox::changeSpinText, this, &WizardStepTwo::AmountTyped);
     connect(m_help, &QPushButton::released, this, &WizardStepTwo::HelpBtnPressed);
 }
 
@@ -178,6 +178,7 @@ void WizardStepTwo::ShowFreeMarginLabel()
     QString first, second;
     m_params.instrument->GetFullTwoName(first, second);
     m_currency->setText(first);
+    m_amount->setUnit(first);
     const CUserInfoEx& info = m_session->userInfo();
     const int64_t upper = upperLimit(free);
     if (upper < 0) {
@@ -191,15 +192,17 @@ void WizardStepTwo::ShowFreeMarginLabel()
     if (m_frame)
         m_frame->setNextEnabled(IsNextButtonEnabled());
     if (upper < typed) {
+        // Digits the trader is still typing are not cut in the middle of his
+        // number: the box takes the limit when he leaves it.
+        if (m_typing && m_amount->isEdited())
+            return;
         m_amount->clearTyping();
-        m_amount->setData(int(upper));
+        m_amount->settleAt(int(upper), CQspinbox::ToFreeLimit);
         // The box holds at most the limit now, and the amount it shows is
         // taken once: the next look finds nothing above the limit.
         const int shown = m_amount->value();
-        if (shown < typed) {
-            m_amount->noteChange(typed, shown, CQspinbox::ToFreeLimit);
+        if (shown < typed)
             ChangeMoney(shown);
-        }
     }
 }
 
@@ -235,6 +238,13 @@ void WizardStepTwo::SliderChangeDeposit(int value)
     } catch (...) {
         logThrow("SliderChangeDeposit");
     }
+}
+
+void WizardStepTwo::AmountTyped(int value)
+{
+    m_typing = true;
+    ChangeMoney(value);
+    m_typing = false;
 }
 
 void WizardStepTwo::ChangeMoney(int value)

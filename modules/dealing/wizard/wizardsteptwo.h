@@ -40,6 +40,8 @@ public:
 
 protected slots:
     void ChangeMoney(int value);
+    // The box reports the trader's typing (or its end).
+    void AmountTyped(int value);
     void SliderChangeDeposit(int value);
     void HelpBtnPressed();
     void UserInfoChanged();
@@ -59,5 +61,6 @@ private:
     LabelAction* m_help = nullptr;
     CQspinbox* m_amount = nullptr;
     QLabel* m_warning = nullptr;
+    bool m_typing = false;
 };
 } // namespace gui

@@ -351,6 +351,14 @@ private slots:
         picture.save(QCoreApplication::applicationDirPath() +
                      QStringLiteral("/executedorder-%1.png").arg(QTest::currentDataTag()).replace(' ', '_'));
         QVERIFY(hasInk(picture, dialog->resultLabel()->geometry(), result > 0 ? Profit : Loss));
+        // The text lines are whole: each row is as tall as its font, and no
+        // letter runs into its last pixel row.
+        for (const QLabel* line : {dialog->reasonLabel(), dialog->dealLabel()}) {
+            QVERIFY2(line->height() >= line->fontMetrics().height(), qPrintable(line->text()));
+            const QRect g = line->geometry();
+            QVERIFY2(hasInk(picture, g, Qt::black), qPrintable(line->text()));
+            QVERIFY2(!hasInk(picture, QRect(g.left(), g.bottom(), g.width(), 1), Qt::black), qPrintable(line->text()));
+        }
         if (payback != 0)
             QVERIFY(hasInk(picture, dialog->commissionLabel()->geometry(), Profit));
 

@@ -6,6 +6,7 @@
 #include "modules/dealing/deal/tevoframe.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QtTest>
@@ -349,6 +350,48 @@ private slots:
     }
 
     // ---- the amount box -------------------------------------------------------
+
+    // An amount is read only as the locale writes a whole number: group
+    // separators between groups of three from the right, or none at all.
+    void amountReading_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<int>("amount");
+        const QLocale c = QLocale::c();
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QLocale french(QLocale::French, QLocale::France);
+        QTest::newRow("plain") << c << "15000" << true << 15000;
+        QTest::newRow("grouped") << c << "1,500,000" << true << 1500000;
+        QTest::newRow("blanks around") << c << " 15,000 " << true << 15000;
+        QTest::newRow("decimals dropped") << c << "5,00000" << false << 0;
+        QTest::newRow("group too long") << c << "1,0000" << false << 0;
+        QTest::newRow("first group too long") << c << "1000,000" << false << 0;
+        QTest::newRow("group too short") << c << "10,00" << false << 0;
+        QTest::newRow("separator at the end") << c << "10," << false << 0;
+        QTest::newRow("separator first") << c << ",000" << false << 0;
+        QTest::newRow("decimal point") << c << "5000.00" << false << 0;
+        QTest::newRow("exponent") << c << "1e3" << false << 0;
+        QTest::newRow("sign") << c << "-5000" << false << 0;
+        QTest::newRow("too large") << c << "99,999,999,999" << false << 0;
+        QTest::newRow("German grouped") << german << "10.000" << true << 10000;
+        QTest::newRow("German decimal comma") << german << "10,000" << false << 0;
+        QTest::newRow("French blank") << french << "10 000" << true << 10000;
+        QTest::newRow("French own separator") << french << QString(QStringLiteral("10") + french.groupSeparator() +
+                                                                   QStringLiteral("000"))
+                                              << true << 10000;
+    }
+    void amountReading()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, text);
+        QFETCH(bool, read);
+        QFETCH(int, amount);
+        bool ok = !read;
+        QCOMPARE(CQspinbox::readAmount(text, locale, &ok), amount);
+        QCOMPARE(ok, read);
+    }
 
     void typingReportsRoundedValues()
     {

@@ -12,6 +12,8 @@
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -242,7 +244,7 @@ private slots:
         QCOMPARE(!dialog.noteLine()->isHidden(), kind == WDO_INCREASE || kind == WDO_REVERSE);
         // The size the position will have.
         const int after = std::abs(100000 + (direction == 0 ? amount : -amount));
-        QVERIFY2(dialog.sizeLine()->text().endsWith(QStringLiteral("Adjusted position size:") + QString::number(after)),
+        QVERIFY2(dialog.sizeLine()->text().endsWith(QStringLiteral("Adjusted position size: ") + QString::number(after)),
                  qPrintable(dialog.sizeLine()->text()));
     }
 
@@ -279,6 +281,55 @@ private slots:
         QCOMPARE(dialog.getMinLimits(1), stopLoss);
     }
 
+    // The rules link stands after its hint and whole inside the dialog, also
+    // after a hint made long by a large minimum or a position held.
+    void rulesLinkInsideTheDialog_data()
+    {
+        QTest::addColumn<double>("distance");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("short hint") << 0.5 << false;
+        QTest::newRow("long hint") << 2000000.0 << false;
+        QTest::newRow("long hint, position held") << 2000000.0 << true;
+    }
+    void rulesLinkInsideTheDialog()
+    {
+        QFETCH(double, distance);
+        QFETCH(bool, held);
+        if (held)
+            QVERIFY(fx.setPositions({{Eur, 0.1}}));
+        fx.session()->userInfo().minimumLimitDistance = distance;
+        CProbeDeal dialog(fx.session(), nullptr, nullptr);
+        choose(dialog, 0, 100000);
+        dialog.takeProfitOn()->setChecked(true);
+        dialog.stopLossOn()->setChecked(true);
+        dialog.ChangeStateLimit(0);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QImage picture = dialog.grab().toImage();
+        picture.save(QCoreApplication::applicationDirPath() +
+                     QStringLiteral("/rulelink-%1.png").arg(QTest::currentDataTag()).replace(' ', '_'));
+        for (const auto& pair : {qMakePair(dialog.takeProfitHint(), dialog.takeProfitLink()),
+                                 qMakePair(dialog.stopLossHint(), dialog.stopLossLink())}) {
+            const QLabel* hint = pair.first;
+            const LabelAction* link = pair.second;
+            QVERIFY(!hint->isHidden());
+            const int hintEnd = hint->x() + QFontMetrics(hint->font()).horizontalAdvance(hint->text());
+            const int linkEnd = link->x() + QFontMetrics(link->font()).horizontalAdvance(link->text());
+            QVERIFY2(link->x() >= hintEnd, qPrintable(hint->text()));
+            QVERIFY2(linkEnd < dialog.width(), qPrintable(QStringLiteral("%1 > %2").arg(linkEnd).arg(dialog.width())));
+            QVERIFY(hint->x() >= 0);
+            // The link's last letters are drawn: blue ink in its last 12 pixels.
+            bool blue = false;
+            const QRect tail(linkEnd - 12, link->y(), 12, link->height());
+            for (int y = tail.top(); y <= tail.bottom() && !blue; ++y)
+                for (int x = tail.left(); x <= tail.right() && !blue; ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    blue = c.blue() > 150 && c.red() < 100 && c.green() < 100;
+                }
+            QVERIFY2(blue, qPrintable(link->text()));
+        }
+    }
+
     // A stop-loss at the minimum is valid and grey; a cent below is red.
     void limitHints_data()
     {
@@ -299,7 +350,7 @@ private slots:
         dialog.ChangeStateLimit(0);
         dialog.stopLossEditor()->limitEdit()->setText(value);
         QCOMPARE(dialog.testEnabledLimitValue(false), valid);
-        QCOMPARE(dialog.stopLossHint()->text(), QStringLiteral("Profit can be set from $50.00"));
+        QCOMPARE(dialog.stopLossHint()->text(), QStringLiteral("Loss can be set from $50.00"));
         QCOMPARE(textColour(dialog.stopLossHint()), valid ? Grey : Red);
         QVERIFY(!dialog.stopLossHint()->isHidden());
         QVERIFY(!dialog.stopLossEditor()->isHidden());

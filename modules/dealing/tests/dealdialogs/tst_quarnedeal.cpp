@@ -5,6 +5,7 @@
 // cancel delay, a lost data connection while the deal is processed, prices
 // that come at the wrong time, and what the trader sees.
 #include "modules/dealing/deal/quarnedeal.h"
+#include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/offerclock.h"
 #include "modules/dealing/deal/qspinbox.h"
 #include "modules/dealing/deal/tevoframe.h"
@@ -12,11 +13,13 @@
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/tests/common/userclick.h"
+#include "modules/dealing/wizard/labelaction.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/dealdialogs/dealdialogfixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,8 +214,8 @@ private slots:
         QCOMPARE(f32At(deal, 5), 13456.0f);
         QCOMPARE(f64At(deal, 9), 12.34);
         QCOMPARE(f64At(deal, 17), 0.0);
-        // The offer's commission stays with the offer: this dialog sends 0.
-        QCOMPARE(f64At(deal, 25), 0.0);
+        // The deal carries the terms of the offer taken, as the wizard's.
+        QCOMPARE(f64At(deal, 25), 0.5);
         QCOMPARE(uchar(deal[33]), uchar(0));
         QCOMPARE(uchar(deal[42]), uchar(174));
         QCOMPARE(dialog.dealState(), int(DS_PROCESSING));
@@ -258,9 +261,9 @@ private slots:
         const QByteArray deal = fx.bodiesOf(176).last();
         QCOMPARE(deal.size(), 43);
         QCOMPARE(f32At(deal, 5), 13400.0f);
-        // Nor does the offer's flag travel.
-        QCOMPARE(f64At(deal, 25), 0.0);
-        QCOMPARE(uchar(deal[33]), uchar(0));
+        // The offer's flag (which chose the commission rate) travels too.
+        QCOMPARE(f64At(deal, 25), 0.5);
+        QCOMPARE(uchar(deal[33]), uchar(1));
         QCOMPARE(uchar(deal[42]), uchar(176));
         fx.dealer()->Send(RoleDealer, 178, ChangeRecord(178, Eur, -100000, 13400, 176, 0));
         QTRY_COMPARE(fx.runs.size(), 1);
@@ -721,6 +724,130 @@ private slots:
         QCOMPARE(fx.bodiesOf(146).size(), requests + 1); // settled()'s own marker
         QVERIFY(press(dialog, 146));
         QCOMPARE(f32At(fx.bodiesOf(146).last(), 1), 0.1f);
+        QCOMPARE(runner.shown.size(), 1);
+    }
+
+    // An amount as the trader types it key by key (or pastes it) into the
+    // real box: either exactly the amount he meant is asked for, or he is
+    // told before anything goes out, at the press or on leaving the box.
+    // A decimal separator, an exponent or a group separator out of place is
+    // never read as more digits.
+    void typedAmountIsMeantOrTold_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<bool>("leaveByTab");
+        QTest::addColumn<int>("meant"); // asked for without a word; 0: told first
+        const QLocale c = QLocale::c();
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        QTest::newRow("5,000.00") << c << "5,000.00" << false << false << 0;
+        QTest::newRow("2,500.00 en_US") << english << "2,500.00" << false << false << 0;
+        QTest::newRow("5.000,00 de_DE") << german << "5.000,00" << false << false << 0;
+        QTest::newRow("10,000.5") << c << "10,000.5" << false << false << 0;
+        QTest::newRow("1.5e3") << c << "1.5e3" << false << false << 0;
+        QTest::newRow("1.5e3, Tab") << c << "1.5e3" << false << true << 0;
+        QTest::newRow("0") << c << "0" << false << false << 0;
+        QTest::newRow("0, Tab") << c << "0" << false << true << 0;
+        QTest::newRow("99999999") << c << "99999999" << false << false << 0;
+        QTest::newRow("99999999, Tab") << c << "99999999" << false << true << 0;
+        QTest::newRow("5,0000: a group too long") << c << "5,0000" << false << false << 0;
+        QTest::newRow("5,00: a group too short, Tab") << c << "5,00" << false << true << 0;
+        QTest::newRow("pasted ' 15,000 EUR'") << c << " 15,000 EUR" << true << false << 15000;
+        QTest::newRow("pasted '15,000 USD'") << c << "15,000 USD" << true << false << 0;
+        QTest::newRow("5,000") << c << "5,000" << false << false << 5000;
+        QTest::newRow("5.000 de_DE") << german << "5.000" << false << false << 5000;
+        QTest::newRow("12000, Tab") << c << "12000" << false << true << 12000;
+    }
+    void typedAmountIsMeantOrTold()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, pasted);
+        QFETCH(bool, leaveByTab);
+        QFETCH(int, meant);
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        CNestedModalRunner runner;
+        QStringList texts;
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [&texts] {
+            if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+                texts << form->text() << form->caption()
+                      << (form->link()->isVisible() ? QStringLiteral("support link") : QString());
+        };
+        runner.setScript(script);
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        CQspinbox* box = dialog.amountBox();
+        box->setLocale(locale);
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        box->selectAll();
+        if (pasted) {
+            QApplication::clipboard()->setText(typed);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(box, typed);
+        }
+        const int requests = fx.bodiesOf(146).size();
+        if (leaveByTab) {
+            QTest::keyClick(box, Qt::Key_Tab);
+            QVERIFY(!box->hasFocus());
+            if (!meant)
+                QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+            else
+                QCOMPARE(runner.shown, QStringList());
+        }
+        // More than the free deposit allows: the press is refused, and the
+        // line of allowed sizes says so in red.
+        const bool refused = !dialog.mainButton()->isEnabled();
+        if (refused) {
+            QVERIFY(!meant);
+            QCOMPARE(textColour(dialog.sizeLine()), QColor(170, 0, 0));
+            QVERIFY2(dialog.sizeLine()->text().startsWith(QStringLiteral("Allowed levels: from 1000 to ")),
+                     qPrintable(dialog.sizeLine()->text()));
+        }
+        clickAsTrader(dialog.mainButton());
+        QVERIFY(settled());
+        if (meant) {
+            QCOMPARE(runner.shown, QStringList());
+            QCOMPARE(fx.bodiesOf(146).size(), requests + 2); // settled()'s marker after it
+            QCOMPARE(f32At(fx.bodiesOf(146).at(requests), 1), float(meant) / 10000.0f);
+            QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
+            return;
+        }
+        if (refused && !leaveByTab) {
+            QCOMPARE(runner.shown, QStringList());
+            QCOMPARE(fx.bodiesOf(146).size(), requests + 1); // settled()'s own marker only
+            return;
+        }
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(runner.timedOut, 0);
+        QCOMPARE(texts.size(), 3);
+        // The terminal's own word: no server spoke, nothing for support.
+        QCOMPARE(texts[1], QStringLiteral("Trade size"));
+        QCOMPARE(texts[2], QString());
+        // What the trader was told is what he sees, and what is asked for:
+        // by the press after the notice on leaving the box, or by the next
+        // press when the notice refused the first.
+        const int shown = box->value();
+        QVERIFY2(texts[0].contains(locale.toString(shown)), qPrintable(texts[0]));
+        if (refused) {
+            QCOMPARE(fx.bodiesOf(146).size(), requests + 1);
+            return;
+        }
+        if (leaveByTab) {
+            QCOMPARE(fx.bodiesOf(146).size(), requests + 2);
+            QCOMPARE(f32At(fx.bodiesOf(146).at(requests), 1), float(shown) / 10000.0f);
+        } else {
+            QCOMPARE(fx.bodiesOf(146).size(), requests + 1); // settled()'s own marker only
+            QCOMPARE(dialog.dealState(), int(DS_IDLE));
+            QVERIFY(press(dialog, 146));
+            QCOMPARE(f32At(fx.bodiesOf(146).last(), 1), float(shown) / 10000.0f);
+        }
         QCOMPARE(runner.shown.size(), 1);
     }
 

@@ -422,20 +422,36 @@ private slots:
     // the limit was kept as it was) names that limit, its value and what is
     // allowed below the server's text; a limit that reaches its minimum is
     // not named.
+    void refusalNamesTheLimitBelowItsMinimum_data()
+    {
+        QTest::addColumn<bool>("stopLossBelow");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("take-profit") << false
+                                     << QStringLiteral("Limit is bad\nTake-profit $50.00: Profit can be set from "
+                                                       "$100.00");
+        QTest::newRow("stop-loss") << true
+                                   << QStringLiteral("Limit is bad\nStop-loss $15.00: Loss can be set from $100.00");
+    }
     void refusalNamesTheLimitBelowItsMinimum()
     {
+        QFETCH(bool, stopLossBelow);
+        QFETCH(QString, told);
         openOn(1);
+        if (stopLossBelow)
+            clickRadio(dialog->takeProfitOff());
         clickRadio(dialog->stopLossOn());
         dialog->stopLossEditor()->limitEdit()->setText(QStringLiteral("120.00"));
         QVERIFY(sendAndWait());
+        if (stopLossBelow) // as when the price moved after the send
+            dialog->stopLossEditor()->limitEdit()->setText(QStringLiteral("15.00"));
         QSignalSpy rejected(session(), SIGNAL(ServerReject(int, QString, int)));
         logged->dealer->Send(RoleDealer, 160, Reject(177, 102, QStringLiteral("Limit is bad")));
         QVERIFY(rejected.wait(5000));
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].code, 102);
-        QCOMPARE(shown[0].text,
-                 QStringLiteral("Limit is bad\nTake-profit $50.00: Profit can be set from $100.00"));
-        QCOMPARE(dialog->takeProfitEditor()->limitEdit()->text(), QStringLiteral("50.00"));
+        QCOMPARE(shown[0].text, told);
+        if (!stopLossBelow)
+            QCOMPARE(dialog->takeProfitEditor()->limitEdit()->text(), QStringLiteral("50.00"));
     }
 
     // Cancel while waiting asks the server to drop the request (18) and
@@ -540,7 +556,7 @@ private slots:
         dialog->stopLossEditor()->limitEdit()->setText(entered);
         QCOMPARE(dialog->testEnabledLimitValue(false), accepted);
         QCOMPARE(textColor(dialog->stopLossHint()), colour);
-        QCOMPARE(dialog->stopLossHint()->text(), QStringLiteral("Profit can be set from $100.00"));
+        QCOMPARE(dialog->stopLossHint()->text(), QStringLiteral("Loss can be set from $100.00"));
         QVERIFY(dialog->stopLossHint()->isVisible());
 
         QCOMPARE(dialog->testEnabledLimitValue(true), accepted);

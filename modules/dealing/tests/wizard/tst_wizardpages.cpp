@@ -25,6 +25,7 @@
 #include "modules/dealing/wizard/wizardwidgets.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -458,6 +459,101 @@ private slots:
         QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
         QCOMPARE(frame->currentPage(), 2);
         QCOMPARE(frame->params().amount, amount);
+        QCOMPARE(runner->shown.size(), 1);
+    }
+
+    // An amount as the trader types it key by key (or pastes it) into the
+    // page's real box: either exactly the amount he meant is taken on, or
+    // he is told before the page is left, on Next or on leaving the box.
+    void typedAmountIsMeantOrTold_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<bool>("leaveByTab");
+        QTest::addColumn<int>("meant"); // taken on without a word; 0: told first
+        const QLocale c = QLocale::c();
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        QTest::newRow("5,000.00") << c << "5,000.00" << false << false << 0;
+        QTest::newRow("2,500.00 en_US") << english << "2,500.00" << false << false << 0;
+        QTest::newRow("5.000,00 de_DE") << german << "5.000,00" << false << false << 0;
+        QTest::newRow("10,000.5") << c << "10,000.5" << false << false << 0;
+        QTest::newRow("1.5e3") << c << "1.5e3" << false << false << 0;
+        QTest::newRow("1.5e3, Tab") << c << "1.5e3" << false << true << 0;
+        QTest::newRow("0, Tab") << c << "0" << false << true << 0;
+        QTest::newRow("99999999") << c << "99999999" << false << false << 0;
+        QTest::newRow("99999999, Tab") << c << "99999999" << false << true << 0;
+        QTest::newRow("pasted ' 15,000 EUR'") << c << " 15,000 EUR" << true << false << 15000;
+        QTest::newRow("5,000") << c << "5,000" << false << false << 5000;
+        QTest::newRow("5.000 de_DE, Tab") << german << "5.000" << false << true << 5000;
+    }
+    void typedAmountIsMeantOrTold()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, pasted);
+        QFETCH(bool, leaveByTab);
+        QFETCH(int, meant);
+        // Free deposit enough for 500,000: no limit catches a misread amount.
+        setBalance(100000.0);
+        openOnTheAmountPage();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        CQspinbox* box = two()->amountBox();
+        box->setLocale(locale);
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        QStringList texts;
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [&texts] {
+            if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+                texts << form->text() << form->caption()
+                      << (form->link()->isVisible() ? QStringLiteral("support link") : QString());
+        };
+        runner->setScript(script);
+        box->selectAll();
+        if (pasted) {
+            QApplication::clipboard()->setText(typed);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(box, typed);
+        }
+        if (leaveByTab) {
+            QTest::keyClick(box, Qt::Key_Tab);
+            QVERIFY(!box->hasFocus());
+            if (!meant)
+                QTRY_COMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
+            else
+                QCOMPARE(runner->shown, QStringList());
+        }
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        if (meant) {
+            QCOMPARE(runner->shown, QStringList());
+            QCOMPARE(frame->currentPage(), 2);
+            QCOMPARE(frame->params().amount, meant);
+            return;
+        }
+        QCOMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(runner->timedOut, 0);
+        QCOMPARE(texts.size(), 3);
+        if (leaveByTab) {
+            // Told on leaving the box: Next takes on what he was shown.
+            QCOMPARE(frame->currentPage(), 2);
+            QCOMPARE(frame->params().amount, two()->amountBox()->value());
+            QVERIFY2(texts[0].contains(locale.toString(frame->params().amount)), qPrintable(texts[0]));
+            return;
+        }
+        QCOMPARE(frame->currentPage(), 1);
+        QCOMPARE(texts[1], QStringLiteral("Trade size"));
+        QCOMPARE(texts[2], QString());
+        // What the trader was told is what he sees and what goes on.
+        const int shown = box->value();
+        QVERIFY2(texts[0].contains(locale.toString(shown)), qPrintable(texts[0]));
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QCOMPARE(frame->currentPage(), 2);
+        QCOMPARE(frame->params().amount, shown);
         QCOMPARE(runner->shown.size(), 1);
     }
 
