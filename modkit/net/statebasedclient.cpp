@@ -107,8 +107,11 @@ bool ConnectionBasedClient::isUsingFirstServer()
 bool ConnectionBasedClient::checkFirstServer()
 {
     QMutexLocker lock(&m_connectionMutex);
-    if (m_session->isUsingFirstServer())
+    if (m_session->isUsingFirstServer()) {
+        // The next stay on another server is timed from its own start.
+        m_firstServerTimer.disable();
         return false;
+    }
     if (!m_firstServerTimer.isEnabled()) {
         m_firstServerTimer.makeTimeStamp();
         m_firstServerTimer.enable();
@@ -116,6 +119,10 @@ bool ConnectionBasedClient::checkFirstServer()
     }
     if (!m_firstServerTimer.checkTimeout())
         return false;
+    // Timed again from now: while the first server is down the client is
+    // back here at once, and must stay for a whole period again rather than
+    // leave a working server at every pass.
+    m_firstServerTimer.makeTimeStamp();
     m_session->returnToFirstServer();
     return true;
 }

@@ -526,6 +526,64 @@ private slots:
         QVERIFY(owner().disconnected.load() >= 1);
     }
 
+    // The first server is down: the client keeps to the second, tries the
+    // first again only after each whole period there, and its news keep
+    // coming meanwhile.
+    void firstServerDownKeepsTheSecond_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::newRow("first refuses connections") << false;
+        QTest::newRow("first closes every connection") << true;
+    }
+    void firstServerDownKeepsTheSecond()
+    {
+        QFETCH(bool, listening);
+        const unsigned period = 3600;
+        fx_news::newsTimings().firstServerReturn = period;
+        // Listening before the first closes: it cannot be given the first's port.
+        ScriptedNewsServer second;
+        QTcpServer first;
+        int firstTries = 0;
+        QVERIFY(first.listen(QHostAddress::LocalHost, 0));
+        const quint16 firstPort = first.serverPort();
+        if (listening) {
+            connect(&first, &QTcpServer::newConnection, &first, [&] {
+                while (QTcpSocket* socket = first.nextPendingConnection()) {
+                    ++firstTries;
+                    socket->abort();
+                    socket->deleteLater();
+                }
+            });
+        } else {
+            first.close();
+        }
+        startClient({RemoteAddress("127.0.0.1", firstPort), RemoteAddress("127.0.0.1", second.port())});
+        QTRY_VERIFY_WITH_TIMEOUT(second.count("STAR") == 1 && client->isStreaming(), 15000);
+        int triesSoFar = firstTries;
+        for (int round = 1; round <= 3; ++round) {
+            // Well inside the period: the connection stays, pass after pass.
+            for (int pass = 0; pass < 3; ++pass)
+                dueOnWorker();
+            fx_common::netTimings().clockSkew += int64_t(period) - 600;
+            for (int pass = 0; pass < 3; ++pass)
+                dueOnWorker();
+            const QByteArray news = "000000000" + QByteArray::number(round) + " 11:00:00 01/03/2010 0 0 Live";
+            second.sendToAll(news + "\r\n");
+            QTRY_COMPARE_WITH_TIMEOUT(owner().streamedLines().size(), round, 10000);
+            QCOMPARE(owner().streamedLines().last(), QString::fromLatin1("eng|" + news));
+            QCOMPARE(second.connections, round);
+            QCOMPARE(second.closed, round - 1);
+            QCOMPARE(firstTries, triesSoFar);
+            // The period is over: the first is tried, then the second again.
+            fx_common::netTimings().clockSkew += 601;
+            QTRY_VERIFY_WITH_TIMEOUT(second.count("STAR") == round + 1 && client->isStreaming(), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(second.closed, round, 10000);
+            if (listening)
+                QVERIFY(firstTries > triesSoFar);
+            triesSoFar = firstTries;
+        }
+    }
+
     // The game-mode news server starts listening while the mode switch is
     // still announced, just after the client's first attempt: the client
     // reaches it without waiting out the reconnection delay.
