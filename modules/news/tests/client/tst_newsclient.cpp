@@ -384,6 +384,83 @@ private slots:
         QCOMPARE(server.connections, 1);
     }
 
+    // Headlines left unread for the owner are still the stream's when a
+    // body request or a language switch stops it, or a keep-alive asks for
+    // its answer behind them: each reaches the owner once, and the
+    // connection stays.
+    void heldHeadlinesKept_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("body request") << "body";
+        QTest::newRow("language switch") << "language";
+        QTest::newRow("keep-alive answer behind the lines") << "keepAlive";
+    }
+    void heldHeadlinesKept()
+    {
+        QFETCH(QString, what);
+        ScriptedNewsServer server;
+        server.bodies.insert("42", "0000000042\r\n\r\nthe body\r\n");
+        startClient({RemoteAddress("127.0.0.1", server.port())});
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 1 && client->isStreaming(), 10000);
+        // A headline through: the stream's opening answer is read.
+        const QByteArray first = "0999999999 10:59:00 01/03/2010 0 0 Before the hold";
+        server.sendToAll(first + "\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(owner().streamedLines().size(), 1, 10000);
+        owner().takes = false;
+        QVERIFY(dueOnWorker() <= NewsClient::HELD_POLL_MS);
+        QStringList sent{QString::fromLatin1("eng|" + first)};
+        QByteArray burst;
+        for (int i = 1; i <= 200; ++i) {
+            const QByteArray text = QByteArray::number(1000000000 + i) + " 11:00:00 01/03/2010 0 0 Held " +
+                                    QByteArray::number(i);
+            burst += text + "\r\n";
+            sent << QString::fromLatin1("eng|" + text);
+        }
+        server.sendToAll(burst);
+
+        fx_news::NewsContainer store("eng", fx_news::NewsContainer::PANEL);
+        const NewsPtr news = headline(store, "0000000042 12:30:00 05/03/2010 1 1 With body");
+        if (what == "body") {
+            client->getNewsBody(news);
+            QTRY_COMPARE_WITH_TIMEOUT(server.count("STOP"), 1, 10000);
+        } else if (what == "language") {
+            owner().setLanguage("rus", "utf-8");
+            server.loptBlock = "OK\r\nlanguage=rus\r\ncharset=utf-8\r\nkeepalive=120\r\n.\r\n";
+            client->soft_restart();
+            QTRY_COMPARE_WITH_TIMEOUT(server.count("STOP"), 1, 10000);
+        } else {
+            // The keep-alive goes out; its answer waits behind the held lines
+            // for longer than an answer may take.
+            fx_common::netTimings().clockSkew += int64_t(fx_news::newsTimings().keepAlive) + 1;
+            QTRY_COMPARE_WITH_TIMEOUT(server.count("HELO"), 1, 10000);
+        }
+        for (int pass = 0; pass < 3; ++pass)
+            dueOnWorker();
+        const int64_t answerTime = what == "keepAlive" ? fx_news::newsTimings().keepAliveTimeout
+                                                       : fx_news::newsTimings().commandsTimeout;
+        fx_common::netTimings().clockSkew += answerTime + 5;
+        for (int pass = 0; pass < 3; ++pass)
+            dueOnWorker();
+        QCOMPARE(owner().streamedLines().size(), 1);
+
+        owner().takes = true;
+        QTRY_COMPARE_WITH_TIMEOUT(owner().streamedLines().size(), sent.size(), 10000);
+        if (what == "body") {
+            QTRY_COMPARE_WITH_TIMEOUT(owner().bodyTexts(), QStringList{"the body"}, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(server.count("STAR"), 2, 10000);
+        } else if (what == "language") {
+            QTRY_COMPARE_WITH_TIMEOUT(server.count("STAR"), 2, 10000);
+            QCOMPARE(server.count("OPT language=rus"), 1);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(client->isStreaming(), 10000);
+        }
+        for (int pass = 0; pass < 3; ++pass)
+            dueOnWorker();
+        QCOMPARE(owner().streamedLines(), sent);
+        QCOMPARE(server.connections, 1);
+        QCOMPARE(owner().disconnected.load(), 0);
+    }
+
     // A line far longer than any headline reaches the owner cut to the bound.
     void overlongLineCut()
     {
