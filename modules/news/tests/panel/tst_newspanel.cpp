@@ -1177,6 +1177,64 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(panel->serverStateLabel()->toolTip().startsWith("Status: processing"), 15000);
     }
 
+    // Competition mode keeps the news off: a proxy or interface-language
+    // change, a news language switch, and going offline and online again do
+    // not bring them back; the end of the mode does.
+    void competitionKeepsNewsOff_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("proxy or language change") << QStringList{"3115"};
+        QTest::newRow("news language, then proxy or language change") << QStringList{"newsLanguage", "3115"};
+        QTest::newRow("offline and online, then a change") << QStringList{"offline", "online", "3115", "3115"};
+    }
+    void competitionKeepsNewsOff()
+    {
+        QFETCH(QStringList, steps);
+        start();
+        online = 1;
+        CNewsWidget* panel = makePanel();
+        QVERIFY(panel);
+        mwiSetStateConnect state{1};
+        module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isOnLine() && server->count("STAR") >= 1, 15000);
+
+        FXEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.code = COMPETITION_MODE_ON;
+        module->ReceiveMessageWrap(module.get(), CORE_RECIVE_EVENT, reinterpret_cast<FX_WPARAM>(&event), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isOnLine() && server->closed == server->connections, 15000);
+        const int connections = server->connections;
+
+        std::vector<niNewsTypeItem> items(8);
+        std::memset(items.data(), 0, items.size() * sizeof(niNewsTypeItem));
+        items[0].selected = 1;
+        niNewsPropertyQuarne languages;
+        std::memset(&languages, 0, sizeof(languages));
+        languages.items = items.data();
+        for (const QString& step : steps) {
+            if (step == "3115") {
+                int record = 0;
+                QCOMPARE(module->ReceiveMessageWrap(module.get(), CORE_CHANGE_GLOBAL_PARAMETERS,
+                                                    reinterpret_cast<FX_WPARAM>(&record), 0),
+                         0);
+            } else if (step == "newsLanguage") {
+                module->ReceiveMessageWrap(module.get(), NI_SET_TYPES_NEWS, reinterpret_cast<FX_WPARAM>(&languages), 0);
+            } else {
+                online = step == "online" ? 1 : 0;
+                state.online = online;
+                module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
+            }
+            QVERIFY2(!module->workingThread()->isWorking(), qPrintable(step));
+            QVERIFY2(!panel->isOnLine(), qPrintable(step));
+        }
+        QCOMPARE(server->connections, connections);
+
+        online = 1;
+        event.code = COMPETITION_MODE_OFF;
+        module->ReceiveMessageWrap(module.get(), CORE_RECIVE_EVENT, reinterpret_cast<FX_WPARAM>(&event), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isOnLine() && server->connections > connections, 15000);
+    }
+
     // The page shows the headline font at the size the interface's font table
     // gives it; applying the page, untouched, keeps the stored size.
     void fontSizeKeptByApply_data()
