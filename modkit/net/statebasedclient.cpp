@@ -92,6 +92,12 @@ RemoteAddress ConnectionBasedClient::getCurrentServer()
     return m_session->getCurrentServer();
 }
 
+RemoteAddress ConnectionBasedClient::getDialledServer()
+{
+    QMutexLocker lock(&m_connectionMutex);
+    return m_session->getDialledServer();
+}
+
 void ConnectionBasedClient::listIps(std::list<std::string>& out)
 {
     QMutexLocker lock(&m_connectionMutex);

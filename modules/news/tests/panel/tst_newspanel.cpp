@@ -1121,6 +1121,8 @@ private slots:
         state.online = 0;
         module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!panel->isOnLine() && server->closed == server->connections, 15000);
+        // The working status shown at the end is the new connection's.
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->serverStateLabel()->toolTip().startsWith("Status: processing"), 15000);
         const int connections = server->connections;
 
         TransportConfig servers;
@@ -1175,6 +1177,33 @@ private slots:
         module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
         QTRY_VERIFY_WITH_TIMEOUT(panel->isOnLine() && server->connections > connections, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(panel->serverStateLabel()->toolTip().startsWith("Status: processing"), 15000);
+    }
+
+    // Every connection the panel makes, the first server's and the second's,
+    // shows as working, with the server it is on.
+    void statusAcrossReconnections()
+    {
+        start();
+        online = 1;
+        CNewsWidget* panel = makePanel();
+        QVERIFY(panel);
+        mwiSetStateConnect state{1};
+        const QString expected = QStringLiteral("Status: processing\r\n----------------------------\r\nIP : 127.0.0.1\r\nPORT=:") +
+                                 QString::number(server->port());
+        for (int round = 0; round < 4; ++round) {
+            online = 1;
+            state.online = 1;
+            module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(panel->isOnLine() && server->connections == round + 1 &&
+                                         server->count("STAR") == round + 1,
+                                     15000);
+            QTRY_COMPARE_WITH_TIMEOUT(panel->serverStateLabel()->toolTip(), expected, 15000);
+            online = 0;
+            state.online = 0;
+            module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!panel->isOnLine() && server->closed == server->connections, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!panel->serverStateLabel()->toolTip().startsWith("Status: processing"), 15000);
+        }
     }
 
     // Competition mode keeps the news off: a proxy or interface-language
