@@ -87,6 +87,13 @@ public:
         QMutexLocker lock(&mutex);
         return streamed;
     }
+    // Polled while the worker still adds lines: a shared copy of the list
+    // taken then is released on this thread while the worker grows the list.
+    int streamedCount() const
+    {
+        QMutexLocker lock(&mutex);
+        return streamed.size();
+    }
     QStringList bodyTexts() const
     {
         QMutexLocker lock(&mutex);
@@ -405,7 +412,7 @@ private slots:
         // A headline through: the stream's opening answer is read.
         const QByteArray first = "0999999999 10:59:00 01/03/2010 0 0 Before the hold";
         server.sendToAll(first + "\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(owner().streamedLines().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(owner().streamedCount(), 1, 10000);
         owner().takes = false;
         QVERIFY(dueOnWorker() <= NewsClient::HELD_POLL_MS);
         QStringList sent{QString::fromLatin1("eng|" + first)};
@@ -441,10 +448,10 @@ private slots:
         fx_common::netTimings().clockSkew += answerTime + 5;
         for (int pass = 0; pass < 3; ++pass)
             dueOnWorker();
-        QCOMPARE(owner().streamedLines().size(), 1);
+        QCOMPARE(owner().streamedCount(), 1);
 
         owner().takes = true;
-        QTRY_COMPARE_WITH_TIMEOUT(owner().streamedLines().size(), sent.size(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(owner().streamedCount(), sent.size(), 10000);
         if (what == "body") {
             QTRY_COMPARE_WITH_TIMEOUT(owner().bodyTexts(), QStringList{"the body"}, 10000);
             QTRY_COMPARE_WITH_TIMEOUT(server.count("STAR"), 2, 10000);
@@ -646,7 +653,7 @@ private slots:
                 dueOnWorker();
             const QByteArray news = "000000000" + QByteArray::number(round) + " 11:00:00 01/03/2010 0 0 Live";
             second.sendToAll(news + "\r\n");
-            QTRY_COMPARE_WITH_TIMEOUT(owner().streamedLines().size(), round, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(owner().streamedCount(), round, 10000);
             QCOMPARE(owner().streamedLines().last(), QString::fromLatin1("eng|" + news));
             QCOMPARE(second.connections, round);
             QCOMPARE(second.closed, round - 1);
