@@ -276,6 +276,11 @@ void RemoteSession::connect()
 void RemoteSession::connectToServer(const RemoteAddress& address)
 {
     disconnect();
+    {
+        QMutexLocker lock(&m_lock);
+        m_dialled = address;
+        m_hasDialled = true;
+    }
     try {
         m_socket->connect(address);
     } catch (const FxSocketException&) {
@@ -332,6 +337,14 @@ RemoteAddress RemoteSession::getCurrentServer()
     } catch (const IpShufflerException&) {
         throw RemoteSessionException("getCurrentSerever()");
     }
+}
+
+RemoteAddress RemoteSession::getDialledServer() const
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_hasDialled)
+        throw RemoteSessionException("getDialledServer()");
+    return m_dialled;
 }
 
 bool RemoteSession::isUsingFirstServer() const

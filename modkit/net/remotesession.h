@@ -107,6 +107,10 @@ public:
     RemoteAddress nextAddress();
     IpShuffler& findNextServer();
     RemoteAddress getCurrentServer();
+    // The address the last connection attempt went to; unlike
+    // getCurrentServer it moves no cursor, so any thread may show it.
+    // Raises when no attempt was made.
+    RemoteAddress getDialledServer() const;
     bool isUsingFirstServer() const;
     void returnToFirstServer();
     // Empty when there is no current entry.
@@ -130,6 +134,8 @@ private:
     int m_position;
     bool m_advanced;
     uint32_t m_lastConnect;
+    RemoteAddress m_dialled;
+    bool m_hasDialled = false;
     std::shared_ptr<FxClientProxySocket> m_socket;
     std::shared_ptr<RandomSource> m_random;
 };

@@ -92,6 +92,12 @@ RemoteAddress ConnectionBasedClient::getCurrentServer()
     return m_session->getCurrentServer();
 }
 
+RemoteAddress ConnectionBasedClient::getDialledServer()
+{
+    QMutexLocker lock(&m_connectionMutex);
+    return m_session->getDialledServer();
+}
+
 void ConnectionBasedClient::listIps(std::list<std::string>& out)
 {
     QMutexLocker lock(&m_connectionMutex);
@@ -107,8 +113,11 @@ bool ConnectionBasedClient::isUsingFirstServer()
 bool ConnectionBasedClient::checkFirstServer()
 {
     QMutexLocker lock(&m_connectionMutex);
-    if (m_session->isUsingFirstServer())
+    if (m_session->isUsingFirstServer()) {
+        // The next stay on another server is timed from its own start.
+        m_firstServerTimer.disable();
         return false;
+    }
     if (!m_firstServerTimer.isEnabled()) {
         m_firstServerTimer.makeTimeStamp();
         m_firstServerTimer.enable();
@@ -116,6 +125,10 @@ bool ConnectionBasedClient::checkFirstServer()
     }
     if (!m_firstServerTimer.checkTimeout())
         return false;
+    // Timed again from now: while the first server is down the client is
+    // back here at once, and must stay for a whole period again rather than
+    // leave a working server at every pass.
+    m_firstServerTimer.makeTimeStamp();
     m_session->returnToFirstServer();
     return true;
 }

@@ -31,6 +31,7 @@ public:
     void openConnection();
     void closeConnection();
     RemoteAddress getCurrentServer();
+    RemoteAddress getDialledServer();
     void listIps(std::list<std::string>& out);
     bool isUsingFirstServer();
     bool checkFirstServer();

@@ -374,7 +374,9 @@ int CNewsModule::ChangeGlobalParameters(const void* record)
 {
     if (!record)
         return 1;
-    if (GetStateConnect())
+    // Competition mode keeps the news off whatever else changes; its end
+    // starts them again.
+    if (GetStateConnect() && !m_competition)
         startClients();
     else
         stopClients();

@@ -234,6 +234,15 @@ NewsClient::StateKeepAlive::StateKeepAlive(NewsClient& client)
 {
 }
 
+bool NewsClient::StateKeepAlive::cron()
+{
+    // The answer may lie unread behind held lines: a silence is counted
+    // only while the stream is read.
+    if (newsClient(m_owner).streamHeld())
+        m_timeout.makeTimeStamp();
+    return KeepAliveState::cron();
+}
+
 bool NewsClient::StateKeepAlive::processData(fx_common::FxInDataStream& stream)
 {
     if (newsClient(m_owner).streamHeld())
@@ -246,14 +255,31 @@ bool NewsClient::StateKeepAlive::processData(fx_common::FxInDataStream& stream)
 NewsClient::StateStop::StateStop(NewsClient& client) : StateSimpleSwitch(client, newsTimings().commandsTimeout, false)
 {
     m_nextState = &client.m_idle;
-    // Headlines still on their way before the answer are dropped.
-    m_ignoreOtherLines = true;
 }
 
 void NewsClient::StateStop::onEnter(State* previous)
 {
     StateSimpleSwitch::onEnter(previous);
     newsClient(m_owner).sendStop();
+}
+
+bool NewsClient::StateStop::cron()
+{
+    if (newsClient(m_owner).streamHeld())
+        m_timeout.makeTimeStamp();
+    return StateSimpleSwitch::cron();
+}
+
+bool NewsClient::StateStop::processData(fx_common::FxInDataStream& stream)
+{
+    if (newsClient(m_owner).streamHeld())
+        return false;
+    return StateSimpleSwitch::processData(stream);
+}
+
+void NewsClient::StateStop::onUnknown(Tokens&, TokenIterator&, const std::string& line)
+{
+    newsClient(m_owner).onNews(line);
 }
 
 // ---- StateGet
@@ -472,7 +498,7 @@ int64_t NewsClient::msUntilDue()
                 }
             }
             // Lines held back for the owner are looked at again soon.
-            if (due != kUnknown && (state == &m_star || state == &m_keepAlive) && streamHeld())
+            if (due != kUnknown && (state == &m_star || state == &m_keepAlive || state == &m_stop) && streamHeld())
                 due = std::min(due, HELD_POLL_MS);
         }
     } catch (...) {

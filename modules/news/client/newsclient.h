@@ -94,18 +94,26 @@ public:
         void onLineReceived(Tokens& tokens, TokenIterator& cursor, const std::string& line) override;
     };
     // Headlines that stream in before the keep-alive's answer are the
-    // stream's: the same hold applies to them.
+    // stream's: the same hold applies to them, and the answer's time runs
+    // only while the lines before it are read.
     class StateKeepAlive : public KeepAliveState
     {
     public:
         explicit StateKeepAlive(NewsClient& client);
+        bool cron() override;
         bool processData(fx_common::FxInDataStream& stream) override;
     };
+    // Headlines sent before the server took the STOP are the stream's too
+    // (the server never sends them again): they go to the owner, under the
+    // same hold as while streaming.
     class StateStop : public StateSimpleSwitch
     {
     public:
         explicit StateStop(NewsClient& client);
         void onEnter(State* previous) override;
+        bool cron() override;
+        bool processData(fx_common::FxInDataStream& stream) override;
+        void onUnknown(Tokens& tokens, TokenIterator& cursor, const std::string& line) override;
     };
     class StateGet : public BlockReadState
     {

@@ -713,7 +713,11 @@ void CNewsWidget::updateServerStateIcon(int status)
     QString picture = QString::fromLatin1(SS_OFFLINE_ICON);
     if (status == CONNECTED && m_client) {
         try {
-            const RemoteAddress server = m_client->getCurrentServer();
+            // The server of this connection. Asking for the session's current
+            // server would move its cursor back to the first server, and fail
+            // while the first server's addresses are used up: a working
+            // connection to the second server would show as a link error.
+            const RemoteAddress server = m_client->getDialledServer();
             tip = QString::fromLatin1(SERVER_STATE_STR)
                       .arg(text("N0042Message", "Status: processing"), server.host(), QString::number(server.port()));
             picture = QString::fromLatin1(SS_CONNECTED_ICON);

@@ -87,6 +87,13 @@ public:
         QMutexLocker lock(&mutex);
         return streamed;
     }
+    // Polled while the worker still adds lines: a shared copy of the list
+    // taken then is released on this thread while the worker grows the list.
+    int streamedCount() const
+    {
+        QMutexLocker lock(&mutex);
+        return streamed.size();
+    }
     QStringList bodyTexts() const
     {
         QMutexLocker lock(&mutex);
@@ -384,6 +391,83 @@ private slots:
         QCOMPARE(server.connections, 1);
     }
 
+    // Headlines left unread for the owner are still the stream's when a
+    // body request or a language switch stops it, or a keep-alive asks for
+    // its answer behind them: each reaches the owner once, and the
+    // connection stays.
+    void heldHeadlinesKept_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("body request") << "body";
+        QTest::newRow("language switch") << "language";
+        QTest::newRow("keep-alive answer behind the lines") << "keepAlive";
+    }
+    void heldHeadlinesKept()
+    {
+        QFETCH(QString, what);
+        ScriptedNewsServer server;
+        server.bodies.insert("42", "0000000042\r\n\r\nthe body\r\n");
+        startClient({RemoteAddress("127.0.0.1", server.port())});
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 1 && client->isStreaming(), 10000);
+        // A headline through: the stream's opening answer is read.
+        const QByteArray first = "0999999999 10:59:00 01/03/2010 0 0 Before the hold";
+        server.sendToAll(first + "\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(owner().streamedCount(), 1, 10000);
+        owner().takes = false;
+        QVERIFY(dueOnWorker() <= NewsClient::HELD_POLL_MS);
+        QStringList sent{QString::fromLatin1("eng|" + first)};
+        QByteArray burst;
+        for (int i = 1; i <= 200; ++i) {
+            const QByteArray text = QByteArray::number(1000000000 + i) + " 11:00:00 01/03/2010 0 0 Held " +
+                                    QByteArray::number(i);
+            burst += text + "\r\n";
+            sent << QString::fromLatin1("eng|" + text);
+        }
+        server.sendToAll(burst);
+
+        fx_news::NewsContainer store("eng", fx_news::NewsContainer::PANEL);
+        const NewsPtr news = headline(store, "0000000042 12:30:00 05/03/2010 1 1 With body");
+        if (what == "body") {
+            client->getNewsBody(news);
+            QTRY_COMPARE_WITH_TIMEOUT(server.count("STOP"), 1, 10000);
+        } else if (what == "language") {
+            owner().setLanguage("rus", "utf-8");
+            server.loptBlock = "OK\r\nlanguage=rus\r\ncharset=utf-8\r\nkeepalive=120\r\n.\r\n";
+            client->soft_restart();
+            QTRY_COMPARE_WITH_TIMEOUT(server.count("STOP"), 1, 10000);
+        } else {
+            // The keep-alive goes out; its answer waits behind the held lines
+            // for longer than an answer may take.
+            fx_common::netTimings().clockSkew += int64_t(fx_news::newsTimings().keepAlive) + 1;
+            QTRY_COMPARE_WITH_TIMEOUT(server.count("HELO"), 1, 10000);
+        }
+        for (int pass = 0; pass < 3; ++pass)
+            dueOnWorker();
+        const int64_t answerTime = what == "keepAlive" ? fx_news::newsTimings().keepAliveTimeout
+                                                       : fx_news::newsTimings().commandsTimeout;
+        fx_common::netTimings().clockSkew += answerTime + 5;
+        for (int pass = 0; pass < 3; ++pass)
+            dueOnWorker();
+        QCOMPARE(owner().streamedCount(), 1);
+
+        owner().takes = true;
+        QTRY_COMPARE_WITH_TIMEOUT(owner().streamedCount(), sent.size(), 10000);
+        if (what == "body") {
+            QTRY_COMPARE_WITH_TIMEOUT(owner().bodyTexts(), QStringList{"the body"}, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(server.count("STAR"), 2, 10000);
+        } else if (what == "language") {
+            QTRY_COMPARE_WITH_TIMEOUT(server.count("STAR"), 2, 10000);
+            QCOMPARE(server.count("OPT language=rus"), 1);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(client->isStreaming(), 10000);
+        }
+        for (int pass = 0; pass < 3; ++pass)
+            dueOnWorker();
+        QCOMPARE(owner().streamedLines(), sent);
+        QCOMPARE(server.connections, 1);
+        QCOMPARE(owner().disconnected.load(), 0);
+    }
+
     // A line far longer than any headline reaches the owner cut to the bound.
     void overlongLineCut()
     {
@@ -524,6 +608,64 @@ private slots:
         // After the shortened time on the second server the client leaves it for the first.
         QTRY_VERIFY_WITH_TIMEOUT(second.closed >= 1, 15000);
         QVERIFY(owner().disconnected.load() >= 1);
+    }
+
+    // The first server is down: the client keeps to the second, tries the
+    // first again only after each whole period there, and its news keep
+    // coming meanwhile.
+    void firstServerDownKeepsTheSecond_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::newRow("first refuses connections") << false;
+        QTest::newRow("first closes every connection") << true;
+    }
+    void firstServerDownKeepsTheSecond()
+    {
+        QFETCH(bool, listening);
+        const unsigned period = 3600;
+        fx_news::newsTimings().firstServerReturn = period;
+        // Listening before the first closes: it cannot be given the first's port.
+        ScriptedNewsServer second;
+        QTcpServer first;
+        int firstTries = 0;
+        QVERIFY(first.listen(QHostAddress::LocalHost, 0));
+        const quint16 firstPort = first.serverPort();
+        if (listening) {
+            connect(&first, &QTcpServer::newConnection, &first, [&] {
+                while (QTcpSocket* socket = first.nextPendingConnection()) {
+                    ++firstTries;
+                    socket->abort();
+                    socket->deleteLater();
+                }
+            });
+        } else {
+            first.close();
+        }
+        startClient({RemoteAddress("127.0.0.1", firstPort), RemoteAddress("127.0.0.1", second.port())});
+        QTRY_VERIFY_WITH_TIMEOUT(second.count("STAR") == 1 && client->isStreaming(), 15000);
+        int triesSoFar = firstTries;
+        for (int round = 1; round <= 3; ++round) {
+            // Well inside the period: the connection stays, pass after pass.
+            for (int pass = 0; pass < 3; ++pass)
+                dueOnWorker();
+            fx_common::netTimings().clockSkew += int64_t(period) - 600;
+            for (int pass = 0; pass < 3; ++pass)
+                dueOnWorker();
+            const QByteArray news = "000000000" + QByteArray::number(round) + " 11:00:00 01/03/2010 0 0 Live";
+            second.sendToAll(news + "\r\n");
+            QTRY_COMPARE_WITH_TIMEOUT(owner().streamedCount(), round, 10000);
+            QCOMPARE(owner().streamedLines().last(), QString::fromLatin1("eng|" + news));
+            QCOMPARE(second.connections, round);
+            QCOMPARE(second.closed, round - 1);
+            QCOMPARE(firstTries, triesSoFar);
+            // The period is over: the first is tried, then the second again.
+            fx_common::netTimings().clockSkew += 601;
+            QTRY_VERIFY_WITH_TIMEOUT(second.count("STAR") == round + 1 && client->isStreaming(), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(second.closed, round, 10000);
+            if (listening)
+                QVERIFY(firstTries > triesSoFar);
+            triesSoFar = firstTries;
+        }
     }
 
     // The game-mode news server starts listening while the mode switch is

@@ -1121,6 +1121,8 @@ private slots:
         state.online = 0;
         module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!panel->isOnLine() && server->closed == server->connections, 15000);
+        // The working status shown at the end is the new connection's.
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->serverStateLabel()->toolTip().startsWith("Status: processing"), 15000);
         const int connections = server->connections;
 
         TransportConfig servers;
@@ -1175,6 +1177,91 @@ private slots:
         module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
         QTRY_VERIFY_WITH_TIMEOUT(panel->isOnLine() && server->connections > connections, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(panel->serverStateLabel()->toolTip().startsWith("Status: processing"), 15000);
+    }
+
+    // Every connection the panel makes, the first server's and the second's,
+    // shows as working, with the server it is on.
+    void statusAcrossReconnections()
+    {
+        start();
+        online = 1;
+        CNewsWidget* panel = makePanel();
+        QVERIFY(panel);
+        mwiSetStateConnect state{1};
+        const QString expected = QStringLiteral("Status: processing\r\n----------------------------\r\nIP : 127.0.0.1\r\nPORT=:") +
+                                 QString::number(server->port());
+        for (int round = 0; round < 4; ++round) {
+            online = 1;
+            state.online = 1;
+            module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(panel->isOnLine() && server->connections == round + 1 &&
+                                         server->count("STAR") == round + 1,
+                                     15000);
+            QTRY_COMPARE_WITH_TIMEOUT(panel->serverStateLabel()->toolTip(), expected, 15000);
+            online = 0;
+            state.online = 0;
+            module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!panel->isOnLine() && server->closed == server->connections, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!panel->serverStateLabel()->toolTip().startsWith("Status: processing"), 15000);
+        }
+    }
+
+    // Competition mode keeps the news off: a proxy or interface-language
+    // change, a news language switch, and going offline and online again do
+    // not bring them back; the end of the mode does.
+    void competitionKeepsNewsOff_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("proxy or language change") << QStringList{"3115"};
+        QTest::newRow("news language, then proxy or language change") << QStringList{"newsLanguage", "3115"};
+        QTest::newRow("offline and online, then a change") << QStringList{"offline", "online", "3115", "3115"};
+    }
+    void competitionKeepsNewsOff()
+    {
+        QFETCH(QStringList, steps);
+        start();
+        online = 1;
+        CNewsWidget* panel = makePanel();
+        QVERIFY(panel);
+        mwiSetStateConnect state{1};
+        module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isOnLine() && server->count("STAR") >= 1, 15000);
+
+        FXEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.code = COMPETITION_MODE_ON;
+        module->ReceiveMessageWrap(module.get(), CORE_RECIVE_EVENT, reinterpret_cast<FX_WPARAM>(&event), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isOnLine() && server->closed == server->connections, 15000);
+        const int connections = server->connections;
+
+        std::vector<niNewsTypeItem> items(8);
+        std::memset(items.data(), 0, items.size() * sizeof(niNewsTypeItem));
+        items[0].selected = 1;
+        niNewsPropertyQuarne languages;
+        std::memset(&languages, 0, sizeof(languages));
+        languages.items = items.data();
+        for (const QString& step : steps) {
+            if (step == "3115") {
+                int record = 0;
+                QCOMPARE(module->ReceiveMessageWrap(module.get(), CORE_CHANGE_GLOBAL_PARAMETERS,
+                                                    reinterpret_cast<FX_WPARAM>(&record), 0),
+                         0);
+            } else if (step == "newsLanguage") {
+                module->ReceiveMessageWrap(module.get(), NI_SET_TYPES_NEWS, reinterpret_cast<FX_WPARAM>(&languages), 0);
+            } else {
+                online = step == "online" ? 1 : 0;
+                state.online = online;
+                module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
+            }
+            QVERIFY2(!module->workingThread()->isWorking(), qPrintable(step));
+            QVERIFY2(!panel->isOnLine(), qPrintable(step));
+        }
+        QCOMPARE(server->connections, connections);
+
+        online = 1;
+        event.code = COMPETITION_MODE_OFF;
+        module->ReceiveMessageWrap(module.get(), CORE_RECIVE_EVENT, reinterpret_cast<FX_WPARAM>(&event), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isOnLine() && server->connections > connections, 15000);
     }
 
     // The page shows the headline font at the size the interface's font table
