@@ -64,6 +64,66 @@ CVPrimitive::CVPrimitive(int ordinalNumber, CVGraphLayer* layer, int index)
     m_positions.reserve(1024);
 }
 
+CVPrimitive::CVPrimitive(const CVPrimitive& other)
+    : QObject(), CVMDataLine(other), lineIndex(other.lineIndex), ordinal(other.ordinal), m_layer(other.m_layer)
+{
+    std::memset(&m_syncName, 0, sizeof(m_syncName));
+    std::memset(&m_syncEx, 0, sizeof(m_syncEx));
+    copyFrom(other);
+}
+
+CVPrimitive& CVPrimitive::operator=(const CVPrimitive& other)
+{
+    if (this == &other)
+        return *this;
+    // The series does not own its proxies, but nothing else holds the ones it drops here.
+    SafeDeleteLS();
+    CVMDataLine::operator=(other);
+    lineIndex = other.lineIndex;
+    ordinal = other.ordinal;
+    m_layer = other.m_layer;
+    copyFrom(other);
+    return *this;
+}
+
+void CVPrimitive::copyFrom(const CVPrimitive& other)
+{
+    name = other.name;
+    viewType = other.viewType;
+    pointSize = other.pointSize;
+    m_positions = other.m_positions;
+    if (m_positions.capacity() < 1024)
+        m_positions.reserve(1024);
+    tester = other.tester;
+    indicator = other.indicator;
+    caption = other.caption;
+    std::memcpy(&exName, &other.exName, sizeof(exName));
+    selected = other.selected;
+    visible = other.visible;
+    firstColor = other.firstColor;
+    secondColor = other.secondColor;
+    weight = other.weight;
+    penStyle = other.penStyle;
+    levelColor = other.levelColor;
+    hitIndex = other.hitIndex;
+    hitValue = other.hitValue;
+    pens[0] = other.pens[0];
+    pens[1] = other.pens[1];
+    levels = other.levels;
+    drawCache = other.drawCache;
+    drawCacheWords[0] = other.drawCacheWords[0];
+    drawCacheWords[1] = other.drawCacheWords[1];
+    sourceHandle = array() ? array()->dpa : nullptr;
+    // The texts are rebuilt at the next data update.
+    m_synced = false;
+    for (CVLineStudy* tool : other.m_tools) {
+        QPointer<CVLineStudy> made = new CVLineStudy(this, tool->lsInterface, tool->lsObject);
+        // A proxy that no module holds does not list itself.
+        if (made)
+            AddLineStudy(made, -1);
+    }
+}
+
 CVPrimitive::~CVPrimitive()
 {
     // A tool that outlives its series must not reach it through a dangling pointer.
@@ -197,6 +257,42 @@ int CVPrimitive::GetIndex() const
 {
     const int index = m_layer ? m_layer->IndexOf(this) : -1;
     return index < 0 ? 0 : index;
+}
+
+int CVPrimitive::GetIndicatorPos() const
+{
+    if (!indicator)
+        return -1;
+    const auto& list = indicator->primitives();
+    const auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? -1 : int(it - list.begin());
+}
+
+int CVPrimitive::GetLineIndex() const
+{
+    CVGraphModule* module = GetModule();
+    return module ? module->core().GetNumberPointArray(array()) : 0;
+}
+
+int CVPrimitive::GetViewSize(int type)
+{
+    switch (type) {
+    case DPT_INT8: return 1;
+    case DPT_INT16: return 2;
+    case DPT_INT32: return 4;
+    case DPT_INT64: return 8;
+    case DPT_FLOAT: return 4;
+    case DPT_DOUBLE: return 8;
+    case DPT_TEXT: return 255;
+    default: return 0;
+    }
+}
+
+void CVPrimitive::FindByHandle::Visit(CVPrimitive* primitive)
+{
+    void* own = primitive && primitive->array() ? primitive->array()->dpa : nullptr;
+    if (primitive && own == handle)
+        list.push_back(primitive);
 }
 
 bool CVPrimitive::NameIs(const unsigned short* text) const

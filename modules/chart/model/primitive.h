@@ -45,7 +45,21 @@ class CVPrimitive : public QObject, public CVMDataLine
 
 public:
     CVPrimitive(int ordinal, CVGraphLayer* layer, int lineIndex);
+    // A copy draws the same array with the same settings and gets proxies of
+    // its own for the source's drawing tools: no tool object is shared.
+    CVPrimitive(const CVPrimitive& other);
+    // The former proxies of this series are freed without telling the
+    // drawing tools; then as the copy constructor.
+    CVPrimitive& operator=(const CVPrimitive& other);
     ~CVPrimitive() override;
+
+    // Collects every visited series that draws the array of the held core handle.
+    struct FindByHandle
+    {
+        void* handle = nullptr;
+        std::vector<CVPrimitive*> list;
+        void Visit(CVPrimitive* primitive);
+    };
 
     CVPrimitive* CreatePrimitive(fxDataPointArray* array);
     void SyncInternalData();
@@ -57,6 +71,12 @@ public:
     CVGraphWidget* GetWidget() const;
     CVGraphModule* GetModule() const;
     int GetIndex() const;
+    // Position in its data source's list of series; -1 when not listed.
+    int GetIndicatorPos() const;
+    // The core's number of the series' array.
+    int GetLineIndex() const;
+    // Bytes of one value of a column type (DATA_POINT_TYPES); 0 for an unknown type.
+    static int GetViewSize(int type);
     bool NameIs(const unsigned short* name) const;
     // The series' entry in the window's menus: the core's name of its array,
     // its extended name when that differs, and the provider's menu text.
@@ -174,6 +194,8 @@ protected slots:
     void OnShowProperty();
 
 private:
+    // The settings, slots and proxies of the other series (copy and assignment).
+    void copyFrom(const CVPrimitive& other);
     void syncDrawing();
     // One period step forward or back from a time, 64-bit.
     int64_t stepForward(int64_t time) const;

@@ -1,5 +1,6 @@
 // Drawing of a chart area: the empty-area hint, the game-mode mark, its
-// layers, the last-value marks on the scales and the series' titles.
+// layers, the last-value marks on the scales, the series' titles and, on
+// top, the trade overlay's marks.
 #include "modkit/ui/fontmanager.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/module/graphmodule.h"
@@ -34,7 +35,8 @@ void CVGraphArea::Draw(QPainter& painter, bool lastBarOnly)
         return;
     const CVGraphModule* module = GetModule();
     painter.save();
-    painter.setClipRect(rect);
+    const QRect whole = rect;
+    painter.setClipRect(whole);
     painter.setPen(rgb(properties.GridColor));
     painter.setFont(QFont(QStringLiteral("Tahoma"), 7));
 
@@ -86,8 +88,6 @@ void CVGraphArea::Draw(QPainter& painter, bool lastBarOnly)
 
     for (CVGraphLayer* layer : m_layers)
         layer->Draw(painter, QRect(rect), lastBarOnly);
-    if (module)
-        module->trade().Draw(painter, this);
 
     if (module && module->pictureTitle() && shown > 0) {
         // Resource names only: a currency code from a series name never reaches the file system.
@@ -161,6 +161,12 @@ void CVGraphArea::Draw(QPainter& painter, bool lastBarOnly)
             painter.setClipping(false);
             PlaceTimeFrameButton(painter, clip, titleFont, loaded);
         }
+    }
+
+    // The trade overlay's marks lie on top of everything the area drew, within the area.
+    if (module) {
+        painter.setClipRect(whole);
+        module->trade().Draw(painter, this);
     }
     painter.restore();
 }

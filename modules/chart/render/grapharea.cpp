@@ -5,6 +5,7 @@
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modules/chart/model/commandfactory.h"
+#include "modules/chart/model/indicator.h"
 #include "modkit/ui/fontmanager.h"
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/model/primitive.h"
@@ -196,8 +197,7 @@ void CVGraphArea::SendLayerToBack(int index)
     if (index < 0 || index >= int(m_layers.size()))
         return;
     std::swap(m_layers[0], m_layers[size_t(index)]);
-    if (m_window)
-        m_window->update();
+    refreshAfterReorder();
 }
 
 void CVGraphArea::BringLayerToFront(int index)
@@ -205,8 +205,17 @@ void CVGraphArea::BringLayerToFront(int index)
     if (index < 0 || index >= int(m_layers.size()))
         return;
     std::swap(m_layers.back(), m_layers[size_t(index)]);
-    if (m_window)
-        m_window->update();
+    refreshAfterReorder();
+}
+
+void CVGraphArea::refreshAfterReorder()
+{
+    if (!m_window)
+        return;
+    m_window->UpdateScaleWidth();
+    m_window->UpdatePrimitiveCount();
+    m_window->trace("update", __LINE__);
+    m_window->update();
 }
 
 CVGraphLayer* CVGraphArea::GetLayer(int selectedLayer, const QString& subject)
@@ -424,12 +433,23 @@ CVGraphArea* CVGraphArea::FromXml(CVGraphWidget* window, const CXMLWorkData* nod
     return area;
 }
 
-int CVGraphArea::GetLastSignedTimePos() const
+int CVGraphArea::GetLastSignedTimePos(const unsigned short* name) const
 {
     int last = -1;
+    auto visit = [&](const CVPrimitive* primitive) {
+        if (primitive->visible && primitive->NameIs(name))
+            last = std::max(last, primitive->GetLastSignedTimePos());
+    };
+    if (m_window) {
+        for (const CVIndicator* indicator : m_window->m_indicators)
+            for (const CVPrimitive* primitive : indicator->primitives())
+                visit(primitive);
+        return last;
+    }
+    // An area outside a window knows only its own layers.
     for (const CVGraphLayer* layer : m_layers)
         for (const CVPrimitive* primitive : layer->primitives())
-            last = std::max(last, primitive->GetLastSignedTimePos());
+            visit(primitive);
     return last;
 }
 

@@ -103,8 +103,9 @@ public:
                            const std::vector<CVIndicator*>& roots);
     // The series a new drawing tool of this area is attached to.
     CVPrimitive* GetBasePrimitive() const;
-    // Paints the hint, the game-mode mark, the layers, the last-value marks
-    // and the titles over what the window painted; narrows the rectangle by the scales.
+    // Paints the hint, the game-mode mark, the layers, the last-value marks,
+    // the titles and last the trade overlay's marks over what the window
+    // painted; narrows the rectangle by the scales.
     void Draw(QPainter& painter, bool lastBarOnly = false);
 
     // Reads (load) or writes the area's keys and its "GraphLayer" children in the window's saved state.
@@ -139,8 +140,9 @@ public:
     // Draws the series rows into the box from row y on, and moves y below them.
     void DrawLocator(QPainter& painter, const QRect& box, int& y) const;
 
-    // The last slot that holds a point of a series on one of the area's layers; -1 when none.
-    int GetLastSignedTimePos() const;
+    // The last slot that holds a point of a shown series of the window whose
+    // array has that UTF-16 display name; -1 when none.
+    int GetLastSignedTimePos(const unsigned short* name) const;
 
     Properties properties;
     float relativeHeight;
@@ -157,6 +159,8 @@ protected slots:
     void OnDeleteArea();
 
 private:
+    // The window's scale widths and series count after a change of the layer order, then a repaint.
+    void refreshAfterReorder();
     // The series of another of the module's windows: restored, added or made
     // as new indicators, each taken one reported back to its window.
     void DropFromOtherWindow(CVGraphWidget* source, const dragPrimitiveHeader& head, const QByteArray& data,

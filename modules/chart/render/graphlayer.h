@@ -188,6 +188,8 @@ public:
         // Whether the series is a tester sign, or the tester's own line, found once a paint.
         bool sign = false;
         bool st = false;
+        // Where a band series' last band ends: the last filled slot of the window's series of its name.
+        int lastSigned = -1;
         void reset();
         void take(int row);
         void takeValues(float high, float low);

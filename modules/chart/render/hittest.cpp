@@ -199,7 +199,7 @@ bool CVGraphLayer::bandUnderMouse(CVPrimitive* primitive, const QPoint& point, i
         // slot two slots left of it, and none starts right of the point.
         const int from = previousFilled(primitive, std::min(f + k - 2, size - 1));
         const int first = std::max(-500, from < 0 ? -500 : from - f);
-        const int lastSigned = m_area ? m_area->GetLastSignedTimePos() : -1;
+        const int lastSigned = m_area ? m_area->GetLastSignedTimePos(primitive->array()->instrument.name) : -1;
         for (int i = first; i < n + 500 + freeSlots; ++i) {
             const int s = f + i;
             if (s < 0)

@@ -184,7 +184,12 @@ void CVGraphLayer::drawBoxes(QPainter& painter, int count)
     if (!any)
         return;
     const int right = rcLayer.right();
-    const int lastSigned = m_area ? m_area->GetLastSignedTimePos() : -1;
+    for (size_t i = 0; i < m_primitives.size() && i < m_columns.size(); ++i) {
+        const CVPrimitive* primitive = m_primitives[i];
+        m_columns[i].lastSigned = m_area && primitive->viewType == 7 && primitive->array()
+            ? m_area->GetLastSignedTimePos(primitive->array()->instrument.name)
+            : -1;
+    }
     for (int j = -500; j < freeSlots + count + 500; ++j) {
         const int slot = j + firstSlot;
         for (size_t i = 0; i < m_primitives.size(); ++i) {
@@ -202,7 +207,7 @@ void CVGraphLayer::drawBoxes(QPainter& painter, int count)
                 ++k;
             const int x1raw = edgeX(j, minutes);
             int x2 = k < positions ? edgeX(k - firstSlot, minutes)
-                                   : edgeX(minutes ? positions - freeSlots - firstSlot : lastSigned + 1 - firstSlot, minutes);
+                                   : edgeX(minutes ? positions - freeSlots - firstSlot : m_columns[i].lastSigned + 1 - firstSlot, minutes);
             int x1 = x1raw;
             if (minutes)
                 ++index;

@@ -193,12 +193,14 @@ namespace {
 // Every series of the window that draws the array of that core handle.
 std::vector<CVPrimitive*> seriesOf(CVGraphWidget* window, void* array)
 {
-    std::vector<CVPrimitive*> out;
+    if (!array)
+        return {};
+    CVPrimitive::FindByHandle find;
+    find.handle = array;
     for (CVIndicator* indicator : window->m_indicators)
         for (CVPrimitive* primitive : indicator->primitives())
-            if (array && (indicator->GetHandle() == array || (primitive->array() && primitive->array()->dpa == array)))
-                out.push_back(primitive);
-    return out;
+            find.Visit(primitive);
+    return find.list;
 }
 
 void describe(CVGraphWidget* window, void* array, coreNameDpa& name)

@@ -2,6 +2,7 @@
 
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/module/log.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/module/graphmodule.h"
@@ -416,6 +417,7 @@ void CVLineStudy::OnChangeSelected()
     if (CVGraphModule* module = GetModule())
         if (lsInterface)
             module->ls().Focus(this, focusColour());
+    trace("update", 1897);
     if (window)
         window->update();
 }
@@ -722,6 +724,41 @@ int CVLineStudy::GetUncorrectedIndexByPosition(int time, int index, int kind) co
     int count = 0;
     const int unit = primitive->GetTimeInterval(count);
     return window->GetTimeScale()->GetVirtualTimePos(time, unit, count);
+}
+
+int CVLineStudy::GetNotCorrectedIndexByPosition(const lsPointShape& point) const
+{
+    return GetNotCorrectedIndexByPosition(point.time, point.index, point.indexKind);
+}
+
+int CVLineStudy::GetNotCorrectedIndexByPosition(int time, int index, int kind) const
+{
+    if (kind == 1)
+        return index;
+    const CVGraphWidget* window = GetWidget();
+    if (!window || !primitive)
+        return index;
+    int count = 0;
+    const int unit = primitive->GetTimeInterval(count);
+    return window->GetTimeScale()->GetVirtualTimePos(time, unit, count);
+}
+
+int CVLineStudy::GetFirstFreeSapceIndex() const
+{
+    return primitive ? primitive->GetPosSize() : 0;
+}
+
+void CVLineStudy::logShapeLine(const QString&, const QMouseEvent*, const lsControlPointsShapes&, const QString&) const
+{
+}
+
+void CVLineStudy::trace(const char* text, int line) const
+{
+    CVGraphModule* module = GetModule();
+    Log* log = module ? module->GetLog() : nullptr;
+    if (!log)
+        return;
+    *log << LOG_SYSTEM << LOG_TRACE << text << "|LineStudy|" << line << LOG_END;
 }
 
 void CVLineStudy::RecomputePositionByTime(lsPointShape& point, int time) const

@@ -132,7 +132,16 @@ public:
     int UncorrectCPIndex(int index, int kind) const { return kind == 1 ? index + GetLastCandleIndex() : index; }
     int GetUncorrectedIndexByPosition(const lsPointShape& point) const;
     int GetUncorrectedIndexByPosition(int time, int index, int kind) const;
+    // The stored index of a point beyond the last candle, else the slot of its time.
+    int GetNotCorrectedIndexByPosition(const lsPointShape& point) const;
+    int GetNotCorrectedIndexByPosition(int time, int index, int kind) const;
+    // The first slot right of the series' screen positions.
+    int GetFirstFreeSapceIndex() const;
+    static int GetMouseIndexDifference(int from, int to) { return to - from; }
     void RecomputePositionByTime(lsPointShape& point, int time) const;
+    // A diagnostic hook for one shape line of an event; it records nothing.
+    void logShapeLine(const QString& name, const QMouseEvent* event, const lsControlPointsShapes& shapes,
+                      const QString& text) const;
 
     // The byte size of one item of a shape type; 0 for a type without items.
     static int ItemSize(int type);
@@ -153,6 +162,8 @@ public slots:
     void OnShowProperties();
 
 private:
+    // A trace record of this class in the module's stream log, tagged with its place.
+    void trace(const char* text, int line) const;
     std::vector<LsTitleBox> m_titleBoxes;
     void clearCreating();
     void freeArrays();

@@ -124,6 +124,7 @@ void CVLineStudy::mouseMoveEvent(QMouseEvent* event)
         cp.indexKind = GetCPIndexType(slot);
         if (FetchShapes())
             return;
+        trace("repaint", 961);
         if (window) {
             window->m_bMovedLS = true;
             window->update();

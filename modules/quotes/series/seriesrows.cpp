@@ -1,5 +1,6 @@
 #include "modules/quotes/series/seriesrows.h"
 
+#include "modules/quotes/series/baseindicator.h"
 #include "modules/quotes/series/dependentindicator.h"
 #include "modules/quotes/ui/controllen.h"
 #include "modules/quotes/ui/ownersymbol.h"
@@ -475,3 +476,38 @@ void CTypeTickData::changeValue(QVariant&, stateChangeProperty&)
     if (time > 0)
         m_series->ChangeLimitDataForTick(type, time);
 }
+
+// ---- save as default --------------------------------------------------------
+
+namespace quotefeed {
+
+CDefaultProperty::CDefaultProperty(CPropertyWork* page, int tag, int group, CBaseIndicator* series)
+    : COneProperty(page, tag, group, false), m_series(series)
+{
+    CModule* module = GetModule();
+    const QString text = module ? module->tr("C0035SetAsDef") : QStringLiteral("Save as default");
+    AddProperty(text, text);
+}
+
+int CDefaultProperty::AddProperty(const QString& name, const QString& hint)
+{
+    m_item = m_page->AddPropertyBoolItem(m_group, units(name), units(hint), false);
+    return m_item;
+}
+
+int CDefaultProperty::SetProperty()
+{
+    m_page->SetPropertyMessage(m_group, m_item, QVariant(false));
+    return 0;
+}
+
+void CDefaultProperty::changeValue(QVariant& value, stateChangeProperty& state)
+{
+    state.changed = false;
+    if (m_series && value.toBool()) {
+        SetProperty();
+        m_series->saveStartParam();
+    }
+}
+
+} // namespace quotefeed

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class CBaseIndicator;
 class CDependetIndicator;
 #include "modules/quotes/ui/ownersymbol.h"
 class CMyControlLen;
@@ -182,3 +183,22 @@ private:
     CDependetIndicator* m_series;
     CTickDataProperty* m_widget = nullptr;
 };
+
+// The module's own "Save as default" box, named in the module's texts. In a
+// namespace of its own: the kit's row of that name names itself by a key
+// this module does not translate.
+namespace quotefeed {
+class CDefaultProperty : public COneProperty
+{
+public:
+    CDefaultProperty(CPropertyWork* page, int tag, int group, CBaseIndicator* series);
+    // Applied ticked: the box is cleared again and the series keeps its
+    // settings as the module's defaults.
+    void changeValue(QVariant& value, stateChangeProperty& state) override;
+    int AddProperty(const QString& name, const QString& hint) override;
+    int SetProperty() override;
+
+private:
+    CBaseIndicator* m_series;
+};
+} // namespace quotefeed

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 CModule* GetModule()
@@ -153,6 +154,83 @@ private slots:
         QCOMPARE(names(area), (QStringList{"A", "B", "C"}));
         area->SendLayerToBack(7); // outside the stack: nothing
         QCOMPARE(names(area), (QStringList{"A", "B", "C"}));
+    }
+
+    // A new order of the layers refreshes the window's scale widths and
+    // series count, which may have gone stale since the last rebuild.
+    void layerOrderRefreshesTheWindow_data()
+    {
+        QTest::addColumn<bool>("toBack");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("third to the back") << true << 2 << QStringList{"C", "B", "A"};
+        QTest::newRow("first to the front") << false << 0 << QStringList{"C", "B", "A"};
+    }
+    void layerOrderRefreshesTheWindow()
+    {
+        QFETCH(bool, toBack);
+        QFETCH(int, index);
+        QFETCH(QStringList, order);
+        Window fixture;
+        CVGraphArea* area = fixture.area();
+        area->DeleteGraphLayer(0, false);
+        for (const char* name : {"A", "B", "C"}) {
+            auto* layer = new CVGraphLayer(area, name);
+            area->AddGraphLayer(layer);
+            fixture.series(layer);
+        }
+        CVGraphWidget& window = fixture.window;
+        window.UpdateScaleWidth();
+        const int right = window.m_nRightScaleWidth;
+        QVERIFY(right > 0);
+        window.m_nRightScaleWidth = 0;
+        window.m_nPrimitiveCount = 0;
+        if (toBack)
+            area->SendLayerToBack(index);
+        else
+            area->BringLayerToFront(index);
+        QCOMPARE(names(area), order);
+        QCOMPARE(window.m_nRightScaleWidth, right);
+        QCOMPARE(window.m_nPrimitiveCount, 3);
+    }
+
+    // The last filled slot among the shown series of the whole window whose
+    // array has the name: other areas count, hidden series and other names do not.
+    void lastSignedSlotByName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("slot");
+        QTest::newRow("in both areas") << "EUR/USD" << 12;
+        QTest::newRow("another name") << "GBP/USD" << 15;
+        QTest::newRow("hidden only") << "USD/JPY" << -1;
+        QTest::newRow("no such series") << "AUD/USD" << -1;
+    }
+    void lastSignedSlotByName()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, slot);
+        Window fixture;
+        CVGraphArea* first = fixture.area();
+        auto* second = new CVGraphArea(&fixture.window, 0.5f, "B");
+        fixture.window.InsertArea(-1, second);
+        auto add = [&](CVGraphArea* area, const char* title, int last, bool shown) {
+            CVPrimitive* series = fixture.series(area->LayerAt(0));
+            fixture.arrays.back()->setName(title, "Middle", 'D', 1);
+            series->CreatePrimitive(fixture.arrays.back()->array());
+            series->ClearPos();
+            for (int i = 0; i <= last + 2; ++i)
+                series->AddPos(i <= last ? i % 10 : -1);
+            series->visible = shown;
+        };
+        add(first, "EUR/USD", 9, true);
+        add(second, "EUR/USD", 12, true);
+        add(first, "GBP/USD", 15, true);
+        add(first, "EUR/USD", 20, false);
+        add(second, "USD/JPY", 30, false);
+        unsigned short wanted[255] = {};
+        std::memcpy(wanted, name.utf16(), size_t(name.size()) * 2);
+        QCOMPARE(first->GetLastSignedTimePos(wanted), slot);
+        QCOMPARE(second->GetLastSignedTimePos(wanted), slot);
     }
 
     void layerForANewObject()

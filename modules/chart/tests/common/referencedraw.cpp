@@ -373,10 +373,12 @@ void Reference::greyCandle(const CVPrimitive* s, const unsigned char* record, in
 
 void Reference::boxes(int count, int freeSlots)
 {
+    auto lastSigned = [this](const CVPrimitive* s) {
+        return m_layer.area() ? m_layer.area()->GetLastSignedTimePos(s->array()->instrument.name) : -1;
+    };
     const std::vector<CVPrimitive*>& series = m_layer.primitives();
     const int right = m_layer.rcLayer.right();
     const int first = m_layer.firstSlot;
-    const int lastSigned = m_layer.area() ? m_layer.area()->GetLastSignedTimePos() : -1;
     for (int j = -500; j < freeSlots + count + 500; ++j)
         for (size_t i = 0; i < series.size(); ++i) {
             CVPrimitive* s = series[i];
@@ -393,7 +395,7 @@ void Reference::boxes(int count, int freeSlots)
             int x1 = edge(j, ticks);
             int x2 = k < s->GetPosSize()
                 ? edge(k - first, ticks)
-                : edge(ticks ? s->GetPosSize() - freeSlots - first : lastSigned + 1 - first, ticks);
+                : edge(ticks ? s->GetPosSize() - freeSlots - first : lastSigned(s) + 1 - first, ticks);
             if (ticks)
                 ++index;
             const unsigned char* record = index < s->GetDataPointCount() ? pointOf(s, index) : nullptr;

@@ -2,6 +2,7 @@
 // the real core: the tool-bar button, a horizontal line made at a click,
 // its painting, and what the core keeps of it.
 #include "core/app/core.h"
+#include "core/app/corelog.h"
 #include "core/testing/fixturehost.h"
 #include "core/testing/xercesscope.h"
 #include "modkit/gui/interfacewidget.h"
@@ -75,6 +76,45 @@ CModule* GetModule()
 {
     return g_module;
 }
+
+namespace {
+// Keeps the records the modules' stream logs hand to the core.
+class RecordingLog : public CoreLog
+{
+public:
+    struct Record
+    {
+        int type;
+        int level;
+        QString text;
+    };
+    int SetLevel(unsigned) override { return 0; }
+    int Write(const QString& text, const QString&, int type, int level) override
+    {
+        records.push_back({type, level, text});
+        return 0;
+    }
+    int WriteRecord(const coreLogRecord* record) override
+    {
+        if (record && record->text)
+            records.push_back({record->type, record->level, QString::fromUtf16(record->text)});
+        return 0;
+    }
+    int GetColumns(coreLogColumns*) override { return 1; }
+    int GetSettingsPage(PROPERTY_PAGE*) override { return 1; }
+    int LoadSettings(PROPERTY_PAGE*) override { return 1; }
+    int ApplySettings(PROPERTY_CHANGE*) override { return 1; }
+    int RequestSend() override { return 1; }
+    void RebuildSettings() override {}
+    int count(int type, int level, const QString& text) const
+    {
+        return int(std::count_if(records.begin(), records.end(), [&](const Record& r) {
+            return r.type == type && r.level == level && r.text == text;
+        }));
+    }
+    std::vector<Record> records;
+};
+} // namespace
 
 namespace {
 // A host of a chart window as a workspace's sheet is: it saves (3021) and
@@ -1767,6 +1807,64 @@ private slots:
         QCOMPARE(tool->cpShapes.cp[0].indexKind, 1);
         QCOMPARE(tool->cpShapes.cp[0].index, distance);
         QCOMPARE(tool->GetUncorrectedIndexByPosition(tool->cpShapes.cp[0]), last + 10 + distance);
+        destroy(window);
+    }
+
+    // The stored index of a point: a point beyond the last candle keeps its
+    // distance, another one answers the time scale's slot of its time; the
+    // free space starts after the screen positions.
+    void storedIndices()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        CVGraphLayer* layer = series->GetLayer();
+        const QRect& r = layer->rcLayer;
+        const int last = series->GetDataPointCount() - 1;
+        const int x = int(r.left() + layer->slotWidth * 0.5f)
+                      + (last + 3 - layer->firstSlot) * (r.right() - r.left() + 1) / layer->visibleSlots;
+        CVLineStudy* tool = placeLine(window, series, QPoint(x, r.top() + r.height() / 3));
+        QVERIFY(tool);
+        const lsPointShape beyond = tool->cpShapes.cp[0];
+        QCOMPARE(beyond.indexKind, 1);
+        QCOMPARE(tool->GetNotCorrectedIndexByPosition(beyond), beyond.index);
+        QCOMPARE(tool->GetNotCorrectedIndexByPosition(beyond.time, beyond.index, 1), beyond.index);
+        QVERIFY(tool->GetUncorrectedIndexByPosition(beyond) != beyond.index);
+        // A point on a candle: the slot of its time, whatever its stored index says.
+        const lsPointShape onCandle = at(series, 40, 1.0f);
+        QCOMPARE(tool->GetNotCorrectedIndexByPosition(onCandle.time, 999, 0), 40);
+        QCOMPARE(tool->GetNotCorrectedIndexByPosition(lsPointShape{1, series->GetTime(40), 999, 1.0f, 0}), 40);
+        QCOMPARE(tool->GetFirstFreeSapceIndex(), series->GetPosSize());
+        QVERIFY(tool->GetFirstFreeSapceIndex() > last);
+        QCOMPARE(CVLineStudy::GetMouseIndexDifference(3, 10), 7);
+        QCOMPARE(CVLineStudy::GetMouseIndexDifference(10, 3), -7);
+        destroy(window);
+    }
+
+    // A change of a tool's selection and a move while a tool is made leave
+    // their trace records in the chart module's stream log.
+    void traceRecords()
+    {
+        CVGraphWidget* window = create();
+        QImage image;
+        CVPrimitive* series = candles(window, image);
+        QVERIFY(series);
+        auto recorder = std::make_shared<RecordingLog>();
+        const std::shared_ptr<CoreLog> previous = core->Logger();
+        core->ReplaceLogger(recorder);
+        CVLineStudy* line = placeLine(window, series, inside(series->GetLayer()));
+        QVERIFY(line);
+        line->OnChangeSelected();
+        QCOMPARE(recorder->count(1, 0, "update|LineStudy|1897"), 1);
+        // A two-point tool whose second point follows the mouse.
+        CVLineStudy* made = bareTool(series, 0, "Line");
+        made->isComplete = false;
+        made->placedCount = 1;
+        move(made, inside(series->GetLayer()) + QPoint(30, 10));
+        core->ReplaceLogger(previous);
+        QCOMPARE(recorder->count(1, 0, "repaint|LineStudy|961"), 1);
+        made->isComplete = true;
         destroy(window);
     }
 

@@ -1,5 +1,7 @@
 // Drawable series: view types and texts from the array header, tools, the
 // delete request, and the mapping of times to slots, also past the data.
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
 #include "modkit/testing/fakecore.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
@@ -11,6 +13,7 @@
 #include "modules/chart/window/linestudy.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QtTest>
 
 #include <cstring>
@@ -164,6 +167,163 @@ private slots:
         QCOMPARE(primitive.lineStudies().size(), size_t(2));
         primitive.SafeDeleteLS();
         QVERIFY(primitive.lineStudies().empty());
+    }
+
+    // A copy draws the same array with the same settings, and holds proxies
+    // of its own for the source's tools: same module objects, registered with
+    // the core under the copy, none shared. Assignment frees the target's
+    // former proxies.
+    void copyAndAssignment()
+    {
+        fxtest::CFakeCore core;
+        CVGraphModule module;
+        g_module = &module;
+        core.Attach(module);
+        std::vector<std::pair<fxDataPointArray*, void*>> registered;
+        core.Answer(CORE_ADD_LS, [&](void*, FX_WPARAM, FX_LPARAM l) {
+            const auto* record = reinterpret_cast<const coreLsBinding*>(l);
+            registered.emplace_back(record->line, record->tool.object);
+            return 0;
+        });
+        int drawingTools = 0, first = 0, second = 0;
+        auto array = charttest::candles(4);
+        int handle = 0;
+        array->array()->dpa = &handle;
+        {
+            QWidget host;
+            CVGraphWidget window(&module, nullptr, &host, nullptr);
+            CVIndicator indicator(&window);
+            CVPrimitive source(3, nullptr, 2);
+            source.CreatePrimitive(array->array());
+            source.indicator = &indicator;
+            source.name = "EUR/USD Day Middle";
+            source.caption = "EUR/USD";
+            source.viewType = PT_CANDLES;
+            source.selected = true;
+            source.tester = true;
+            source.levelColor = QColor(1, 2, 3);
+            source.AddHLine(1.25f);
+            source.hitIndex = 7;
+            for (int index : {0, 1, -1, 3})
+                source.AddPos(index);
+            setUtf16(source.exName.names.first, "EUR");
+            new CVLineStudy(&source, &drawingTools, &first);
+            new CVLineStudy(&source, &drawingTools, &second);
+            QCOMPARE(source.lineStudies().size(), size_t(2));
+            registered.clear();
+
+            CVPrimitive copy(source);
+            QCOMPARE(copy.array(), array->array());
+            QCOMPARE(copy.GetDataPointCount(), 4);
+            QCOMPARE(copy.GetClose(3), source.GetClose(3));
+            QCOMPARE(copy.lineIndex, 2);
+            QCOMPARE(copy.ordinal, 3);
+            QCOMPARE(copy.name, source.name);
+            QCOMPARE(copy.caption, source.caption);
+            QCOMPARE(copy.viewType, int(PT_CANDLES));
+            QCOMPARE(copy.pointSize, source.pointSize);
+            QCOMPARE(copy.indicator, &indicator);
+            QVERIFY(copy.selected && copy.tester && copy.visible);
+            QCOMPARE(copy.firstColor, source.firstColor);
+            QCOMPARE(copy.levelColor, QColor(1, 2, 3));
+            QCOMPARE(copy.levels, std::vector<float>{1.25f});
+            QCOMPARE(copy.hitIndex, 7);
+            QCOMPARE(copy.GetPosSize(), 4);
+            QCOMPARE(copy.GetLastSignedTimePos(), 3);
+            QCOMPARE(copy.sourceHandle, static_cast<void*>(&handle));
+            QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(copy.exName.names.first)), QString("EUR"));
+            QCOMPARE(copy.lineStudies().size(), size_t(2));
+            for (size_t i = 0; i < 2; ++i) {
+                CVLineStudy* own = copy.lineStudies()[i];
+                CVLineStudy* theirs = source.lineStudies()[i];
+                QVERIFY(own != theirs);
+                QCOMPARE(own->primitive, &copy);
+                QCOMPARE(theirs->primitive, &source);
+                QCOMPARE(own->lsInterface, theirs->lsInterface);
+                QCOMPARE(own->lsObject, theirs->lsObject);
+            }
+            // The copy's proxies are registered with the core under the copy's array.
+            QCOMPARE(registered.size(), size_t(2));
+            QVERIFY(registered[0] == std::make_pair(array->array(), static_cast<void*>(&first)));
+            QVERIFY(registered[1] == std::make_pair(array->array(), static_cast<void*>(&second)));
+
+            // Assignment: the former proxy is freed, the source's tools get new ones.
+            auto other = charttest::candles(2);
+            CVPrimitive target(0, nullptr, 0);
+            target.CreatePrimitive(other->array());
+            QPointer<CVLineStudy> former = new CVLineStudy(&target, &drawingTools, &second);
+            QCOMPARE(target.lineStudies().size(), size_t(1));
+            target = source;
+            QVERIFY(!former);
+            QCOMPARE(target.array(), array->array());
+            QCOMPARE(target.name, source.name);
+            QCOMPARE(target.GetPosSize(), 4);
+            QCOMPARE(target.lineStudies().size(), size_t(2));
+            QCOMPARE(target.lineStudies()[0]->lsObject, static_cast<void*>(&first));
+            QVERIFY(target.lineStudies()[0] != source.lineStudies()[0]);
+            QCOMPARE(target.lineStudies()[0]->primitive, &target);
+            // Assigning a series to itself keeps it as it is.
+            CVPrimitive& same = target;
+            target = same;
+            QCOMPARE(target.lineStudies().size(), size_t(2));
+
+            for (CVPrimitive* each : {&source, &copy, &target})
+                each->SafeDeleteLS();
+        }
+        g_module = nullptr;
+    }
+
+    void queries()
+    {
+        fxtest::CFakeCore core;
+        CVGraphModule module;
+        g_module = &module;
+        core.Attach(module);
+        auto array = charttest::candles(2);
+        core.Answer(CORE_GET_NUMBER_DPA, [&](void*, FX_WPARAM w, FX_LPARAM l) {
+            *reinterpret_cast<int32_t*>(l) = reinterpret_cast<fxDataPointArray*>(w) == array->array() ? 5 : 0;
+            return 0;
+        });
+        {
+            QWidget host;
+            CVGraphWidget window(&module, nullptr, &host, nullptr);
+            CVIndicator indicator(&window);
+            CVPrimitive* a = indicator.AddPrimitive(nullptr, 0, 0, PT_LINE);
+            CVPrimitive* b = indicator.AddPrimitive(nullptr, 1, 1, PT_LINE);
+            b->CreatePrimitive(array->array());
+            QCOMPARE(a->GetIndicatorPos(), 0);
+            QCOMPARE(b->GetIndicatorPos(), 1);
+            CVPrimitive alone(0, nullptr, 0);
+            QCOMPARE(alone.GetIndicatorPos(), -1);
+            alone.indicator = &indicator;
+            QCOMPARE(alone.GetIndicatorPos(), -1);
+            QCOMPARE(b->GetLineIndex(), 5);
+            QCOMPARE(a->GetLineIndex(), 0);
+        }
+        g_module = nullptr;
+        const int sizes[] = {1, 2, 4, 8, 4, 8, 255};
+        for (int type = 0; type < 7; ++type)
+            QCOMPARE(CVPrimitive::GetViewSize(type), sizes[type]);
+        QCOMPARE(CVPrimitive::GetViewSize(7), 0);
+        QCOMPARE(CVPrimitive::GetViewSize(-1), 0);
+    }
+
+    // The visitor collects the visited series that draw the array of its handle.
+    void findByHandle()
+    {
+        auto one = charttest::candles(2), two = charttest::candles(2);
+        int first = 0, second = 0;
+        one->array()->dpa = &first;
+        two->array()->dpa = &second;
+        CVPrimitive a(0, nullptr, 0), b(0, nullptr, 0), c(0, nullptr, 0), none(0, nullptr, 0);
+        a.CreatePrimitive(one->array());
+        b.CreatePrimitive(two->array());
+        c.CreatePrimitive(one->array());
+        CVPrimitive::FindByHandle find;
+        find.handle = &first;
+        for (CVPrimitive* each : {&a, &b, &c, &none})
+            find.Visit(each);
+        QCOMPARE(find.list, (std::vector<CVPrimitive*>{&a, &c}));
     }
 
     void deleteRequestPostsOneEvent()

@@ -9,6 +9,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dealingrecords.h"
 #include "modkit/records/interfacenames.h"
+#include "modkit/records/mainwindowrecords.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/chart/model/indicator.h"
@@ -26,6 +27,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QtTest>
 
 #include <cstring>
@@ -345,6 +347,68 @@ private slots:
         const QPoint at = onMarker ? marker : marker + QPoint(-40, 0);
         press(window, at);
         QCOMPARE(window->m_bTradeInSelftuning, toggles);
+    }
+
+    // The overlay's marks in the corners of the area are painted after
+    // everything else of the area: the series' last-value line, laid across
+    // the rows of the upper mark, lies under the mark in the window's picture.
+    void tradeMarksLieOnTop()
+    {
+        addAccount(0, "first");
+        addPosition(0, 0, position("EUR/USD", 0.1f, 50.f));
+        CVGraphWidget* window = chartWithLines(false);
+        QVERIFY(window);
+        // The marks' pictures come with the skin: the main window names one (here none, the built-in look).
+        mwiSkinDate skin;
+        std::memset(&skin, 0, sizeof(skin));
+        core->SendMessage(chart, MWI_CHANGE_NAME_SKIN, FX_WPARAM(&skin), 0);
+        CVGraphArea* area = window->GetArea(0);
+        CVGraphLayer* layer = firstLayer(window);
+        CVPrimitive* series = window->m_indicators.front()->primitives().front();
+        QVERIFY(window->m_bLastCandleIndicator);
+        // The marks alone, as the overlay paints them for this area.
+        auto marksAlone = [&] {
+            QImage marks(window->size(), QImage::Format_ARGB32);
+            marks.fill(Qt::transparent);
+            QPainter painter(&marks);
+            trade().Draw(painter, area);
+            return marks;
+        };
+        QImage marks = marksAlone();
+        int top = -1, bottom = -1;
+        for (int y = 0; y < marks.height() / 2; ++y)
+            for (int x = 0; x < marks.width(); ++x)
+                if (qAlpha(marks.pixel(x, y)) == 255) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+        QVERIFY2(top >= 0, "no upper mark");
+        const int row = (top + bottom) / 2;
+        // A fixed scale that puts the last close on that row.
+        const float close = float(series->GetClose(series->GetDataPointCount() - 1));
+        const QRect r = layer->rcLayer;
+        layer->selfTuning = false;
+        layer->pixelsPerUnit = float(r.bottom() + 1 - r.top());
+        layer->localMin = close - float(r.bottom() + 1 - row) / layer->pixelsPerUnit;
+        layer->localMax = layer->localMin + 1.0f;
+        series->firstColor = QColor(0, 190, 0);
+        const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(layer->CalcY(close), row);
+        // The line is there, left of the mark.
+        QCOMPARE(QColor(picture.pixel(layer->rcLayer.left() + 5, row)), QColor(0, 190, 0));
+        marks = marksAlone();
+        int covered = 0, onRow = 0;
+        for (int y = 0; y < marks.height(); ++y)
+            for (int x = 0; x < marks.width(); ++x) {
+                const QRgb mark = marks.pixel(x, y);
+                if (qAlpha(mark) != 255)
+                    continue;
+                onRow += y == row ? 1 : 0;
+                if ((picture.pixel(x, y) & 0xFFFFFFu) != (mark & 0xFFFFFFu))
+                    ++covered;
+            }
+        QVERIFY(onRow > 0);
+        QCOMPARE(covered, 0);
     }
 
     // A double click on an order asks for a new order, elsewhere for a new deal; nothing without an account.

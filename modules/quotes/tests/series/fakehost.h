@@ -6,6 +6,7 @@
 
 #include "modkit/records/coremessages.h"
 #include "modkit/records/historystorerecords.h"
+#include "modkit/settings/xmlworkdata.h"
 #include "modules/quotes/series/serieshost.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 struct FakeSeriesHost : CSeriesHost
@@ -173,10 +175,18 @@ struct FakeSeriesHost : CSeriesHost
     QStringList instrumentNames() const override { return {"EUR", "JPY", "EUR", "CHF"}; }
     QString tr(const char* key) const override { return QString::fromLatin1(key); }
     void log(int, int, const QString&) override {}
-    CXMLWorkData* getDefaultXml() override { return nullptr; }
-    void saveDefaultXml(CXMLWorkData*) override {}
-    int defaultCandleShowType() const override { return 2; }
-    void setDefaultCandleShowType(int) override {}
+    // The defaults document's node when a test gives one; each save frees the node.
+    std::function<CXMLWorkData*()> defaults;
+    int defaultsSaved = 0;
+    int defaultShowType = 2;
+    CXMLWorkData* getDefaultXml() override { return defaults ? defaults() : nullptr; }
+    void saveDefaultXml(CXMLWorkData* node) override
+    {
+        ++defaultsSaved;
+        delete node;
+    }
+    int defaultCandleShowType() const override { return defaultShowType; }
+    void setDefaultCandleShowType(int type) override { defaultShowType = type; }
 
     // The messages to the core from index on, as numbers.
     QVector<int> messagesFrom(size_t index, std::initializer_list<int> only = {}) const

@@ -2,7 +2,15 @@
 // store: loading by limits, what the store is trusted with, accumulation of
 // live candles until history arrives, the dependent series' time frames,
 // cuts and live updates, and what an applied property page tells the core.
+#include "core/app/core.h"
+#include "core/i18n/translator.h"
+#include "core/testing/xercesscope.h"
+#include "modkit/gui/propertyhead.h"
+#include "modkit/records/xmlrecords.h"
+#include "modkit/settings/xmlworkdata.h"
+#include "modkit/testing/testenvironment.h"
 #include "modules/quotes/listindicator.h"
+#include "modules/quotes/quotefeedmodule.h"
 #include "modules/quotes/series/dependentindicator.h"
 #include "modules/quotes/series/seriesrows.h"
 #include "modules/quotes/tests/series/fakehost.h"
@@ -18,6 +26,15 @@
 
 #include <cstring>
 #include <memory>
+
+namespace {
+CModule* g_module = nullptr;
+}
+
+CModule* GetModule()
+{
+    return g_module;
+}
 
 namespace {
 // Wednesday 3 March 2010, 10:00 UTC.
@@ -434,6 +451,89 @@ private slots:
         QCOMPARE(page.groups[0].properties.count, 1);
         QCOMPARE(page.groups[1].properties.count, 0);
         QCOMPARE(page.groups[2].properties.count, 2);
+    }
+
+    // The module's own "Save as default" row: named by the text the module
+    // registers for its key, never the raw key; applied ticked it clears
+    // itself and the series' settings go into the defaults document.
+    void saveAsDefaultRow()
+    {
+        fxtest::TestEnvironment env;
+        QVERIFY(env.IsValid());
+        fxtest::XercesScope xerces;
+        CCore core;
+        QCoreApplication::installTranslator(core.Translator());
+        auto module = std::make_unique<CQuoteFeedModule>();
+        g_module = module.get();
+        struct Restore
+        {
+            CCore& core;
+            ~Restore()
+            {
+                g_module = nullptr;
+                QCoreApplication::removeTranslator(core.Translator());
+            }
+        } restore{core};
+        module->InitializeWrap(&SendMessageCallback, &PostMessageCallback, &core, module.get());
+        module->ReceiveMessageWrap(nullptr, CORE_CREATE_INTERFACE, 0, 0);
+
+        coreXmlText text{0, nullptr, nullptr};
+        core.HandleMessage(CORE_XML_FROM_BYTES, reinterpret_cast<FX_WPARAM>(&text), 0);
+        void* document = text.document; // the record is packed
+        QVERIFY(document);
+        Chain chain;
+        chain.makeView(1);
+        chain.view->own()->record()->show.weight = 7;
+        chain.view->own()->record()->show.kind = 5;
+        chain.host.defaults = [&] {
+            return new CXMLWorkData(&core, document, "ParameterDpa", &SendMessageCallback);
+        };
+
+        CPropertyWork page(nullptr, nullptr, nullptr, nullptr);
+        const int group = page.CreatePropertyGroup("Defaults");
+        quotefeed::CDefaultProperty row(&page, 1, group, chain.view.get());
+        QVERIFY(row.item() >= 0);
+        const PROPERTY* item = page.getPropertyItem(group, row.item());
+        QVERIFY(item);
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(item->name)), QString("Save as default"));
+        QCOMPARE(page.GetPropertyItem(group, row.item()).toBool(), false);
+
+        // Applied unticked: nothing is saved.
+        stateChangeProperty state;
+        QVariant unticked(false);
+        row.changeValue(unticked, state);
+        QCOMPARE(chain.host.defaultsSaved, 0);
+
+        page.SetProperty(group, row.item(), QVariant(true));
+        QVariant ticked(true);
+        row.changeValue(ticked, state);
+        QVERIFY(!state.changed);
+        QCOMPARE(page.GetPropertyItem(group, row.item()).toBool(), false);
+        QCOMPARE(chain.host.defaultsSaved, 1);
+        QCOMPARE(chain.host.defaultShowType, 5);
+        CXMLWorkData saved(&core, document, "ParameterDpa", &SendMessageCallback);
+        saved.readParameters();
+        // The series' node holds the look of its own array under "DPA1".
+        int weight = -1, kind = -1;
+        for (const CCoreSzItem& child : saved.children()) {
+            if (!child.node)
+                continue;
+            CXMLWorkData series(&core, document, child.node, &SendMessageCallback);
+            series.readParameters();
+            std::unique_ptr<CXMLWorkData> look(series.getFirstNode("DPA1"));
+            if (!look)
+                continue;
+            look->readParameters();
+            weight = look->readInteger("Weight", -1);
+            kind = look->readInteger("TypeShowDataPoint", -1);
+        }
+        QCOMPARE(weight, 7);
+        QCOMPARE(kind, 5);
+        coreXmlText release{0, nullptr, document};
+        core.HandleMessage(CORE_GET_TEXT_SIZE, reinterpret_cast<FX_WPARAM>(&release), 0);
+        std::unique_ptr<unsigned char[]> bytes(new unsigned char[size_t(release.length) + 1]);
+        release.bytes = bytes.get();
+        core.HandleMessage(CORE_TAKE_XML_TEXT, reinterpret_cast<FX_WPARAM>(&release), 0);
     }
 
     // ---- the module's list of series ------------------------------------------
