@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,6 +68,9 @@ class DescriptorsExhausted
 public:
     DescriptorsExhausted()
     {
+        // The sanitizers' type checks need a descriptor the first time they
+        // meet a type: the log's stream is met once before none is left.
+        qDebug().noquote() << "taking every free file descriptor";
         getrlimit(RLIMIT_NOFILE, &m_previous);
         int highest = 0;
         for (const QString& name : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
