@@ -200,8 +200,14 @@ private slots:
         QVERIFY2(told.contains((path + " (").toUtf8()), told.constData());
 
         const QString aside = path + ".broken";
-        if (unreadable)
-            QVERIFY(QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        if (unreadable) {
+            // A file that cannot be opened says nothing about its bytes: it
+            // stays where it is, whole, and nothing is written over it.
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QVERIFY(!QFileInfo::exists(aside));
+            QVERIFY(readAll(path) == damaged);
+            return;
+        }
         QVERIFY2(QFileInfo(aside).isFile(), qPrintable(aside));
         QVERIFY2(readAll(aside) == damaged, qPrintable(aside));
         // The core names the documents it reads in its own text log. The
