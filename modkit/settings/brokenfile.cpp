@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
@@ -180,11 +182,16 @@ QString SetBrokenFileAside(const QString& path, const QString& why, BrokenFileLo
 
 void TellFileLeftUnread(const QString& path, const QString& why, BrokenFileLog log)
 {
-    // A file that stays unreadable is read again by every reader: said once a run.
+    // A file that stays unreadable is read again by every reader, some of
+    // them on their own threads: said once a run.
+    static QMutex toldLock;
     static QSet<QString> told;
-    if (told.contains(path))
-        return;
-    told.insert(path);
+    {
+        QMutexLocker locker(&toldLock);
+        if (told.contains(path))
+            return;
+        told.insert(path);
+    }
     if (!log)
         log = &moduleLog;
     log(QStringLiteral("Error in <TellFileLeftUnread> \"%1\" %2; left as it is, defaults used and it is not written "

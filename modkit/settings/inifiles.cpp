@@ -139,12 +139,13 @@ inifiles::Found inifiles::readFile(QString& why)
     // without waiting on it.
     const int fd = ::open(m_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ELOOP) {
+        const int failure = errno;
+        if (failure == ELOOP) {
             why = QStringLiteral("is no plain file");
             return Found::Refused;
         }
-        why = errorText(errno);
-        return errno == ENOENT ? Found::Nothing : Found::Unreadable;
+        why = errorText(failure);
+        return failure == ENOENT ? Found::Nothing : Found::Unreadable;
     }
     struct stat info;
     if (::fstat(fd, &info) != 0) {
