@@ -11,10 +11,13 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include <sys/stat.h>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/MemoryManager.hpp>
@@ -355,8 +358,17 @@ bool replaceFile(const QString& fileName, const QByteArray& text)
 
 void CCoreXmlDocument::ReadFile()
 {
-    if (m_fileName.isEmpty() || !fx::PathIsTaken(m_fileName))
+    if (m_fileName.isEmpty())
         return;
+    struct stat standing;
+    if (::lstat(QFile::encodeName(m_fileName).constData(), &standing) != 0) {
+        // Nothing there, or a folder on the way that is none: a new document.
+        // A folder that may not be looked into says nothing about the file.
+        const int failure = errno;
+        if (failure != ENOENT && failure != ENOTDIR)
+            LeaveUnread(QStringLiteral("could not be looked at: ") + QString::fromLocal8Bit(std::strerror(failure)));
+        return;
+    }
     const QFileInfo info(m_fileName);
     // Only a file holds settings: a folder, a pipe, a device or a link that
     // leads to none of them is set aside like a damaged file, so that the
