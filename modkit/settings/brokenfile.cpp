@@ -93,7 +93,8 @@ QString BrokenFileName(const QString& path, int age)
 bool PathIsTaken(const QString& path)
 {
     struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 || errno != ENOENT;
+    // A folder on the way that is a file holds nothing either.
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 bool MoveWithoutReplacing(const QString& from, const QString& to)
