@@ -4,6 +4,7 @@
 #include "core/xml/xmlprotector.h"
 #include "modkit/records/xmlrecords.h"
 #include "core/xml/xmlwriter.h"
+#include "modkit/settings/brokenfile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 std::atomic<qint64> maxInputBytes{qint64(64) * 1024 * 1024};
@@ -268,6 +271,13 @@ CCoreXmlNode* CCoreXmlDocument::CreateElement(CCoreXmlNode* parent, const QStrin
     }
     if (m_root && m_root->Name() == coded)
         return m_root;
+    if (m_root && m_rootFromFile) {
+        // The file is a well-formed document, but of another kind: the
+        // user's bytes are kept aside before this one takes its place.
+        m_rootFromFile = false;
+        const QString found = m_root->Name();
+        SetAside(QStringLiteral("holds a document of another kind (%1)").arg(found));
+    }
     CCoreXmlNode* created = NewElement(coded);
     if (created)
         m_root = created;
@@ -340,6 +350,26 @@ bool CCoreXmlDocument::render(QByteArray& text, int codecType, QTextCodec* codec
     return false;
 }
 
+namespace {
+void saveLogLine(const QString& line)
+{
+    CoreTextLog().addMessage(line, 0);
+}
+
+// The backup name must be free before the file moves there. A file or a link
+// there is an old backup; anything else (a folder) is nobody's backup and is
+// kept aside, so that it can never stop the saves for good.
+bool clearBackupName(const QString& backup)
+{
+    if (!fx::PathIsTaken(backup))
+        return true;
+    const QFileInfo info(backup);
+    if (info.isSymLink() || info.isFile())
+        return ::unlink(QFile::encodeName(backup).constData()) == 0;
+    return !fx::SetBrokenFileAside(backup, QStringLiteral("stands in the way of the backup"), &saveLogLine).isEmpty();
+}
+} // namespace
+
 bool CCoreXmlDocument::Save(const QString& header)
 {
     if (m_unchanged || !m_root || m_fileName.isEmpty())
@@ -362,16 +392,22 @@ bool CCoreXmlDocument::Save(const QString& header)
     }
 
     QString backup;
-    if (QFileInfo::exists(m_fileName)) {
+    if (fx::PathIsTaken(m_fileName)) {
         const QFileInfo info(m_fileName);
-        const QDir folder = info.absoluteDir();
-        backup = folder.filePath(BackupName(info.fileName()));
-        QFile::remove(backup);
-        // Without a backup the previous version would be lost by a failed
-        // write, so nothing is written.
-        if (!QFile::rename(m_fileName, backup)) {
-            CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName, 0);
-            return false;
+        if (!info.isSymLink() && !info.isFile()) {
+            // A folder or the like was put there after the read: it is kept
+            // aside like a damaged file, and the name is free for the save.
+            if (fx::SetBrokenFileAside(m_fileName, QStringLiteral("is no plain file"), &saveLogLine).isEmpty())
+                return false;
+        } else {
+            backup = info.absoluteDir().filePath(BackupName(info.fileName()));
+            // Without a backup the previous version would be lost by a failed
+            // write, so nothing is written. A link is moved as itself, never
+            // followed.
+            if (!clearBackupName(backup) || !fx::MoveWithoutReplacing(m_fileName, backup)) {
+                CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName, 0);
+                return false;
+            }
         }
     }
 
@@ -385,7 +421,7 @@ bool CCoreXmlDocument::Save(const QString& header)
     file.close();
     written = written && file.error() == QFileDevice::NoError;
     if (written && !backup.isEmpty())
-        QFile::remove(backup);
+        ::unlink(QFile::encodeName(backup).constData());
     if (!written)
         CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName, 0);
     return written;

@@ -118,6 +118,9 @@ public:
     void ReadFile();
     // A file there but unreadable is moved aside before any save replaces it.
     void SetAside(const QString& why);
+    // A file there that could not be opened or read is left as it is, and
+    // this document is never saved over it.
+    void LeaveUnread(const QString& why);
     // What ReadFile does with the file's bytes: the form is told from the
     // first lines, and a current text that does not parse is repaired and
     // parsed again. The repaired text replaces the file only with writeBack.
@@ -162,4 +165,7 @@ private:
     bool m_unchanged = true;
     // The file could be neither read nor moved aside: it is never saved over.
     bool m_keepOff = false;
+    // The root was read from the file: a root of another name put in its
+    // place means the file held a document of another kind.
+    bool m_rootFromFile = false;
 };

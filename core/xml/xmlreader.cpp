@@ -11,10 +11,13 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include <sys/stat.h>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/MemoryManager.hpp>
@@ -335,6 +338,11 @@ bool repairedText(const QByteArray& text, QByteArray& repaired)
 // replaced only once the whole text is written.
 bool replaceFile(const QString& fileName, const QByteArray& text)
 {
+    // A save file writes through a link into whatever it leads to: the
+    // repair of a linked document is kept in memory, and the next save puts
+    // a file of its own in the link's place.
+    if (QFileInfo(fileName).isSymLink())
+        return true;
     QSaveFile out(fileName);
     if (!out.open(QIODevice::WriteOnly))
         return false;
@@ -350,18 +358,32 @@ bool replaceFile(const QString& fileName, const QByteArray& text)
 
 void CCoreXmlDocument::ReadFile()
 {
-    const QFileInfo info(m_fileName);
-    // Only a file holds settings to keep; anything else there (a folder)
-    // is left to fail the save.
-    if (m_fileName.isEmpty() || !info.isFile())
+    if (m_fileName.isEmpty())
         return;
+    struct stat standing;
+    if (::lstat(QFile::encodeName(m_fileName).constData(), &standing) != 0) {
+        // Nothing there, or a folder on the way that is none: a new document.
+        // A folder that may not be looked into says nothing about the file.
+        const int failure = errno;
+        if (failure != ENOENT && failure != ENOTDIR)
+            LeaveUnread(QStringLiteral("could not be looked at: ") + QString::fromLocal8Bit(std::strerror(failure)));
+        return;
+    }
+    const QFileInfo info(m_fileName);
+    // Only a file holds settings: a folder, a pipe, a device or a link that
+    // leads to none of them is set aside like a damaged file, so that the
+    // save finds the name free and the user hears of it.
+    if (!info.isFile()) {
+        SetAside(QStringLiteral("is no plain file"));
+        return;
+    }
     if (info.size() > MaxInputBytes()) {
         SetAside(QStringLiteral("is too large"));
         return;
     }
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        SetAside(QStringLiteral("could not be opened"));
+        LeaveUnread(QStringLiteral("could not be opened: ") + file.errorString());
         return;
     }
     // Read once: the form is told, and the text parsed and repaired, from
@@ -376,14 +398,19 @@ void CCoreXmlDocument::ReadFile()
             break;
         text += more;
     }
-    if (text.size() > limit || file.error() != QFileDevice::NoError) {
-        SetAside(QStringLiteral("could not be read"));
+    if (file.error() != QFileDevice::NoError) {
+        LeaveUnread(QStringLiteral("could not be read: ") + file.errorString());
+        return;
+    }
+    if (text.size() > limit) {
+        SetAside(QStringLiteral("is too large"));
         return;
     }
     file.close();
     ReadText(text, true);
     if (!m_root)
         SetAside(QStringLiteral("could not be parsed"));
+    m_rootFromFile = m_root != nullptr;
 }
 
 namespace {
@@ -397,10 +424,21 @@ void coreLogLine(const QString& line)
 void CCoreXmlDocument::SetAside(const QString& why)
 {
     m_root = nullptr;
+    m_rootFromFile = false;
     // The user's settings stay in the moved file; defaults are written in
     // its place only once it is safe.
     if (fx::SetBrokenFileAside(m_fileName, why, &coreLogLine).isEmpty())
         m_keepOff = true;
+}
+
+void CCoreXmlDocument::LeaveUnread(const QString& why)
+{
+    // Nothing is known about the bytes: the file stays, and this run never
+    // saves over it.
+    m_root = nullptr;
+    m_rootFromFile = false;
+    m_keepOff = true;
+    fx::TellFileLeftUnread(m_fileName, why, &coreLogLine);
 }
 
 void CCoreXmlDocument::ReadText(const QByteArray& text, bool writeBack)

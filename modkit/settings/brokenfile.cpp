@@ -7,8 +7,17 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fx {
 namespace {
@@ -81,32 +90,115 @@ QString BrokenFileName(const QString& path, int age)
     return age == 0 ? path + QStringLiteral(".broken") : path + QStringLiteral(".broken.%1").arg(age);
 }
 
+bool PathIsTaken(const QString& path)
+{
+    struct stat info;
+    // A folder on the way that is a file holds nothing either.
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+bool MoveWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    // The kernel refuses a taken name, a link included: nothing is ever
+    // written through a link, and nothing copied.
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename: the name is checked first.
+    return !PathIsTaken(to) && ::rename(source.constData(), target.constData()) == 0;
+}
+
+namespace {
+// A free name beside the file that no kept copy uses, or an empty text.
+QString freeMovingName(const QString& path)
+{
+    for (int i = 0; i < 100; ++i) {
+        const QString name = path + (i == 0 ? QStringLiteral(".moving") : QStringLiteral(".moving%1").arg(i));
+        if (!PathIsTaken(name))
+            return name;
+    }
+    return QString();
+}
+
+// The kept copies each move one age up, the oldest removed. A copy that
+// cannot move stays, and then so do the younger ones.
+void rotateKeptCopies(const QString& path)
+{
+    const QByteArray oldest = QFile::encodeName(BrokenFileName(path, kBrokenFilesKept - 1));
+    // unlink, never a folder's contents: a folder there stays and holds the rotation.
+    ::unlink(oldest.constData());
+    for (int age = kBrokenFilesKept - 2; age >= 0; --age)
+        if (PathIsTaken(BrokenFileName(path, age)))
+            MoveWithoutReplacing(BrokenFileName(path, age), BrokenFileName(path, age + 1));
+}
+
+// The file is first moved to a free name: only once it is away from its
+// path are the kept copies rotated, so a file that cannot be moved costs
+// no kept copy.
+bool moveAside(const QString& path, const QString& aside)
+{
+    if (MoveWithoutReplacing(path, aside))
+        return true;
+    if (!PathIsTaken(aside))
+        return false;
+    const QString moving = freeMovingName(path);
+    if (moving.isEmpty() || !MoveWithoutReplacing(path, moving))
+        return false;
+    rotateKeptCopies(path);
+    if (MoveWithoutReplacing(moving, aside))
+        return true;
+    // The kept names stay taken: the file goes back where it was.
+    MoveWithoutReplacing(moving, path);
+    return false;
+}
+
+void tellOnce(const QString& path, const QString& aside, const QString& why, const QString& line)
+{
+    if (noticeHook)
+        noticeHook(path, aside, why);
+    else
+        tellUser(line);
+}
+} // namespace
+
 QString SetBrokenFileAside(const QString& path, const QString& why, BrokenFileLog log)
 {
     if (!log)
         log = &moduleLog;
-    // The newest moved files are kept; the oldest goes.
-    QFile::remove(BrokenFileName(path, kBrokenFilesKept - 1));
-    for (int age = kBrokenFilesKept - 2; age >= 0; --age)
-        if (QFile::exists(BrokenFileName(path, age)))
-            QFile::rename(BrokenFileName(path, age), BrokenFileName(path, age + 1));
     const QString aside = BrokenFileName(path);
-    if (!QFile::rename(path, aside)) {
+    if (!moveAside(path, aside)) {
         log(QStringLiteral("Error in <SetBrokenFileAside> \"%1\" %2; it could not be moved aside and is not written "
                            "over")
                 .arg(path, why));
-        if (noticeHook)
-            noticeHook(path, QString(), why);
-        else
-            tellUser(QStringLiteral("%1 (%2): left as it is, and not saved to").arg(path, why));
+        tellOnce(path, QString(), why, QStringLiteral("%1 (%2): left as it is, and not saved to").arg(path, why));
         return QString();
     }
     log(QStringLiteral("Error in <SetBrokenFileAside> \"%1\" %2; kept as \"%3\", defaults used").arg(path, why, aside));
-    if (noticeHook)
-        noticeHook(path, aside, why);
-    else
-        tellUser(QStringLiteral("%1 (%2): kept as %3").arg(path, why, aside));
+    tellOnce(path, aside, why, QStringLiteral("%1 (%2): kept as %3").arg(path, why, aside));
     return aside;
+}
+
+void TellFileLeftUnread(const QString& path, const QString& why, BrokenFileLog log)
+{
+    // A file that stays unreadable is read again by every reader, some of
+    // them on their own threads: said once a run.
+    static QMutex toldLock;
+    static QSet<QString> told;
+    {
+        QMutexLocker locker(&toldLock);
+        if (told.contains(path))
+            return;
+        told.insert(path);
+    }
+    if (!log)
+        log = &moduleLog;
+    log(QStringLiteral("Error in <TellFileLeftUnread> \"%1\" %2; left as it is, defaults used and it is not written "
+                       "over")
+            .arg(path, why));
+    tellOnce(path, QString(), why, QStringLiteral("%1 (%2): left as it is, and not saved to").arg(path, why));
 }
 
 void SetBrokenFileNoticeHook(BrokenFileNoticeHook hook)

@@ -18,6 +18,19 @@ using BrokenFileLog = void (*)(const QString& line);
 // Without `log` the line goes to the module's log.
 QString SetBrokenFileAside(const QString& path, const QString& why, BrokenFileLog log = nullptr);
 
+// A file that is there but could not be opened or read (no descriptor left,
+// no permission, an input error) says nothing about its bytes: it is left
+// where it is, its reader uses defaults for this run and never writes it.
+// The log and the user hear of it once a run.
+void TellFileLeftUnread(const QString& path, const QString& why, BrokenFileLog log = nullptr);
+
+// True when anything stands at the path, a link that leads nowhere included.
+bool PathIsTaken(const QString& path);
+
+// Renames without ever replacing what stands at the target name and without
+// following a link there; false when the name is taken or the move failed.
+bool MoveWithoutReplacing(const QString& from, const QString& to);
+
 // The names the moved files take, newest first.
 QString BrokenFileName(const QString& path, int age = 0);
 

@@ -3,8 +3,8 @@
 #include "modkit/module/log.h"
 #include "modkit/settings/brokenfile.h"
 
+#include <QByteArray>
 #include <QDebug>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
 
@@ -15,6 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // Pieces written into the file and lines read from it are at most this long.
@@ -71,16 +75,23 @@ char* delSpaceFromStr(char* text)
 inifiles::inifiles(const char* path, bool create) : m_create(create)
 {
     copyCut(m_path, sizeof(m_path), path ? path : "", path ? std::strlen(path) : 0);
-    m_read = readFile();
-    // Only a file: anything else at the path (a folder) is no settings to keep.
-    if (!m_read && m_path[0] && QFileInfo(QString::fromLocal8Bit(m_path)).isFile()) {
-        // A file that is there but could not be read (too large, no
-        // permission, a read error) keeps the user's settings: it is moved
-        // aside before anything is written in its place, and never written
-        // over when it cannot be moved.
-        const QString why = m_tooLarge ? QStringLiteral("is too large to be a settings file")
-                                       : QStringLiteral("could not be read");
-        if (fx::SetBrokenFileAside(QString::fromLocal8Bit(m_path), why).isEmpty()) {
+    QString why;
+    const Found found = m_path[0] ? readFile(why) : Found::Nothing;
+    m_read = found == Found::Read;
+    const QString name = QString::fromLocal8Bit(m_path);
+    if (found == Found::Unreadable) {
+        // Nothing is known about the bytes (no descriptor left, no
+        // permission, an input error): the file stays as it is, this run
+        // goes on with defaults and never writes it.
+        fx::TellFileLeftUnread(name, why);
+        m_refused = true;
+        m_create = false;
+    } else if (found == Found::Refused) {
+        // What was read and found no settings file keeps the user's bytes:
+        // it is moved aside (a link itself, never what it leads to) before
+        // anything is written in its place, and never written over when it
+        // cannot be moved.
+        if (fx::SetBrokenFileAside(name, why).isEmpty()) {
             m_refused = true;
             m_create = false;
         }
@@ -89,29 +100,106 @@ inifiles::inifiles(const char* path, bool create) : m_create(create)
         copyToFile();
 }
 
-bool inifiles::readFile()
+namespace {
+// The path itself, never what a link there leads to.
+enum class Standing { Nothing, File, Other, Unknown };
+Standing standing(const char* path, int* error)
 {
-    FILE* file = std::fopen(m_path, "rb");
-    if (!file)
-        return false;
-    bool ok = false;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size >= 0 && size <= MaxFileSize && std::fseek(file, 0, SEEK_SET) == 0) {
-            if (m_text.capacity() >= int(size) || m_text.setNewLenBuf(int(size) + 512) == 0) {
-                const size_t got = size > 0 ? std::fread(m_text.data(), 1, size_t(size), file) : 0;
-                if (got == size_t(size)) {
-                    m_text.setNewOffset(int(size));
-                    ok = true;
-                }
-            }
-        } else if (size > MaxFileSize) {
-            // Too large to be a settings file: read nothing.
-            m_tooLarge = true;
-        }
+    struct stat info;
+    if (::lstat(path, &info) != 0) {
+        *error = errno;
+        return errno == ENOENT ? Standing::Nothing : Standing::Unknown;
     }
-    std::fclose(file);
-    return ok;
+    return S_ISREG(info.st_mode) ? Standing::File : Standing::Other;
+}
+
+QString errorText(int error)
+{
+    return QStringLiteral("could not be read: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+} // namespace
+
+inifiles::Found inifiles::readFile(QString& why)
+{
+    int error = 0;
+    switch (standing(m_path, &error)) {
+    case Standing::Nothing:
+        return Found::Nothing;
+    case Standing::Unknown:
+        why = errorText(error);
+        return Found::Unreadable;
+    case Standing::Other:
+        why = QStringLiteral("is no plain file");
+        return Found::Refused;
+    case Standing::File:
+        break;
+    }
+    // No link is followed, and nothing but a plain file is read: a folder,
+    // a pipe or a device put there between the look and the open is refused
+    // without waiting on it.
+    const int fd = ::open(m_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int failure = errno;
+        if (failure == ELOOP) {
+            why = QStringLiteral("is no plain file");
+            return Found::Refused;
+        }
+        why = errorText(failure);
+        return failure == ENOENT ? Found::Nothing : Found::Unreadable;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        why = errorText(errno);
+        ::close(fd);
+        return Found::Unreadable;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        why = QStringLiteral("is no plain file");
+        return Found::Refused;
+    }
+    if (info.st_size > MaxFileSize) {
+        ::close(fd);
+        why = QStringLiteral("is too large to be a settings file");
+        return Found::Refused;
+    }
+    // Read to the end, whatever the size said: a file that grew past the
+    // limit meanwhile is refused all the same.
+    QByteArray bytes;
+    char piece[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, piece, sizeof(piece));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            why = errorText(errno);
+            ::close(fd);
+            return Found::Unreadable;
+        }
+        if (got == 0)
+            break;
+        if (bytes.size() + got > MaxFileSize) {
+            ::close(fd);
+            why = QStringLiteral("is too large to be a settings file");
+            return Found::Refused;
+        }
+        bytes.append(piece, int(got));
+    }
+    ::close(fd);
+    // A file of nothing but NUL bytes is what a crash leaves of a file that
+    // was being written: no settings, and no text to add keys to.
+    if (!bytes.isEmpty() && bytes.count('\0') == bytes.size()) {
+        why = QStringLiteral("holds nothing but NUL bytes");
+        return Found::Refused;
+    }
+    if (m_text.capacity() < bytes.size() && m_text.setNewLenBuf(bytes.size() + 512) != 0) {
+        why = QStringLiteral("could not be read: out of memory");
+        return Found::Unreadable;
+    }
+    if (!bytes.isEmpty())
+        std::memcpy(m_text.data(), bytes.constData(), size_t(bytes.size()));
+    m_text.setNewOffset(bytes.size());
+    return Found::Read;
 }
 
 int inifiles::copyToFile()
@@ -120,6 +208,18 @@ int inifiles::copyToFile()
     if (m_refused) {
         const QString text =
             QString("Error in <inifiles::copyToFile> \"%1\" was not read and is not written over").arg(path);
+        if (LogHelper::GetLog())
+            LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
+        else
+            qWarning().noquote() << text;
+        return 1;
+    }
+    int error = 0;
+    const Standing atPath = standing(m_path, &error);
+    if (atPath != Standing::Nothing && atPath != Standing::File) {
+        // A save file would write through a link into whatever it leads to.
+        const QString text =
+            QString("Error in <inifiles::copyToFile> \"%1\" is no plain file and is not written").arg(path);
         if (LogHelper::GetLog())
             LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
         else

@@ -6,6 +6,8 @@
 
 #include "modkit/text/appendixdata.h"
 
+class QString;
+
 // Trims leading and trailing spaces in place; null for null.
 char* delSpaceFromStr(char* text);
 
@@ -42,7 +44,11 @@ public:
     bool wasRead() const { return m_read; }
 
 private:
-    bool readFile();
+    // What stood at the path: nothing, settings read, something that was
+    // looked at and is no settings file (moved aside), or a file that could
+    // not be opened or read (left alone).
+    enum class Found { Nothing, Read, Refused, Unreadable };
+    Found readFile(QString& why);
     // Start of the first "[section]" and the position after it; -1 when missing.
     int findSectionHeader(const char* section, int* headerEnd) const;
     // One line from position: its bytes up to and including the line feed.
@@ -58,7 +64,6 @@ private:
     appendixData m_text{512};
     char m_path[1024];
     bool m_read = false;
-    bool m_tooLarge = false;
-    // The file is there but could not be read nor moved aside: never written.
+    // The file is there but could not be read, or not moved aside: never written.
     bool m_refused = false;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 // The whole file, or "<missing>" when it cannot be read.
 inline QByteArray readFile(const QString& path)
@@ -54,4 +58,44 @@ public:
 private:
     rlimit m_previous;
     sighandler_t m_handler;
+};
+
+// Takes every free file descriptor for the life of the object, as a busy
+// process that ran out of them: each open fails with "too many open files",
+// also for root, whatever the file's permission.
+class DescriptorsExhausted
+{
+public:
+    DescriptorsExhausted()
+    {
+        // The sanitizers' type checks need a descriptor the first time they
+        // meet a type: the log's stream is met once before none is left.
+        qDebug().noquote() << "taking every free file descriptor";
+        getrlimit(RLIMIT_NOFILE, &m_previous);
+        int highest = 0;
+        for (const QString& name : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+            highest = qMax(highest, name.toInt());
+        rlimit limit = m_previous;
+        // A few above the ones open: the gaps below are filled with /dev/null.
+        limit.rlim_cur = rlim_t(highest) + 8;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                break;
+            m_taken.push_back(fd);
+        }
+    }
+    ~DescriptorsExhausted()
+    {
+        for (const int fd : m_taken)
+            ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &m_previous);
+    }
+    DescriptorsExhausted(const DescriptorsExhausted&) = delete;
+    DescriptorsExhausted& operator=(const DescriptorsExhausted&) = delete;
+
+private:
+    rlimit m_previous;
+    std::vector<int> m_taken;
 };

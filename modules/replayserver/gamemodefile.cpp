@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace FileProcess {
@@ -132,6 +133,10 @@ private:
 
 void GameMode::Read(MainHeader& header, HeaderList& heads, std::vector<TimeObject>& steps) const
 {
+    // Only a file holds data: a folder, a pipe or a device would be read as
+    // nothing, or waited on without end.
+    if (!QFileInfo(m_path).isFile())
+        throw GameModeFileException(kFailure);
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         throw GameModeFileException(kFailure);

@@ -5,6 +5,7 @@
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/settings/brokenfile.h"
 #include "modkit/settings/inifiles.h"
 #include "modkit/text/unicodestring.h"
 #include "modules/replayserver/mainwidget.h"
@@ -342,7 +343,10 @@ bool CReplayServerModule::IsExistGmFile()
     char name[1025];
     ini.ReadString("GMFile", "FileName", "GMData.vgm", name, sizeof(name));
     const QString file = QString::fromLocal8Bit(name);
-    return isPlainFileName(file) && QFileInfo(path + "/gm/" + file).isFile();
+    // Whatever stands at the name (a folder, a device, a link that leads
+    // nowhere) makes game mode available, so that switching it on says why
+    // the data cannot be read rather than doing nothing.
+    return isPlainFileName(file) && fx::PathIsTaken(path + "/gm/" + file);
 }
 
 int CReplayServerModule::TestGmFile(gmTestFile* record)

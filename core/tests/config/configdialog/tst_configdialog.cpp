@@ -9,6 +9,7 @@
 #include "core/config/mynameconfig.h"
 #include "core/host/connectedmodule.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/settings/brokenfile.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/ui/desktophelpers.h"
 
@@ -520,15 +521,20 @@ private slots:
     void okReportsFilesNotWritten()
     {
         Installation i;
-        // A folder under the backup name: the previous content cannot be set
-        // aside, so the file is not written.
-        QDir().mkpath(i.f.etc + "/System.bak/keep");
-        QDir().mkpath(i.f.etc + "/MainCfg.bak/keep");
+        // Folders under the backup name and under every name they could be
+        // kept aside as: the previous content cannot be set aside, so the
+        // file is not written.
+        for (const char* stem : {"/System.bak", "/MainCfg.bak"})
+            for (const char* kept : {"", ".broken", ".broken.1", ".broken.2"})
+                QDir().mkpath(i.f.etc + stem + kept + "/keep");
         fxtest::CScriptedDialogs dialogs;
         dialogs.queueDialogAction([&](QDialog& dialog) {
             return runInLoop(dialog, [&](CMyConfigDialog& d) { d.buttonOk->click(); });
         });
-        QCOMPARE(i.press(), 0);
+        fx::SetBrokenFileNoticeHook([](const QString&, const QString&, const QString&) {});
+        const int pressed = i.press();
+        fx::SetBrokenFileNoticeHook(nullptr);
+        QCOMPARE(pressed, 0);
         QCOMPARE(dialogs.boxes().size(), 1);
         const fxtest::CScriptedDialogs::Box box = dialogs.boxes().first();
         QCOMPARE(box.icon, QMessageBox::Warning);

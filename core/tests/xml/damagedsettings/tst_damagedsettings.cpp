@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProcess>
@@ -200,8 +201,14 @@ private slots:
         QVERIFY2(told.contains((path + " (").toUtf8()), told.constData());
 
         const QString aside = path + ".broken";
-        if (unreadable)
-            QVERIFY(QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        if (unreadable) {
+            // A file that cannot be opened says nothing about its bytes: it
+            // stays where it is, whole, and nothing is written over it.
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QVERIFY(!QFileInfo::exists(aside));
+            QVERIFY(readAll(path) == damaged);
+            return;
+        }
         QVERIFY2(QFileInfo(aside).isFile(), qPrintable(aside));
         QVERIFY2(readAll(aside) == damaged, qPrintable(aside));
         // The core names the documents it reads in its own text log. The
@@ -213,6 +220,70 @@ private slots:
         // or nothing until a setting changes.
         if (QFileInfo::exists(path))
             QVERIFY(readAll(path) != damaged);
+        QFile::remove(aside);
+    }
+
+    // What stands in place of a settings file but is none (a link, a
+    // folder, a document of another kind, a file of NUL bytes) is kept aside
+    // as it is, the user is told, a link's target is never written, and the
+    // next close saves the file again.
+    void nonSettingsInPlaceAreKeptAside_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("form");
+        QTest::newRow("transport.cfg, link to an outside file") << "transport.cfg" << "link to an outside file";
+        QTest::newRow("transport.cfg, all NUL bytes") << "transport.cfg" << "all NUL bytes";
+        QTest::newRow("mainWindow.vsd, folder") << "mainWindow.vsd" << "folder";
+        QTest::newRow("mainWindow.vsd, link to an outside file") << "mainWindow.vsd" << "link to an outside file";
+        QTest::newRow("mainWindow.vsd, document of another kind") << "mainWindow.vsd" << "document of another kind";
+    }
+    void nonSettingsInPlaceAreKeptAside()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, form);
+        for (auto it = m_good.constBegin(); it != m_good.constEnd(); ++it) {
+            QFile::remove(m_paths.value(it.key()) + ".broken");
+            QVERIFY(writeAll(m_paths.value(it.key()), it.value()));
+        }
+        const QString path = m_paths.value(name);
+        const QString aside = path + ".broken";
+        const QString outside = m_env->Path() + "/elsewhere/notes.txt";
+        const QByteArray outsideBytes = "the user's own notes\n";
+        QByteArray kept;
+        QVERIFY(QFile::remove(path));
+        if (form == "link to an outside file") {
+            QVERIFY(QDir().mkpath(QFileInfo(outside).path()));
+            QVERIFY(writeAll(outside, outsideBytes));
+            QVERIFY(QFile::link(outside, path));
+        } else if (form == "all NUL bytes") {
+            kept = QByteArray(m_good.value(name).size(), '\0');
+            QVERIFY(writeAll(path, kept));
+        } else if (form == "folder") {
+            QVERIFY(QDir().mkpath(path + "/inside"));
+        } else {
+            kept = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar subst=\"1.0\"?>\n<a>\n  <b c=\"1\"/>\n</a>\n";
+            QVERIFY(writeAll(path, kept));
+        }
+
+        const QByteArray told = runOnce();
+        QVERIFY2(told.startsWith("modeless "), told.constData());
+        QVERIFY2(told.contains((path + " (").toUtf8()), told.constData());
+        const QFileInfo moved(aside);
+        if (form == "link to an outside file") {
+            QVERIFY(moved.isSymLink());
+            QCOMPARE(readAll(outside), outsideBytes);
+        } else if (form == "folder") {
+            QVERIFY(moved.isDir() && QFileInfo(aside + "/inside").isDir());
+        } else {
+            QVERIFY(readAll(aside) == kept);
+        }
+        // The next start reads what the program wrote in its place, and says nothing.
+        QCOMPARE(runOnce(), QByteArray("none"));
+        QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+        QVERIFY(!readAll(path).isEmpty());
+        if (form == "link to an outside file")
+            QCOMPARE(readAll(outside), outsideBytes);
+        QDir(aside).removeRecursively();
         QFile::remove(aside);
     }
 };

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include "modkit/testing/fxtestfiles.h"
+#include "modkit/settings/brokenfile.h"
 
 
 #include <sys/resource.h>
@@ -606,6 +607,28 @@ private slots:
         QVERIFY(document.Save(QString()));
         QVERIFY(!QFile::exists(m_dir->filePath("big.bak")));
         QVERIFY(readFile(path).startsWith(declaration + "<Root\n  V=\"xxx"));
+    }
+
+    // A folder at the backup name is nobody's backup: it is kept aside as it
+    // is, once, and never stops the saves.
+    void folderAtBackupNameDoesNotBlockSaves()
+    {
+        const QString path = m_dir->filePath("mainWindow.vsd");
+        const QString backup = m_dir->filePath("mainWindow.bak");
+        writeFile(path, declaration + "<MainWindow\n  LASTLOGIN=\"DB123456\"/>\n");
+        writeFile(backup + "/inside.txt", "the user's");
+        for (const char* login : {"first", "second"}) {
+            CCoreXmlDocument document(path, false);
+            QVERIFY(document.Root());
+            document.Root()->RemoveAttribute("LASTLOGIN");
+            document.Root()->AddAttribute(document.NewAttribute("LASTLOGIN", login));
+            document.SetUnchanged(false);
+            QVERIFY(document.Save(QString()));
+            QVERIFY(readFile(path).contains(QByteArray("LASTLOGIN=\"") + login));
+            document.DetachRoot();
+        }
+        QVERIFY(!fx::PathIsTaken(backup));
+        QCOMPARE(readFile(fx::BrokenFileName(backup) + "/inside.txt"), QByteArray("the user's"));
     }
 
     void serializeToBuffer()

@@ -5,9 +5,11 @@
 #include "core/xml/xmldocument.h"
 #include "core/xml/xmlreader.h"
 #include "core/xml/xmlreaderold.h"
+#include "modkit/settings/brokenfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,6 +19,7 @@
 
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <atomic>
 #include <csignal>
 #include <functional>
@@ -85,6 +88,23 @@ QList<QByteArray> parserStateTexts()
             current + "<R a=\"2\"/>"};
 }
 } // namespace
+
+// Counts the notices of kept and of unread files for its life.
+struct NoticeCount
+{
+    static int kept;
+    static int leftUnread;
+    NoticeCount()
+    {
+        kept = leftUnread = 0;
+        fx::SetBrokenFileNoticeHook([](const QString&, const QString& aside, const QString&) {
+            ++(aside.isEmpty() ? leftUnread : kept);
+        });
+    }
+    ~NoticeCount() { fx::SetBrokenFileNoticeHook(nullptr); }
+};
+int NoticeCount::kept = 0;
+int NoticeCount::leftUnread = 0;
 
 class XmlReaderTest : public QObject
 {
@@ -219,6 +239,134 @@ private slots:
         // The user's bytes are whole, moved aside where no save replaces them.
         QCOMPARE(readFile(path + ".broken"), content);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList() << "ff.vdd.broken");
+    }
+
+    // Only a file holds a document: anything else at its path is kept aside
+    // as itself with one notice, like a damaged file, nothing a link leads
+    // to is made or written, and the saves go on.
+    void nonFileAtDocumentPathIsKeptAside_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char* form : {"folder", "pipe", "link that leads nowhere", "link to a pipe"})
+            QTest::newRow(form) << QString(form);
+    }
+    void nonFileAtDocumentPathIsKeptAside()
+    {
+        QFETCH(QString, form);
+        const QString path = m_dir->filePath("mainWindow.vsd");
+        const QString outside = m_dir->filePath("elsewhere/target");
+        QVERIFY(QDir().mkpath(m_dir->filePath("elsewhere")));
+        if (form == "folder")
+            writeFile(path + "/inside.txt", "the user's");
+        else if (form == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (form == "link to a pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(outside).constData(), 0600), 0);
+        if (form.startsWith("link"))
+            QVERIFY(QFile::link(outside, path));
+        NoticeCount count;
+        for (const char* login : {"first", "second"}) {
+            CCoreXmlDocument document(path, false);
+            if (login == QByteArray("first"))
+                QVERIFY(!document.Root());
+            CCoreXmlNode* root = document.CreateElement(nullptr, "MainWindow", 0);
+            QVERIFY(root);
+            root->RemoveAttribute("LASTLOGIN");
+            root->AddAttribute(document.NewAttribute("LASTLOGIN", login));
+            document.SetUnchanged(false);
+            QVERIFY(document.Save(QString()));
+            document.DetachRoot();
+            QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+            QVERIFY(readFile(path).contains(QByteArray("LASTLOGIN=\"") + login));
+        }
+        QCOMPARE(NoticeCount::kept, 1);
+        const QFileInfo kept(fx::BrokenFileName(path));
+        if (form == "folder")
+            QCOMPARE(readFile(kept.filePath() + "/inside.txt"), QByteArray("the user's"));
+        else if (form == "pipe")
+            QVERIFY(kept.exists() && !kept.isFile() && !kept.isDir());
+        else
+            QCOMPARE(kept.symLinkTarget(), outside);
+        if (form == "link that leads nowhere")
+            QVERIFY(!fx::PathIsTaken(outside));
+    }
+
+    // A document that a link leads to is read, but never written: neither
+    // its repair nor a save goes through the link.
+    void linkedDocumentIsNeverWrittenThrough()
+    {
+        const QString path = m_dir->filePath("TableModule.vdd");
+        const QString outside = m_dir->filePath("elsewhere/shared.vdd");
+        const QByteArray bytes = current + "<R v=\"a\fb\"/>\n";
+        writeFile(outside, bytes);
+        QVERIFY(QFile::link(outside, path));
+        {
+            CCoreXmlDocument document(path, false);
+            QCOMPARE(describe(document.Root()), QString("R(v=a b)"));
+            QCOMPARE(readFile(outside), bytes);
+            QVERIFY(document.Save(QString()));
+        }
+        QCOMPARE(readFile(outside), bytes);
+        QVERIFY(!QFileInfo(path).isSymLink());
+        CCoreXmlDocument again(path, false);
+        QCOMPARE(describe(again.Root()), QString("R(v=a b)"));
+        again.DetachRoot();
+    }
+
+    // A well-formed document of another kind is the user's all the same:
+    // it is kept aside, once, before the expected one takes its place.
+    void documentOfAnotherKindIsKeptAside()
+    {
+        const QString path = m_dir->filePath("mainWindow.vsd");
+        const QByteArray bytes = current + "<a>\n  <b c=\"1\"/>\n</a>\n";
+        writeFile(path, bytes);
+        NoticeCount count;
+        {
+            CCoreXmlDocument document(path, false);
+            QCOMPARE(document.Root()->Name(), QString("a"));
+            QVERIFY(document.CreateElement(nullptr, "MainWindow", 0));
+            QVERIFY(document.CreateElement(nullptr, "MainWindow", 0));
+            document.SetUnchanged(false);
+            QVERIFY(document.Save(QString()));
+        }
+        QCOMPARE(NoticeCount::kept, 1);
+        QCOMPARE(readFile(fx::BrokenFileName(path)), bytes);
+        QVERIFY(readFile(path).contains("<MainWindow"));
+        // The expected kind read back is no other kind.
+        CCoreXmlDocument again(path, false);
+        QVERIFY(again.CreateElement(nullptr, "MainWindow", 0));
+        QCOMPARE(NoticeCount::kept, 1);
+        again.DetachRoot();
+    }
+
+    // A document that merely cannot be opened now (no descriptor left) is
+    // left where it is, whole, and never saved over in this run; the user
+    // hears of it once.
+    void unopenableDocumentIsLeftAlone()
+    {
+        const QString path = m_dir->filePath("MainCfg.qxm");
+        const QByteArray bytes = current + "<Configs\n  Active=\"mine\"/>\n";
+        writeFile(path, bytes);
+        NoticeCount count;
+        bool saved = true;
+        {
+            DescriptorsExhausted exhausted;
+            CCoreXmlDocument document(path, false);
+            CCoreXmlDocument other(path, false);
+            if (!document.Root() && document.CreateElement(nullptr, "Configs", 0)) {
+                document.SetUnchanged(false);
+                saved = document.Save(QString());
+            }
+            document.DetachRoot();
+        }
+        QVERIFY(!saved);
+        QCOMPARE(NoticeCount::leftUnread, 1);
+        QCOMPARE(NoticeCount::kept, 0);
+        QCOMPARE(readFile(path), bytes);
+        QVERIFY(!fx::PathIsTaken(fx::BrokenFileName(path)));
+        CCoreXmlDocument later(path, false);
+        QVERIFY(later.Root());
+        later.DetachRoot();
     }
 
     void bytesAreParsed()

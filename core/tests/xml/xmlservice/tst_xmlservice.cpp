@@ -610,8 +610,14 @@ private slots:
         QCOMPARE(notices, QStringList{path});
         write(document, create(document, nullptr, "Root"), {item("LASTLOGIN", "", 0)});
         QCOMPARE(m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0), 0);
-        if (unreadable)
-            QVERIFY(QFile::setPermissions(path + ".broken", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        if (unreadable) {
+            // Nothing is known about the bytes of a file that cannot be
+            // opened: it stays where it is, whole, and is not saved over.
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QCOMPARE(readFile(path), bytes);
+            QCOMPARE(readFile(path + ".broken"), QByteArray("older"));
+            return;
+        }
         QCOMPARE(readFile(path + ".broken"), bytes);
         QCOMPARE(readFile(path + ".broken.1"), QByteArray("older"));
         QVERIFY(readFile(path).contains("LASTLOGIN"));

@@ -4,6 +4,8 @@
 #include "modkit/settings/brokenfile.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -12,6 +14,21 @@
 #include <QTest>
 
 namespace {
+void quiet(const QString&) {}
+
+// The notices of a test that does not look at the box go nowhere.
+struct NoNotices
+{
+    NoNotices() { fx::SetBrokenFileNoticeHook([](const QString&, const QString&, const QString&) {}); }
+    ~NoNotices() { fx::SetBrokenFileNoticeHook(nullptr); }
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 QMessageBox* noticeBox()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -73,6 +90,76 @@ private slots:
         QCOMPARE(aside.readAll(), bytes);
         box->close();
         QTRY_VERIFY(box.isNull());
+    }
+
+    // The kept copies move up an age only once the file is known to move:
+    // a file that cannot be moved (gone meanwhile) costs no kept copy.
+    void failedMoveKeepsEveryCopy()
+    {
+        NoNotices noNotices;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("mainWindow.vsd"));
+        for (int age = 0; age < fx::kBrokenFilesKept; ++age)
+            QVERIFY(!damagedFile(dir, "copy " + QByteArray::number(age)).isEmpty() &&
+                    QFile::rename(path, fx::BrokenFileName(path, age)));
+        QVERIFY(fx::SetBrokenFileAside(path, QStringLiteral("could not be parsed"), &quiet).isEmpty());
+        for (int age = 0; age < fx::kBrokenFilesKept; ++age)
+            QCOMPARE(readAll(fx::BrokenFileName(path, age)), "copy " + QByteArray::number(age));
+    }
+
+    // A kept name taken by a link is never written through: the link moves
+    // up an age as itself, and what it leads to is never made.
+    void linkAtKeptNameIsNotFollowed_data()
+    {
+        QTest::addColumn<bool>("leadsNowhere");
+        QTest::newRow("link that leads nowhere") << true;
+        QTest::newRow("link to an outside file") << false;
+    }
+    void linkAtKeptNameIsNotFollowed()
+    {
+        NoNotices noNotices;
+        QFETCH(bool, leadsNowhere);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+        const QString outside = dir.filePath(QStringLiteral("elsewhere/notes.txt"));
+        if (!leadsNowhere) {
+            QFile file(outside);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("notes") == 5);
+        }
+        const QByteArray bytes("<MainWindow><Cut");
+        const QString path = damagedFile(dir, bytes);
+        QVERIFY(QFile::link(outside, fx::BrokenFileName(path)));
+        QCOMPARE(fx::SetBrokenFileAside(path, QStringLiteral("could not be parsed"), &quiet), fx::BrokenFileName(path));
+        const QFileInfo kept(fx::BrokenFileName(path));
+        QVERIFY(!kept.isSymLink());
+        QCOMPARE(readAll(kept.filePath()), bytes);
+        QVERIFY(QFileInfo(fx::BrokenFileName(path, 1)).isSymLink());
+        if (leadsNowhere)
+            QVERIFY(!fx::PathIsTaken(outside));
+        else
+            QCOMPARE(readAll(outside), QByteArray("notes"));
+        QVERIFY(!fx::PathIsTaken(path));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 3);
+    }
+
+    // Every name taken: the oldest copy goes and the file takes the newest name.
+    void fullRotationKeepsTheNewest()
+    {
+        NoNotices noNotices;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("mainWindow.vsd"));
+        for (int age = 0; age < fx::kBrokenFilesKept; ++age)
+            QVERIFY(!damagedFile(dir, "copy " + QByteArray::number(age)).isEmpty() &&
+                    QFile::rename(path, fx::BrokenFileName(path, age)));
+        QVERIFY(!damagedFile(dir, "newest").isEmpty());
+        QCOMPARE(fx::SetBrokenFileAside(path, QStringLiteral("could not be parsed"), &quiet), fx::BrokenFileName(path));
+        QCOMPARE(readAll(fx::BrokenFileName(path, 0)), QByteArray("newest"));
+        QCOMPARE(readAll(fx::BrokenFileName(path, 1)), QByteArray("copy 0"));
+        QCOMPARE(readAll(fx::BrokenFileName(path, 2)), QByteArray("copy 1"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 3);
     }
 };
 

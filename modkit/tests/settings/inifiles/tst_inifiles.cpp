@@ -13,6 +13,15 @@
 #include <cstring>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+bool isPipe(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+} // namespace
 
 class TestIniFiles : public QObject
 {
@@ -325,6 +334,148 @@ private slots:
         QCOMPARE(head.read(original.size()), original);
         if (movable)
             QCOMPARE(readFile(p), QByteArray("\r\n[CommonProxy]\r\nServerProxy=\r\n"));
+    }
+
+    // Only a plain file at the path itself is read and written: a link is
+    // moved aside as itself (what it leads to stays as it was, byte for
+    // byte), and so is anything else there, with one notice; then a fresh
+    // file takes the name. A file of nothing but NUL bytes is damage too.
+    void nonSettingsAtPathAreKeptAside_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char* form : {"link to an outside file", "link to a pipe", "link that leads nowhere", "folder",
+                                 "pipe", "all NUL bytes"})
+            QTest::newRow(form) << QString(form);
+    }
+    void nonSettingsAtPathAreKeptAside()
+    {
+        QFETCH(QString, form);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString p = dir.filePath("etc/transport.cfg");
+        const QString outside = dir.filePath("elsewhere/notes.txt");
+        QVERIFY(QDir().mkpath(dir.filePath("etc")));
+        QVERIFY(QDir().mkpath(dir.filePath("elsewhere")));
+        const QByteArray outsideBytes = "the user's own notes\n[S]\nK=outside\n";
+        const QByteArray nul(484, '\0');
+        const QString pipe = dir.filePath("elsewhere/pipe");
+        if (form == "link to an outside file") {
+            writeFile(outside, outsideBytes);
+            QVERIFY(QFile::link(outside, p));
+        } else if (form == "link to a pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+            QVERIFY(QFile::link(pipe, p));
+        } else if (form == "link that leads nowhere") {
+            QVERIFY(QFile::link(outside, p));
+        } else if (form == "folder") {
+            writeFile(p + "/inside.txt", outsideBytes);
+        } else if (form == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+        } else {
+            writeFile(p, nul);
+        }
+        notices = 0;
+        fx::SetBrokenFileNoticeHook([](const QString&, const QString& aside, const QString&) {
+            if (!aside.isEmpty())
+                ++notices;
+        });
+        int written = -1;
+        char out[16];
+        {
+            inifiles ini(p.toLocal8Bit().constData(), true);
+            QCOMPARE(ini.ReadString("S", "K", "d", out, sizeof(out)), 1);
+            written = ini.WriteString("S", "Port", "21");
+        }
+        fx::SetBrokenFileNoticeHook(nullptr);
+        QCOMPARE(QByteArray(out), QByteArray("d"));
+        QCOMPARE(written, 0);
+        QCOMPARE(notices, 1);
+        // A fresh plain file stands at the path.
+        const QFileInfo now(p);
+        QVERIFY(!now.isSymLink());
+        QVERIFY(now.isFile());
+        QCOMPARE(readFile(p), QByteArray("\r\n[S]\r\nK=d\r\nPort=21\r\n"));
+        // What stood there is kept as itself, and what a link led to is untouched.
+        const QFileInfo kept(p + ".broken");
+        if (form.startsWith("link")) {
+            QVERIFY(kept.isSymLink());
+            QCOMPARE(kept.symLinkTarget(), form == "link to a pipe" ? pipe : outside);
+        }
+        if (form == "link to an outside file")
+            QCOMPARE(readFile(outside), outsideBytes);
+        else if (form == "link that leads nowhere")
+            QVERIFY(!QFileInfo::exists(outside));
+        else if (form == "link to a pipe")
+            QVERIFY(isPipe(pipe));
+        else if (form == "folder")
+            QCOMPARE(readFile(p + ".broken/inside.txt"), outsideBytes);
+        else if (form == "pipe")
+            QVERIFY(isPipe(p + ".broken"));
+        else
+            QCOMPARE(readFile(p + ".broken"), nul);
+    }
+
+    // A link put at the path after the read is never written through.
+    void linkAtWriteTimeIsNotFollowed()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString p = dir.filePath("localize.cfg");
+        const QString outside = dir.filePath("notes.txt");
+        const QByteArray outsideBytes = "the user's own notes\n";
+        writeFile(p, "[LANGUAGE]\r\nCurrentLang=German\r\n");
+        writeFile(outside, outsideBytes);
+        inifiles ini(p.toLocal8Bit().constData(), false);
+        QVERIFY(QFile::remove(p));
+        QVERIFY(QFile::link(outside, p));
+        QVERIFY(ini.WriteString("LANGUAGE", "CurrentLang", "English") != 0);
+        QCOMPARE(readFile(outside), outsideBytes);
+        QVERIFY(QFileInfo(p).isSymLink());
+    }
+
+    // A healthy file that merely cannot be opened now (no descriptor left)
+    // says nothing about its bytes: it stays where it is, whole, is never
+    // written, defaults are used, and the user hears of it once.
+    void unopenableFileIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::newRow("reader that adds missing keys") << true;
+        QTest::newRow("reader only") << false;
+    }
+    void unopenableFileIsLeftAlone()
+    {
+        QFETCH(bool, create);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString p = dir.filePath("transport.cfg");
+        const QByteArray healthy = "[News Server]\r\nIP=10.1.2.3\r\nPort=2222\r\n";
+        writeFile(p, healthy);
+        notices = 0;
+        fx::SetBrokenFileNoticeHook([](const QString&, const QString& aside, const QString&) {
+            if (aside.isEmpty())
+                ++notices;
+        });
+        char out[32] = {};
+        int written = 0;
+        {
+            DescriptorsExhausted exhausted;
+            // Every module that reads the shared file meets the same failure.
+            for (int reader = 0; reader < 2; ++reader) {
+                inifiles ini(p.toLocal8Bit().constData(), create);
+                QCOMPARE(ini.ReadString("News Server", "IP", "none", out, sizeof(out)), 1);
+                written |= ini.WriteString("News Server", "Port", "1");
+            }
+        }
+        fx::SetBrokenFileNoticeHook(nullptr);
+        QCOMPARE(QByteArray(out), QByteArray("none"));
+        QVERIFY(written != 0);
+        QCOMPARE(notices, 1);
+        QCOMPARE(readFile(p), healthy);
+        QVERIFY(!fx::PathIsTaken(p + ".broken"));
+        // Once descriptors are free again the settings are there.
+        inifiles later(p.toLocal8Bit().constData(), create);
+        QCOMPARE(later.ReadString("News Server", "IP", "none", out, sizeof(out)), 0);
+        QCOMPARE(QByteArray(out), QByteArray("10.1.2.3"));
     }
 
     void missingFolderCreateFails()

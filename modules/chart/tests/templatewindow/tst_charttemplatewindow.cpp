@@ -7,6 +7,7 @@
 #include "modkit/records/corerecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
+#include "modkit/settings/brokenfile.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/ui/desktophelpers.h"
 #include "modules/chart/model/indicator.h"
@@ -234,9 +235,15 @@ private slots:
         if (indicator)
             QVERIFY(indicatorOn(window, "Average", instrumentOf(window, 0)));
         const QString blocked = folder() + "/blocked.tpl";
+        // Folders at the backup name and at every name it could be kept
+        // aside as: the old template cannot be moved, so none is written.
+        for (const char* kept : {".broken", ".broken.1", ".broken.2"})
+            QDir().mkpath(folder() + "/blocked.bak" + kept + "/keep");
         QDir().mkpath(folder() + "/blocked.bak");
+        fx::SetBrokenFileNoticeHook([](const QString&, const QString&, const QString&) {});
         // A template that reads, so that it is replaced through its backup.
-        const QByteArray readable = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar subst=\"1.0\"?>\n<R a=\"1\"/>\n";
+        const QByteArray readable =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar subst=\"1.0\"?>\n<IndicatorTemplates a=\"1\"/>\n";
         for (const QString& path : {blocked, folder() + "/blocked.bak/keep"}) {
             QFile old(path);
             QVERIFY(old.open(QIODevice::WriteOnly));
@@ -246,6 +253,7 @@ private slots:
             dialogs->queueFileName(folder() + "/" + typed);
         const int before = templateEvents();
         window->OnTemplateCreate(nullptr);
+        fx::SetBrokenFileNoticeHook(nullptr);
         QCOMPARE(dialogs->boxes().size(), 1);
         QCOMPARE(lastBox()->title, rig->module()->tr("C0071Warn"));
         QVERIFY2(lastBox()->text.startsWith(rig->module()->tr(key.toLatin1().constData())),
@@ -258,7 +266,8 @@ private slots:
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), readable);
         old.remove();
-        QDir(folder() + "/blocked.bak").removeRecursively();
+        for (const char* kept : {"", ".broken", ".broken.1", ".broken.2"})
+            QDir(folder() + "/blocked.bak" + kept).removeRecursively();
         rig->destroy(window);
     }
 

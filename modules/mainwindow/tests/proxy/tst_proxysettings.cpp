@@ -18,6 +18,7 @@
 #include "modkit/testing/loopbackpeer.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
+#include "modkit/testing/fxtestfiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -268,9 +269,8 @@ void TestProxySettings::leftWithoutApplyChangesNothing()
     QVERIFY(form->findChild<QLineEdit*>("ServerProxy")->text().isEmpty());
 }
 
-// The file cannot be written (a folder stands in its place): the trader is
-// told that the change holds for this run only; the modules take it all the
-// same.
+// The file cannot be written (the disk is full): the trader is told that the
+// change holds for this run only; the modules take it all the same.
 void TestProxySettings::failedWriteIsTold()
 {
     start();
@@ -278,12 +278,14 @@ void TestProxySettings::failedWriteIsTold()
     QWidget* form = openProxyPage();
     QVERIFY(form);
     const QString path = transportFile();
-    QVERIFY(QFile::remove(path));
-    QVERIFY(QDir().mkpath(path));
+    const QByteArray before = fileText(path);
     form->findChild<QCheckBox*>("EnableProxy")->setChecked(true);
     form->findChild<QLineEdit*>("ServerProxy")->setText("proxy.example");
     m_dialogs->queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
-    pressApply(form);
+    {
+        FileSizeLimit fullDisk(4);
+        pressApply(form);
+    }
     QCOMPARE(m_dialogs->boxes().size(), 1);
     const fxtest::CScriptedDialogs::Box& told = m_dialogs->boxes().first();
     QCOMPARE(told.icon, QMessageBox::Warning);
@@ -294,7 +296,7 @@ void TestProxySettings::failedWriteIsTold()
     QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
     QCOMPARE(state.enabled, 1);
     QCOMPARE(QByteArray(state.server), QByteArray("proxy.example"));
-    QVERIFY(QDir(path).removeRecursively());
+    QCOMPARE(fileText(path), before);
 }
 
 void TestProxySettings::gameModeEditsTheStoredSetting()

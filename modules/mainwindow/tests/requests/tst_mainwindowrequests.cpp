@@ -13,6 +13,7 @@
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/transportconfig.h"
+#include "modkit/settings/brokenfile.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 
@@ -907,16 +908,25 @@ void TestMainWindowRequests::saveAsKeepsThePreviousFile()
     QVERIFY(workspaces);
     const QString path = folder(51) + "/old.vqd";
     writeFile(path, "previous");
-    // The core cannot set the old file aside: the write is refused and the
-    // old file is still there.
-    QVERIFY(QDir().mkpath(folder(51) + "/old.bak/inside"));
+    // The core cannot move the old file to its backup name, nor set aside
+    // the folders that stand there: the write is refused, the user is told,
+    // and the old file is still there.
+    const QStringList inTheWay = {"/old.bak", "/old.bak.broken", "/old.bak.broken.1", "/old.bak.broken.2"};
+    for (const QString& name : inTheWay)
+        QVERIFY(QDir().mkpath(folder(51) + name + "/inside"));
+    static int notices;
+    notices = 0;
+    fx::SetBrokenFileNoticeHook([](const QString&, const QString&, const QString&) { ++notices; });
     m_dialogs->queueFileName(path);
     bool saved = true;
     QVERIFY(QMetaObject::invokeMethod(workspaces, "OnBnClickedFileSaveAs", Q_RETURN_ARG(bool, saved)));
+    fx::SetBrokenFileNoticeHook(nullptr);
     QVERIFY(!saved);
+    QCOMPARE(notices, 1);
     QCOMPARE(fileText(path), QByteArray("previous"));
 
-    QVERIFY(QDir(folder(51) + "/old.bak").removeRecursively());
+    for (const QString& name : inTheWay)
+        QVERIFY(QDir(folder(51) + name).removeRecursively());
     m_dialogs->queueFileName(path);
     QVERIFY(QMetaObject::invokeMethod(workspaces, "OnBnClickedFileSaveAs", Q_RETURN_ARG(bool, saved)));
     QVERIFY(saved);

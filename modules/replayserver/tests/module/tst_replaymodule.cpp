@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace FileProcess;
@@ -61,6 +63,8 @@ class TestReplayModule : public QObject
     std::unique_ptr<CCore> m_core;
     quint16 m_rtPort = 0;
     quint16 m_newsPort = 0;
+    // What the last box answered by a test said.
+    QString m_told;
 
     QString etc() const { return m_dir->path() + "/root/share/apps/quarneforex/etc"; }
 
@@ -398,6 +402,60 @@ private slots:
         QCOMPARE(send(CORE_INIT_GAME_MODE, &status), 1);
         QCOMPARE(status, 1);
         QVERIFY(portIsFree(m_rtPort));
+    }
+
+    // Whatever stands at the data file's name instead of a file, game mode
+    // is refused with the same box as for a damaged file, never in silence.
+    void dataFileThatIsNoFileIsRefusedWithTheBox_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char* form : {"folder", "link to a pipe", "link that leads nowhere"})
+            QTest::newRow(form) << QString(form);
+    }
+    void dataFileThatIsNoFileIsRefusedWithTheBox()
+    {
+        QFETCH(QString, form);
+        // The plug-in looks at the data file when it makes its interfaces:
+        // the file is replaced before a core of its own is made.
+        cleanup();
+        m_dir.reset(new QTemporaryDir());
+        QVERIFY(m_dir->isValid());
+        qputenv("HOME", (m_dir->path() + "/home").toLocal8Bit());
+        QDir().mkpath(m_dir->path() + "/home");
+        QDir().mkpath(m_dir->path() + "/work/temp");
+        QDir::setCurrent(m_dir->path() + "/work");
+        writeData();
+        const QString data = etc() + "/gm/GMData.vgm";
+        const QString outside = m_dir->path() + "/elsewhere";
+        QVERIFY(QFile::remove(data));
+        if (form == "folder") {
+            QVERIFY(QDir().mkpath(data + "/inside"));
+        } else {
+            if (form == "link to a pipe")
+                QCOMPARE(::mkfifo(QFile::encodeName(outside).constData(), 0600), 0);
+            QVERIFY(QFile::link(outside, data));
+        }
+        m_core.reset(new CCore());
+        m_core->SetPaths(m_dir->path() + "/root", m_dir->path() + "/home");
+        QCOMPARE(m_core->LoadModule(FX_REPLAY_MODULE, nullptr), 0);
+        m_core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
+        m_core->BroadcastMessage(CORE_CREATE_INTERFACE, 0, 0);
+        m_core->BroadcastMessage(CORE_START_MODULE, 0, 0);
+
+        m_told.clear();
+        // The refusal is shown in a box; answer it as the user would.
+        QTimer::singleShot(0, this, [this] {
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() != nullptr, 10000);
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                m_told = box->text();
+            QApplication::activeModalWidget()->close();
+        });
+        int32_t status = 1;
+        QCOMPARE(send(CORE_INIT_GAME_MODE, &status), 1);
+        QCOMPARE(status, 1);
+        QCOMPARE(m_told, QString("Cannot open GameMode data file"));
+        QVERIFY(portIsFree(m_rtPort));
+        QVERIFY(QFileInfo(data).isDir() || QFileInfo(data).isSymLink());
     }
 };
 
