@@ -268,11 +268,12 @@ void CColorProperty::changeValue(QVariant& value, stateChangeProperty& state)
 
 // ---- save as default ------------------------------------------------------------------------
 
-CDefaultProperty::CDefaultProperty(CPropertyWork* page, int tag, int group, CStartParamOwner* owner)
+CDefaultProperty::CDefaultProperty(CPropertyWork* page, int tag, int group, CStartParamOwner* owner,
+                                   const char* key)
     : COneProperty(page, tag, group, false), m_owner(owner)
 {
     CModule* module = GetModule();
-    const QString text = module ? module->tr("QF0259") : QStringLiteral("QF0259");
+    const QString text = module ? module->tr(key) : QString::fromLatin1(key);
     AddProperty(text, text);
 }
 

@@ -183,7 +183,9 @@ public:
 class CDefaultProperty : public COneProperty
 {
 public:
-    CDefaultProperty(CPropertyWork* page, int tag, int group, CStartParamOwner* owner);
+    // The box is named by the running module's text for the key; a module
+    // whose texts name the row by another key passes its own.
+    CDefaultProperty(CPropertyWork* page, int tag, int group, CStartParamOwner* owner, const char* key = "QF0259");
     void changeValue(QVariant& value, stateChangeProperty& state) override;
     int AddProperty(const QString& name, const QString& hint) override;
     int SetProperty() override;

@@ -482,32 +482,14 @@ void CTypeTickData::changeValue(QVariant&, stateChangeProperty&)
 namespace quotefeed {
 
 CDefaultProperty::CDefaultProperty(CPropertyWork* page, int tag, int group, CBaseIndicator* series)
-    : COneProperty(page, tag, group, false), m_series(series)
+    : ::CDefaultProperty(page, tag, group, this, "C0035SetAsDef"), m_series(series)
 {
-    CModule* module = GetModule();
-    const QString text = module ? module->tr("C0035SetAsDef") : QStringLiteral("Save as default");
-    AddProperty(text, text);
 }
 
-int CDefaultProperty::AddProperty(const QString& name, const QString& hint)
+void CDefaultProperty::saveStartParam()
 {
-    m_item = m_page->AddPropertyBoolItem(m_group, units(name), units(hint), false);
-    return m_item;
-}
-
-int CDefaultProperty::SetProperty()
-{
-    m_page->SetPropertyMessage(m_group, m_item, QVariant(false));
-    return 0;
-}
-
-void CDefaultProperty::changeValue(QVariant& value, stateChangeProperty& state)
-{
-    state.changed = false;
-    if (m_series && value.toBool()) {
-        SetProperty();
+    if (m_series)
         m_series->saveStartParam();
-    }
 }
 
 } // namespace quotefeed

@@ -184,21 +184,19 @@ private:
     CTickDataProperty* m_widget = nullptr;
 };
 
-// The module's own "Save as default" box, named in the module's texts. In a
-// namespace of its own: the kit's row of that name names itself by a key
-// this module does not translate.
+// The module's own "Save as default" box, named by the module's key for it
+// (the kit's row names itself by a key this module does not translate). In a
+// namespace of its own, beside the kit's row of that name.
 namespace quotefeed {
-class CDefaultProperty : public COneProperty
+class CDefaultProperty : private CStartParamOwner, public ::CDefaultProperty
 {
 public:
     CDefaultProperty(CPropertyWork* page, int tag, int group, CBaseIndicator* series);
-    // Applied ticked: the box is cleared again and the series keeps its
-    // settings as the module's defaults.
-    void changeValue(QVariant& value, stateChangeProperty& state) override;
-    int AddProperty(const QString& name, const QString& hint) override;
-    int SetProperty() override;
 
 private:
+    // Applied ticked, the series keeps its settings as the module's defaults.
+    void saveStartParam() override;
+
     CBaseIndicator* m_series;
 };
 } // namespace quotefeed
