@@ -1,5 +1,6 @@
 #include "modules/dealing/deal/qspinbox.h"
 
+#include "modules/dealing/deal/amounttext.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/fxidsfont.h"
 #include "modules/dealing/modalseam.h"
@@ -53,44 +54,8 @@ void CQspinbox::setData(int value)
 }
 
 namespace {
-enum class Shape { Good, Incomplete, Bad };
-
-// The digits of an amount, with the locale's group separator only between
-// groups of three from the right. A group still short of three digits (or
-// a separator at the end) can be completed by typing on; a longer group,
-// another character or more digits than an int holds cannot.
-Shape shapeOf(const QString& number, QChar group, QString* digits)
-{
-    digits->clear();
-    if (number.isEmpty())
-        return Shape::Incomplete;
-    const bool blankGroups = group.isSpace();
-    QList<int> groups{0};
-    for (const QChar c : number) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            ++groups.last();
-            digits->append(c);
-        } else if (c == group || (blankGroups && c.isSpace())) {
-            groups.append(0);
-        } else {
-            return Shape::Bad;
-        }
-    }
-    if (digits->size() > 10)
-        return Shape::Bad;
-    if (groups.size() == 1)
-        return Shape::Good;
-    bool complete = groups.first() > 0;
-    if (groups.first() > 3)
-        return Shape::Bad;
-    for (int i = 1; i < groups.size(); ++i) {
-        if (groups[i] > 3)
-            return Shape::Bad;
-        if (groups[i] < 3)
-            complete = false;
-    }
-    return complete ? Shape::Good : Shape::Incomplete;
-}
+using amounttext::Shape;
+using amounttext::shapeOf;
 
 QString quoted(const QString& text)
 {

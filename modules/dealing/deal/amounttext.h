@@ -1,0 +1,33 @@
+// Amounts as traders type them: digits grouped in threes from the right
+// with the locale's group separator, and for money the locale's decimal
+// point before at most two decimals. Text in any other form is never read
+// as some other number: it is unreadable, and the caller says so.
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+class QLocale;
+
+namespace amounttext {
+enum class Shape {
+    Good, // read as it stands
+    Incomplete, // not readable yet, but typing on can make it so
+    Bad, // no more typing makes it an amount
+};
+
+// The digits of a whole amount, with group only between groups of three
+// from the right. A group still short of three digits (or a separator at
+// the end) can be completed by typing on; a longer group, another
+// character or more digits than an int holds cannot.
+Shape shapeOf(const QString& number, QChar group, QString* digits);
+
+// An amount of money: a whole amount as above, then optionally the
+// locale's decimal point and at most decimals digits. plain gets the
+// amount in the C form ("10000.5"), without groups.
+Shape shapeOfMoney(const QString& text, const QLocale& locale, int decimals, QString* plain);
+
+// The money amount in text (blanks around it allowed), or false when the
+// text is not one as shapeOfMoney reads it: unreadable is never 0.
+bool readMoney(const QString& text, const QLocale& locale, int decimals, double* value);
+} // namespace amounttext
