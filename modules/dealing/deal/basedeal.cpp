@@ -238,6 +238,9 @@ void BaseDeal::InitWidgetData()
         editor->setGeometry(184, 19, 110, 23);
         editor->setMinMaxValue(0, 100000000);
         editor->setLimitValue(1.0);
+        // After the field's own handling of the focus change, so that a
+        // press that took the focus tells first.
+        connect(editor, &CMyLimitWidget::changeToTell, this, &BaseDeal::tellLimitRefusal, Qt::QueuedConnection);
     }
     m_tpGroup = new QButtonGroup(this);
     m_tpGroup->addButton(m_tpOff);
@@ -457,10 +460,11 @@ void BaseDeal::GetLimitData(double& takeProfit, double& stopLoss) const
 {
     takeProfit = 0;
     stopLoss = 0;
+    // A field that cannot be read was refused at the press (refuseUnusableLimits).
     if (!m_tpOff->isChecked())
-        takeProfit = TextToDouble(m_tpEditor->limitEdit()->text());
+        m_tpEditor->readValue(&takeProfit);
     if (!m_slOff->isChecked())
-        stopLoss = TextToDouble(m_slEditor->limitEdit()->text());
+        m_slEditor->readValue(&stopLoss);
 }
 
 void BaseDeal::InitDepoData(bool useFreeAmount)
@@ -828,8 +832,10 @@ bool BaseDeal::testLimit(bool profit, bool setDefault)
             editor->setLimitValue(double(minimum) * 3.0);
         return true;
     }
-    const float value = float(TextToDouble(editor->limitEdit()->text()));
-    const bool valid = nearlyEqual(value, minimum) || value > minimum;
+    double typed = 0;
+    const bool readable = editor->readValue(&typed);
+    const float value = float(typed);
+    const bool valid = readable && (nearlyEqual(value, minimum) || value > minimum);
     setColours(hint, valid ? Grey : Red);
     hint->show();
     link->show();
@@ -850,6 +856,41 @@ bool BaseDeal::testEnabledLimitValue(bool setDefault)
 bool BaseDeal::testLimitValue(ProfitOrLossType kind, bool adjust)
 {
     return kind == PL_PROFIT ? testEnabledProfValue(adjust) : testEnabledLimitValue(adjust);
+}
+
+bool BaseDeal::refuseUnusableLimits()
+{
+    const struct
+    {
+        QRadioButton* on;
+        QRadioButton* off;
+        CMyLimitWidget* editor;
+        QString field;
+    } sides[] = {{m_tpOn, m_tpOff, m_tpEditor, dealing::Text("EX0283", "Take-profit")},
+                 {m_slOn, m_slOff, m_slEditor, dealing::Text("EX0285", "Stop-loss")}};
+    for (const auto& side : sides) {
+        // Closing a position carries no limits.
+        if (!side.on->isChecked() || !side.on->isEnabled())
+            continue;
+        side.editor->limitEdit()->clearFocus();
+        if (side.editor->refuseUnusable(m_session, this, side.field, side.off->text()))
+            return true;
+    }
+    return false;
+}
+
+void BaseDeal::tellLimitRefusal()
+{
+    try {
+        if (!isVisible() || !dealing::runningModals().isEmpty())
+            return;
+        if (m_tpOn->isChecked())
+            m_tpEditor->tellRefusal(m_session, this, dealing::Text("EX0283", "Take-profit"));
+        if (m_slOn->isChecked())
+            m_slEditor->tellRefusal(m_session, this, dealing::Text("EX0285", "Stop-loss"));
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <BaseDeal::tellLimitRefusal>"), 0);
+    }
 }
 
 // ---- the cancel delay

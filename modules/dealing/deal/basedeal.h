@@ -103,6 +103,13 @@ public:
     bool testEnabledProfValue(bool setDefault);
     bool testEnabledLimitValue(bool setDefault);
     bool testLimitValue(ProfitOrLossType kind, bool adjust) override;
+    // Before a deal: a limit in force whose field holds refused keys, text
+    // that is no amount, nothing or 0 is told, naming the field, and the
+    // press is refused (a limit is removed only by its own off choice).
+    bool refuseUnusableLimits();
+    // The trader left a limit field with refused keys: he is told at once,
+    // while the dialog is on show.
+    void tellLimitRefusal();
 
     // The cancel delay of the dealer's deal options: the delay started, or
     // -1 when there is none.

@@ -214,6 +214,11 @@ void CMyLimitDialog::CreateButtonAgree()
     m_stopLossEditor->setGeometry(170, 18, 118, 20);
     m_stopLossEditor->setMinMaxValue(0, 100000000);
     m_stopLossEditor->setLimitValue(1);
+    // After the field's own handling of the focus change, so that a press
+    // that took the focus tells first.
+    for (CMyLimitWidget* editor : {m_takeProfitEditor, m_stopLossEditor})
+        connect(editor, &CMyLimitWidget::changeToTell, this, &CMyLimitDialog::tellLimitRefusal,
+                Qt::QueuedConnection);
 }
 
 void CMyLimitDialog::languageChange()
@@ -379,11 +384,11 @@ void CMyLimitDialog::GetLimitData(const CPositionNlf& p, double& takeProfit, dou
     if (m_takeProfitOff->isChecked())
         takeProfit = p.takeProfitFlag ? -1.0 : 0.0;
     else
-        takeProfit = TextToDouble(m_takeProfitEditor->limitEdit()->text());
+        m_takeProfitEditor->readValue(&takeProfit);
     if (m_stopLossOff->isChecked())
         stopLoss = p.stopLossFlag ? -1.0 : 0.0;
     else
-        stopLoss = TextToDouble(m_stopLossEditor->limitEdit()->text());
+        m_stopLossEditor->readValue(&stopLoss);
 }
 
 void CMyLimitDialog::SetPositionData(const CPositionNlf* position)
@@ -440,7 +445,10 @@ bool CMyLimitDialog::testSide(const LimitSide& side, bool adjust)
 
 bool CMyLimitDialog::reachesMinimum(const CMyLimitWidget* editor, float least)
 {
-    const float entered = float(TextToDouble(editor->limitEdit()->text()));
+    double typed = 0;
+    if (!editor->readValue(&typed))
+        return false;
+    const float entered = float(typed);
     return std::fabs(least - entered) <= FLT_EPSILON * std::max(std::fabs(entered), std::fabs(least)) ||
         entered > least;
 }
@@ -461,10 +469,12 @@ QString CMyLimitDialog::limitsBelowMinimum()
     } sides[] = {{m_takeProfitOn, m_takeProfitEditor, m_takeProfitHint, 0, "EX0283", "Take-profit"},
                  {m_stopLossOn, m_stopLossEditor, m_stopLossHint, 1, "EX0285", "Stop-loss"}};
     for (const auto& side : sides) {
-        if (!side.on->isChecked() || reachesMinimum(side.editor, getMinLimits(side.kind)))
+        double typed = 0;
+        if (!side.on->isChecked() || !side.editor->readValue(&typed) ||
+            reachesMinimum(side.editor, getMinLimits(side.kind)))
             continue;
-        lines += QLatin1Char('\n') + dealing::Text(side.key, side.english) + QLatin1Char(' ') +
-            moneyOf(float(TextToDouble(side.editor->limitEdit()->text()))) + QStringLiteral(": ") +
+        lines += QLatin1Char('\n') + dealing::Text(side.key, side.english) + QLatin1Char(' ') + moneyOf(float(typed)) +
+            QStringLiteral(": ") +
             side.hint->text();
     }
     return lines;
@@ -552,6 +562,8 @@ void CMyLimitDialog::WorkOperation()
         const CInstrument* instrument = GetWorkInstrument(p);
         if (!instrument)
             return;
+        if (refuseUnusableLimits())
+            return;
         m_workInstrument = instrument;
         double takeProfit = 0;
         double stopLoss = 0;
@@ -563,6 +575,40 @@ void CMyLimitDialog::WorkOperation()
         SetStateDeal(DS_WAIT);
     } catch (...) {
         logThrow("WorkOperation");
+    }
+}
+
+bool CMyLimitDialog::refuseUnusableLimits()
+{
+    const struct
+    {
+        QRadioButton* on;
+        QRadioButton* off;
+        CMyLimitWidget* editor;
+        QString field;
+    } sides[] = {{m_takeProfitOn, m_takeProfitOff, m_takeProfitEditor, dealing::Text("EX0283", "Take-profit")},
+                 {m_stopLossOn, m_stopLossOff, m_stopLossEditor, dealing::Text("EX0285", "Stop-loss")}};
+    for (const auto& side : sides) {
+        if (!side.on->isChecked())
+            continue;
+        side.editor->limitEdit()->clearFocus();
+        if (side.editor->refuseUnusable(m_session, this, side.field, side.off->text()))
+            return true;
+    }
+    return false;
+}
+
+void CMyLimitDialog::tellLimitRefusal()
+{
+    try {
+        if (!isVisible() || m_dealState != DS_IDLE || !dealing::runningModals().isEmpty())
+            return;
+        if (m_takeProfitOn->isChecked())
+            m_takeProfitEditor->tellRefusal(m_session, this, dealing::Text("EX0283", "Take-profit"));
+        if (m_stopLossOn->isChecked())
+            m_stopLossEditor->tellRefusal(m_session, this, dealing::Text("EX0285", "Stop-loss"));
+    } catch (...) {
+        logThrow("tellLimitRefusal");
     }
 }
 

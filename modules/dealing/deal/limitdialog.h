@@ -101,6 +101,8 @@ public slots:
     void WorkOperation();
     void ChangeStateProfit(int unused);
     void ChangePosition(int unused);
+    // The trader left a limit field with refused keys: he is told at once.
+    void tellLimitRefusal();
 
 protected:
     void customEvent(QEvent* event) override;
@@ -124,6 +126,10 @@ private:
     bool testSide(const LimitSide& side, bool adjust);
     static bool reachesMinimum(const CMyLimitWidget* editor, float least);
     QString limitsBelowMinimum();
+    // Before a change is sent: a limit set on whose field holds refused
+    // keys, text that is no amount, nothing or 0 is told, naming the field,
+    // and nothing is sent (a limit is removed only by its off choice).
+    bool refuseUnusableLimits();
     void connectSession();
     void disconnectSession();
     // The live position on that instrument in the session's list.

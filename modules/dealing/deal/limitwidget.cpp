@@ -1,25 +1,50 @@
 #include "modules/dealing/deal/limitwidget.h"
 
 #include "modkit/text/helpers.h"
+#include "modules/dealing/deal/amounttext.h"
 #include "modules/dealing/deal/dealbaseresources.h"
+#include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/fxidsfont.h"
+#include "modules/dealing/dealinghost.h"
+#include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/wizard/labelaction.h"
 
+#include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
+#include <QTimer>
+#include <QToolTip>
+
+namespace {
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// A separator as the trader sees it named.
+QString separatorName(QChar c)
+{
+    if (c.isSpace())
+        return dealing::Text("EXW025", "a blank");
+    return quoted(QString(c));
+}
+} // namespace
+
+QString limitText(double value, const QLocale& locale)
+{
+    QString text = QString::number(roundFloat(value, 2), 'f', 2);
+    if (locale.decimalPoint() != QLatin1Char('.'))
+        text.replace(QLatin1Char('.'), locale.decimalPoint());
+    return text;
+}
 
 QString limitText(double value)
 {
-    QString text = QString::number(roundFloat(value, 2), 'f', 2);
-    const QString sample = QLocale().toString(1.1, 'g', 6);
-    const QChar mark = sample.size() > 1 ? sample.at(1) : QLatin1Char('.');
-    if (mark == QLatin1Char(','))
-        text.replace(QLatin1Char('.'), QLatin1Char(','));
-    else
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-    return text;
+    return limitText(value, QLocale());
 }
 
 MyDoubleValidator::MyDoubleValidator(double bottom, double top, int decimals, QObject* parent)
@@ -28,18 +53,29 @@ MyDoubleValidator::MyDoubleValidator(double bottom, double top, int decimals, QO
     setNotation(QDoubleValidator::StandardNotation);
 }
 
-QValidator::State MyDoubleValidator::validate(QString& input, int& pos) const
+QValidator::State MyDoubleValidator::validate(QString& input, int&) const
 {
-    static const QRegularExpression exponent(QStringLiteral("[Ee][+-]?\\d*$"));
-    if (input.size() > 1 && exponent.match(input, 1).hasMatch())
+    QString plain;
+    const amounttext::Shape shape = amounttext::shapeOfMoney(input.trimmed(), locale(), decimals(), &plain);
+    const bool aboveTop = shape == amounttext::Shape::Good && QLocale::c().toDouble(plain) > top();
+    if (shape == amounttext::Shape::Bad || aboveTop) {
+        // What the keystroke or the paste would have added to the text the
+        // field holds.
+        int head = 0;
+        while (head < input.size() && head < m_lastTaken.size() && input[head] == m_lastTaken[head])
+            ++head;
+        int tail = 0;
+        while (tail < input.size() - head && tail < m_lastTaken.size() - head &&
+               input[input.size() - 1 - tail] == m_lastTaken[m_lastTaken.size() - 1 - tail])
+            ++tail;
+        QString added = input.mid(head, input.size() - head - tail);
+        // A paste is named whole.
+        if (added.trimmed().size() > 1)
+            added = input.trimmed();
+        emit refused(added, aboveTop);
         return Invalid;
-    const QStringList byPoint = input.split(QLatin1Char('.'));
-    if (byPoint.size() >= 2 && byPoint.at(1).size() > 2)
-        return Invalid;
-    const QStringList byComma = input.split(QLatin1Char(','));
-    if (byComma.size() >= 2 && byComma.at(1).size() > 2)
-        return Invalid;
-    return QDoubleValidator::validate(input, pos);
+    }
+    return shape == amounttext::Shape::Good ? Acceptable : Intermediate;
 }
 
 MyQLineEdit::MyQLineEdit(QWidget* parent) : QLineEdit(parent)
@@ -50,14 +86,25 @@ void MyQLineEdit::keyPressEvent(QKeyEvent* event)
 {
     try {
         if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+            // A text that is no amount is not stepped from 0: it stays for
+            // the trader to mend.
+            double value = 0;
+            if (!amounttext::readMoney(text(), locale(), 2, &value))
+                return;
             const double step = event->key() == Qt::Key_Up ? 1.0 : -1.0;
-            setText(limitText(TextToDouble(text()) + step));
+            setText(limitText(value + step, locale()));
             return;
         }
         QLineEdit::keyPressEvent(event);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <MyQLineEdit::keyPressEvent>"));
     }
+}
+
+void MyQLineEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    emit focusLeft();
 }
 
 CMyLimitWidget::CMyLimitWidget(WidgetType type, ProfitOrLossType kind, QWidget* owner, QWidget* parent)
@@ -69,7 +116,9 @@ CMyLimitWidget::CMyLimitWidget(WidgetType type, ProfitOrLossType kind, QWidget* 
     m_limitEdit->setGeometry(1, 1, 92, 18);
     const QString family = GetModule() ? GetModule()->getFont(font::DealingDialogs) : m_limitEdit->font().family();
     m_limitEdit->setFont(CFxIdsFont(family, 10).font());
-    m_limitEdit->setValidator(new MyDoubleValidator(0.0, 10000000.0, 2, m_limitEdit));
+    m_validator = new MyDoubleValidator(0.0, 10000000.0, 2, m_limitEdit);
+    m_validator->setLocale(m_limitEdit->locale());
+    m_limitEdit->setValidator(m_validator);
 
     m_upButton = new QPushButton(this);
     m_upButton->setGeometry(92, 0, 15, 10);
@@ -85,6 +134,17 @@ CMyLimitWidget::CMyLimitWidget(WidgetType type, ProfitOrLossType kind, QWidget* 
     connect(m_upButton, &QPushButton::clicked, this, &CMyLimitWidget::increaseLimit);
     connect(m_downButton, &QPushButton::clicked, this, &CMyLimitWidget::decreaseLimit);
     connect(m_limitEdit, &QLineEdit::textChanged, this, &CMyLimitWidget::changeValue);
+    connect(m_limitEdit, &QLineEdit::editingFinished, this, &CMyLimitWidget::leaveEdit);
+    connect(m_limitEdit, &MyQLineEdit::focusLeft, this, &CMyLimitWidget::leaveEdit);
+    connect(m_validator, &MyDoubleValidator::refused, this, &CMyLimitWidget::noteRefusal);
+}
+
+void CMyLimitWidget::changeEvent(QEvent* event)
+{
+    // The field reads what it shows: in the locale it shows it in.
+    if (event->type() == QEvent::LocaleChange)
+        m_validator->setLocale(m_limitEdit->locale());
+    QWidget::changeEvent(event);
 }
 
 void CMyLimitWidget::setMinMaxValue(double minimum, double maximum)
@@ -95,24 +155,63 @@ void CMyLimitWidget::setMinMaxValue(double minimum, double maximum)
 
 void CMyLimitWidget::setLimitValue(double value)
 {
-    m_limitEdit->setText(limitText(value));
+    // Another amount than the one typed: what was refused in it is past.
+    m_refused.clear();
+    m_untoldChange.clear();
+    showValue(value);
+}
+
+void CMyLimitWidget::showValue(double value)
+{
+    m_setting = true;
+    m_limitEdit->setText(limitText(value, m_limitEdit->locale()));
+    m_setting = false;
+}
+
+bool CMyLimitWidget::readValue(double* value) const
+{
+    return amounttext::readMoney(m_limitEdit->text(), m_limitEdit->locale(), 2, value);
 }
 
 double CMyLimitWidget::currentValue() const
 {
-    return TextToDouble(m_limitEdit->text());
+    double value = 0;
+    return readValue(&value) ? value : 0.0;
 }
 
 void CMyLimitWidget::changeValue(const QString& text)
 {
     try {
-        const double value = TextToDouble(text);
-        if (value > m_maxValue)
-            setLimitValue(m_maxValue);
-        else if (value < m_minValue)
-            setLimitValue(m_minValue);
-        else
+        m_validator->setTaken(text);
+        // The trader cleared the field: what was refused in it is gone too.
+        if (text.trimmed().isEmpty())
+            m_refused.clear();
+        // The trader's own keys (the program's texts and the arrows leave
+        // the field unmodified).
+        const bool typing = m_limitEdit->isModified();
+        if (typing)
+            m_untoldChange.clear();
+        double value = 0;
+        // A text not yet an amount is the trader's to finish: never moved
+        // to a bound as if it were 0.
+        if (!readValue(&value)) {
             TestLimitData();
+            return;
+        }
+        const bool above = value > m_maxValue;
+        if (!above && !(value < m_minValue)) {
+            TestLimitData();
+            return;
+        }
+        const double bound = above ? m_maxValue : m_minValue;
+        // A typed amount put at a bound is told before it is used.
+        if (typing) {
+            const QLocale locale = m_limitEdit->locale();
+            m_untoldChange = (above ? dealing::Text("EXL013", "%1 is above the largest allowed, %2: it was set to %3.")
+                                    : dealing::Text("EXL014", "%1 is below the smallest allowed, %2: it was set to %3."))
+                                 .arg(quoted(text.trimmed()), limitText(bound, locale), limitText(bound, locale));
+        }
+        showValue(bound);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyLimitWidget::changeValue>"));
     }
@@ -121,7 +220,10 @@ void CMyLimitWidget::changeValue(const QString& text)
 void CMyLimitWidget::increaseLimit()
 {
     try {
-        setLimitValue(currentValue() + 1.0);
+        double value = 0;
+        if (!readValue(&value))
+            return;
+        setLimitValue(value + 1.0);
         TestLimitData();
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyLimitWidget::increaseLimit>"));
@@ -131,7 +233,10 @@ void CMyLimitWidget::increaseLimit()
 void CMyLimitWidget::decreaseLimit()
 {
     try {
-        setLimitValue(currentValue() - 1.0);
+        double value = 0;
+        if (!readValue(&value))
+            return;
+        setLimitValue(value - 1.0);
         TestLimitData();
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyLimitWidget::decreaseLimit>"));
@@ -157,10 +262,11 @@ void CMyLimitWidget::checkMinVal()
 {
     try {
         ILimitOwner* owner = limitOwner();
-        if (!owner)
+        double value = 0;
+        if (!owner || !readValue(&value))
             return;
         const float least = owner->getMinLimits(m_profitOrLoss == PL_PROFIT ? 0 : 1);
-        if (double(least) > currentValue())
+        if (double(least) > value)
             setLimitValue(least);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyLimitWidget::checkMinVal>"));
@@ -169,5 +275,115 @@ void CMyLimitWidget::checkMinVal()
 
 bool CMyLimitWidget::valueIsValid(const QString& text)
 {
-    return !(TextToDouble(text) < m_minValue);
+    double value = 0;
+    return amounttext::readMoney(text, m_limitEdit->locale(), 2, &value) && !(value < m_minValue);
+}
+
+QString CMyLimitWidget::formSentence() const
+{
+    const QLocale locale = m_limitEdit->locale();
+    return dealing::Text("EXL001", "A limit is an amount of money, with %1 only between groups of three digits and "
+                                   "%2 before at most two decimals.")
+        .arg(separatorName(locale.groupSeparator()), separatorName(locale.decimalPoint()));
+}
+
+void CMyLimitWidget::noteRefusal(const QString& added, bool aboveTop)
+{
+    if (m_setting)
+        return;
+    const QString key = added.trimmed().isEmpty() ? added : added.trimmed();
+    if (!key.isEmpty() && !m_refused.contains(key))
+        m_refused << key;
+    QString note = aboveTop ? dealing::Text("EXL002", "A limit is at most %1.")
+                                  .arg(m_limitEdit->locale().toString(m_validator->top(), 'f', 2))
+                            : formSentence();
+    if (!key.isEmpty())
+        note = dealing::Text("EXW022", "Not taken: %1.").arg(quoted(key)) + QLatin1Char(' ') + note;
+    // Shown once the line edit has finished with the keystroke.
+    QPointer<MyQLineEdit> edit(m_limitEdit);
+    QTimer::singleShot(0, this, [edit, note] {
+        if (edit && edit->isVisible())
+            QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), note, edit);
+    });
+}
+
+void CMyLimitWidget::leaveEdit()
+{
+    if (hasUntold())
+        emit changeToTell();
+}
+
+bool CMyLimitWidget::tell(CIdsObject* session, QWidget* parent, const QString& field, const QString& text)
+{
+    // The terminal's own word about the trader's input: no server spoke,
+    // and there is nothing for client support in it.
+    CMyFormMessage form(session, FMS_NOTICE, 0, text, field, parent);
+    form.link()->hide();
+    dealing::runModal(form);
+    return true;
+}
+
+bool CMyLimitWidget::tellRefusal(CIdsObject* session, QWidget* parent, const QString& field)
+{
+    if (!hasUntold())
+        return false;
+    QString told;
+    if (!m_refused.isEmpty()) {
+        QStringList keys;
+        for (const QString& key : qAsConst(m_refused))
+            keys << quoted(key);
+        const QString text = m_limitEdit->text().trimmed();
+        told = dealing::Text("EXL003", "%1: %2 could not be taken.").arg(field, keys.join(QStringLiteral(", ")));
+        if (text.isEmpty())
+            told += QLatin1Char(' ') + dealing::Text("EXL004", "The field is empty.");
+        else
+            told += QLatin1Char(' ') + dealing::Text("EXL005", "It reads %1.").arg(quoted(text));
+        told += QLatin1Char(' ') + formSentence();
+    }
+    if (!m_untoldChange.isEmpty()) {
+        if (!told.isEmpty())
+            told += QLatin1Char(' ');
+        else
+            told = field + QStringLiteral(": ");
+        told += m_untoldChange;
+    }
+    m_refused.clear();
+    m_untoldChange.clear();
+    return tell(session, parent, field, told);
+}
+
+QString CMyLimitWidget::unreadableNote() const
+{
+    const QString text = m_limitEdit->text().trimmed();
+    if (text.isEmpty())
+        return dealing::Text("EXL006", "Type an amount.");
+    double value = 0;
+    if (readValue(&value))
+        return QString();
+    return dealing::Text("EXL007", "%1 cannot be read.").arg(quoted(text)) + QLatin1Char(' ') + formSentence();
+}
+
+bool CMyLimitWidget::refuseUnusable(CIdsObject* session, QWidget* parent, const QString& field,
+                                    const QString& offChoice)
+{
+    if (tellRefusal(session, parent, field))
+        return true;
+    const QString nothingSent = dealing::Text("EXL008", "Nothing was sent.");
+    const QString toRemove = dealing::Text("EXL009", "To remove the limit, choose %1.").arg(quoted(offChoice));
+    const QString text = m_limitEdit->text().trimmed();
+    double value = 0;
+    if (text.isEmpty())
+        return tell(session, parent, field,
+                    dealing::Text("EXL010", "%1: no amount is typed.").arg(field) + QLatin1Char(' ') + nothingSent +
+                        QLatin1Char(' ') + toRemove);
+    if (!readValue(&value))
+        return tell(session, parent, field,
+                    dealing::Text("EXL011", "%1: %2 cannot be read as an amount.").arg(field, quoted(text)) +
+                        QLatin1Char(' ') + formSentence() + QLatin1Char(' ') + nothingSent);
+    // 0 on the wire is no limit at all.
+    if (roundFloat(value, 2) <= 0.0)
+        return tell(session, parent, field,
+                    dealing::Text("EXL012", "%1: an amount of %2 sets no limit.").arg(field, quoted(text)) + QLatin1Char(' ') +
+                        nothingSent + QLatin1Char(' ') + toRemove);
+    return false;
 }

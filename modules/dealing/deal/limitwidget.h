@@ -2,12 +2,21 @@
 // number validator and two arrow buttons. The value stays between a minimum
 // and a maximum, shows two decimals with the locale's decimal mark, and the
 // owning dialog re-checks it after every change.
+//
+// A limit is read as traders type money: digits grouped in threes with the
+// locale's group separator, the locale's decimal point before at most two
+// decimals. A key that would make the text anything else is refused with a
+// note at the field, and the refusal is told before the limit is used; a
+// text that cannot be read is never taken as 0 (which is no limit).
 #pragma once
 
 #include <QDoubleValidator>
 #include <QLineEdit>
+#include <QStringList>
 #include <QWidget>
 
+class CIdsObject;
+class QLocale;
 class QPushButton;
 
 enum WidgetType : int32_t {
@@ -34,16 +43,30 @@ public:
 };
 
 // A limit text: two decimals, rounded half away from zero, with the
-// default locale's decimal mark and no group separator.
+// locale's decimal mark (the default locale's unless given) and no group
+// separator.
 QString limitText(double value);
+QString limitText(double value, const QLocale& locale);
 
-// Refuses exponents and a third decimal before the ordinary check.
+// Takes money as the validator's locale writes it (see above) up to top;
+// anything else is refused, and what the refused key or paste would have
+// added is reported.
 class MyDoubleValidator : public QDoubleValidator
 {
     Q_OBJECT
 public:
     MyDoubleValidator(double bottom, double top, int decimals, QObject* parent);
     State validate(QString& input, int& pos) const override;
+    // A limit is never repaired into another number.
+    void fixup(QString&) const override {}
+    // The text the field holds now, to see what a refused key would add.
+    void setTaken(const QString& text) { m_lastTaken = text; }
+
+signals:
+    void refused(const QString& added, bool aboveTop) const;
+
+private:
+    mutable QString m_lastTaken;
 };
 
 // Up and Down step the value by one.
@@ -53,8 +76,14 @@ class MyQLineEdit : public QLineEdit
 public:
     explicit MyQLineEdit(QWidget* parent);
 
+signals:
+    // The trader left the field, whatever it holds (editingFinished comes
+    // only for text the validator accepts whole).
+    void focusLeft();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 class CMyLimitWidget : public QWidget
@@ -66,6 +95,23 @@ public:
     void setMinMaxValue(double minimum, double maximum);
     void setLimitValue(double value);
     void TestLimitData();
+    // The amount in the field; false when its text is not one.
+    bool readValue(double* value) const;
+    // Keys refused, or a typed amount put at a bound, since the trader was
+    // last told.
+    bool hasUntold() const { return !m_refused.isEmpty() || !m_untoldChange.isEmpty(); }
+    // Says in a notice of the terminal's own, run modally over parent, what
+    // was refused or changed and what the field reads; false when nothing
+    // was.
+    bool tellRefusal(CIdsObject* session, QWidget* parent, const QString& field);
+    // Before the limit is used: tells refused keys, and refuses a text that
+    // cannot be read, an empty field and 0, which would be no limit (the
+    // trader removes one with the choice named offChoice). True when the
+    // trader was told and nothing may be sent.
+    bool refuseUnusable(CIdsObject* session, QWidget* parent, const QString& field, const QString& offChoice);
+    // What the wizard's page says under a field that cannot be read; empty
+    // for a readable one.
+    QString unreadableNote() const;
     double minValue() const { return m_minValue; }
     double maxValue() const { return m_maxValue; }
     MyQLineEdit* limitEdit() const { return m_limitEdit; }
@@ -79,7 +125,23 @@ public slots:
     bool valueIsValid(const QString& text);
     void checkMinVal();
 
+signals:
+    // The trader left the field with refused keys untold.
+    void changeToTell();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private slots:
+    void noteRefusal(const QString& added, bool aboveTop);
+    void leaveEdit();
+
 private:
+    QString formSentence() const;
+    // Shows the value without forgetting what is still to be told.
+    void showValue(double value);
+    bool tell(CIdsObject* session, QWidget* parent, const QString& field, const QString& text);
+
     ILimitOwner* limitOwner() const;
     double currentValue() const;
 
@@ -88,6 +150,10 @@ private:
     MyQLineEdit* m_limitEdit;
     QPushButton* m_upButton;
     QPushButton* m_downButton;
+    MyDoubleValidator* m_validator;
+    QStringList m_refused;
+    QString m_untoldChange;
+    bool m_setting = false;
     WidgetType m_widgetType;
     ProfitOrLossType m_profitOrLoss;
     QWidget* m_owner;

@@ -168,6 +168,8 @@ void CMyQuarneDeal::GetPrice()
 {
     if (refuseUntoldAmount())
         return;
+    if (refuseUnusableLimits())
+        return;
     CInstrument* instrument = GetWorkIntsrument();
     m_dealData.SetInstr(instrument);
     if (!instrument || !m_session)

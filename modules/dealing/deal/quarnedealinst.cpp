@@ -277,7 +277,10 @@ void CMyQuarneDealInst::GetLimitDataInst(idsLimit& takeProfit, idsLimit& stopLos
             return;
         out.set = 1;
         // In double all the way: a float has no cent left at 150,000.01.
-        out.value = int64_t(roundFloat(TextToDouble(editor->limitEdit()->text()) * 100.0, 0));
+        // A field that cannot be read was refused at the press.
+        double amount = 0;
+        editor->readValue(&amount);
+        out.value = int64_t(roundFloat(amount * 100.0, 0));
     };
     level(m_tpOff, m_tpEditor, takeProfit);
     level(m_slOff, m_slEditor, stopLoss);
@@ -289,6 +292,8 @@ void CMyQuarneDealInst::GetLimitDataInst(idsLimit& takeProfit, idsLimit& stopLos
 void CMyQuarneDealInst::GetPrice()
 {
     if (refuseUntoldAmount())
+        return;
+    if (refuseUnusableLimits())
         return;
     CInstrument* instrument = GetWorkIntsrument();
     m_dealData.SetInstr(instrument);

@@ -332,6 +332,9 @@ void CMyWizardDlg::NextWidget()
         }
         if (page == AmountPage && amountChangeUntold())
             return;
+        if (auto* limits = qobject_cast<gui::WizardLimitStep*>(m_stack->widget(page)))
+            if (limits->refuseUnusable())
+                return;
         m_stack->setCurrentIndex(page + 1);
         testEnabledButton();
         setStepCaption();

@@ -6,6 +6,7 @@
 #include "modules/dealing/deal/limitwidget.h"
 #include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/dealinghost.h"
+#include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/wizard/wizardparams.h"
@@ -79,6 +80,9 @@ WizardLimitStep::WizardLimitStep(WizardParams& params, CMyWizardDlg* frame, CIds
     m_editor->setMinMaxValue(0, 100000000);
     m_message = new CMyLabelMessage(this);
     m_message->hide();
+    // After the field's own handling of the focus change, so that a press
+    // that took the focus tells first.
+    connect(m_editor, &CMyLimitWidget::changeToTell, this, &WizardLimitStep::tellRefusal, Qt::QueuedConnection);
     connect(m_group, qOverload<QAbstractButton*>(&QButtonGroup::buttonReleased), this,
             &WizardLimitStep::GroupCheckedChanged);
 }
@@ -88,9 +92,37 @@ idsLimit& WizardLimitStep::limit()
     return m_kind == Profit ? m_params.takeProfit : m_params.stopLoss;
 }
 
-float WizardLimitStep::ownAmount() const
+bool WizardLimitStep::ownAmount(float* amount) const
 {
-    return float(TextToDouble(m_editor->limitEdit()->text()));
+    double typed = 0;
+    if (!m_editor->readValue(&typed))
+        return false;
+    *amount = float(typed);
+    return true;
+}
+
+QString WizardLimitStep::fieldName() const
+{
+    return m_kind == Profit ? dealing::Text("EX0283", "Take-profit") : dealing::Text("EX0285", "Stop-loss");
+}
+
+bool WizardLimitStep::refuseUnusable()
+{
+    if (m_off->isChecked())
+        return false;
+    m_editor->limitEdit()->clearFocus();
+    return m_editor->refuseUnusable(m_session, m_frame, fieldName(), m_off->text());
+}
+
+void WizardLimitStep::tellRefusal()
+{
+    try {
+        if (!isVisible() || m_off->isChecked() || !dealing::runningModals().isEmpty())
+            return;
+        m_editor->tellRefusal(m_session, m_frame, fieldName());
+    } catch (...) {
+        logThrow("tellRefusal");
+    }
 }
 
 bool WizardLimitStep::passes(float amount, float minimum) const
@@ -131,6 +163,11 @@ bool WizardLimitStep::check(bool reset)
     m_message->messageText = dealing::Text(m_messageKey, m_messageDefault) + QLatin1Char(' ') +
         ConvertToMoneyFormat(number, dealing::moneyPosition(), false, dealing::glDollar());
     m_message->linkText = dealing::Text("EX0134", "(See Trading Rules)");
+    float amount = 0;
+    const bool readable = ownAmount(&amount);
+    // A field that cannot be read is refused for that, not for the minimum.
+    if (!m_off->isChecked() && !readable && !reset)
+        m_message->messageText = m_editor->unreadableNote();
     m_message->repaint();
     bool verdict = true;
     if (m_off->isChecked()) {
@@ -139,7 +176,7 @@ bool WizardLimitStep::check(bool reset)
             m_frame->setNextEnabled(true);
         m_editor->hide();
     } else {
-        if (reset || passes(ownAmount(), minimum)) {
+        if (reset || (readable && passes(amount, minimum))) {
             m_message->textColor = Qt::black;
             m_message->update();
             if (m_frame)
@@ -165,7 +202,10 @@ bool WizardLimitStep::check(bool reset)
         l.value = 0;
     } else {
         l.set = 1;
-        l.value = int64_t(roundFloat(TextToDouble(m_editor->limitEdit()->text()) * 100.0, 0));
+        // Not read, not 0: Next stays refused while the field is unreadable.
+        double value = 0;
+        if (m_editor->readValue(&value))
+            l.value = int64_t(roundFloat(value * 100.0, 0));
     }
     return verdict;
 }
@@ -175,7 +215,8 @@ bool WizardLimitStep::IsNextButtonEnabled() const
     if (m_off->isChecked())
         return true;
     const float minimum = m_frame ? m_frame->getMinLimits(m_kind) : 0.0f;
-    return passes(ownAmount(), minimum);
+    float amount = 0;
+    return ownAmount(&amount) && passes(amount, minimum);
 }
 
 void WizardLimitStep::ShowPicture()
@@ -187,7 +228,8 @@ void WizardLimitStep::ShowPicture()
     }
     const double factor = m_session ? m_session->userInfo().minimumLimitDistance : 0.0;
     const double m = double(m_params.amount) / 1000.0 * factor;
-    const double amount = TextToDouble(m_editor->limitEdit()->text());
+    double amount = 0;
+    m_editor->readValue(&amount);
     if (amount <= 3 * m)
         m_header->setLogo(profit ? QStringLiteral(":/profit_small.png") : QStringLiteral(":/loss_big.png"));
     else if (amount <= 10 * m)

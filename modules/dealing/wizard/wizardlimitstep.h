@@ -27,6 +27,10 @@ public:
     void PrepareTab();
     bool IsNextButtonEnabled() const override;
     void ShowPicture();
+    // The press that would leave the page: refused keys in the field, text
+    // that is no amount, nothing or 0 are told, naming the field, and the
+    // press is refused.
+    bool refuseUnusable();
 
     QRadioButton* offButton() const { return m_off; }
     QRadioButton* onButton() const { return m_on; }
@@ -37,6 +41,8 @@ public:
 
 protected slots:
     void GroupCheckedChanged(QAbstractButton*);
+    // The trader left the field with refused keys: he is told at once.
+    void tellRefusal();
 
 protected:
     struct Texts
@@ -57,7 +63,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    float ownAmount() const;
+    // The amount in the field; false when it cannot be read.
+    bool ownAmount(float* amount) const;
+    QString fieldName() const;
     bool passes(float amount, float minimum) const;
     idsLimit& limit();
 

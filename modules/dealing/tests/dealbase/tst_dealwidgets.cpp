@@ -578,6 +578,8 @@ private slots:
         widget.limitEdit()->selectAll();
         QTest::keyClicks(widget.limitEdit(), typed);
         QCOMPARE(widget.limitEdit()->text(), shown);
+        // A typed amount put at a bound is kept to be told.
+        QCOMPARE(widget.hasUntold(), shown != typed);
         // The owner re-checked the stop-loss after every change, never adjusting.
         QVERIFY(!owner.checks.isEmpty());
         for (const QString& check : owner.checks)
@@ -649,7 +651,11 @@ private slots:
         QTest::newRow("1e5") << false << "1e5" << true;
         QTest::newRow("1E+") << false << "1E+" << true;
         QTest::newRow("1.234") << false << "1.234" << true;
-        QTest::newRow("1,234") << false << "1,234" << true;
+        // In English "," groups thousands: 1,234 is an amount, never 1.23.
+        QTest::newRow("1,234") << false << "1,234" << false;
+        QTest::newRow("1,2345") << false << "1,2345" << true;
+        QTest::newRow("-5") << false << "-5" << true;
+        QTest::newRow("1,23.4: a short group before the point") << false << "1,23.4" << true;
         QTest::newRow("1.23") << false << "1.23" << false;
         QTest::newRow("German 1,23") << true << "1,23" << false;
         QTest::newRow("German 1,234") << true << "1,234" << true;

@@ -15,6 +15,8 @@
 #include "modules/dealing/tests/common/userclick.h"
 #include "modules/dealing/wizard/labelaction.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
+#include "modules/dealing/tests/common/typedlimits.h"
+#include "modules/dealing/deal/limitwidget.h"
 #include "modules/dealing/tests/dealdialogs/dealdialogfixture.h"
 
 #include <QAbstractButton>
@@ -849,6 +851,90 @@ private slots:
             QCOMPARE(f32At(fx.bodiesOf(146).last(), 1), float(shown) / 10000.0f);
         }
         QCOMPARE(runner.shown.size(), 1);
+    }
+
+    // A take-profit or stop-loss typed key by key into the deal dialog: the
+    // price request carries the amount typed, or nothing goes out and the
+    // trader is told in a notice that names the field. Text that cannot
+    // be read is never sent as 0, which is no limit.
+    void typedLimitIsSentOrTold_data()
+    {
+        addTypedLimitColumns();
+        addTypedLimitRows(QStringLiteral("take-profit"));
+        addTypedLimitRows(QStringLiteral("stop-loss"));
+    }
+    void typedLimitIsSentOrTold()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(double, meant);
+        QFETCH(double, then);
+        const bool stopLoss = QByteArray(QTest::currentDataTag()).startsWith("stop-loss");
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        dialog.setLocale(locale);
+        open(dialog, 0, 100000);
+        QAbstractButton* on = stopLoss ? dialog.stopLossOn() : dialog.takeProfitOn();
+        on->click();
+        QVERIFY(on->isChecked());
+        CMyLimitWidget* editor = stopLoss ? dialog.stopLossEditor() : dialog.takeProfitEditor();
+        QVERIFY(editor->isVisible());
+        CNestedModalRunner runner;
+        QStringList told;
+        const auto watch = [&] {
+            CNestedModalRunner::Script script;
+            script.pageClass = QStringLiteral("CMyFormMessage");
+            script.trigger = [&told] {
+                if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+                    told << form->caption() << form->text();
+            };
+            runner.setScript(script);
+        };
+        watch();
+        typeLimit(editor->limitEdit(), typed);
+        const QString shown = editor->limitEdit()->text();
+        const QString field = stopLoss ? QStringLiteral("Stop-loss") : QStringLiteral("Take-profit");
+        // The request's take-profit and stop-loss.
+        const auto limits = [](const QByteArray& request) {
+            return qMakePair(f64At(request, 5), f64At(request, 13));
+        };
+        const auto sent = [&](double amount) {
+            return stopLoss ? qMakePair(0.0, amount) : qMakePair(amount, 0.0);
+        };
+        const int requests = fx.bodiesOf(146).size();
+        clickAsTrader(dialog.mainButton());
+        QVERIFY(settled());
+        if (meant >= 0) {
+            QCOMPARE(runner.shown, QStringList());
+            QCOMPARE(fx.bodiesOf(146).size(), requests + 2); // settled()'s marker after it
+            QCOMPARE(limits(fx.bodiesOf(146).at(requests)), sent(meant));
+            QCOMPARE(shown, typed);
+            return;
+        }
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(runner.timedOut, 0);
+        QCOMPARE(fx.bodiesOf(146).size(), requests + 1); // settled()'s own marker only
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(told[0], field);
+        QVERIFY2(told[1].startsWith(field + QLatin1Char(':')), qPrintable(told[1]));
+        QCOMPARE(editor->limitEdit()->text(), shown);
+        if (!shown.isEmpty())
+            QVERIFY2(told[1].contains(QLatin1Char('"') + shown + QLatin1Char('"')), qPrintable(told[1]));
+        // The next press: the amount the field shows and the notice named.
+        told.clear();
+        watch();
+        const int again = fx.bodiesOf(146).size();
+        clickAsTrader(dialog.mainButton());
+        QVERIFY(settled());
+        if (then >= 0) {
+            QCOMPARE(runner.shown.size(), 1);
+            QCOMPARE(fx.bodiesOf(146).size(), again + 2);
+            QCOMPARE(limits(fx.bodiesOf(146).at(again)), sent(then));
+            return;
+        }
+        QCOMPARE(runner.shown.size(), 2);
+        QCOMPARE(fx.bodiesOf(146).size(), again + 1);
+        QVERIFY2(told.size() == 2 && told[1].startsWith(field + QLatin1Char(':')), qPrintable(told.join('|')));
     }
 
     // The data connection drops while the deal is processed: the deal may

@@ -16,11 +16,15 @@
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/model/leverage.h"
+#include "modules/dealing/tests/common/nestedmodal.h"
+#include "modules/dealing/tests/common/typedlimits.h"
 #include "modules/dealing/tests/instant/instantsession.h"
 #include "modules/dealing/window/widgetidsstandart.h"
 #include "modules/dealing/wizard/fxbuttongroup.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QDir>
 #include <QPointer>
@@ -291,6 +295,82 @@ private slots:
         QCOMPARE(qFromLittleEndian<qint64>(body.constData() + 21), takeProfitSent);
         QCOMPARE(uchar(body[29]), uchar(1));
         QCOMPARE(qFromLittleEndian<qint64>(body.constData() + 30), stopLossSent);
+    }
+
+    // A take-profit or stop-loss typed key by key into the instant deal
+    // dialog: the request carries the amount typed, to the cent, or nothing
+    // goes out and the trader is told in a notice naming the field.
+    void typedLimitIsSentOrTold_data()
+    {
+        addTypedLimitColumns();
+        addTypedLimitRows(QStringLiteral("take-profit"));
+        addTypedLimitRows(QStringLiteral("stop-loss"));
+    }
+    void typedLimitIsSentOrTold()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(double, meant);
+        QFETCH(double, then);
+        const bool stopLoss = QByteArray(QTest::currentDataTag()).startsWith("stop-loss");
+        open();
+        dialog->setLocale(locale);
+        dialog->directionList()->setCurrentIndex(0);
+        dialog->amountBox()->setData(100000);
+        QAbstractButton* on = stopLoss ? dialog->stopLossOn() : dialog->takeProfitOn();
+        on->click();
+        QVERIFY(on->isChecked());
+        CMyLimitWidget* editor = stopLoss ? dialog->stopLossEditor() : dialog->takeProfitEditor();
+        CNestedModalRunner runner;
+        QStringList told;
+        const auto watch = [&] {
+            CNestedModalRunner::Script script;
+            script.pageClass = QStringLiteral("CMyFormMessage");
+            script.trigger = [&told] {
+                if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+                    told << form->caption() << form->text();
+            };
+            runner.setScript(script);
+        };
+        watch();
+        typeLimit(editor->limitEdit(), typed);
+        const QString shown = editor->limitEdit()->text();
+        const QString field = stopLoss ? QStringLiteral("Stop-loss") : QStringLiteral("Take-profit");
+        // The request's limit of the field: set and cents.
+        const auto sent = [&]() {
+            const QByteArray body = s->bodiesOf(190).last();
+            const int at = stopLoss ? 29 : 20;
+            return qMakePair(int(uchar(body[at])), qFromLittleEndian<qint64>(body.constData() + at + 1));
+        };
+        const auto cents = [](double amount) { return qMakePair(1, qint64(qRound64(amount * 100.0))); };
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        if (meant >= 0) {
+            QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+            QCOMPARE(sent(), cents(meant));
+            QCOMPARE(runner.shown, QStringList());
+            QCOMPARE(shown, typed);
+            return;
+        }
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(runner.timedOut, 0);
+        QCOMPARE(dialog->dealState(), int(DS_IDLE));
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(told[0], field);
+        QVERIFY2(told[1].startsWith(field + QLatin1Char(':')), qPrintable(told[1]));
+        QCOMPARE(editor->limitEdit()->text(), shown);
+        told.clear();
+        watch();
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        if (then >= 0) {
+            QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+            QCOMPARE(sent(), cents(then));
+            QCOMPARE(runner.shown.size(), 1);
+            return;
+        }
+        QCOMPARE(runner.shown.size(), 2);
+        QVERIFY2(told.size() == 2 && told[1].startsWith(field + QLatin1Char(':')), qPrintable(told.join('|')));
+        QCOMPARE(dialog->dealState(), int(DS_IDLE));
+        QVERIFY(s->bodiesOf(190).isEmpty());
     }
 
     // The whole road with a requote: the dialog's request, the requote

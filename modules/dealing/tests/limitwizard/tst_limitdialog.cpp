@@ -18,6 +18,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include "modules/dealing/tests/common/nestedmodal.h"
+#include "modules/dealing/tests/common/typedlimits.h"
+
+#include <QApplication>
+#include <QLineEdit>
 
 #include <QtTest>
 
@@ -178,6 +182,24 @@ class TestLimitDialog : public QObject
         return dialog->dealState() == CMyLimitDialog::DS_WAIT && !nextLimitChange(before).isEmpty();
     }
 
+    // Nothing more reached the dealer: a marker request sent now is the
+    // next frame after the limit changes counted before.
+    bool settledWithNothingSent(int before)
+    {
+        const int frames = logged->dealer->Frames().size();
+        session()->QuarneRequestNlf(99, 0, 0, 0);
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                const QList<Frame>& all = logged->dealer->Frames();
+                for (int i = frames; i < all.size(); ++i)
+                    if (all[i].type == 146 && !all[i].body.isEmpty() && uchar(all[i].body[0]) == 99)
+                        return true;
+                return false;
+            },
+            5000);
+        return arrived && logged->bodiesOf(177).size() == before;
+    }
+
     void openOn(int instrumentId)
     {
         const CPositionNlf* chosen = nullptr;
@@ -313,6 +335,114 @@ private slots:
         // The window's close button is refused while the server works.
         dialog->close();
         QVERIFY(dialog->isVisible());
+    }
+
+    // A limit typed key by key into "Change trade limits" (the dialog the
+    // chart's trade lines open too): the change sent carries the amount
+    // typed, or nothing is sent and the trader is told in a notice that
+    // names the field. Text that cannot be read is never sent as 0, which
+    // would remove the limit the position has.
+    void typedLimitIsSentOrTold_data()
+    {
+        addTypedLimitColumns();
+        addTypedLimitRows(QStringLiteral("take-profit"));
+        addTypedLimitRows(QStringLiteral("stop-loss"));
+    }
+    void typedLimitIsSentOrTold()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(double, meant);
+        QFETCH(double, then);
+        const bool stopLoss = QByteArray(QTest::currentDataTag()).startsWith("stop-loss");
+        // The sold USD/CHF position has a stop-loss of 40.00, the bought
+        // EUR/USD one a take-profit of 50.00: the field edits the limit the
+        // position has.
+        const int instrument = stopLoss ? 0 : 1;
+        dialog->setLocale(locale);
+        openOn(instrument);
+        CMyLimitWidget* editor = stopLoss ? dialog->stopLossEditor() : dialog->takeProfitEditor();
+        QVERIFY(editor->isEnabled());
+        CNestedModalRunner runner;
+        QStringList told;
+        const auto watch = [&] {
+            CNestedModalRunner::Script script;
+            script.pageClass = QStringLiteral("CMyFormMessage");
+            script.trigger = [&told] {
+                if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+                    told << form->caption() << form->text();
+            };
+            runner.setScript(script);
+        };
+        watch();
+        typeLimit(editor->limitEdit(), typed);
+        const QString shown = editor->limitEdit()->text();
+        const auto sent = [&](double amount) {
+            return stopLoss ? limitChangeBody(0, -0.15f, 9123.0f, 0.0, amount)
+                            : limitChangeBody(1, 0.2f, 13456.0f, amount, 0.0);
+        };
+        const QString field = stopLoss ? QStringLiteral("Stop-loss") : QStringLiteral("Take-profit");
+        int before = logged->bodiesOf(177).size();
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        if (meant >= 0) {
+            QCOMPARE(nextLimitChange(before), sent(meant));
+            QCOMPARE(runner.shown, QStringList());
+            // What was typed stands as typed.
+            QCOMPARE(shown, typed);
+            return;
+        }
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(runner.timedOut, 0);
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(told[0], field);
+        QVERIFY2(told[1].startsWith(field + QLatin1Char(':')), qPrintable(told[1]));
+        QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
+        QCOMPARE(editor->limitEdit()->text(), shown);
+        if (!shown.isEmpty())
+            QVERIFY2(told[1].contains(QLatin1Char('"') + shown + QLatin1Char('"')), qPrintable(told[1]));
+        // The next press: the amount the field shows and the notice named.
+        told.clear();
+        watch();
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        if (then >= 0) {
+            QCOMPARE(nextLimitChange(before), sent(then));
+            QCOMPARE(runner.shown.size(), 1);
+            return;
+        }
+        QCOMPARE(runner.shown.size(), 2);
+        QVERIFY2(told.size() == 2 && told[1].startsWith(field + QLatin1Char(':')), qPrintable(told.join('|')));
+        QVERIFY(settledWithNothingSent(before));
+    }
+
+    // Leaving a field with Tab after a refused key tells at once.
+    void refusedKeyIsToldOnLeaving()
+    {
+        dialog->setLocale(QLocale(QLocale::German, QLocale::Germany));
+        openOn(0);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        CNestedModalRunner runner;
+        QStringList told;
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [&told] {
+            if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+                told << form->text();
+        };
+        runner.setScript(script);
+        QLineEdit* edit = dialog->stopLossEditor()->limitEdit();
+        typeLimit(edit, QStringLiteral("10,000"));
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].startsWith(QStringLiteral("Stop-loss: \"0\" could not be taken. It reads \"10,00\".")),
+                 qPrintable(told[0]));
+        // Told once: the press that follows sends what the trader saw.
+        const int before = logged->bodiesOf(177).size();
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QCOMPARE(nextLimitChange(before), limitChangeBody(0, -0.15f, 9123.0f, 0.0, 10.0));
+        QCOMPARE(runner.shown.size(), 1);
     }
 
     // A hide event while the dialog is still on screen (a window manager's

@@ -19,6 +19,8 @@
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/common/userclick.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
+#include "modules/dealing/tests/common/typedlimits.h"
+#include "modules/dealing/wizard/wizardwidgets.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 #include "modules/dealing/window/widgetidsstandart.h"
 #include "modules/dealing/deal/limitwidget.h"
@@ -227,6 +229,133 @@ private slots:
         dealing::setSoundPlayer(nullptr);
         dealingTimings() = DealingTimings();
         sounds.clear();
+    }
+
+    // A take-profit or stop-loss typed key by key on the wizard's limit
+    // pages: the price request carries the amount typed, or the page is not
+    // left and the trader is told what is wrong with the field, in a notice
+    // naming it or in the page's own message. Text that cannot be read is
+    // never taken as 0.
+    void typedLimitIsSentOrTold_data()
+    {
+        addTypedLimitColumns();
+        addTypedLimitRows(QStringLiteral("take-profit"));
+        addTypedLimitRows(QStringLiteral("stop-loss"));
+    }
+    void typedLimitIsSentOrTold()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(double, meant);
+        QFETCH(double, then);
+        const bool stopLoss = QByteArray(QTest::currentDataTag()).startsWith("stop-loss");
+        start(0);
+        // The least limit of 10,000: 1.00.
+        session()->userInfo().minimumLimitDistance = 0.1;
+        frame->setLocale(locale);
+        frame->SetPositionData(eurusd());
+        frame->ShowDialog();
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        frame->stepTwo()->amountBox()->clearTyping();
+        frame->stepTwo()->amountBox()->setData(10000);
+        frame->stepTwo()->ChangeData(10000, true, true);
+        frame->stepTwo()->ShowRiskAll();
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        const auto off = [](gui::WizardLimitStep* step) {
+            QTest::mouseClick(step->offButton(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(8, step->offButton()->height() / 2));
+            QVERIFY(step->offButton()->isChecked());
+        };
+        if (stopLoss) {
+            off(frame->stepThree());
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        }
+        gui::WizardLimitStep* step = stopLoss ? static_cast<gui::WizardLimitStep*>(frame->stepFour())
+                                              : static_cast<gui::WizardLimitStep*>(frame->stepThree());
+        const int page = frame->currentPage();
+        QVERIFY(step->isVisible());
+        QStringList told;
+        const auto watch = [&] {
+            CNestedModalRunner::Script script;
+            script.pageClass = QStringLiteral("CMyFormMessage");
+            script.trigger = [&told] {
+                if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+                    told << form->caption() << form->text();
+            };
+            runner->setScript(script);
+        };
+        watch();
+        typeLimit(step->editor()->limitEdit(), typed);
+        const QString shown = step->editor()->limitEdit()->text();
+        const QString field = stopLoss ? QStringLiteral("Stop-loss") : QStringLiteral("Take-profit");
+        // On to the last page and Request Price: the request's limits.
+        const auto request = [&]() -> QPair<double, double> {
+            if (!stopLoss) {
+                off(frame->stepFour());
+                QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            }
+            if (frame->currentPage() != int(CMyWizardDlg::LastPage))
+                return qMakePair(-100.0, -100.0);
+            const int before = realRequests(146);
+            QTest::mouseClick(five()->actionButton(), Qt::LeftButton);
+            if (!settled() || realRequests(146) != before + 1)
+                return qMakePair(-200.0, -200.0);
+            const QByteArray body = logged->bodiesOf(146).at(logged->bodiesOf(146).size() - 2);
+            return qMakePair(at<double>(body, 5), at<double>(body, 13));
+        };
+        const auto sent = [&](double amount) { return stopLoss ? qMakePair(0.0, amount) : qMakePair(amount, 0.0); };
+        // Not left: a notice naming the field, or Next refused under a
+        // message that says what is wrong.
+        const auto toldWhy = [&](int notices) {
+            QCOMPARE(frame->currentPage(), page);
+            QCOMPARE(runner->timedOut, 0);
+            if (runner->shown.size() > notices) {
+                QCOMPARE(runner->shown.size(), notices + 1);
+                QCOMPARE(told.size(), 2);
+                QCOMPARE(told[0], field);
+                QVERIFY2(told[1].startsWith(field + QLatin1Char(':')), qPrintable(told[1]));
+                if (!shown.isEmpty())
+                    QVERIFY2(told[1].contains(QLatin1Char('"') + shown + QLatin1Char('"')), qPrintable(told[1]));
+                return;
+            }
+            QVERIFY(!frame->GetNext()->isEnabled());
+            QVERIFY(step->message()->isVisible());
+            QCOMPARE(step->message()->textColor, QColor(170, 0, 0));
+            const QString why = step->message()->messageText;
+            double amount = 0;
+            if (step->editor()->readValue(&amount))
+                QVERIFY2(why.startsWith(stopLoss ? QStringLiteral("Loss can be set from $1.00")
+                                                 : QStringLiteral("Profit can be set from $1.00")),
+                         qPrintable(why));
+            else if (shown.isEmpty())
+                QCOMPARE(why, QStringLiteral("Type an amount."));
+            else
+                QVERIFY2(why.startsWith(QLatin1Char('"') + shown + QStringLiteral("\" cannot be read.")),
+                         qPrintable(why));
+        };
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        if (meant >= 0) {
+            QCOMPARE(runner->shown, QStringList());
+            QCOMPARE(frame->currentPage(), page + 1);
+            QCOMPARE(shown, typed);
+            QCOMPARE(request(), sent(meant));
+            return;
+        }
+        toldWhy(0);
+        if (QTest::currentTestFailed())
+            return;
+        // The next press: the amount the field shows, or told again.
+        const int notices = runner->shown.size();
+        told.clear();
+        watch();
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        if (then >= 0) {
+            QCOMPARE(runner->shown.size(), notices);
+            QCOMPARE(frame->currentPage(), page + 1);
+            QCOMPARE(request(), sent(then));
+            return;
+        }
+        toldWhy(notices);
     }
 
     // Request quote from the price request to the closed wizard: the

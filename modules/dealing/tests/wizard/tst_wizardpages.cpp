@@ -625,7 +625,8 @@ private slots:
         QTest::newRow("15.00, the minimum") << "15.00" << true << 1500LL;
         QTest::newRow("14.99") << "14.99" << false << 1499LL;
         QTest::newRow("45.67") << "45.67" << true << 4567LL;
-        QTest::newRow("not a number counts as 0") << "abc" << false << 0LL;
+        // Below 0: what the page held before stays; never 0, which is no limit.
+        QTest::newRow("not a number is refused, never read as 0") << "abc" << false << -1LL;
     }
     void limitCheck()
     {
@@ -637,6 +638,9 @@ private slots:
         for (gui::WizardLimitStep* step : {static_cast<gui::WizardLimitStep*>(frame->stepThree()),
                                            static_cast<gui::WizardLimitStep*>(frame->stepFour())}) {
             const bool profit = step == frame->stepThree();
+            step->editor()->limitEdit()->setText(QStringLiteral("20.00"));
+            const int64_t held = (profit ? frame->params().takeProfit : frame->params().stopLoss).value;
+            QCOMPARE(held, int64_t(2000));
             step->editor()->limitEdit()->setText(typed);
             const bool verdict = profit ? frame->TestEnabledTP(false) : frame->TestEnabledSL(false);
             QCOMPARE(verdict, passes);
@@ -645,7 +649,7 @@ private slots:
             QCOMPARE(step->message()->textColor, passes ? QColor(Qt::black) : QColor(170, 0, 0));
             const idsLimit limit = profit ? frame->params().takeProfit : frame->params().stopLoss;
             QCOMPARE(int(limit.set), 1);
-            QCOMPARE(qlonglong(limit.value), stored);
+            QCOMPARE(qlonglong(limit.value), stored < 0 ? qlonglong(held) : stored);
         }
     }
 
