@@ -42,11 +42,6 @@ QString limitText(double value, const QLocale& locale)
     return text;
 }
 
-QString limitText(double value)
-{
-    return limitText(value, QLocale());
-}
-
 MyDoubleValidator::MyDoubleValidator(double bottom, double top, int decimals, QObject* parent)
     : QDoubleValidator(bottom, top, decimals, parent)
 {
@@ -103,8 +98,12 @@ void MyQLineEdit::keyPressEvent(QKeyEvent* event)
 
 void MyQLineEdit::focusOutEvent(QFocusEvent* event)
 {
-    QLineEdit::focusOutEvent(event);
-    emit focusLeft();
+    try {
+        QLineEdit::focusOutEvent(event);
+        emit focusLeft();
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <MyQLineEdit::focusOutEvent>"));
+    }
 }
 
 CMyLimitWidget::CMyLimitWidget(WidgetType type, ProfitOrLossType kind, QWidget* owner, QWidget* parent)
@@ -141,10 +140,14 @@ CMyLimitWidget::CMyLimitWidget(WidgetType type, ProfitOrLossType kind, QWidget* 
 
 void CMyLimitWidget::changeEvent(QEvent* event)
 {
-    // The field reads what it shows: in the locale it shows it in.
-    if (event->type() == QEvent::LocaleChange)
-        m_validator->setLocale(m_limitEdit->locale());
-    QWidget::changeEvent(event);
+    try {
+        // The field reads what it shows: in the locale it shows it in.
+        if (event->type() == QEvent::LocaleChange)
+            m_validator->setLocale(m_limitEdit->locale());
+        QWidget::changeEvent(event);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyLimitWidget::changeEvent>"));
+    }
 }
 
 void CMyLimitWidget::setMinMaxValue(double minimum, double maximum)
@@ -207,9 +210,9 @@ void CMyLimitWidget::changeValue(const QString& text)
         // A typed amount put at a bound is told before it is used.
         if (typing) {
             const QLocale locale = m_limitEdit->locale();
-            m_untoldChange = (above ? dealing::Text("EXL013", "%1 is above the largest allowed, %2: it was set to %3.")
-                                    : dealing::Text("EXL014", "%1 is below the smallest allowed, %2: it was set to %3."))
-                                 .arg(quoted(text.trimmed()), limitText(bound, locale), limitText(bound, locale));
+            m_untoldChange = (above ? dealing::Text("EXL013", "%1 is above the largest allowed: it was set to %2.")
+                                    : dealing::Text("EXL014", "%1 is below the smallest allowed: it was set to %2."))
+                                 .arg(quoted(text.trimmed()), limitText(bound, locale));
         }
         showValue(bound);
     } catch (...) {
@@ -289,6 +292,15 @@ QString CMyLimitWidget::formSentence() const
 
 void CMyLimitWidget::noteRefusal(const QString& added, bool aboveTop)
 {
+    try {
+        showRefusal(added, aboveTop);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyLimitWidget::noteRefusal>"));
+    }
+}
+
+void CMyLimitWidget::showRefusal(const QString& added, bool aboveTop)
+{
     if (m_setting)
         return;
     const QString key = added.trimmed().isEmpty() ? added : added.trimmed();
@@ -309,8 +321,12 @@ void CMyLimitWidget::noteRefusal(const QString& added, bool aboveTop)
 
 void CMyLimitWidget::leaveEdit()
 {
-    if (hasUntold())
-        emit changeToTell();
+    try {
+        if (hasUntold())
+            emit changeToTell();
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyLimitWidget::leaveEdit>"));
+    }
 }
 
 bool CMyLimitWidget::tell(CIdsObject* session, QWidget* parent, const QString& field, const QString& text)

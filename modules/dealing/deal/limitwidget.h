@@ -43,9 +43,7 @@ public:
 };
 
 // A limit text: two decimals, rounded half away from zero, with the
-// locale's decimal mark (the default locale's unless given) and no group
-// separator.
-QString limitText(double value);
+// locale's decimal mark and no group separator.
 QString limitText(double value, const QLocale& locale);
 
 // Takes money as the validator's locale writes it (see above) up to top;
@@ -138,6 +136,8 @@ private slots:
 
 private:
     QString formSentence() const;
+    // The note at the field for a refused key or paste.
+    void showRefusal(const QString& added, bool aboveTop);
     // Shows the value without forgetting what is still to be told.
     void showValue(double value);
     bool tell(CIdsObject* session, QWidget* parent, const QString& field, const QString& text);

@@ -4,11 +4,13 @@
 #include "modules/dealing/deal/limitwidget.h"
 #include "modules/dealing/deal/qspinbox.h"
 #include "modules/dealing/deal/tevoframe.h"
+#include "modules/dealing/tests/common/typedlimits.h"
 
 #include <QLineEdit>
 #include <QLocale>
 #include <QListWidget>
 #include <QSignalSpy>
+
 #include <QtTest>
 
 namespace {
@@ -616,6 +618,24 @@ private slots:
         widget.downButton()->click();
         widget.downButton()->click();
         QCOMPARE(widget.limitEdit()->text(), QStringLiteral("98.00"));
+    }
+
+    // Text that is no amount yet ("10,00" in English) is the trader's to
+    // mend: the arrows never step it from 0 as if it were empty.
+    void arrowsLeaveTextThatIsNoAmount()
+    {
+        COwner owner;
+        CMyLimitWidget widget(LW_DEAL, PL_LOSS, &owner, &owner);
+        widget.setMinMaxValue(0, 1000);
+        widget.setLimitValue(5);
+        dealingtest::typeLimit(widget.limitEdit(), QStringLiteral("10,00"));
+        QCOMPARE(widget.limitEdit()->text(), QStringLiteral("10,00"));
+        double value = 0;
+        QVERIFY(!widget.readValue(&value));
+        QTest::keyClick(widget.limitEdit(), Qt::Key_Up);
+        QCOMPARE(widget.limitEdit()->text(), QStringLiteral("10,00"));
+        widget.downButton()->click();
+        QCOMPARE(widget.limitEdit()->text(), QStringLiteral("10,00"));
     }
 
     void leastDistanceComesFromTheOwner()
