@@ -384,27 +384,39 @@ private slots:
     // An offer withdrawn, its time up or taken back by the dealer, leaves
     // the button that asks for a price where the trader was about to click
     // the offer ("Request Price"; the close dialog's "Close position"; the
-    // wizard's "Continue>" where "Confirm" stood). A click just after the
-    // withdrawal asks for no new price, even after a quote; the button shows
-    // itself inert for the moment and takes clicks again afterwards.
+    // wizard's "Continue>" where "Confirm" stood). So does a deal the dealer
+    // refuses just after the click that took the offer: the second click of
+    // a double click lands on that button. A click just after the withdrawal
+    // or the refusal asks for no new price and sends no deal, even after a
+    // quote; the button shows itself inert for the moment and takes clicks
+    // again afterwards.
     void lateClickAfterWithdrawal_data()
     {
         QTest::addColumn<int>("dialog");
         QTest::addColumn<bool>("byDealer");
         QTest::addColumn<bool>("onConfirm");
-        QTest::newRow("deal dialog, time up") << int(QuoteDeal) << false << false;
-        QTest::newRow("deal dialog, taken back by the dealer") << int(QuoteDeal) << true << false;
-        QTest::newRow("close dialog, time up") << int(QuoteClose) << false << false;
-        QTest::newRow("close dialog, taken back by the dealer") << int(QuoteClose) << true << false;
-        QTest::newRow("wizard price button, time up") << int(QuoteWizard) << false << false;
-        QTest::newRow("wizard Confirm, time up") << int(QuoteWizard) << false << true;
-        QTest::newRow("wizard Confirm, taken back by the dealer") << int(QuoteWizard) << true << true;
+        // The dealer's code when the offer was taken and the deal refused;
+        // 0 when the offer is withdrawn before any click.
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("deal dialog, time up") << int(QuoteDeal) << false << false << 0;
+        QTest::newRow("deal dialog, taken back by the dealer") << int(QuoteDeal) << true << false << 0;
+        QTest::newRow("deal dialog, deal refused as expired") << int(QuoteDeal) << true << false << 106;
+        QTest::newRow("close dialog, time up") << int(QuoteClose) << false << false << 0;
+        QTest::newRow("close dialog, taken back by the dealer") << int(QuoteClose) << true << false << 0;
+        QTest::newRow("close dialog, close refused as expired") << int(QuoteClose) << true << false << 106;
+        QTest::newRow("close dialog, close refused") << int(QuoteClose) << true << false << 101;
+        QTest::newRow("wizard price button, time up") << int(QuoteWizard) << false << false << 0;
+        QTest::newRow("wizard price button, deal refused as expired") << int(QuoteWizard) << true << false << 106;
+        QTest::newRow("wizard Confirm, time up") << int(QuoteWizard) << false << true << 0;
+        QTest::newRow("wizard Confirm, taken back by the dealer") << int(QuoteWizard) << true << true << 0;
+        QTest::newRow("wizard Confirm, deal refused as expired") << int(QuoteWizard) << true << true << 106;
     }
     void lateClickAfterWithdrawal()
     {
         QFETCH(int, dialog);
         QFETCH(bool, byDealer);
         QFETCH(bool, onConfirm);
+        QFETCH(int, refusal);
         struct Restore
         {
             DealingTimings saved = dealingTimings();
@@ -416,6 +428,8 @@ private slots:
         dealingTimings().offerTickMs = 20;
         dealingTimings().offerWithdrawnHoldMs = 1000;
         CWidgetSession s;
+        // A page the dialogs open runs in its own nested loop, as on screen.
+        CNestedModalRunner runner;
         QVERIFY(s.logIn(0));
         s.dealer->Send(RoleData, 209, Positions209({{dialog == QuoteWizard ? Chf : Eur, 0.2}}));
         QVERIFY(waitFor([&] { return !s.session()->getDataPos().live().empty(); }));
@@ -474,7 +488,21 @@ private slots:
             clicked = true;
         };
         QObject context;
-        if (byDealer) {
+        if (refusal) {
+            QVERIFY(dealingtest::clickAsTrader(late));
+            QVERIFY(waitFor([&] { return dealsSent(s) == 1 && state() == DS_PROCESSING; }));
+            // The dealer names the packet it refuses.
+            int sentType = 0;
+            for (int type : {174, 175, 176})
+                if (!s.bodiesOf(type).isEmpty())
+                    sentType = type;
+            QVERIFY(sentType);
+            QSignalSpy refused(s.session(), SIGNAL(ServerReject(int, QString, int)));
+            s.dealer->Send(RoleDealer, 160, Reject(sentType, refusal, QStringLiteral("The deal is refused")));
+            QVERIFY(refused.wait(5000));
+            QCOMPARE(state(), int(DS_IDLE));
+            clickLate();
+        } else if (byDealer) {
             QSignalSpy refused(s.session(), SIGNAL(ServerReject(int, QString, int)));
             s.dealer->Send(RoleDealer, 160, Reject(146, 106, QStringLiteral("The price is no longer valid")));
             QVERIFY(refused.wait(5000));
@@ -488,7 +516,8 @@ private slots:
         QCOMPARE(state(), int(DS_IDLE));
         QVERIFY(settled(s));
         QCOMPARE(priceRequests(s), 1);
-        QCOMPARE(dealsSent(s), 0);
+        const int dealsBefore = refusal ? 1 : 0;
+        QCOMPARE(dealsSent(s), dealsBefore);
         QVERIFY(!enabledAtClick);
 
         // After the moment the button asks for a price again.
@@ -497,7 +526,8 @@ private slots:
         QVERIFY(dealingtest::clickAsTrader(late));
         QVERIFY(waitFor([&] { return priceRequests(s) == 2; }));
         QCOMPARE(state(), int(DS_WAIT_PRICE));
-        QCOMPARE(dealsSent(s), 0);
+        QCOMPARE(dealsSent(s), dealsBefore);
+        QCOMPARE(runner.timedOut, 0);
     }
 };
 
