@@ -269,8 +269,12 @@ private slots:
             const char* order = first ? "user information first" : "user information last";
             QTest::addRow("request-quote deal dialog, new position, %s", order) << int(QuoteDeal) << first;
             QTest::addRow("order wizard, new position, %s", order) << int(QuoteWizard) << first;
-            QTest::addRow("request-quote close dialog, position closed, %s", order) << int(QuoteClose) << first;
         }
+        // User information that comes after the list refreshes the table
+        // from it, and a closed position leaves no new row to be priced: a
+        // close shows right in that order whether or not the window is told
+        // of the list, so only the other order is a row for it.
+        QTest::addRow("request-quote close dialog, position closed, user information first") << int(QuoteClose) << true;
     }
     void tableAfterDataDropAtTheDeal()
     {
@@ -365,13 +369,14 @@ private slots:
         quote(s, Chf, 1.2100f);
         CMyPositionForm* form = s.widget->positionForm();
         float rows = 0;
-        bool eurPriced = false;
+        QList<int> unpriced;
         for (int i = 0; i < form->tree()->topLevelItemCount(); ++i) {
             auto* row = static_cast<COnePosition*>(form->tree()->topLevelItem(i));
             rows += row->shownProfit();
-            eurPriced |= row->position().instrumentId == Eur && row->shownProfit() != 0.0f;
+            if (row->shownProfit() == 0.0f)
+                unpriced << int(row->position().instrumentId);
         }
-        QCOMPARE(eurPriced, dialog != QuoteClose);
+        QCOMPARE(unpriced, QList<int>());
         const float total = s.session()->getDataPos().profitTotal;
         QCOMPARE(QString::asprintf("%.2f", double(rows)), QString::asprintf("%.2f", double(total)));
         QString number;
