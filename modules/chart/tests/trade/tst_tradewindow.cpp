@@ -854,12 +854,12 @@ private slots:
             CVGraphWidget* window;
             int runs;
         } closing{core.get(), chart, window, 0};
-        const TradeDealingHook hook{[](void* context) {
-                                        auto* c = static_cast<Closing*>(context);
-                                        ++c->runs;
-                                        c->core->SendMessage(c->chart, FX_WINDOWCOMPONENT_DELETE, FX_WPARAM(c->window), 0);
-                                    },
-                                    &closing};
+        const auto close = [](void* context) {
+            auto* c = static_cast<Closing*>(context);
+            ++c->runs;
+            c->core->SendMessage(c->chart, FX_WINDOWCOMPONENT_DELETE, FX_WPARAM(c->window), 0);
+        };
+        const TradeDealingHook hook{close, &closing};
         command(0, TDC_ON_REQUEST, 0, &hook, int(sizeof(hook)));
         const QPointer<CVGraphWidget> alive(window);
         if (byKey) {
