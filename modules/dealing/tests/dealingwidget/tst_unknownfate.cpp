@@ -3,8 +3,8 @@
 // press sends nothing, and the dealer's answer to the first one is shown
 // (its confirmation page runs in a real nested event loop). A deal whose
 // position list was lost with the data connection shows in the position
-// table once the connection is back. A click just too late for an offer
-// asks for no new price.
+// table once the connection is back. A click just too late for an offer,
+// or just after the dealer refused the deal it took, asks for no new price.
 #include "modkit/testing/loopbackpeer.h"
 #include "modules/dealing/connection/connectsession.h"
 #include "modules/dealing/deal/basedeal.h"
