@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstring>
@@ -348,8 +349,20 @@ int CVGraphArea::OnLMouseRelease()
 
 void CVGraphArea::keyPressEvent(QKeyEvent* event)
 {
-    for (CVGraphLayer* layer : std::vector<CVGraphLayer*>(m_layers))
-        layer->keyPressEvent(event);
+    // A layer's Delete may ask the dealing module to close a trade, and its
+    // dialog may take this area away, alone or with its window: then nothing
+    // of it is touched, this object included.
+    CVGraphWidget* const owner = m_window;
+    const QPointer<CVGraphWidget> window(owner);
+    const auto gone = [this, owner, &window] { return owner && (!window || window->FindArea(this) < 0); };
+    for (CVGraphLayer* layer : std::vector<CVGraphLayer*>(m_layers)) {
+        if (gone())
+            return;
+        if (std::find(m_layers.begin(), m_layers.end(), layer) != m_layers.end())
+            layer->keyPressEvent(event);
+    }
+    if (gone())
+        return;
     if (event->key() == Qt::Key_Delete)
         DeleteUnusedLayers();
 }

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -209,13 +210,25 @@ void CVGraphLayer::keyPressEvent(QKeyEvent* event)
     CVGraphModule* module = window ? window->module() : nullptr;
     if (module && module->trade().HasLines()) {
         CTradeModule& trade = module->trade();
+        // A request may run the dealing module's dialog, whose loop may take
+        // the window, its area or this layer away: after a request nothing of
+        // them is touched unless they still stand, this layer included.
+        CVGraphArea* const area = m_area;
+        const QPointer<CVGraphWidget> alive(window);
+        const auto stands = [this, area, window, &alive] {
+            return alive && window->FindArea(area) >= 0 &&
+                std::find(area->layers().begin(), area->layers().end(), this) != area->layers().end();
+        };
         bool positionDeleted = false;
         for (const CTradePosition* position : m_positions)
             if (position->selected) {
-                // A position that two layers show is asked to close once a key.
-                if (!window || window->m_setTradePositions.insert(position).second)
-                    trade.GraphEventDelete();
                 positionDeleted = true;
+                // A position that two layers show is asked to close once a key.
+                if (window->m_setTradePositions.insert(position).second) {
+                    trade.GraphEventDelete();
+                    if (!stands())
+                        return;
+                }
                 break;
             }
         bool orderFound = false;
@@ -224,8 +237,11 @@ void CVGraphLayer::keyPressEvent(QKeyEvent* event)
                 continue;
             orderFound = true;
             // One request per order, however often Delete is pressed.
-            if (window->m_setTradeOrders.insert(order).second)
+            if (window->m_setTradeOrders.insert(order).second) {
                 trade.GraphEventDelete();
+                if (!stands())
+                    return;
+            }
             break;
         }
         if (orderFound || positionDeleted)

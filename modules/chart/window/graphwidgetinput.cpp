@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -447,10 +448,18 @@ void CVGraphWidget::keyPressEvent(QKeyEvent* event)
             break;
         }
         {
+            // Delete may ask the dealing module to close a trade, and its
+            // dialog may take this window away.
+            const QPointer<CVGraphWidget> alive(this);
             const std::vector<CVGraphArea*> areas = m_vAreas;
-            for (CVGraphArea* area : areas)
+            for (CVGraphArea* area : areas) {
+                if (!alive)
+                    return;
                 if (std::find(m_vAreas.begin(), m_vAreas.end(), area) != m_vAreas.end())
                     area->keyPressEvent(event);
+            }
+            if (!alive)
+                return;
         }
         m_bKeyRebuild = false;
         m_setTradeOrders.clear();

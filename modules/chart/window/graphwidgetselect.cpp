@@ -10,6 +10,8 @@
 #include "modules/chart/trade/trademodule.h"
 #include "modules/chart/window/linestudy.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 void CVGraphWidget::SelectAllPrimitives(bool on)
@@ -282,11 +284,23 @@ void CVGraphWidget::DeleteObjects()
                 CTradeModule& trade = m_module->trade();
                 // Each request may run the dealing module's dialog, whose loop may
                 // rebuild the layer's lists: nothing is read from them after a request.
+                // The loop may also take this window away, or the area or layer of
+                // the run: then nothing of them is touched and the run ends.
+                const QPointer<CVGraphWidget> alive(this);
+                const auto stands = [&] {
+                    return alive && a < m_vAreas.size() && m_vAreas[a] == area && l < area->layers().size() &&
+                        area->layers()[l] == layer;
+                };
                 const bool positionSelected = std::any_of(layer->positions().begin(), layer->positions().end(),
                                                           [](const CTradePosition* p) { return p->selected; });
                 if (positionSelected && !positionAsked) {
                     positionAsked = true;
                     trade.GraphEventDelete();
+                    if (!stands()) {
+                        if (alive)
+                            MarkLineStudiesChanged();
+                        return;
+                    }
                 }
                 CTradeOrder* order = nullptr;
                 for (CTradeOrder* candidate : layer->orders())
@@ -294,8 +308,14 @@ void CVGraphWidget::DeleteObjects()
                         order = candidate;
                         break;
                     }
-                if (order && m_setTradeOrders.insert(order).second)
+                if (order && m_setTradeOrders.insert(order).second) {
                     trade.GraphEventDelete();
+                    if (!stands()) {
+                        if (alive)
+                            MarkLineStudiesChanged();
+                        return;
+                    }
+                }
                 if (order || positionSelected)
                     UpdateAllTradeData();
             }

@@ -282,8 +282,10 @@ void MyClosePos::MyPositionReject(int, const QString& qsErrStr, int nSubCode)
             return;
         if (!isVisible() || m_dealState == DS_IDLE)
             return;
-        // The dealer took back the offer on screen.
-        if (m_dealState == DS_PRICE_OFFERED && m_offerClock)
+        // The dealer took back the offer on screen, or refused the close it
+        // took: either way the button returns under the pointer of a trader
+        // who may still be clicking, and must not ask for a price at once.
+        if ((m_dealState == DS_PRICE_OFFERED || m_dealState == DS_PROCESSING) && m_offerClock)
             m_offerClock->hold();
         SetStateDeal(DS_IDLE);
         CreateTextBackComm(false, 0);

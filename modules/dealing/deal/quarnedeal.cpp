@@ -346,8 +346,10 @@ void CMyQuarneDeal::MyPositionReject(int nCode, const QString& qsErrStr, int nSu
             SetStateDeal(DS_PROCESSING);
             return;
         }
-        // The dealer took back the offer on screen.
-        if (m_dealState == DS_PRICE_OFFERED)
+        // The dealer took back the offer on screen, or refused the deal it
+        // took: either way "Request Price" returns under the pointer of a
+        // trader who may still be clicking.
+        if (m_dealState == DS_PRICE_OFFERED || m_dealState == DS_PROCESSING)
             m_offerClock->hold();
         SetStateDeal(DS_IDLE);
         m_requestSent = 0;

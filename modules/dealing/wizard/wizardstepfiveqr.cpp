@@ -245,14 +245,17 @@ void WizardStepFiveQR::MyPositionReject(int nCode, const QString& qsErrStr, int 
     try {
         if (!isQuoteRequest(nSubCode) || !isVisible() || m_dealState == Idle)
             return;
-        // The dealer took back the offer on screen.
-        if (m_dealState == PriceOffered)
+        // A cancel the dealer refused leaves the confirmation under way.
+        if (nCode == 6 && m_confirmSent) {
+            SetStateDeal(Processing);
+            return;
+        }
+        // The dealer took back the offer on screen, or refused the deal it
+        // took: either way "Request Price" returns under the pointer of a
+        // trader who may still be clicking.
+        if (m_dealState == PriceOffered || m_dealState == Processing)
             m_offerClock->hold();
         if (nCode == 6) {
-            if (m_confirmSent) {
-                SetStateDeal(Processing);
-                return;
-            }
             SetStateDeal(Idle);
             m_confirmSent = 0;
         } else {

@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QtTest>
 
 #include <cstring>
@@ -814,6 +815,69 @@ private slots:
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].message, int(FXD_SET_ORDER_WORK));
         QCOMPARE(requests[0].order().operation, 2);
+    }
+
+    // The Delete key and the cut ask the dealing module to close a trade
+    // line, and its dialog may close the chart window before the request
+    // returns: nothing of the window, its areas or layers is touched after
+    // that, though the line lies on a second layer the run would go on to.
+    // The module goes on: a new window shows the line again.
+    void windowClosedInsideTheRequest_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<bool>("onPosition");
+        QTest::newRow("Delete key, position") << true << true;
+        QTest::newRow("Delete key, order") << true << false;
+        QTest::newRow("cut, position") << false << true;
+        QTest::newRow("cut, order") << false << false;
+    }
+    void windowClosedInsideTheRequest()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(bool, onPosition);
+        addAccount(0, "first");
+        if (onPosition)
+            addPosition(0, 0, position("EUR/USD", 0.1f, 1.3f));
+        else
+            addOrder(0, 0, order("EUR/USD", 6, 1.3f));
+        CVGraphWidget* window = chartWithLines();
+        QVERIFY(window);
+        QVERIFY(instrumentOnTwoLayers(window));
+        if (onPosition)
+            trade().SelectOne(trade().positions().front().get());
+        else
+            trade().SelectOne(trade().orders().front().get());
+        struct Closing
+        {
+            CCore* core;
+            void* chart;
+            CVGraphWidget* window;
+            int runs;
+        } closing{core.get(), chart, window, 0};
+        const auto close = [](void* context) {
+            auto* c = static_cast<Closing*>(context);
+            ++c->runs;
+            c->core->SendMessage(c->chart, FX_WINDOWCOMPONENT_DELETE, FX_WPARAM(c->window), 0);
+        };
+        const TradeDealingHook hook{close, &closing};
+        command(0, TDC_ON_REQUEST, 0, &hook, int(sizeof(hook)));
+        const QPointer<CVGraphWidget> alive(window);
+        if (byKey) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &key);
+        } else {
+            window->CutObjects(false);
+        }
+        QCOMPARE(closing.runs, 1);
+        QVERIFY(!alive);
+        const QList<Request> requests = sent();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].message, int(onPosition ? FXD_SET_POS_WORK : FXD_SET_ORDER_WORK));
+
+        CVGraphWidget* next = chartWithLines();
+        QVERIFY(next);
+        const CVGraphLayer* layer = firstLayer(next);
+        QCOMPARE(int(layer->positions().size() + layer->orders().size()), 1);
     }
 };
 

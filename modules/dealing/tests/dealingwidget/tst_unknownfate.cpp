@@ -3,8 +3,8 @@
 // press sends nothing, and the dealer's answer to the first one is shown
 // (its confirmation page runs in a real nested event loop). A deal whose
 // position list was lost with the data connection shows in the position
-// table once the connection is back. A click just too late for an offer
-// asks for no new price.
+// table once the connection is back. A click just too late for an offer,
+// or just after the dealer refused the deal it took, asks for no new price.
 #include "modkit/testing/loopbackpeer.h"
 #include "modules/dealing/connection/connectsession.h"
 #include "modules/dealing/deal/basedeal.h"
@@ -269,8 +269,12 @@ private slots:
             const char* order = first ? "user information first" : "user information last";
             QTest::addRow("request-quote deal dialog, new position, %s", order) << int(QuoteDeal) << first;
             QTest::addRow("order wizard, new position, %s", order) << int(QuoteWizard) << first;
-            QTest::addRow("request-quote close dialog, position closed, %s", order) << int(QuoteClose) << first;
         }
+        // User information that comes after the list refreshes the table
+        // from it, and a closed position leaves no new row to be priced: a
+        // close shows right in that order whether or not the window is told
+        // of the list, so only the other order is a row for it.
+        QTest::addRow("request-quote close dialog, position closed, user information first") << int(QuoteClose) << true;
     }
     void tableAfterDataDropAtTheDeal()
     {
@@ -365,13 +369,14 @@ private slots:
         quote(s, Chf, 1.2100f);
         CMyPositionForm* form = s.widget->positionForm();
         float rows = 0;
-        bool eurPriced = false;
+        QList<int> unpriced;
         for (int i = 0; i < form->tree()->topLevelItemCount(); ++i) {
             auto* row = static_cast<COnePosition*>(form->tree()->topLevelItem(i));
             rows += row->shownProfit();
-            eurPriced |= row->position().instrumentId == Eur && row->shownProfit() != 0.0f;
+            if (row->shownProfit() == 0.0f)
+                unpriced << int(row->position().instrumentId);
         }
-        QCOMPARE(eurPriced, dialog != QuoteClose);
+        QCOMPARE(unpriced, QList<int>());
         const float total = s.session()->getDataPos().profitTotal;
         QCOMPARE(QString::asprintf("%.2f", double(rows)), QString::asprintf("%.2f", double(total)));
         QString number;
@@ -384,27 +389,39 @@ private slots:
     // An offer withdrawn, its time up or taken back by the dealer, leaves
     // the button that asks for a price where the trader was about to click
     // the offer ("Request Price"; the close dialog's "Close position"; the
-    // wizard's "Continue>" where "Confirm" stood). A click just after the
-    // withdrawal asks for no new price, even after a quote; the button shows
-    // itself inert for the moment and takes clicks again afterwards.
+    // wizard's "Continue>" where "Confirm" stood). So does a deal the dealer
+    // refuses just after the click that took the offer: the second click of
+    // a double click lands on that button. A click just after the withdrawal
+    // or the refusal asks for no new price and sends no deal, even after a
+    // quote; the button shows itself inert for the moment and takes clicks
+    // again afterwards.
     void lateClickAfterWithdrawal_data()
     {
         QTest::addColumn<int>("dialog");
         QTest::addColumn<bool>("byDealer");
         QTest::addColumn<bool>("onConfirm");
-        QTest::newRow("deal dialog, time up") << int(QuoteDeal) << false << false;
-        QTest::newRow("deal dialog, taken back by the dealer") << int(QuoteDeal) << true << false;
-        QTest::newRow("close dialog, time up") << int(QuoteClose) << false << false;
-        QTest::newRow("close dialog, taken back by the dealer") << int(QuoteClose) << true << false;
-        QTest::newRow("wizard price button, time up") << int(QuoteWizard) << false << false;
-        QTest::newRow("wizard Confirm, time up") << int(QuoteWizard) << false << true;
-        QTest::newRow("wizard Confirm, taken back by the dealer") << int(QuoteWizard) << true << true;
+        // The dealer's code when the offer was taken and the deal refused;
+        // 0 when the offer is withdrawn before any click.
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("deal dialog, time up") << int(QuoteDeal) << false << false << 0;
+        QTest::newRow("deal dialog, taken back by the dealer") << int(QuoteDeal) << true << false << 0;
+        QTest::newRow("deal dialog, deal refused as expired") << int(QuoteDeal) << true << false << 106;
+        QTest::newRow("close dialog, time up") << int(QuoteClose) << false << false << 0;
+        QTest::newRow("close dialog, taken back by the dealer") << int(QuoteClose) << true << false << 0;
+        QTest::newRow("close dialog, close refused as expired") << int(QuoteClose) << true << false << 106;
+        QTest::newRow("close dialog, close refused") << int(QuoteClose) << true << false << 101;
+        QTest::newRow("wizard price button, time up") << int(QuoteWizard) << false << false << 0;
+        QTest::newRow("wizard price button, deal refused as expired") << int(QuoteWizard) << true << false << 106;
+        QTest::newRow("wizard Confirm, time up") << int(QuoteWizard) << false << true << 0;
+        QTest::newRow("wizard Confirm, taken back by the dealer") << int(QuoteWizard) << true << true << 0;
+        QTest::newRow("wizard Confirm, deal refused as expired") << int(QuoteWizard) << true << true << 106;
     }
     void lateClickAfterWithdrawal()
     {
         QFETCH(int, dialog);
         QFETCH(bool, byDealer);
         QFETCH(bool, onConfirm);
+        QFETCH(int, refusal);
         struct Restore
         {
             DealingTimings saved = dealingTimings();
@@ -416,6 +433,8 @@ private slots:
         dealingTimings().offerTickMs = 20;
         dealingTimings().offerWithdrawnHoldMs = 1000;
         CWidgetSession s;
+        // A page the dialogs open runs in its own nested loop, as on screen.
+        CNestedModalRunner runner;
         QVERIFY(s.logIn(0));
         s.dealer->Send(RoleData, 209, Positions209({{dialog == QuoteWizard ? Chf : Eur, 0.2}}));
         QVERIFY(waitFor([&] { return !s.session()->getDataPos().live().empty(); }));
@@ -474,7 +493,21 @@ private slots:
             clicked = true;
         };
         QObject context;
-        if (byDealer) {
+        if (refusal) {
+            QVERIFY(dealingtest::clickAsTrader(late));
+            QVERIFY(waitFor([&] { return dealsSent(s) == 1 && state() == DS_PROCESSING; }));
+            // The dealer names the packet it refuses.
+            int sentType = 0;
+            for (int type : {174, 175, 176})
+                if (!s.bodiesOf(type).isEmpty())
+                    sentType = type;
+            QVERIFY(sentType);
+            QSignalSpy refused(s.session(), SIGNAL(ServerReject(int, QString, int)));
+            s.dealer->Send(RoleDealer, 160, Reject(sentType, refusal, QStringLiteral("The deal is refused")));
+            QVERIFY(refused.wait(5000));
+            QCOMPARE(state(), int(DS_IDLE));
+            clickLate();
+        } else if (byDealer) {
             QSignalSpy refused(s.session(), SIGNAL(ServerReject(int, QString, int)));
             s.dealer->Send(RoleDealer, 160, Reject(146, 106, QStringLiteral("The price is no longer valid")));
             QVERIFY(refused.wait(5000));
@@ -488,7 +521,8 @@ private slots:
         QCOMPARE(state(), int(DS_IDLE));
         QVERIFY(settled(s));
         QCOMPARE(priceRequests(s), 1);
-        QCOMPARE(dealsSent(s), 0);
+        const int dealsBefore = refusal ? 1 : 0;
+        QCOMPARE(dealsSent(s), dealsBefore);
         QVERIFY(!enabledAtClick);
 
         // After the moment the button asks for a price again.
@@ -497,7 +531,8 @@ private slots:
         QVERIFY(dealingtest::clickAsTrader(late));
         QVERIFY(waitFor([&] { return priceRequests(s) == 2; }));
         QCOMPARE(state(), int(DS_WAIT_PRICE));
-        QCOMPARE(dealsSent(s), 0);
+        QCOMPARE(dealsSent(s), dealsBefore);
+        QCOMPARE(runner.timedOut, 0);
     }
 };
 
