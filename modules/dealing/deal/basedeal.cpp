@@ -655,6 +655,7 @@ void BaseDeal::DepositValueChanged(int)
 {
     try {
         setUpdatesEnabled(false);
+        settleAtAllowedLevels();
         ChangeData();
         SetCommentOperation();
         ShowFreeMarginLabel();
