@@ -810,7 +810,8 @@ private slots:
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
         // A refused paste leaves what the box held.
-        const int bound = qMax(qMax(most, box->minimum()), pasted ? box->value() : 0);
+        const int before = box->value();
+        const int bound = qMax(qMax(most, box->minimum()), pasted ? before : 0);
         box->selectAll();
         if (pasted) {
             QApplication::clipboard()->setText(typed);
@@ -852,6 +853,11 @@ private slots:
         QVERIFY2(texts[0].contains(locale.toString(shown)), qPrintable(texts[0]));
         if (!named.isEmpty())
             QVERIFY2(texts[0].contains(named), qPrintable(texts[0]));
+        // A refused paste is named whole, with the amount the box kept, and
+        // no other figure.
+        if (pasted)
+            QCOMPARE(texts[0], QStringLiteral("A trade size is a whole number, and %1 could not be taken: it reads %2.")
+                                   .arg(named, locale.toString(before)));
         QVERIFY2(shown <= bound, qPrintable(QString::number(shown)));
         // The line of allowed sizes agrees with what the box holds.
         QCOMPARE(textColour(dialog.sizeLine()), QColor(136, 136, 136));

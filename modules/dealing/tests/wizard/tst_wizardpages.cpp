@@ -534,7 +534,8 @@ private slots:
         };
         runner->setScript(script);
         // A refused paste leaves what the box held.
-        const int bound = qMax(qMax(most, box->minimum()), pasted ? box->value() : 0);
+        const int before = box->value();
+        const int bound = qMax(qMax(most, box->minimum()), pasted ? before : 0);
         box->selectAll();
         if (pasted) {
             QApplication::clipboard()->setText(typed);
@@ -562,6 +563,11 @@ private slots:
         QCOMPARE(texts.size(), 3);
         if (!named.isEmpty())
             QVERIFY2(texts[0].contains(named), qPrintable(texts[0]));
+        // A refused paste is named whole, with the amount the box kept, and
+        // no other figure.
+        if (pasted)
+            QCOMPARE(texts[0], QStringLiteral("A trade size is a whole number, and %1 could not be taken: it reads %2.")
+                                   .arg(named, locale.toString(before)));
         if (leaveByTab) {
             // Told on leaving the box: Next takes on what he was shown.
             QCOMPARE(frame->currentPage(), 2);
