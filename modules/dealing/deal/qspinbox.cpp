@@ -59,23 +59,32 @@ void CQspinbox::noteKey(const QKeyEvent* event)
 
 void CQspinbox::keyPressEvent(QKeyEvent* event)
 {
-    noteKey(event);
-    QSpinBox::keyPressEvent(event);
+    try {
+        noteKey(event);
+        QSpinBox::keyPressEvent(event);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CQspinbox::keyPressEvent>"));
+    }
     m_keyText.clear();
     m_keyPaste = false;
 }
 
 bool CQspinbox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lineEdit()) {
-        if (event->type() == QEvent::KeyPress)
-            noteKey(static_cast<QKeyEvent*>(event));
-        else if (event->type() == QEvent::KeyRelease) {
-            m_keyText.clear();
-            m_keyPaste = false;
+    try {
+        if (watched == lineEdit()) {
+            if (event->type() == QEvent::KeyPress) {
+                noteKey(static_cast<QKeyEvent*>(event));
+            } else if (event->type() == QEvent::KeyRelease) {
+                m_keyText.clear();
+                m_keyPaste = false;
+            }
         }
+        return QSpinBox::eventFilter(watched, event);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CQspinbox::eventFilter>"));
+        return false;
     }
-    return QSpinBox::eventFilter(watched, event);
 }
 
 void CQspinbox::setData(int value)
