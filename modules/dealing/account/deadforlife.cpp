@@ -57,6 +57,10 @@ void CDeadForLife::initWidgetData()
     m_report = dealing::pages::MakeReportLink(this, QRect(10, 140, 415, 32));
     m_close = new QPushButton(this);
     m_close->setGeometry(275, 180, 140, 32);
+    // Enter closes it, as it closes every other notice: the link, the first
+    // button in the tab order, would otherwise become the default and open
+    // the report.
+    m_close->setDefault(true);
     resize(QSize(435, 230).expandedTo(minimumSizeHint()));
     connect(m_close, &QPushButton::released, this, &CDeadForLife::CloseButton);
     connect(m_report, &QPushButton::released, this, &CDeadForLife::StartPrint);

@@ -659,6 +659,7 @@ void BaseDeal::DepositValueChanged(int)
 {
     try {
         setUpdatesEnabled(false);
+        settleAtAllowedLevels();
         ChangeData();
         SetCommentOperation();
         ShowFreeMarginLabel();

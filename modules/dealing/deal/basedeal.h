@@ -127,6 +127,14 @@ public:
     void setTextAgree(int flashing, const QString& text);
     void setPosResQuote();
     void ShowFreeMarginLabel();
+    // The sizes the deal is judged by: the free amount and the most allowed
+    // (the account's largest, or the free amount down to the step). False
+    // when there is nothing to judge (no instrument, or no position to
+    // close). held, when given, gets the live position of the instrument.
+    bool allowedLevels(int64_t& free, int64_t& upper, const CPositionNlf** held = nullptr) const;
+    // Sets an amount the trader just finished above the allowed levels to
+    // the most they allow, to be told.
+    void settleAtAllowedLevels();
     virtual void SetCommentOperation();
     virtual void ShowCommisionInfo(bool show, WORK_DEAL_OPEARTION kind);
     void UpdateCommisionTextAndHint();

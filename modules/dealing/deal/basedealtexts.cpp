@@ -271,24 +271,57 @@ void BaseDeal::HelpPressed()
     }
 }
 
-void BaseDeal::ShowFreeMarginLabel()
+bool BaseDeal::allowedLevels(int64_t& free, int64_t& upper, const CPositionNlf** held) const
 {
     const CInstrument* instrument = GetWorkIntsrument();
     if (!m_session || !instrument)
-        return;
+        return false;
     const int kind = getTypeWorkOperation(m_session, instrument, GetWorkLot(instrument));
     const Leverage::OperationSignum sign = GetOperationType() == 0 ? Leverage::osBuy : Leverage::osSell;
     const CPositionNlf* position = livePosition(instrument);
+    if (held)
+        *held = position;
     double reverse = 0;
-    int64_t free = 0;
     if (kind == WDO_CLOSE || kind == WDO_DECREASE || kind == WDO_REVERSE) {
         if (!position)
-            return;
+            return false;
         const float result = m_session->GetMaxFreeAmmountProf(uint8_t(instrument->id()), sign, reverse);
         free = std::max(int64_t(result), int64_t(reverse));
     } else {
         free = int64_t(m_session->GetMaxFreeAmmountProf(uint8_t(instrument->id()), sign, reverse));
     }
+    const CUserInfoEx& user = m_session->userInfo();
+    upper = user.maximumAmount;
+    if (upper >= free) {
+        const int64_t step = user.amountStep > 0 ? user.amountStep : 1000;
+        upper = free - free % step;
+    }
+    return true;
+}
+
+void BaseDeal::settleAtAllowedLevels()
+{
+    // The trader's amount is judged by the allowed levels, not by the box's
+    // own largest: above them it is set to the most they allow, and he is
+    // told so with that figure, as the line of allowed levels shows it.
+    int64_t free = 0;
+    int64_t upper = 0;
+    if (!m_amount->isSettlingTraderAmount() || !allowedLevels(free, upper))
+        return;
+    if (m_session->userInfo().minimumAmount > free)
+        return; // no trade is possible: the line says so
+    if (m_amount->value() > upper && upper >= m_amount->minimum())
+        m_amount->settleAt(int(upper), CQspinbox::ToFreeLimit);
+}
+
+void BaseDeal::ShowFreeMarginLabel()
+{
+    int64_t free = 0;
+    int64_t upper = 0;
+    const CPositionNlf* position = nullptr;
+    if (!allowedLevels(free, upper, &position))
+        return;
+    const CInstrument* instrument = GetWorkIntsrument();
     const CUserInfoEx& user = m_session->userInfo();
     if (user.minimumAmount > free) {
         setShowLimit(false);
@@ -297,12 +330,10 @@ void BaseDeal::ShowFreeMarginLabel()
         return;
     }
     const int64_t value = m_amount->value();
-    setShowLimit(value <= free);
-    int64_t upper = user.maximumAmount;
-    if (upper >= free) {
-        const int64_t step = user.amountStep > 0 ? user.amountStep : 1000;
-        upper = free - free % step;
-    }
+    // An amount still being typed is judged when the trader leaves the box
+    // or presses the button: the press then tells him what it was set to,
+    // rather than doing nothing.
+    setShowLimit(value <= free || m_amount->isEdited());
     setTextColour(m_sizeLine, value > upper || !m_amount->IsValueValid() ? Red : Grey);
     SizeLineKey key;
     key.instrument = instrument;

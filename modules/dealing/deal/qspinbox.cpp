@@ -9,6 +9,7 @@
 
 #include "modules/dealing/dealinghost.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
@@ -31,6 +32,60 @@ CQspinbox::CQspinbox(QWidget* parent) : QSpinBox(parent)
     connect(this, qOverload<int>(&QSpinBox::valueChanged), this, &CQspinbox::DValueChanged);
     connect(this, &QAbstractSpinBox::editingFinished, this, &CQspinbox::editingFinished);
     connect(lineEdit(), &QLineEdit::textChanged, this, &CQspinbox::textIsChanged);
+    // Keys may reach the line edit without passing the box.
+    lineEdit()->installEventFilter(this);
+}
+
+void CQspinbox::noteKey(const QKeyEvent* event)
+{
+    m_keyText.clear();
+    m_keyPaste = event->matches(QKeySequence::Paste);
+    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    const QString text = event->text();
+    if (!(event->modifiers() & commands) && text.size() == 1 && text.at(0).isPrint())
+        m_keyText = text;
+    // Moving the cursor ends the decimals: what is typed then is meant
+    // where it goes.
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        endDecimals();
+        break;
+    default:
+        break;
+    }
+}
+
+void CQspinbox::keyPressEvent(QKeyEvent* event)
+{
+    try {
+        noteKey(event);
+        QSpinBox::keyPressEvent(event);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CQspinbox::keyPressEvent>"));
+    }
+    m_keyText.clear();
+    m_keyPaste = false;
+}
+
+bool CQspinbox::eventFilter(QObject* watched, QEvent* event)
+{
+    try {
+        if (watched == lineEdit()) {
+            if (event->type() == QEvent::KeyPress) {
+                noteKey(static_cast<QKeyEvent*>(event));
+            } else if (event->type() == QEvent::KeyRelease) {
+                m_keyText.clear();
+                m_keyPaste = false;
+            }
+        }
+        return QSpinBox::eventFilter(watched, event);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CQspinbox::eventFilter>"));
+        return false;
+    }
 }
 
 void CQspinbox::setData(int value)
@@ -48,9 +103,12 @@ void CQspinbox::setData(int value)
     if (this->value() != before) {
         m_untold = false;
         m_untoldRefused.clear();
+        m_untoldDropped.clear();
+        m_untoldDroppedFrom.clear();
     }
     m_busy = false;
     m_typedValue = m_roundedValue;
+    m_traderAmount = false;
 }
 
 namespace {
@@ -60,6 +118,23 @@ using amounttext::shapeOf;
 QString quoted(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// A mark that separates decimals in one convention or the other.
+bool isDecimalMark(const QString& key, const QLocale& locale)
+{
+    return key.size() == 1 &&
+           (key[0] == QLatin1Char('.') || key[0] == QLatin1Char(',') || key[0] == locale.decimalPoint());
+}
+
+QString stripped(const QString& text, const QString& prefix, const QString& suffix)
+{
+    QString body = text;
+    if (!prefix.isEmpty() && body.startsWith(prefix))
+        body.remove(0, prefix.size());
+    if (!suffix.isEmpty() && body.endsWith(suffix))
+        body.chop(suffix.size());
+    return body;
 }
 } // namespace
 
@@ -96,11 +171,29 @@ void CQspinbox::fixup(QString&) const {}
 
 QValidator::State CQspinbox::validate(QString& input, int& pos) const
 {
-    QString body = input;
-    if (!prefix().isEmpty() && body.startsWith(prefix()))
-        body.remove(0, prefix().size());
-    if (!suffix().isEmpty() && body.endsWith(suffix()))
-        body.chop(suffix().size());
+    const QString body = stripped(input, prefix(), suffix());
+    // What this change would do to the last text the box took: the
+    // characters it puts in at head, and how many it takes out.
+    int head = 0;
+    while (head < input.size() && head < m_lastTaken.size() && input[head] == m_lastTaken[head])
+        ++head;
+    int tail = 0;
+    while (tail < input.size() - head && tail < m_lastTaken.size() - head &&
+           input[input.size() - 1 - tail] == m_lastTaken[m_lastTaken.size() - 1 - tail])
+        ++tail;
+    const QString inserted = input.mid(head, input.size() - head - tail);
+    const bool removes = head + tail < m_lastTaken.size();
+    const bool unchanged = inserted.isEmpty() && !removes;
+    // After a refused decimal separator, what is typed on (or pasted) is
+    // more decimals. Text the box sets itself ends them.
+    if (m_inDecimals && !unchanged) {
+        if (!removes && !m_busy && (!m_keyText.isEmpty() || m_keyPaste)) {
+            m_dropped += inserted;
+            showRefusal(m_dropped);
+            return QValidator::Invalid;
+        }
+        endDecimals();
+    }
     // A pasted amount may bring blanks and its currency along.
     QString number = body.trimmed();
     const QString unit = m_unit.isEmpty() ? suffix().trimmed() : m_unit;
@@ -110,19 +203,21 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
     QString digits;
     const Shape shape = shapeOf(number, locale.groupSeparator(), &digits);
     if (shape == Shape::Bad) {
-        // What the keystroke or the paste would have added to the last
-        // text the box took.
-        int head = 0;
-        while (head < input.size() && head < m_lastTaken.size() && input[head] == m_lastTaken[head])
-            ++head;
-        int tail = 0;
-        while (tail < input.size() - head && tail < m_lastTaken.size() - head &&
-               input[input.size() - 1 - tail] == m_lastTaken[m_lastTaken.size() - 1 - tail])
-            ++tail;
-        QString added = input.mid(head, input.size() - head - tail).trimmed();
-        // A paste is named whole, not by the characters it changed.
-        if (added.size() > 1)
-            added = number;
+        // A key is named as typed; a paste (or any other change) whole, as
+        // it would have made the amount.
+        const bool key = !m_keyText.isEmpty() && !removes && inserted == m_keyText;
+        if (key && isDecimalMark(inserted, locale)) {
+            // Decimals typed from here on are dropped with the mark.
+            if (!m_dropped.isEmpty() && !m_refused.contains(m_dropped))
+                m_refused << m_dropped;
+            m_inDecimals = true;
+            m_dropped = inserted;
+            m_droppedBase = stripped(m_lastTaken, prefix(), suffix());
+            m_droppedAt = qBound(0, head - prefix().size(), m_droppedBase.size());
+            showRefusal(m_dropped);
+            return QValidator::Invalid;
+        }
+        const QString added = key ? inserted : number;
         if (!added.isEmpty() && !m_refused.contains(added))
             m_refused << added;
         showRefusal(added);
@@ -181,7 +276,9 @@ void CQspinbox::settleAt(int value, ChangeReason why)
     ChangeValue(value, true, m_roundedValue);
     m_busy = busy;
     m_typedValue = m_roundedValue;
-    if (this->value() != typed)
+    // An amount of the program's own, which the trader neither typed nor
+    // saw, is not his to be told of.
+    if (m_traderAmount && this->value() != typed)
         noteChange(typed, this->value(), why);
 }
 
@@ -189,23 +286,40 @@ QString CQspinbox::takeUntoldChange()
 {
     if (!hasUntoldChange())
         return QString();
-    QString told;
     const QLocale locale = this->locale();
+    // What the box read of the text, unless the text could not be read at
+    // all: the sentence of the change names it then.
+    const bool unreadable = m_untold && m_untoldWhy == Unreadable;
+    const QString reads = locale.toString(m_untold ? m_untoldTyped : value());
+    QStringList told;
     if (!m_untoldRefused.isEmpty()) {
         QStringList keys;
         for (const QString& key : qAsConst(m_untoldRefused))
             keys << quoted(key);
-        told = dealing::Text("EXW023", "A trade size is a whole number, and %1 could not be taken: it reads %2.")
-                   .arg(keys.join(QStringLiteral(", ")), locale.toString(m_untold ? m_untoldTyped : value()));
+        const QString list = keys.join(QStringLiteral(", "));
+        if (unreadable || !m_untoldDropped.isEmpty())
+            told << dealing::Text("EXW029", "A trade size is a whole number, and %1 could not be taken.").arg(list);
+        else
+            told << dealing::Text("EXW023", "A trade size is a whole number, and %1 could not be taken: it reads %2.")
+                        .arg(list, reads);
         m_untoldRefused.clear();
+    }
+    if (!m_untoldDropped.isEmpty()) {
+        if (unreadable)
+            told << dealing::Text("EXW028", "A trade size is a whole number: of %1 as typed, %2 was not taken.")
+                        .arg(quoted(m_untoldDroppedFrom), quoted(m_untoldDropped));
+        else
+            told << dealing::Text("EXW027", "A trade size is a whole number: of %1 as typed, %2 was not taken: it "
+                                            "reads %3.")
+                        .arg(quoted(m_untoldDroppedFrom), quoted(m_untoldDropped), reads);
+        m_untoldDropped.clear();
+        m_untoldDroppedFrom.clear();
     }
     if (m_untold) {
         m_untold = false;
-        if (!told.isEmpty())
-            told += QLatin1Char(' ');
-        told += changeSentence();
+        told << changeSentence();
     }
-    return told;
+    return told.join(QLatin1Char(' '));
 }
 
 QString CQspinbox::changeSentence() const
@@ -274,6 +388,7 @@ void CQspinbox::textIsChanged(const QString& changed)
         if (m_busy)
             return;
         m_edited = true;
+        m_traderAmount = true;
         m_busy = true;
         bool ok = false;
         const int number = typedAmount(&ok);
@@ -285,6 +400,8 @@ void CQspinbox::textIsChanged(const QString& changed)
         // A new amount typed: what the box changed before is past.
         m_untold = false;
         m_untoldRefused.clear();
+        m_untoldDropped.clear();
+        m_untoldDroppedFrom.clear();
         ChangeValue(m_typedValue, false, m_roundedValue);
         m_busy = false;
         emit changeSpinText(m_roundedValue);
@@ -302,6 +419,12 @@ void CQspinbox::editingFinished()
         const bool typing = m_edited;
         m_edited = false;
         m_busy = true;
+        endDecimals();
+        // What the trader typed decides, however he left the box: Enter
+        // makes the spin box report its last accepted value first, leaving
+        // the focus does not.
+        if (typing && m_typedReadable && !m_typedText.isEmpty())
+            m_currentValue = m_typedValue;
         if (m_typedValue < minimum())
             m_currentValue = minimum();
         m_currentValue = RoundByStep(m_currentValue, singleStep());
@@ -329,7 +452,17 @@ void CQspinbox::editingFinished()
             m_refused.clear();
             tell = true;
         }
+        if (!m_dropped.isEmpty()) {
+            m_untoldDropped = m_dropped;
+            m_untoldDroppedFrom =
+                (m_droppedBase.left(m_droppedAt) + m_dropped + m_droppedBase.mid(m_droppedAt)).trimmed();
+            m_dropped.clear();
+            m_droppedBase.clear();
+            tell = true;
+        }
+        m_settling = typing;
         emit changeSpinText(m_roundedValue);
+        m_settling = false;
         m_busy = false;
         // A change the page made while he typed (a limit it follows) is
         // told as he leaves the box too.
@@ -337,6 +470,7 @@ void CQspinbox::editingFinished()
             emit changeToTell();
     } catch (...) {
         m_busy = false;
+        m_settling = false;
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CQspinbox::editingFinished>"));
     }
 }

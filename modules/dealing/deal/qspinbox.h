@@ -6,8 +6,10 @@
 // An amount is a whole number: group separators are read only where the
 // box's locale groups digits (in threes from the right), and a decimal
 // separator, an exponent, a sign or a letter is refused at the keystroke
-// with a note at the box. Whatever the box keeps other than what the
-// trader typed is kept until he has been told of it.
+// with a note at the box. What follows a refused decimal separator is
+// refused with it: those are decimals, never more whole digits, so no
+// refused key makes an amount larger. Whatever the box keeps other than
+// what the trader typed is kept until he has been told of it.
 #pragma once
 
 #include <QSpinBox>
@@ -56,9 +58,13 @@ public:
     void noteChange(int typed, int result, ChangeReason why);
     // Puts the amount at value (within range and step) even while the box
     // settles the trader's edit, and keeps the change from what he typed
-    // to be told.
+    // to be told (an amount the program set is changed without a word).
     void settleAt(int value, ChangeReason why);
-    bool hasUntoldChange() const { return m_untold || !m_untoldRefused.isEmpty(); }
+    bool hasUntoldChange() const { return m_untold || !m_untoldRefused.isEmpty() || !m_untoldDropped.isEmpty(); }
+    // True while the box settles an amount the trader typed or stepped to,
+    // as he leaves the box (inside changeSpinText): the page may settle it
+    // further at a limit of its own, to be told with the rest.
+    bool isSettlingTraderAmount() const { return m_settling; }
     // The sentence that tells the trader; the change counts as told then.
     QString takeUntoldChange();
     // Tells the trader in a notice of the terminal's own, run modally over
@@ -76,10 +82,18 @@ signals:
 
 protected:
     int valueFromText(const QString& text) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showRefusal(const QString& added) const;
     QString changeSentence() const;
+    // The key being typed, when it types one printable character; empty
+    // for a paste and every other change of the text.
+    void noteKey(const QKeyEvent* event);
+    // The typing after a refused decimal separator has ended; what it
+    // dropped stays to be told.
+    void endDecimals() const { m_inDecimals = false; }
 
 protected slots:
     void textIsChanged(const QString& text);
@@ -107,4 +121,18 @@ private:
     // last text it took (to see what a refused keystroke would have added).
     mutable QStringList m_refused;
     mutable QString m_lastTaken;
+    QString m_keyText;
+    bool m_keyPaste = false;
+    // The amount is one the trader typed or stepped to, not one the
+    // program set.
+    bool m_traderAmount = false;
+    bool m_settling = false;
+    // After a refused decimal separator: what was dropped from it on, and
+    // the amount as the trader typed it with the dropped part.
+    mutable bool m_inDecimals = false;
+    mutable QString m_dropped;
+    mutable int m_droppedAt = 0;
+    mutable QString m_droppedBase;
+    QString m_untoldDropped;
+    QString m_untoldDroppedFrom;
 };

@@ -377,6 +377,38 @@ private slots:
         QCOMPARE(w->widget->deadWidgets().count(), 0);
     }
 
+    // Enter in the window of an executed order closes it, as it closes
+    // every other notice; the report opens only when its link is chosen.
+    void enterClosesOrderWindow_data()
+    {
+        QTest::addColumn<int>("takeProfit");
+        QTest::addColumn<int>("stopLoss");
+        QTest::newRow("profit limit") << 1 << 0;
+        QTest::newRow("loss limit") << 0 << 1;
+    }
+    void enterClosesOrderWindow()
+    {
+        QFETCH(int, takeProfit);
+        QFETCH(int, stopLoss);
+        QVERIFY(start());
+        closesLater({closed(EurUsd, 51, takeProfit, stopLoss, 4.0, 0)});
+        QCOMPARE(orderWindows().size(), 1);
+        QPointer<CDeadForLife> dialog = orderWindows().first();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->window(), static_cast<QWidget*>(dialog.data()));
+        QTest::keyClick(focused, Qt::Key_Return);
+        QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
+        QCOMPARE(w->widget->deadWidgets().count(), 0);
+        // A report asked for would come as a posted event: let them all in.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        CStartReport* report = w->widget->startReportDialog();
+        QVERIFY(!report || !report->isVisible());
+    }
+
     void dealerMessages()
     {
         QVERIFY(start(QByteArray(), 1));

@@ -426,6 +426,76 @@ private slots:
         QCOMPARE(box.value(), 5000);
     }
 
+    // What the trader is told when he leaves the box names what he typed
+    // and what the box keeps: decimals dropped from a refused separator on,
+    // never read as more whole digits; text that cannot be read is not said
+    // to read 0; and Enter keeps what Tab keeps.
+    void leavingTellsWhatWasTypedAndWhatIsKept_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<QString>("told");
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        for (const bool byEnter : {false, true}) {
+            const char* how = byEnter ? ", Enter" : ", Tab";
+            QTest::addRow("5.000,00 en_US%s", how)
+                << english << "5.000,00" << byEnter << 1000
+                << "A trade size is a whole number: of \"5.000,00\" as typed, \".000,00\" was not taken: it reads 5. "
+                   "The trade size 5 is below the smallest allowed, 1,000: it was set to 1,000.";
+            QTest::addRow("5,000.00 de_DE%s", how)
+                << german << "5,000.00" << byEnter << 1000
+                << "A trade size is a whole number: of \"5,000.00\" as typed, \",000.00\" was not taken: it reads 5. "
+                   "The trade size 5 is below the smallest allowed, 1.000: it was set to 1.000.";
+            QTest::addRow("25.000,50 de_DE%s", how) << german << "25.000,50" << byEnter << 25000
+                                                    << "A trade size is a whole number: of \"25.000,50\" as typed, "
+                                                       "\",50\" was not taken: it reads 25.000.";
+            QTest::addRow("99999999%s", how) << english << "99999999" << byEnter << 50000000
+                                             << "The trade size 99,999,999 is above the largest allowed, 50,000,000: "
+                                                "it was set to 50,000,000.";
+        }
+        QTest::newRow("1,5e: unreadable, a key refused")
+            << english << "1,5e" << false << 1000
+            << "A trade size is a whole number, and \"e\" could not be taken. The trade size \"1,5\" cannot be read as "
+               "a whole number: it was set to 1,000.";
+        QTest::newRow("1,5.3: unreadable, decimals dropped")
+            << english << "1,5.3" << true << 1000
+            << "A trade size is a whole number: of \"1,5.3\" as typed, \".3\" was not taken. The trade size \"1,5\" "
+               "cannot be read as a whole number: it was set to 1,000.";
+    }
+    void leavingTellsWhatWasTypedAndWhatIsKept()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, byEnter);
+        QFETCH(int, kept);
+        QFETCH(QString, told);
+        QWidget window;
+        auto* box = new CQspinbox(&window);
+        auto* next = new QLineEdit(&window);
+        next->move(0, 40);
+        box->setLocale(locale);
+        box->setRange(1000, 50000000);
+        box->setSingleStep(1000);
+        box->setData(100000);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QSignalSpy toTell(box, &CQspinbox::changeToTell);
+        QTest::keyClick(box, byEnter ? Qt::Key_Return : Qt::Key_Tab);
+        QCOMPARE(box->hasFocus(), byEnter);
+        QCOMPARE(toTell.count(), 1);
+        QCOMPARE(box->value(), kept);
+        QCOMPARE(box->takeUntoldChange(), told);
+        QVERIFY(!box->hasUntoldChange());
+    }
+
     void typedValueBelowTheMinimumIsRaised()
     {
         CQspinbox box;

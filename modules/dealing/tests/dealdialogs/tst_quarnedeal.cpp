@@ -733,7 +733,8 @@ private slots:
     // real box: either exactly the amount he meant is asked for, or he is
     // told before anything goes out, at the press or on leaving the box.
     // A decimal separator, an exponent or a group separator out of place is
-    // never read as more digits.
+    // never read as more digits: what goes out is never more than he typed
+    // (or the least allowed), and the notice names what he typed.
     void typedAmountIsMeantOrTold_data()
     {
         QTest::addColumn<QLocale>("locale");
@@ -741,26 +742,47 @@ private slots:
         QTest::addColumn<bool>("pasted");
         QTest::addColumn<bool>("leaveByTab");
         QTest::addColumn<int>("meant"); // asked for without a word; 0: told first
+        QTest::addColumn<int>("most");  // the most the text can mean
+        QTest::addColumn<QString>("named"); // in the notice, when not empty
         const QLocale c = QLocale::c();
         const QLocale english(QLocale::English, QLocale::UnitedStates);
         const QLocale german(QLocale::German, QLocale::Germany);
-        QTest::newRow("5,000.00") << c << "5,000.00" << false << false << 0;
-        QTest::newRow("2,500.00 en_US") << english << "2,500.00" << false << false << 0;
-        QTest::newRow("5.000,00 de_DE") << german << "5.000,00" << false << false << 0;
-        QTest::newRow("10,000.5") << c << "10,000.5" << false << false << 0;
-        QTest::newRow("1.5e3") << c << "1.5e3" << false << false << 0;
-        QTest::newRow("1.5e3, Tab") << c << "1.5e3" << false << true << 0;
-        QTest::newRow("0") << c << "0" << false << false << 0;
-        QTest::newRow("0, Tab") << c << "0" << false << true << 0;
-        QTest::newRow("99999999") << c << "99999999" << false << false << 0;
-        QTest::newRow("99999999, Tab") << c << "99999999" << false << true << 0;
-        QTest::newRow("5,0000: a group too long") << c << "5,0000" << false << false << 0;
-        QTest::newRow("5,00: a group too short, Tab") << c << "5,00" << false << true << 0;
-        QTest::newRow("pasted ' 15,000 EUR'") << c << " 15,000 EUR" << true << false << 15000;
-        QTest::newRow("pasted '15,000 USD'") << c << "15,000 USD" << true << false << 0;
-        QTest::newRow("5,000") << c << "5,000" << false << false << 5000;
-        QTest::newRow("5.000 de_DE") << german << "5.000" << false << false << 5000;
-        QTest::newRow("12000, Tab") << c << "12000" << false << true << 12000;
+        QTest::newRow("5,000.00") << c << "5,000.00" << false << false << 0 << 5000 << "\"5,000.00\"";
+        QTest::newRow("2,500.00 en_US") << english << "2,500.00" << false << false << 0 << 2500 << "\"2,500.00\"";
+        QTest::newRow("5.000,00 de_DE") << german << "5.000,00" << false << false << 0 << 5000 << "\"5.000,00\"";
+        QTest::newRow("10,000.5") << c << "10,000.5" << false << false << 0 << 10000 << "\"10,000.5\"";
+        QTest::newRow("1.5e3") << c << "1.5e3" << false << false << 0 << 1500 << "\"1.5e3\"";
+        QTest::newRow("1.5e3, Tab") << c << "1.5e3" << false << true << 0 << 1500 << "\"1.5e3\"";
+        QTest::newRow("0") << c << "0" << false << false << 0 << 0 << "";
+        QTest::newRow("0, Tab") << c << "0" << false << true << 0 << 0 << "";
+        QTest::newRow("99999999") << c << "99999999" << false << false << 0 << 99999999 << "99999999";
+        QTest::newRow("99999999, Tab") << c << "99999999" << false << true << 0 << 99999999 << "99999999";
+        QTest::newRow("5,0000: a group too long") << c << "5,0000" << false << false << 0 << 50000 << "";
+        QTest::newRow("5,00: a group too short, Tab") << c << "5,00" << false << true << 0 << 500 << "\"5,00\"";
+        QTest::newRow("pasted ' 15,000 EUR'") << c << " 15,000 EUR" << true << false << 15000 << 15000 << "";
+        QTest::newRow("pasted '15,000 USD'") << c << "15,000 USD" << true << false << 0 << 0
+                                             << "\"15,000 USD\"";
+        QTest::newRow("5,000") << c << "5,000" << false << false << 5000 << 5000 << "";
+        QTest::newRow("5.000 de_DE") << german << "5.000" << false << false << 5000 << 5000 << "";
+        QTest::newRow("12000, Tab") << c << "12000" << false << true << 12000 << 12000 << "";
+        // Decimals in the other convention: the whole part is kept.
+        QTest::newRow("5.000,00 C") << c << "5.000,00" << false << false << 0 << 5000 << "\"5.000,00\"";
+        QTest::newRow("5.000,00 C, Tab") << c << "5.000,00" << false << true << 0 << 5000 << "\"5.000,00\"";
+        QTest::newRow("5.000,00 en_US") << english << "5.000,00" << false << false << 0 << 5000 << "\"5.000,00\"";
+        QTest::newRow("5.000,00 en_US, Tab") << english << "5.000,00" << false << true << 0 << 5000
+                                             << "\"5.000,00\"";
+        QTest::newRow("5,000.00 de_DE") << german << "5,000.00" << false << false << 0 << 5000 << "\"5,000.00\"";
+        QTest::newRow("5,000.00 de_DE, Tab") << german << "5,000.00" << false << true << 0 << 5000
+                                             << "\"5,000.00\"";
+        QTest::newRow("5000,00 C, Tab") << c << "5000,00" << false << true << 0 << 5000 << "\"5000,00\"";
+        QTest::newRow("25000,50 en_US") << english << "25000,50" << false << false << 0 << 25000 << "\"25000,50\"";
+        QTest::newRow("25.000,50 C, Tab") << c << "25.000,50" << false << true << 0 << 25000 << "\"25.000,50\"";
+        // A paste is named whole, and the box keeps what it had.
+        QTest::newRow("pasted 5,000.00 de_DE") << german << "5,000.00" << true << false << 0 << 0
+                                               << "\"5,000.00\"";
+        QTest::newRow("pasted 10,000 de_DE") << german << "10,000" << true << false << 0 << 0
+                                             << "\"10,000\"";
+        QTest::newRow("pasted 5 000, Tab") << c << "5 000" << true << true << 0 << 0 << "\"5 000\"";
     }
     void typedAmountIsMeantOrTold()
     {
@@ -769,6 +791,8 @@ private slots:
         QFETCH(bool, pasted);
         QFETCH(bool, leaveByTab);
         QFETCH(int, meant);
+        QFETCH(int, most);
+        QFETCH(QString, named);
         CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
         open(dialog, 0, 100000);
         CNestedModalRunner runner;
@@ -787,6 +811,9 @@ private slots:
         box->setLocale(locale);
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
+        // A refused paste leaves what the box held.
+        const int before = box->value();
+        const int bound = qMax(qMax(most, box->minimum()), pasted ? before : 0);
         box->selectAll();
         if (pasted) {
             QApplication::clipboard()->setText(typed);
@@ -803,15 +830,9 @@ private slots:
             else
                 QCOMPARE(runner.shown, QStringList());
         }
-        // More than the free deposit allows: the press is refused, and the
-        // line of allowed sizes says so in red.
-        const bool refused = !dialog.mainButton()->isEnabled();
-        if (refused) {
-            QVERIFY(!meant);
-            QCOMPARE(textColour(dialog.sizeLine()), QColor(170, 0, 0));
-            QVERIFY2(dialog.sizeLine()->text().startsWith(QStringLiteral("Allowed levels: from 1000 to ")),
-                     qPrintable(dialog.sizeLine()->text()));
-        }
+        // Whatever was typed, the press answers: it asks for the amount or
+        // tells what was changed, never does nothing without a word.
+        QVERIFY(dialog.mainButton()->isEnabled());
         clickAsTrader(dialog.mainButton());
         QVERIFY(settled());
         if (meant) {
@@ -819,11 +840,6 @@ private slots:
             QCOMPARE(fx.bodiesOf(146).size(), requests + 2); // settled()'s marker after it
             QCOMPARE(f32At(fx.bodiesOf(146).at(requests), 1), float(meant) / 10000.0f);
             QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
-            return;
-        }
-        if (refused && !leaveByTab) {
-            QCOMPARE(runner.shown, QStringList());
-            QCOMPARE(fx.bodiesOf(146).size(), requests + 1); // settled()'s own marker only
             return;
         }
         QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
@@ -834,13 +850,19 @@ private slots:
         QCOMPARE(texts[2], QString());
         // What the trader was told is what he sees, and what is asked for:
         // by the press after the notice on leaving the box, or by the next
-        // press when the notice refused the first.
+        // press when the notice refused the first. Never more than he typed.
         const int shown = box->value();
         QVERIFY2(texts[0].contains(locale.toString(shown)), qPrintable(texts[0]));
-        if (refused) {
-            QCOMPARE(fx.bodiesOf(146).size(), requests + 1);
-            return;
-        }
+        if (!named.isEmpty())
+            QVERIFY2(texts[0].contains(named), qPrintable(texts[0]));
+        // A refused paste is named whole, with the amount the box kept, and
+        // no other figure.
+        if (pasted)
+            QCOMPARE(texts[0], QStringLiteral("A trade size is a whole number, and %1 could not be taken: it reads %2.")
+                                   .arg(named, locale.toString(before)));
+        QVERIFY2(shown <= bound, qPrintable(QString::number(shown)));
+        // The line of allowed sizes agrees with what the box holds.
+        QCOMPARE(textColour(dialog.sizeLine()), QColor(136, 136, 136));
         if (leaveByTab) {
             QCOMPARE(fx.bodiesOf(146).size(), requests + 2);
             QCOMPARE(f32At(fx.bodiesOf(146).at(requests), 1), float(shown) / 10000.0f);
@@ -935,6 +957,95 @@ private slots:
         QCOMPARE(runner.shown.size(), 2);
         QCOMPARE(fx.bodiesOf(146).size(), again + 1);
         QVERIFY2(told.size() == 2 && told[1].startsWith(field + QLatin1Char(':')), qPrintable(told.join('|')));
+    }
+
+    // An amount above the most the deal allows, typed or pasted, and left
+    // by Tab, by Enter or by the press: the same outcome every way. The box
+    // holds the most allowed, the one figure the line of allowed sizes
+    // shows, and the notice names what was typed and what is kept; the
+    // press after it asks for that amount.
+    void aboveTheLargestAllowed_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<bool>("accountLargest"); // the account's largest below the free amount
+        for (const bool pasted : {false, true})
+            for (const char* leave : {"Tab", "Enter", "press"})
+                QTest::addRow("%s%s", pasted ? "pasted, " : "", leave) << QString::fromLatin1(leave) << pasted << false;
+        QTest::newRow("account's largest, Enter") << "Enter" << false << true;
+        QTest::newRow("account's largest, pasted, Tab") << "Tab" << true << true;
+    }
+    void aboveTheLargestAllowed()
+    {
+        QFETCH(QString, leave);
+        QFETCH(bool, pasted);
+        QFETCH(bool, accountLargest);
+        CUserInfoEx& user = fx.session()->userInfo();
+        double reverse = 0;
+        int64_t free = fx.session()->GetMaxFreeAmmountProf(fx.instrument(Eur), Leverage::osBuy, reverse);
+        // Less money, so that the free amount lies well below the account's largest.
+        while (free * 4 > user.maximumAmount && user.balance > 1) {
+            user.balance /= 2;
+            free = fx.session()->GetMaxFreeAmmountProf(fx.instrument(Eur), Leverage::osBuy, reverse);
+        }
+        QVERIFY2(free >= 4 * user.minimumAmount, qPrintable(QString::number(free)));
+        if (accountLargest)
+            user.maximumAmount = (free / 2) - (free / 2) % user.amountStep;
+        const int64_t largest = accountLargest ? user.maximumAmount : free - free % user.amountStep;
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        dialog.UserInfoChanged();
+        open(dialog, 0, int(user.minimumAmount));
+        QCOMPARE(dialog.sizeLine()->text(),
+                 QStringLiteral("Allowed levels: from %1 to %2 EUR").arg(user.minimumAmount).arg(largest));
+        CNestedModalRunner runner;
+        QStringList texts;
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [&texts] {
+            if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+                texts << form->text();
+        };
+        runner.setScript(script);
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        CQspinbox* box = dialog.amountBox();
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        box->selectAll();
+        const QString typed = QStringLiteral("99999999");
+        if (pasted) {
+            QApplication::clipboard()->setText(typed);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(box, typed);
+        }
+        const int requests = fx.bodiesOf(146).size();
+        if (leave == QLatin1String("Tab"))
+            QTest::keyClick(box, Qt::Key_Tab);
+        else if (leave == QLatin1String("Enter"))
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            clickAsTrader(dialog.mainButton());
+        QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(runner.timedOut, 0);
+        const QLocale locale = box->locale();
+        const QString told =
+            accountLargest
+                ? QStringLiteral("The trade size %1 is above the largest allowed, %2: it was set to %2.")
+                      .arg(locale.toString(99999999), locale.toString(qlonglong(largest)))
+                : QStringLiteral("The trade size %1 is more than the free deposit allows: it was set to %2.")
+                      .arg(locale.toString(99999999), locale.toString(qlonglong(largest)));
+        QCOMPARE(texts, QStringList{told});
+        QCOMPARE(box->value(), int(largest));
+        QCOMPARE(textColour(dialog.sizeLine()), QColor(136, 136, 136));
+        QVERIFY(settled());
+        QCOMPARE(fx.bodiesOf(146).size(), requests + 1); // settled()'s own marker only
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        // The press after the notice asks for what the trader was told.
+        QVERIFY(dialog.mainButton()->isEnabled());
+        QVERIFY(press(dialog, 146));
+        QCOMPARE(f32At(fx.bodiesOf(146).last(), 1), float(largest) / 10000.0f);
+        QCOMPARE(runner.shown.size(), 1);
     }
 
     // The data connection drops while the deal is processed: the deal may

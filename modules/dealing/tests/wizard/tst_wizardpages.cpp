@@ -465,6 +465,8 @@ private slots:
     // An amount as the trader types it key by key (or pastes it) into the
     // page's real box: either exactly the amount he meant is taken on, or
     // he is told before the page is left, on Next or on leaving the box.
+    // What is taken on is never more than he typed (or the least allowed),
+    // and the notice names what he typed.
     void typedAmountIsMeantOrTold_data()
     {
         QTest::addColumn<QLocale>("locale");
@@ -472,21 +474,37 @@ private slots:
         QTest::addColumn<bool>("pasted");
         QTest::addColumn<bool>("leaveByTab");
         QTest::addColumn<int>("meant"); // taken on without a word; 0: told first
+        QTest::addColumn<int>("most");  // the most the text can mean
+        QTest::addColumn<QString>("named"); // in the notice, when not empty
         const QLocale c = QLocale::c();
         const QLocale english(QLocale::English, QLocale::UnitedStates);
         const QLocale german(QLocale::German, QLocale::Germany);
-        QTest::newRow("5,000.00") << c << "5,000.00" << false << false << 0;
-        QTest::newRow("2,500.00 en_US") << english << "2,500.00" << false << false << 0;
-        QTest::newRow("5.000,00 de_DE") << german << "5.000,00" << false << false << 0;
-        QTest::newRow("10,000.5") << c << "10,000.5" << false << false << 0;
-        QTest::newRow("1.5e3") << c << "1.5e3" << false << false << 0;
-        QTest::newRow("1.5e3, Tab") << c << "1.5e3" << false << true << 0;
-        QTest::newRow("0, Tab") << c << "0" << false << true << 0;
-        QTest::newRow("99999999") << c << "99999999" << false << false << 0;
-        QTest::newRow("99999999, Tab") << c << "99999999" << false << true << 0;
-        QTest::newRow("pasted ' 15,000 EUR'") << c << " 15,000 EUR" << true << false << 15000;
-        QTest::newRow("5,000") << c << "5,000" << false << false << 5000;
-        QTest::newRow("5.000 de_DE, Tab") << german << "5.000" << false << true << 5000;
+        QTest::newRow("5,000.00") << c << "5,000.00" << false << false << 0 << 5000 << "\"5,000.00\"";
+        QTest::newRow("2,500.00 en_US") << english << "2,500.00" << false << false << 0 << 2500 << "\"2,500.00\"";
+        QTest::newRow("5.000,00 de_DE") << german << "5.000,00" << false << false << 0 << 5000 << "\"5.000,00\"";
+        QTest::newRow("10,000.5") << c << "10,000.5" << false << false << 0 << 10000 << "\"10,000.5\"";
+        QTest::newRow("1.5e3") << c << "1.5e3" << false << false << 0 << 1500 << "\"1.5e3\"";
+        QTest::newRow("1.5e3, Tab") << c << "1.5e3" << false << true << 0 << 1500 << "\"1.5e3\"";
+        QTest::newRow("0, Tab") << c << "0" << false << true << 0 << 0 << "";
+        QTest::newRow("99999999") << c << "99999999" << false << false << 0 << 99999999 << "99999999";
+        QTest::newRow("99999999, Tab") << c << "99999999" << false << true << 0 << 99999999 << "99999999";
+        QTest::newRow("pasted ' 15,000 EUR'") << c << " 15,000 EUR" << true << false << 15000 << 15000 << "";
+        QTest::newRow("5,000") << c << "5,000" << false << false << 5000 << 5000 << "";
+        QTest::newRow("5.000 de_DE, Tab") << german << "5.000" << false << true << 5000 << 5000 << "";
+        // Decimals in the other convention: the whole part is kept.
+        QTest::newRow("5.000,00 C") << c << "5.000,00" << false << false << 0 << 5000 << "\"5.000,00\"";
+        QTest::newRow("5.000,00 C, Tab") << c << "5.000,00" << false << true << 0 << 5000 << "\"5.000,00\"";
+        QTest::newRow("5.000,00 en_US") << english << "5.000,00" << false << false << 0 << 5000 << "\"5.000,00\"";
+        QTest::newRow("5.000,00 en_US, Tab") << english << "5.000,00" << false << true << 0 << 5000
+                                             << "\"5.000,00\"";
+        QTest::newRow("5,000.00 de_DE") << german << "5,000.00" << false << false << 0 << 5000 << "\"5,000.00\"";
+        QTest::newRow("5,000.00 de_DE, Tab") << german << "5,000.00" << false << true << 0 << 5000
+                                             << "\"5,000.00\"";
+        QTest::newRow("25000,50 C, Tab") << c << "25000,50" << false << true << 0 << 25000 << "\"25000,50\"";
+        QTest::newRow("25.000,50 en_US") << english << "25.000,50" << false << false << 0 << 25000
+                                         << "\"25.000,50\"";
+        // A paste is named whole, and the box keeps what it had.
+        QTest::newRow("pasted 10,000 de_DE") << german << "10,000" << true << false << 0 << 0 << "\"10,000\"";
     }
     void typedAmountIsMeantOrTold()
     {
@@ -495,6 +513,8 @@ private slots:
         QFETCH(bool, pasted);
         QFETCH(bool, leaveByTab);
         QFETCH(int, meant);
+        QFETCH(int, most);
+        QFETCH(QString, named);
         // Free deposit enough for 500,000: no limit catches a misread amount.
         setBalance(100000.0);
         openOnTheAmountPage();
@@ -513,6 +533,9 @@ private slots:
                       << (form->link()->isVisible() ? QStringLiteral("support link") : QString());
         };
         runner->setScript(script);
+        // A refused paste leaves what the box held.
+        const int before = box->value();
+        const int bound = qMax(qMax(most, box->minimum()), pasted ? before : 0);
         box->selectAll();
         if (pasted) {
             QApplication::clipboard()->setText(typed);
@@ -538,11 +561,19 @@ private slots:
         QCOMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
         QCOMPARE(runner->timedOut, 0);
         QCOMPARE(texts.size(), 3);
+        if (!named.isEmpty())
+            QVERIFY2(texts[0].contains(named), qPrintable(texts[0]));
+        // A refused paste is named whole, with the amount the box kept, and
+        // no other figure.
+        if (pasted)
+            QCOMPARE(texts[0], QStringLiteral("A trade size is a whole number, and %1 could not be taken: it reads %2.")
+                                   .arg(named, locale.toString(before)));
         if (leaveByTab) {
             // Told on leaving the box: Next takes on what he was shown.
             QCOMPARE(frame->currentPage(), 2);
             QCOMPARE(frame->params().amount, two()->amountBox()->value());
             QVERIFY2(texts[0].contains(locale.toString(frame->params().amount)), qPrintable(texts[0]));
+            QVERIFY2(frame->params().amount <= bound, qPrintable(texts[0]));
             return;
         }
         QCOMPARE(frame->currentPage(), 1);
@@ -554,6 +585,72 @@ private slots:
         QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
         QCOMPARE(frame->currentPage(), 2);
         QCOMPARE(frame->params().amount, shown);
+        QVERIFY2(shown <= bound, qPrintable(texts[0]));
+        QCOMPARE(runner->shown.size(), 1);
+    }
+
+    // An amount above the most the page allows, typed or pasted, and left
+    // by Tab, by Enter or by Next: the same outcome every way, the most
+    // allowed, and a notice that names what was typed and what is kept.
+    void aboveTheLargestAllowed_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<double>("balance");
+        for (const bool pasted : {false, true})
+            for (const char* leave : {"Tab", "Enter", "Next"})
+                QTest::addRow("%s%s", pasted ? "pasted, " : "", leave)
+                    << QString::fromLatin1(leave) << pasted << 100000.0;
+        QTest::newRow("free deposit, Enter") << "Enter" << false << 500.0;
+        QTest::newRow("free deposit, pasted, Tab") << "Tab" << true << 500.0;
+    }
+    void aboveTheLargestAllowed()
+    {
+        QFETCH(QString, leave);
+        QFETCH(bool, pasted);
+        QFETCH(double, balance);
+        setBalance(balance);
+        openOnTheAmountPage();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        CQspinbox* box = two()->amountBox();
+        const int64_t free = freeMaximum(1);
+        const int step = box->singleStep();
+        const bool byFree = free < box->maximum();
+        QVERIFY(free >= 2 * box->minimum());
+        const int kept = byFree ? int(free - free % step) : box->maximum();
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        QStringList texts;
+        readNextForm(texts);
+        box->selectAll();
+        const QString typed = QStringLiteral("99999999");
+        if (pasted) {
+            QApplication::clipboard()->setText(typed);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(box, typed);
+        }
+        if (leave == QLatin1String("Tab"))
+            QTest::keyClick(box, Qt::Key_Tab);
+        else if (leave == QLatin1String("Enter"))
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QTRY_COMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(runner->timedOut, 0);
+        const QLocale locale = box->locale();
+        const QString told =
+            byFree ? QStringLiteral("The trade size %1 is more than the free deposit allows: it was set to %2.")
+                         .arg(locale.toString(99999999), locale.toString(kept))
+                   : QStringLiteral("The trade size %1 is above the largest allowed, %2: it was set to %2.")
+                         .arg(locale.toString(99999999), locale.toString(kept));
+        QCOMPARE(texts, QStringList{told});
+        QCOMPARE(box->value(), kept);
+        QCOMPARE(frame->currentPage(), 1);
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QCOMPARE(frame->currentPage(), 2);
+        QCOMPARE(frame->params().amount, kept);
         QCOMPARE(runner->shown.size(), 1);
     }
 
