@@ -347,6 +347,15 @@ int CVGraphArea::OnLMouseRelease()
     return 1;
 }
 
+namespace {
+// Whether the window that owned the area, or the area in it, went away
+// while a layer's request ran the dealing module's dialog.
+bool areaGone(const CVGraphArea* area, const CVGraphWidget* owner, const QPointer<CVGraphWidget>& window)
+{
+    return owner && (!window || window->FindArea(area) < 0);
+}
+} // namespace
+
 void CVGraphArea::keyPressEvent(QKeyEvent* event)
 {
     // A layer's Delete may ask the dealing module to close a trade, and its
@@ -354,7 +363,7 @@ void CVGraphArea::keyPressEvent(QKeyEvent* event)
     // of it is touched, this object included.
     CVGraphWidget* const owner = m_window;
     const QPointer<CVGraphWidget> window(owner);
-    const auto gone = [this, owner, &window] { return owner && (!window || window->FindArea(this) < 0); };
+    const auto gone = [this, owner, &window] { return areaGone(this, owner, window); };
     for (CVGraphLayer* layer : std::vector<CVGraphLayer*>(m_layers)) {
         if (gone())
             return;
@@ -369,8 +378,16 @@ void CVGraphArea::keyPressEvent(QKeyEvent* event)
 
 void CVGraphArea::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    for (CVGraphLayer* layer : m_layers)
-        layer->mouseDoubleClickEvent(event);
+    // A layer's double click on a trade line asks the dealing module to
+    // change its limits, and its dialog may take this area away.
+    CVGraphWidget* const owner = m_window;
+    const QPointer<CVGraphWidget> window(owner);
+    for (CVGraphLayer* layer : std::vector<CVGraphLayer*>(m_layers)) {
+        if (areaGone(this, owner, window))
+            return;
+        if (std::find(m_layers.begin(), m_layers.end(), layer) != m_layers.end())
+            layer->mouseDoubleClickEvent(event);
+    }
 }
 
 QString CVGraphArea::GetToolTipInfo(const QPoint& point)

@@ -38,6 +38,14 @@ bool busyWithTools(const CVGraphWidget* window)
 {
     return window && (window->m_bDraggingLS || window->m_bCreatingLS || window->m_pCreatingLS);
 }
+
+// After a request to the dealing module, whose dialog's loop may have taken
+// the window, the area or the layer away: whether all three still stand.
+bool stillStands(const QPointer<CVGraphWidget>& alive, CVGraphArea* area, const CVGraphLayer* layer)
+{
+    return alive && area && alive->FindArea(area) >= 0 &&
+        std::find(area->layers().begin(), area->layers().end(), layer) != area->layers().end();
+}
 } // namespace
 
 int CVGraphLayer::ZoneAt(const QPoint& at) const
@@ -178,7 +186,13 @@ void CVGraphLayer::mouseDoubleClickEvent(QMouseEvent* event)
     if (module) {
         CTradePrimitive* selected = module->trade().GetSelected();
         if (selected && selected->IsUnderMouse(at, this)) {
+            // The request may run the dealing module's dialog, whose loop may
+            // take the window, its area or this layer away.
+            CVGraphArea* const area = m_area;
+            const QPointer<CVGraphWidget> alive(window);
             module->trade().GraphEventChange();
+            if (!stillStands(alive, area, this))
+                return;
             if (m_area)
                 m_area->topEdgeDrag = 0;
             window->m_bZoomDrag = 0;
@@ -215,10 +229,7 @@ void CVGraphLayer::keyPressEvent(QKeyEvent* event)
         // them is touched unless they still stand, this layer included.
         CVGraphArea* const area = m_area;
         const QPointer<CVGraphWidget> alive(window);
-        const auto stands = [this, area, window, &alive] {
-            return alive && window->FindArea(area) >= 0 &&
-                std::find(area->layers().begin(), area->layers().end(), this) != area->layers().end();
-        };
+        const auto stands = [this, area, &alive] { return stillStands(alive, area, this); };
         bool positionDeleted = false;
         for (const CTradePosition* position : m_positions)
             if (position->selected) {

@@ -818,22 +818,22 @@ private slots:
     }
 
     // The Delete key and the cut ask the dealing module to close a trade
-    // line, and its dialog may close the chart window before the request
+    // line, a double click on it to change its limits, and its dialog may close the chart window before the request
     // returns: nothing of the window, its areas or layers is touched after
     // that, though the line lies on a second layer the run would go on to.
     // The module goes on: a new window shows the line again.
     void windowClosedInsideTheRequest_data()
     {
-        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("onPosition");
-        QTest::newRow("Delete key, position") << true << true;
-        QTest::newRow("Delete key, order") << true << false;
-        QTest::newRow("cut, position") << false << true;
-        QTest::newRow("cut, order") << false << false;
+        for (const char* how : {"Delete key", "cut", "double click"}) {
+            QTest::addRow("%s, position", how) << QString::fromLatin1(how) << true;
+            QTest::addRow("%s, order", how) << QString::fromLatin1(how) << false;
+        }
     }
     void windowClosedInsideTheRequest()
     {
-        QFETCH(bool, byKey);
+        QFETCH(QString, how);
         QFETCH(bool, onPosition);
         addAccount(0, "first");
         if (onPosition)
@@ -862,11 +862,18 @@ private slots:
         const TradeDealingHook hook{close, &closing};
         command(0, TDC_ON_REQUEST, 0, &hook, int(sizeof(hook)));
         const QPointer<CVGraphWidget> alive(window);
-        if (byKey) {
+        if (how == QLatin1String("Delete key")) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
             QCoreApplication::sendEvent(window, &key);
-        } else {
+        } else if (how == QLatin1String("cut")) {
             window->CutObjects(false);
+        } else {
+            // On the selected line, through the area (the window keeps the
+            // double click for itself today): its limits are to be changed.
+            const CVGraphLayer* layer = firstLayer(window);
+            QMouseEvent click(QEvent::MouseButtonDblClick, QPoint(layer->rcLayer.left() + 60, layer->CalcY(1.3f) + 1),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            window->GetArea(0)->mouseDoubleClickEvent(&click);
         }
         QCOMPARE(closing.runs, 1);
         QVERIFY(!alive);
