@@ -28,11 +28,16 @@ namespace dealing {
 // Tables inside tables cost the layout about three times more for every two
 // levels: a text nested deeper holds the screen for seconds or minutes.
 constexpr int MaxServerTableNesting = 4;
+// A table is laid out as a grid of rows times columns, however few cells the
+// text writes: a cell spanning twenty thousand columns makes twenty thousand.
+// The cells of all the tables of a text, spans included, stay within this.
+constexpr int MaxServerTableCells = 4096;
 
 // The server's text as the views show it, read on its own, so that markup
 // it leaves open ends with it: its markup when the text is rich and its
-// tables nest no deeper than the bound, otherwise the text as it stands,
-// tags and all, with its line breaks. Nothing it names is fetched.
+// tables nest no deeper and hold no more cells than the bounds, otherwise
+// the text as it stands, tags and all, with its line breaks. Nothing it
+// names is fetched.
 QTextDocumentFragment ServerFragment(const QString& text);
 // Puts the server's text alone into the view.
 void ShowServerText(QTextEdit* view, const QString& text);
