@@ -2,11 +2,12 @@
 // packet 47 carries up to 32,767 characters), each new window shown, laid
 // out to its end and painted, beside a baseline of the same run: plain words
 // of the same length, shown the same way. Measured: the heaviest markup still
-// shown as markup (tables nested as deep as allowed, and tables holding as
-// many cells as allowed, spans included), texts past a bound (shown as plain
-// text, once found by the first look at its tags and once only by its parse),
-// and one more message in a window that keeps as much as it may. Each row is
-// printed as a multiple of its plain words, beside the goal: at most 25 times.
+// shown as markup (tables holding as many cells as a text of their length may
+// build, flat and nested as deep as allowed, spans included), texts past a
+// bound (shown as plain text, once found by the first look at its tags and
+// once only by its parse), and one more message in a window that keeps as
+// much as it may. Each row is printed as a multiple of its plain words,
+// beside the goal: at most 25 times.
 #include "core/bench/common/ratioreporter.h"
 #include "modules/dealing/account/mydealermessage.h"
 #include "modules/dealing/widgets/servertextdocument.h"
@@ -43,8 +44,9 @@ QString repeated(const QString& part, int times)
 }
 
 // Tables nested as deep as the window shows as markup; the innermost fills
-// the packet with rows of two cells.
-QString tablesAtTheBound()
+// the packet with rows of two cells (more cells than a text may build at
+// that depth).
+QString nestedTablesFillingThePacket()
 {
     QString head;
     QString tail = QStringLiteral("</table>");
@@ -59,30 +61,37 @@ QString tablesAtTheBound()
     return head + tail;
 }
 
-// As many cells as a text may hold, in one cell spanning them all.
+// One table of rows of two cells filling the packet.
+QString flatTable()
+{
+    const QString row = QStringLiteral("<tr><td>EUR</td><td>1.2345</td></tr>");
+    QString text = QStringLiteral("<table>");
+    while (text.size() + row.size() + 8 <= PacketCharacters)
+        text += row;
+    return text + QStringLiteral("</table>");
+}
+
+// A grid of the given columns, as deep as given, about the given length,
+// with as many cells as a text of that length may build there, each written
+// out with as many characters as the length leaves it.
+QString gridAtTheBound(int columns, int length, int levels = 1)
+{
+    const int weight = 1 << (levels - 1);
+    const int outer = levels - 1;
+    const int rows = int((dealing::ServerTableCellBound(length) - outer) / weight) / columns;
+    const int overhead = 15 + 33 * outer + 4 * rows;
+    const int perCell = qMax(4, (length - overhead) / (rows * columns));
+    const QString cell = QStringLiteral("<td>") + QString(perCell - 4, QLatin1Char('7'));
+    return repeated(QStringLiteral("<table><tr><td>"), outer) + QStringLiteral("<table>") +
+           repeated(QStringLiteral("<tr>") + repeated(cell, columns), rows) + QStringLiteral("</table>") +
+           repeated(QStringLiteral("</td></tr></table>"), outer);
+}
+
+// As many cells as a short text may build, in one cell spanning them all.
 QString oneCellSpanningTheBound()
 {
-    return QStringLiteral("<table><tr><td colspan=%1>EUR 1.2345</td></tr></table>").arg(dealing::MaxServerTableCells);
-}
-
-// As many cells as a text may hold, each written out, in a square grid.
-QString gridAtTheBound()
-{
-    int side = 1;
-    while ((side + 1) * (side + 1) <= dealing::MaxServerTableCells)
-        ++side;
-    return QStringLiteral("<table>") + repeated(QStringLiteral("<tr>") + repeated(QStringLiteral("<td>1.2"), side), side) +
-           QStringLiteral("</table>");
-}
-
-// Tables nested as deep as allowed, the innermost spanning the cells left.
-QString nestedCellsAtTheBound()
-{
-    const int outer = dealing::MaxServerTableNesting - 1;
-    return repeated(QStringLiteral("<table><tr><td>"), outer) +
-           QStringLiteral("<table><tr><td colspan=%1>EUR 1.2345</td></tr></table>")
-               .arg(dealing::MaxServerTableCells - outer) +
-           repeated(QStringLiteral("</td></tr></table>"), outer);
+    const QString text = QStringLiteral("<table><tr><td colspan=%1>EUR 1.2345</td></tr></table>");
+    return text.arg(dealing::ServerTableCellBound(text.size()));
 }
 
 // Tables nested as deep as the packet allows.
@@ -190,16 +199,21 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     const std::vector<Row> rows = {
-        {"BM_TablesAtTheBound", tablesAtTheBound, shownAlone},
+        {"BM_FlatTable", flatTable, shownAlone},
+        {"BM_GridOf2ColumnsAtTheBound", [] { return gridAtTheBound(2, PacketCharacters); }, shownAlone},
+        {"BM_GridOf64ColumnsAtTheBound", [] { return gridAtTheBound(64, PacketCharacters); }, shownAlone},
+        {"BM_NestedGridAtTheBound",
+         [] { return gridAtTheBound(2, PacketCharacters, dealing::MaxServerTableNesting); }, shownAlone},
+        {"BM_GridAtTheBoundIn1665", [] { return gridAtTheBound(16, 1665); }, shownAlone},
+        {"BM_GridAtTheBoundIn200", [] { return gridAtTheBound(8, 200); }, shownAlone},
         {"BM_OneCellSpanningTheBound", oneCellSpanningTheBound, shownAlone},
-        {"BM_GridAtTheBound", gridAtTheBound, shownAlone},
-        {"BM_NestedCellsAtTheBound", nestedCellsAtTheBound, shownAlone},
+        {"BM_NestedTablesFillingThePacket", nestedTablesFillingThePacket, shownAlone},
         {"BM_DeepTablesShownPlain", deepTables, shownAlone},
         {"BM_DeepTablesFoundByTheParse", deepTablesClosedInAttributes, shownAlone},
         {"BM_WideRowsShownPlain", wideRows, shownAlone},
         {"BM_PacketOfWideRowsShownPlain", packetOfWideRows, shownAlone},
         {"BM_WideRowsFoundByTheParse", wideRowsFoundByTheParse, shownAlone},
-        {"BM_OneMoreInAFullWindow", tablesAtTheBound, oneMoreInAFullWindow},
+        {"BM_OneMoreInAFullWindow", [] { return gridAtTheBound(2, PacketCharacters); }, oneMoreInAFullWindow},
         {"BM_OneMoreInAWindowOfFifty", tableOfAFiftieth, oneMoreInAFullWindow},
     };
     std::vector<fxbench::Ratio> ratios;
@@ -207,8 +221,8 @@ int main(int argc, char** argv)
         const QString text = row.text();
         const QString plain = plainWords(text.size());
         const std::string baseline = std::string(row.name) + "/plain_words";
-        benchmark::RegisterBenchmark(row.name, row.shown, text)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-        benchmark::RegisterBenchmark(baseline.c_str(), row.shown, plain)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+        benchmark::RegisterBenchmark(row.name, row.shown, text)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(baseline.c_str(), row.shown, plain)->Unit(benchmark::kMillisecond);
         ratios.push_back({row.name, baseline, Goal});
     }
     fxbench::RatioReporter reporter(ratios);

@@ -45,7 +45,7 @@ namespace {
 struct TableTally
 {
     int deepestRun = 0;   // the deepest run of tables opened and not closed yet
-    qint64 gridCells = 0; // rows times columns of every table, spans included
+    qint64 gridCells = 0; // rows times columns of every table, spans included, a level deeper counting twice
 };
 
 // The value of the first attribute of that name among the tag's own
@@ -108,13 +108,14 @@ TableTally firstLookAtTables(const QString& text)
 {
     struct Open
     {
+        qint64 weight = 1; // what a cell counts for at the table's depth
         qint64 rows = 0;
         qint64 widest = 0;  // columns of the widest row closed so far
         qint64 columns = 0; // columns of the row being read
         qint64 carried = 0; // columns that cells spanning rows take from later rows
     };
     auto cellsOf = [](const Open& table) {
-        return table.rows * (qMax(table.widest, table.columns) + table.carried);
+        return table.weight * table.rows * (qMax(table.widest, table.columns) + table.carried);
     };
     TableTally tally;
     QVector<Open> open;
@@ -142,7 +143,9 @@ TableTally firstLookAtTables(const QString& text)
         auto is = [&name](const char* tag) { return name.compare(QLatin1String(tag), Qt::CaseInsensitive) == 0; };
         if (is("table")) {
             if (!closing) {
-                open.append(Open());
+                Open table;
+                table.weight = qint64(1) << qMin(open.size(), 20);
+                open.append(table);
                 tally.deepestRun = qMax(tally.deepestRun, open.size());
             } else if (!open.isEmpty()) {
                 tally.gridCells += cellsOf(open.takeLast());
@@ -187,16 +190,21 @@ bool framesNestDeeper(QTextFrame* root, int bound)
     return false;
 }
 
-// Rows times columns of every table of the document, spans included.
+// Rows times columns of every table of the document, spans included, a cell
+// one level deeper counting twice.
 qint64 gridCells(QTextFrame* root)
 {
     qint64 cells = 0;
-    QVector<QTextFrame*> open{root};
+    QVector<std::pair<QTextFrame*, qint64>> open{{root, 1}};
     while (!open.isEmpty()) {
-        QTextFrame* frame = open.takeLast();
-        if (auto* table = qobject_cast<QTextTable*>(frame))
-            cells += qint64(table->rows()) * table->columns();
-        open += frame->childFrames().toVector();
+        const std::pair<QTextFrame*, qint64> frame = open.takeLast();
+        qint64 weight = frame.second;
+        if (auto* table = qobject_cast<QTextTable*>(frame.first)) {
+            cells += weight * table->rows() * table->columns();
+            weight *= 2;
+        }
+        for (QTextFrame* child : frame.first->childFrames())
+            open.append({child, weight});
     }
     return cells;
 }
@@ -212,11 +220,12 @@ QTextDocumentFragment dealing::ServerFragment(const QString& text)
     if (!Qt::mightBeRichText(text))
         return QTextDocumentFragment::fromPlainText(text);
     const QString tooDeep = QStringLiteral("its tables nest deeper than %1 levels").arg(MaxServerTableNesting);
-    const QString tooWide = QStringLiteral("its tables hold more than %1 cells").arg(MaxServerTableCells);
+    const qint64 cellBound = ServerTableCellBound(text.size());
+    const QString tooWide = QStringLiteral("its tables hold more than %1 cells").arg(cellBound);
     const TableTally tally = firstLookAtTables(text);
     if (tally.deepestRun > MaxServerTableNesting) {
         logShownPlain(tooDeep);
-    } else if (tally.gridCells > MaxServerTableCells) {
+    } else if (tally.gridCells > cellBound) {
         logShownPlain(tooWide);
     } else {
         // Read into a document of its own: it is never laid out, and the
@@ -225,7 +234,7 @@ QTextDocumentFragment dealing::ServerFragment(const QString& text)
         parsed.setHtml(text);
         if (framesNestDeeper(parsed.rootFrame(), MaxServerTableNesting))
             logShownPlain(tooDeep);
-        else if (gridCells(parsed.rootFrame()) > MaxServerTableCells)
+        else if (gridCells(parsed.rootFrame()) > cellBound)
             logShownPlain(tooWide);
         else
             return QTextDocumentFragment(&parsed);

@@ -371,29 +371,43 @@ private slots:
         QString packetOfWideRows;
         while (packetOfWideRows.size() + wideRow.size() + 15 <= 32767)
             packetOfWideRows += wideRow;
-        const int cells = dealing::MaxServerTableCells;
-        const QString atTheBound = QStringLiteral("<tr><td colspan=\"%1\">deep words</td></tr>").arg(cells);
+        // Tables spanning the given columns, one after the other, with words
+        // after them up to the length, so that the cells a text may build
+        // stay the same whatever the spans.
+        const int length = 16000;
+        const int cells = int(dealing::ServerTableCellBound(length));
+        auto spanning = [&table, length](const QList<int>& spans, int levelsDown = 0) {
+            QString text;
+            for (int span : spans)
+                text += table(QStringLiteral("<tr><td colspan=\"%1\">deep words</td></tr>").arg(span, 5, 10, QLatin1Char('0')));
+            for (int i = 0; i < levelsDown; ++i)
+                text = QStringLiteral("<table><tr><td>") + text + QStringLiteral("</td></tr></table>");
+            while (text.size() < length)
+                text += QStringLiteral(" more");
+            return text.left(length);
+        };
+        auto oneLevelDown = [&spanning](int span) { return spanning({span}, 1); };
         // One row of seventy cells, each with a row tag inside an attribute
         // value, over sixty-nine rows of one cell: 70 x 70 cells.
         const QString splitRow = QStringLiteral("<tr>") +
                                  repeated(QStringLiteral("<td><a title=\"<tr>\">x</a></td>"), 70) +
                                  repeated(QStringLiteral("<tr><td>x</td></tr>"), 69);
         for (const char* dialog : {"dealer", "blocked"}) {
-            QTest::addRow("%s: cells at the bound", dialog) << dialog << table(atTheBound) << true;
+            QTest::addRow("%s: cells at the bound", dialog) << dialog << spanning({cells}) << true;
             QTest::addRow("%s: cells at the bound, two tables", dialog)
-                << dialog << table(QStringLiteral("<tr><td colspan=%1>x</td></tr>").arg(cells / 2)) +
-                                 table(QStringLiteral("<tr><td colspan=%1>deep words</td></tr>").arg(cells / 2))
+                << dialog << spanning({cells / 2, cells - cells / 2}) << true;
+            QTest::addRow("%s: cells one level down at the bound", dialog)
+                << dialog << oneLevelDown((cells - 1) / 2) << true;
+            QTest::addRow("%s: a cell spanning 20,000 rows", dialog)
+                << dialog << table(QStringLiteral("<tr><td rowspan=20000>deep words</td></tr><tr><td>x</td></tr>"))
                 << true;
+            QTest::addRow("%s: one cell past the bound", dialog) << dialog << spanning({cells + 1}) << false;
+            QTest::addRow("%s: one cell past the bound, two tables", dialog)
+                << dialog << spanning({cells / 2, cells - cells / 2 + 1}) << false;
+            QTest::addRow("%s: cells one level down past the bound", dialog)
+                << dialog << oneLevelDown((cells - 1) / 2 + 1) << false;
             QTest::addRow("%s: 50 rows spanning 20,000 columns, one level down", dialog)
                 << dialog << nested(1, true, table(repeated(wideRow, 50))) << false;
-            QTest::addRow("%s: rows spanning down the table", dialog)
-                << dialog << table(repeated(QStringLiteral("<tr><td rowspan=20000>deep words</td></tr>"), 50)) << true;
-            QTest::addRow("%s: one cell past the bound", dialog)
-                << dialog << table(atTheBound + QStringLiteral("<tr><td>x</td></tr>")) << false;
-            QTest::addRow("%s: one cell past the bound, two tables", dialog)
-                << dialog << table(QStringLiteral("<tr><td colspan=%1>x</td></tr>").arg(cells / 2)) +
-                                 table(QStringLiteral("<tr><td colspan='%1'>x</td></tr>").arg(cells / 2 + 1))
-                << false;
             QTest::addRow("%s: one cell spanning 100,000 columns", dialog)
                 << dialog << QStringLiteral("<table><tr><td colspan=\"100000\">x</td></tr></table>") << false;
             QTest::addRow("%s: the span behind a quoted >", dialog)
