@@ -16,19 +16,31 @@
 #include <QTextBrowser>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QUrl>
 
 namespace {
-// The grey rule between two messages. It stands in a block of its own, where
-// the dealer's markup had it between two line breaks, so that no message's
-// paragraph or open markup runs into it.
+// The grey rule between two messages.
 const QString Separator =
     QStringLiteral("<font size=\"-1\" color=\"#9a9a9a\">---------------------------------------</font>");
 
-// The window keeps the newest messages up to these bounds: each new message
-// lays all of them out again.
+// The window keeps the newest messages up to these bounds.
 const int MaxKeptMessages = 50;
 const int MaxKeptCharacters = 65536;
+
+// Makes an empty block with no format of its own at the very top of the
+// document and leaves the cursor in it; the block that was first keeps its
+// formats.
+void openBlockAtTop(QTextCursor& cursor)
+{
+    cursor.movePosition(QTextCursor::Start);
+    const QTextBlockFormat block = cursor.blockFormat();
+    const QTextCharFormat characters = cursor.blockCharFormat();
+    cursor.insertBlock(block, characters);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.setBlockCharFormat(QTextCharFormat());
+}
 } // namespace
 
 CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWidget* parent)
@@ -50,8 +62,8 @@ CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWi
     m_view->setFont(dealing::FormFont(QStringLiteral("Courier New"), 10));
     m_close = new QPushButton(this);
     m_close->setGeometry(267, 256, 121, 25);
+    m_view->document()->setUndoRedoEnabled(false);
     keep(text);
-    showMessages();
     languageChange();
     resize(QSize(667, 286).expandedTo(minimumSizeHint()));
     if (session)
@@ -64,44 +76,45 @@ CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWi
 void CMyDealerMessage::AddMessage(const QString& text)
 {
     keep(text);
-    showMessages();
 }
 
-// Each message is read once, on its own. The oldest leave the window once
-// the bounds are passed; the newest always stays.
+// Each message is read once, on its own, and goes in once, on top, above a
+// grey rule: the messages shown already are never read or laid out again.
+// Each goes in as read on its own, so whatever markup a message leaves open
+// ends with it and never reaches the older ones. The oldest leave the window
+// once the bounds are passed; the newest always stays.
 void CMyDealerMessage::keep(const QString& text)
 {
+    const QTextDocumentFragment fragment = dealing::ServerFragment(text);
+    QTextCursor cursor(m_view->document());
+    cursor.beginEditBlock();
+    if (!m_messages.isEmpty()) {
+        // The rule and the new message each in a block of their own, where
+        // the dealer's markup had the rule between two line breaks, so that
+        // no message's paragraph or open markup runs into it.
+        openBlockAtTop(cursor);
+        cursor.insertFragment(QTextDocumentFragment::fromHtml(Separator));
+        openBlockAtTop(cursor);
+    }
+    cursor.insertFragment(fragment);
+    // The oldest are taken out apart: in the same edit, the change would
+    // run from the top to the bottom, and all would be laid out again.
+    cursor.endEditBlock();
     m_messages << text;
-    m_fragments << dealing::ServerFragment(text);
+    m_ends << cursor;
     m_keptCharacters += text.size();
     while (m_messages.size() > 1 && (m_messages.size() > MaxKeptMessages || m_keptCharacters > MaxKeptCharacters)) {
         dealproto::LogMessage(QStringLiteral("Oldest dealer message no longer shown: ") + m_messages.first().left(200),
                               0);
+        // The oldest stands at the bottom: all that follows the end of the
+        // next one goes, the rule between them with it.
+        QTextCursor oldest = m_ends.at(1);
+        oldest.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        oldest.removeSelectedText();
         m_keptCharacters -= m_messages.first().size();
         m_messages.removeFirst();
-        m_fragments.removeFirst();
+        m_ends.removeFirst();
     }
-}
-
-// Newest first, each message with the dealer's own markup, under the grey
-// rule. Each goes in as read on its own: whatever markup a message leaves
-// open ends with it and never reaches the older ones.
-void CMyDealerMessage::showMessages()
-{
-    m_view->clear();
-    m_view->document()->setUndoRedoEnabled(false);
-    QTextCursor cursor(m_view->document());
-    cursor.beginEditBlock();
-    const QTextDocumentFragment rule = QTextDocumentFragment::fromHtml(Separator);
-    for (int i = m_fragments.size() - 1; i >= 0; --i) {
-        if (i != m_fragments.size() - 1) {
-            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-            cursor.insertFragment(rule);
-            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-        }
-        cursor.insertFragment(m_fragments.at(i));
-    }
-    cursor.endEditBlock();
 }
 
 void CMyDealerMessage::MyLinkClicked(const QUrl& link)

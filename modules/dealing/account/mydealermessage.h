@@ -8,7 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTextDocumentFragment>
+#include <QTextCursor>
 
 class QUrl;
 
@@ -48,12 +48,11 @@ protected:
 private:
     void SendMessageForClose();
     void keep(const QString& text);
-    void showMessages();
 
     QWidget* m_notify;
     QPushButton* m_close = nullptr;
     QTextBrowser* m_view = nullptr;
     QStringList m_messages;
-    QList<QTextDocumentFragment> m_fragments; // the messages as read, in the same order
+    QList<QTextCursor> m_ends; // where each message ends in the view, in the same order
     int m_keptCharacters = 0;
 };

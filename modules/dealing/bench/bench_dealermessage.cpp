@@ -1,11 +1,14 @@
-// The dealer message window with the heaviest texts one packet 47 carries
-// (32,767 characters), each new window shown, laid out to its end and
-// painted, beside a baseline of the same run: the same length of plain words.
-// Measured: the heaviest markup still shown as markup (tables nested as deep
-// as allowed, the innermost one filling the packet), a text nested past the
+// The dealer message window with the heaviest texts a server may send (one
+// packet 47 carries up to 32,767 characters), each new window shown, laid
+// out to its end and painted, beside a baseline of the same run: plain words
+// of the same length, shown the same way. Measured: the heaviest markup still
+// shown as markup (tables holding as many cells as a text of their length may
+// build, flat and nested as deep as allowed, spans included), texts past a
 // bound (shown as plain text, once found by the first look at its tags and
 // once only by its parse), and one more message in a window that keeps as
-// much as it may. Each row prints its ratio to the baseline ("x_plain").
+// much as it may. Each row is printed as a multiple of its plain words,
+// beside the goal: at most 25 times.
+#include "core/bench/common/ratioreporter.h"
 #include "modules/dealing/account/mydealermessage.h"
 #include "modules/dealing/widgets/servertextdocument.h"
 
@@ -16,24 +19,34 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
 constexpr int PacketCharacters = 32767;
+constexpr double Goal = 25.0;
 
-QString plainWords()
+QString plainWords(int length)
 {
     QString text;
-    while (text.size() + 6 <= PacketCharacters)
+    while (text.size() + 6 <= length)
         text += QStringLiteral("words ");
+    return text + QString(length - text.size(), QLatin1Char('w'));
+}
+
+QString repeated(const QString& part, int times)
+{
+    QString text;
+    for (int i = 0; i < times; ++i)
+        text += part;
     return text;
 }
 
 // Tables nested as deep as the window shows as markup; the innermost fills
-// the packet with rows of two cells.
-QString tablesAtTheBound()
+// the packet with rows of two cells (more cells than a text may build at
+// that depth).
+QString nestedTablesFillingThePacket()
 {
     QString head;
     QString tail = QStringLiteral("</table>");
@@ -46,6 +59,39 @@ QString tablesAtTheBound()
     while (head.size() + row.size() + tail.size() <= PacketCharacters)
         head += row;
     return head + tail;
+}
+
+// One table of rows of two cells filling the packet.
+QString flatTable()
+{
+    const QString row = QStringLiteral("<tr><td>EUR</td><td>1.2345</td></tr>");
+    QString text = QStringLiteral("<table>");
+    while (text.size() + row.size() + 8 <= PacketCharacters)
+        text += row;
+    return text + QStringLiteral("</table>");
+}
+
+// A grid of the given columns, as deep as given, about the given length,
+// with as many cells as a text of that length may build there, each written
+// out with as many characters as the length leaves it.
+QString gridAtTheBound(int columns, int length, int levels = 1)
+{
+    const int weight = 1 << (levels - 1);
+    const int outer = levels - 1;
+    const int rows = int((dealing::ServerTableCellBound(length) - outer) / weight) / columns;
+    const int overhead = 15 + 33 * outer + 4 * rows;
+    const int perCell = qMax(4, (length - overhead) / (rows * columns));
+    const QString cell = QStringLiteral("<td>") + QString(perCell - 4, QLatin1Char('7'));
+    return repeated(QStringLiteral("<table><tr><td>"), outer) + QStringLiteral("<table>") +
+           repeated(QStringLiteral("<tr>") + repeated(cell, columns), rows) + QStringLiteral("</table>") +
+           repeated(QStringLiteral("</td></tr></table>"), outer);
+}
+
+// As many cells as a short text may build, in one cell spanning them all.
+QString oneCellSpanningTheBound()
+{
+    const QString text = QStringLiteral("<table><tr><td colspan=%1>EUR 1.2345</td></tr></table>");
+    return text.arg(dealing::ServerTableCellBound(text.size()));
 }
 
 // Tables nested as deep as the packet allows.
@@ -68,10 +114,39 @@ QString deepTablesClosedInAttributes()
     return text;
 }
 
-double& baselineMs()
+const QString WideRow = QStringLiteral("<tr><td colspan=20000>x</td></tr>");
+
+// Fifty rows of one cell spanning 20,000 columns: 1,665 characters.
+QString wideRows()
 {
-    static double ms = 0;
-    return ms;
+    return QStringLiteral("<table>") + repeated(WideRow, 50) + QStringLiteral("</table>");
+}
+
+// A packet full of them.
+QString packetOfWideRows()
+{
+    QString rows;
+    while (rows.size() + WideRow.size() + 15 <= PacketCharacters)
+        rows += WideRow;
+    return QStringLiteral("<table>") + rows + QStringLiteral("</table>");
+}
+
+// Seventy by seventy cells, where the first look at the tags sees one cell
+// in each row: a row tag inside every attribute value of the first row.
+QString wideRowsFoundByTheParse()
+{
+    return QStringLiteral("<table><tr>") + repeated(QStringLiteral("<td><a title=\"<tr>\">x</a></td>"), 70) +
+           repeated(QStringLiteral("<tr><td>x</td></tr>"), 69) + QStringLiteral("</table>");
+}
+
+// A message of the heaviest markup that fifty of fit in the window's bounds.
+QString tableOfAFiftieth()
+{
+    const QString row = QStringLiteral("<tr><td>EUR</td><td>1.2345</td></tr>");
+    QString text = QStringLiteral("<table>");
+    while (text.size() + row.size() + 8 <= 65536 / 50)
+        text += row;
+    return text + QStringLiteral("</table>");
 }
 
 void layOutAndPaint(CMyDealerMessage& window)
@@ -81,88 +156,77 @@ void layOutAndPaint(CMyDealerMessage& window)
     benchmark::DoNotOptimize(window.grab().isNull());
 }
 
-template <class Work> void timed(benchmark::State& state, Work work, bool baseline = false)
+void shownAlone(benchmark::State& state, const QString& text)
 {
-    double total = 0;
-    long runs = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        ++runs;
+        CMyDealerMessage window(nullptr, text, nullptr);
+        window.show();
+        layOutAndPaint(window);
     }
-    const double mean = runs ? total / double(runs) : 0;
-    if (baseline)
-        baselineMs() = mean;
-    if (baselineMs() > 0)
-        state.counters["x_plain"] = mean / baselineMs();
-}
-
-void shownAlone(benchmark::State& state, const QString& text, bool baseline = false)
-{
-    timed(
-        state,
-        [&] {
-            CMyDealerMessage window(nullptr, text, nullptr);
-            window.show();
-            layOutAndPaint(window);
-        },
-        baseline);
     state.counters["characters"] = text.size();
 }
 
-void BM_PlainWords(benchmark::State& state)
+// A window that keeps as many of these as it may, and one more.
+void oneMoreInAFullWindow(benchmark::State& state, const QString& text)
 {
-    shownAlone(state, plainWords(), true);
-}
-
-void BM_TablesAtTheBound(benchmark::State& state)
-{
-    shownAlone(state, tablesAtTheBound());
-}
-
-void BM_DeepTablesShownPlain(benchmark::State& state)
-{
-    shownAlone(state, deepTables());
-}
-
-void BM_DeepTablesFoundByTheParse(benchmark::State& state)
-{
-    shownAlone(state, deepTablesClosedInAttributes());
-}
-
-// A window that keeps as much as it may, and one more heavy message.
-void BM_OneMoreInAFullWindow(benchmark::State& state)
-{
-    const QString heavy = tablesAtTheBound();
-    CMyDealerMessage window(nullptr, heavy, nullptr);
+    CMyDealerMessage window(nullptr, text, nullptr);
     window.show();
-    for (int i = 0; i < 3; ++i)
-        window.AddMessage(heavy + QString::number(i));
+    for (int i = 0; i < 60; ++i)
+        window.AddMessage(text);
     layOutAndPaint(window);
-    int next = 3;
-    timed(state, [&] {
-        window.AddMessage(heavy + QString::number(next++));
+    for (auto _ : state) {
+        window.AddMessage(text);
         layOutAndPaint(window);
-    });
+    }
+    state.counters["characters"] = text.size();
     state.counters["kept"] = window.messages().size();
 }
+
+struct Row
+{
+    const char* name;
+    std::function<QString()> text;
+    void (*shown)(benchmark::State&, const QString&);
+};
 } // namespace
-
-#define FX_MESSAGE_BENCHMARK(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->MinTime(2.0)
-
-FX_MESSAGE_BENCHMARK(BM_PlainWords);
-FX_MESSAGE_BENCHMARK(BM_TablesAtTheBound);
-FX_MESSAGE_BENCHMARK(BM_DeepTablesShownPlain);
-FX_MESSAGE_BENCHMARK(BM_DeepTablesFoundByTheParse);
-FX_MESSAGE_BENCHMARK(BM_OneMoreInAFullWindow);
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    fxbench::InterleavedRepetitions(argc, argv, 5);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const std::vector<Row> rows = {
+        {"BM_FlatTable", flatTable, shownAlone},
+        {"BM_GridOf2ColumnsAtTheBound", [] { return gridAtTheBound(2, PacketCharacters); }, shownAlone},
+        {"BM_GridOf64ColumnsAtTheBound", [] { return gridAtTheBound(64, PacketCharacters); }, shownAlone},
+        {"BM_NestedGridAtTheBound",
+         [] { return gridAtTheBound(2, PacketCharacters, dealing::MaxServerTableNesting); }, shownAlone},
+        {"BM_GridAtTheBoundIn1665", [] { return gridAtTheBound(16, 1665); }, shownAlone},
+        {"BM_GridAtTheBoundIn200", [] { return gridAtTheBound(8, 200); }, shownAlone},
+        {"BM_OneCellSpanningTheBound", oneCellSpanningTheBound, shownAlone},
+        {"BM_NestedTablesFillingThePacket", nestedTablesFillingThePacket, shownAlone},
+        {"BM_DeepTablesShownPlain", deepTables, shownAlone},
+        {"BM_DeepTablesFoundByTheParse", deepTablesClosedInAttributes, shownAlone},
+        {"BM_WideRowsShownPlain", wideRows, shownAlone},
+        {"BM_PacketOfWideRowsShownPlain", packetOfWideRows, shownAlone},
+        {"BM_WideRowsFoundByTheParse", wideRowsFoundByTheParse, shownAlone},
+        {"BM_OneMoreInAFullWindow", [] { return gridAtTheBound(2, PacketCharacters); }, oneMoreInAFullWindow},
+        {"BM_OneMoreInAWindowOfFifty", tableOfAFiftieth, oneMoreInAFullWindow},
+    };
+    std::vector<fxbench::Ratio> ratios;
+    for (const Row& row : rows) {
+        const QString text = row.text();
+        const QString plain = plainWords(text.size());
+        const std::string baseline = std::string(row.name) + "/plain_words";
+        benchmark::RegisterBenchmark(row.name, row.shown, text)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(baseline.c_str(), row.shown, plain)->Unit(benchmark::kMillisecond);
+        ratios.push_back({row.name, baseline, Goal});
+    }
+    fxbench::RatioReporter reporter(ratios);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

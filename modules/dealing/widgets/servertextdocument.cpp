@@ -8,6 +8,7 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 #include <QVector>
 
@@ -40,14 +41,85 @@ QVariant CServerTextDocument::loadResource(int type, const QUrl& name)
 }
 
 namespace {
-// The deepest run of table tags opened and not closed yet, read from the
-// text as it stands (comments skipped). A first look only: it spares the
-// parse of a plainly deep text, and the parsed frames decide the rest.
-int openTableRun(const QString& text)
+// What a first look at the tags tells of the tables a text would build.
+struct TableTally
 {
+    int deepestRun = 0;   // the deepest run of tables opened and not closed yet
+    qint64 gridCells = 0; // rows times columns of every table, spans included, a level deeper counting twice
+};
+
+// The value of the first attribute of that name among the tag's own
+// characters, read as a whole number (0 when absent or unreadable; very
+// large values are held at a bound that still counts as too large).
+int spanOf(const QStringRef& tag, QLatin1String name)
+{
+    int at = 0;
+    while ((at = tag.indexOf(name, at, Qt::CaseInsensitive)) >= 0) {
+        at += name.size();
+        int next = at;
+        while (next < tag.size() && tag.at(next).isSpace())
+            ++next;
+        if (next >= tag.size() || tag.at(next) != QLatin1Char('='))
+            continue;
+        ++next;
+        while (next < tag.size() && (tag.at(next).isSpace() || tag.at(next) == QLatin1Char('"') ||
+                                     tag.at(next) == QLatin1Char('\'') || tag.at(next) == QLatin1Char('+')))
+            ++next;
+        int value = 0;
+        for (; next < tag.size() && tag.at(next).isDigit(); ++next)
+            value = qMin(value * 10 + tag.at(next).digitValue(), 1 << 24);
+        return value;
+    }
+    return 0;
+}
+
+// The characters of the tag that starts at the given '<', up to its '>'
+// outside the values quoted after an '=' (or the end of the text), as the
+// text classes read a tag.
+QStringRef tagAt(const QString& text, int open)
+{
+    QChar quote;
+    bool valueNext = false;
+    for (int i = open + 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('>')) {
+            return text.midRef(open, i + 1 - open);
+        } else if (c == QLatin1Char('=')) {
+            valueNext = true;
+        } else if (!c.isSpace()) {
+            if (valueNext && (c == QLatin1Char('"') || c == QLatin1Char('\'')))
+                quote = c;
+            valueNext = false;
+        }
+    }
+    return text.midRef(open);
+}
+
+// The table tags of the text as it stands (comments skipped), each '<' read
+// on its own, so that tags inside attribute values count too (but for those
+// inside a cell's own tag, where the text classes see none either). A first
+// look only: it spares the parse of a plainly deep or wide text, whose parse
+// alone takes the text classes seconds to minutes, and the parsed document
+// decides the rest.
+TableTally firstLookAtTables(const QString& text)
+{
+    struct Open
+    {
+        qint64 weight = 1; // what a cell counts for at the table's depth
+        qint64 rows = 0;
+        qint64 widest = 0;  // columns of the widest row closed so far
+        qint64 columns = 0; // columns of the row being read
+        qint64 carried = 0; // columns that cells spanning rows take from later rows
+    };
+    auto cellsOf = [](const Open& table) {
+        return table.weight * table.rows * (qMax(table.widest, table.columns) + table.carried);
+    };
+    TableTally tally;
+    QVector<Open> open;
     const int size = text.size();
-    int depth = 0;
-    int deepest = 0;
     for (int i = 0; i < size; ++i) {
         if (text.at(i) != QLatin1Char('<'))
             continue;
@@ -64,15 +136,44 @@ int openTableRun(const QString& text)
         const bool closing = at < size && text.at(at) == QLatin1Char('/');
         if (closing)
             ++at;
-        if (text.midRef(at, 5).compare(QLatin1String("table"), Qt::CaseInsensitive) != 0 ||
-            (at + 5 < size && text.at(at + 5).isLetterOrNumber()))
+        int nameEnd = at;
+        while (nameEnd < size && text.at(nameEnd).isLetterOrNumber())
+            ++nameEnd;
+        const QStringRef name = text.midRef(at, nameEnd - at);
+        auto is = [&name](const char* tag) { return name.compare(QLatin1String(tag), Qt::CaseInsensitive) == 0; };
+        if (is("table")) {
+            if (!closing) {
+                Open table;
+                table.weight = qint64(1) << qMin(open.size(), 20);
+                open.append(table);
+                tally.deepestRun = qMax(tally.deepestRun, open.size());
+            } else if (!open.isEmpty()) {
+                tally.gridCells += cellsOf(open.takeLast());
+            }
+        } else if (closing || open.isEmpty()) {
             continue;
-        if (closing)
-            depth = qMax(0, depth - 1);
-        else
-            deepest = qMax(deepest, ++depth);
+        } else if (is("tr")) {
+            Open& table = open.last();
+            table.widest = qMax(table.widest, table.columns);
+            table.columns = 0;
+            ++table.rows;
+        } else if (is("td") || is("th")) {
+            Open& table = open.last();
+            const QStringRef tag = tagAt(text, i);
+            const int columns = qMax(1, spanOf(tag, QLatin1String("colspan")));
+            table.rows = qMax<qint64>(table.rows, 1);
+            table.columns += columns;
+            if (spanOf(tag, QLatin1String("rowspan")) > 1)
+                table.carried += columns;
+            // What a cell's quoted values hold is no tag for the text
+            // classes, and reading it again for each '<' in it would take
+            // the square of its length.
+            i = tag.position() + tag.size() - 1;
+        }
     }
-    return deepest;
+    for (const Open& table : open)
+        tally.gridCells += cellsOf(table);
+    return tally;
 }
 
 // Whether frames (the tables) nest deeper than the bound in the document.
@@ -88,22 +189,55 @@ bool framesNestDeeper(QTextFrame* root, int bound)
     }
     return false;
 }
+
+// Rows times columns of every table of the document, spans included, a cell
+// one level deeper counting twice.
+qint64 gridCells(QTextFrame* root)
+{
+    qint64 cells = 0;
+    QVector<std::pair<QTextFrame*, qint64>> open{{root, 1}};
+    while (!open.isEmpty()) {
+        const std::pair<QTextFrame*, qint64> frame = open.takeLast();
+        qint64 weight = frame.second;
+        if (auto* table = qobject_cast<QTextTable*>(frame.first)) {
+            cells += weight * table->rows() * table->columns();
+            weight *= 2;
+        }
+        for (QTextFrame* child : frame.first->childFrames())
+            open.append({child, weight});
+    }
+    return cells;
+}
+
+void logShownPlain(const QString& why)
+{
+    dealproto::LogMessage(QStringLiteral("Server text shown as plain text: ") + why, 0);
+}
 } // namespace
 
 QTextDocumentFragment dealing::ServerFragment(const QString& text)
 {
-    if (Qt::mightBeRichText(text)) {
-        if (openTableRun(text) <= MaxServerTableNesting) {
-            // Read into a document of its own: it is never laid out, and the
-            // markup is measured as the text classes understood it.
-            CServerTextDocument parsed(nullptr);
-            parsed.setHtml(text);
-            if (!framesNestDeeper(parsed.rootFrame(), MaxServerTableNesting))
-                return QTextDocumentFragment(&parsed);
-        }
-        dealproto::LogMessage(QStringLiteral("Server text shown as plain text: its tables nest deeper than %1 levels")
-                                  .arg(MaxServerTableNesting),
-                              0);
+    if (!Qt::mightBeRichText(text))
+        return QTextDocumentFragment::fromPlainText(text);
+    const QString tooDeep = QStringLiteral("its tables nest deeper than %1 levels").arg(MaxServerTableNesting);
+    const qint64 cellBound = ServerTableCellBound(text.size());
+    const QString tooWide = QStringLiteral("its tables hold more than %1 cells").arg(cellBound);
+    const TableTally tally = firstLookAtTables(text);
+    if (tally.deepestRun > MaxServerTableNesting) {
+        logShownPlain(tooDeep);
+    } else if (tally.gridCells > cellBound) {
+        logShownPlain(tooWide);
+    } else {
+        // Read into a document of its own: it is never laid out, and the
+        // markup is measured as the text classes understood it.
+        CServerTextDocument parsed(nullptr);
+        parsed.setHtml(text);
+        if (framesNestDeeper(parsed.rootFrame(), MaxServerTableNesting))
+            logShownPlain(tooDeep);
+        else if (gridCells(parsed.rootFrame()) > cellBound)
+            logShownPlain(tooWide);
+        else
+            return QTextDocumentFragment(&parsed);
     }
     return QTextDocumentFragment::fromPlainText(text);
 }

@@ -28,11 +28,30 @@ namespace dealing {
 // Tables inside tables cost the layout about three times more for every two
 // levels: a text nested deeper holds the screen for seconds or minutes.
 constexpr int MaxServerTableNesting = 4;
+// A table is laid out as a grid of rows times columns, however few cells the
+// text writes: a cell spanning twenty thousand columns makes twenty thousand.
+// Each cell costs the layout about as much as two hundred characters of
+// plain words, and a cell one table deeper about twice as much again. So a
+// text may build a few cells of its own and one more for each 24 of its
+// characters, a cell nested one level deeper counting as two, and never more
+// than the last bound: its markup then costs no more than about twenty times
+// its words shown plain.
+constexpr int ServerTableCellsOfAnyText = 128;
+constexpr int ServerTextCharactersPerCell = 24;
+constexpr int MaxServerTableCells = 4096;
+// The cells a server text of that length may build.
+constexpr qint64 ServerTableCellBound(qint64 length)
+{
+    return ServerTableCellsOfAnyText + length / ServerTextCharactersPerCell < MaxServerTableCells
+               ? ServerTableCellsOfAnyText + length / ServerTextCharactersPerCell
+               : MaxServerTableCells;
+}
 
 // The server's text as the views show it, read on its own, so that markup
 // it leaves open ends with it: its markup when the text is rich and its
-// tables nest no deeper than the bound, otherwise the text as it stands,
-// tags and all, with its line breaks. Nothing it names is fetched.
+// tables nest no deeper and hold no more cells than the bounds, otherwise
+// the text as it stands, tags and all, with its line breaks. Nothing it
+// names is fetched.
 QTextDocumentFragment ServerFragment(const QString& text);
 // Puts the server's text alone into the view.
 void ShowServerText(QTextEdit* view, const QString& text);

@@ -21,6 +21,7 @@
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
 #include "modules/dealing/widgets/fxtextbrowser.h"
+#include "modules/dealing/widgets/servertextdocument.h"
 #include "modules/dealing/window/mypositionform.h"
 #include "modules/dealing/wizard/labelaction.h"
 
@@ -329,9 +330,10 @@ private slots:
         QCOMPARE(reds, 0);
     }
 
-    // Tables nested past the bound would hold the screen for seconds to
-    // minutes: such a text is shown as it stands, tags and all, so that the
-    // trader still reads its words. Lighter markup stays markup.
+    // Tables nested past the bound, or wider than the cells a text may hold
+    // (spans count: a table is laid out as a grid), would hold the screen for
+    // seconds to minutes: such a text is shown as it stands, tags and all, so
+    // that the trader still reads its words. Lighter markup stays markup.
     void deepMarkup_data()
     {
         QTest::addColumn<QString>("dialog");
@@ -358,7 +360,67 @@ private slots:
             fullPacket.prepend(QStringLiteral("<table><tr><td>"));
             fullPacket += QStringLiteral("</td></tr></table>");
         }
+        auto table = [](const QString& rows) { return QStringLiteral("<table>") + rows + QStringLiteral("</table>"); };
+        auto repeated = [](const QString& part, int times) {
+            QString text;
+            for (int i = 0; i < times; ++i)
+                text += part;
+            return text;
+        };
+        const QString wideRow = QStringLiteral("<tr><td colspan=20000>x</td></tr>");
+        QString packetOfWideRows;
+        while (packetOfWideRows.size() + wideRow.size() + 15 <= 32767)
+            packetOfWideRows += wideRow;
+        // Tables spanning the given columns, one after the other, with words
+        // after them up to the length, so that the cells a text may build
+        // stay the same whatever the spans.
+        const int length = 16000;
+        const int cells = int(dealing::ServerTableCellBound(length));
+        auto spanning = [&table, length](const QList<int>& spans, int levelsDown = 0) {
+            QString text;
+            for (int span : spans)
+                text += table(QStringLiteral("<tr><td colspan=\"%1\">deep words</td></tr>").arg(span, 5, 10, QLatin1Char('0')));
+            for (int i = 0; i < levelsDown; ++i)
+                text = QStringLiteral("<table><tr><td>") + text + QStringLiteral("</td></tr></table>");
+            while (text.size() < length)
+                text += QStringLiteral(" more");
+            return text.left(length);
+        };
+        auto oneLevelDown = [&spanning](int span) { return spanning({span}, 1); };
+        // One row of seventy cells, each with a row tag inside an attribute
+        // value, over sixty-nine rows of one cell: 70 x 70 cells.
+        const QString splitRow = QStringLiteral("<tr>") +
+                                 repeated(QStringLiteral("<td><a title=\"<tr>\">x</a></td>"), 70) +
+                                 repeated(QStringLiteral("<tr><td>x</td></tr>"), 69);
         for (const char* dialog : {"dealer", "blocked"}) {
+            QTest::addRow("%s: cells at the bound", dialog) << dialog << spanning({cells}) << true;
+            QTest::addRow("%s: cells at the bound, two tables", dialog)
+                << dialog << spanning({cells / 2, cells - cells / 2}) << true;
+            QTest::addRow("%s: cells one level down at the bound", dialog)
+                << dialog << oneLevelDown((cells - 1) / 2) << true;
+            QTest::addRow("%s: a cell spanning 20,000 rows", dialog)
+                << dialog << table(QStringLiteral("<tr><td rowspan=20000>deep words</td></tr><tr><td>x</td></tr>"))
+                << true;
+            QTest::addRow("%s: one cell past the bound", dialog) << dialog << spanning({cells + 1}) << false;
+            QTest::addRow("%s: one cell past the bound, two tables", dialog)
+                << dialog << spanning({cells / 2, cells - cells / 2 + 1}) << false;
+            QTest::addRow("%s: cells one level down past the bound", dialog)
+                << dialog << oneLevelDown((cells - 1) / 2 + 1) << false;
+            QTest::addRow("%s: 50 rows spanning 20,000 columns, one level down", dialog)
+                << dialog << nested(1, true, table(repeated(wideRow, 50))) << false;
+            QTest::addRow("%s: one cell spanning 100,000 columns", dialog)
+                << dialog << QStringLiteral("<table><tr><td colspan=\"100000\">x</td></tr></table>") << false;
+            QTest::addRow("%s: the span behind a quoted >", dialog)
+                << dialog << table(QStringLiteral("<tr><td title=\">\" colspan=20000>x</td></tr>")) << false;
+            QTest::addRow("%s: many cells in a row over many rows", dialog)
+                << dialog << table(QStringLiteral("<tr>") + repeated(QStringLiteral("<td>x"), 100) +
+                                   repeated(QStringLiteral("<tr><td>x"), 100))
+                << false;
+            QTest::addRow("%s: a row split by tags in attribute values", dialog) << dialog << table(splitRow) << false;
+            QTest::addRow("%s: 50 rows spanning 20,000 columns", dialog)
+                << dialog << table(repeated(wideRow, 50)) << false;
+            QTest::addRow("%s: a full packet of rows spanning 20,000 columns", dialog)
+                << dialog << table(packetOfWideRows) << false;
             QTest::addRow("%s: 4 levels, closed", dialog) << dialog << nested(4, true) << true;
             QTest::addRow("%s: 4 levels, unclosed", dialog) << dialog << nested(4, false) << true;
             QTest::addRow("%s: 5 levels, closed", dialog) << dialog << nested(5, true) << false;
@@ -447,7 +509,9 @@ private slots:
     }
 
     // The window keeps the newest messages, up to fifty and up to 64 Ki
-    // characters in all; the newest always stays, on top.
+    // characters in all; the newest always stays, on top. A new message goes
+    // in alone: the messages shown already are not put in, nor laid out,
+    // again.
     void keptMessagesAreBounded_data()
     {
         QTest::addColumn<int>("count");
@@ -466,16 +530,31 @@ private slots:
             QString text = QStringLiteral("<b>Message %1</b> ").arg(i, 3, 10, QLatin1Char('0'));
             return text + QString(length - text.size(), QLatin1Char('x'));
         };
+        auto words = [length](int i) {
+            const QString text = QStringLiteral("Message %1 ").arg(i, 3, 10, QLatin1Char('0'));
+            return text + QString(length - text.size() - 7, QLatin1Char('x'));
+        };
         CWindowRecorder window;
         CMyDealerMessage dialog(session(), message(1), &window);
-        for (int i = 2; i <= count; ++i)
+        dialog.show();
+        for (int i = 2; i < count; ++i)
             dialog.AddMessage(message(i));
+        QTextDocument* document = dialog.view()->document();
+        QSignalSpy changes(document, &QTextDocument::contentsChange);
+        dialog.AddMessage(message(count));
+        int added = 0;
+        for (const QList<QVariant>& change : qAsConst(changes))
+            added += change.at(2).toInt();
+        // The new message, the rule under it and the blocks around the rule.
+        QVERIFY2(added <= words(count).size() + 39 + 4, qPrintable(QString::number(added)));
+
         QCOMPARE(dialog.messages().size(), kept);
         QCOMPARE(dialog.messages().last(), message(count));
         QCOMPARE(dialog.messages().first(), message(count - kept + 1));
-        const QString shown = dialog.view()->toPlainText();
-        QVERIFY(shown.startsWith(QStringLiteral("Message %1").arg(count, 3, 10, QLatin1Char('0'))));
-        QCOMPARE(shown.count(QStringLiteral("Message ")), kept);
+        QStringList shown;
+        for (int i = count; i > count - kept; --i)
+            shown << words(i);
+        QCOMPARE(dialog.view()->toPlainText(), shown.join(QLatin1Char('\n') + QString(39, QLatin1Char('-')) + QLatin1Char('\n')));
     }
 
     // One dialog per closed position: the closing number decides.
