@@ -325,7 +325,12 @@ private slots:
     {
         auto client = addClient();
         m_thread->startWork();
-        QTRY_COMPARE_WITH_TIMEOUT(client->getLogicalState(), 2, 10000);
+        // Logged in, so the server has taken the connection: one the client
+        // sees open may still wait in the server's backlog, and the server
+        // cannot close what it has not accepted yet.
+        QTRY_COMPARE_WITH_TIMEOUT(client->currentState(), static_cast<StateBasedClient::State*>(&client->idle),
+                                  10000);
+        QCOMPARE(m_server->connections, 1);
         m_server->closeAll();
         QTRY_COMPARE_WITH_TIMEOUT(Receiver::instance().count("disconnected"), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_server->connections >= 2, 10000);
