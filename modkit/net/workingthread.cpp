@@ -88,7 +88,7 @@ void WorkingThread::MassJob::doJob()
     const std::vector<ClientRef> clients(m_thread.m_clients.begin(), m_thread.m_clients.end());
     for (const ClientRef& ref : clients) {
         std::shared_ptr<ClientBase> client = ref.lock();
-        if (!client)
+        if (!client || !takes(ref))
             continue;
         try {
             doClientJob(client);
@@ -98,6 +98,22 @@ void WorkingThread::MassJob::doJob()
             m_thread.logFailure("WorkingThread::MassJob", nullptr);
         }
     }
+}
+
+WorkingThread::MassStartJob::MassStartJob(WorkingThread& thread, std::vector<ClientRef> only)
+    : MassJob(thread), m_limited(true), m_only(std::move(only))
+{
+}
+
+bool WorkingThread::MassStartJob::takes(const ClientRef& client) const
+{
+    if (!m_limited)
+        return true;
+    // The same client, not just one at the same address: a client freed
+    // since and a new one made in its place are told apart.
+    const std::owner_less<ClientRef> before;
+    return std::any_of(m_only.begin(), m_only.end(),
+                       [&](const ClientRef& listed) { return !before(listed, client) && !before(client, listed); });
 }
 
 WorkingThread::MassStopJob::~MassStopJob()
@@ -165,7 +181,16 @@ void WorkingThread::StateWorking::onEnter(State*)
 {
     m_owner.m_set.setTimeout(m_owner.m_selectTimeout);
     m_owner.m_jobs.clear();
-    m_owner.addJob(new MassStartJob(m_owner));
+    // The first pass starts the clients registered now. One registered while
+    // the thread is starting is started by its owner, who knows whether it
+    // should connect at all (offline it should not); started here as well, it
+    // would connect unasked or twice.
+    std::vector<ClientRef> registered;
+    {
+        QMutexLocker lock(&m_owner.m_clientsMutex);
+        registered.assign(m_owner.m_clients.begin(), m_owner.m_clients.end());
+    }
+    m_owner.addJob(new MassStartJob(m_owner, std::move(registered)));
     m_owner.m_thread.clearStop();
     // The worker reads the sweep from its first pass: set before it starts.
     m_owner.m_sweep.makeTimeStamp();
@@ -235,7 +260,20 @@ std::set<WorkingThread*>& workers()
 }
 // The longest idle wait when every duty is far off or there is none.
 const int64_t kLongestIdleWaitMs = 3600 * 1000;
+
+std::mutex g_startHookMutex;
+WorkingThread::StartHook& startHook()
+{
+    static WorkingThread::StartHook hook;
+    return hook;
+}
 } // namespace
+
+void WorkingThread::setStartHookForTests(StartHook hook)
+{
+    std::lock_guard<std::mutex> lock(g_startHookMutex);
+    startHook() = std::move(hook);
+}
 
 void ClockSkew::moved()
 {
@@ -463,6 +501,18 @@ bool WorkingThread::cron()
 void WorkingThread::RealThreadClass::run()
 {
     m_log.setParentName(m_owner->m_name, true);
+    StartHook hook;
+    {
+        std::lock_guard<std::mutex> lock(g_startHookMutex);
+        hook = startHook();
+    }
+    if (hook) {
+        try {
+            hook(m_owner->m_name);
+        } catch (...) {
+            m_owner->logFailure("WorkingThread::run", nullptr);
+        }
+    }
     while (!m_stop.load()) {
         bool active = false;
         bool busy = false;

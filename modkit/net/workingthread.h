@@ -14,9 +14,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace fx_common {
 
@@ -171,12 +173,27 @@ public:
         using ThreadJob::ThreadJob;
         void doJob() override;
         virtual void doClientJob(const std::shared_ptr<ClientBase>& client) = 0;
+
+    protected:
+        // Whether the walk takes this registered client.
+        virtual bool takes(const ClientRef&) const { return true; }
     };
     class MassStartJob : public MassJob
     {
     public:
         using MassJob::MassJob;
+        // Starts only those of the given clients that are still registered
+        // when it runs: a client registered after them is left to whoever
+        // registered it.
+        MassStartJob(WorkingThread& thread, std::vector<ClientRef> only);
         void doClientJob(const std::shared_ptr<ClientBase>& client) override { client->_start(); }
+
+    protected:
+        bool takes(const ClientRef& client) const override;
+
+    private:
+        bool m_limited = false;
+        std::vector<ClientRef> m_only;
     };
     class MassStopJob : public MassJob
     {
@@ -241,6 +258,11 @@ public:
     void wake();
     // Any thread: queues a thread job and wakes the worker for it.
     void addJob(Job* job);
+
+    // Tests only: called on each worker thread as it starts, before its
+    // first pass, with the worker's name, so that a test can hold that pass.
+    using StartHook = std::function<void(const QString& name)>;
+    static void setStartHookForTests(StartHook hook);
 
     void registerClient(const std::shared_ptr<ClientBase>& client);
     void unregisterClient(const std::shared_ptr<ClientBase>& client);

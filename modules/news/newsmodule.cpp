@@ -336,7 +336,7 @@ void CNewsModule::stopModule()
     stopClients();
 }
 
-void CNewsModule::hardRestart(const TransportConfig* servers, bool evenOffline)
+void CNewsModule::hardRestart(const TransportConfig* servers, AfterRestart after)
 {
     setDelivery(false, true);
     if (m_thread)
@@ -351,7 +351,9 @@ void CNewsModule::hardRestart(const TransportConfig* servers, bool evenOffline)
         m_history->setServers(*list);
     setDelivery(true, false);
     // Offline the worker stays stopped; going online starts it (setOffLineState).
-    if (m_thread && (evenOffline || !offlineChosen()))
+    if (!m_thread || after == AfterRestart::StayStopped)
+        return;
+    if (after == AfterRestart::StartEvenOffline || !offlineChosen())
         m_thread->startWork();
 }
 
@@ -841,7 +843,7 @@ int CNewsModule::receiveEvent(void* pointer)
             return 1;
         m_gameMode = 1;
         // The local replay servers: game mode has its news also offline.
-        hardRestart(servers, true);
+        hardRestart(servers, AfterRestart::StartEvenOffline);
         BackupLang();
         SetDefLang();
         if (m_mainWindow)
@@ -854,8 +856,14 @@ int CNewsModule::receiveEvent(void* pointer)
             return 1;
         m_gameMode = 0;
         RestorLang();
-        hardRestart(servers);
-        restartClients();
+        // The real servers are taken, but competition mode keeps their news
+        // off until it ends, as a change of settings does.
+        if (m_competition) {
+            hardRestart(servers, AfterRestart::StayStopped);
+        } else {
+            hardRestart(servers);
+            restartClients();
+        }
         if (m_mainWindow)
             send(m_mainWindow, NI_UPDATE_NEWS_DATA, 0, 0);
         return 0;

@@ -63,8 +63,9 @@ public:
     void restartClients();
     void startModule();
     void stopModule();
-    // The worker starts again only while online unless evenOffline is set.
-    void hardRestart(const TransportConfig* servers, bool evenOffline = false);
+    // What the worker does once the servers have changed.
+    enum class AfterRestart { StartWhenOnline, StartEvenOffline, StayStopped };
+    void hardRestart(const TransportConfig* servers, AfterRestart after = AfterRestart::StartWhenOnline);
     void setCurrentConfig(const TransportConfig* servers);
     int ChangeGlobalParameters(const void* record);
     bool GetStateConnect();

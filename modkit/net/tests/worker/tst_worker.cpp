@@ -5,6 +5,7 @@
 #include "modkit/module/module.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/corerecords.h"
+#include "modkit/testing/workerstarthold.h"
 
 #include <QtTest>
 
@@ -324,7 +325,12 @@ private slots:
     {
         auto client = addClient();
         m_thread->startWork();
-        QTRY_COMPARE_WITH_TIMEOUT(client->getLogicalState(), 2, 10000);
+        // Logged in, so the server has taken the connection: one the client
+        // sees open may still wait in the server's backlog, and the server
+        // cannot close what it has not accepted yet.
+        QTRY_COMPARE_WITH_TIMEOUT(client->currentState(), static_cast<StateBasedClient::State*>(&client->idle),
+                                  10000);
+        QCOMPARE(m_server->connections, 1);
         m_server->closeAll();
         QTRY_COMPARE_WITH_TIMEOUT(Receiver::instance().count("disconnected"), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_server->connections >= 2, 10000);
@@ -379,6 +385,45 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(log.items(), QStringList({"ran marker"}), 10000);
         QCOMPARE(client->getLogicalState(), 0);
         QCOMPARE(m_server->connections, 1);
+    }
+
+    // The first pass starts, once, the clients registered when the work
+    // starts. One registered while the thread is still getting to its first
+    // pass is its owner's to start (an owner offline would not start it);
+    // one unregistered meanwhile is not started, alive or not.
+    void firstPassStartsTheClientsOfTheStart_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("registered before the start") << "before" << QStringList{"start"};
+        QTest::newRow("registered while the thread starts") << "starting" << QStringList{};
+        QTest::newRow("unregistered while the thread starts") << "unregistered" << QStringList{};
+    }
+    void firstPassStartsTheClientsOfTheStart()
+    {
+        QFETCH(QString, when);
+        QFETCH(QStringList, expected);
+        WorkerStartHold hold(QStringLiteral("Th_test"));
+        EventLog log;
+        EventLog earlierLog;
+        auto earlier = std::make_shared<RecordingClient>(*m_thread, earlierLog);
+        auto client = std::make_shared<RecordingClient>(*m_thread, log);
+        m_thread->registerClient(earlier);
+        if (when != "starting")
+            m_thread->registerClient(client);
+        m_thread->startWork();
+        if (when == "starting")
+            m_thread->registerClient(client);
+        else if (when == "unregistered")
+            m_thread->unregisterClient(client);
+        hold.release();
+        EventLog jobs;
+        m_thread->addJob(new RecordJob(jobs, "marker"));
+        QTRY_COMPARE_WITH_TIMEOUT(jobs.items(), QStringList{"ran marker"}, 10000);
+        QCOMPARE(log.items(), expected);
+        QCOMPARE(earlierLog.items(), QStringList{"start"});
+        m_thread->unregisterClient(client);
+        m_thread->unregisterClient(earlier);
     }
 
     // A start or stop already taken off the queue when its client is

@@ -209,6 +209,8 @@ private slots:
     void transportConfigValues();
     void overlongHostIsBounded();
     void gameAndCompetitionModes();
+    void gameModeLeftDuringCompetition_data();
+    void gameModeLeftDuringCompetition();
     void loginFollowsAccounts_data();
     void loginFollowsAccounts();
     void onlineSwitchAndGlobalParameters();
@@ -577,6 +579,39 @@ void TestNewsModule::gameAndCompetitionModes()
     QVERIFY(!module->hasServerSet());
     QCOMPARE(module->gameMode(), 1);
     QCOMPARE(hosts(module->listNewsServers()), QStringList({"127.0.0.1:2000", "127.0.0.1:2000"}));
+}
+
+// Leaving game mode takes the real servers, but while competition mode is
+// on their news stay off, online as the terminal is; its end starts them.
+void TestNewsModule::gameModeLeftDuringCompetition_data()
+{
+    QTest::addColumn<bool>("gameFirst");
+    QTest::newRow("game mode entered before the competition") << true;
+    QTest::newRow("game mode entered during the competition") << false;
+}
+
+void TestNewsModule::gameModeLeftDuringCompetition()
+{
+    QFETCH(bool, gameFirst);
+    start();
+    fx_common::WorkingThread* thread = module->workingThread();
+    TransportConfig local = servers("127.0.0.1", 2101, "127.0.0.2", 2102);
+    if (gameFirst)
+        QCOMPARE(event(GAME_MODE_ON, &local), 0);
+    QCOMPARE(event(COMPETITION_MODE_ON, nullptr), 0);
+    if (!gameFirst)
+        QCOMPARE(event(GAME_MODE_ON, &local), 0);
+    const int updates = core->Count(NI_UPDATE_NEWS_DATA);
+
+    TransportConfig real = servers("10.1.1.1", 2000, "10.1.1.2", 2000);
+    QCOMPARE(event(GAME_MODE_OFF, &real), 0);
+    QCOMPARE(module->gameMode(), 0);
+    QCOMPARE(hosts(module->listNewsServers()), QStringList({"10.1.1.1:2000", "10.1.1.2:2000"}));
+    QCOMPARE(core->Count(NI_UPDATE_NEWS_DATA), updates + 1);
+    QVERIFY(!thread->isWorking());
+
+    QCOMPARE(event(COMPETITION_MODE_OFF, nullptr), 0);
+    QVERIFY(thread->isWorking());
 }
 
 void TestNewsModule::loginFollowsAccounts_data()

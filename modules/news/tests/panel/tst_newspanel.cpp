@@ -21,6 +21,7 @@
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/testenvironment.h"
+#include "modkit/testing/workerstarthold.h"
 #include "modkit/ui/sound/soundplayer.h"
 #include "modules/news/model/languages.h"
 #include "modules/news/model/news.h"
@@ -622,6 +623,38 @@ private slots:
         QVERIFY(menus[0]->markAllAction()->isEnabled());
         QCOMPARE(menus[0]->openAction()->text(), QStringLiteral("Open in Preview window"));
         menus[0]->close();
+    }
+
+    // A panel made while the news worker is still getting to its first pass
+    // connects only as the terminal's state says: not at all while offline,
+    // once while online.
+    void madeBeforeTheWorkersFirstPass_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::newRow("offline") << 0;
+        QTest::newRow("online") << 1;
+    }
+    void madeBeforeTheWorkersFirstPass()
+    {
+        QFETCH(int, state);
+        WorkerStartHold hold(QStringLiteral("Th_newssocket"));
+        start();
+        online = state;
+        CNewsWidget* panel = makePanel();
+        QVERIFY(panel);
+        hold.release();
+        auto passed = std::make_shared<std::atomic<bool>>(false);
+        module->workingThread()->addJob(new MarkerJob(passed));
+        QTRY_VERIFY_WITH_TIMEOUT(passed->load(), 10000);
+        if (!online) {
+            QVERIFY(!panel->isOnLine());
+            QCOMPARE(server->connections, 0);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isOnLine() && server->count("STAR") == 1, 15000);
+        // Connections are accepted in the order they were made: one made
+        // before this one would be counted by now.
+        QCOMPARE(server->connections, 1);
     }
 
     // The menu does not block: while it is open, newer headlines and account
