@@ -219,6 +219,7 @@ private slots:
         QTest::newRow("C form in English") << english << "2.5" << 2.5;
         QTest::newRow("comma in English is no number") << english << "1,5" << 0.0;
         QTest::newRow("exponent") << german << "1e-3" << 0.001;
+        QTest::newRow("float that needs nine digits") << english << "100004344" << 100004344.0;
     }
     void numbersInLocaleForm()
     {
