@@ -241,7 +241,9 @@ private slots:
         QCOMPARE(readBack, value);
         QCOMPARE(readBackFloat, float(value));
         QCOMPARE(written, value);
-        QCOMPARE(writtenFloat, float(value));
+        // Read back as the very float written: a fuzzy compare would pass
+        // its neighbour too.
+        QVERIFY2(writtenFloat == float(value), qPrintable(QString::number(double(writtenFloat), 'g', 12)));
     }
 
     void childNodesAndFonts()
