@@ -6,6 +6,8 @@
 #include "core/i18n/translator.h"
 #include "core/folders/userdirectorymanager.h"
 #include "core/xml/xmlreader.h"
+#include "modkit/records/corerecords.h"
+#include "modkit/settings/brokenfile.h"
 
 #include <QApplication>
 
@@ -59,6 +61,7 @@ int main(int argc, char** argv)
     auto parserReuse = std::make_unique<xml::ParserReuse>();
 
     QApplication* application = new QApplication(argc, argv);
+    fx::ShareBrokenFileNotices();
     QCoreApplication::addLibraryPath("./Plugins");
     QCoreApplication::setAttribute(Qt::AA_DontShowIconsInMenus, false);
 
@@ -77,6 +80,10 @@ int main(int argc, char** argv)
     Core::CUserDirectoryManager* userDirectories = Core::CreateUserDirectoryManager(core->Root(), core->Home());
     if (userDirectories->Prepare() && !core->IsMultiUserMode())
         core->ReadUserDirs();
+
+    // Notices of the last close (its save runs when no window is left to
+    // show them) are shown at this start.
+    fx::KeepBrokenFileNoticesIn(core->GetFolderPath(FX_FOLDER_USER_SETTINGS) + "/settingsnotices.txt");
 
     application->installTranslator(core->Translator());
     core->Logger()->RebuildSettings();
@@ -107,6 +114,7 @@ int main(int argc, char** argv)
     core->Logger()->Write("Finish program", "main", 1, 0);
     delete core;
     CCore::ClearInstance();
+    fx::KeepUnshownBrokenFileNotices();
     delete userDirectories;
     delete application;
     return 0;

@@ -143,15 +143,25 @@ int CCore::InitGameMode(int32_t* status)
 
     void* server = FirstInterface(iface::WindowComponent, iface::OwnerTolmar, iface::GameModeServerObject);
 
-    if (fullPath.size() > 254)
+    // A refusal is never silent: the log says why (the server's own box
+    // tells the user of a data file it cannot read).
+    if (fullPath.size() > 254) {
+        CoreTextLog().addMessage("Error in <CCore::InitGameMode> game-mode file path too long: " + fullPath, 0);
         return 1;
+    }
+    if (!server) {
+        CoreTextLog().addMessage("Error in <CCore::InitGameMode> no game-mode server is offered", 0);
+        return 1;
+    }
     gmTestFile test;
     std::memset(&test, 0, sizeof(test));
     text.toUnicodeC(test.path, 255);
-    if (!Stopped() && server)
+    if (!Stopped())
         SendMessage(server, GM_TEST_FILE, reinterpret_cast<FX_WPARAM>(&test), 0);
-    if (test.result == 0)
+    if (test.result == 0) {
+        CoreTextLog().addMessage("Error in <CCore::InitGameMode> game-mode data file refused: " + fullPath, 0);
         return 1;
+    }
 
     *status = 0;
     event.payload = &config;

@@ -5,6 +5,7 @@
 #include "modkit/records/coremessages.h"
 
 #include "core/host/modulelibrary.h"
+#include "modkit/settings/brokenfile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -83,6 +84,9 @@ void CCore::LoadModules()
 
 int CCore::LoadModule(const QString& path, CListConfigModule* entry)
 {
+    // Before any plug-in's code runs: a settings file that every plug-in
+    // reads is told once for the whole program.
+    fx::ShareBrokenFileNotices();
     qDebug().noquote() << QString("\"%1\"").arg(path);
     auto* module = new CConnectedModule(path);
     // The loaded module owns the library the scan opened from here on.

@@ -1,6 +1,7 @@
 #include "modkit/settings/brokenfile.h"
 
 #include "modkit/module/log.h"
+#include "modkit/settings/safefile.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -11,7 +12,9 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
+#include <QVariant>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,9 +24,6 @@
 
 namespace fx {
 namespace {
-BrokenFileNoticeHook noticeHook = nullptr;
-QStringList pendingNotices;
-
 void moduleLog(const QString& text)
 {
     if (LogHelper::GetLog())
@@ -31,6 +31,49 @@ void moduleLog(const QString& text)
     else
         qWarning().noquote() << text;
 }
+
+void scheduleShow();
+
+// The notices of the process. Every plug-in links its own copy of this kit:
+// once the core shares its book, every copy reads and writes that one, so a
+// file read by five plug-ins is told once. The book holds data only, and the
+// one function it names is the sharing copy's, which lives as long as the
+// program. Any thread may write to it: the lock guards every field.
+struct NoticeBook
+{
+    QMutex lock;
+    QSet<QString> told;
+    QStringList pending;
+    bool showScheduled = false;
+    BrokenFileNoticeHook hook = nullptr;
+    QString keptFile;
+    void (*schedule)() = &scheduleShow;
+};
+
+constexpr char kSharedBook[] = "fxBrokenFileNoticeBook";
+
+NoticeBook& ownBook()
+{
+    static NoticeBook book;
+    return book;
+}
+
+// The core's book once it is shared, else this copy's own (a tool, a test
+// without a core). The property is set once, on the screen thread, before
+// any plug-in is loaded.
+NoticeBook& book()
+{
+    if (const QCoreApplication* application = QCoreApplication::instance()) {
+        const QVariant shared = application->property(kSharedBook);
+        if (shared.isValid())
+            return *reinterpret_cast<NoticeBook*>(shared.value<quintptr>());
+    }
+    return ownBook();
+}
+
+// A program without an event loop (a tool, a fuzzer) never shows the box:
+// what waits for it stays small.
+constexpr int kPendingKept = 20;
 
 // The window the notice stands over: the program's main window once it is
 // shown. A box without one lies under the main window that appears after it,
@@ -55,13 +98,19 @@ void showNotice(int stepsLeft)
         QTimer::singleShot(kOwnerWaitStepMs, QCoreApplication::instance(), [stepsLeft] { showNotice(stepsLeft - 1); });
         return;
     }
-    const QStringList lines = pendingNotices;
-    pendingNotices.clear();
+    NoticeBook& notices = book();
+    QStringList lines;
+    {
+        QMutexLocker locker(&notices.lock);
+        lines = notices.pending;
+        notices.pending.clear();
+        notices.showScheduled = false;
+    }
     if (lines.isEmpty())
         return;
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Settings kept aside"),
-                                QStringLiteral("These settings files could not be read. Each was kept under the "
-                                               "name shown, and default settings are used in its place:\n\n") +
+                                QStringLiteral("These settings files could not be read, and default settings are "
+                                               "used in their place. Each line says where the file is now:\n\n") +
                                     lines.join(QLatin1Char('\n')),
                                 QMessageBox::Ok, owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -70,18 +119,38 @@ void showNotice(int stepsLeft)
     box->raise();
 }
 
+// Runs on the screen thread, in the copy that owns the book.
+void scheduleShow()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!qobject_cast<QApplication*>(application))
+        return;
+    QTimer::singleShot(0, application, [] { showNotice(kOwnerWaitSteps); });
+}
+
 // One box for all the files moved while the program starts: it is shown
 // over the main window once that is up, and never waits for an answer, so a
 // start (or a test) is never held up by it.
 void tellUser(const QString& line)
 {
-    // A program without an event loop (a tool, a fuzzer) never shows the
-    // box: what waits for it stays small.
-    if (pendingNotices.size() < 20)
-        pendingNotices << line;
-    if (pendingNotices.size() > 1 || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    NoticeBook& notices = book();
+    void (*schedule)() = nullptr;
+    {
+        QMutexLocker locker(&notices.lock);
+        if (notices.pending.size() < kPendingKept)
+            notices.pending << line;
+        if (!notices.showScheduled) {
+            notices.showScheduled = true;
+            schedule = notices.schedule;
+        }
+    }
+    if (!schedule)
         return;
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { showNotice(kOwnerWaitSteps); });
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && application->thread() != QThread::currentThread())
+        QMetaObject::invokeMethod(application, schedule, Qt::QueuedConnection);
+    else
+        schedule();
 }
 } // namespace
 
@@ -157,8 +226,14 @@ bool moveAside(const QString& path, const QString& aside)
 
 void tellOnce(const QString& path, const QString& aside, const QString& why, const QString& line)
 {
-    if (noticeHook)
-        noticeHook(path, aside, why);
+    BrokenFileNoticeHook hook = nullptr;
+    {
+        NoticeBook& notices = book();
+        QMutexLocker locker(&notices.lock);
+        hook = notices.hook;
+    }
+    if (hook)
+        hook(path, aside, why);
     else
         tellUser(line);
 }
@@ -183,15 +258,14 @@ QString SetBrokenFileAside(const QString& path, const QString& why, BrokenFileLo
 
 void TellFileLeftUnread(const QString& path, const QString& why, BrokenFileLog log)
 {
-    // A file that stays unreadable is read again by every reader, some of
-    // them on their own threads: said once a run.
-    static QMutex toldLock;
-    static QSet<QString> told;
+    // A file that stays unreadable is read again by every reader (each
+    // plug-in, some on their own threads): said once a run.
     {
-        QMutexLocker locker(&toldLock);
-        if (told.contains(path))
+        NoticeBook& notices = book();
+        QMutexLocker locker(&notices.lock);
+        if (notices.told.contains(path))
             return;
-        told.insert(path);
+        notices.told.insert(path);
     }
     if (!log)
         log = &moduleLog;
@@ -203,7 +277,65 @@ void TellFileLeftUnread(const QString& path, const QString& why, BrokenFileLog l
 
 void SetBrokenFileNoticeHook(BrokenFileNoticeHook hook)
 {
-    noticeHook = hook;
+    NoticeBook& notices = book();
+    QMutexLocker locker(&notices.lock);
+    notices.hook = hook;
+}
+
+void ShareBrokenFileNotices()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || application->property(kSharedBook).isValid())
+        return;
+    application->setProperty(kSharedBook, QVariant::fromValue(reinterpret_cast<quintptr>(&ownBook())));
+}
+
+namespace {
+// What a kept notice file may hold: the box's own lines, no more.
+constexpr qint64 kKeptFileLargest = 64 * 1024;
+} // namespace
+
+void KeepBrokenFileNoticesIn(const QString& path)
+{
+    NoticeBook& notices = book();
+    {
+        QMutexLocker locker(&notices.lock);
+        notices.keptFile = path;
+    }
+    if (path.isEmpty())
+        return;
+    const FileRead kept = ReadFileSafely(path, kKeptFileLargest, LinkRule::Refuse);
+    if (kept.outcome == ReadOutcome::Nothing)
+        return;
+    // Read once, whatever it held: a notice is never told at every start.
+    ::unlink(QFile::encodeName(path).constData());
+    if (kept.outcome != ReadOutcome::Read)
+        return;
+    const QStringList lines = QString::fromUtf8(kept.bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines.mid(0, kPendingKept))
+        tellUser(line);
+}
+
+void KeepUnshownBrokenFileNotices()
+{
+    NoticeBook& notices = book();
+    QStringList lines;
+    QString path;
+    {
+        QMutexLocker locker(&notices.lock);
+        lines = notices.pending;
+        path = notices.keptFile;
+        if (!path.isEmpty())
+            notices.pending.clear();
+    }
+    if (lines.isEmpty())
+        return;
+    // No window is left to show them: the console hears them now, and the
+    // next start shows them in the box.
+    for (const QString& line : lines)
+        qWarning().noquote() << "Settings file:" << line;
+    if (!path.isEmpty())
+        SaveFile(path, lines.join(QLatin1Char('\n')).toUtf8() + '\n', LinkRule::Refuse);
 }
 
 } // namespace fx

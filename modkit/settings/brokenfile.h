@@ -42,4 +42,19 @@ constexpr int kBrokenFilesKept = 3;
 using BrokenFileNoticeHook = void (*)(const QString& path, const QString& aside, const QString& why);
 void SetBrokenFileNoticeHook(BrokenFileNoticeHook hook);
 
+// Makes this copy's notices (the told-once set, the waiting lines, the hook)
+// the ones of every copy of the kit in the process: the core calls it once,
+// on the screen thread, before it loads the plug-ins. Without it each copy
+// keeps its own.
+void ShareBrokenFileNotices();
+
+// Where notices that no window could show (those of the close-time save) are
+// kept for the next start. Notices kept there by the last run are read,
+// removed, and shown as any other.
+void KeepBrokenFileNoticesIn(const QString& path);
+
+// At the close, once every file is saved: the notices still waiting for
+// their box go to the console and to the kept file.
+void KeepUnshownBrokenFileNotices();
+
 } // namespace fx

@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -371,7 +373,12 @@ int CXMLWorkData::writeDouble(const char* name, double value, int precision)
 
 int CXMLWorkData::writeFloat(const char* name, float value, int precision)
 {
-    setAttribute(name, QString::number(double(value), 'g', precision));
+    QString text = QString::number(double(value), 'g', precision);
+    // Some floats need nine digits to read back as themselves: the text
+    // keeps the asked length wherever that is enough.
+    if (TextToFloat(text) != value && !std::isnan(value))
+        text = QString::number(double(value), 'g', std::max(precision, 9));
+    setAttribute(name, text);
     return 0;
 }
 

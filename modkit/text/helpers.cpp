@@ -246,12 +246,28 @@ double TextToDouble(const QString& text, bool* ok)
 float TextToFloat(const QString& text, bool* ok)
 {
     bool read = false;
-    float value = withoutGroups(QLocale()).toFloat(text, &read);
-    if (!read)
-        value = withoutGroups(QLocale::c()).toFloat(text, &read);
+    bool beyondDouble = false;
+    double value = 0.0;
+    for (const QLocale& locale : {withoutGroups(QLocale()), withoutGroups(QLocale::c())}) {
+        value = locale.toDouble(text, &read);
+        // A number beyond even a double's range comes back refused, as an
+        // infinity: it is still a number, only a very large one.
+        beyondDouble = !read && std::isinf(value);
+        if (read || beyondDouble)
+            break;
+    }
     if (ok)
-        *ok = read;
-    return read ? value : 0.0f;
+        *ok = read || beyondDouble;
+    if (!read && !beyondDouble)
+        return 0.0f;
+    // Beyond a float's range stands its nearest limit: the largest float
+    // written to eight digits reads just above it, and is still meant as it.
+    // An infinity written as such is a float of its own.
+    if (value > double(FLT_MAX))
+        return read && std::isinf(value) ? float(value) : FLT_MAX;
+    if (value < -double(FLT_MAX))
+        return read && std::isinf(value) ? float(value) : -FLT_MAX;
+    return float(value);
 }
 
 // ---- checksum and hexadecimal ---------------------------------------------------------

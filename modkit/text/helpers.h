@@ -59,7 +59,8 @@ std::vector<long long> FillListMinMaxStep(long long min, long long max, long lon
 // thousands. ok, when given, tells whether either form read the text; the
 // result is then 0.
 double TextToDouble(const QString& text, bool* ok = nullptr);
-// The same for a float; a value beyond the float range is no number.
+// The same for a float; a value beyond the float range reads as the nearest
+// limit (-FLT_MAX or FLT_MAX).
 float TextToFloat(const QString& text, bool* ok = nullptr);
 
 // ---- checksum and hexadecimal ---------------------------------------------------------

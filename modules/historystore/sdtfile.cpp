@@ -2,11 +2,16 @@
 
 #include "modules/historystore/symbol.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
+#include "modkit/settings/brokenfile.h"
+#include "modkit/settings/safefile.h"
+
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cjd {
 int TypeWidth(int type)
@@ -166,14 +171,113 @@ CSDTFile::~CSDTFile()
     Close();
 }
 
+namespace {
+// What stands at a series path, looked at without following a link.
+enum class Standing { Nothing, PlainFile, Other, Unknown };
+
+Standing standingAt(const QString& path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? Standing::Nothing : Standing::Unknown;
+    return S_ISREG(info.st_mode) ? Standing::PlainFile : Standing::Other;
+}
+
+// Series files are the store's own: only a plain file at the path itself is
+// opened. A link is never followed (its target may lie outside the data
+// folder) and the open never waits, so a pipe put there cannot hold the
+// screen thread.
+bool openForWriting(QFile& file, const QString& path, bool create)
+{
+    if (file.isOpen())
+        file.close();
+    const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status != -1)
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool openForReading(QFile& file, const QString& path)
+{
+    return fx::OpenFileSafely(path, fx::LinkRule::Refuse, file).outcome == fx::ReadOutcome::Read;
+}
+
+// The next version of a series file, written under a fresh name beside it
+// (never through a link) and renamed over it once it is whole on the disk.
+// The rename replaces whatever stands at the path, a link as itself. Until
+// then the old file stays as it was; a failed version is removed.
+class Replacement
+{
+public:
+    explicit Replacement(const QString& path) : m_path(QFile::encodeName(path)) {}
+    ~Replacement()
+    {
+        m_file.close();
+        if (!m_temporary.isEmpty())
+            ::unlink(m_temporary.constData());
+    }
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    bool open()
+    {
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray name = m_path + ".new" + (i == 0 ? QByteArray() : QByteArray::number(i));
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return false;
+            }
+            m_temporary = name;
+            if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                return false;
+            }
+            return true;
+        }
+        return false;
+    }
+    QFile& file() { return m_file; }
+    bool commit()
+    {
+        if (!m_file.flush() || ::fsync(m_file.handle()) != 0)
+            return false;
+        m_file.close();
+        if (::rename(m_temporary.constData(), m_path.constData()) != 0)
+            return false;
+        m_temporary.clear();
+        return true;
+    }
+
+private:
+    QByteArray m_path;
+    QByteArray m_temporary;
+    QFile m_file;
+};
+} // namespace
+
 bool CSDTFile::Open(bool readOnly)
 {
     if (m_file.isOpen())
         return true;
     m_readOnly = readOnly;
     if (readOnly)
-        return m_file.open(QIODevice::ReadOnly);
-    return m_file.open(QIODevice::ReadWrite);
+        return openForReading(m_file, m_path);
+    return openForWriting(m_file, m_path, true);
 }
 
 void CSDTFile::Close()
@@ -186,8 +290,8 @@ void CSDTFile::Close()
 
 bool CSDTFile::ReadHeaderData()
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openForReading(file, m_path))
         return false;
     ParsedHeader parsed;
     if (!parseHeader(file, m_owner, &parsed))
@@ -228,12 +332,18 @@ QByteArray CSDTFile::headerBytes() const
     return out;
 }
 
-QString CSDTFile::asideName() const
+bool CSDTFile::moveAside() const
 {
-    QString candidate = m_path + QStringLiteral(".old");
-    for (int i = 2; QFileInfo::exists(candidate); ++i)
-        candidate = m_path + QStringLiteral(".old") + QString::number(i);
-    return candidate;
+    // The move takes whatever stands at the path as itself (a link stays a
+    // link) and never replaces an older kept file.
+    for (int i = 1; i < 1000; ++i) {
+        const QString candidate = m_path + QStringLiteral(".old") + (i == 1 ? QString() : QString::number(i));
+        if (fx::MoveWithoutReplacing(m_path, candidate))
+            return true;
+        if (!fx::PathIsTaken(candidate))
+            return false;
+    }
+    return false;
 }
 
 bool CSDTFile::WriteHeaderData()
@@ -242,32 +352,41 @@ bool CSDTFile::WriteHeaderData()
     const QByteArray header = headerBytes();
     m_descriptionLength = cjd::DescriptionLength(m_owner->Descriptions().size());
     m_headerLength = uint32_t(m_owner->GetHeaderSize());
-    if (QFileInfo::exists(m_path)) {
+    switch (standingAt(m_path)) {
+    case Standing::Nothing:
+        break;
+    case Standing::Unknown:
+        return false;
+    case Standing::Other:
+        // A link, a pipe, a folder or a device is no series file: it is kept
+        // aside as a damaged one is, and a new file takes its place.
+        if (!moveAside())
+            return false;
+        break;
+    case Standing::PlainFile: {
         // The stored points stay only where the old header has the same
         // lengths and columns; any other file is kept under another name.
         CSymbol existing(m_path, true);
-        QFile old(m_path);
+        QFile old;
         ParsedHeader parsed;
-        const bool fits = old.open(QIODevice::ReadOnly) && parseHeader(old, &existing, &parsed) &&
+        const bool fits = openForReading(old, m_path) && parseHeader(old, &existing, &parsed) &&
             parsed.descriptionLength == m_descriptionLength && parsed.headerLength == m_headerLength &&
             sameViews(existing.Views(), m_owner->Views());
         old.close();
         if (fits) {
-            QFile file(m_path);
-            if (!file.open(QIODevice::ReadWrite) || !file.seek(0))
+            QFile file;
+            if (!openForWriting(file, m_path, false) || !file.seek(0))
                 return false;
             return file.write(header) == header.size() && file.flush();
         }
-        if (!QFile::rename(m_path, asideName()))
+        if (!moveAside())
             return false;
+        break;
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(header) != header.size())
-        return false;
-    // commit renames even when its own last flush failed: flushed first.
-    return file.flush() && file.commit();
+    }
+    // Written beside the path and renamed over it: a link put there in the
+    // meantime is replaced, never written through.
+    return fx::SaveFile(m_path, header, fx::LinkRule::Refuse).outcome == fx::SaveOutcome::Saved;
 }
 
 qint64 CSDTFile::GetDataPointCount()
@@ -337,8 +456,9 @@ bool CSDTFile::RewriteTail(qint64 index, const char* points, qint64 count)
     if (!m_file.isOpen() || m_readOnly)
         return false;
     const qint64 keep = DataStart() + index * m_owner->GetDataPointSize();
-    QSaveFile next(m_path);
-    if (!next.open(QIODevice::WriteOnly) || !m_file.seek(0))
+    Replacement replacement(m_path);
+    QFile& next = replacement.file();
+    if (!replacement.open() || !m_file.seek(0))
         return false;
     QByteArray chunk;
     qint64 copied = 0;
@@ -358,11 +478,9 @@ bool CSDTFile::RewriteTail(qint64 index, const char* points, qint64 count)
     if (copied < keep && next.write(QByteArray(int(keep - copied), '\0')) != keep - copied)
         return false;
     const qint64 bytes = count * m_owner->GetDataPointSize();
-    // The last buffered bytes reach the disk in the flush; commit would
-    // rename the file even when that failed (a full disk), so the flush is
-    // checked first and a failure leaves the old file in place.
-    if (next.write(points, bytes) != bytes || !next.flush() || !next.commit())
+    // The last buffered bytes reach the disk before the rename; a failure
+    // there (a full disk) leaves the old file in place.
+    if (next.write(points, bytes) != bytes || !replacement.commit())
         return false;
-    m_file.close();
-    return m_file.open(QIODevice::ReadWrite);
+    return openForWriting(m_file, m_path, false);
 }

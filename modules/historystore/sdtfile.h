@@ -82,7 +82,8 @@ public:
 private:
     QByteArray headerBytes() const;
     bool readBytes(qint64 offset, char* out, qint64 size);
-    QString asideName() const;
+    // Moves whatever stands at the path to the first free ".old" name.
+    bool moveAside() const;
 
     CSymbol* m_owner;
     QString m_path;

@@ -1,8 +1,9 @@
 #include "modules/replayserver/gamemodefile.h"
 
+#include "modkit/settings/safefile.h"
+
 #include <QDataStream>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 namespace FileProcess {
@@ -134,11 +135,10 @@ private:
 void GameMode::Read(MainHeader& header, HeaderList& heads, std::vector<TimeObject>& steps) const
 {
     // Only a file holds data: a folder, a pipe or a device would be read as
-    // nothing, or waited on without end.
-    if (!QFileInfo(m_path).isFile())
-        throw GameModeFileException(kFailure);
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    // nothing, or waited on without end. The look and the open are one step,
+    // so nothing put at the path in between is waited on either.
+    QFile file;
+    if (fx::OpenFileSafely(m_path, fx::LinkRule::FollowToPlainFile, file).outcome != fx::ReadOutcome::Read)
         throw GameModeFileException(kFailure);
     Read(file, header, heads, steps);
 }

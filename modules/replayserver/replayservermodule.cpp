@@ -337,8 +337,10 @@ bool CReplayServerModule::IsExistGmFile()
     folder.type = FX_FOLDER_SHARED_SETTINGS;
     SendCallback()(CoreHandle(), CORE_GET_FOLDER_PATH, reinterpret_cast<FX_WPARAM>(&folder), 0);
     const QString path = fromUnicodeField(folder.path, 1024);
-    if (path.isEmpty() || !QFileInfo::exists(path + "/gm.cfg"))
+    if (path.isEmpty())
         return false;
+    // Without a gm.cfg (none shipped, or a damaged one kept aside) game mode
+    // runs on the built-in defaults, as the core's start of it does.
     inifiles ini((path + "/gm.cfg").toLocal8Bit().constData(), false);
     char name[1025];
     ini.ReadString("GMFile", "FileName", "GMData.vgm", name, sizeof(name));

@@ -362,6 +362,11 @@ void CVGraphLayer::Serialize(CXMLWorkData* node, bool load)
         localMin = FLT_MAX;
         localMax = -FLT_MAX;
         selfTuning = true;
+    } else if (low == FLT_MAX || high == -FLT_MAX) {
+        // The marks of a range never set (the largest floats, crossed) are
+        // no inverted range: the layer still fits itself to its data.
+        localMin = FLT_MAX;
+        localMax = -FLT_MAX;
     } else {
         if (low > high)
             std::swap(low, high);

@@ -8,6 +8,7 @@
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/session/sessionwarning.h"
 
 #include <QPixmap>
 #include <QSplashScreen>
@@ -32,8 +33,18 @@ void reportSplash(const QSplashScreen& splash)
 
 void CIdsModule::InitGameMode(CIdsObject* session)
 {
-    if (!m_replayServer || !session || session->gameModeSwitch == 1)
+    if (!session || session->gameModeSwitch == 1)
         return;
+    if (!m_replayServer) {
+        // No game-mode server was offered (its data file is missing, or the
+        // plug-in is): the session goes on, and the trader is told why the
+        // button did nothing.
+        dealproto::LogMessage(QStringLiteral("Error in <CIdsModule::InitGameMode> no game-mode server: game mode is "
+                                             "not available"));
+        dealing::ShowSessionWarning(QStringLiteral("Game mode is not available: its data file or its server is "
+                                                   "missing."));
+        return;
+    }
     QString login;
     QString password;
     session->KeepCredentials(login, password);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QLibrary>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -90,6 +91,61 @@ private slots:
         QCOMPARE(aside.readAll(), bytes);
         box->close();
         QTRY_VERIFY(box.isNull());
+    }
+
+    // Every plug-in links its own copy of the kit and reads the same
+    // settings file: the core shares one set of notices before it loads
+    // them, so the user hears of that file once.
+    void fileEveryPlugInReadsIsToldOnce()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("transport.cfg")));
+        fx::ShareBrokenFileNotices();
+        static int told;
+        told = 0;
+        fx::SetBrokenFileNoticeHook([](const QString&, const QString&, const QString&) { ++told; });
+        for (const char* name : {"fxfix_noticereadera", "fxfix_noticereaderb"}) {
+            QLibrary plugIn(qEnvironmentVariable("FX_FIXTURE_DIR") + QStringLiteral("/lib%1.so").arg(name));
+            QVERIFY2(plugIn.load(), qPrintable(plugIn.errorString()));
+            auto read = reinterpret_cast<void (*)(const char*)>(plugIn.resolve("FixtureTellLeftUnread"));
+            QVERIFY(read);
+            read(path.constData());
+            read(path.constData());
+        }
+        fx::SetBrokenFileNoticeHook(nullptr);
+        QCOMPARE(told, 1);
+    }
+
+    // The close-time save runs when no window is left to show a notice:
+    // what it finds is kept, and the next start shows it.
+    void closeTimeNoticeIsShownAtTheNextStart()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString kept = dir.filePath(QStringLiteral("settingsnotices.txt"));
+        fx::KeepBrokenFileNoticesIn(kept);
+        const QString path = damagedFile(dir, "<MainWindow><Cut");
+        QCOMPARE(fx::SetBrokenFileAside(path, QStringLiteral("could not be parsed"), &quiet), fx::BrokenFileName(path));
+        // The close: the event loop has ended before the box could show.
+        fx::KeepUnshownBrokenFileNotices();
+        QVERIFY(QFileInfo(kept).isFile());
+
+        // The next start.
+        QMainWindow window;
+        window.show();
+        fx::KeepBrokenFileNoticesIn(kept);
+        QTRY_VERIFY_WITH_TIMEOUT(noticeBox(), 10000);
+        QPointer<QMessageBox> box = noticeBox();
+        QVERIFY(box->text().contains(fx::BrokenFileName(path)));
+        QVERIFY(!QFileInfo::exists(kept));
+        box->close();
+        QTRY_VERIFY(box.isNull());
+        // Told once: a third start shows nothing of it.
+        fx::KeepBrokenFileNoticesIn(kept);
+        QCoreApplication::processEvents();
+        QVERIFY(!noticeBox());
+        fx::KeepBrokenFileNoticesIn(QString());
     }
 
     // The kept copies move up an age only once the file is known to move:

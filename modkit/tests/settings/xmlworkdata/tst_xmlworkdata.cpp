@@ -219,6 +219,7 @@ private slots:
         QTest::newRow("C form in English") << english << "2.5" << 2.5;
         QTest::newRow("comma in English is no number") << english << "1,5" << 0.0;
         QTest::newRow("exponent") << german << "1e-3" << 0.001;
+        QTest::newRow("float that needs nine digits") << english << "100004344" << 100004344.0;
     }
     void numbersInLocaleForm()
     {
@@ -240,7 +241,9 @@ private slots:
         QCOMPARE(readBack, value);
         QCOMPARE(readBackFloat, float(value));
         QCOMPARE(written, value);
-        QCOMPARE(writtenFloat, float(value));
+        // Read back as the very float written: a fuzzy compare would pass
+        // its neighbour too.
+        QVERIFY2(writtenFloat == float(value), qPrintable(QString::number(double(writtenFloat), 'g', 12)));
     }
 
     void childNodesAndFonts()

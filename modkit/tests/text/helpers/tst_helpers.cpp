@@ -332,11 +332,36 @@ private slots:
         QCOMPARE(okFloat, read);
     }
 
-    void floatTextOutOfRange()
+    // A float read from a settings file at or past the edge of its range:
+    // the largest float written to eight digits reads just above it.
+    void floatTextAtTheEdges_data()
     {
-        bool ok = true;
-        QCOMPARE(TextToFloat("1e39", &ok), 0.0f);
-        QVERIFY(!ok);
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<float>("value");
+        QTest::newRow("largest float to eight digits") << "3.4028235e+38" << FLT_MAX;
+        QTest::newRow("lowest float to eight digits") << "-3.4028235e+38" << -FLT_MAX;
+        QTest::newRow("largest float to nine digits") << "3.40282347e+38" << FLT_MAX;
+        QTest::newRow("beyond a float") << "1e39" << FLT_MAX;
+        QTest::newRow("beyond a float, negative") << "-1e39" << -FLT_MAX;
+        QTest::newRow("beyond a double") << "1e999" << FLT_MAX;
+        QTest::newRow("beyond a double, negative") << "-1e999" << -FLT_MAX;
+        QTest::newRow("below a float's smallest step") << "1e-50" << 0.0f;
+        QTest::newRow("infinity") << "inf" << std::numeric_limits<float>::infinity();
+        QTest::newRow("within the range") << "-12345.5" << -12345.5f;
+        QTest::newRow("nine digits") << "100004344" << 100004344.0f;
+    }
+    void floatTextAtTheEdges()
+    {
+        QFETCH(QString, text);
+        QFETCH(float, value);
+        bool ok = false;
+        QCOMPARE(TextToFloat(text, &ok), value);
+        QVERIFY(ok);
+    }
+
+    void doubleTextOutOfRange()
+    {
+        bool ok = false;
         QCOMPARE(TextToDouble("1e39", &ok), 1e39);
         QVERIFY(ok);
         QCOMPARE(TextToDouble("1e999", &ok), 0.0);

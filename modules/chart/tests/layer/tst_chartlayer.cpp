@@ -276,6 +276,31 @@ private slots:
         QVERIFY(!copy.selfTuning);
     }
 
+    // A layer whose range was never set keeps it through saves and loads,
+    // and so still fits itself to its data.
+    void unsetRangeSurvivesSaves()
+    {
+        LayerFixture fixture;
+        CVGraphArea* area = fixture.window.GetArea(0);
+        CVGraphLayer first(area, "");
+        first.selfTuning = false;
+        QVERIFY(first.IsRangeEmpty());
+        CXMLWorkData saved;
+        first.Serialize(&saved, false);
+        CVGraphLayer second(area, "");
+        second.Serialize(&saved, true);
+        CXMLWorkData savedAgain;
+        second.Serialize(&savedAgain, false);
+        CVGraphLayer third(area, "");
+        third.Serialize(&savedAgain, true);
+        for (const CVGraphLayer* layer : {&second, &third}) {
+            QCOMPARE(layer->localMin, FLT_MAX);
+            QCOMPARE(layer->localMax, -FLT_MAX);
+            QVERIFY(layer->IsRangeEmpty());
+            QVERIFY(!layer->selfTuning);
+        }
+    }
+
     void savedRangeFromAFile_data()
     {
         QTest::addColumn<QString>("low");
@@ -287,6 +312,8 @@ private slots:
         QTest::newRow("inverted") << "2" << "1" << 1.0f << 2.0f << false;
         QTest::newRow("not a number") << "nan" << "2" << FLT_MAX << -FLT_MAX << true;
         QTest::newRow("infinite") << "1" << "inf" << FLT_MAX << -FLT_MAX << true;
+        QTest::newRow("never set, as written") << "3.4028235e+38" << "-3.4028235e+38" << FLT_MAX << -FLT_MAX << false;
+        QTest::newRow("beyond a float") << "-1e39" << "1e39" << -FLT_MAX << FLT_MAX << false;
     }
     void savedRangeFromAFile()
     {

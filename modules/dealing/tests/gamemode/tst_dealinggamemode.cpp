@@ -16,6 +16,7 @@
 #include "modules/dealing/protocol/scrambler.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/tests/common/fakedealer.h"
+#include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/window/widgetidsstandart.h"
 #include "modules/dealing/tests/common/testframe.h"
 
@@ -68,15 +69,16 @@ class TestGameMode : public QObject
     QList<dealing::SplashReport> splashes;
     int coreStatus = 0;
     int competitionStatus = 0;
+    bool serverOffered = true; // the replay server's interface
 
     void start()
     {
         core = std::make_unique<fxtest::CFakeCore>();
         module = std::make_unique<CIdsModule>();
-        core->Answer(CORE_GET_INTERFACE, [](void*, FX_WPARAM w, FX_LPARAM) {
+        core->Answer(CORE_GET_INTERFACE, [this](void*, FX_WPARAM w, FX_LPARAM) {
             auto* key = reinterpret_cast<coreNameInterface*>(w);
             void* handle = nullptr;
-            if (std::strcmp(key->type, iface::WindowComponent) == 0 &&
+            if (serverOffered && std::strcmp(key->type, iface::WindowComponent) == 0 &&
                 std::strcmp(key->name, iface::GameModeServerObject) == 0)
                 handle = ReplayServer;
             if (std::strcmp(key->type, iface::GameDealing) == 0)
@@ -148,6 +150,7 @@ private slots:
         dealing::setSplashHook([this](const dealing::SplashReport& report) { splashes << report; });
         coreStatus = 0;
         competitionStatus = 0;
+        serverOffered = true;
     }
     void cleanup()
     {
@@ -216,6 +219,25 @@ private slots:
         QCOMPARE(widget->session()->gameModeSwitch, 0);
         QCOMPARE(module->mode(), 0);
         QVERIFY(!widget->gameSession());
+    }
+
+    // No game-mode server was offered: the switch says so in its page, and
+    // the trader's session goes on untouched.
+    void noServerIsSaid()
+    {
+        serverOffered = false;
+        start();
+        CWidgetIdsStandart* widget = createWidget();
+        QVERIFY(widget);
+        const int stateBefore = widget->session()->GetStateIds();
+        CNestedModalRunner runner;
+        module->InitGameMode(widget->session());
+        QCOMPARE(runner.shown.size(), 1);
+        QCOMPARE(runner.timedOut, 0);
+        QCOMPARE(core->Count(CORE_INIT_GAME_MODE), 0);
+        QVERIFY(splashes.isEmpty());
+        QCOMPARE(widget->session()->gameModeSwitch, 0);
+        QCOMPARE(widget->session()->GetStateIds(), stateBefore);
     }
 
     // A session already switching: nothing, not even the splash.

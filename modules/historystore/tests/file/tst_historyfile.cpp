@@ -13,8 +13,14 @@
 
 #include <memory>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -494,6 +500,82 @@ private slots:
         CSymbol loaded(info.filePath(), false);
         QVERIFY(loaded.LoadProperties());
         QCOMPARE(loaded.Name(), name);
+    }
+
+    // Whatever stands at a series path in place of a plain file is kept
+    // aside as itself; the open never waits on it and nothing is made or
+    // written through a link, inside the data folder or outside it.
+    void strangerAtTheSeriesPathIsKeptAside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("type"); // what the kept name holds afterwards
+        QTest::newRow("named pipe") << "pipe" << int(S_IFIFO);
+        QTest::newRow("link leading nowhere, outside") << "dangling" << int(S_IFLNK);
+        QTest::newRow("link to a file outside") << "outside" << int(S_IFLNK);
+        QTest::newRow("link to a device") << "device" << int(S_IFLNK);
+        QTest::newRow("folder") << "folder" << int(S_IFDIR);
+    }
+    void strangerAtTheSeriesPathIsKeptAside()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, type);
+        const QString path = folder + "EURUSD_I5_Bid.cjd";
+        const QString outside = env->FilePath("elsewhere/target.cjd");
+        QVERIFY(QDir().mkpath(env->FilePath("elsewhere")));
+        const QByteArray outsideBytes("the user's own file");
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == "pipe")
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        else if (kind == "folder")
+            QVERIFY(QDir().mkdir(path));
+        else if (kind == "device")
+            QVERIFY(QFile::link("/dev/null", path));
+        else
+            QVERIFY(QFile::link(outside, path));
+        if (kind == "outside")
+            writeFile(outside, outsideBytes);
+
+        // The store works on the screen thread: an open that waits on the
+        // pipe would hold the program for good. It runs here on its own
+        // thread so that the test can see the wait and end it.
+        std::promise<QString> done;
+        std::shared_future<QString> result = done.get_future().share();
+        const auto finished = [&result] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        struct Worker
+        {
+            std::thread thread;
+            std::function<void()> release;
+            ~Worker()
+            {
+                release();
+                thread.join();
+            }
+        } worker{std::thread([this, &done] {
+                     auto symbol = newSeries(folder);
+                     done.set_value(insert(*symbol, "100") ? readAll(*symbol) : QStringLiteral("not written"));
+                 }),
+                 // An open that waits on the pipe ends once a writer comes and goes.
+                 [&] {
+                     for (int i = 0; i < 1000 && !finished(); ++i) {
+                         const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                         if (fd >= 0)
+                             ::close(fd);
+                         result.wait_for(std::chrono::milliseconds(10));
+                     }
+                 }};
+        QTRY_VERIFY_WITH_TIMEOUT(finished(), 20000);
+        QCOMPARE(result.get(), QStringLiteral("100"));
+
+        struct stat kept;
+        QCOMPARE(::lstat(QFile::encodeName(path + ".old").constData(), &kept), 0);
+        QCOMPARE(int(kept.st_mode & S_IFMT), type);
+        struct stat fresh;
+        QCOMPARE(::lstat(name.constData(), &fresh), 0);
+        QVERIFY(S_ISREG(fresh.st_mode));
+        if (kind == "outside")
+            QCOMPARE(fileBytes(outside), outsideBytes);
+        else
+            QVERIFY(!QFileInfo::exists(outside));
     }
 
     void readOnlySeriesIgnoresInserts()

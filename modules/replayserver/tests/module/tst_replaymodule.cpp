@@ -8,6 +8,7 @@
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/transportconfig.h"
+#include "modkit/settings/brokenfile.h"
 #include "modules/replayserver/gamemodefile.h"
 #include "modules/replayserver/replayservermodule.h"
 
@@ -402,6 +403,48 @@ private slots:
         QCOMPARE(send(CORE_INIT_GAME_MODE, &status), 1);
         QCOMPARE(status, 1);
         QVERIFY(portIsFree(m_rtPort));
+    }
+
+    // gm.cfg is the user's to edit: without one, none shipped or a damaged
+    // one kept aside at an earlier start, game mode still starts, on the
+    // built-in settings, at every start.
+    void gameModeWithoutAGoodGmCfg_data()
+    {
+        QTest::addColumn<QByteArray>("gmcfg"); // empty: no file
+        QTest::addColumn<int>("starts");
+        QTest::newRow("no gm.cfg") << QByteArray() << 1;
+        QTest::newRow("damaged gm.cfg, two starts") << QByteArray(64, '\0') << 2;
+    }
+    void gameModeWithoutAGoodGmCfg()
+    {
+        QFETCH(QByteArray, gmcfg);
+        QFETCH(int, starts);
+        // The plug-in looks for the files when it makes its interfaces: they
+        // change before a core of its own is made.
+        m_core->BroadcastMessage(CORE_STOP_MODULE, 0, 0);
+        m_core.reset();
+        QVERIFY(QFile::remove(etc() + "/gm.cfg"));
+        if (!gmcfg.isEmpty()) {
+            QFile cfg(etc() + "/gm.cfg");
+            QVERIFY(cfg.open(QIODevice::WriteOnly));
+            cfg.write(gmcfg);
+        }
+        fx::SetBrokenFileNoticeHook([](const QString&, const QString&, const QString&) {});
+        for (int start = 0; start < starts; ++start) {
+            // The servers are not started: only the offer and the core's
+            // answer are looked at, so no port of the defaults is taken.
+            m_core.reset(new CCore());
+            m_core->SetPaths(m_dir->path() + "/root", m_dir->path() + "/home");
+            QCOMPARE(m_core->LoadModule(FX_REPLAY_MODULE, nullptr), 0);
+            m_core->InitializeModules(&SendMessageCallback, &PostMessageCallback);
+            m_core->BroadcastMessage(CORE_CREATE_INTERFACE, 0, 0);
+            QVERIFY(m_core->FirstInterface("Windowcomponent", "TOLMAR", "GameModeServer"));
+            int32_t status = 1;
+            QCOMPARE(send(CORE_INIT_GAME_MODE, &status), 0);
+            QCOMPARE(status, 0);
+            m_core.reset();
+        }
+        fx::SetBrokenFileNoticeHook(nullptr);
     }
 
     // Whatever stands at the data file's name instead of a file, game mode

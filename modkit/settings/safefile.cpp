@@ -1,0 +1,344 @@
+#include "modkit/settings/safefile.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fx {
+namespace {
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString readError(int error)
+{
+    return QStringLiteral("could not be read: %1").arg(errnoText(error));
+}
+
+const QString& notPlainFile()
+{
+    static const QString text = QStringLiteral("is no plain file");
+    return text;
+}
+
+struct Opened
+{
+    ReadOutcome outcome = ReadOutcome::Nothing;
+    QString why;
+    int error = 0;
+    int fd = -1;
+    qint64 size = 0;
+};
+
+Opened unreadable(int error)
+{
+    Opened result;
+    result.outcome = ReadOutcome::Unreadable;
+    result.error = error;
+    result.why = readError(error);
+    return result;
+}
+
+Opened refused()
+{
+    Opened result;
+    result.outcome = ReadOutcome::NotPlainFile;
+    result.why = notPlainFile();
+    return result;
+}
+
+// Looks before it opens, so that a device or a pipe is never opened at all
+// in the usual case, then checks the descriptor itself: whatever was put at
+// the path between the look and the open is refused without a wait on it.
+Opened openChecked(const QByteArray& path, LinkRule links)
+{
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0) {
+        const int error = errno;
+        // A folder on the way that is a file holds nothing either.
+        if (error == ENOENT || error == ENOTDIR)
+            return Opened();
+        return unreadable(error);
+    }
+    bool follow = false;
+    if (S_ISLNK(info.st_mode)) {
+        if (links != LinkRule::FollowToPlainFile)
+            return refused();
+        // A link that leads nowhere, or to anything but a plain file, is
+        // kept aside as itself.
+        if (::stat(path.constData(), &info) != 0) {
+            const int error = errno;
+            if (error == ENOENT || error == ENOTDIR || error == ELOOP)
+                return refused();
+            return unreadable(error);
+        }
+        follow = true;
+    }
+    if (!S_ISREG(info.st_mode))
+        return refused();
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW);
+    const int fd = ::open(path.constData(), flags);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            return refused();
+        if (error == ENOENT || error == ENOTDIR) {
+            // Gone between the look and the open, or a link now leading nowhere.
+            struct stat again;
+            return ::lstat(path.constData(), &again) == 0 ? refused() : Opened();
+        }
+        return unreadable(error);
+    }
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return unreadable(error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return refused();
+    }
+    // A plain file reads the same with or without the non-blocking flag;
+    // it is taken off so that a stream over the descriptor sees no EAGAIN.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0)
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    Opened result;
+    result.outcome = ReadOutcome::Read;
+    result.fd = fd;
+    result.size = qint64(info.st_size);
+    return result;
+}
+
+bool writeAll(int fd, const char* data, qint64 length, int* error)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd, data + done, size_t(length - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = errno;
+            return false;
+        }
+        if (n == 0) {
+            *error = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// A folder's entry for the renamed file reaches the disk only with the folder.
+void syncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Some file systems cannot sync a folder (EINVAL): the file itself is synced.
+    ::fsync(fd);
+    ::close(fd);
+}
+
+QByteArray folderOf(const QByteArray& path)
+{
+    const int slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return path.left(slash);
+}
+
+FileSave failed(const QString& why)
+{
+    FileSave result;
+    result.outcome = SaveOutcome::Failed;
+    result.why = why;
+    return result;
+}
+
+// A temporary name beside the file that no file uses; the file is created
+// here, exclusively and never through a link. Its name ends after the
+// file's own name, so no scan for the file's kind ever takes it up.
+int createTemporary(const QByteArray& target, mode_t mode, QByteArray* name, int* error)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray candidate = target + ".tmp.";
+        for (int i = 0; i < 6; ++i)
+            candidate += letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            *name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            *error = errno;
+            return -1;
+        }
+    }
+    *error = EEXIST;
+    return -1;
+}
+} // namespace
+
+FileRead ReadFileSafely(const QString& path, qint64 maxSize, LinkRule links)
+{
+    FileRead result;
+    const Opened opened = openChecked(QFile::encodeName(path), links);
+    result.outcome = opened.outcome;
+    result.why = opened.why;
+    result.error = opened.error;
+    if (opened.outcome != ReadOutcome::Read)
+        return result;
+    const auto tooLarge = [&result, fd = opened.fd] {
+        ::close(fd);
+        result.bytes.clear();
+        result.outcome = ReadOutcome::TooLarge;
+        result.why = QStringLiteral("is too large");
+        return result;
+    };
+    if (opened.size > maxSize)
+        return tooLarge();
+    // Read to the end, whatever the size said: a file that grew past the
+    // bound meanwhile is refused all the same.
+    char piece[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(opened.fd, piece, sizeof(piece));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(opened.fd);
+            result.bytes.clear();
+            result.outcome = ReadOutcome::Unreadable;
+            result.error = error;
+            result.why = readError(error);
+            return result;
+        }
+        if (got == 0)
+            break;
+        if (result.bytes.size() + got > maxSize)
+            return tooLarge();
+        result.bytes.append(piece, int(got));
+    }
+    ::close(opened.fd);
+    return result;
+}
+
+FileOpen OpenFileSafely(const QString& path, LinkRule links, QFile& file)
+{
+    if (file.isOpen())
+        file.close();
+    FileOpen result;
+    const Opened opened = openChecked(QFile::encodeName(path), links);
+    result.outcome = opened.outcome;
+    result.why = opened.why;
+    result.error = opened.error;
+    result.size = opened.size;
+    if (opened.outcome != ReadOutcome::Read)
+        return result;
+    if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.fd);
+        result.outcome = ReadOutcome::Unreadable;
+        result.why = QStringLiteral("could not be read: %1").arg(file.errorString());
+    }
+    return result;
+}
+
+FileSave SaveFile(const QString& path, const QByteArray& bytes, LinkRule links)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty())
+        return failed(QStringLiteral("has no name"));
+    QByteArray target = name;
+    struct stat info;
+    bool existing = true;
+    if (::lstat(name.constData(), &info) != 0) {
+        const int error = errno;
+        if (error != ENOENT)
+            return failed(QStringLiteral("cannot be written: %1").arg(errnoText(error)));
+        existing = false;
+    } else if (S_ISLNK(info.st_mode)) {
+        FileSave refusedSave;
+        refusedSave.outcome = SaveOutcome::NotPlainFile;
+        refusedSave.why = notPlainFile();
+        if (links != LinkRule::FollowToPlainFile || ::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            return refusedSave;
+        // The link's final target is replaced in its own folder (a rename
+        // never crosses file systems), and the link keeps leading to it.
+        char resolved[PATH_MAX];
+        if (!::realpath(name.constData(), resolved))
+            return refusedSave;
+        target = QByteArray(resolved);
+    } else if (!S_ISREG(info.st_mode)) {
+        FileSave refusedSave;
+        refusedSave.outcome = SaveOutcome::NotPlainFile;
+        refusedSave.why = notPlainFile();
+        return refusedSave;
+    }
+
+    if (existing) {
+        // A file the user made read-only is his choice: a file without any
+        // write permission is left alone even where the system would allow
+        // the write (the superuser).
+        const bool denied = ::access(target.constData(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+        if (denied || (info.st_mode & 0222) == 0) {
+            FileSave readOnly;
+            readOnly.outcome = SaveOutcome::ReadOnly;
+            readOnly.why = QStringLiteral("is read-only");
+            readOnly.written = QFile::decodeName(target);
+            return readOnly;
+        }
+    }
+
+    // The replaced file's mode passes to its successor; a new file takes
+    // the usual mode less the user's mask.
+    const mode_t mode = existing ? mode_t(info.st_mode & 07777) : mode_t(0666);
+    QByteArray temporary;
+    int error = 0;
+    const int fd = createTemporary(target, existing ? mode_t(0600) : mode, &temporary, &error);
+    if (fd < 0)
+        return failed(QStringLiteral("cannot be written: %1").arg(errnoText(error)));
+    const auto giveUp = [&](int failure) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return failed(QStringLiteral("cannot be written: %1").arg(errnoText(failure)));
+    };
+    if (existing && ::fchmod(fd, mode) != 0)
+        return giveUp(errno);
+    if (!writeAll(fd, bytes.constData(), bytes.size(), &error))
+        return giveUp(error);
+    if (::fsync(fd) != 0)
+        return giveUp(errno);
+    if (::close(fd) != 0) {
+        error = errno;
+        ::unlink(temporary.constData());
+        return failed(QStringLiteral("cannot be written: %1").arg(errnoText(error)));
+    }
+    // The rename replaces whatever name stands at the target, a link
+    // itself included, and never follows one.
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        error = errno;
+        ::unlink(temporary.constData());
+        return failed(QStringLiteral("cannot be written: %1").arg(errnoText(error)));
+    }
+    syncFolder(folderOf(target));
+    FileSave saved;
+    saved.outcome = SaveOutcome::Saved;
+    saved.written = QFile::decodeName(target);
+    return saved;
+}
+
+} // namespace fx

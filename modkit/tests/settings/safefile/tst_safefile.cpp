@@ -1,0 +1,312 @@
+#include "modkit/settings/safefile.h"
+
+#include <QtTest>
+
+#include "modkit/testing/fxtestfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(fx::ReadOutcome)
+Q_DECLARE_METATYPE(fx::SaveOutcome)
+Q_DECLARE_METATYPE(fx::LinkRule)
+
+namespace {
+QByteArray local(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(local(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+bool isLink(const QString& path)
+{
+    return S_ISLNK(modeOf(path));
+}
+
+// What stands at a path, as the forms a user's folder may hold.
+enum class Form { Missing, Plain, LinkToPlain, DanglingLink, LinkToFolder, LinkToPipe, LinkToDevice, Folder, Pipe, UnderAFile };
+
+// Makes the form at <dir>/at, its link target (if any) at <dir>/elsewhere/...;
+// answers the path to read or save.
+QString makeForm(const QString& dir, Form form, const QByteArray& bytes)
+{
+    const QString at = dir + "/at";
+    const QString elsewhere = dir + "/elsewhere";
+    QDir().mkpath(elsewhere);
+    switch (form) {
+    case Form::Missing:
+        break;
+    case Form::Plain:
+        writeFile(at, bytes);
+        break;
+    case Form::LinkToPlain:
+        writeFile(elsewhere + "/mine.cfg", bytes);
+        QFile::link(elsewhere + "/mine.cfg", at);
+        break;
+    case Form::DanglingLink:
+        QFile::link(elsewhere + "/gone.cfg", at);
+        break;
+    case Form::LinkToFolder:
+        QDir().mkpath(elsewhere + "/folder");
+        QFile::link(elsewhere + "/folder", at);
+        break;
+    case Form::LinkToPipe:
+        ::mkfifo(local(elsewhere + "/pipe").constData(), 0600);
+        QFile::link(elsewhere + "/pipe", at);
+        break;
+    case Form::LinkToDevice:
+        QFile::link("/dev/zero", at);
+        break;
+    case Form::Folder:
+        QDir().mkpath(at);
+        break;
+    case Form::Pipe:
+        ::mkfifo(local(at).constData(), 0600);
+        break;
+    case Form::UnderAFile:
+        writeFile(at, bytes);
+        return at + "/inside.cfg";
+    }
+    return at;
+}
+
+// The names in a folder that a save may have left behind.
+QStringList leftovers(const QString& dir)
+{
+    return QDir(dir).entryList({"*.tmp.*"}, QDir::AllEntries | QDir::System | QDir::Hidden);
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Form)
+
+class TestSafeFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    QString fresh()
+    {
+        static int n = 0;
+        const QString dir = m_home.filePath(QString("case%1").arg(++n));
+        QDir().mkpath(dir);
+        return dir;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", local(m_home.path()));
+    }
+
+    void reads_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<fx::LinkRule>("links");
+        QTest::addColumn<fx::ReadOutcome>("outcome");
+        using fx::LinkRule;
+        using fx::ReadOutcome;
+        QTest::newRow("nothing") << Form::Missing << LinkRule::FollowToPlainFile << ReadOutcome::Nothing;
+        QTest::newRow("a folder on the way is a file") << Form::UnderAFile << LinkRule::FollowToPlainFile << ReadOutcome::Nothing;
+        QTest::newRow("plain file") << Form::Plain << LinkRule::Refuse << ReadOutcome::Read;
+        QTest::newRow("link to a plain file, allowed") << Form::LinkToPlain << LinkRule::FollowToPlainFile << ReadOutcome::Read;
+        QTest::newRow("link to a plain file, refused") << Form::LinkToPlain << LinkRule::Refuse << ReadOutcome::NotPlainFile;
+        QTest::newRow("dangling link") << Form::DanglingLink << LinkRule::FollowToPlainFile << ReadOutcome::NotPlainFile;
+        QTest::newRow("link to a folder") << Form::LinkToFolder << LinkRule::FollowToPlainFile << ReadOutcome::NotPlainFile;
+        QTest::newRow("link to a pipe") << Form::LinkToPipe << LinkRule::FollowToPlainFile << ReadOutcome::NotPlainFile;
+        QTest::newRow("link to a device") << Form::LinkToDevice << LinkRule::FollowToPlainFile << ReadOutcome::NotPlainFile;
+        QTest::newRow("folder") << Form::Folder << LinkRule::FollowToPlainFile << ReadOutcome::NotPlainFile;
+        QTest::newRow("pipe") << Form::Pipe << LinkRule::FollowToPlainFile << ReadOutcome::NotPlainFile;
+    }
+    // Whatever stands at the path, the read answers at once (a pipe with no
+    // writer would hold a blocking open for ever) and tells what it found.
+    void reads()
+    {
+        QFETCH(Form, form);
+        QFETCH(fx::LinkRule, links);
+        QFETCH(fx::ReadOutcome, outcome);
+        const QByteArray bytes = "[S]\nA=1\n";
+        const QString path = makeForm(fresh(), form, bytes);
+        const fx::FileRead read = fx::ReadFileSafely(path, 1024, links);
+        QCOMPARE(read.outcome, outcome);
+        QCOMPARE(read.bytes, outcome == fx::ReadOutcome::Read ? bytes : QByteArray());
+        QCOMPARE(read.why.isEmpty(), outcome == fx::ReadOutcome::Read || outcome == fx::ReadOutcome::Nothing);
+
+        QFile file;
+        const fx::FileOpen opened = fx::OpenFileSafely(path, links, file);
+        QCOMPARE(opened.outcome, outcome);
+        QCOMPARE(file.isOpen(), outcome == fx::ReadOutcome::Read);
+        if (file.isOpen()) {
+            QCOMPARE(opened.size, qint64(bytes.size()));
+            QCOMPARE(file.readAll(), bytes);
+        }
+    }
+
+    void readBound_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<fx::ReadOutcome>("outcome");
+        QTest::newRow("at the bound") << 100 << fx::ReadOutcome::Read;
+        QTest::newRow("one past the bound") << 101 << fx::ReadOutcome::TooLarge;
+        QTest::newRow("far past the bound") << 200000 << fx::ReadOutcome::TooLarge;
+    }
+    void readBound()
+    {
+        QFETCH(int, size);
+        QFETCH(fx::ReadOutcome, outcome);
+        const QString path = makeForm(fresh(), Form::Plain, QByteArray(size, 'x'));
+        const fx::FileRead read = fx::ReadFileSafely(path, 100, fx::LinkRule::Refuse);
+        QCOMPARE(read.outcome, outcome);
+        QCOMPARE(read.bytes.size(), outcome == fx::ReadOutcome::Read ? size : 0);
+    }
+
+    void saves_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<fx::LinkRule>("links");
+        QTest::addColumn<fx::SaveOutcome>("outcome");
+        using fx::LinkRule;
+        using fx::SaveOutcome;
+        QTest::newRow("new file") << Form::Missing << LinkRule::Refuse << SaveOutcome::Saved;
+        QTest::newRow("plain file") << Form::Plain << LinkRule::Refuse << SaveOutcome::Saved;
+        QTest::newRow("link to a plain file, allowed") << Form::LinkToPlain << LinkRule::FollowToPlainFile << SaveOutcome::Saved;
+        QTest::newRow("link to a plain file, refused") << Form::LinkToPlain << LinkRule::Refuse << SaveOutcome::NotPlainFile;
+        QTest::newRow("dangling link") << Form::DanglingLink << LinkRule::FollowToPlainFile << SaveOutcome::NotPlainFile;
+        QTest::newRow("link to a folder") << Form::LinkToFolder << LinkRule::FollowToPlainFile << SaveOutcome::NotPlainFile;
+        QTest::newRow("link to a pipe") << Form::LinkToPipe << LinkRule::FollowToPlainFile << SaveOutcome::NotPlainFile;
+        QTest::newRow("link to a device") << Form::LinkToDevice << LinkRule::FollowToPlainFile << SaveOutcome::NotPlainFile;
+        QTest::newRow("folder") << Form::Folder << LinkRule::FollowToPlainFile << SaveOutcome::NotPlainFile;
+        QTest::newRow("pipe") << Form::Pipe << LinkRule::FollowToPlainFile << SaveOutcome::NotPlainFile;
+        QTest::newRow("a folder on the way is a file") << Form::UnderAFile << LinkRule::FollowToPlainFile << SaveOutcome::Failed;
+    }
+    // A save writes a plain file or a link's plain target and nothing else:
+    // what it refuses stays exactly as it was (a dangling link creates
+    // nothing where it leads), and no temporary file is left anywhere.
+    void saves()
+    {
+        QFETCH(Form, form);
+        QFETCH(fx::LinkRule, links);
+        QFETCH(fx::SaveOutcome, outcome);
+        const QString dir = fresh();
+        const QString path = makeForm(dir, form, "old");
+        const mode_t before = modeOf(path);
+        const fx::FileSave save = fx::SaveFile(path, "new", links);
+        QCOMPARE(save.outcome, outcome);
+        QCOMPARE(save.why.isEmpty(), outcome == fx::SaveOutcome::Saved);
+        if (outcome == fx::SaveOutcome::Saved) {
+            QCOMPARE(readFile(path), QByteArray("new"));
+            QCOMPARE(isLink(path), form == Form::LinkToPlain);
+            if (form == Form::LinkToPlain)
+                QCOMPARE(save.written, QFileInfo(dir + "/elsewhere/mine.cfg").canonicalFilePath());
+        } else {
+            QCOMPARE(modeOf(path), before);
+            if (form == Form::LinkToPlain || form == Form::Plain || form == Form::UnderAFile)
+                QCOMPARE(readFile(form == Form::UnderAFile ? dir + "/at" : path), QByteArray("old"));
+        }
+        QVERIFY(!QFileInfo::exists(dir + "/elsewhere/gone.cfg"));
+        QCOMPARE(leftovers(dir), QStringList());
+        QCOMPARE(leftovers(dir + "/elsewhere"), QStringList());
+    }
+
+    void modes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<fx::SaveOutcome>("outcome");
+        QTest::newRow("private file") << 0600 << false << fx::SaveOutcome::Saved;
+        QTest::newRow("group-readable file") << 0640 << false << fx::SaveOutcome::Saved;
+        QTest::newRow("group-readable target of a link") << 0640 << true << fx::SaveOutcome::Saved;
+        QTest::newRow("read-only file") << 0444 << false << fx::SaveOutcome::ReadOnly;
+        QTest::newRow("owner-read-only file") << 0400 << false << fx::SaveOutcome::ReadOnly;
+        QTest::newRow("read-only target of a link") << 0444 << true << fx::SaveOutcome::ReadOnly;
+    }
+    // The file written in place of another keeps its mode; a file the user
+    // made read-only is left with its mode and bytes.
+    void modes()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, throughLink);
+        QFETCH(fx::SaveOutcome, outcome);
+        const QString dir = fresh();
+        const QString path = makeForm(dir, throughLink ? Form::LinkToPlain : Form::Plain, "old");
+        const QString file = throughLink ? dir + "/elsewhere/mine.cfg" : path;
+        QVERIFY(::chmod(local(file).constData(), mode_t(mode)) == 0);
+        const fx::FileSave save = fx::SaveFile(path, "new", fx::LinkRule::FollowToPlainFile);
+        QCOMPARE(save.outcome, outcome);
+        QCOMPARE(int(modeOf(file) & 07777), mode);
+        QCOMPARE(readFile(file), QByteArray(outcome == fx::SaveOutcome::Saved ? "new" : "old"));
+        QCOMPARE(isLink(path), throughLink);
+    }
+
+    void newFileTakesTheUsualMode()
+    {
+        const QString path = fresh() + "/new.cfg";
+        const mode_t mask = ::umask(027);
+        const fx::FileSave save = fx::SaveFile(path, "x", fx::LinkRule::Refuse);
+        ::umask(mask);
+        QCOMPARE(save.outcome, fx::SaveOutcome::Saved);
+        QCOMPARE(int(modeOf(path) & 07777), 0640);
+    }
+
+    // A full disk or a quota cuts the write: the save says so, the previous
+    // file is whole, and nothing half-written is left beside it.
+    void cutByFileSizeLimit()
+    {
+        const QString dir = fresh();
+        const QString path = makeForm(dir, Form::Plain, "previous version");
+        fx::FileSave save;
+        {
+            FileSizeLimit limit(4096);
+            save = fx::SaveFile(path, QByteArray(64 * 1024, 'n'), fx::LinkRule::Refuse);
+        }
+        QCOMPARE(save.outcome, fx::SaveOutcome::Failed);
+        QVERIFY2(save.why.contains("large"), qPrintable(save.why));
+        QCOMPARE(readFile(path), QByteArray("previous version"));
+        QCOMPARE(leftovers(dir), QStringList());
+    }
+
+    // The program killed in the middle of the write (here by the file-size
+    // signal's default action): the previous file is whole, and the next
+    // save replaces it in spite of what the killed one left.
+    void killedMidWrite()
+    {
+        const QString dir = fresh();
+        const QString path = makeForm(dir, Form::Plain, "previous version");
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_DFL);
+            rlimit none = {0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+            rlimit limit = {4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            fx::SaveFile(path, QByteArray(64 * 1024, 'n'), fx::LinkRule::Refuse);
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), SIGXFSZ);
+        QCOMPARE(readFile(path), QByteArray("previous version"));
+        QCOMPARE(leftovers(dir).size(), 1);
+        QCOMPARE(fx::SaveFile(path, "next", fx::LinkRule::Refuse).outcome, fx::SaveOutcome::Saved);
+        QCOMPARE(readFile(path), QByteArray("next"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSafeFile)
+#include "tst_safefile.moc"
