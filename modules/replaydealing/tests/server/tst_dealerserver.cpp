@@ -332,7 +332,6 @@ private slots:
         timings().connectionLimit = 3;
         startServer();
         Client trader, first, second;
-        trader.setObjectName(QStringLiteral("trader"));
         QVERIFY(trader.connectTo(dealerPort()));
         trader.login(164);
         QVERIFY(trader.waitFrames(7));
