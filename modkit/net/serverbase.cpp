@@ -180,7 +180,7 @@ int64_t ServerBase::msUntilDue()
     QMutexLocker lock(&m_statePoint.mutex());
     const State* state = currentState();
     if (state == &m_connected)
-        return m_cleanupRequested.load() ? 0 : m_connected.m_cleanup.msUntilDue();
+        return m_cleanupRequested.load() ? 0 : std::min(m_connected.m_cleanup.msUntilDue(), msUntilFirstRoom());
     if (state == &m_error)
         return m_error.m_retry.msUntilDue();
     return kNoDuty;
@@ -245,6 +245,18 @@ bool ServerBase::canMakeRoom() const
                        [this](const std::shared_ptr<ServerConnectionBase>& connection) {
                            return connection->isValid() && mayMakeRoom(*connection);
                        });
+}
+
+int64_t ServerBase::msUntilFirstRoom() const
+{
+    QMutexLocker lock(&m_listMutex);
+    if (mayAccept() || canMakeRoom())
+        return kNoDuty;
+    int64_t first = kNoDuty;
+    for (const std::shared_ptr<ServerConnectionBase>& connection : m_connections)
+        if (connection->isValid())
+            first = std::min(first, std::max<int64_t>(0, msUntilRoom(*connection)));
+    return first;
 }
 
 void ServerBase::acceptClient()

@@ -127,8 +127,15 @@ protected:
     // Among those that may go, the one ranked highest goes first; on a tie,
     // the one that has waited longest.
     virtual int64_t roomRank(const ServerConnectionBase&) const { return 0; }
+    // Milliseconds until a connection that may not go yet may make room;
+    // kNoDuty when only its own doing can change that. While the server is
+    // full and nothing may go, the first of these is a duty of the server:
+    // the listener is not watched then, and nothing else would look again.
+    virtual int64_t msUntilRoom(const ServerConnectionBase&) const { return kNoDuty; }
     // Whether a full server has a connection it may close for a new one.
     bool canMakeRoom() const;
+    // kNoDuty unless the server is full and none of its connections may go yet.
+    int64_t msUntilFirstRoom() const;
     // Below its own limit, and within its guaranteed share or the process's budget.
     bool mayAccept() const;
 

@@ -6,6 +6,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -39,6 +40,16 @@ int64_t CDealingClientOnSocket::silentMs() const
     return gmdealer::monotonicMs() - m_lastHeardMs.load();
 }
 
+int64_t CDealingClientOnSocket::msUntilIdle() const
+{
+    return std::max<int64_t>(0, int64_t(gmdealer::timings().idleTimeoutMs) - silentMs());
+}
+
+int64_t CDealingClientOnSocket::msUntilGraceEnds() const
+{
+    return std::max<int64_t>(0, int64_t(gmdealer::timings().loginGraceMs) - int64_t(m_age.elapsed()));
+}
+
 CDealingClientOnSocket::~CDealingClientOnSocket()
 {
     try {
@@ -68,7 +79,9 @@ bool CDealingClientOnSocket::_cron()
         _stop();
         return true;
     }
-    if (m_valid.load() && !m_loggedIn.load() && m_age.elapsed() >= qint64(gmdealer::timings().loginTimeoutMs))
+    if (!m_valid.load())
+        return false;
+    if (m_loggedIn.load() ? msUntilIdle() == 0 : m_age.elapsed() >= qint64(gmdealer::timings().loginTimeoutMs))
         _stop();
     return false;
 }
@@ -79,9 +92,8 @@ int64_t CDealingClientOnSocket::msUntilDue()
         return kNoDuty;
     if (m_stopRequested.load())
         return 0;
-    // Only the login limit is timed; a logged-in connection waits on its socket.
     if (m_loggedIn.load())
-        return kNoDuty;
+        return msUntilIdle();
     const int64_t left = int64_t(gmdealer::timings().loginTimeoutMs) - int64_t(m_age.elapsed());
     return left > 0 ? left : 0;
 }
@@ -100,7 +112,6 @@ void CDealingClientOnSocket::onDataReceived(const fx_common::FxInDataStreamPtr& 
 {
     if (!m_valid.load() || !stream)
         return;
-    m_lastHeardMs = gmdealer::monotonicMs();
     char piece[kPiece];
     unsigned long total = 0;
     try {
@@ -112,6 +123,8 @@ void CDealingClientOnSocket::onDataReceived(const fx_common::FxInDataStreamPtr& 
             // Frames are taken by offset from the piece; a partial frame
             // stays in the reassembler, so nothing is copied twice.
             m_reader.feed(piece, int(n), [this](CIdsStreamPacket& packet) {
+                // Only a frame the reader took whole and sound is life.
+                m_lastHeardMs = gmdealer::monotonicMs();
                 m_worker.PreparePacket(this, m_role, packet);
                 if (!m_valid.load())
                     throw Closed();
@@ -165,7 +178,13 @@ void CDealingListSocket::prepareSets(fx_common::FxSocketSet& set)
 bool CDealingListSocket::mayMakeRoom(const fx_common::ServerConnectionBase& connection) const
 {
     const auto& peer = static_cast<const dealingClient::CDealingClientOnSocket&>(connection);
-    return !peer.loggedIn() || peer.silentMs() >= int64_t(gmdealer::timings().loggedInRoomMs);
+    return msUntilRoom(peer) == 0;
+}
+
+int64_t CDealingListSocket::msUntilRoom(const fx_common::ServerConnectionBase& connection) const
+{
+    const auto& peer = static_cast<const dealingClient::CDealingClientOnSocket&>(connection);
+    return peer.loggedIn() ? peer.msUntilIdle() : peer.msUntilGraceEnds();
 }
 
 int64_t CDealingListSocket::roomRank(const fx_common::ServerConnectionBase& connection) const

@@ -31,7 +31,8 @@ public:
     // Any thread: the socket thread closes the connection on its next pass,
     // so its descriptor is never closed under a select or a read.
     void requestStop();
-    // A connection that has not logged in within the time-out closes.
+    // A connection that has not logged in within the time-out closes, and
+    // so does a logged-in one silent past the idle time-out.
     bool _cron() override;
     int64_t msUntilDue() override;
     bool isValid() const override { return m_valid.load(); }
@@ -42,8 +43,15 @@ public:
     int role() const { return m_role; }
     void setLoggedIn() { m_loggedIn = true; }
     bool loggedIn() const { return m_loggedIn.load(); }
-    // Since the last bytes read from the peer (or its acceptance).
+    // Since the last whole frame read from the peer (or its acceptance): a
+    // lone byte, or a frame still incomplete, is no sign of life.
     int64_t silentMs() const;
+    // Until a logged-in connection is silent past the idle time-out; 0 once it is.
+    int64_t msUntilIdle() const;
+    // Until one that has not logged in is past its grace; 0 once it is.
+    int64_t msUntilGraceEnds() const;
+    // The connection is gone or on its way out.
+    bool closing() const { return !m_valid.load() || m_stopRequested.load(); }
 
 private:
     const int m_role;
@@ -83,13 +91,16 @@ protected:
         const std::shared_ptr<fx_common::FxServerSocket>& socket, fx_common::WorkingThread& thread,
         fx_common::ServerConnectionBase::Owner& owner) override;
     void onServerError() override;
-    // A connection that has not logged in may be closed for a new one, so
-    // peers that connect and say nothing cannot keep a trader out; so may a
-    // logged-in one that has been silent a while, or peers that log in and
-    // then sit idle would. Those that never logged in go first, then the
-    // logged-in one silent longest.
+    // A connection that has not logged in may be closed for a new one once
+    // past its grace, so peers that connect and say nothing cannot keep a
+    // trader out. A
+    // logged-in one may go only once silent past the idle time-out, which
+    // closes it anyway: the trader's own session, quiet between two
+    // keep-alives, is never closed for another connection. At the limit
+    // with none that may go, a newcomer waits in the backlog.
     bool mayMakeRoom(const fx_common::ServerConnectionBase& connection) const override;
     int64_t roomRank(const fx_common::ServerConnectionBase& connection) const override;
+    int64_t msUntilRoom(const fx_common::ServerConnectionBase& connection) const override;
 
 private:
     const int m_role;

@@ -456,6 +456,16 @@ void CMainWorker::doLogin(base_query::CBaseQuery& query)
         QMutexLocker output(&m_output.mutex());
         dealingClient::CDealingClientOnSocket* previous =
             role == roleDealer ? account->dealerSocket() : account->dataSocket();
+        // Any local program can log in with the account's name and password
+        // (in game mode every terminal has the same): taking over a session
+        // that still works would leave the trader's terminal unanswered. The
+        // account's connection is replaced only once it is gone; the silent
+        // one that never comes back goes at the idle time-out.
+        if (previous && previous != connection && !previous->closing()) {
+            logLine(QStringLiteral("A login to an account whose session works is refused"));
+            connection->requestStop();
+            return;
+        }
         // What still waits for the connection this one replaces is not for this peer.
         if (previous != connection)
             m_output.DelQuery(destination);

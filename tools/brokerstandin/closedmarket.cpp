@@ -8,13 +8,12 @@
 #include "modules/dealing/protocol/serverbodies.h"
 #include "modules/replaydealing/replies.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <limits>
 #include <mutex>
 
 namespace brokerstandin {
@@ -76,8 +75,6 @@ public:
         : SimpleConnection(thread, owner, socket, fx_common::FxInDataStream::RawMode), m_role(role), m_server(server)
     {
         m_reader.stream().setQuiet(true);
-        m_age.start();
-        m_lastHeardMs = monotonicMs();
     }
 
     // Only ever called on the socket thread.
@@ -90,13 +87,28 @@ public:
     }
     bool _cron() override
     {
-        if (m_valid && !m_loggedIn && m_age.elapsed() >= qint64(m_server.limits().loginTimeoutMs))
+        if (m_valid && msUntilDue() == 0)
             _stop();
         return false;
     }
+    // Not logged in: the login time-out; logged in: the close after the answer.
+    int64_t msUntilDue() override
+    {
+        if (!m_valid)
+            return kNoDuty;
+        const int64_t end = m_loggedIn ? m_answeredMs.load() + int64_t(m_server.limits().closeAfterAnswerMs)
+                                       : m_acceptedMs + int64_t(m_server.limits().loginTimeoutMs);
+        return std::max<int64_t>(0, end - monotonicMs());
+    }
     bool isValid() const override { return m_valid; }
     bool loggedIn() const { return m_loggedIn; }
-    int64_t silentMs() const { return monotonicMs() - m_lastHeardMs.load(); }
+    // Until this one may make room for a newcomer: never once logged in.
+    int64_t msUntilRoom() const
+    {
+        if (m_loggedIn)
+            return kNoDuty;
+        return std::max<int64_t>(0, m_acceptedMs + int64_t(m_server.limits().loginGraceMs) - monotonicMs());
+    }
     void onError(int) override { _stop(); }
     void onConnectionClosed() override { _stop(); }
 
@@ -104,7 +116,6 @@ public:
     {
         if (!m_valid || !stream)
             return;
-        m_lastHeardMs = monotonicMs();
         char piece[kPiece];
         unsigned long total = 0;
         try {
@@ -140,6 +151,7 @@ private:
             _stop();
             return;
         }
+        m_answeredMs = monotonicMs();
         m_loggedIn = true;
         send(answerToLogin(m_role == CClosedMarketServer::roleData, m_server.nextSessionId()));
     }
@@ -162,8 +174,8 @@ private:
     // Read by the listener's sweep as well; both run on the socket thread.
     std::atomic<bool> m_valid{true};
     std::atomic<bool> m_loggedIn{false};
-    std::atomic<int64_t> m_lastHeardMs{0};
-    QElapsedTimer m_age;
+    const int64_t m_acceptedMs = monotonicMs();
+    std::atomic<int64_t> m_answeredMs{0};
 };
 } // namespace
 
@@ -193,25 +205,24 @@ public:
     }
     // At the limit the listening socket is watched only while a connection
     // can be dropped for the newcomer; otherwise a further connection waits
-    // in the backlog. Without that, idle local connections could keep a
-    // real login out until their login time-out, or for ever once logged in.
+    // in the backlog until an answered one closes. Without that, idle local
+    // connections could keep a real login out until their login time-out.
     void prepareSets(fx_common::FxSocketSet& set) override
     {
         if (connectionCount() >= connectionLimit() && !canMakeRoom())
             return;
         ServerBase::prepareSets(set);
     }
-    // One that has not logged in goes first; then the logged-in one silent
-    // longest, once it has been silent a while.
+    // Only one that has not logged in, past its grace, the oldest first: a
+    // logged-in session ends by its own close after the answer, never for
+    // another connection.
     bool mayMakeRoom(const fx_common::ServerConnectionBase& connection) const override
     {
-        const auto& peer = static_cast<const CClosedMarketConnection&>(connection);
-        return !peer.loggedIn() || peer.silentMs() >= int64_t(m_server.limits().loggedInRoomMs);
+        return msUntilRoom(connection) == 0;
     }
-    int64_t roomRank(const fx_common::ServerConnectionBase& connection) const override
+    int64_t msUntilRoom(const fx_common::ServerConnectionBase& connection) const override
     {
-        const auto& peer = static_cast<const CClosedMarketConnection&>(connection);
-        return peer.loggedIn() ? peer.silentMs() : std::numeric_limits<int64_t>::max();
+        return static_cast<const CClosedMarketConnection&>(connection).msUntilRoom();
     }
 
 protected:

@@ -32,11 +32,15 @@ struct Ports
 struct Limits
 {
     unsigned loginTimeoutMs = 30000; // a connection that has not logged in by then is closed
+    // At the limit, one that has not logged in may be closed for a newcomer
+    // once this old: a peer about to log in sends its login as soon as it is
+    // connected, and one accepted a moment ago has not been read yet.
+    unsigned loginGraceMs = 1000;
     unsigned connectionLimit = 16; // open connections per port; more wait in the backlog
-    // At the limit, a logged-in connection that has sent nothing for this
-    // long may be closed for a newcomer: the stand-in serves nothing after
-    // its login answer, and idle local peers must not keep a login out.
-    unsigned loggedInRoomMs = 2000;
+    // A connection is closed this long after its login answer: the stand-in
+    // serves nothing after it, so one that stayed would only hold a place
+    // that a login needs. No connection is closed for another.
+    unsigned closeAfterAnswerMs = 5000;
 };
 
 // What a login answer holds for one connection, as whole frames: the login

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 using namespace brokerstandin;
 
@@ -102,7 +103,14 @@ class TestBrokerStandIn : public QObject
     std::unique_ptr<CClosedMarketServer> server;
     Ports ports;
 
-    void startServer(const Limits& limits = Limits())
+    // Answered connections stay open for the length of a test.
+    static Limits keptOpen()
+    {
+        Limits limits;
+        limits.closeAfterAnswerMs = 600000;
+        return limits;
+    }
+    void startServer(const Limits& limits = keptOpen())
     {
         ports = loopbackPorts();
         server = std::make_unique<CClosedMarketServer>(ports, limits);
@@ -193,7 +201,7 @@ private slots:
 
     void silentConnectionClosed()
     {
-        Limits limits;
+        Limits limits = keptOpen();
         limits.loginTimeoutMs = 300;
         startServer(limits);
         Peer silent, loggedIn;
@@ -212,10 +220,8 @@ private slots:
 
     void connectionsBeyondTheLimitWait()
     {
-        Limits limits;
+        Limits limits = keptOpen();
         limits.connectionLimit = 2;
-        // Logged-in peers that talk are never closed for a newcomer here.
-        limits.loggedInRoomMs = 600000;
         startServer(limits);
         const unsigned port = server->listeningPorts()[0];
         auto first = std::make_unique<Peer>();
@@ -240,7 +246,7 @@ private slots:
     // one that has logged in is not dropped while such a one is there.
     void idleConnectionsMakeRoomForALogin()
     {
-        Limits limits;
+        Limits limits = keptOpen();
         limits.connectionLimit = 3;
         startServer(limits);
         const unsigned port = server->listeningPorts()[1];
@@ -263,32 +269,61 @@ private slots:
         QVERIFY(!loggedIn.closed);
     }
 
-    // Nor may peers that log in and then sit idle: the stand-in serves
-    // nothing after its answer, so at the limit the logged-in one silent
-    // longest makes room once silent a while; one still talking stays.
-    void loggedInIdleConnectionsMakeRoom()
+    // Local peers that log in and talk on cannot keep the trader out: each
+    // connection is closed a while after its answer (the stand-in serves
+    // nothing more), and none that is answered for another, so the trader's
+    // login is served at a full port, and so is his login again once his
+    // own connection has been closed.
+    void answeredConnectionsCloseSoALoginIsServed()
     {
         Limits limits;
         limits.connectionLimit = 3;
-        limits.loggedInRoomMs = 200;
+        limits.closeAfterAnswerMs = 300;
         startServer(limits);
         const unsigned port = server->listeningPorts()[0];
-        Peer idleOld, idleNew, talker;
-        for (Peer* peer : {&idleOld, &idleNew, &talker}) {
-            QVERIFY(peer->connectTo(port));
-            peer->write(loginFrame(141, "DB1", "x"));
-            QTRY_COMPARE(peer->frames.size(), 4);
+        const QByteArray talkerLogin = loginFrame(141, "DB1", "x");
+        std::vector<std::unique_ptr<QTcpSocket>> talkers;
+        int answers = 0;
+        for (int i = 0; i < 6; ++i) {
+            talkers.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket* talker = talkers.back().get();
+            auto received = std::make_shared<int>(0);
+            connect(talker, &QTcpSocket::connected, talker, [=] {
+                *received = 0;
+                talker->write(talkerLogin);
+            });
+            connect(talker, &QTcpSocket::readyRead, talker, [=, &answers] {
+                if (*received == 0)
+                    ++answers;
+                *received += int(talker->readAll().size());
+            });
+            connect(talker, &QTcpSocket::disconnected, talker, [=] {
+                QTimer::singleShot(0, talker, [=] {
+                    talker->abort();
+                    talker->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), quint16(port));
+                });
+            });
+            talker->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), quint16(port));
         }
-        QTimer keepAlive;
-        connect(&keepAlive, &QTimer::timeout, &talker, [&talker] { talker.write(frameOf(28, QByteArray())); });
-        keepAlive.start(50);
+        QTimer talk;
+        connect(&talk, &QTimer::timeout, this, [&] {
+            for (const std::unique_ptr<QTcpSocket>& talker : talkers)
+                if (talker->state() == QAbstractSocket::ConnectedState)
+                    talker->write(frameOf(28, QByteArray()));
+        });
+        talk.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(answers >= 6, 10000);
+
         Peer trader;
         QVERIFY(trader.connectTo(port));
         trader.write(loginFrame(141, "DB123456", "y"));
-        QTRY_COMPARE_WITH_TIMEOUT(trader.frames.size(), 4, 20000);
-        QTRY_VERIFY(idleOld.closed);
-        QVERIFY(!idleNew.closed);
-        QVERIFY(!talker.closed);
+        QTRY_COMPARE_WITH_TIMEOUT(trader.types(), (QList<int>{192, 206, 207, 106}), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(trader.closed, 10000);
+        QVERIFY(!trader.broken);
+        Peer again;
+        QVERIFY(again.connectTo(port));
+        again.write(loginFrame(141, "DB123456", "y"));
+        QTRY_COMPARE_WITH_TIMEOUT(again.types(), (QList<int>{192, 206, 207, 106}), 10000);
     }
 
     void takenPortReported()

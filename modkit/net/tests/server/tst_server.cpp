@@ -11,11 +11,13 @@
 #include "scriptedlineclient.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -212,6 +214,55 @@ protected:
 private:
     std::mutex m_mutex;
     std::weak_ptr<RawConnection> m_last;
+};
+
+// A connection that has no duty of its own, and a full server whose
+// connections may make room once they are a while old: only the server's
+// due time can bring it back to its listener.
+class AgingConnection : public RawConnection
+{
+public:
+    using RawConnection::RawConnection;
+    int64_t msUntilDue() override { return kNoDuty; }
+    QElapsedTimer age;
+};
+
+class AgingServer : public ServerBase
+{
+public:
+    AgingServer(WorkingThread& thread, int64_t roomAfterMs) : ServerBase(thread, 0, 16, 1), m_roomAfterMs(roomAfterMs)
+    {
+    }
+    std::shared_ptr<AgingConnection> last()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_last.lock();
+    }
+    std::atomic<int> accepted{0};
+
+protected:
+    std::shared_ptr<ServerConnectionBase> openConnection(const std::shared_ptr<FxServerSocket>& socket,
+                                                         WorkingThread& thread,
+                                                         ServerConnectionBase::Owner& owner) override
+    {
+        auto connection = std::make_shared<AgingConnection>(thread, owner, socket, FxInDataStream::RawMode);
+        connection->age.start();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_last = connection;
+        ++accepted;
+        return connection;
+    }
+    bool mayMakeRoom(const ServerConnectionBase& connection) const override { return msUntilRoom(connection) == 0; }
+    int64_t msUntilRoom(const ServerConnectionBase& connection) const override
+    {
+        const auto& aging = static_cast<const AgingConnection&>(connection);
+        return std::max<int64_t>(0, m_roomAfterMs - aging.age.elapsed());
+    }
+
+private:
+    const int64_t m_roomAfterMs;
+    std::mutex m_mutex;
+    std::weak_ptr<AgingConnection> m_last;
 };
 
 } // namespace
@@ -564,6 +615,31 @@ private slots:
         QCOMPARE(second.line(500), QByteArray("<none>"));
         first.close();
         QCOMPARE(second.line(), QByteArray("OK test server"));
+    }
+
+    // A full server whose only connection may make room later, with no
+    // other traffic and a worker that would otherwise sleep for an hour:
+    // the newcomer is taken once the room is due, not at the next sweep.
+    void fullServerLooksAgainWhenRoomIsDue()
+    {
+        m_thread.reset(new WorkingThread("Th_servertest", 3600 * 1000, 10, QThread::NormalPriority));
+        auto server = std::make_shared<AgingServer>(*m_thread, 300);
+        m_thread->registerClient(server);
+        m_thread->startWork();
+        QTRY_VERIFY_WITH_TIMEOUT(server->listeningPort() != 0, 10000);
+        QTcpSocket first;
+        first.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), quint16(server->listeningPort()));
+        QVERIFY(first.waitForConnected(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(server->accepted.load(), 1, 10000);
+        const std::shared_ptr<AgingConnection> older = server->last();
+        QVERIFY(older);
+        QTcpSocket second;
+        second.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), quint16(server->listeningPort()));
+        QVERIFY(second.waitForConnected(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(server->accepted.load(), 2, 20000);
+        QVERIFY(!older->isValid());
+        QCOMPARE(server->connectionCount(), size_t(1));
+        m_thread->stopWork(0);
     }
 
     // The retry is a deadline of the listener's own: a worker whose idle

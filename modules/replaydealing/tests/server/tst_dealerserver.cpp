@@ -113,7 +113,10 @@ private slots:
         QCOMPARE(info.login, QStringLiteral("GameMode"));
         QCOMPARE(info.deposit, 5000.0);
 
-        // the same pair again: the same account and the whole sequence
+        // the same pair again once the first has gone: the same account and
+        // the whole sequence
+        data.socket().disconnectFromHost();
+        QVERIFY(data.waitClosed());
         Client again;
         QVERIFY(again.connectTo(dataPort()));
         again.login(141);
@@ -131,7 +134,7 @@ private slots:
         // the role is the port's: a data login on the dealer port is a dealer login
         Client crossed;
         QVERIFY(crossed.connectTo(dealerPort()));
-        crossed.login(141);
+        crossed.login(141, "GameMode", "y");
         QVERIFY(crossed.waitFrames(7));
         QCOMPARE(crossed.types(), dealerSequence());
         QCOMPARE(m_worker->accounts().count(), 2);
@@ -257,19 +260,18 @@ private slots:
     void connectionLimitKeepsTheRestWaiting()
     {
         timings().connectionLimit = 2;
-        timings().loggedInRoomMs = 600000;
         startServer();
         Client first, second, third;
         QVERIFY(first.connectTo(dealerPort()));
         QVERIFY(second.connectTo(dealerPort()));
-        first.login(164);
-        second.login(164);
+        first.login(164, "First");
+        second.login(164, "Second");
         QVERIFY(first.waitFrames(7));
         QVERIFY(second.waitFrames(7));
         // the third is taken by the system's backlog, not served
         QVERIFY(third.connectTo(dealerPort()));
-        third.login(164);
-        second.login(164);
+        third.login(164, "Third");
+        second.login(164, "Second");
         QVERIFY(second.waitFrames(14));
         QVERIFY(third.frames().isEmpty());
         first.socket().disconnectFromHost();
@@ -310,7 +312,7 @@ private slots:
         }, 10000));
         Client second;
         QVERIFY(second.connectTo(dealerPort()));
-        second.login(164);
+        second.login(164, "Second");
         // well inside the 30 s an idle peer is given to log in
         QVERIFY(second.waitFrames(7, 10000));
         QCOMPARE(second.types(), dealerSequence());
@@ -320,32 +322,129 @@ private slots:
         QVERIFY(trader.waitFrames(14));
     }
 
-    // Peers that log in and then sit idle must not keep a trader out either:
-    // at the limit the logged-in one silent longest makes room once it has
-    // been silent a while; one that keeps talking (the terminal's keep-alive)
-    // is not the one closed.
-    void loggedInIdlePeersMakeRoomForALogin()
+    // A full listener closes no logged-in session for a newcomer, least of
+    // all the trader's, quiet between two keep-alives while other local
+    // peers talk; a login with his own name and password on another
+    // connection is refused, not given his session. Newcomers wait in the
+    // backlog for a place, and his own re-login is served.
+    void quietTraderStaysAtAFullListener()
     {
         timings().connectionLimit = 3;
-        timings().loggedInRoomMs = 200;
         startServer();
-        Client idleOld, idleNew, talker;
-        for (Client* peer : {&idleOld, &idleNew, &talker}) {
-            QVERIFY(peer->connectTo(dealerPort()));
-            peer->login(164);
-            QVERIFY(peer->waitFrames(7));
-        }
-        QTimer keepAlive;
-        connect(&keepAlive, &QTimer::timeout, &talker, [&talker] { talker.send(28); });
-        keepAlive.start(50);
-        Client trader;
+        Client trader, first, second;
         QVERIFY(trader.connectTo(dealerPort()));
         trader.login(164);
-        QVERIFY(trader.waitFrames(7, 20000));
-        QCOMPARE(trader.types(), dealerSequence());
-        QVERIFY(idleOld.waitClosed());
-        QVERIFY(!idleNew.closed());
+        QVERIFY(trader.waitFrames(7));
+        const int32_t session = sessionId(trader.frames()[0]);
+        QVERIFY(first.connectTo(dealerPort()));
+        QVERIFY(second.connectTo(dealerPort()));
+        first.login(164, "First");
+        second.login(164, "Second");
+        QVERIFY(first.waitFrames(7));
+        QVERIFY(second.waitFrames(7));
+        QTimer talk;
+        connect(&talk, &QTimer::timeout, this, [&] {
+            first.send(28);
+            second.send(28);
+        });
+        talk.start(20);
+
+        // a newcomer, then a peer with the trader's account: both wait
+        Client newcomer, intruder;
+        QVERIFY(newcomer.connectTo(dealerPort()));
+        newcomer.login(164, "Newcomer");
+        QVERIFY(intruder.connectTo(dealerPort()));
+        intruder.login(164);
+        // the first talker leaves: the newcomer takes its place
+        first.socket().disconnectFromHost();
+        QVERIFY(newcomer.waitFrames(7));
+        QCOMPARE(newcomer.types(), dealerSequence());
+        // the second leaves: the intruder is let in and refused
+        second.socket().disconnectFromHost();
+        QVERIFY(intruder.waitClosed());
+        QVERIFY(intruder.frames().isEmpty());
+        QVERIFY(!trader.closed());
+        trader.login(164);
+        QVERIFY(trader.waitFrames(14));
+        QCOMPARE(trader.types().mid(7), dealerSequence());
+        QCOMPARE(sessionId(trader.frames()[7]), session);
+
+        // once his connection is gone, his login on a new one is his session
+        trader.socket().disconnectFromHost();
+        QVERIFY(trader.waitClosed());
+        Client again;
+        QVERIFY(again.connectTo(dealerPort()));
+        again.login(164);
+        QVERIFY(again.waitFrames(7));
+        QCOMPARE(again.types(), dealerSequence());
+        QCOMPARE(sessionId(again.frames()[0]), session);
+    }
+
+    // Logged-in peers that fall silent leave at the idle time-out, full
+    // listener or not, and a newcomer waiting at the full listener is then
+    // served; nothing else wakes the socket thread here. Only whole frames
+    // are life: a frame dribbled a byte at a time is silence.
+    void silentLoggedInPeersLeaveAtTheIdleTimeOut()
+    {
+        timings().connectionLimit = 3;
+        timings().idleTimeoutMs = 1500;
+        timings().socketIdleMs = 600000;
+        startServer();
+        Client silent, dribbler, talker;
+        QVERIFY(silent.connectTo(dealerPort()));
+        QVERIFY(dribbler.connectTo(dealerPort()));
+        QVERIFY(talker.connectTo(dealerPort()));
+        silent.login(164, "Silent");
+        dribbler.login(164, "Dribbler");
+        talker.login(164, "Talker");
+        for (Client* peer : {&silent, &dribbler, &talker})
+            QVERIFY(peer->waitFrames(7));
+        // a keep-alive with a long body, one byte at a time: it is whole
+        // only long after the time-out
+        const QByteArray slowFrame = frameBytes(28, QByteArray(4000, 'k'));
+        int sent = 0;
+        QTimer beat;
+        connect(&beat, &QTimer::timeout, this, [&] {
+            talker.send(28);
+            if (sent < slowFrame.size())
+                dribbler.sendRaw(slowFrame.mid(sent++, 1));
+        });
+        beat.start(100);
+        Client newcomer;
+        QVERIFY(newcomer.connectTo(dealerPort()));
+        newcomer.login(164, "Newcomer");
+        QVERIFY(silent.waitClosed(20000));
+        QVERIFY(newcomer.waitFrames(7, 20000));
+        QCOMPARE(newcomer.types(), dealerSequence());
+        QVERIFY(dribbler.waitClosed(20000));
+        QVERIFY(sent < slowFrame.size());
         QVERIFY(!talker.closed());
+        talker.login(164, "Talker");
+        QVERIFY(talker.waitFrames(14));
+    }
+
+    // A full listener of silent logged-in peers, and no other traffic: the
+    // moment the first may make room is a duty of the socket thread, which
+    // would otherwise sleep until its sweep a minute later.
+    void fullListenerLooksAgainWhenItsPeersGoSilent()
+    {
+        timings().connectionLimit = 2;
+        timings().idleTimeoutMs = 1000;
+        timings().socketIdleMs = 600000;
+        startServer();
+        Client first, second;
+        QVERIFY(first.connectTo(dataPort()));
+        QVERIFY(second.connectTo(dataPort()));
+        first.login(141, "First");
+        second.login(141, "Second");
+        QVERIFY(first.waitFrames(10));
+        QVERIFY(second.waitFrames(10));
+        Client trader;
+        QVERIFY(trader.connectTo(dataPort()));
+        trader.login(141);
+        QVERIFY(trader.waitFrames(10, 20000));
+        QCOMPARE(trader.types(), dataSequence());
+        QVERIFY(first.waitClosed());
     }
 
     // Peers that close in the middle of a frame leave nothing behind: no
