@@ -48,11 +48,52 @@ struct TableTally
     qint64 gridCells = 0; // rows times columns of every table, spans included, a level deeper counting twice
 };
 
-// The value of the first attribute of that name among the tag's own
-// characters, read as a whole number (0 when absent or unreadable; very
-// large values are held at a bound that still counts as too large).
-int spanOf(const QStringRef& tag, QLatin1String name)
+// The characters with their numeric character references ("&#50;",
+// "&#x32;") read as the characters they stand for: the text classes read
+// them so in tag names, attribute names and values alike.
+QString withReferencesRead(const QStringRef& characters)
 {
+    QString read;
+    read.reserve(characters.size());
+    const int size = characters.size();
+    for (int i = 0; i < size; ++i) {
+        if (characters.at(i) != QLatin1Char('&') || i + 2 >= size || characters.at(i + 1) != QLatin1Char('#')) {
+            read += characters.at(i);
+            continue;
+        }
+        const bool hex = characters.at(i + 2) == QLatin1Char('x') || characters.at(i + 2) == QLatin1Char('X');
+        int next = i + (hex ? 3 : 2);
+        uint code = 0;
+        int digits = 0;
+        for (; next < size; ++next, ++digits) {
+            const QChar c = characters.at(next);
+            int value = -1;
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                value = c.unicode() - '0';
+            else if (hex && c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'))
+                value = c.toLower().unicode() - 'a' + 10;
+            if (value < 0)
+                break;
+            code = qMin<uint>(code * (hex ? 16 : 10) + uint(value), 0x110000);
+        }
+        if (digits == 0 || code >= 0x10000) {
+            read += characters.at(i);
+            continue;
+        }
+        read += QChar(ushort(code));
+        i = next < size && characters.at(next) == QLatin1Char(';') ? next : next - 1;
+    }
+    return read;
+}
+
+// The largest value of any attribute of that name among the tag's
+// characters (its character references read), as a whole number: 0 when
+// absent or unreadable; very large values are held at a bound that still
+// counts as too large. The largest and not the one the text classes keep:
+// the name may stand inside another attribute's value or name, or twice.
+int spanOf(const QString& tag, QLatin1String name)
+{
+    int largest = 0;
     int at = 0;
     while ((at = tag.indexOf(name, at, Qt::CaseInsensitive)) >= 0) {
         at += name.size();
@@ -68,9 +109,9 @@ int spanOf(const QStringRef& tag, QLatin1String name)
         int value = 0;
         for (; next < tag.size() && tag.at(next).isDigit(); ++next)
             value = qMin(value * 10 + tag.at(next).digitValue(), 1 << 24);
-        return value;
+        largest = qMax(largest, value);
     }
-    return 0;
+    return largest;
 }
 
 // The characters of the tag that starts at the given '<', up to its '>'
@@ -139,7 +180,16 @@ TableTally firstLookAtTables(const QString& text)
         int nameEnd = at;
         while (nameEnd < size && text.at(nameEnd).isLetterOrNumber())
             ++nameEnd;
-        const QStringRef name = text.midRef(at, nameEnd - at);
+        QString name = text.mid(at, nameEnd - at);
+        if (nameEnd < size && text.at(nameEnd) == QLatin1Char('&')) {
+            // A name with a character reference in it ("t&#100;") is the
+            // name it spells for the text classes; it ends where their word
+            // ends, at the latest at the next '<'.
+            while (nameEnd < size && !text.at(nameEnd).isSpace() &&
+                   !QStringLiteral("<>=/").contains(text.at(nameEnd)))
+                ++nameEnd;
+            name = withReferencesRead(text.midRef(at, nameEnd - at));
+        }
         auto is = [&name](const char* tag) { return name.compare(QLatin1String(tag), Qt::CaseInsensitive) == 0; };
         if (is("table")) {
             if (!closing) {
@@ -160,10 +210,11 @@ TableTally firstLookAtTables(const QString& text)
         } else if (is("td") || is("th")) {
             Open& table = open.last();
             const QStringRef tag = tagAt(text, i);
-            const int columns = qMax(1, spanOf(tag, QLatin1String("colspan")));
+            const QString attributes = withReferencesRead(tag);
+            const int columns = qMax(1, spanOf(attributes, QLatin1String("colspan")));
             table.rows = qMax<qint64>(table.rows, 1);
             table.columns += columns;
-            if (spanOf(tag, QLatin1String("rowspan")) > 1)
+            if (spanOf(attributes, QLatin1String("rowspan")) > 1)
                 table.carried += columns;
             // What a cell's quoted values hold is no tag for the text
             // classes, and reading it again for each '<' in it would take

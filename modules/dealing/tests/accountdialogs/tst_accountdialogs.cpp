@@ -4,6 +4,7 @@
 // acknowledges, the password and balance requests and their answers, the
 // banner's built-in picture, and the statement request from its sending to
 // the window showing it.
+#include "modkit/module/messlog.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/account/accountevents.h"
 #include "modules/dealing/banner/banner.h"
@@ -16,6 +17,7 @@
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/bytes.h"
+#include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
@@ -392,6 +394,11 @@ private slots:
         const QString splitRow = QStringLiteral("<tr>") +
                                  repeated(QStringLiteral("<td><a title=\"<tr>\">x</a></td>"), 70) +
                                  repeated(QStringLiteral("<tr><td>x</td></tr>"), 69);
+        // A table past the bound behind a style sheet the text classes ask
+        // for as soon as they read the text.
+        auto unread = [&table](const QString& rows) {
+            return QStringLiteral("<style>@import url(\"sheet.css\");</style>") + table(rows);
+        };
         for (const char* dialog : {"dealer", "blocked"}) {
             QTest::addRow("%s: cells at the bound", dialog) << dialog << spanning({cells}) << true;
             QTest::addRow("%s: cells at the bound, two tables", dialog)
@@ -428,6 +435,21 @@ private slots:
             QTest::addRow("%s: closing tags in attributes", dialog) << dialog << hiddenCloses << false;
             QTest::addRow("%s: closing tags in comments", dialog) << dialog << commentedCloses << false;
             QTest::addRow("%s: a full packet of levels", dialog) << dialog << fullPacket << false;
+            QTest::addRow("%s: a span written as a character reference", dialog)
+                << dialog << unread(QStringLiteral("<tr><td colspan=\"&#50;0000\">x</td></tr>")) << false;
+            QTest::addRow("%s: a span in hexadecimal character references", dialog)
+                << dialog << unread(QStringLiteral("<tr><td colspan=&#x32;&#x30;000>x</td></tr>")) << false;
+            QTest::addRow("%s: a cell tag written with a character reference", dialog)
+                << dialog << unread(QStringLiteral("<tr><t&#100; colspan=20000>x</td></tr>")) << false;
+            QTest::addRow("%s: a table tag written with character references", dialog)
+                << dialog
+                << QStringLiteral("<style>@import url(\"sheet.css\");</style><t&#97;b&#x6C;e><tr>"
+                                  "<td colspan=20000>x</td></tr></table>")
+                << false;
+            QTest::addRow("%s: a span named first inside another attribute's value", dialog)
+                << dialog << unread(QStringLiteral("<tr><td title=\"colspan=1\" colspan=20000>x</td></tr>")) << false;
+            QTest::addRow("%s: a span named first at the end of another attribute's name", dialog)
+                << dialog << unread(QStringLiteral("<tr><td xcolspan=1 colspan=20000>x</td></tr>")) << false;
         }
     }
     void deepMarkup()
@@ -435,6 +457,16 @@ private slots:
         QFETCH(QString, dialog);
         QFETCH(QString, text);
         QFETCH(bool, asMarkup);
+        // The log tells whether the text classes read the text: they ask for
+        // the style sheets it names while they read.
+        messLog log("Vur", "servertext.log", 3);
+        log.setNameFile(QDir::current().filePath(QStringLiteral("servertext.log")));
+        struct LogFor
+        {
+            messLog* before = dealproto::Log();
+            explicit LogFor(messLog* log) { dealproto::SetLog(log); }
+            ~LogFor() { dealproto::SetLog(before); }
+        } logged(&log);
         CWindowRecorder window;
         std::unique_ptr<QDialog> shown;
         QTextBrowser* view = nullptr;
@@ -457,6 +489,11 @@ private slots:
             QVERIFY(words.contains(QStringLiteral("deep words")));
         } else {
             QCOMPARE(words, text);
+            // Not even read past the bound: the read alone, of a text past
+            // it, holds the screen for seconds to minutes.
+            QFile written(log.fileName());
+            const QString logText = written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : QString();
+            QVERIFY2(!logText.contains(QStringLiteral("Resource of a server text not loaded")), qPrintable(logText));
         }
         QVERIFY(!view->grab().isNull());
     }
