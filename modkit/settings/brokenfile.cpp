@@ -206,4 +206,21 @@ void SetBrokenFileNoticeHook(BrokenFileNoticeHook hook)
     noticeHook = hook;
 }
 
+void TellFileOnce(const QString& path, const QString& why, BrokenFileLog log)
+{
+    static QMutex toldLock;
+    static QSet<QString> told;
+    {
+        QMutexLocker locker(&toldLock);
+        const QString key = path + QLatin1Char('\n') + why;
+        if (told.contains(key))
+            return;
+        told.insert(key);
+    }
+    if (!log)
+        log = &moduleLog;
+    log(QStringLiteral("Error in <TellFileOnce> \"%1\" %2").arg(path, why));
+    tellOnce(path, QString(), why, QStringLiteral("%1 (%2)").arg(path, why));
+}
+
 } // namespace fx

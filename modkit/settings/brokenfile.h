@@ -42,4 +42,9 @@ constexpr int kBrokenFilesKept = 3;
 using BrokenFileNoticeHook = void (*)(const QString& path, const QString& aside, const QString& why);
 void SetBrokenFileNoticeHook(BrokenFileNoticeHook hook);
 
+// A file that is used as it is, but of which the user should know: one the
+// user made read-only (this run's changes are not saved to it), or one whose
+// backup serves in its place. The log and the user hear `why` once a run.
+void TellFileOnce(const QString& path, const QString& why, BrokenFileLog log = nullptr);
+
 } // namespace fx
