@@ -1,10 +1,10 @@
 #include "core/folders/userdirectorymanager.h"
 
+#include "modkit/settings/safefile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
-#include <vector>
 
 namespace Core {
 
@@ -26,31 +26,15 @@ bool CUserDirectoryManager::MakeFolder(const QString& parent, const QString& nam
 
 bool CUserDirectoryManager::CopyFile(const QString& source, const QString& destination)
 {
-    QFile from(source);
-    QFile to(destination);
-    if (!from.open(QIODevice::ReadOnly))
+    // Only a plain file of the installation (or a link to one) is copied,
+    // and nothing else standing there (a pipe) is waited on. The copy is
+    // whole or not there at all: a cut one would be read as damaged
+    // settings at the next start.
+    constexpr qint64 largestCopied = qint64(64) * 1024 * 1024;
+    const fx::FileRead read = fx::ReadFileSafely(source, largestCopied, fx::LinkRule::FollowToPlainFile);
+    if (read.outcome != fx::ReadOutcome::Read)
         return false;
-    if (!to.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    qint64 left = from.size();
-    std::vector<char> piece(static_cast<size_t>(CopyPiece));
-    bool ok = true;
-    while (ok && left > 0) {
-        const qint64 wanted = left < CopyPiece ? left : CopyPiece;
-        const qint64 got = from.read(piece.data(), wanted);
-        if (got <= 0) {
-            ok = false;
-            break;
-        }
-        if (to.write(piece.data(), got) != got)
-            ok = false;
-        left -= got;
-    }
-    if (!to.flush())
-        ok = false;
-    to.close();
-    from.close();
-    return ok;
+    return fx::SaveFile(destination, read.bytes, fx::LinkRule::Refuse).outcome == fx::SaveOutcome::Saved;
 }
 
 bool CUnixUserDirectoryManager::PrepareUserDirectory()

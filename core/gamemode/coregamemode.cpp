@@ -6,6 +6,7 @@
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/settings/inifiles.h"
+#include "modkit/settings/safefile.h"
 #include "modkit/records/transportconfig.h"
 #include "modkit/text/unicodestring.h"
 
@@ -215,8 +216,10 @@ int32_t CCore::ReadGameModeDataVersion() const
     const QString name = QString::fromLocal8Bit(fileName);
     if (!isPlainFileName(name))
         return -1;
-    QFile file(folder + "/gm/" + name);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a plain file holds a version; nothing else at the path is waited on.
+    QFile file;
+    if (fx::OpenFileSafely(folder + "/gm/" + name, fx::LinkRule::FollowToPlainFile, file).outcome !=
+        fx::ReadOutcome::Read)
         return -1;
     QDataStream stream(&file);
     qint32 version = -1;

@@ -5,11 +5,10 @@
 #include "modkit/records/xmlrecords.h"
 #include "core/xml/xmlwriter.h"
 #include "modkit/settings/brokenfile.h"
+#include "modkit/settings/safefile.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -19,6 +18,7 @@
 #include <new>
 #include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -271,10 +271,17 @@ CCoreXmlNode* CCoreXmlDocument::CreateElement(CCoreXmlNode* parent, const QStrin
     }
     if (m_root && m_root->Name() == coded)
         return m_root;
-    if (m_root && m_rootFromFile) {
+    if (m_root && m_rootFromFile && m_servedByBackup) {
+        // The backup holds a document of another kind: it is no copy of
+        // this one, and stays as it is.
+        m_rootFromFile = false;
+        m_servedByBackup = false;
+        m_readFromGoodCopy = false;
+    } else if (m_root && m_rootFromFile) {
         // The file is a well-formed document, but of another kind: the
         // user's bytes are kept aside before this one takes its place.
         m_rootFromFile = false;
+        m_readFromGoodCopy = false;
         const QString found = m_root->Name();
         SetAside(QStringLiteral("holds a document of another kind (%1)").arg(found));
     }
@@ -356,19 +363,22 @@ void saveLogLine(const QString& line)
     CoreTextLog().addMessage(line, 0);
 }
 
-// The backup name must be free before the file moves there. A file or a link
-// there is an old backup; anything else (a folder) is nobody's backup and is
-// kept aside, so that it can never stop the saves for good.
-bool clearBackupName(const QString& backup)
+// Once a save has written the settings read from a good copy, the backup is
+// no longer the only one and goes; a folder there is nobody's backup and
+// stays. The name is removed as itself, never what a link there leads to.
+void removeBackup(const QString& backup)
 {
-    if (!fx::PathIsTaken(backup))
-        return true;
-    const QFileInfo info(backup);
-    if (info.isSymLink() || info.isFile())
-        return ::unlink(QFile::encodeName(backup).constData()) == 0;
-    return !fx::SetBrokenFileAside(backup, QStringLiteral("stands in the way of the backup"), &saveLogLine).isEmpty();
+    struct stat info;
+    const QByteArray name = QFile::encodeName(backup);
+    if (::lstat(name.constData(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+        ::unlink(name.constData());
 }
 } // namespace
+
+QString CCoreXmlDocument::ReadOnlyNotice()
+{
+    return QStringLiteral("is read-only: it is read, and left as it is (changes are not saved to it)");
+}
 
 bool CCoreXmlDocument::Save(const QString& header)
 {
@@ -391,40 +401,32 @@ bool CCoreXmlDocument::Save(const QString& header)
         return false;
     }
 
-    QString backup;
-    if (fx::PathIsTaken(m_fileName)) {
-        const QFileInfo info(m_fileName);
-        if (!info.isSymLink() && !info.isFile()) {
-            // A folder or the like was put there after the read: it is kept
-            // aside like a damaged file, and the name is free for the save.
-            if (fx::SetBrokenFileAside(m_fileName, QStringLiteral("is no plain file"), &saveLogLine).isEmpty())
-                return false;
-        } else {
-            backup = info.absoluteDir().filePath(BackupName(info.fileName()));
-            // Without a backup the previous version would be lost by a failed
-            // write, so nothing is written. A link is moved as itself, never
-            // followed.
-            if (!clearBackupName(backup) || !fx::MoveWithoutReplacing(m_fileName, backup)) {
-                CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName, 0);
-                return false;
-            }
-        }
+    // The previous version stays at the path until the whole new text has
+    // replaced it: a write cut short (a full disk, a quota, the program
+    // killed at the close) leaves it as it was.
+    fx::FileSave saved = fx::SaveFile(m_fileName, text, fx::LinkRule::FollowToPlainFile);
+    if (saved.outcome == fx::SaveOutcome::NotPlainFile) {
+        // A folder or the like was put there after the read: it is kept
+        // aside like a damaged file, and the name is free for the save.
+        if (fx::SetBrokenFileAside(m_fileName, saved.why, &saveLogLine).isEmpty())
+            return false;
+        saved = fx::SaveFile(m_fileName, text, fx::LinkRule::FollowToPlainFile);
     }
-
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName, 0);
+    switch (saved.outcome) {
+    case fx::SaveOutcome::Saved:
+        if (m_readFromGoodCopy)
+            removeBackup(BackupPath());
+        m_servedByBackup = false;
+        return true;
+    case fx::SaveOutcome::ReadOnly:
+        fx::TellFileOnce(m_fileName, ReadOnlyNotice(), &saveLogLine);
         return false;
+    case fx::SaveOutcome::NotPlainFile:
+    case fx::SaveOutcome::Failed:
+        break;
     }
-    bool written = file.write(text) == qint64(text.size());
-    written = file.flush() && written && file.error() == QFileDevice::NoError;
-    file.close();
-    written = written && file.error() == QFileDevice::NoError;
-    if (written && !backup.isEmpty())
-        ::unlink(QFile::encodeName(backup).constData());
-    if (!written)
-        CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName, 0);
-    return written;
+    CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName + " " + saved.why, 0);
+    return false;
 }
 
 void CCoreXmlDocument::WriteNode(CCoreXmlWriter& writer, const CCoreXmlNode* node, const QString& label)

@@ -86,8 +86,9 @@ public:
     CCoreXmlDocument(const CCoreXmlDocument&) = delete;
     CCoreXmlDocument& operator=(const CCoreXmlDocument&) = delete;
 
-    // Writes the file under the backup rule; false when the write failed, in
-    // which case the previous version is kept under the backup name.
+    // Writes the file through a temporary file renamed over it; false when
+    // the write failed (the previous version then stays whole at the path)
+    // or the user made the file read-only (left as it is, said once).
     bool Save(const QString& header);
     int SerializeToBuffer();
     void CopyBuffer(void* destination) const;
@@ -121,6 +122,12 @@ public:
     // A file there that could not be opened or read is left as it is, and
     // this document is never saved over it.
     void LeaveUnread(const QString& why);
+    // The backup beside the file (its name with "bak" for the last three
+    // characters), in the folder of the path itself.
+    QString BackupPath() const;
+    // The file at the path is damaged (or missing, when why is empty): a
+    // backup that reads well serves in its place, said once.
+    void ReadDamaged(const QString& why);
     // What ReadFile does with the file's bytes: the form is told from the
     // first lines, and a current text that does not parse is repaired and
     // parsed again. The repaired text replaces the file only with writeBack.
@@ -155,6 +162,8 @@ private:
     bool render(QByteArray& text, int codecType, QTextCodec* codec, const QString& header, bool terminate,
                 QString& refusal) const;
     QString label() const;
+    // What the log and the user hear, once, of a document made read-only.
+    static QString ReadOnlyNotice();
 
     CCoreXmlNode* m_root = nullptr;
     std::vector<std::unique_ptr<CCoreXmlNode>> m_elements;
@@ -168,4 +177,9 @@ private:
     // The root was read from the file: a root of another name put in its
     // place means the file held a document of another kind.
     bool m_rootFromFile = false;
+    // The document was read from a good copy (the file, or its backup in
+    // its place): once it is saved, the backup is no longer the only good
+    // copy and goes.
+    bool m_readFromGoodCopy = false;
+    bool m_servedByBackup = false;
 };

@@ -4,11 +4,9 @@
 #include "core/xml/xmldocument.h"
 #include "core/xml/xmlprotector.h"
 #include "modkit/settings/brokenfile.h"
+#include "modkit/settings/safefile.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <cerrno>
@@ -17,7 +15,6 @@
 #include <limits>
 #include <new>
 
-#include <sys/stat.h>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/MemoryManager.hpp>
@@ -334,92 +331,96 @@ bool repairedText(const QByteArray& text, QByteArray& repaired)
     return writer.status() == QTextStream::Ok && reader.status() == QTextStream::Ok;
 }
 
-// The repaired text goes to a temporary file beside the original, which is
-// replaced only once the whole text is written.
+// The repaired text replaces the file whole, or not at all; a document the
+// user made read-only keeps its bytes, and the repair stays in memory.
 bool replaceFile(const QString& fileName, const QByteArray& text)
 {
-    // A save file writes through a link into whatever it leads to: the
-    // repair of a linked document is kept in memory, and the next save puts
-    // a file of its own in the link's place.
-    if (QFileInfo(fileName).isSymLink())
+    const fx::FileSave saved = fx::SaveFile(fileName, text, fx::LinkRule::FollowToPlainFile);
+    if (saved.outcome == fx::SaveOutcome::ReadOnly)
         return true;
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(text) != qint64(text.size())) {
-        out.cancelWriting();
-        return false;
-    }
-    // A buffered save file renames a cut file into place when only its last
-    // flush fails: flush first, and a failure leaves the old file.
-    return out.flush() && out.commit();
-}
-} // namespace
-
-void CCoreXmlDocument::ReadFile()
-{
-    if (m_fileName.isEmpty())
-        return;
-    struct stat standing;
-    if (::lstat(QFile::encodeName(m_fileName).constData(), &standing) != 0) {
-        // Nothing there, or a folder on the way that is none: a new document.
-        // A folder that may not be looked into says nothing about the file.
-        const int failure = errno;
-        if (failure != ENOENT && failure != ENOTDIR)
-            LeaveUnread(QStringLiteral("could not be looked at: ") + QString::fromLocal8Bit(std::strerror(failure)));
-        return;
-    }
-    const QFileInfo info(m_fileName);
-    // Only a file holds settings: a folder, a pipe, a device or a link that
-    // leads to none of them is set aside like a damaged file, so that the
-    // save finds the name free and the user hears of it.
-    if (!info.isFile()) {
-        SetAside(QStringLiteral("is no plain file"));
-        return;
-    }
-    if (info.size() > MaxInputBytes()) {
-        SetAside(QStringLiteral("is too large"));
-        return;
-    }
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        LeaveUnread(QStringLiteral("could not be opened: ") + file.errorString());
-        return;
-    }
-    // Read once: the form is told, and the text parsed and repaired, from
-    // these bytes. The buffer is the file's size (one byte more tells that
-    // it grew), never the whole limit; a file that grew is read on in steps,
-    // and one that grew past the limit is not read.
-    const qint64 limit = MaxInputBytes();
-    QByteArray text = file.read(qMin(info.size(), limit) + 1);
-    while (text.size() > info.size() && text.size() <= limit && file.error() == QFileDevice::NoError) {
-        const QByteArray more = file.read(qMin(limit + 1 - text.size(), qint64(64 * 1024)));
-        if (more.isEmpty())
-            break;
-        text += more;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        LeaveUnread(QStringLiteral("could not be read: ") + file.errorString());
-        return;
-    }
-    if (text.size() > limit) {
-        SetAside(QStringLiteral("is too large"));
-        return;
-    }
-    file.close();
-    ReadText(text, true);
-    if (!m_root)
-        SetAside(QStringLiteral("could not be parsed"));
-    m_rootFromFile = m_root != nullptr;
+    if (saved.outcome != fx::SaveOutcome::Saved)
+        CoreTextLog().addMessage("Error in <CCoreXmlDocument::RepairFile> " + fileName + " " + saved.why, 0);
+    return saved.outcome == fx::SaveOutcome::Saved;
 }
 
-namespace {
 // The moved file is named in the core's own log, once.
 void coreLogLine(const QString& line)
 {
     CoreTextLog().addMessage(line, 0);
 }
 } // namespace
+
+QString CCoreXmlDocument::BackupPath() const
+{
+    const int slash = m_fileName.lastIndexOf(QLatin1Char('/'));
+    return m_fileName.left(slash + 1) + BackupName(m_fileName.mid(slash + 1));
+}
+
+void CCoreXmlDocument::ReadFile()
+{
+    if (m_fileName.isEmpty())
+        return;
+    // Only a plain file holds settings, or a link to one the user keeps
+    // elsewhere; nothing at the path is waited on. A folder, a pipe, a
+    // device, or a link that leads to none of them or nowhere, is set aside
+    // like a damaged file, so that the save finds the name free.
+    const fx::FileRead found = fx::ReadFileSafely(m_fileName, MaxInputBytes(), fx::LinkRule::FollowToPlainFile);
+    switch (found.outcome) {
+    case fx::ReadOutcome::Nothing:
+        ReadDamaged(QString());
+        return;
+    case fx::ReadOutcome::Unreadable:
+        LeaveUnread(found.why);
+        return;
+    case fx::ReadOutcome::NotPlainFile:
+    case fx::ReadOutcome::TooLarge:
+        ReadDamaged(found.why);
+        return;
+    case fx::ReadOutcome::Read:
+        break;
+    }
+    ReadText(found.bytes, true);
+    if (!m_root) {
+        ReadDamaged(QStringLiteral("could not be parsed"));
+        return;
+    }
+    m_rootFromFile = true;
+    m_readFromGoodCopy = true;
+    if (fx::FileIsReadOnly(m_fileName, fx::LinkRule::FollowToPlainFile))
+        fx::TellFileOnce(m_fileName, ReadOnlyNotice(), &coreLogLine);
+}
+
+void CCoreXmlDocument::ReadDamaged(const QString& why)
+{
+    m_root = nullptr;
+    m_rootFromFile = false;
+    // A save cut short by an older version of the program left the
+    // previous file under the backup name: the backup is read (never
+    // repaired in place), and stays until a save has put its settings back.
+    const QString backup = BackupPath();
+    const fx::FileRead found = fx::ReadFileSafely(backup, MaxInputBytes(), fx::LinkRule::FollowToPlainFile);
+    CCoreXmlNode* served = nullptr;
+    if (found.outcome == fx::ReadOutcome::Read) {
+        ReadText(found.bytes, false);
+        served = m_root;
+        m_root = nullptr;
+    }
+    if (why.isEmpty()) {
+        if (served)
+            fx::TellFileOnce(m_fileName, QStringLiteral("is missing: its backup %1 is used in its place").arg(backup),
+                             &coreLogLine);
+    } else {
+        SetAside(served ? QStringLiteral("%1; its backup %2 is used in its place").arg(why, backup) : why);
+    }
+    if (!served)
+        return;
+    m_root = served;
+    m_rootFromFile = true;
+    m_servedByBackup = true;
+    m_readFromGoodCopy = true;
+    // The settings go back to the path at the next save, changed or not.
+    m_unchanged = false;
+}
 
 void CCoreXmlDocument::SetAside(const QString& why)
 {
@@ -503,13 +504,9 @@ bool CCoreXmlDocument::RepairFile()
 {
     if (m_fileName.isEmpty())
         return false;
-    QFile in(m_fileName);
-    if (in.size() > MaxInputBytes() || !in.open(QIODevice::ReadOnly))
+    const fx::FileRead found = fx::ReadFileSafely(m_fileName, MaxInputBytes(), fx::LinkRule::FollowToPlainFile);
+    if (found.outcome != fx::ReadOutcome::Read)
         return false;
-    const QByteArray text = in.read(MaxInputBytes() + 1);
-    if (text.size() > MaxInputBytes() || in.error() != QFileDevice::NoError)
-        return false;
-    in.close();
     QByteArray repaired;
-    return repairedText(text, repaired) && replaceFile(m_fileName, repaired);
+    return repairedText(found.bytes, repaired) && replaceFile(m_fileName, repaired);
 }

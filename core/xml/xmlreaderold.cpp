@@ -3,9 +3,9 @@
 #include "core/app/corecontext.h"
 #include "core/xml/xmldocument.h"
 #include "core/xml/xmlprotector.h"
+#include "modkit/settings/safefile.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
 
@@ -105,13 +105,9 @@ bool XmlDefaultHandler::resolveEntity(const QString&, const QString&, QXmlInputS
 
 void CCoreXmlDocument::ReadOldFormat()
 {
-    QFile file(m_fileName);
-    if (file.size() > MaxInputBytes() || !file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray text = file.read(MaxInputBytes() + 1);
-    if (text.size() > MaxInputBytes() || file.error() != QFileDevice::NoError)
-        return;
-    ReadOldFormat(text);
+    const fx::FileRead found = fx::ReadFileSafely(m_fileName, MaxInputBytes(), fx::LinkRule::FollowToPlainFile);
+    if (found.outcome == fx::ReadOutcome::Read)
+        ReadOldFormat(found.bytes);
 }
 
 void CCoreXmlDocument::ReadOldFormat(const QByteArray& text)

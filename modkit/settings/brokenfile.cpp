@@ -338,4 +338,22 @@ void KeepUnshownBrokenFileNotices()
         SaveFile(path, lines.join(QLatin1Char('\n')).toUtf8() + '\n', LinkRule::Refuse);
 }
 
+void TellFileOnce(const QString& path, const QString& why, BrokenFileLog log)
+{
+    // In the book of the process, as every other notice: a read-only file
+    // that five plug-ins read is told once.
+    {
+        NoticeBook& notices = book();
+        QMutexLocker locker(&notices.lock);
+        const QString key = path + QLatin1Char('\n') + why;
+        if (notices.told.contains(key))
+            return;
+        notices.told.insert(key);
+    }
+    if (!log)
+        log = &moduleLog;
+    log(QStringLiteral("Error in <TellFileOnce> \"%1\" %2").arg(path, why));
+    tellOnce(path, QString(), why, QStringLiteral("%1 (%2)").arg(path, why));
+}
+
 } // namespace fx

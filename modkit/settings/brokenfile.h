@@ -57,4 +57,9 @@ void KeepBrokenFileNoticesIn(const QString& path);
 // their box go to the console and to the kept file.
 void KeepUnshownBrokenFileNotices();
 
+// A file that is used as it is, but of which the user should know: one the
+// user made read-only (this run's changes are not saved to it), or one whose
+// backup serves in its place. The log and the user hear `why` once a run.
+void TellFileOnce(const QString& path, const QString& why, BrokenFileLog log = nullptr);
+
 } // namespace fx

@@ -2,10 +2,10 @@
 
 #include "modkit/module/log.h"
 #include "modkit/settings/brokenfile.h"
+#include "modkit/settings/safefile.h"
 
 #include <QByteArray>
 #include <QDebug>
-#include <QSaveFile>
 #include <QString>
 
 #include <cctype>
@@ -100,92 +100,30 @@ inifiles::inifiles(const char* path, bool create) : m_create(create)
         copyToFile();
 }
 
-namespace {
-// The path itself, never what a link there leads to.
-enum class Standing { Nothing, File, Other, Unknown };
-Standing standing(const char* path, int* error)
-{
-    struct stat info;
-    if (::lstat(path, &info) != 0) {
-        *error = errno;
-        return errno == ENOENT ? Standing::Nothing : Standing::Unknown;
-    }
-    return S_ISREG(info.st_mode) ? Standing::File : Standing::Other;
-}
-
-QString errorText(int error)
-{
-    return QStringLiteral("could not be read: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
-}
-} // namespace
-
 inifiles::Found inifiles::readFile(QString& why)
 {
-    int error = 0;
-    switch (standing(m_path, &error)) {
-    case Standing::Nothing:
+    // Nothing but a plain file is read, and nothing that stands at the path
+    // is waited on: a link only where it leads to a plain file (the user's
+    // own, kept elsewhere); a folder, a pipe, a device or a link to none of
+    // them is no settings file.
+    const fx::FileRead found =
+        fx::ReadFileSafely(QString::fromLocal8Bit(m_path), MaxFileSize, fx::LinkRule::FollowToPlainFile);
+    switch (found.outcome) {
+    case fx::ReadOutcome::Nothing:
         return Found::Nothing;
-    case Standing::Unknown:
-        why = errorText(error);
+    case fx::ReadOutcome::Unreadable:
+        why = found.why;
         return Found::Unreadable;
-    case Standing::Other:
-        why = QStringLiteral("is no plain file");
+    case fx::ReadOutcome::NotPlainFile:
+        why = found.why;
         return Found::Refused;
-    case Standing::File:
-        break;
-    }
-    // No link is followed, and nothing but a plain file is read: a folder,
-    // a pipe or a device put there between the look and the open is refused
-    // without waiting on it.
-    const int fd = ::open(m_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int failure = errno;
-        if (failure == ELOOP) {
-            why = QStringLiteral("is no plain file");
-            return Found::Refused;
-        }
-        why = errorText(failure);
-        return failure == ENOENT ? Found::Nothing : Found::Unreadable;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        why = errorText(errno);
-        ::close(fd);
-        return Found::Unreadable;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        why = QStringLiteral("is no plain file");
-        return Found::Refused;
-    }
-    if (info.st_size > MaxFileSize) {
-        ::close(fd);
+    case fx::ReadOutcome::TooLarge:
         why = QStringLiteral("is too large to be a settings file");
         return Found::Refused;
+    case fx::ReadOutcome::Read:
+        break;
     }
-    // Read to the end, whatever the size said: a file that grew past the
-    // limit meanwhile is refused all the same.
-    QByteArray bytes;
-    char piece[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, piece, sizeof(piece));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            why = errorText(errno);
-            ::close(fd);
-            return Found::Unreadable;
-        }
-        if (got == 0)
-            break;
-        if (bytes.size() + got > MaxFileSize) {
-            ::close(fd);
-            why = QStringLiteral("is too large to be a settings file");
-            return Found::Refused;
-        }
-        bytes.append(piece, int(got));
-    }
-    ::close(fd);
+    const QByteArray& bytes = found.bytes;
     // A file of nothing but NUL bytes is what a crash leaves of a file that
     // was being written: no settings, and no text to add keys to.
     if (!bytes.isEmpty() && bytes.count('\0') == bytes.size()) {
@@ -214,46 +152,26 @@ int inifiles::copyToFile()
             qWarning().noquote() << text;
         return 1;
     }
-    int error = 0;
-    const Standing atPath = standing(m_path, &error);
-    if (atPath != Standing::Nothing && atPath != Standing::File) {
-        // A save file would write through a link into whatever it leads to.
-        const QString text =
-            QString("Error in <inifiles::copyToFile> \"%1\" is no plain file and is not written").arg(path);
-        if (LogHelper::GetLog())
-            LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
-        else
-            qWarning().noquote() << text;
+    const fx::FileSave saved =
+        fx::SaveFile(path, QByteArray::fromRawData(m_text.data(), m_text.length()), fx::LinkRule::FollowToPlainFile);
+    switch (saved.outcome) {
+    case fx::SaveOutcome::Saved:
+        return 0;
+    case fx::SaveOutcome::ReadOnly:
+        // The user's choice: the file stays as it is, and he hears once that
+        // this run's changes are not kept in it.
+        fx::TellFileOnce(path, QStringLiteral("is read-only: left as it is, and changes are not saved to it"));
         return 1;
+    case fx::SaveOutcome::NotPlainFile:
+    case fx::SaveOutcome::Failed:
+        break;
     }
-    QSaveFile file(path);
-    // A failure between opening and committing must not leave the old file
-    // emptied: QSaveFile only replaces it on commit.
-    // Unbuffered, so that a short write (a full disk) is seen here; a
-    // buffered QSaveFile can commit a cut file without reporting it.
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    qint64 written = 0;
-    while (ok && written < m_text.length()) {
-        const qint64 n = file.write(m_text.data() + written, m_text.length() - written);
-        if (n <= 0)
-            ok = false;
-        else
-            written += n;
-    }
-    if (ok)
-        ok = file.commit();
+    const QString text = QString("Error in <inifiles::copyToFile> cannot write \"%1\": %2").arg(path, saved.why);
+    if (LogHelper::GetLog())
+        LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
     else
-        file.cancelWriting();
-    if (!ok) {
-        const QString text =
-            QString("Error in <inifiles::copyToFile> cannot write \"%1\": %2").arg(path, file.errorString());
-        if (LogHelper::GetLog())
-            LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
-        else
-            qWarning().noquote() << text;
-        return 1;
-    }
-    return 0;
+        qWarning().noquote() << text;
+    return 1;
 }
 
 int inifiles::lineEnd(int position) const

@@ -191,6 +191,15 @@ int createTemporary(const QByteArray& target, mode_t mode, QByteArray* name, int
     *error = EEXIST;
     return -1;
 }
+
+// A file the user made read-only is his choice: a file without any write
+// permission is left alone even where the system would allow the write
+// (the superuser).
+bool readOnly(const QByteArray& target, const struct stat& info)
+{
+    const bool denied = ::access(target.constData(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+    return denied || (info.st_mode & 0222) == 0;
+}
 } // namespace
 
 FileRead ReadFileSafely(const QString& path, qint64 maxSize, LinkRule links)
@@ -289,18 +298,12 @@ FileSave SaveFile(const QString& path, const QByteArray& bytes, LinkRule links)
         return refusedSave;
     }
 
-    if (existing) {
-        // A file the user made read-only is his choice: a file without any
-        // write permission is left alone even where the system would allow
-        // the write (the superuser).
-        const bool denied = ::access(target.constData(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
-        if (denied || (info.st_mode & 0222) == 0) {
-            FileSave readOnly;
-            readOnly.outcome = SaveOutcome::ReadOnly;
-            readOnly.why = QStringLiteral("is read-only");
-            readOnly.written = QFile::decodeName(target);
-            return readOnly;
-        }
+    if (existing && readOnly(target, info)) {
+        FileSave leftAlone;
+        leftAlone.outcome = SaveOutcome::ReadOnly;
+        leftAlone.why = QStringLiteral("is read-only");
+        leftAlone.written = QFile::decodeName(target);
+        return leftAlone;
     }
 
     // The replaced file's mode passes to its successor; a new file takes
@@ -339,6 +342,17 @@ FileSave SaveFile(const QString& path, const QByteArray& bytes, LinkRule links)
     saved.outcome = SaveOutcome::Saved;
     saved.written = QFile::decodeName(target);
     return saved;
+}
+
+bool FileIsReadOnly(const QString& path, LinkRule links)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::lstat(name.constData(), &info) != 0)
+        return false;
+    if (S_ISLNK(info.st_mode) && (links != LinkRule::FollowToPlainFile || ::stat(name.constData(), &info) != 0))
+        return false;
+    return S_ISREG(info.st_mode) && readOnly(name, info);
 }
 
 } // namespace fx

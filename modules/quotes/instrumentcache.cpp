@@ -1,12 +1,13 @@
 #include "modules/quotes/instrumentcache.h"
 
+#include "modkit/settings/safefile.h"
 #include "modkit/text/unicodestring.h"
 #include "modkit/ui/desktophelpers.h"
 #include "modules/quotes/quotefeedmodule.h"
 #include "modules/quotes/symbolnames.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -46,10 +47,10 @@ int32_t readInt32(const char* data)
     return qFromLittleEndian<qint32>(reinterpret_cast<const uchar*>(data));
 }
 
-void logCache(const char* text)
+void logCache(const QString& text)
 {
     if (auto* module = dynamic_cast<CQuoteFeedModule*>(GetModule()))
-        module->ShowLogInfo(1, 5, QString::fromLatin1(text));
+        module->ShowLogInfo(1, 5, text);
 }
 } // namespace
 
@@ -290,8 +291,11 @@ QString listNodes::getPathFortrNode(const char* fileName)
 
 void listNodes::readFromFile()
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The cache is the program's own file: only a plain file is read, and
+    // nothing else standing at the path (a link, a pipe) is followed or
+    // waited on; the cache is then built afresh.
+    QFile file;
+    if (fx::OpenFileSafely(m_path, fx::LinkRule::Refuse, file).outcome != fx::ReadOutcome::Read)
         return;
     try {
         char header[HeaderSize];
@@ -331,7 +335,8 @@ bool listNodes::writeToFile()
             ++listed;
     if (listed == 0)
         return false;
-    QSaveFile file(m_path);
+    QByteArray bytes;
+    QBuffer file(&bytes);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     char header[HeaderSize] = {};
@@ -342,9 +347,13 @@ bool listNodes::writeToFile()
     for (const nodeList* node : m_nodes)
         if (node->state == nodeList::Listed && !node->writeToFile(file))
             return false;
-    // A buffered save file renames a cut file into place when only its last
-    // flush fails: flush first, and a failure leaves the old file.
-    return file.flush() && file.commit();
+    file.close();
+    // The previous cache stays whole until the new one has replaced it; a
+    // link or anything but a plain file at the path is never written through.
+    const fx::FileSave saved = fx::SaveFile(m_path, bytes, fx::LinkRule::Refuse);
+    if (saved.outcome != fx::SaveOutcome::Saved)
+        logCache(QStringLiteral("listNodes::writeToFile \"%1\" %2").arg(m_path, saved.why));
+    return saved.outcome == fx::SaveOutcome::Saved;
 }
 
 nodeList* listNodes::findLocked(const char* name, char letter)

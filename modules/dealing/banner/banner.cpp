@@ -1,6 +1,7 @@
 #include "modules/dealing/banner/banner.h"
 
 #include "modkit/records/corerecords.h"
+#include "modkit/settings/safefile.h"
 #include "modules/dealing/banner/bannertexts.h"
 #include "modules/dealing/banner/downloadmanager.h"
 #include "modules/dealing/dealingtimings.h"
@@ -18,12 +19,15 @@
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QFile>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 static void initBannerResources()
 {
@@ -279,10 +283,11 @@ bool Action::writePicture(const QString& file, const QByteArray& body) const
     const QString folder = QFileInfo(m_folder).absoluteFilePath();
     if (QFileInfo(file).absolutePath() != folder)
         return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit())
+    // Written whole or not at all, and never through a link at its name;
+    // the mode is set on the file itself, never on what a link leads to.
+    if (fx::SaveFile(file, body, fx::LinkRule::Refuse).outcome != fx::SaveOutcome::Saved)
         return false;
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    ::fchmodat(AT_FDCWD, QFile::encodeName(file).constData(), S_IRUSR | S_IWUSR, AT_SYMLINK_NOFOLLOW);
     return true;
 }
 

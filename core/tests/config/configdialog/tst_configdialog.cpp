@@ -521,12 +521,9 @@ private slots:
     void okReportsFilesNotWritten()
     {
         Installation i;
-        // Folders under the backup name and under every name they could be
-        // kept aside as: the previous content cannot be set aside, so the
-        // file is not written.
-        for (const char* stem : {"/System.bak", "/MainCfg.bak"})
-            for (const char* kept : {"", ".broken", ".broken.1", ".broken.2"})
-                QDir().mkpath(i.f.etc + stem + kept + "/keep");
+        // Files the user made read-only are left as they are, not written.
+        for (const char* name : {"/System.xml", "/MainCfg.qxm"})
+            QVERIFY(QFile::setPermissions(i.f.etc + name, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         fxtest::CScriptedDialogs dialogs;
         dialogs.queueDialogAction([&](QDialog& dialog) {
             return runInLoop(dialog, [&](CMyConfigDialog& d) { d.buttonOk->click(); });

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 QStringList entries(const QString& folder)
 {
@@ -126,6 +128,44 @@ private slots:
         QVERIFY(!Core::CUserDirectoryManager::CopyFile(m_home + "/none", m_home + "/target"));
         QVERIFY(!QFile::exists(m_home + "/target"));
         QVERIFY(!Core::CUserDirectoryManager::CopyFile(source, m_home + "/no/folder/target"));
+    }
+
+    // What the first start copies is a plain file, copied whole or not at
+    // all: a pipe in the installation is not waited on, a link at the
+    // target is not written through, and a copy cut by a full disk leaves
+    // nothing half-written in the user's folder.
+    void copyFileOnlyWhole_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char* form : {"pipe as the source", "link that leads nowhere at the target", "cut by a full disk"})
+            QTest::newRow(form) << QString(form);
+    }
+    void copyFileOnlyWhole()
+    {
+        QFETCH(QString, form);
+        const QString source = m_home + "/source";
+        const QString target = m_home + "/target";
+        const QString elsewhere = m_home + "/elsewhere";
+        if (form.startsWith("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+        else
+            writeFile(source, QByteArray(64 * 1024, 's'));
+        if (form.startsWith("link"))
+            QVERIFY(QFile::link(elsewhere, target));
+        bool copied = true;
+        {
+            std::unique_ptr<FileSizeLimit> limit(form.startsWith("cut") ? new FileSizeLimit(4096) : nullptr);
+            copied = Core::CUserDirectoryManager::CopyFile(source, target);
+        }
+        QVERIFY(!copied);
+        QVERIFY(!QFileInfo::exists(elsewhere));
+        if (form.startsWith("link")) {
+            QVERIFY(QFileInfo(target).isSymLink());
+            QCOMPARE(entries(m_home), QStringList() << "source"
+                                                    << "target");
+        } else {
+            QCOMPARE(entries(m_home), QStringList() << "source");
+        }
     }
 
     // The real program: in branch mode with the installation in the home

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "modkit/testing/fxtestfiles.h"
 
 #include <cstring>
@@ -230,10 +232,13 @@ private slots:
         QTest::addColumn<bool>("gmcfg");
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<int>("version");
-        QTest::newRow("version 3") << true << QByteArray("\0\0\0\3rest", 8) << 3;
-        QTest::newRow("no gm.cfg") << false << QByteArray("\0\0\0\3", 4) << -1;
-        QTest::newRow("no data file") << true << QByteArray() << -1;
-        QTest::newRow("short data file") << true << QByteArray("\0\0", 2) << -1;
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("version 3") << true << QByteArray("\0\0\0\3rest", 8) << 3 << false;
+        QTest::newRow("no gm.cfg") << false << QByteArray("\0\0\0\3", 4) << -1 << false;
+        QTest::newRow("no data file") << true << QByteArray() << -1 << false;
+        QTest::newRow("short data file") << true << QByteArray("\0\0", 2) << -1 << false;
+        // Nothing at the path is waited on: a pipe there holds no version.
+        QTest::newRow("pipe at the data file") << true << QByteArray() << -1 << true;
     }
 
     void dataFileVersion()
@@ -241,10 +246,15 @@ private slots:
         QFETCH(bool, gmcfg);
         QFETCH(QByteArray, data);
         QFETCH(int, version);
+        QFETCH(bool, pipe);
         if (gmcfg)
             writeFile(m_etc + "/gm.cfg", "\r\n[GMFile]\r\nFileName=GMData.vgm\r\n");
         if (!data.isEmpty())
             writeFile(m_etc + "/gm/GMData.vgm", data);
+        if (pipe) {
+            QVERIFY(QDir().mkpath(m_etc + "/gm"));
+            QCOMPARE(::mkfifo(QFile::encodeName(m_etc + "/gm/GMData.vgm").constData(), 0600), 0);
+        }
         start(false);
         QCOMPARE(m_core->ReadGameModeDataVersion(), version);
     }

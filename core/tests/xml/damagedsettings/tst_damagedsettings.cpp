@@ -231,7 +231,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("form");
-        QTest::newRow("transport.cfg, link to an outside file") << "transport.cfg" << "link to an outside file";
+        QTest::newRow("transport.cfg, link that leads nowhere") << "transport.cfg" << "link that leads nowhere";
         QTest::newRow("transport.cfg, all NUL bytes") << "transport.cfg" << "all NUL bytes";
         QTest::newRow("mainWindow.vsd, folder") << "mainWindow.vsd" << "folder";
         QTest::newRow("mainWindow.vsd, link to an outside file") << "mainWindow.vsd" << "link to an outside file";
@@ -251,9 +251,12 @@ private slots:
         const QByteArray outsideBytes = "the user's own notes\n";
         QByteArray kept;
         QVERIFY(QFile::remove(path));
+        QFile::remove(outside);
         if (form == "link to an outside file") {
             QVERIFY(QDir().mkpath(QFileInfo(outside).path()));
             QVERIFY(writeAll(outside, outsideBytes));
+            QVERIFY(QFile::link(outside, path));
+        } else if (form == "link that leads nowhere") {
             QVERIFY(QFile::link(outside, path));
         } else if (form == "all NUL bytes") {
             kept = QByteArray(m_good.value(name).size(), '\0');
@@ -272,6 +275,9 @@ private slots:
         if (form == "link to an outside file") {
             QVERIFY(moved.isSymLink());
             QCOMPARE(readAll(outside), outsideBytes);
+        } else if (form == "link that leads nowhere") {
+            QVERIFY(moved.isSymLink());
+            QVERIFY(!QFileInfo::exists(outside));
         } else if (form == "folder") {
             QVERIFY(moved.isDir() && QFileInfo(aside + "/inside").isDir());
         } else {
@@ -283,8 +289,43 @@ private slots:
         QVERIFY(!readAll(path).isEmpty());
         if (form == "link to an outside file")
             QCOMPARE(readAll(outside), outsideBytes);
+        else if (form == "link that leads nowhere")
+            QVERIFY(!QFileInfo::exists(outside));
         QDir(aside).removeRecursively();
         QFile::remove(aside);
+    }
+
+    // A settings file the user keeps elsewhere and links in (as dotfile
+    // managers do) is his choice: the program reads it through the link and
+    // saves into it, says nothing, and the link stays at every start.
+    void linkedSettingsAreTheUsers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("transport.cfg") << "transport.cfg";
+        QTest::newRow("mainWindow.vsd") << "mainWindow.vsd";
+    }
+    void linkedSettingsAreTheUsers()
+    {
+        QFETCH(QString, name);
+        for (auto it = m_good.constBegin(); it != m_good.constEnd(); ++it) {
+            QFile::remove(m_paths.value(it.key()) + ".broken");
+            QVERIFY(writeAll(m_paths.value(it.key()), it.value()));
+        }
+        const QString path = m_paths.value(name);
+        const QString mine = m_env->Path() + "/dotfiles/" + name;
+        QVERIFY(QDir().mkpath(QFileInfo(mine).path()));
+        QVERIFY(writeAll(mine, m_good.value(name)));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(mine, path));
+        for (int start = 0; start < 2; ++start) {
+            QCOMPARE(runOnce(), QByteArray("none"));
+            QVERIFY(QFileInfo(path).isSymLink());
+            QCOMPARE(QFileInfo(path).symLinkTarget(), mine);
+            QVERIFY(!QFileInfo::exists(path + ".broken"));
+        }
+        QVERIFY(!readAll(mine).isEmpty());
+        QVERIFY(QFile::remove(path));
+        QVERIFY(writeAll(path, m_good.value(name)));
     }
 };
 

@@ -1,5 +1,6 @@
-// The written form of the core's XML documents, byte for byte, and the
-// backup rule of their files.
+// The written form of the core's XML documents, byte for byte, and how
+// their files are saved: the previous version whole until the new one is,
+// the backup, read-only files and links.
 #include "modkit/testing/testenvironment.h"
 #include "core/testing/xercesscope.h"
 #include "core/xml/xmldocument.h"
@@ -22,7 +23,10 @@
 
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar subst=\"1.0\"?>\n";
@@ -41,6 +45,24 @@ QByteArray coreLog()
     return readFile("temp/core.log");
 }
 } // namespace
+
+// Counts the notices for its life: files kept aside, and files told of
+// (left as they are, or served by their backup).
+struct NoticeCount
+{
+    static int kept;
+    static int told;
+    NoticeCount()
+    {
+        kept = told = 0;
+        fx::SetBrokenFileNoticeHook([](const QString&, const QString& aside, const QString&) {
+            ++(aside.isEmpty() ? told : kept);
+        });
+    }
+    ~NoticeCount() { fx::SetBrokenFileNoticeHook(nullptr); }
+};
+int NoticeCount::kept = 0;
+int NoticeCount::told = 0;
 
 class XmlFormatTest : public QObject
 {
@@ -567,15 +589,19 @@ private slots:
         QFETCH(QString, backupName);
         QCOMPARE(CCoreXmlDocument::BackupName(fileName), backupName);
 
+        // A backup beside a file that reads well is no longer the only good
+        // copy once the file is saved again.
         const QString path = m_dir->filePath(fileName);
-        writeFile(path, "previous");
+        writeFile(path, declaration + "<Root\n  V=\"previous\"/>\n");
         writeFile(m_dir->filePath(backupName), "stale backup");
-        CCoreXmlDocument document(path, true);
-        document.CreateElement(nullptr, "Root", 0);
+        CCoreXmlDocument document(path, false);
+        QVERIFY(document.Root());
+        document.Root()->RemoveAttribute("V");
         document.SetUnchanged(false);
         QVERIFY(document.Save(QString()));
         QCOMPARE(readFile(path), declaration + "<Root>\n</Root>\n");
         QVERIFY(!QFile::exists(m_dir->filePath(backupName)));
+        document.DetachRoot();
     }
 
     void customHeaderReplacesTheInstruction()
@@ -588,7 +614,7 @@ private slots:
         QCOMPARE(readFile(path), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?other?>\n<R>\n</R>\n"));
     }
 
-    void failedWriteKeepsPreviousUnderBackup()
+    void failedWriteKeepsThePreviousFile()
     {
         const QString path = m_dir->filePath("big.vdd");
         writeFile(path, "previous content");
@@ -602,15 +628,16 @@ private slots:
             saved = document.Save(QString());
         }
         QVERIFY(!saved);
-        QCOMPARE(readFile(m_dir->filePath("big.bak")), QByteArray("previous content"));
+        QCOMPARE(readFile(path), QByteArray("previous content"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"big.vdd"});
         // The document in memory is unchanged and a later write succeeds.
         QVERIFY(document.Save(QString()));
         QVERIFY(!QFile::exists(m_dir->filePath("big.bak")));
         QVERIFY(readFile(path).startsWith(declaration + "<Root\n  V=\"xxx"));
     }
 
-    // A folder at the backup name is nobody's backup: it is kept aside as it
-    // is, once, and never stops the saves.
+    // A folder at the backup name is nobody's backup: it is left as it is,
+    // and never stops the saves.
     void folderAtBackupNameDoesNotBlockSaves()
     {
         const QString path = m_dir->filePath("mainWindow.vsd");
@@ -627,8 +654,170 @@ private slots:
             QVERIFY(readFile(path).contains(QByteArray("LASTLOGIN=\"") + login));
             document.DetachRoot();
         }
+        QCOMPARE(readFile(backup + "/inside.txt"), QByteArray("the user's"));
+    }
+
+    // A save cut half-way (a full disk, a quota, the program killed during
+    // the close-time save) or one an older version of the program left cut,
+    // and then two starts: the user's settings are still there at each, and
+    // his remembered account number is saved again.
+    void cutSaveThenTwoStarts_data()
+    {
+        QTest::addColumn<QString>("cut");
+        for (const char* cut : {"file-size limit", "killed mid-write", "older version: cut file, previous under backup",
+                                "older version: killed before the write, previous under backup"})
+            QTest::newRow(cut) << QString(cut);
+    }
+    void cutSaveThenTwoStarts()
+    {
+        QFETCH(QString, cut);
+        const QString path = m_dir->filePath("mainWindow.vsd");
+        const QString backup = m_dir->filePath("mainWindow.bak");
+        const QByteArray good = declaration + "<MainWindow\n  LASTLOGIN=\"DB123456\"/>\n";
+        writeFile(path, good);
+        const auto closingSave = [&] {
+            CCoreXmlDocument document(path, false);
+            QVERIFY(document.Root());
+            document.Root()->AddAttribute(document.NewAttribute("Layout", QString(64 * 1024, 'x')));
+            document.SetUnchanged(false);
+            QVERIFY(!document.Save(QString()));
+            document.DetachRoot();
+        };
+        if (cut == "file-size limit") {
+            FileSizeLimit limit(4096);
+            closingSave();
+        } else if (cut == "killed mid-write") {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                // The default action of the file-size signal ends the
+                // program in the middle of its write.
+                ::signal(SIGXFSZ, SIG_DFL);
+                rlimit none = {0, 0};
+                ::setrlimit(RLIMIT_CORE, &none);
+                rlimit limit = {4096, 4096};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                closingSave();
+                ::_exit(0);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFSIGNALED(status));
+        } else {
+            QVERIFY(QFile::rename(path, backup));
+            if (cut.contains("cut file"))
+                writeFile(path, good.left(40));
+        }
+        NoticeCount count;
+        for (const char* login : {"DB123456", "DB123456"}) {
+            CCoreXmlDocument document(path, false);
+            CCoreXmlNode* root = document.CreateElement(nullptr, "MainWindow", 0);
+            QVERIFY(root);
+            CCoreXmlAttribute* remembered = root->FindAttribute("LASTLOGIN");
+            QVERIFY2(remembered, qPrintable(cut));
+            QCOMPARE(remembered->value, QString(login));
+            document.SetUnchanged(false);
+            QVERIFY(document.Save(QString()));
+            document.DetachRoot();
+        }
+        QVERIFY(readFile(path).contains("LASTLOGIN=\"DB123456\""));
+        // Said once where a backup served; the backup goes once the file
+        // holds its settings again.
+        QCOMPARE(NoticeCount::told + NoticeCount::kept, cut.startsWith("older") ? 1 : 0);
         QVERIFY(!fx::PathIsTaken(backup));
-        QCOMPARE(readFile(fx::BrokenFileName(backup) + "/inside.txt"), QByteArray("the user's"));
+        if (cut.contains("cut file"))
+            QCOMPARE(readFile(fx::BrokenFileName(path)), good.left(40));
+    }
+
+    // The backup serves only in place of a damaged or missing file, and only
+    // when it reads well itself; it is never removed while it is the only
+    // good copy, and a document read from the file leaves it alone.
+    void backupServesOnlyADamagedFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("backup");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("backupStays");
+        const QByteArray mine = declaration + "<MainWindow\n  LASTLOGIN=\"DB123456\"/>\n";
+        const QByteArray older = declaration + "<MainWindow\n  LASTLOGIN=\"DB000001\"/>\n";
+        QTest::newRow("good file, stale backup") << mine << older << "DB123456" << false;
+        QTest::newRow("zeroed file, good backup") << QByteArray(200, '\0') << mine << "DB123456" << false;
+        QTest::newRow("zeroed file, damaged backup") << QByteArray(200, '\0') << QByteArray(100, '\0') << "" << true;
+        QTest::newRow("no file, damaged backup") << QByteArray() << mine.left(30) << "" << true;
+    }
+    void backupServesOnlyADamagedFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, backup);
+        QFETCH(QString, login);
+        QFETCH(bool, backupStays);
+        const QString path = m_dir->filePath("mainWindow.vsd");
+        const QString backupPath = m_dir->filePath("mainWindow.bak");
+        if (!file.isEmpty())
+            writeFile(path, file);
+        writeFile(backupPath, backup);
+        {
+            CCoreXmlDocument document(path, false);
+            CCoreXmlNode* root = document.CreateElement(nullptr, "MainWindow", 0);
+            CCoreXmlAttribute* remembered = root->FindAttribute("LASTLOGIN");
+            QCOMPARE(remembered ? remembered->value : QString(), login);
+            document.SetUnchanged(false);
+            QVERIFY(document.Save(QString()));
+            document.DetachRoot();
+        }
+        QCOMPARE(readFile(backupPath), backupStays ? backup : QByteArray("<missing>"));
+    }
+
+    // A document the user made read-only (the file, or the file a link at
+    // its path leads to) is read, and left with its mode and bytes by every
+    // save, said once; a file written in place of another keeps its mode.
+    void documentModes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("read-only main window settings") << "mainWindow.vsd" << 0444 << false << false;
+        QTest::newRow("read-only quote table settings") << "TableModule.vdd" << 0444 << false << false;
+        QTest::newRow("owner-read-only settings") << "mainWindow.vsd" << 0400 << false << false;
+        QTest::newRow("read-only file a link leads to") << "mainWindow.vsd" << 0444 << true << false;
+        QTest::newRow("private settings") << "mainWindow.vsd" << 0600 << false << true;
+        QTest::newRow("group-readable file a link leads to") << "TableModule.vdd" << 0640 << true << true;
+    }
+    void documentModes()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, mode);
+        QFETCH(bool, throughLink);
+        QFETCH(bool, saved);
+        const QString path = m_dir->filePath(name);
+        const QString file = throughLink ? m_dir->filePath("dotfiles/" + name) : path;
+        const QByteArray bytes = declaration + "<Root\n  LASTLOGIN=\"DB123456\"/>\n";
+        writeFile(file, bytes);
+        if (throughLink)
+            QVERIFY(QFile::link(file, path));
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+        NoticeCount count;
+        for (const char* login : {"first", "second"}) {
+            CCoreXmlDocument document(path, false);
+            QVERIFY(document.Root());
+            document.Root()->RemoveAttribute("LASTLOGIN");
+            document.Root()->AddAttribute(document.NewAttribute("LASTLOGIN", login));
+            document.SetUnchanged(false);
+            QCOMPARE(document.Save(QString()), saved);
+            document.DetachRoot();
+        }
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), mode);
+        QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
+        if (saved)
+            QVERIFY(readFile(file).contains("LASTLOGIN=\"second\""));
+        else
+            QCOMPARE(readFile(file), bytes);
+        QCOMPARE(NoticeCount::told, saved ? 0 : 1);
+        QCOMPARE(NoticeCount::kept, 0);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{name});
     }
 
     void serializeToBuffer()

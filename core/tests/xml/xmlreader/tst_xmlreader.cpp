@@ -291,26 +291,41 @@ private slots:
             QVERIFY(!fx::PathIsTaken(outside));
     }
 
-    // A document that a link leads to is read, but never written: neither
-    // its repair nor a save goes through the link.
-    void linkedDocumentIsNeverWrittenThrough()
+    // A document kept elsewhere and linked in is the user's choice: it is
+    // read through the link, and its repair and its saves go into the file
+    // the link leads to; the link stays a link, and nothing is kept aside.
+    void linkedDocumentIsReadAndSavedThrough_data()
     {
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("link by full path") << false;
+        QTest::newRow("relative link") << true;
+    }
+    void linkedDocumentIsReadAndSavedThrough()
+    {
+        QFETCH(bool, relative);
         const QString path = m_dir->filePath("TableModule.vdd");
         const QString outside = m_dir->filePath("elsewhere/shared.vdd");
         const QByteArray bytes = current + "<R v=\"a\fb\"/>\n";
         writeFile(outside, bytes);
-        QVERIFY(QFile::link(outside, path));
+        QVERIFY(QFile::link(relative ? QString("elsewhere/shared.vdd") : outside, path));
+        NoticeCount count;
         {
             CCoreXmlDocument document(path, false);
             QCOMPARE(describe(document.Root()), QString("R(v=a b)"));
-            QCOMPARE(readFile(outside), bytes);
+            QCOMPARE(readFile(outside), current + "<R v=\"a b\"/>\n");
+            document.Root()->AddAttribute(document.NewAttribute("w", "2"));
+            document.SetUnchanged(false);
             QVERIFY(document.Save(QString()));
+            document.DetachRoot();
         }
-        QCOMPARE(readFile(outside), bytes);
-        QVERIFY(!QFileInfo(path).isSymLink());
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).canonicalFilePath(), QFileInfo(outside).canonicalFilePath());
         CCoreXmlDocument again(path, false);
-        QCOMPARE(describe(again.Root()), QString("R(v=a b)"));
+        QCOMPARE(describe(again.Root()), QString("R(v=a b,w=2)"));
         again.DetachRoot();
+        QCOMPARE(NoticeCount::kept + NoticeCount::leftUnread, 0);
+        QCOMPARE(QDir(m_dir->filePath("elsewhere")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"shared.vdd"});
     }
 
     // A well-formed document of another kind is the user's all the same:

@@ -553,7 +553,7 @@ private slots:
             result = m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0);
         }
         QCOMPARE(result, 1);
-        QCOMPARE(readFile(m_dir->filePath("f.bak")), QByteArray("previous"));
+        QCOMPARE(readFile(path), QByteArray("previous"));
     }
 
     // A stored document that is there but cannot be read or parsed keeps

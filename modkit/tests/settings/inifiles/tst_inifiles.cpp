@@ -336,15 +336,15 @@ private slots:
             QCOMPARE(readFile(p), QByteArray("\r\n[CommonProxy]\r\nServerProxy=\r\n"));
     }
 
-    // Only a plain file at the path itself is read and written: a link is
-    // moved aside as itself (what it leads to stays as it was, byte for
-    // byte), and so is anything else there, with one notice; then a fresh
-    // file takes the name. A file of nothing but NUL bytes is damage too.
+    // Only a plain file, or a link to one, is read and written: any other
+    // link is moved aside as itself (what it leads to stays as it was), and
+    // so is anything else there, with one notice; then a fresh file takes
+    // the name. A file of nothing but NUL bytes is damage too.
     void nonSettingsAtPathAreKeptAside_data()
     {
         QTest::addColumn<QString>("form");
-        for (const char* form : {"link to an outside file", "link to a pipe", "link that leads nowhere", "folder",
-                                 "pipe", "all NUL bytes"})
+        for (const char* form : {"link to a device", "link to a folder", "link to a pipe", "link that leads nowhere",
+                                 "folder", "pipe", "all NUL bytes"})
             QTest::newRow(form) << QString(form);
     }
     void nonSettingsAtPathAreKeptAside()
@@ -359,9 +359,12 @@ private slots:
         const QByteArray outsideBytes = "the user's own notes\n[S]\nK=outside\n";
         const QByteArray nul(484, '\0');
         const QString pipe = dir.filePath("elsewhere/pipe");
-        if (form == "link to an outside file") {
-            writeFile(outside, outsideBytes);
-            QVERIFY(QFile::link(outside, p));
+        const QString folder = dir.filePath("elsewhere/folder");
+        if (form == "link to a device") {
+            QVERIFY(QFile::link("/dev/zero", p));
+        } else if (form == "link to a folder") {
+            writeFile(folder + "/inside.txt", outsideBytes);
+            QVERIFY(QFile::link(folder, p));
         } else if (form == "link to a pipe") {
             QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
             QVERIFY(QFile::link(pipe, p));
@@ -399,10 +402,14 @@ private slots:
         const QFileInfo kept(p + ".broken");
         if (form.startsWith("link")) {
             QVERIFY(kept.isSymLink());
-            QCOMPARE(kept.symLinkTarget(), form == "link to a pipe" ? pipe : outside);
+            const QString target = form == "link to a pipe"     ? pipe
+                                   : form == "link to a folder" ? folder
+                                   : form == "link to a device" ? QString("/dev/zero")
+                                                                : outside;
+            QCOMPARE(kept.symLinkTarget(), target);
         }
-        if (form == "link to an outside file")
-            QCOMPARE(readFile(outside), outsideBytes);
+        if (form == "link to a folder")
+            QCOMPARE(readFile(folder + "/inside.txt"), outsideBytes);
         else if (form == "link that leads nowhere")
             QVERIFY(!QFileInfo::exists(outside));
         else if (form == "link to a pipe")
@@ -411,26 +418,128 @@ private slots:
             QCOMPARE(readFile(p + ".broken/inside.txt"), outsideBytes);
         else if (form == "pipe")
             QVERIFY(isPipe(p + ".broken"));
-        else
+        else if (form == "all NUL bytes")
             QCOMPARE(readFile(p + ".broken"), nul);
     }
 
-    // A link put at the path after the read is never written through.
-    void linkAtWriteTimeIsNotFollowed()
+    // A link to anything but a plain file, put at the path after the read,
+    // is never written through: nothing is made where it leads, and it stays.
+    void nonFileLinkAtWriteTimeIsNotFollowed_data()
     {
+        QTest::addColumn<QString>("form");
+        for (const char* form : {"link that leads nowhere", "link to a pipe", "link to a folder"})
+            QTest::newRow(form) << QString(form);
+    }
+    void nonFileLinkAtWriteTimeIsNotFollowed()
+    {
+        QFETCH(QString, form);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString p = dir.filePath("localize.cfg");
-        const QString outside = dir.filePath("notes.txt");
-        const QByteArray outsideBytes = "the user's own notes\n";
+        const QString outside = dir.filePath("elsewhere");
         writeFile(p, "[LANGUAGE]\r\nCurrentLang=German\r\n");
-        writeFile(outside, outsideBytes);
         inifiles ini(p.toLocal8Bit().constData(), false);
+        if (form == "link to a pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(outside).constData(), 0600), 0);
+        else if (form == "link to a folder")
+            QVERIFY(QDir().mkpath(outside));
         QVERIFY(QFile::remove(p));
         QVERIFY(QFile::link(outside, p));
         QVERIFY(ini.WriteString("LANGUAGE", "CurrentLang", "English") != 0);
-        QCOMPARE(readFile(outside), outsideBytes);
         QVERIFY(QFileInfo(p).isSymLink());
+        if (form == "link that leads nowhere")
+            QVERIFY(!fx::PathIsTaken(outside));
+        else if (form == "link to a pipe")
+            QVERIFY(isPipe(outside));
+        else
+            QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A settings file kept elsewhere and linked in (as dotfile managers do)
+    // is the user's choice: it is read through the link, and saved into the
+    // file it leads to, which keeps its mode; the link stays a link, and no
+    // temporary file is left in either folder.
+    void linkToPlainFileIsReadAndSavedThrough_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("reader that adds missing keys") << true << false;
+        QTest::newRow("reader only") << false << false;
+        QTest::newRow("relative link") << false << true;
+    }
+    void linkToPlainFileIsReadAndSavedThrough()
+    {
+        QFETCH(bool, create);
+        QFETCH(bool, relative);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString p = dir.filePath("etc/localize.cfg");
+        const QString mine = dir.filePath("dotfiles/localize.cfg");
+        writeFile(mine, "[LANGUAGE]\r\nCurrentLang=German\r\n");
+        QVERIFY(QDir().mkpath(dir.filePath("etc")));
+        QVERIFY(::chmod(QFile::encodeName(mine).constData(), 0640) == 0);
+        QVERIFY(QFile::link(relative ? QString("../dotfiles/localize.cfg") : mine, p));
+        notices = 0;
+        fx::SetBrokenFileNoticeHook([](const QString&, const QString&, const QString&) { ++notices; });
+        {
+            inifiles ini(p.toLocal8Bit().constData(), create);
+            QVERIFY(ini.wasRead());
+            char out[16];
+            QCOMPARE(ini.ReadString("LANGUAGE", "CurrentLang", "English", out, sizeof(out)), 0);
+            QCOMPARE(QByteArray(out), QByteArray("German"));
+            QCOMPARE(ini.WriteString("LANGUAGE", "CurrentLang", "French"), 0);
+        }
+        fx::SetBrokenFileNoticeHook(nullptr);
+        QCOMPARE(notices, 0);
+        QVERIFY(QFileInfo(p).isSymLink());
+        QCOMPARE(QFileInfo(p).canonicalFilePath(), QFileInfo(mine).canonicalFilePath());
+        QCOMPARE(readFile(mine), QByteArray("[LANGUAGE]\r\nCurrentLang=French\r\n"));
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(mine).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), 0640);
+        QVERIFY(!fx::PathIsTaken(fx::BrokenFileName(p)));
+        QCOMPARE(QDir(dir.filePath("etc")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList() << "localize.cfg");
+        QCOMPARE(QDir(dir.filePath("dotfiles")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList() << "localize.cfg");
+    }
+
+    // A settings file the user made read-only (directly, or the file a link
+    // leads to) is read, and left with its mode and bytes by every write;
+    // the user hears of it once.
+    void readOnlyFileIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("file") << false;
+        QTest::newRow("file a link leads to") << true;
+    }
+    void readOnlyFileIsLeftAlone()
+    {
+        QFETCH(bool, throughLink);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString p = dir.filePath("transport.cfg");
+        const QString file = throughLink ? dir.filePath("mine.cfg") : p;
+        const QByteArray original = "[S]\r\nK=1\r\n";
+        writeFile(file, original);
+        if (throughLink)
+            QVERIFY(QFile::link(file, p));
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0444) == 0);
+        notices = 0;
+        fx::SetBrokenFileNoticeHook([](const QString&, const QString&, const QString&) { ++notices; });
+        {
+            inifiles ini(p.toLocal8Bit().constData(), true);
+            QCOMPARE(ini.ReadInteger("S", "K", 0), 1);
+            QVERIFY(ini.WriteString("S", "K", "2") != 0);
+            QVERIFY(ini.WriteString("S", "Other", "3") != 0);
+        }
+        fx::SetBrokenFileNoticeHook(nullptr);
+        QCOMPARE(notices, 1);
+        QCOMPARE(readFile(file), original);
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), 0444);
+        QCOMPARE(QFileInfo(p).isSymLink(), throughLink);
     }
 
     // A healthy file that merely cannot be opened now (no descriptor left)

@@ -221,8 +221,8 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::newRow("no indicator on the instrument") << QString() << false << "G0167";
         QTest::newRow("forbidden character") << "x:y" << true << "G0175";
-        // The old file cannot be kept aside (a folder holds its backup name), so the core writes
-        // nothing; the tests may run as any user, so no mode bits.
+        // The old file was made read-only by the user (no write permission
+        // for anyone, which holds for every user), so the core writes nothing.
         QTest::newRow("file cannot be written") << "blocked" << true << "G0152";
     }
     void createRefused()
@@ -235,20 +235,16 @@ private slots:
         if (indicator)
             QVERIFY(indicatorOn(window, "Average", instrumentOf(window, 0)));
         const QString blocked = folder() + "/blocked.tpl";
-        // Folders at the backup name and at every name it could be kept
-        // aside as: the old template cannot be moved, so none is written.
-        for (const char* kept : {".broken", ".broken.1", ".broken.2"})
-            QDir().mkpath(folder() + "/blocked.bak" + kept + "/keep");
-        QDir().mkpath(folder() + "/blocked.bak");
         fx::SetBrokenFileNoticeHook([](const QString&, const QString&, const QString&) {});
-        // A template that reads, so that it is replaced through its backup.
+        // A template that reads, made read-only by the user: none is written.
         const QByteArray readable =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?tolmar subst=\"1.0\"?>\n<IndicatorTemplates a=\"1\"/>\n";
-        for (const QString& path : {blocked, folder() + "/blocked.bak/keep"}) {
-            QFile old(path);
+        {
+            QFile old(blocked);
             QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write(path == blocked ? readable : QByteArray("old"));
+            old.write(readable);
         }
+        QVERIFY(QFile::setPermissions(blocked, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         if (!typed.isEmpty())
             dialogs->queueFileName(folder() + "/" + typed);
         const int before = templateEvents();
@@ -265,9 +261,9 @@ private slots:
         QFile old(blocked);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), readable);
+        old.close();
+        QVERIFY(QFile::setPermissions(blocked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         old.remove();
-        for (const char* kept : {"", ".broken", ".broken.1", ".broken.2"})
-            QDir(folder() + "/blocked.bak" + kept).removeRecursively();
         rig->destroy(window);
     }
 

@@ -360,6 +360,25 @@ private slots:
         QCOMPARE(shown(), QColor(Qt::red));
     }
 
+    // A link that leads nowhere at a picture's name is never written
+    // through: nothing is made where it leads, and the link stays.
+    void linkAtPictureNameIsNotWrittenThrough()
+    {
+        QTemporaryDir outside;
+        const QString target = outside.filePath("elsewhere.png");
+        const QString name = folder + QStringLiteral("/offer2.png");
+        QFile::remove(name);
+        QVERIFY(QFile::link(target, name));
+        action->startShowBanner(QStringLiteral("Tolmar"), true);
+        QVERIFY(cycleEnds());
+        location = http->Url(QStringLiteral("/pics/offer2.png")).toLatin1();
+        tick();
+        QVERIFY(cycleEnds());
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(QFileInfo(name).isSymLink());
+        QFile::remove(name);
+    }
+
     // A second start leaves the timer alone, and its query is dropped while
     // the first cycle runs; a stop in the middle lets no answer through
     // and shows the built-in picture again.

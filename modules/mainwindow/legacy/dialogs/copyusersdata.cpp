@@ -3,17 +3,19 @@
 #include "modkit/module/log.h"
 #include "modkit/module/module.h"
 #include "modkit/records/corerecords.h"
+#include "modkit/settings/safefile.h"
 #include "modkit/ui/desktophelpers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <vector>
 
 namespace {
 const qint64 kPiece = 100000;
+// Settings and workspaces are far smaller; nothing larger is taken into memory.
+const qint64 kLargestCopied = qint64(64) * 1024 * 1024;
 
 void logFailure(const QString& text)
 {
@@ -26,27 +28,27 @@ bool CopyFile(const QString& source, const QString& target, int* pieces)
 {
     if (pieces)
         *pieces = 0;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    // Only a plain file (or a link to one) is copied, and nothing else that
+    // stands at the source is waited on; the target is replaced whole or
+    // not at all.
+    QFile in;
+    if (fx::OpenFileSafely(source, fx::LinkRule::FollowToPlainFile, in).outcome != fx::ReadOutcome::Read ||
+        in.size() > kLargestCopied)
         return false;
     const qint64 size = in.size();
+    QByteArray bytes;
+    bytes.reserve(int(size));
     std::vector<char> buffer(static_cast<size_t>(kPiece));
-    qint64 copied = 0;
-    while (copied < size) {
-        const qint64 want = qMin(kPiece, size - copied);
+    while (bytes.size() < size) {
+        const qint64 want = qMin(kPiece, size - bytes.size());
         const qint64 got = in.read(buffer.data(), want);
-        if (got <= 0 || out.write(buffer.data(), got) != got) {
-            out.cancelWriting();
+        if (got <= 0)
             return false;
-        }
-        copied += got;
+        bytes.append(buffer.data(), int(got));
         if (pieces)
             ++*pieces;
     }
-    return out.commit();
+    return fx::SaveFile(target, bytes, fx::LinkRule::FollowToPlainFile).outcome == fx::SaveOutcome::Saved;
 }
 } // namespace legacy
 

@@ -54,6 +54,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <unistd.h>
 #include <functional>
@@ -1064,6 +1066,32 @@ private slots:
         QCOMPARE(readFile(folder.path() + "/target"), bytes);
         QVERIFY(!legacy::CopyFile(folder.path() + "/none", folder.path() + "/target2"));
         QVERIFY(!QFile::exists(folder.path() + "/target2"));
+    }
+
+    // A pipe where a file is copied from is not waited on, and a link that
+    // leads nowhere where it is copied to is not written through.
+    void copyFileRefusesWhatIsNoFile_data()
+    {
+        QTest::addColumn<bool>("pipeSource");
+        QTest::newRow("pipe as the source") << true;
+        QTest::newRow("link that leads nowhere as the target") << false;
+    }
+    void copyFileRefusesWhatIsNoFile()
+    {
+        QFETCH(bool, pipeSource);
+        QTemporaryDir folder;
+        const QString source = folder.path() + "/source";
+        const QString target = folder.path() + "/target";
+        const QString elsewhere = folder.path() + "/elsewhere";
+        if (pipeSource)
+            QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+        else
+            writeFile(source, pattern(1000));
+        if (!pipeSource)
+            QVERIFY(QFile::link(elsewhere, target));
+        QVERIFY(!legacy::CopyFile(source, target));
+        QVERIFY(!QFileInfo::exists(elsewhere));
+        QCOMPARE(QFileInfo(target).isSymLink(), !pipeSource);
     }
 
     void copyFolderSuffixes_data()

@@ -908,12 +908,9 @@ void TestMainWindowRequests::saveAsKeepsThePreviousFile()
     QVERIFY(workspaces);
     const QString path = folder(51) + "/old.vqd";
     writeFile(path, "previous");
-    // The core cannot move the old file to its backup name, nor set aside
-    // the folders that stand there: the write is refused, the user is told,
-    // and the old file is still there.
-    const QStringList inTheWay = {"/old.bak", "/old.bak.broken", "/old.bak.broken.1", "/old.bak.broken.2"};
-    for (const QString& name : inTheWay)
-        QVERIFY(QDir().mkpath(folder(51) + name + "/inside"));
+    // The user made the old file read-only: the write is refused, the user
+    // is told, and the old file is still there.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     static int notices;
     notices = 0;
     fx::SetBrokenFileNoticeHook([](const QString&, const QString&, const QString&) { ++notices; });
@@ -925,8 +922,7 @@ void TestMainWindowRequests::saveAsKeepsThePreviousFile()
     QCOMPARE(notices, 1);
     QCOMPARE(fileText(path), QByteArray("previous"));
 
-    for (const QString& name : inTheWay)
-        QVERIFY(QDir(folder(51) + name).removeRecursively());
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     m_dialogs->queueFileName(path);
     QVERIFY(QMetaObject::invokeMethod(workspaces, "OnBnClickedFileSaveAs", Q_RETURN_ARG(bool, saved)));
     QVERIFY(saved);

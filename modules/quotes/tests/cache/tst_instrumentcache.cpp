@@ -9,6 +9,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <sys/resource.h>
 
 #include <csignal>
@@ -193,6 +195,56 @@ private slots:
         QCOMPARE(after.readAll(), before);
         listNodes again(nullptr, path);
         QCOMPARE(names(again), QStringList{"EURUSD"});
+    }
+
+    // The cache is the program's own plain file: whatever else stands at its
+    // path (a pipe, a link) is neither waited on, read through nor written
+    // through, and nothing is made where a link leads.
+    void nonFileAtCachePathIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char* form : {"pipe", "link to a file elsewhere", "link that leads nowhere"})
+            QTest::newRow(form) << QString(form);
+    }
+    void nonFileAtCachePathIsLeftAlone()
+    {
+        QFETCH(QString, form);
+        const QString elsewhere = dir->filePath("elsewhere.dat");
+        QByteArray outside;
+        {
+            listNodes list(nullptr, elsewhere);
+            list.addNode(new nodeList(nullptr, "EURUSD", "Middle", "x", 5, nodeList::Listed));
+        }
+        QFile written(elsewhere);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        outside = written.readAll();
+        written.close();
+        if (form == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            if (form == "link that leads nowhere")
+                QVERIFY(QFile::remove(elsewhere));
+            QVERIFY(QFile::link(elsewhere, path));
+        }
+        {
+            listNodes list(nullptr, path);
+            QCOMPARE(names(list), QStringList());
+            list.addNode(new nodeList(nullptr, "GBPUSD", "Middle", "x", 4, nodeList::Listed));
+            QVERIFY(!list.writeToFile());
+        }
+        if (form == "pipe") {
+            struct stat info;
+            QVERIFY(::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+        } else {
+            QVERIFY(QFileInfo(path).isSymLink());
+        }
+        if (form == "link that leads nowhere") {
+            QVERIFY(!QFileInfo::exists(elsewhere));
+        } else if (form == "link to a file elsewhere") {
+            QFile again(elsewhere);
+            QVERIFY(again.open(QIODevice::ReadOnly));
+            QCOMPARE(again.readAll(), outside);
+        }
     }
 
     // Bytes the format leaves open are written as zero, not as whatever
