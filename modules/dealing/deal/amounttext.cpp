@@ -78,4 +78,16 @@ bool readMoney(const QString& text, const QLocale& locale, int decimals, double*
         *value = read;
     return ok;
 }
+Edit editBetween(const QString& before, const QString& after)
+{
+    Edit edit;
+    while (edit.head < after.size() && edit.head < before.size() && after[edit.head] == before[edit.head])
+        ++edit.head;
+    while (edit.tail < after.size() - edit.head && edit.tail < before.size() - edit.head &&
+           after[after.size() - 1 - edit.tail] == before[before.size() - 1 - edit.tail])
+        ++edit.tail;
+    edit.inserted = after.mid(edit.head, after.size() - edit.head - edit.tail);
+    return edit;
+}
+
 } // namespace amounttext

@@ -30,4 +30,15 @@ Shape shapeOfMoney(const QString& text, const QLocale& locale, int decimals, QSt
 // The money amount in text (blanks around it allowed), or false when the
 // text is not one as shapeOfMoney reads it: unreadable is never 0.
 bool readMoney(const QString& text, const QLocale& locale, int decimals, double* value);
+
+// What an edit changed in a field's text: before and after share head
+// characters at the start and tail at the end; the rest of after is what
+// the keystroke or the paste put in.
+struct Edit
+{
+    int head = 0;
+    int tail = 0;
+    QString inserted;
+};
+Edit editBetween(const QString& before, const QString& after);
 } // namespace amounttext

@@ -56,14 +56,7 @@ QValidator::State MyDoubleValidator::validate(QString& input, int&) const
     if (shape == amounttext::Shape::Bad || aboveTop) {
         // What the keystroke or the paste would have added to the text the
         // field holds.
-        int head = 0;
-        while (head < input.size() && head < m_lastTaken.size() && input[head] == m_lastTaken[head])
-            ++head;
-        int tail = 0;
-        while (tail < input.size() - head && tail < m_lastTaken.size() - head &&
-               input[input.size() - 1 - tail] == m_lastTaken[m_lastTaken.size() - 1 - tail])
-            ++tail;
-        QString added = input.mid(head, input.size() - head - tail);
+        QString added = amounttext::editBetween(m_lastTaken, input).inserted;
         // A paste is named whole.
         if (added.trimmed().size() > 1)
             added = input.trimmed();

@@ -174,15 +174,10 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
     const QString body = stripped(input, prefix(), suffix());
     // What this change would do to the last text the box took: the
     // characters it puts in at head, and how many it takes out.
-    int head = 0;
-    while (head < input.size() && head < m_lastTaken.size() && input[head] == m_lastTaken[head])
-        ++head;
-    int tail = 0;
-    while (tail < input.size() - head && tail < m_lastTaken.size() - head &&
-           input[input.size() - 1 - tail] == m_lastTaken[m_lastTaken.size() - 1 - tail])
-        ++tail;
-    const QString inserted = input.mid(head, input.size() - head - tail);
-    const bool removes = head + tail < m_lastTaken.size();
+    const amounttext::Edit edit = amounttext::editBetween(m_lastTaken, input);
+    const int head = edit.head;
+    const QString& inserted = edit.inserted;
+    const bool removes = edit.head + edit.tail < m_lastTaken.size();
     const bool unchanged = inserted.isEmpty() && !removes;
     // After a refused decimal separator, what is typed on (or pasted) is
     // more decimals. Text the box sets itself ends them.
