@@ -426,8 +426,13 @@ bool CCoreXmlDocument::Save(const QString& header)
         break;
     }
     CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName + " " + saved.why, 0);
+    // What the user changed since the last good save is not on disk (a full
+    // disk, a quota): he hears of it, once a run, and the previous version
+    // is what the next start reads.
+    fx::TellFileOnce(m_fileName, fx::SaveFailedNotice(saved.why), &saveLogLine);
     return false;
 }
+
 
 void CCoreXmlDocument::WriteNode(CCoreXmlWriter& writer, const CCoreXmlNode* node, const QString& label)
 {

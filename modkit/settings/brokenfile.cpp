@@ -109,8 +109,8 @@ void showNotice(int stepsLeft)
     if (lines.isEmpty())
         return;
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Settings kept aside"),
-                                QStringLiteral("These settings files could not be read, and default settings are "
-                                               "used in their place. Each line says where the file is now:\n\n") +
+                                QStringLiteral("These settings files are not used, or not saved to, as they "
+                                               "stand. Each line says what was found and what was done:\n\n") +
                                     lines.join(QLatin1Char('\n')),
                                 QMessageBox::Ok, owner);
     box->setAttribute(Qt::WA_DeleteOnClose);

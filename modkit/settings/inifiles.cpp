@@ -171,6 +171,8 @@ int inifiles::copyToFile()
         LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
     else
         qWarning().noquote() << text;
+    if (saved.outcome == fx::SaveOutcome::Failed)
+        fx::TellFileOnce(path, fx::SaveFailedNotice(saved.why));
     return 1;
 }
 

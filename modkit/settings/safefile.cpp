@@ -355,4 +355,9 @@ bool FileIsReadOnly(const QString& path, LinkRule links)
     return S_ISREG(info.st_mode) && readOnly(name, info);
 }
 
+QString SaveFailedNotice(const QString& why)
+{
+    return QStringLiteral("could not be saved (%1): the previous version is kept").arg(why);
+}
+
 } // namespace fx

@@ -77,6 +77,10 @@ struct FileSave
 // On any failure the temporary file is removed and the old file is as it was.
 FileSave SaveFile(const QString& path, const QByteArray& bytes, LinkRule links);
 
+// What the user is told (once) of a save that failed: the previous version
+// is what the next start reads.
+QString SaveFailedNotice(const QString& why);
+
 // True when a plain file (or a link's plain target, where the rule allows
 // links) stands at the path and a save would leave it alone as read-only:
 // the user may not write it, or it has no write permission for anyone.

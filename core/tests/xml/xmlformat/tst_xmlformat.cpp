@@ -622,12 +622,17 @@ private slots:
         CCoreXmlNode* root = document.CreateElement(nullptr, "Root", 0);
         root->AddAttribute(document.NewAttribute("V", QString(200000, 'x')));
         document.SetUnchanged(false);
+        NoticeCount count;
         bool saved;
         {
             FileSizeLimit limit(4096);
             saved = document.Save(QString());
+            // The user is told, once however often it fails: his changes
+            // are not on disk.
+            QVERIFY(!document.Save(QString()));
         }
         QVERIFY(!saved);
+        QCOMPARE(NoticeCount::told, 1);
         QCOMPARE(readFile(path), QByteArray("previous content"));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"big.vdd"});
         // The document in memory is unchanged and a later write succeeds.

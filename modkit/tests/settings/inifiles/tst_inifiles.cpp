@@ -276,13 +276,18 @@ private slots:
         inifiles ini(p.toLocal8Bit().constData(), false);
         int replaced = 0;
         int added = 0;
+        notices = 0;
+        fx::SetBrokenFileNoticeHook([](const QString&, const QString&, const QString&) { ++notices; });
         {
             FileSizeLimit limit(4);
             replaced = ini.WriteString("S", "K", "2");
             added = ini.WriteString("New", "K", "3");
         }
+        fx::SetBrokenFileNoticeHook(nullptr);
         QVERIFY(replaced != 0);
         QVERIFY(added != 0);
+        // The user hears of it, once: his changes are not on disk.
+        QCOMPARE(notices, 1);
         // The old content is whole, and the changes are still held in memory.
         QCOMPARE(readFile(p), original);
         char out[8];
