@@ -2,8 +2,13 @@
 // forms: what a limit field must send without a word, or tell first.
 #pragma once
 
+#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/tests/common/nestedmodal.h"
+
+#include <QApplication>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QtTest>
 
 namespace dealingtest {
@@ -70,4 +75,17 @@ inline void typeLimit(QWidget* edit, const QString& text)
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, text);
 }
+// Has the runner answer each notice in its nested loop, keeping its
+// caption and text in told.
+inline void watchFieldNotices(CNestedModalRunner& runner, QStringList& told)
+{
+    CNestedModalRunner::Script script;
+    script.pageClass = QStringLiteral("CMyFormMessage");
+    script.trigger = [&told] {
+        if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+            told << form->caption() << form->text();
+    };
+    runner.setScript(script);
+}
+
 } // namespace dealingtest

@@ -365,15 +365,7 @@ private slots:
         QVERIFY(editor->isEnabled());
         CNestedModalRunner runner;
         QStringList told;
-        const auto watch = [&] {
-            CNestedModalRunner::Script script;
-            script.pageClass = QStringLiteral("CMyFormMessage");
-            script.trigger = [&told] {
-                if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
-                    told << form->caption() << form->text();
-            };
-            runner.setScript(script);
-        };
+        const auto watch = [&] { watchFieldNotices(runner, told); };
         watch();
         typeLimit(editor->limitEdit(), typed);
         const QString shown = editor->limitEdit()->text();

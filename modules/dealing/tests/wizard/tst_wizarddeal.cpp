@@ -275,15 +275,7 @@ private slots:
         const int page = frame->currentPage();
         QVERIFY(step->isVisible());
         QStringList told;
-        const auto watch = [&] {
-            CNestedModalRunner::Script script;
-            script.pageClass = QStringLiteral("CMyFormMessage");
-            script.trigger = [&told] {
-                if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
-                    told << form->caption() << form->text();
-            };
-            runner->setScript(script);
-        };
+        const auto watch = [&] { watchFieldNotices(*runner, told); };
         watch();
         typeLimit(step->editor()->limitEdit(), typed);
         const QString shown = step->editor()->limitEdit()->text();
