@@ -461,18 +461,25 @@ private slots:
         QCOMPARE(findLine(picture, chart).row, -1);
 
         // The terminal keeps running: the session is back in game mode and the
-        // shown chart fills with the replayed ticks, drawn in its plot.
+        // shown chart fills with the replayed ticks, drawn in its plot. The plot
+        // follows the data at the chart's next refresh tick, so the ink is
+        // waited for, not looked at once when the scroll range has grown.
         QTRY_COMPARE_WITH_TIMEOUT(terminal.State(widget), 2, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(scrollBarOf(chart)->maximum() >= 20, 30000);
-        picture = window->grab().toImage();
-        QCOMPARE(findLine(picture, chart).row, -1);
         QVERIFY(chart->isVisible());
-        const QPoint origin = chart->mapTo(window.data(), QPoint());
+        const auto inkOf = [&](const QImage& shot) {
+            const QPoint origin = chart->mapTo(window.data(), QPoint());
+            int ink = 0;
+            for (int x = origin.x(); x < origin.x() + chart->width() * 2 / 3 && x < shot.width(); ++x)
+                for (int y = origin.y() + 20; y < origin.y() + chart->height() - 30 && y < shot.height(); ++y)
+                    ink += (shot.pixel(x, y) & 0xffffff) == kLineBlue;
+            return ink;
+        };
         int ink = 0;
-        for (int x = origin.x(); x < origin.x() + chart->width() * 2 / 3 && x < picture.width(); ++x)
-            for (int y = origin.y() + 20; y < origin.y() + chart->height() - 30 && y < picture.height(); ++y)
-                ink += (picture.pixel(x, y) & 0xffffff) == kLineBlue;
-        QVERIFY2(ink > 20, qPrintable(QString("only %1 pixels of the chart's line").arg(ink)));
+        QTRY_VERIFY2_WITH_TIMEOUT((ink = inkOf(picture = window->grab().toImage())) > 20,
+                                  qPrintable(QString("only %1 pixels of the chart's line").arg(ink)), 15000);
+        // The drawn line stays gone once the chart is filled again.
+        QCOMPARE(findLine(picture, chart).row, -1);
     }
 
     void cleanupTestCase()
