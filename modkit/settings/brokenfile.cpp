@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMutex>
@@ -224,6 +226,20 @@ bool moveAside(const QString& path, const QString& aside)
     return false;
 }
 
+// True the first time a run hears of the file (and, given, of that reason).
+// The core and a plug-in may spell one path apart ("share/./gm.cfg",
+// "share//gm.cfg"): it is the file that is told once, not each spelling.
+bool firstTimeTold(const QString& path, const QString& why = QString())
+{
+    const QString key = QDir::cleanPath(QFileInfo(path).absoluteFilePath()) + QLatin1Char('\n') + why;
+    NoticeBook& notices = book();
+    QMutexLocker locker(&notices.lock);
+    if (notices.told.contains(key))
+        return false;
+    notices.told.insert(key);
+    return true;
+}
+
 void tellOnce(const QString& path, const QString& aside, const QString& why, const QString& line)
 {
     BrokenFileNoticeHook hook = nullptr;
@@ -245,6 +261,11 @@ QString SetBrokenFileAside(const QString& path, const QString& why, BrokenFileLo
         log = &moduleLog;
     const QString aside = BrokenFileName(path);
     if (!moveAside(path, aside)) {
+        // It stays where it is, so every later reader finds it again (the
+        // core at the start, the replay server at the switch to game mode):
+        // said once a run, as a file left unread is.
+        if (!firstTimeTold(path))
+            return QString();
         log(QStringLiteral("Error in <SetBrokenFileAside> \"%1\" %2; it could not be moved aside and is not written "
                            "over")
                 .arg(path, why));
@@ -260,13 +281,8 @@ void TellFileLeftUnread(const QString& path, const QString& why, BrokenFileLog l
 {
     // A file that stays unreadable is read again by every reader (each
     // plug-in, some on their own threads): said once a run.
-    {
-        NoticeBook& notices = book();
-        QMutexLocker locker(&notices.lock);
-        if (notices.told.contains(path))
-            return;
-        notices.told.insert(path);
-    }
+    if (!firstTimeTold(path))
+        return;
     if (!log)
         log = &moduleLog;
     log(QStringLiteral("Error in <TellFileLeftUnread> \"%1\" %2; left as it is, defaults used and it is not written "
@@ -342,14 +358,8 @@ void TellFileOnce(const QString& path, const QString& why, BrokenFileLog log)
 {
     // In the book of the process, as every other notice: a read-only file
     // that five plug-ins read is told once.
-    {
-        NoticeBook& notices = book();
-        QMutexLocker locker(&notices.lock);
-        const QString key = path + QLatin1Char('\n') + why;
-        if (notices.told.contains(key))
-            return;
-        notices.told.insert(key);
-    }
+    if (!firstTimeTold(path, why))
+        return;
     if (!log)
         log = &moduleLog;
     log(QStringLiteral("Error in <TellFileOnce> \"%1\" %2").arg(path, why));

@@ -13,3 +13,10 @@ FX_EXPORT void FixtureTellLeftUnread(const char* path)
 {
     fx::TellFileLeftUnread(QString::fromUtf8(path), QStringLiteral("could not be read: Permission denied"), &quiet);
 }
+
+// As a reader of a damaged file whose folder the user may not write: the
+// file cannot be moved aside and stays for the next reader.
+FX_EXPORT void FixtureSetAside(const char* path)
+{
+    fx::SetBrokenFileAside(QString::fromUtf8(path), QStringLiteral("holds nothing but NUL bytes"), &quiet);
+}

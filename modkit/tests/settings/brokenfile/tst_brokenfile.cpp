@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 void quiet(const QString&) {}
 
@@ -95,26 +97,52 @@ private slots:
 
     // Every plug-in links its own copy of the kit and reads the same
     // settings file: the core shares one set of notices before it loads
-    // them, so the user hears of that file once.
+    // them, so the user hears of that file once, however each reader spells
+    // its path. A damaged file that cannot be moved aside (a shared folder
+    // the user may not write) stays for every later reader, as an unreadable
+    // one does.
+    void fileEveryPlugInReadsIsToldOnce_data()
+    {
+        QTest::addColumn<QByteArray>("reader");
+        QTest::addColumn<bool>("asideBlocked");
+        QTest::newRow("unreadable") << QByteArray("FixtureTellLeftUnread") << false;
+        QTest::newRow("damaged, cannot be moved aside") << QByteArray("FixtureSetAside") << true;
+    }
     void fileEveryPlugInReadsIsToldOnce()
     {
+        QFETCH(QByteArray, reader);
+        QFETCH(bool, asideBlocked);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("transport.cfg")));
+        const QString path = damagedFile(dir, QByteArray(64, '\0'));
+        QVERIFY(!path.isEmpty());
+        if (asideBlocked) {
+            // Folders at every kept name: the move and the rotation fail, as
+            // in a folder the user may not write, whoever runs the test.
+            for (int age = 0; age < fx::kBrokenFilesKept; ++age)
+                QVERIFY(QDir().mkpath(fx::BrokenFileName(path, age)));
+        }
+        const QString dirPath = dir.path();
+        const QList<QByteArray> spellings{QFile::encodeName(path),
+                                          QFile::encodeName(dirPath + QStringLiteral("/./mainWindow.vsd")),
+                                          QFile::encodeName(dirPath + QStringLiteral("//mainWindow.vsd"))};
         fx::ShareBrokenFileNotices();
         static int told;
         told = 0;
         fx::SetBrokenFileNoticeHook([](const QString&, const QString&, const QString&) { ++told; });
+        // A failed step leaves no hook behind for the next test.
+        const std::unique_ptr<void, void (*)(void*)> unhook(&told, [](void*) { fx::SetBrokenFileNoticeHook(nullptr); });
         for (const char* name : {"fxfix_noticereadera", "fxfix_noticereaderb"}) {
             QLibrary plugIn(qEnvironmentVariable("FX_FIXTURE_DIR") + QStringLiteral("/lib%1.so").arg(name));
             QVERIFY2(plugIn.load(), qPrintable(plugIn.errorString()));
-            auto read = reinterpret_cast<void (*)(const char*)>(plugIn.resolve("FixtureTellLeftUnread"));
+            auto read = reinterpret_cast<void (*)(const char*)>(plugIn.resolve(reader.constData()));
             QVERIFY(read);
-            read(path.constData());
-            read(path.constData());
+            for (const QByteArray& spelling : spellings)
+                read(spelling.constData());
         }
-        fx::SetBrokenFileNoticeHook(nullptr);
         QCOMPARE(told, 1);
+        // Left where it was, as it was.
+        QCOMPARE(readAll(path), QByteArray(64, '\0'));
     }
 
     // The close-time save runs when no window is left to show a notice:
