@@ -863,19 +863,22 @@ private slots:
         const QPoint at(chart->width() / 3, chart->height() / 2);
         const QImage before = chart->grab().toImage();
         QTest::mouseClick(chart, Qt::LeftButton, {}, at);
-        // A row of the chart near the click is now drawn across most of
-        // the plot: the line.
-        const QImage after = chart->grab().toImage();
-        int changedRows = 0;
-        for (int y = qMax(0, at.y() - 3); y <= qMin(after.height() - 1, at.y() + 3); ++y) {
-            int changed = 0;
-            for (int x = 0; x < after.width() / 2; ++x)
-                if (after.pixel(x, y) != before.pixel(x, y))
-                    ++changed;
-            if (changed > after.width() / 3)
-                ++changedRows;
-        }
-        QVERIFY2(changedRows > 0, "no line across the chart at the click");
+        // A row of the chart near the click is then drawn across most of
+        // the plot: the line, with the chart's next refresh.
+        const auto rowsAcross = [&] {
+            const QImage after = chart->grab().toImage();
+            int rows = 0;
+            for (int y = qMax(0, at.y() - 3); y <= qMin(after.height() - 1, at.y() + 3); ++y) {
+                int changed = 0;
+                for (int x = 0; x < after.width() / 2; ++x)
+                    if (after.pixel(x, y) != before.pixel(x, y))
+                        ++changed;
+                if (changed > after.width() / 3)
+                    ++rows;
+            }
+            return rows;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(rowsAcross() > 0, "no line across the chart at the click", kStepBound);
         pictures(QStringLiteral("chart-line"));
 
         // The line belongs to its price, not to a row of the screen: the
@@ -1138,12 +1141,20 @@ private slots:
         // The changed limit is the dealer's: its confirmation came from there.
         QCOMPARE(dealerBook(true).filter(QStringLiteral("take-profit 1000.00")).size(), 1);
         QCOMPARE(dealerBook(true).filter(QStringLiteral("take-profit 5000.00")).size(), 0);
+        // The tool tip follows the limit at once; the chart fits its range
+        // again at its next refresh tick, so the gap is waited for.
         int moved = -1;
-        QTRY_VERIFY2_WITH_TIMEOUT((moved = rowOfTip(chart, takeProfit, &tip)) >= 0 && tip.contains(QStringLiteral("1000.00")),
-                                  qPrintable(tip), kStepBound);
-        const int openAfter = rowOfTip(chart, position, &tip);
-        QVERIFY2(openAfter > moved, qPrintable(tip));
-        QVERIFY2(openAfter - moved < open - row, qPrintable(QString("gap %1 -> %2").arg(open - row).arg(openAfter - moved)));
+        int openAfter = -1;
+        QString positionTip;
+        QTRY_VERIFY2_WITH_TIMEOUT((moved = rowOfTip(chart, takeProfit, &tip)) >= 0 &&
+                                      tip.contains(QStringLiteral("1000.00")) &&
+                                      (openAfter = rowOfTip(chart, position, &positionTip)) > moved &&
+                                      openAfter - moved < open - row,
+                                  qPrintable(QString("gap %1 -> %2 (%3 / %4)")
+                                                 .arg(open - row)
+                                                 .arg(openAfter - moved)
+                                                 .arg(tip, positionTip)),
+                                  kStepBound);
         qInfo().noquote() << "take-profit gap above the position" << open - row << "->" << openAfter - moved << "pixels";
         pictures(QStringLiteral("take-profit-moved"));
     }
@@ -1256,8 +1267,9 @@ private slots:
         QWidget* chart = shownChart();
         QVERIFY(chart && !linePrice.isEmpty());
         QString tip;
-        QVERIFY2(rowOfTip(chart, QStringLiteral("Horizontal line"), &tip) >= 0 && tip.contains(linePrice),
-                 qPrintable(tip));
+        // The chart places its lines for the new size at its next refresh.
+        QTRY_VERIFY2_WITH_TIMEOUT(rowOfTip(chart, QStringLiteral("Horizontal line"), &tip) >= 0 && tip.contains(linePrice),
+                                  qPrintable(tip), kStepBound);
         qInfo() << "left" << savedFrame << "panels" << savedPanels << "dealing" << savedDealing << "central"
                 << savedCentral << "line at" << linePrice;
         pictures(QStringLiteral("workspace-layout"));

@@ -262,17 +262,23 @@ private slots:
         QTRY_VERIFY(bar->pageStep() < wide);
 
         // A grab of the main window: the chart's line in the chart area under
-        // the buttons, left of the value scale and the tool bar.
-        const QImage picture = window->grab().toImage();
-        const QPoint origin = chart->mapTo(window.data(), QPoint());
-        const QRect area(origin, QSize(chart->width() * 2 / 3, chart->height() - 23 - bar->height() - 2));
+        // the buttons, left of the value scale and the tool bar, as drawn by
+        // the chart's next refresh.
+        const auto inkOf = [&] {
+            const QImage picture = window->grab().toImage();
+            const QPoint origin = chart->mapTo(window.data(), QPoint());
+            const QRect area(origin, QSize(chart->width() * 2 / 3, chart->height() - 23 - bar->height() - 2));
+            int ink = 0;
+            for (int x = area.left(); x <= area.right() && x < picture.width(); ++x)
+                for (int y = area.top() + 2; y <= area.bottom() && y < picture.height(); ++y) {
+                    const QRgb rgb = picture.pixel(x, y) & 0xffffff;
+                    ink += rgb != 0xffffff && rgb != 0xece9d8 && rgb != 0x7c7b68;
+                }
+            return ink;
+        };
         int ink = 0;
-        for (int x = area.left(); x <= area.right() && x < picture.width(); ++x)
-            for (int y = area.top() + 2; y <= area.bottom() && y < picture.height(); ++y) {
-                const QRgb rgb = picture.pixel(x, y) & 0xffffff;
-                ink += rgb != 0xffffff && rgb != 0xece9d8 && rgb != 0x7c7b68;
-            }
-        QVERIFY2(ink > 30, qPrintable(QString("only %1 pixels of the chart's line").arg(ink)));
+        QTRY_VERIFY2_WITH_TIMEOUT((ink = inkOf()) > 30, qPrintable(QString("only %1 pixels of the chart's line").arg(ink)),
+                                  10000);
     }
 
     void pairButtonSwitches()
