@@ -116,7 +116,10 @@ private slots:
         worker.registerClient(&client);
         client.prepareStartConnection();
         worker.startWork();
-        // Nothing to ask: the connection is closed as soon as it is up.
+        // Nothing to ask: the connection is closed as soon as it is up. The
+        // session is idle before it starts too, so the connection is waited
+        // for first.
+        QTRY_COMPARE(server.sockets.size(), 1);
         QTRY_COMPARE(session.state(), RemoteSession::Deactivated);
         const int before = server.sockets.size();
 
