@@ -1,5 +1,7 @@
 #include "modkit/settings/safefile.h"
 
+#include "modkit/settings/staletemporaries.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -168,16 +170,47 @@ FileSave failed(const QString& why)
     return result;
 }
 
+const char kTemporaryLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kTemporaryRandom = 6;
+
+// The names createTemporary gives: ".tmp." and six of its letters after the
+// file's own name.
+bool isSaveTemporary(const QByteArray& suffix)
+{
+    static const QByteArray mark = QByteArrayLiteral(".tmp.");
+    if (suffix.size() != mark.size() + kTemporaryRandom || !suffix.startsWith(mark))
+        return false;
+    for (int i = mark.size(); i < suffix.size(); ++i) {
+        const char c = suffix.at(i);
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// The temporaries of saves of the file an earlier run left, removed: beside
+// a link's final target where links are followed, as the save puts them.
+void removeStaleSaveTemporaries(const QByteArray& path, LinkRule links)
+{
+    struct stat info;
+    if (links == LinkRule::FollowToPlainFile && ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.constData(), resolved))
+            RemoveStaleTemporaries(QByteArray(resolved), &isSaveTemporary);
+        return;
+    }
+    RemoveStaleTemporaries(path, &isSaveTemporary);
+}
+
 // A temporary name beside the file that no file uses; the file is created
 // here, exclusively and never through a link. Its name ends after the
 // file's own name, so no scan for the file's kind ever takes it up.
 int createTemporary(const QByteArray& target, mode_t mode, QByteArray* name, int* error)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray candidate = target + ".tmp.";
-        for (int i = 0; i < 6; ++i)
-            candidate += letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+        for (int i = 0; i < kTemporaryRandom; ++i)
+            candidate += kTemporaryLetters[QRandomGenerator::global()->bounded(int(sizeof(kTemporaryLetters) - 1))];
         const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
             *name = candidate;
@@ -204,6 +237,7 @@ bool readOnly(const QByteArray& target, const struct stat& info)
 
 FileRead ReadFileSafely(const QString& path, qint64 maxSize, LinkRule links)
 {
+    removeStaleSaveTemporaries(QFile::encodeName(path), links);
     FileRead result;
     const Opened opened = openChecked(QFile::encodeName(path), links);
     result.outcome = opened.outcome;
@@ -250,6 +284,7 @@ FileOpen OpenFileSafely(const QString& path, LinkRule links, QFile& file)
 {
     if (file.isOpen())
         file.close();
+    removeStaleSaveTemporaries(QFile::encodeName(path), links);
     FileOpen result;
     const Opened opened = openChecked(QFile::encodeName(path), links);
     result.outcome = opened.outcome;
@@ -298,6 +333,7 @@ FileSave SaveFile(const QString& path, const QByteArray& bytes, LinkRule links)
         return refusedSave;
     }
 
+    RemoveStaleTemporaries(target, &isSaveTemporary);
     if (existing && readOnly(target, info)) {
         FileSave leftAlone;
         leftAlone.outcome = SaveOutcome::ReadOnly;

@@ -4,6 +4,7 @@
 
 #include "modkit/settings/brokenfile.h"
 #include "modkit/settings/safefile.h"
+#include "modkit/settings/staletemporaries.h"
 
 #include <QtEndian>
 
@@ -183,6 +184,33 @@ Standing standingAt(const QString& path)
     return S_ISREG(info.st_mode) ? Standing::PlainFile : Standing::Other;
 }
 
+// The names a replacement takes beside its series file: ".new", then
+// ".new1" to ".new99" while those are taken.
+constexpr int kReplacementNames = 100;
+
+bool isReplacementName(const QByteArray& suffix)
+{
+    static const QByteArray mark = QByteArrayLiteral(".new");
+    if (!suffix.startsWith(mark))
+        return false;
+    const QByteArray number = suffix.mid(mark.size());
+    if (number.isEmpty())
+        return true;
+    if (number.startsWith('0') || number.size() > 2)
+        return false;
+    for (const char c : number)
+        if (c < '0' || c > '9')
+            return false;
+    return number.toInt() < kReplacementNames;
+}
+
+// A replacement cut short by a kill stays beside its file: it goes once that
+// file is read or written again in a later run.
+void removeStaleReplacements(const QString& path)
+{
+    fx::RemoveStaleTemporaries(QFile::encodeName(path), &isReplacementName);
+}
+
 // Series files are the store's own: only a plain file at the path itself is
 // opened. A link is never followed (its target may lie outside the data
 // folder) and the open never waits, so a pipe put there cannot hold the
@@ -191,6 +219,7 @@ bool openForWriting(QFile& file, const QString& path, bool create)
 {
     if (file.isOpen())
         file.close();
+    removeStaleReplacements(path);
     const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
     const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
     if (fd < 0)
@@ -212,6 +241,7 @@ bool openForWriting(QFile& file, const QString& path, bool create)
 
 bool openForReading(QFile& file, const QString& path)
 {
+    removeStaleReplacements(path);
     return fx::OpenFileSafely(path, fx::LinkRule::Refuse, file).outcome == fx::ReadOutcome::Read;
 }
 
@@ -234,7 +264,8 @@ public:
 
     bool open()
     {
-        for (int i = 0; i < 100; ++i) {
+        fx::RemoveStaleTemporaries(m_path, &isReplacementName);
+        for (int i = 0; i < kReplacementNames; ++i) {
             const QByteArray name = m_path + ".new" + (i == 0 ? QByteArray() : QByteArray::number(i));
             const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0) {

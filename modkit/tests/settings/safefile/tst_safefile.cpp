@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -81,6 +82,31 @@ QString makeForm(const QString& dir, Form form, const QByteArray& bytes)
         return at + "/inside.cfg";
     }
     return at;
+}
+
+// A mark from long before any test started.
+bool makeOld(const QString& path)
+{
+    const struct timespec times[2] = {{978307200, 0}, {978307200, 0}};
+    return ::utimensat(AT_FDCWD, local(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Puts a file, a link or a folder at the path, of an earlier run or of this one.
+bool plant(const QString& path, const QString& kind, bool earlier)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    bool made = false;
+    if (kind == "file") {
+        QFile file(path);
+        made = file.open(QIODevice::WriteOnly) && file.write("cut save") == 8;
+    } else if (kind == "link") {
+        // To a plain file of the user's beside it, which must stay whole.
+        QFile target(path + ".target");
+        made = target.open(QIODevice::WriteOnly) && target.write("user's") == 6 && QFile::link(path + ".target", path);
+    } else if (kind == "folder") {
+        made = QDir().mkpath(path);
+    }
+    return made && (!earlier || makeOld(path));
 }
 
 // The names in a folder that a save may have left behind.
@@ -277,6 +303,75 @@ private slots:
         QVERIFY2(save.why.contains("large"), qPrintable(save.why));
         QCOMPARE(readFile(path), QByteArray("previous version"));
         QCOMPARE(leftovers(dir), QStringList());
+    }
+
+    void staleTemporariesGo_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<bool>("removed");
+        for (const char* trigger : {"read", "open", "save"}) {
+            QTest::addRow("%s: an earlier run's temporary", trigger)
+                << trigger << true << "at.tmp.k3x9q0" << "file" << true << true;
+            QTest::addRow("%s: an earlier run's temporary of a file not there", trigger)
+                << trigger << false << "at.tmp.a0b1c2" << "file" << true << true;
+        }
+        QTest::newRow("save of this run, on another thread") << "read" << true << "at.tmp.k3x9q0" << "file" << false << false;
+        QTest::newRow("another file's temporary") << "save" << true << "other.tmp.k3x9q0" << "file" << true << false;
+        QTest::newRow("a file the name starts") << "save" << true << "a.tmp.k3x9q0" << "file" << true << false;
+        QTest::newRow("letters no save uses") << "save" << true << "at.tmp.K3X9Q0" << "file" << true << false;
+        QTest::newRow("five letters") << "save" << true << "at.tmp.k3x9q" << "file" << true << false;
+        QTest::newRow("seven letters") << "save" << true << "at.tmp.k3x9q0z" << "file" << true << false;
+        QTest::newRow("another mark") << "save" << true << "at.temp.k3x9q0" << "file" << true << false;
+        QTest::newRow("a kept copy") << "save" << true << "at.broken" << "file" << true << false;
+        QTest::newRow("a link of the naming") << "read" << true << "at.tmp.k3x9q0" << "link" << true << false;
+        QTest::newRow("a folder of the naming") << "read" << true << "at.tmp.k3x9q0" << "folder" << true << false;
+    }
+    // A save cut by a kill leaves its temporary beside the file, which no
+    // one reads: the next run removes it when the file is read or saved.
+    // Only a plain file of the save's own naming for that file, from before
+    // this run, goes; a save of this run and every other name stay.
+    void staleTemporariesGo()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(bool, fileThere);
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, earlier);
+        QFETCH(bool, removed);
+        const QString dir = fresh();
+        const QString path = makeForm(dir, fileThere ? Form::Plain : Form::Missing, "old");
+        QVERIFY(plant(dir + "/" + name, kind, earlier));
+        if (trigger == "read") {
+            QCOMPARE(fx::ReadFileSafely(path, 1024, fx::LinkRule::Refuse).outcome,
+                     fileThere ? fx::ReadOutcome::Read : fx::ReadOutcome::Nothing);
+        } else if (trigger == "open") {
+            QFile file;
+            QCOMPARE(fx::OpenFileSafely(path, fx::LinkRule::Refuse, file).outcome,
+                     fileThere ? fx::ReadOutcome::Read : fx::ReadOutcome::Nothing);
+        } else {
+            QCOMPARE(fx::SaveFile(path, "new", fx::LinkRule::Refuse).outcome, fx::SaveOutcome::Saved);
+            QCOMPARE(readFile(path), QByteArray("new"));
+        }
+        QCOMPARE(modeOf(dir + "/" + name) != 0, !removed);
+        if (kind == "link")
+            QCOMPARE(readFile(dir + "/" + name + ".target"), QByteArray("user's"));
+    }
+
+    // A settings file kept elsewhere through a link is saved beside its
+    // target: a save cut there is removed when the link is next read.
+    void staleTemporaryBesideALinksTarget()
+    {
+        const QString dir = fresh();
+        const QString path = makeForm(dir, Form::LinkToPlain, "old");
+        const QString cut = dir + "/elsewhere/mine.cfg.tmp.zz0099";
+        QVERIFY(plant(cut, "file", true));
+        QCOMPARE(fx::ReadFileSafely(path, 1024, fx::LinkRule::FollowToPlainFile).outcome, fx::ReadOutcome::Read);
+        QVERIFY(!QFileInfo::exists(cut));
+        QCOMPARE(readFile(dir + "/elsewhere/mine.cfg"), QByteArray("old"));
     }
 
     // The program killed in the middle of the write (here by the file-size

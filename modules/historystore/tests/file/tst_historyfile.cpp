@@ -392,6 +392,54 @@ private slots:
         QCOMPARE(readAll(*again), QStringLiteral("100,150,200,300,400"));
     }
 
+    void staleReplacementsGo_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("first name") << "EURUSD_I5_Bid.cjd.new" << "file" << true << true;
+        QTest::newRow("a later name") << "EURUSD_I5_Bid.cjd.new1" << "file" << true << true;
+        QTest::newRow("the last name") << "EURUSD_I5_Bid.cjd.new99" << "file" << true << true;
+        QTest::newRow("this run's own") << "EURUSD_I5_Bid.cjd.new" << "file" << false << false;
+        QTest::newRow("beyond the names") << "EURUSD_I5_Bid.cjd.new100" << "file" << true << false;
+        QTest::newRow("a number no replacement takes") << "EURUSD_I5_Bid.cjd.new01" << "file" << true << false;
+        QTest::newRow("another word") << "EURUSD_I5_Bid.cjd.newer" << "file" << true << false;
+        QTest::newRow("another series") << "GBPUSD_I5_Bid.cjd.new" << "file" << true << false;
+        QTest::newRow("a kept file") << "EURUSD_I5_Bid.cjd.old" << "file" << true << false;
+        QTest::newRow("a link") << "EURUSD_I5_Bid.cjd.new" << "link" << true << false;
+    }
+    // A rewrite cut by a kill leaves its next version beside the series
+    // file, and nothing reads it: a later run removes it when it opens the
+    // series. Only a plain file of the rewrite's own names for that series,
+    // from before the run, goes.
+    void staleReplacementsGo()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, earlier);
+        QFETCH(bool, removed);
+        const QString path = folder + "EURUSD_I5_Bid.cjd";
+        writeFile(path, HeaderBytes(0, candleViews()).bytes);
+        const QString planted = folder + name;
+        if (kind == "link") {
+            writeFile(folder + "notes.txt", "user's");
+            QVERIFY(QFile::link(folder + "notes.txt", planted));
+        } else {
+            writeFile(planted, "cut rewrite");
+        }
+        if (earlier) {
+            const struct timespec times[2] = {{978307200, 0}, {978307200, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(planted).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+        }
+        CSymbol symbol(path, false);
+        QVERIFY(symbol.LoadProperties());
+        QVERIFY(symbol.OpenFile());
+        QCOMPARE(QFileInfo(planted).isSymLink() || QFileInfo::exists(planted), !removed);
+        if (kind == "link")
+            QCOMPARE(fileBytes(folder + "notes.txt"), QByteArray("user's"));
+    }
+
     // A new file whose header cannot reach the disk is not left cut in place.
     void newFileOnAFullDiskIsNotLeftCut()
     {
