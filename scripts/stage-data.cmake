@@ -2,8 +2,38 @@
 # losing a user's edit of a staged copy (a game-mode port moved off a busy
 # one, say). A copy of what was last shipped is kept beside the tree: a staged
 # file still equal to it takes the new shipped file; one the user changed is
-# kept, and the build says so.
+# kept, and the build says so. Where the terminal kept a damaged staged file
+# aside (<name>.broken), the shipped file takes the empty place and the build
+# says that too, with the ports it brings: the user may have moved them.
 #   cmake -DSOURCE=<data folder> -DTARGET=<share folder> -DSHIPPED=<folder of the last shipped copies> -P stage-data.cmake
+
+# The ports a settings file names, by section: "Section: Key=1, Key2=2; ...".
+function(ports_of file out)
+  file(STRINGS "${file}" lines)
+  set(section "")
+  set(entries "")
+  set(text "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*\\[([^]]*)\\]")
+      if(entries)
+        list(APPEND text "${section}${entries}")
+      endif()
+      set(section "${CMAKE_MATCH_1}: ")
+      set(entries "")
+    elseif(line MATCHES "^[ \t]*([^=;#]*[Pp][Oo][Rr][Tt][^=]*)=[ \t]*([^ \t;]*)")
+      if(entries)
+        string(APPEND entries ", ")
+      endif()
+      string(APPEND entries "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+  if(entries)
+    list(APPEND text "${section}${entries}")
+  endif()
+  list(JOIN text "; " text)
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 file(GLOB_RECURSE shipped RELATIVE "${SOURCE}" "${SOURCE}/*")
 foreach(name IN LISTS shipped)
   set(from "${SOURCE}/${name}")
@@ -24,6 +54,13 @@ foreach(name IN LISTS shipped)
     endif()
   endif()
   # COPY_FILE, not COPY: COPY skips a file whose time stamp matches.
+  if(take AND NOT EXISTS "${to}" AND EXISTS "${to}.broken")
+    ports_of("${from}" ports)
+    if(ports)
+      set(ports "; it brings the shipped ports (${ports}): set them again if you had moved them")
+    endif()
+    message(STATUS "Staged the shipped ${to} in place of the damaged one kept as ${to}.broken${ports}")
+  endif()
   if(take)
     get_filename_component(folder "${to}" DIRECTORY)
     file(MAKE_DIRECTORY "${folder}")
