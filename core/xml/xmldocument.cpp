@@ -384,7 +384,10 @@ bool CCoreXmlDocument::Save(const QString& header)
 {
     if (m_unchanged || !m_root || m_fileName.isEmpty())
         return true;
-    if (m_keepOff) {
+    // A file this run left unread (no permission, say) is saved to by no
+    // document, not even one opened only to be written: the user was told
+    // at the read that it is not saved to, and hears nothing more of it.
+    if (m_keepOff || fx::FileLeftUnread(m_fileName)) {
         CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName +
                                      " was not read and is not written over",
                                  0);
@@ -419,7 +422,9 @@ bool CCoreXmlDocument::Save(const QString& header)
         m_servedByBackup = false;
         return true;
     case fx::SaveOutcome::ReadOnly:
-        fx::TellFileOnce(m_fileName, ReadOnlyNotice(), &saveLogLine);
+        // Said as it is: a document opened only to be written never read it.
+        fx::TellFileOnce(m_fileName, QStringLiteral("is read-only: left as it is, and changes are not saved to it"),
+                         &saveLogLine);
         return false;
     case fx::SaveOutcome::NotPlainFile:
     case fx::SaveOutcome::Failed:

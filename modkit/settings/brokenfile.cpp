@@ -1,5 +1,6 @@
 #include "modkit/settings/brokenfile.h"
 
+#include "modkit/gui/dialogprovider.h"
 #include "modkit/module/log.h"
 #include "modkit/settings/safefile.h"
 
@@ -50,6 +51,8 @@ struct NoticeBook
     BrokenFileNoticeHook hook = nullptr;
     QString keptFile;
     void (*schedule)() = &scheduleShow;
+    // Files this run left as they are, unread: never saved to in this run.
+    QSet<QString> unread;
 };
 
 constexpr char kSharedBook[] = "fxBrokenFileNoticeBook";
@@ -93,6 +96,18 @@ QWidget* noticeOwner()
 constexpr int kOwnerWaitSteps = 120;
 constexpr int kOwnerWaitStepMs = 250;
 
+QString noticeTitle()
+{
+    return QStringLiteral("Settings kept aside");
+}
+
+QString noticeText(const QStringList& lines)
+{
+    return QStringLiteral("These settings files are not used, or not saved to, as they stand. Each line says what "
+                          "was found and what was done:\n\n") +
+        lines.join(QLatin1Char('\n'));
+}
+
 void showNotice(int stepsLeft)
 {
     QWidget* owner = noticeOwner();
@@ -110,11 +125,7 @@ void showNotice(int stepsLeft)
     }
     if (lines.isEmpty())
         return;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Settings kept aside"),
-                                QStringLiteral("These settings files are not used, or not saved to, as they "
-                                               "stand. Each line says what was found and what was done:\n\n") +
-                                    lines.join(QLatin1Char('\n')),
-                                QMessageBox::Ok, owner);
+    auto* box = new QMessageBox(QMessageBox::Warning, noticeTitle(), noticeText(lines), QMessageBox::Ok, owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
@@ -226,18 +237,33 @@ bool moveAside(const QString& path, const QString& aside)
     return false;
 }
 
-// True the first time a run hears of the file (and, given, of that reason).
 // The core and a plug-in may spell one path apart ("share/./gm.cfg",
-// "share//gm.cfg"): it is the file that is told once, not each spelling.
-bool firstTimeTold(const QString& path, const QString& why = QString())
+// "share//gm.cfg"): it is the file that counts, not each spelling.
+QString fileKey(const QString& path)
 {
-    const QString key = QDir::cleanPath(QFileInfo(path).absoluteFilePath()) + QLatin1Char('\n') + why;
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// True the first time a run hears of the file, whatever the reason: the
+// first notice stands, and a later one (the save of a file the start could
+// not read) would only say it again, or say it wrong.
+bool firstTimeTold(const QString& path)
+{
+    const QString key = fileKey(path);
     NoticeBook& notices = book();
     QMutexLocker locker(&notices.lock);
     if (notices.told.contains(key))
         return false;
     notices.told.insert(key);
     return true;
+}
+
+void markLeftUnread(const QString& path)
+{
+    const QString key = fileKey(path);
+    NoticeBook& notices = book();
+    QMutexLocker locker(&notices.lock);
+    notices.unread.insert(key);
 }
 
 void tellOnce(const QString& path, const QString& aside, const QString& why, const QString& line)
@@ -263,7 +289,8 @@ QString SetBrokenFileAside(const QString& path, const QString& why, BrokenFileLo
     if (!moveAside(path, aside)) {
         // It stays where it is, so every later reader finds it again (the
         // core at the start, the replay server at the switch to game mode):
-        // said once a run, as a file left unread is.
+        // said once a run, and never saved to, as a file left unread is.
+        markLeftUnread(path);
         if (!firstTimeTold(path))
             return QString();
         log(QStringLiteral("Error in <SetBrokenFileAside> \"%1\" %2; it could not be moved aside and is not written "
@@ -281,6 +308,7 @@ void TellFileLeftUnread(const QString& path, const QString& why, BrokenFileLog l
 {
     // A file that stays unreadable is read again by every reader (each
     // plug-in, some on their own threads): said once a run.
+    markLeftUnread(path);
     if (!firstTimeTold(path))
         return;
     if (!log)
@@ -350,20 +378,47 @@ void KeepUnshownBrokenFileNotices()
     // next start shows them in the box.
     for (const QString& line : lines)
         qWarning().noquote() << "Settings file:" << line;
-    if (!path.isEmpty())
-        SaveFile(path, lines.join(QLatin1Char('\n')).toUtf8() + '\n', LinkRule::Refuse);
+    if (path.isEmpty())
+        return;
+    const FileSave kept = SaveFile(path, lines.join(QLatin1Char('\n')).toUtf8() + '\n', LinkRule::Refuse);
+    if (kept.outcome == SaveOutcome::Saved)
+        return;
+    // The next start would show nothing (a settings folder the user may not
+    // write): the user hears of them now, before the program ends, or not
+    // at all. A program without windows has the console only.
+    qWarning().noquote() << "Settings file:" << path << kept.why << "- the notices above are not kept for the next start";
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QMessageBox box(QMessageBox::Warning, noticeTitle(),
+                    noticeText(lines) +
+                        QStringLiteral("\n\nThis notice cannot be kept for the next start (%1 %2).").arg(path, kept.why),
+                    QMessageBox::Ok);
+    Dialogs().execMessageBox(box);
 }
 
 void TellFileOnce(const QString& path, const QString& why, BrokenFileLog log)
 {
     // In the book of the process, as every other notice: a read-only file
     // that five plug-ins read is told once.
-    if (!firstTimeTold(path, why))
+    if (!firstTimeTold(path))
         return;
     if (!log)
         log = &moduleLog;
     log(QStringLiteral("Error in <TellFileOnce> \"%1\" %2").arg(path, why));
     tellOnce(path, QString(), why, QStringLiteral("%1 (%2)").arg(path, why));
+}
+
+bool FileLeftUnread(const QString& path)
+{
+    const QString key = fileKey(path);
+    NoticeBook& notices = book();
+    QMutexLocker locker(&notices.lock);
+    return notices.unread.contains(key);
+}
+
+bool FirstNoticeOfFile(const QString& path)
+{
+    return firstTimeTold(path);
 }
 
 } // namespace fx

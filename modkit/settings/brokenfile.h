@@ -60,6 +60,18 @@ void KeepUnshownBrokenFileNotices();
 // A file that is used as it is, but of which the user should know: one the
 // user made read-only (this run's changes are not saved to it), or one whose
 // backup serves in its place. The log and the user hear `why` once a run.
+// Every notice of a file counts: the user hears of a file once a run,
+// whatever the reason, and the first notice stands.
 void TellFileOnce(const QString& path, const QString& why, BrokenFileLog log = nullptr);
+
+// True when this run left the file as it was, unread (told by
+// TellFileLeftUnread, or damaged and not movable aside): nothing of this run
+// is saved to it, not even by a writer that never read it.
+bool FileLeftUnread(const QString& path);
+
+// For a notice a caller shows itself (a box of its own): true the first time
+// the run hears of the file, which then counts as told; false when the user
+// has heard of it already, and the caller only logs.
+bool FirstNoticeOfFile(const QString& path);
 
 } // namespace fx

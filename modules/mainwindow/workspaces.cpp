@@ -12,6 +12,7 @@
 #include "modkit/records/dparecords.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/xmlrecords.h"
+#include "modkit/settings/brokenfile.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/text/unicodestring.h"
 #include "modkit/ui/desktophelpers.h"
@@ -65,6 +66,10 @@ void CWorkspaces::reportNotWritten(const QString& path)
 {
     const QString text = "Workspace not written: " + path;
     LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
+    // The user hears of a file once a run: a workspace the start could not
+    // read, or whose save the core has just told, gets no second box.
+    if (!fx::FirstNoticeOfFile(path))
+        return;
     CFxMessageBox::warning(m_window, m_module->tr("C0071Warn"), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 

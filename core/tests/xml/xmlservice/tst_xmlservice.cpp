@@ -623,6 +623,41 @@ private slots:
         QVERIFY(readFile(path).contains("LASTLOGIN"));
     }
 
+    // A document the read could not open (here: no descriptor left, as with
+    // a file the user may not read) is left as it is for the run: a later
+    // document opened only to write it (the workspace at the close) does not
+    // save over it, and the user, told at the read, is not told again.
+    void fileLeftUnreadIsNotSavedByAWriteOnlyDocument()
+    {
+        const QString path = m_dir->filePath("quarneDesk.vqd");
+        QVERIFY(writeBytes(path, goodDocument()));
+        notices.clear();
+        fx::SetBrokenFileNoticeHook(&noteBrokenFile);
+        void* unread = nullptr;
+        {
+            rlimit saved;
+            QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+            const int lowest = ::dup(0);
+            ::close(lowest);
+            const rlimit none{rlim_t(lowest), saved.rlim_max};
+            QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
+            unread = open(path, false);
+            ::setrlimit(RLIMIT_NOFILE, &saved);
+        }
+        QVERIFY(unread);
+        QVERIFY(!static_cast<CCoreXmlDocument*>(unread)->Root());
+        QCOMPARE(m_core->HandleMessage(CORE_CLOSE_XML, w(unread), 0), 0);
+        QCOMPARE(notices, QStringList{path});
+
+        void* writer = open(path, true);
+        QVERIFY(writer);
+        write(writer, create(writer, nullptr, "MainWindow"), {item("Width", "600", 0)});
+        QCOMPARE(m_core->HandleMessage(CORE_CLOSE_XML, w(writer), 0), 1);
+        fx::SetBrokenFileNoticeHook(nullptr);
+        QCOMPARE(readFile(path), goodDocument());
+        QCOMPARE(notices, QStringList{path});
+    }
+
     // A good document is read as it is: nothing moved, nobody told.
     void goodDocumentIsNotMoved()
     {

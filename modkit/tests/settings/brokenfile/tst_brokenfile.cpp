@@ -2,6 +2,7 @@
 // main window, whether that window was up before the file was read or
 // appeared after it, as it does at a start.
 #include "modkit/settings/brokenfile.h"
+#include "modkit/testing/scripteddialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,10 +12,14 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 void quiet(const QString&) {}
@@ -31,6 +36,28 @@ QByteArray readAll(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
+
+// Answers each box from inside a nested event loop, as the box's own exec()
+// runs one: timers and deferred calls of the program run meanwhile.
+class NestedLoopDialogs : public fxtest::CScriptedDialogs
+{
+public:
+    bool loopRan = false;
+    int execMessageBox(QMessageBox& box) override
+    {
+        box.show();
+        QEventLoop loop;
+        int answer = -1;
+        QTimer::singleShot(0, &loop, [&] {
+            loopRan = true;
+            answer = CScriptedDialogs::execMessageBox(box);
+            loop.quit();
+        });
+        loop.exec();
+        box.hide();
+        return answer;
+    }
+};
 
 QMessageBox* noticeBox()
 {
@@ -174,6 +201,115 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!noticeBox());
         fx::KeepBrokenFileNoticesIn(QString());
+    }
+
+    // The user hears of a file once a run, whatever the reasons the readers
+    // and savers find one after another: the first notice stands (a later
+    // one would say it again, or say it wrong, as "it is read" of a file
+    // that could not be). A file left unread is never saved to this run.
+    void fileIsToldOnceWhateverTheReason_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // unread, cannot move, told:<why>, box
+        QTest::addColumn<bool>("leftUnread");
+        QTest::newRow("unread, then read-only at the save")
+            << QStringList{"unread", "told:is read-only: left as it is"} << true;
+        QTest::newRow("read-only at the read, then the save fails")
+            << QStringList{"told:is read-only: left as it is", "told:could not be saved"} << false;
+        QTest::newRow("damaged and not movable, then read-only at the save")
+            << QStringList{"cannot move", "told:is read-only: left as it is"} << true;
+        QTest::newRow("the save failed, then the caller's own box") << QStringList{"told:could not be saved", "box"} << false;
+        QTest::newRow("the caller's own box first") << QStringList{"box", "told:could not be saved", "unread"} << true;
+    }
+    void fileIsToldOnceWhateverTheReason()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, leftUnread);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = damagedFile(dir, "<MainWindow><Cut");
+        QVERIFY(!path.isEmpty());
+        if (steps.contains("cannot move"))
+            for (int age = 0; age < fx::kBrokenFilesKept; ++age)
+                QVERIFY(QDir().mkpath(fx::BrokenFileName(path, age)));
+        static QStringList told;
+        told.clear();
+        fx::SetBrokenFileNoticeHook([](const QString&, const QString&, const QString& why) { told << why; });
+        const std::unique_ptr<void, void (*)(void*)> unhook(&told, [](void*) { fx::SetBrokenFileNoticeHook(nullptr); });
+        QStringList expected;
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString& step = steps.at(i);
+            // Each reader spells the path its own way.
+            const QString spelling = i == 0 ? path : dir.path() + "/./mainWindow.vsd";
+            if (step == "box") {
+                QCOMPARE(fx::FirstNoticeOfFile(spelling), i == 0);
+                continue;
+            }
+            QString why;
+            if (step == "unread") {
+                why = QStringLiteral("could not be read: Permission denied");
+                fx::TellFileLeftUnread(spelling, why, &quiet);
+            } else if (step == "cannot move") {
+                why = QStringLiteral("could not be parsed");
+                QVERIFY(fx::SetBrokenFileAside(spelling, why, &quiet).isEmpty());
+            } else {
+                why = step.mid(QStringLiteral("told:").size());
+                fx::TellFileOnce(spelling, why, &quiet);
+            }
+            if (i == 0)
+                expected << why;
+        }
+        QCOMPARE(told, expected);
+        QCOMPARE(fx::FileLeftUnread(path), leftUnread);
+        QCOMPARE(fx::FileLeftUnread(dir.path() + "//mainWindow.vsd"), leftUnread);
+        QCOMPARE(readAll(path), QByteArray("<MainWindow><Cut"));
+    }
+
+    // A notice of the close that cannot be kept for the next start (the
+    // settings folder may not be written) is shown before the program ends,
+    // once, through the dialog seam, in a box that runs its own loop.
+    void unkeptNoticeIsShownBeforeTheEnd_data()
+    {
+        QTest::addColumn<QString>("keptAt");
+        QTest::addColumn<bool>("shownNow");
+        QTest::newRow("kept for the next start") << "settingsnotices.txt" << false;
+        QTest::newRow("its folder gone") << "gone/settingsnotices.txt" << true;
+        QTest::newRow("something else at the name") << "folder" << true;
+        QTest::newRow("a read-only folder") << "readonly/settingsnotices.txt" << true;
+    }
+    void unkeptNoticeIsShownBeforeTheEnd()
+    {
+        QFETCH(QString, keptAt);
+        QFETCH(bool, shownNow);
+        if (keptAt.startsWith("readonly") && ::geteuid() == 0)
+            QSKIP("root writes a read-only folder");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        QVERIFY(QDir(dir.path()).mkdir("readonly"));
+        const QString kept = dir.filePath(keptAt);
+        const QString path = damagedFile(dir, "<MainWindow><Cut");
+        QVERIFY(QFile::setPermissions(dir.filePath("readonly"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        fx::KeepBrokenFileNoticesIn(kept);
+        QCOMPARE(fx::SetBrokenFileAside(path, QStringLiteral("could not be parsed"), &quiet), fx::BrokenFileName(path));
+        // The close: the event loop ended before the box could show.
+        NestedLoopDialogs dialogs;
+        dialogs.queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
+        fx::KeepUnshownBrokenFileNotices();
+        fx::KeepBrokenFileNoticesIn(QString());
+        QVERIFY(QFile::setPermissions(dir.filePath("readonly"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                  QFileDevice::ExeOwner));
+        QCOMPARE(QFileInfo(kept).isFile(), !shownNow);
+        QCOMPARE(dialogs.boxes().size(), shownNow ? 1 : 0);
+        if (shownNow) {
+            const fxtest::CScriptedDialogs::Box& box = dialogs.boxes().first();
+            QCOMPARE(box.title, QStringLiteral("Settings kept aside"));
+            QVERIFY2(box.text.contains(fx::BrokenFileName(path)), qPrintable(box.text));
+            QVERIFY2(box.text.contains("cannot be kept for the next start"), qPrintable(box.text));
+            QVERIFY(dialogs.loopRan);
+        }
+        // Shown once: the waiting box of the run has nothing left to show.
+        QCoreApplication::processEvents();
+        QVERIFY(!noticeBox());
     }
 
     // The kept copies move up an age only once the file is known to move:

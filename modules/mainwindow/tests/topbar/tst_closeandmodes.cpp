@@ -7,6 +7,7 @@
 
 #include "modkit/records/dealingrecords.h"
 #include "modkit/records/transportconfig.h"
+#include "modkit/settings/brokenfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,25 @@ QList<int> darkColumns(const QImage& image)
     return columns;
 }
 } // namespace
+
+// The settings notices of a test, as the user would see them.
+struct Notices
+{
+    static QStringList seen;
+    static QStringList why;
+    Notices()
+    {
+        seen.clear();
+        why.clear();
+        fx::SetBrokenFileNoticeHook([](const QString& path, const QString&, const QString& reason) {
+            seen << path;
+            why << reason;
+        });
+    }
+    ~Notices() { fx::SetBrokenFileNoticeHook(nullptr); }
+};
+QStringList Notices::seen;
+QStringList Notices::why;
 
 class TestCloseAndModes : public QObject
 {
@@ -133,8 +153,9 @@ private slots:
     }
 
     // Yes, and the workspace cannot be written (its folder is not there, a
-    // file is in its place): the trader is told, the program stays open and
-    // the next close asks again.
+    // file is in its place): the trader is told once, by the save's notice
+    // (no second box says it again), the program stays open and the next
+    // close asks again.
     void failedSaveAtClosingIsTold()
     {
         const QString folder = m_run.folder(51);
@@ -143,23 +164,59 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         changeWorkspace();
+        Notices notices;
         m_run.dialogs->queueBox(CScriptedDialogs::click(0));
+        m_run.window->close();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_run.dialogs->boxes().size(), 1);
+        QCOMPARE(Notices::seen, (QStringList{workspace()}));
+        QVERIFY2(Notices::why.first().contains("could not be saved"), qPrintable(Notices::why.first()));
+        QVERIFY(!m_run.window.isNull());
+        QCOMPARE(harness::broadcastsSeen(CORE_MAINWINDOW_ISCLOSE), 0);
+
+        // Asked again; a second failure is not told again.
         m_run.dialogs->queueBox(CScriptedDialogs::click(0));
         m_run.window->close();
         QCoreApplication::processEvents();
         QCOMPARE(m_run.dialogs->boxes().size(), 2);
-        const CScriptedDialogs::Box& told = m_run.dialogs->boxes().at(1);
-        QCOMPARE(told.icon, QMessageBox::Warning);
-        QVERIFY2(told.text.contains("not written"), qPrintable(told.text));
-        QVERIFY(!m_run.window.isNull());
-        QCOMPARE(harness::broadcastsSeen(CORE_MAINWINDOW_ISCLOSE), 0);
-
-        m_run.dialogs->queueBox(CScriptedDialogs::click(1));
-        m_run.window->close();
-        QCOMPARE(m_run.dialogs->boxes().size(), 3);
+        QCOMPARE(m_run.dialogs->boxes().at(1).title, QString("Exit the program"));
+        QCOMPARE(Notices::seen.size(), 1);
         QVERIFY(!m_run.window.isNull());
         QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().mkpath(folder));
+    }
+
+    // A workspace the start could not read (no permission) is left as it is
+    // and told once: Yes at the close does not save over it, and no second
+    // notice or box tells it again, however the save finds the file.
+    void workspaceLeftUnreadIsNotSavedNorToldAgain()
+    {
+        const QByteArray mine = "<VormiDesktop>the user's own</VormiDesktop>\n";
+        QVERIFY(QDir().mkpath(m_run.folder(51)));
+        QFile file(workspace());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(mine) == mine.size());
+        file.close();
+        Notices notices;
+        // What the core's reader does with a file it may not open.
+        fx::TellFileLeftUnread(workspace(), "could not be read: Permission denied");
+        changeWorkspace();
+        m_run.dialogs->queueBox(CScriptedDialogs::click(0));
+        m_run.window->close();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_run.dialogs->boxes().size(), 1);
+        QCOMPARE(Notices::seen.size(), 1);
+        QCOMPARE(fileText(workspace()), mine);
+        QVERIFY(!m_run.window.isNull());
+
+        // Saved under another name, the window closes as usual.
+        m_run.dialogs->queueFileName(m_run.folder(51) + "/another.vqd");
+        QObject* workspaces = m_run.window->findChild<QObject*>("workspaces");
+        QVERIFY(workspaces);
+        bool saved = false;
+        QVERIFY(QMetaObject::invokeMethod(workspaces, "OnBnClickedFileSaveAs", Q_RETURN_ARG(bool, saved)));
+        QVERIFY(saved);
+        QCOMPARE(fileText(workspace()), mine);
+        QCOMPARE(Notices::seen.size(), 1);
     }
 
     // A read-only workspace is saved under a new name; cancelling the name

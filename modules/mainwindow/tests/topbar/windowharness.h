@@ -10,6 +10,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/settings/brokenfile.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 
@@ -88,6 +89,9 @@ public:
         if (!env->IsValid())
             return false;
         dialogs.reset(new fxtest::CScriptedDialogs());
+        // As the program does: the core and every plug-in tell a file once
+        // between them.
+        fx::ShareBrokenFileNotices();
         core.reset(new CCore());
         core->SetPaths(env->Path() + "/root", env->Home());
         QDir().mkpath(env->Path() + "/root/share/apps/quarneforex/etc");
