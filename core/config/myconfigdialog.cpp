@@ -5,6 +5,7 @@
 #include "core/config/listconfigs.h"
 #include "core/config/mynameconfig.h"
 #include "modkit/gui/dialogprovider.h"
+#include "modkit/settings/brokenfile.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cstring>
 
 static void initCorePictures()
@@ -409,7 +411,13 @@ void CMyConfigDialog::OkExit()
     QStringList failed;
     if (!configurations.Save(true, &failed)) {
         // Each failure is in the core's log already; the previous content of
-        // each file stays under its backup name.
+        // each file stays under its backup name. The user hears of a file
+        // once a run: what the saves have told already is not named again.
+        failed.erase(std::remove_if(failed.begin(), failed.end(),
+                                    [](const QString& path) { return !fx::FirstNoticeOfFile(path); }),
+                     failed.end());
+        if (failed.isEmpty())
+            return;
         showBox(QMessageBox::Warning, this, text("C0071Warn"),
                 QString("These files could not be written:\n%1").arg(failed.join("\n")));
     }

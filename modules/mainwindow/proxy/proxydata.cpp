@@ -12,6 +12,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/propertyrecords.h"
+#include "modkit/settings/brokenfile.h"
 #include "modkit/settings/inifiles.h"
 
 #include <QApplication>
@@ -211,6 +212,10 @@ int CProxyData::applyProperty(PROPERTY_PAGE* page, int apply)
     // Only this run has the new setting: the next start reads the old file.
     const QString text = "Proxy setting not written: " + filePath() + ". It applies until the program ends.";
     LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
+    // The user hears of a file once a run: the save's own notice may have
+    // told this one already.
+    if (!fx::FirstNoticeOfFile(filePath()))
+        return 1;
     CFxMessageBox::warning(m_module->GetMainWindow(), m_module->tr("C0071Warn"), text, QMessageBox::Ok,
                            QMessageBox::Ok);
     return 1;

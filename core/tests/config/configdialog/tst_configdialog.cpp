@@ -516,8 +516,9 @@ private slots:
         QVERIFY(!readBytes(i.f.etc + "/Extra.xml").contains("libCfgBeta.so"));
     }
 
-    // OK with files that cannot be written: one warning box names them and
-    // the log has each.
+    // OK with files that cannot be written: the user hears of each once (the
+    // save's own notice; the dialog's warning box does not name them again)
+    // and the log has each.
     void okReportsFilesNotWritten()
     {
         Installation i;
@@ -528,17 +529,15 @@ private slots:
         dialogs.queueDialogAction([&](QDialog& dialog) {
             return runInLoop(dialog, [&](CMyConfigDialog& d) { d.buttonOk->click(); });
         });
-        fx::SetBrokenFileNoticeHook([](const QString&, const QString&, const QString&) {});
+        static QStringList told;
+        told.clear();
+        fx::SetBrokenFileNoticeHook([](const QString& path, const QString&, const QString&) { told << path; });
         const int pressed = i.press();
         fx::SetBrokenFileNoticeHook(nullptr);
         QCOMPARE(pressed, 0);
-        QCOMPARE(dialogs.boxes().size(), 1);
-        const fxtest::CScriptedDialogs::Box box = dialogs.boxes().first();
-        QCOMPARE(box.icon, QMessageBox::Warning);
-        QCOMPARE(box.title, QString("Warning"));
-        QVERIFY(box.text.contains(i.f.etc + "/System.xml"));
-        QVERIFY(box.text.contains(i.f.etc + "/MainCfg.qxm"));
-        QVERIFY(!box.text.contains("QuarneForex.xml"));
+        told.sort();
+        QCOMPARE(told, (QStringList{i.f.etc + "/MainCfg.qxm", i.f.etc + "/System.xml"}));
+        QCOMPARE(dialogs.boxes().size(), 0);
         QVERIFY(i.f.log().contains("not written: " + i.f.etc + "/System.xml"));
         QVERIFY(i.f.log().contains("not written: " + i.f.etc + "/MainCfg.qxm"));
     }

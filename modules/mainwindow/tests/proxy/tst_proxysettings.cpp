@@ -15,6 +15,7 @@
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/transportconfig.h"
+#include "modkit/settings/brokenfile.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
@@ -135,6 +136,9 @@ class TestProxySettings : public QObject
             keyringFixture<void (*)()>("FixtureKeyringClear")();
         }
         m_dialogs.reset(new fxtest::CScriptedDialogs());
+        // As the program does: the core and every plug-in tell a file once
+        // between them.
+        fx::ShareBrokenFileNotices();
         m_core.reset(new CCore());
         m_core->SetPaths(m_env->Path() + "/root", m_env->Home());
         QDir().mkpath(m_env->Path() + "/root/share/apps/quarneforex/etc");
@@ -269,8 +273,9 @@ void TestProxySettings::leftWithoutApplyChangesNothing()
     QVERIFY(form->findChild<QLineEdit*>("ServerProxy")->text().isEmpty());
 }
 
-// The file cannot be written (the disk is full): the trader is told that the
-// change holds for this run only; the modules take it all the same.
+// The file cannot be written (the disk is full): the trader is told, once,
+// that the change is not kept (the save's own notice: no box repeats it);
+// the modules take it all the same.
 void TestProxySettings::failedWriteIsTold()
 {
     start();
@@ -282,14 +287,17 @@ void TestProxySettings::failedWriteIsTold()
     form->findChild<QCheckBox*>("EnableProxy")->setChecked(true);
     form->findChild<QLineEdit*>("ServerProxy")->setText("proxy.example");
     m_dialogs->queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
+    static QStringList told;
+    told.clear();
+    fx::SetBrokenFileNoticeHook([](const QString& file, const QString&, const QString& why) { told << file + ": " + why; });
     {
         FileSizeLimit fullDisk(4);
         pressApply(form);
     }
-    QCOMPARE(m_dialogs->boxes().size(), 1);
-    const fxtest::CScriptedDialogs::Box& told = m_dialogs->boxes().first();
-    QCOMPARE(told.icon, QMessageBox::Warning);
-    QVERIFY2(told.text.contains("not written") && told.text.contains(path), qPrintable(told.text));
+    fx::SetBrokenFileNoticeHook(nullptr);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(path + ": could not be saved"), qPrintable(told.first()));
+    QCOMPARE(m_dialogs->boxes().size(), 0);
     QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 1);
     mwiProxyState state;
     std::memset(&state, 0x5a, sizeof(state));
