@@ -208,7 +208,7 @@ void CCoreXmlDocument::SetMaxInputBytes(qint64 bytes)
 }
 
 CCoreXmlDocument::CCoreXmlDocument(const QString& fileName, bool noRead)
-    : m_fileName(fileName), m_protector(std::make_shared<xml::ProtectorV1>())
+    : m_fileName(fileName), m_protector(std::make_shared<xml::ProtectorV1>()), m_writeOnly(noRead)
 {
     if (!noRead)
         ReadFile();
@@ -384,10 +384,10 @@ bool CCoreXmlDocument::Save(const QString& header)
 {
     if (m_unchanged || !m_root || m_fileName.isEmpty())
         return true;
-    // A file this run left unread (no permission, say) is saved to by no
-    // document, not even one opened only to be written: the user was told
-    // at the read that it is not saved to, and hears nothing more of it.
-    if (m_keepOff || fx::FileLeftUnread(m_fileName)) {
+    // A file this run left unread (no permission, say) is not saved to by
+    // a document opened only to write it either: the user was told at the
+    // read that it is not saved to, and hears nothing more of it.
+    if (m_keepOff || (m_writeOnly && fx::FileLeftUnread(m_fileName))) {
         CoreTextLog().addMessage("Error in <CCoreXmlDocument::Save> " + m_fileName +
                                      " was not read and is not written over",
                                  0);

@@ -174,6 +174,9 @@ private:
     bool m_unchanged = true;
     // The file could be neither read nor moved aside: it is never saved over.
     bool m_keepOff = false;
+    // Opened only to be written: it knows nothing of the file but what this
+    // run's readers found.
+    bool m_writeOnly = false;
     // The root was read from the file: a root of another name put in its
     // place means the file held a document of another kind.
     bool m_rootFromFile = false;
