@@ -98,7 +98,8 @@ int main(int argc, char** argv)
     setProcessTimeZone();
     core->StartModules(argc, argv);
 
-    if (core->RunMainWindow(argc, argv) == 0) {
+    const bool windowShown = core->RunMainWindow(argc, argv) == 0;
+    if (windowShown) {
         QObject::connect(application, SIGNAL(lastWindowClosed()), application, SLOT(quit()));
         try {
             application->exec();
@@ -114,7 +115,9 @@ int main(int argc, char** argv)
     core->Logger()->Write("Finish program", "main", 1, 0);
     delete core;
     CCore::ClearInstance();
-    fx::KeepUnshownBrokenFileNotices();
+    // What cannot wait for the next start is shown to the user of the
+    // window before the program ends.
+    fx::KeepUnshownBrokenFileNotices(windowShown);
     delete userDirectories;
     delete application;
     return 0;

@@ -360,7 +360,7 @@ void KeepBrokenFileNoticesIn(const QString& path)
         tellUser(line);
 }
 
-void KeepUnshownBrokenFileNotices()
+void KeepUnshownBrokenFileNotices(bool windowShown)
 {
     NoticeBook& notices = book();
     QStringList lines;
@@ -384,10 +384,11 @@ void KeepUnshownBrokenFileNotices()
     if (kept.outcome == SaveOutcome::Saved)
         return;
     // The next start would show nothing (a settings folder the user may not
-    // write): the user hears of them now, before the program ends, or not
-    // at all. A program without windows has the console only.
+    // write): the user of the window hears of them now, before the program
+    // ends, or not at all. A run that never showed its window (a start that
+    // failed, no screen) has the console only, and ends without a wait.
     qWarning().noquote() << "Settings file:" << path << kept.why << "- the notices above are not kept for the next start";
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (!windowShown || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     QMessageBox box(QMessageBox::Warning, noticeTitle(),
                     noticeText(lines) +

@@ -54,8 +54,10 @@ void ShareBrokenFileNotices();
 void KeepBrokenFileNoticesIn(const QString& path);
 
 // At the close, once every file is saved: the notices still waiting for
-// their box go to the console and to the kept file.
-void KeepUnshownBrokenFileNotices();
+// their box go to the console and to the kept file. Where they cannot be
+// kept for the next start, a program whose window the user had before him
+// (`windowShown`) shows them now, in a box that waits for him.
+void KeepUnshownBrokenFileNotices(bool windowShown = false);
 
 // A file that is used as it is, but of which the user should know: one the
 // user made read-only (this run's changes are not saved to it), or one whose
@@ -65,8 +67,8 @@ void KeepUnshownBrokenFileNotices();
 void TellFileOnce(const QString& path, const QString& why, BrokenFileLog log = nullptr);
 
 // True when this run left the file as it was, unread (told by
-// TellFileLeftUnread, or damaged and not movable aside): nothing of this run
-// is saved to it, not even by a writer that never read it.
+// TellFileLeftUnread, or damaged and not movable aside): a writer that did
+// not read the file itself (one that only writes it) leaves it alone too.
 bool FileLeftUnread(const QString& path);
 
 // For a notice a caller shows itself (a box of its own): true the first time

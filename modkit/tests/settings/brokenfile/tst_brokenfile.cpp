@@ -270,15 +270,20 @@ private slots:
     void unkeptNoticeIsShownBeforeTheEnd_data()
     {
         QTest::addColumn<QString>("keptAt");
+        QTest::addColumn<bool>("windowShown");
         QTest::addColumn<bool>("shownNow");
-        QTest::newRow("kept for the next start") << "settingsnotices.txt" << false;
-        QTest::newRow("its folder gone") << "gone/settingsnotices.txt" << true;
-        QTest::newRow("something else at the name") << "folder" << true;
-        QTest::newRow("a read-only folder") << "readonly/settingsnotices.txt" << true;
+        QTest::newRow("kept for the next start") << "settingsnotices.txt" << true << false;
+        QTest::newRow("its folder gone") << "gone/settingsnotices.txt" << true << true;
+        QTest::newRow("something else at the name") << "folder" << true << true;
+        QTest::newRow("a read-only folder") << "readonly/settingsnotices.txt" << true << true;
+        // A start that never showed its window (no screen, a failed start)
+        // has nobody to wait for: the console only.
+        QTest::newRow("no window was shown") << "gone/settingsnotices.txt" << false << false;
     }
     void unkeptNoticeIsShownBeforeTheEnd()
     {
         QFETCH(QString, keptAt);
+        QFETCH(bool, windowShown);
         QFETCH(bool, shownNow);
         if (keptAt.startsWith("readonly") && ::geteuid() == 0)
             QSKIP("root writes a read-only folder");
@@ -294,11 +299,11 @@ private slots:
         // The close: the event loop ended before the box could show.
         NestedLoopDialogs dialogs;
         dialogs.queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
-        fx::KeepUnshownBrokenFileNotices();
+        fx::KeepUnshownBrokenFileNotices(windowShown);
         fx::KeepBrokenFileNoticesIn(QString());
         QVERIFY(QFile::setPermissions(dir.filePath("readonly"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                   QFileDevice::ExeOwner));
-        QCOMPARE(QFileInfo(kept).isFile(), !shownNow);
+        QCOMPARE(QFileInfo(kept).isFile(), keptAt == "settingsnotices.txt");
         QCOMPARE(dialogs.boxes().size(), shownNow ? 1 : 0);
         if (shownNow) {
             const fxtest::CScriptedDialogs::Box& box = dialogs.boxes().first();
