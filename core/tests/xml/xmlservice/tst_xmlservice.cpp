@@ -653,8 +653,19 @@ private slots:
         QVERIFY(writer);
         write(writer, create(writer, nullptr, "MainWindow"), {item("Width", "600", 0)});
         QCOMPARE(m_core->HandleMessage(CORE_CLOSE_XML, w(writer), 0), 1);
-        fx::SetBrokenFileNoticeHook(nullptr);
         QCOMPARE(readFile(path), goodDocument());
+        QCOMPARE(notices, QStringList{path});
+
+        // The descriptors are back: a document that reads the file itself
+        // knows its bytes, and saves it as usual.
+        void* reader = open(path, false);
+        fx::SetBrokenFileNoticeHook(nullptr);
+        QVERIFY(reader);
+        CCoreXmlNode* root = static_cast<CCoreXmlDocument*>(reader)->Root();
+        QVERIFY(root);
+        write(reader, root, {item("LASTLOGIN", "DB654321", 0)});
+        QCOMPARE(m_core->HandleMessage(CORE_CLOSE_XML, w(reader), 0), 0);
+        QVERIFY2(readFile(path).contains("DB654321"), readFile(path).constData());
         QCOMPARE(notices, QStringList{path});
     }
 
