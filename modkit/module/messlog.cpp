@@ -1,5 +1,9 @@
 #include "modkit/module/messlog.h"
 
+#include "modkit/settings/brokenfile.h"
+#include "modkit/settings/safefile.h"
+
+#include <QDebug>
 #include <QFile>
 #include <QMutexLocker>
 #include <QTextStream>
@@ -25,13 +29,23 @@ void messLog::setParentName(const QString& name, bool changeFile)
 {
     QMutexLocker lock(&m_mutex);
     m_parentName = name;
-    if (changeFile)
-        m_fileName = createNameForParent();
+    if (changeFile) {
+        const QString file = createNameForParent();
+        if (file != m_fileName) {
+            m_setAside = false;
+            m_off = false;
+        }
+        m_fileName = file;
+    }
 }
 
 void messLog::setNameFile(const QString& name)
 {
     QMutexLocker lock(&m_mutex);
+    if (name != m_fileName) {
+        m_setAside = false;
+        m_off = false;
+    }
     m_fileName = name;
 }
 
@@ -65,11 +79,50 @@ void messLog::printData(const QString& line)
 {
     // Threads write whole lines, one after the other.
     QMutexLocker lock(&m_mutex);
-    if (m_fileName.isEmpty())
+    if (m_fileName.isEmpty() || m_off)
         return;
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    QFile file;
+    if (!openForLine(file))
         return;
     QTextStream out(&file);
     out << line << '\n';
+}
+
+namespace {
+// Moves what stands at the path aside under the first free kept name, as
+// itself (a link stays a link, nothing is followed); the new name, or empty.
+QString setAside(const QString& path)
+{
+    for (int age = 0; age < fx::kBrokenFilesKept; ++age) {
+        const QString aside = fx::BrokenFileName(path, age);
+        if (fx::MoveWithoutReplacing(path, aside))
+            return aside;
+    }
+    return QString();
+}
+} // namespace
+
+// Called with the lock held.
+bool messLog::openForLine(QFile& file)
+{
+    fx::FileAppend opened = fx::OpenForAppendSafely(m_fileName, file);
+    if (opened.outcome == fx::AppendOutcome::NotPlainFile) {
+        // Once a run: a path taken again after its move is not fought over.
+        const QString aside = m_setAside ? QString() : setAside(m_fileName);
+        if (!aside.isEmpty()) {
+            m_setAside = true;
+            opened = fx::OpenForAppendSafely(m_fileName, file);
+            if (opened.outcome == fx::AppendOutcome::Opened) {
+                qWarning().noquote() << QStringLiteral("Log %1 was no plain file: kept as %2, a fresh log started")
+                                            .arg(m_fileName, aside);
+                return true;
+            }
+        }
+        m_off = true;
+        qWarning().noquote()
+            << QStringLiteral("Log %1 %2 and is left as it is: the log is off for this run").arg(m_fileName, opened.why);
+        return false;
+    }
+    // No folder for it, or no permission: the line is lost, as it always was.
+    return opened.outcome == fx::AppendOutcome::Opened;
 }

@@ -1,9 +1,15 @@
 // Small text-file log: one line per message, prefixed with day, month and
 // time. The file is opened for every line, so it may be rotated at any time.
+// Lines go to a plain file only: anything else standing at the log's path (a
+// link, a pipe, a folder) is moved aside as itself, once a run, and a fresh
+// log started; should that fail, or the path be taken again, the log is off
+// for the run. Either is said in one line on the console.
 #pragma once
 
 #include <QMutex>
 #include <QString>
+
+class QFile;
 
 typedef int CriticalLevel;
 
@@ -25,8 +31,12 @@ public:
     CriticalLevel criticalLevel() const { return m_level; }
 
 private:
+    bool openForLine(QFile& file);
+
     QMutex m_mutex;
     QString m_fileName;
+    bool m_setAside = false; // something at the path was moved aside this run
+    bool m_off = false;      // the path is not written for the rest of the run
     QString m_parentName;
     CriticalLevel m_level;
 };
