@@ -102,27 +102,49 @@ QString setAside(const QString& path)
 }
 } // namespace
 
+namespace fx {
+TextLogOpen OpenTextLog(const QString& path, QFile& file, bool mayMoveAside, QString* line)
+{
+    FileAppend opened = OpenForAppendSafely(path, file);
+    if (opened.outcome == AppendOutcome::Opened)
+        return TextLogOpen::Opened;
+    if (opened.outcome == AppendOutcome::Unopenable)
+        return TextLogOpen::Unopenable;
+    const QString aside = mayMoveAside ? setAside(path) : QString();
+    if (!aside.isEmpty()) {
+        opened = OpenForAppendSafely(path, file);
+        if (opened.outcome == AppendOutcome::Opened) {
+            if (line)
+                *line = QStringLiteral("Log %1 was no plain file: kept as %2, a fresh log started").arg(path, aside);
+            return TextLogOpen::MovedAside;
+        }
+    }
+    if (line)
+        *line = QStringLiteral("Log %1 %2 and is left as it is: the log is off for this run").arg(path, opened.why);
+    return TextLogOpen::Refused;
+}
+} // namespace fx
+
 // Called with the lock held.
 bool messLog::openForLine(QFile& file)
 {
-    fx::FileAppend opened = fx::OpenForAppendSafely(m_fileName, file);
-    if (opened.outcome == fx::AppendOutcome::NotPlainFile) {
-        // Once a run: a path taken again after its move is not fought over.
-        const QString aside = m_setAside ? QString() : setAside(m_fileName);
-        if (!aside.isEmpty()) {
-            m_setAside = true;
-            opened = fx::OpenForAppendSafely(m_fileName, file);
-            if (opened.outcome == fx::AppendOutcome::Opened) {
-                qWarning().noquote() << QStringLiteral("Log %1 was no plain file: kept as %2, a fresh log started")
-                                            .arg(m_fileName, aside);
-                return true;
-            }
-        }
+    // Once a run: a path taken again after its move is not fought over.
+    QString line;
+    const fx::TextLogOpen opened = fx::OpenTextLog(m_fileName, file, !m_setAside, &line);
+    if (!line.isEmpty())
+        qWarning().noquote() << line;
+    switch (opened) {
+    case fx::TextLogOpen::Opened:
+        return true;
+    case fx::TextLogOpen::MovedAside:
+        m_setAside = true;
+        return true;
+    case fx::TextLogOpen::Refused:
         m_off = true;
-        qWarning().noquote()
-            << QStringLiteral("Log %1 %2 and is left as it is: the log is off for this run").arg(m_fileName, opened.why);
         return false;
+    case fx::TextLogOpen::Unopenable:
+        break;
     }
     // No folder for it, or no permission: the line is lost, as it always was.
-    return opened.outcome == fx::AppendOutcome::Opened;
+    return false;
 }

@@ -13,6 +13,24 @@ class QFile;
 
 typedef int CriticalLevel;
 
+namespace fx {
+// What opening a text log found and did.
+enum class TextLogOpen {
+    Opened,     // the plain file at the path (made where nothing stood)
+    MovedAside, // something else stood there: kept aside as itself, a fresh log made
+    Refused,    // something else stands there and stays: the log is to be off for the run
+    Unopenable, // no folder for it, no permission: this line is lost
+};
+
+// Opens the text log at the path to add lines to it, as every text log of
+// the program does: only a plain file, never through a link nor waiting on
+// a pipe. Whatever else stands there is moved aside as itself (under the
+// first free "<path>.broken" name) when `mayMoveAside`, and a fresh log made.
+// `line` receives the one console line to give for a MovedAside or Refused
+// outcome.
+TextLogOpen OpenTextLog(const QString& path, QFile& file, bool mayMoveAside, QString* line);
+} // namespace fx
+
 class messLog
 {
 public:

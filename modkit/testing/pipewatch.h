@@ -25,13 +25,19 @@ public:
             std::unique_lock<std::mutex> lock(m_mutex);
             if (m_changed.wait_for(lock, bound, [this] { return m_stopped; }))
                 return;
-            // A reader's end lets a waiting writer through, and a writer's
-            // end (possible once a reader is there) a waiting reader. On a
-            // plain file neither changes a byte.
+            // A reader's end lets a waiting writer through (and is kept, so
+            // that its writes find a reader), and a writer's end, possible
+            // once a reader is there, a waiting reader: that end is closed
+            // again at once, so the reader then reads to the end. It is
+            // opened again while the watch lasts, for each later open that
+            // waits. On a plain file neither changes a byte.
             m_reader = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            m_writer = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             m_letGo = true;
-            m_changed.wait(lock, [this] { return m_stopped; });
+            do {
+                const int writer = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0)
+                    ::close(writer);
+            } while (!m_changed.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_stopped; }));
         });
     }
 
@@ -50,11 +56,9 @@ public:
         m_changed.notify_all();
         if (m_thread.joinable())
             m_thread.join();
-        for (int* fd : {&m_reader, &m_writer}) {
-            if (*fd >= 0)
-                ::close(*fd);
-            *fd = -1;
-        }
+        if (m_reader >= 0)
+            ::close(m_reader);
+        m_reader = -1;
         return m_letGo;
     }
 
@@ -71,6 +75,5 @@ private:
     bool m_stopped = false;
     bool m_letGo = false;
     int m_reader = -1;
-    int m_writer = -1;
     std::thread m_thread;
 };
