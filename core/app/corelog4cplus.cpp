@@ -2,8 +2,8 @@
 
 #include "core/app/core.h"
 #include "modkit/gui/propertywork.h"
-#include "modkit/records/coremessages.h"
 #include "modkit/module/messlog.h"
+#include "modkit/records/coremessages.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/safefile.h"
 #include "modkit/settings/xmlworkdata.h"
@@ -28,10 +28,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 const char* const kLoggerName = "CoreLog";
