@@ -2,8 +2,10 @@
 
 #include "core/app/core.h"
 #include "modkit/gui/propertywork.h"
+#include "modkit/module/messlog.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/xmlrecords.h"
+#include "modkit/settings/safefile.h"
 #include "modkit/settings/xmlworkdata.h"
 
 #include <log4cplus/configurator.h>
@@ -14,6 +16,7 @@
 #include <log4cplus/spi/loggingevent.h>
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +27,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace {
 const char* const kLoggerName = "CoreLog";
@@ -54,6 +58,55 @@ void ensureLog4cplus()
 {
     static log4cplus::Initializer initializer;
 }
+
+// The rolling log file opened as every text log of the program is: only a
+// plain file (made where nothing stands), never through a link nor waiting on
+// a pipe; anything else at the name is moved aside as itself, once, and a
+// fresh file made. The stream then opens the very file the check let
+// through, by its descriptor, whatever stands at the name by then. The base
+// opens its file while it is built, before this class exists: it is given
+// the null device there, and the log's own name afterwards.
+class SafeRollingFileAppender : public log4cplus::RollingFileAppender
+{
+public:
+    SafeRollingFileAppender(const QString& path, long maxBytes, int count)
+        : log4cplus::RollingFileAppender(LOG4CPLUS_TEXT("/dev/null"), maxBytes, count, true, false), m_path(path)
+    {
+        out.close();
+        filename = log4cplus::tstring(QFile::encodeName(path).constData());
+        open(std::ios_base::app);
+    }
+
+protected:
+    void open(std::ios_base::openmode mode) override
+    {
+        if (out.is_open())
+            out.close();
+        if (m_off)
+            return;
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        QFile file;
+        QString line;
+        const fx::TextLogOpen opened = fx::OpenTextLog(m_path, file, !m_setAside, &line);
+        if (!line.isEmpty())
+            qWarning().noquote() << line;
+        if (opened == fx::TextLogOpen::MovedAside)
+            m_setAside = true;
+        m_off = opened == fx::TextLogOpen::Refused;
+        if (opened != fx::TextLogOpen::Opened && opened != fx::TextLogOpen::MovedAside)
+            return;
+        // A roll-over opens the file anew to truncate it: its own file.
+        if (mode & std::ios_base::trunc)
+            file.resize(0);
+        const std::string own = "/proc/self/fd/" + std::to_string(file.handle());
+        out.open(own.c_str(), std::ios_base::out | std::ios_base::app);
+    }
+
+private:
+    QString m_path;
+    bool m_setAside = false;
+    bool m_off = false; // something stands at the name that stays: no file for this appender
+};
 
 log4cplus::Logger& coreLogger()
 {
@@ -410,9 +463,7 @@ void CoreLog4CPlus::buildPage()
 
 void CoreLog4CPlus::configure(const QString& path, long maxBytes, int count, int messageType)
 {
-    const QByteArray file = path.toUtf8();
-    log4cplus::SharedAppenderPtr fileAppender(
-        new log4cplus::RollingFileAppender(log4cplus::tstring(file.constData()), maxBytes, count, true, true));
+    log4cplus::SharedAppenderPtr fileAppender(new SafeRollingFileAppender(path, maxBytes, count));
     if (!fileAppender)
         throw std::runtime_error("NullPointer");
     fileAppender->setName(kFileAppender);
@@ -502,6 +553,34 @@ void CoreLog4CPlus::RebuildSettings()
     apply(false);
 }
 
+namespace {
+// A log file is at most 10000 KB (the page's bound) when it rolls; a little
+// more may stand there when the size was changed.
+constexpr qint64 kLargestSentLog = 32 * 1024 * 1024;
+
+// The bytes in the gzip format, the best compression; empty on a failure.
+QByteArray gzipped(const QByteArray& bytes)
+{
+    z_stream stream;
+    std::memset(&stream, 0, sizeof(stream));
+    // 15 bits of window, and 16 more for the gzip header and trailer.
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(int(deflateBound(&stream, uLong(bytes.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    const uLong written = stream.total_out;
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        return QByteArray();
+    out.resize(int(written));
+    return out;
+}
+} // namespace
+
 int CoreLog4CPlus::SendLogs()
 {
     QDir temp(QStringLiteral("./Temp"));
@@ -514,16 +593,16 @@ int CoreLog4CPlus::SendLogs()
         info.suffix().toInt(&numbered);
         if (info.suffix() != "log" && !numbered)
             continue;
-        QFile source(info.filePath());
-        if (!source.open(QIODevice::ReadOnly))
+        // The program's own files of the working folder, which others may
+        // write: a link there is neither read (it could lead to any file of
+        // the user's, then sent away) nor written through.
+        const fx::FileRead source = fx::ReadFileSafely(info.filePath(), kLargestSentLog, fx::LinkRule::Refuse);
+        if (source.outcome != fx::ReadOutcome::Read)
             continue;
-        const QByteArray content = source.readAll();
         const QString packed = temp.filePath(QString("%1.%2.zip").arg(info.baseName(), info.completeSuffix()));
-        gzFile out = gzopen(QFile::encodeName(packed).constData(), "wb9");
-        if (!out)
+        const QByteArray bytes = gzipped(source.bytes);
+        if (bytes.isEmpty() || fx::SaveFile(packed, bytes, fx::LinkRule::Refuse).outcome != fx::SaveOutcome::Saved)
             continue;
-        gzwrite(out, content.constData(), unsigned(content.size()));
-        gzclose(out);
         attachments << QFileInfo(packed).absoluteFilePath().replace('/', '\\');
     }
     CMailer mailer;

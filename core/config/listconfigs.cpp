@@ -3,6 +3,7 @@
 #include "core/app/core.h"
 #include "core/app/corecontext.h"
 #include "core/host/modulelibrary.h"
+#include "modkit/settings/safefile.h"
 #include "modkit/text/unicodestring.h"
 #include "core/xml/xmldocument.h"
 
@@ -899,7 +900,12 @@ int CListConfigs::ImportConfig(const QString& path)
         const QString copy = scratch.filePath("import.xml");
         QString error = "Error in <CListConfigItem::ReadFromXML> XML not creating.";
         imported.reset(new CListConfigItem(target));
-        if (!scratch.isValid() || !QFileInfo(path).isFile() || !QFile::copy(path, copy) ||
+        // The file the user picked is read as a settings file is: only a
+        // plain file or a link to one, never waiting on what stands there.
+        const fx::FileRead source =
+            fx::ReadFileSafely(path, CCoreXmlDocument::MaxInputBytes(), fx::LinkRule::FollowToPlainFile);
+        if (!scratch.isValid() || source.outcome != fx::ReadOutcome::Read ||
+            fx::SaveFile(copy, source.bytes, fx::LinkRule::Refuse).outcome != fx::SaveOutcome::Saved ||
             !imported->ReadFromXML(copy, false, &error)) {
             logFailure(error);
             return 1;

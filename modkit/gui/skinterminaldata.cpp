@@ -1,6 +1,7 @@
 #include "modkit/gui/skinterminaldata.h"
 
 #include "modkit/gui/kitresources.h"
+#include "modkit/gui/picturefile.h"
 #include "modkit/module/module.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
@@ -304,7 +305,7 @@ bool CSkinTerminalData::loadPngFile(QPixmap& picture, const QString& file, SkinE
     const bool wizard = code >= SE_WIZARD_1 && code <= SE_WIZARD_5 && &picture == &m_wizard[code - SE_WIZARD_1];
     const unsigned bit = wizard ? 1u << (code - SE_WIZARD_1) : 0u;
     QPixmap loaded;
-    if (!file.isEmpty() && loaded.load(file)) {
+    if (fx::LoadPictureFile(loaded, file)) {
         picture = loaded;
         m_wizardBuiltIn &= ~bit;
         return true;

@@ -1,5 +1,9 @@
 #include "modkit/module/messlog.h"
 
+#include "modkit/settings/brokenfile.h"
+#include "modkit/settings/safefile.h"
+
+#include <QDebug>
 #include <QFile>
 #include <QMutexLocker>
 #include <QTextStream>
@@ -25,13 +29,23 @@ void messLog::setParentName(const QString& name, bool changeFile)
 {
     QMutexLocker lock(&m_mutex);
     m_parentName = name;
-    if (changeFile)
-        m_fileName = createNameForParent();
+    if (changeFile) {
+        const QString file = createNameForParent();
+        if (file != m_fileName) {
+            m_setAside = false;
+            m_off = false;
+        }
+        m_fileName = file;
+    }
 }
 
 void messLog::setNameFile(const QString& name)
 {
     QMutexLocker lock(&m_mutex);
+    if (name != m_fileName) {
+        m_setAside = false;
+        m_off = false;
+    }
     m_fileName = name;
 }
 
@@ -65,11 +79,72 @@ void messLog::printData(const QString& line)
 {
     // Threads write whole lines, one after the other.
     QMutexLocker lock(&m_mutex);
-    if (m_fileName.isEmpty())
+    if (m_fileName.isEmpty() || m_off)
         return;
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    QFile file;
+    if (!openForLine(file))
         return;
     QTextStream out(&file);
     out << line << '\n';
+}
+
+namespace {
+// Moves what stands at the path aside under the first free kept name, as
+// itself (a link stays a link, nothing is followed); the new name, or empty.
+QString setAside(const QString& path)
+{
+    for (int age = 0; age < fx::kBrokenFilesKept; ++age) {
+        const QString aside = fx::BrokenFileName(path, age);
+        if (fx::MoveWithoutReplacing(path, aside))
+            return aside;
+    }
+    return QString();
+}
+} // namespace
+
+namespace fx {
+TextLogOpen OpenTextLog(const QString& path, QFile& file, bool mayMoveAside, QString* line)
+{
+    FileAppend opened = OpenForAppendSafely(path, file);
+    if (opened.outcome == AppendOutcome::Opened)
+        return TextLogOpen::Opened;
+    if (opened.outcome == AppendOutcome::Unopenable)
+        return TextLogOpen::Unopenable;
+    const QString aside = mayMoveAside ? setAside(path) : QString();
+    if (!aside.isEmpty()) {
+        opened = OpenForAppendSafely(path, file);
+        if (opened.outcome == AppendOutcome::Opened) {
+            if (line)
+                *line = QStringLiteral("Log %1 was no plain file: kept as %2, a fresh log started").arg(path, aside);
+            return TextLogOpen::MovedAside;
+        }
+    }
+    if (line)
+        *line = QStringLiteral("Log %1 %2 and is left as it is: the log is off for this run").arg(path, opened.why);
+    return TextLogOpen::Refused;
+}
+} // namespace fx
+
+// Called with the lock held.
+bool messLog::openForLine(QFile& file)
+{
+    // Once a run: a path taken again after its move is not fought over.
+    QString line;
+    const fx::TextLogOpen opened = fx::OpenTextLog(m_fileName, file, !m_setAside, &line);
+    if (!line.isEmpty())
+        qWarning().noquote() << line;
+    switch (opened) {
+    case fx::TextLogOpen::Opened:
+        return true;
+    case fx::TextLogOpen::MovedAside:
+        m_setAside = true;
+        return true;
+    case fx::TextLogOpen::Refused:
+        m_off = true;
+        return false;
+    case fx::TextLogOpen::Unopenable:
+        break;
+    }
+    // No folder for it, or no permission: the line is lost, as it always was.
+    return false;
 }

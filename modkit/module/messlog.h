@@ -1,11 +1,35 @@
 // Small text-file log: one line per message, prefixed with day, month and
 // time. The file is opened for every line, so it may be rotated at any time.
+// Lines go to a plain file only: anything else standing at the log's path (a
+// link, a pipe, a folder) is moved aside as itself, once a run, and a fresh
+// log started; should that fail, or the path be taken again, the log is off
+// for the run. Either is said in one line on the console.
 #pragma once
 
 #include <QMutex>
 #include <QString>
 
+class QFile;
+
 typedef int CriticalLevel;
+
+namespace fx {
+// What opening a text log found and did.
+enum class TextLogOpen {
+    Opened,     // the plain file at the path (made where nothing stood)
+    MovedAside, // something else stood there: kept aside as itself, a fresh log made
+    Refused,    // something else stands there and stays: the log is to be off for the run
+    Unopenable, // no folder for it, no permission: this line is lost
+};
+
+// Opens the text log at the path to add lines to it, as every text log of
+// the program does: only a plain file, never through a link nor waiting on
+// a pipe. Whatever else stands there is moved aside as itself (under the
+// first free "<path>.broken" name) when `mayMoveAside`, and a fresh log made.
+// `line` receives the one console line to give for a MovedAside or Refused
+// outcome.
+TextLogOpen OpenTextLog(const QString& path, QFile& file, bool mayMoveAside, QString* line);
+} // namespace fx
 
 class messLog
 {
@@ -25,8 +49,12 @@ public:
     CriticalLevel criticalLevel() const { return m_level; }
 
 private:
+    bool openForLine(QFile& file);
+
     QMutex m_mutex;
     QString m_fileName;
+    bool m_setAside = false; // something at the path was moved aside this run
+    bool m_off = false;      // the path is not written for the rest of the run
     QString m_parentName;
     CriticalLevel m_level;
 };

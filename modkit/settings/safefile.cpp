@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <atomic>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -58,6 +60,14 @@ Opened refused()
     return result;
 }
 
+std::atomic<LookOpenSeam> g_lookOpenSeam{nullptr};
+
+void betweenLookAndOpen(const QByteArray& path)
+{
+    if (const LookOpenSeam seam = g_lookOpenSeam.load())
+        seam(path);
+}
+
 // Looks before it opens, so that a device or a pipe is never opened at all
 // in the usual case, then checks the descriptor itself: whatever was put at
 // the path between the look and the open is refused without a wait on it.
@@ -87,6 +97,7 @@ Opened openChecked(const QByteArray& path, LinkRule links)
     }
     if (!S_ISREG(info.st_mode))
         return refused();
+    betweenLookAndOpen(path);
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW);
     const int fd = ::open(path.constData(), flags);
     if (fd < 0) {
@@ -119,6 +130,59 @@ Opened openChecked(const QByteArray& path, LinkRule links)
     result.fd = fd;
     result.size = qint64(info.st_size);
     return result;
+}
+
+// A log looks as a reader does, and opens as one: without waiting on a
+// pipe (which, with no reader, refuses a non-blocking writer at once) and
+// without following a link, the descriptor then checked. What stands at the
+// path is looked at again when it changed between the look and the open.
+Opened openForAppend(const QByteArray& path)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        struct stat info;
+        bool missing = false;
+        if (::lstat(path.constData(), &info) != 0) {
+            const int error = errno;
+            if (error != ENOENT)
+                return unreadable(error);
+            missing = true;
+        } else if (!S_ISREG(info.st_mode)) {
+            return refused();
+        }
+        betweenLookAndOpen(path);
+        const int flags =
+            O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (missing ? O_CREAT | O_EXCL : 0);
+        const int fd = ::open(path.constData(), flags, 0666);
+        if (fd < 0) {
+            const int error = errno;
+            // Made, or taken away, since the look.
+            if ((missing && error == EEXIST) || (!missing && error == ENOENT))
+                continue;
+            // A link, a folder, a pipe without a reader, a socket.
+            if (error == ELOOP || error == EISDIR || error == ENXIO || error == EOPNOTSUPP)
+                return refused();
+            return unreadable(error);
+        }
+        if (::fstat(fd, &info) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return unreadable(error);
+        }
+        if (!S_ISREG(info.st_mode)) {
+            ::close(fd);
+            return refused();
+        }
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status >= 0)
+            ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+        Opened result;
+        result.outcome = ReadOutcome::Read;
+        result.fd = fd;
+        result.size = qint64(info.st_size);
+        return result;
+    }
+    // Changed at every look: whatever it is, it is not the log's own file.
+    return refused();
 }
 
 bool writeAll(int fd, const char* data, qint64 length, int* error)
@@ -299,6 +363,42 @@ FileOpen OpenFileSafely(const QString& path, LinkRule links, QFile& file)
         result.why = QStringLiteral("could not be read: %1").arg(file.errorString());
     }
     return result;
+}
+
+FileAppend OpenForAppendSafely(const QString& path, QFile& file)
+{
+    if (file.isOpen())
+        file.close();
+    FileAppend result;
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty()) {
+        result.error = ENOENT;
+        result.why = QStringLiteral("has no name");
+        return result;
+    }
+    const Opened opened = openForAppend(name);
+    if (opened.outcome == ReadOutcome::NotPlainFile) {
+        result.outcome = AppendOutcome::NotPlainFile;
+        result.why = opened.why;
+        return result;
+    }
+    if (opened.outcome != ReadOutcome::Read) {
+        result.error = opened.error;
+        result.why = QStringLiteral("could not be opened: %1").arg(errnoText(opened.error));
+        return result;
+    }
+    if (!file.open(opened.fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.fd);
+        result.why = QStringLiteral("could not be opened: %1").arg(file.errorString());
+        return result;
+    }
+    result.outcome = AppendOutcome::Opened;
+    return result;
+}
+
+void SetLookOpenSeam(LookOpenSeam seam)
+{
+    g_lookOpenSeam.store(seam);
 }
 
 FileSave SaveFile(const QString& path, const QByteArray& bytes, LinkRule links)

@@ -54,6 +54,33 @@ struct FileOpen
 };
 FileOpen OpenFileSafely(const QString& path, LinkRule links, QFile& file);
 
+// What opening a text log to add lines to it found at the path.
+enum class AppendOutcome {
+    Opened,       // a plain file, open for appending (made when nothing stood there)
+    NotPlainFile, // a link (of any kind), a folder, a pipe, a device: left as it is
+    Unopenable,   // nothing could be opened there (no folder, no permission): left as it is
+};
+
+struct FileAppend
+{
+    AppendOutcome outcome = AppendOutcome::Unopenable;
+    QString why;   // for the console when not Opened
+    int error = 0; // the errno of an Unopenable outcome
+};
+
+// Opens the plain file at the path to append to it, or makes it (with the
+// usual mode) where nothing stands. A log is never written through a link:
+// the open neither follows one nor waits on a pipe, and the descriptor is
+// checked to be a plain file. On Opened `file` owns the descriptor; any other
+// outcome leaves `file` closed.
+FileAppend OpenForAppendSafely(const QString& path, QFile& file);
+
+// Runs between the look at a path and its open, in every read and append
+// open above (tests put something else at the path there, as another user
+// could); null runs nothing.
+using LookOpenSeam = void (*)(const QByteArray& path);
+void SetLookOpenSeam(LookOpenSeam seam);
+
 // What a save did.
 enum class SaveOutcome {
     Saved,        // the new bytes stand at the path (or at a link's target)

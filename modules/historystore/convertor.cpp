@@ -208,12 +208,20 @@ void CConvertor::readMakeFile(const QString& folder)
     m_folder = folder;
     if (m_path)
         m_path->setText(QDir::toNativeSeparators(folder));
-    if (QFileInfo::exists(folder + QStringLiteral("/MASTER"))) {
-        m_entries = eod::ReadMaster(folder);
-        InitTable();
-    } else {
+    if (!QFileInfo::exists(folder + QStringLiteral("/MASTER"))) {
         clearTable();
+        return;
     }
+    // An index that is no plain file (a pipe, a link to a device) is one
+    // the folder does not have.
+    QString refused;
+    m_entries = eod::ReadMaster(folder, &refused);
+    if (!refused.isEmpty()) {
+        m_store->LogLine(QStringLiteral("Import: %1/MASTER %2: the folder is not read").arg(folder, refused), 1);
+        clearTable();
+        return;
+    }
+    InitTable();
 }
 
 void CConvertor::clearTable()
@@ -407,6 +415,10 @@ void CConvertor::readFile()
         });
         before += QFileInfo(path).size();
         m_progress->setValue(int(qMin<qint64>(before, INT_MAX)));
+        if (!result.opened)
+            m_store->LogLine(QStringLiteral("Import of %1: %2 %3: not imported")
+                                 .arg(QString::fromLatin1(symbolText), path, result.why),
+                             1);
         m_skipped += result.skipped;
         if (result.skipped)
             m_store->LogLine(QStringLiteral("Import of %1 skipped %2 malformed records")

@@ -147,13 +147,18 @@ bool MasterEntry::Importable() const
     }
 }
 
-QVector<MasterEntry> ReadMaster(const QString& folder)
+QVector<MasterEntry> ReadMaster(const QString& folder, QString* refused)
 {
     QVector<MasterEntry> entries;
-    QFile file(folder + QStringLiteral("/MASTER"));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    const fx::FileOpen opened =
+        fx::OpenFileSafely(folder + QStringLiteral("/MASTER"), fx::LinkRule::FollowToPlainFile, file);
+    if (opened.outcome != fx::ReadOutcome::Read) {
+        if (refused && opened.outcome != fx::ReadOutcome::Nothing)
+            *refused = opened.why;
         return entries;
-    const QByteArray bytes = file.read(qMin<qint64>(file.size(), qint64(MasterRecord) * 65536));
+    }
+    const QByteArray bytes = file.read(qMin<qint64>(opened.size, qint64(MasterRecord) * 65536));
     if (bytes.size() < MasterRecord)
         return entries;
     const int stated = qFromLittleEndian<int16_t>(bytes.constData());
@@ -232,10 +237,11 @@ QString timeText(const QString& path, const MasterEntry& entry, bool last)
 {
     if (entry.recordLength <= 0 || entry.fields * 4 > entry.recordLength || entry.fields < 2)
         return QString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    const fx::FileOpen opened = fx::OpenFileSafely(path, fx::LinkRule::FollowToPlainFile, file);
+    if (opened.outcome != fx::ReadOutcome::Read)
         return QString();
-    const qint64 records = file.size() / entry.recordLength;
+    const qint64 records = opened.size / entry.recordLength;
     if (records < 2)
         return QString();
     const qint64 index = last ? records - 1 : 1;

@@ -44,8 +44,11 @@ struct MasterEntry
     bool Importable() const;
 };
 
-// The entries of a folder's MASTER file; empty when there is none.
-QVector<MasterEntry> ReadMaster(const QString& folder);
+// The entries of a folder's MASTER file; empty when there is none. The
+// files of a folder the user picks are read as settings files are: without
+// waiting on a pipe, and only from a plain file (or a link to one). When a
+// MASTER stands there but is refused so, `refused` (when given) says why.
+QVector<MasterEntry> ReadMaster(const QString& folder, QString* refused = nullptr);
 QString DataFilePath(const QString& folder, const MasterEntry& entry);
 
 struct ImportResult
@@ -53,6 +56,7 @@ struct ImportResult
     QVector<CCandleDataPoint> candles;
     int skipped = 0; // records that could not be converted
     bool opened = false;
+    QString why; // when not opened: what was found at the path
 };
 // Converts every data record of the entry's file (the first record is a
 // header). progress, when given, is called with the bytes read so far.
@@ -69,6 +73,8 @@ QString LastTime(const QString& path, const MasterEntry& entry);
 bool ConvertRecord(const char* record, const MasterEntry& entry, CCandleDataPoint* out);
 } // namespace eod
 
+#include "modkit/settings/safefile.h"
+
 #include <QFile>
 
 namespace eod {
@@ -77,11 +83,14 @@ template <typename Progress> ImportResult ReadDataFile(const QString& path, cons
     ImportResult result;
     if (!entry.Importable())
         return result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    const fx::FileOpen opened = fx::OpenFileSafely(path, fx::LinkRule::FollowToPlainFile, file);
+    if (opened.outcome != fx::ReadOutcome::Read) {
+        result.why = opened.outcome == fx::ReadOutcome::Nothing ? QStringLiteral("is missing") : opened.why;
         return result;
+    }
     result.opened = true;
-    const qint64 records = file.size() / entry.recordLength;
+    const qint64 records = opened.size / entry.recordLength;
     if (records < 2)
         return result;
     result.candles.reserve(int(qMin<qint64>(records - 1, 1 << 24)));

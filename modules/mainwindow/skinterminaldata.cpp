@@ -1,5 +1,6 @@
 #include "modules/mainwindow/skinterminaldata.h"
 
+#include "modkit/gui/picturefile.h"
 #include "modkit/settings/xmlworkdata.h"
 
 #include <QApplication>
@@ -182,14 +183,14 @@ int CSkinTerminalData::findImageInResource(QImage& image, int code)
 
 bool CSkinTerminalData::loadImgFile(QImage& image, const QString& fileName, int code)
 {
-    if (!fileName.isEmpty() && image.load(fileName))
+    if (fx::LoadPictureFile(image, fileName))
         return true;
     return findImageInResource(image, code) == 1 && !image.isNull();
 }
 
 bool CSkinTerminalData::loadPngFile(QPixmap& picture, const QString& fileName, int code)
 {
-    if (!fileName.isEmpty() && picture.load(fileName))
+    if (fx::LoadPictureFile(picture, fileName))
         return true;
     return findPixmapInResource(picture, code) == 1 && !picture.isNull();
 }

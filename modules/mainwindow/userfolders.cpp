@@ -8,6 +8,7 @@
 #include "modkit/module/module.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/xmlrecords.h"
+#include "modkit/settings/safefile.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/text/unicodestring.h"
 
@@ -75,8 +76,12 @@ bool CopyDir::copyOne(const QString& from, const QString& to, bool replacing)
     const QString folder = QFileInfo(to).absolutePath();
     QTemporaryFile temporary(folder + "/" + kTempPattern);
     temporary.setAutoRemove(true);
-    QFile source(from);
-    if (!temporary.open() || !source.open(QIODevice::ReadOnly))
+    // The file was a plain one when listed; whatever stands at its name by
+    // now is opened as a settings file is: never through a link, never
+    // waiting on a pipe.
+    QFile source;
+    if (!temporary.open() ||
+        fx::OpenFileSafely(from, fx::LinkRule::Refuse, source).outcome != fx::ReadOutcome::Read)
         return false;
     char buffer[64 * 1024];
     for (;;) {
@@ -90,7 +95,7 @@ bool CopyDir::copyOne(const QString& from, const QString& to, bool replacing)
     }
     if (!temporary.flush())
         return false;
-    temporary.setPermissions(source.permissions());
+    temporary.setPermissions(QFile::permissions(from));
     temporary.close();
 
     Done done{to, QString()};

@@ -1,6 +1,7 @@
 #include "modules/quotetable/tablewidget.h"
 
 #include "modkit/gui/dropsource.h"
+#include "modkit/gui/picturefile.h"
 #include "modkit/gui/toolbutton.h"
 #include "modkit/gui/vmenu.h"
 #include "modkit/records/coremessages.h"
@@ -112,19 +113,25 @@ void CTableWidget::AddSymbol(const QString& name)
 
 void CTableWidget::changeToolBar(const QString& path)
 {
-    m_toolBarPicture = usablePicture(path) ? path : QStringLiteral(":/btn_back.png");
-    m_toolBar->SetBackgroundImage(QImage(m_toolBarPicture));
+    QImage picture;
+    const bool usable = usablePicture(path) && fx::LoadPictureFile(picture, path);
+    m_toolBarPicture = usable ? path : QStringLiteral(":/btn_back.png");
+    if (picture.isNull())
+        picture = QImage(m_toolBarPicture);
+    m_toolBar->SetBackgroundImage(picture);
     m_toolBar->update();
 }
 
 void CTableWidget::changeToolButton(const QString&, const QString& path)
 {
-    const QString picture = usablePicture(path) ? path : QStringLiteral(":/prop.png");
+    QPixmap loaded;
+    const bool usable = usablePicture(path) && fx::LoadPictureFile(loaded, path);
+    const QString picture = usable ? path : QStringLiteral(":/prop.png");
     if (picture != m_buttonPicture && m_button) {
         // The kit button draws the picture it was made with: a new picture makes a new button.
         const QString text = m_button->textButton();
         delete m_button.data();
-        m_button = new CToolButton(QPixmap(picture), text, m_toolBar);
+        m_button = new CToolButton(loaded.isNull() ? QPixmap(picture) : loaded, text, m_toolBar);
         connect(m_button, &QToolButton::clicked, this, &CTableWidget::OnBnClickedPropertiesMenu);
         m_toolBar->AddWidget(m_button, 0);
         m_button->show();

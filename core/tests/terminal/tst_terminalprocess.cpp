@@ -13,6 +13,8 @@
 
 #include <utility>
 
+#include <sys/stat.h>
+
 using fxtest::copyTree;
 using fxtest::install;
 
@@ -68,6 +70,35 @@ private slots:
         QVERIFY(QFileInfo::exists(settings));
         // Nothing was moved aside and left behind by the second write.
         QVERIFY(!QFileInfo::exists(dir.path() + "/home/.quarneforex/etc/mainWindow.bak"));
+    }
+
+    // Named pipes at the three text logs (one in the home folder, two in
+    // the working folder's "temp", where any local user may plant them when
+    // the program starts from a shared folder) hold neither the start nor
+    // the close: each is kept aside as itself and a fresh log written.
+    void pipesAtTheLogsHoldNothing()
+    {
+        const QString base = dir.path() + "/pipes";
+        QVERIFY(stage(base, QStringLiteral("fxfix_closedriver")));
+        QVERIFY(QDir().mkpath(base + "/work/temp"));
+        // The two plug-ins write their logs at every start; the core writes
+        // its own only on an error, so its pipe may be left unopened.
+        const QStringList written = {base + "/home/idsQuarne.log", base + "/work/temp/gmDealing.log"};
+        for (const QString& log : written + QStringList{base + "/work/temp/core.log"})
+            QCOMPARE(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+        // The run has a bound of its own: past it the program is killed.
+        QCOMPARE(run(base), 0);
+        QFile notes(base + "/work/closedriver.txt");
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        QVERIFY(notes.readAll().startsWith("shown "));
+        for (const QString& log : written) {
+            struct stat info;
+            QVERIFY2(::lstat(QFile::encodeName(log).constData(), &info) == 0 && S_ISREG(info.st_mode),
+                     qPrintable(log));
+            QVERIFY2(info.st_size > 0, qPrintable(log));
+            QVERIFY2(::lstat(QFile::encodeName(log + ".broken").constData(), &info) == 0 && S_ISFIFO(info.st_mode),
+                     qPrintable(log));
+        }
     }
 
     // A second language staged beside the shipped files: the menu lists it

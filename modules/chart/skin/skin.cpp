@@ -1,5 +1,6 @@
 #include "modules/chart/skin/skin.h"
 
+#include "modkit/gui/picturefile.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
@@ -90,7 +91,7 @@ void CSkin::picture(const CXMLWorkData& node, const char* key, QPixmap& target, 
 {
     QString name;
     node.readString(key, QString(), name);
-    if (!target.load(folder + "/" + name))
+    if (!fx::LoadPictureFile(target, folder + "/" + name))
         target = Pixmap::fromMimeSource(fallback);
 }
 
@@ -99,7 +100,7 @@ void CSkin::image(const CXMLWorkData& node, const char* key, QImage& target, con
     QString name;
     node.readString(key, QString(), name);
     QImage loaded;
-    if (loaded.load(folder + "/" + name))
+    if (fx::LoadPictureFile(loaded, folder + "/" + name))
         target = loaded;
     else if (fallback)
         target = Image::fromMimeSource(fallback);

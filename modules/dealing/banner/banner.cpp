@@ -346,11 +346,17 @@ void Action::ShowPicture(const QString& address)
 {
     if (!m_button || address != m_currentPicture || !m_pictures.contains(address))
         return;
-    QImageReader reader(m_pictures.value(address));
+    // The file may have changed since it was written: read back only the
+    // program's own plain file (nothing else at its name is followed or
+    // waited on), and only a picture of a bounded size.
+    const fx::FileRead file =
+        fx::ReadFileSafely(m_pictures.value(address), dealingTimings().downloadBodyLimit, fx::LinkRule::Refuse);
+    QBuffer buffer;
+    buffer.setData(file.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     QImage image;
-    // The file may have changed since it was written: read back only a
-    // picture of a bounded size.
-    if (pictureFits(reader))
+    if (file.outcome == fx::ReadOutcome::Read && pictureFits(reader))
         image = reader.read();
     m_button->setPicture(QPixmap::fromImage(image));
     m_button->update();

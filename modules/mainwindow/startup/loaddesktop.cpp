@@ -10,6 +10,7 @@
 #include "modules/mainwindow/startup/mypassworddlg.h"
 
 #include "modkit/gui/dialogprovider.h"
+#include "modkit/gui/picturefile.h"
 #include "modkit/module/log.h"
 #include "modkit/records/configrecords.h"
 #include "modkit/records/coremessages.h"
@@ -445,7 +446,7 @@ void fxLoadDeskTop::createList(const QString& given)
 
     const QString preview = fromUnicodeField(m_folders.paths[5], 1024) + "/lastDesktop.png";
     QImage picture;
-    if (QFileInfo(preview).isFile() && picture.load(preview, "PNG"))
+    if (fx::LoadPictureFile(picture, preview, "PNG"))
         m_lastScreen->setPixmap(
             QPixmap::fromImage(picture.scaled(m_lastScreen->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 

@@ -1,5 +1,6 @@
 #include "modules/news/panel/newsskin.h"
 
+#include "modkit/gui/picturefile.h"
 #include "modkit/module/module.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modules/news/model/news.h"
@@ -46,10 +47,10 @@ CFxPixmap::~CFxPixmap() = default;
 
 void CFxPixmap::loadSource(const QString& path)
 {
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')) && QFileInfo::exists(path)) {
-        load(path);
+    // A skin's picture is read as a settings file is: a pipe or a device
+    // named there never holds the window, and the built-in one stands in.
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')) && fx::LoadPictureFile(*this, path))
         return;
-    }
     load(m_source);
 }
 

@@ -1,5 +1,6 @@
 #include "modules/news/panel/newswidget.h"
 
+#include "modkit/gui/picturefile.h"
 #include "modkit/gui/toolbutton.h"
 #include "modkit/module/module.h"
 #include "modkit/net/deliveryobject.h"
@@ -578,7 +579,7 @@ void CNewsWidget::changeToolBarSkin(const QString& path)
     if (!toolBar())
         return;
     QImage image;
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')) && QFileInfo::exists(path) && image.load(path)) {
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')) && fx::LoadPictureFile(image, path)) {
         toolBar()->SetBackgroundImage(image);
         QPalette colours = m_stateLabel->palette();
         colours.setBrush(QPalette::All, QPalette::Window,
@@ -598,8 +599,10 @@ void CNewsWidget::changeToolButtonSkin(const QString& path)
 {
     if (!m_propertiesButton)
         return;
-    const bool usable = !path.isEmpty() && !path.endsWith(QLatin1Char('/')) && QFileInfo::exists(path);
-    m_propertiesButton->setIcon(QIcon(QPixmap(usable ? path : QStringLiteral(":/prop.png"))));
+    QPixmap picture;
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || !fx::LoadPictureFile(picture, path))
+        picture = QPixmap(QStringLiteral(":/prop.png"));
+    m_propertiesButton->setIcon(QIcon(picture));
     m_propertiesButton->update();
 }
 

@@ -10,6 +10,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/gui/propertywork.h"
 #include "modkit/records/xmlrecords.h"
+#include "modkit/testing/pipewatch.h"
 #include "modkit/testing/testenvironment.h"
 
 #include <log4cplus/spi/loggingevent.h>
@@ -25,6 +26,9 @@
 #include <memory>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 QList<QThread*> g_eventThreads;
 void recordEventThread(const char*, void*, int message, FX_WPARAM, FX_LPARAM)
@@ -39,6 +43,12 @@ QStringList fileLines(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+mode_t typeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
 }
 
 // Indexes of the page as the logger builds it.
@@ -149,6 +159,51 @@ private slots:
         QVERIFY(QFile::exists(logFile() + ".2"));
         QVERIFY(!QFile::exists(logFile() + ".3"));
         QVERIFY(QFileInfo(logFile() + ".1").size() <= 200 * 1024 + 2048);
+    }
+
+    void logFileThatIsNoPlainFile_data()
+    {
+        QTest::addColumn<int>("standing"); // S_IFIFO, S_IFLNK (to another file) or S_IFDIR
+        QTest::newRow("pipe") << int(S_IFIFO);
+        QTest::newRow("link to another file") << int(S_IFLNK);
+        QTest::newRow("folder") << int(S_IFDIR);
+    }
+    // Whatever stands at the log file's name in place of the file neither
+    // holds the logger nor receives its records: it is moved aside as itself
+    // and the records go to a fresh file.
+    void logFileThatIsNoPlainFile()
+    {
+        QFETCH(int, standing);
+        const QString other = m_env->FilePath("other.txt");
+        {
+            QFile file(other);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a log\n");
+        }
+        const QByteArray at = QFile::encodeName(logFile());
+        if (standing == S_IFIFO)
+            QCOMPARE(::mkfifo(at.constData(), 0600), 0);
+        else if (standing == S_IFLNK)
+            QVERIFY(QFile::link(other, logFile()));
+        else
+            QVERIFY(QDir().mkdir(logFile()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Log .*/vormi\\.log was no plain file: kept as "
+                                                              ".*/vormi\\.log\\.broken, a fresh log started$"));
+        {
+            PipeWatch watch(logFile());
+            m_log->RebuildSettings();
+            QCOMPARE(m_log->SetLevel(0), 0);
+            QCOMPARE(m_log->Write("Start program", "main", 0, 2), 0);
+            QVERIFY2(!watch.stop(), "the logger waited on a pipe");
+        }
+        QCOMPARE(typeOf(logFile()), mode_t(S_IFREG));
+        QCOMPARE(typeOf(logFile() + ".broken"), mode_t(standing));
+        const QStringList lines = fileLines(logFile());
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.at(0).endsWith("|Start program"));
+        QFile kept(other);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("not a log\n"));
     }
 
     void passwordsNeverReachTheFile_data()
@@ -353,6 +408,42 @@ private slots:
         QFile packed(work.filePath("Temp/vormi.log.zip"));
         QVERIFY(packed.open(QIODevice::ReadOnly));
         QCOMPARE(packed.read(2), QByteArray("\x1f\x8b"));
+    }
+
+    // The logs sent are the program's own files of the working folder, where
+    // others may put links: a link is not read (its file would be sent away)
+    // nor is a packed file written through one.
+    void sendLogsTakesNoLink()
+    {
+        QDir work(m_env->WorkFolder());
+        QVERIFY(work.mkpath("Temp"));
+        QVERIFY(QDir::setCurrent(work.path()));
+        const QString secret = m_env->FilePath("secret.txt");
+        const QString theirs = m_env->FilePath("theirs.txt");
+        for (const QString& path : {secret, theirs}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("untouched\n");
+        }
+        {
+            QFile file(work.filePath("Temp/vormi.log"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("07-03-2011|14:05:09|main|SYSTEM|Start program\n");
+        }
+        QVERIFY(QFile::link(secret, work.filePath("Temp/vormi.log.1")));
+        QVERIFY(QFile::link(theirs, work.filePath("Temp/vormi.log.zip")));
+        {
+            PipeWatch watch(work.filePath("Temp/vormi.log.1"));
+            QCOMPARE(m_log->SendLogs(), 1);
+            QVERIFY(!watch.stop());
+        }
+        QVERIFY(!QFile::exists(work.filePath("Temp/vormi.log.1.zip")));
+        QCOMPARE(typeOf(work.filePath("Temp/vormi.log.zip")), mode_t(S_IFLNK));
+        for (const QString& path : {secret, theirs}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("untouched\n"));
+        }
     }
 };
 

@@ -8,6 +8,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
+#include "modkit/testing/pipewatch.h"
 #include "modkit/testing/testenvironment.h"
 
 #include <QDir>
@@ -17,6 +18,8 @@
 
 #include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
 
 // The skin asks the running module for its core when none was given.
 CModule* GetModule()
@@ -269,6 +272,52 @@ private slots:
         QCOMPARE(mine.toImage().pixelColor(1, 1), QColor(Qt::yellow));
         skin->getIconForType(mine, SE_NONE);
         QCOMPARE(mine.toImage().pixelColor(1, 1), QColor(Qt::yellow));
+    }
+
+    void picturesThatAreNoPlainFile_data()
+    {
+        QTest::addColumn<QString>("standing"); // what stands at the skin's "deal.png"
+        QTest::addColumn<bool>("read");
+        QTest::newRow("pipe") << "pipe" << false;
+        QTest::newRow("link to a pipe") << "link to a pipe" << false;
+        QTest::newRow("link to a device") << "link to a device" << false;
+        QTest::newRow("link to a picture") << "link to a picture" << true;
+    }
+    // A skin (one fetched, one unpacked from an archive) may name a pipe or
+    // a device where a picture should be: the skin's load never waits on it
+    // nor reads it without end, and the built-in picture stands in. A link
+    // to a picture of the user's is read through.
+    void picturesThatAreNoPlainFile()
+    {
+        QFETCH(QString, standing);
+        QFETCH(bool, read);
+        QDir().mkpath(skinFolder());
+        const QString deal = skinFolder() + "/deal.png";
+        const QString elsewhere = m_dir->filePath("elsewhere");
+        QDir().mkpath(elsewhere);
+        if (standing == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(deal).constData(), 0600), 0);
+        } else if (standing == "link to a pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(elsewhere + "/pipe").constData(), 0600), 0);
+            QVERIFY(QFile::link(elsewhere + "/pipe", deal));
+        } else if (standing == "link to a device") {
+            QVERIFY(QFile::link("/dev/zero", deal));
+        } else {
+            QVERIFY(writePicture(elsewhere + "/mine.png", Qt::red));
+            QVERIFY(QFile::link(elsewhere + "/mine.png", deal));
+        }
+        std::unique_ptr<CSkinTerminalData> skin;
+        {
+            PipeWatch watch(deal);
+            skin = loaded(Values{{"DEAL_ICN", "deal.png"}});
+            QVERIFY2(!watch.stop(), "the skin waited on a pipe");
+        }
+        QPixmap picture;
+        skin->getIconForType(picture, SE_DEAL_ICN);
+        if (read)
+            QCOMPARE(picture.toImage().pixelColor(2, 2), QColor(Qt::red));
+        else
+            QVERIFY(samePicture(picture, builtIn(SE_DEAL_ICN)));
     }
 
     // The wizard's built-in pictures are read when first asked for: a later

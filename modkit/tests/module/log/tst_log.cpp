@@ -2,6 +2,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/module/log.h"
 #include "modkit/module/messlog.h"
+#include "modkit/testing/pipewatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -68,6 +71,50 @@ int silentCore(void*, int, FX_WPARAM, FX_LPARAM)
     return 0;
 }
 
+// What may stand at a log's path in place of its file.
+enum class Taken { Pipe, LinkToPlain, DanglingLink, LinkToPipe, Folder };
+
+mode_t typeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+// Puts the form at the path; a link leads into "elsewhere/" beside it.
+void take(const QString& path, Taken form)
+{
+    const QByteArray at = QFile::encodeName(path);
+    QDir().mkpath("elsewhere");
+    const QByteArray elsewhere = QFile::encodeName(QDir::current().filePath("elsewhere"));
+    switch (form) {
+    case Taken::Pipe:
+        ::mkfifo(at.constData(), 0600);
+        break;
+    case Taken::LinkToPlain: {
+        QFile theirs("elsewhere/theirs.log");
+        if (theirs.open(QIODevice::WriteOnly))
+            theirs.write("theirs\n");
+        ::symlink((elsewhere + "/theirs.log").constData(), at.constData());
+        break;
+    }
+    case Taken::DanglingLink:
+        ::symlink((elsewhere + "/gone.log").constData(), at.constData());
+        break;
+    case Taken::LinkToPipe:
+        ::mkfifo((elsewhere + "/pipe").constData(), 0600);
+        ::symlink((elsewhere + "/pipe").constData(), at.constData());
+        break;
+    case Taken::Folder:
+        QDir().mkpath(path);
+        break;
+    }
+}
+
+mode_t typeOf(Taken form)
+{
+    return form == Taken::Pipe ? S_IFIFO : form == Taken::Folder ? S_IFDIR : S_IFLNK;
+}
+
 QStringList lines(const QString& path)
 {
     QFile file(path);
@@ -79,6 +126,8 @@ QStringList lines(const QString& path)
     return out;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(Taken)
 
 class LogTest : public QObject
 {
@@ -283,6 +332,80 @@ private slots:
         messLog empty("E", "", 3);
         empty.addMessage("nowhere", 0);
         empty.printData("nowhere");
+    }
+
+    void textLogPathTaken_data()
+    {
+        QTest::addColumn<Taken>("form");
+        QTest::newRow("pipe") << Taken::Pipe;
+        QTest::newRow("link to a plain file") << Taken::LinkToPlain;
+        QTest::newRow("dangling link") << Taken::DanglingLink;
+        QTest::newRow("link to a pipe") << Taken::LinkToPipe;
+        QTest::newRow("folder") << Taken::Folder;
+    }
+    // Whatever stands at the log's path in place of its file neither holds
+    // the line (a pipe would, for good) nor receives it (a link would carry
+    // it to the file it leads to): it is moved aside as itself, with one line
+    // on the console, and the log starts afresh.
+    void textLogPathTaken()
+    {
+        QFETCH(Taken, form);
+        QVERIFY(QDir().mkdir("temp"));
+        const QString path = "temp/core.log";
+        take(path, form);
+        messLog log("Core", "./temp/core.log", 3);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Log \\./temp/core\\.log was no plain file: kept as "
+                                                              "\\./temp/core\\.log\\.broken, a fresh log started$"));
+        {
+            PipeWatch watch(path);
+            log.addMessage("first", 0);
+            log.addMessage("second", 0);
+            QVERIFY2(!watch.stop(), "the log waited on a pipe");
+        }
+        const QStringList written = lines(path);
+        QCOMPARE(written.size(), 2);
+        QVERIFY(written[0].endsWith(" first"));
+        QCOMPARE(typeOf(path), mode_t(S_IFREG));
+        QCOMPARE(typeOf(path + ".broken"), typeOf(form));
+        if (form == Taken::LinkToPlain)
+            QCOMPARE(lines("elsewhere/theirs.log"), QStringList{"theirs"});
+        QVERIFY(!QFile::exists("elsewhere/gone.log"));
+    }
+
+    // Where the thing cannot be moved (every kept name taken), or the path is
+    // taken again after its move, the log is off for the run: one console
+    // line, and no line reaches whatever stands there.
+    void textLogOffForTheRun()
+    {
+        QVERIFY(QDir().mkdir("temp"));
+        const QString path = "temp/core.log";
+        for (int age = 0; age < 3; ++age)
+            QVERIFY(QDir().mkdir(path + (age == 0 ? QString(".broken") : QString(".broken.%1").arg(age))));
+        take(path, Taken::LinkToPlain);
+        messLog log("Core", "./temp/core.log", 3);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Log \\./temp/core\\.log is no plain file and is "
+                                                              "left as it is: the log is off for this run$"));
+        log.addMessage("first", 0);
+        ::unlink(QFile::encodeName(path).constData());
+        log.addMessage("second", 0);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(lines("elsewhere/theirs.log"), QStringList{"theirs"});
+
+        // Moved once, then taken again.
+        messLog other("Other", "./temp/other.log", 3);
+        take("temp/other.log", Taken::Pipe);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Log \\./temp/other\\.log was no plain file: kept as "));
+        other.addMessage("first", 0);
+        QCOMPARE(lines("temp/other.log").size(), 1);
+        QVERIFY(QFile::remove("temp/other.log"));
+        QFile::link(QDir::current().filePath("elsewhere/theirs.log"), "temp/other.log");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Log \\./temp/other\\.log is no plain file and is "
+                                                              "left as it is: the log is off for this run$"));
+        other.addMessage("second", 0);
+        QVERIFY(QFile::remove("temp/other.log"));
+        other.addMessage("third", 0);
+        QVERIFY(!QFile::exists("temp/other.log"));
+        QCOMPARE(lines("elsewhere/theirs.log"), QStringList{"theirs"});
     }
 
     void textLogNames()

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "modkit/testing/fxtestfiles.h"
+#include "modkit/testing/pipewatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,32 @@ bool plant(const QString& path, const QString& kind, bool earlier)
     return made && (!earlier || makeOld(path));
 }
 
+// The open kinds of the helper: a whole read, a stream, a log's append.
+enum class OpenKind { Read, Stream, Append };
+
+// What another user puts at the path between the helper's look and its
+// open: the seam runs once, then takes itself away.
+Form g_swapIn = Form::Pipe;
+void swapAfterLook(const QByteArray& path)
+{
+    fx::SetLookOpenSeam(nullptr);
+    ::unlink(path.constData());
+    const QByteArray elsewhere = path.left(path.lastIndexOf('/')) + "/elsewhere";
+    switch (g_swapIn) {
+    case Form::Pipe:
+        ::mkfifo(path.constData(), 0600);
+        break;
+    case Form::LinkToPlain:
+        ::symlink((elsewhere + "/mine.cfg").constData(), path.constData());
+        break;
+    case Form::Folder:
+        ::mkdir(path.constData(), 0700);
+        break;
+    default:
+        break;
+    }
+}
+
 // The names in a folder that a save may have left behind.
 QStringList leftovers(const QString& dir)
 {
@@ -117,6 +144,8 @@ QStringList leftovers(const QString& dir)
 } // namespace
 
 Q_DECLARE_METATYPE(Form)
+Q_DECLARE_METATYPE(OpenKind)
+Q_DECLARE_METATYPE(fx::AppendOutcome)
 
 class TestSafeFile : public QObject
 {
@@ -180,6 +209,103 @@ private slots:
             QCOMPARE(opened.size, qint64(bytes.size()));
             QCOMPARE(file.readAll(), bytes);
         }
+    }
+
+    void appends_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<fx::AppendOutcome>("outcome");
+        using fx::AppendOutcome;
+        QTest::newRow("nothing: a fresh log") << Form::Missing << AppendOutcome::Opened;
+        QTest::newRow("plain file") << Form::Plain << AppendOutcome::Opened;
+        QTest::newRow("link to a plain file") << Form::LinkToPlain << AppendOutcome::NotPlainFile;
+        QTest::newRow("dangling link") << Form::DanglingLink << AppendOutcome::NotPlainFile;
+        QTest::newRow("link to a folder") << Form::LinkToFolder << AppendOutcome::NotPlainFile;
+        QTest::newRow("link to a pipe") << Form::LinkToPipe << AppendOutcome::NotPlainFile;
+        QTest::newRow("link to a device") << Form::LinkToDevice << AppendOutcome::NotPlainFile;
+        QTest::newRow("folder") << Form::Folder << AppendOutcome::NotPlainFile;
+        QTest::newRow("pipe") << Form::Pipe << AppendOutcome::NotPlainFile;
+        QTest::newRow("a folder on the way is a file") << Form::UnderAFile << AppendOutcome::Unopenable;
+    }
+    // A log adds its lines to a plain file of its own and nowhere else: a
+    // link never carries them to the file it leads to (nor makes one where
+    // a dangling link points), and a pipe never holds the open.
+    void appends()
+    {
+        QFETCH(Form, form);
+        QFETCH(fx::AppendOutcome, outcome);
+        const QString dir = fresh();
+        const QString path = makeForm(dir, form, "earlier\n");
+        const mode_t before = modeOf(path);
+        QFile file;
+        fx::FileAppend append;
+        {
+            PipeWatch watch(path);
+            append = fx::OpenForAppendSafely(path, file);
+            QVERIFY2(!watch.stop(), "the open waited on a pipe");
+        }
+        QCOMPARE(append.outcome, outcome);
+        QCOMPARE(file.isOpen(), outcome == fx::AppendOutcome::Opened);
+        QCOMPARE(append.why.isEmpty(), outcome == fx::AppendOutcome::Opened);
+        if (file.isOpen()) {
+            QCOMPARE(file.write("line\n"), qint64(5));
+            file.close();
+            QCOMPARE(readFile(path), QByteArray(form == Form::Plain ? "earlier\nline\n" : "line\n"));
+        } else {
+            QCOMPARE(modeOf(path), before);
+        }
+        QCOMPARE(readFile(dir + "/elsewhere/mine.cfg"),
+                 QByteArray(form == Form::LinkToPlain ? "earlier\n" : "<missing>"));
+        QVERIFY(!QFileInfo::exists(dir + "/elsewhere/gone.cfg"));
+    }
+
+    void swappedAfterTheLook_data()
+    {
+        QTest::addColumn<OpenKind>("kind");
+        QTest::addColumn<Form>("swapIn");
+        const std::pair<OpenKind, const char*> kinds[] = {
+            {OpenKind::Read, "read"}, {OpenKind::Stream, "stream"}, {OpenKind::Append, "append"}};
+        const std::pair<Form, const char*> forms[] = {
+            {Form::Pipe, "a pipe"}, {Form::LinkToPlain, "a link to a plain file"}, {Form::Folder, "a folder"}};
+        for (const auto& kind : kinds)
+            for (const auto& form : forms)
+                QTest::addRow("%s, %s put there after the look", kind.second, form.second) << kind.first << form.first;
+    }
+    // The look finds a plain file; another user puts something else there
+    // before the open. The open still neither waits on a pipe nor follows a
+    // link: the descriptor it got is refused as no plain file.
+    void swappedAfterTheLook()
+    {
+        QFETCH(OpenKind, kind);
+        QFETCH(Form, swapIn);
+        const QString dir = fresh();
+        const QString path = makeForm(dir, Form::Plain, "plain\n");
+        writeFile(dir + "/elsewhere/mine.cfg", "theirs\n");
+        g_swapIn = swapIn;
+        fx::SetLookOpenSeam(&swapAfterLook);
+        int outcome = -1;
+        {
+            PipeWatch watch(path);
+            if (kind == OpenKind::Read) {
+                outcome = int(fx::ReadFileSafely(path, 1024, fx::LinkRule::FollowToPlainFile).outcome);
+            } else if (kind == OpenKind::Stream) {
+                QFile file;
+                outcome = int(fx::OpenFileSafely(path, fx::LinkRule::FollowToPlainFile, file).outcome);
+            } else {
+                QFile file;
+                outcome = int(fx::OpenForAppendSafely(path, file).outcome);
+                if (file.isOpen())
+                    file.write("line\n");
+            }
+            fx::SetLookOpenSeam(nullptr);
+            QVERIFY2(!watch.stop(), "the open waited on the pipe put there after the look");
+        }
+        const int refused =
+            kind == OpenKind::Append ? int(fx::AppendOutcome::NotPlainFile) : int(fx::ReadOutcome::NotPlainFile);
+        QCOMPARE(outcome, refused);
+        QCOMPARE(readFile(dir + "/elsewhere/mine.cfg"), QByteArray("theirs\n"));
+        const mode_t standing = swapIn == Form::Pipe ? S_IFIFO : swapIn == Form::Folder ? S_IFDIR : S_IFLNK;
+        QCOMPARE(modeOf(path) & S_IFMT, standing);
     }
 
     void readBound_data()

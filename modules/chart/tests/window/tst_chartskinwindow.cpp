@@ -12,6 +12,7 @@
 #include "modules/chart/skin/skin.h"
 #include "modules/chart/tests/window/windowfixture.h"
 #include "modules/chart/window/graphwidget.h"
+#include "modkit/testing/pipewatch.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,8 @@
 
 #include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
 
 using chartwindowtest::ChartRig;
 
@@ -168,6 +171,42 @@ private slots:
         QVERIFY(window->m_fontChart.font().bold());
         QCOMPARE(window->m_fontChart.logicalPointSize(), 12);
         QCOMPARE(window->GetTimeScale()->height(), 12 * 2 + 10);
+        rig->destroy(window);
+    }
+
+    // A skin naming a pipe where a button picture should be (an unpacked
+    // skin may hold one) never holds the window; the other pictures load.
+    void skinPictureThatIsAPipe()
+    {
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(QColor(0, 0, 250));
+        QVERIFY(picture.save(folder.filePath("zout2.png"), "PNG"));
+        const QString pipe = folder.filePath("zin2.png");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString path = folder.filePath("pipe.xml");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MainWindow><CHARTQUARNE>"
+                   "<PICT ZOOM_IN_ICN=\"zin2.png\" ZOOM_OUT_ICN=\"zout2.png\"/>"
+                   "</CHARTQUARNE></MainWindow>\n");
+        file.close();
+        CVGraphWidget* window = rig->create();
+        QVERIFY(window && window->m_pZoomInButton && window->m_pZoomOutButton);
+        unsigned short units[1024] = {};
+        std::memcpy(units, path.utf16(), size_t(path.size()) * 2);
+        FXEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.receiver = rig->module()->OwnInterface();
+        event.receiverObject = static_cast<CModule*>(rig->module());
+        event.code = MWI_CHANGE_NAME_SKIN;
+        event.payload = units;
+        {
+            PipeWatch watch(pipe);
+            QCOMPARE(rig->core().SendMessage(rig->chart(), CORE_RECIVE_EVENT, FX_WPARAM(&event), 0), 0);
+            QVERIFY2(!watch.stop(), "the skin waited on a pipe");
+        }
+        QCOMPARE(window->m_pZoomOutButton->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(0, 0, 250));
+        QVERIFY(!window->m_pZoomInButton->icon().isNull());
         rig->destroy(window);
     }
 

@@ -6,6 +6,7 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/transportconfig.h"
 #include "modkit/testing/fakecore.h"
+#include "modkit/testing/pipewatch.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/protocol/idsexception.h"
@@ -15,6 +16,9 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 void* const StatusBar = reinterpret_cast<void*>(0x700);
@@ -128,6 +132,49 @@ private slots:
         const QString text = QString::fromLocal8Bit(log.readAll());
         QVERIFY(text.contains("Throw in <ReceiveMessageWrap>") || kind == 6);
         QVERIFY2(text.contains(logged), qPrintable(text));
+    }
+
+    void startsWhateverStandsAtItsLog_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("a pipe") << true;
+        QTest::newRow("a link to another file") << false;
+    }
+    // A pipe at "~/idsQuarne.log" never holds the start (the program would
+    // come up without a window), and a link there never carries the log's
+    // lines to the file it leads to: either is kept aside as itself and the
+    // start writes a fresh log.
+    void startsWhateverStandsAtItsLog()
+    {
+        QFETCH(bool, pipe);
+        const QString log = QDir::homePath() + "/idsQuarne.log";
+        const QString other = env->FilePath("other.txt");
+        {
+            QFile file(other);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a log\n");
+        }
+        if (pipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(other, log));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Log .*/idsQuarne\\.log was no plain file: kept as "
+                                                              ".*/idsQuarne\\.log\\.broken, a fresh log started$"));
+        {
+            PipeWatch watch(log);
+            start();
+            QVERIFY2(!watch.stop(), "the start waited on the pipe at its log");
+        }
+        QVERIFY(module->isRunning());
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("Start idsQuarne module"));
+        struct stat info;
+        QCOMPARE(::lstat(QFile::encodeName(log + ".broken").constData(), &info), 0);
+        QCOMPARE(info.st_mode & S_IFMT, pipe ? mode_t(S_IFIFO) : mode_t(S_IFLNK));
+        QFile kept(other);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("not a log\n"));
     }
 
     void statusBarLine_data()

@@ -1,5 +1,6 @@
 // The end-of-day importer: number and date forms of the data files, the
 // index, the dialog and its menu item, and a whole import into the store.
+#include "modkit/testing/pipewatch.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/drawingtools/lineedit.h"
 #include "modules/historystore/convertor.h"
@@ -19,6 +20,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 CHistoryStoreModule* g_module = nullptr;
@@ -83,6 +87,38 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// What an extracted archive may leave at a name of the folder in place of
+// its file; a link leads into "elsewhere/" beside the folder.
+enum class Standing { Pipe, LinkToPipe, LinkToPlain, LinkToDevice };
+
+void putAt(const QString& path, Standing form)
+{
+    const QString elsewhere = QFileInfo(path).absolutePath() + "/../elsewhere";
+    QDir().mkpath(elsewhere);
+    const QString name = QFileInfo(path).fileName();
+    const QByteArray at = QFile::encodeName(path);
+    QFile moved(path);
+    if (form == Standing::LinkToPlain)
+        QVERIFY(moved.rename(elsewhere + "/" + name));
+    else
+        QFile::remove(path);
+    switch (form) {
+    case Standing::Pipe:
+        QCOMPARE(::mkfifo(at.constData(), 0600), 0);
+        break;
+    case Standing::LinkToPipe:
+        QCOMPARE(::mkfifo(QFile::encodeName(elsewhere + "/pipe").constData(), 0600), 0);
+        QVERIFY(QFile::link(elsewhere + "/pipe", path));
+        break;
+    case Standing::LinkToPlain:
+        QVERIFY(QFile::link(elsewhere + "/" + name, path));
+        break;
+    case Standing::LinkToDevice:
+        QVERIFY(QFile::link("/dev/zero", path));
+        break;
+    }
+}
+
 QList<quint32> row(std::initializer_list<float> values)
 {
     QList<quint32> out;
@@ -91,6 +127,8 @@ QList<quint32> row(std::initializer_list<float> values)
     return out;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(Standing)
 
 CModule* GetModule()
 {
@@ -388,6 +426,79 @@ private slots:
         QVERIFY(!ok->isEnabled());
         table->item(1, 0)->setCheckState(Qt::Checked);
         QVERIFY(ok->isEnabled());
+    }
+
+    QPushButton* okButton()
+    {
+        for (QPushButton* button : module->Convertor()->Dialog()->findChildren<QPushButton*>())
+            if (button->text() == module->tr("C0049Ok"))
+                return button;
+        return nullptr;
+    }
+
+    void namesThatAreNoPlainFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Standing>("form");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("firstShown");
+        QTest::newRow("index is a pipe") << "MASTER" << Standing::Pipe << 0 << false;
+        QTest::newRow("index is a link to a pipe") << "MASTER" << Standing::LinkToPipe << 0 << false;
+        QTest::newRow("index is a link to a device") << "MASTER" << Standing::LinkToDevice << 0 << false;
+        QTest::newRow("index is a link to a plain file") << "MASTER" << Standing::LinkToPlain << 4 << true;
+        QTest::newRow("data file is a pipe") << "F1.dat" << Standing::Pipe << 4 << false;
+        QTest::newRow("data file is a link to a pipe") << "F1.dat" << Standing::LinkToPipe << 4 << false;
+        QTest::newRow("data file is a link to a plain file") << "F1.dat" << Standing::LinkToPlain << 4 << true;
+    }
+    // A folder the user picks (an extracted archive keeps its pipes and
+    // links) never holds the window: a name that is no plain file, or a link
+    // to one, is refused as a missing file is, the index as a folder without
+    // one (an empty table, nothing to import), a data file as a hidden row.
+    void namesThatAreNoPlainFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(Standing, form);
+        QFETCH(int, rows);
+        QFETCH(bool, firstShown);
+        start();
+        const QString folder = makeFolder();
+        putAt(folder + "/" + name, form);
+        module->ReceiveMessageWrap(module.get(), MM_PRESS_MENU_ITEM, 0, 0);
+        CConvertor* convertor = module->Convertor();
+        {
+            PipeWatch watch(folder + "/" + name);
+            convertor->readMakeFile(folder);
+            QVERIFY2(!watch.stop(), "the import waited on a pipe");
+        }
+        QTableWidget* table = convertor->Table();
+        QCOMPARE(table->rowCount(), rows);
+        QCOMPARE(okButton()->isEnabled(), rows > 0);
+        if (rows == 0)
+            return;
+        QCOMPARE(table->isRowHidden(0), !firstShown);
+        QCOMPARE(table->item(0, 3)->text(), firstShown ? QStringLiteral("30.12.05") : QString());
+        QCOMPARE(table->item(1, 3)->text(), QStringLiteral("31.12.99 09:30:00"));
+    }
+
+    // A data file replaced by a pipe between the listing and the import: its
+    // row is not imported, and the others are.
+    void dataFileTurnedPipeBeforeTheImport()
+    {
+        start();
+        const QString folder = makeFolder();
+        module->ReceiveMessageWrap(module.get(), MM_PRESS_MENU_ITEM, 0, 0);
+        CConvertor* convertor = module->Convertor();
+        convertor->readMakeFile(folder);
+        QVERIFY(!convertor->Table()->isRowHidden(0));
+        putAt(folder + "/F1.dat", Standing::Pipe);
+        {
+            PipeWatch watch(folder + "/F1.dat");
+            convertor->readFile();
+            QVERIFY2(!watch.stop(), "the import waited on a pipe");
+        }
+        QTRY_COMPARE(stored("GBPUSD", 'I', 5).size(), size_t(2));
+        QCOMPARE(stored("EURUSD", 'D', 0).size(), size_t(0));
+        QCOMPARE(convertor->SkippedRecords(), 0);
     }
 
     void importIntoTheStore()

@@ -9,6 +9,7 @@
 #include "modules/mainwindow/userfolders.h"
 
 #include "modkit/testing/fakecore.h"
+#include "modkit/testing/pipewatch.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 
@@ -23,6 +24,7 @@
 #include <QtTest>
 
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -145,6 +147,8 @@ private slots:
     void copy();
     void sameOrUnusableTarget();
     void unreadableFileUndoesTheCall();
+    void sourceReplacedWhileAsked_data();
+    void sourceReplacedWhileAsked();
     void answerLastsOneCall();
     void questionWindow();
 };
@@ -230,6 +234,43 @@ void TestCopyDir::unreadableFileUndoesTheCall()
     CopyDir copier(AskThroughDialogs(module, nullptr));
     QCOMPARE(copier.Copy(path("src"), path("dst"), {"xls", "html"}), 1);
     // a.xls was replaced and b.xls copied before c.xls failed: both undone.
+    QCOMPARE(readFile(path("dst/a.xls")), QByteArray("old a.xls"));
+    QCOMPARE(QDir(path("dst")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.xls"});
+}
+
+void TestCopyDir::sourceReplacedWhileAsked_data()
+{
+    QTest::addColumn<bool>("pipe"); // else a link to another file of the user's
+    QTest::newRow("by a pipe") << true;
+    QTest::newRow("by a link") << false;
+}
+
+// A file listed as a plain one is replaced while the question stands (the
+// old folder may be one others write): the copy neither waits on a pipe nor
+// copies the file a link leads to; it fails, and the call is undone.
+void TestCopyDir::sourceReplacedWhileAsked()
+{
+    QFETCH(bool, pipe);
+    writeFile(path("dst/a.xls"), "old a.xls", 7200);
+    writeFile(path("private.txt"), "private", 0);
+    const QString source = path("src/b.xls");
+    CopyDir copier([&](const QString& file, bool) {
+        if (file == "a.xls") {
+            QFile::remove(source);
+            if (pipe)
+                ::mkfifo(QFile::encodeName(source).constData(), 0600);
+            else
+                QFile::link(path("private.txt"), source);
+        }
+        return int(ActionReplace);
+    });
+    int result = 0;
+    {
+        PipeWatch watch(source);
+        result = copier.Copy(path("src"), path("dst"), {"xls"});
+        QVERIFY2(!watch.stop(), "the copy waited on a pipe");
+    }
+    QCOMPARE(result, 1);
     QCOMPARE(readFile(path("dst/a.xls")), QByteArray("old a.xls"));
     QCOMPARE(QDir(path("dst")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.xls"});
 }

@@ -20,6 +20,7 @@
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/fakecore.h"
+#include "modkit/testing/pipewatch.h"
 #include "modkit/testing/testenvironment.h"
 #include "modkit/testing/workerstarthold.h"
 #include "modkit/ui/sound/soundplayer.h"
@@ -45,6 +46,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
@@ -54,6 +56,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 using fx_news::CNewsBodyEdit;
 using fx_news::CNewsListItem;
@@ -428,6 +432,33 @@ private slots:
         // The four states have pictures of their own.
         QVERIFY(skin.getPixmapIcon(true, false).toImage() != skin.getPixmapIcon(true, true).toImage());
         QVERIFY(skin.getPixmapIcon(false, false).toImage() != skin.getPixmapIcon(false, true).toImage());
+    }
+
+    void skinPictureThatIsNoPlainFile_data()
+    {
+        QTest::addColumn<bool>("link"); // a link to the pipe, else the pipe itself
+        QTest::newRow("pipe") << false;
+        QTest::newRow("link to a pipe") << true;
+    }
+    // A skin naming a pipe where a picture should be never holds the window:
+    // the built-in picture stands in.
+    void skinPictureThatIsNoPlainFile()
+    {
+        QFETCH(bool, link);
+        QTemporaryDir folder;
+        const QString pipe = folder.filePath("pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString named = link ? folder.filePath("has.png") : pipe;
+        if (link)
+            QVERIFY(QFile::link(pipe, named));
+        CNewsSkin skin;
+        const QImage builtIn = skin.getPixmapIcon(true, false).toImage();
+        {
+            PipeWatch watch(pipe);
+            skin.setPixmapSource(true, false, named);
+            QVERIFY2(!watch.stop(), "the skin waited on a pipe");
+        }
+        QCOMPARE(skin.getPixmapIcon(true, false).toImage(), builtIn);
     }
 
     // A skin document read through the module: colours as text, a missing
