@@ -60,7 +60,8 @@ int digitOf(QChar c, int base)
 // and an element closes the elements it closes for the text classes
 // (a new row, cell, paragraph or list item closes what they close; a row or
 // cell with no table around it makes one). Where a name could read otherwise
-// for them (a named character reference in it), the look cannot tell.
+// for them (a named character reference in it), or a table stands in
+// another outside its cells, the look cannot tell.
 class MarkupLook
 {
 public:
@@ -124,6 +125,7 @@ private:
     const int m_size;
     int m_pos = 0;
     bool m_cannotTell = false;
+    int m_madeTables = 0;
     QVector<Element> m_open; // the elements open, the outermost first
     QVector<Grid> m_grids;
     dealing::ServerMarkupTally m_tally;
@@ -306,6 +308,11 @@ int MarkupLook::push(const QString& tag, Kind kind)
         int tables = 0;
         for (const Element& e : m_open)
             tables += e.kind == Table;
+        // A table written in another but outside its cells is placed by the
+        // text classes in whatever cell they filled last, however deep.
+        for (int i = m_open.size() - 1; i >= 0 && m_open.at(i).kind != Cell; --i)
+            if (m_open.at(i).kind == Table)
+                m_cannotTell = true;
         Grid grid;
         grid.weight = qint64(1) << qMin(tables, 20);
         element.table = m_grids.size();
@@ -328,7 +335,13 @@ void MarkupLook::open(const QString& name, int colspan, int rowspan, bool closed
     for (const auto& k : kinds)
         if (name == QLatin1String(k.first))
             kind = k.second;
-    // A cell with no row around it, or a row with no table, has them made.
+    // A cell with no row around it, or a row with no table, has them made;
+    // where one was made already, which one later rows go to is the text
+    // classes' own affair.
+    if ((kind == Cell && nearest(Row) < 0) || (kind == Row && nearest(Table) < 0)) {
+        m_cannotTell = m_cannotTell || m_madeTables > 0;
+        ++m_madeTables;
+    }
     if (kind == Cell && nearest(Row) < 0) {
         push(QStringLiteral("table"), Table);
         push(QStringLiteral("tr"), Row);
@@ -427,6 +440,10 @@ void MarkupLook::tag()
     ++m_pos;
     if (!name.isEmpty())
         open(name, colspan, rowspan, closedAtOnce);
+    else if (nearest(Table) >= 0)
+        // A nameless element in a table: the text classes lay out the cells
+        // after it in ways of their own.
+        m_cannotTell = true;
 }
 
 dealing::ServerMarkupTally MarkupLook::read()
@@ -543,7 +560,7 @@ QString dealing::WhyServerTextIsShownPlain(const QString& text)
     const ServerMarkupTally tally = LookAtServerMarkup(text);
     const qint64 cellBound = ServerTableCellBound(text.size());
     if (tally.cannotTell)
-        return QStringLiteral("a tag's name holds a character reference");
+        return QStringLiteral("its tags do not tell plainly what they build");
     if (tally.deepestTables > MaxServerTableNesting)
         return QStringLiteral("its tables nest deeper than %1 levels").arg(MaxServerTableNesting);
     if (tally.gridCells > cellBound || tally.spansWritten > cellBound)

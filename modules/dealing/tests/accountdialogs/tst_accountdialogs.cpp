@@ -490,6 +490,11 @@ private slots:
                 << false;
             QTest::addRow("%s: cells closing their rows with no table tag", dialog)
                 << dialog << unclosed(QStringLiteral("<td>x</td></tr>"), 18) << false;
+            QTest::addRow("%s: tables in a table's body, outside its cells", dialog)
+                << dialog
+                << unclosed(QStringLiteral("<tbody><td>x</tbody>"), 18).replace(QStringLiteral("</style>"),
+                                                                               QStringLiteral("</style><td>x"))
+                << false;
             QTest::addRow("%s: a span in a quoted cell tag", dialog)
                 << dialog << unread(QStringLiteral("<tr><\"td\" colspan=20000>x</td></tr>")) << false;
             QTest::addRow("%s: elements at the bound", dialog) << dialog << lineBreaks(elements) << true;
