@@ -381,7 +381,7 @@ void MarkupLook::open(const QString& name, int colspan, int rowspan, bool closed
     while (parent >= 0 && !allowedIn(m_open.at(parent).kind))
         --parent;
     m_open.resize(parent + 1);
-    const int table = tableOf(parent);
+    const int table = kind == Row || kind == Cell ? tableOf(parent) : -1;
     if (kind == Row && table >= 0) {
         Grid& grid = m_grids[table];
         grid.widest = qMax(grid.widest, grid.columns);
@@ -391,9 +391,11 @@ void MarkupLook::open(const QString& name, int colspan, int rowspan, bool closed
         Grid& grid = m_grids[table];
         const int columns = qMax(1, colspan);
         grid.rows = qMax<qint64>(grid.rows, 1);
-        grid.columns += columns;
+        // Held where they are past any bound already, so that rows times
+        // columns stays a number.
+        grid.columns = qMin(grid.columns + columns, qint64(1) << 32);
         if (rowspan > 1)
-            grid.carried += columns;
+            grid.carried = qMin(grid.carried + columns, qint64(1) << 32);
     }
     push(name, kind);
     if (kind == Empty || closedAtOnce)
@@ -448,7 +450,15 @@ void MarkupLook::tag()
 
 dealing::ServerMarkupTally MarkupLook::read()
 {
-    while (m_pos < m_size && !m_cannotTell) {
+    // Past a bound the text is shown as it stands, whatever follows: the
+    // look stops there, so that it never takes more than a few steps a
+    // character.
+    const qint64 elementBound = dealing::ServerElementBound(m_size);
+    auto withinBounds = [&] {
+        return !m_cannotTell && m_tally.deepestTables <= dealing::MaxServerTableNesting &&
+               m_tally.deepestElements <= dealing::MaxServerElementNesting && m_tally.elements <= elementBound;
+    };
+    while (m_pos < m_size && withinBounds()) {
         if (m_text.at(m_pos++) == QLatin1Char('<'))
             tag();
     }
