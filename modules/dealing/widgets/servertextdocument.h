@@ -47,12 +47,13 @@ constexpr qint64 ServerTableCellBound(qint64 length)
                : MaxServerTableCells;
 }
 
-// Elements inside elements cost the text classes about as much again for
-// every element around them: thousands of tags left open hold the screen
-// for a second. Each element they open costs, too, as much as a few dozen
-// characters of plain words, a list item or a paragraph more. So a text may
-// open a few elements of its own and one more for each 16 of its
-// characters, and nest them no deeper than the last bound.
+// Each element costs the text classes as much again for every element open
+// around it: ten thousand tags left open hold the screen for a second. A
+// list item or a paragraph alone costs as much as a few hundred characters
+// of plain words. So a text may open a few elements of its own and one more
+// for each 16 of its characters, and nest them no deeper than the last
+// bound: either way its markup costs no more than about fifteen times its
+// words shown plain.
 constexpr int ServerElementsOfAnyText = 256;
 constexpr int ServerTextCharactersPerElement = 16;
 constexpr int MaxServerElementNesting = 256;
@@ -72,8 +73,9 @@ struct ServerMarkupTally
     qint64 spansWritten = 0;  // every span of columns written anywhere in the text
     int deepestElements = 0;  // the deepest run of elements inside elements
     qint64 elements = 0;      // the elements opened, those the text classes add included
-    bool cannotTell = false;  // a name the look cannot read as they do
+    bool cannotTell = false;  // tags whose build the look cannot follow
 };
+// The tally stops at the first bound the text passes.
 ServerMarkupTally LookAtServerMarkup(const QString& text);
 // Why the text is shown as it stands rather than as markup, or nothing.
 QString WhyServerTextIsShownPlain(const QString& text);
