@@ -2,8 +2,9 @@
 // read it: the input is the packet's text, two bytes a character, low byte
 // first, a last odd byte left out, as the session reads it. What the windows
 // are given must be the text's markup, with tables no deeper and no larger
-// than the bounds, or else the text as it stands shown plain. Nothing here is
-// laid out: the documents are only walked.
+// than the bounds, or else the text as it stands shown plain; and a text
+// that the look at its tags lets through must be within the bounds once
+// read. Nothing here is laid out: the documents are only walked.
 #include "fuzz/fuzzsupport.h"
 #include "modules/dealing/widgets/servertextdocument.h"
 
@@ -101,6 +102,12 @@ void writeSeeds()
         {"quoted.txt", QStringLiteral("<table><tr><td title=\"a > b\" colspan='2'>x</td><td>y</td></tr></table>")},
         {"rowinvalue.txt", QStringLiteral("<table><tr><td title=\"<tr><td>\">a</td><td alt='</tr><tr>'>b</td>"
                                           "</tr></table><a href=\"http://example.com/?<table>\">link</a>")},
+        {"closeinvalue.txt", QStringLiteral("<table><tr><td><a title=\"</table>\">x</a></td></tr>"
+                                            "<tr><td colspan=99>x</td></tr><tr><td>y</td></tr></table>")},
+        {"commentinvalue.txt", QStringLiteral("<table><tr><td><img alt=\"<!--\"></td></tr>"
+                                              "<tr><td colspan=99>x</td></tr></table><a title=\"-->\">z</a>")},
+        {"notable.txt", QStringLiteral("<tr><td colspan=9>x</td></tr><tr><td>y</td></tr><td>z</td></tr><td>w")},
+        {"unclosed.txt", QStringLiteral("<b><i><u><span><ul><li>a<li>b<ul><li>c<div><p>d<p>e")},
     };
     for (const auto& seed : seeds)
         fuzz::writeSeed(seed.first, packetBytes(seed.second));
@@ -129,6 +136,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Tables tables = tablesOf(shown);
     FUZZ_REQUIRE(tables.deepest <= dealing::MaxServerTableNesting);
     FUZZ_REQUIRE(tables.cells <= dealing::ServerTableCellBound(text.size()));
+
+    // A text the look at its tags lets through is, once read, within the
+    // bounds: no arrangement of tags steers the look past what the text
+    // classes build.
+    if (Qt::mightBeRichText(text) && dealing::WhyServerTextIsShownPlain(text).isEmpty()) {
+        CServerTextDocument read(nullptr);
+        read.setHtml(text);
+        const Tables built = tablesOf(read);
+        FUZZ_REQUIRE(built.deepest <= dealing::MaxServerTableNesting);
+        FUZZ_REQUIRE(built.cells <= dealing::ServerTableCellBound(text.size()));
+    }
 
     QTextDocument plain;
     insertInto(plain, QTextDocumentFragment::fromPlainText(text));

@@ -5,8 +5,9 @@
 // shown as markup (tables holding as many cells as a text of their length may
 // build, flat and nested as deep as allowed, spans included), texts past a
 // bound (shown as plain text, once found by the first look at its tags and
-// once only by its parse), and one more message in a window that keeps as
-// much as it may. Each row is printed as a multiple of its plain words,
+// once only by its parse; tables hidden from a careless look; elements left
+// open, list items, nested lists), and one more message in a window that
+// keeps as much as it may. Each row is printed as a multiple of its plain words,
 // beside the goal: at most 25 times.
 #include "core/bench/common/ratioreporter.h"
 #include "modules/dealing/account/mydealermessage.h"
@@ -139,6 +140,78 @@ QString wideRowsFoundByTheParse()
            repeated(QStringLiteral("<tr><td>x</td></tr>"), 69) + QStringLiteral("</table>");
 }
 
+// Fifty rows of one cell spanning 20,000 columns behind a first row whose
+// link hides a table tag in an attribute value, or opens a comment there that
+// a later attribute value ends: the text classes see neither.
+QString wideRowsBehind(const QString& firstCell, const QString& after = QString())
+{
+    return QStringLiteral("<table><tr><td>") + firstCell + QStringLiteral("</td></tr>") + repeated(WideRow, 50) +
+           QStringLiteral("</table>") + after;
+}
+
+// Fifty rows of one cell spanning 20,000 columns with no table tag at all:
+// the text classes make a table of the rows themselves.
+QString wideRowsWithoutATable()
+{
+    return repeated(WideRow, 50);
+}
+
+// An element opened again and again and never closed, filling the packet.
+QString unclosedFillingThePacket(const QString& tag)
+{
+    QString text;
+    while (text.size() + tag.size() + 1 <= PacketCharacters)
+        text += tag;
+    return text + QLatin1Char('x');
+}
+
+// List items of a word each, one after the other, filling the packet.
+QString flatListItems()
+{
+    const QString item = QStringLiteral("<li>EUR 1.2345");
+    QString text = QStringLiteral("<ul>");
+    while (text.size() + item.size() + 5 <= PacketCharacters)
+        text += item;
+    return text + QStringLiteral("</ul>");
+}
+
+// Lists inside lists, an item of a word in each, filling the packet.
+QString nestedLists()
+{
+    const QString level = QStringLiteral("<ul><li>EUR");
+    QString text;
+    while (text.size() + level.size() <= PacketCharacters)
+        text += level;
+    return text;
+}
+
+// As many list items as a packet may open, with words after them.
+QString listItemsAtTheBound()
+{
+    QString text = QStringLiteral("<ul>");
+    for (qint64 i = 1; i < dealing::ServerElementBound(PacketCharacters); ++i)
+        text += QStringLiteral("<li>x");
+    while (text.size() + 6 <= PacketCharacters)
+        text += QStringLiteral(" words");
+    return text;
+}
+
+// Elements left open as deep as a text may nest them, again and again, as
+// many as a packet may open.
+QString nestingAtTheBound()
+{
+    const QString group = QStringLiteral("<span>") +
+                          QStringLiteral("<u>").repeated(dealing::MaxServerElementNesting - 1) +
+                          QStringLiteral("EUR</span>");
+    QString text;
+    const qint64 groups = dealing::ServerElementBound(PacketCharacters) / dealing::MaxServerElementNesting;
+    for (qint64 i = 0; i < groups; ++i)
+        text += group;
+    while (text.size() + 6 <= PacketCharacters)
+        text += QStringLiteral(" words");
+    return text;
+}
+
 // A message of the heaviest markup that fifty of fit in the window's bounds.
 QString tableOfAFiftieth()
 {
@@ -213,6 +286,22 @@ int main(int argc, char** argv)
         {"BM_WideRowsShownPlain", wideRows, shownAlone},
         {"BM_PacketOfWideRowsShownPlain", packetOfWideRows, shownAlone},
         {"BM_WideRowsFoundByTheParse", wideRowsFoundByTheParse, shownAlone},
+        {"BM_WideRowsBehindATableCloseInALinkTitle",
+         [] { return wideRowsBehind(QStringLiteral("<a title=\"</table>\">x</a>")); }, shownAlone},
+        {"BM_WideRowsBehindACommentOpenerInALinkTitle",
+         [] {
+             return wideRowsBehind(QStringLiteral("<a title=\"<!--\">x</a>"), QStringLiteral("<a title=\"-->\">y</a>"));
+         },
+         shownAlone},
+        {"BM_WideRowsWithoutATable", wideRowsWithoutATable, shownAlone},
+        {"BM_PacketOfUnclosedBold", [] { return unclosedFillingThePacket(QStringLiteral("<b>")); }, shownAlone},
+        {"BM_PacketOfUnclosedItalic", [] { return unclosedFillingThePacket(QStringLiteral("<i>")); }, shownAlone},
+        {"BM_PacketOfUnclosedUnderline", [] { return unclosedFillingThePacket(QStringLiteral("<u>")); }, shownAlone},
+        {"BM_PacketOfUnclosedSpans", [] { return unclosedFillingThePacket(QStringLiteral("<span>")); }, shownAlone},
+        {"BM_PacketOfFlatListItems", flatListItems, shownAlone},
+        {"BM_ListItemsAtTheBound", listItemsAtTheBound, shownAlone},
+        {"BM_NestingAtTheBound", nestingAtTheBound, shownAlone},
+        {"BM_PacketOfNestedLists", nestedLists, shownAlone},
         {"BM_OneMoreInAFullWindow", [] { return gridAtTheBound(2, PacketCharacters); }, oneMoreInAFullWindow},
         {"BM_OneMoreInAWindowOfFifty", tableOfAFiftieth, oneMoreInAFullWindow},
     };

@@ -47,11 +47,45 @@ constexpr qint64 ServerTableCellBound(qint64 length)
                : MaxServerTableCells;
 }
 
+// Each element costs the text classes as much again for every element open
+// around it: ten thousand tags left open hold the screen for a second. A
+// list item or a paragraph alone costs as much as a few hundred characters
+// of plain words. So a text may open a few elements of its own and one more
+// for each 16 of its characters, and nest them no deeper than the last
+// bound: either way its markup costs no more than about fifteen times its
+// words shown plain.
+constexpr int ServerElementsOfAnyText = 256;
+constexpr int ServerTextCharactersPerElement = 16;
+constexpr int MaxServerElementNesting = 256;
+// The elements a server text of that length may open.
+constexpr qint64 ServerElementBound(qint64 length)
+{
+    return ServerElementsOfAnyText + length / ServerTextCharactersPerElement;
+}
+
+// What the tags of a text come to, read as the text classes read them,
+// without building anything.
+struct ServerMarkupTally
+{
+    int deepestTables = 0;    // the deepest run of tables inside tables
+    qint64 gridCells = 0;     // rows times columns of every table, a level deeper counting twice
+    qint64 builtCells = 0;    // rows times columns of every table, as many as the text classes build
+    qint64 spansWritten = 0;  // every span of columns written anywhere in the text
+    int deepestElements = 0;  // the deepest run of elements inside elements
+    qint64 elements = 0;      // the elements opened, those the text classes add included
+    bool cannotTell = false;  // tags whose build the look cannot follow
+};
+// The tally stops at the first bound the text passes.
+ServerMarkupTally LookAtServerMarkup(const QString& text);
+// Why the text is shown as it stands rather than as markup, or nothing.
+QString WhyServerTextIsShownPlain(const QString& text);
+
 // The server's text as the views show it, read on its own, so that markup
 // it leaves open ends with it: its markup when the text is rich and its
-// tables nest no deeper and hold no more cells than the bounds, otherwise
-// the text as it stands, tags and all, with its line breaks. Nothing it
-// names is fetched.
+// tags stay within the bounds above, otherwise the text as it stands, tags
+// and all, with its line breaks. The tags are looked at before the text
+// classes read the text, so that a text past a bound is never read as
+// markup at all. Nothing it names is fetched.
 QTextDocumentFragment ServerFragment(const QString& text);
 // Puts the server's text alone into the view.
 void ShowServerText(QTextEdit* view, const QString& text);

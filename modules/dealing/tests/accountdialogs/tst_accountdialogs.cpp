@@ -334,8 +334,10 @@ private slots:
 
     // Tables nested past the bound, or wider than the cells a text may hold
     // (spans count: a table is laid out as a grid), would hold the screen for
-    // seconds to minutes: such a text is shown as it stands, tags and all, so
-    // that the trader still reads its words. Lighter markup stays markup.
+    // seconds to minutes, and elements past theirs for a second or more:
+    // such a text is shown as it stands, tags and all, so that the trader
+    // still reads its words, however its tags hide from a look at them what
+    // the text classes build. Lighter markup stays markup.
     void deepMarkup_data()
     {
         QTest::addColumn<QString>("dialog");
@@ -399,6 +401,29 @@ private slots:
         auto unread = [&table](const QString& rows) {
             return QStringLiteral("<style>@import url(\"sheet.css\");</style>") + table(rows);
         };
+        // Fifty rows spanning 20,000 columns behind a first cell whose link,
+        // picture or style block hides a tag in an attribute value, where the
+        // text classes see only a value.
+        auto wideBehind = [&](const QString& firstCell, const QString& after = QString()) {
+            return unread(QStringLiteral("<tr><td>") + firstCell + QStringLiteral("</td></tr>") + repeated(wideRow, 50)) +
+                   after;
+        };
+        // Elements as many as a text of the length may open, or one more,
+        // with words after them up to the length.
+        const int elementLength = 16000;
+        const int elements = int(dealing::ServerElementBound(elementLength));
+        auto lineBreaks = [elementLength](int count) {
+            QString text = QStringLiteral("deep words");
+            for (int i = 0; i < count; ++i)
+                text += QStringLiteral("<br>");
+            while (text.size() < elementLength)
+                text += QStringLiteral(" more");
+            return text.left(elementLength);
+        };
+        auto unclosed = [](const QString& tag, int count) {
+            return QStringLiteral("<style>@import url(\"sheet.css\");</style>") + QString(tag).repeated(count) +
+                   QStringLiteral("deep words");
+        };
         for (const char* dialog : {"dealer", "blocked"}) {
             QTest::addRow("%s: cells at the bound", dialog) << dialog << spanning({cells}) << true;
             QTest::addRow("%s: cells at the bound, two tables", dialog)
@@ -446,6 +471,44 @@ private slots:
                 << QStringLiteral("<style>@import url(\"sheet.css\");</style><t&#97;b&#x6C;e><tr>"
                                   "<td colspan=20000>x</td></tr></table>")
                 << false;
+            QTest::addRow("%s: wide rows behind a table's closing tag in a link's title", dialog)
+                << dialog << wideBehind(QStringLiteral("<a title=\"</table>\">x</a>")) << false;
+            QTest::addRow("%s: wide rows behind a table's closing tag in a picture's text", dialog)
+                << dialog << wideBehind(QStringLiteral("<img alt=\"</table>\" src=\"x.png\">")) << false;
+            QTest::addRow("%s: wide rows behind a table's closing tag in a style block's title", dialog)
+                << dialog << wideBehind(QStringLiteral("<style title=\"</table>\"></style>x")) << false;
+            QTest::addRow("%s: wide rows behind a comment opened in a link's title", dialog)
+                << dialog
+                << wideBehind(QStringLiteral("<a title=\"<!--\">x</a>"), QStringLiteral("<a title=\"-->\">y</a>"))
+                << false;
+            QTest::addRow("%s: wide rows behind a comment opened in a picture's text", dialog)
+                << dialog
+                << wideBehind(QStringLiteral("<img alt=\"<!--\" src=\"x.png\">"), QStringLiteral("<img alt=\"-->\">"))
+                << false;
+            QTest::addRow("%s: wide rows with no table tag", dialog)
+                << dialog << QStringLiteral("<style>@import url(\"sheet.css\");</style>") + repeated(wideRow, 50)
+                << false;
+            QTest::addRow("%s: cells closing their rows with no table tag", dialog)
+                << dialog << unclosed(QStringLiteral("<td>x</td></tr>"), 18) << false;
+            QTest::addRow("%s: tables in a table's body, outside its cells", dialog)
+                << dialog
+                << unclosed(QStringLiteral("<tbody><td>x</tbody>"), 18).replace(QStringLiteral("</style>"),
+                                                                               QStringLiteral("</style><td>x"))
+                << false;
+            QTest::addRow("%s: a span in a quoted cell tag", dialog)
+                << dialog << unread(QStringLiteral("<tr><\"td\" colspan=20000>x</td></tr>")) << false;
+            QTest::addRow("%s: elements at the bound", dialog) << dialog << lineBreaks(elements) << true;
+            QTest::addRow("%s: one element past the bound", dialog) << dialog << lineBreaks(elements + 1) << false;
+            QTest::addRow("%s: elements nested as deep as the bound", dialog)
+                << dialog << unclosed(QStringLiteral("<b>"), dealing::MaxServerElementNesting) << true;
+            QTest::addRow("%s: elements nested one deeper than the bound", dialog)
+                << dialog << unclosed(QStringLiteral("<b>"), dealing::MaxServerElementNesting + 1) << false;
+            QTest::addRow("%s: a packet of unclosed bold", dialog)
+                << dialog << unclosed(QStringLiteral("<b>"), 10900) << false;
+            QTest::addRow("%s: a packet of list items", dialog)
+                << dialog << unclosed(QStringLiteral("<li>x"), 6500) << false;
+            QTest::addRow("%s: a packet of nested lists", dialog)
+                << dialog << unclosed(QStringLiteral("<ul><li>x"), 3600) << false;
             QTest::addRow("%s: a span named first inside another attribute's value", dialog)
                 << dialog << unread(QStringLiteral("<tr><td title=\"colspan=1\" colspan=20000>x</td></tr>")) << false;
             QTest::addRow("%s: a span named first at the end of another attribute's name", dialog)
