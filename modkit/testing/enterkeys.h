@@ -7,6 +7,7 @@
 #include "modkit/ui/desktophelpers.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -76,8 +77,8 @@ inline QWidget* keyTaker(QWidget* window)
     return focus && focus->window() == window ? focus : window;
 }
 
-// Where the focus stands: the widget and, in a text, the start of the link
-// Tab marked in it (-1 for none).
+// Where the focus stands: the widget and, in a text or a label, the start of
+// the link Tab marked in it (-1 for none).
 inline QPair<QWidget*, int> focusPlace(QWidget* window)
 {
     QWidget* taker = keyTaker(window);
@@ -86,6 +87,8 @@ inline QPair<QWidget*, int> focusPlace(QWidget* window)
         const QTextCursor cursor = text->textCursor();
         if (cursor.hasSelection())
             mark = cursor.selectionStart();
+    } else if (auto* label = qobject_cast<QLabel*>(taker)) {
+        mark = label->selectionStart();
     }
     return {taker, mark};
 }
