@@ -1,5 +1,7 @@
 #include "core/config/configdialog.h"
 
+#include "modkit/ui/desktophelpers.h"
+
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -104,7 +106,8 @@ ConfigDialog::ConfigDialog(QWidget* parent, const char* name, bool modal, Qt::Wi
     row->setSpacing(6);
     buttonHelp = new QPushButton(Layout1);
     buttonHelp->setObjectName("buttonHelp");
-    buttonHelp->setAutoDefault(true);
+    // Help opens a page in the browser: a click or Space, never Enter.
+    KeepOffEnter(buttonHelp);
     row->addWidget(buttonHelp);
     row->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     buttonOk = new QPushButton(Layout1);

@@ -1,5 +1,7 @@
 #include "core/config/dialognameconfig.h"
 
+#include "modkit/ui/desktophelpers.h"
+
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -47,6 +49,8 @@ DialogNameConfig::DialogNameConfig(QWidget* parent, const char* name, bool modal
     grid->setSpacing(6);
     buttonHelp = new QPushButton(layout3);
     buttonHelp->setObjectName("buttonHelp");
+    // Help opens a page in the browser: a click or Space, never Enter.
+    KeepOffEnter(buttonHelp);
     grid->addWidget(buttonHelp, 0, 0);
     grid->addItem(new QSpacerItem(179, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 1);
     buttonOk = new QPushButton(layout3);

@@ -18,11 +18,13 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -317,6 +319,24 @@ void OpenEmail(const QString& address)
 int SendMailTo(const QString&, const QString&)
 {
     return -1;
+}
+
+void KeepOffEnter(QPushButton* button)
+{
+    if (!button)
+        return;
+    // An auto-default button takes Enter when it has the focus and becomes
+    // the dialog's default while it has it.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+}
+
+void KeepLinksOffEnter(QWidget* text)
+{
+    if (auto* edit = qobject_cast<QTextEdit*>(text))
+        edit->setTextInteractionFlags(edit->textInteractionFlags() & ~Qt::LinksAccessibleByKeyboard);
+    else if (auto* label = qobject_cast<QLabel*>(text))
+        label->setTextInteractionFlags(label->textInteractionFlags() & ~Qt::LinksAccessibleByKeyboard);
 }
 
 // ---------------------------------------------------------------- printing

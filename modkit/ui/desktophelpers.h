@@ -22,6 +22,7 @@ class QComboBox;
 class QGroupBox;
 class QPainter;
 class QPixmap;
+class QPushButton;
 class QWidget;
 
 // Files.
@@ -68,6 +69,17 @@ struct DesktopLauncher
     // when the user cancels.
     static std::function<bool(QPrinter& printer, QWidget* parent)>& printerChooser();
 };
+
+// Enter in a window closes it or presses its plain default button; it never
+// opens a page or starts a program. A button that does (a link, a help or
+// web button) is pressed by a click or Space only, and is never the button
+// a dialog hands Enter to, even when it has the focus.
+void KeepOffEnter(QPushButton* button);
+// A text whose links open pages (a QLabel, a QTextEdit or QTextBrowser):
+// its links answer the mouse only, so Tab passes the text by and Enter in
+// it goes on to the window. A QTextEdit resets its links on setReadOnly:
+// call this after it.
+void KeepLinksOffEnter(QWidget* text);
 
 // Printing.
 void printReport(const QString& text, QWidget* parent, QPrinter::Orientation orientation, bool html);

@@ -59,8 +59,14 @@ void Button::keyPressEvent(QKeyEvent* event)
 
 void ButtonHelp::keyPressEvent(QKeyEvent* event)
 {
+    // Help opens a page in the browser, which Enter never does: Return and
+    // Enter go on to the picker, which selects; Space asks for the help.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
     event->accept();
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    if (event->key() == Qt::Key_Space)
         m_owner->OnHelp();
 }
 

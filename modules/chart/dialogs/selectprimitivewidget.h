@@ -17,7 +17,9 @@ struct coreNameInstrument;
 class CSelectPrimitiveWidget;
 
 namespace gui {
-// The picker's buttons take the mouse and, for Help and Cancel, Return or Enter only.
+// The picker's buttons take the mouse and a key of their own: Return or
+// Enter on Cancel, Space on Help (Return or Enter there is the picker's own,
+// the selection).
 class Button : public QPushButton
 {
 public:

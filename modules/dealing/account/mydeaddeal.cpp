@@ -89,6 +89,8 @@ void CMyDeadDeal::initWidgetData()
     m_report = dealing::pages::MakeReportLink(this, QRect(10, 215, 593, 17));
     m_close = new QPushButton(this);
     m_close->setGeometry(440, 240, 140, 32);
+    // Enter closes it, as it closes every other notice, never the report.
+    m_close->setDefault(true);
     resize(QSize(600, 290).expandedTo(minimumSizeHint()));
     connect(m_close, &QPushButton::released, this, &CMyDeadDeal::accept);
     connect(m_report, &QPushButton::released, this, &CMyDeadDeal::StartPrint);

@@ -10,6 +10,8 @@
 #include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/widgets/servertextdocument.h"
 
+#include "modkit/ui/desktophelpers.h"
+
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTextBlockFormat>
@@ -69,6 +71,8 @@ CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWi
     if (session)
         session->playSound(9);
     m_view->setReadOnly(true);
+    // Enter closes the window: the dealer's links answer the mouse only.
+    KeepLinksOffEnter(m_view);
     connect(m_close, &QPushButton::released, this, &CMyDealerMessage::accept);
     connect(m_view, &QTextBrowser::anchorClicked, this, &CMyDealerMessage::MyLinkClicked);
 }

@@ -12,6 +12,8 @@
 #include "modules/dealing/widgets/servertextdocument.h"
 #include "modules/dealing/wizard/labelaction.h"
 
+#include "modkit/ui/desktophelpers.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -270,6 +272,10 @@ void CNFABlocked::InitForms()
     m_view->hide();
     m_ok = new QPushButton(dealing::Text("C0049Ok", "OK"), this);
     m_ok->setGeometry(150, 115, 80, 25);
+    // Enter is OK wherever the focus is: never the fold of the server
+    // messages nor a link of theirs.
+    m_ok->setDefault(true);
+    KeepLinksOffEnter(m_view);
     connect(m_ok, &QPushButton::clicked, this, &CNFABlocked::clickedBtnOk);
     connect(m_link, &QPushButton::released, this, &CNFABlocked::clickedLabelOk);
     connect(m_view, &QTextBrowser::anchorClicked, this, &CNFABlocked::MyLinkClicked);

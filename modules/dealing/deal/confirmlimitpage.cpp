@@ -77,15 +77,18 @@ void CMyConfirmLimitPage::ShowConfirmData()
     m_positionLabel->setText(createOpertionStr(text, instrument, m_position, dealing::Text("EX0277", "Bought"),
                                                dealing::Text("EX0278", "Sold"), dealing::Text("EX0279", "vs."),
                                                dealing::Text("EX0280", "at the price")));
+    // A limit taken off reads as the deal's own confirmation reads it, in
+    // the same words in every language: the trader sees one state, never a
+    // bare name that looks like a lost value.
     if (m_change.takeProfitFlag)
         m_takeProfit->setText(dealing::Text("EX0283", "Take-profit") + QLatin1Char(' ') +
                               LevelText(m_change.takeProfit));
     else
-        m_takeProfit->setText(dealing::Text("EX0282", "Take-profit not set"));
+        m_takeProfit->setText(dealing::Text("EX0256", "Take-profit not set"));
     if (m_change.stopLossFlag)
         m_stopLoss->setText(dealing::Text("EX0285", "Stop-loss") + QLatin1Char(' ') + LevelText(m_change.stopLoss));
     else
-        m_stopLoss->setText(dealing::Text("EX0284", "Stop-loss"));
+        m_stopLoss->setText(dealing::Text("EX0258", "Stop-loss limited by the account size"));
 }
 
 void CMyConfirmLimitPage::ReshowCaption()

@@ -135,6 +135,10 @@ void CMyFormMessage::initWidgetData()
     m_browser->setOpenExternalLinks(false);
     m_browser->setAlignment(Qt::AlignLeft);
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);
+    // Enter closes the form wherever the focus is: the module's own links in
+    // the text, and the support link below it, answer the mouse (and Space
+    // on the link) only.
+    KeepLinksOffEnter(m_browser);
 
     m_link = new LabelAction(this, palette().color(QPalette::Window));
     m_link->setGeometry(30, 135, 300, 16);
@@ -260,6 +264,7 @@ CNotWorkTimeMessage::CNotWorkTimeMessage(CIdsObject* session, FormMessageStatus 
     m_notice->setOpenLinks(false);
     m_notice->setOpenExternalLinks(false);
     m_notice->setHtml(body());
+    KeepLinksOffEnter(m_notice);
 
     m_switchButton = new QPushButton(this);
     closeButton()->setFocusPolicy(Qt::TabFocus);

@@ -103,6 +103,9 @@ void CMyWizardDlg::initWidget(int mode)
     m_back->setGeometry(345, 314, 75, 30);
     m_back->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_back->setFont(dealing::FormFont(font::DealingDialogs, 9));
+    // Back opens nothing: with the focus on it, Enter goes back, as on any
+    // button of a dialog.
+    m_back->setAutoDefault(true);
 
     m_next = new CTevoFrame(FS_STEADY, this);
     m_next->setGeometry(455, 314, 75, 30);

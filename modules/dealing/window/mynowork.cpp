@@ -104,7 +104,11 @@ bool NewAccountPressed::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     dealing::Guarded("NewAccountPressed::eventFilter", [&] {
         const int key = static_cast<QKeyEvent*>(event)->key();
+        // Return on the page is the login, wherever the focus is: the new
+        // account's web page opens on a click or Space only.
         if (key == Qt::Key_Return)
+            m_page->ReturnPressed();
+        else if (key == Qt::Key_Space)
             m_page->ClickButtonNewAccount();
         else if (key == Qt::Key_Tab)
             m_page->m_login->setFocus(Qt::TabFocusReason);

@@ -24,8 +24,9 @@ enum MStateAuthNoWork : int { msanwInput = 0, msanwWaiting = 1 };
 
 class CMyNoWork;
 
-// Key presses on the page's two buttons: every one is taken, Return acts
-// and Tab moves on.
+// Key presses on the page's two buttons: every one is taken, Return logs
+// in (on either button), Space on the new-account button opens its page, and
+// Tab moves on.
 class BaseEater : public QObject
 {
     Q_OBJECT

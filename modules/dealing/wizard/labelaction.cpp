@@ -2,18 +2,22 @@
 
 #include "modules/dealing/protocol/idslog.h"
 
+#include "modkit/ui/desktophelpers.h"
+
 #include <QPainter>
 
 LabelAction::LabelAction(QWidget* parent, const QColor& background)
     : QPushButton(parent), m_backgroundColor(background), m_foregroundColor(Qt::blue),
       m_alignment(Qt::AlignHCenter | Qt::AlignVCenter)
 {
+    KeepOffEnter(this);
 }
 
 LabelAction::LabelAction(QWidget* parent, const QPixmap& picture)
     : QPushButton(parent), m_picture(picture), m_backgroundColor(Qt::white), m_foregroundColor(Qt::blue),
       m_alignment(Qt::Alignment())
 {
+    KeepOffEnter(this);
 }
 
 void LabelAction::SetForegroundColor(const QColor& color)

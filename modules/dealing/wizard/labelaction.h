@@ -1,6 +1,8 @@
 // A push button that looks like a label: a flat fill or a picture with the
 // text drawn on top, no frame, bevel or focus mark. Link-like controls of
-// the dealing dialogs and the wizard's Back control are made of it.
+// the dealing dialogs and the wizard's Back control are made of it. Like a
+// link, it is pressed by a click or Space: Enter, even with the focus on
+// it, goes to the window's default button.
 #pragma once
 
 #include <QColor>

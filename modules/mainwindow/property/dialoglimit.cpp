@@ -1,5 +1,7 @@
 #include "modules/mainwindow/property/dialoglimit.h"
 
+#include "modkit/ui/desktophelpers.h"
+
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -40,7 +42,8 @@ DialogLimit::DialogLimit(QWidget* parent, const char*, bool modal, Qt::WindowFla
     Layout1->setSpacing(6);
     buttonHelp = new QPushButton(this);
     buttonHelp->setObjectName("buttonHelp");
-    buttonHelp->setAutoDefault(true);
+    // Help opens a page in the browser: a click or Space, never Enter.
+    KeepOffEnter(buttonHelp);
     Layout1->addWidget(buttonHelp);
     Layout1->addStretch(1);
     buttonOk = new QPushButton(this);

@@ -19,6 +19,7 @@
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/text/unicodestring.h"
 #include "modkit/ui/fontmanager.h"
+#include "modkit/ui/desktophelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -254,6 +255,8 @@ void fxLoadDeskTop::build()
 
     m_help = new QPushButton("?", this);
     m_help->setObjectName("helpButton");
+    // Help opens a page in the browser: a click or Space, never Enter.
+    KeepOffEnter(m_help);
     m_help->setGeometry(7, 576, 26, 24);
     pixelSize(m_help, 12);
     m_cancel = new QPushButton(m_module.tr("C0007Cancel"), this);

@@ -6,6 +6,7 @@
 
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/module/log.h"
+#include "modkit/ui/desktophelpers.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -101,6 +102,8 @@ void CMyNameUser::InitForms()
         return result;
     };
     m_help = button("buttonHelp");
+    // Help opens a page in the browser: a click or Space, never Enter.
+    KeepOffEnter(m_help);
     m_ok = button("buttonOk");
     m_cancel = button("buttonCancel");
     m_spacer = new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);

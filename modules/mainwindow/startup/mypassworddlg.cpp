@@ -7,6 +7,7 @@
 
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/module/log.h"
+#include "modkit/ui/desktophelpers.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -58,6 +59,8 @@ void CMyPasswordDlg::InitForms()
         return result;
     };
     m_help = button();
+    // Help opens a page in the browser: a click or Space, never Enter.
+    KeepOffEnter(m_help);
     m_ok = button();
     m_cancel = button();
     m_spacer = new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);

@@ -281,6 +281,49 @@ private slots:
         QCOMPARE(dialogs.dialogCount(), 1);
     }
 
+
+    // Enter with the focus on Help does what OK does, in each dialog's own
+    // loop: the configurations and the name of one. The help page opens on
+    // a click only.
+    void enterOnHelpIsOk()
+    {
+        Installation i;
+        const QString help = i.f.core->GetFolderPath(FX_FOLDER_HELP);
+        QDir().mkpath(help);
+        writeBytes(help + "/conf_new.htm", "<html/>");
+        m_opened.clear();
+        auto pressOnHelp = [](QDialog& dialog, QPushButton* helpButton) {
+            QTimer::singleShot(0, &dialog, [&dialog, helpButton] {
+                dialog.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&dialog));
+                helpButton->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(helpButton, Qt::Key_Return);
+                if (dialog.isVisible())
+                    dialog.done(-1);
+            });
+            return dialog.exec();
+        };
+        {
+            CmyNameConfig question;
+            question.lineEdit1->setText("Fresh");
+            QCOMPARE(pressOnHelp(question, question.buttonHelp), int(QDialog::Accepted));
+            QVERIFY2(m_opened.isEmpty(), qPrintable(m_opened.value(0).toString()));
+        }
+        fxtest::CScriptedDialogs dialogs;
+        int result = -2;
+        dialogs.queueDialogAction([&](QDialog& dialog) {
+            auto* configurations = qobject_cast<CMyConfigDialog*>(&dialog);
+            if (!configurations)
+                return -1;
+            result = pressOnHelp(dialog, configurations->buttonHelp);
+            return result;
+        });
+        i.press();
+        QCOMPARE(dialogs.dialogCount(), 1);
+        QCOMPARE(result, int(QDialog::Accepted));
+        QVERIFY2(m_opened.isEmpty(), qPrintable(m_opened.value(0).toString()));
+    }
+
     // Add, a second Add of the same name, Activate and Edit change the
     // working list only: nothing reaches the disk, and Escape drops it all.
     void addActivateEditWriteNothing()

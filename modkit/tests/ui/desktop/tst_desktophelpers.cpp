@@ -4,13 +4,20 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/ui/desktophelpers.h"
 #include "modkit/module/module.h"
+#include "modkit/testing/enterkeys.h"
 #include "modkit/text/unicodestring.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "modkit/testing/fxtestfiles.h"
@@ -66,6 +73,8 @@ private slots:
     void printing_data();
     void printing();
     void printingCancelled();
+    void enterKeptOffLinks_data();
+    void enterKeptOffLinks();
 };
 
 void TestDesktopHelpers::initTestCase()
@@ -485,6 +494,88 @@ void TestDesktopHelpers::printingCancelled()
     printReport("text", nullptr, QPrinter::Portrait, false);
     DesktopLauncher::printerChooser() = saved;
     QVERIFY(!QFile::exists(pdf));
+}
+
+// A dialog with a web button or a text link before its default OK: kept off
+// Enter, Return pressed wherever Tab put the focus (in the dialog's own loop)
+// is OK and the link never fires; as Qt makes them, the focused button or
+// link takes Return, which the test must see.
+void TestDesktopHelpers::enterKeptOffLinks_data()
+{
+    QTest::addColumn<int>("kind"); // 0 a web button, 1 a label's link, 2 a text browser's link
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("web button") << 0 << true;
+    QTest::newRow("web button as Qt makes it") << 0 << false;
+    QTest::newRow("label link") << 1 << true;
+    QTest::newRow("label link as Qt makes it") << 1 << false;
+    QTest::newRow("text browser link") << 2 << true;
+    QTest::newRow("text browser link as Qt makes it") << 2 << false;
+}
+
+void TestDesktopHelpers::enterKeptOffLinks()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, kept);
+    const QString link = QStringLiteral("<a href=\"http://127.0.0.1/\">site</a>");
+    int fired = 0;
+    int places = 0;
+    // Runs the dialog and presses Return after `tabs` Tab (below 0: counts
+    // the places Tab reaches instead).
+    auto run = [&](int tabs) {
+        QDialog dialog;
+        auto* column = new QVBoxLayout(&dialog);
+        if (kind == 0) {
+            auto* web = new QPushButton(QStringLiteral("Web"), &dialog);
+            QObject::connect(web, &QPushButton::clicked, [&fired] { ++fired; });
+            if (kept)
+                KeepOffEnter(web);
+            column->addWidget(web);
+        } else if (kind == 1) {
+            auto* label = new QLabel(link, &dialog);
+            label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+            QObject::connect(label, &QLabel::linkActivated, [&fired] { ++fired; });
+            if (kept)
+                KeepLinksOffEnter(label);
+            column->addWidget(label);
+        } else {
+            auto* text = new QTextBrowser(&dialog);
+            text->setOpenLinks(false);
+            text->setHtml(link);
+            QObject::connect(text, &QTextBrowser::anchorClicked, [&fired] { ++fired; });
+            if (kept)
+                KeepLinksOffEnter(text);
+            column->addWidget(text);
+        }
+        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        column->addWidget(ok);
+        QTimer::singleShot(0, &dialog, [&dialog, &places, tabs] {
+            dialog.activateWindow();
+            if (QTest::qWaitForWindowActive(&dialog)) {
+                if (tabs < 0)
+                    places = fxtest::tabPlaces(&dialog);
+                else
+                    fxtest::returnAfterTabs(&dialog, tabs);
+            }
+            if (dialog.isVisible())
+                dialog.done(-1);
+        });
+        return dialog.exec();
+    };
+    QCOMPARE(run(-1), -1);
+    QVERIFY(places >= 1);
+    int accepted = 0;
+    for (int tabs = 0; tabs < places; ++tabs)
+        accepted += run(tabs) == QDialog::Accepted ? 1 : 0;
+    if (kept) {
+        QCOMPARE(fired, 0);
+        QCOMPARE(accepted, places);
+    } else {
+        QVERIFY(fired > 0);
+    }
+    QVERIFY(opened.isEmpty());
+    QVERIFY(started.isEmpty());
 }
 
 QTEST_MAIN(TestDesktopHelpers)

@@ -1,7 +1,8 @@
 // The data-source picker as the user meets it, through the real core with
 // the chart plug-in: a grab shows the yellow message band above the white
 // band of the source list and the buttons below, and "?" opens the picker's
-// help page through the core, by the mouse or by Return on the focused button.
+// help page through the core, by the mouse or by Space on the focused button,
+// never by Return.
 #include "core/app/core.h"
 #include "core/testing/fixturehost.h"
 #include "core/testing/xercesscope.h"
@@ -109,8 +110,9 @@ private slots:
         rig->destroy(window);
     }
 
-    // "?" asks the core for the page "gr_win1.htm" of the help folder; the
-    // picker stays open.
+    // "?" asks the core for the page "gr_win1.htm" of the help folder, by a
+    // click or Space; the picker stays open. Return on it is the picker's
+    // own, the selection: no page opens.
     void help()
     {
         const QString folder = GetPathByFolderType(&SendMessageCallback, &rig->core(), FX_FOLDER_HELP);
@@ -124,10 +126,19 @@ private slots:
         CSelectPrimitiveWidget* picker = window->m_pSelectPrimitive;
         opened.clear();
         QTest::mouseClick(picker->helpButton(), Qt::LeftButton);
-        QTest::keyClick(picker->helpButton(), Qt::Key_Return);
+        QTest::keyClick(picker->helpButton(), Qt::Key_Space);
         QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(page.fileName()), QUrl::fromLocalFile(page.fileName())}));
         QCOMPARE(window->m_pSelectPrimitive, picker);
-        window->OnCancelSelectPrimitive();
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            if (!window->m_pSelectPrimitive) {
+                window->CreateIndicatorFromMenu("MA", rig->indicators());
+                QVERIFY(window->m_pSelectPrimitive);
+            }
+            picker = window->m_pSelectPrimitive;
+            QTest::keyClick(picker->helpButton(), key);
+            QCOMPARE(opened.size(), 2);
+            QVERIFY(!window->m_pSelectPrimitive);
+        }
         rig->destroy(window);
     }
 };

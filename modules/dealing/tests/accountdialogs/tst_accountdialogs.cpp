@@ -5,6 +5,7 @@
 // banner's built-in picture, and the statement request from its sending to
 // the window showing it.
 #include "modkit/module/messlog.h"
+#include "modkit/testing/enterkeys.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/account/accountevents.h"
 #include "modules/dealing/banner/banner.h"
@@ -251,6 +252,69 @@ private slots:
         QTRY_VERIFY(shown.isNull());
         QCOMPARE(window.types.size(), 1);
         QVERIFY(owner.reasons.isEmpty());
+    }
+
+
+    // Enter in a notice of the account, wherever Tab put the focus (its
+    // report link, the fold of the blocked account's server text, a link
+    // in the dealer's or the server's text), does what the notice's button
+    // does: it ends the notice; no page opens and no report is asked for.
+    void enterEndsTheNotice_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("dealer message with a link") << QStringLiteral("dealer");
+        QTest::newRow("limits executed") << QStringLiteral("limits");
+        QTest::newRow("margin call") << QStringLiteral("margin");
+        QTest::newRow("order executed") << QStringLiteral("order");
+        QTest::newRow("blocked, server text unfolded") << QStringLiteral("blocked");
+    }
+    void enterEndsTheNotice()
+    {
+        QFETCH(QString, dialog);
+        serverCloses({closed(EurUsd, 11, 1, 0, 12.5, 0), closed(UsdChf, 12, 0, 0, -40, 0)});
+        const CPositionNlf order = session()->getDataPos().dead().front();
+        const QString link = QStringLiteral("Call <a href=\"http://127.0.0.1/\">us</a> or <a "
+                                            "href=\"http://127.0.0.1/x\">them</a>");
+        CWindowRecorder window;
+        auto open = [&]() -> QPointer<QDialog> {
+            QPointer<QDialog> shown;
+            if (dialog == QLatin1String("dealer"))
+                shown = new CMyDealerMessage(session(), link, &window);
+            else if (dialog == QLatin1String("limits"))
+                shown = new CMyDeadDeal(session(), &window);
+            else if (dialog == QLatin1String("margin"))
+                shown = new CMyDeadDealMarginCall(session(), &window);
+            else if (dialog == QLatin1String("order"))
+                shown = new CDeadForLife(session(), order, &window);
+            else
+                shown = new CNFABlocked(session(), link, &window);
+            shown->show();
+            if (auto* blocked = qobject_cast<CNFABlocked*>(shown.data()))
+                QTest::mouseClick(blocked->linkButton(), Qt::LeftButton);
+            shown->activateWindow();
+            return shown;
+        };
+        fxtest::CLaunchWatch launches;
+        int places = 0;
+        {
+            QPointer<QDialog> shown = open();
+            QVERIFY(QTest::qWaitForWindowActive(shown.data()));
+            places = fxtest::tabPlaces(shown.data());
+            delete shown.data();
+        }
+        QVERIFY2(places >= 2, qPrintable(QString::number(places)));
+        for (int tabs = 0; tabs < places; ++tabs) {
+            QPointer<QDialog> shown = open();
+            QVERIFY(QTest::qWaitForWindowActive(shown.data()));
+            fxtest::returnAfterTabs(shown.data(), tabs);
+            QVERIFY2(shown.isNull() || !shown->isVisible(), qPrintable(QStringLiteral("open after %1 Tab").arg(tabs)));
+            QVERIFY2(launches.nothing(), qPrintable(QStringLiteral("after %1 Tab: ").arg(tabs) + launches.told()));
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QVERIFY2(!owner.types.contains(int(events::Position)),
+                     qPrintable(QStringLiteral("report after %1 Tab").arg(tabs)));
+            delete shown.data();
+        }
     }
 
     // The dealer's markup is shown as such and plain text keeps its line

@@ -4,6 +4,7 @@
 // allowed size, the commission payback, the cancel delay, a dealer
 // reconnect and a not-working-time answer while waiting, listening to the
 // session only while shown, and the registry entry's busy word.
+#include "modkit/testing/enterkeys.h"
 #include "modules/dealing/deal/basedeal.h"
 #include "modules/dealing/deal/qspinbox.h"
 #include "modules/dealing/deal/tevoframe.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 using namespace dealingtest;
@@ -328,6 +330,36 @@ private slots:
                 }
             QVERIFY2(blue, qPrintable(link->text()));
         }
+    }
+
+
+    // Enter with the focus on a rules link does what the dialog's main
+    // button does; the rules open on a click only.
+    void enterOnARulesLinkOpensNoPage()
+    {
+        fxtest::CLaunchWatch launches;
+        CProbeDeal dialog(fx.session(), nullptr, nullptr);
+        choose(dialog, 0, 100000);
+        dialog.takeProfitOn()->setChecked(true);
+        dialog.stopLossOn()->setChecked(true);
+        dialog.ChangeStateLimit(0);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QSignalSpy pressed(dialog.mainButton(), &QPushButton::clicked);
+        int presses = 0;
+        for (LabelAction* link : {dialog.takeProfitLink(), dialog.stopLossLink()}) {
+            QVERIFY(link->isVisible());
+            dialog.setState(0);
+            link->setFocus(Qt::TabFocusReason);
+            QVERIFY(link->hasFocus());
+            QTest::keyClick(link, Qt::Key_Return);
+            QVERIFY2(launches.nothing(), qPrintable(launches.told()));
+            QCOMPARE(pressed.count(), ++presses);
+        }
+        dialog.setState(0);
+        QTest::mouseClick(dialog.takeProfitLink(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QCOMPARE(launches.opened.size(), 1);
     }
 
     // A stop-loss at the minimum is valid and grey; a cent below is red.

@@ -13,6 +13,7 @@
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/common/enterpages.h"
 #include "modules/dealing/tests/common/fakedealer.h"
 #include "modules/dealing/tests/common/recordingsession.h"
 #include "modules/dealing/tests/common/scripts.h"
@@ -269,11 +270,13 @@ private slots:
         QTest::addColumn<QString>("profitRow");
         QTest::addColumn<QString>("lossRow");
         QTest::newRow("both cleared") << -1 << -1 << "Take-profit not set"
-                                      << "Stop-loss";
+                                      << "Stop-loss limited by the account size";
         QTest::newRow("both set") << 2500 << 1250 << "Take-profit $25.00"
                                   << "Stop-loss $12.50";
         QTest::newRow("a level rounded") << 1 << -1 << "Take-profit $0.01"
-                                         << "Stop-loss";
+                                         << "Stop-loss limited by the account size";
+        QTest::newRow("stop-loss only") << -1 << 1250 << "Take-profit not set"
+                                        << "Stop-loss $12.50";
     }
     void limitRows()
     {
@@ -302,6 +305,12 @@ private slots:
         QCOMPARE(page.minimumSize(), page.maximumSize());
         QVERIFY(page.width() >= 480 && page.height() >= 240);
         QCOMPARE(sounds, QList<int>{7});
+        // A limit taken off reads as the deal's own page reads it.
+        CMyConfirmDealPage deal(session.get(), 1, nullptr, limits, WDO_OPEN, nullptr, nullptr);
+        if (!limits.takeProfitFlag)
+            QCOMPARE(page.takeProfitLabel()->text(), deal.takeProfitLabel()->text());
+        if (!limits.stopLossFlag)
+            QCOMPARE(page.stopLossLabel()->text(), deal.stopLossLabel()->text());
     }
 
     void closeResult_data()
@@ -407,6 +416,54 @@ private slots:
         }
         QVERIFY(owner->kinds.isEmpty());
         QTRY_COMPARE(owner->kinds, (QList<int>{4, 4, 4}));
+    }
+
+
+    // Enter ends each page, run in its own loop as in the program, wherever
+    // Tab put the focus, the report link included: the page closes as its
+    // close button closes it, and no report is asked for.
+    void enterEndsThePage_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("deal") << 0;
+        QTest::newRow("limit change") << 1;
+        QTest::newRow("close") << 2;
+    }
+    void enterEndsThePage()
+    {
+        QFETCH(int, kind);
+        const CChangePosNlf done = change(Eur, 100000, 12345);
+        auto run = [&] {
+            if (kind == 0) {
+                CMyConfirmDealPage page(session.get(), 1, nullptr, done, WDO_OPEN, nullptr, nullptr);
+                return dealing::runModal(page);
+            }
+            if (kind == 1) {
+                CMyConfirmLimitPage page(session.get(), nullptr, done, nullptr);
+                return dealing::runModal(page);
+            }
+            CMyConfirmClosePage page(session.get(), done, nullptr, nullptr);
+            return dealing::runModal(page);
+        };
+        fxtest::CLaunchWatch launches;
+        int places = 0;
+        {
+            CReturnPresser counter(-1);
+            run();
+            QCOMPARE(counter.inactive, 0);
+            places = counter.places;
+        }
+        QVERIFY2(places >= 2, qPrintable(QString::number(places)));
+        for (int tabs = 0; tabs < places; ++tabs) {
+            CReturnPresser presser(tabs);
+            QCOMPARE(run(), int(QDialog::Accepted));
+            QCOMPARE(presser.leftOpen, 0);
+            // A report asked for comes as a posted event: let them all in.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QVERIFY2(owner->kinds.isEmpty(), qPrintable(QStringLiteral("report after %1 Tab").arg(tabs)));
+        }
+        QVERIFY(launches.nothing());
     }
 
     // What the trader sees of a deal page and a close page.

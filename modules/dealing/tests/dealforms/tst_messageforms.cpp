@@ -20,6 +20,7 @@
 #include "modules/dealing/window/widgetidsstandart.h"
 #include "modules/dealing/wizard/labelaction.h"
 #include "modules/dealing/tests/common/testframe.h"
+#include "modules/dealing/tests/common/enterpages.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -340,6 +341,73 @@ private slots:
         dealing::setSplashHook(nullptr);
         module.ReceiveMessageWrap(nullptr, CORE_STOP_MODULE, 0, 0);
         init();
+    }
+
+
+    // Enter ends a form wherever the keyboard put the focus: where the form
+    // opens it, on the support or product link, on a link of the module's
+    // own text. The form runs in its own loop, as in the program; no page
+    // opens and nothing starts.
+    void enterEndsTheForm_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("server message") << 0;
+        QTest::newRow("own text with a link") << 1;
+        QTest::newRow("product link") << 2;
+        QTest::newRow("not-working time") << 3;
+    }
+    void enterEndsTheForm()
+    {
+        QFETCH(int, kind);
+        host->mode = 1;
+        auto run = [&] {
+            switch (kind) {
+            case 0: {
+                CMyFormMessage form(session.get(), FMS_ERROR, 102, dealing::ServerText{QStringLiteral("Limit is bad")},
+                                    QString());
+                return dealing::runModal(form);
+            }
+            case 1: {
+                CMyFormMessage form(session.get(), FMS_NOTICE, -1,
+                                    QStringLiteral("See the <a href=\"https://www.example.com/rules\">rules</a>."),
+                                    QString());
+                return dealing::runModal(form);
+            }
+            case 2: {
+                CCustomErrorMessage form(session.get(), FMS_ERROR, -1,
+                                         dealing::ServerText{QStringLiteral("Wrong terminal")}, QStringLiteral("Login"),
+                                         QStringLiteral("Get the terminal"), QString());
+                return dealing::runModal(form);
+            }
+            default: {
+                CNotWorkTimeMessage form(session.get(), FMS_NOTICE, 106, QStringLiteral("Closed"), QString());
+                return dealing::runModal(form);
+            }
+            }
+        };
+        fxtest::CLaunchWatch launches;
+        int places = 0;
+        {
+            CReturnPresser counter(-1);
+            run();
+            QCOMPARE(counter.inactive, 0);
+            places = counter.places;
+        }
+        // The text, the close button and the link at least.
+        QVERIFY2(places >= 3, qPrintable(QString::number(places)));
+        for (int tabs = 0; tabs < places; ++tabs) {
+            CReturnPresser presser(tabs);
+            const int result = run();
+            QCOMPARE(presser.inactive, 0);
+            QVERIFY2(presser.leftOpen == 0, qPrintable(QStringLiteral("open after %1 Tab").arg(tabs)));
+            QCOMPARE(result, int(QDialog::Accepted));
+            QVERIFY2(launches.nothing(), qPrintable(QStringLiteral("after %1 Tab: ").arg(tabs) + launches.told()));
+        }
+        // The links still answer a click.
+        CMyFormMessage form(session.get(), FMS_ERROR, -1, QStringLiteral("x"), QString());
+        form.show();
+        QTest::mouseClick(form.link(), Qt::LeftButton);
+        QCOMPARE(launches.opened.size(), 1);
     }
 
     // Stop keeps the place in the cycle: the next Start shows the frame

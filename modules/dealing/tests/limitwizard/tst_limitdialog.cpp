@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include "modules/dealing/tests/common/enterpages.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/typedlimits.h"
 
@@ -574,6 +575,122 @@ private slots:
         QCOMPARE(shown[0].text, told);
         if (!stopLossBelow)
             QCOMPARE(dialog->takeProfitEditor()->limitEdit()->text(), QStringLiteral("50.00"));
+    }
+
+
+    // The page after a change says in words what became of a limit taken
+    // off, as the deal's own page does, never a bare name: the dealer's
+    // answer brings it, in its own loop.
+    void removedLimitIsConfirmedInWords_data()
+    {
+        QTest::addColumn<bool>("stopLossOff");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("stop-loss off") << true
+                                       << QStringList{QStringLiteral("Take-profit $50.00"),
+                                                      QStringLiteral("Stop-loss limited by the account size")};
+        QTest::newRow("take-profit off") << false
+                                         << QStringList{QStringLiteral("Take-profit not set"),
+                                                        QStringLiteral("Stop-loss $30.00")};
+    }
+    void removedLimitIsConfirmedInWords()
+    {
+        QFETCH(bool, stopLossOff);
+        QFETCH(QStringList, rows);
+        openOn(1);
+        if (stopLossOff) {
+            clickRadio(dialog->stopLossOff());
+        } else {
+            clickRadio(dialog->takeProfitOff());
+            clickRadio(dialog->stopLossOn());
+            dialog->stopLossEditor()->limitEdit()->setText(QStringLiteral("30.00"));
+        }
+        QVERIFY(sendAndWait());
+        QStringList shownRows;
+        dealing::setModalRunner([&shownRows](QDialog& d) {
+            if (auto* page = qobject_cast<CMyConfirmLimitPage*>(&d))
+                shownRows << page->takeProfitLabel()->text() << page->stopLossLabel()->text();
+            QPointer<QDialog> open(&d);
+            QTimer::singleShot(0, &d, [open] {
+                if (open)
+                    open->done(QDialog::Accepted);
+            });
+            return d.exec();
+        });
+        logged->dealer->Send(RoleDealer, 179,
+                             stopLossOff ? orderChange(1, 0.2, 13456, 177, 50.0, -1.0)
+                                         : orderChange(1, 0.2, 13456, 177, -1.0, 30.0));
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(shownRows, rows);
+    }
+
+    // Enter in the server's refusal ends the form wherever Tab put the
+    // focus, its support link included, and opens no page; the dialog edits
+    // again. The form runs in its own loop, as in the program.
+    void enterEndsTheRefusal()
+    {
+        fxtest::CLaunchWatch launches;
+        openOn(1);
+        dialog->takeProfitEditor()->limitEdit()->setText(QStringLiteral("12.00"));
+        auto refuse = [&] {
+            if (!sendAndWait())
+                return false;
+            QSignalSpy rejected(session(), SIGNAL(ServerReject(int, QString, int)));
+            logged->dealer->Send(RoleDealer, 160, Reject(177, 102, QStringLiteral("Limit is bad")));
+            return rejected.wait(5000);
+        };
+        int places = 0;
+        {
+            CReturnPresser counter(-1);
+            QVERIFY(refuse());
+            QCOMPARE(counter.shown, QStringList{QStringLiteral("CMyFormMessage")});
+            QCOMPARE(counter.inactive, 0);
+            places = counter.places;
+        }
+        QVERIFY2(places >= 3, qPrintable(QString::number(places)));
+        for (int tabs = 0; tabs < places; ++tabs) {
+            CReturnPresser presser(tabs);
+            QVERIFY(refuse());
+            QCOMPARE(presser.shown, QStringList{QStringLiteral("CMyFormMessage")});
+            QCOMPARE(presser.inactive, 0);
+            QVERIFY2(presser.leftOpen == 0, qPrintable(QStringLiteral("open after %1 Tab").arg(tabs)));
+            QCOMPARE(presser.results, QList<int>{int(QDialog::Accepted)});
+            QVERIFY2(launches.nothing(), qPrintable(QStringLiteral("after %1 Tab: ").arg(tabs) + launches.told()));
+            QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
+            QVERIFY(dialog->isVisible());
+        }
+    }
+
+    // Enter in the dialog itself, wherever Tab put the focus (the rules
+    // links among the places), sends the change or cancels as its buttons
+    // say; the rules open on a click only.
+    void enterInTheDialogOpensNoPage()
+    {
+        fxtest::CLaunchWatch launches;
+        openOn(1);
+        clickRadio(dialog->stopLossOn());
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        const int places = fxtest::tabPlaces(dialog.get());
+        QVERIFY2(places >= 4, qPrintable(QString::number(places)));
+        for (int tabs = 0; tabs < places; ++tabs) {
+            dialog = std::make_unique<CMyLimitDialog>(session(), nullptr, nullptr);
+            openOn(1);
+            clickRadio(dialog->stopLossOn());
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+            const int before = logged->bodiesOf(177).size();
+            fxtest::returnAfterTabs(dialog.get(), tabs);
+            QVERIFY2(launches.nothing(), qPrintable(QStringLiteral("after %1 Tab: ").arg(tabs) + launches.told()));
+            // It did what one of its buttons does.
+            QVERIFY2(dialog->dealState() == CMyLimitDialog::DS_WAIT || !dialog->isVisible(),
+                     qPrintable(QStringLiteral("nothing done after %1 Tab").arg(tabs)));
+            if (dialog->dealState() == CMyLimitDialog::DS_WAIT) {
+                QVERIFY(!nextLimitChange(before).isEmpty());
+                QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+            }
+            dialog.reset();
+            session()->SendFreeServer();
+        }
     }
 
     // Cancel while waiting asks the server to drop the request (18) and

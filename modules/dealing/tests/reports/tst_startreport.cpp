@@ -1,6 +1,7 @@
 // The "Transaction report" request dialog of a dealing widget logged in to
 // the scripted dealer: the periods it asks for, byte for byte, the dates it
 // refuses, the refusals that end its wait, and what the trader sees.
+#include "modkit/testing/enterkeys.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/reports/startreport.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTextEdit>
+#include <QPointer>
 #include <QtTest>
 
 #include <memory>
@@ -239,6 +241,68 @@ private slots:
         const QImage picture = w->widget->reportViewer()->grab().toImage();
         picture.save(QCoreApplication::applicationDirPath() + QStringLiteral("/reportbytype.png"));
         QCOMPARE(picture.size(), w->widget->reportViewer()->size());
+    }
+
+
+    // Enter in the report request, wherever Tab put the focus (its support
+    // link among the places), builds the report or cancels as its buttons
+    // say; in the statement's window it opens nothing, neither a page nor
+    // the spreadsheet.
+    void enterOpensNoPage()
+    {
+        fxtest::CLaunchWatch launches;
+        QVERIFY(start());
+        open();
+        dialog()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog()));
+        QWidget* first = QApplication::focusWidget();
+        QVERIFY(first && first->window() == dialog());
+        const int places = fxtest::tabPlaces(dialog());
+        QVERIFY2(places >= 3, qPrintable(QString::number(places)));
+        int built = 0;
+        for (int tabs = 0; tabs < places; ++tabs) {
+            if (!dialog()->isVisible())
+                open();
+            dialog()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog()));
+            first->setFocus(Qt::TabFocusReason);
+            fxtest::returnAfterTabs(dialog(), tabs);
+            QVERIFY2(launches.nothing(), qPrintable(QStringLiteral("after %1 Tab: ").arg(tabs) + launches.told()));
+            if (dialog()->state() == CStartReport::swWait) {
+                ++built;
+                QTest::mouseClick(dialog()->cancelButton(), Qt::LeftButton);
+                QCOMPARE(dialog()->state(), CStartReport::swIdle);
+            }
+        }
+        QVERIFY(built > 0);
+        // Each build the dealer receives, once.
+        QTRY_COMPARE(w->bodiesOf(200).size(), built);
+
+        if (!dialog()->isVisible())
+            open();
+        const int before = built;
+        QTest::mouseClick(dialog()->buildButton(), Qt::LeftButton);
+        QTRY_COMPARE(w->bodiesOf(200).size(), before + 1);
+        const int id = firstWord(w->bodiesOf(200).last());
+        w->dealer->Send(RoleData, 198, Start198(id, 1, 5000, 5012.5));
+        w->dealer->Send(RoleData, 203, Data203(id, {Trade("EUR", "USD", 100000, 12.5), Money(-250, 1)}));
+        w->dealer->Send(RoleData, 199, Id(id));
+        QTRY_VERIFY(w->widget->reportViewer() && w->widget->reportViewer()->isVisible());
+        QPointer<CViewReportQN> viewer = w->widget->reportViewer();
+        viewer->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(viewer.data()));
+        QWidget* start = QApplication::focusWidget();
+        QVERIFY(start && start->window() == viewer.data());
+        const int stops = fxtest::tabPlaces(viewer.data());
+        for (int tabs = 0; tabs < stops && viewer; ++tabs) {
+            start->setFocus(Qt::TabFocusReason);
+            fxtest::returnAfterTabs(viewer.data(), tabs);
+            QVERIFY2(launches.nothing(), qPrintable(QStringLiteral("after %1 Tab: ").arg(tabs) + launches.told()));
+        }
+        // The support link still answers a click.
+        QVERIFY(viewer);
+        QTest::mouseClick(viewer->supportLink(), Qt::LeftButton);
+        QCOMPARE(launches.opened.size(), 1);
     }
 
     // Logged in again while waiting: the same request goes out anew.

@@ -6,6 +6,7 @@
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/scrambler.h"
+#include "modkit/testing/enterkeys.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
@@ -313,10 +314,12 @@ private slots:
         QCOMPARE(s->session->GetStateIds(), int(CIdsObject::StateIdle));
     }
 
-    // Keys on the focused buttons: Return acts, Tab moves on, the rest is
-    // swallowed.
+    // Keys on the focused buttons: Return logs in on either, Tab moves on,
+    // the rest is swallowed; the new account's web page opens on Space, never
+    // on Return.
     void buttonKeys()
     {
+        fxtest::CLaunchWatch launches;
         QTest::keyClicks(page->loginField(), QStringLiteral("lx1"));
         QTest::keyClicks(page->passwordField(), QStringLiteral("x"));
         page->enterButton()->setFocus();
@@ -328,6 +331,14 @@ private slots:
         page->enterButton()->setFocus();
         QTest::keyClick(page->enterButton(), Qt::Key_Tab);
         QVERIFY(page->demoButton()->hasFocus());
+        QTest::keyClick(page->demoButton(), Qt::Key_Return);
+        QVERIFY2(launches.nothing(), qPrintable(launches.told()));
+        QCOMPARE(shown.classes.size(), 2);
+        QTest::keyClick(page->demoButton(), Qt::Key_Enter);
+        QVERIFY(launches.nothing());
+        QTest::keyClick(page->demoButton(), Qt::Key_Space);
+        QCOMPARE(launches.opened.size(), 1);
+        QCOMPARE(shown.classes.size(), 2);
         QTest::keyClick(page->demoButton(), Qt::Key_Tab);
         QVERIFY(page->loginField()->hasFocus());
     }

@@ -4,6 +4,7 @@
 // take-profit and stop-loss checks, the last page's texts, and the pages as
 // the trader sees them.
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/testing/enterkeys.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modules/dealing/deal/instantclient.h"
 #include "modules/dealing/deal/formmessage.h"
@@ -172,6 +173,32 @@ private slots:
         frame.reset();
         runner.reset();
         logged.reset();
+    }
+
+
+    // Enter with the focus on a page's help link goes on, as Enter anywhere
+    // in the wizard does; the article opens on a click only. Back opens
+    // nothing and still goes back on Enter.
+    void enterOnTheHelpLinksGoesOn()
+    {
+        fxtest::CLaunchWatch launches;
+        openOnTheAmountPage();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        frame->GetBack()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(frame->GetBack(), Qt::Key_Return);
+        QCOMPARE(frame->currentPage(), 0);
+        for (LabelAction* link : {one()->helpLink(), two()->helpLink()}) {
+            QVERIFY(link->isVisible());
+            const int page = frame->currentPage();
+            link->setFocus(Qt::TabFocusReason);
+            QVERIFY(link->hasFocus());
+            QTest::keyClick(link, Qt::Key_Return);
+            QVERIFY2(launches.nothing(), qPrintable(launches.told()));
+            QCOMPARE(frame->currentPage(), page + 1);
+        }
+        QTest::mouseClick(one()->helpLink(), Qt::LeftButton);
+        QCOMPARE(launches.opened.size(), 1);
     }
 
     // ------------------------------------------------------------ page one

@@ -1,16 +1,20 @@
 #include "modules/mainwindow/legacy/dialogs/labelaction.h"
 
+#include "modkit/ui/desktophelpers.h"
+
 #include <QPainter>
 
 namespace gui {
 
 LabelAction::LabelAction(QWidget* parent, const QColor& background) : QPushButton(parent), m_background(background)
 {
+    KeepOffEnter(this);
 }
 
 LabelAction::LabelAction(QWidget* parent, const QPixmap& picture)
     : QPushButton(parent), m_picture(picture), m_background(Qt::white)
 {
+    KeepOffEnter(this);
 }
 
 void LabelAction::paintEvent(QPaintEvent*)

@@ -1,5 +1,6 @@
 // A push button painted as a flat coloured or picture label with blue text:
-// the link of the legacy dialogs.
+// the link of the legacy dialogs. Like a link, it is pressed by a click or
+// Space, never by Enter.
 #pragma once
 
 #include <QColor>

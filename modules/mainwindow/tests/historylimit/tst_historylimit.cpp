@@ -59,6 +59,7 @@ private slots:
     void answers_data();
     void answers();
     void helpKeepsTheDialog();
+    void enterOnHelpIsOk();
     void looks();
 };
 
@@ -129,6 +130,29 @@ void TestHistoryLimit::helpKeepsTheDialog()
     QCOMPARE(m_helpTopic, QString("data_int.htm"));
     QCOMPARE(m_core->Count(CORE_SHOW_HELP), 1);
     QCOMPARE(m_core->Count(CORE_CHANGE_LEN_DPA), 0);
+}
+
+// Enter with the focus on Help does what OK does, in the dialog's own loop;
+// the help page opens on a click only.
+void TestHistoryLimit::enterOnHelpIsOk()
+{
+    int result = -2;
+    m_dialogs->queueDialogAction([&](QDialog& dialog) {
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            dialog.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            auto* help = dialog.findChild<QPushButton*>("buttonHelp");
+            help->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(help, Qt::Key_Return);
+            if (dialog.isVisible())
+                dialog.done(-1);
+        });
+        result = dialog.exec();
+        return result;
+    });
+    m_window->OnSetLimitationData();
+    QCOMPARE(m_core->Count(CORE_SHOW_HELP), 0);
+    QCOMPARE(result, int(QDialog::Accepted));
 }
 
 void TestHistoryLimit::looks()

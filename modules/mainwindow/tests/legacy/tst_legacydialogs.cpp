@@ -28,6 +28,7 @@
 #include "modkit/records/linestudyrecords.h"
 #include "modkit/records/propertyrecords.h"
 #include "modkit/gui/propertywork.h"
+#include "modkit/testing/enterkeys.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
@@ -453,6 +454,42 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QCOMPARE(form.accountName(), QStringLiteral("gamma"));
         QCOMPARE(form.password(), QStringLiteral("s3cret"));
+    }
+
+    // Enter in the login form, wherever Tab put the focus, never opens the
+    // new-account page (a click does); in a field it logs in.
+    void enterNeverOpensTheNewAccountPage()
+    {
+        int places = 0;
+        {
+            CAuthorizeIds form(nullptr);
+            runForm(form, [&form, &places] {
+                form.activateWindow();
+                if (QTest::qWaitForWindowActive(&form))
+                    places = fxtest::tabPlaces(&form);
+            });
+        }
+        QVERIFY(places >= 1);
+        for (int tabs = 0; tabs < places; ++tabs) {
+            CAuthorizeIds form(nullptr);
+            bool inField = false;
+            const int result = runForm(form, [&form, tabs, &inField] {
+                form.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&form));
+                QTest::keyClicks(passwordField(form), "s3cret");
+                for (int i = 0; i < tabs; ++i)
+                    QTest::keyClick(fxtest::keyTaker(&form), Qt::Key_Tab);
+                inField = qobject_cast<QLineEdit*>(fxtest::keyTaker(&form)) != nullptr;
+                QTest::keyClick(fxtest::keyTaker(&form), Qt::Key_Return);
+            });
+            QVERIFY2(m_opened.isEmpty(), qPrintable(m_opened.value(0).toString()));
+            if (inField)
+                QCOMPARE(result, int(QDialog::Accepted));
+        }
+        CAuthorizeIds form(nullptr);
+        form.show();
+        QTest::mouseClick(newAccountLink(form), Qt::LeftButton);
+        QCOMPARE(m_opened.size(), 1);
     }
 
     void returnWithATextMissingKeepsTheFormOpen_data()

@@ -11,6 +11,7 @@
 #include "modules/mainwindow/startup/profilepassword.h"
 
 #include "modkit/records/coremessages.h"
+#include "modkit/testing/enterkeys.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
+
+#include <functional>
 
 #include <memory>
 
@@ -113,6 +116,8 @@ private slots:
     void dialogWindows();
     void logHoldsRefusalsOnly();
     void editMenusInTheModulesWords();
+    void enterNeverAsksForHelp_data();
+    void enterNeverAsksForHelp();
 };
 
 void TestProfileDialogs::nameFieldsCutAndOk_data()
@@ -432,6 +437,79 @@ void TestProfileDialogs::editMenusInTheModulesWords()
         QCOMPARE(edit->popupMenuText(5), QString("Leeren"));
         QCOMPARE(edit->popupMenuText(6), QString("Select all"));
     }
+}
+
+// Enter ends each dialog, run in its own loop, wherever Tab put the focus:
+// on Help too it does what OK does. Help opens its page on a click or Space
+// only, never on Enter.
+void TestProfileDialogs::enterNeverAsksForHelp_data()
+{
+    QTest::addColumn<bool>("name");
+    QTest::newRow("profile name") << true;
+    QTest::newRow("profile password") << false;
+}
+
+void TestProfileDialogs::enterNeverAsksForHelp()
+{
+    QFETCH(bool, name);
+    int places = 0;
+    // Runs the dialog, filled in, and presses Return after `tabs` Tab (with
+    // `tabs` below 0 it counts the places Tab reaches and ends the dialog).
+    const std::function<int(int)> run = [&](int tabs) {
+        std::unique_ptr<QDialog> dialog;
+        if (name)
+            dialog.reset(new CMyNameUser(
+                module, [](const QString&) { return true; }, nullptr));
+        else
+            dialog.reset(new CMyPasswordDlg(module, ProfilePassword::hash("pw1"), &rootCheck, nullptr));
+        QDialog* page = dialog.get();
+        QTimer::singleShot(0, page, [&, page] {
+            page->activateWindow();
+            if (!QTest::qWaitForWindowActive(page)) {
+                page->done(-2);
+                return;
+            }
+            if (name) {
+                edit(*page, "EditNameUser")->setText("Dora");
+                edit(*page, "EditPass1")->setText("same");
+                edit(*page, "EditPass2")->setText("same");
+            } else {
+                page->findChild<QLineEdit*>()->setText("pw1");
+            }
+            if (tabs < 0) {
+                places = fxtest::tabPlaces(page);
+                page->done(-1);
+                return;
+            }
+            fxtest::returnAfterTabs(page, tabs);
+            if (page->isVisible())
+                page->done(-1);
+        });
+        return page->exec();
+    };
+    QCOMPARE(run(-1), -1);
+    QVERIFY2(places >= 4, qPrintable(QString::number(places)));
+    for (int tabs = 0; tabs < places; ++tabs) {
+        const int result = run(tabs);
+        QVERIFY2(result == QDialog::Accepted || result == QDialog::Rejected,
+                 qPrintable(QString("after %1 Tab: %2").arg(tabs).arg(result)));
+        QVERIFY2(m_core->Count(CORE_SHOW_HELP) == 0, qPrintable(QString("help after %1 Tab").arg(tabs)));
+    }
+    // Help still answers Space.
+    if (name) {
+        CMyNameUser dialog(
+            module, [](const QString&) { return true; }, nullptr);
+        dialog.show();
+        QTest::keyClick(dialog.findChild<QPushButton*>("buttonHelp"), Qt::Key_Space);
+    } else {
+        CMyPasswordDlg dialog(module, QString(), &rootCheck, nullptr);
+        dialog.show();
+        QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
+        QVERIFY(!buttons.isEmpty());
+        // The first button of the row is Help.
+        QTest::keyClick(buttons.first(), Qt::Key_Space);
+    }
+    QCOMPARE(m_core->Count(CORE_SHOW_HELP), 1);
 }
 
 QTEST_MAIN(TestProfileDialogs)

@@ -226,6 +226,7 @@ private slots:
     void restoredPlaceKeepsTitleBarReachable_data();
     void restoredPlaceKeepsTitleBarReachable();
     void workFolderChangeReachesTheWindow();
+    void enterOnHelpStartsTheTerminal();
 };
 
 void TestStartWindow::init()
@@ -869,6 +870,31 @@ void TestStartWindow::workFolderChangeReachesTheWindow()
     window->setModified(false);
     window->close();
     QTRY_VERIFY(window.isNull());
+}
+
+// Enter with the focus on "?" does what OK does, in the window's own loop;
+// the help page opens on a click or Space only.
+void TestStartWindow::enterOnHelpStartsTheTerminal()
+{
+    writeFile(folder(51) + "/a.vqd", "a");
+    startModule();
+    fxLoadDeskTop window(module, choice(0), fxLoadDeskTop::ONLINE, nullptr);
+    QPushButton* help = child<QPushButton>(window, "helpButton");
+    QVERIFY(help);
+    QTimer::singleShot(0, &window, [&] {
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        help->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(help, Qt::Key_Return);
+        if (window.isVisible())
+            window.done(-1);
+    });
+    QCOMPARE(window.exec(), int(QDialog::Accepted));
+    QCOMPARE(m_core->Count(CORE_SHOW_HELP), 0);
+    fxLoadDeskTop again(module, choice(0), fxLoadDeskTop::ONLINE, nullptr);
+    again.show();
+    QTest::keyClick(child<QPushButton>(again, "helpButton"), Qt::Key_Space);
+    QCOMPARE(m_core->Count(CORE_SHOW_HELP), 1);
 }
 
 QTEST_MAIN(TestStartWindow)

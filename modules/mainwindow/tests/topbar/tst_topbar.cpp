@@ -4,10 +4,12 @@
 #include "windowharness.h"
 
 #include "modkit/records/dealingrecords.h"
+#include "modkit/testing/enterkeys.h"
 
 #include <QDesktopServices>
 #include <QSet>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -276,6 +278,44 @@ private slots:
         QVERIFY(action);
         action->trigger();
         QCOMPARE(m_run.dialogs->dialogCount(), 1);
+        QCOMPARE(m_urls.urls.size(), 0);
+    }
+
+
+    // Enter in the About box closes it, in its own loop, wherever Tab put
+    // the focus; its links open on a click only.
+    void enterClosesTheAboutBox()
+    {
+        QAction* action = entry(m_run.menu("informMenu"), 3);
+        QVERIFY(action);
+        int places = 0;
+        m_run.dialogs->queueDialogAction([&places](QDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [&dialog, &places] {
+                dialog.activateWindow();
+                if (QTest::qWaitForWindowActive(&dialog))
+                    places = fxtest::tabPlaces(&dialog);
+                dialog.done(-1);
+            });
+            return dialog.exec();
+        });
+        action->trigger();
+        QVERIFY(places >= 1);
+        for (int tabs = 0; tabs < places; ++tabs) {
+            int result = -2;
+            m_run.dialogs->queueDialogAction([&result, tabs](QDialog& dialog) {
+                QTimer::singleShot(0, &dialog, [&dialog, tabs] {
+                    dialog.activateWindow();
+                    if (QTest::qWaitForWindowActive(&dialog))
+                        fxtest::returnAfterTabs(&dialog, tabs);
+                    if (dialog.isVisible())
+                        dialog.done(-1);
+                });
+                result = dialog.exec();
+                return result;
+            });
+            action->trigger();
+            QCOMPARE(result, int(QDialog::Accepted));
+        }
         QCOMPARE(m_urls.urls.size(), 0);
     }
 
