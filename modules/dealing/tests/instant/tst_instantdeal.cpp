@@ -312,6 +312,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(double, meant);
         QFETCH(double, then);
+        QFETCH(bool, pasted);
+        QFETCH(QString, notTaken);
         const bool stopLoss = QByteArray(QTest::currentDataTag()).startsWith("stop-loss");
         open();
         dialog->setLocale(locale);
@@ -325,7 +327,7 @@ private slots:
         QStringList told;
         const auto watch = [&] { watchFieldNotices(runner, told); };
         watch();
-        typeLimit(editor->limitEdit(), typed);
+        enterLimit(editor->limitEdit(), typed, pasted);
         const QString shown = editor->limitEdit()->text();
         const QString field = stopLoss ? QStringLiteral("Stop-loss") : QStringLiteral("Take-profit");
         // The request's limit of the field: set and cents.
@@ -349,6 +351,7 @@ private slots:
         QCOMPARE(told.size(), 2);
         QCOMPARE(told[0], field);
         QVERIFY2(told[1].startsWith(field + QLatin1Char(':')), qPrintable(told[1]));
+        QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
         QCOMPARE(editor->limitEdit()->text(), shown);
         told.clear();
         watch();
