@@ -107,7 +107,8 @@ QValidator::State MyDoubleValidator::validate(QString& input, int& pos) const
             m_inRun = true;
             m_runBase = m_lastTaken;
             m_runAt = edit.head;
-            m_notTaken.append({edit.inserted, (m_runBase.left(m_runAt) + edit.inserted + m_runBase.mid(m_runAt)).trimmed()});
+            m_notTaken.append(
+                {edit.inserted, (m_runBase.left(m_runAt) + edit.inserted + m_runBase.mid(m_runAt)).trimmed()});
             emit runRefused(edit.inserted, aboveTop);
             return Invalid;
         }
@@ -466,7 +467,8 @@ bool CMyLimitWidget::tellRefusal(CIdsObject* session, QWidget* parent, const QSt
             QStringList keys;
             for (const QString& key : qAsConst(m_refused))
                 keys << quoted(key);
-            sentences << dealing::Text("EXL003", "%1: %2 could not be taken.").arg(field, keys.join(QStringLiteral(", ")));
+            sentences
+                << dealing::Text("EXL003", "%1: %2 could not be taken.").arg(field, keys.join(QStringLiteral(", ")));
         }
         for (const MyDoubleValidator::NotTaken& run : runs) {
             if (sentences.isEmpty())

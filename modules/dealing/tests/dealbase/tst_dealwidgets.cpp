@@ -393,9 +393,8 @@ private slots:
         QTest::newRow("blank, group too long") << c << "10 0000" << false << 0;
         const QLocale swiss(QLocale::German, QLocale::Switzerland);
         QTest::newRow("Swiss apostrophe") << swiss << "1'000'000" << true << 1000000;
-        QTest::newRow("Swiss own separator") << swiss << QString(QStringLiteral("10") + swiss.groupSeparator() +
-                                                                 QStringLiteral("000"))
-                                             << true << 10000;
+        QTest::newRow("Swiss own separator")
+            << swiss << QString(QStringLiteral("10") + swiss.groupSeparator() + QStringLiteral("000")) << true << 10000;
         QTest::newRow("apostrophe in English") << c << "1'000" << false << 0;
         // Past an int is above every box's range: the largest int.
         QTest::newRow("above an int") << c << "9,999,999,999" << true << std::numeric_limits<int>::max();
@@ -482,9 +481,10 @@ private slots:
                "cannot be read as a whole number: it was set to 1,000.";
         // An exponent's digits are no more whole digits: "15e3" never reads
         // 153.
-        QTest::newRow("15e3") << english << "15e3" << false << 1000
-                              << "A trade size is a whole number: of \"15e3\" as typed, \"e3\" was not taken: it "
-                                 "reads 15. The trade size 15 is below the smallest allowed, 1,000: it was set to 1,000.";
+        QTest::newRow("15e3")
+            << english << "15e3" << false << 1000
+            << "A trade size is a whole number: of \"15e3\" as typed, \"e3\" was not taken: it "
+               "reads 15. The trade size 15 is below the smallest allowed, 1,000: it was set to 1,000.";
         QTest::newRow("5 000: a blank groups") << english << "5 000" << false << 5000 << "";
         // Above what an int holds is above the largest allowed, never
         // unreadable (and never the smallest).
@@ -762,40 +762,57 @@ private slots:
         const QLocale c = QLocale::c();
         const QLocale french(QLocale::French, QLocale::France);
         const QLocale swiss(QLocale::German, QLocale::Switzerland);
-        const QString english = QStringLiteral(
-            "A limit is an amount of money, with \",\" only between groups of three digits and \".\" before at most two "
-            "decimals.");
+        const QString english = QStringLiteral("A limit is an amount of money, with \",\" only between groups of three "
+                                               "digits and \".\" before at most two "
+                                               "decimals.");
         const QString inFrench = QStringLiteral(
             "A limit is an amount of money, with a blank only between groups of three digits and \",\" before at most "
             "two decimals.");
-        const QString inSwiss = QStringLiteral(
-            "A limit is an amount of money, with \"'\" only between groups of three digits and \".\" before at most two "
-            "decimals.");
-        QTest::newRow("C 15e3") << c << "15e3" << "15"
+        const QString inSwiss = QStringLiteral("A limit is an amount of money, with \"'\" only between groups of three "
+                                               "digits and \".\" before at most two "
+                                               "decimals.");
+        QTest::newRow("C 15e3") << c << "15e3"
+                                << "15"
                                 << "Stop-loss: of \"15e3\" as typed, \"e3\" was not taken. It reads \"15\". " + english;
-        QTest::newRow("C 5.000,00") << c << "5.000,00" << "5.00"
-                                    << "Stop-loss: of \"5.000,00\" as typed, \"0,00\" was not taken. It reads \"5.00\". " +
+        QTest::newRow("C 5.000,00")
+            << c << "5.000,00"
+            << "5.00"
+            << "Stop-loss: of \"5.000,00\" as typed, \"0,00\" was not taken. It reads \"5.00\". " + english;
+        QTest::newRow("C 12..5") << c << "12..5"
+                                 << "12."
+                                 << "Stop-loss: of \"12..5\" as typed, \".5\" was not taken. It reads \"12.\". " +
                 english;
-        QTest::newRow("C 12..5") << c << "12..5" << "12."
-                                 << "Stop-loss: of \"12..5\" as typed, \".5\" was not taken. It reads \"12.\". " + english;
-        QTest::newRow("fr_FR 12.5") << french << "12.5" << "12"
-                                    << "Stop-loss: of \"12.5\" as typed, \".5\" was not taken. It reads \"12\". " + inFrench;
-        QTest::newRow("fr_FR 1 000.50") << french << "1 000.50" << "1 000"
-                                        << "Stop-loss: of \"1 000.50\" as typed, \".50\" was not taken. It reads \"1 000\". " +
+        QTest::newRow("fr_FR 12.5") << french << "12.5"
+                                    << "12"
+                                    << "Stop-loss: of \"12.5\" as typed, \".5\" was not taken. It reads \"12\". " +
                 inFrench;
-        QTest::newRow("de_CH 10,00") << swiss << "10,00" << "10"
-                                     << "Stop-loss: of \"10,00\" as typed, \",00\" was not taken. It reads \"10\". " + inSwiss;
+        QTest::newRow("fr_FR 1 000.50")
+            << french << "1 000.50"
+            << "1 000"
+            << "Stop-loss: of \"1 000.50\" as typed, \".50\" was not taken. It reads \"1 000\". " + inFrench;
+        QTest::newRow("de_CH 10,00") << swiss << "10,00"
+                                     << "10"
+                                     << "Stop-loss: of \"10,00\" as typed, \",00\" was not taken. It reads \"10\". " +
+                inSwiss;
         // Before any digit a refused key is only itself: the sign of "-5000".
-        QTest::newRow("C -5000") << c << "-5000" << "5000"
+        QTest::newRow("C -5000") << c << "-5000"
+                                 << "5000"
                                  << "Stop-loss: \"-\" could not be taken. It reads \"5000\". " + english;
-        QTest::newRow("C -5e3") << c << "-5e3" << "5"
+        QTest::newRow("C -5e3") << c << "-5e3"
+                                << "5"
                                 << "Stop-loss: \"-\" could not be taken. Of \"5e3\" as typed, \"e3\" was not taken. It "
                                    "reads \"5\". " +
                 english;
         // Blanks: one after digits may group the next three.
-        QTest::newRow("C 5 000") << c << "5 000" << "5 000" << "";
-        QTest::newRow("C 5000 and a blank") << c << "5000 " << "5000" << "";
-        QTest::newRow("de_CH 1'000.50") << swiss << "1'000.50" << "1'000.50" << "";
+        QTest::newRow("C 5 000") << c << "5 000"
+                                 << "5 000"
+                                 << "";
+        QTest::newRow("C 5000 and a blank") << c << "5000 "
+                                            << "5000"
+                                            << "";
+        QTest::newRow("de_CH 1'000.50") << swiss << "1'000.50"
+                                        << "1'000.50"
+                                        << "";
     }
     void limitKeysAfterARefusedKeyAreNotTaken()
     {
@@ -831,17 +848,24 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("told");
-        QTest::newRow("typing on") << "" << "12"
+        QTest::newRow("typing on") << ""
+                                   << "12"
                                    << "Stop-loss: of \"12.53\" as typed, \".53\" was not taken. It reads \"12\".";
-        QTest::newRow("Left") << "left" << "132"
+        QTest::newRow("Left") << "left"
+                              << "132"
                               << "Stop-loss: of \"12.5\" as typed, \".5\" was not taken. It reads \"132\".";
-        QTest::newRow("a click") << "click" << "123"
+        QTest::newRow("a click") << "click"
+                                 << "123"
                                  << "Stop-loss: of \"12.5\" as typed, \".5\" was not taken. It reads \"123\".";
-        QTest::newRow("Backspace") << "backspace" << "13"
+        QTest::newRow("Backspace") << "backspace"
+                                   << "13"
                                    << "Stop-loss: of \"12.5\" as typed, \".5\" was not taken. It reads \"13\".";
-        QTest::newRow("a paste") << "paste" << "12"
+        QTest::newRow("a paste") << "paste"
+                                 << "12"
                                  << "Stop-loss: of \"12.53003\" as typed, \".53003\" was not taken. It reads \"12\".";
-        QTest::newRow("the program's amount") << "program" << "7,00" << "";
+        QTest::newRow("the program's amount") << "program"
+                                              << "7,00"
+                                              << "";
     }
     void limitKeysNotTakenEnd()
     {
