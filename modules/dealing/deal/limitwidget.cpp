@@ -35,6 +35,13 @@ QString separatorName(QChar c)
         return quoted(QStringLiteral("'"));
     return quoted(QString(c));
 }
+// The marks that group digits: the locale's own, and a blank everywhere.
+QString groupName(QChar group)
+{
+    if (group.isSpace())
+        return separatorName(group);
+    return dealing::Text("EXL017", "%1 or a blank").arg(separatorName(group));
+}
 } // namespace
 
 QString limitText(double value, const QLocale& locale)
@@ -385,9 +392,10 @@ bool CMyLimitWidget::valueIsValid(const QString& text)
 QString CMyLimitWidget::formSentence() const
 {
     const QLocale locale = m_limitEdit->locale();
-    return dealing::Text("EXL001", "A limit is an amount of money, with %1 only between groups of three digits and "
-                                   "%2 before at most two decimals.")
-        .arg(separatorName(locale.groupSeparator()), separatorName(locale.decimalPoint()));
+    return dealing::Text("EXL001",
+                         "A limit is an amount of money, with %1 only between groups of three digits and "
+                         "%2 before at most two decimals.")
+        .arg(groupName(locale.groupSeparator()), separatorName(locale.decimalPoint()));
 }
 
 void CMyLimitWidget::noteRefusal(const QString& added, bool aboveTop)

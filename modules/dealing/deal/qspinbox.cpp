@@ -270,12 +270,14 @@ void CQspinbox::showRefusal(const QString& added) const
 {
     const QLocale locale = this->locale();
     QString separator(locale.groupSeparator());
+    // The marks that group digits: the locale's own (the apostrophe on the
+    // keyboard for a typographic one), and a blank everywhere.
     if (separator.at(0).isSpace())
         separator = dealing::Text("EXW025", "a blank");
     else if (separator.at(0) == QChar(0x2019))
-        separator = quoted(QStringLiteral("'")); // the apostrophe on the keyboard groups too
+        separator = dealing::Text("EXL017", "%1 or a blank").arg(quoted(QStringLiteral("'")));
     else
-        separator = quoted(separator);
+        separator = dealing::Text("EXL017", "%1 or a blank").arg(quoted(separator));
     QString note = dealing::Text("EXW021", "A trade size is a whole number, with %1 only between groups of three "
                                            "digits.")
                        .arg(separator);

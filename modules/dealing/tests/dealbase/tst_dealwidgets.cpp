@@ -762,15 +762,15 @@ private slots:
         const QLocale c = QLocale::c();
         const QLocale french(QLocale::French, QLocale::France);
         const QLocale swiss(QLocale::German, QLocale::Switzerland);
-        const QString english = QStringLiteral("A limit is an amount of money, with \",\" only between groups of three "
-                                               "digits and \".\" before at most two "
-                                               "decimals.");
+        const QString english = QStringLiteral(
+            "A limit is an amount of money, with \",\" or a blank only between groups of three digits and \".\" before "
+            "at most two decimals.");
         const QString inFrench = QStringLiteral(
             "A limit is an amount of money, with a blank only between groups of three digits and \",\" before at most "
             "two decimals.");
-        const QString inSwiss = QStringLiteral("A limit is an amount of money, with \"'\" only between groups of three "
-                                               "digits and \".\" before at most two "
-                                               "decimals.");
+        const QString inSwiss = QStringLiteral(
+            "A limit is an amount of money, with \"'\" or a blank only between groups of three digits and \".\" before "
+            "at most two decimals.");
         QTest::newRow("C 15e3") << c << "15e3"
                                 << "15"
                                 << "Stop-loss: of \"15e3\" as typed, \"e3\" was not taken. It reads \"15\". " + english;
