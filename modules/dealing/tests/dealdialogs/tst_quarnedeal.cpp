@@ -28,6 +28,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include <limits>
+
 using namespace dealingtest;
 
 namespace {
@@ -757,6 +759,15 @@ private slots:
         QTest::newRow("0, Tab") << c << "0" << false << true << 0 << 0 << "";
         QTest::newRow("99999999") << c << "99999999" << false << false << 0 << 99999999 << "99999999";
         QTest::newRow("99999999, Tab") << c << "99999999" << false << true << 0 << 99999999 << "99999999";
+        // Past what an int holds is above the largest allowed too, never
+        // unreadable and never the least.
+        QTest::newRow("9999999999") << c << "9999999999" << false << false << 0 << std::numeric_limits<int>::max()
+                                    << "9999999999";
+        QTest::newRow("9999999999, Tab") << c << "9999999999" << false << true << 0
+                                         << std::numeric_limits<int>::max() << "9999999999";
+        // An exponent's digits are not taken as more digits.
+        QTest::newRow("15e3") << c << "15e3" << false << false << 0 << 15000 << "\"15e3\"";
+        QTest::newRow("15e3, Tab") << c << "15e3" << false << true << 0 << 15000 << "\"15e3\"";
         QTest::newRow("5,0000: a group too long") << c << "5,0000" << false << false << 0 << 50000 << "";
         QTest::newRow("5,00: a group too short, Tab") << c << "5,00" << false << true << 0 << 500 << "\"5,00\"";
         QTest::newRow("pasted ' 15,000 EUR'") << c << " 15,000 EUR" << true << false << 15000 << 15000 << "";
