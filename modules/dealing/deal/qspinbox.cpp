@@ -205,8 +205,9 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
     const QString& inserted = edit.inserted;
     const bool removes = edit.head + edit.tail < m_lastTaken.size();
     const bool unchanged = inserted.isEmpty() && !removes;
-    // After a refused decimal separator, what is typed on (or pasted) is
-    // more decimals. Text the box sets itself ends them.
+    // After a refused decimal separator (or a key refused after digits),
+    // what is typed on (or pasted) is more decimals or an exponent's digits.
+    // Text the box sets itself ends them.
     if (m_inDecimals && !unchanged) {
         if (!removes && !m_busy && (!m_keyText.isEmpty() || m_keyPaste)) {
             m_dropped += inserted;

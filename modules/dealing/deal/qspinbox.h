@@ -3,8 +3,8 @@
 // finished value reported rounded through changeSpinText; a value the
 // program sets never overwrites what the user is typing.
 //
-// An amount is a whole number: group separators are read only where the
-// box's locale groups digits (in threes from the right), and a decimal
+// An amount is a whole number: group separators (the box's locale's, or a
+// blank) are read only between groups of three from the right, and a decimal
 // separator, an exponent, a sign or a letter is refused at the keystroke
 // with a note at the box. What follows a refused decimal separator, or any
 // key refused once the box holds digits, is refused with it: those are
