@@ -59,6 +59,9 @@ Shape shapeOfMoney(const QString& text, const QLocale& locale, int decimals, QSt
         *plain = digits;
         return shape;
     }
+    // Whole money has no decimal point to type.
+    if (decimals <= 0)
+        return Shape::Bad;
     const QString whole = text.left(at);
     const QString fraction = text.mid(at + 1);
     QString digits;

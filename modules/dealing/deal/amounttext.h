@@ -31,7 +31,8 @@ enum class Shape {
 Shape shapeOf(const QString& number, QChar group, QString* digits);
 
 // An amount of money: a whole amount as above, then optionally the
-// locale's decimal point and at most decimals digits. plain gets the
+// locale's decimal point and at most decimals digits (with no decimals, no
+// decimal point either). plain gets the
 // amount in the C form ("10000.5"), without groups.
 Shape shapeOfMoney(const QString& text, const QLocale& locale, int decimals, QString* plain);
 

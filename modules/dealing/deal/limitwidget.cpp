@@ -35,14 +35,14 @@ QString separatorName(QChar c)
         return quoted(QStringLiteral("'"));
     return quoted(QString(c));
 }
-// The marks that group digits: the locale's own, and a blank everywhere.
-QString groupName(QChar group)
+} // namespace
+
+QString groupMarksName(QChar group)
 {
     if (group.isSpace())
         return separatorName(group);
     return dealing::Text("EXL017", "%1 or a blank").arg(separatorName(group));
 }
-} // namespace
 
 QString limitText(double value, const QLocale& locale)
 {
@@ -122,8 +122,9 @@ QValidator::State MyDoubleValidator::validate(QString& input, int& pos) const
         // What the keystroke or the paste would have added to the text the
         // field holds.
         QString added = edit.inserted;
-        // A paste is named whole.
-        if (added.trimmed().size() > 1)
+        // A paste is named whole, also where it shares characters with
+        // what it replaced ("1.000" pasted over "1000" differs by a ".").
+        if (m_keyPaste || added.trimmed().size() > 1)
             added = input;
         emit refused(added, aboveTop);
         return Invalid;
@@ -165,7 +166,7 @@ void MyQLineEdit::keyPressEvent(QKeyEvent* event)
                 break;
             }
         }
-        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        if (m_stepping && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
             // A text that is no amount is not stepped from 0: it stays for
             // the trader to mend.
             double value = 0;
@@ -395,7 +396,7 @@ QString CMyLimitWidget::formSentence() const
     return dealing::Text("EXL001",
                          "A limit is an amount of money, with %1 only between groups of three digits and "
                          "%2 before at most two decimals.")
-        .arg(groupName(locale.groupSeparator()), separatorName(locale.decimalPoint()));
+        .arg(groupMarksName(locale.groupSeparator()), separatorName(locale.decimalPoint()));
 }
 
 void CMyLimitWidget::noteRefusal(const QString& added, bool aboveTop)

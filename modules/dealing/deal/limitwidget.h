@@ -51,6 +51,11 @@ public:
     virtual float getMinLimits(int kind) = 0;
 };
 
+// The marks that group digits where the locale groups with group, as the
+// notes at amount fields name them: the locale's own (the apostrophe on the
+// keyboard for a typographic one), and a blank everywhere.
+QString groupMarksName(QChar group);
+
 // A limit text: two decimals, rounded half away from zero, with the
 // locale's decimal mark and no group separator.
 QString limitText(double value, const QLocale& locale);
@@ -112,12 +117,14 @@ private:
     mutable QList<NotTaken> m_notTaken;
 };
 
-// Up and Down step the value by one.
+// Up and Down step the value by one (unless stepping is off).
 class MyQLineEdit : public QLineEdit
 {
     Q_OBJECT
 public:
     explicit MyQLineEdit(QWidget* parent);
+    // Off for an amount the arrows have no business changing.
+    void setStepping(bool on) { m_stepping = on; }
 
 signals:
     // The trader left the field, whatever it holds (editingFinished comes
@@ -131,6 +138,7 @@ protected:
 
 private:
     MyDoubleValidator* amountValidator() const;
+    bool m_stepping = true;
 };
 
 class CMyLimitWidget : public QWidget
