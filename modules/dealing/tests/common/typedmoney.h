@@ -116,4 +116,49 @@ inline void enterMoney(QWidget* field, const QString& text, bool pasted)
     QApplication::clipboard()->setText(text);
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
 }
+// Columns as for money above, with whole points: the locale, the text
+// typed, whether it is pasted, meant, then and notTaken. kept: the range the
+// box holds before the trader types over it; below least the box keeps it.
+inline void addTypedRangeRows(int kept, int least = 0)
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<int>("meant");
+    QTest::addColumn<int>("then");
+    QTest::addColumn<QString>("notTaken");
+    const int told = -1;
+    const struct
+    {
+        const char* name;
+        QLocale locale;
+    } locales[] = {{"C", QLocale::c()},
+                   {"en_US", QLocale(QLocale::English, QLocale::UnitedStates)},
+                   {"de_DE", QLocale(QLocale::German, QLocale::Germany)},
+                   {"fr_FR", QLocale(QLocale::French, QLocale::France)}};
+    // A range is whole points (0 to 99 here), in every locale: a decimal
+    // mark and what follows it, an exponent, or a digit past the largest
+    // is not taken, and never makes the range larger.
+    const struct
+    {
+        const char* typed;
+        int meant;
+        int then;
+        const char* notTaken;
+    } rows[] = {{"12", 12, 0, ""},        {"1.5", told, 1, ".5"}, {"1,5", told, 1, ",5"},
+                {"2.25", told, 2, ".25"}, {"1e2", told, 1, "e2"}, {"150", told, 15, "0"}};
+    for (const auto& l : locales)
+        for (const auto& r : rows) {
+            const QString typed = QString::fromLatin1(r.typed);
+            const QString notTaken = QString::fromLatin1(r.notTaken);
+            const int then = r.then < least ? kept : r.then;
+            QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\" typed").arg(QLatin1String(l.name), typed)))
+                << l.locale << typed << false << r.meant << then << notTaken;
+            // Pasted, a range that cannot be taken is refused whole: the
+            // box keeps the amount it held.
+            QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\" pasted").arg(QLatin1String(l.name), typed)))
+                << l.locale << typed << true << r.meant << (notTaken.isEmpty() ? then : kept)
+                << (notTaken.isEmpty() ? QString() : typed);
+        }
+}
 } // namespace dealingtest
