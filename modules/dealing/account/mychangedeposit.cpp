@@ -4,15 +4,13 @@
 #include "modules/dealing/deal/confirmpagekit.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
+#include "modules/dealing/deal/moneyfield.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/widgets/guarded.h"
 
-#include <QIntValidator>
 #include <QLabel>
-#include <QLocale>
-#include <QLineEdit>
 #include <QPushButton>
 
 #include <cmath>
@@ -28,7 +26,6 @@ CMyChangeDeposit::CMyChangeDeposit(CIdsObject* session, QWidget* parent)
 {
     setObjectName(QStringLiteral("CMyChangeDeposit"));
     initWidgetData();
-    m_amount->setValidator(new QIntValidator(0, MaxDeposit, m_amount));
     SetState(sdReady);
     languageChange();
     if (m_session) {
@@ -47,7 +44,7 @@ void CMyChangeDeposit::initWidgetData()
     m_prompt = dealing::pages::MakeLabel(this, QRect(20, 3, 370, 49), 12, dealing::pages::Left);
     m_prompt->setAlignment(Qt::AlignCenter);
     m_prompt->setWordWrap(true);
-    m_amount = new QLineEdit(this);
+    m_amount = new CMoneyField(MaxDeposit, this);
     m_amount->setGeometry(154, 57, 104, 20);
     m_amount->setAlignment(Qt::AlignRight);
     m_amount->setFocusPolicy(Qt::StrongFocus);
@@ -103,7 +100,7 @@ void CMyChangeDeposit::languageChange()
     const bool signAfter = !host || host->LanguageKind() != 0;
     m_recommended->setText(dealing::Text("EX0241", "Recommended account size from:") + QLatin1Char(' ') +
                            (signAfter ? number + sign : sign + number));
-    m_amount->setText(number);
+    m_amount->setAmountText(number);
 }
 
 void CMyChangeDeposit::changeEvent(QEvent* event)
@@ -126,14 +123,12 @@ void CMyChangeDeposit::SetState(stateDepo state)
     m_change->setEnabled(state == sdReady);
 }
 
-// Only a whole text the validator takes (0 to 70,000,000): an intermediate
-// one such as "80000000" would reach the server as another amount.
+// Any text but an empty one: a press on Change tells what the field did
+// not take, or that it cannot be read, rather than leaving the trader at a
+// button that does nothing.
 bool CMyChangeDeposit::TestText() const
 {
-    QString text = m_amount->text();
-    int position = 0;
-    const QValidator* validator = m_amount->validator();
-    return !text.isEmpty() && (!validator || validator->validate(text, position) == QValidator::Acceptable);
+    return !m_amount->text().trimmed().isEmpty();
 }
 
 void CMyChangeDeposit::CheckChangedText(const QString&)
@@ -147,12 +142,15 @@ void CMyChangeDeposit::CheckChangedText(const QString&)
 void CMyChangeDeposit::StartChangeDepo()
 {
     dealing::Guarded("CMyChangeDeposit::StartChangeDepo", [this] {
-        const QString text = m_amount->text().trimmed();
-        bool number = false;
-        // Read as the validator read it, group separators of its locale included.
-        const QLocale locale = m_amount->validator() ? m_amount->validator()->locale() : QLocale();
-        const int amount = locale.toInt(text, &number);
-        if (!TestText() || !number || amount < 0 || amount > MaxDeposit || !m_session || m_state == sdWaiting)
+        if (!TestText() || !m_session || m_state == sdWaiting)
+            return;
+        // The trader hears of what the field did not take before anything
+        // goes out; inside the notice's loop the session may stop or the
+        // dialog end.
+        if (m_amount->refuseUnusable(m_session, this, dealing::Text("EX0239", "Changing account balance")))
+            return;
+        double amount = 0;
+        if (!m_amount->readAmount(&amount) || amount < 0 || amount > MaxDeposit || !m_session || m_state == sdWaiting)
             return;
         m_pending = float(amount);
         SetState(sdWaiting);

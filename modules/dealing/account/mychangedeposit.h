@@ -1,14 +1,16 @@
 // The trader of an account without real money sets its balance: one whole
 // number, proposed as the recommended minimum for the open positions (100
 // per trading unit plus the current losses, at least 1000). The dialog runs
-// modally and waits, with its field locked, for the server's answer.
+// modally and waits, with its field locked, for the server's answer. What
+// the field did not take of the amount as typed is told at the press of
+// Change, and nothing is sent at that press.
 #pragma once
 
 #include <QDialog>
 
 class CIdsObject;
+class CMoneyField;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 class CMyChangeDeposit : public QDialog
@@ -27,7 +29,7 @@ public:
     void ReshowCaption();
     virtual void languageChange();
 
-    QLineEdit* amountEdit() const { return m_amount; }
+    CMoneyField* amountEdit() const { return m_amount; }
     QLabel* recommendedLabel() const { return m_recommended; }
     QPushButton* changeButton() const { return m_change; }
     QPushButton* cancelButton() const { return m_cancel; }
@@ -52,7 +54,7 @@ private:
     stateDepo m_state = sdEmpty;
     // The balance asked for while waiting.
     float m_pending = 0;
-    QLineEdit* m_amount = nullptr;
+    CMoneyField* m_amount = nullptr;
     QLabel* m_warning = nullptr;
     QLabel* m_prompt = nullptr;
     QLabel* m_recommended = nullptr;

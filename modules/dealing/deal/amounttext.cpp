@@ -4,18 +4,29 @@
 #include <QLocale>
 
 namespace amounttext {
+namespace {
+bool isApostrophe(QChar c)
+{
+    return c == QLatin1Char('\'') || c == QChar(0x2019);
+}
+} // namespace
+
+bool isGroupMark(QChar c, QChar group)
+{
+    return c == group || c.isSpace() || (isApostrophe(group) && isApostrophe(c));
+}
+
 Shape shapeOf(const QString& number, QChar group, QString* digits)
 {
     digits->clear();
     if (number.isEmpty())
         return Shape::Incomplete;
-    const bool blankGroups = group.isSpace();
     QList<int> groups{0};
     for (const QChar c : number) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             ++groups.last();
             digits->append(c);
-        } else if (c == group || (blankGroups && c.isSpace())) {
+        } else if (isGroupMark(c, group)) {
             groups.append(0);
         } else {
             return Shape::Bad;
@@ -48,6 +59,9 @@ Shape shapeOfMoney(const QString& text, const QLocale& locale, int decimals, QSt
         *plain = digits;
         return shape;
     }
+    // Whole money has no decimal point to type.
+    if (decimals <= 0)
+        return Shape::Bad;
     const QString whole = text.left(at);
     const QString fraction = text.mid(at + 1);
     QString digits;
@@ -78,6 +92,16 @@ bool readMoney(const QString& text, const QLocale& locale, int decimals, double*
         *value = read;
     return ok;
 }
+QChar blankAfterDigits(const QString& text)
+{
+    int end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    if (end == text.size() || end == 0 || !text.at(end - 1).isDigit())
+        return QChar();
+    return text.at(end);
+}
+
 Edit editBetween(const QString& before, const QString& after)
 {
     Edit edit;

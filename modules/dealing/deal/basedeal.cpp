@@ -883,11 +883,14 @@ bool BaseDeal::refuseUnusableLimits()
 void BaseDeal::tellLimitRefusal()
 {
     try {
-        if (!isVisible() || !dealing::runningModals().isEmpty())
-            return;
-        if (m_tpOn->isChecked())
+        // Looked at again before each field's notice: inside the first
+        // one's loop the session may stop or the dialog be closed.
+        const auto idle = [this] {
+            return isVisible() && m_dealState == DS_IDLE && dealing::runningModals().isEmpty();
+        };
+        if (idle() && m_tpOn->isChecked())
             m_tpEditor->tellRefusal(m_session, this, dealing::Text("EX0283", "Take-profit"));
-        if (m_slOn->isChecked())
+        if (idle() && m_slOn->isChecked())
             m_slEditor->tellRefusal(m_session, this, dealing::Text("EX0285", "Stop-loss"));
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <BaseDeal::tellLimitRefusal>"), 0);

@@ -40,7 +40,7 @@ QuarneCloseInst::QuarneCloseInst(CIdsObject* session, const CPositionNlf* positi
     m_rangeRadio = new QRadioButton(dealing::Text("EX0458", "Market range"), m_rangeBox);
     m_rangeRadio->setFont(radioFont);
     m_rangeRadio->setFocusPolicy(Qt::NoFocus);
-    m_rangeSpin = new QSpinBox(m_rangeBox);
+    m_rangeSpin = new CRangeSpin(m_rangeBox);
     m_rangeSpin->setSingleStep(1);
     m_rangeSpin->setEnabled(true);
     m_anyPrice = new QRadioButton(dealing::Text("EX0459", "Actual price"), m_rangeBox);
@@ -130,6 +130,9 @@ bool QuarneCloseInst::GetPrice()
 {
     CInstrument* instrument = GetWorkInstrument(m_workPosition);
     if (!instrument || !m_session || !m_controller)
+        return false;
+    // What the range box did not take is told before the range is sent.
+    if (!m_anyPrice->isChecked() && m_rangeSpin->refuseUntold(m_session, this, dealing::Text("EX0458", "Market range")))
         return false;
     m_dealData.SetInstr(instrument);
     if (!m_dealData.StartDeal(m_session->GetNextProcessId()))

@@ -6,12 +6,12 @@
 #pragma once
 
 #include "modules/dealing/deal/baseclosedeal.h"
+#include "modules/dealing/deal/rangespin.h"
 #include "modules/dealing/deal/reject.h"
 
 class CTevoFrameLabel;
 class ExInstantClient;
 class QRadioButton;
-class QSpinBox;
 namespace gui {
 class CFxButtonGroup;
 }
@@ -46,7 +46,7 @@ public:
     ExInstantClient* controller() const { return m_controller; }
     gui::CFxButtonGroup* rangeBox() const { return m_rangeBox; }
     QRadioButton* rangeRadio() const { return m_rangeRadio; }
-    QSpinBox* rangeSpin() const { return m_rangeSpin; }
+    CRangeSpin* rangeSpin() const { return m_rangeSpin; }
     QRadioButton* anyPriceRadio() const { return m_anyPrice; }
     CTevoFrameLabel* sentPriceLabel() const { return m_sentPrice; }
 
@@ -76,7 +76,7 @@ private:
     ExInstantClient* m_controller;
     gui::CFxButtonGroup* m_rangeBox = nullptr;
     QRadioButton* m_rangeRadio = nullptr;
-    QSpinBox* m_rangeSpin = nullptr;
+    CRangeSpin* m_rangeSpin = nullptr;
     QRadioButton* m_anyPrice = nullptr;
     CTevoFrameLabel* m_sentPrice = nullptr;
     bool m_controllerConnected = false;

@@ -601,11 +601,14 @@ bool CMyLimitDialog::refuseUnusableLimits()
 void CMyLimitDialog::tellLimitRefusal()
 {
     try {
-        if (!isVisible() || m_dealState != DS_IDLE || !dealing::runningModals().isEmpty())
-            return;
-        if (m_takeProfitOn->isChecked())
+        // Looked at again before each field's notice: inside the first
+        // one's loop the session may stop or the dialog be closed.
+        const auto idle = [this] {
+            return isVisible() && m_dealState == DS_IDLE && dealing::runningModals().isEmpty();
+        };
+        if (idle() && m_takeProfitOn->isChecked())
             m_takeProfitEditor->tellRefusal(m_session, this, dealing::Text("EX0283", "Take-profit"));
-        if (m_stopLossOn->isChecked())
+        if (idle() && m_stopLossOn->isChecked())
             m_stopLossEditor->tellRefusal(m_session, this, dealing::Text("EX0285", "Stop-loss"));
     } catch (...) {
         logThrow("tellLimitRefusal");

@@ -30,9 +30,19 @@ QString separatorName(QChar c)
 {
     if (c.isSpace())
         return dealing::Text("EXW025", "a blank");
+    // The apostrophe on the keyboard groups as well as the typographic one.
+    if (c == QChar(0x2019))
+        return quoted(QStringLiteral("'"));
     return quoted(QString(c));
 }
 } // namespace
+
+QString groupMarksName(QChar group)
+{
+    if (group.isSpace())
+        return separatorName(group);
+    return dealing::Text("EXL017", "%1 or a blank").arg(separatorName(group));
+}
 
 QString limitText(double value, const QLocale& locale)
 {
@@ -48,21 +58,78 @@ MyDoubleValidator::MyDoubleValidator(double bottom, double top, int decimals, QO
     setNotation(QDoubleValidator::StandardNotation);
 }
 
-QValidator::State MyDoubleValidator::validate(QString& input, int&) const
+namespace {
+bool holdsDigits(const QString& text)
 {
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            return true;
+    return false;
+}
+} // namespace
+
+QValidator::State MyDoubleValidator::validate(QString& input, int& pos) const
+{
+    // What this change does to the text the field took last: what it puts
+    // in, and whether it takes anything out.
+    const amounttext::Edit edit = amounttext::editBetween(m_lastTaken, input);
+    const bool removes = edit.head + edit.tail < m_lastTaken.size();
+    const bool unchanged = edit.inserted.isEmpty() && !removes;
+    const bool typing = !m_programText && (!m_keyText.isEmpty() || m_keyPaste);
+    // After a refused key, what is typed on (or pasted) goes with it.
+    if (m_inRun && !unchanged) {
+        if (!removes && typing && !m_notTaken.isEmpty()) {
+            NotTaken& last = m_notTaken.last();
+            last.run += edit.inserted;
+            last.asTyped = (m_runBase.left(m_runAt) + last.run + m_runBase.mid(m_runAt)).trimmed();
+            emit runRefused(last.run, false);
+            return Invalid;
+        }
+        m_inRun = false;
+    }
+    // Blanks around an amount are none of it, but for one typed after its
+    // digits while it may group the next three: "5 000" typed key by key
+    // reads 5000 here as in the amount boxes.
     QString plain;
-    const amounttext::Shape shape = amounttext::shapeOfMoney(input.trimmed(), locale(), decimals(), &plain);
+    QString kept = input.trimmed();
+    const amounttext::Shape shape = amounttext::shapeOfMoney(kept, locale(), decimals(), &plain);
+    const QChar blank = amounttext::blankAfterDigits(input);
+    QString withBlank;
+    if (!blank.isNull() &&
+        amounttext::shapeOfMoney(kept + blank, locale(), decimals(), &withBlank) != amounttext::Shape::Bad)
+        kept += blank;
+    if (kept != input) {
+        int lead = 0;
+        while (lead < input.size() && input.at(lead).isSpace())
+            ++lead;
+        pos = qBound(0, pos - lead, kept.size());
+        input = kept;
+    }
     const bool aboveTop = shape == amounttext::Shape::Good && QLocale::c().toDouble(plain) > top();
     if (shape == amounttext::Shape::Bad || aboveTop) {
+        const bool key = typing && !m_keyPaste && !removes && edit.inserted == m_keyText;
+        // A key refused after digits: what follows it would be decimals
+        // or a power of ten, never whole digits to add to the amount.
+        if (key && holdsDigits(m_lastTaken)) {
+            m_inRun = true;
+            m_runBase = m_lastTaken;
+            m_runAt = edit.head;
+            m_notTaken.append(
+                {edit.inserted, (m_runBase.left(m_runAt) + edit.inserted + m_runBase.mid(m_runAt)).trimmed()});
+            emit runRefused(edit.inserted, aboveTop);
+            return Invalid;
+        }
         // What the keystroke or the paste would have added to the text the
         // field holds.
-        QString added = amounttext::editBetween(m_lastTaken, input).inserted;
-        // A paste is named whole.
-        if (added.trimmed().size() > 1)
-            added = input.trimmed();
+        QString added = edit.inserted;
+        // A paste is named whole, also where it shares characters with
+        // what it replaced ("1.000" pasted over "1000" differs by a ".").
+        if (m_keyPaste || added.trimmed().size() > 1)
+            added = input;
         emit refused(added, aboveTop);
         return Invalid;
     }
+    m_lastTaken = input;
     return shape == amounttext::Shape::Good ? Acceptable : Intermediate;
 }
 
@@ -70,22 +137,64 @@ MyQLineEdit::MyQLineEdit(QWidget* parent) : QLineEdit(parent)
 {
 }
 
+MyDoubleValidator* MyQLineEdit::amountValidator() const
+{
+    return qobject_cast<MyDoubleValidator*>(const_cast<QValidator*>(validator()));
+}
+
 void MyQLineEdit::keyPressEvent(QKeyEvent* event)
 {
+    MyDoubleValidator* amounts = amountValidator();
     try {
-        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        if (amounts) {
+            const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+            const QString text = event->text();
+            const bool one = !(event->modifiers() & commands) && text.size() == 1 && text.at(0).isPrint();
+            amounts->setKey(one ? text : QString(), event->matches(QKeySequence::Paste));
+            // Moving the cursor ends the run of keys not taken: what is
+            // typed then is meant where it goes.
+            switch (event->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                amounts->endRun();
+                break;
+            default:
+                break;
+            }
+        }
+        if (m_stepping && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
             // A text that is no amount is not stepped from 0: it stays for
             // the trader to mend.
             double value = 0;
             if (!amounttext::readMoney(text(), locale(), 2, &value))
                 return;
             const double step = event->key() == Qt::Key_Up ? 1.0 : -1.0;
+            if (amounts)
+                amounts->setKey(QString(), false);
             setText(limitText(value + step, locale()));
             return;
         }
         QLineEdit::keyPressEvent(event);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <MyQLineEdit::keyPressEvent>"));
+    }
+    if (amounts)
+        amounts->setKey(QString(), false);
+}
+
+void MyQLineEdit::mousePressEvent(QMouseEvent* event)
+{
+    try {
+        // A click puts the cursor where the trader means to type next.
+        if (MyDoubleValidator* amounts = amountValidator())
+            amounts->endRun();
+        QLineEdit::mousePressEvent(event);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <MyQLineEdit::mousePressEvent>"));
     }
 }
 
@@ -129,6 +238,7 @@ CMyLimitWidget::CMyLimitWidget(WidgetType type, ProfitOrLossType kind, QWidget* 
     connect(m_limitEdit, &QLineEdit::editingFinished, this, &CMyLimitWidget::leaveEdit);
     connect(m_limitEdit, &MyQLineEdit::focusLeft, this, &CMyLimitWidget::leaveEdit);
     connect(m_validator, &MyDoubleValidator::refused, this, &CMyLimitWidget::noteRefusal);
+    connect(m_validator, &MyDoubleValidator::runRefused, this, &CMyLimitWidget::noteRun);
 }
 
 void CMyLimitWidget::changeEvent(QEvent* event)
@@ -154,13 +264,16 @@ void CMyLimitWidget::setLimitValue(double value)
     // Another amount than the one typed: what was refused in it is past.
     m_refused.clear();
     m_untoldChange.clear();
+    m_validator->forgetNotTaken();
     showValue(value);
 }
 
 void CMyLimitWidget::showValue(double value)
 {
     m_setting = true;
+    m_validator->setProgramText(true);
     m_limitEdit->setText(limitText(value, m_limitEdit->locale()));
+    m_validator->setProgramText(false);
     m_setting = false;
 }
 
@@ -180,8 +293,10 @@ void CMyLimitWidget::changeValue(const QString& text)
     try {
         m_validator->setTaken(text);
         // The trader cleared the field: what was refused in it is gone too.
-        if (text.trimmed().isEmpty())
+        if (text.trimmed().isEmpty()) {
             m_refused.clear();
+            m_validator->forgetNotTaken();
+        }
         // The trader's own keys (the program's texts and the arrows leave
         // the field unmodified).
         const bool typing = m_limitEdit->isModified();
@@ -278,9 +393,10 @@ bool CMyLimitWidget::valueIsValid(const QString& text)
 QString CMyLimitWidget::formSentence() const
 {
     const QLocale locale = m_limitEdit->locale();
-    return dealing::Text("EXL001", "A limit is an amount of money, with %1 only between groups of three digits and "
-                                   "%2 before at most two decimals.")
-        .arg(separatorName(locale.groupSeparator()), separatorName(locale.decimalPoint()));
+    return dealing::Text("EXL001",
+                         "A limit is an amount of money, with %1 only between groups of three digits and "
+                         "%2 before at most two decimals.")
+        .arg(groupMarksName(locale.groupSeparator()), separatorName(locale.decimalPoint()));
 }
 
 void CMyLimitWidget::noteRefusal(const QString& added, bool aboveTop)
@@ -292,6 +408,16 @@ void CMyLimitWidget::noteRefusal(const QString& added, bool aboveTop)
     }
 }
 
+void CMyLimitWidget::noteRun(const QString& run, bool aboveTop)
+{
+    try {
+        if (!m_setting)
+            showNote(run, aboveTop);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyLimitWidget::noteRun>"));
+    }
+}
+
 void CMyLimitWidget::showRefusal(const QString& added, bool aboveTop)
 {
     if (m_setting)
@@ -299,6 +425,11 @@ void CMyLimitWidget::showRefusal(const QString& added, bool aboveTop)
     const QString key = added.trimmed().isEmpty() ? added : added.trimmed();
     if (!key.isEmpty() && !m_refused.contains(key))
         m_refused << key;
+    showNote(key, aboveTop);
+}
+
+void CMyLimitWidget::showNote(const QString& key, bool aboveTop)
+{
     QString note = aboveTop ? dealing::Text("EXL002", "A limit is at most %1.")
                                   .arg(m_limitEdit->locale().toString(m_validator->top(), 'f', 2))
                             : formSentence();
@@ -315,6 +446,7 @@ void CMyLimitWidget::showRefusal(const QString& added, bool aboveTop)
 void CMyLimitWidget::leaveEdit()
 {
     try {
+        m_validator->endRun();
         if (hasUntold())
             emit changeToTell();
     } catch (...) {
@@ -337,17 +469,31 @@ bool CMyLimitWidget::tellRefusal(CIdsObject* session, QWidget* parent, const QSt
     if (!hasUntold())
         return false;
     QString told;
-    if (!m_refused.isEmpty()) {
-        QStringList keys;
-        for (const QString& key : qAsConst(m_refused))
-            keys << quoted(key);
+    const QList<MyDoubleValidator::NotTaken> runs = m_validator->notTaken();
+    if (!m_refused.isEmpty() || !runs.isEmpty()) {
+        QStringList sentences;
+        if (!m_refused.isEmpty()) {
+            QStringList keys;
+            for (const QString& key : qAsConst(m_refused))
+                keys << quoted(key);
+            sentences
+                << dealing::Text("EXL003", "%1: %2 could not be taken.").arg(field, keys.join(QStringLiteral(", ")));
+        }
+        for (const MyDoubleValidator::NotTaken& run : runs) {
+            if (sentences.isEmpty())
+                sentences << dealing::Text("EXL015", "%1: of %2 as typed, %3 was not taken.")
+                                 .arg(field, quoted(run.asTyped), quoted(run.run));
+            else
+                sentences << dealing::Text("EXL016", "Of %1 as typed, %2 was not taken.")
+                                 .arg(quoted(run.asTyped), quoted(run.run));
+        }
         const QString text = m_limitEdit->text().trimmed();
-        told = dealing::Text("EXL003", "%1: %2 could not be taken.").arg(field, keys.join(QStringLiteral(", ")));
         if (text.isEmpty())
-            told += QLatin1Char(' ') + dealing::Text("EXL004", "The field is empty.");
+            sentences << dealing::Text("EXL004", "The field is empty.");
         else
-            told += QLatin1Char(' ') + dealing::Text("EXL005", "It reads %1.").arg(quoted(text));
-        told += QLatin1Char(' ') + formSentence();
+            sentences << dealing::Text("EXL005", "It reads %1.").arg(quoted(text));
+        sentences << formSentence();
+        told = sentences.join(QLatin1Char(' '));
     }
     if (!m_untoldChange.isEmpty()) {
         if (!told.isEmpty())
@@ -358,6 +504,7 @@ bool CMyLimitWidget::tellRefusal(CIdsObject* session, QWidget* parent, const QSt
     }
     m_refused.clear();
     m_untoldChange.clear();
+    m_validator->forgetNotTaken();
     return tell(session, parent, field, told);
 }
 

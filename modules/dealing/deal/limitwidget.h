@@ -8,10 +8,19 @@
 // decimals. A key that would make the text anything else is refused with a
 // note at the field, and the refusal is told before the limit is used; a
 // text that cannot be read is never taken as 0 (which is no limit).
+//
+// A refused key never makes a limit larger: once the field holds digits,
+// what is typed on after a refused key (the other convention's decimal
+// mark, an exponent, a third decimal) is not taken either, until the trader
+// deletes, moves the cursor or leaves the field. Those would be decimals or
+// a power of ten, never more whole digits. The notice names what was not
+// taken of the amount as typed. Blanks around the amount are dropped, as in
+// the amount boxes.
 #pragma once
 
 #include <QDoubleValidator>
 #include <QLineEdit>
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 
@@ -42,6 +51,11 @@ public:
     virtual float getMinLimits(int kind) = 0;
 };
 
+// The marks that group digits where the locale groups with group, as the
+// notes at amount fields name them: the locale's own (the apostrophe on the
+// keyboard for a typographic one), and a blank everywhere.
+QString groupMarksName(QChar group);
+
 // A limit text: two decimals, rounded half away from zero, with the
 // locale's decimal mark and no group separator.
 QString limitText(double value, const QLocale& locale);
@@ -60,19 +74,57 @@ public:
     // The text the field holds now, to see what a refused key would add.
     void setTaken(const QString& text) { m_lastTaken = text; }
 
+    // The key the field is handling: its one printable character, or a
+    // paste; empty text and no paste for every other change.
+    void setKey(const QString& text, bool paste)
+    {
+        m_keyText = text;
+        m_keyPaste = paste;
+    }
+    // The program writes the field: none of it is the trader's typing.
+    void setProgramText(bool on) { m_programText = on; }
+    // The typing after a refused key has ended (a deletion, a cursor move,
+    // leaving the field); what it did not take stays to be told.
+    void endRun() const { m_inRun = false; }
+
+    // What was not taken after a refused key, with the amount as the trader
+    // typed it (the field's text with it put back where he typed it).
+    struct NotTaken
+    {
+        QString run;
+        QString asTyped;
+    };
+    const QList<NotTaken>& notTaken() const { return m_notTaken; }
+    void forgetNotTaken()
+    {
+        m_notTaken.clear();
+        m_inRun = false;
+    }
+
 signals:
     void refused(const QString& added, bool aboveTop) const;
+    // The run of keys not taken grew; run is all of it so far.
+    void runRefused(const QString& run, bool aboveTop) const;
 
 private:
     mutable QString m_lastTaken;
+    QString m_keyText;
+    bool m_keyPaste = false;
+    bool m_programText = false;
+    mutable bool m_inRun = false;
+    mutable QString m_runBase;
+    mutable int m_runAt = 0;
+    mutable QList<NotTaken> m_notTaken;
 };
 
-// Up and Down step the value by one.
+// Up and Down step the value by one (unless stepping is off).
 class MyQLineEdit : public QLineEdit
 {
     Q_OBJECT
 public:
     explicit MyQLineEdit(QWidget* parent);
+    // Off for an amount the arrows have no business changing.
+    void setStepping(bool on) { m_stepping = on; }
 
 signals:
     // The trader left the field, whatever it holds (editingFinished comes
@@ -82,6 +134,11 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    MyDoubleValidator* amountValidator() const;
+    bool m_stepping = true;
 };
 
 class CMyLimitWidget : public QWidget
@@ -97,7 +154,10 @@ public:
     bool readValue(double* value) const;
     // Keys refused, or a typed amount put at a bound, since the trader was
     // last told.
-    bool hasUntold() const { return !m_refused.isEmpty() || !m_untoldChange.isEmpty(); }
+    bool hasUntold() const
+    {
+        return !m_refused.isEmpty() || !m_untoldChange.isEmpty() || !m_validator->notTaken().isEmpty();
+    }
     // Says in a notice of the terminal's own, run modally over parent, what
     // was refused or changed and what the field reads; false when nothing
     // was.
@@ -132,12 +192,14 @@ protected:
 
 private slots:
     void noteRefusal(const QString& added, bool aboveTop);
+    void noteRun(const QString& run, bool aboveTop);
     void leaveEdit();
 
 private:
     QString formSentence() const;
     // The note at the field for a refused key or paste.
     void showRefusal(const QString& added, bool aboveTop);
+    void showNote(const QString& added, bool aboveTop);
     // Shows the value without forgetting what is still to be told.
     void showValue(double value);
     bool tell(CIdsObject* session, QWidget* parent, const QString& field, const QString& text);

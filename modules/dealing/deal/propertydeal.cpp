@@ -29,7 +29,7 @@ CPropertyDeal::CPropertyDeal(const market_ranges::CMarketRanges& source, QWidget
     m_rangeButton->setGeometry(0, 0, w + 30, 20);
     m_rangeButton->setFocusPolicy(Qt::NoFocus);
 
-    m_rangeBox = new QSpinBox(m_group);
+    m_rangeBox = new CRangeSpin(m_group);
     m_rangeBox->setGeometry(w + 40, 0, 40, 20);
     m_rangeBox->setMinimum(ranges.minimumRange);
     m_rangeBox->setMaximum(ranges.maximumRange);

@@ -5,13 +5,13 @@
 // window's business.
 #pragma once
 
+#include "modules/dealing/deal/rangespin.h"
 #include "modules/dealing/model/userinfo.h"
 
 #include <QWidget>
 
 class QComboBox;
 class QRadioButton;
-class QSpinBox;
 namespace gui {
 class CFxButtonGroup;
 }
@@ -32,7 +32,7 @@ public:
 
     QComboBox* modeList() const { return m_list; }
     QRadioButton* rangeButton() const { return m_rangeButton; }
-    QSpinBox* rangeBox() const { return m_rangeBox; }
+    CRangeSpin* rangeBox() const { return m_rangeBox; }
     QRadioButton* anyPriceButton() const { return m_anyPrice; }
     gui::CFxButtonGroup* rangeGroup() const { return m_group; }
 
@@ -46,7 +46,7 @@ private:
     QComboBox* m_list;
     gui::CFxButtonGroup* m_group;
     QRadioButton* m_rangeButton;
-    QSpinBox* m_rangeBox;
+    CRangeSpin* m_rangeBox;
     QRadioButton* m_anyPrice;
     int32_t m_filling = 1;
 

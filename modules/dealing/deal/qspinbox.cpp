@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <limits>
+
 int RoundByStep(int value, int step)
 {
     // A zero step leaves the value; INT_MIN by -1 has no remainder to take.
@@ -79,6 +81,9 @@ bool CQspinbox::eventFilter(QObject* watched, QEvent* event)
             } else if (event->type() == QEvent::KeyRelease) {
                 m_keyText.clear();
                 m_keyPaste = false;
+            } else if (event->type() == QEvent::MouseButtonPress) {
+                // A click puts the cursor where the trader means to type.
+                endDecimals();
             }
         }
         return QSpinBox::eventFilter(watched, event);
@@ -138,14 +143,35 @@ QString stripped(const QString& text, const QString& prefix, const QString& suff
 }
 } // namespace
 
-int CQspinbox::readAmount(const QString& text, const QLocale& locale, bool* ok)
+namespace {
+// At most ten digits (shapeOf's bound): always within a qint64.
+qint64 wholeAmount(const QString& text, const QLocale& locale, bool* ok)
 {
     QString digits;
     bool read = shapeOf(text.trimmed(), locale.groupSeparator(), &digits) == Shape::Good;
-    const int value = read ? digits.toInt(&read) : 0;
+    const qint64 value = read ? digits.toLongLong(&read) : 0;
     if (ok)
         *ok = read;
     return read ? value : 0;
+}
+
+int toInt(qint64 value)
+{
+    return int(qBound<qint64>(std::numeric_limits<int>::min(), value, std::numeric_limits<int>::max()));
+}
+
+bool holdsDigits(const QString& text)
+{
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            return true;
+    return false;
+}
+} // namespace
+
+int CQspinbox::readAmount(const QString& text, const QLocale& locale, bool* ok)
+{
+    return toInt(wholeAmount(text, locale, ok));
 }
 
 int CQspinbox::typedAmount(bool* ok) const
@@ -179,8 +205,9 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
     const QString& inserted = edit.inserted;
     const bool removes = edit.head + edit.tail < m_lastTaken.size();
     const bool unchanged = inserted.isEmpty() && !removes;
-    // After a refused decimal separator, what is typed on (or pasted) is
-    // more decimals. Text the box sets itself ends them.
+    // After a refused decimal separator (or a key refused after digits),
+    // what is typed on (or pasted) is more decimals or an exponent's digits.
+    // Text the box sets itself ends them.
     if (m_inDecimals && !unchanged) {
         if (!removes && !m_busy && (!m_keyText.isEmpty() || m_keyPaste)) {
             m_dropped += inserted;
@@ -190,19 +217,27 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
         endDecimals();
     }
     // A pasted amount may bring blanks and its currency along.
+    const QLocale locale = this->locale();
     QString number = body.trimmed();
     const QString unit = m_unit.isEmpty() ? suffix().trimmed() : m_unit;
     if (!unit.isEmpty() && number.endsWith(unit, Qt::CaseInsensitive))
         number = number.left(number.size() - unit.size()).trimmed();
-    const QLocale locale = this->locale();
     QString digits;
     const Shape shape = shapeOf(number, locale.groupSeparator(), &digits);
+    // A blank typed after the digits may group the next three ("5 000"
+    // typed key by key): kept while it can, and read without.
+    const QChar blank = amounttext::blankAfterDigits(body);
+    QString withBlank;
+    if (!blank.isNull() && number == body.trimmed() &&
+        shapeOf(number + blank, locale.groupSeparator(), &withBlank) != Shape::Bad)
+        number += blank;
     if (shape == Shape::Bad) {
         // A key is named as typed; a paste (or any other change) whole, as
         // it would have made the amount.
         const bool key = !m_keyText.isEmpty() && !removes && inserted == m_keyText;
-        if (key && isDecimalMark(inserted, locale)) {
-            // Decimals typed from here on are dropped with the mark.
+        if (key && (isDecimalMark(inserted, locale) || holdsDigits(stripped(m_lastTaken, prefix(), suffix())))) {
+            // Decimals (or an exponent's digits) typed from here on are
+            // dropped with the key.
             if (!m_dropped.isEmpty() && !m_refused.contains(m_dropped))
                 m_refused << m_dropped;
             m_inDecimals = true;
@@ -236,10 +271,14 @@ void CQspinbox::showRefusal(const QString& added) const
 {
     const QLocale locale = this->locale();
     QString separator(locale.groupSeparator());
+    // The marks that group digits: the locale's own (the apostrophe on the
+    // keyboard for a typographic one), and a blank everywhere.
     if (separator.at(0).isSpace())
         separator = dealing::Text("EXW025", "a blank");
+    else if (separator.at(0) == QChar(0x2019))
+        separator = dealing::Text("EXL017", "%1 or a blank").arg(quoted(QStringLiteral("'")));
     else
-        separator = quoted(separator);
+        separator = dealing::Text("EXL017", "%1 or a blank").arg(quoted(separator));
     QString note = dealing::Text("EXW021", "A trade size is a whole number, with %1 only between groups of three "
                                            "digits.")
                        .arg(separator);
@@ -253,7 +292,7 @@ void CQspinbox::showRefusal(const QString& added) const
     });
 }
 
-void CQspinbox::noteChange(int typed, int result, ChangeReason why)
+void CQspinbox::noteChange(qint64 typed, int result, ChangeReason why)
 {
     m_untold = true;
     m_untoldTyped = typed;
@@ -264,7 +303,7 @@ void CQspinbox::noteChange(int typed, int result, ChangeReason why)
 void CQspinbox::settleAt(int value, ChangeReason why)
 {
     // The trader's own number, also when the box changed it already.
-    const int typed = m_untold ? m_untoldTyped : m_typedValue;
+    const qint64 typed = m_untold ? m_untoldTyped : m_typedValue;
     const bool busy = m_busy;
     m_busy = true;
     value = RoundByStep(qBound(minimum(), value, maximum()), singleStep());
@@ -386,9 +425,9 @@ void CQspinbox::textIsChanged(const QString& changed)
         m_traderAmount = true;
         m_busy = true;
         bool ok = false;
-        const int number = typedAmount(&ok);
+        const qint64 number = wholeAmount(cleanText(), locale(), &ok);
         if (ok)
-            m_currentValue = number;
+            m_currentValue = toInt(number);
         m_typedValue = ok ? number : 0;
         m_typedText = cleanText().trimmed();
         m_typedReadable = ok || m_typedText.isEmpty();
@@ -397,7 +436,7 @@ void CQspinbox::textIsChanged(const QString& changed)
         m_untoldRefused.clear();
         m_untoldDropped.clear();
         m_untoldDroppedFrom.clear();
-        ChangeValue(m_typedValue, false, m_roundedValue);
+        ChangeValue(toInt(m_typedValue), false, m_roundedValue);
         m_busy = false;
         emit changeSpinText(m_roundedValue);
     } catch (...) {
@@ -419,7 +458,7 @@ void CQspinbox::editingFinished()
         // makes the spin box report its last accepted value first, leaving
         // the focus does not.
         if (typing && m_typedReadable && !m_typedText.isEmpty())
-            m_currentValue = m_typedValue;
+            m_currentValue = toInt(m_typedValue);
         if (m_typedValue < minimum())
             m_currentValue = minimum();
         m_currentValue = RoundByStep(m_currentValue, singleStep());

@@ -3,13 +3,15 @@
 // finished value reported rounded through changeSpinText; a value the
 // program sets never overwrites what the user is typing.
 //
-// An amount is a whole number: group separators are read only where the
-// box's locale groups digits (in threes from the right), and a decimal
+// An amount is a whole number: group separators (the box's locale's, or a
+// blank) are read only between groups of three from the right, and a decimal
 // separator, an exponent, a sign or a letter is refused at the keystroke
-// with a note at the box. What follows a refused decimal separator is
-// refused with it: those are decimals, never more whole digits, so no
-// refused key makes an amount larger. Whatever the box keeps other than
-// what the trader typed is kept until he has been told of it.
+// with a note at the box. What follows a refused decimal separator, or any
+// key refused once the box holds digits, is refused with it: those are
+// decimals or a power of ten, never more whole digits, so no refused key
+// makes an amount larger. A whole number too large for the box is above
+// its largest, never unreadable. Whatever the box keeps other than what
+// the trader typed is kept until he has been told of it.
 #pragma once
 
 #include <QSpinBox>
@@ -44,7 +46,9 @@ public:
     // digits, with its group separator only between groups of three ("10,000"
     // in English, "10.000" in German). ok is false for any other text.
     int typedAmount(bool* ok) const;
-    // The same reading of any text (without the box's suffix).
+    // The same reading of any text (without the box's suffix). A whole
+    // number too large for an int reads as the largest int: above the
+    // range of any box.
     static int readAmount(const QString& text, const QLocale& locale, bool* ok);
 
     // The currency word a pasted amount may carry after the number
@@ -55,7 +59,7 @@ public:
     // the one the trader typed.
     enum ChangeReason { BelowMinimum, AboveMaximum, OffStep, ToFreeLimit, Unreadable };
     // Keeps a change of the trader's amount until he has been told of it.
-    void noteChange(int typed, int result, ChangeReason why);
+    void noteChange(qint64 typed, int result, ChangeReason why);
     // Puts the amount at value (within range and step) even while the box
     // settles the trader's edit, and keeps the change from what he typed
     // to be told (an amount the program set is changed without a word).
@@ -107,9 +111,10 @@ private:
     int m_roundedValue = 0;
     int m_currentValue = 0;
     bool m_edited = false;
-    int m_typedValue = 0;
+    // As typed, also when it is too large for the box's int.
+    qint64 m_typedValue = 0;
     bool m_untold = false;
-    int m_untoldTyped = 0;
+    qint64 m_untoldTyped = 0;
     int m_untoldResult = 0;
     ChangeReason m_untoldWhy = BelowMinimum;
     QString m_untoldText;

@@ -53,7 +53,7 @@ CMyQuarneDealInst::CMyQuarneDealInst(CIdsObject* session, const CPositionNlf* po
     m_rangeRadio = new QRadioButton(m_rangeBox);
     m_rangeRadio->setFocusPolicy(Qt::NoFocus);
     m_rangeRadio->setFont(dealing::FormFont(family, 9));
-    m_rangeSpin = new QSpinBox(m_rangeBox);
+    m_rangeSpin = new CRangeSpin(m_rangeBox);
     m_rangeSpin->setFont(dealing::FormFont(family, 9));
     m_rangeSpin->setSingleStep(1);
     m_anyPrice = new QRadioButton(m_rangeBox);
@@ -294,6 +294,9 @@ void CMyQuarneDealInst::GetPrice()
     if (refuseUntoldAmount())
         return;
     if (refuseUnusableLimits())
+        return;
+    // What the range box did not take is told before the range is sent.
+    if (!m_anyPrice->isChecked() && m_rangeSpin->refuseUntold(m_session, this, dealing::Text("EX0458", "Market range")))
         return;
     CInstrument* instrument = GetWorkIntsrument();
     m_dealData.SetInstr(instrument);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "modules/dealing/deal/basedeal.h"
+#include "modules/dealing/deal/rangespin.h"
 #include "modules/dealing/session/idsobject.h"
 
 class CTevoFrameLabel;
@@ -17,7 +18,6 @@ class QMouseEvent;
 class QPaintEvent;
 class ExInstantClient;
 class QRadioButton;
-class QSpinBox;
 
 namespace gui {
 class CFxButtonGroup;
@@ -56,7 +56,7 @@ public:
     ExInstantClient* controller() const { return m_controller; }
     gui::CFxButtonGroup* rangeBox() const { return m_rangeBox; }
     QRadioButton* rangeRadio() const { return m_rangeRadio; }
-    QSpinBox* rangeSpin() const { return m_rangeSpin; }
+    CRangeSpin* rangeSpin() const { return m_rangeSpin; }
     QRadioButton* anyPriceRadio() const { return m_anyPrice; }
     CTevoFrameLabel* sentPriceLabel() const { return m_sentPrice; }
 
@@ -93,7 +93,7 @@ private:
 
     gui::CFxButtonGroup* m_rangeBox = nullptr;
     QRadioButton* m_rangeRadio = nullptr;
-    QSpinBox* m_rangeSpin = nullptr;
+    CRangeSpin* m_rangeSpin = nullptr;
     QRadioButton* m_anyPrice = nullptr;
     CTevoFrameLabel* m_sentPrice = nullptr;
     ExInstantClient* m_controller;

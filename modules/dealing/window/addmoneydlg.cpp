@@ -2,14 +2,13 @@
 
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/moneyfield.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/widgets/guarded.h"
 
-#include <QIntValidator>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 static void initTopUpResources()
@@ -18,28 +17,6 @@ static void initTopUpResources()
 }
 
 namespace gui {
-namespace {
-// Whole dollars from 0 to the top, typed as digits only: Qt's own integer
-// validator lets a number above the top through as "intermediate" while it
-// has no more digits than the top, and takes signs and group separators.
-class AmountValidator : public QIntValidator
-{
-public:
-    AmountValidator(int top, QObject* parent) : QIntValidator(0, top, parent) {}
-    State validate(QString& input, int&) const override
-    {
-        if (input.isEmpty())
-            return Intermediate;
-        for (const QChar c : input)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return Invalid;
-        bool ok = false;
-        const qlonglong value = input.toLongLong(&ok);
-        return ok && value <= top() ? Acceptable : Invalid;
-    }
-};
-} // namespace
-
 AddMoneyDlg::AddMoneyDlg(CIdsObject* session, QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -58,10 +35,9 @@ AddMoneyDlg::AddMoneyDlg(CIdsObject* session, QWidget* parent)
     m_caption->setGeometry(10, 10, 280, 20);
     m_caption->setAlignment(Qt::AlignCenter);
 
-    m_amount = new QLineEdit(this);
+    m_amount = new CMoneyField(MaximumAmount, this);
     m_amount->setGeometry(50, 40, 200, 20);
-    m_amount->setValidator(new AmountValidator(MaximumAmount, m_amount));
-    m_amount->setText(QStringLiteral("0"));
+    m_amount->setAmountText(QStringLiteral("0"));
     m_amount->setAlignment(Qt::AlignRight);
     m_amount->setFocusPolicy(Qt::StrongFocus);
 
@@ -136,11 +112,18 @@ void AddMoneyDlg::CheckChangedText(const QString& text)
 void AddMoneyDlg::StartAddDepo()
 {
     dealing::Guarded("gui::AddMoneyDlg::StartAddDepo", [this] {
-        const QString amount = m_amount->text().trimmed();
-        if (amount.isEmpty() || !m_session || m_state == sdWaiting || m_ending)
+        if (m_amount->text().trimmed().isEmpty() || !m_session || m_state == sdWaiting || m_ending)
+            return;
+        // The trader hears of what the field did not take before anything
+        // goes out; inside the notice's loop the session may stop or the
+        // dialog end.
+        if (m_amount->refuseUnusable(m_session.data(), this, dealing::Text("EXM003", "Top-up amount")))
+            return;
+        double amount = 0;
+        if (!m_amount->readAmount(&amount) || !m_session || m_state == sdWaiting || m_ending)
             return;
         const double balance = double(float(m_session->userInfo().balance));
-        m_requested = float(roundFloat(double(amount.toFloat()) + balance, 2));
+        m_requested = float(roundFloat(amount + balance, 2));
         m_session->ChangeVirtualDepo(m_requested);
         SetState(sdWaiting);
     });

@@ -1,14 +1,16 @@
 // The top-up of a demo account: the trader types a whole amount of dollars,
 // the server is asked to set the balance to the current one plus that
 // amount, and the dialog waits for its answer, tells the outcome and closes.
+// What the field did not take of the amount as typed is told at OK, and
+// nothing is sent at that press.
 #pragma once
 
 #include <QDialog>
 #include <QPointer>
 
 class CIdsObject;
+class CMoneyField;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace gui {
@@ -25,7 +27,7 @@ public:
     // The balance asked for by the request under way (the first request's).
     float requestedBalance() const { return m_requested; }
     QLabel* captionLabel() const { return m_caption; }
-    QLineEdit* amountField() const { return m_amount; }
+    CMoneyField* amountField() const { return m_amount; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
 
@@ -52,7 +54,7 @@ private:
     // form is up changes nothing more.
     bool m_ending = false;
     QLabel* m_caption = nullptr;
-    QLineEdit* m_amount = nullptr;
+    CMoneyField* m_amount = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
 };

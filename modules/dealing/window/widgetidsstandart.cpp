@@ -5,12 +5,14 @@
 #include "modules/dealing/account/mydeaddeal.h"
 #include "modules/dealing/account/mydealermessage.h"
 #include "modules/dealing/account/nfadialogs.h"
+#include "modules/dealing/account/typedealproperty.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/deal/closeinst.h"
 #include "modules/dealing/deal/closepos.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/instantclient.h"
 #include "modules/dealing/deal/limitdialog.h"
+#include "modules/dealing/deal/propertydeal.h"
 #include "modules/dealing/deal/quarnedeal.h"
 #include "modules/dealing/deal/quarnedealinst.h"
 #include "modules/dealing/deal/wizarddlg.h"
@@ -43,6 +45,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -1221,6 +1224,12 @@ void CWidgetIdsStandart::SwitchDealType()
 {
     if (!m_session)
         return;
+    // What the settings page's range box did not take is told before the
+    // range goes to the dealer; the next apply switches to what it reads.
+    if (CPropertyDeal* editor = m_typeDealProperty ? m_typeDealProperty->editor() : nullptr)
+        if (editor->rangeButton()->isChecked() &&
+            editor->rangeBox()->refuseUntold(m_session.get(), this, dealing::Text("EX0458", "Market range")))
+            return;
     const bool waiting = dealWaits();
     const int dealTypeBefore = m_session->marketRanges().dealType;
     {

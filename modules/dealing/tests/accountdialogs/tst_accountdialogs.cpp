@@ -16,6 +16,7 @@
 #include "modules/dealing/account/mydeaddeal.h"
 #include "modules/dealing/account/nfadialogs.h"
 #include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/moneyfield.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/protocol/idslog.h"
@@ -1070,6 +1071,14 @@ private slots:
         QTest::keyClicks(dialog.amountEdit(), QStringLiteral("-2500x"));
         QCOMPARE(dialog.amountEdit()->text(), QStringLiteral("2500"));
         const int cancelsBefore = s->bodiesOf(18).size();
+        // The refused keys are told first, and nothing goes out then.
+        QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
+        QCOMPARE(forms.size(), 1);
+        QCOMPARE(forms[0].status, int(FMS_NOTICE));
+        QVERIFY2(forms[0].text.contains(QStringLiteral("\"-\" could not be taken")), qPrintable(forms[0].text));
+        QVERIFY2(forms[0].text.contains(QStringLiteral("\"x\" was not taken")), qPrintable(forms[0].text));
+        QVERIFY(s->bodiesOf(162).isEmpty());
+        forms.clear();
         QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
         QTRY_COMPARE(s->bodiesOf(162).size(), 1);
         float balance = 0;

@@ -7,6 +7,7 @@
 #include "modules/dealing/account/mychangedeposit.h"
 #include "modules/dealing/account/mychangepassword.h"
 #include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/moneyfield.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/bodies.h"
 #include "modules/dealing/protocol/scrambler.h"

@@ -1,10 +1,14 @@
 // The virtual deposit dialog's amount on a session logged in to the scripted
-// dealer: only an amount the dialog accepts whole is ever sent, exactly as
-// typed, and a position list arriving while it waits sends it again.
+// dealer: only an amount the dialog reads whole is ever sent, exactly as
+// typed (what the field did not take is told first, and that press sends
+// nothing), and a position list arriving while it waits sends it again.
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/account/mychangedeposit.h"
+#include "modules/dealing/deal/moneyfield.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/common/nestedmodal.h"
+#include "modules/dealing/tests/common/typedmoney.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 
 #include <QLineEdit>
@@ -59,7 +63,6 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<float>("amount");
-        QTest::newRow("above the largest") << "80000000" << false << 0.0f;
         QTest::newRow("the largest") << "70000000" << true << 70000000.0f;
         QTest::newRow("zero") << "0" << true << 0.0f;
         QTest::newRow("grouped") << "1,500" << true << 1500.0f;
@@ -87,10 +90,66 @@ private slots:
         QCOMPARE(sent().first(), amount);
     }
 
+    void typedAmounts_data()
+    {
+        addTypedMoneyColumns();
+        addTypedMoneyRows(1000, CMyChangeDeposit::MaxDeposit);
+    }
+    // The balance sent is the dollars the trader typed, never a larger
+    // amount made of a refused key; what the field did not take is told
+    // first, in a notice answered in its own loop, and that press sends
+    // nothing.
+    void typedAmounts()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, pasted);
+        QFETCH(double, meant);
+        QFETCH(double, then);
+        QFETCH(QString, notTaken);
+        CNestedModalRunner runner;
+        QStringList told;
+        CMyChangeDeposit dialog(s->session.get(), nullptr);
+        dialog.setLocale(locale);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.amountEdit()->text(), QStringLiteral("1000"));
+        enterMoney(dialog.amountEdit(), typed, pasted);
+
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
+        if (meant >= 0) {
+            QTRY_COMPARE(sent().size(), 1);
+            QCOMPARE(sent().first(), float(meant));
+            QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+            return;
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(sent().size(), 0);
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
+        QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
+        QCOMPARE(dialog.state(), CMyChangeDeposit::sdReady);
+
+        told.clear();
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
+        if (then >= 0) {
+            QTRY_COMPARE(sent().size(), 1);
+            QCOMPARE(sent().first(), float(then));
+            QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        } else {
+            QCoreApplication::processEvents();
+            QCOMPARE(sent().size(), 0);
+            QCOMPARE(told.size(), 2);
+        }
+        QCOMPARE(runner.timedOut, 0);
+    }
+
     void positionListWhileWaitingResends()
     {
         CMyChangeDeposit dialog(s->session.get(), nullptr);
-        dialog.amountEdit()->setText(QStringLiteral("2500"));
+        dialog.amountEdit()->setAmountText(QStringLiteral("2500"));
         QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
         QTRY_COMPARE(sent(), QList<float>{2500.0f});
         QSignalSpy rebound(s->session.get(), SIGNAL(RebindInstrument()));

@@ -13,6 +13,8 @@
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/model/instrument.h"
+#include "modules/dealing/tests/common/nestedmodal.h"
+#include "modules/dealing/tests/common/typedmoney.h"
 #include "modules/dealing/tests/instant/instantsession.h"
 #include "modules/dealing/window/widgetidsstandart.h"
 #include "modules/dealing/wizard/fxbuttongroup.h"
@@ -206,6 +208,61 @@ private slots:
         QTRY_COMPARE(s->bodiesOf(190).size(), 1);
         // Range at offset 18 of the request.
         QCOMPARE(s->bodiesOf(190).first().mid(18, 2).toHex(), QByteArray("0700"));
+    }
+
+    void rangeTyped_data() { addTypedRangeRows(7); }
+    // The range sent is the whole points the trader typed, never a larger
+    // one made of a refused key; what the box did not take is told first,
+    // in a notice answered in its own loop, and that press sends nothing.
+    void rangeTyped()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, pasted);
+        QFETCH(int, meant);
+        QFETCH(int, then);
+        QFETCH(QString, notTaken);
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(-1, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        dialog.setLocale(locale);
+        dialog.ShowDialog();
+        dialog.rangeRadio()->setChecked(true);
+        dialog.rangeSpin()->setValue(7);
+        quote(1.3460f);
+        CNestedModalRunner runner;
+        QStringList told;
+        enterMoney(dialog.rangeSpin(), typed, pasted);
+        const auto range = [](int points) {
+            QByteArray bytes(2, '\0');
+            bytes[0] = char(points & 0xFF);
+            bytes[1] = char(points >> 8);
+            return bytes;
+        };
+
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        if (meant >= 0) {
+            QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+            QCOMPARE(s->bodiesOf(190).first().mid(18, 2), range(meant));
+            QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+            return;
+        }
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(told[0], QStringLiteral("Market range"));
+        QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
+        QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
+        // The box shows what the next press sends.
+        QCOMPARE(dialog.rangeSpin()->cleanText(), locale.toString(then));
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+
+        told.clear();
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        QCOMPARE(s->bodiesOf(190).first().mid(18, 2), range(then));
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(runner.timedOut, 0);
     }
 
     // ---- the controller's answers

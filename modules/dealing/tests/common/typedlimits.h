@@ -1,80 +1,148 @@
-// Limits as traders type them, key by key, in the C, English and German
-// forms: what a limit field must send without a word, or tell first.
+// Limits as traders type them, key by key or pasted, in the C, English,
+// German, French and Swiss forms: what a limit field must send without a
+// word, or tell first.
 #pragma once
 
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QtTest>
 
 namespace dealingtest {
-// Columns: the locale, the text typed, meant (the amount the first press
-// sends without a word; below 0: the trader is told at that press and
-// nothing is sent) and then (after he was told: what the next press sends,
-// or below 0 when it is told again and still nothing is sent).
+// Columns: the locale, the text typed, whether it is pasted whole rather
+// than typed key by key, meant (the amount the first press sends without
+// a word; below 0: the trader is told at that press and nothing is sent),
+// then (after he was told: what the next press sends, or below 0 when it
+// is told again and still nothing is sent) and notTaken (what the first
+// notice must name as not taken; empty when nothing was refused).
 // prefix names the field in the row names.
 inline void addTypedLimitColumns()
 {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pasted");
     QTest::addColumn<double>("meant");
     QTest::addColumn<double>("then");
+    QTest::addColumn<QString>("notTaken");
 }
 
 inline void addTypedLimitRows(const QString& prefix)
 {
     const double told = -1;
+    struct Outcome
+    {
+        double meant;
+        double then;
+        const char* notTaken;
+    };
+    // The locales' conventions: "," groups and "." is the decimal mark in
+    // C and English, the other way round in German; French groups with a
+    // blank of its own before "," and Swiss German with an apostrophe
+    // before ".". Traders type a plain blank and a plain apostrophe.
     const struct
     {
         const char* name;
         QLocale locale;
     } locales[] = {{"C", QLocale::c()},
                    {"en_US", QLocale(QLocale::English, QLocale::UnitedStates)},
-                   {"de_DE", QLocale(QLocale::German, QLocale::Germany)}};
+                   {"de_DE", QLocale(QLocale::German, QLocale::Germany)},
+                   {"fr_FR", QLocale(QLocale::French, QLocale::France)},
+                   {"de_CH", QLocale(QLocale::German, QLocale::Switzerland)}};
+    enum { English, German, French, Swiss };
+    const struct
+    {
+        const char* typed;
+        Outcome in[4];
+    } rows[] = {
+        // Beyond the locale's own form a key is refused, and once the field
+        // holds digits what is typed on goes with it: the trader is told
+        // what was not taken and what the field reads, and the next press
+        // sends that, never a larger amount.
+        {"10,000", {{10000, 0, ""}, {told, 10, "0"}, {told, 10, "0"}, {told, 10, ",000"}}},
+        {"10000", {{10000, 0, ""}, {10000, 0, ""}, {10000, 0, ""}, {10000, 0, ""}}},
+        {"5,000.00", {{5000, 0, ""}, {told, 5, "0.00"}, {told, 5, "0.00"}, {told, 5, ",000.00"}}},
+        {"5.000,00", {{told, 5, "0,00"}, {5000, 0, ""}, {told, 5, ".000,00"}, {told, 5, "0,00"}}},
+        // An exponent's digits are no more digits of the amount. In German
+        // "1.5" is a short group: the field cannot be read.
+        {"1.5e3", {{told, 1.5, "e3"}, {told, told, "e3"}, {told, 1, ".5e3"}, {told, 1.5, "e3"}}},
+        {"15e3", {{told, 15, "e3"}, {told, 15, "e3"}, {told, 15, "e3"}, {told, 15, "e3"}}},
+        // A sign before any digit is refused alone.
+        {"-5000", {{told, 5000, "-"}, {told, 5000, "-"}, {told, 5000, "-"}, {told, 5000, "-"}}},
+        // The other convention's decimals: never whole digits.
+        {"10,00", {{told, told, ""}, {10, 0, ""}, {10, 0, ""}, {told, 10, ",00"}}},
+        {"12.5", {{12.5, 0, ""}, {told, told, ""}, {told, 12, ".5"}, {12.5, 0, ""}}},
+        {"10.50", {{10.5, 0, ""}, {told, told, ""}, {told, 10, ".50"}, {10.5, 0, ""}}},
+        // A blank groups digits everywhere; a plain apostrophe where the
+        // locale groups with one.
+        {"5 000", {{5000, 0, ""}, {5000, 0, ""}, {5000, 0, ""}, {5000, 0, ""}}},
+        {"1 000,50", {{told, told, ""}, {1000.5, 0, ""}, {1000.5, 0, ""}, {told, 1000, ",50"}}},
+        {"1'000.50", {{told, 1, "'000.50"}, {told, 1, "'000.50"}, {told, 1, "'000.50"}, {1000.5, 0, ""}}},
+        {"", {{told, told, ""}, {told, told, ""}, {told, told, ""}, {told, told, ""}}},
+        // 0 on the wire is no limit: a limit is removed by its own choice.
+        {"0", {{told, told, ""}, {told, told, ""}, {told, told, ""}, {told, told, ""}}},
+    };
     for (const auto& l : locales) {
-        const bool german = l.locale.decimalPoint() == QLatin1Char(',');
-        const struct
-        {
-            const char* typed;
-            double meant;
-            double then;
-        } rows[] = {
-            // The locale's groups: in German "," is the decimal point, and
-            // the third decimal is refused.
-            {"10,000", german ? told : 10000.0, german ? 10.0 : 0.0},
-            {"10000", 10000.0, 0.0},
-            {"5,000.00", german ? told : 5000.0, german ? 5.0 : 0.0},
-            {"5.000,00", german ? 5000.0 : told, german ? 0.0 : 5.0},
-            // "e" refused: the digit after it joins what was taken, and the
-            // trader is told what the field reads before it goes out.
-            {"1.5e3", told, german ? told : 1.53},
-            {"-5000", told, 5000.0},
-            // A group of two is no amount in English; two decimals in German.
-            {"10,00", german ? 10.0 : told, german ? 0.0 : told},
-            {"12.5", german ? told : 12.5, german ? told : 0.0},
-            {"", told, told},
-            // 0 on the wire is no limit: a limit is removed by its own choice.
-            {"0", told, told},
-        };
-        for (const auto& r : rows)
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2 \"%3\"")
-                                         .arg(prefix, QLatin1String(l.name), QLatin1String(r.typed))))
-                << l.locale << QString::fromLatin1(r.typed) << r.meant << r.then;
+        const QString name = QLatin1String(l.name);
+        const int convention = name == QLatin1String("de_DE") ? German
+            : name == QLatin1String("fr_FR")                  ? French
+            : name == QLatin1String("de_CH")                  ? Swiss
+                                                              : English;
+        for (const auto& r : rows) {
+            const QString typed = QString::fromLatin1(r.typed);
+            const Outcome& o = r.in[convention];
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2 \"%3\" typed").arg(prefix, name, typed)))
+                << l.locale << typed << false << o.meant << o.then << QString::fromLatin1(o.notTaken);
+            // Pasted, an amount that cannot be read is refused whole: the
+            // field keeps what it held and the notice names the paste.
+            const bool refusedWhole = o.notTaken[0] != '\0';
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2 \"%3\" pasted").arg(prefix, name, typed)))
+                << l.locale << typed << true << o.meant << (o.meant < 0 ? told : o.then)
+                << (refusedWhole ? typed : QString());
+        }
     }
+    // The locales' own separators, pasted from elsewhere (no key types
+    // them), read as the plain ones.
+    const QLocale french(QLocale::French, QLocale::France);
+    const QLocale swiss(QLocale::German, QLocale::Switzerland);
+    QTest::newRow(qPrintable(QStringLiteral("%1 fr_FR own blank pasted").arg(prefix)))
+        << french << QString(QStringLiteral("1") + french.groupSeparator() + QStringLiteral("000,50")) << true << 1000.5
+        << 0.0 << QString();
+    QTest::newRow(qPrintable(QStringLiteral("%1 de_CH own apostrophe pasted").arg(prefix)))
+        << swiss << QString(QStringLiteral("1") + swiss.groupSeparator() + QStringLiteral("000.50")) << true << 1000.5
+        << 0.0 << QString();
+}
+
+// Empties the field with keys, then types text key by key or pastes it.
+inline void enterLimit(QWidget* edit, const QString& text, bool pasted)
+{
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    if (!pasted) {
+        QTest::keyClicks(edit, text);
+        return;
+    }
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
 }
 
 // Types text into the field key by key after emptying it with keys.
 inline void typeLimit(QWidget* edit, const QString& text)
 {
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
+    enterLimit(edit, text, false);
 }
+
+// Whether a notice names what was not taken (nothing to name: true).
+inline bool namesNotTaken(const QString& notice, const QString& notTaken)
+{
+    return notTaken.isEmpty() || notice.contains(QLatin1Char('"') + notTaken + QLatin1Char('"'));
+}
+
 // Has the runner answer each notice in its nested loop, keeping its
 // caption and text in told.
 inline void watchFieldNotices(CNestedModalRunner& runner, QStringList& told)

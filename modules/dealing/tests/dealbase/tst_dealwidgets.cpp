@@ -6,12 +6,16 @@
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/tests/common/typedlimits.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QLocale>
 #include <QListWidget>
 #include <QSignalSpy>
 
 #include <QtTest>
+
+#include <limits>
 
 namespace {
 QStringList g_warnings;
@@ -383,6 +387,17 @@ private slots:
         QTest::newRow("French own separator") << french << QString(QStringLiteral("10") + french.groupSeparator() +
                                                                    QStringLiteral("000"))
                                               << true << 10000;
+        // A blank groups in every locale; a plain apostrophe where the
+        // locale groups with the typographic one.
+        QTest::newRow("blank in English") << c << "10 000" << true << 10000;
+        QTest::newRow("blank, group too long") << c << "10 0000" << false << 0;
+        const QLocale swiss(QLocale::German, QLocale::Switzerland);
+        QTest::newRow("Swiss apostrophe") << swiss << "1'000'000" << true << 1000000;
+        QTest::newRow("Swiss own separator")
+            << swiss << QString(QStringLiteral("10") + swiss.groupSeparator() + QStringLiteral("000")) << true << 10000;
+        QTest::newRow("apostrophe in English") << c << "1'000" << false << 0;
+        // Past an int is above every box's range: the largest int.
+        QTest::newRow("above an int") << c << "9,999,999,999" << true << std::numeric_limits<int>::max();
     }
     void amountReading()
     {
@@ -456,10 +471,36 @@ private slots:
                                              << "The trade size 99,999,999 is above the largest allowed, 50,000,000: "
                                                 "it was set to 50,000,000.";
         }
-        QTest::newRow("1,5e: unreadable, a key refused")
-            << english << "1,5e" << false << 1000
-            << "A trade size is a whole number, and \"e\" could not be taken. The trade size \"1,5\" cannot be read as "
+        QTest::newRow("-1,5: unreadable, a key refused before any digit")
+            << english << "-1,5" << false << 1000
+            << "A trade size is a whole number, and \"-\" could not be taken. The trade size \"1,5\" cannot be read as "
                "a whole number: it was set to 1,000.";
+        QTest::newRow("1,5e: unreadable, a key refused after digits")
+            << english << "1,5e" << false << 1000
+            << "A trade size is a whole number: of \"1,5e\" as typed, \"e\" was not taken. The trade size \"1,5\" "
+               "cannot be read as a whole number: it was set to 1,000.";
+        // An exponent's digits are no more whole digits: "15e3" never reads
+        // 153.
+        QTest::newRow("15e3")
+            << english << "15e3" << false << 1000
+            << "A trade size is a whole number: of \"15e3\" as typed, \"e3\" was not taken: it "
+               "reads 15. The trade size 15 is below the smallest allowed, 1,000: it was set to 1,000.";
+        QTest::newRow("5 000: a blank groups") << english << "5 000" << false << 5000 << "";
+        // Above what an int holds is above the largest allowed, never
+        // unreadable (and never the smallest).
+        QTest::newRow("9999999999") << english << "9999999999" << false << 50000000
+                                    << "The trade size 9,999,999,999 is above the largest allowed, 50,000,000: it was "
+                                       "set to 50,000,000.";
+        QTest::newRow("99999999999") << english << "99999999999" << true << 50000000
+                                     << "A trade size is a whole number: of \"99999999999\" as typed, \"9\" was not "
+                                        "taken: it reads 9,999,999,999. The trade size 9,999,999,999 is above the "
+                                        "largest allowed, 50,000,000: it was set to 50,000,000.";
+        const QLocale swiss(QLocale::German, QLocale::Switzerland);
+        QTest::newRow("1'000'000 de_CH") << swiss << "1'000'000" << false << 1000000 << "";
+        QTest::newRow("10,000 de_CH") << swiss << "10,000" << false << 1000
+                                      << "A trade size is a whole number: of \"10,000\" as typed, \",000\" was not "
+                                         "taken: it reads 10. The trade size 10 is below the smallest allowed, "
+                                         "1’000: it was set to 1’000.";
         QTest::newRow("1,5.3: unreadable, decimals dropped")
             << english << "1,5.3" << true << 1000
             << "A trade size is a whole number: of \"1,5.3\" as typed, \".3\" was not taken. The trade size \"1,5\" "
@@ -490,7 +531,7 @@ private slots:
         QSignalSpy toTell(box, &CQspinbox::changeToTell);
         QTest::keyClick(box, byEnter ? Qt::Key_Return : Qt::Key_Tab);
         QCOMPARE(box->hasFocus(), byEnter);
-        QCOMPARE(toTell.count(), 1);
+        QCOMPARE(toTell.count(), told.isEmpty() ? 0 : 1);
         QCOMPARE(box->value(), kept);
         QCOMPARE(box->takeUntoldChange(), told);
         QVERIFY(!box->hasUntoldChange());
@@ -706,6 +747,165 @@ private slots:
         QCOMPARE(widget.limitEdit()->text(), QStringLiteral("10,00"));
         widget.downButton()->click();
         QCOMPARE(widget.limitEdit()->text(), QStringLiteral("10,00"));
+    }
+
+    // Once the field holds digits, a refused key takes with it what is
+    // typed on: decimals of the other convention, an exponent's digits, a
+    // third decimal never become more of the amount. The notice names what
+    // was not taken of the amount as typed, and what the field reads.
+    void limitKeysAfterARefusedKeyAreNotTaken_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("told");
+        const QLocale c = QLocale::c();
+        const QLocale french(QLocale::French, QLocale::France);
+        const QLocale swiss(QLocale::German, QLocale::Switzerland);
+        const QString english = QStringLiteral(
+            "A limit is an amount of money, with \",\" or a blank only between groups of three digits and \".\" before "
+            "at most two decimals.");
+        const QString inFrench = QStringLiteral(
+            "A limit is an amount of money, with a blank only between groups of three digits and \",\" before at most "
+            "two decimals.");
+        const QString inSwiss = QStringLiteral(
+            "A limit is an amount of money, with \"'\" or a blank only between groups of three digits and \".\" before "
+            "at most two decimals.");
+        QTest::newRow("C 15e3") << c << "15e3"
+                                << "15"
+                                << "Stop-loss: of \"15e3\" as typed, \"e3\" was not taken. It reads \"15\". " + english;
+        QTest::newRow("C 5.000,00")
+            << c << "5.000,00"
+            << "5.00"
+            << "Stop-loss: of \"5.000,00\" as typed, \"0,00\" was not taken. It reads \"5.00\". " + english;
+        QTest::newRow("C 12..5") << c << "12..5"
+                                 << "12."
+                                 << "Stop-loss: of \"12..5\" as typed, \".5\" was not taken. It reads \"12.\". " +
+                english;
+        QTest::newRow("fr_FR 12.5") << french << "12.5"
+                                    << "12"
+                                    << "Stop-loss: of \"12.5\" as typed, \".5\" was not taken. It reads \"12\". " +
+                inFrench;
+        QTest::newRow("fr_FR 1 000.50")
+            << french << "1 000.50"
+            << "1 000"
+            << "Stop-loss: of \"1 000.50\" as typed, \".50\" was not taken. It reads \"1 000\". " + inFrench;
+        QTest::newRow("de_CH 10,00") << swiss << "10,00"
+                                     << "10"
+                                     << "Stop-loss: of \"10,00\" as typed, \",00\" was not taken. It reads \"10\". " +
+                inSwiss;
+        // Before any digit a refused key is only itself: the sign of "-5000".
+        QTest::newRow("C -5000") << c << "-5000"
+                                 << "5000"
+                                 << "Stop-loss: \"-\" could not be taken. It reads \"5000\". " + english;
+        QTest::newRow("C -5e3") << c << "-5e3"
+                                << "5"
+                                << "Stop-loss: \"-\" could not be taken. Of \"5e3\" as typed, \"e3\" was not taken. It "
+                                   "reads \"5\". " +
+                english;
+        // Blanks: one after digits may group the next three.
+        QTest::newRow("C 5 000") << c << "5 000"
+                                 << "5 000"
+                                 << "";
+        QTest::newRow("C 5000 and a blank") << c << "5000 "
+                                            << "5000"
+                                            << "";
+        QTest::newRow("de_CH 1'000.50") << swiss << "1'000.50"
+                                        << "1'000.50"
+                                        << "";
+    }
+    void limitKeysAfterARefusedKeyAreNotTaken()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, told);
+        QLocale::setDefault(locale);
+        COwner owner;
+        CMyLimitWidget widget(LW_LIMIT_DIALOG, PL_LOSS, &owner, &owner);
+        widget.setMinMaxValue(0, 100000000);
+        widget.setLimitValue(40);
+        dealingtest::typeLimit(widget.limitEdit(), typed);
+        QCOMPARE(widget.limitEdit()->text(), shown);
+        QCOMPARE(widget.hasUntold(), !told.isEmpty());
+        dealingtest::CNestedModalRunner runner;
+        QStringList notices;
+        dealingtest::watchFieldNotices(runner, notices);
+        QCOMPARE(widget.tellRefusal(nullptr, &owner, QStringLiteral("Stop-loss")), !told.isEmpty());
+        if (told.isEmpty())
+            return;
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices[1], told);
+        QVERIFY(!widget.hasUntold());
+    }
+
+    // The keys not taken end where the trader shows he means what he types
+    // next: a cursor key, a click, a deletion or leaving the field. A
+    // paste while they run is not taken either; the program's own amount
+    // forgets them.
+    void limitKeysNotTakenEnd_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("typing on") << ""
+                                   << "12"
+                                   << "Stop-loss: of \"12.53\" as typed, \".53\" was not taken. It reads \"12\".";
+        QTest::newRow("Left") << "left"
+                              << "132"
+                              << "Stop-loss: of \"12.5\" as typed, \".5\" was not taken. It reads \"132\".";
+        QTest::newRow("a click") << "click"
+                                 << "123"
+                                 << "Stop-loss: of \"12.5\" as typed, \".5\" was not taken. It reads \"123\".";
+        QTest::newRow("Backspace") << "backspace"
+                                   << "13"
+                                   << "Stop-loss: of \"12.5\" as typed, \".5\" was not taken. It reads \"13\".";
+        QTest::newRow("a paste") << "paste"
+                                 << "12"
+                                 << "Stop-loss: of \"12.53003\" as typed, \".53003\" was not taken. It reads \"12\".";
+        QTest::newRow("the program's amount") << "program"
+                                              << "7,00"
+                                              << "";
+    }
+    void limitKeysNotTakenEnd()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, shown);
+        QFETCH(QString, told);
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        COwner owner;
+        CMyLimitWidget widget(LW_LIMIT_DIALOG, PL_LOSS, &owner, &owner);
+        widget.setMinMaxValue(0, 100000000);
+        widget.setLimitValue(40);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QLineEdit* edit = widget.limitEdit();
+        dealingtest::typeLimit(edit, QStringLiteral("12.5"));
+        QCOMPARE(edit->text(), QStringLiteral("12"));
+        if (how == QLatin1String("left")) {
+            QTest::keyClick(edit, Qt::Key_Left);
+        } else if (how == QLatin1String("click")) {
+            QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() - 4, edit->height() / 2));
+        } else if (how == QLatin1String("backspace")) {
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        } else if (how == QLatin1String("paste")) {
+            QApplication::clipboard()->setText(QStringLiteral("300"));
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(edit->text(), QStringLiteral("12"));
+        } else if (how == QLatin1String("program")) {
+            widget.setLimitValue(7);
+        }
+        if (how != QLatin1String("program"))
+            QTest::keyClicks(edit, QStringLiteral("3"));
+        QCOMPARE(edit->text(), shown);
+        dealingtest::CNestedModalRunner runner;
+        QStringList notices;
+        dealingtest::watchFieldNotices(runner, notices);
+        QCOMPARE(widget.tellRefusal(nullptr, &owner, QStringLiteral("Stop-loss")), !told.isEmpty());
+        if (told.isEmpty())
+            return;
+        QCOMPARE(notices.size(), 2);
+        QVERIFY2(notices[1].startsWith(told), qPrintable(notices[1]));
     }
 
     void leastDistanceComesFromTheOwner()

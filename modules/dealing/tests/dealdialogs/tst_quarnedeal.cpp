@@ -28,6 +28,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include <limits>
+
 using namespace dealingtest;
 
 namespace {
@@ -757,6 +759,15 @@ private slots:
         QTest::newRow("0, Tab") << c << "0" << false << true << 0 << 0 << "";
         QTest::newRow("99999999") << c << "99999999" << false << false << 0 << 99999999 << "99999999";
         QTest::newRow("99999999, Tab") << c << "99999999" << false << true << 0 << 99999999 << "99999999";
+        // Past what an int holds is above the largest allowed too, never
+        // unreadable and never the least.
+        QTest::newRow("9999999999") << c << "9999999999" << false << false << 0 << std::numeric_limits<int>::max()
+                                    << "9999999999";
+        QTest::newRow("9999999999, Tab") << c << "9999999999" << false << true << 0
+                                         << std::numeric_limits<int>::max() << "9999999999";
+        // An exponent's digits are not taken as more digits.
+        QTest::newRow("15e3") << c << "15e3" << false << false << 0 << 15000 << "\"15e3\"";
+        QTest::newRow("15e3, Tab") << c << "15e3" << false << true << 0 << 15000 << "\"15e3\"";
         QTest::newRow("5,0000: a group too long") << c << "5,0000" << false << false << 0 << 50000 << "";
         QTest::newRow("5,00: a group too short, Tab") << c << "5,00" << false << true << 0 << 500 << "\"5,00\"";
         QTest::newRow("pasted ' 15,000 EUR'") << c << " 15,000 EUR" << true << false << 15000 << 15000 << "";
@@ -782,7 +793,9 @@ private slots:
                                                << "\"5,000.00\"";
         QTest::newRow("pasted 10,000 de_DE") << german << "10,000" << true << false << 0 << 0
                                              << "\"10,000\"";
-        QTest::newRow("pasted 5 000, Tab") << c << "5 000" << true << true << 0 << 0 << "\"5 000\"";
+        // A blank groups digits in every locale, typed or pasted.
+        QTest::newRow("pasted 5 000, Tab") << c << "5 000" << true << true << 5000 << 5000 << "";
+        QTest::newRow("5 000") << c << "5 000" << false << false << 5000 << 5000 << "";
     }
     void typedAmountIsMeantOrTold()
     {
@@ -891,6 +904,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(double, meant);
         QFETCH(double, then);
+        QFETCH(bool, pasted);
+        QFETCH(QString, notTaken);
         const bool stopLoss = QByteArray(QTest::currentDataTag()).startsWith("stop-loss");
         CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
         dialog.setLocale(locale);
@@ -904,7 +919,7 @@ private slots:
         QStringList told;
         const auto watch = [&] { watchFieldNotices(runner, told); };
         watch();
-        typeLimit(editor->limitEdit(), typed);
+        enterLimit(editor->limitEdit(), typed, pasted);
         const QString shown = editor->limitEdit()->text();
         const QString field = stopLoss ? QStringLiteral("Stop-loss") : QStringLiteral("Take-profit");
         // The request's take-profit and stop-loss.
@@ -931,6 +946,7 @@ private slots:
         QCOMPARE(told.size(), 2);
         QCOMPARE(told[0], field);
         QVERIFY2(told[1].startsWith(field + QLatin1Char(':')), qPrintable(told[1]));
+        QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
         QCOMPARE(editor->limitEdit()->text(), shown);
         if (!shown.isEmpty())
             QVERIFY2(told[1].contains(QLatin1Char('"') + shown + QLatin1Char('"')), qPrintable(told[1]));
@@ -949,6 +965,47 @@ private slots:
         QCOMPARE(runner.shown.size(), 2);
         QCOMPARE(fx.bodiesOf(146).size(), again + 1);
         QVERIFY2(told.size() == 2 && told[1].startsWith(field + QLatin1Char(':')), qPrintable(told.join('|')));
+    }
+
+    // Both limit fields hold refused keys and the first notice is open
+    // when the session stops or the dialog is closed: the second field's
+    // notice does not open over a dialog that is gone.
+    void noLimitNoticeAfterTheDialogWent_data()
+    {
+        QTest::addColumn<bool>("sessionStops");
+        QTest::newRow("the session stops") << true;
+        QTest::newRow("the dialog is closed") << false;
+    }
+    void noLimitNoticeAfterTheDialogWent()
+    {
+        QFETCH(bool, sessionStops);
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        dialog.takeProfitOn()->click();
+        dialog.stopLossOn()->click();
+        typeLimit(dialog.takeProfitEditor()->limitEdit(), QStringLiteral("15e3"));
+        typeLimit(dialog.stopLossEditor()->limitEdit(), QStringLiteral("12x5"));
+        QVERIFY(dialog.takeProfitEditor()->hasUntold());
+        QVERIFY(dialog.stopLossEditor()->hasUntold());
+        CNestedModalRunner runner;
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [&dialog, sessionStops] {
+            if (sessionStops)
+                dialog.CloseSession(0);
+            else
+                dialog.reject();
+        };
+        script.done = [&dialog] { return !dialog.isVisible(); };
+        runner.setScript(script);
+        const int requests = fx.bodiesOf(146).size();
+        // The trader leaves the take-profit field.
+        emit dialog.takeProfitEditor()->changeToTell();
+        QTRY_VERIFY(!dialog.isVisible() && dealing::runningModals().isEmpty());
+        QCOMPARE(runner.timedOut, 0);
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QVERIFY(settled());
+        QCOMPARE(fx.bodiesOf(146).size(), requests + 1); // settled()'s own marker only
     }
 
     // An amount above the most the deal allows, typed or pasted, and left

@@ -18,6 +18,7 @@
 #include "modules/dealing/model/leverage.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/typedlimits.h"
+#include "modules/dealing/tests/common/typedmoney.h"
 #include "modules/dealing/tests/instant/instantsession.h"
 #include "modules/dealing/window/widgetidsstandart.h"
 #include "modules/dealing/wizard/fxbuttongroup.h"
@@ -263,6 +264,64 @@ private slots:
         QCOMPARE(modals->sounds.count(3), 1);
     }
 
+    void rangeTyped_data() { addTypedRangeRows(5); }
+    // The range sent is the whole points the trader typed, never a larger
+    // one made of a refused key; what the box did not take is told first,
+    // in a notice answered in its own loop, and that press sends nothing.
+    void rangeTyped()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, pasted);
+        QFETCH(int, meant);
+        QFETCH(int, then);
+        QFETCH(QString, notTaken);
+        open();
+        dialog->setLocale(locale);
+        QVERIFY(dialog->rangeSpin()->isVisible());
+        CNestedModalRunner runner;
+        QStringList told;
+        enterMoney(dialog->rangeSpin(), typed, pasted);
+        const auto rangeSent = [this] {
+            const QByteArray body = s->bodiesOf(190).last();
+            InstantRequest expected;
+            expected.requestId = idOf(body);
+            expected.amount = 100000;
+            expected.rate = 13450;
+            expected.quoteTime = UnixToDateTime(1262304000);
+            for (int range = 0; range < 100; ++range) {
+                expected.range = uint16_t(range);
+                if (expected.bytes() == body)
+                    return range;
+            }
+            return -1;
+        };
+
+        watchFieldNotices(runner, told);
+        buy100000();
+        if (meant >= 0) {
+            QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+            QCOMPARE(rangeSent(), meant);
+            QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+            return;
+        }
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(told[0], QStringLiteral("Market range"));
+        QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
+        QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
+        // The box shows what the next press sends.
+        QCOMPARE(dialog->rangeSpin()->cleanText(), locale.toString(then));
+        QCOMPARE(dialog->dealState(), int(DS_IDLE));
+
+        told.clear();
+        watchFieldNotices(runner, told);
+        buy100000();
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        QCOMPARE(rangeSent(), then);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(runner.timedOut, 0);
+    }
+
     // The levels reach the 190 to the cent, large ones too.
     void levelsTravelToTheCent_data()
     {
@@ -312,6 +371,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(double, meant);
         QFETCH(double, then);
+        QFETCH(bool, pasted);
+        QFETCH(QString, notTaken);
         const bool stopLoss = QByteArray(QTest::currentDataTag()).startsWith("stop-loss");
         open();
         dialog->setLocale(locale);
@@ -325,7 +386,7 @@ private slots:
         QStringList told;
         const auto watch = [&] { watchFieldNotices(runner, told); };
         watch();
-        typeLimit(editor->limitEdit(), typed);
+        enterLimit(editor->limitEdit(), typed, pasted);
         const QString shown = editor->limitEdit()->text();
         const QString field = stopLoss ? QStringLiteral("Stop-loss") : QStringLiteral("Take-profit");
         // The request's limit of the field: set and cents.
@@ -349,6 +410,7 @@ private slots:
         QCOMPARE(told.size(), 2);
         QCOMPARE(told[0], field);
         QVERIFY2(told[1].startsWith(field + QLatin1Char(':')), qPrintable(told[1]));
+        QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
         QCOMPARE(editor->limitEdit()->text(), shown);
         told.clear();
         watch();

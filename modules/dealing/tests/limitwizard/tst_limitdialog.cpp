@@ -355,6 +355,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(double, meant);
         QFETCH(double, then);
+        QFETCH(bool, pasted);
+        QFETCH(QString, notTaken);
         const bool stopLoss = QByteArray(QTest::currentDataTag()).startsWith("stop-loss");
         // The sold USD/CHF position has a stop-loss of 40.00, the bought
         // EUR/USD one a take-profit of 50.00: the field edits the limit the
@@ -368,7 +370,7 @@ private slots:
         QStringList told;
         const auto watch = [&] { watchFieldNotices(runner, told); };
         watch();
-        typeLimit(editor->limitEdit(), typed);
+        enterLimit(editor->limitEdit(), typed, pasted);
         const QString shown = editor->limitEdit()->text();
         const auto sent = [&](double amount) {
             return stopLoss ? limitChangeBody(0, -0.15f, 9123.0f, 0.0, amount)
@@ -389,6 +391,7 @@ private slots:
         QCOMPARE(told.size(), 2);
         QCOMPARE(told[0], field);
         QVERIFY2(told[1].startsWith(field + QLatin1Char(':')), qPrintable(told[1]));
+        QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
         QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
         QCOMPARE(editor->limitEdit()->text(), shown);
         if (!shown.isEmpty())
@@ -429,13 +432,54 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Tab);
         QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
         QCOMPARE(told.size(), 1);
-        QVERIFY2(told[0].startsWith(QStringLiteral("Stop-loss: \"0\" could not be taken. It reads \"10,00\".")),
+        QVERIFY2(told[0].startsWith(
+                     QStringLiteral("Stop-loss: of \"10,000\" as typed, \"0\" was not taken. It reads \"10,00\".")),
                  qPrintable(told[0]));
         // Told once: the press that follows sends what the trader saw.
         const int before = logged->bodiesOf(177).size();
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QCOMPARE(nextLimitChange(before), limitChangeBody(0, -0.15f, 9123.0f, 0.0, 10.0));
         QCOMPARE(runner.shown.size(), 1);
+    }
+
+    // Both fields hold refused keys and the first notice is open when the
+    // session stops or the dialog is closed: the second field's notice
+    // does not open over a dialog that is gone.
+    void noNoticeAfterTheDialogWent_data()
+    {
+        QTest::addColumn<bool>("sessionStops");
+        QTest::newRow("the session stops") << true;
+        QTest::newRow("the dialog is closed") << false;
+    }
+    void noNoticeAfterTheDialogWent()
+    {
+        QFETCH(bool, sessionStops);
+        openOn(1);
+        clickRadio(dialog->stopLossOn());
+        QVERIFY(dialog->takeProfitOn()->isChecked() && dialog->stopLossOn()->isChecked());
+        typeLimit(dialog->takeProfitEditor()->limitEdit(), QStringLiteral("15e3"));
+        typeLimit(dialog->stopLossEditor()->limitEdit(), QStringLiteral("12x5"));
+        QVERIFY(dialog->takeProfitEditor()->hasUntold());
+        QVERIFY(dialog->stopLossEditor()->hasUntold());
+        CNestedModalRunner runner;
+        CMyLimitDialog* shownDialog = dialog.get();
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [shownDialog, sessionStops] {
+            if (sessionStops)
+                QMetaObject::invokeMethod(shownDialog, "CloseSession", Qt::DirectConnection, Q_ARG(int, 0));
+            else
+                shownDialog->CancelOperation();
+        };
+        script.done = [shownDialog] { return !shownDialog->isVisible(); };
+        runner.setScript(script);
+        const int before = logged->bodiesOf(177).size();
+        // The trader leaves the take-profit field.
+        emit dialog->takeProfitEditor()->changeToTell();
+        QTRY_VERIFY(!dialog->isVisible() && dealing::runningModals().isEmpty());
+        QCOMPARE(runner.timedOut, 0);
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QVERIFY(settledWithNothingSent(before));
     }
 
     // A hide event while the dialog is still on screen (a window manager's

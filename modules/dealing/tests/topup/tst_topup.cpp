@@ -3,8 +3,11 @@
 // cancelling, and the request sent again after a reconnection.
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/moneyfield.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/common/nestedmodal.h"
+#include "modules/dealing/tests/common/typedmoney.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 #include "modules/dealing/window/addmoneydlg.h"
 
@@ -155,9 +158,9 @@ private slots:
         QTest::newRow("far above the top") << "9999999"
                                            << "999999";
         QTest::newRow("group separator") << "1,000"
-                                         << "1000";
+                                         << "1,000";
         QTest::newRow("decimal point") << "10.5"
-                                       << "105";
+                                       << "10";
         QTest::newRow("the top") << "1000000"
                                  << "1000000";
     }
@@ -169,6 +172,86 @@ private slots:
         gui::AddMoneyDlg dialog(logged->session.get());
         type(dialog, typed);
         QCOMPARE(dialog.amountField()->text(), kept);
+    }
+
+    void typedAmounts_data()
+    {
+        addTypedMoneyColumns();
+        addTypedMoneyRows(0, gui::AddMoneyDlg::MaximumAmount);
+    }
+    // What OK asks the dealer for is the balance plus the dollars the
+    // trader typed, never a larger amount made of a refused key; what the
+    // field did not take is told first, in a notice answered in its own
+    // loop, and that press sends nothing.
+    void typedAmounts()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, pasted);
+        QFETCH(double, meant);
+        QFETCH(double, then);
+        QFETCH(QString, notTaken);
+        setBalance(1000);
+        CNestedModalRunner runner;
+        QStringList told;
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.setLocale(locale);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        enterMoney(dialog.amountField(), typed, pasted);
+        const auto sent = [](double amount) { return float(roundFloat(amount + 1000.0, 2)); };
+
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        if (meant >= 0) {
+            QVERIFY(arrived(162, 1));
+            QCOMPARE(floatOf(logged->bodiesOf(162)[0]), sent(meant));
+            QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+            return;
+        }
+        QVERIFY(dealerConnectionFlushed());
+        QVERIFY(logged->bodiesOf(162).isEmpty());
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(told[0], QStringLiteral("Top-up amount"));
+        QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
+        QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
+        QCOMPARE(dialog.state(), gui::AddMoneyDlg::sdReady);
+
+        told.clear();
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        if (then >= 0) {
+            QVERIFY(arrived(162, 1));
+            QCOMPARE(floatOf(logged->bodiesOf(162)[0]), sent(then));
+            QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        } else {
+            QVERIFY(dealerConnectionFlushed());
+            QVERIFY(logged->bodiesOf(162).isEmpty());
+            QCOMPARE(told.size(), 2);
+        }
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // A session that stops while the notice is up: the dialog ends, and
+    // nothing is sent when the notice is answered.
+    void sessionStopsDuringNotice()
+    {
+        CNestedModalRunner runner;
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.show();
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        enterMoney(dialog.amountField(), QStringLiteral("12.5"), false);
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [this] { logged->session->StopIdsSession(tctServer); };
+        script.done = [&finished] { return finished.size() == 1; };
+        runner.setScript(script);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(runner.timedOut, 0);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toInt(), int(QDialog::Rejected));
+        QVERIFY(logged->bodiesOf(162).isEmpty());
     }
 
     void request_data()

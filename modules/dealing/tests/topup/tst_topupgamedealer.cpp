@@ -1,6 +1,7 @@
 // The demo top-up against the real game-mode dealer: it sets the balance
 // and confirms, and refuses a balance above 100000 with its own text.
 #include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/moneyfield.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/topup/gamedealersession.h"

@@ -28,6 +28,8 @@
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/common/nestedmodal.h"
+#include "modules/dealing/tests/common/typedmoney.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
 #include "modules/dealing/tests/windowsettings/shownpage.h"
 #include "modules/dealing/window/fxqsplitter.h"
@@ -500,6 +502,61 @@ private slots:
         QTRY_COMPARE(ws->bodiesOf(186).size(), 1);
         QCOMPARE(int(widget()->dealTypeRanges().dealType), dealType);
         QCOMPARE(int(widget()->dealTypeRanges().marketRange), marketRange);
+    }
+
+    // The session's ranges here run from 2: a 1 is no range, and the box
+    // keeps the 10 it held.
+    void rangeTypedOnThePage_data() { addTypedRangeRows(10, 2); }
+    // The range the page switches to is the whole points the trader typed,
+    // never a larger one made of a refused key; what the box did not take
+    // is told first, in a notice answered in its own loop, and that apply
+    // switches nothing: the next one switches to what the box reads.
+    void rangeTypedOnThePage()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, pasted);
+        QFETCH(int, meant);
+        QFETCH(int, then);
+        QFETCH(QString, notTaken);
+        QVERIFY(start(1, -1));
+        widget()->ShowPropertyIds();
+        CPropertyDeal* editor = widget()->typeDealProperty()->editor();
+        QVERIFY(editor);
+        editor->setLocale(locale);
+        editor->rangeButton()->setChecked(true);
+        editor->rangeBox()->setValue(10);
+        enterMoney(editor->rangeBox(), typed, pasted);
+        CNestedModalRunner runner;
+        QStringList told;
+        const auto apply = [&] {
+            watchFieldNotices(runner, told);
+            std::unique_ptr<CPropertyHead> page = answered(QString(), QVariant());
+            widget()->applyProperty(&page->page(), 1);
+            settle();
+        };
+
+        apply();
+        if (meant >= 0) {
+            QTRY_COMPARE(ws->bodiesOf(186).size(), 1);
+            QCOMPARE(int(widget()->dealTypeRanges().marketRange), meant);
+            QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+            return;
+        }
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(told[0], QStringLiteral("Market range"));
+        QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
+        QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
+        // The box shows what the next press sends.
+        QCOMPARE(editor->rangeBox()->cleanText(), locale.toString(then));
+        QVERIFY(ws->bodiesOf(186).isEmpty());
+
+        told.clear();
+        apply();
+        QTRY_COMPARE(ws->bodiesOf(186).size(), 1);
+        QCOMPARE(int(widget()->dealTypeRanges().marketRange), then);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(runner.timedOut, 0);
     }
 
     // Closed without applying: nothing the page holds is taken, the editor

@@ -248,6 +248,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(double, meant);
         QFETCH(double, then);
+        QFETCH(bool, pasted);
+        QFETCH(QString, notTaken);
         const bool stopLoss = QByteArray(QTest::currentDataTag()).startsWith("stop-loss");
         start(0);
         // The least limit of 10,000: 1.00.
@@ -277,7 +279,7 @@ private slots:
         QStringList told;
         const auto watch = [&] { watchFieldNotices(*runner, told); };
         watch();
-        typeLimit(step->editor()->limitEdit(), typed);
+        enterLimit(step->editor()->limitEdit(), typed, pasted);
         const QString shown = step->editor()->limitEdit()->text();
         const QString field = stopLoss ? QStringLiteral("Stop-loss") : QStringLiteral("Take-profit");
         // On to the last page and Request Price: the request's limits.
@@ -306,6 +308,8 @@ private slots:
                 QCOMPARE(told.size(), 2);
                 QCOMPARE(told[0], field);
                 QVERIFY2(told[1].startsWith(field + QLatin1Char(':')), qPrintable(told[1]));
+                if (notices == 0)
+                    QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
                 if (!shown.isEmpty())
                     QVERIFY2(told[1].contains(QLatin1Char('"') + shown + QLatin1Char('"')), qPrintable(told[1]));
                 return;

@@ -32,6 +32,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <limits>
+
 #include <memory>
 
 using namespace dealingtest;
@@ -515,8 +517,19 @@ private slots:
         QTest::newRow("0, Tab") << c << "0" << false << true << 0 << 0 << "";
         QTest::newRow("99999999") << c << "99999999" << false << false << 0 << 99999999 << "99999999";
         QTest::newRow("99999999, Tab") << c << "99999999" << false << true << 0 << 99999999 << "99999999";
+        // Past what an int holds is above the largest allowed too, never
+        // unreadable and never the least.
+        QTest::newRow("9999999999") << c << "9999999999" << false << false << 0 << std::numeric_limits<int>::max()
+                                    << "9999999999";
+        QTest::newRow("9999999999, Tab") << c << "9999999999" << false << true << 0
+                                         << std::numeric_limits<int>::max() << "9999999999";
+        // An exponent's digits are not taken as more digits.
+        QTest::newRow("15e3") << c << "15e3" << false << false << 0 << 15000 << "\"15e3\"";
+        QTest::newRow("15e3, Tab") << c << "15e3" << false << true << 0 << 15000 << "\"15e3\"";
         QTest::newRow("pasted ' 15,000 EUR'") << c << " 15,000 EUR" << true << false << 15000 << 15000 << "";
         QTest::newRow("5,000") << c << "5,000" << false << false << 5000 << 5000 << "";
+        // A blank groups digits in every locale.
+        QTest::newRow("5 000") << c << "5 000" << false << false << 5000 << 5000 << "";
         QTest::newRow("5.000 de_DE, Tab") << german << "5.000" << false << true << 5000 << 5000 << "";
         // Decimals in the other convention: the whole part is kept.
         QTest::newRow("5.000,00 C") << c << "5.000,00" << false << false << 0 << 5000 << "\"5.000,00\"";

@@ -1,0 +1,164 @@
+// Whole dollars as traders type them into a balance field, key by key or
+// pasted, in the C, English, German and French forms: what the first press
+// sends without a word, or tells first, and what the press after that
+// sends. A refused key never sends a larger amount.
+#pragma once
+
+#include "modules/dealing/tests/common/typedlimits.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLocale>
+#include <QString>
+#include <QtTest>
+
+namespace dealingtest {
+// Columns: the locale, the text typed, whether it is pasted whole rather
+// than typed key by key, meant (the amount the first press sends without a
+// word; below 0: the trader is told at that press and nothing is sent),
+// then (after he was told: what the next press sends; below 0 when he is
+// told again and still nothing is sent) and notTaken (what the first
+// notice must name as not taken; empty when nothing was refused).
+inline void addTypedMoneyColumns()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<double>("meant");
+    QTest::addColumn<double>("then");
+    QTest::addColumn<QString>("notTaken");
+}
+
+// start: the amount the field holds before the trader types over it (kept
+// when a paste is refused whole); top: the largest amount it takes.
+inline void addTypedMoneyRows(double start, qint64 top)
+{
+    const double told = -1;
+    struct Outcome
+    {
+        double meant;
+        double then;
+        QString notTaken;
+    };
+    // "," groups and "." is the decimal mark in C and English, the other
+    // way round in German; French groups with a blank of its own (traders
+    // type a plain one) before ",". A balance has no cents.
+    const struct
+    {
+        const char* name;
+        QLocale locale;
+    } locales[] = {{"C", QLocale::c()},
+                   {"en_US", QLocale(QLocale::English, QLocale::UnitedStates)},
+                   {"de_DE", QLocale(QLocale::German, QLocale::Germany)},
+                   {"fr_FR", QLocale(QLocale::French, QLocale::France)}};
+    enum { English, German, French };
+    const QString twiceTop = QString::number(top * 2);
+    const double tenthOfTwiceTop = double(top * 2 / 10);
+    const struct
+    {
+        QString typed;
+        Outcome in[3];
+    } rows[] = {
+        // Cents are refused with their decimal mark: the trader is told,
+        // and the next press sends the whole dollars, never ten times them.
+        // In German "12.5" is a short group: it cannot be read.
+        {QStringLiteral("12.5"), {{told, 12, ".5"}, {told, told, ""}, {told, 12, ".5"}}},
+        {QStringLiteral("100.00"), {{told, 100, ".00"}, {told, told, ""}, {told, 100, ".00"}}},
+        {QStringLiteral("12,5"), {{told, told, ""}, {told, 12, ",5"}, {told, 12, ",5"}}},
+        {QStringLiteral("1,000"), {{1000, 0, ""}, {told, 1, ",000"}, {told, 1, ",000"}}},
+        {QStringLiteral("1.000"), {{told, 1, ".000"}, {1000, 0, ""}, {told, 1, ".000"}}},
+        // A blank groups digits everywhere.
+        {QStringLiteral("1 000"), {{1000, 0, ""}, {1000, 0, ""}, {1000, 0, ""}}},
+        {QStringLiteral("250"), {{250, 0, ""}, {250, 0, ""}, {250, 0, ""}}},
+        // An exponent's digits are no more dollars.
+        {QStringLiteral("1e6"), {{told, 1, "e6"}, {told, 1, "e6"}, {told, 1, "e6"}}},
+        // A sign before any digit is refused alone.
+        {QStringLiteral("-500"), {{told, 500, "-"}, {told, 500, "-"}, {told, 500, "-"}}},
+        // A digit past the largest amount, and all typed after it, is not
+        // taken.
+        {twiceTop, {{told, tenthOfTwiceTop, "0"}, {told, tenthOfTwiceTop, "0"}, {told, tenthOfTwiceTop, "0"}}},
+    };
+    for (const auto& l : locales) {
+        const QString name = QLatin1String(l.name);
+        const int convention = name == QLatin1String("de_DE") ? German
+            : name == QLatin1String("fr_FR")                  ? French
+                                                              : English;
+        for (const auto& r : rows) {
+            const Outcome& o = r.in[convention];
+            QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\" typed").arg(name, r.typed)))
+                << l.locale << r.typed << false << o.meant << o.then << o.notTaken;
+            // Pasted, an amount that cannot be read is refused whole: the
+            // field keeps what it held, and the notice names the paste.
+            const bool refusedWhole = !o.notTaken.isEmpty();
+            QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\" pasted").arg(name, r.typed)))
+                << l.locale << r.typed << true << o.meant << (refusedWhole ? start : o.then)
+                << (refusedWhole ? r.typed : QString());
+        }
+    }
+    // The locale's own blank, pasted from elsewhere (no key types it),
+    // groups as the plain one.
+    const QLocale french(QLocale::French, QLocale::France);
+    QTest::newRow("fr_FR own blank pasted")
+        << french << QString(QStringLiteral("1") + french.groupSeparator() + QStringLiteral("000")) << true << 1000.0
+        << 0.0 << QString();
+}
+
+// Types text over the whole of what the field holds, key by key, or pastes
+// it there.
+inline void enterMoney(QWidget* field, const QString& text, bool pasted)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (!pasted) {
+        QTest::keyClicks(field, text);
+        return;
+    }
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+}
+// Columns as for money above, with whole points: the locale, the text
+// typed, whether it is pasted, meant, then and notTaken. kept: the range the
+// box holds before the trader types over it; below least the box keeps it.
+inline void addTypedRangeRows(int kept, int least = 0)
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<int>("meant");
+    QTest::addColumn<int>("then");
+    QTest::addColumn<QString>("notTaken");
+    const int told = -1;
+    const struct
+    {
+        const char* name;
+        QLocale locale;
+    } locales[] = {{"C", QLocale::c()},
+                   {"en_US", QLocale(QLocale::English, QLocale::UnitedStates)},
+                   {"de_DE", QLocale(QLocale::German, QLocale::Germany)},
+                   {"fr_FR", QLocale(QLocale::French, QLocale::France)}};
+    // A range is whole points (0 to 99 here), in every locale: a decimal
+    // mark and what follows it, an exponent, or a digit past the largest
+    // is not taken, and never makes the range larger.
+    const struct
+    {
+        const char* typed;
+        int meant;
+        int then;
+        const char* notTaken;
+    } rows[] = {{"12", 12, 0, ""},        {"1.5", told, 1, ".5"}, {"1,5", told, 1, ",5"},
+                {"2.25", told, 2, ".25"}, {"1e2", told, 1, "e2"}, {"150", told, 15, "0"}};
+    for (const auto& l : locales)
+        for (const auto& r : rows) {
+            const QString typed = QString::fromLatin1(r.typed);
+            const QString notTaken = QString::fromLatin1(r.notTaken);
+            const int then = r.then < least ? kept : r.then;
+            QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\" typed").arg(QLatin1String(l.name), typed)))
+                << l.locale << typed << false << r.meant << then << notTaken;
+            // Pasted, a range that cannot be taken is refused whole: the
+            // box keeps the amount it held.
+            QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\" pasted").arg(QLatin1String(l.name), typed)))
+                << l.locale << typed << true << r.meant << (notTaken.isEmpty() ? then : kept)
+                << (notTaken.isEmpty() ? QString() : typed);
+        }
+}
+} // namespace dealingtest
