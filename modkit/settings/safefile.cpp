@@ -71,6 +71,31 @@ void betweenLookAndOpen(const QByteArray& path)
 // Looks before it opens, so that a device or a pipe is never opened at all
 // in the usual case, then checks the descriptor itself: whatever was put at
 // the path between the look and the open is refused without a wait on it.
+// What an open gave, taken only when it is a plain file. A plain file reads
+// and appends the same with or without the non-blocking flag; it is taken
+// off so that a stream over the descriptor sees no EAGAIN.
+Opened plainFileOpened(int fd)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return unreadable(error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return refused();
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0)
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    Opened result;
+    result.outcome = ReadOutcome::Read;
+    result.fd = fd;
+    result.size = qint64(info.st_size);
+    return result;
+}
+
 Opened openChecked(const QByteArray& path, LinkRule links)
 {
     struct stat info;
@@ -111,25 +136,7 @@ Opened openChecked(const QByteArray& path, LinkRule links)
         }
         return unreadable(error);
     }
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return unreadable(error);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return refused();
-    }
-    // A plain file reads the same with or without the non-blocking flag;
-    // it is taken off so that a stream over the descriptor sees no EAGAIN.
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status >= 0)
-        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-    Opened result;
-    result.outcome = ReadOutcome::Read;
-    result.fd = fd;
-    result.size = qint64(info.st_size);
-    return result;
+    return plainFileOpened(fd);
 }
 
 // A log looks as a reader does, and opens as one: without waiting on a
@@ -163,23 +170,7 @@ Opened openForAppend(const QByteArray& path)
                 return refused();
             return unreadable(error);
         }
-        if (::fstat(fd, &info) != 0) {
-            const int error = errno;
-            ::close(fd);
-            return unreadable(error);
-        }
-        if (!S_ISREG(info.st_mode)) {
-            ::close(fd);
-            return refused();
-        }
-        const int status = ::fcntl(fd, F_GETFL);
-        if (status >= 0)
-            ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-        Opened result;
-        result.outcome = ReadOutcome::Read;
-        result.fd = fd;
-        result.size = qint64(info.st_size);
-        return result;
+        return plainFileOpened(fd);
     }
     // Changed at every look: whatever it is, it is not the log's own file.
     return refused();

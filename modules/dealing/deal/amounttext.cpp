@@ -114,4 +114,11 @@ Edit editBetween(const QString& before, const QString& after)
     return edit;
 }
 
+bool holdsDigits(const QString& text)
+{
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            return true;
+    return false;
+}
 } // namespace amounttext

@@ -46,6 +46,10 @@ bool readMoney(const QString& text, const QLocale& locale, int decimals, double*
 // amount) and read the text without it.
 QChar blankAfterDigits(const QString& text);
 
+// True when text holds a digit: a key refused after one would add to an
+// amount already typed, never start one.
+bool holdsDigits(const QString& text);
+
 // What an edit changed in a field's text: before and after share head
 // characters at the start and tail at the end; the rest of after is what
 // the keystroke or the paste put in.

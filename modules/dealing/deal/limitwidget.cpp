@@ -58,16 +58,6 @@ MyDoubleValidator::MyDoubleValidator(double bottom, double top, int decimals, QO
     setNotation(QDoubleValidator::StandardNotation);
 }
 
-namespace {
-bool holdsDigits(const QString& text)
-{
-    for (const QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            return true;
-    return false;
-}
-} // namespace
-
 QValidator::State MyDoubleValidator::validate(QString& input, int& pos) const
 {
     // What this change does to the text the field took last: what it puts
@@ -110,7 +100,7 @@ QValidator::State MyDoubleValidator::validate(QString& input, int& pos) const
         const bool key = typing && !m_keyPaste && !removes && edit.inserted == m_keyText;
         // A key refused after digits: what follows it would be decimals
         // or a power of ten, never whole digits to add to the amount.
-        if (key && holdsDigits(m_lastTaken)) {
+        if (key && amounttext::holdsDigits(m_lastTaken)) {
             m_inRun = true;
             m_runBase = m_lastTaken;
             m_runAt = edit.head;

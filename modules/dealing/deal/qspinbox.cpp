@@ -160,13 +160,6 @@ int toInt(qint64 value)
     return int(qBound<qint64>(std::numeric_limits<int>::min(), value, std::numeric_limits<int>::max()));
 }
 
-bool holdsDigits(const QString& text)
-{
-    for (const QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            return true;
-    return false;
-}
 } // namespace
 
 int CQspinbox::readAmount(const QString& text, const QLocale& locale, bool* ok)
@@ -235,7 +228,8 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
         // A key is named as typed; a paste (or any other change) whole, as
         // it would have made the amount.
         const bool key = !m_keyText.isEmpty() && !removes && inserted == m_keyText;
-        if (key && (isDecimalMark(inserted, locale) || holdsDigits(stripped(m_lastTaken, prefix(), suffix())))) {
+        if (key &&
+            (isDecimalMark(inserted, locale) || amounttext::holdsDigits(stripped(m_lastTaken, prefix(), suffix())))) {
             // Decimals (or an exponent's digits) typed from here on are
             // dropped with the key.
             if (!m_dropped.isEmpty() && !m_refused.contains(m_dropped))

@@ -19,14 +19,6 @@ QString quoted(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
-
-bool holdsDigits(const QString& text)
-{
-    for (const QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            return true;
-    return false;
-}
 } // namespace
 
 CRangeSpin::CRangeSpin(QWidget* parent) : QSpinBox(parent)
@@ -133,7 +125,7 @@ QValidator::State CRangeSpin::validate(QString& input, int& pos) const
     const bool key = !m_keyPaste && !removes && edit.inserted == m_keyText;
     // A key refused after digits: what follows it would be decimals or a
     // power of ten, never more whole points.
-    if (key && holdsDigits(m_lastTaken)) {
+    if (key && amounttext::holdsDigits(m_lastTaken)) {
         m_inRun = true;
         m_runBase = m_lastTaken;
         m_runAt = edit.head;
