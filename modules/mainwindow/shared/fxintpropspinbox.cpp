@@ -37,7 +37,7 @@ QValidator::State CFxIntPropSpinBox::validate(QString& text, int& position) cons
 {
     // The box never shows groups, and a group mark typed in it would only
     // join a fraction to the whole number ("1.5" read as 15).
-    if (refusedkeys::holdsGroupMark(text.trimmed(), locale()))
+    if (refusedkeys::holdsGroupMark(text, locale()))
         return QValidator::Invalid;
     const QValidator::State own = CFxPropertySpinBox::validate(text, position);
     // The range is set before the validator exists.
