@@ -1,5 +1,6 @@
 #include "modkit/ui/refusedkeys.h"
 
+#include <QAbstractSpinBox>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
@@ -58,7 +59,39 @@ bool readHead(const QString& text, double* value, QString* rest)
         *rest = trimmed;
     return false;
 }
+CRefusedKeys* guard(QLineEdit* edit, QWidget* keyTarget)
+{
+    if (!edit)
+        return nullptr;
+    if (const QValidator* inner = edit->validator())
+        edit->setValidator(new CGroupFreeValidator(inner, edit));
+    return new CRefusedKeys(edit, keyTarget);
+}
+
+CRefusedKeys* guardSpinBox(QAbstractSpinBox* box)
+{
+    return box ? guard(box->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly), box) : nullptr;
+}
 } // namespace refusedkeys
+
+CGroupFreeValidator::CGroupFreeValidator(const QValidator* inner, QObject* parent)
+    : QValidator(parent), m_inner(inner)
+{
+    setLocale(inner->locale());
+}
+
+QValidator::State CGroupFreeValidator::validate(QString& input, int& pos) const
+{
+    if (refusedkeys::holdsGroupMark(input, locale()))
+        return Invalid;
+    return m_inner ? m_inner->validate(input, pos) : Acceptable;
+}
+
+void CGroupFreeValidator::fixup(QString& input) const
+{
+    if (m_inner)
+        m_inner->fixup(input);
+}
 
 CNumberValidator::CNumberValidator(QObject* parent) : QDoubleValidator(parent) {}
 

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+class CRefusedKeys;
+class QAbstractSpinBox;
 class QKeyEvent;
 class QLineEdit;
 class QLocale;
@@ -27,7 +29,26 @@ bool holdsGroupMark(const QString& text, const QLocale& locale);
 // The longest head of text that reads as a number (the locale's form, then
 // the C form); rest gets what follows it. False when no head reads.
 bool readHead(const QString& text, double* value, QString* rest);
+
+// Puts a whole-number field under the rule: its validator refuses group
+// marks too, and a CRefusedKeys watches its keys. keyTarget as for
+// CRefusedKeys.
+CRefusedKeys* guard(QLineEdit* edit, QWidget* keyTarget = nullptr);
+// The same for a spin box's own line edit.
+CRefusedKeys* guardSpinBox(QAbstractSpinBox* box);
 } // namespace refusedkeys
+
+// Another validator's rule, with group marks refused.
+class CGroupFreeValidator : public QValidator
+{
+public:
+    CGroupFreeValidator(const QValidator* inner, QObject* parent);
+    State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+
+private:
+    QPointer<const QValidator> m_inner;
+};
 
 // A real-number validator for the settings' fields: the locale's decimal
 // mark or "." (the C form the fields read too) before the decimals, and no
