@@ -74,8 +74,7 @@ CRefusedKeys* guardSpinBox(QAbstractSpinBox* box)
 }
 } // namespace refusedkeys
 
-CGroupFreeValidator::CGroupFreeValidator(const QValidator* inner, QObject* parent)
-    : QValidator(parent), m_inner(inner)
+CGroupFreeValidator::CGroupFreeValidator(const QValidator* inner, QObject* parent) : QValidator(parent), m_inner(inner)
 {
     setLocale(inner->locale());
 }
@@ -93,7 +92,9 @@ void CGroupFreeValidator::fixup(QString& input) const
         m_inner->fixup(input);
 }
 
-CNumberValidator::CNumberValidator(QObject* parent) : QDoubleValidator(parent) {}
+CNumberValidator::CNumberValidator(QObject* parent) : QDoubleValidator(parent)
+{
+}
 
 CNumberValidator::CNumberValidator(double bottom, double top, int decimals, QObject* parent)
     : QDoubleValidator(bottom, top, decimals, parent)

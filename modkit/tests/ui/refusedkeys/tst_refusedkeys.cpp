@@ -129,11 +129,16 @@ private slots:
         QTest::addColumn<QString>("shown");
         for (const Field field : {SmallSpin, IntEdit}) {
             const char* name = field == IntEdit ? "integer field" : "spin box";
-            QTest::addRow("%s: end key", name) << field << "end" << "12";
-            QTest::addRow("%s: backspace", name) << field << "backspace" << "2";
-            QTest::addRow("%s: click", name) << field << "click" << "12";
-            QTest::addRow("%s: leaving", name) << field << "leave" << "12";
-            QTest::addRow("%s: none", name) << field << "" << "1";
+            QTest::addRow("%s: end key", name) << field << "end"
+                                               << "12";
+            QTest::addRow("%s: backspace", name) << field << "backspace"
+                                                 << "2";
+            QTest::addRow("%s: click", name) << field << "click"
+                                             << "12";
+            QTest::addRow("%s: leaving", name) << field << "leave"
+                                               << "12";
+            QTest::addRow("%s: none", name) << field << ""
+                                            << "1";
         }
     }
     void runEnds()

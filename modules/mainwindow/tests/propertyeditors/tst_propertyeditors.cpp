@@ -352,38 +352,38 @@ void TestPropertyEditors::doubleKeys_data()
     for (const char* locale : {"C", "en_US", "de_DE", "fr_FR"}) {
         const QString name(locale);
         const QString point(QLocale(name).decimalPoint());
-        QTest::addRow("%s: 1.2345 typed", locale) << name << -1 << "1.2345" << false << "1" + point + "2345" << 1.2345
-                                                  << none;
-        QTest::addRow("%s: 1.2345 pasted", locale) << name << 4 << "1.2345" << true << "1" + point + "2345" << 1.2345
-                                                   << none;
+        QTest::addRow("%s: 1.2345 typed", locale)
+            << name << -1 << "1.2345" << false << "1" + point + "2345" << 1.2345 << none;
+        QTest::addRow("%s: 1.2345 pasted", locale)
+            << name << 4 << "1.2345" << true << "1" + point + "2345" << 1.2345 << none;
         QTest::addRow("%s: 1%s25 typed", locale, qPrintable(point))
             << name << 2 << "1" + point + "25" << false << "1" + point + "25" << 1.25 << none;
         // A key refused after digits: neither it nor what follows is taken.
-        QTest::addRow("%s: a letter typed", locale) << name << -1 << "12a5" << false << "12" << 12.0
-                                                    << QStringList{"a5"};
-        QTest::addRow("%s: a blank typed", locale) << name << -1 << "12 500" << false << "12" << 12.0
-                                                   << QStringList{" 500"};
+        QTest::addRow("%s: a letter typed", locale)
+            << name << -1 << "12a5" << false << "12" << 12.0 << QStringList{"a5"};
+        QTest::addRow("%s: a blank typed", locale)
+            << name << -1 << "12 500" << false << "12" << 12.0 << QStringList{" 500"};
         QTest::addRow("%s: a decimal past the precision", locale)
             << name << 2 << "1.2345" << false << "1" + point + "23" << 1.23 << QStringList{"45"};
         // A text that does not read whole is never stored as some other
         // number: the head that reads, or the value as it was.
-        QTest::addRow("%s: an exponent left open", locale) << name << -1 << "3e" << false << "3e" << 3.0
-                                                           << QStringList{"e"};
+        QTest::addRow("%s: an exponent left open", locale)
+            << name << -1 << "3e" << false << "3e" << 3.0 << QStringList{"e"};
         QTest::addRow("%s: a lone minus", locale) << name << -1 << "-" << false << "-" << 7.0 << QStringList{"-"};
     }
     // Where "," groups, it never joins decimals to the whole number, nor is
     // it kept in a text nothing reads.
     for (const char* locale : {"C", "en_US"}) {
-        QTest::addRow("%s: 12,5 typed", locale) << QString(locale) << -1 << "12,5" << false << "12" << 12.0
-                                                << QStringList{",5"};
-        QTest::addRow("%s: 12,5 pasted", locale) << QString(locale) << -1 << "12,5" << true << "" << 7.0
-                                                 << QStringList{"12,5"};
-        QTest::addRow("%s: 1,234.5 typed", locale) << QString(locale) << -1 << "1,234.5" << false << "1" << 1.0
-                                                   << QStringList{",234.5"};
+        QTest::addRow("%s: 12,5 typed", locale)
+            << QString(locale) << -1 << "12,5" << false << "12" << 12.0 << QStringList{",5"};
+        QTest::addRow("%s: 12,5 pasted", locale)
+            << QString(locale) << -1 << "12,5" << true << "" << 7.0 << QStringList{"12,5"};
+        QTest::addRow("%s: 1,234.5 typed", locale)
+            << QString(locale) << -1 << "1,234.5" << false << "1" << 1.0 << QStringList{",234.5"};
     }
     for (const char* locale : {"de_DE", "fr_FR"}) {
-        QTest::addRow("%s: a second decimal mark", locale) << QString(locale) << -1 << "1,5.5" << false << "1,5"
-                                                           << 1.5 << QStringList{".5"};
+        QTest::addRow("%s: a second decimal mark", locale)
+            << QString(locale) << -1 << "1,5.5" << false << "1,5" << 1.5 << QStringList{".5"};
         QTest::addRow("%s: 12,5 pasted", locale) << QString(locale) << -1 << "12,5" << true << "12,5" << 12.5 << none;
     }
 }
