@@ -1,6 +1,7 @@
 #include "core/config/dialognameconfig.h"
 
 #include "modkit/ui/desktophelpers.h"
+#include "modkit/ui/refusedkeys.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -40,6 +41,8 @@ DialogNameConfig::DialogNameConfig(QWidget* parent, const char* name, bool modal
     spinMinor = new QSpinBox(buttonGroup2);
     spinMinor->setObjectName("spinMinor");
     spinMinor->setGeometry(386, 23, 40, 20);
+    for (QSpinBox* part : {spinMajor, spinMidle, spinMinor})
+        refusedkeys::guardSpinBox(part);
 
     layout3 = new QWidget(this);
     layout3->setObjectName("layout3");

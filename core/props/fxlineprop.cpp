@@ -3,6 +3,7 @@
 #include "core/app/core.h"
 #include "core/props/oneproperty.h"
 #include "modkit/gui/dialogprovider.h"
+#include "modkit/ui/refusedkeys.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -155,6 +156,7 @@ CSpinBox::CSpinBox(int minimum, int maximum, int step, QWidget* parent, const ch
     if (name)
         setObjectName(QString::fromLatin1(name));
     connect(lineEdit(), &QLineEdit::textChanged, this, &CSpinBox::textIsChanged);
+    refusedkeys::guardSpinBox(this);
 }
 
 void CSpinBox::textIsChanged(const QString& typed)

@@ -2,12 +2,12 @@
 
 #include "core/props/oneproperty.h"
 
-#include <QDoubleValidator>
+#include "modkit/ui/refusedkeys.h"
+
 #include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLineEdit>
-#include <QLocale>
 
 static void initCorePropPictures()
 {
@@ -17,16 +17,12 @@ static void initCorePropPictures()
 namespace coreprop {
 
 namespace {
-// The user's locale first, then the C form.
-double readNumber(const QString& text, bool* ok)
+// The user's locale first, then the C form; only the head that reads
+// counts, so what follows it is never read as more digits.
+double readNumber(const QString& text, QString* rest)
 {
-    bool read = false;
-    double value = QLocale().toDouble(text, &read);
-    if (!read)
-        value = QLocale::c().toDouble(text, &read);
-    if (ok)
-        *ok = read;
-    return read ? value : 0.0;
+    double value = 0.0;
+    return refusedkeys::readHead(text, &value, rest) ? value : 0.0;
 }
 
 QIcon deleteMark()
@@ -59,7 +55,8 @@ void CDoubleTableItem::CreateEditor()
     if (!m_table)
         return;
     auto* edit = new QLineEdit(m_table->viewport());
-    edit->setValidator(new QDoubleValidator(-99999, 99999, 4, edit));
+    edit->setValidator(new CNumberValidator(-99999, 99999, 4, edit));
+    m_refused = new CRefusedKeys(edit);
     edit->setFrame(false);
     m_editor = edit;
     m_table->setCellWidget(row(), column(), edit);
@@ -100,7 +97,13 @@ void CDoubleTableItem::lostFocus()
         text.clear();
     }
     if (!text.isEmpty()) {
-        m_editor->setText(QString::asprintf("%0.4f", float(readNumber(text, nullptr))));
+        // A text that does not read whole keeps the head that does; the
+        // cell says what was not taken.
+        QString rest;
+        const double value = readNumber(text, &rest);
+        if (!rest.isEmpty() && m_refused)
+            m_refused->tell(rest);
+        m_editor->setText(QString::asprintf("%0.4f", float(value)));
         return;
     }
     if (row() != m_table->rowCount() - 1)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/props/horizlinelist.h"
+#include "modkit/ui/refusedkeys.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,6 +25,7 @@ public:
     CDoubleTableItem(CPropertyTable* table, bool editable);
     void CreateEditor();
     QLineEdit* editor() const { return m_editor; }
+    CRefusedKeys* refusedKeys() const { return m_refused; }
     // The table is going: nothing reaches it any more.
     void detach();
 
@@ -37,6 +39,8 @@ protected:
 private:
     CPropertyTable* m_table;
     QPointer<QLineEdit> m_editor;
+    // Owned by the editor.
+    QPointer<CRefusedKeys> m_refused;
 };
 
 class CPropertyTable : public QTableWidget

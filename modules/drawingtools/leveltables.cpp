@@ -2,10 +2,9 @@
 
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/module/module.h"
-#include "modkit/text/helpers.h"
+#include "modkit/ui/refusedkeys.h"
 #include "modules/drawingtools/toolpictures.h"
 
-#include <QDoubleValidator>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -91,7 +90,7 @@ void CFxPropDoubleTableItem::CreateLineEdit()
 void CFxPropDoubleTableItem::CreateValidator()
 {
     if (m_editor)
-        m_editor->setValidator(new QDoubleValidator(-99999, 99999, 4, m_editor));
+        m_editor->setValidator(new CNumberValidator(-99999, 99999, 4, m_editor));
 }
 
 void CFxPropDoubleTableItem::TuneupConnects()
@@ -100,6 +99,7 @@ void CFxPropDoubleTableItem::TuneupConnects()
         return;
     connect(m_editor, &QLineEdit::textChanged, this, &CFxPropDoubleTableItem::textChangedSlot);
     m_editor->installEventFilter(this);
+    m_refused = new CRefusedKeys(m_editor);
 }
 
 bool CFxPropDoubleTableItem::eventFilter(QObject* watched, QEvent* event)
@@ -133,7 +133,10 @@ void CFxPropDoubleTableItem::lostFocusSlot()
 
 float CFxPropDoubleTableItem::GetLevelValue() const
 {
-    return m_editor ? float(TextToDouble(m_editor->text())) : 0.0f;
+    // Only the head that reads counts: what follows it is never read as
+    // more digits.
+    double value = 0.0;
+    return m_editor && refusedkeys::readHead(m_editor->text(), &value, nullptr) ? float(value) : 0.0f;
 }
 
 void CFxPropDoubleTableItem::SetLevelValue(float value, const QString& format)
@@ -166,7 +169,7 @@ CDoubleTableItem::CDoubleTableItem(int precision, QTableWidget*, EditType editTy
 void CDoubleTableItem::CreateValidator()
 {
     if (m_editor)
-        m_editor->setValidator(new QDoubleValidator(m_nonNegative ? 0 : -99999, 99999, m_precision, m_editor));
+        m_editor->setValidator(new CNumberValidator(m_nonNegative ? 0 : -99999, 99999, m_precision, m_editor));
 }
 
 void CDoubleTableItem::TextChangedImpl(const QString& text)
@@ -195,8 +198,16 @@ void CDoubleTableItem::LostFocusImpl()
         text = QStringLiteral("0");
     else if (text.isEmpty() && row() != table->rowCount() - 1)
         text = QStringLiteral("0");
-    if (!text.isEmpty())
-        SetLevelValue(float(TextToDouble(text)), m_precision);
+    if (text.isEmpty())
+        return;
+    // A text that does not read whole keeps the head that does; the cell
+    // says what was not taken.
+    double value = 0.0;
+    QString rest;
+    refusedkeys::readHead(text, &value, &rest);
+    if (!rest.isEmpty() && m_refused)
+        m_refused->tell(rest);
+    SetLevelValue(float(value), m_precision);
 }
 
 void CDoubleTableItem::setEnabled(bool enabled)

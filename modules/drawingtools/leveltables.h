@@ -4,6 +4,7 @@
 // level is typed; a mark in the last column deletes a level.
 #pragma once
 
+#include "modkit/ui/refusedkeys.h"
 #include "modules/mainwindow/shared/fxtablewidget.h"
 
 #include <QColor>
@@ -38,6 +39,7 @@ public:
     void SetLevelValue(float value, int precision);
     static QString FixStringToLocale(QString text);
     QLineEdit* editor() const { return m_editor; }
+    CRefusedKeys* refusedKeys() const { return m_refused; }
 
 public slots:
     void textChangedSlot(const QString& text);
@@ -49,6 +51,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<QLineEdit> m_editor;
+    // Owned by the editor.
+    QPointer<CRefusedKeys> m_refused;
 };
 
 class CDoubleTableItem : public CFxPropDoubleTableItem

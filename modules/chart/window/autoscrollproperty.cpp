@@ -1,5 +1,7 @@
 #include "modules/chart/window/autoscrollproperty.h"
 
+#include "modkit/ui/refusedkeys.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +28,7 @@ CFxAutoscrollProperty::CFxAutoscrollProperty(const QString& checkText, const QSt
     m_spin = new QSpinBox(this);
     m_spin->setRange(minimum, maximum);
     m_spin->setValue(value);
+    refusedkeys::guardSpinBox(m_spin);
     m_spin->setEnabled(m_check->isChecked());
     m_row->addWidget(m_label);
     m_row->addWidget(m_spin);

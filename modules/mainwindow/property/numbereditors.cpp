@@ -10,6 +10,7 @@
 #include "modkit/text/helpers.h"
 #include "modkit/text/unicodestring.h"
 #include "modkit/ui/fontmanager.h"
+#include "modkit/ui/refusedkeys.h"
 
 #include <QAbstractItemView>
 #include <QDoubleValidator>
@@ -110,7 +111,7 @@ CPropertyDoubleItem::CPropertyDoubleItem(CPropertyGroup* group, PROPERTY* item)
     m_edit = new QLineEdit();
     m_layout->addWidget(m_edit);
     m_edit->setText(DisplayText(value, precision));
-    m_validator = new QDoubleValidator(m_edit);
+    m_validator = new CNumberValidator(m_edit);
     // Free format leaves the count of decimals unlimited.
     if (precision == -1) {
         m_validator->setBottom(minimum);
@@ -119,6 +120,7 @@ CPropertyDoubleItem::CPropertyDoubleItem(CPropertyGroup* group, PROPERTY* item)
         m_validator->setRange(minimum, maximum, precision);
     }
     m_edit->setValidator(m_validator);
+    m_refused = new CRefusedKeys(m_edit);
     m_edit->setFont(moduleFont(font::LoginNumbers));
     m_edit->setEnabled(!readOnly);
     m_edit->setFixedHeight(18);
@@ -149,7 +151,11 @@ void CPropertyDoubleItem::OnTextChanged1(const QString& text)
         if (m_value) {
             value = m_value->value;
             if (m_value->decimals == -1) {
-                value = TextToDouble(m_edit->text());
+                // A text that does not read yet ("-", "1e") leaves the value.
+                bool read = false;
+                const double typed = TextToDouble(m_edit->text(), &read);
+                if (read)
+                    value = typed;
             } else {
                 QString rated = m_edit->text();
                 int position = rated.size();
@@ -194,7 +200,18 @@ void CPropertyDoubleItem::GetItem()
 {
     if (!m_value)
         return;
-    double value = TextToDouble(m_edit->text());
+    // What does not read is never stored as some number: the head that reads
+    // is taken, and the field says what was not; with no such head the value
+    // stays as it was.
+    double value = m_value->value;
+    QString rest;
+    const bool read = refusedkeys::readHead(m_edit->text(), &value, &rest);
+    if (!read)
+        value = m_value->value;
+    if (!rest.isEmpty())
+        m_refused->tell(rest);
+    if (!read || !rest.isEmpty())
+        m_edit->setText(DisplayText(value, m_value->decimals));
     // With a fixed precision the range holds on apply too: an out-of-range
     // text the field still shows goes to the owner as its nearer bound.
     if (m_value->decimals != -1)

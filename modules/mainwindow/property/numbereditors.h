@@ -9,6 +9,7 @@
 class CFxPropertyComboBox;
 class CFxPropertyDateEdit;
 class CFxPropertyTimeEdit;
+class CRefusedKeys;
 class QComboBox;
 class QDoubleValidator;
 class QHBoxLayout;
@@ -38,6 +39,7 @@ public:
     static QString DisplayText(double value, int precision);
     QLineEdit* lineEdit() const { return m_edit; }
     QDoubleValidator* validator() const { return m_validator; }
+    CRefusedKeys* refusedKeys() const { return m_refused; }
 
 protected slots:
     void OnTextChanged();
@@ -50,6 +52,7 @@ private:
     QLabel* m_label;
     QLineEdit* m_edit;
     QDoubleValidator* m_validator;
+    CRefusedKeys* m_refused;
     QWidget* m_container;
     QHBoxLayout* m_layout;
 };

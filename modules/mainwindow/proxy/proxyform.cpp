@@ -4,6 +4,7 @@
 #include "modules/mainwindow/proxy/proxytestdialog.h"
 
 #include "modkit/module/module.h"
+#include "modkit/ui/refusedkeys.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -72,6 +73,7 @@ CMyPropertyProxy::CMyPropertyProxy(CEditTypeLot* owner, const mwiProxyState& val
     m_port = new QLineEdit(QString::number(values.port), this);
     m_port->setObjectName("PortProxy");
     m_port->setValidator(new QIntValidator(0, 65000, m_port));
+    refusedkeys::guard(m_port);
     m_port->setGeometry(126, 51, 70, 20);
     label(text("M0209", "Login"), this, QRect(4, 80, 61, 20));
     m_login = new QLineEdit(field(values.login, sizeof(values.login)), this);
@@ -94,6 +96,7 @@ CMyPropertyProxy::CMyPropertyProxy(CEditTypeLot* owner, const mwiProxyState& val
     m_deadline->setObjectName("Deadline");
     m_deadline->setRange(4, 12);
     m_deadline->setValue(4);
+    refusedkeys::guardSpinBox(m_deadline);
     m_deadline->setGeometry(152, 144, 44, 20);
     m_test = new QPushButton(text("M0212", "Test"), this);
     m_test->setObjectName("Test");

@@ -1,5 +1,7 @@
 #include "modules/mainwindow/shared/fxintpropspinbox.h"
 
+#include "modkit/ui/refusedkeys.h"
+
 #include <QLineEdit>
 
 CIntSPValidator::CIntSPValidator(int bottom, int top, QObject* parent, CFxIntPropSpinBox* spin)
@@ -26,12 +28,17 @@ CFxIntPropSpinBox::CFxIntPropSpinBox(int minimum, int maximum, QWidget* parent) 
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     // Owned by the line edit, which deletes it.
     m_validator = new CIntSPValidator(minimum, maximum, lineEdit(), this);
+    m_refused = new CRefusedKeys(lineEdit(), this);
 }
 
 CFxIntPropSpinBox::~CFxIntPropSpinBox() = default;
 
 QValidator::State CFxIntPropSpinBox::validate(QString& text, int& position) const
 {
+    // The box never shows groups, and a group mark typed in it would only
+    // join a fraction to the whole number ("1.5" read as 15).
+    if (refusedkeys::holdsGroupMark(text, locale()))
+        return QValidator::Invalid;
     const QValidator::State own = CFxPropertySpinBox::validate(text, position);
     // The range is set before the validator exists.
     if (own == QValidator::Invalid || !m_validator)

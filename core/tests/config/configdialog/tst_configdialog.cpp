@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -192,6 +193,33 @@ class TestConfigDialog : public QObject
     QList<QUrl> m_opened;
 
 private slots:
+    // The version parts: a refused key (or a group mark) never makes a part
+    // larger; what is typed on after it is not taken.
+    void versionTyped_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("value");
+        for (const char* locale : {"C", "en_US", "de_DE", "fr_FR"}) {
+            QTest::addRow("%s: 1.0", locale) << QString(locale) << "1.0" << 1;
+            QTest::addRow("%s: 1,0", locale) << QString(locale) << "1,0" << 1;
+            QTest::addRow("%s: 2 0", locale) << QString(locale) << "2 0" << 2;
+            QTest::addRow("%s: 10", locale) << QString(locale) << "10" << 10;
+        }
+    }
+    void versionTyped()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QLocale::setDefault(QLocale(locale));
+        CmyNameConfig question;
+        QLocale::setDefault(QLocale::c());
+        for (QSpinBox* part : {question.spinMajor, question.spinMidle, question.spinMinor}) {
+            part->selectAll();
+            QTest::keyClicks(part, typed);
+            QTEST(part->value(), "value");
+        }
+    }
     void initTestCase()
     {
         DesktopLauncher::desktopOpener() = [this](const QUrl& url) {

@@ -9,9 +9,13 @@
 #include "core/props/propertytable.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/xmlrecords.h"
+#include "modkit/ui/refusedkeys.h"
 #include "modkit/settings/xmlworkdata.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -78,6 +82,7 @@ class TestLevels : public QObject
     fxtest::XercesScope m_xerces;
 
 private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
     void equality_data()
     {
         QTest::addColumn<QList<float>>("mine");
@@ -232,6 +237,75 @@ private slots:
         const QImage picture = host.grab().toImage();
         picture.save(QCoreApplication::applicationDirPath() + "/levels_table.png");
         QCOMPARE(picture.width(), 205);
+    }
+
+    // A level typed key by key or pasted, in four locales: a refused key
+    // never makes the level larger, and a text that does not read whole is
+    // never kept as another number; the cell says what was not taken.
+    void typedLevel_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QList<float>>("stored");
+        QTest::addColumn<QStringList>("notTaken");
+        for (const char* locale : {"C", "en_US", "de_DE", "fr_FR"}) {
+            const QString name(locale);
+            const QString point(QLocale(name).decimalPoint());
+            QTest::addRow("%s: 1.2345 typed", locale)
+                << name << "1.2345" << false << "1.2345" << QList<float>{1.2345f} << QStringList();
+            QTest::addRow("%s: 1.2345 pasted", locale)
+                << name << "1.2345" << true << "1.2345" << QList<float>{1.2345f} << QStringList();
+            QTest::addRow("%s: 1%s5 typed", locale, qPrintable(point))
+                << name << "1" + point + "5" << false << "1" + point + "5" << QList<float>{1.5f} << QStringList();
+            QTest::addRow("%s: a letter typed", locale)
+                << name << "12a5" << false << "12" << QList<float>{12} << QStringList{"a5"};
+            QTest::addRow("%s: a blank typed", locale)
+                << name << "12 500" << false << "12" << QList<float>{12} << QStringList{" 500"};
+            QTest::addRow("%s: a fifth decimal", locale)
+                << name << "1.23456" << false << "1.2345" << QList<float>{1.2345f} << QStringList{"6"};
+            QTest::addRow("%s: an exponent left open", locale)
+                << name << "3e" << false << "3e" << QList<float>{3} << QStringList{"e"};
+        }
+        for (const char* locale : {"C", "en_US"}) {
+            QTest::addRow("%s: 12,5 typed", locale)
+                << QString(locale) << "12,5" << false << "12" << QList<float>{12} << QStringList{",5"};
+            QTest::addRow("%s: 12,5 pasted", locale)
+                << QString(locale) << "12,5" << true << "" << QList<float>{} << QStringList{"12,5"};
+        }
+        for (const char* locale : {"de_DE", "fr_FR"}) {
+            QTest::addRow("%s: a second decimal mark", locale)
+                << QString(locale) << "1,5.5" << false << "1,5" << QList<float>{1.5f} << QStringList{".5"};
+            QTest::addRow("%s: 12,5 pasted", locale)
+                << QString(locale) << "12,5" << true << "12,5" << QList<float>{12.5f} << QStringList();
+        }
+    }
+    void typedLevel()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, paste);
+        QFETCH(QString, shown);
+        QFETCH(QList<float>, stored);
+        QFETCH(QStringList, notTaken);
+        QLocale::setDefault(QLocale(locale));
+        CPropertyTable table(nullptr, CHorizLineList(), nullptr);
+        QLineEdit* cell = editorOf(table, 0);
+        if (paste) {
+            QGuiApplication::clipboard()->setText(typed);
+            QTest::keyClick(cell, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(cell, typed);
+        }
+        QCOMPARE(cell->text(), shown);
+        auto* item = dynamic_cast<CDoubleTableItem*>(table.item(0, 0));
+        item->lostFocus();
+        QCOMPARE(values(table.getLevels()), stored);
+        QCOMPARE(item->refusedKeys()->notTaken(), notTaken);
+        if (!notTaken.isEmpty())
+            QVERIFY2(item->refusedKeys()->lastNote().contains('"' + notTaken.last() + '"'),
+                     qPrintable(item->refusedKeys()->lastNote()));
     }
 
     // Leaving a cell by the focus: the row that goes takes its cell and line

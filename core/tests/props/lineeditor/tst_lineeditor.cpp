@@ -9,6 +9,7 @@
 #include "modkit/records/propertyrecords.h"
 #include "modkit/testing/scripteddialogs.h"
 
+#include <QLocale>
 #include <QPointer>
 #include <QtTest>
 
@@ -59,6 +60,31 @@ class TestLineEditor : public QObject
     fxtest::XercesScope m_xerces;
 
 private slots:
+    // The width box: a refused key (or a group mark) never makes the width
+    // larger; what is typed on after it is not taken.
+    void widthTyped_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("value");
+        for (const char* locale : {"C", "en_US", "de_DE", "fr_FR"}) {
+            QTest::addRow("%s: 1.0", locale) << QString(locale) << "1.0" << 1;
+            QTest::addRow("%s: 1,0", locale) << QString(locale) << "1,0" << 1;
+            QTest::addRow("%s: 2 0", locale) << QString(locale) << "2 0" << 2;
+            QTest::addRow("%s: 10", locale) << QString(locale) << "10" << 10;
+        }
+    }
+    void widthTyped()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QLocale::setDefault(QLocale(locale));
+        coreprop::CSpinBox box(1, 10, 1, nullptr);
+        QLocale::setDefault(QLocale::c());
+        box.selectAll();
+        QTest::keyClicks(&box, typed);
+        QTEST(box.value(), "value");
+    }
     void selectedLinesTakeWhatIsSet()
     {
         ConfigFixture f; // the core's texts for the labels

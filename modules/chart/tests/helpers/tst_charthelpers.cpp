@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QDropEvent>
 #include <QImage>
+#include <QLocale>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -92,6 +93,8 @@ private slots:
     void isType2();
     void timeFrameFormLooksAndAccepts();
     void autoscrollEditor();
+    void autoscrollTyped_data();
+    void autoscrollTyped();
 
 private:
     std::function<bool(const QDropEvent*)> m_savedCheck = fx::inProcessDrop();
@@ -361,6 +364,34 @@ void tst_ChartHelpers::autoscrollEditor()
     editor.checkBox()->click();
     QVERIFY(!editor.IsChecked());
     QVERIFY(!editor.spinBox()->isEnabled());
+}
+
+void tst_ChartHelpers::autoscrollTyped_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("value");
+    for (const char* locale : {"C", "en_US", "de_DE", "fr_FR"}) {
+        QTest::addRow("%s: 15", locale) << QString(locale) << "15" << 15;
+        QTest::addRow("%s: 1.5", locale) << QString(locale) << "1.5" << 1;
+        QTest::addRow("%s: 1,5", locale) << QString(locale) << "1,5" << 1;
+        QTest::addRow("%s: 1 5", locale) << QString(locale) << "1 5" << 1;
+    }
+}
+
+// A refused key (or a group mark) never makes the count of positions
+// larger: what is typed on after it is not taken.
+void tst_ChartHelpers::autoscrollTyped()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QLocale::setDefault(QLocale(locale));
+    CFxAutoscrollProperty editor("Auto scroll", "tip", "Positions", "label tip", 0, 1000, 3, nullptr);
+    QLocale::setDefault(QLocale::c());
+    editor.SetChecked(true);
+    editor.spinBox()->selectAll();
+    QTest::keyClicks(editor.spinBox(), typed);
+    QTEST(editor.Value(), "value");
 }
 
 QTEST_MAIN(tst_ChartHelpers)

@@ -11,7 +11,9 @@
 #include "modules/drawingtools/leveltables.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QLocale>
@@ -19,6 +21,9 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
+
+Q_DECLARE_METATYPE(QList<float>)
 
 namespace {
 CDrawingToolsModule* g_module = nullptr;
@@ -38,6 +43,18 @@ void leave(QLineEdit* editor)
 {
     QFocusEvent event(QEvent::FocusOut);
     QApplication::sendEvent(editor, &event);
+}
+
+// The levels a table holds, read as the tool's property page reads them.
+template <typename Table> QList<float> levelsOf(Table& table)
+{
+    int count = table.rowCount() - 1;
+    std::vector<float> read(size_t(count > 0 ? count : 1), -1.0f);
+    table.getLevel(count, read.data());
+    QList<float> out;
+    for (int r = 0; r < count; ++r)
+        out << read[size_t(r)];
+    return out;
 }
 
 QStringList labels(QTableWidget& table)
@@ -174,6 +191,80 @@ private slots:
         int count = 2;
         QCOMPARE(plain.getLevel(count, read), 2);
         QCOMPARE(read[1], 2.0f);
+    }
+
+    // A level typed key by key or pasted, in four locales, in both tables:
+    // a refused key never makes the level larger, and a text that does not
+    // read whole is never kept as another number; the cell says what was
+    // not taken.
+    void typedLevel_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QList<float>>("stored");
+        QTest::addColumn<QStringList>("notTaken");
+        for (const char* locale : {"C", "en_US", "de_DE", "fr_FR"}) {
+            const QString name(locale);
+            const QString point(QLocale(name).decimalPoint());
+            QTest::addRow("%s: 1.25 typed", locale)
+                << name << "1.25" << false << "1.25" << QList<float>{1.25f} << QStringList();
+            QTest::addRow("%s: 1.25 pasted", locale)
+                << name << "1.25" << true << "1.25" << QList<float>{1.25f} << QStringList();
+            QTest::addRow("%s: 1%s5 typed", locale, qPrintable(point))
+                << name << "1" + point + "5" << false << "1" + point + "5" << QList<float>{1.5f} << QStringList();
+            QTest::addRow("%s: a letter typed", locale)
+                << name << "12a5" << false << "12" << QList<float>{12} << QStringList{"a5"};
+            QTest::addRow("%s: a blank typed", locale)
+                << name << "12 500" << false << "12" << QList<float>{12} << QStringList{" 500"};
+            QTest::addRow("%s: a third decimal", locale)
+                << name << "1.234" << false << "1.23" << QList<float>{1.23f} << QStringList{"4"};
+            QTest::addRow("%s: an exponent left open", locale)
+                << name << "3e" << false << "3e" << QList<float>{3} << QStringList{"e"};
+        }
+        for (const char* locale : {"C", "en_US"}) {
+            QTest::addRow("%s: 12,5 typed", locale)
+                << QString(locale) << "12,5" << false << "12" << QList<float>{12} << QStringList{",5"};
+            QTest::addRow("%s: 12,5 pasted", locale)
+                << QString(locale) << "12,5" << true << "" << QList<float>{} << QStringList{"12,5"};
+        }
+        for (const char* locale : {"de_DE", "fr_FR"}) {
+            QTest::addRow("%s: a second decimal mark", locale)
+                << QString(locale) << "1,5.5" << false << "1,5" << QList<float>{1.5f} << QStringList{".5"};
+            QTest::addRow("%s: 12,5 pasted", locale)
+                << QString(locale) << "12,5" << true << "12,5" << QList<float>{12.5f} << QStringList();
+        }
+    }
+    void typedLevel()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, paste);
+        QFETCH(QString, shown);
+        QFETCH(QList<float>, stored);
+        QFETCH(QStringList, notTaken);
+        QLocale::setDefault(QLocale(locale));
+        CPropertyTable plain(0, nullptr, nullptr, false);
+        CPropertyTableColor coloured(0, nullptr, nullptr, Qt::blue, 2, nullptr, nullptr, false, false);
+        for (QTableWidget* table : {static_cast<QTableWidget*>(&plain), static_cast<QTableWidget*>(&coloured)}) {
+            QLineEdit* cell = editorAt(*table, 0);
+            if (paste) {
+                QGuiApplication::clipboard()->setText(typed);
+                QTest::keyClick(cell, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                QTest::keyClicks(cell, typed);
+            }
+            QCOMPARE(cell->text(), shown);
+            leave(cell);
+            auto* item = dynamic_cast<CDoubleTableItem*>(table->item(0, 1));
+            QCOMPARE(item->refusedKeys()->notTaken(), notTaken);
+            if (!notTaken.isEmpty())
+                QVERIFY2(item->refusedKeys()->lastNote().contains('"' + notTaken.last() + '"'),
+                         qPrintable(item->refusedKeys()->lastNote()));
+        }
+        QCOMPARE(levelsOf(plain), stored);
+        QCOMPARE(levelsOf(coloured), stored);
     }
 
     void fixedFirstLevels()

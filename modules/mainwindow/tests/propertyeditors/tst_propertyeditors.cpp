@@ -20,8 +20,11 @@
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/text/unicodestring.h"
+#include "modkit/ui/refusedkeys.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDoubleValidator>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -108,6 +111,18 @@ void setLanguage(fxtest::CFakeCore& core, const char* language)
     module.ReceiveMessageWrap(nullptr, CORE_START_MODULE, 0, 0);
 }
 
+// Types text key by key, or pastes it whole, into widget (the field, or
+// the spin box that holds it).
+void enter(QWidget* widget, const QString& text, bool paste)
+{
+    if (paste) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(widget, text);
+    }
+}
+
 QColor fieldColour(QWidget* widget)
 {
     return widget->palette().brush(widget->backgroundRole()).color();
@@ -141,6 +156,10 @@ private slots:
     void doubleTyped_data();
     void doubleTyped();
     void doubleRatings();
+    void doubleKeys_data();
+    void doubleKeys();
+    void intKeys_data();
+    void intKeys();
     void dateTime();
     void dateTimeLastDay_data();
     void dateTimeLastDay();
@@ -316,6 +335,124 @@ void TestPropertyEditors::doubleRatings()
     germanEditor->GetItem();
     QCOMPARE(german.value, 1.5);
     QCOMPARE(CPropertyDoubleItem::FixStringToLocale("2.25"), QString("2,25"));
+}
+
+void TestPropertyEditors::doubleKeys_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QStringList>("notTaken");
+    const QStringList none;
+    // The price of a line: "." is the decimal mark in every locale, the
+    // locale's own as well.
+    for (const char* locale : {"C", "en_US", "de_DE", "fr_FR"}) {
+        const QString name(locale);
+        const QString point(QLocale(name).decimalPoint());
+        QTest::addRow("%s: 1.2345 typed", locale)
+            << name << -1 << "1.2345" << false << "1" + point + "2345" << 1.2345 << none;
+        QTest::addRow("%s: 1.2345 pasted", locale)
+            << name << 4 << "1.2345" << true << "1" + point + "2345" << 1.2345 << none;
+        QTest::addRow("%s: 1%s25 typed", locale, qPrintable(point))
+            << name << 2 << "1" + point + "25" << false << "1" + point + "25" << 1.25 << none;
+        // A key refused after digits: neither it nor what follows is taken.
+        QTest::addRow("%s: a letter typed", locale)
+            << name << -1 << "12a5" << false << "12" << 12.0 << QStringList{"a5"};
+        QTest::addRow("%s: a blank typed", locale)
+            << name << -1 << "12 500" << false << "12" << 12.0 << QStringList{" 500"};
+        QTest::addRow("%s: a decimal past the precision", locale)
+            << name << 2 << "1.2345" << false << "1" + point + "23" << 1.23 << QStringList{"45"};
+        // A text that does not read whole is never stored as some other
+        // number: the head that reads, or the value as it was.
+        QTest::addRow("%s: an exponent left open", locale)
+            << name << -1 << "3e" << false << "3e" << 3.0 << QStringList{"e"};
+        QTest::addRow("%s: a lone minus", locale) << name << -1 << "-" << false << "-" << 7.0 << QStringList{"-"};
+    }
+    // Where "," groups, it never joins decimals to the whole number, nor is
+    // it kept in a text nothing reads.
+    for (const char* locale : {"C", "en_US"}) {
+        QTest::addRow("%s: 12,5 typed", locale)
+            << QString(locale) << -1 << "12,5" << false << "12" << 12.0 << QStringList{",5"};
+        QTest::addRow("%s: 12,5 pasted", locale)
+            << QString(locale) << -1 << "12,5" << true << "" << 7.0 << QStringList{"12,5"};
+        QTest::addRow("%s: 1,234.5 typed", locale)
+            << QString(locale) << -1 << "1,234.5" << false << "1" << 1.0 << QStringList{",234.5"};
+    }
+    for (const char* locale : {"de_DE", "fr_FR"}) {
+        QTest::addRow("%s: a second decimal mark", locale)
+            << QString(locale) << -1 << "1,5.5" << false << "1,5" << 1.5 << QStringList{".5"};
+        QTest::addRow("%s: 12,5 pasted", locale) << QString(locale) << -1 << "12,5" << true << "12,5" << 12.5 << none;
+    }
+}
+
+void TestPropertyEditors::doubleKeys()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, precision);
+    QFETCH(QString, typed);
+    QFETCH(bool, paste);
+    QFETCH(QString, shown);
+    QFETCH(double, stored);
+    QFETCH(QStringList, notTaken);
+    QLocale::setDefault(QLocale(locale));
+    PROPERTY_DOUBLE_VALUE value{7, 0.0001, -100000, 100000, precision};
+    Loose loose(PROPERTY_DOUBLE, &value);
+    std::unique_ptr<CPropertyItem> editor(loose.group->createItem(&loose.record));
+    auto* real = dynamic_cast<CPropertyDoubleItem*>(editor.get());
+    QVERIFY(real);
+    real->lineEdit()->clear();
+    enter(real->lineEdit(), typed, paste);
+    QCOMPARE(real->lineEdit()->text(), shown);
+    real->GetItem();
+    QCOMPARE(value.value, stored);
+    QCOMPARE(real->refusedKeys()->notTaken(), notTaken);
+    // The field says what was not taken.
+    if (!notTaken.isEmpty())
+        QVERIFY2(real->refusedKeys()->lastNote().contains('"' + notTaken.last() + '"'),
+                 qPrintable(real->refusedKeys()->lastNote()));
+}
+
+void TestPropertyEditors::intKeys_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QStringList>("notTaken");
+    for (const char* locale : {"C", "en_US", "de_DE", "fr_FR"}) {
+        const QString name(locale);
+        QTest::addRow("%s: 15 typed", locale) << name << "15" << false << 15 << QStringList();
+        QTest::addRow("%s: 1.5 typed", locale) << name << "1.5" << false << 1 << QStringList{".5"};
+        QTest::addRow("%s: 1,5 typed", locale) << name << "1,5" << false << 1 << QStringList{",5"};
+        QTest::addRow("%s: 2 5 typed", locale) << name << "2 5" << false << 2 << QStringList{" 5"};
+        QTest::addRow("%s: 1.5 pasted", locale) << name << "1.5" << true << 4 << QStringList{"1.5"};
+        QTest::addRow("%s: 1,5 pasted", locale) << name << "1,5" << true << 4 << QStringList{"1,5"};
+    }
+}
+
+void TestPropertyEditors::intKeys()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(bool, paste);
+    QFETCH(int, stored);
+    QFETCH(QStringList, notTaken);
+    QLocale::setDefault(QLocale(locale));
+    Page page;
+    page.head->AddPropertyIntItem(page.group, utf16("Count").data(), utf16("").data(), 4, 0, 10000, false);
+    page.build();
+    auto* editor = page.editor<CPropertyIntItem>(0);
+    QVERIFY(editor);
+    CFxIntPropSpinBox* box = editor->spinBox();
+    // Typed over the whole text, as after a click and select-all.
+    box->selectAll();
+    enter(box, typed, paste);
+    editor->GetItem();
+    QCOMPARE(page.block<PROPERTY_INT_VALUE>(0)->value, stored);
+    QCOMPARE(box->refusedKeys()->notTaken(), notTaken);
 }
 
 void TestPropertyEditors::dateTime()

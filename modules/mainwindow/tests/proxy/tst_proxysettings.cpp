@@ -378,6 +378,22 @@ void TestProxySettings::formBounds()
         QTest::keyClicks(port, row.first);
         QCOMPARE(port->text() == row.first && port->hasAcceptableInput(), row.second);
     }
+    // A refused key never makes the port another number: what follows it is
+    // not taken, and a group mark (unreadable as a port) is refused too.
+    for (const auto& row : {qMakePair(QString("80.80"), QString("80")), qMakePair(QString("3,128"), QString("3")),
+                            qMakePair(QString("31 28"), QString("31"))}) {
+        port->clear();
+        QTest::keyClicks(port, row.first);
+        QCOMPARE(port->text(), row.second);
+    }
+    // The deadline: "1.1" is not eleven seconds.
+    auto* deadline = form->findChild<QSpinBox*>("Deadline");
+    deadline->selectAll();
+    QTest::keyClicks(deadline, "5.9");
+    QCOMPARE(deadline->value(), 5);
+    deadline->selectAll();
+    QTest::keyClicks(deadline, "1.1");
+    QVERIFY(deadline->value() != 11);
     // A host name or an address; nothing else reaches the field.
     server->clear();
     QTest::keyClicks(server, "proxy-1.example.com");

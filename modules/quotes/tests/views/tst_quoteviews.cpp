@@ -8,9 +8,13 @@
 #include "modules/quotes/ui/reporttransport.h"
 #include "modules/quotes/ui/showinfoinstatusbar.h"
 
+#include <QLineEdit>
+#include <QLocale>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -217,6 +221,33 @@ private slots:
         QCOMPARE(form.GetResult(), all ? -1 : form.GetResultFromCombo());
         form.resize(201, 50);
         QVERIFY(!form.grab().isNull());
+    }
+
+    // The count is picked from the list, never typed: keys only look for an
+    // entry, so a decimal mark can never join digits into another count.
+    void candleCountTyped_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        for (const char* locale : {"C", "en_US", "de_DE", "fr_FR"})
+            for (const char* typed : {"1.5", "1,5", "2 5"})
+                QTest::addRow("%s: %s", locale, typed) << QString(locale) << QString(typed);
+    }
+    void candleCountTyped()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QLocale::setDefault(QLocale(locale));
+        CMyControlLen form(nullptr, 3000, nullptr, nullptr);
+        QLocale::setDefault(QLocale::c());
+        QVERIFY(!form.comboData->isEditable());
+        QVERIFY(!form.comboData->lineEdit());
+        QTest::keyClicks(form.comboData, typed);
+        const int result = form.GetResult();
+        QVERIFY2(std::find(std::begin(CMyControlLen::kCounts), std::end(CMyControlLen::kCounts), result) !=
+                     std::end(CMyControlLen::kCounts),
+                 qPrintable(QString::number(result)));
+        QCOMPARE(form.comboData->currentText(), QString::number(result));
     }
 
     // All data is asked for with the standard Yes and No buttons; No leaves

@@ -1,0 +1,169 @@
+// Whole-number fields under the rule of refused keys, as the settings use
+// them (a spin box, a line edit with an integer validator), in four locales,
+// typed key by key and pasted: a refused key (a decimal mark, a group mark,
+// a blank) never makes the number larger, and the field says what was not
+// taken; deleting, moving the cursor, clicking or leaving ends the run.
+#include "modkit/ui/refusedkeys.h"
+
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+enum Field { SmallSpin, LargeSpin, IntEdit };
+
+// A field of the kind, with what keys go to and what reads its text.
+struct Under
+{
+    std::unique_ptr<QWidget> widget;
+    QLineEdit* edit = nullptr;
+    CRefusedKeys* keys = nullptr;
+
+    explicit Under(Field kind)
+    {
+        if (kind == IntEdit) {
+            auto* line = new QLineEdit();
+            line->setValidator(new QIntValidator(0, 65000, line));
+            widget.reset(line);
+            edit = line;
+            keys = refusedkeys::guard(line);
+        } else {
+            auto* box = new QSpinBox();
+            // Qt reads group marks in a spin box only from a thousand up.
+            box->setRange(0, kind == SmallSpin ? 99 : 100000);
+            widget.reset(box);
+            edit = box->findChild<QLineEdit*>();
+            keys = refusedkeys::guardSpinBox(box);
+            box->clear();
+        }
+    }
+    // What the owner stores: the spin box's value, the line edit's number.
+    int stored() const
+    {
+        if (auto* box = qobject_cast<QSpinBox*>(widget.get()))
+            return box->value();
+        bool ok = false;
+        const int read = edit->text().toInt(&ok);
+        return ok ? read : -1;
+    }
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Field)
+
+class TestRefusedKeys : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    void wholeNumbers_data()
+    {
+        QTest::addColumn<Field>("field");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QStringList>("notTaken");
+        const QList<QPair<Field, const char*>> fields{
+            {SmallSpin, "spin box to 99"}, {LargeSpin, "spin box to 100000"}, {IntEdit, "integer field"}};
+        for (const auto& field : fields) {
+            for (const char* locale : {"C", "en_US", "de_DE", "fr_FR"}) {
+                const QString name(locale);
+                QTest::addRow("%s, %s: 15 typed", field.second, locale)
+                    << field.first << name << "15" << false << "15" << 15 << QStringList();
+                QTest::addRow("%s, %s: 1.5 typed", field.second, locale)
+                    << field.first << name << "1.5" << false << "1" << 1 << QStringList{".5"};
+                QTest::addRow("%s, %s: 1,5 typed", field.second, locale)
+                    << field.first << name << "1,5" << false << "1" << 1 << QStringList{",5"};
+                QTest::addRow("%s, %s: 2 5 typed", field.second, locale)
+                    << field.first << name << "2 5" << false << "2" << 2 << QStringList{" 5"};
+                QTest::addRow("%s, %s: 1.5 pasted", field.second, locale)
+                    << field.first << name << "1.5" << true << "" << (field.first == IntEdit ? -1 : 0)
+                    << QStringList{"1.5"};
+                QTest::addRow("%s, %s: 1,5 pasted", field.second, locale)
+                    << field.first << name << "1,5" << true << "" << (field.first == IntEdit ? -1 : 0)
+                    << QStringList{"1,5"};
+            }
+        }
+    }
+    void wholeNumbers()
+    {
+        QFETCH(Field, field);
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, paste);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, notTaken);
+        QLocale::setDefault(QLocale(locale));
+        Under under(field);
+        QVERIFY(under.edit && under.keys);
+        if (paste) {
+            QGuiApplication::clipboard()->setText(typed);
+            QTest::keyClick(under.widget.get(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(under.widget.get(), typed);
+        }
+        QCOMPARE(under.edit->text(), shown);
+        QTEST(under.stored(), "stored");
+        QCOMPARE(under.keys->notTaken(), notTaken);
+        if (!notTaken.isEmpty())
+            QVERIFY2(under.keys->lastNote().contains('"' + notTaken.last() + '"'), qPrintable(under.keys->lastNote()));
+    }
+
+    // What ends the run of keys not taken: after it, typing is meant where
+    // it goes.
+    void runEnds_data()
+    {
+        QTest::addColumn<Field>("field");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("shown");
+        for (const Field field : {SmallSpin, IntEdit}) {
+            const char* name = field == IntEdit ? "integer field" : "spin box";
+            QTest::addRow("%s: end key", name) << field << "end"
+                                               << "12";
+            QTest::addRow("%s: backspace", name) << field << "backspace"
+                                                 << "2";
+            QTest::addRow("%s: click", name) << field << "click"
+                                             << "12";
+            QTest::addRow("%s: leaving", name) << field << "leave"
+                                               << "12";
+            QTest::addRow("%s: none", name) << field << ""
+                                            << "1";
+        }
+    }
+    void runEnds()
+    {
+        QFETCH(Field, field);
+        QFETCH(QString, ending);
+        QFETCH(QString, shown);
+        Under under(field);
+        QTest::keyClicks(under.widget.get(), "1.5");
+        QCOMPARE(under.edit->text(), QString("1"));
+        if (ending == "end") {
+            QTest::keyClick(under.widget.get(), Qt::Key_End);
+        } else if (ending == "backspace") {
+            QTest::keyClick(under.widget.get(), Qt::Key_Backspace);
+        } else if (ending == "click") {
+            QTest::mouseClick(under.edit, Qt::LeftButton, Qt::NoModifier, QPoint(under.edit->width() - 2, 2));
+            under.edit->end(false);
+        } else if (ending == "leave") {
+            QFocusEvent out(QEvent::FocusOut);
+            QCoreApplication::sendEvent(under.widget.get(), &out);
+        }
+        QTest::keyClicks(under.widget.get(), "2");
+        QCOMPARE(under.edit->text(), shown);
+    }
+};
+
+QTEST_MAIN(TestRefusedKeys)
+#include "tst_refusedkeys.moc"
