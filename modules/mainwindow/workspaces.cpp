@@ -293,7 +293,13 @@ bool CWorkspaces::OnClose()
                                                m_module->tr("C0077"), QString(), 0, 1);
     if (answer == 1 || answer == -1)
         return false;
-    return OnBnClickedFileSave();
+    if (OnBnClickedFileSave())
+        return true;
+    // A workspace this run could not read was told at the start as not
+    // saved to: the close does not wait for a save that cannot be, nor
+    // stay open without a word (the file is not told again).
+    return m_readOnly == 0 &&
+        fx::FileLeftUnread(folder() + "/" + m_module->services().startData().chosenWorkspaceName());
 }
 
 int CWorkspaces::CopyDesktop(nwiDeskTop* record)

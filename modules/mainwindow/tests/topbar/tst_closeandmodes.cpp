@@ -187,8 +187,10 @@ private slots:
     }
 
     // A workspace the start could not read (no permission) is left as it is
-    // and told once: Yes at the close does not save over it, and no second
-    // notice or box tells it again, however the save finds the file.
+    // and told once: Yes at the close does not save over it, no second
+    // notice or box tells it again, however the save finds the file, and the
+    // program still ends: the trader was told at the start that the file is
+    // not saved to, and an exit that silently stays open traps him.
     void workspaceLeftUnreadIsNotSavedNorToldAgain()
     {
         const QByteArray mine = "<VormiDesktop>the user's own</VormiDesktop>\n";
@@ -200,15 +202,8 @@ private slots:
         // What the core's reader does with a file it may not open.
         fx::TellFileLeftUnread(workspace(), "could not be read: Permission denied");
         changeWorkspace();
-        m_run.dialogs->queueBox(CScriptedDialogs::click(0));
-        m_run.window->close();
-        QCoreApplication::processEvents();
-        QCOMPARE(m_run.dialogs->boxes().size(), 1);
-        QCOMPARE(Notices::seen.size(), 1);
-        QCOMPARE(fileText(workspace()), mine);
-        QVERIFY(!m_run.window.isNull());
 
-        // Saved under another name, the window closes as usual.
+        // Saved under another name, the workspace is kept there.
         m_run.dialogs->queueFileName(m_run.folder(51) + "/another.vqd");
         QObject* workspaces = m_run.window->findChild<QObject*>("workspaces");
         QVERIFY(workspaces);
@@ -217,6 +212,14 @@ private slots:
         QVERIFY(saved);
         QCOMPARE(fileText(workspace()), mine);
         QCOMPARE(Notices::seen.size(), 1);
+
+        changeWorkspace();
+        m_run.dialogs->queueBox(CScriptedDialogs::click(0));
+        m_run.window->close();
+        QTRY_VERIFY(m_run.window.isNull());
+        QCOMPARE(m_run.dialogs->boxes().size(), 1);
+        QCOMPARE(Notices::seen.size(), 1);
+        QCOMPARE(fileText(workspace()), mine);
     }
 
     // A read-only workspace is saved under a new name; cancelling the name
