@@ -105,6 +105,9 @@ signals:
     void refused(const QString& added, bool aboveTop) const;
     // The run of keys not taken grew; run is all of it so far.
     void runRefused(const QString& run, bool aboveTop) const;
+    // The trader's typing replaced the whole of the text: what was not
+    // taken before (here and in the field) is past.
+    void retyped() const;
 
 private:
     mutable QString m_lastTaken;
@@ -193,6 +196,7 @@ protected:
 private slots:
     void noteRefusal(const QString& added, bool aboveTop);
     void noteRun(const QString& run, bool aboveTop);
+    void forgetRefused();
     void leaveEdit();
 
 private:

@@ -9,6 +9,8 @@
 
 #include "modules/dealing/dealinghost.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -198,11 +200,17 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
     const QString& inserted = edit.inserted;
     const bool removes = edit.head + edit.tail < m_lastTaken.size();
     const bool unchanged = inserted.isEmpty() && !removes;
+    // Typing over all the box held: what was refused in it is past, as when
+    // the trader clears it.
+    const bool retyping =
+        !m_busy && (!m_keyText.isEmpty() || m_keyPaste) &&
+        amounttext::replacesWhole(stripped(m_lastTaken, prefix(), suffix()), body,
+                                  m_keyPaste ? QGuiApplication::clipboard()->text() : m_keyText);
     // After a refused decimal separator (or a key refused after digits),
     // what is typed on (or pasted) is more decimals or an exponent's digits.
     // Text the box sets itself ends them.
     if (m_inDecimals && !unchanged) {
-        if (!removes && !m_busy && (!m_keyText.isEmpty() || m_keyPaste)) {
+        if (!retyping && !removes && !m_busy && (!m_keyText.isEmpty() || m_keyPaste)) {
             m_dropped += inserted;
             showRefusal(m_dropped);
             return QValidator::Invalid;
@@ -252,6 +260,8 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
         pos = prefix().size() + number.size();
     }
     m_lastTaken = input;
+    if (retyping)
+        forgetRefused();
     if (shape == Shape::Incomplete)
         return QValidator::Intermediate;
     bool ok = false;
@@ -259,6 +269,17 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
     if (!ok || amount < minimum() || amount > maximum())
         return QValidator::Intermediate;
     return QValidator::Acceptable;
+}
+
+void CQspinbox::forgetRefused() const
+{
+    m_refused.clear();
+    m_dropped.clear();
+    m_droppedBase.clear();
+    endDecimals();
+    // The note at the box named what is past now.
+    if (QToolTip::isVisible())
+        QToolTip::hideText();
 }
 
 void CQspinbox::showRefusal(const QString& added) const

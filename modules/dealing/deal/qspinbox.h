@@ -98,6 +98,9 @@ private:
     // The typing after a refused decimal separator has ended; what it
     // dropped stays to be told.
     void endDecimals() const { m_inDecimals = false; }
+    // The trader typed over all the box held: what it refused before is
+    // past, as when he clears the box.
+    void forgetRefused() const;
 
 protected slots:
     void textIsChanged(const QString& text);

@@ -7,6 +7,8 @@
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/wizard/labelaction.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -32,11 +34,18 @@ void CRangeSpin::takeText(const QString& text)
 {
     m_lastTaken = text;
     // The trader cleared the box: what was refused in it is gone too.
-    if (text.trimmed().isEmpty()) {
-        m_refused.clear();
-        m_notTaken.clear();
-        m_inRun = false;
-    }
+    if (text.trimmed().isEmpty())
+        forgetRefused();
+}
+
+void CRangeSpin::forgetRefused() const
+{
+    m_refused.clear();
+    m_notTaken.clear();
+    m_inRun = false;
+    // The note at the box named what is past now.
+    if (QToolTip::isVisible())
+        QToolTip::hideText();
 }
 
 void CRangeSpin::noteKey(const QKeyEvent* event)
@@ -108,9 +117,13 @@ QValidator::State CRangeSpin::validate(QString& input, int& pos) const
     const bool removes = edit.head + edit.tail < m_lastTaken.size();
     const bool unchanged = edit.inserted.isEmpty() && !removes;
     const bool typing = !m_keyText.isEmpty() || m_keyPaste;
+    // Typing over all the box held: what was refused in it is past, as when
+    // the trader clears it.
+    const bool retyping = typing && amounttext::replacesWhole(m_lastTaken, input,
+                                                              m_keyPaste ? QGuiApplication::clipboard()->text() : m_keyText);
     // After a refused key, what is typed on (or pasted) goes with it.
     if (m_inRun && !unchanged) {
-        if (!removes && typing && !m_notTaken.isEmpty()) {
+        if (!retyping && !removes && typing && !m_notTaken.isEmpty()) {
             NotTaken& last = m_notTaken.last();
             last.run += edit.inserted;
             last.asTyped = (m_runBase.left(m_runAt) + last.run + m_runBase.mid(m_runAt)).trimmed();
@@ -120,6 +133,8 @@ QValidator::State CRangeSpin::validate(QString& input, int& pos) const
         m_inRun = false;
     }
     const QValidator::State state = QSpinBox::validate(input, pos);
+    if (state != QValidator::Invalid && retyping)
+        forgetRefused();
     if (state != QValidator::Invalid || !typing || unchanged)
         return state;
     const bool key = !m_keyPaste && !removes && edit.inserted == m_keyText;

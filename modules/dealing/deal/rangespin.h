@@ -45,6 +45,7 @@ private:
         QString asTyped;
     };
     void noteKey(const QKeyEvent* event);
+    void forgetRefused() const;
     void showNote(const QString& key) const;
     QString formSentence() const;
 
