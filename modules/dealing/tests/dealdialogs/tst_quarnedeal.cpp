@@ -948,7 +948,12 @@ private slots:
         }
         QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
         QCOMPARE(told.size(), 1);
-        QVERIFY2(told[0].contains(QLatin1Char('"') + notTaken + QLatin1Char('"')), qPrintable(told[0]));
+        // The new typing alone: nothing of the first is named, before or
+        // after it.
+        QVERIFY2(told[0].startsWith(QStringLiteral("A trade size is a whole number: of \"%1\" as typed, \"%2\" was "
+                                                   "not taken")
+                                        .arg(retyped, notTaken)),
+                 qPrintable(told[0]));
         QVERIFY2(!told[0].contains(QLatin1Char('"') + first + QLatin1Char('"')), qPrintable(told[0]));
         QCOMPARE(fx.bodiesOf(146).size(), requests + 1); // settled()'s own marker only
         QCOMPARE(runner.timedOut, 0);
