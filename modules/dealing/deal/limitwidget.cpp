@@ -120,14 +120,23 @@ QValidator::State MyDoubleValidator::validate(QString& input, int& pos) const
         // what it replaced ("1.000" pasted over "1000" differs by a ".").
         if (m_keyPaste || added.trimmed().size() > 1)
             added = input;
+        // Typed over all the field holds, it is the first key of a new
+        // amount: told with what follows it, never what went before.
+        if (retyping) {
+            m_notTaken.clear();
+            emit retyped();
+            m_startedAnew = true;
+        }
         emit refused(added, aboveTop);
         return Invalid;
     }
     m_lastTaken = input;
-    if (retyping) {
+    if (retyping && !m_startedAnew) {
         m_notTaken.clear();
         emit retyped();
     }
+    if (!unchanged)
+        m_startedAnew = false;
     return shape == amounttext::Shape::Good ? Acceptable : Intermediate;
 }
 

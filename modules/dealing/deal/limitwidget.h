@@ -99,6 +99,7 @@ public:
     {
         m_notTaken.clear();
         m_inRun = false;
+        m_startedAnew = false;
     }
 
 signals:
@@ -118,6 +119,9 @@ private:
     mutable QString m_runBase;
     mutable int m_runAt = 0;
     mutable QList<NotTaken> m_notTaken;
+    // A key or paste refused over all the field held started a new amount:
+    // the text that replaces the old one next is of the same typing.
+    mutable bool m_startedAnew = false;
 };
 
 // Up and Down step the value by one (unless stepping is off).

@@ -250,6 +250,12 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
             return QValidator::Invalid;
         }
         const QString added = key ? inserted : number;
+        // Typed over all the box holds, it is the first key of a new
+        // amount: told with what follows it, never what went before.
+        if (retyping) {
+            forgetRefused();
+            m_startedAnew = true;
+        }
         if (!added.isEmpty() && !m_refused.contains(added))
             m_refused << added;
         showRefusal(added);
@@ -260,8 +266,10 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
         pos = prefix().size() + number.size();
     }
     m_lastTaken = input;
-    if (retyping)
+    if (retyping && !m_startedAnew)
         forgetRefused();
+    if (!unchanged)
+        m_startedAnew = false;
     if (shape == Shape::Incomplete)
         return QValidator::Intermediate;
     bool ok = false;
@@ -277,6 +285,7 @@ void CQspinbox::forgetRefused() const
     m_dropped.clear();
     m_droppedBase.clear();
     endDecimals();
+    m_startedAnew = false;
     // The note at the box named what is past now.
     if (QToolTip::isVisible())
         QToolTip::hideText();

@@ -143,4 +143,7 @@ private:
     mutable QString m_droppedBase;
     QString m_untoldDropped;
     QString m_untoldDroppedFrom;
+    // A key or paste refused over all the box held started a new amount:
+    // the text that replaces the old one next is of the same typing.
+    mutable bool m_startedAnew = false;
 };

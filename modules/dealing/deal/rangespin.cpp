@@ -43,6 +43,7 @@ void CRangeSpin::forgetRefused() const
     m_refused.clear();
     m_notTaken.clear();
     m_inRun = false;
+    m_startedAnew = false;
     // The note at the box named what is past now.
     if (QToolTip::isVisible())
         QToolTip::hideText();
@@ -133,8 +134,10 @@ QValidator::State CRangeSpin::validate(QString& input, int& pos) const
         m_inRun = false;
     }
     const QValidator::State state = QSpinBox::validate(input, pos);
-    if (state != QValidator::Invalid && retyping)
+    if (state != QValidator::Invalid && retyping && !m_startedAnew)
         forgetRefused();
+    if (state != QValidator::Invalid && !unchanged)
+        m_startedAnew = false;
     if (state != QValidator::Invalid || !typing || unchanged)
         return state;
     const bool key = !m_keyPaste && !removes && edit.inserted == m_keyText;
@@ -151,6 +154,12 @@ QValidator::State CRangeSpin::validate(QString& input, int& pos) const
     }
     // A key is named as typed; a paste whole.
     const QString added = key ? edit.inserted : input.trimmed();
+    // Typed over all the box holds, it is the first key of a new range:
+    // told with what follows it, never what went before.
+    if (retyping) {
+        forgetRefused();
+        m_startedAnew = true;
+    }
     if (!added.isEmpty() && !m_refused.contains(added))
         m_refused << added;
     showNote(added);

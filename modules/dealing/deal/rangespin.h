@@ -57,4 +57,7 @@ private:
     mutable int m_runAt = 0;
     mutable QList<NotTaken> m_notTaken;
     mutable QStringList m_refused;
+    // A key or paste refused over all the box held started a new range:
+    // the text that replaces the old one next is of the same typing.
+    mutable bool m_startedAnew = false;
 };

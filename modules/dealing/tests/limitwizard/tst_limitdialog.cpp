@@ -434,6 +434,8 @@ private slots:
         QTest::newRow("German, retyped clean") << german << "10,000" << "12,5" << false << 12.5 << "";
         QTest::newRow("exponent, retyped with another") << english << "15e3" << "2e5" << false << -1.0 << "e5";
         QTest::newRow("decimals, retyped with an exponent") << english << "5.000,00" << "7e2" << false << -1.0 << "e2";
+        // A key refused over all the field held is the new typing's first.
+        QTest::newRow("exponent, retyped after a sign") << english << "15e3" << "-250" << false << -1.0 << "-";
     }
     void retypedLimitForgetsWhatWasRefused()
     {
