@@ -68,8 +68,9 @@ QValidator::State MyDoubleValidator::validate(QString& input, int& pos) const
     const bool removes = edit.head + edit.tail < m_lastTaken.size();
     const bool unchanged = edit.inserted.isEmpty() && !removes;
     const bool typing = !m_programText && (!m_keyText.isEmpty() || m_keyPaste);
-    const bool retyping = typing && amounttext::replacesWhole(m_lastTaken, input,
+    const bool retyping = typing && !m_keyValidated && amounttext::replacesWhole(m_lastTaken, input,
                                                               m_keyPaste ? QGuiApplication::clipboard()->text() : m_keyText);
+    m_keyValidated = m_keyValidated || typing;
     // After a refused key, what is typed on (or pasted) goes with it.
     if (m_inRun && !unchanged) {
         if (!retyping && !removes && typing && !m_notTaken.isEmpty()) {

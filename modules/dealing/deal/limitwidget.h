@@ -80,6 +80,7 @@ public:
     {
         m_keyText = text;
         m_keyPaste = paste;
+        m_keyValidated = false;
     }
     // The program writes the field: none of it is the trader's typing.
     void setProgramText(bool on) { m_programText = on; }
@@ -122,6 +123,9 @@ private:
     // A key or paste refused over all the field held started a new amount:
     // the text that replaces the old one next is of the same typing.
     mutable bool m_startedAnew = false;
+    // The key was validated once: the line edit may validate the same text
+    // again, which starts nothing anew.
+    mutable bool m_keyValidated = false;
 };
 
 // Up and Down step the value by one (unless stepping is off).

@@ -43,6 +43,7 @@ CQspinbox::CQspinbox(QWidget* parent) : QSpinBox(parent)
 void CQspinbox::noteKey(const QKeyEvent* event)
 {
     m_keyText.clear();
+    m_keyValidated = false;
     m_keyPaste = event->matches(QKeySequence::Paste);
     const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     const QString text = event->text();
@@ -202,10 +203,12 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
     const bool unchanged = inserted.isEmpty() && !removes;
     // Typing over all the box held: what was refused in it is past, as when
     // the trader clears it.
+    const bool typing = !m_busy && (!m_keyText.isEmpty() || m_keyPaste);
     const bool retyping =
-        !m_busy && (!m_keyText.isEmpty() || m_keyPaste) &&
+        typing && !m_keyValidated &&
         amounttext::replacesWhole(stripped(m_lastTaken, prefix(), suffix()), body,
                                   m_keyPaste ? QGuiApplication::clipboard()->text() : m_keyText);
+    m_keyValidated = m_keyValidated || typing;
     // After a refused decimal separator (or a key refused after digits),
     // what is typed on (or pasted) is more decimals or an exponent's digits.
     // Text the box sets itself ends them.

@@ -52,6 +52,7 @@ void CRangeSpin::forgetRefused() const
 void CRangeSpin::noteKey(const QKeyEvent* event)
 {
     m_keyText.clear();
+    m_keyValidated = false;
     m_keyPaste = event->matches(QKeySequence::Paste);
     const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     const QString text = event->text();
@@ -120,8 +121,9 @@ QValidator::State CRangeSpin::validate(QString& input, int& pos) const
     const bool typing = !m_keyText.isEmpty() || m_keyPaste;
     // Typing over all the box held: what was refused in it is past, as when
     // the trader clears it.
-    const bool retyping = typing && amounttext::replacesWhole(m_lastTaken, input,
+    const bool retyping = typing && !m_keyValidated && amounttext::replacesWhole(m_lastTaken, input,
                                                               m_keyPaste ? QGuiApplication::clipboard()->text() : m_keyText);
+    m_keyValidated = m_keyValidated || typing;
     // After a refused key, what is typed on (or pasted) goes with it.
     if (m_inRun && !unchanged) {
         if (!retyping && !removes && typing && !m_notTaken.isEmpty()) {

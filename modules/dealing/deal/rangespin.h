@@ -60,4 +60,7 @@ private:
     // A key or paste refused over all the box held started a new range:
     // the text that replaces the old one next is of the same typing.
     mutable bool m_startedAnew = false;
+    // The key was validated once: the box may validate the same text again,
+    // which starts nothing anew.
+    mutable bool m_keyValidated = false;
 };
