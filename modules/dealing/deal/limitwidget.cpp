@@ -68,8 +68,8 @@ QValidator::State MyDoubleValidator::validate(QString& input, int& pos) const
     const bool removes = edit.head + edit.tail < m_lastTaken.size();
     const bool unchanged = edit.inserted.isEmpty() && !removes;
     const bool typing = !m_programText && (!m_keyText.isEmpty() || m_keyPaste);
-    const bool retyping = typing && !m_keyValidated && amounttext::replacesWhole(m_lastTaken, input,
-                                                              m_keyPaste ? QGuiApplication::clipboard()->text() : m_keyText);
+    const QString typed = m_keyPaste ? QGuiApplication::clipboard()->text() : m_keyText;
+    const bool retyping = typing && !m_keyValidated && amounttext::replacesWhole(m_lastTaken, input, typed);
     m_keyValidated = m_keyValidated || typing;
     // After a refused key, what is typed on (or pasted) goes with it.
     if (m_inRun && !unchanged) {

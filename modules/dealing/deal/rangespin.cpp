@@ -121,8 +121,8 @@ QValidator::State CRangeSpin::validate(QString& input, int& pos) const
     const bool typing = !m_keyText.isEmpty() || m_keyPaste;
     // Typing over all the box held: what was refused in it is past, as when
     // the trader clears it.
-    const bool retyping = typing && !m_keyValidated && amounttext::replacesWhole(m_lastTaken, input,
-                                                              m_keyPaste ? QGuiApplication::clipboard()->text() : m_keyText);
+    const QString typed = m_keyPaste ? QGuiApplication::clipboard()->text() : m_keyText;
+    const bool retyping = typing && !m_keyValidated && amounttext::replacesWhole(m_lastTaken, input, typed);
     m_keyValidated = m_keyValidated || typing;
     // After a refused key, what is typed on (or pasted) goes with it.
     if (m_inRun && !unchanged) {
