@@ -114,6 +114,20 @@ Edit editBetween(const QString& before, const QString& after)
     return edit;
 }
 
+bool replacesWhole(const QString& before, const QString& after, const QString& typed)
+{
+    if (before.trimmed().isEmpty())
+        return false;
+    // Also where typed is what the field held: "1" typed over a selected
+    // "1" leaves the text as it was, and still starts it anew.
+    if (!typed.trimmed().isEmpty() && after.trimmed() == typed.trimmed())
+        return true;
+    if (after == before)
+        return false;
+    const Edit edit = editBetween(before, after);
+    return edit.head == 0 && edit.tail == 0;
+}
+
 bool holdsDigits(const QString& text)
 {
     for (const QChar c : text)

@@ -60,4 +60,13 @@ struct Edit
     QString inserted;
 };
 Edit editBetween(const QString& before, const QString& after);
+
+// True when after, the trader's typing, replaces the whole of before: none
+// of what the field held is kept, and what was refused in it is past, as
+// when he clears the field. Either the edit keeps no head and no tail of
+// before, or after is just what typed put in (a key or a paste over all of
+// before: "1" typed over a selected "15" keeps what only looks like its
+// head, and "1" typed over a selected "1" changes nothing, yet starts the
+// amount anew). An edit of an empty text replaces nothing.
+bool replacesWhole(const QString& before, const QString& after, const QString& typed);
 } // namespace amounttext

@@ -11,7 +11,9 @@
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QEvent>
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPointer>
@@ -66,9 +68,12 @@ QValidator::State MyDoubleValidator::validate(QString& input, int& pos) const
     const bool removes = edit.head + edit.tail < m_lastTaken.size();
     const bool unchanged = edit.inserted.isEmpty() && !removes;
     const bool typing = !m_programText && (!m_keyText.isEmpty() || m_keyPaste);
+    const QString typed = m_keyPaste ? QGuiApplication::clipboard()->text() : m_keyText;
+    const bool retyping = typing && !m_keyValidated && amounttext::replacesWhole(m_lastTaken, input, typed);
+    m_keyValidated = m_keyValidated || typing;
     // After a refused key, what is typed on (or pasted) goes with it.
     if (m_inRun && !unchanged) {
-        if (!removes && typing && !m_notTaken.isEmpty()) {
+        if (!retyping && !removes && typing && !m_notTaken.isEmpty()) {
             NotTaken& last = m_notTaken.last();
             last.run += edit.inserted;
             last.asTyped = (m_runBase.left(m_runAt) + last.run + m_runBase.mid(m_runAt)).trimmed();
@@ -116,10 +121,23 @@ QValidator::State MyDoubleValidator::validate(QString& input, int& pos) const
         // what it replaced ("1.000" pasted over "1000" differs by a ".").
         if (m_keyPaste || added.trimmed().size() > 1)
             added = input;
+        // Typed over all the field holds, it is the first key of a new
+        // amount: told with what follows it, never what went before.
+        if (retyping) {
+            m_notTaken.clear();
+            emit retyped();
+            m_startedAnew = true;
+        }
         emit refused(added, aboveTop);
         return Invalid;
     }
     m_lastTaken = input;
+    if (retyping && !m_startedAnew) {
+        m_notTaken.clear();
+        emit retyped();
+    }
+    if (!unchanged)
+        m_startedAnew = false;
     return shape == amounttext::Shape::Good ? Acceptable : Intermediate;
 }
 
@@ -229,6 +247,7 @@ CMyLimitWidget::CMyLimitWidget(WidgetType type, ProfitOrLossType kind, QWidget* 
     connect(m_limitEdit, &MyQLineEdit::focusLeft, this, &CMyLimitWidget::leaveEdit);
     connect(m_validator, &MyDoubleValidator::refused, this, &CMyLimitWidget::noteRefusal);
     connect(m_validator, &MyDoubleValidator::runRefused, this, &CMyLimitWidget::noteRun);
+    connect(m_validator, &MyDoubleValidator::retyped, this, &CMyLimitWidget::forgetRefused);
 }
 
 void CMyLimitWidget::changeEvent(QEvent* event)
@@ -283,10 +302,8 @@ void CMyLimitWidget::changeValue(const QString& text)
     try {
         m_validator->setTaken(text);
         // The trader cleared the field: what was refused in it is gone too.
-        if (text.trimmed().isEmpty()) {
-            m_refused.clear();
-            m_validator->forgetNotTaken();
-        }
+        if (text.trimmed().isEmpty())
+            forgetRefused();
         // The trader's own keys (the program's texts and the arrows leave
         // the field unmodified).
         const bool typing = m_limitEdit->isModified();
@@ -406,6 +423,15 @@ void CMyLimitWidget::noteRun(const QString& run, bool aboveTop)
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyLimitWidget::noteRun>"));
     }
+}
+
+void CMyLimitWidget::forgetRefused()
+{
+    m_refused.clear();
+    m_validator->forgetNotTaken();
+    // The note at the field named what is past now.
+    if (QToolTip::isVisible())
+        QToolTip::hideText();
 }
 
 void CMyLimitWidget::showRefusal(const QString& added, bool aboveTop)

@@ -80,6 +80,7 @@ public:
     {
         m_keyText = text;
         m_keyPaste = paste;
+        m_keyValidated = false;
     }
     // The program writes the field: none of it is the trader's typing.
     void setProgramText(bool on) { m_programText = on; }
@@ -99,12 +100,16 @@ public:
     {
         m_notTaken.clear();
         m_inRun = false;
+        m_startedAnew = false;
     }
 
 signals:
     void refused(const QString& added, bool aboveTop) const;
     // The run of keys not taken grew; run is all of it so far.
     void runRefused(const QString& run, bool aboveTop) const;
+    // The trader's typing replaced the whole of the text: what was not
+    // taken before (here and in the field) is past.
+    void retyped() const;
 
 private:
     mutable QString m_lastTaken;
@@ -115,6 +120,12 @@ private:
     mutable QString m_runBase;
     mutable int m_runAt = 0;
     mutable QList<NotTaken> m_notTaken;
+    // A key or paste refused over all the field held started a new amount:
+    // the text that replaces the old one next is of the same typing.
+    mutable bool m_startedAnew = false;
+    // The key was validated once: the line edit may validate the same text
+    // again, which starts nothing anew.
+    mutable bool m_keyValidated = false;
 };
 
 // Up and Down step the value by one (unless stepping is off).
@@ -193,6 +204,7 @@ protected:
 private slots:
     void noteRefusal(const QString& added, bool aboveTop);
     void noteRun(const QString& run, bool aboveTop);
+    void forgetRefused();
     void leaveEdit();
 
 private:

@@ -33,6 +33,7 @@ CMoneyField::CMoneyField(double top, QWidget* parent) : MyQLineEdit(parent)
     connect(this, &MyQLineEdit::focusLeft, m_validator, [this] { m_validator->endRun(); });
     connect(m_validator, &MyDoubleValidator::refused, this, &CMoneyField::noteRefusal);
     connect(m_validator, &MyDoubleValidator::runRefused, this, &CMoneyField::noteRun);
+    connect(m_validator, &MyDoubleValidator::retyped, this, &CMoneyField::forget);
 }
 
 void CMoneyField::changeEvent(QEvent* event)
@@ -72,6 +73,9 @@ void CMoneyField::forget()
     m_refused.clear();
     m_aboveTop = false;
     m_validator->forgetNotTaken();
+    // The note at the field named what is past now.
+    if (QToolTip::isVisible())
+        QToolTip::hideText();
 }
 
 void CMoneyField::takeText(const QString& text)

@@ -48,12 +48,12 @@ private slots:
     void noteRefusal(const QString& added, bool aboveTop);
     void noteRun(const QString& run, bool aboveTop);
     void takeText(const QString& text);
+    void forget();
 
 private:
     QString formSentence() const;
     QString topSentence() const;
     void showNote(const QString& key, bool aboveTop);
-    void forget();
     bool tell(CIdsObject* session, QWidget* parent, const QString& field, const QString& text);
 
     MyDoubleValidator* m_validator;

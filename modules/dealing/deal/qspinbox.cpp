@@ -9,6 +9,8 @@
 
 #include "modules/dealing/dealinghost.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -41,6 +43,7 @@ CQspinbox::CQspinbox(QWidget* parent) : QSpinBox(parent)
 void CQspinbox::noteKey(const QKeyEvent* event)
 {
     m_keyText.clear();
+    m_keyValidated = false;
     m_keyPaste = event->matches(QKeySequence::Paste);
     const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     const QString text = event->text();
@@ -198,11 +201,19 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
     const QString& inserted = edit.inserted;
     const bool removes = edit.head + edit.tail < m_lastTaken.size();
     const bool unchanged = inserted.isEmpty() && !removes;
+    // Typing over all the box held: what was refused in it is past, as when
+    // the trader clears it.
+    const bool typing = !m_busy && (!m_keyText.isEmpty() || m_keyPaste);
+    const bool retyping =
+        typing && !m_keyValidated &&
+        amounttext::replacesWhole(stripped(m_lastTaken, prefix(), suffix()), body,
+                                  m_keyPaste ? QGuiApplication::clipboard()->text() : m_keyText);
+    m_keyValidated = m_keyValidated || typing;
     // After a refused decimal separator (or a key refused after digits),
     // what is typed on (or pasted) is more decimals or an exponent's digits.
     // Text the box sets itself ends them.
     if (m_inDecimals && !unchanged) {
-        if (!removes && !m_busy && (!m_keyText.isEmpty() || m_keyPaste)) {
+        if (!retyping && !removes && !m_busy && (!m_keyText.isEmpty() || m_keyPaste)) {
             m_dropped += inserted;
             showRefusal(m_dropped);
             return QValidator::Invalid;
@@ -242,6 +253,12 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
             return QValidator::Invalid;
         }
         const QString added = key ? inserted : number;
+        // Typed over all the box holds, it is the first key of a new
+        // amount: told with what follows it, never what went before.
+        if (retyping) {
+            forgetRefused();
+            m_startedAnew = true;
+        }
         if (!added.isEmpty() && !m_refused.contains(added))
             m_refused << added;
         showRefusal(added);
@@ -252,6 +269,10 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
         pos = prefix().size() + number.size();
     }
     m_lastTaken = input;
+    if (retyping && !m_startedAnew)
+        forgetRefused();
+    if (!unchanged)
+        m_startedAnew = false;
     if (shape == Shape::Incomplete)
         return QValidator::Intermediate;
     bool ok = false;
@@ -259,6 +280,18 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
     if (!ok || amount < minimum() || amount > maximum())
         return QValidator::Intermediate;
     return QValidator::Acceptable;
+}
+
+void CQspinbox::forgetRefused() const
+{
+    m_refused.clear();
+    m_dropped.clear();
+    m_droppedBase.clear();
+    endDecimals();
+    m_startedAnew = false;
+    // The note at the box named what is past now.
+    if (QToolTip::isVisible())
+        QToolTip::hideText();
 }
 
 void CQspinbox::showRefusal(const QString& added) const

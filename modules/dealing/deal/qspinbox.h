@@ -98,6 +98,9 @@ private:
     // The typing after a refused decimal separator has ended; what it
     // dropped stays to be told.
     void endDecimals() const { m_inDecimals = false; }
+    // The trader typed over all the box held: what it refused before is
+    // past, as when he clears the box.
+    void forgetRefused() const;
 
 protected slots:
     void textIsChanged(const QString& text);
@@ -140,4 +143,10 @@ private:
     mutable QString m_droppedBase;
     QString m_untoldDropped;
     QString m_untoldDroppedFrom;
+    // A key or paste refused over all the box held started a new amount:
+    // the text that replaces the old one next is of the same typing.
+    mutable bool m_startedAnew = false;
+    // The key was validated once: the box may validate the same text again,
+    // which starts nothing anew.
+    mutable bool m_keyValidated = false;
 };

@@ -7,6 +7,8 @@
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/wizard/labelaction.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -32,16 +34,25 @@ void CRangeSpin::takeText(const QString& text)
 {
     m_lastTaken = text;
     // The trader cleared the box: what was refused in it is gone too.
-    if (text.trimmed().isEmpty()) {
-        m_refused.clear();
-        m_notTaken.clear();
-        m_inRun = false;
-    }
+    if (text.trimmed().isEmpty())
+        forgetRefused();
+}
+
+void CRangeSpin::forgetRefused() const
+{
+    m_refused.clear();
+    m_notTaken.clear();
+    m_inRun = false;
+    m_startedAnew = false;
+    // The note at the box named what is past now.
+    if (QToolTip::isVisible())
+        QToolTip::hideText();
 }
 
 void CRangeSpin::noteKey(const QKeyEvent* event)
 {
     m_keyText.clear();
+    m_keyValidated = false;
     m_keyPaste = event->matches(QKeySequence::Paste);
     const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     const QString text = event->text();
@@ -108,9 +119,14 @@ QValidator::State CRangeSpin::validate(QString& input, int& pos) const
     const bool removes = edit.head + edit.tail < m_lastTaken.size();
     const bool unchanged = edit.inserted.isEmpty() && !removes;
     const bool typing = !m_keyText.isEmpty() || m_keyPaste;
+    // Typing over all the box held: what was refused in it is past, as when
+    // the trader clears it.
+    const QString typed = m_keyPaste ? QGuiApplication::clipboard()->text() : m_keyText;
+    const bool retyping = typing && !m_keyValidated && amounttext::replacesWhole(m_lastTaken, input, typed);
+    m_keyValidated = m_keyValidated || typing;
     // After a refused key, what is typed on (or pasted) goes with it.
     if (m_inRun && !unchanged) {
-        if (!removes && typing && !m_notTaken.isEmpty()) {
+        if (!retyping && !removes && typing && !m_notTaken.isEmpty()) {
             NotTaken& last = m_notTaken.last();
             last.run += edit.inserted;
             last.asTyped = (m_runBase.left(m_runAt) + last.run + m_runBase.mid(m_runAt)).trimmed();
@@ -120,6 +136,10 @@ QValidator::State CRangeSpin::validate(QString& input, int& pos) const
         m_inRun = false;
     }
     const QValidator::State state = QSpinBox::validate(input, pos);
+    if (state != QValidator::Invalid && retyping && !m_startedAnew)
+        forgetRefused();
+    if (state != QValidator::Invalid && !unchanged)
+        m_startedAnew = false;
     if (state != QValidator::Invalid || !typing || unchanged)
         return state;
     const bool key = !m_keyPaste && !removes && edit.inserted == m_keyText;
@@ -136,6 +156,12 @@ QValidator::State CRangeSpin::validate(QString& input, int& pos) const
     }
     // A key is named as typed; a paste whole.
     const QString added = key ? edit.inserted : input.trimmed();
+    // Typed over all the box holds, it is the first key of a new range:
+    // told with what follows it, never what went before.
+    if (retyping) {
+        forgetRefused();
+        m_startedAnew = true;
+    }
     if (!added.isEmpty() && !m_refused.contains(added))
         m_refused << added;
     showNote(added);

@@ -45,6 +45,7 @@ private:
         QString asTyped;
     };
     void noteKey(const QKeyEvent* event);
+    void forgetRefused() const;
     void showNote(const QString& key) const;
     QString formSentence() const;
 
@@ -56,4 +57,10 @@ private:
     mutable int m_runAt = 0;
     mutable QList<NotTaken> m_notTaken;
     mutable QStringList m_refused;
+    // A key or paste refused over all the box held started a new range:
+    // the text that replaces the old one next is of the same typing.
+    mutable bool m_startedAnew = false;
+    // The key was validated once: the box may validate the same text again,
+    // which starts nothing anew.
+    mutable bool m_keyValidated = false;
 };

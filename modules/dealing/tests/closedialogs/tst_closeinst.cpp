@@ -265,6 +265,53 @@ private slots:
         QCOMPARE(runner.timedOut, 0);
     }
 
+    // Selecting all and typing the range anew forgets what the first
+    // typing did not take: a clean range is sent at the first press, and
+    // only what the new typing did not take is told.
+    void rangeRetyped_data()
+    {
+        addRetypedColumns();
+        QTest::newRow("decimals, retyped clean") << "1.5" << "12" << false << 12.0 << "";
+        QTest::newRow("exponent, retyped from the same digit") << "1e2" << "15" << false << 15.0 << "";
+        QTest::newRow("decimals, pasted over") << "1.5" << "10" << true << 10.0 << "";
+        QTest::newRow("exponent, retyped with decimals") << "1e2" << "2.5" << false << -1.0 << ".5";
+        // A key refused over all the box held is the new typing's first.
+        QTest::newRow("exponent, retyped after a decimal mark") << "1e2" << ".25" << false << -1.0 << ".";
+    }
+    void rangeRetyped()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, retyped);
+        QFETCH(bool, pasted);
+        QFETCH(double, sent);
+        QFETCH(QString, notTaken);
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(-1, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        dialog.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        dialog.ShowDialog();
+        dialog.rangeRadio()->setChecked(true);
+        dialog.rangeSpin()->setValue(7);
+        quote(1.3460f);
+        CNestedModalRunner runner;
+        QStringList told;
+        retypeOver(dialog.rangeSpin(), first, retyped, pasted);
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        if (sent >= 0) {
+            QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+            QByteArray range(2, '\0');
+            range[0] = char(int(sent));
+            QCOMPARE(s->bodiesOf(190).first().mid(18, 2), range);
+            QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+            return;
+        }
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesOnlyTheRetyping(told[1], first, notTaken), qPrintable(told[1]));
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QCOMPARE(runner.timedOut, 0);
+    }
+
     // ---- the controller's answers
 
     void refusedByTheDealer()

@@ -116,6 +116,36 @@ inline void enterMoney(QWidget* field, const QString& text, bool pasted)
     QApplication::clipboard()->setText(text);
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
 }
+// The trader types first (key by key, after selecting all), then selects
+// all the field holds again and types or pastes retyped over it, as he does
+// to start an amount anew without clearing the field first.
+inline void retypeOver(QWidget* field, const QString& first, const QString& retyped, bool pasted)
+{
+    enterMoney(field, first, false);
+    enterMoney(field, retyped, pasted);
+}
+
+// Columns of an amount typed anew over one with refused keys: first (the
+// typing with refused keys), retyped (typed or, with pasted, pasted over
+// the whole of it), sent (what the first press sends without a word; below
+// 0: the trader is told and nothing is sent) and notTaken (what the notice
+// names, of the new typing only).
+inline void addRetypedColumns()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("retyped");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<double>("sent");
+    QTest::addColumn<QString>("notTaken");
+}
+
+// Whether a notice about a retyped amount names only the new typing: what
+// it did not take, never the first typing as typed.
+inline bool namesOnlyTheRetyping(const QString& notice, const QString& first, const QString& notTaken)
+{
+    return namesNotTaken(notice, notTaken) && !notice.contains(QLatin1Char('"') + first + QLatin1Char('"'));
+}
+
 // Columns as for money above, with whole points: the locale, the text
 // typed, whether it is pasted, meant, then and notTaken. kept: the range the
 // box holds before the trader types over it; below least the box keeps it.

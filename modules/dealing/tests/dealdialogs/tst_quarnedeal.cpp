@@ -888,6 +888,77 @@ private slots:
         QCOMPARE(runner.shown.size(), 1);
     }
 
+    // The trader selects all the amount box holds and types (or pastes) the
+    // size anew: what the first typing did not take is past. A clean size
+    // is asked for at the first press; only what the new typing did not
+    // take is told.
+    void retypedAmountForgetsWhatWasRefused_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("retyped");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<int>("sent"); // 0: told first
+        QTest::addColumn<QString>("notTaken");
+        QTest::newRow("decimals, retyped clean") << "1500.5" << "3000" << false << 3000 << "";
+        QTest::newRow("decimals, retyped from the same digit") << "2500.5" << "2000" << false << 2000 << "";
+        QTest::newRow("exponent, pasted over") << "15e3" << "15000" << true << 15000 << "";
+        QTest::newRow("decimals, retyped with decimals") << "1500.5" << "2000.7" << false << 0 << ".7";
+    }
+    void retypedAmountForgetsWhatWasRefused()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, retyped);
+        QFETCH(bool, pasted);
+        QFETCH(int, sent);
+        QFETCH(QString, notTaken);
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        CNestedModalRunner runner;
+        QStringList told;
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [&told] {
+            if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+                told << form->text();
+        };
+        runner.setScript(script);
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        CQspinbox* box = dialog.amountBox();
+        box->setLocale(QLocale::c());
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        box->selectAll();
+        QTest::keyClicks(box, first);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        if (pasted) {
+            QApplication::clipboard()->setText(retyped);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(box, retyped);
+        }
+        const int requests = fx.bodiesOf(146).size();
+        clickAsTrader(dialog.mainButton());
+        QVERIFY(settled());
+        if (sent) {
+            QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+            QCOMPARE(fx.bodiesOf(146).size(), requests + 2); // settled()'s marker after it
+            QCOMPARE(f32At(fx.bodiesOf(146).at(requests), 1), float(sent) / 10000.0f);
+            return;
+        }
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(told.size(), 1);
+        // The new typing alone: nothing of the first is named, before or
+        // after it.
+        QVERIFY2(told[0].startsWith(QStringLiteral("A trade size is a whole number: of \"%1\" as typed, \"%2\" was "
+                                                   "not taken")
+                                        .arg(retyped, notTaken)),
+                 qPrintable(told[0]));
+        QVERIFY2(!told[0].contains(QLatin1Char('"') + first + QLatin1Char('"')), qPrintable(told[0]));
+        QCOMPARE(fx.bodiesOf(146).size(), requests + 1); // settled()'s own marker only
+        QCOMPARE(runner.timedOut, 0);
+    }
+
     // A take-profit or stop-loss typed key by key into the deal dialog: the
     // price request carries the amount typed, or nothing goes out and the
     // trader is told in a notice that names the field. Text that cannot

@@ -22,6 +22,7 @@
 #include "modules/dealing/tests/common/typedlimits.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 
 #include <QtTest>
@@ -407,6 +408,71 @@ private slots:
         }
         QCOMPARE(runner.shown.size(), 2);
         QVERIFY2(told.size() == 2 && told[1].startsWith(field + QLatin1Char(':')), qPrintable(told.join('|')));
+        QVERIFY(settledWithNothingSent(before));
+    }
+
+    // The trader selects all the field holds and types (or pastes) the
+    // amount anew: what was not taken of the first typing is past, as when
+    // he clears the field. A clean retype is sent at the first press; keys
+    // refused in the new typing are told, never the old ones.
+    void retypedLimitForgetsWhatWasRefused_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("retyped");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<double>("sent");
+        QTest::addColumn<QString>("notTaken");
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        QTest::newRow("exponent, retyped clean") << english << "15e3" << "250" << false << 250.0 << "";
+        QTest::newRow("exponent, retyped from the same digit") << english << "15e3" << "150" << false << 150.0 << "";
+        QTest::newRow("exponent, retyped over its one digit") << english << "1e5" << "12" << false << 12.0 << "";
+        QTest::newRow("exponent, pasted over") << english << "15e3" << "1500" << true << 1500.0 << "";
+        QTest::newRow("other convention's decimals, retyped clean")
+            << english << "5.000,00" << "12.5" << false << 12.5 << "";
+        QTest::newRow("German, retyped clean") << german << "10,000" << "12,5" << false << 12.5 << "";
+        QTest::newRow("exponent, retyped with another") << english << "15e3" << "2e5" << false << -1.0 << "e5";
+        QTest::newRow("decimals, retyped with an exponent") << english << "5.000,00" << "7e2" << false << -1.0 << "e2";
+        // A key refused over all the field held is the new typing's first.
+        QTest::newRow("exponent, retyped after a sign") << english << "15e3" << "-250" << false << -1.0 << "-";
+    }
+    void retypedLimitForgetsWhatWasRefused()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, first);
+        QFETCH(QString, retyped);
+        QFETCH(bool, pasted);
+        QFETCH(double, sent);
+        QFETCH(QString, notTaken);
+        dialog->setLocale(locale);
+        openOn(0);
+        CMyLimitWidget* editor = dialog->stopLossEditor();
+        QLineEdit* edit = editor->limitEdit();
+        typeLimit(edit, first);
+        QVERIFY(editor->hasUntold());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        if (pasted) {
+            QApplication::clipboard()->setText(retyped);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(edit, retyped);
+        }
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        const int before = logged->bodiesOf(177).size();
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        if (sent >= 0) {
+            QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+            QCOMPARE(nextLimitChange(before), limitChangeBody(0, -0.15f, 9123.0f, 0.0, sent));
+            return;
+        }
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
+        QVERIFY2(!told[1].contains(QLatin1Char('"') + first + QLatin1Char('"')), qPrintable(told[1]));
+        QVERIFY2(told[1].contains(QStringLiteral("It reads \"%1\".").arg(edit->text())), qPrintable(told[1]));
         QVERIFY(settledWithNothingSent(before));
     }
 

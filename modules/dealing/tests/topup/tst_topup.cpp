@@ -232,6 +232,47 @@ private slots:
         QCOMPARE(runner.timedOut, 0);
     }
 
+    // Selecting all and typing the amount anew forgets what the first
+    // typing did not take: a clean amount is sent at the first press, and
+    // only what the new typing did not take is told.
+    void retypedAmount_data()
+    {
+        addRetypedColumns();
+        QTest::newRow("exponent, retyped clean") << "1e6" << "250" << false << 250.0 << "";
+        QTest::newRow("cents, retyped from the same digit") << "12.5" << "1250" << false << 1250.0 << "";
+        QTest::newRow("exponent, pasted over") << "1e6" << "1000" << true << 1000.0 << "";
+        QTest::newRow("cents, retyped with an exponent") << "12.5" << "3e4" << false << -1.0 << "e4";
+    }
+    void retypedAmount()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, retyped);
+        QFETCH(bool, pasted);
+        QFETCH(double, sent);
+        QFETCH(QString, notTaken);
+        setBalance(1000);
+        CNestedModalRunner runner;
+        QStringList told;
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        retypeOver(dialog.amountField(), first, retyped, pasted);
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        if (sent >= 0) {
+            QVERIFY(arrived(162, 1));
+            QCOMPARE(floatOf(logged->bodiesOf(162)[0]), float(sent + 1000.0));
+            QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+            return;
+        }
+        QVERIFY(dealerConnectionFlushed());
+        QVERIFY(logged->bodiesOf(162).isEmpty());
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesOnlyTheRetyping(told[1], first, notTaken), qPrintable(told[1]));
+        QCOMPARE(runner.timedOut, 0);
+    }
+
     // A session that stops while the notice is up: the dialog ends, and
     // nothing is sent when the notice is answered.
     void sessionStopsDuringNotice()

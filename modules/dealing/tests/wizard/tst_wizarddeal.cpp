@@ -20,6 +20,7 @@
 #include "modules/dealing/tests/common/userclick.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/typedlimits.h"
+#include "modules/dealing/tests/common/typedmoney.h"
 #include "modules/dealing/wizard/wizardwidgets.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 #include "modules/dealing/window/widgetidsstandart.h"
@@ -229,6 +230,64 @@ private slots:
         dealing::setSoundPlayer(nullptr);
         dealingTimings() = DealingTimings();
         sounds.clear();
+    }
+
+    // The stop-loss typed anew over all the field held: what the first
+    // typing did not take is past. Next goes on without a word and the
+    // request carries the new amount; only the new typing's refusals are
+    // told.
+    void retypedStopLoss_data()
+    {
+        addRetypedColumns();
+        QTest::newRow("other convention's decimals, retyped clean") << "5.000,00" << "12.5" << false << 12.5 << "";
+        QTest::newRow("exponent, retyped from the same digit") << "15e3" << "150" << false << 150.0 << "";
+        QTest::newRow("exponent, pasted over") << "15e3" << "1500" << true << 1500.0 << "";
+        QTest::newRow("decimals, retyped with an exponent") << "5.000,00" << "7e2" << false << -1.0 << "e2";
+    }
+    void retypedStopLoss()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, retyped);
+        QFETCH(bool, pasted);
+        QFETCH(double, sent);
+        QFETCH(QString, notTaken);
+        start(0);
+        session()->userInfo().minimumLimitDistance = 0.1;
+        frame->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        frame->SetPositionData(eurusd());
+        frame->ShowDialog();
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        frame->stepTwo()->amountBox()->clearTyping();
+        frame->stepTwo()->amountBox()->setData(10000);
+        frame->stepTwo()->ChangeData(10000, true, true);
+        frame->stepTwo()->ShowRiskAll();
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QTest::mouseClick(frame->stepThree()->offButton(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(8, frame->stepThree()->offButton()->height() / 2));
+        QVERIFY(frame->stepThree()->offButton()->isChecked());
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        gui::WizardLimitStep* step = frame->stepFour();
+        const int page = frame->currentPage();
+        QVERIFY(step->isVisible());
+        QStringList told;
+        watchFieldNotices(*runner, told);
+        retypeOver(step->editor()->limitEdit(), first, retyped, pasted);
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        if (sent < 0) {
+            QCOMPARE(frame->currentPage(), page);
+            QCOMPARE(told.size(), 2);
+            QVERIFY2(namesOnlyTheRetyping(told[1], first, notTaken), qPrintable(told[1]));
+            QCOMPARE(runner->timedOut, 0);
+            return;
+        }
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(frame->currentPage(), int(CMyWizardDlg::LastPage));
+        const int before = realRequests(146);
+        QTest::mouseClick(five()->actionButton(), Qt::LeftButton);
+        QVERIFY(settled());
+        QCOMPARE(realRequests(146), before + 1);
+        const QByteArray body = logged->bodiesOf(146).at(logged->bodiesOf(146).size() - 2);
+        QCOMPARE(at<double>(body, 13), sent);
     }
 
     // A take-profit or stop-loss typed key by key on the wizard's limit
