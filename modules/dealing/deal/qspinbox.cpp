@@ -269,7 +269,10 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
         pos = prefix().size() + number.size();
     }
     m_lastTaken = input;
-    if (retyping && !m_startedAnew)
+    // Emptied by the trader: what was refused in it is past, as in the
+    // limit fields, and what he types next is a new amount.
+    const bool emptied = !m_busy && removes && number.trimmed().isEmpty();
+    if ((retyping && !m_startedAnew) || emptied)
         forgetRefused();
     if (!unchanged)
         m_startedAnew = false;

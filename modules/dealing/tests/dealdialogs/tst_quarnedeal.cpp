@@ -899,10 +899,13 @@ private slots:
         QTest::addColumn<bool>("pasted");
         QTest::addColumn<int>("sent"); // 0: told first
         QTest::addColumn<QString>("notTaken");
-        QTest::newRow("decimals, retyped clean") << "1500.5" << "3000" << false << 3000 << "";
-        QTest::newRow("decimals, retyped from the same digit") << "2500.5" << "2000" << false << 2000 << "";
-        QTest::newRow("exponent, pasted over") << "15e3" << "15000" << true << 15000 << "";
-        QTest::newRow("decimals, retyped with decimals") << "1500.5" << "2000.7" << false << 0 << ".7";
+        QTest::addColumn<bool>("clearedFirst"); // emptied with Backspace, then typed
+        QTest::newRow("decimals, retyped clean") << "1500.5" << "3000" << false << 3000 << "" << false;
+        QTest::newRow("decimals, retyped from the same digit") << "2500.5" << "2000" << false << 2000 << "" << false;
+        QTest::newRow("exponent, pasted over") << "15e3" << "15000" << true << 15000 << "" << false;
+        QTest::newRow("decimals, retyped with decimals") << "1500.5" << "2000.7" << false << 0 << ".7" << false;
+        QTest::newRow("decimals, cleared, typed clean") << "1500.5" << "3000" << false << 3000 << "" << true;
+        QTest::newRow("exponent, cleared, typed with decimals") << "15e3" << "2000.7" << false << 0 << ".7" << true;
     }
     void retypedAmountForgetsWhatWasRefused()
     {
@@ -911,6 +914,7 @@ private slots:
         QFETCH(bool, pasted);
         QFETCH(int, sent);
         QFETCH(QString, notTaken);
+        QFETCH(bool, clearedFirst);
         CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
         open(dialog, 0, 100000);
         CNestedModalRunner runner;
@@ -931,6 +935,8 @@ private slots:
         box->selectAll();
         QTest::keyClicks(box, first);
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        if (clearedFirst)
+            QTest::keyClick(box, Qt::Key_Backspace);
         if (pasted) {
             QApplication::clipboard()->setText(retyped);
             QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
