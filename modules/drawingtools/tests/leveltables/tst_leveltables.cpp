@@ -7,6 +7,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/scripteddialogs.h"
+#include "modkit/testing/typedlevels.h"
 #include "modules/drawingtools/drawingtoolsmodule.h"
 #include "modules/drawingtools/leveltables.h"
 
@@ -199,42 +200,7 @@ private slots:
     // not taken.
     void typedLevel_data()
     {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("paste");
-        QTest::addColumn<QString>("shown");
-        QTest::addColumn<QList<float>>("stored");
-        QTest::addColumn<QStringList>("notTaken");
-        for (const char* locale : {"C", "en_US", "de_DE", "fr_FR"}) {
-            const QString name(locale);
-            const QString point(QLocale(name).decimalPoint());
-            QTest::addRow("%s: 1.25 typed", locale)
-                << name << "1.25" << false << "1.25" << QList<float>{1.25f} << QStringList();
-            QTest::addRow("%s: 1.25 pasted", locale)
-                << name << "1.25" << true << "1.25" << QList<float>{1.25f} << QStringList();
-            QTest::addRow("%s: 1%s5 typed", locale, qPrintable(point))
-                << name << "1" + point + "5" << false << "1" + point + "5" << QList<float>{1.5f} << QStringList();
-            QTest::addRow("%s: a letter typed", locale)
-                << name << "12a5" << false << "12" << QList<float>{12} << QStringList{"a5"};
-            QTest::addRow("%s: a blank typed", locale)
-                << name << "12 500" << false << "12" << QList<float>{12} << QStringList{" 500"};
-            QTest::addRow("%s: a third decimal", locale)
-                << name << "1.234" << false << "1.23" << QList<float>{1.23f} << QStringList{"4"};
-            QTest::addRow("%s: an exponent left open", locale)
-                << name << "3e" << false << "3e" << QList<float>{3} << QStringList{"e"};
-        }
-        for (const char* locale : {"C", "en_US"}) {
-            QTest::addRow("%s: 12,5 typed", locale)
-                << QString(locale) << "12,5" << false << "12" << QList<float>{12} << QStringList{",5"};
-            QTest::addRow("%s: 12,5 pasted", locale)
-                << QString(locale) << "12,5" << true << "" << QList<float>{} << QStringList{"12,5"};
-        }
-        for (const char* locale : {"de_DE", "fr_FR"}) {
-            QTest::addRow("%s: a second decimal mark", locale)
-                << QString(locale) << "1,5.5" << false << "1,5" << QList<float>{1.5f} << QStringList{".5"};
-            QTest::addRow("%s: 12,5 pasted", locale)
-                << QString(locale) << "12,5" << true << "12,5" << QList<float>{12.5f} << QStringList();
-        }
+        fxtest::AddTypedLevelRows(2);
     }
     void typedLevel()
     {
