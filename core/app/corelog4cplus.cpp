@@ -596,7 +596,8 @@ int CoreLog4CPlus::SendLogs()
         // The program's own files of the working folder, which others may
         // write: a link there is neither read (it could lead to any file of
         // the user's, then sent away) nor written through.
-        const fx::FileRead source = fx::ReadFileSafely(info.filePath(), kLargestSentLog, fx::LinkRule::Refuse);
+        const fx::FileRead source =
+            fx::ReadFileSafely(info.filePath(), kLargestSentLog, fx::LinkRule::Refuse, fx::CutSaves::Leave);
         if (source.outcome != fx::ReadOutcome::Read)
             continue;
         const QString packed = temp.filePath(QString("%1.%2.zip").arg(info.baseName(), info.completeSuffix()));

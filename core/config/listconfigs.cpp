@@ -902,8 +902,8 @@ int CListConfigs::ImportConfig(const QString& path)
         imported.reset(new CListConfigItem(target));
         // The file the user picked is read as a settings file is: only a
         // plain file or a link to one, never waiting on what stands there.
-        const fx::FileRead source =
-            fx::ReadFileSafely(path, CCoreXmlDocument::MaxInputBytes(), fx::LinkRule::FollowToPlainFile);
+        const fx::FileRead source = fx::ReadFileSafely(path, CCoreXmlDocument::MaxInputBytes(),
+                                                       fx::LinkRule::FollowToPlainFile, fx::CutSaves::Leave);
         if (!scratch.isValid() || source.outcome != fx::ReadOutcome::Read ||
             fx::SaveFile(copy, source.bytes, fx::LinkRule::Refuse).outcome != fx::SaveOutcome::Saved ||
             !imported->ReadFromXML(copy, false, &error)) {

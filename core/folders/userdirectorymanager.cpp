@@ -31,7 +31,8 @@ bool CUserDirectoryManager::CopyFile(const QString& source, const QString& desti
     // whole or not there at all: a cut one would be read as damaged
     // settings at the next start.
     constexpr qint64 largestCopied = qint64(64) * 1024 * 1024;
-    const fx::FileRead read = fx::ReadFileSafely(source, largestCopied, fx::LinkRule::FollowToPlainFile);
+    const fx::FileRead read =
+        fx::ReadFileSafely(source, largestCopied, fx::LinkRule::FollowToPlainFile, fx::CutSaves::Leave);
     if (read.outcome != fx::ReadOutcome::Read)
         return false;
     return fx::SaveFile(destination, read.bytes, fx::LinkRule::Refuse).outcome == fx::SaveOutcome::Saved;

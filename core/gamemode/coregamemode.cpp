@@ -218,8 +218,8 @@ int32_t CCore::ReadGameModeDataVersion() const
         return -1;
     // Only a plain file holds a version; nothing else at the path is waited on.
     QFile file;
-    if (fx::OpenFileSafely(folder + "/gm/" + name, fx::LinkRule::FollowToPlainFile, file).outcome !=
-        fx::ReadOutcome::Read)
+    if (fx::OpenFileSafely(folder + "/gm/" + name, fx::LinkRule::FollowToPlainFile, fx::CutSaves::Leave, file)
+            .outcome != fx::ReadOutcome::Read)
         return -1;
     QDataStream stream(&file);
     qint32 version = -1;

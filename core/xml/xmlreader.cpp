@@ -364,7 +364,8 @@ void CCoreXmlDocument::ReadFile()
     // elsewhere; nothing at the path is waited on. A folder, a pipe, a
     // device, or a link that leads to none of them or nowhere, is set aside
     // like a damaged file, so that the save finds the name free.
-    const fx::FileRead found = fx::ReadFileSafely(m_fileName, MaxInputBytes(), fx::LinkRule::FollowToPlainFile);
+    const fx::FileRead found =
+        fx::ReadFileSafely(m_fileName, MaxInputBytes(), fx::LinkRule::FollowToPlainFile, fx::CutSaves::Clear);
     switch (found.outcome) {
     case fx::ReadOutcome::Nothing:
         ReadDamaged(QString());
@@ -398,7 +399,8 @@ void CCoreXmlDocument::ReadDamaged(const QString& why)
     // previous file under the backup name: the backup is read (never
     // repaired in place), and stays until a save has put its settings back.
     const QString backup = BackupPath();
-    const fx::FileRead found = fx::ReadFileSafely(backup, MaxInputBytes(), fx::LinkRule::FollowToPlainFile);
+    const fx::FileRead found =
+        fx::ReadFileSafely(backup, MaxInputBytes(), fx::LinkRule::FollowToPlainFile, fx::CutSaves::Leave);
     CCoreXmlNode* served = nullptr;
     if (found.outcome == fx::ReadOutcome::Read) {
         ReadText(found.bytes, false);
@@ -504,7 +506,8 @@ bool CCoreXmlDocument::RepairFile()
 {
     if (m_fileName.isEmpty())
         return false;
-    const fx::FileRead found = fx::ReadFileSafely(m_fileName, MaxInputBytes(), fx::LinkRule::FollowToPlainFile);
+    const fx::FileRead found =
+        fx::ReadFileSafely(m_fileName, MaxInputBytes(), fx::LinkRule::FollowToPlainFile, fx::CutSaves::Clear);
     if (found.outcome != fx::ReadOutcome::Read)
         return false;
     QByteArray repaired;

@@ -105,7 +105,8 @@ bool XmlDefaultHandler::resolveEntity(const QString&, const QString&, QXmlInputS
 
 void CCoreXmlDocument::ReadOldFormat()
 {
-    const fx::FileRead found = fx::ReadFileSafely(m_fileName, MaxInputBytes(), fx::LinkRule::FollowToPlainFile);
+    const fx::FileRead found =
+        fx::ReadFileSafely(m_fileName, MaxInputBytes(), fx::LinkRule::FollowToPlainFile, fx::CutSaves::Clear);
     if (found.outcome == fx::ReadOutcome::Read)
         ReadOldFormat(found.bytes);
 }

@@ -16,7 +16,7 @@ template <typename Picture> bool load(Picture& picture, const QString& path, con
         return false;
     if (compiledIn(path))
         return picture.load(path, format);
-    const FileRead read = ReadFileSafely(path, kLargestPictureFile, links);
+    const FileRead read = ReadFileSafely(path, kLargestPictureFile, links, CutSaves::Leave);
     if (read.outcome != ReadOutcome::Read)
         return false;
     Picture loaded;

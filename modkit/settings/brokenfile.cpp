@@ -348,7 +348,7 @@ void KeepBrokenFileNoticesIn(const QString& path)
     }
     if (path.isEmpty())
         return;
-    const FileRead kept = ReadFileSafely(path, kKeptFileLargest, LinkRule::Refuse);
+    const FileRead kept = ReadFileSafely(path, kKeptFileLargest, LinkRule::Refuse, CutSaves::Clear);
     if (kept.outcome == ReadOutcome::Nothing)
         return;
     // Read once, whatever it held: a notice is never told at every start.

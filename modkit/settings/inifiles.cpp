@@ -106,8 +106,8 @@ inifiles::Found inifiles::readFile(QString& why)
     // is waited on: a link only where it leads to a plain file (the user's
     // own, kept elsewhere); a folder, a pipe, a device or a link to none of
     // them is no settings file.
-    const fx::FileRead found =
-        fx::ReadFileSafely(QString::fromLocal8Bit(m_path), MaxFileSize, fx::LinkRule::FollowToPlainFile);
+    const fx::FileRead found = fx::ReadFileSafely(QString::fromLocal8Bit(m_path), MaxFileSize,
+                                                  fx::LinkRule::FollowToPlainFile, fx::CutSaves::Clear);
     switch (found.outcome) {
     case fx::ReadOutcome::Nothing:
         return Found::Nothing;

@@ -3,7 +3,6 @@
 #include "modkit/settings/staletemporaries.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <atomic>
 
@@ -225,22 +224,30 @@ FileSave failed(const QString& why)
     return result;
 }
 
-const char kTemporaryLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-constexpr int kTemporaryRandom = 6;
-
-// The names createTemporary gives: ".tmp." and six of its letters after the
-// file's own name.
-bool isSaveTemporary(const QByteArray& suffix)
+const QByteArray& temporaryMark()
 {
-    static const QByteArray mark = QByteArrayLiteral(".tmp.");
-    if (suffix.size() != mark.size() + kTemporaryRandom || !suffix.startsWith(mark))
-        return false;
-    for (int i = mark.size(); i < suffix.size(); ++i) {
-        const char c = suffix.at(i);
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return false;
+    static const QByteArray mark = QByteArrayLiteral(".tmp");
+    return mark;
+}
+
+// The names createTemporary gives: ".tmp", the saving process's id and six
+// of [a-z0-9] after the file's own name. Earlier versions gave ".tmp." and
+// the six letters alone, without the writer.
+TemporaryName saveTemporary(const QByteArray& suffix)
+{
+    TemporaryName name;
+    name.writer = TemporaryWriter(suffix, temporaryMark());
+    if (name.writer != 0) {
+        name.ours = true;
+        return name;
     }
-    return true;
+    const int letters = temporaryMark().size() + 1;
+    name.ours = suffix.size() == letters + 6 && suffix.startsWith(temporaryMark() + '.');
+    for (int i = letters; name.ours && i < suffix.size(); ++i) {
+        const char c = suffix.at(i);
+        name.ours = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    }
+    return name;
 }
 
 // The temporaries of saves of the file an earlier run left, removed: beside
@@ -251,21 +258,20 @@ void removeStaleSaveTemporaries(const QByteArray& path, LinkRule links)
     if (links == LinkRule::FollowToPlainFile && ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
         char resolved[PATH_MAX];
         if (::realpath(path.constData(), resolved))
-            RemoveStaleTemporaries(QByteArray(resolved), &isSaveTemporary);
+            RemoveStaleTemporaries(QByteArray(resolved), &saveTemporary);
         return;
     }
-    RemoveStaleTemporaries(path, &isSaveTemporary);
+    RemoveStaleTemporaries(path, &saveTemporary);
 }
 
 // A temporary name beside the file that no file uses; the file is created
 // here, exclusively and never through a link. Its name ends after the
-// file's own name, so no scan for the file's kind ever takes it up.
+// file's own name, so no scan for the file's kind ever takes it up, and it
+// names this process, so that another run never takes it for a dead one's.
 int createTemporary(const QByteArray& target, mode_t mode, QByteArray* name, int* error)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray candidate = target + ".tmp.";
-        for (int i = 0; i < kTemporaryRandom; ++i)
-            candidate += kTemporaryLetters[QRandomGenerator::global()->bounded(int(sizeof(kTemporaryLetters) - 1))];
+        const QByteArray candidate = NewTemporaryName(target, temporaryMark());
         const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
             *name = candidate;
@@ -290,9 +296,10 @@ bool readOnly(const QByteArray& target, const struct stat& info)
 }
 } // namespace
 
-FileRead ReadFileSafely(const QString& path, qint64 maxSize, LinkRule links)
+FileRead ReadFileSafely(const QString& path, qint64 maxSize, LinkRule links, CutSaves cutSaves)
 {
-    removeStaleSaveTemporaries(QFile::encodeName(path), links);
+    if (cutSaves == CutSaves::Clear)
+        removeStaleSaveTemporaries(QFile::encodeName(path), links);
     FileRead result;
     const Opened opened = openChecked(QFile::encodeName(path), links);
     result.outcome = opened.outcome;
@@ -335,11 +342,12 @@ FileRead ReadFileSafely(const QString& path, qint64 maxSize, LinkRule links)
     return result;
 }
 
-FileOpen OpenFileSafely(const QString& path, LinkRule links, QFile& file)
+FileOpen OpenFileSafely(const QString& path, LinkRule links, CutSaves cutSaves, QFile& file)
 {
     if (file.isOpen())
         file.close();
-    removeStaleSaveTemporaries(QFile::encodeName(path), links);
+    if (cutSaves == CutSaves::Clear)
+        removeStaleSaveTemporaries(QFile::encodeName(path), links);
     FileOpen result;
     const Opened opened = openChecked(QFile::encodeName(path), links);
     result.outcome = opened.outcome;
@@ -424,7 +432,7 @@ FileSave SaveFile(const QString& path, const QByteArray& bytes, LinkRule links)
         return refusedSave;
     }
 
-    RemoveStaleTemporaries(target, &isSaveTemporary);
+    RemoveStaleTemporaries(target, &saveTemporary);
     if (existing && readOnly(target, info)) {
         FileSave leftAlone;
         leftAlone.outcome = SaveOutcome::ReadOnly;

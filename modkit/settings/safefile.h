@@ -39,8 +39,14 @@ struct FileRead
     int error = 0;    // the errno of an Unreadable outcome
 };
 
+// Whether a read also removes what a save of the file (SaveFile) cut short
+// in an earlier run left beside it. Only a reader of a file this program
+// saves clears them: a folder the program only reads (one the user picked,
+// shipped files, pictures) keeps every name it holds.
+enum class CutSaves { Clear, Leave };
+
 // Reads the whole file at the path, at most maxSize bytes.
-FileRead ReadFileSafely(const QString& path, qint64 maxSize, LinkRule links);
+FileRead ReadFileSafely(const QString& path, qint64 maxSize, LinkRule links, CutSaves cutSaves);
 
 // The same look and open, for callers that stream a large file: on Read the
 // file is open for reading (it owns the descriptor) and nothing has been read
@@ -52,7 +58,7 @@ struct FileOpen
     int error = 0;
     qint64 size = 0;
 };
-FileOpen OpenFileSafely(const QString& path, LinkRule links, QFile& file);
+FileOpen OpenFileSafely(const QString& path, LinkRule links, CutSaves cutSaves, QFile& file);
 
 // What opening a text log to add lines to it found at the path.
 enum class AppendOutcome {
@@ -102,6 +108,9 @@ struct FileSave
 // it, and the folder synced. A link to a plain file (where the rule allows)
 // has its target replaced that way, in the target's folder; the link stays.
 // On any failure the temporary file is removed and the old file is as it was.
+// The temporary is named after this process ("<name>.tmp.<id>.<random>"):
+// what a save cut short left there is removed by a later save or read of
+// the file once its writer is gone, never while it runs.
 FileSave SaveFile(const QString& path, const QByteArray& bytes, LinkRule links);
 
 // What the user is told (once) of a save that failed: the previous version

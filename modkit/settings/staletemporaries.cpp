@@ -4,11 +4,16 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPair>
+#include <QRandomGenerator>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +75,45 @@ qint64 readProcessStart()
     return running < 0 ? -1 : nanoseconds(wall) - running;
 }
 
+const char kRandomLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kRandomLength = 6;
+
+bool isRandomPart(const QByteArray& text)
+{
+    if (text.size() != kRandomLength)
+        return false;
+    for (const char c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+// A process id as a name carries it: decimal, no leading zero, one that a
+// process can have.
+qint64 processId(const QByteArray& digits)
+{
+    if (digits.isEmpty() || digits.size() > 10 || digits.startsWith('0'))
+        return 0;
+    qint64 id = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return 0;
+        id = id * 10 + (c - '0');
+    }
+    return id <= INT_MAX ? id : 0;
+}
+
+// The writer of a temporary is gone when no process of its id runs. A name
+// with this process's own id, from before this process started, was left by
+// an earlier process that had the same id. A process of another user's
+// answers that it runs (EPERM): its file stays.
+bool writerGone(qint64 writer)
+{
+    if (writer == qint64(::getpid()))
+        return true;
+    return ::kill(pid_t(writer), 0) != 0 && errno == ESRCH;
+}
+
 // What the first look at each folder found: the names of its kind, per
 // folder and naming. Any thread may save or read.
 struct Found
@@ -94,7 +138,7 @@ QList<QByteArray> look(const QByteArray& folder, TemporaryNaming naming)
         const QByteArray name(entry->d_name);
         // Any dot may end the file's own name ("a.cfg.tmp.x" is of "a.cfg").
         for (int dot = name.indexOf('.', 1); dot > 0; dot = name.indexOf('.', dot + 1)) {
-            if (naming(name.mid(dot))) {
+            if (naming(name.mid(dot)).ours) {
                 names << name;
                 break;
             }
@@ -104,6 +148,25 @@ QList<QByteArray> look(const QByteArray& folder, TemporaryNaming naming)
     return names;
 }
 } // namespace
+
+QByteArray NewTemporaryName(const QByteArray& path, const QByteArray& mark)
+{
+    QByteArray name = path + mark + '.' + QByteArray::number(qint64(::getpid())) + '.';
+    for (int i = 0; i < kRandomLength; ++i)
+        name += kRandomLetters[QRandomGenerator::global()->bounded(int(sizeof(kRandomLetters) - 1))];
+    return name;
+}
+
+qint64 TemporaryWriter(const QByteArray& suffix, const QByteArray& mark)
+{
+    if (!suffix.startsWith(mark) || suffix.size() < mark.size() + 1 || suffix.at(mark.size()) != '.')
+        return 0;
+    const int start = mark.size() + 1;
+    const int dot = suffix.indexOf('.', start);
+    if (dot < 0 || !isRandomPart(suffix.mid(dot + 1)))
+        return 0;
+    return processId(suffix.mid(start, dot - start));
+}
 
 qint64 ProcessStartNs()
 {
@@ -123,7 +186,7 @@ void RemoveStaleTemporaries(const QByteArray& path, TemporaryNaming naming)
     QByteArray key = folder;
     key += '\0';
     key += QByteArray::number(reinterpret_cast<quintptr>(naming));
-    QList<QByteArray> stale;
+    QList<QPair<QByteArray, qint64>> stale;
     {
         Found& book = found();
         QMutexLocker locker(&book.lock);
@@ -133,19 +196,25 @@ void RemoveStaleTemporaries(const QByteArray& path, TemporaryNaming naming)
         QList<QByteArray>& names = it.value();
         for (int i = names.size() - 1; i >= 0; --i) {
             const QByteArray& name = names.at(i);
-            if (name.size() > file.size() && name.startsWith(file) && naming(name.mid(file.size()))) {
-                stale << name;
+            if (name.size() <= file.size() || !name.startsWith(file))
+                continue;
+            const TemporaryName kind = naming(name.mid(file.size()));
+            if (kind.ours) {
+                stale << qMakePair(name, kind.writer);
                 names.removeAt(i);
             }
         }
     }
-    for (const QByteArray& name : stale) {
-        const QByteArray at = folder + '/' + name;
+    for (const auto& found : stale) {
+        const QByteArray at = folder + '/' + found.first;
         struct stat info;
         // Looked at as itself: a link of that name is nobody's temporary.
         if (::lstat(at.constData(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
         if (nanoseconds(info.st_mtim) >= start)
+            continue;
+        // A second terminal of the same user may be saving it right now.
+        if (found.second != 0 && !writerGone(found.second))
             continue;
         ::unlink(at.constData());
     }

@@ -151,8 +151,8 @@ QVector<MasterEntry> ReadMaster(const QString& folder, QString* refused)
 {
     QVector<MasterEntry> entries;
     QFile file;
-    const fx::FileOpen opened =
-        fx::OpenFileSafely(folder + QStringLiteral("/MASTER"), fx::LinkRule::FollowToPlainFile, file);
+    const fx::FileOpen opened = fx::OpenFileSafely(folder + QStringLiteral("/MASTER"), fx::LinkRule::FollowToPlainFile,
+                                                   fx::CutSaves::Leave, file);
     if (opened.outcome != fx::ReadOutcome::Read) {
         if (refused && opened.outcome != fx::ReadOutcome::Nothing)
             *refused = opened.why;
@@ -238,7 +238,7 @@ QString timeText(const QString& path, const MasterEntry& entry, bool last)
     if (entry.recordLength <= 0 || entry.fields * 4 > entry.recordLength || entry.fields < 2)
         return QString();
     QFile file;
-    const fx::FileOpen opened = fx::OpenFileSafely(path, fx::LinkRule::FollowToPlainFile, file);
+    const fx::FileOpen opened = fx::OpenFileSafely(path, fx::LinkRule::FollowToPlainFile, fx::CutSaves::Leave, file);
     if (opened.outcome != fx::ReadOutcome::Read)
         return QString();
     const qint64 records = opened.size / entry.recordLength;

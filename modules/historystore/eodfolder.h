@@ -84,7 +84,7 @@ template <typename Progress> ImportResult ReadDataFile(const QString& path, cons
     if (!entry.Importable())
         return result;
     QFile file;
-    const fx::FileOpen opened = fx::OpenFileSafely(path, fx::LinkRule::FollowToPlainFile, file);
+    const fx::FileOpen opened = fx::OpenFileSafely(path, fx::LinkRule::FollowToPlainFile, fx::CutSaves::Leave, file);
     if (opened.outcome != fx::ReadOutcome::Read) {
         result.why = opened.outcome == fx::ReadOutcome::Nothing ? QStringLiteral("is missing") : opened.why;
         return result;

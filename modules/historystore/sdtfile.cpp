@@ -184,31 +184,45 @@ Standing standingAt(const QString& path)
     return S_ISREG(info.st_mode) ? Standing::PlainFile : Standing::Other;
 }
 
-// The names a replacement takes beside its series file: ".new", then
-// ".new1" to ".new99" while those are taken.
-constexpr int kReplacementNames = 100;
-
-bool isReplacementName(const QByteArray& suffix)
+// The names a replacement takes beside its series file: ".new", the id of
+// the process that writes it and a random part. Earlier versions took
+// ".new", then ".new1" to ".new99" while those were taken, and named no
+// writer.
+const QByteArray& replacementMark()
 {
     static const QByteArray mark = QByteArrayLiteral(".new");
-    if (!suffix.startsWith(mark))
-        return false;
-    const QByteArray number = suffix.mid(mark.size());
-    if (number.isEmpty())
-        return true;
+    return mark;
+}
+constexpr int kEarlierReplacementNames = 100;
+
+fx::TemporaryName replacementName(const QByteArray& suffix)
+{
+    fx::TemporaryName name;
+    name.writer = fx::TemporaryWriter(suffix, replacementMark());
+    if (name.writer != 0 || !suffix.startsWith(replacementMark())) {
+        name.ours = name.writer != 0;
+        return name;
+    }
+    const QByteArray number = suffix.mid(replacementMark().size());
+    if (number.isEmpty()) {
+        name.ours = true;
+        return name;
+    }
     if (number.startsWith('0') || number.size() > 2)
-        return false;
+        return name;
     for (const char c : number)
         if (c < '0' || c > '9')
-            return false;
-    return number.toInt() < kReplacementNames;
+            return name;
+    name.ours = number.toInt() < kEarlierReplacementNames;
+    return name;
 }
 
 // A replacement cut short by a kill stays beside its file: it goes once that
-// file is read or written again in a later run.
+// file is read or written again in a later run, and its writer is gone (a
+// second terminal of the user's may be writing the same series).
 void removeStaleReplacements(const QString& path)
 {
-    fx::RemoveStaleTemporaries(QFile::encodeName(path), &isReplacementName);
+    fx::RemoveStaleTemporaries(QFile::encodeName(path), &replacementName);
 }
 
 // Series files are the store's own: only a plain file at the path itself is
@@ -242,7 +256,7 @@ bool openForWriting(QFile& file, const QString& path, bool create)
 bool openForReading(QFile& file, const QString& path)
 {
     removeStaleReplacements(path);
-    return fx::OpenFileSafely(path, fx::LinkRule::Refuse, file).outcome == fx::ReadOutcome::Read;
+    return fx::OpenFileSafely(path, fx::LinkRule::Refuse, fx::CutSaves::Clear, file).outcome == fx::ReadOutcome::Read;
 }
 
 // The next version of a series file, written under a fresh name beside it
@@ -264,9 +278,9 @@ public:
 
     bool open()
     {
-        fx::RemoveStaleTemporaries(m_path, &isReplacementName);
-        for (int i = 0; i < kReplacementNames; ++i) {
-            const QByteArray name = m_path + ".new" + (i == 0 ? QByteArray() : QByteArray::number(i));
+        fx::RemoveStaleTemporaries(m_path, &replacementName);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray name = fx::NewTemporaryName(m_path, replacementMark());
             const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0) {
                 if (errno == EEXIST)

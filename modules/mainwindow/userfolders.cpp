@@ -81,7 +81,7 @@ bool CopyDir::copyOne(const QString& from, const QString& to, bool replacing)
     // waiting on a pipe.
     QFile source;
     if (!temporary.open() ||
-        fx::OpenFileSafely(from, fx::LinkRule::Refuse, source).outcome != fx::ReadOutcome::Read)
+        fx::OpenFileSafely(from, fx::LinkRule::Refuse, fx::CutSaves::Leave, source).outcome != fx::ReadOutcome::Read)
         return false;
     char buffer[64 * 1024];
     for (;;) {

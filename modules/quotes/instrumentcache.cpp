@@ -295,7 +295,7 @@ void listNodes::readFromFile()
     // nothing else standing at the path (a link, a pipe) is followed or
     // waited on; the cache is then built afresh.
     QFile file;
-    if (fx::OpenFileSafely(m_path, fx::LinkRule::Refuse, file).outcome != fx::ReadOutcome::Read)
+    if (fx::OpenFileSafely(m_path, fx::LinkRule::Refuse, fx::CutSaves::Clear, file).outcome != fx::ReadOutcome::Read)
         return;
     try {
         char header[HeaderSize];

@@ -138,7 +138,8 @@ void GameMode::Read(MainHeader& header, HeaderList& heads, std::vector<TimeObjec
     // nothing, or waited on without end. The look and the open are one step,
     // so nothing put at the path in between is waited on either.
     QFile file;
-    if (fx::OpenFileSafely(m_path, fx::LinkRule::FollowToPlainFile, file).outcome != fx::ReadOutcome::Read)
+    if (fx::OpenFileSafely(m_path, fx::LinkRule::FollowToPlainFile, fx::CutSaves::Leave, file).outcome !=
+        fx::ReadOutcome::Read)
         throw GameModeFileException(kFailure);
     Read(file, header, heads, steps);
 }

@@ -349,8 +349,8 @@ void Action::ShowPicture(const QString& address)
     // The file may have changed since it was written: read back only the
     // program's own plain file (nothing else at its name is followed or
     // waited on), and only a picture of a bounded size.
-    const fx::FileRead file =
-        fx::ReadFileSafely(m_pictures.value(address), dealingTimings().downloadBodyLimit, fx::LinkRule::Refuse);
+    const fx::FileRead file = fx::ReadFileSafely(m_pictures.value(address), dealingTimings().downloadBodyLimit,
+                                                 fx::LinkRule::Refuse, fx::CutSaves::Clear);
     QBuffer buffer;
     buffer.setData(file.bytes);
     buffer.open(QIODevice::ReadOnly);

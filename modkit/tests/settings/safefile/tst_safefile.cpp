@@ -1,9 +1,11 @@
 #include "modkit/settings/safefile.h"
+#include "modkit/settings/staletemporaries.h"
 
 #include <QtTest>
 
 #include "modkit/testing/fxtestfiles.h"
 #include "modkit/testing/pipewatch.h"
+#include "modkit/testing/processes.h"
 
 #include <QDir>
 #include <QFile>
@@ -196,13 +198,13 @@ private slots:
         QFETCH(fx::ReadOutcome, outcome);
         const QByteArray bytes = "[S]\nA=1\n";
         const QString path = makeForm(fresh(), form, bytes);
-        const fx::FileRead read = fx::ReadFileSafely(path, 1024, links);
+        const fx::FileRead read = fx::ReadFileSafely(path, 1024, links, fx::CutSaves::Leave);
         QCOMPARE(read.outcome, outcome);
         QCOMPARE(read.bytes, outcome == fx::ReadOutcome::Read ? bytes : QByteArray());
         QCOMPARE(read.why.isEmpty(), outcome == fx::ReadOutcome::Read || outcome == fx::ReadOutcome::Nothing);
 
         QFile file;
-        const fx::FileOpen opened = fx::OpenFileSafely(path, links, file);
+        const fx::FileOpen opened = fx::OpenFileSafely(path, links, fx::CutSaves::Leave, file);
         QCOMPARE(opened.outcome, outcome);
         QCOMPARE(file.isOpen(), outcome == fx::ReadOutcome::Read);
         if (file.isOpen()) {
@@ -287,10 +289,12 @@ private slots:
         {
             PipeWatch watch(path);
             if (kind == OpenKind::Read) {
-                outcome = int(fx::ReadFileSafely(path, 1024, fx::LinkRule::FollowToPlainFile).outcome);
+                outcome =
+                    int(fx::ReadFileSafely(path, 1024, fx::LinkRule::FollowToPlainFile, fx::CutSaves::Leave).outcome);
             } else if (kind == OpenKind::Stream) {
                 QFile file;
-                outcome = int(fx::OpenFileSafely(path, fx::LinkRule::FollowToPlainFile, file).outcome);
+                outcome =
+                    int(fx::OpenFileSafely(path, fx::LinkRule::FollowToPlainFile, fx::CutSaves::Leave, file).outcome);
             } else {
                 QFile file;
                 outcome = int(fx::OpenForAppendSafely(path, file).outcome);
@@ -321,7 +325,7 @@ private slots:
         QFETCH(int, size);
         QFETCH(fx::ReadOutcome, outcome);
         const QString path = makeForm(fresh(), Form::Plain, QByteArray(size, 'x'));
-        const fx::FileRead read = fx::ReadFileSafely(path, 100, fx::LinkRule::Refuse);
+        const fx::FileRead read = fx::ReadFileSafely(path, 100, fx::LinkRule::Refuse, fx::CutSaves::Leave);
         QCOMPARE(read.outcome, outcome);
         QCOMPARE(read.bytes.size(), outcome == fx::ReadOutcome::Read ? size : 0);
     }
@@ -435,31 +439,60 @@ private slots:
     {
         QTest::addColumn<QString>("trigger");
         QTest::addColumn<bool>("fileThere");
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("name"); // {dead}, {live}, {self}: a writer's id, put in by the test
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("earlier");
         QTest::addColumn<bool>("removed");
         for (const char* trigger : {"read", "open", "save"}) {
-            QTest::addRow("%s: an earlier run's temporary", trigger)
-                << trigger << true << "at.tmp.k3x9q0" << "file" << true << true;
+            QTest::addRow("%s: an earlier run's temporary", trigger) << trigger << true << "at.tmp.{dead}.k3x9q0"
+                                                                     << "file" << true << true;
             QTest::addRow("%s: an earlier run's temporary of a file not there", trigger)
-                << trigger << false << "at.tmp.a0b1c2" << "file" << true << true;
+                << trigger << false << "at.tmp.{dead}.a0b1c2"
+                << "file" << true << true;
+            QTest::addRow("%s: an earlier version's temporary", trigger) << trigger << true << "at.tmp.k3x9q0"
+                                                                         << "file" << true << true;
+            QTest::addRow("%s: a save of another terminal, still running", trigger)
+                << trigger << true << "at.tmp.{live}.k3x9q0"
+                << "file" << true << false;
         }
-        QTest::newRow("save of this run, on another thread") << "read" << true << "at.tmp.k3x9q0" << "file" << false << false;
+        QTest::newRow("read, then save: a save of another terminal, still running")
+            << "read, then save" << true << "at.tmp.{live}.k3x9q0"
+            << "file" << true << false;
+        QTest::newRow("an earlier process that had this run's id") << "read" << true << "at.tmp.{self}.k3x9q0"
+                                                                   << "file" << true << true;
+        QTest::newRow("save of this run, on another thread") << "read" << true << "at.tmp.{self}.k3x9q0"
+                                                             << "file" << false << false;
+        QTest::newRow("an earlier version's save of this run") << "read" << true << "at.tmp.k3x9q0"
+                                                               << "file" << false << false;
+        QTest::newRow("a folder only read: an earlier run's") << "read only" << true << "at.tmp.{dead}.k3x9q0"
+                                                              << "file" << true << false;
+        QTest::newRow("a folder only read: an earlier version's") << "read only" << true << "at.tmp.k3x9q0"
+                                                                  << "file" << true << false;
+        QTest::newRow("a folder only streamed: an earlier version's") << "open only" << true << "at.tmp.abc123"
+                                                                      << "file" << true << false;
         QTest::newRow("another file's temporary") << "save" << true << "other.tmp.k3x9q0" << "file" << true << false;
         QTest::newRow("a file the name starts") << "save" << true << "a.tmp.k3x9q0" << "file" << true << false;
         QTest::newRow("letters no save uses") << "save" << true << "at.tmp.K3X9Q0" << "file" << true << false;
         QTest::newRow("five letters") << "save" << true << "at.tmp.k3x9q" << "file" << true << false;
         QTest::newRow("seven letters") << "save" << true << "at.tmp.k3x9q0z" << "file" << true << false;
+        QTest::newRow("a writer's five letters") << "save" << true << "at.tmp.{dead}.k3x9q"
+                                                 << "file" << true << false;
+        QTest::newRow("an id no process has") << "save" << true << "at.tmp.0.k3x9q0"
+                                              << "file" << true << false;
+        QTest::newRow("an id written with a zero first") << "save" << true << "at.tmp.0{dead}.k3x9q0"
+                                                         << "file" << true << false;
         QTest::newRow("another mark") << "save" << true << "at.temp.k3x9q0" << "file" << true << false;
         QTest::newRow("a kept copy") << "save" << true << "at.broken" << "file" << true << false;
         QTest::newRow("a link of the naming") << "read" << true << "at.tmp.k3x9q0" << "link" << true << false;
-        QTest::newRow("a folder of the naming") << "read" << true << "at.tmp.k3x9q0" << "folder" << true << false;
+        QTest::newRow("a folder of the naming") << "read" << true << "at.tmp.{dead}.k3x9q0"
+                                                << "folder" << true << false;
     }
     // A save cut by a kill leaves its temporary beside the file, which no
     // one reads: the next run removes it when the file is read or saved.
     // Only a plain file of the save's own naming for that file, from before
-    // this run, goes; a save of this run and every other name stay.
+    // this run, whose writer is gone, goes; a save of this run or of a second
+    // terminal of the user's, every other name, and whatever stands in a
+    // folder the program only reads stay.
     void staleTemporariesGo()
     {
         QFETCH(QString, trigger);
@@ -468,23 +501,33 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, earlier);
         QFETCH(bool, removed);
+        fxtest::LiveProcess live;
+        QVERIFY(live.pid() > 0);
+        name.replace("{dead}", QString::number(fxtest::DeadProcessId()));
+        name.replace("{live}", QString::number(live.pid()));
+        name.replace("{self}", QString::number(::getpid()));
+        QVERIFY(!name.contains("{") && !name.contains("/"));
         const QString dir = fresh();
         const QString path = makeForm(dir, fileThere ? Form::Plain : Form::Missing, "old");
         QVERIFY(plant(dir + "/" + name, kind, earlier));
-        if (trigger == "read") {
-            QCOMPARE(fx::ReadFileSafely(path, 1024, fx::LinkRule::Refuse).outcome,
-                     fileThere ? fx::ReadOutcome::Read : fx::ReadOutcome::Nothing);
-        } else if (trigger == "open") {
+        const fx::ReadOutcome found = fileThere ? fx::ReadOutcome::Read : fx::ReadOutcome::Nothing;
+        if (trigger.startsWith("read")) {
+            const fx::CutSaves cutSaves = trigger == "read only" ? fx::CutSaves::Leave : fx::CutSaves::Clear;
+            QCOMPARE(fx::ReadFileSafely(path, 1024, fx::LinkRule::Refuse, cutSaves).outcome, found);
+        } else if (trigger.startsWith("open")) {
+            const fx::CutSaves cutSaves = trigger == "open only" ? fx::CutSaves::Leave : fx::CutSaves::Clear;
             QFile file;
-            QCOMPARE(fx::OpenFileSafely(path, fx::LinkRule::Refuse, file).outcome,
-                     fileThere ? fx::ReadOutcome::Read : fx::ReadOutcome::Nothing);
-        } else {
+            QCOMPARE(fx::OpenFileSafely(path, fx::LinkRule::Refuse, cutSaves, file).outcome, found);
+        }
+        if (trigger.endsWith("save")) {
             QCOMPARE(fx::SaveFile(path, "new", fx::LinkRule::Refuse).outcome, fx::SaveOutcome::Saved);
             QCOMPARE(readFile(path), QByteArray("new"));
         }
         QCOMPARE(modeOf(dir + "/" + name) != 0, !removed);
         if (kind == "link")
             QCOMPARE(readFile(dir + "/" + name + ".target"), QByteArray("user's"));
+        if (kind == "file" && !removed)
+            QCOMPARE(readFile(dir + "/" + name), QByteArray("cut save"));
     }
 
     // A settings file kept elsewhere through a link is saved beside its
@@ -495,7 +538,8 @@ private slots:
         const QString path = makeForm(dir, Form::LinkToPlain, "old");
         const QString cut = dir + "/elsewhere/mine.cfg.tmp.zz0099";
         QVERIFY(plant(cut, "file", true));
-        QCOMPARE(fx::ReadFileSafely(path, 1024, fx::LinkRule::FollowToPlainFile).outcome, fx::ReadOutcome::Read);
+        QCOMPARE(fx::ReadFileSafely(path, 1024, fx::LinkRule::FollowToPlainFile, fx::CutSaves::Clear).outcome,
+                 fx::ReadOutcome::Read);
         QVERIFY(!QFileInfo::exists(cut));
         QCOMPARE(readFile(dir + "/elsewhere/mine.cfg"), QByteArray("old"));
     }
@@ -523,7 +567,12 @@ private slots:
         QVERIFY(WIFSIGNALED(status));
         QCOMPARE(WTERMSIG(status), SIGXFSZ);
         QCOMPARE(readFile(path), QByteArray("previous version"));
-        QCOMPARE(leftovers(dir).size(), 1);
+        // What it left names it, so that a later run can tell it is gone.
+        const QStringList left = leftovers(dir);
+        QCOMPARE(left.size(), 1);
+        const QString writer = QString("at.tmp.%1.").arg(child);
+        QVERIFY2(left.first().startsWith(writer) && left.first().size() == writer.size() + 6, qPrintable(left.first()));
+        QCOMPARE(fx::TemporaryWriter(local(left.first()).mid(2), ".tmp"), qint64(child));
         QCOMPARE(fx::SaveFile(path, "next", fx::LinkRule::Refuse).outcome, fx::SaveOutcome::Saved);
         QCOMPARE(readFile(path), QByteArray("next"));
     }

@@ -1,5 +1,6 @@
 // One stored series and its file: inserting and reading points, the read
 // modes, and files that are damaged or hostile.
+#include "modkit/testing/processes.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/historystore/sdtfile.h"
 #include "modules/historystore/symbol.h"
@@ -398,6 +399,16 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("earlier");
         QTest::addColumn<bool>("removed");
+        QTest::newRow("an earlier run's") << "EURUSD_I5_Bid.cjd.new.{dead}.x7k2m0"
+                                          << "file" << true << true;
+        QTest::newRow("an earlier process that had this run's id") << "EURUSD_I5_Bid.cjd.new.{self}.x7k2m0"
+                                                                   << "file" << true << true;
+        QTest::newRow("another terminal's, still running") << "EURUSD_I5_Bid.cjd.new.{live}.x7k2m0"
+                                                           << "file" << true << false;
+        QTest::newRow("this run's, on another thread") << "EURUSD_I5_Bid.cjd.new.{self}.x7k2m0"
+                                                       << "file" << false << false;
+        QTest::newRow("a writer's odd random part") << "EURUSD_I5_Bid.cjd.new.{dead}.X7K2M0"
+                                                    << "file" << true << false;
         QTest::newRow("first name") << "EURUSD_I5_Bid.cjd.new" << "file" << true << true;
         QTest::newRow("a later name") << "EURUSD_I5_Bid.cjd.new1" << "file" << true << true;
         QTest::newRow("the last name") << "EURUSD_I5_Bid.cjd.new99" << "file" << true << true;
@@ -412,13 +423,19 @@ private slots:
     // A rewrite cut by a kill leaves its next version beside the series
     // file, and nothing reads it: a later run removes it when it opens the
     // series. Only a plain file of the rewrite's own names for that series,
-    // from before the run, goes.
+    // from before the run, whose writer is gone, goes: a second terminal of
+    // the user's may be rewriting the same series.
     void staleReplacementsGo()
     {
         QFETCH(QString, name);
         QFETCH(QString, kind);
         QFETCH(bool, earlier);
         QFETCH(bool, removed);
+        fxtest::LiveProcess live;
+        QVERIFY(live.pid() > 0);
+        name.replace("{dead}", QString::number(fxtest::DeadProcessId()));
+        name.replace("{live}", QString::number(live.pid()));
+        name.replace("{self}", QString::number(::getpid()));
         const QString path = folder + "EURUSD_I5_Bid.cjd";
         writeFile(path, HeaderBytes(0, candleViews()).bytes);
         const QString planted = folder + name;

@@ -1,6 +1,7 @@
 // The end-of-day importer: number and date forms of the data files, the
 // index, the dialog and its menu item, and a whole import into the store.
 #include "modkit/testing/pipewatch.h"
+#include "modkit/testing/processes.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/drawingtools/lineedit.h"
 #include "modules/historystore/convertor.h"
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QComboBox>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -499,6 +502,39 @@ private slots:
         QTRY_COMPARE(stored("GBPUSD", 'I', 5).size(), size_t(2));
         QCOMPARE(stored("EURUSD", 'D', 0).size(), size_t(0));
         QCOMPARE(convertor->SkippedRecords(), 0);
+    }
+
+    // The folder the user picks is his: the import reads it and changes
+    // nothing there, whatever names it holds that look like the program's
+    // own cut saves (an extracted archive, another tool's files).
+    void importLeavesThePickedFolderAsItWas()
+    {
+        start();
+        const QString folder = makeFolder();
+        const QString dead = QString::number(fxtest::DeadProcessId());
+        for (const QString& name : {QString("MASTER.tmp.abc123"), "MASTER.tmp." + dead + ".k3x9q0",
+                                    QString("F1.dat.tmp.abc123"), "F2.dat.tmp." + dead + ".a0b1c2"}) {
+            writeFile(folder + "/" + name, name.toLatin1());
+            const struct timespec times[2] = {{978307200, 0}, {978307200, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(folder + "/" + name).constData(), times, 0), 0);
+        }
+        const auto contents = [&folder] {
+            QStringList found;
+            for (const QString& name :
+                 QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+                QFile file(folder + "/" + name);
+                found << name + "=" + (file.open(QIODevice::ReadOnly) ? file.readAll().toHex() : QByteArray("-"));
+            }
+            return found;
+        };
+        const QStringList before = contents();
+        QCOMPARE(before.size(), 8);
+        module->ReceiveMessageWrap(module.get(), MM_PRESS_MENU_ITEM, 0, 0);
+        CConvertor* convertor = module->Convertor();
+        convertor->readMakeFile(folder);
+        convertor->readFile();
+        QTRY_COMPARE(stored("GBPUSD", 'I', 5).size(), size_t(2));
+        QCOMPARE(contents(), before);
     }
 
     void importIntoTheStore()

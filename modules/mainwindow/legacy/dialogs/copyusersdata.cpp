@@ -32,7 +32,8 @@ bool CopyFile(const QString& source, const QString& target, int* pieces)
     // stands at the source is waited on; the target is replaced whole or
     // not at all.
     QFile in;
-    if (fx::OpenFileSafely(source, fx::LinkRule::FollowToPlainFile, in).outcome != fx::ReadOutcome::Read ||
+    if (fx::OpenFileSafely(source, fx::LinkRule::FollowToPlainFile, fx::CutSaves::Leave, in).outcome !=
+            fx::ReadOutcome::Read ||
         in.size() > kLargestCopied)
         return false;
     const qint64 size = in.size();
