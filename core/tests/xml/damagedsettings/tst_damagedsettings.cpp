@@ -10,6 +10,7 @@
 #include "core/folders/userdirectorymanager.h"
 #include "core/i18n/translator.h"
 #include "core/testing/xercesscope.h"
+#include "modkit/testing/fileoverride.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 
@@ -25,7 +26,6 @@
 #include <QtTest>
 
 #include <memory>
-#include <unistd.h>
 
 namespace {
 // The read limit of the core's documents and of the plain settings files.
@@ -166,8 +166,6 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, form);
         const bool unreadable = form == "unreadable by permission";
-        if (unreadable && ::geteuid() == 0)
-            QSKIP("root reads a file whatever its permission");
         // Every document as it was after the good start; the damaged one on top.
         for (auto it = m_good.constBegin(); it != m_good.constEnd(); ++it) {
             QFile::remove(m_paths.value(it.key()) + ".broken");
@@ -377,6 +375,12 @@ int runOnce(const QString& notes)
 
 int main(int argc, char** argv)
 {
+    // The terminal's run holds to the permissions of its files as a
+    // trader's does, also where the tests run as root; set aside before any
+    // thread starts, so that every thread of the run goes without it.
+    std::unique_ptr<fxtest::NoFileOverride> asUser;
+    if (qEnvironmentVariableIsSet("FX_DAMAGED_ONE_RUN"))
+        asUser = std::make_unique<fxtest::NoFileOverride>();
     QApplication application(argc, argv);
     const QString notes = qEnvironmentVariable("FX_DAMAGED_ONE_RUN");
     if (!notes.isEmpty())

@@ -13,6 +13,7 @@
 #include <QTextCodec>
 #include <QtTest>
 
+#include "modkit/testing/fileoverride.h"
 #include "modkit/testing/fxtestfiles.h"
 
 
@@ -583,12 +584,13 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, tooLarge);
         QFETCH(bool, unreadable);
-        if (unreadable && ::geteuid() == 0)
-            QSKIP("root reads a file whatever its permission");
         const QString path = m_dir->filePath("mainWindow.vsd");
         QVERIFY(writeBytes(path, bytes));
         if (unreadable)
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        fxtest::NoFileOverride asUser;
+        if (unreadable)
+            QVERIFY2(!QFile(path).open(QIODevice::ReadOnly), "the file without read rights can be read");
         // An older moved file is kept too, one step further back.
         QVERIFY(writeBytes(path + ".broken", "older"));
         notices.clear();
@@ -601,7 +603,6 @@ private slots:
         void* document = open(path, false);
         qInstallMessageHandler(previous);
         CCoreXmlDocument::SetMaxInputBytes(qint64(64) * 1024 * 1024);
-        fx::SetBrokenFileNoticeHook(nullptr);
         // Said once, in the core's own log.
         QCOMPARE(coreLogLines(path), linesBefore + 1);
         QVERIFY2(!warnings.join('\n').contains(path), qPrintable(warnings.join('\n')));
@@ -609,10 +610,15 @@ private slots:
         QVERIFY(!static_cast<CCoreXmlDocument*>(document)->Root());
         QCOMPARE(notices, QStringList{path});
         write(document, create(document, nullptr, "Root"), {item("LASTLOGIN", "", 0)});
-        QCOMPARE(m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0), 0);
+        // Nothing is known about the bytes of a file that cannot be opened:
+        // it stays where it is, whole, and is not saved over. The close says
+        // so to its sender (what was written to the document is not in the
+        // file), as for any save that left the file as it was; the user, told
+        // at the read, hears nothing more.
+        QCOMPARE(m_core->HandleMessage(CORE_CLOSE_XML, w(document), 0), unreadable ? 1 : 0);
+        fx::SetBrokenFileNoticeHook(nullptr);
+        QCOMPARE(notices, QStringList{path});
         if (unreadable) {
-            // Nothing is known about the bytes of a file that cannot be
-            // opened: it stays where it is, whole, and is not saved over.
             QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
             QCOMPARE(readFile(path), bytes);
             QCOMPARE(readFile(path + ".broken"), QByteArray("older"));

@@ -2,6 +2,7 @@
 // main window, whether that window was up before the file was read or
 // appeared after it, as it does at a start.
 #include "modkit/settings/brokenfile.h"
+#include "modkit/testing/fileoverride.h"
 #include "modkit/testing/scripteddialogs.h"
 
 #include <QApplication>
@@ -18,8 +19,6 @@
 #include <QTimer>
 
 #include <memory>
-
-#include <unistd.h>
 
 namespace {
 void quiet(const QString&) {}
@@ -285,8 +284,6 @@ private slots:
         QFETCH(QString, keptAt);
         QFETCH(bool, windowShown);
         QFETCH(bool, shownNow);
-        if (keptAt.startsWith("readonly") && ::geteuid() == 0)
-            QSKIP("root writes a read-only folder");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QVERIFY(QDir(dir.path()).mkdir("folder"));
@@ -299,7 +296,12 @@ private slots:
         // The close: the event loop ended before the box could show.
         NestedLoopDialogs dialogs;
         dialogs.queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
-        fx::KeepUnshownBrokenFileNotices(windowShown);
+        {
+            fxtest::NoFileOverride asUser;
+            QVERIFY2(!QFile(dir.filePath("readonly/probe")).open(QIODevice::WriteOnly),
+                     "the folder without write rights can be written");
+            fx::KeepUnshownBrokenFileNotices(windowShown);
+        }
         fx::KeepBrokenFileNoticesIn(QString());
         QVERIFY(QFile::setPermissions(dir.filePath("readonly"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                   QFileDevice::ExeOwner));

@@ -30,6 +30,7 @@
 #include "modkit/gui/propertywork.h"
 #include "modkit/testing/enterkeys.h"
 #include "modkit/testing/fakecore.h"
+#include "modkit/testing/fileoverride.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 #include "modkit/ui/desktophelpers.h"
@@ -1203,16 +1204,20 @@ private slots:
 
     void copyIntoAFolderThatForbidsWriting()
     {
-        if (geteuid() == 0)
-            QSKIP("the superuser writes into any folder");
         QTemporaryDir folder;
         QDir(folder.path()).mkpath("from");
         QDir(folder.path()).mkpath("to");
         writeFile(folder.path() + "/from/a.vsd", "new content");
         writeFile(folder.path() + "/to/a.vsd", "old");
         QFile::setPermissions(folder.path() + "/to", QFile::ReadOwner | QFile::ExeOwner);
-        CCopyUsersData copy(folder.path() + "/to", folder.path() + "/to");
-        const bool all = copy.CopyDirFile(folder.path() + "/from", folder.path() + "/to", QStringList());
+        bool all = true;
+        {
+            fxtest::NoFileOverride asUser;
+            QVERIFY2(!QFile(folder.path() + "/to/probe").open(QIODevice::WriteOnly),
+                     "the folder without write rights can be written");
+            CCopyUsersData copy(folder.path() + "/to", folder.path() + "/to");
+            all = copy.CopyDirFile(folder.path() + "/from", folder.path() + "/to", QStringList());
+        }
         QFile::setPermissions(folder.path() + "/to", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!all);
         QCOMPARE(readFile(folder.path() + "/to/a.vsd"), QByteArray("old"));

@@ -9,6 +9,7 @@
 #include "modules/mainwindow/userfolders.h"
 
 #include "modkit/testing/fakecore.h"
+#include "modkit/testing/fileoverride.h"
 #include "modkit/testing/pipewatch.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
@@ -23,9 +24,7 @@
 #include <QTranslator>
 #include <QtTest>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <memory>
@@ -63,31 +62,6 @@ public:
     bool isEmpty() const override { return false; }
 };
 
-// A test run by root reads every file: the read-override is set aside while
-// one lives, so that a file without read rights stays unreadable.
-class NoReadOverride
-{
-public:
-    NoReadOverride()
-    {
-        m_header.version = _LINUX_CAPABILITY_VERSION_3;
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
-    }
-    ~NoReadOverride()
-    {
-        if (m_lowered)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-
-private:
-    __user_cap_header_struct m_header{};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_lowered = false;
-};
 } // namespace
 
 class TestCopyDir : public QObject
@@ -225,12 +199,8 @@ void TestCopyDir::unreadableFileUndoesTheCall()
     writeFile(path("dst/a.xls"), "old a.xls", 7200);
     QVERIFY(QFile::setPermissions(path("src/c.xls"), QFileDevice::WriteOwner));
     queueAnswer("replace");
-    NoReadOverride asUser;
-    {
-        QFile probe(path("src/c.xls"));
-        if (probe.open(QIODevice::ReadOnly))
-            QSKIP("Every file is readable to this process");
-    }
+    fxtest::NoFileOverride asUser;
+    QVERIFY2(!QFile(path("src/c.xls")).open(QIODevice::ReadOnly), "the file without read rights can be read");
     CopyDir copier(AskThroughDialogs(module, nullptr));
     QCOMPARE(copier.Copy(path("src"), path("dst"), {"xls", "html"}), 1);
     // a.xls was replaced and b.xls copied before c.xls failed: both undone.

@@ -16,6 +16,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/testing/fakecore.h"
+#include "modkit/testing/fileoverride.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 
@@ -29,10 +30,6 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
-
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -53,31 +50,6 @@ public:
         return QString();
     }
     bool isEmpty() const override { return false; }
-};
-
-// Root may write into any folder: the override is set aside while one lives.
-class NoWriteOverride
-{
-public:
-    NoWriteOverride()
-    {
-        m_header.version = _LINUX_CAPABILITY_VERSION_3;
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
-    }
-    ~NoWriteOverride()
-    {
-        if (m_lowered)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-
-private:
-    __user_cap_header_struct m_header{};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_lowered = false;
 };
 
 QString slotText(const coreUserDirs& dirs, int slot)
@@ -186,7 +158,7 @@ void TestUserPath::testPath()
     gui::UserPath editor(module, nullptr);
     bool result = false;
     {
-        std::unique_ptr<NoWriteOverride> asUser(readOnly ? new NoWriteOverride : nullptr);
+        std::unique_ptr<fxtest::NoFileOverride> asUser(readOnly ? new fxtest::NoFileOverride : nullptr);
         result = editor.TestPath(path);
     }
     QFile::setPermissions(m_env->Path() + "/locked",
