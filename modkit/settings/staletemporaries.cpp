@@ -205,8 +205,8 @@ void RemoveStaleTemporaries(const QByteArray& path, TemporaryNaming naming)
             }
         }
     }
-    for (const auto& found : stale) {
-        const QByteArray at = folder + '/' + found.first;
+    for (const auto& entry : stale) {
+        const QByteArray at = folder + '/' + entry.first;
         struct stat info;
         // Looked at as itself: a link of that name is nobody's temporary.
         if (::lstat(at.constData(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -214,7 +214,7 @@ void RemoveStaleTemporaries(const QByteArray& path, TemporaryNaming naming)
         if (nanoseconds(info.st_mtim) >= start)
             continue;
         // A second terminal of the same user may be saving it right now.
-        if (found.second != 0 && !writerGone(found.second))
+        if (entry.second != 0 && !writerGone(entry.second))
             continue;
         ::unlink(at.constData());
     }
