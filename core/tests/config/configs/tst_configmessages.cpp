@@ -9,8 +9,11 @@
 #include "modkit/records/coremessages.h"
 #include "core/config/listconfigs.h"
 #include "modkit/text/unicodestring.h"
+#include "modkit/testing/processes.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -256,6 +259,16 @@ private slots:
                              {{"libNew.so", "/somewhere", "ModN", 1, 0, 0, 1},
                               {"LIBSHARED.so", "/somewhere", "ModS2", 5, 0, 0, 1}}));
         const QByteArray sourceBefore = readBytes(source);
+        // Names beside it that look like cut saves of this program's are
+        // not its to remove: the folder is the user's.
+        const QStringList besides = {QString("import.xml.tmp.%1.k3x9q0").arg(fxtest::DeadProcessId()),
+                                     "import.xml.tmp.abc123"};
+        for (const QString& name : besides) {
+            writeBytes(f.dir.path() + "/elsewhere/" + name, "someone's");
+            const struct timespec times[2] = {{978307200, 0}, {978307200, 0}};
+            QCOMPARE(
+                ::utimensat(AT_FDCWD, QFile::encodeName(f.dir.path() + "/elsewhere/" + name).constData(), times, 0), 0);
+        }
         QCOMPARE(send(f, CORE_IMPORT_CONFIG_FILE, source.toLocal8Bit().constData()), 0);
 
         CListConfigItem* first = f.core->Configurations().FindByName("First");
@@ -271,7 +284,8 @@ private slots:
         QVERIFY(readBytes(f.etc + "/1.xml").contains("libNew.so"));
 
         QCOMPARE(readBytes(source), sourceBefore);
-        QCOMPARE(QDir(f.dir.path() + "/elsewhere").entryList(QDir::Files), QStringList{"import.xml"});
+        QCOMPARE(QDir(f.dir.path() + "/elsewhere").entryList(QDir::Files, QDir::Name),
+                 QStringList{"import.xml"} + besides);
         QVERIFY(!QFile::exists(f.etc + "/import.xml"));
         QCOMPARE(f.backups(), QStringList());
     }

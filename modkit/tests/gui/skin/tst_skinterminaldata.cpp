@@ -9,16 +9,19 @@
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/pipewatch.h"
+#include "modkit/testing/processes.h"
 #include "modkit/testing/testenvironment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QtTest>
 
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 // The skin asks the running module for its core when none was given.
@@ -249,6 +252,15 @@ private slots:
         values["RIGHT_PICT"] = "missing.png";
         values["WZ2PICT"] = "wizard2.png";
         values["PROP_ICN"] = "../elsewhere.png";
+        // A skin's folder is only read: names there that look like cut saves
+        // of this program's stay.
+        const QStringList besides = {"deal.png.tmp.abc123",
+                                     QString("left.png.tmp.%1.k3x9q0").arg(fxtest::DeadProcessId())};
+        for (const QString& name : besides) {
+            touch(skinFolder() + "/" + name);
+            const struct timespec times[2] = {{978307200, 0}, {978307200, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(skinFolder() + "/" + name).constData(), times, 0), 0);
+        }
         auto skin = loaded(values);
 
         QPixmap picture;
@@ -264,6 +276,8 @@ private slots:
         QVERIFY(samePicture(picture, builtIn(SE_MENU_PROP)));
         QCOMPARE(skin->m_leftPicture.toImage().pixelColor(2, 2), QColor(Qt::green));
         QVERIFY(skin->m_rightPicture.isNull());
+        for (const QString& name : besides)
+            QVERIFY2(QFileInfo::exists(skinFolder() + "/" + name), qPrintable(name));
 
         // Codes outside the table leave the caller's picture alone.
         QPixmap mine(3, 3);
