@@ -477,6 +477,10 @@ private slots:
         QTest::newRow("seven letters") << "save" << true << "at.tmp.k3x9q0z" << "file" << true << false;
         QTest::newRow("a writer's five letters") << "save" << true << "at.tmp.{dead}.k3x9q"
                                                  << "file" << true << false;
+        // The first process runs as long as the system, and as root: a user
+        // may not signal it, and its file stays all the same.
+        QTest::newRow("a save of a process that is always there") << "save" << true << "at.tmp.1.k3x9q0"
+                                                                  << "file" << true << false;
         QTest::newRow("an id no process has") << "save" << true << "at.tmp.0.k3x9q0"
                                               << "file" << true << false;
         QTest::newRow("an id written with a zero first") << "save" << true << "at.tmp.0{dead}.k3x9q0"
