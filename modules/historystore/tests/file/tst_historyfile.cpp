@@ -9,7 +9,9 @@
 #include <QtTest>
 
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <memory>
@@ -376,6 +378,11 @@ private slots:
             QCOMPARE(::waitpid(child, &status, 0), child);
             QVERIFY(WIFSIGNALED(status));
             QCOMPARE(WTERMSIG(status), SIGXFSZ);
+            // What it left names it, so that a later run can tell it is gone.
+            const QString writer = QFileInfo(path).fileName() + QString(".new.%1.").arg(child);
+            const QStringList left = QDir(folder).entryList({writer + "*"}, QDir::Files | QDir::Hidden);
+            QCOMPARE(left.size(), 1);
+            QCOMPARE(left.first().size(), writer.size() + 6);
         } else {
             ProcessLimit limit(failure == "full" ? RLIMIT_FSIZE : RLIMIT_NOFILE,
                                failure == "full" ? rlim_t(before.size() - 30) : rlim_t(lowestFreeDescriptor()));
