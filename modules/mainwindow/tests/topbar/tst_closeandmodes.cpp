@@ -13,7 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTimer>
 
@@ -310,6 +312,15 @@ private slots:
         Notices notices;
         QCOMPARE(m_run.request(MWI_SAVE_DESKTOP), 0);
         QString kept = workspace();
+        // However the row ends, the folder takes saves again, so that a
+        // window left open closes at the clean-up.
+        const auto writable = qScopeGuard([&] {
+            if (QFileInfo(folder).isFile())
+                QFile::remove(folder);
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::remove(workspace());
+        });
         if (form == "link to a read-only file") {
             QVERIFY(QDir().mkpath(m_run.env->Path() + "/elsewhere"));
             kept = m_run.env->Path() + "/elsewhere/theirs.vqd";
@@ -354,7 +365,6 @@ private slots:
             m_run.window->close();
             QTRY_VERIFY(m_run.window.isNull());
         }
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(harness::broadcastsSeen(CORE_MAINWINDOW_ISCLOSE), 1);
         // The question, and the one notice of the file: no box says it again.
         QCOMPARE(m_run.dialogs->boxes().size(), 1);
@@ -367,10 +377,6 @@ private slots:
         if (form == "read-only folder")
             QVERIFY2(Notices::why.first().contains("Permission denied"), qPrintable(Notices::why.first()));
         QCOMPARE(fileText(kept), bytes);
-        if (form == "a file in place of the folder") {
-            QVERIFY(QFile::remove(folder));
-            QVERIFY(QDir().mkpath(folder));
-        }
         // Nothing of the failed save is left beside the file.
         QCOMPARE(QDir(QFileInfo(kept).absolutePath()).entryList({"*.tmp.*"}, QDir::Files | QDir::Hidden),
                  QStringList());
