@@ -24,20 +24,17 @@ class TestTerminalProcess : public QObject
 
     QTemporaryDir dir;
 
-    int run(const QString& base = QString())
-    {
-        return fxtest::runStagedTerminal(base.isEmpty() ? dir.path() : base);
-    }
+    int run(const QString& base = QString()) { return fxtest::runStagedTerminal(base.isEmpty() ? dir.path() : base); }
     // A copy of the installation tree with the given fixture plug-in.
     static bool stage(const QString& base, const QString& fixture)
     {
         const QString root = base + "/root";
         return QDir().mkpath(root + "/bin") && QDir().mkpath(base + "/home") && QDir().mkpath(base + "/work") &&
-               copyTree(QStringLiteral(FX_STAGED_SHARE), root + "/share/apps/quarneforex") &&
-               copyTree(QStringLiteral(FX_STAGED_MODULES), root + "/lib/quarneforex") &&
-               install(qEnvironmentVariable("FX_CORE_BINARY"), root + "/bin/tradeterm") &&
-               install(qEnvironmentVariable("FX_FIXTURE_DIR") + "/lib" + fixture + ".so",
-                       root + "/lib/quarneforex/lib" + fixture + ".so");
+            copyTree(QStringLiteral(FX_STAGED_SHARE), root + "/share/apps/quarneforex") &&
+            copyTree(QStringLiteral(FX_STAGED_MODULES), root + "/lib/quarneforex") &&
+            install(qEnvironmentVariable("FX_CORE_BINARY"), root + "/bin/tradeterm") &&
+            install(qEnvironmentVariable("FX_FIXTURE_DIR") + "/lib" + fixture + ".so",
+                    root + "/lib/quarneforex/lib" + fixture + ".so");
     }
     QByteArray notes() const
     {
@@ -93,12 +90,49 @@ private slots:
         QVERIFY(notes.readAll().startsWith("shown "));
         for (const QString& log : written) {
             struct stat info;
-            QVERIFY2(::lstat(QFile::encodeName(log).constData(), &info) == 0 && S_ISREG(info.st_mode),
-                     qPrintable(log));
+            QVERIFY2(::lstat(QFile::encodeName(log).constData(), &info) == 0 && S_ISREG(info.st_mode), qPrintable(log));
             QVERIFY2(info.st_size > 0, qPrintable(log));
             QVERIFY2(::lstat(QFile::encodeName(log + ".broken").constData(), &info) == 0 && S_ISFIFO(info.st_mode),
                      qPrintable(log));
         }
+    }
+
+    // The start workspace made read-only by the user: the start tells him
+    // it is read and left as it is; the workspace changed, Exit answered
+    // Yes ends the program at once, with no second word, and the file is
+    // as it was.
+    void readOnlyWorkspaceExitEnds()
+    {
+        const QString base = dir.path() + "/readonly";
+        QVERIFY(stage(base, QStringLiteral("fxfix_exitdriver")));
+        QFile notes(base + "/work/exitdriver.txt");
+        const auto read = [&notes] {
+            if (!notes.open(QIODevice::ReadOnly))
+                return QByteArray();
+            const QByteArray bytes = notes.readAll();
+            notes.close();
+            return bytes;
+        };
+        // The first session saves the changed workspace at its Yes.
+        QCOMPARE(run(base), 0);
+        QVERIFY2(read().contains("box Exit the program|Are you sure?\nclosed\n"), read().constData());
+        const QString workspace = base + "/home/.quarneforex/desktops/quarneDesk.vqd";
+        QFile file(workspace);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QVERIFY(bytes.contains("<MainWindow"));
+        QVERIFY(QFile::setPermissions(workspace, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(QFile::remove(notes.fileName()));
+
+        QCOMPARE(run(base), 0);
+        const QByteArray second = read();
+        qInfo().noquote() << second;
+        QCOMPARE(second.count("is read-only"), 1);
+        QCOMPARE(second.count("box Exit the program|"), 1);
+        QVERIFY2(second.endsWith("closed\n"), second.constData());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
     }
 
     // A second language staged beside the shipped files: the menu lists it
@@ -115,11 +149,13 @@ private slots:
         const QString folder = base + "/root/share/apps/quarneforex/l10n";
         QVERIFY(QDir().mkpath(folder));
         for (const auto& [name, bytes] :
-             {std::pair<QString, QByteArray>{"de_main.lng", "[Set]\r\nLanguage=German\r\nZONE=CTranslateMainGui\r\n"
-                                                            "Version=1.0\r\nLanguageName=Deutsch\r\n[Translate]\r\n"
-                                                            "EX0053=Handeln\r\nEX0058=Limits setzen\r\n"},
-              std::pair<QString, QByteArray>{"en_main.lng", "[Set]\r\nLanguage=English\r\nZONE=CTranslateMainGui\r\n"
-                                                            "Version=1.0\r\nLanguageName=English\r\n[Translate]\r\n"}}) {
+             {std::pair<QString, QByteArray>{"de_main.lng",
+                                             "[Set]\r\nLanguage=German\r\nZONE=CTranslateMainGui\r\n"
+                                             "Version=1.0\r\nLanguageName=Deutsch\r\n[Translate]\r\n"
+                                             "EX0053=Handeln\r\nEX0058=Limits setzen\r\n"},
+              std::pair<QString, QByteArray>{"en_main.lng",
+                                             "[Set]\r\nLanguage=English\r\nZONE=CTranslateMainGui\r\n"
+                                             "Version=1.0\r\nLanguageName=English\r\n[Translate]\r\n"}}) {
             QFile file(folder + "/" + name);
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(bytes), qint64(bytes.size()));
@@ -143,9 +179,12 @@ private slots:
         QVERIFY2(localize.readAll().contains("CurrentLang=German"), qPrintable(localize.fileName()));
         // The restart starts the program detached once this one has ended;
         // it notes its window and closes it.
-        const bool restarted = QTest::qWaitFor([&] { return read().count("\nchoose") == 1 && read().count("shown ") == 2 &&
-                                                      read().endsWith("\n") && read().count("languages ") == 2; },
-                                               240000);
+        const bool restarted = QTest::qWaitFor(
+            [&] {
+                return read().count("\nchoose") == 1 && read().count("shown ") == 2 && read().endsWith("\n") &&
+                    read().count("languages ") == 2;
+            },
+            240000);
         const QByteArray both = read();
         if (!restarted) {
             // Nothing of the test may outlive it.
