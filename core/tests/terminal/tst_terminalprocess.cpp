@@ -24,17 +24,20 @@ class TestTerminalProcess : public QObject
 
     QTemporaryDir dir;
 
-    int run(const QString& base = QString()) { return fxtest::runStagedTerminal(base.isEmpty() ? dir.path() : base); }
+    int run(const QString& base = QString())
+    {
+        return fxtest::runStagedTerminal(base.isEmpty() ? dir.path() : base);
+    }
     // A copy of the installation tree with the given fixture plug-in.
     static bool stage(const QString& base, const QString& fixture)
     {
         const QString root = base + "/root";
         return QDir().mkpath(root + "/bin") && QDir().mkpath(base + "/home") && QDir().mkpath(base + "/work") &&
-            copyTree(QStringLiteral(FX_STAGED_SHARE), root + "/share/apps/quarneforex") &&
-            copyTree(QStringLiteral(FX_STAGED_MODULES), root + "/lib/quarneforex") &&
-            install(qEnvironmentVariable("FX_CORE_BINARY"), root + "/bin/tradeterm") &&
-            install(qEnvironmentVariable("FX_FIXTURE_DIR") + "/lib" + fixture + ".so",
-                    root + "/lib/quarneforex/lib" + fixture + ".so");
+               copyTree(QStringLiteral(FX_STAGED_SHARE), root + "/share/apps/quarneforex") &&
+               copyTree(QStringLiteral(FX_STAGED_MODULES), root + "/lib/quarneforex") &&
+               install(qEnvironmentVariable("FX_CORE_BINARY"), root + "/bin/tradeterm") &&
+               install(qEnvironmentVariable("FX_FIXTURE_DIR") + "/lib" + fixture + ".so",
+                       root + "/lib/quarneforex/lib" + fixture + ".so");
     }
     QByteArray notes() const
     {
@@ -90,7 +93,8 @@ private slots:
         QVERIFY(notes.readAll().startsWith("shown "));
         for (const QString& log : written) {
             struct stat info;
-            QVERIFY2(::lstat(QFile::encodeName(log).constData(), &info) == 0 && S_ISREG(info.st_mode), qPrintable(log));
+            QVERIFY2(::lstat(QFile::encodeName(log).constData(), &info) == 0 && S_ISREG(info.st_mode),
+                     qPrintable(log));
             QVERIFY2(info.st_size > 0, qPrintable(log));
             QVERIFY2(::lstat(QFile::encodeName(log + ".broken").constData(), &info) == 0 && S_ISFIFO(info.st_mode),
                      qPrintable(log));
@@ -149,13 +153,11 @@ private slots:
         const QString folder = base + "/root/share/apps/quarneforex/l10n";
         QVERIFY(QDir().mkpath(folder));
         for (const auto& [name, bytes] :
-             {std::pair<QString, QByteArray>{"de_main.lng",
-                                             "[Set]\r\nLanguage=German\r\nZONE=CTranslateMainGui\r\n"
-                                             "Version=1.0\r\nLanguageName=Deutsch\r\n[Translate]\r\n"
-                                             "EX0053=Handeln\r\nEX0058=Limits setzen\r\n"},
-              std::pair<QString, QByteArray>{"en_main.lng",
-                                             "[Set]\r\nLanguage=English\r\nZONE=CTranslateMainGui\r\n"
-                                             "Version=1.0\r\nLanguageName=English\r\n[Translate]\r\n"}}) {
+             {std::pair<QString, QByteArray>{"de_main.lng", "[Set]\r\nLanguage=German\r\nZONE=CTranslateMainGui\r\n"
+                                                            "Version=1.0\r\nLanguageName=Deutsch\r\n[Translate]\r\n"
+                                                            "EX0053=Handeln\r\nEX0058=Limits setzen\r\n"},
+              std::pair<QString, QByteArray>{"en_main.lng", "[Set]\r\nLanguage=English\r\nZONE=CTranslateMainGui\r\n"
+                                                            "Version=1.0\r\nLanguageName=English\r\n[Translate]\r\n"}}) {
             QFile file(folder + "/" + name);
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(bytes), qint64(bytes.size()));
@@ -179,12 +181,9 @@ private slots:
         QVERIFY2(localize.readAll().contains("CurrentLang=German"), qPrintable(localize.fileName()));
         // The restart starts the program detached once this one has ended;
         // it notes its window and closes it.
-        const bool restarted = QTest::qWaitFor(
-            [&] {
-                return read().count("\nchoose") == 1 && read().count("shown ") == 2 && read().endsWith("\n") &&
-                    read().count("languages ") == 2;
-            },
-            240000);
+        const bool restarted = QTest::qWaitFor([&] { return read().count("\nchoose") == 1 && read().count("shown ") == 2 &&
+                                                      read().endsWith("\n") && read().count("languages ") == 2; },
+                                               240000);
         const QByteArray both = read();
         if (!restarted) {
             // Nothing of the test may outlive it.
