@@ -432,6 +432,8 @@ int CIdsModule::dealingRequest(int message, FX_WPARAM wparam, FX_LPARAM lparam)
             standard->ChangePasswordDlg();
         else if (standard && message == FXD_CHANGE_DEPO)
             standard->ChangeDepoForVirt();
+        else if (standard && message == FXD_REPLENISH_DEMO_ACCOUNT)
+            standard->ReplenishDemoAcc();
         return 0;
     case FXD_SHOW_DEALING_PROTOCOL: {
         const QString text = QString::asprintf("Version Protocol: %d ", 156) + QStringLiteral("\r\nData Server: ") +

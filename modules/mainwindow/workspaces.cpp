@@ -64,6 +64,7 @@ void CWorkspaces::loadingState(int state)
 
 void CWorkspaces::reportNotWritten(const QString& path)
 {
+    m_failureTold = true;
     const QString text = "Workspace not written: " + path;
     LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
     // The user hears of a file once a run: a workspace the start could not
@@ -83,6 +84,8 @@ bool CWorkspaces::Serialize(const QString& path, int load)
     // A path that does not fit is refused rather than cut into another name.
     if (path.isEmpty() || path.size() >= int(sizeof(file.path) / sizeof(file.path[0]))) {
         LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "Workspace path does not fit: " + path);
+        if (!load)
+            reportNotWritten(path);
         return false;
     }
     std::memcpy(file.path, path.utf16(), size_t(path.size()) * 2);
@@ -160,8 +163,11 @@ bool CWorkspaces::SaveDesktop()
 {
     TrackingPause pause(m_window);
     const QString name = m_module->services().startData().chosenWorkspaceName();
-    if (!isPlainName(name))
+    if (!isPlainName(name)) {
+        // Never saved outside the folder, and never without a word.
+        reportNotWritten(folder() + "/" + name);
         return false;
+    }
     return Serialize(folder() + "/" + name, 0);
 }
 
@@ -293,13 +299,20 @@ bool CWorkspaces::OnClose()
                                                m_module->tr("C0077"), QString(), 0, 1);
     if (answer == 1 || answer == -1)
         return false;
+    // A workspace this run could not read was told at the start as not
+    // saved to: the close does not wait for a save that cannot be.
+    if (m_readOnly == 0 && fx::FileLeftUnread(folder() + "/" + m_module->services().startData().chosenWorkspaceName()))
+        return true;
+    m_failureTold = false;
     if (OnBnClickedFileSave())
         return true;
-    // A workspace this run could not read was told at the start as not
-    // saved to: the close does not wait for a save that cannot be, nor
-    // stay open without a word (the file is not told again).
-    return m_readOnly == 0 &&
-        fx::FileLeftUnread(folder() + "/" + m_module->services().startData().chosenWorkspaceName());
+    // Yes was the answer to ending the program. A save that failed or was
+    // refused (read-only, no room, no permission) has been told by now, at
+    // the start or just before: the program ends and the file stays as the
+    // last good save left it. Asking again could only fail again, and No
+    // does not end the program either. Only a name the trader did not give
+    // (the name question cancelled or its name refused) keeps it open.
+    return m_failureTold;
 }
 
 int CWorkspaces::CopyDesktop(nwiDeskTop* record)

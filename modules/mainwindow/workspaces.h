@@ -46,8 +46,9 @@ public:
     // change of the workspace.
     void RestoreMainDocWindow();
     // Whether the window may close: asks only when the workspace changed,
-    // and a Yes saves it first (a save that fails or is cancelled keeps the
-    // window open).
+    // and a Yes saves it first. A save that fails, told to the trader, ends
+    // the program all the same; only a cancelled or refused name for a new
+    // file keeps the window open.
     bool OnClose();
     // The note on open positions above the closing question.
     QString accountNote() const;
@@ -83,5 +84,7 @@ private:
     CMainWindowModule* m_module;
     CMainWindow* m_window;
     int32_t m_readOnly = 0;
+    // A save was tried and its failure told since the flag was cleared.
+    bool m_failureTold = false;
     CNameDesktop m_name;
 };

@@ -101,6 +101,44 @@ private slots:
         }
     }
 
+    // The start workspace made read-only by the user: the start tells him
+    // it is read and left as it is; the workspace changed, Exit answered
+    // Yes ends the program at once, with no second word, and the file is
+    // as it was.
+    void readOnlyWorkspaceExitEnds()
+    {
+        const QString base = dir.path() + "/readonly";
+        QVERIFY(stage(base, QStringLiteral("fxfix_exitdriver")));
+        QFile notes(base + "/work/exitdriver.txt");
+        const auto read = [&notes] {
+            if (!notes.open(QIODevice::ReadOnly))
+                return QByteArray();
+            const QByteArray bytes = notes.readAll();
+            notes.close();
+            return bytes;
+        };
+        // The first session saves the changed workspace at its Yes.
+        QCOMPARE(run(base), 0);
+        QVERIFY2(read().contains("box Exit the program|Are you sure?\nclosed\n"), read().constData());
+        const QString workspace = base + "/home/.quarneforex/desktops/quarneDesk.vqd";
+        QFile file(workspace);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QVERIFY(bytes.contains("<MainWindow"));
+        QVERIFY(QFile::setPermissions(workspace, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(QFile::remove(notes.fileName()));
+
+        QCOMPARE(run(base), 0);
+        const QByteArray second = read();
+        qInfo().noquote() << second;
+        QCOMPARE(second.count("is read-only"), 1);
+        QCOMPARE(second.count("box Exit the program|"), 1);
+        QVERIFY2(second.endsWith("closed\n"), second.constData());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+
     // A second language staged beside the shipped files: the menu lists it
     // beside English; choosing it stores the choice and closes the program
     // for the restart, and the session the restart starts in the same

@@ -258,27 +258,32 @@ private slots:
     }
 
     // Forms through the plug-in's modal seam: the login-first form for an
-    // account that does not work, the protocol box for one that does.
+    // account that does not work, the protocol box and the demo top-up for
+    // one that does.
     void formsAndBoxes_data()
     {
         QTest::addColumn<int>("message");
         QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<int>("result");
         QTest::addColumn<QString>("shown");
         const QString loginFirst = "Attention!|Please login to access trading tools";
-        QTest::newRow("report, not logged in") << int(FXD_SHOW_REPORT) << false << loginFirst;
-        QTest::newRow("settings, not logged in") << int(FXD_SHOW_PROPERTY) << false << loginFirst;
-        QTest::newRow("log out, not logged in") << int(FXD_LOG_OUT) << false << loginFirst;
+        QTest::newRow("report, not logged in") << int(FXD_SHOW_REPORT) << false << 1 << loginFirst;
+        QTest::newRow("settings, not logged in") << int(FXD_SHOW_PROPERTY) << false << 1 << loginFirst;
+        QTest::newRow("log out, not logged in") << int(FXD_LOG_OUT) << false << 1 << loginFirst;
+        QTest::newRow("demo top-up, not logged in") << int(FXD_REPLENISH_DEMO_ACCOUNT) << false << 1 << loginFirst;
+        QTest::newRow("demo top-up") << int(FXD_REPLENISH_DEMO_ACCOUNT) << true << 0 << "Replenish Demo Account|";
         QTest::newRow("versions")
-            << int(FXD_SHOW_DEALING_PROTOCOL) << true
+            << int(FXD_SHOW_DEALING_PROTOCOL) << true << 1
             << "Versions info|Version Protocol: 156 \r\nData Server: 1.17.0 (44)\r\nDealer Server: 1.17.0 (44)";
     }
     void formsAndBoxes()
     {
         QFETCH(int, message);
         QFETCH(bool, loggedIn);
+        QFETCH(int, result);
         QFETCH(QString, shown);
         const int before = terminal.Modals();
-        QCOMPARE(call(message, loggedIn ? session : idleSession), 1);
+        QCOMPARE(call(message, loggedIn ? session : idleSession), result);
         QCOMPARE(terminal.Modals(), before + 1);
         QCOMPARE(terminal.Modal(before), shown);
         QCOMPARE(terminal.State(working), 2);

@@ -26,6 +26,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTcpSocket>
 #include <QTreeWidget>
@@ -50,6 +51,35 @@ bool listens(quint16 port)
     socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
     return socket.waitForConnected(2000);
 }
+
+// Types the amount into the practice top-up as it shows, and presses OK.
+class TopUpTyper : public QObject
+{
+public:
+    QString amount;
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->inherits("gui::AddMoneyDlg"))
+            return false;
+        auto* dialog = static_cast<QWidget*>(watched);
+        ++shown;
+        QLineEdit* field = dialog->findChild<QLineEdit*>();
+        QPushButton* ok = nullptr;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("OK"))
+                ok = button;
+        if (!field || !ok || amount.isEmpty())
+            return false;
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, amount);
+        ok->click();
+        return false;
+    }
+};
 
 // The test's output folder: the pictures stay there for a reader.
 QString pictureFolder()
@@ -326,6 +356,77 @@ private slots:
                     row = tree()->topLevelItem(i);
             QVERIFY2(row, qPrintable(side));
             QCOMPARE(figureOf(row->text(1)), double(amounts[deal]));
+        }
+    }
+
+    void depositFundsInGameMode_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("tool bar, Deposit Funds") << "tool bar"
+                                                 << "gui::AddMoneyDlg"
+                                                 << "GAME MODE! Changing account balance";
+        QTest::newRow("Settings, Change deposit") << "Change deposit"
+                                                  << "CMyChangeDeposit"
+                                                  << "GAME MODE! Changing account balance";
+    }
+
+    // In game mode the tool bar's "Deposit Funds" opens the practice
+    // top-up, in its own event loop, as Settings' "Change deposit" opens its
+    // dialog: the amount typed there reaches the game-mode dealer and the
+    // balance grows by it.
+    void depositFundsInGameMode()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, form);
+        QFETCH(QString, title);
+        QTRY_VERIFY(loginPage()->isVisible());
+        window->resize(1280, 860);
+        TerminalCommand nested;
+        std::memset(&nested, 0, sizeof(nested));
+        nested.kind = TC_NESTED;
+        nested.number = 1;
+        QCOMPARE(terminal.Command(nested), 0);
+        int32_t status = 1;
+        QCOMPARE(terminal.core->SendMessage(terminal.core.get(), CORE_INIT_GAME_MODE, FX_WPARAM(&status), 0), 0);
+        QCOMPARE(status, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(terminal.State(widget), 2, 15000);
+        QTRY_VERIFY(tree()->isVisible());
+        QTRY_COMPARE(figureOf(band().value(0)), 5000.0);
+        const int boxes = dialogs->boxes().size();
+        const int modals = terminal.Modals();
+
+        TopUpTyper typer;
+        typer.amount = QStringLiteral("250");
+        QApplication::instance()->installEventFilter(&typer);
+        if (from == QLatin1String("tool bar")) {
+            QAbstractButton* deposit = window->findChild<QAbstractButton*>(QStringLiteral("EX0409"));
+            QVERIFY(deposit && deposit->isVisible() && deposit->isEnabled());
+            QCOMPARE(deposit->text(), QStringLiteral("Deposit Funds"));
+            QTest::mouseClick(deposit, Qt::LeftButton);
+        } else {
+            auto* settings = window->findChild<QMenu*>(QStringLiteral("settingsMenu"));
+            QVERIFY(settings);
+            emit settings->aboutToShow();
+            QAction* change = actionOf(settings, QStringLiteral("Change deposit"));
+            QVERIFY(change && change->isVisible() && change->isEnabled());
+            change->trigger();
+        }
+        QApplication::instance()->removeEventFilter(&typer);
+        QTRY_COMPARE_WITH_TIMEOUT(terminal.Modals(), modals + 1, 10000);
+        QCOMPARE(terminal.Modal(modals), title + '|');
+        TerminalCommand shown;
+        std::memset(&shown, 0, sizeof(shown));
+        shown.kind = TC_FORM;
+        shown.number = modals;
+        QCOMPARE(terminal.Command(shown), 0);
+        QCOMPARE(QString::fromUtf8(shown.text).section('|', 0, 0), form);
+        // No box in place of the dialog.
+        QCOMPARE(dialogs->boxes().size(), boxes);
+        if (form == QLatin1String("gui::AddMoneyDlg")) {
+            QCOMPARE(typer.shown, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(figureOf(band().value(0)), 5250.0, 10000);
         }
     }
 };

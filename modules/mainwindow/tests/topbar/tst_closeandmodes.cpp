@@ -1,20 +1,123 @@
 // Closing the main window in the real core: the question comes only when the
 // workspace changed, No or Escape keep the program running and tell no
 // module it closes, Yes saves the workspace first (a read-only one under a
-// new name, and a cancelled name keeps the window open). The competition
-// strip across the top of the window and its scrolling text.
+// new name, and a cancelled name keeps the window open); a workspace that
+// cannot be saved is told once and Yes still ends the program. The
+// competition strip across the top of the window and its scrolling text.
 #include "windowharness.h"
 
+#include "modkit/gui/dialogprovider.h"
 #include "modkit/records/dealingrecords.h"
 #include "modkit/records/transportconfig.h"
 #include "modkit/settings/brokenfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTimer>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using fxtest::CScriptedDialogs;
+
+// Files created in one folder fail as the system fails them there: no room
+// left on the disk (the first write of the new file), or no permission to
+// make a file (the superuser's creations ignore a folder's mode, so the
+// refusal any other user gets is given here). Everything else goes through.
+namespace diskfault {
+QByteArray folder; // with a trailing separator; empty when nothing fails
+std::atomic<int> createError{0};
+std::atomic<int> writeError{0};
+std::atomic<int> failingFd{-1};
+
+struct Scope
+{
+    Scope(const QString& path, int onCreate, int onWrite)
+    {
+        folder = QFile::encodeName(path) + '/';
+        createError = onCreate;
+        writeError = onWrite;
+    }
+    ~Scope()
+    {
+        createError = 0;
+        writeError = 0;
+        failingFd = -1;
+        folder.clear();
+    }
+};
+
+template <typename F> F next(const char* name)
+{
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+int openIn(const char* name, const char* path, int flags, mode_t mode)
+{
+    using Open = int (*)(const char*, int, ...);
+    static const Open realOpen = next<Open>("open");
+    static const Open realOpen64 = next<Open>("open64");
+    const Open real = name[4] ? realOpen64 : realOpen;
+    const bool watched = (flags & O_CREAT) && path && !folder.isEmpty() &&
+        std::strncmp(path, folder.constData(), size_t(folder.size())) == 0;
+    if (watched && createError) {
+        errno = createError;
+        return -1;
+    }
+    const int fd = real(path, flags, mode);
+    if (watched && fd >= 0 && writeError)
+        failingFd = fd;
+    return fd;
+}
+} // namespace diskfault
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = mode_t(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    return diskfault::openIn("open", path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = mode_t(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    return diskfault::openIn("open64", path, flags, mode);
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t size)
+{
+    using Write = ssize_t (*)(int, const void*, size_t);
+    static const Write real = diskfault::next<Write>("write");
+    int expected = fd;
+    // Once: the number passes to another file after the close.
+    if (fd >= 0 && diskfault::failingFd.compare_exchange_strong(expected, -1)) {
+        errno = diskfault::writeError;
+        return -1;
+    }
+    return real(fd, data, size);
+}
 
 namespace {
 QByteArray fileText(const QString& path)
@@ -55,6 +158,37 @@ struct Notices
 };
 QStringList Notices::seen;
 QStringList Notices::why;
+
+// The scripted answers given from inside the box's own event loop, as the
+// trader's click ends a box the program runs with exec().
+class NestedBoxes : public CDialogProvider
+{
+public:
+    explicit NestedBoxes(CScriptedDialogs& script) : m_script(script) { fx::SetDialogProvider(this); }
+    ~NestedBoxes() override { fx::SetDialogProvider(&m_script); }
+    int execMessageBox(QMessageBox& box) override
+    {
+        QTimer::singleShot(0, &box, [this, &box] {
+            if (m_script.execMessageBox(box) == -1)
+                box.done(-1);
+        });
+        return box.exec();
+    }
+    int execDialog(QDialog& dialog) override { return m_script.execDialog(dialog); }
+    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
+                            const QString& filter) override
+    {
+        return m_script.getSaveFileName(parent, caption, folder, filter);
+    }
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                            const QString& filter) override
+    {
+        return m_script.getOpenFileName(parent, caption, folder, filter);
+    }
+
+private:
+    CScriptedDialogs& m_script;
+};
 
 class TestCloseAndModes : public QObject
 {
@@ -152,38 +286,100 @@ private slots:
         }
     }
 
-    // Yes, and the workspace cannot be written (its folder is not there, a
-    // file is in its place): the trader is told once, by the save's notice
-    // (no second box says it again), the program stays open and the next
-    // close asks again.
-    void failedSaveAtClosingIsTold()
+    void unsavableWorkspaceEndsTheProgram_data()
     {
-        const QString folder = m_run.folder(51);
-        QVERIFY(QDir(folder).removeRecursively());
-        QFile blocker(folder);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        changeWorkspace();
-        Notices notices;
-        m_run.dialogs->queueBox(CScriptedDialogs::click(0));
-        m_run.window->close();
-        QCoreApplication::processEvents();
-        QCOMPARE(m_run.dialogs->boxes().size(), 1);
-        QCOMPARE(Notices::seen, (QStringList{workspace()}));
-        QVERIFY2(Notices::why.first().contains("could not be saved"), qPrintable(Notices::why.first()));
-        QVERIFY(!m_run.window.isNull());
-        QCOMPARE(harness::broadcastsSeen(CORE_MAINWINDOW_ISCLOSE), 0);
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("game");
+        QTest::newRow("read-only file") << "read-only file" << false;
+        QTest::newRow("link to a read-only file") << "link to a read-only file" << false;
+        QTest::newRow("read-only folder") << "read-only folder" << false;
+        QTest::newRow("a file in place of the folder") << "a file in place of the folder" << false;
+        QTest::newRow("full disk") << "full disk" << false;
+        QTest::newRow("game mode, read-only file") << "read-only file" << true;
+        QTest::newRow("game mode, full disk") << "full disk" << true;
+    }
 
-        // Asked again; a second failure is not told again.
-        m_run.dialogs->queueBox(CScriptedDialogs::click(0));
-        m_run.window->close();
-        QCoreApplication::processEvents();
-        QCOMPARE(m_run.dialogs->boxes().size(), 2);
-        QCOMPARE(m_run.dialogs->boxes().at(1).title, QString("Exit the program"));
-        QCOMPARE(Notices::seen.size(), 1);
-        QVERIFY(!m_run.window.isNull());
-        QVERIFY(QFile::remove(folder));
-        QVERIFY(QDir().mkpath(folder));
+    // Yes, and the workspace cannot be saved: the trader hears of it once (a
+    // read-only file already at its opening, the others at the close), the
+    // file stays as it was, and the program ends, in game mode too, where
+    // the question comes at every exit. Staying open without a word at every
+    // Yes would leave him no way out of the program.
+    void unsavableWorkspaceEndsTheProgram()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, game);
+        const QString folder = m_run.folder(51);
+        Notices notices;
+        QCOMPARE(m_run.request(MWI_SAVE_DESKTOP), 0);
+        QString kept = workspace();
+        // However the row ends, the folder takes saves again, so that a
+        // window left open closes at the clean-up.
+        const auto writable = qScopeGuard([&] {
+            if (QFileInfo(folder).isFile())
+                QFile::remove(folder);
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::remove(workspace());
+        });
+        if (form == "link to a read-only file") {
+            QVERIFY(QDir().mkpath(m_run.env->Path() + "/elsewhere"));
+            kept = m_run.env->Path() + "/elsewhere/theirs.vqd";
+            QVERIFY(QFile::rename(workspace(), kept));
+            QVERIFY(QFile::link(kept, workspace()));
+        }
+        if (form == "a file in place of the folder") {
+            QVERIFY(QDir(folder).removeRecursively());
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            kept = folder;
+        }
+        const QByteArray bytes = fileText(kept);
+        QVERIFY(form == "a file in place of the folder" || bytes.contains("<MainWindow"));
+        if (form.contains("read-only file")) {
+            QVERIFY(QFile::setPermissions(kept, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            // Told as the workspace is opened: read, and left as it is.
+            QVector<unsigned short> path(1024, 0);
+            std::memcpy(path.data(), workspace().utf16(), size_t(workspace().size()) * 2);
+            QCOMPARE(m_run.request(MWI_OPEN_DESKTOP, path.data()), 0);
+            QCOMPARE(Notices::seen, (QStringList{workspace()}));
+            QVERIFY2(Notices::why.first().contains("read-only"), qPrintable(Notices::why.first()));
+        }
+        if (form == "read-only folder")
+            QVERIFY(QFile::setPermissions(folder,
+                                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::ExeOther));
+        const int onCreate = form == "read-only folder" && ::geteuid() == 0 ? EACCES : 0;
+        const int onWrite = form == "full disk" ? ENOSPC : 0;
+        if (game) {
+            QCOMPARE(harness::fixture<int (*)(int, int)>("FixtureEmitAccount")(FXD_ADD_ACCOUNT, 1), 0);
+            FXEvent event;
+            std::memset(&event, 0, sizeof(event));
+            QVERIFY(m_run.core->CreateGameModeEvent(&event, GAME_MODE_ON));
+            m_run.core->EmitEvent(event.id, &event);
+        }
+        changeWorkspace();
+        {
+            diskfault::Scope failing(folder, onCreate, onWrite);
+            NestedBoxes nested(*m_run.dialogs);
+            m_run.dialogs->queueBox(CScriptedDialogs::click(0));
+            m_run.window->close();
+            QTRY_VERIFY(m_run.window.isNull());
+        }
+        QCOMPARE(harness::broadcastsSeen(CORE_MAINWINDOW_ISCLOSE), 1);
+        // The question, and the one notice of the file: no box says it again.
+        QCOMPARE(m_run.dialogs->boxes().size(), 1);
+        QCOMPARE(m_run.dialogs->boxes().first().title, QString("Exit the program"));
+        QCOMPARE(Notices::seen, (QStringList{workspace()}));
+        if (!form.contains("read-only file"))
+            QVERIFY2(Notices::why.first().contains("could not be saved"), qPrintable(Notices::why.first()));
+        if (form == "full disk")
+            QVERIFY2(Notices::why.first().contains("No space left on device"), qPrintable(Notices::why.first()));
+        if (form == "read-only folder")
+            QVERIFY2(Notices::why.first().contains("Permission denied"), qPrintable(Notices::why.first()));
+        QCOMPARE(fileText(kept), bytes);
+        // Nothing of the failed save is left beside the file.
+        QCOMPARE(QDir(QFileInfo(kept).absolutePath()).entryList({"*.tmp.*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
     // A workspace the start could not read (no permission) is left as it is
