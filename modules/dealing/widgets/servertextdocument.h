@@ -1,8 +1,10 @@
 // Text the dealing server writes for the trader (dealer messages, the
 // blocked-account text) may carry markup and links. It is shown as rich
-// text in a document that fetches nothing the text names: no picture or
-// style sheet, neither from the net nor from a local file; pictures stay
-// blank. Its links open only through the desktop's web and mail opener.
+// text rewritten by a reader of our own (below), in a document that fetches
+// nothing: the rewrite leaves pictures and style sheets out, and the
+// document would answer any request with nothing, neither from the net nor
+// from a local file. Its links open only through the desktop's web and mail
+// opener.
 #pragma once
 
 #include <QString>
