@@ -1,10 +1,12 @@
 // A text from the dealer as the dealer message and blocked-account windows
 // read it: the input is the packet's text, two bytes a character, low byte
 // first, a last odd byte left out, as the session reads it. What the windows
-// are given must be the text's markup, with tables no deeper and no larger
-// than the bounds, or else the text as it stands shown plain; and a text
-// that the look at its tags lets through must be within the bounds once
-// read. Nothing here is laid out: the documents are only walked.
+// are given must be the text's rewritten markup, with tables no deeper and
+// no larger than the bounds, or else the text as it stands shown plain; and
+// what the text classes build from the rewrite must be the rewrite's own
+// tree: the same tables with the same grids at the same depths, the same
+// lists with the same items. Nothing here is laid out: the documents are
+// only walked.
 #include "fuzz/fuzzsupport.h"
 #include "modules/dealing/widgets/servertextdocument.h"
 
@@ -12,7 +14,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextBlock>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 #include <QVector>
 
@@ -44,40 +48,58 @@ QByteArray packetBytes(const QString& text)
     return bytes;
 }
 
-// What the tables of a document come to, measured apart from the code that
-// bounds them: the deepest run of tables inside tables, and the grid cells of
-// every table (rows times columns, so spans included), a cell one table
-// deeper weighing twice as much.
-struct Tables
+// What a document built, measured apart from the code that bounds it: every
+// table's grid (rows times columns, so spans included) and how many tables
+// stand around it, in the order of the text; the items of every list; and
+// the grid cells of all, a cell one table deeper weighing twice as much.
+struct Built
 {
     int deepest = 0;
     qint64 cells = 0;
+    QVector<dealing::ServerTableShape> tables;
+    QVector<int> listItems;
 };
 
-Tables tablesOf(QTextDocument& document)
+void tablesIn(QTextFrame* frame, int depth, qint64 weight, Built& built)
 {
-    Tables tables;
-    // A frame, the tables around it, and what a cell of it weighs.
-    struct Open
-    {
-        QTextFrame* frame;
-        int depth;
-        qint64 weight;
-    };
-    QVector<Open> open{{document.rootFrame(), 0, 1}};
-    while (!open.isEmpty()) {
-        Open at = open.takeLast();
-        if (auto* table = qobject_cast<QTextTable*>(at.frame)) {
-            ++at.depth;
-            tables.deepest = qMax(tables.deepest, at.depth);
-            tables.cells += at.weight * table->rows() * table->columns();
-            // Beyond any bound already; spares the weight an overflow.
-            at.weight = qMin<qint64>(at.weight * 2, qint64(1) << 40);
-        }
-        for (QTextFrame* child : at.frame->childFrames())
-            open.append({child, at.depth, at.weight});
+    if (auto* table = qobject_cast<QTextTable*>(frame)) {
+        ++depth;
+        built.deepest = qMax(built.deepest, depth);
+        built.cells += weight * table->rows() * table->columns();
+        dealing::ServerTableShape shape;
+        shape.rows = table->rows();
+        shape.columns = table->columns();
+        shape.depth = depth;
+        built.tables.append(shape);
+        // Beyond any bound already; spares the weight an overflow.
+        weight = qMin<qint64>(weight * 2, qint64(1) << 40);
     }
-    return tables;
+    for (QTextFrame* child : frame->childFrames())
+        tablesIn(child, depth, weight, built);
+}
+
+Built builtIn(QTextDocument& document)
+{
+    Built built;
+    tablesIn(document.rootFrame(), 0, 1, built);
+    QVector<QTextList*> lists;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (QTextList* list = block.textList())
+            if (!lists.contains(list))
+                lists.append(list);
+    for (QTextList* list : lists)
+        built.listItems.append(list->count());
+    return built;
+}
+
+bool sameTables(const QVector<dealing::ServerTableShape>& a, const QVector<dealing::ServerTableShape>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a.at(i).rows != b.at(i).rows || a.at(i).columns != b.at(i).columns || a.at(i).depth != b.at(i).depth)
+            return false;
+    return true;
 }
 
 // The fragment put alone into a fresh document, as a window puts it.
@@ -108,6 +130,14 @@ void writeSeeds()
                                               "<tr><td colspan=99>x</td></tr></table><a title=\"-->\">z</a>")},
         {"notable.txt", QStringLiteral("<tr><td colspan=9>x</td></tr><tr><td>y</td></tr><td>z</td></tr><td>w")},
         {"unclosed.txt", QStringLiteral("<b><i><u><span><ul><li>a<li>b<ul><li>c<div><p>d<p>e")},
+        {"separator.txt", QStringLiteral("<b>x</b><") + QChar(0x2029) + QStringLiteral("!-- <table><tr><td>x<td>x<tr><td>y -->")},
+        {"signedref.txt", QStringLiteral("<table><tr><td col&#+115;pan=20>x</td></tr><tr><td col&#x0x73;pan=20>y</td></tr></table>")},
+        {"headbody.txt", QStringLiteral("<head><body><table><tr><td>x<td>x</tr></head><tr><td>y</td></tr>")},
+        {"definitions.txt", QStringLiteral("<dt><dd><table><tr><td>x<td>x</tr></dt><tr><td>y</td></tr>")},
+        {"emptyclose.txt", QStringLiteral("<table><tr><td>x<img/><tr></img><td>y<img/><tr></img><td>y")},
+        {"styleblock.txt", QStringLiteral("<table><tr><td>x<td><p><table><style><div><p></style><tr><td>y<tr><td>y")},
+        {"headercells.txt", QStringLiteral("<th>a<th>b<tr><th colspan=2 rowspan=3>c<td>d")},
+        {"ordinary.txt", QStringLiteral("<b>Margin call</b> on <font color=\"#cc0000\">EURUSD</font>: see <a href=\"https://127.0.0.1/x\">terms</a><ul><li>one<li>two<ol><li>three</ol></ul><p>Rates</p><table><tr><td>EUR</td><td>1.2345</td></tr></table>")},
     };
     for (const auto& seed : seeds)
         fuzz::writeSeed(seed.first, packetBytes(seed.second));
@@ -133,34 +163,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QTextDocument shown;
     insertInto(shown, fragment);
-    const Tables tables = tablesOf(shown);
-    FUZZ_REQUIRE(tables.deepest <= dealing::MaxServerTableNesting);
-    FUZZ_REQUIRE(tables.cells <= dealing::ServerTableCellBound(text.size()));
-
-    // A text the look at its tags lets through is, once read, within the
-    // bounds: no arrangement of tags steers the look past what the text
-    // classes build.
-    if (Qt::mightBeRichText(text) && dealing::WhyServerTextIsShownPlain(text).isEmpty()) {
-        CServerTextDocument read(nullptr);
-        read.setHtml(text);
-        const Tables built = tablesOf(read);
-        FUZZ_REQUIRE(built.deepest <= dealing::MaxServerTableNesting);
-        FUZZ_REQUIRE(built.cells <= dealing::ServerTableCellBound(text.size()));
-    }
+    const Built built = builtIn(shown);
+    FUZZ_REQUIRE(built.deepest <= dealing::MaxServerTableNesting);
+    FUZZ_REQUIRE(built.cells <= dealing::ServerTableCellBound(text.size()));
 
     QTextDocument plain;
     insertInto(plain, QTextDocumentFragment::fromPlainText(text));
-    if (shown.toPlainText() == plain.toPlainText())
+    const dealing::ServerMarkup rewritten = dealing::RewriteServerMarkup(text);
+    if (!Qt::mightBeRichText(text) || !rewritten.refused.isEmpty()) {
+        // Plain words, or markup past a bound: the text as it stands.
+        FUZZ_REQUIRE(shown.toPlainText() == plain.toPlainText());
         return 0;
-    // Not the text as it stands: then it is the text's own markup, read as
-    // the text classes read it. Within the bounds, that read is cheap.
-    FUZZ_REQUIRE(Qt::mightBeRichText(text));
-    // Of the kind the windows use, which reads no file the text names.
-    CServerTextDocument parsed(nullptr);
-    parsed.setHtml(text);
-    QTextDocument markup;
-    insertInto(markup, QTextDocumentFragment(&parsed));
-    FUZZ_REQUIRE(shown.toPlainText() == markup.toPlainText());
-    FUZZ_REQUIRE(tables.deepest == tablesOf(markup).deepest && tables.cells == tablesOf(markup).cells);
+    }
+    FUZZ_REQUIRE(rewritten.deepestTables <= dealing::MaxServerTableNesting);
+    FUZZ_REQUIRE(rewritten.gridCells <= dealing::ServerTableCellBound(text.size()));
+    FUZZ_REQUIRE(rewritten.deepestElements <= dealing::MaxServerElementNesting);
+    FUZZ_REQUIRE(rewritten.elements <= dealing::ServerElementBound(text.size()));
+    // What the text classes built from the rewrite is the tree, cell for
+    // cell, not merely something within the bounds.
+    FUZZ_REQUIRE(sameTables(built.tables, rewritten.tables));
+    FUZZ_REQUIRE(built.cells == rewritten.gridCells);
+    // A list item with no words of its own makes no line of its own there:
+    // the items built are never more than the tree's, nor the lists.
+    int builtItems = 0;
+    for (const int items : built.listItems)
+        builtItems += items;
+    int treeItems = 0;
+    for (const int items : rewritten.listItems)
+        treeItems += items;
+    FUZZ_REQUIRE(built.listItems.size() <= rewritten.listItems.size());
+    FUZZ_REQUIRE(builtItems <= treeItems);
+    // The rewrite holds nothing the reader would read otherwise: read again,
+    // it is the same tree, written the same.
+    const dealing::ServerMarkup again = dealing::RewriteServerMarkup(rewritten.markup);
+    if (again.refused.isEmpty()) {
+        FUZZ_REQUIRE(again.markup == rewritten.markup);
+        FUZZ_REQUIRE(again.deepestElements <= rewritten.deepestElements);
+        FUZZ_REQUIRE(again.elements <= rewritten.elements);
+    }
     return 0;
 }

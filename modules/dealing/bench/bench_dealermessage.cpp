@@ -4,10 +4,10 @@
 // of the same length, shown the same way. Measured: the heaviest markup still
 // shown as markup (tables holding as many cells as a text of their length may
 // build, flat and nested as deep as allowed, spans included), texts past a
-// bound (shown as plain text, once found by the first look at its tags and
-// once only by its parse; tables hidden from a careless look; elements left
-// open, list items, nested lists), and one more message in a window that
-// keeps as much as it may. Each row is printed as a multiple of its plain words,
+// bound (shown as plain text; tables hidden from a careless look; elements
+// left open, list items, nested lists), tags that the text classes would
+// read otherwise than a careful reader, style sheets, pictures, and one more
+// message in a window that keeps as much as it may. Each row is printed as a multiple of its plain words,
 // beside the goal: at most 25 times.
 #include "core/bench/common/ratioreporter.h"
 #include "modules/dealing/account/mydealermessage.h"
@@ -185,15 +185,24 @@ QString nestedLists()
     return text;
 }
 
-// As many list items as a packet may open, with words after them.
-QString listItemsAtTheBound()
+// As many elements of one kind as a packet may open, by their weight, or
+// hold, in an element that weighs as given, with words after them.
+QString elementsAtTheBound(const QString& around, int aroundWeight, const QString& element, int weight)
 {
-    QString text = QStringLiteral("<ul>");
-    for (qint64 i = 1; i < dealing::ServerElementBound(PacketCharacters); ++i)
-        text += QStringLiteral("<li>x");
+    QString text = around;
+    const qint64 elements = (dealing::ServerElementBound(PacketCharacters) - aroundWeight) / weight;
+    for (qint64 i = 0; i < elements && text.size() + element.size() <= PacketCharacters; ++i)
+        text += element;
     while (text.size() + 6 <= PacketCharacters)
         text += QStringLiteral(" words");
     return text;
+}
+
+// As many list items as a packet may open, with words after them.
+QString listItemsAtTheBound()
+{
+    return elementsAtTheBound(QStringLiteral("<ul>"), dealing::ServerLineElementWeight, QStringLiteral("<li>x"),
+                              dealing::ServerListItemWeight);
 }
 
 // Elements left open as deep as a text may nest them, again and again, as
@@ -209,6 +218,67 @@ QString nestingAtTheBound()
         text += group;
     while (text.size() + 6 <= PacketCharacters)
         text += QStringLiteral(" words");
+    return text;
+}
+
+// Tags that the text classes would read otherwise than a careful reader,
+// each building hundreds of thousands to millions of cells there: a comment
+// opened after a paragraph separator, spans written with a signed or doubly
+// hexadecimal reference, a body inside the head, a definition inside a term,
+// empty elements closed after new rows, a table's rows after a style block.
+QString commentAfterAParagraphSeparator()
+{
+    return QStringLiteral("<b>x</b><") + QChar(0x2029) + QStringLiteral("!-- <table><tr>") +
+           repeated(QStringLiteral("<td>x"), 2000) + repeated(QStringLiteral("<tr><td>y"), 2800) + QStringLiteral(" -->");
+}
+
+QString spansInReferences(const QString& colspan)
+{
+    return QStringLiteral("<table>") +
+           repeated(QStringLiteral("<tr><td %1=20000>x</td></tr>").arg(colspan), 50) + QStringLiteral("</table>");
+}
+
+QString rowsAfter(const QString& opening, const QString& closing)
+{
+    return opening + repeated(QStringLiteral("<td>x</td>"), 680) + closing +
+           repeated(QStringLiteral("<tr><td>y</td></tr>"), 805);
+}
+
+QString emptyElementsClosedAfterNewRows()
+{
+    return QStringLiteral("<table><tr><td>x") + repeated(QStringLiteral("<img/><tr></img><td>y"), 700);
+}
+
+QString rowsAfterAStyleBlock()
+{
+    return QStringLiteral("<table><tr>") + repeated(QStringLiteral("<td>x"), 745) +
+           QStringLiteral("<td><p><table><style><div><p>") + repeated(QStringLiteral("<tr><td>y"), 372);
+}
+
+// Header cells with no table or row written, as many as a packet may build,
+// with words in the last.
+QString headerCellsAtTheBound()
+{
+    QString text = repeated(QStringLiteral("<th>x"), int(dealing::ServerTableCellBound(PacketCharacters)));
+    while (text.size() + 6 <= PacketCharacters)
+        text += QStringLiteral(" words");
+    return text;
+}
+
+// A style sheet whose rules the text classes would match against every
+// element and each of its ancestors.
+QString styleSheetOver(const QString& rule, int rules, const QString& elements)
+{
+    return QStringLiteral("<style>") + repeated(rule, rules) + QStringLiteral("</style>") + elements;
+}
+
+// A packet of pictures, none of them fetched.
+QString packetOfPictures()
+{
+    const QString picture = QStringLiteral("<img src=\"x.png\" width=\"16\" height=\"16\">");
+    QString text;
+    while (text.size() + picture.size() <= PacketCharacters)
+        text += picture;
     return text;
 }
 
@@ -300,8 +370,53 @@ int main(int argc, char** argv)
         {"BM_PacketOfUnclosedSpans", [] { return unclosedFillingThePacket(QStringLiteral("<span>")); }, shownAlone},
         {"BM_PacketOfFlatListItems", flatListItems, shownAlone},
         {"BM_ListItemsAtTheBound", listItemsAtTheBound, shownAlone},
+        {"BM_ParagraphsAtTheBound",
+         [] {
+             return elementsAtTheBound(QString(), 0, QStringLiteral("<p>x"), dealing::ServerLineElementWeight);
+         },
+         shownAlone},
+        {"BM_HeadingsAtTheBound",
+         [] {
+             return elementsAtTheBound(QString(), 0, QStringLiteral("<h1>x"), dealing::ServerLineElementWeight);
+         },
+         shownAlone},
+        {"BM_RulesAtTheBound",
+         [] { return elementsAtTheBound(QString(), 0, QStringLiteral("<hr>"), dealing::ServerLineElementWeight); },
+         shownAlone},
+        {"BM_LineBreaksAtTheBound",
+         [] { return elementsAtTheBound(QString(), 0, QStringLiteral("<br>x"), 1); }, shownAlone},
+        {"BM_LinksAtTheBound",
+         [] { return elementsAtTheBound(QString(), 0, QStringLiteral("<a href=\"http://a.b/\">x</a>"), 1); },
+         shownAlone},
         {"BM_NestingAtTheBound", nestingAtTheBound, shownAlone},
         {"BM_PacketOfNestedLists", nestedLists, shownAlone},
+        {"BM_CommentAfterAParagraphSeparator", commentAfterAParagraphSeparator, shownAlone},
+        {"BM_SpanInASignedReference", [] { return spansInReferences(QStringLiteral("col&#+115;pan")); }, shownAlone},
+        {"BM_SpanInADoublyHexadecimalReference",
+         [] { return spansInReferences(QStringLiteral("col&#x0x73;pan")); }, shownAlone},
+        {"BM_BodyInsideTheHead",
+         [] { return rowsAfter(QStringLiteral("<head><body><table><tr>"), QStringLiteral("</tr></head>")); }, shownAlone},
+        {"BM_DefinitionInsideATerm",
+         [] { return rowsAfter(QStringLiteral("<dt><dd><table><tr>"), QStringLiteral("</tr></dt>")); }, shownAlone},
+        {"BM_EmptyElementsClosedAfterNewRows", emptyElementsClosedAfterNewRows, shownAlone},
+        {"BM_RowsAfterAStyleBlock", rowsAfterAStyleBlock, shownAlone},
+        {"BM_HeaderCellsAtTheBound", headerCellsAtTheBound, shownAlone},
+        {"BM_StyleSheetOverNestedElements",
+         [] {
+             return styleSheetOver(QStringLiteral("q *{}"), 200,
+                                   repeated(QStringLiteral("<b>"), 60) + repeated(QStringLiteral("<i>x</i>"), 300));
+         },
+         shownAlone},
+        {"BM_StyleSheetOfAPacket",
+         [] { return styleSheetOver(QStringLiteral("*{}"), 8000, repeated(QStringLiteral("<b>x</b>"), 1000)); },
+         shownAlone},
+        {"BM_StyleSheetOverDeepElements",
+         [] {
+             return styleSheetOver(QStringLiteral(".q b{}"), 3300,
+                                   repeated(QStringLiteral("<b>"), 200) + repeated(QStringLiteral("<i>x</i>"), 1300));
+         },
+         shownAlone},
+        {"BM_PacketOfPictures", packetOfPictures, shownAlone},
         {"BM_OneMoreInAFullWindow", [] { return gridAtTheBound(2, PacketCharacters); }, oneMoreInAFullWindow},
         {"BM_OneMoreInAWindowOfFifty", tableOfAFiftieth, oneMoreInAFullWindow},
     };

@@ -7,12 +7,11 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
-#include <QTextFrame>
-#include <QTextTable>
 #include <QUrl>
-#include <QVector>
 
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
 CServerTextDocument::CServerTextDocument(QObject* parent) : QTextDocument(parent) {}
 
@@ -24,12 +23,17 @@ void CServerTextDocument::installOn(QTextEdit* view)
 }
 
 // Every answer is a value, never an empty one: for an empty answer the text
-// classes would read a file of that name themselves.
+// classes would read a file of that name themselves. The rewritten markup
+// names nothing, so nothing is asked for; should anything be, it is told
+// once a document, never once a picture.
 QVariant CServerTextDocument::loadResource(int type, const QUrl& name)
 {
-    dealproto::LogMessage(QStringLiteral("Resource of a server text not loaded: ") +
-                              name.toString(QUrl::RemoveUserInfo).left(200),
-                          0);
+    if (!m_refusedResource) {
+        m_refusedResource = true;
+        dealproto::LogMessage(QStringLiteral("Resource of a server text not loaded: ") +
+                                  name.toString(QUrl::RemoveUserInfo).left(200),
+                              0);
+    }
     if (type == QTextDocument::ImageResource) {
         QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
         blank.fill(Qt::transparent);
@@ -41,6 +45,122 @@ QVariant CServerTextDocument::loadResource(int type, const QUrl& name)
 }
 
 namespace {
+enum Kind : quint8 {
+    Root,
+    Text,
+    // Elements that shape only the characters.
+    Bold,
+    Italic,
+    Underline,
+    Strike,
+    Emphasis,
+    Strong,
+    Span,
+    Font,
+    Link,
+    Superscript,
+    Subscript,
+    LineBreak,
+    // Elements that make lines of their own.
+    Paragraph,
+    Heading1,
+    Heading2,
+    Heading3,
+    Heading4,
+    Heading5,
+    Heading6,
+    Division,
+    Centre,
+    Rule,
+    UnorderedList,
+    OrderedList,
+    ListItem,
+    Table,
+    Row,
+    Cell
+};
+
+// The name each kind is read and written with.
+const char* const KindNames[] = {"",   "",   "b",  "i",  "u",  "s",  "em",  "strong", "span", "font",
+                                 "a",  "sup", "sub", "br", "p",  "h1", "h2",  "h3",     "h4",   "h5",
+                                 "h6", "div", "center", "hr", "ul", "ol", "li", "table", "tr", "td"};
+static_assert(sizeof(KindNames) / sizeof(KindNames[0]) == Cell + 1, "a name for every kind");
+
+// What a tag's name stands for: a kind kept, an element dropped with its
+// words kept, or one dropped whole with all up to its close.
+enum class Reading { Kept, Dropped, DroppedWhole };
+struct NameRead
+{
+    Reading reading = Reading::Dropped;
+    Kind kind = Text;
+    bool header = false; // th
+};
+
+NameRead readName(const QString& name)
+{
+    NameRead read;
+    if (name == QLatin1String("th")) {
+        read.reading = Reading::Kept;
+        read.kind = Cell;
+        read.header = true;
+        return read;
+    }
+    for (int kind = Bold; kind <= Cell; ++kind)
+        if (name == QLatin1String(KindNames[kind])) {
+            read.reading = Reading::Kept;
+            read.kind = Kind(kind);
+            return read;
+        }
+    for (const char* whole : {"style", "script", "head", "title"})
+        if (name == QLatin1String(whole))
+            read.reading = Reading::DroppedWhole;
+    return read;
+}
+
+bool isVoid(Kind kind)
+{
+    return kind == LineBreak || kind == Rule;
+}
+
+bool makesLines(Kind kind)
+{
+    return kind >= Paragraph;
+}
+
+bool isList(Kind kind)
+{
+    return kind == UnorderedList || kind == OrderedList;
+}
+
+// What an element weighs against the bound of elements. A table's cells
+// have a bound of their own.
+int weightOf(Kind kind)
+{
+    if (kind == ListItem)
+        return dealing::ServerListItemWeight;
+    if (makesLines(kind) && kind != Table && kind != Row && kind != Cell)
+        return dealing::ServerLineElementWeight;
+    return 1;
+}
+
+bool isAsciiSpace(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f';
+}
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+}
+
+bool isAsciiLetter(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
 // The value of a digit of that base, or -1.
 int digitOf(QChar c, int base)
 {
@@ -54,500 +174,718 @@ int digitOf(QChar c, int base)
     return -1;
 }
 
-// How the text classes read the markup of a text, followed far enough to
-// tell the tables and elements they would build: the same characters make a
-// tag, a quoted value, a comment, a character reference or a name for both,
-// and an element closes the elements it closes for the text classes
-// (a new row, cell, paragraph or list item closes what they close; a row or
-// cell with no table around it makes one). Where a name could read otherwise
-// for them (a named character reference in it), or a table stands in
-// another outside its cells, the look cannot tell.
-class MarkupLook
+// A character as the tree keeps it: every control character, line or
+// paragraph separator and space of any width a plain space (the no-break
+// space stays), what stands for no character the replacement character.
+void appendKept(QString& out, uint code)
+{
+    if (code == 0xa0) {
+        out += QChar(ushort(code));
+        return;
+    }
+    if (code < 0x20 || (code >= 0x7f && code < 0xa0)) {
+        out += QLatin1Char(' ');
+        return;
+    }
+    if (code > 0x10ffff || (code >= 0xd800 && code < 0xe000) || (code & 0xfffe) == 0xfffe ||
+        (code >= 0xfdd0 && code < 0xfdf0)) {
+        out += QChar(0xfffd);
+        return;
+    }
+    switch (QChar::category(code)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+        out += QLatin1Char(' ');
+        return;
+    default:
+        break;
+    }
+    if (QChar::requiresSurrogates(code)) {
+        out += QChar(QChar::highSurrogate(code));
+        out += QChar(QChar::lowSurrogate(code));
+    } else {
+        out += QChar(ushort(code));
+    }
+}
+
+// The named references dealers' texts use; any other stays as written.
+const std::pair<const char*, ushort> NamedReferences[] = {
+    {"amp", '&'},        {"lt", '<'},         {"gt", '>'},         {"quot", '"'},     {"apos", '\''},
+    {"nbsp", 0xa0},      {"copy", 0xa9},      {"reg", 0xae},       {"trade", 0x2122}, {"euro", 0x20ac},
+    {"pound", 0xa3},     {"yen", 0xa5},       {"cent", 0xa2},      {"deg", 0xb0},     {"plusmn", 0xb1},
+    {"times", 0xd7},     {"divide", 0xf7},    {"middot", 0xb7},    {"laquo", 0xab},   {"raquo", 0xbb},
+    {"ndash", 0x2013},   {"mdash", 0x2014},   {"hellip", 0x2026},  {"bull", 0x2022},  {"sect", 0xa7}};
+
+// Colours a font may name; any other value is dropped.
+const char* const ColourNames[] = {"black", "white",  "red",  "green", "blue",  "yellow", "gray",
+                                   "grey",  "silver", "maroon", "purple", "fuchsia", "lime", "olive",
+                                   "navy",  "teal",   "aqua", "orange", "brown"};
+
+// A font's colour as the tree keeps it: #rgb, #rrggbb or a name of the
+// list, or nothing.
+QString colourOf(const QString& value)
+{
+    const QString colour = value.trimmed().toLower();
+    if (colour.startsWith(QLatin1Char('#')) && (colour.size() == 4 || colour.size() == 7)) {
+        for (int i = 1; i < colour.size(); ++i)
+            if (digitOf(colour.at(i), 16) < 0)
+                return QString();
+        return colour;
+    }
+    for (const char* name : ColourNames)
+        if (colour == QLatin1String(name))
+            return colour;
+    return QString();
+}
+
+// A link's address as the tree keeps it: a whole web or mail address, or
+// nothing.
+QString addressOf(const QString& value)
+{
+    const QUrl url(value.trimmed(), QUrl::StrictMode);
+    if (!url.isValid())
+        return QString();
+    const QString scheme = url.scheme().toLower();
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
+        return url.toString(QUrl::FullyEncoded);
+    if (scheme == QLatin1String("mailto") && !url.path().isEmpty())
+        return url.toString(QUrl::FullyEncoded);
+    return QString();
+}
+
+// A span of columns or rows: the number its value starts with, at least
+// one, held at the most cells any text may build.
+int spanOf(const QString& value)
+{
+    int i = 0;
+    while (i < value.size() && isAsciiSpace(value.at(i)))
+        ++i;
+    qint64 span = 0;
+    for (; i < value.size() && digitOf(value.at(i), 10) >= 0; ++i)
+        span = qMin<qint64>(span * 10 + digitOf(value.at(i), 10), dealing::MaxServerTableCells);
+    return int(qMax<qint64>(span, 1));
+}
+
+void escapeInto(QString& out, const QString& text)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+struct Node
+{
+    Kind kind = Root;
+    int colspan = 1;
+    int rowspan = 1;
+    bool header = false; // a cell in bold, its words centred
+    QString text; // the words of a text, the address of a link, the colour of a font
+    std::vector<int> children;
+};
+
+struct Attributes
+{
+    QString href;
+    QString color;
+    QString colspan;
+    QString rowspan;
+};
+
+// Reads the server's text into the tree, its bounds counted as it grows,
+// and writes the tree out.
+class ServerTextReader
 {
 public:
-    explicit MarkupLook(const QString& text) : m_text(text), m_size(text.size()) {}
+    explicit ServerTextReader(const QString& text)
+        : m_text(text), m_size(text.size()), m_elementBound(dealing::ServerElementBound(text.size()))
+    {
+        m_nodes.emplace_back();
+        m_open.push_back(0);
+    }
 
-    dealing::ServerMarkupTally read();
+    void read();
+    void finish(dealing::ServerMarkup& out);
 
 private:
-    enum Kind : quint8 {
-        Other,
-        Table,
-        Row,
-        Cell,
-        Section, // a table's head, body or foot: holds rows
-        Paragraph,
-        ListItem,
-        Term, // dt
-        Definition, // dd
-        DefinitionList,
-        Caption,
-        Empty // holds nothing: img, br, hr, meta
-    };
-    struct Element
-    {
-        QString tag;
-        Kind kind = Other;
-        bool block = false;
-        int table = -1; // the grid a table element stands for
-    };
-    struct Grid
-    {
-        qint64 weight = 1;  // what a cell counts for at the table's depth
-        qint64 rows = 0;
-        qint64 widest = 0;  // columns of the widest row closed so far
-        qint64 columns = 0; // columns of the row being read
-        qint64 carried = 0; // columns that cells spanning rows take from later rows
-        qint64 built() const { return rows * (qMax(widest, columns) + carried); }
-    };
+    QChar at(int i) const { return i < m_size ? m_text.at(i) : QChar(); }
+    bool past() const { return !m_refused.isEmpty(); }
 
-    bool at(char c, int ahead = 0) const
-    {
-        return m_pos + ahead < m_size && m_text.at(m_pos + ahead) == QLatin1Char(c);
-    }
-    void eatSpace()
-    {
-        while (m_pos < m_size && m_text.at(m_pos).isSpace())
-            ++m_pos;
-    }
-    QString reference(bool inName);
-    QString word(bool inName);
-    void attributes(int& colspan, int& rowspan);
-    void tag();
-    void exclamation();
-    void closeTag();
-    void open(const QString& name, int colspan, int rowspan, bool closedAtOnce);
-    int push(const QString& tag, Kind kind);
-    int nearest(Kind kind) const;
-    int tableOf(int element) const;
+    uint reference(int& pos) const;
+    int characterAt(int pos, QString& out) const;
+    QString decoded(int from, int to) const;
+    int tag(int pos);
+    int skipWhole(int pos, const QString& name) const;
+    void startTag(const NameRead& name, const Attributes& attributes, bool closedAtOnce);
+    void endTag(Kind kind);
+    void addText(const QString& words);
+
+    int add(Kind kind);
+    int push(Kind kind);
+    Kind currentKind() const { return m_nodes[size_t(m_open.back())].kind; }
+    Kind kindOpenAt(int depth) const { return m_nodes[size_t(m_open[size_t(depth)])].kind; }
+    void closeFrom(int depth) { m_open.resize(size_t(depth)); }
+    int findOpen(std::initializer_list<Kind> kinds, std::initializer_list<Kind> stops) const;
+    void readyForContent();
+    void closeParagraph();
+
+    bool built(const Node& table) const;
+    bool measure(int node, int depth, dealing::ServerMarkup& out) const;
+    bool gridOf(const Node& table, dealing::ServerTableShape& shape) const;
+    void write(int node, QString& out) const;
 
     const QString& m_text;
     const int m_size;
-    int m_pos = 0;
-    bool m_cannotTell = false;
-    int m_madeTables = 0;
-    QVector<Element> m_open; // the elements open, the outermost first
-    QVector<Grid> m_grids;
-    dealing::ServerMarkupTally m_tally;
+    const qint64 m_elementBound;
+    std::vector<Node> m_nodes;
+    std::vector<int> m_open; // the elements open, the root first
+    qint64 m_elements = 0;
+    int m_deepestElements = 0;
+    int m_deepestTables = 0;
+    QString m_refused;
 };
 
-// After an '&': the characters a character reference stands for, or the '&'
-// alone with the position left after it when the text classes read none.
-// Numeric references are read as they read them; a named one only they know,
-// and in a name the look then cannot tell what they read.
-QString MarkupLook::reference(bool inName)
+// After an '&' at pos: the character a reference stands for, pos moved past
+// it; or 0, pos unchanged, when no reference stands there.
+uint ServerTextReader::reference(int& pos) const
 {
-    const int recover = m_pos;
-    int length = 0;
-    bool broken = false;
-    while (m_pos < m_size) {
-        const QChar c = m_text.at(m_pos++);
-        if (c.isSpace() || m_pos - recover > 9) {
-            broken = true;
-            break;
-        }
-        if (c == QLatin1Char(';'))
-            break;
-        ++length;
-    }
-    if (!broken && length > 1 && m_text.at(recover) == QLatin1Char('#')) {
-        QStringRef digits = m_text.midRef(recover + 1, length - 1);
+    int i = pos;
+    if (at(i) == QLatin1Char('#')) {
+        ++i;
         int base = 10;
-        if (digits.startsWith(QLatin1Char('x'), Qt::CaseInsensitive)) {
-            digits = digits.mid(1);
+        if (at(i) == QLatin1Char('x') || at(i) == QLatin1Char('X')) {
             base = 16;
+            ++i;
         }
-        bool plainDigits = !digits.isEmpty();
-        for (const QChar c : digits)
-            plainDigits = plainDigits && digitOf(c, base) >= 0;
-        bool ok = false;
-        const uint code = digits.toUInt(&ok, base);
-        if (ok && plainDigits) {
-            // 128 to 159 stand for the printable characters of the Windows
-            // code page there: none a letter or a space.
-            if (code >= 0x80 && code < 0xa0)
-                return QString(QChar(0xfffd));
-            if (code > 0xffff)
-                return QString(QChar(0xfffd));
-            return QString(QChar(ushort(code)));
-        }
-        if (inName)
-            m_cannotTell = true;
-    } else if (!broken && length > 0 && inName) {
-        m_cannotTell = true;
+        const int first = i;
+        uint code = 0;
+        for (; i < m_size && digitOf(m_text.at(i), base) >= 0; ++i)
+            code = qMin<uint>(code * uint(base) + uint(digitOf(m_text.at(i), base)), 0x110000);
+        if (i == first)
+            return 0;
+        if (at(i) == QLatin1Char(';'))
+            ++i;
+        pos = i;
+        return code == 0 ? 0xfffd : code;
     }
-    m_pos = recover;
-    return QStringLiteral("&");
+    const int first = i;
+    while (i < m_size && i - first < 8 && isAsciiLetterOrDigit(m_text.at(i)))
+        ++i;
+    if (at(i) != QLatin1Char(';'))
+        return 0;
+    const QStringRef name = m_text.midRef(first, i - first);
+    for (const auto& named : NamedReferences)
+        if (name == QLatin1String(named.first)) {
+            pos = i + 1;
+            return named.second;
+        }
+    return 0;
 }
 
-// A word as the text classes read a tag's name, an attribute's name or value:
-// quoted whole, or up to a space, '<', '>', '=' or "/>".
-QString MarkupLook::word(bool inName)
+// Appends the character at pos as the tree keeps it, a reference read;
+// returns the position after it.
+int ServerTextReader::characterAt(int pos, QString& out) const
 {
-    QString word;
-    if (at('"')) {
-        ++m_pos;
-        while (m_pos < m_size) {
-            const QChar c = m_text.at(m_pos++);
-            if (c == QLatin1Char('"'))
-                break;
-            if (c == QLatin1Char('&'))
-                word += reference(inName);
-            else
-                word += c;
-        }
-    } else if (at('\'')) {
-        ++m_pos;
-        while (m_pos < m_size) {
-            const QChar c = m_text.at(m_pos++);
-            // A quote after a backslash stands for itself.
-            if (c == QLatin1Char('\'') && m_text.at(m_pos - 2) != QLatin1Char('\\'))
-                break;
-            word += c;
-        }
-    } else {
-        while (m_pos < m_size) {
-            const QChar c = m_text.at(m_pos);
-            if (c == QLatin1Char('>') || (c == QLatin1Char('/') && at('>', 1)) || c == QLatin1Char('<') ||
-                c == QLatin1Char('=') || c.isSpace())
-                break;
-            ++m_pos;
-            if (c == QLatin1Char('&'))
-                word += reference(inName);
-            else
-                word += c;
+    const QChar c = m_text.at(pos);
+    if (c == QLatin1Char('&')) {
+        int after = pos + 1;
+        if (const uint code = reference(after)) {
+            appendKept(out, code);
+            return after;
         }
     }
-    return word;
+    if (c.isHighSurrogate() && at(pos + 1).isLowSurrogate()) {
+        appendKept(out, QChar::surrogateToUcs4(c, m_text.at(pos + 1)));
+        return pos + 2;
+    }
+    appendKept(out, c.unicode());
+    return pos + 1;
 }
 
-// The largest whole number written in the value, its character references
-// read: at least what the text classes take from it.
-int spanIn(const QString& value)
+QString ServerTextReader::decoded(int from, int to) const
 {
-    int largest = 0;
-    int number = 0;
-    for (const QChar c : value) {
-        if (c.isDigit() && c.unicode() < 128) {
-            number = qMin(number * 10 + c.digitValue(), 1 << 24);
-            largest = qMax(largest, number);
-        } else {
-            number = 0;
-        }
-    }
-    return largest;
+    QString value;
+    for (int pos = from; pos < to;)
+        pos = characterAt(pos, value);
+    return value;
 }
 
-// A start tag's attributes, up to where the text classes stop reading them.
-void MarkupLook::attributes(int& colspan, int& rowspan)
+void ServerTextReader::read()
 {
-    while (m_pos < m_size) {
-        eatSpace();
-        if (at('>') || at('/'))
-            break;
-        const QString key = word(false).toLower();
-        QString value = QStringLiteral("1");
-        if (key.isEmpty())
-            break;
-        eatSpace();
-        if (at('=')) {
-            ++m_pos;
-            eatSpace();
-            value = word(false);
-        }
-        if (key == QLatin1String("colspan"))
-            colspan = qMax(colspan, spanIn(value));
-        else if (key == QLatin1String("rowspan"))
-            rowspan = qMax(rowspan, spanIn(value));
-    }
-}
-
-void MarkupLook::exclamation()
-{
-    ++m_pos;
-    if (at('-') && at('-', 1)) {
-        m_pos += 2;
-        const int end = m_text.indexOf(QLatin1String("-->"), m_pos);
-        m_pos = end >= 0 ? end + 3 : m_size;
-        return;
-    }
-    while (m_pos < m_size && m_text.at(m_pos++) != QLatin1Char('>')) {
-    }
-}
-
-int MarkupLook::nearest(Kind kind) const
-{
-    for (int i = m_open.size() - 1; i >= 0; --i)
-        if (m_open.at(i).kind == kind)
-            return i;
-    return -1;
-}
-
-// The grid of the table an element stands in, or -1.
-int MarkupLook::tableOf(int element) const
-{
-    for (int i = element; i >= 0; --i)
-        if (m_open.at(i).kind == Table)
-            return m_open.at(i).table;
-    return -1;
-}
-
-// Opens an element inside the innermost one open; it is the innermost then.
-int MarkupLook::push(const QString& tag, Kind kind)
-{
-    Element element;
-    element.tag = tag;
-    element.kind = kind;
-    static const char* const blocks[] = {"blockquote", "caption", "center", "dd", "div", "dl", "dt", "h1",
-                                         "h2", "h3", "h4", "h5", "h6", "hr", "li", "ol",
-                                         "p", "pre", "td", "th", "ul", "body", "qt"};
-    for (const char* block : blocks)
-        element.block = element.block || tag == QLatin1String(block);
-    ++m_tally.elements;
-    if (kind == Table) {
-        int tables = 0;
-        for (const Element& e : m_open)
-            tables += e.kind == Table;
-        // A table written in another but outside its cells is placed by the
-        // text classes in whatever cell they filled last, however deep.
-        for (int i = m_open.size() - 1; i >= 0 && m_open.at(i).kind != Cell; --i)
-            if (m_open.at(i).kind == Table)
-                m_cannotTell = true;
-        Grid grid;
-        grid.weight = qint64(1) << qMin(tables, 20);
-        element.table = m_grids.size();
-        m_grids.append(grid);
-        m_tally.deepestTables = qMax(m_tally.deepestTables, tables + 1);
-    }
-    m_open.append(element);
-    m_tally.deepestElements = qMax(m_tally.deepestElements, m_open.size());
-    return m_open.size() - 1;
-}
-
-void MarkupLook::open(const QString& name, int colspan, int rowspan, bool closedAtOnce)
-{
-    static const std::pair<const char*, Kind> kinds[] = {
-        {"table", Table}, {"tr", Row}, {"td", Cell}, {"th", Cell}, {"thead", Section}, {"tbody", Section},
-        {"tfoot", Section}, {"caption", Caption}, {"p", Paragraph}, {"li", ListItem}, {"dt", Term},
-        {"dd", Definition}, {"dl", DefinitionList}, {"img", Empty},
-        {"br", Empty}, {"hr", Empty}, {"meta", Empty}};
-    Kind kind = Other;
-    for (const auto& k : kinds)
-        if (name == QLatin1String(k.first))
-            kind = k.second;
-    // A cell with no row around it, or a row with no table, has them made;
-    // where one was made already, which one later rows go to is the text
-    // classes' own affair.
-    if ((kind == Cell && nearest(Row) < 0) || (kind == Row && nearest(Table) < 0)) {
-        m_cannotTell = m_cannotTell || m_madeTables > 0;
-        ++m_madeTables;
-    }
-    if (kind == Cell && nearest(Row) < 0) {
-        push(QStringLiteral("table"), Table);
-        push(QStringLiteral("tr"), Row);
-        m_grids.last().rows = 1;
-    } else if (kind == Row && nearest(Table) < 0) {
-        push(QStringLiteral("table"), Table);
-    }
-    int parent = m_open.size() - 1;
-    // A new paragraph closes the inline elements up to the paragraph it
-    // stands in; that one too, as paragraphs do not nest.
-    if (kind == Paragraph) {
-        int p = parent;
-        while (p >= 0 && !m_open.at(p).block)
-            --p;
-        if (p >= 0 && m_open.at(p).kind == Paragraph)
-            parent = p;
-    }
-    if ((kind == Paragraph || kind == ListItem) && parent >= 0 && m_open.at(parent).kind == kind)
-        --parent;
-    auto allowedIn = [kind](Kind around) {
-        switch (kind) {
-        case Definition:
-            return around == Term || around == DefinitionList;
-        case Term:
-            return around == DefinitionList;
-        case Row:
-            return around == Table || around == Section;
-        case Cell:
-            return around == Row;
-        case Section:
-        case Caption:
-            return around == Table;
-        default:
-            return true;
-        }
-    };
-    while (parent >= 0 && !allowedIn(m_open.at(parent).kind))
-        --parent;
-    m_open.resize(parent + 1);
-    const int table = kind == Row || kind == Cell ? tableOf(parent) : -1;
-    if (kind == Row && table >= 0) {
-        Grid& grid = m_grids[table];
-        grid.widest = qMax(grid.widest, grid.columns);
-        grid.columns = 0;
-        ++grid.rows;
-    } else if (kind == Cell && table >= 0) {
-        Grid& grid = m_grids[table];
-        const int columns = qMax(1, colspan);
-        grid.rows = qMax<qint64>(grid.rows, 1);
-        // Held where they are past any bound already, so that rows times
-        // columns stays a number.
-        grid.columns = qMin(grid.columns + columns, qint64(1) << 32);
-        if (rowspan > 1)
-            grid.carried = qMin(grid.carried + columns, qint64(1) << 32);
-    }
-    push(name, kind);
-    if (kind == Empty || closedAtOnce)
-        m_open.removeLast();
-}
-
-void MarkupLook::closeTag()
-{
-    ++m_pos;
-    const QString name = word(true).toLower().trimmed();
-    while (m_pos < m_size && m_text.at(m_pos++) != QLatin1Char('>')) {
-    }
-    if (name.isEmpty())
-        return;
-    for (int i = m_open.size() - 1; i >= 0; --i)
-        if (m_open.at(i).tag == name) {
-            m_open.resize(i);
-            return;
-        }
-}
-
-// After a '<'.
-void MarkupLook::tag()
-{
-    eatSpace();
-    if (at('!')) {
-        exclamation();
-        return;
-    }
-    if (at('/')) {
-        closeTag();
-        return;
-    }
-    const QString name = word(true).toLower();
-    int colspan = 0;
-    int rowspan = 0;
-    if (m_pos < m_size && m_text.at(m_pos).isSpace())
-        attributes(colspan, rowspan);
-    bool closedAtOnce = false;
-    while (m_pos < m_size && m_text.at(m_pos) != QLatin1Char('>')) {
-        closedAtOnce = closedAtOnce || m_text.at(m_pos) == QLatin1Char('/');
-        ++m_pos;
-    }
-    ++m_pos;
-    if (!name.isEmpty())
-        open(name, colspan, rowspan, closedAtOnce);
-    else if (nearest(Table) >= 0)
-        // A nameless element in a table: the text classes lay out the cells
-        // after it in ways of their own.
-        m_cannotTell = true;
-}
-
-dealing::ServerMarkupTally MarkupLook::read()
-{
-    // Past a bound the text is shown as it stands, whatever follows: the
-    // look stops there, so that it never takes more than a few steps a
-    // character.
-    const qint64 elementBound = dealing::ServerElementBound(m_size);
-    auto withinBounds = [&] {
-        return !m_cannotTell && m_tally.deepestTables <= dealing::MaxServerTableNesting &&
-               m_tally.deepestElements <= dealing::MaxServerElementNesting && m_tally.elements <= elementBound;
-    };
-    while (m_pos < m_size && withinBounds()) {
-        if (m_text.at(m_pos++) == QLatin1Char('<'))
-            tag();
-    }
-    for (const Grid& grid : m_grids) {
-        m_tally.builtCells += grid.built();
-        m_tally.gridCells += grid.weight * grid.built();
-    }
-    m_tally.cannotTell = m_cannotTell;
-    return m_tally;
-}
-
-// Every span of columns written in the text, wherever it stands and however
-// its tags arrange its tables: each "colspan" followed by an '=' and a
-// number, numeric character references read. A span the text classes take
-// counts at least once in the grid of its table, whatever table that is.
-qint64 spansWrittenAnywhere(const QString& text)
-{
-    QString read;
-    read.reserve(text.size());
-    const int size = text.size();
-    for (int i = 0; i < size; ++i) {
-        if (text.at(i) == QLatin1Char('&') && i + 2 < size && text.at(i + 1) == QLatin1Char('#')) {
-            const bool hex = text.at(i + 2) == QLatin1Char('x') || text.at(i + 2) == QLatin1Char('X');
-            const int base = hex ? 16 : 10;
-            int next = i + (hex ? 3 : 2);
-            uint code = 0;
-            int digits = 0;
-            for (; next < size && digitOf(text.at(next), base) >= 0; ++next, ++digits)
-                code = qMin<uint>(code * uint(base) + uint(digitOf(text.at(next), base)), 0x110000);
-            if (digits > 0 && code < 0x10000) {
-                read += QChar(ushort(code));
-                i = next < size && text.at(next) == QLatin1Char(';') ? next : next - 1;
+    QString words;
+    int pos = 0;
+    while (pos < m_size && !past()) {
+        if (m_text.at(pos) == QLatin1Char('<')) {
+            const QChar next = at(pos + 1);
+            if (next == QLatin1Char('!') || next == QLatin1Char('?') || isAsciiLetter(next) ||
+                (next == QLatin1Char('/') && isAsciiLetter(at(pos + 2)))) {
+                addText(words);
+                words.clear();
+                pos = tag(pos);
                 continue;
             }
         }
-        read += text.at(i);
+        pos = characterAt(pos, words);
     }
-    qint64 spans = 0;
-    int at = 0;
-    while ((at = read.indexOf(QLatin1String("colspan"), at, Qt::CaseInsensitive)) >= 0) {
-        at += 7;
-        int next = at;
-        while (next < read.size() && read.at(next).isSpace())
-            ++next;
-        if (next >= read.size() || read.at(next) != QLatin1Char('='))
-            continue;
-        // The number may stand behind quotes, spaces or named references.
-        while (next < read.size() && digitOf(read.at(next), 10) < 0 && read.at(next) != QLatin1Char('>'))
-            ++next;
-        int value = 0;
-        for (; next < read.size() && digitOf(read.at(next), 10) >= 0; ++next)
-            value = qMin(value * 10 + digitOf(read.at(next), 10), 1 << 24);
-        spans += value;
-        at = next;
-    }
-    return spans;
+    if (!past())
+        addText(words);
 }
 
-// Whether frames (the tables) nest deeper than the bound in the document.
-bool framesNestDeeper(QTextFrame* root, int bound)
+// After the opening tag of an element dropped whole: the position after its
+// closing tag; the end of the text when it has none.
+int ServerTextReader::skipWhole(int pos, const QString& name) const
 {
-    QVector<std::pair<QTextFrame*, int>> open{{root, 0}};
-    while (!open.isEmpty()) {
-        const std::pair<QTextFrame*, int> frame = open.takeLast();
-        if (frame.second > bound)
-            return true;
-        for (QTextFrame* child : frame.first->childFrames())
-            open.append({child, frame.second + 1});
+    const QString close = QStringLiteral("</") + name;
+    for (int found = m_text.indexOf(close, pos, Qt::CaseInsensitive); found >= 0;
+         found = m_text.indexOf(close, found + 1, Qt::CaseInsensitive)) {
+        if (isAsciiLetterOrDigit(at(found + close.size())))
+            continue;
+        const int end = m_text.indexOf(QLatin1Char('>'), found);
+        return end < 0 ? m_size : end + 1;
     }
+    return -1;
+}
+
+// At a '<' that starts a tag, a comment or a declaration: reads it and
+// returns the position after it. A tag the text leaves unfinished goes with
+// the rest of the text.
+int ServerTextReader::tag(int pos)
+{
+    int i = pos + 1;
+    if (at(i) == QLatin1Char('!') || at(i) == QLatin1Char('?')) {
+        if (m_text.midRef(i, 3) == QLatin1String("!--")) {
+            const int end = m_text.indexOf(QLatin1String("-->"), i + 3);
+            return end < 0 ? m_size : end + 3;
+        }
+        const int end = m_text.indexOf(QLatin1Char('>'), i);
+        return end < 0 ? m_size : end + 1;
+    }
+    const bool closing = at(i) == QLatin1Char('/');
+    if (closing)
+        ++i;
+    const int nameStart = i;
+    while (i < m_size && isAsciiLetterOrDigit(m_text.at(i)))
+        ++i;
+    const QString name = m_text.mid(nameStart, i - nameStart).toLower();
+    Attributes attributes;
+    bool closedAtOnce = false;
+    for (;;) {
+        while (i < m_size && isAsciiSpace(m_text.at(i)))
+            ++i;
+        if (i >= m_size)
+            return m_size;
+        if (m_text.at(i) == QLatin1Char('>')) {
+            ++i;
+            break;
+        }
+        if (m_text.at(i) == QLatin1Char('/')) {
+            ++i;
+            if (at(i) == QLatin1Char('>')) {
+                closedAtOnce = true;
+                ++i;
+                break;
+            }
+            continue;
+        }
+        const int keyStart = i;
+        do
+            ++i;
+        while (i < m_size && !isAsciiSpace(m_text.at(i)) && m_text.at(i) != QLatin1Char('/') &&
+               m_text.at(i) != QLatin1Char('>') && m_text.at(i) != QLatin1Char('='));
+        const QString key = m_text.mid(keyStart, i - keyStart).toLower();
+        while (i < m_size && isAsciiSpace(m_text.at(i)))
+            ++i;
+        QString value;
+        if (at(i) == QLatin1Char('=')) {
+            ++i;
+            while (i < m_size && isAsciiSpace(m_text.at(i)))
+                ++i;
+            if (at(i) == QLatin1Char('"') || at(i) == QLatin1Char('\'')) {
+                const int end = m_text.indexOf(m_text.at(i), i + 1);
+                if (end < 0)
+                    return m_size;
+                value = decoded(i + 1, end);
+                i = end + 1;
+            } else {
+                const int valueStart = i;
+                while (i < m_size && !isAsciiSpace(m_text.at(i)) && m_text.at(i) != QLatin1Char('>'))
+                    ++i;
+                value = decoded(valueStart, i);
+            }
+        }
+        // The first of an attribute named twice holds.
+        QString* kept = key == QLatin1String("href")      ? &attributes.href
+                        : key == QLatin1String("color")   ? &attributes.color
+                        : key == QLatin1String("colspan") ? &attributes.colspan
+                        : key == QLatin1String("rowspan") ? &attributes.rowspan
+                                                          : nullptr;
+        if (kept && kept->isNull())
+            *kept = value.isNull() ? QString(QLatin1String("")) : value;
+    }
+    const NameRead read = readName(name);
+    if (closing) {
+        if (read.reading == Reading::Kept)
+            endTag(read.kind);
+        return i;
+    }
+    if (read.reading == Reading::DroppedWhole) {
+        const int after = skipWhole(i, name);
+        // A head left open ends where the words begin: only its tag goes.
+        if (after < 0)
+            return name == QLatin1String("head") ? i : m_size;
+        return after;
+    }
+    if (read.reading == Reading::Kept)
+        startTag(read, attributes, closedAtOnce);
+    return i;
+}
+
+int ServerTextReader::add(Kind kind)
+{
+    const int index = int(m_nodes.size());
+    m_nodes.emplace_back();
+    m_nodes.back().kind = kind;
+    m_nodes[size_t(m_open.back())].children.push_back(index);
+    if (kind == Text)
+        return index;
+    m_elements += weightOf(kind);
+    const int depth = int(m_open.size());
+    m_deepestElements = qMax(m_deepestElements, depth);
+    if (kind == Table) {
+        int tables = 1;
+        for (const int open : m_open)
+            tables += m_nodes[size_t(open)].kind == Table;
+        m_deepestTables = qMax(m_deepestTables, tables);
+        if (tables > dealing::MaxServerTableNesting && !past())
+            m_refused = QStringLiteral("its tables nest deeper than %1 levels").arg(dealing::MaxServerTableNesting);
+    }
+    if (depth > dealing::MaxServerElementNesting && !past())
+        m_refused = QStringLiteral("its elements nest deeper than %1 levels").arg(dealing::MaxServerElementNesting);
+    if (m_elements > m_elementBound && !past())
+        m_refused = QStringLiteral("it opens more than %1 elements").arg(m_elementBound);
+    return index;
+}
+
+int ServerTextReader::push(Kind kind)
+{
+    const int index = add(kind);
+    m_open.push_back(index);
+    return index;
+}
+
+// The depth of the innermost open element of those kinds, or -1 when one of
+// the stops, or the root, comes first.
+int ServerTextReader::findOpen(std::initializer_list<Kind> kinds, std::initializer_list<Kind> stops) const
+{
+    for (int depth = int(m_open.size()) - 1; depth > 0; --depth) {
+        const Kind kind = kindOpenAt(depth);
+        for (const Kind k : kinds)
+            if (kind == k)
+                return depth;
+        for (const Kind k : stops)
+            if (kind == k)
+                return -1;
+    }
+    return -1;
+}
+
+// Words and elements go into cells of tables and items of lists only.
+void ServerTextReader::readyForContent()
+{
+    Kind kind = currentKind();
+    if (kind == Table) {
+        push(Row);
+        kind = Row;
+    }
+    if (kind == Row)
+        push(Cell);
+    else if (isList(kind))
+        push(ListItem);
+}
+
+// Paragraphs and headings hold no lines of their own: a line element closes
+// the one it stands in.
+void ServerTextReader::closeParagraph()
+{
+    const int depth = findOpen({Paragraph, Heading1, Heading2, Heading3, Heading4, Heading5, Heading6},
+                               {Division, Centre, ListItem, UnorderedList, OrderedList, Cell, Row, Table});
+    if (depth > 0)
+        closeFrom(depth);
+}
+
+void ServerTextReader::addText(const QString& words)
+{
+    if (words.isEmpty())
+        return;
+    const Kind kind = currentKind();
+    if ((kind == Table || kind == Row || isList(kind)) && words.trimmed().isEmpty())
+        return;
+    readyForContent();
+    std::vector<int>& children = m_nodes[size_t(m_open.back())].children;
+    if (!children.empty() && m_nodes[size_t(children.back())].kind == Text) {
+        m_nodes[size_t(children.back())].text += words;
+        return;
+    }
+    m_nodes[size_t(add(Text))].text = words;
+}
+
+void ServerTextReader::startTag(const NameRead& name, const Attributes& attributes, bool closedAtOnce)
+{
+    const Kind kind = name.kind;
+    // An element closed as it opens holds nothing.
+    if (closedAtOnce && !isVoid(kind))
+        return;
+    switch (kind) {
+    case LineBreak:
+        readyForContent();
+        add(kind);
+        return;
+    case Rule:
+        closeParagraph();
+        readyForContent();
+        add(kind);
+        return;
+    case Link: {
+        const QString address = addressOf(attributes.href);
+        if (address.isEmpty())
+            return;
+        readyForContent();
+        m_nodes[size_t(push(kind))].text = address;
+        return;
+    }
+    case Font: {
+        const QString colour = colourOf(attributes.color);
+        if (colour.isEmpty())
+            return;
+        readyForContent();
+        m_nodes[size_t(push(kind))].text = colour;
+        return;
+    }
+    case ListItem: {
+        const int depth = findOpen({ListItem, UnorderedList, OrderedList}, {Cell, Row, Table});
+        if (depth > 0) {
+            closeFrom(kindOpenAt(depth) == ListItem ? depth : depth + 1);
+        } else {
+            closeParagraph();
+            readyForContent();
+            push(UnorderedList);
+        }
+        push(kind);
+        return;
+    }
+    case Row: {
+        const int depth = findOpen({Table}, {});
+        if (depth > 0) {
+            closeFrom(depth + 1);
+        } else {
+            closeParagraph();
+            readyForContent();
+            push(Table);
+        }
+        push(kind);
+        return;
+    }
+    case Cell: {
+        const int depth = findOpen({Row, Table}, {});
+        if (depth > 0) {
+            closeFrom(depth + 1);
+            if (kindOpenAt(depth) == Table)
+                push(Row);
+        } else {
+            closeParagraph();
+            readyForContent();
+            push(Table);
+            push(Row);
+        }
+        Node& cell = m_nodes[size_t(push(kind))];
+        cell.colspan = spanOf(attributes.colspan);
+        cell.rowspan = spanOf(attributes.rowspan);
+        cell.header = name.header;
+        return;
+    }
+    default:
+        if (makesLines(kind))
+            closeParagraph();
+        readyForContent();
+        push(kind);
+    }
+}
+
+void ServerTextReader::endTag(Kind kind)
+{
+    int depth = -1;
+    switch (kind) {
+    case LineBreak:
+    case Rule:
+        return;
+    case Cell:
+    case Row:
+        depth = findOpen({kind}, {Table});
+        break;
+    case Table:
+        depth = findOpen({kind}, {});
+        break;
+    case ListItem:
+        depth = findOpen({kind}, {UnorderedList, OrderedList, Cell, Row, Table});
+        break;
+    default:
+        // A line element closes what it holds; an element of the characters
+        // closes nothing beyond the lines it opened in.
+        if (makesLines(kind))
+            depth = findOpen({kind}, {Cell, Row, Table});
+        else
+            depth = findOpen({kind}, {Paragraph, Heading1, Heading2, Heading3, Heading4, Heading5, Heading6,
+                                      Division, Centre, UnorderedList, OrderedList, ListItem, Cell, Row, Table});
+    }
+    if (depth > 0)
+        closeFrom(depth);
+}
+
+// A table the text classes build: one with a row of cells.
+bool ServerTextReader::built(const Node& table) const
+{
+    for (const int row : table.children)
+        if (!m_nodes[size_t(row)].children.empty())
+            return true;
     return false;
 }
 
-// Rows times columns of every table of the document, spans included, a cell
-// one level deeper counting twice.
-qint64 gridCells(QTextFrame* root)
+// The grid the text classes lay a table out as: each cell placed after the
+// columns that cells of rows above still span, the widest row the columns,
+// every row with cells a row. False past the cells any text may build.
+bool ServerTextReader::gridOf(const Node& table, dealing::ServerTableShape& shape) const
 {
-    qint64 cells = 0;
-    QVector<std::pair<QTextFrame*, qint64>> open{{root, 1}};
-    while (!open.isEmpty()) {
-        const std::pair<QTextFrame*, qint64> frame = open.takeLast();
-        qint64 weight = frame.second;
-        if (auto* table = qobject_cast<QTextTable*>(frame.first)) {
-            cells += weight * table->rows() * table->columns();
-            weight *= 2;
+    struct Span
+    {
+        qint64 row = 0;
+        qint64 column = 0;
+        qint64 columns = 0;
+        qint64 rows = 0;
+    };
+    std::vector<Span> spanning; // what spans each column, from the latest row that reached it
+    qint64 rows = 0;
+    qint64 columns = 0;
+    for (const int rowIndex : table.children) {
+        const Node& row = m_nodes[size_t(rowIndex)];
+        if (row.children.empty())
+            continue;
+        qint64 column = 0;
+        for (const int cellIndex : row.children) {
+            const Node& cell = m_nodes[size_t(cellIndex)];
+            while (column < qint64(spanning.size())) {
+                const Span& above = spanning[size_t(column)];
+                if (above.row + above.rows > rows)
+                    column += above.columns;
+                else
+                    break;
+            }
+            const qint64 first = column;
+            column += cell.colspan;
+            if (column > dealing::MaxServerTableCells)
+                return false;
+            if (qint64(spanning.size()) < column)
+                spanning.resize(size_t(column));
+            for (qint64 c = first; c < column; ++c)
+                spanning[size_t(c)] = Span{rows, first, cell.colspan, cell.rowspan};
         }
-        for (QTextFrame* child : frame.first->childFrames())
-            open.append({child, weight});
+        columns = qMax(columns, column);
+        ++rows;
+        if (rows > dealing::MaxServerTableCells)
+            return false;
     }
-    return cells;
+    shape.rows = rows;
+    shape.columns = columns;
+    return true;
+}
+
+// The tables and lists of the tree, in the order of the text; false past
+// the bound of cells.
+bool ServerTextReader::measure(int index, int depth, dealing::ServerMarkup& out) const
+{
+    const Node& node = m_nodes[size_t(index)];
+    if (node.kind == Table) {
+        if (!built(node))
+            return true;
+        dealing::ServerTableShape shape;
+        if (!gridOf(node, shape))
+            return false;
+        shape.depth = ++depth;
+        out.tables.append(shape);
+        out.gridCells += (qint64(1) << (depth - 1)) * shape.rows * shape.columns;
+        if (out.gridCells > dealing::ServerTableCellBound(m_size))
+            return false;
+    } else if (isList(node.kind)) {
+        out.listItems.append(int(node.children.size()));
+    }
+    for (const int child : node.children)
+        if (!measure(child, depth, out))
+            return false;
+    return true;
+}
+
+void ServerTextReader::write(int index, QString& out) const
+{
+    const Node& node = m_nodes[size_t(index)];
+    if (node.kind == Text) {
+        escapeInto(out, node.text);
+        return;
+    }
+    if ((node.kind == Table && !built(node)) || (node.kind == Row && node.children.empty()))
+        return;
+    const QLatin1String name(node.header ? "th" : KindNames[node.kind]);
+    if (node.kind != Root) {
+        out += QLatin1Char('<') + name;
+        if (node.kind == Link) {
+            out += QLatin1String(" href=\"");
+            escapeInto(out, node.text);
+            out += QLatin1Char('"');
+        } else if (node.kind == Font) {
+            out += QLatin1String(" color=\"") + node.text + QLatin1Char('"');
+        } else if (node.kind == Cell) {
+            if (node.colspan > 1)
+                out += QStringLiteral(" colspan=\"%1\"").arg(node.colspan);
+            if (node.rowspan > 1)
+                out += QStringLiteral(" rowspan=\"%1\"").arg(node.rowspan);
+        }
+        out += QLatin1Char('>');
+    }
+    if (isVoid(node.kind))
+        return;
+    for (const int child : node.children)
+        write(child, out);
+    if (node.kind != Root)
+        out += QLatin1String("</") + name + QLatin1Char('>');
+}
+
+void ServerTextReader::finish(dealing::ServerMarkup& out)
+{
+    out.deepestTables = m_deepestTables;
+    out.deepestElements = m_deepestElements;
+    out.elements = m_elements;
+    if (!past() && !measure(0, 0, out))
+        m_refused = QStringLiteral("its tables hold more than %1 cells").arg(dealing::ServerTableCellBound(m_size));
+    if (past()) {
+        out.refused = m_refused;
+        return;
+    }
+    out.markup.reserve(m_size + m_size / 2);
+    write(0, out.markup);
 }
 
 void logShownPlain(const QString& why)
@@ -556,55 +894,35 @@ void logShownPlain(const QString& why)
 }
 } // namespace
 
-dealing::ServerMarkupTally dealing::LookAtServerMarkup(const QString& text)
+dealing::ServerMarkup dealing::RewriteServerMarkup(const QString& text)
 {
-    dealing::ServerMarkupTally tally = MarkupLook(text).read();
-    tally.spansWritten = spansWrittenAnywhere(text);
-    return tally;
+    ServerMarkup rewritten;
+    ServerTextReader reader(text);
+    reader.read();
+    reader.finish(rewritten);
+    return rewritten;
 }
 
 QString dealing::WhyServerTextIsShownPlain(const QString& text)
 {
     if (!Qt::mightBeRichText(text))
         return QStringLiteral("it is no markup");
-    const ServerMarkupTally tally = LookAtServerMarkup(text);
-    const qint64 cellBound = ServerTableCellBound(text.size());
-    if (tally.cannotTell)
-        return QStringLiteral("its tags do not tell plainly what they build");
-    if (tally.deepestTables > MaxServerTableNesting)
-        return QStringLiteral("its tables nest deeper than %1 levels").arg(MaxServerTableNesting);
-    if (tally.gridCells > cellBound || tally.spansWritten > cellBound)
-        return QStringLiteral("its tables hold more than %1 cells").arg(cellBound);
-    if (tally.deepestElements > MaxServerElementNesting)
-        return QStringLiteral("its elements nest deeper than %1 levels").arg(MaxServerElementNesting);
-    if (tally.elements > ServerElementBound(text.size()))
-        return QStringLiteral("it opens more than %1 elements").arg(ServerElementBound(text.size()));
-    return QString();
+    return RewriteServerMarkup(text).refused;
 }
 
 QTextDocumentFragment dealing::ServerFragment(const QString& text)
 {
     if (!Qt::mightBeRichText(text))
         return QTextDocumentFragment::fromPlainText(text);
-    const QString refused = WhyServerTextIsShownPlain(text);
-    if (!refused.isEmpty()) {
-        logShownPlain(refused);
+    const ServerMarkup rewritten = RewriteServerMarkup(text);
+    if (!rewritten.refused.isEmpty()) {
+        logShownPlain(rewritten.refused);
         return QTextDocumentFragment::fromPlainText(text);
     }
-    // Read into a document of its own, never laid out. The look above reads
-    // the tags as the text classes do; the count on what they built stays as
-    // a second guard, so that a reading the look missed still never reaches
-    // the screen.
+    // Read into a document of its own, never laid out, of the kind that
+    // fetches nothing.
     CServerTextDocument parsed(nullptr);
-    parsed.setHtml(text);
-    if (framesNestDeeper(parsed.rootFrame(), MaxServerTableNesting)) {
-        logShownPlain(QStringLiteral("its tables nest deeper than %1 levels").arg(MaxServerTableNesting));
-        return QTextDocumentFragment::fromPlainText(text);
-    }
-    if (gridCells(parsed.rootFrame()) > ServerTableCellBound(text.size())) {
-        logShownPlain(QStringLiteral("its tables hold more than %1 cells").arg(ServerTableCellBound(text.size())));
-        return QTextDocumentFragment::fromPlainText(text);
-    }
+    parsed.setHtml(rewritten.markup);
     return QTextDocumentFragment(&parsed);
 }
 

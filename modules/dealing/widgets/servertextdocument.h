@@ -1,12 +1,15 @@
 // Text the dealing server writes for the trader (dealer messages, the
 // blocked-account text) may carry markup and links. It is shown as rich
-// text in a document that fetches nothing the text names: no picture or
-// style sheet, neither from the net nor from a local file; pictures stay
-// blank. Its links open only through the desktop's web and mail opener.
+// text rewritten by a reader of our own (below), in a document that fetches
+// nothing: the rewrite leaves pictures and style sheets out, and the
+// document would answer any request with nothing, neither from the net nor
+// from a local file. Its links open only through the desktop's web and mail
+// opener.
 #pragma once
 
 #include <QString>
 #include <QTextDocument>
+#include <QVector>
 
 class QTextDocumentFragment;
 class QTextEdit;
@@ -22,6 +25,9 @@ public:
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    bool m_refusedResource = false;
 };
 
 namespace dealing {
@@ -48,44 +54,67 @@ constexpr qint64 ServerTableCellBound(qint64 length)
 }
 
 // Each element costs the text classes as much again for every element open
-// around it: ten thousand tags left open hold the screen for a second. A
-// list item or a paragraph alone costs as much as a few hundred characters
-// of plain words. So a text may open a few elements of its own and one more
-// for each 16 of its characters, and nest them no deeper than the last
-// bound: either way its markup costs no more than about fifteen times its
-// words shown plain.
+// around it: ten thousand tags left open hold the screen for a second. An
+// inline element alone costs about as much as sixteen characters of plain
+// words; an element that makes a line of its own (a paragraph, a heading, a
+// rule) several times that, and a list item more again, as each is numbered
+// and indented on its own. So a text may open a few elements of its own and
+// one more for each 16 of its characters, those that make lines weighing
+// more, and nest them no deeper than the last bound: either way its markup
+// costs no more than about fifteen times its words shown plain.
 constexpr int ServerElementsOfAnyText = 256;
 constexpr int ServerTextCharactersPerElement = 16;
 constexpr int MaxServerElementNesting = 256;
-// The elements a server text of that length may open.
+constexpr int ServerLineElementWeight = 3;
+constexpr int ServerListItemWeight = 6;
+// The elements a server text of that length may open, by weight.
 constexpr qint64 ServerElementBound(qint64 length)
 {
     return ServerElementsOfAnyText + length / ServerTextCharactersPerElement;
 }
 
-// What the tags of a text come to, read as the text classes read them,
-// without building anything.
-struct ServerMarkupTally
+// A table as the text classes build it from the rewritten markup: its grid
+// (spans included) and how many tables stand around it, itself counted.
+struct ServerTableShape
 {
+    qint64 rows = 0;
+    qint64 columns = 0;
+    int depth = 0;
+};
+
+// The server's text read into a small tree of our own and written out again.
+// Only layout the dealer's texts use is kept (bold, italic, underline,
+// strike-through, emphasis, spans, coloured fonts, web and mail links,
+// paragraphs, divisions, headings, centring, rules, line breaks, super- and
+// subscripts, lists and tables); every other element goes and its words
+// stay, style sheets, scripts, the head and titles go whole with their
+// words, comments go, and character references are read here. The markup
+// written holds every element opened and closed in order, tables only as
+// rows of cells (plain or header cells), every character escaped, no reference but the escapes and
+// no style sheet, so that what the text classes build from it is the tree,
+// and every bound is counted on the tree.
+struct ServerMarkup
+{
+    QString markup;           // the tree written out; empty when refused
+    QString refused;          // why the text is shown as it stands, or nothing
     int deepestTables = 0;    // the deepest run of tables inside tables
     qint64 gridCells = 0;     // rows times columns of every table, a level deeper counting twice
-    qint64 builtCells = 0;    // rows times columns of every table, as many as the text classes build
-    qint64 spansWritten = 0;  // every span of columns written anywhere in the text
     int deepestElements = 0;  // the deepest run of elements inside elements
-    qint64 elements = 0;      // the elements opened, those the text classes add included
-    bool cannotTell = false;  // tags whose build the look cannot follow
+    qint64 elements = 0;      // the elements of the tree, by weight
+    QVector<ServerTableShape> tables; // every table built, in the order of the text
+    QVector<int> listItems;   // the items of every list, in the order of the text
 };
-// The tally stops at the first bound the text passes.
-ServerMarkupTally LookAtServerMarkup(const QString& text);
+// The text's tree, written out, or why it is refused. Reading stops at the
+// first bound the text passes.
+ServerMarkup RewriteServerMarkup(const QString& text);
 // Why the text is shown as it stands rather than as markup, or nothing.
 QString WhyServerTextIsShownPlain(const QString& text);
 
 // The server's text as the views show it, read on its own, so that markup
-// it leaves open ends with it: its markup when the text is rich and its
-// tags stay within the bounds above, otherwise the text as it stands, tags
-// and all, with its line breaks. The tags are looked at before the text
-// classes read the text, so that a text past a bound is never read as
-// markup at all. Nothing it names is fetched.
+// it leaves open ends with it: its rewritten markup when the text is rich
+// and its tree stays within the bounds above, otherwise the text as it
+// stands, tags and all, with its line breaks. A text past a bound never
+// reaches the text classes as markup at all. Nothing it names is fetched.
 QTextDocumentFragment ServerFragment(const QString& text);
 // Puts the server's text alone into the view.
 void ShowServerText(QTextEdit* view, const QString& text);

@@ -36,7 +36,12 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -49,6 +54,81 @@ namespace {
 void keep(const QImage& image, const QString& name)
 {
     image.save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+}
+
+// What the text classes built in a view, measured on the document itself:
+// the deepest run of tables inside tables and the grid cells of every table
+// (rows times columns, spans included), a cell one table deeper counting
+// twice.
+struct BuiltTables
+{
+    int deepest = 0;
+    qint64 cells = 0;
+};
+
+void measureTables(QTextFrame* frame, int depth, qint64 weight, BuiltTables& built)
+{
+    if (auto* table = qobject_cast<QTextTable*>(frame)) {
+        built.deepest = qMax(built.deepest, ++depth);
+        built.cells += weight * table->rows() * table->columns();
+        weight = qMin<qint64>(weight * 2, qint64(1) << 40);
+    }
+    for (QTextFrame* child : frame->childFrames())
+        measureTables(child, depth, weight, built);
+}
+
+// How each line and character of a document looks, one entry a line and
+// one a character: what a trader sees of the text's markup.
+QStringList looksOf(QTextDocument* document)
+{
+    QStringList looks;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat line = block.blockFormat();
+        QString look = QStringLiteral("line: align %1, indent %2, margins %3 %4, rule %5")
+                           .arg(int(line.alignment()))
+                           .arg(line.indent())
+                           .arg(line.topMargin())
+                           .arg(line.bottomMargin())
+                           .arg(line.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth));
+        if (QTextList* list = block.textList())
+            look += QStringLiteral(", list %1 item %2 of %3").arg(list->format().style()).arg(list->itemNumber(block)).arg(list->count());
+        if (QTextTable* table = QTextCursor(block).currentTable()) {
+            const QTextTableCell cell = table->cellAt(block.position());
+            look += QStringLiteral(", table %1x%2 cell %3,%4 span %5x%6")
+                        .arg(table->rows())
+                        .arg(table->columns())
+                        .arg(cell.row())
+                        .arg(cell.column())
+                        .arg(cell.rowSpan())
+                        .arg(cell.columnSpan());
+        }
+        looks << look;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat f = fragment.charFormat();
+            const QString shape = QStringLiteral("weight %1 italic %2 underline %3 strike %4 colour %5 %6 "
+                                                 "raised %7 size %8 link %9")
+                                      .arg(f.fontWeight())
+                                      .arg(f.fontItalic())
+                                      .arg(f.fontUnderline())
+                                      .arg(f.fontStrikeOut())
+                                      .arg(f.foreground().style())
+                                      .arg(f.foreground().color().name())
+                                      .arg(int(f.verticalAlignment()))
+                                      .arg(f.font().pointSizeF())
+                                      .arg(f.anchorHref());
+            for (const QChar c : fragment.text())
+                looks << QString(c) + QLatin1Char(' ') + shape;
+        }
+    }
+    return looks;
+}
+
+BuiltTables tablesIn(QTextDocument* document)
+{
+    BuiltTables built;
+    measureTables(document->rootFrame(), 0, 1, built);
+    return built;
 }
 } // namespace
 
@@ -401,8 +481,9 @@ private slots:
     // (spans count: a table is laid out as a grid), would hold the screen for
     // seconds to minutes, and elements past theirs for a second or more:
     // such a text is shown as it stands, tags and all, so that the trader
-    // still reads its words, however its tags hide from a look at them what
-    // the text classes build. Lighter markup stays markup.
+    // still reads its words. Lighter markup stays markup, read by the
+    // rewrite alone: however its tags would steer the text classes, the view
+    // holds no more cells than the bound, and nothing it names is asked for.
     void deepMarkup_data()
     {
         QTest::addColumn<QString>("dialog");
@@ -489,6 +570,27 @@ private slots:
             return QStringLiteral("<style>@import url(\"sheet.css\");</style>") + QString(tag).repeated(count) +
                    QStringLiteral("deep words");
         };
+        const QString separatorComment = QStringLiteral("<b>x</b><") + QChar(0x2029) +
+                                         QStringLiteral("!-- <table><tr>") + repeated(QStringLiteral("<td>x"), 2000) +
+                                         repeated(QStringLiteral("<tr><td>y"), 2800) + QStringLiteral(" -->");
+        // Header cells of the given columns in all, with no table or row
+        // written, and words after them up to the length.
+        auto headerCells = [length](int columns) {
+            QString text = QStringLiteral("<th colspan=\"%1\">deep words</th><th>x").arg(columns - 1, 5, 10, QLatin1Char('0'));
+            while (text.size() < length)
+                text += QStringLiteral(" more");
+            return text.left(length);
+        };
+        // A list of as many items as given, and words in the last up to the
+        // length; the list weighs as a line of its own, each item more.
+        const int itemsAtTheBound = int((dealing::ServerElementBound(elementLength) - dealing::ServerLineElementWeight) /
+                                        dealing::ServerListItemWeight);
+        auto listItems = [elementLength](int items) {
+            QString text = QStringLiteral("<ul>") + QStringLiteral("<li>x").repeated(items) + QStringLiteral("deep words");
+            while (text.size() < elementLength)
+                text += QStringLiteral(" more");
+            return text.left(elementLength);
+        };
         for (const char* dialog : {"dealer", "blocked"}) {
             QTest::addRow("%s: cells at the bound", dialog) << dialog << spanning({cells}) << true;
             QTest::addRow("%s: cells at the bound, two tables", dialog)
@@ -530,7 +632,7 @@ private slots:
             QTest::addRow("%s: a span in hexadecimal character references", dialog)
                 << dialog << unread(QStringLiteral("<tr><td colspan=&#x32;&#x30;000>x</td></tr>")) << false;
             QTest::addRow("%s: a cell tag written with a character reference", dialog)
-                << dialog << unread(QStringLiteral("<tr><t&#100; colspan=20000>x</td></tr>")) << false;
+                << dialog << unread(QStringLiteral("<tr><t&#100; colspan=20000>x</td></tr>")) << true;
             QTest::addRow("%s: a table tag written with character references", dialog)
                 << dialog
                 << QStringLiteral("<style>@import url(\"sheet.css\");</style><t&#97;b&#x6C;e><tr>"
@@ -554,14 +656,14 @@ private slots:
                 << dialog << QStringLiteral("<style>@import url(\"sheet.css\");</style>") + repeated(wideRow, 50)
                 << false;
             QTest::addRow("%s: cells closing their rows with no table tag", dialog)
-                << dialog << unclosed(QStringLiteral("<td>x</td></tr>"), 18) << false;
+                << dialog << unclosed(QStringLiteral("<td>x</td></tr>"), 18) << true;
             QTest::addRow("%s: tables in a table's body, outside its cells", dialog)
                 << dialog
                 << unclosed(QStringLiteral("<tbody><td>x</tbody>"), 18).replace(QStringLiteral("</style>"),
                                                                                QStringLiteral("</style><td>x"))
-                << false;
+                << true;
             QTest::addRow("%s: a span in a quoted cell tag", dialog)
-                << dialog << unread(QStringLiteral("<tr><\"td\" colspan=20000>x</td></tr>")) << false;
+                << dialog << unread(QStringLiteral("<tr><\"td\" colspan=20000>x</td></tr>")) << true;
             QTest::addRow("%s: elements at the bound", dialog) << dialog << lineBreaks(elements) << true;
             QTest::addRow("%s: one element past the bound", dialog) << dialog << lineBreaks(elements + 1) << false;
             QTest::addRow("%s: elements nested as deep as the bound", dialog)
@@ -578,6 +680,49 @@ private slots:
                 << dialog << unread(QStringLiteral("<tr><td title=\"colspan=1\" colspan=20000>x</td></tr>")) << false;
             QTest::addRow("%s: a span named first at the end of another attribute's name", dialog)
                 << dialog << unread(QStringLiteral("<tr><td xcolspan=1 colspan=20000>x</td></tr>")) << false;
+            // Tags the text classes read otherwise than a careful reader: each
+            // read by the rewrite alone, so that whatever the text classes
+            // would have made of them, they build only the rewrite's tree.
+            QTest::addRow("%s: a comment opened after a paragraph separator", dialog)
+                << dialog << separatorComment << false;
+            QTest::addRow("%s: a span written with a signed reference", dialog)
+                << dialog << table(repeated(QStringLiteral("<tr><td col&#+115;pan=20000>x</td></tr>"), 50)) << true;
+            QTest::addRow("%s: a span written with a doubly hexadecimal reference", dialog)
+                << dialog << table(repeated(QStringLiteral("<tr><td col&#x0x73;pan=20000>x</td></tr>"), 50)) << true;
+            QTest::addRow("%s: a body inside the head", dialog)
+                << dialog
+                << QStringLiteral("<head><body><table><tr>") + repeated(QStringLiteral("<td>x</td>"), 680) +
+                       QStringLiteral("</tr></head>") + repeated(QStringLiteral("<tr><td>y</td></tr>"), 805)
+                << true;
+            QTest::addRow("%s: a definition inside a term", dialog)
+                << dialog
+                << QStringLiteral("<dt><dd><table><tr>") + repeated(QStringLiteral("<td>x</td>"), 680) +
+                       QStringLiteral("</tr></dt>") + repeated(QStringLiteral("<tr><td>y</td></tr>"), 805)
+                << false;
+            QTest::addRow("%s: empty elements closed after new rows", dialog)
+                << dialog << QStringLiteral("<table><tr><td>x") + repeated(QStringLiteral("<img/><tr></img><td>y"), 700)
+                << false;
+            QTest::addRow("%s: a table and its rows inside a style block", dialog)
+                << dialog
+                << QStringLiteral("<table><tr>") + repeated(QStringLiteral("<td>x"), 745) +
+                       QStringLiteral("<td><p><table><style><div><p>") + repeated(QStringLiteral("<tr><td>y"), 372)
+                << false;
+            QTest::addRow("%s: header cells with no row, at the bound", dialog)
+                << dialog << headerCells(cells) << true;
+            QTest::addRow("%s: header cells with no row, one past the bound", dialog)
+                << dialog << headerCells(cells + 1) << false;
+            QTest::addRow("%s: a style sheet matched against every element", dialog)
+                << dialog
+                << QStringLiteral("<style>") + repeated(QStringLiteral("q *{}"), 200) + QStringLiteral("</style>") +
+                       repeated(QStringLiteral("<b>"), 60) + repeated(QStringLiteral("<i>x</i>"), 300) +
+                       QStringLiteral("deep words")
+                << true;
+            QTest::addRow("%s: list items at the bound", dialog) << dialog << listItems(itemsAtTheBound) << true;
+            QTest::addRow("%s: one list item past the bound", dialog) << dialog << listItems(itemsAtTheBound + 1)
+                                                                      << false;
+            QTest::addRow("%s: a message of pictures", dialog)
+                << dialog << repeated(QStringLiteral("<img src=\"x.png\">"), 2000) + QStringLiteral("deep words")
+                << true;
         }
     }
     void deepMarkup()
@@ -612,18 +757,72 @@ private slots:
         shown->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
         const QString words = view->toPlainText();
+        // The text as it stands: its separators of lines and paragraphs
+        // are line breaks there.
+        QTextDocument asItStands;
+        asItStands.setPlainText(text);
         if (asMarkup) {
-            QVERIFY2(!words.contains(QLatin1Char('<')), qPrintable(words.left(200)));
-            QVERIFY(words.contains(QStringLiteral("deep words")));
+            QVERIFY2(words != asItStands.toPlainText(), qPrintable(words.left(200)));
+            if (text.contains(QStringLiteral("deep words"))) {
+                QVERIFY2(!words.contains(QLatin1Char('<')), qPrintable(words.left(200)));
+                QVERIFY(words.contains(QStringLiteral("deep words")));
+            }
         } else {
-            QCOMPARE(words, text);
-            // Not even read past the bound: the read alone, of a text past
-            // it, holds the screen for seconds to minutes.
-            QFile written(log.fileName());
-            const QString logText = written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : QString();
-            QVERIFY2(!logText.contains(QStringLiteral("Resource of a server text not loaded")), qPrintable(logText));
+            QCOMPARE(words, asItStands.toPlainText());
         }
+        // Whatever the tags, what the view holds stays within the bounds.
+        const BuiltTables built = tablesIn(view->document());
+        QVERIFY2(built.deepest <= dealing::MaxServerTableNesting, qPrintable(QString::number(built.deepest)));
+        QVERIFY2(built.cells <= dealing::ServerTableCellBound(text.size()), qPrintable(QString::number(built.cells)));
+        // Nothing the text names is asked for, and so nothing is told of it.
+        QFile written(log.fileName());
+        const QString logText = written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : QString();
+        QVERIFY2(!logText.contains(QStringLiteral("Resource of a server text not loaded")), qPrintable(logText.left(400)));
         QVERIFY(!view->grab().isNull());
+    }
+
+    // An ordinary dealer's message looks as it looked when the text classes
+    // read the server's markup themselves: the same words in the same lines,
+    // each character as bold, slanted, underlined, coloured, raised and
+    // linked as it was, the same tables, lists and line formats.
+    void ordinaryMessageLooksAsBefore_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain words") << QStringLiteral("Price expired. Request new price!\nLimit is bad & 1 < 2");
+        QTest::newRow("bold") << QStringLiteral("<b>MARGIN CALL</b>: your account is below the margin.");
+        QTest::newRow("colour") << QStringLiteral("Stop <font color=\"#cc0000\">EURUSD</font> and <font color=red>GBPUSD</font> now");
+        QTest::newRow("link") << QStringLiteral("Read <a href=\"https://127.0.0.1/terms?a=1&amp;b=2\">the terms</a> or "
+                                                "<a href=\"mailto:desk@127.0.0.1\">write</a>.");
+        QTest::newRow("small table")
+            << QStringLiteral("<p>Margin call</p><table border=1><tr><th>Pair</th><th>Lots</th></tr>"
+                              "<tr><td>EURUSD</td><td>1.5</td></tr><tr><td>USDCHF</td><td>0.3</td></tr></table>");
+        QTest::newRow("list") << QStringLiteral("Weekend hours:<ul><li>Friday 22:00</li><li>Sunday 21:00</li></ul>"
+                                                "<ol><li>first</li><li>second</li></ol>");
+        QTest::newRow("everything")
+            << QStringLiteral("<h3>Notice</h3><p><b>Bold</b>, <i>slanted</i>, <u>underlined</u>, <s>struck</s>, "
+                              "<em>stressed</em>, <strong>strong</strong>, x<sup>2</sup> H<sub>2</sub>O &amp; "
+                              "&lt;tags&gt; &nbsp;&euro;&#8364;&#x20AC;</p><center>centred</center><hr>"
+                              "<div>a line<br>and another</div>");
+    }
+    void ordinaryMessageLooksAsBefore()
+    {
+        QFETCH(QString, text);
+        CWindowRecorder window;
+        CMyDealerMessage dialog(session(), text, &window);
+        // As the window put the text in when the text classes read its
+        // markup themselves, and plain words as they stand.
+        CServerTextDocument parsed(nullptr);
+        parsed.setHtml(text);
+        QTextDocument before;
+        before.setDefaultFont(dialog.view()->font());
+        before.setUndoRedoEnabled(false);
+        QTextCursor(&before).insertFragment(Qt::mightBeRichText(text) ? QTextDocumentFragment(&parsed)
+                                                                      : QTextDocumentFragment::fromPlainText(text));
+        const QStringList now = looksOf(dialog.view()->document());
+        const QStringList then = looksOf(&before);
+        QCOMPARE(now.size(), then.size());
+        for (int i = 0; i < now.size(); ++i)
+            QCOMPARE(now.at(i), then.at(i));
     }
 
     // A newer message that leaves its markup open (a comment, a link, a
