@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 namespace terminaltest {
@@ -75,6 +76,28 @@ protected:
                                                          {"CHFJPY", 89.01f}, {"CADJPY", 80.2f}};
         for (const auto& p : prices)
             push(p.first, p.second * (1.0f + shift));
+    }
+
+    // The dealing plug-in's forms and pages run in their own nested loops,
+    // as the program runs them; answers then come from inside those loops.
+    int runPagesNested()
+    {
+        TerminalCommand nested;
+        std::memset(&nested, 0, sizeof(nested));
+        nested.kind = TC_NESTED;
+        nested.number = 1;
+        return terminal.Command(nested);
+    }
+    // Game mode through the core: true once the session has logged in by
+    // itself as the game-mode account and the position form shows.
+    bool enterGameMode()
+    {
+        int32_t status = 1;
+        if (terminal.core->SendMessage(terminal.core.get(), CORE_INIT_GAME_MODE, FX_WPARAM(&status), 0) != 0 ||
+            status != 0)
+            return false;
+        return QTest::qWaitFor([this] { return terminal.State(widget) == 2; }, 15000) &&
+            QTest::qWaitFor([this] { return tree()->isVisible(); }, 5000);
     }
 
     // The main popup menu as the trader opens it: a right click on the

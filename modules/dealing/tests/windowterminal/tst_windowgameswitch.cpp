@@ -82,22 +82,14 @@ private slots:
     {
         QTRY_VERIFY(loginPage()->isVisible());
         window->resize(1280, 860);
-        TerminalCommand nested;
-        std::memset(&nested, 0, sizeof(nested));
-        nested.kind = TC_NESTED;
-        nested.number = 1;
-        QCOMPARE(terminal.Command(nested), 0);
+        QCOMPARE(runPagesNested(), 0);
         auto* dealMenu = window->findChild<QMenu*>(QStringLiteral("dealMenu"));
         QVERIFY(dealMenu);
         QAction* noWizard = actionOf(dealMenu, QStringLiteral("don't use wizard"));
         QVERIFY(noWizard);
         noWizard->trigger();
 
-        int32_t status = 1;
-        QCOMPARE(terminal.core->SendMessage(terminal.core.get(), CORE_INIT_GAME_MODE, FX_WPARAM(&status), 0), 0);
-        QCOMPARE(status, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(terminal.State(widget), 2, 15000);
-        QTRY_VERIFY(tree()->isVisible());
+        QVERIFY(enterGameMode());
         QCOMPARE(figureOf(band().value(0)), 5000.0);
         QCOMPARE(terminal.Ask(TC_DIALOGS, widget).number, 1);
 

@@ -122,17 +122,9 @@ private slots:
         QTRY_VERIFY(loginPage()->isVisible());
         window->resize(1280, 860);
         // Modal pages run in their own nested loops inside the plug-in.
-        TerminalCommand nested;
-        std::memset(&nested, 0, sizeof(nested));
-        nested.kind = TC_NESTED;
-        nested.number = 1;
-        QCOMPARE(terminal.Command(nested), 0);
+        QCOMPARE(runPagesNested(), 0);
 
-        int32_t status = 1;
-        QCOMPARE(terminal.core->SendMessage(terminal.core.get(), CORE_INIT_GAME_MODE, FX_WPARAM(&status), 0), 0);
-        QCOMPARE(status, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(terminal.State(widget), 2, 15000);
-        QTRY_VERIFY(tree()->isVisible());
+        QVERIFY(enterGameMode());
         // The game-mode dealer executes instantly unless told otherwise.
         QCOMPARE(terminal.Ask(TC_DIALOGS, widget).number, 1);
         pushAll(0.0f);
