@@ -39,11 +39,13 @@ class TestTerminalProcess : public QObject
                install(qEnvironmentVariable("FX_FIXTURE_DIR") + "/lib" + fixture + ".so",
                        root + "/lib/quarneforex/lib" + fixture + ".so");
     }
-    QByteArray notes() const
+    // What a driver plug-in noted so far in its file of the working folder.
+    static QByteArray driverNotes(const QString& base, const QString& driver)
     {
-        QFile file(dir.path() + "/work/closedriver.txt");
+        QFile file(base + "/work/" + driver + ".txt");
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    QByteArray notes() const { return driverNotes(dir.path(), QStringLiteral("closedriver")); }
 
 private slots:
     void initTestCase()
@@ -109,14 +111,7 @@ private slots:
     {
         const QString base = dir.path() + "/readonly";
         QVERIFY(stage(base, QStringLiteral("fxfix_exitdriver")));
-        QFile notes(base + "/work/exitdriver.txt");
-        const auto read = [&notes] {
-            if (!notes.open(QIODevice::ReadOnly))
-                return QByteArray();
-            const QByteArray bytes = notes.readAll();
-            notes.close();
-            return bytes;
-        };
+        const auto read = [&base] { return driverNotes(base, QStringLiteral("exitdriver")); };
         // The first session saves the changed workspace at its Yes.
         QCOMPARE(run(base), 0);
         QVERIFY2(read().contains("box Exit the program|Are you sure?\nclosed\n"), read().constData());
@@ -127,7 +122,7 @@ private slots:
         file.close();
         QVERIFY(bytes.contains("<MainWindow"));
         QVERIFY(QFile::setPermissions(workspace, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        QVERIFY(QFile::remove(notes.fileName()));
+        QVERIFY(QFile::remove(base + "/work/exitdriver.txt"));
 
         QCOMPARE(run(base), 0);
         const QByteArray second = read();
@@ -162,14 +157,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(bytes), qint64(bytes.size()));
         }
-        QFile notes(base + "/work/languagedriver.txt");
-        auto read = [&notes] {
-            if (!notes.open(QIODevice::ReadOnly))
-                return QByteArray();
-            const QByteArray bytes = notes.readAll();
-            notes.close();
-            return bytes;
-        };
+        const auto read = [&base] { return driverNotes(base, QStringLiteral("languagedriver")); };
         QCOMPARE(run(base), 0);
         const QByteArray first = read();
         QVERIFY2(first.contains("languages English*|Deutsch\n") || first.contains("languages Deutsch|English*\n"),
