@@ -95,22 +95,45 @@ inline void addTypedMoneyRows(double start, qint64 top)
                 << (refusedWhole ? r.typed : QString());
         }
     }
+    // Typed over a selection (in brackets: typed, selected, then typed
+    // over): the selection goes with the refused key, and what follows it
+    // is not taken, never ten or a hundred times the amount. The last
+    // digits, all but the first digit.
+    const QLocale french(QLocale::French, QLocale::France);
+    const QLocale swiss(QLocale::German, QLocale::Switzerland);
+    const struct
+    {
+        const char* name;
+        QLocale locale;
+        const char* typed;
+        double then;
+        const char* notTaken;
+    } overSelection[] = {
+        {"C", QLocale::c(), "12[34].5", 12, ".5"}, {"C", QLocale::c(), "15[00]e3", 15, "e3"},
+        {"C", QLocale::c(), "1[234].5", 1, ".5"},  {"fr_FR", french, "12[34].5", 12, ".5"},
+        {"fr_FR", french, "12[34],5", 12, ",5"},   {"fr_FR", french, "1[234].5", 1, ".5"},
+        {"de_CH", swiss, "12[34].5", 12, ".5"},    {"de_CH", swiss, "1[234]e3", 1, "e3"},
+    };
+    for (const auto& r : overSelection)
+        QTest::newRow(qPrintable(
+            QStringLiteral("%1 \"%2\" typed over a selection").arg(QLatin1String(r.name), QLatin1String(r.typed))))
+            << r.locale << QString::fromLatin1(r.typed) << false << told << r.then << QString::fromLatin1(r.notTaken);
+
     // The locale's own blank, pasted from elsewhere (no key types it),
     // groups as the plain one.
-    const QLocale french(QLocale::French, QLocale::France);
     QTest::newRow("fr_FR own blank pasted")
         << french << QString(QStringLiteral("1") + french.groupSeparator() + QStringLiteral("000")) << true << 1000.0
         << 0.0 << QString();
 }
 
-// Types text over the whole of what the field holds, key by key, or pastes
-// it there.
+// Types text over the whole of what the field holds, key by key (as
+// typeKeys does), or pastes it there.
 inline void enterMoney(QWidget* field, const QString& text, bool pasted)
 {
     field->setFocus();
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     if (!pasted) {
-        QTest::keyClicks(field, text);
+        typeKeys(field, text);
         return;
     }
     QApplication::clipboard()->setText(text);
@@ -148,7 +171,8 @@ inline bool namesOnlyTheRetyping(const QString& notice, const QString& first, co
 
 // Columns as for money above, with whole points: the locale, the text
 // typed, whether it is pasted, meant, then and notTaken. kept: the range the
-// box holds before the trader types over it; below least the box keeps it.
+// box holds before the trader types over it; below least the box keeps the
+// range it read last.
 inline void addTypedRangeRows(int kept, int least = 0)
 {
     QTest::addColumn<QLocale>("locale");
@@ -175,17 +199,31 @@ inline void addTypedRangeRows(int kept, int least = 0)
         int meant;
         int then;
         const char* notTaken;
-    } rows[] = {{"12", 12, 0, ""},        {"1.5", told, 1, ".5"}, {"1,5", told, 1, ",5"},
-                {"2.25", told, 2, ".25"}, {"1e2", told, 1, "e2"}, {"150", told, 15, "0"}};
+    } rows[] = {{"12", 12, 0, ""},
+                {"1.5", told, 1, ".5"},
+                {"1,5", told, 1, ",5"},
+                {"2.25", told, 2, ".25"},
+                {"1e2", told, 1, "e2"},
+                {"150", told, 15, "0"},
+                // Typed over a selection (in brackets): the selection goes
+                // with the refused key.
+                {"1[2].5", told, 1, ".5"},
+                {"4[2],5", told, 4, ",5"}};
     for (const auto& l : locales)
         for (const auto& r : rows) {
             const QString typed = QString::fromLatin1(r.typed);
             const QString notTaken = QString::fromLatin1(r.notTaken);
-            const int then = r.then < least ? kept : r.then;
+            // Below least the box keeps the range it read last: the one it
+            // held, or the one typed before the selection typed over.
+            const int close = typed.indexOf(QLatin1Char(']'));
+            const int read = close < 0 ? kept : typed.left(close).remove(QLatin1Char('[')).toInt();
+            const int then = r.then < least ? read : r.then;
             QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\" typed").arg(QLatin1String(l.name), typed)))
                 << l.locale << typed << false << r.meant << then << notTaken;
             // Pasted, a range that cannot be taken is refused whole: the
             // box keeps the amount it held.
+            if (typed.contains(QLatin1Char('[')))
+                continue;
             QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\" pasted").arg(QLatin1String(l.name), typed)))
                 << l.locale << typed << true << r.meant << (notTaken.isEmpty() ? then : kept)
                 << (notTaken.isEmpty() ? QString() : typed);
