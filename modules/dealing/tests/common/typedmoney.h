@@ -1,7 +1,9 @@
 // Whole dollars as traders type them into a balance field, key by key or
-// pasted, in the C, English, German and French forms: what the first press
-// sends without a word, or tells first, and what the press after that
-// sends. A refused key never sends a larger amount.
+// pasted, in the C, English, German and French forms (and the Swiss one
+// over a selection): what the first press sends without a word, or tells
+// first, and what a press sends once the trader has changed the field
+// after that. A refused key never makes the amount sent larger, and a
+// bare press after the notice never sends the smaller one the field reads.
 #pragma once
 
 #include "modules/dealing/tests/common/typedlimits.h"
@@ -16,9 +18,11 @@ namespace dealingtest {
 // Columns: the locale, the text typed, whether it is pasted whole rather
 // than typed key by key, meant (the amount the first press sends without a
 // word; below 0: the trader is told at that press and nothing is sent),
-// then (after he was told: what the next press sends; below 0 when he is
-// told again and still nothing is sent) and notTaken (what the first
-// notice must name as not taken; empty when nothing was refused).
+// then (after he was told what was not taken and has changed the field:
+// what the next press sends, as a balance is never sent by a bare press
+// after such a notice; below 0 when he is told again and still nothing is
+// sent) and notTaken (what the first notice must name as not taken; empty
+// when nothing was refused).
 inline void addTypedMoneyColumns()
 {
     QTest::addColumn<QLocale>("locale");
