@@ -99,29 +99,18 @@ inline void addTypedMoneyRows(double start, qint64 top)
                 << (refusedWhole ? r.typed : QString());
         }
     }
-    // Typed over a selection (in brackets: typed, selected, then typed
-    // over): the selection goes with the refused key, and what follows it
-    // is not taken, never ten or a hundred times the amount. The last
-    // digits, all but the first digit.
+    // Typed over a selection: the last digits, all but the first digit.
     const QLocale french(QLocale::French, QLocale::France);
     const QLocale swiss(QLocale::German, QLocale::Switzerland);
-    const struct
-    {
-        const char* name;
-        QLocale locale;
-        const char* typed;
-        double then;
-        const char* notTaken;
-    } overSelection[] = {
-        {"C", QLocale::c(), "12[34].5", 12, ".5"}, {"C", QLocale::c(), "15[00]e3", 15, "e3"},
-        {"C", QLocale::c(), "1[234].5", 1, ".5"},  {"fr_FR", french, "12[34].5", 12, ".5"},
-        {"fr_FR", french, "12[34],5", 12, ",5"},   {"fr_FR", french, "1[234].5", 1, ".5"},
-        {"de_CH", swiss, "12[34].5", 12, ".5"},    {"de_CH", swiss, "1[234]e3", 1, "e3"},
-    };
-    for (const auto& r : overSelection)
-        QTest::newRow(qPrintable(
-            QStringLiteral("%1 \"%2\" typed over a selection").arg(QLatin1String(r.name), QLatin1String(r.typed))))
-            << r.locale << QString::fromLatin1(r.typed) << false << told << r.then << QString::fromLatin1(r.notTaken);
+    addOverSelectionRows(QString(),
+                         {{"C", QLocale::c(), "12[34].5", 12, ".5"},
+                          {"C", QLocale::c(), "15[00]e3", 15, "e3"},
+                          {"C", QLocale::c(), "1[234].5", 1, ".5"},
+                          {"fr_FR", french, "12[34].5", 12, ".5"},
+                          {"fr_FR", french, "12[34],5", 12, ",5"},
+                          {"fr_FR", french, "1[234].5", 1, ".5"},
+                          {"de_CH", swiss, "12[34].5", 12, ".5"},
+                          {"de_CH", swiss, "1[234]e3", 1, "e3"}});
 
     // The locale's own blank, pasted from elsewhere (no key types it),
     // groups as the plain one.
