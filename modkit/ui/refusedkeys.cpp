@@ -1,27 +1,14 @@
 #include "modkit/ui/refusedkeys.h"
 
+#include "modkit/ui/typingrun.h"
+
 #include <QAbstractSpinBox>
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QEvent>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
-#include <QTimer>
-#include <QToolTip>
 
 namespace refusedkeys {
 namespace {
-bool holdsDigits(const QString& text)
-{
-    for (const QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            return true;
-    return false;
-}
-
 bool readWhole(const QString& text, double* value)
 {
     QLocale locale;
@@ -115,113 +102,28 @@ QValidator::State CNumberValidator::validate(QString& input, int& pos) const
 }
 
 CRefusedKeys::CRefusedKeys(QLineEdit* edit, QWidget* keyTarget)
-    : QObject(edit), m_edit(edit), m_target(keyTarget ? keyTarget : edit), m_editObject(edit),
-      m_targetObject(m_target.data())
+    : QObject(edit), m_typing(new CTypingRun(edit, keyTarget)), m_target(keyTarget ? keyTarget : edit)
 {
-    m_target->installEventFilter(this);
-    if (m_target != m_edit)
-        m_edit->installEventFilter(this);
-    // Any change the run did not make (a deletion from the menu, a value
-    // set by the program) ends it: what comes next is meant where it goes.
-    connect(edit, &QLineEdit::textChanged, this, [this] { m_inRun = false; });
+    connect(m_typing, &CTypingRun::refused, this, [this] { note(m_typing->refusals().last().run); });
 }
 
-bool CRefusedKeys::refuses(const QString& inserted) const
+QStringList CRefusedKeys::notTaken() const
 {
-    const QValidator* validator = m_edit->validator();
-    if (!validator)
-        return false;
-    QString text = m_edit->text();
-    int at = m_edit->cursorPosition();
-    if (m_edit->hasSelectedText()) {
-        at = m_edit->selectionStart();
-        text.remove(at, m_edit->selectedText().size());
-    }
-    text.insert(at, inserted);
-    at += inserted.size();
-    return validator->validate(text, at) == QValidator::Invalid;
+    QStringList all;
+    for (const CTypingRun::Refusal& refusal : m_typing->refusals())
+        all << refusal.run;
+    return all + m_told;
 }
 
-bool CRefusedKeys::keyPress(const QKeyEvent* key)
+void CRefusedKeys::clear()
 {
-    if (key->matches(QKeySequence::Paste)) {
-        const QString pasted = QGuiApplication::clipboard()->text();
-        if (m_inRun) {
-            m_notTaken.last() += pasted;
-            note(m_notTaken.last());
-            return true;
-        }
-        if (pasted.isEmpty() || !refuses(pasted))
-            return false;
-        // A paste is taken whole or not at all: named whole.
-        tell(pasted);
-        return true;
-    }
-    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    const QString typed = key->text();
-    if (!(key->modifiers() & commands) && typed.size() == 1 && typed.at(0).isPrint()) {
-        if (m_inRun) {
-            m_notTaken.last() += typed;
-            note(m_notTaken.last());
-            return true;
-        }
-        if (!refuses(typed))
-            return false;
-        // After digits, what follows a refused key would be decimals or a
-        // power of ten, never more whole digits: the run is not taken.
-        m_inRun = refusedkeys::holdsDigits(m_edit->text());
-        tell(typed);
-        return true;
-    }
-    switch (key->key()) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-        break;
-    default:
-        // A deletion, a cursor move, a step or Enter: typing goes on anew.
-        m_inRun = false;
-        break;
-    }
-    return false;
-}
-
-bool CRefusedKeys::eventFilter(QObject* watched, QEvent* event)
-{
-    try {
-        // The edit being destroyed is sent a last focus-out while it is no
-        // longer a line edit; nothing of it may be asked then.
-        if (watched != m_editObject && watched != m_targetObject)
-            return false;
-        if (!qobject_cast<QLineEdit*>(m_editObject)) {
-            m_inRun = false;
-            return false;
-        }
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            if (m_edit->isReadOnly() || !m_edit->isEnabled())
-                return false;
-            return keyPress(static_cast<QKeyEvent*>(event));
-        case QEvent::MouseButtonPress:
-        case QEvent::FocusOut:
-            m_inRun = false;
-            break;
-        default:
-            break;
-        }
-    } catch (...) {
-        m_inRun = false;
-    }
-    return false;
+    m_typing->forget();
+    m_told.clear();
 }
 
 void CRefusedKeys::tell(const QString& what)
 {
-    m_notTaken << what;
+    m_told << what;
     note(what);
 }
 
@@ -233,10 +135,6 @@ void CRefusedKeys::note(const QString& what)
         text += QLatin1Char(' ') + m_form;
     m_lastNote = text;
     emit refused(what);
-    // Shown once the field has finished with the keystroke.
-    QPointer<QWidget> field(m_target);
-    QTimer::singleShot(0, this, [field, text] {
-        if (field && field->isVisible())
-            QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), text, field);
-    });
+    if (m_target)
+        CTypingRun::showNote(m_target, text);
 }

@@ -1,10 +1,5 @@
-// Number fields whose validator refuses keys. Left alone, a refused key is
-// dropped and what is typed after it is kept as more whole digits: "1.25"
-// typed where the decimal mark is "," would read 125. CRefusedKeys keeps the
-// rule of every such field: once the field holds digits, a refused key and
-// what is typed on after it are not taken, until the user deletes, moves the
-// cursor, clicks or leaves the field; a note at the field names what was not
-// taken.
+// The settings' number fields under the rule of refused keys (CTypingRun):
+// a note at the field names what was not taken.
 #pragma once
 
 #include <QDoubleValidator>
@@ -14,8 +9,8 @@
 #include <QStringList>
 
 class CRefusedKeys;
+class CTypingRun;
 class QAbstractSpinBox;
-class QKeyEvent;
 class QLineEdit;
 class QLocale;
 class QWidget;
@@ -73,9 +68,10 @@ public:
     // A sentence said after the refusal in every note (what the field takes).
     void setForm(const QString& sentence) { m_form = sentence; }
 
-    // What was not taken since the last clear, as typed runs or pastes.
-    QStringList notTaken() const { return m_notTaken; }
-    void clear() { m_notTaken.clear(); }
+    // What was not taken since the last clear (or since the user typed the
+    // number anew), as typed runs or pastes.
+    QStringList notTaken() const;
+    void clear();
     // The last note shown at the field.
     QString lastNote() const { return m_lastNote; }
 
@@ -86,22 +82,13 @@ public:
 signals:
     void refused(const QString& what);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    bool refuses(const QString& inserted) const;
-    // True when the key is not to reach the field.
-    bool keyPress(const QKeyEvent* key);
     void note(const QString& what);
 
-    QPointer<QLineEdit> m_edit;
+    CTypingRun* m_typing;
     QPointer<QWidget> m_target;
-    // Compared only: the edit may be half destroyed when its last events come.
-    QObject* m_editObject;
-    QObject* m_targetObject;
-    bool m_inRun = false;
     QString m_form;
     QString m_lastNote;
-    QStringList m_notTaken;
+    // What the owner could not read, told beside the typing's refusals.
+    QStringList m_told;
 };

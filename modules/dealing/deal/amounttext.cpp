@@ -102,37 +102,4 @@ QChar blankAfterDigits(const QString& text)
     return text.at(end);
 }
 
-Edit editBetween(const QString& before, const QString& after)
-{
-    Edit edit;
-    while (edit.head < after.size() && edit.head < before.size() && after[edit.head] == before[edit.head])
-        ++edit.head;
-    while (edit.tail < after.size() - edit.head && edit.tail < before.size() - edit.head &&
-           after[after.size() - 1 - edit.tail] == before[before.size() - 1 - edit.tail])
-        ++edit.tail;
-    edit.inserted = after.mid(edit.head, after.size() - edit.head - edit.tail);
-    return edit;
-}
-
-bool replacesWhole(const QString& before, const QString& after, const QString& typed)
-{
-    if (before.trimmed().isEmpty())
-        return false;
-    // Also where typed is what the field held: "1" typed over a selected
-    // "1" leaves the text as it was, and still starts it anew.
-    if (!typed.trimmed().isEmpty() && after.trimmed() == typed.trimmed())
-        return true;
-    if (after == before)
-        return false;
-    const Edit edit = editBetween(before, after);
-    return edit.head == 0 && edit.tail == 0;
-}
-
-bool holdsDigits(const QString& text)
-{
-    for (const QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            return true;
-    return false;
-}
 } // namespace amounttext

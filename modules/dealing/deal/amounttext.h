@@ -46,27 +46,4 @@ bool readMoney(const QString& text, const QLocale& locale, int decimals, double*
 // amount) and read the text without it.
 QChar blankAfterDigits(const QString& text);
 
-// True when text holds a digit: a key refused after one would add to an
-// amount already typed, never start one.
-bool holdsDigits(const QString& text);
-
-// What an edit changed in a field's text: before and after share head
-// characters at the start and tail at the end; the rest of after is what
-// the keystroke or the paste put in.
-struct Edit
-{
-    int head = 0;
-    int tail = 0;
-    QString inserted;
-};
-Edit editBetween(const QString& before, const QString& after);
-
-// True when after, the trader's typing, replaces the whole of before: none
-// of what the field held is kept, and what was refused in it is past, as
-// when he clears the field. Either the edit keeps no head and no tail of
-// before, or after is just what typed put in (a key or a paste over all of
-// before: "1" typed over a selected "15" keeps what only looks like its
-// head, and "1" typed over a selected "1" changes nothing, yet starts the
-// amount anew). An edit of an empty text replaces nothing.
-bool replacesWhole(const QString& before, const QString& after, const QString& typed);
 } // namespace amounttext

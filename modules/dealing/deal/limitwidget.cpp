@@ -1,6 +1,7 @@
 #include "modules/dealing/deal/limitwidget.h"
 
 #include "modkit/text/helpers.h"
+#include "modkit/ui/typingrun.h"
 #include "modules/dealing/deal/amounttext.h"
 #include "modules/dealing/deal/dealbaseresources.h"
 #include "modules/dealing/deal/formmessage.h"
@@ -11,14 +12,10 @@
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QEvent>
-#include <QClipboard>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -62,26 +59,6 @@ MyDoubleValidator::MyDoubleValidator(double bottom, double top, int decimals, QO
 
 QValidator::State MyDoubleValidator::validate(QString& input, int& pos) const
 {
-    // What this change does to the text the field took last: what it puts
-    // in, and whether it takes anything out.
-    const amounttext::Edit edit = amounttext::editBetween(m_lastTaken, input);
-    const bool removes = edit.head + edit.tail < m_lastTaken.size();
-    const bool unchanged = edit.inserted.isEmpty() && !removes;
-    const bool typing = !m_programText && (!m_keyText.isEmpty() || m_keyPaste);
-    const QString typed = m_keyPaste ? QGuiApplication::clipboard()->text() : m_keyText;
-    const bool retyping = typing && !m_keyValidated && amounttext::replacesWhole(m_lastTaken, input, typed);
-    m_keyValidated = m_keyValidated || typing;
-    // After a refused key, what is typed on (or pasted) goes with it.
-    if (m_inRun && !unchanged) {
-        if (!retyping && !removes && typing && !m_notTaken.isEmpty()) {
-            NotTaken& last = m_notTaken.last();
-            last.run += edit.inserted;
-            last.asTyped = (m_runBase.left(m_runAt) + last.run + m_runBase.mid(m_runAt)).trimmed();
-            emit runRefused(last.run, false);
-            return Invalid;
-        }
-        m_inRun = false;
-    }
     // Blanks around an amount are none of it, but for one typed after its
     // digits while it may group the next three: "5 000" typed key by key
     // reads 5000 here as in the amount boxes.
@@ -100,80 +77,63 @@ QValidator::State MyDoubleValidator::validate(QString& input, int& pos) const
         pos = qBound(0, pos - lead, kept.size());
         input = kept;
     }
-    const bool aboveTop = shape == amounttext::Shape::Good && QLocale::c().toDouble(plain) > top();
-    if (shape == amounttext::Shape::Bad || aboveTop) {
-        const bool key = typing && !m_keyPaste && !removes && edit.inserted == m_keyText;
-        // A key refused after digits: what follows it would be decimals
-        // or a power of ten, never whole digits to add to the amount.
-        if (key && amounttext::holdsDigits(m_lastTaken)) {
-            m_inRun = true;
-            m_runBase = m_lastTaken;
-            m_runAt = edit.head;
-            m_notTaken.append(
-                {edit.inserted, (m_runBase.left(m_runAt) + edit.inserted + m_runBase.mid(m_runAt)).trimmed()});
-            emit runRefused(edit.inserted, aboveTop);
-            return Invalid;
-        }
-        // What the keystroke or the paste would have added to the text the
-        // field holds.
-        QString added = edit.inserted;
-        // A paste is named whole, also where it shares characters with
-        // what it replaced ("1.000" pasted over "1000" differs by a ".").
-        if (m_keyPaste || added.trimmed().size() > 1)
-            added = input;
-        // Typed over all the field holds, it is the first key of a new
-        // amount: told with what follows it, never what went before.
-        if (retyping) {
-            m_notTaken.clear();
-            emit retyped();
-            m_startedAnew = true;
-        }
-        emit refused(added, aboveTop);
+    if (shape == amounttext::Shape::Bad || QLocale::c().toDouble(plain) > top())
         return Invalid;
-    }
-    m_lastTaken = input;
-    if (retyping && !m_startedAnew) {
-        m_notTaken.clear();
-        emit retyped();
-    }
-    if (!unchanged)
-        m_startedAnew = false;
     return shape == amounttext::Shape::Good ? Acceptable : Intermediate;
+}
+
+bool MyDoubleValidator::aboveTop(const QString& text) const
+{
+    QString plain;
+    return amounttext::shapeOfMoney(text.trimmed(), locale(), decimals(), &plain) == amounttext::Shape::Good &&
+        QLocale::c().toDouble(plain) > top();
+}
+
+QStringList notTakenSentences(const QString& field, const QList<CTypingRun::Refusal>& refusals, const QString& reads,
+                              const QString& form, const QString& top, const MyDoubleValidator* validator)
+{
+    QStringList sentences;
+    QStringList keys;
+    for (const CTypingRun::Refusal& refusal : refusals) {
+        const QString key = refusal.run.trimmed().isEmpty() ? refusal.run : refusal.run.trimmed();
+        if (!refusal.isRun && !key.isEmpty() && !keys.contains(quoted(key)))
+            keys << quoted(key);
+    }
+    if (!keys.isEmpty())
+        sentences << dealing::Text("EXL003", "%1: %2 could not be taken.").arg(field, keys.join(QStringLiteral(", ")));
+    for (const CTypingRun::Refusal& refusal : refusals) {
+        if (!refusal.isRun)
+            continue;
+        if (sentences.isEmpty())
+            sentences << dealing::Text("EXL015", "%1: of %2 as typed, %3 was not taken.")
+                             .arg(field, quoted(refusal.asTyped()), quoted(refusal.run));
+        else
+            sentences << dealing::Text("EXL016", "Of %1 as typed, %2 was not taken.")
+                             .arg(quoted(refusal.asTyped()), quoted(refusal.run));
+    }
+    if (reads.isEmpty())
+        sentences << dealing::Text("EXL004", "The field is empty.");
+    else
+        sentences << dealing::Text("EXL005", "It reads %1.").arg(quoted(reads));
+    // Why it was not taken: the form, the top, or both.
+    bool byForm = false;
+    bool byTop = false;
+    for (const CTypingRun::Refusal& refusal : refusals)
+        (validator && validator->aboveTop(refusal.candidate) ? byTop : byForm) = true;
+    if (byForm)
+        sentences << form;
+    if (byTop)
+        sentences << top;
+    return sentences;
 }
 
 MyQLineEdit::MyQLineEdit(QWidget* parent) : QLineEdit(parent)
 {
 }
 
-MyDoubleValidator* MyQLineEdit::amountValidator() const
-{
-    return qobject_cast<MyDoubleValidator*>(const_cast<QValidator*>(validator()));
-}
-
 void MyQLineEdit::keyPressEvent(QKeyEvent* event)
 {
-    MyDoubleValidator* amounts = amountValidator();
     try {
-        if (amounts) {
-            const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-            const QString text = event->text();
-            const bool one = !(event->modifiers() & commands) && text.size() == 1 && text.at(0).isPrint();
-            amounts->setKey(one ? text : QString(), event->matches(QKeySequence::Paste));
-            // Moving the cursor ends the run of keys not taken: what is
-            // typed then is meant where it goes.
-            switch (event->key()) {
-            case Qt::Key_Left:
-            case Qt::Key_Right:
-            case Qt::Key_Home:
-            case Qt::Key_End:
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-                amounts->endRun();
-                break;
-            default:
-                break;
-            }
-        }
         if (m_stepping && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
             // A text that is no amount is not stepped from 0: it stays for
             // the trader to mend.
@@ -181,28 +141,12 @@ void MyQLineEdit::keyPressEvent(QKeyEvent* event)
             if (!amounttext::readMoney(text(), locale(), 2, &value))
                 return;
             const double step = event->key() == Qt::Key_Up ? 1.0 : -1.0;
-            if (amounts)
-                amounts->setKey(QString(), false);
             setText(limitText(value + step, locale()));
             return;
         }
         QLineEdit::keyPressEvent(event);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <MyQLineEdit::keyPressEvent>"));
-    }
-    if (amounts)
-        amounts->setKey(QString(), false);
-}
-
-void MyQLineEdit::mousePressEvent(QMouseEvent* event)
-{
-    try {
-        // A click puts the cursor where the trader means to type next.
-        if (MyDoubleValidator* amounts = amountValidator())
-            amounts->endRun();
-        QLineEdit::mousePressEvent(event);
-    } catch (...) {
-        dealproto::LogMessage(QStringLiteral("Unknown throw in <MyQLineEdit::mousePressEvent>"));
     }
 }
 
@@ -245,9 +189,9 @@ CMyLimitWidget::CMyLimitWidget(WidgetType type, ProfitOrLossType kind, QWidget* 
     connect(m_limitEdit, &QLineEdit::textChanged, this, &CMyLimitWidget::changeValue);
     connect(m_limitEdit, &QLineEdit::editingFinished, this, &CMyLimitWidget::leaveEdit);
     connect(m_limitEdit, &MyQLineEdit::focusLeft, this, &CMyLimitWidget::leaveEdit);
-    connect(m_validator, &MyDoubleValidator::refused, this, &CMyLimitWidget::noteRefusal);
-    connect(m_validator, &MyDoubleValidator::runRefused, this, &CMyLimitWidget::noteRun);
-    connect(m_validator, &MyDoubleValidator::retyped, this, &CMyLimitWidget::forgetRefused);
+    m_typing = new CTypingRun(m_limitEdit);
+    connect(m_typing, &CTypingRun::refused, this, &CMyLimitWidget::noteRefusal);
+    connect(m_typing, &CTypingRun::retyped, this, &CMyLimitWidget::forgetRefused);
 }
 
 void CMyLimitWidget::changeEvent(QEvent* event)
@@ -271,18 +215,15 @@ void CMyLimitWidget::setMinMaxValue(double minimum, double maximum)
 void CMyLimitWidget::setLimitValue(double value)
 {
     // Another amount than the one typed: what was refused in it is past.
-    m_refused.clear();
     m_untoldChange.clear();
-    m_validator->forgetNotTaken();
+    m_typing->forget();
     showValue(value);
 }
 
 void CMyLimitWidget::showValue(double value)
 {
     m_setting = true;
-    m_validator->setProgramText(true);
     m_limitEdit->setText(limitText(value, m_limitEdit->locale()));
-    m_validator->setProgramText(false);
     m_setting = false;
 }
 
@@ -300,7 +241,6 @@ double CMyLimitWidget::currentValue() const
 void CMyLimitWidget::changeValue(const QString& text)
 {
     try {
-        m_validator->setTaken(text);
         // The trader cleared the field: what was refused in it is gone too.
         if (text.trimmed().isEmpty())
             forgetRefused();
@@ -406,63 +346,50 @@ QString CMyLimitWidget::formSentence() const
         .arg(groupMarksName(locale.groupSeparator()), separatorName(locale.decimalPoint()));
 }
 
-void CMyLimitWidget::noteRefusal(const QString& added, bool aboveTop)
+QString CMyLimitWidget::topSentence() const
+{
+    return dealing::Text("EXL002", "A limit is at most %1.")
+        .arg(m_limitEdit->locale().toString(m_validator->top(), 'f', 2));
+}
+
+bool CMyLimitWidget::hasUntold() const
+{
+    return m_typing->hasRefusals() || !m_untoldChange.isEmpty();
+}
+
+void CMyLimitWidget::noteRefusal()
 {
     try {
-        showRefusal(added, aboveTop);
+        if (m_setting)
+            return;
+        const CTypingRun::Refusal& refusal = m_typing->refusals().last();
+        showNote(refusal.run, m_validator->aboveTop(refusal.candidate));
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyLimitWidget::noteRefusal>"));
     }
 }
 
-void CMyLimitWidget::noteRun(const QString& run, bool aboveTop)
-{
-    try {
-        if (!m_setting)
-            showNote(run, aboveTop);
-    } catch (...) {
-        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyLimitWidget::noteRun>"));
-    }
-}
-
 void CMyLimitWidget::forgetRefused()
 {
-    m_refused.clear();
-    m_validator->forgetNotTaken();
+    m_typing->forget();
     // The note at the field named what is past now.
     if (QToolTip::isVisible())
         QToolTip::hideText();
 }
 
-void CMyLimitWidget::showRefusal(const QString& added, bool aboveTop)
-{
-    if (m_setting)
-        return;
-    const QString key = added.trimmed().isEmpty() ? added : added.trimmed();
-    if (!key.isEmpty() && !m_refused.contains(key))
-        m_refused << key;
-    showNote(key, aboveTop);
-}
-
 void CMyLimitWidget::showNote(const QString& key, bool aboveTop)
 {
-    QString note = aboveTop ? dealing::Text("EXL002", "A limit is at most %1.")
-                                  .arg(m_limitEdit->locale().toString(m_validator->top(), 'f', 2))
-                            : formSentence();
-    if (!key.isEmpty())
-        note = dealing::Text("EXW022", "Not taken: %1.").arg(quoted(key)) + QLatin1Char(' ') + note;
-    // Shown once the line edit has finished with the keystroke.
-    QPointer<MyQLineEdit> edit(m_limitEdit);
-    QTimer::singleShot(0, this, [edit, note] {
-        if (edit && edit->isVisible())
-            QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), note, edit);
-    });
+    QString note = aboveTop ? topSentence() : formSentence();
+    const QString shown = key.trimmed().isEmpty() ? key : key.trimmed();
+    if (!shown.isEmpty())
+        note = dealing::Text("EXW022", "Not taken: %1.").arg(quoted(shown)) + QLatin1Char(' ') + note;
+    CTypingRun::showNote(m_limitEdit, note);
 }
 
 void CMyLimitWidget::leaveEdit()
 {
     try {
-        m_validator->endRun();
+        m_typing->endRun();
         if (hasUntold())
             emit changeToTell();
     } catch (...) {
@@ -485,31 +412,11 @@ bool CMyLimitWidget::tellRefusal(CIdsObject* session, QWidget* parent, const QSt
     if (!hasUntold())
         return false;
     QString told;
-    const QList<MyDoubleValidator::NotTaken> runs = m_validator->notTaken();
-    if (!m_refused.isEmpty() || !runs.isEmpty()) {
-        QStringList sentences;
-        if (!m_refused.isEmpty()) {
-            QStringList keys;
-            for (const QString& key : qAsConst(m_refused))
-                keys << quoted(key);
-            sentences
-                << dealing::Text("EXL003", "%1: %2 could not be taken.").arg(field, keys.join(QStringLiteral(", ")));
-        }
-        for (const MyDoubleValidator::NotTaken& run : runs) {
-            if (sentences.isEmpty())
-                sentences << dealing::Text("EXL015", "%1: of %2 as typed, %3 was not taken.")
-                                 .arg(field, quoted(run.asTyped), quoted(run.run));
-            else
-                sentences << dealing::Text("EXL016", "Of %1 as typed, %2 was not taken.")
-                                 .arg(quoted(run.asTyped), quoted(run.run));
-        }
-        const QString text = m_limitEdit->text().trimmed();
-        if (text.isEmpty())
-            sentences << dealing::Text("EXL004", "The field is empty.");
-        else
-            sentences << dealing::Text("EXL005", "It reads %1.").arg(quoted(text));
-        sentences << formSentence();
-        told = sentences.join(QLatin1Char(' '));
+    const QList<CTypingRun::Refusal> refusals = m_typing->refusals();
+    if (!refusals.isEmpty()) {
+        told = notTakenSentences(field, refusals, m_limitEdit->text().trimmed(), formSentence(), topSentence(),
+                                 m_validator)
+                   .join(QLatin1Char(' '));
     }
     if (!m_untoldChange.isEmpty()) {
         if (!told.isEmpty())
@@ -518,9 +425,8 @@ bool CMyLimitWidget::tellRefusal(CIdsObject* session, QWidget* parent, const QSt
             told = field + QStringLiteral(": ");
         told += m_untoldChange;
     }
-    m_refused.clear();
     m_untoldChange.clear();
-    m_validator->forgetNotTaken();
+    m_typing->forget();
     return tell(session, parent, field, told);
 }
 

@@ -9,14 +9,15 @@
 // note at the field, and the refusal is told before the limit is used; a
 // text that cannot be read is never taken as 0 (which is no limit).
 //
-// A refused key never makes a limit larger: once the field holds digits,
-// what is typed on after a refused key (the other convention's decimal
-// mark, an exponent, a third decimal) is not taken either, until the trader
-// deletes, moves the cursor or leaves the field. Those would be decimals or
-// a power of ten, never more whole digits. The notice names what was not
-// taken of the amount as typed. Blanks around the amount are dropped, as in
-// the amount boxes.
+// A refused key never makes a limit larger: the field follows the rule of
+// refused keys (modkit/ui/typingrun.h): what is typed on after a refused
+// key (the other convention's decimal mark, an exponent, a third decimal,
+// a digit past the top) is not taken either. The notice names what was not
+// taken of the amount as typed, and why: the form, or the top. Blanks
+// around the amount are dropped, as in the amount boxes.
 #pragma once
+
+#include "modkit/ui/typingrun.h"
 
 #include <QDoubleValidator>
 #include <QLineEdit>
@@ -60,9 +61,18 @@ QString groupMarksName(QChar group);
 // locale's decimal mark and no group separator.
 QString limitText(double value, const QLocale& locale);
 
+class MyDoubleValidator;
+
+// The sentences that tell what of refusals was not taken, the first naming
+// field: keys dropped alone together, then each run with the amount as
+// typed; then what the field reads (empty: it is empty) and why: form for
+// a refusal of the form, top for one past validator's top (none without a
+// validator).
+QStringList notTakenSentences(const QString& field, const QList<CTypingRun::Refusal>& refusals, const QString& reads,
+                              const QString& form, const QString& top, const MyDoubleValidator* validator);
+
 // Takes money as the validator's locale writes it (see above) up to top;
-// anything else is refused, and what the refused key or paste would have
-// added is reported.
+// anything else is refused.
 class MyDoubleValidator : public QDoubleValidator
 {
     Q_OBJECT
@@ -71,61 +81,9 @@ public:
     State validate(QString& input, int& pos) const override;
     // A limit is never repaired into another number.
     void fixup(QString&) const override {}
-    // The text the field holds now, to see what a refused key would add.
-    void setTaken(const QString& text) { m_lastTaken = text; }
-
-    // The key the field is handling: its one printable character, or a
-    // paste; empty text and no paste for every other change.
-    void setKey(const QString& text, bool paste)
-    {
-        m_keyText = text;
-        m_keyPaste = paste;
-        m_keyValidated = false;
-    }
-    // The program writes the field: none of it is the trader's typing.
-    void setProgramText(bool on) { m_programText = on; }
-    // The typing after a refused key has ended (a deletion, a cursor move,
-    // leaving the field); what it did not take stays to be told.
-    void endRun() const { m_inRun = false; }
-
-    // What was not taken after a refused key, with the amount as the trader
-    // typed it (the field's text with it put back where he typed it).
-    struct NotTaken
-    {
-        QString run;
-        QString asTyped;
-    };
-    const QList<NotTaken>& notTaken() const { return m_notTaken; }
-    void forgetNotTaken()
-    {
-        m_notTaken.clear();
-        m_inRun = false;
-        m_startedAnew = false;
-    }
-
-signals:
-    void refused(const QString& added, bool aboveTop) const;
-    // The run of keys not taken grew; run is all of it so far.
-    void runRefused(const QString& run, bool aboveTop) const;
-    // The trader's typing replaced the whole of the text: what was not
-    // taken before (here and in the field) is past.
-    void retyped() const;
-
-private:
-    mutable QString m_lastTaken;
-    QString m_keyText;
-    bool m_keyPaste = false;
-    bool m_programText = false;
-    mutable bool m_inRun = false;
-    mutable QString m_runBase;
-    mutable int m_runAt = 0;
-    mutable QList<NotTaken> m_notTaken;
-    // A key or paste refused over all the field held started a new amount:
-    // the text that replaces the old one next is of the same typing.
-    mutable bool m_startedAnew = false;
-    // The key was validated once: the line edit may validate the same text
-    // again, which starts nothing anew.
-    mutable bool m_keyValidated = false;
+    // True when text is an amount in the right form, refused for being
+    // above the top alone.
+    bool aboveTop(const QString& text) const;
 };
 
 // Up and Down step the value by one (unless stepping is off).
@@ -145,10 +103,8 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    MyDoubleValidator* amountValidator() const;
     bool m_stepping = true;
 };
 
@@ -165,10 +121,7 @@ public:
     bool readValue(double* value) const;
     // Keys refused, or a typed amount put at a bound, since the trader was
     // last told.
-    bool hasUntold() const
-    {
-        return !m_refused.isEmpty() || !m_untoldChange.isEmpty() || !m_validator->notTaken().isEmpty();
-    }
+    bool hasUntold() const;
     // Says in a notice of the terminal's own, run modally over parent, what
     // was refused or changed and what the field reads; false when nothing
     // was.
@@ -202,16 +155,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private slots:
-    void noteRefusal(const QString& added, bool aboveTop);
-    void noteRun(const QString& run, bool aboveTop);
+    void noteRefusal();
     void forgetRefused();
     void leaveEdit();
 
 private:
     QString formSentence() const;
-    // The note at the field for a refused key or paste.
-    void showRefusal(const QString& added, bool aboveTop);
-    void showNote(const QString& added, bool aboveTop);
+    QString topSentence() const;
+    void showNote(const QString& key, bool aboveTop);
     // Shows the value without forgetting what is still to be told.
     void showValue(double value);
     bool tell(CIdsObject* session, QWidget* parent, const QString& field, const QString& text);
@@ -225,7 +176,7 @@ private:
     QPushButton* m_upButton;
     QPushButton* m_downButton;
     MyDoubleValidator* m_validator;
-    QStringList m_refused;
+    CTypingRun* m_typing;
     QString m_untoldChange;
     bool m_setting = false;
     WidgetType m_widgetType;

@@ -9,8 +9,7 @@
 
 #include <QEvent>
 #include <QLocale>
-#include <QPointer>
-#include <QTimer>
+#include <QStringList>
 #include <QToolTip>
 
 namespace {
@@ -28,12 +27,13 @@ CMoneyField::CMoneyField(double top, QWidget* parent) : MyQLineEdit(parent)
     setValidator(m_validator);
     // The arrows step limits, not balances.
     setStepping(false);
+    m_typing = new CTypingRun(this);
     connect(this, &QLineEdit::textChanged, this, &CMoneyField::takeText);
-    connect(this, &QLineEdit::editingFinished, m_validator, [this] { m_validator->endRun(); });
-    connect(this, &MyQLineEdit::focusLeft, m_validator, [this] { m_validator->endRun(); });
-    connect(m_validator, &MyDoubleValidator::refused, this, &CMoneyField::noteRefusal);
-    connect(m_validator, &MyDoubleValidator::runRefused, this, &CMoneyField::noteRun);
-    connect(m_validator, &MyDoubleValidator::retyped, this, &CMoneyField::forget);
+    connect(m_typing, &CTypingRun::refused, this, &CMoneyField::noteRefusal);
+    connect(m_typing, &CTypingRun::retyped, this, &CMoneyField::forget);
+    // The trader changed the field (typed, deleted, moved the cursor): the
+    // amount it holds now is his to send.
+    connect(m_typing, &CTypingRun::traderActed, this, [this] { m_toldUntouched.clear(); });
 }
 
 void CMoneyField::changeEvent(QEvent* event)
@@ -51,10 +51,9 @@ void CMoneyField::changeEvent(QEvent* event)
 void CMoneyField::setAmountText(const QString& text)
 {
     forget();
+    m_toldUntouched.clear();
     m_setting = true;
-    m_validator->setProgramText(true);
     setText(text);
-    m_validator->setProgramText(false);
     m_setting = false;
 }
 
@@ -65,14 +64,12 @@ bool CMoneyField::readAmount(double* value) const
 
 bool CMoneyField::hasUntold() const
 {
-    return !m_refused.isEmpty() || !m_validator->notTaken().isEmpty();
+    return m_typing->hasRefusals();
 }
 
 void CMoneyField::forget()
 {
-    m_refused.clear();
-    m_aboveTop = false;
-    m_validator->forgetNotTaken();
+    m_typing->forget();
     // The note at the field named what is past now.
     if (QToolTip::isVisible())
         QToolTip::hideText();
@@ -81,7 +78,6 @@ void CMoneyField::forget()
 void CMoneyField::takeText(const QString& text)
 {
     try {
-        m_validator->setTaken(text);
         // The trader cleared the field: what was refused in it is gone too.
         if (text.trimmed().isEmpty())
             forget();
@@ -102,44 +98,20 @@ QString CMoneyField::topSentence() const
         .arg(m_validator->locale().toString(m_validator->top(), 'f', 0));
 }
 
-void CMoneyField::noteRefusal(const QString& added, bool aboveTop)
+void CMoneyField::noteRefusal()
 {
     try {
         if (m_setting)
             return;
-        const QString key = added.trimmed().isEmpty() ? added : added.trimmed();
-        if (!key.isEmpty() && !m_refused.contains(key))
-            m_refused << key;
-        m_aboveTop = m_aboveTop || aboveTop;
-        showNote(key, aboveTop);
+        const CTypingRun::Refusal& refusal = m_typing->refusals().last();
+        const QString key = refusal.run.trimmed().isEmpty() ? refusal.run : refusal.run.trimmed();
+        QString note = m_validator->aboveTop(refusal.candidate) ? topSentence() : formSentence();
+        if (!key.isEmpty())
+            note = dealing::Text("EXW022", "Not taken: %1.").arg(quoted(key)) + QLatin1Char(' ') + note;
+        CTypingRun::showNote(this, note);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CMoneyField::noteRefusal>"));
     }
-}
-
-void CMoneyField::noteRun(const QString& run, bool aboveTop)
-{
-    try {
-        if (m_setting)
-            return;
-        m_aboveTop = m_aboveTop || aboveTop;
-        showNote(run, aboveTop);
-    } catch (...) {
-        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMoneyField::noteRun>"));
-    }
-}
-
-void CMoneyField::showNote(const QString& key, bool aboveTop)
-{
-    QString note = aboveTop ? topSentence() : formSentence();
-    if (!key.isEmpty())
-        note = dealing::Text("EXW022", "Not taken: %1.").arg(quoted(key)) + QLatin1Char(' ') + note;
-    // Shown once the line edit has finished with the keystroke.
-    QPointer<CMoneyField> field(this);
-    QTimer::singleShot(0, this, [field, note] {
-        if (field && field->isVisible())
-            QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), note, field);
-    });
 }
 
 bool CMoneyField::tell(CIdsObject* session, QWidget* parent, const QString& field, const QString& text)
@@ -154,37 +126,23 @@ bool CMoneyField::tell(CIdsObject* session, QWidget* parent, const QString& fiel
 
 bool CMoneyField::refuseUnusable(CIdsObject* session, QWidget* parent, const QString& field)
 {
-    m_validator->endRun();
+    m_typing->endRun();
     const QString text = this->text().trimmed();
     const QString nothingSent = dealing::Text("EXL008", "Nothing was sent.");
     if (hasUntold()) {
-        QStringList sentences;
-        if (!m_refused.isEmpty()) {
-            QStringList keys;
-            for (const QString& key : qAsConst(m_refused))
-                keys << quoted(key);
-            sentences
-                << dealing::Text("EXL003", "%1: %2 could not be taken.").arg(field, keys.join(QStringLiteral(", ")));
-        }
-        for (const MyDoubleValidator::NotTaken& run : m_validator->notTaken()) {
-            if (sentences.isEmpty())
-                sentences << dealing::Text("EXL015", "%1: of %2 as typed, %3 was not taken.")
-                                 .arg(field, quoted(run.asTyped), quoted(run.run));
-            else
-                sentences << dealing::Text("EXL016", "Of %1 as typed, %2 was not taken.")
-                                 .arg(quoted(run.asTyped), quoted(run.run));
-        }
-        if (text.isEmpty())
-            sentences << dealing::Text("EXL004", "The field is empty.");
-        else
-            sentences << dealing::Text("EXL005", "It reads %1.").arg(quoted(text));
-        sentences << formSentence();
-        if (m_aboveTop)
-            sentences << topSentence();
+        QStringList sentences =
+            notTakenSentences(field, m_typing->refusals(), text, formSentence(), topSentence(), m_validator);
         sentences << nothingSent;
         forget();
-        return tell(session, parent, field, sentences.join(QLatin1Char(' ')));
+        m_toldUntouched = sentences.join(QLatin1Char(' '));
+        return tell(session, parent, field, m_toldUntouched);
     }
+    if (!m_toldUntouched.isEmpty())
+        return tell(session, parent, field,
+                    m_toldUntouched + QLatin1Char(' ') +
+                        dealing::Text("EXM004",
+                                      "To send the amount the field reads, change it first: type, delete "
+                                      "or move the cursor in the field."));
     double value = 0;
     if (!text.isEmpty() && !readAmount(&value))
         return tell(session, parent, field,

@@ -3,20 +3,24 @@
 // fields do (digits grouped in threes with the locale's group separator or
 // a blank), without decimals: the amount goes to the server as dollars.
 //
-// A refused key never makes the amount larger: once the field holds
-// digits, what is typed on after a refused key (a decimal mark, an
-// exponent, a digit past the largest amount) is not taken either, until
-// the trader deletes, moves the cursor or leaves the field. Those would be
-// cents or a power of ten, never more whole dollars. A note at the field
-// names each refusal as it happens, and before the amount is sent the
-// trader is told what was not taken of the amount as he typed it and what
-// the field reads; a text that cannot be read is never sent as some amount.
+// A refused key never makes the amount larger: the field follows the rule
+// of refused keys (modkit/ui/typingrun.h), so what is typed on after a
+// refused key (a decimal mark, an exponent, a digit past the largest
+// amount) is not taken either: cents or a power of ten, never more whole
+// dollars. A note at the field names each refusal as it happens, and before
+// the amount is sent the trader is told what was not taken of the amount as
+// he typed it and what the field reads; a text that cannot be read is never
+// sent as some amount.
+//
+// A balance smaller than typed is no safer than a larger one: set too low,
+// it closes the trader's positions. So after he was told what was not
+// taken, no press sends the amount until he has changed the field (typed,
+// deleted, moved the cursor): a press before that tells him again.
 #pragma once
 
 #include "modules/dealing/deal/limitwidget.h"
 
 #include <QString>
-#include <QStringList>
 
 class CIdsObject;
 class QEvent;
@@ -45,20 +49,19 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private slots:
-    void noteRefusal(const QString& added, bool aboveTop);
-    void noteRun(const QString& run, bool aboveTop);
+    void noteRefusal();
     void takeText(const QString& text);
     void forget();
 
 private:
     QString formSentence() const;
     QString topSentence() const;
-    void showNote(const QString& key, bool aboveTop);
     bool tell(CIdsObject* session, QWidget* parent, const QString& field, const QString& text);
 
     MyDoubleValidator* m_validator;
-    QStringList m_refused;
-    // A refusal was for an amount above the largest.
-    bool m_aboveTop = false;
+    CTypingRun* m_typing;
     bool m_setting = false;
+    // The notice of what was not taken, while the trader has not touched
+    // the field since: told again at a press, and nothing is sent.
+    QString m_toldUntouched;
 };

@@ -1,5 +1,6 @@
 #include "modules/dealing/deal/qspinbox.h"
 
+#include "modkit/ui/typingrun.h"
 #include "modules/dealing/deal/amounttext.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/fxidsfont.h"
@@ -9,14 +10,10 @@
 
 #include "modules/dealing/dealinghost.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
+#include <QList>
 #include <QLocale>
-#include <QPointer>
 #include <QStringList>
-#include <QTimer>
 #include <QToolTip>
 
 #include <limits>
@@ -29,71 +26,19 @@ int RoundByStep(int value, int step)
     return value - value % step;
 }
 
-CQspinbox::CQspinbox(QWidget* parent) : QSpinBox(parent)
+CQspinbox::CQspinbox(QWidget* parent) : QSpinBox(parent), m_typing(new CTypingRun(lineEdit(), this))
 {
     setFont(CFxIdsFont::sized(font(), 8));
     m_roundedValue = value();
     connect(this, qOverload<int>(&QSpinBox::valueChanged), this, &CQspinbox::DValueChanged);
     connect(this, &QAbstractSpinBox::editingFinished, this, &CQspinbox::editingFinished);
     connect(lineEdit(), &QLineEdit::textChanged, this, &CQspinbox::textIsChanged);
-    // Keys may reach the line edit without passing the box.
-    lineEdit()->installEventFilter(this);
-}
-
-void CQspinbox::noteKey(const QKeyEvent* event)
-{
-    m_keyText.clear();
-    m_keyValidated = false;
-    m_keyPaste = event->matches(QKeySequence::Paste);
-    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    const QString text = event->text();
-    if (!(event->modifiers() & commands) && text.size() == 1 && text.at(0).isPrint())
-        m_keyText = text;
-    // Moving the cursor ends the decimals: what is typed then is meant
-    // where it goes.
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        endDecimals();
-        break;
-    default:
-        break;
-    }
-}
-
-void CQspinbox::keyPressEvent(QKeyEvent* event)
-{
-    try {
-        noteKey(event);
-        QSpinBox::keyPressEvent(event);
-    } catch (...) {
-        dealproto::LogMessage(QStringLiteral("Unknown throw in <CQspinbox::keyPressEvent>"));
-    }
-    m_keyText.clear();
-    m_keyPaste = false;
-}
-
-bool CQspinbox::eventFilter(QObject* watched, QEvent* event)
-{
-    try {
-        if (watched == lineEdit()) {
-            if (event->type() == QEvent::KeyPress) {
-                noteKey(static_cast<QKeyEvent*>(event));
-            } else if (event->type() == QEvent::KeyRelease) {
-                m_keyText.clear();
-                m_keyPaste = false;
-            } else if (event->type() == QEvent::MouseButtonPress) {
-                // A click puts the cursor where the trader means to type.
-                endDecimals();
-            }
-        }
-        return QSpinBox::eventFilter(watched, event);
-    } catch (...) {
-        dealproto::LogMessage(QStringLiteral("Unknown throw in <CQspinbox::eventFilter>"));
-        return false;
-    }
+    connect(m_typing, &CTypingRun::refused, this, &CQspinbox::showRefusal);
+    // Typed over or emptied: the note at the box named what is past now.
+    connect(m_typing, &CTypingRun::retyped, this, [] {
+        if (QToolTip::isVisible())
+            QToolTip::hideText();
+    });
 }
 
 void CQspinbox::setData(int value)
@@ -126,13 +71,6 @@ using amounttext::shapeOf;
 QString quoted(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-// A mark that separates decimals in one convention or the other.
-bool isDecimalMark(const QString& key, const QLocale& locale)
-{
-    return key.size() == 1 &&
-           (key[0] == QLatin1Char('.') || key[0] == QLatin1Char(',') || key[0] == locale.decimalPoint());
 }
 
 QString stripped(const QString& text, const QString& prefix, const QString& suffix)
@@ -194,32 +132,6 @@ void CQspinbox::fixup(QString&) const {}
 QValidator::State CQspinbox::validate(QString& input, int& pos) const
 {
     const QString body = stripped(input, prefix(), suffix());
-    // What this change would do to the last text the box took: the
-    // characters it puts in at head, and how many it takes out.
-    const amounttext::Edit edit = amounttext::editBetween(m_lastTaken, input);
-    const int head = edit.head;
-    const QString& inserted = edit.inserted;
-    const bool removes = edit.head + edit.tail < m_lastTaken.size();
-    const bool unchanged = inserted.isEmpty() && !removes;
-    // Typing over all the box held: what was refused in it is past, as when
-    // the trader clears it.
-    const bool typing = !m_busy && (!m_keyText.isEmpty() || m_keyPaste);
-    const bool retyping =
-        typing && !m_keyValidated &&
-        amounttext::replacesWhole(stripped(m_lastTaken, prefix(), suffix()), body,
-                                  m_keyPaste ? QGuiApplication::clipboard()->text() : m_keyText);
-    m_keyValidated = m_keyValidated || typing;
-    // After a refused decimal separator (or a key refused after digits),
-    // what is typed on (or pasted) is more decimals or an exponent's digits.
-    // Text the box sets itself ends them.
-    if (m_inDecimals && !unchanged) {
-        if (!retyping && !removes && !m_busy && (!m_keyText.isEmpty() || m_keyPaste)) {
-            m_dropped += inserted;
-            showRefusal(m_dropped);
-            return QValidator::Invalid;
-        }
-        endDecimals();
-    }
     // A pasted amount may bring blanks and its currency along.
     const QLocale locale = this->locale();
     QString number = body.trimmed();
@@ -228,6 +140,8 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
         number = number.left(number.size() - unit.size()).trimmed();
     QString digits;
     const Shape shape = shapeOf(number, locale.groupSeparator(), &digits);
+    if (shape == Shape::Bad)
+        return QValidator::Invalid;
     // A blank typed after the digits may group the next three ("5 000"
     // typed key by key): kept while it can, and read without.
     const QChar blank = amounttext::blankAfterDigits(body);
@@ -235,47 +149,10 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
     if (!blank.isNull() && number == body.trimmed() &&
         shapeOf(number + blank, locale.groupSeparator(), &withBlank) != Shape::Bad)
         number += blank;
-    if (shape == Shape::Bad) {
-        // A key is named as typed; a paste (or any other change) whole, as
-        // it would have made the amount.
-        const bool key = !m_keyText.isEmpty() && !removes && inserted == m_keyText;
-        if (key &&
-            (isDecimalMark(inserted, locale) || amounttext::holdsDigits(stripped(m_lastTaken, prefix(), suffix())))) {
-            // Decimals (or an exponent's digits) typed from here on are
-            // dropped with the key.
-            if (!m_dropped.isEmpty() && !m_refused.contains(m_dropped))
-                m_refused << m_dropped;
-            m_inDecimals = true;
-            m_dropped = inserted;
-            m_droppedBase = stripped(m_lastTaken, prefix(), suffix());
-            m_droppedAt = qBound(0, head - prefix().size(), m_droppedBase.size());
-            showRefusal(m_dropped);
-            return QValidator::Invalid;
-        }
-        const QString added = key ? inserted : number;
-        // Typed over all the box holds, it is the first key of a new
-        // amount: told with what follows it, never what went before.
-        if (retyping) {
-            forgetRefused();
-            m_startedAnew = true;
-        }
-        if (!added.isEmpty() && !m_refused.contains(added))
-            m_refused << added;
-        showRefusal(added);
-        return QValidator::Invalid;
-    }
     if (number != body) {
         input = prefix() + number + suffix();
         pos = prefix().size() + number.size();
     }
-    m_lastTaken = input;
-    // Emptied by the trader: what was refused in it is past, as in the
-    // limit fields, and what he types next is a new amount.
-    const bool emptied = !m_busy && removes && number.trimmed().isEmpty();
-    if ((retyping && !m_startedAnew) || emptied)
-        forgetRefused();
-    if (!unchanged)
-        m_startedAnew = false;
     if (shape == Shape::Incomplete)
         return QValidator::Intermediate;
     bool ok = false;
@@ -285,20 +162,9 @@ QValidator::State CQspinbox::validate(QString& input, int& pos) const
     return QValidator::Acceptable;
 }
 
-void CQspinbox::forgetRefused() const
+void CQspinbox::showRefusal()
 {
-    m_refused.clear();
-    m_dropped.clear();
-    m_droppedBase.clear();
-    endDecimals();
-    m_startedAnew = false;
-    // The note at the box named what is past now.
-    if (QToolTip::isVisible())
-        QToolTip::hideText();
-}
-
-void CQspinbox::showRefusal(const QString& added) const
-{
+    const QString added = m_typing->refusals().last().run;
     const QLocale locale = this->locale();
     QString separator(locale.groupSeparator());
     // The marks that group digits: the locale's own (the apostrophe on the
@@ -314,12 +180,7 @@ void CQspinbox::showRefusal(const QString& added) const
                        .arg(separator);
     if (!added.isEmpty())
         note = dealing::Text("EXW022", "Not taken: %1.").arg(quoted(added)) + QLatin1Char(' ') + note;
-    // Shown once the line edit has finished with the keystroke.
-    QPointer<CQspinbox> box(const_cast<CQspinbox*>(this));
-    QTimer::singleShot(0, box, [box, note] {
-        if (box && box->isVisible())
-            QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), note, box);
-    });
+    CTypingRun::showNote(this, note);
 }
 
 void CQspinbox::noteChange(qint64 typed, int result, ChangeReason why)
@@ -483,7 +344,6 @@ void CQspinbox::editingFinished()
         const bool typing = m_edited;
         m_edited = false;
         m_busy = true;
-        endDecimals();
         // What the trader typed decides, however he left the box: Enter
         // makes the spin box report its last accepted value first, leaving
         // the focus does not.
@@ -508,20 +368,23 @@ void CQspinbox::editingFinished()
             noteChange(m_typedValue, shown, why);
             tell = true;
         }
-        // Keys the box refused are told with what it reads instead.
-        if (!m_refused.isEmpty()) {
-            for (const QString& key : qAsConst(m_refused))
-                if (!m_untoldRefused.contains(key))
-                    m_untoldRefused << key;
-            m_refused.clear();
-            tell = true;
+        // Keys the box refused are told with what it reads instead: the
+        // last run with the amount as typed, all else by itself.
+        const QList<CTypingRun::Refusal> refusals = m_typing->refusals();
+        for (int i = 0; i < refusals.size(); ++i) {
+            const CTypingRun::Refusal& refusal = refusals.at(i);
+            bool last = refusal.isRun;
+            for (int j = i + 1; last && j < refusals.size(); ++j)
+                last = !refusals.at(j).isRun;
+            if (last) {
+                m_untoldDropped = refusal.run;
+                m_untoldDroppedFrom = stripped(refusal.asTyped(), prefix(), suffix()).trimmed();
+            } else if (!refusal.run.isEmpty() && !m_untoldRefused.contains(refusal.run)) {
+                m_untoldRefused << refusal.run;
+            }
         }
-        if (!m_dropped.isEmpty()) {
-            m_untoldDropped = m_dropped;
-            m_untoldDroppedFrom =
-                (m_droppedBase.left(m_droppedAt) + m_dropped + m_droppedBase.mid(m_droppedAt)).trimmed();
-            m_dropped.clear();
-            m_droppedBase.clear();
+        if (!refusals.isEmpty()) {
+            m_typing->forget();
             tell = true;
         }
         m_settling = typing;

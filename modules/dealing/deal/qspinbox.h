@@ -6,11 +6,11 @@
 // An amount is a whole number: group separators (the box's locale's, or a
 // blank) are read only between groups of three from the right, and a decimal
 // separator, an exponent, a sign or a letter is refused at the keystroke
-// with a note at the box. What follows a refused decimal separator, or any
-// key refused once the box holds digits, is refused with it: those are
-// decimals or a power of ten, never more whole digits, so no refused key
-// makes an amount larger. A whole number too large for the box is above
-// its largest, never unreadable. Whatever the box keeps other than what
+// with a note at the box. The box follows the rule of refused keys
+// (modkit/ui/typingrun.h): what follows a refused decimal separator, or any
+// key refused once the box holds digits, is refused with it, so no refused
+// key makes an amount larger. A whole number too large for the box is
+// taken, and set to its largest as the trader leaves, told. Whatever the box keeps other than what
 // the trader typed is kept until he has been told of it.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include <QStringList>
 
 class CIdsObject;
+class CTypingRun;
 class QLocale;
 
 // value less its remainder by step, the remainder taking value's sign: the
@@ -86,21 +87,10 @@ signals:
 
 protected:
     int valueFromText(const QString& text) const override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showRefusal(const QString& added) const;
+    void showRefusal();
     QString changeSentence() const;
-    // The key being typed, when it types one printable character; empty
-    // for a paste and every other change of the text.
-    void noteKey(const QKeyEvent* event);
-    // The typing after a refused decimal separator has ended; what it
-    // dropped stays to be told.
-    void endDecimals() const { m_inDecimals = false; }
-    // The trader typed over all the box held: what it refused before is
-    // past, as when he clears the box.
-    void forgetRefused() const;
 
 protected slots:
     void textIsChanged(const QString& text);
@@ -125,28 +115,14 @@ private:
     QString m_typedText;
     bool m_typedReadable = true;
     QString m_unit;
-    // What the box refused while the trader typed, not yet told, and the
-    // last text it took (to see what a refused keystroke would have added).
-    mutable QStringList m_refused;
-    mutable QString m_lastTaken;
-    QString m_keyText;
-    bool m_keyPaste = false;
+    // What the box refused while the trader typed, until he leaves it.
+    CTypingRun* m_typing;
     // The amount is one the trader typed or stepped to, not one the
     // program set.
     bool m_traderAmount = false;
     bool m_settling = false;
-    // After a refused decimal separator: what was dropped from it on, and
-    // the amount as the trader typed it with the dropped part.
-    mutable bool m_inDecimals = false;
-    mutable QString m_dropped;
-    mutable int m_droppedAt = 0;
-    mutable QString m_droppedBase;
+    // The last run of keys not taken as he left the box, and the amount as
+    // he typed it with them.
     QString m_untoldDropped;
     QString m_untoldDroppedFrom;
-    // A key or paste refused over all the box held started a new amount:
-    // the text that replaces the old one next is of the same typing.
-    mutable bool m_startedAnew = false;
-    // The key was validated once: the box may validate the same text again,
-    // which starts nothing anew.
-    mutable bool m_keyValidated = false;
 };

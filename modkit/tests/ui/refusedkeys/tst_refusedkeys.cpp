@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QLocale>
@@ -162,6 +163,88 @@ private slots:
         }
         QTest::keyClicks(under.widget.get(), "2");
         QCOMPARE(under.edit->text(), shown);
+    }
+
+    // A refused key typed over a selection: the selection goes with it, and
+    // the digits typed on are not taken ("12", "2" selected, ".5" typed
+    // never reads 15). Over all the digits, a refused key is dropped alone
+    // and the number is typed anew.
+    void typedOverASelection_data()
+    {
+        QTest::addColumn<Field>("field");
+        QTest::addColumn<QString>("selected"); // the tail of "1234" selected
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("notTaken");
+        for (const Field field : {LargeSpin, IntEdit}) {
+            const char* name = field == IntEdit ? "integer field" : "spin box";
+            QTest::addRow("%s: the last digit", name) << field << "4"
+                                                      << ".5"
+                                                      << "123" << QStringList{".5"};
+            QTest::addRow("%s: all but the first digit", name) << field << "234"
+                                                               << ",5"
+                                                               << "1" << QStringList{",5"};
+            QTest::addRow("%s: all the digits", name) << field << "1234"
+                                                      << "-5"
+                                                      << "5" << QStringList{"-"};
+            QTest::addRow("%s: a digit taken", name) << field << "34"
+                                                     << "5"
+                                                     << "125" << QStringList();
+        }
+    }
+    void typedOverASelection()
+    {
+        QFETCH(Field, field);
+        QFETCH(QString, selected);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, notTaken);
+        Under under(field);
+        QTest::keyClicks(under.widget.get(), "1234");
+        QTest::keyClick(under.widget.get(), Qt::Key_End);
+        for (int i = 0; i < selected.size(); ++i)
+            QTest::keyClick(under.widget.get(), Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(under.edit->selectedText(), selected);
+        QTest::keyClicks(under.widget.get(), typed);
+        QCOMPARE(under.edit->text(), shown);
+        QCOMPARE(under.keys->notTaken(), notTaken);
+    }
+
+    // Text an input method commits (a composed key) comes without a key
+    // event: after a refused key it is not taken either, and before one it
+    // is refused as the key would be.
+    void inputMethodText_data()
+    {
+        QTest::addColumn<Field>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("notTaken");
+        for (const Field field : {SmallSpin, IntEdit}) {
+            const char* name = field == IntEdit ? "integer field" : "spin box";
+            QTest::addRow("%s: after a refused key", name) << field << "1."
+                                                           << "1" << QStringList{".5"};
+            QTest::addRow("%s: after digits", name) << field << "1"
+                                                    << "15" << QStringList();
+        }
+    }
+    void inputMethodText()
+    {
+        QFETCH(Field, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, notTaken);
+        Under under(field);
+        under.widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(under.widget.get()));
+        under.widget->activateWindow();
+        under.widget->setFocus();
+        QTRY_VERIFY(under.edit->hasFocus());
+        QTest::keyClicks(under.widget.get(), typed);
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("5"));
+        QCoreApplication::sendEvent(under.widget.get(), &composed);
+        QCOMPARE(under.edit->text(), shown);
+        QCOMPARE(under.keys->notTaken(), notTaken);
     }
 };
 

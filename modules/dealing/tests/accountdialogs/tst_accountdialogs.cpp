@@ -1277,7 +1277,14 @@ private slots:
         QVERIFY2(forms[0].text.contains(QStringLiteral("\"-\" could not be taken")), qPrintable(forms[0].text));
         QVERIFY2(forms[0].text.contains(QStringLiteral("\"x\" was not taken")), qPrintable(forms[0].text));
         QVERIFY(s->bodiesOf(162).isEmpty());
+        // A balance smaller than typed is not set by a bare press: told
+        // again, until the trader has changed the field.
         forms.clear();
+        QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
+        QCOMPARE(forms.size(), 1);
+        QVERIFY(s->bodiesOf(162).isEmpty());
+        forms.clear();
+        QTest::keyClick(dialog.amountEdit(), Qt::Key_End);
         QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
         QTRY_COMPARE(s->bodiesOf(162).size(), 1);
         float balance = 0;

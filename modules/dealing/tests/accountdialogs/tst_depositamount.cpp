@@ -124,24 +124,31 @@ private slots:
             QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
             return;
         }
-        QCoreApplication::processEvents();
-        QCOMPARE(sent().size(), 0);
-        QCOMPARE(told.size(), 2);
-        QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
-        QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
-        QCOMPARE(dialog.state(), CMyChangeDeposit::sdReady);
-
-        told.clear();
-        watchFieldNotices(runner, told);
-        QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
-        if (then >= 0) {
-            QTRY_COMPARE(sent().size(), 1);
-            QCOMPARE(sent().first(), float(then));
-            QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
-        } else {
+        // That press tells; so does the bare press after the notice, as a
+        // balance set smaller than typed closes positions.
+        for (int press = 0; press < 2; ++press) {
+            if (press > 0) {
+                told.clear();
+                watchFieldNotices(runner, told);
+                QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
+            }
             QCoreApplication::processEvents();
             QCOMPARE(sent().size(), 0);
             QCOMPARE(told.size(), 2);
+            QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
+            QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
+            QCOMPARE(dialog.state(), CMyChangeDeposit::sdReady);
+        }
+        if (then >= 0) {
+            // Once the trader has changed the field (here: moved the
+            // cursor), the amount it reads is his to send.
+            QTest::keyClick(dialog.amountEdit(), Qt::Key_End);
+            told.clear();
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
+            QTRY_COMPARE(sent().size(), 1);
+            QCOMPARE(sent().first(), float(then));
+            QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
         }
         QCOMPARE(runner.timedOut, 0);
     }

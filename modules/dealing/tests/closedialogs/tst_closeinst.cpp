@@ -275,8 +275,9 @@ private slots:
         QTest::newRow("exponent, retyped from the same digit") << "1e2" << "15" << false << 15.0 << "";
         QTest::newRow("decimals, pasted over") << "1.5" << "10" << true << 10.0 << "";
         QTest::newRow("exponent, retyped with decimals") << "1e2" << "2.5" << false << -1.0 << ".5";
-        // A key refused over all the box held is the new typing's first.
-        QTest::newRow("exponent, retyped after a decimal mark") << "1e2" << ".25" << false << -1.0 << ".";
+        // A decimal mark refused over all the box held is the new typing's
+        // first, and its decimals are never whole points.
+        QTest::newRow("exponent, retyped after a decimal mark") << "1e2" << ".25" << false << -1.0 << ".25";
     }
     void rangeRetyped()
     {

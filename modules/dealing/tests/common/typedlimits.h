@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <initializer_list>
+
 namespace dealingtest {
 // Columns: the locale, the text typed, whether it is pasted whole rather
 // than typed key by key, meant (the amount the first press sends without
@@ -29,6 +31,26 @@ inline void addTypedLimitColumns()
     QTest::addColumn<double>("meant");
     QTest::addColumn<double>("then");
     QTest::addColumn<QString>("notTaken");
+}
+
+// A row typed over a selection, in brackets as typeKeys types it: the
+// selection goes with the refused key, and what follows it is not taken,
+// never ten or a hundred times the amount. The first press tells; then is
+// what the field reads after it.
+struct OverSelection
+{
+    const char* name;
+    QLocale locale;
+    const char* typed;
+    double then;
+    const char* notTaken;
+};
+inline void addOverSelectionRows(const QString& prefix, std::initializer_list<OverSelection> rows)
+{
+    for (const OverSelection& r : rows)
+        QTest::newRow(qPrintable(QStringLiteral("%1%2 \"%3\" typed over a selection")
+                                     .arg(prefix, QLatin1String(r.name), QLatin1String(r.typed))))
+            << r.locale << QString::fromLatin1(r.typed) << false << -1.0 << r.then << QString::fromLatin1(r.notTaken);
 }
 
 inline void addTypedLimitRows(const QString& prefix)
@@ -105,10 +127,24 @@ inline void addTypedLimitRows(const QString& prefix)
                 << (refusedWhole ? typed : QString());
         }
     }
-    // The locales' own separators, pasted from elsewhere (no key types
-    // them), read as the plain ones.
+    // Typed over a selection: the decimals, the last digits, all but the
+    // first digit.
+    const QLocale c = QLocale::c();
     const QLocale french(QLocale::French, QLocale::France);
     const QLocale swiss(QLocale::German, QLocale::Switzerland);
+    addOverSelectionRows(prefix + QLatin1Char(' '),
+                         {{"C", c, "250[.00]e2", 250, "e2"},
+                          {"C", c, "15[00]e3", 15, "e3"},
+                          {"C", c, "1[234]e2", 1, "e2"},
+                          {"fr_FR", french, "250[,00].50", 250, ".50"},
+                          {"fr_FR", french, "12[34].5", 12, ".5"},
+                          {"fr_FR", french, "1[234].5", 1, ".5"},
+                          {"de_CH", swiss, "250[.00],50", 250, ",50"},
+                          {"de_CH", swiss, "12[34],5", 12, ",5"},
+                          {"de_CH", swiss, "1[234],5", 1, ",5"}});
+
+    // The locales' own separators, pasted from elsewhere (no key types
+    // them), read as the plain ones.
     QTest::newRow(qPrintable(QStringLiteral("%1 fr_FR own blank pasted").arg(prefix)))
         << french << QString(QStringLiteral("1") + french.groupSeparator() + QStringLiteral("000,50")) << true << 1000.5
         << 0.0 << QString();
@@ -117,14 +153,34 @@ inline void addTypedLimitRows(const QString& prefix)
         << 0.0 << QString();
 }
 
-// Empties the field with keys, then types text key by key or pastes it.
+// Types text key by key. A part in brackets ends what is typed first: it
+// is typed, then selected with the keys (Shift+Left from the end), and what
+// follows the brackets is typed over it: "250[,00].50".
+inline void typeKeys(QWidget* field, const QString& text)
+{
+    const int open = text.indexOf(QLatin1Char('['));
+    const int close = text.indexOf(QLatin1Char(']'));
+    if (open < 0 || close < open) {
+        QTest::keyClicks(field, text);
+        return;
+    }
+    const QString selected = text.mid(open + 1, close - open - 1);
+    QTest::keyClicks(field, text.left(open) + selected);
+    QTest::keyClick(field, Qt::Key_End);
+    for (int i = 0; i < selected.size(); ++i)
+        QTest::keyClick(field, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClicks(field, text.mid(close + 1));
+}
+
+// Empties the field with keys, then types text key by key (as typeKeys
+// does) or pastes it.
 inline void enterLimit(QWidget* edit, const QString& text, bool pasted)
 {
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Backspace);
     if (!pasted) {
-        QTest::keyClicks(edit, text);
+        typeKeys(edit, text);
         return;
     }
     QApplication::clipboard()->setText(text);

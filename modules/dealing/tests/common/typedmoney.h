@@ -1,7 +1,9 @@
 // Whole dollars as traders type them into a balance field, key by key or
-// pasted, in the C, English, German and French forms: what the first press
-// sends without a word, or tells first, and what the press after that
-// sends. A refused key never sends a larger amount.
+// pasted, in the C, English, German and French forms (and the Swiss one
+// over a selection): what the first press sends without a word, or tells
+// first, and what a press sends once the trader has changed the field
+// after that. A refused key never makes the amount sent larger, and a
+// bare press after the notice never sends the smaller one the field reads.
 #pragma once
 
 #include "modules/dealing/tests/common/typedlimits.h"
@@ -16,9 +18,11 @@ namespace dealingtest {
 // Columns: the locale, the text typed, whether it is pasted whole rather
 // than typed key by key, meant (the amount the first press sends without a
 // word; below 0: the trader is told at that press and nothing is sent),
-// then (after he was told: what the next press sends; below 0 when he is
-// told again and still nothing is sent) and notTaken (what the first
-// notice must name as not taken; empty when nothing was refused).
+// then (after he was told what was not taken and has changed the field:
+// what the next press sends, as a balance is never sent by a bare press
+// after such a notice; below 0 when he is told again and still nothing is
+// sent) and notTaken (what the first notice must name as not taken; empty
+// when nothing was refused).
 inline void addTypedMoneyColumns()
 {
     QTest::addColumn<QLocale>("locale");
@@ -95,22 +99,34 @@ inline void addTypedMoneyRows(double start, qint64 top)
                 << (refusedWhole ? r.typed : QString());
         }
     }
+    // Typed over a selection: the last digits, all but the first digit.
+    const QLocale french(QLocale::French, QLocale::France);
+    const QLocale swiss(QLocale::German, QLocale::Switzerland);
+    addOverSelectionRows(QString(),
+                         {{"C", QLocale::c(), "12[34].5", 12, ".5"},
+                          {"C", QLocale::c(), "15[00]e3", 15, "e3"},
+                          {"C", QLocale::c(), "1[234].5", 1, ".5"},
+                          {"fr_FR", french, "12[34].5", 12, ".5"},
+                          {"fr_FR", french, "12[34],5", 12, ",5"},
+                          {"fr_FR", french, "1[234].5", 1, ".5"},
+                          {"de_CH", swiss, "12[34].5", 12, ".5"},
+                          {"de_CH", swiss, "1[234]e3", 1, "e3"}});
+
     // The locale's own blank, pasted from elsewhere (no key types it),
     // groups as the plain one.
-    const QLocale french(QLocale::French, QLocale::France);
     QTest::newRow("fr_FR own blank pasted")
         << french << QString(QStringLiteral("1") + french.groupSeparator() + QStringLiteral("000")) << true << 1000.0
         << 0.0 << QString();
 }
 
-// Types text over the whole of what the field holds, key by key, or pastes
-// it there.
+// Types text over the whole of what the field holds, key by key (as
+// typeKeys does), or pastes it there.
 inline void enterMoney(QWidget* field, const QString& text, bool pasted)
 {
     field->setFocus();
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     if (!pasted) {
-        QTest::keyClicks(field, text);
+        typeKeys(field, text);
         return;
     }
     QApplication::clipboard()->setText(text);
@@ -148,7 +164,8 @@ inline bool namesOnlyTheRetyping(const QString& notice, const QString& first, co
 
 // Columns as for money above, with whole points: the locale, the text
 // typed, whether it is pasted, meant, then and notTaken. kept: the range the
-// box holds before the trader types over it; below least the box keeps it.
+// box holds before the trader types over it; below least the box keeps the
+// range it read last.
 inline void addTypedRangeRows(int kept, int least = 0)
 {
     QTest::addColumn<QLocale>("locale");
@@ -175,17 +192,31 @@ inline void addTypedRangeRows(int kept, int least = 0)
         int meant;
         int then;
         const char* notTaken;
-    } rows[] = {{"12", 12, 0, ""},        {"1.5", told, 1, ".5"}, {"1,5", told, 1, ",5"},
-                {"2.25", told, 2, ".25"}, {"1e2", told, 1, "e2"}, {"150", told, 15, "0"}};
+    } rows[] = {{"12", 12, 0, ""},
+                {"1.5", told, 1, ".5"},
+                {"1,5", told, 1, ",5"},
+                {"2.25", told, 2, ".25"},
+                {"1e2", told, 1, "e2"},
+                {"150", told, 15, "0"},
+                // Typed over a selection (in brackets): the selection goes
+                // with the refused key.
+                {"1[2].5", told, 1, ".5"},
+                {"4[2],5", told, 4, ",5"}};
     for (const auto& l : locales)
         for (const auto& r : rows) {
             const QString typed = QString::fromLatin1(r.typed);
             const QString notTaken = QString::fromLatin1(r.notTaken);
-            const int then = r.then < least ? kept : r.then;
+            // Below least the box keeps the range it read last: the one it
+            // held, or the one typed before the selection typed over.
+            const int close = typed.indexOf(QLatin1Char(']'));
+            const int read = close < 0 ? kept : typed.left(close).remove(QLatin1Char('[')).toInt();
+            const int then = r.then < least ? read : r.then;
             QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\" typed").arg(QLatin1String(l.name), typed)))
                 << l.locale << typed << false << r.meant << then << notTaken;
             // Pasted, a range that cannot be taken is refused whole: the
             // box keeps the amount it held.
+            if (typed.contains(QLatin1Char('[')))
+                continue;
             QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\" pasted").arg(QLatin1String(l.name), typed)))
                 << l.locale << typed << true << r.meant << (notTaken.isEmpty() ? then : kept)
                 << (notTaken.isEmpty() ? QString() : typed);

@@ -827,6 +827,11 @@ private slots:
         // A refused paste leaves what the box held.
         const int before = box->value();
         const int bound = qMax(qMax(most, box->minimum()), pasted ? before : 0);
+        // A whole number typed above the largest the box takes (also past
+        // what an int holds) is set to the largest allowed, never to the
+        // least.
+        bool whole = false;
+        const bool aboveTheBox = typed.toLongLong(&whole) > box->maximum() && whole;
         box->selectAll();
         if (pasted) {
             QApplication::clipboard()->setText(typed);
@@ -874,6 +879,8 @@ private slots:
             QCOMPARE(texts[0], QStringLiteral("A trade size is a whole number, and %1 could not be taken: it reads %2.")
                                    .arg(named, locale.toString(before)));
         QVERIFY2(shown <= bound, qPrintable(QString::number(shown)));
+        if (aboveTheBox)
+            QVERIFY2(shown > box->minimum(), qPrintable(QString::number(shown)));
         // The line of allowed sizes agrees with what the box holds.
         QCOMPARE(textColour(dialog.sizeLine()), QColor(136, 136, 136));
         if (leaveByTab) {

@@ -508,6 +508,45 @@ private slots:
         QCOMPARE(runner.shown.size(), 1);
     }
 
+    // A digit refused for making the limit larger than the largest a limit
+    // may be is told with that reason at the press, not with the form: the
+    // trader sees why "50000000" reads a tenth of it.
+    void digitPastTheTopIsToldWithTheTop_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reads");
+        QTest::newRow("C 99999999") << QLocale::c() << "99999999"
+                                    << "9999999";
+        QTest::newRow("fr_FR 50000000") << QLocale(QLocale::French, QLocale::France) << "50000000"
+                                        << "5000000";
+        QTest::newRow("de_CH 20000000.5") << QLocale(QLocale::German, QLocale::Switzerland) << "20000000.5"
+                                          << "2000000";
+    }
+    void digitPastTheTopIsToldWithTheTop()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, reads);
+        dialog->setLocale(locale);
+        openOn(0);
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        QLineEdit* edit = dialog->stopLossEditor()->limitEdit();
+        typeLimit(edit, typed);
+        QCOMPARE(edit->text(), reads);
+        const int before = logged->bodiesOf(177).size();
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(told.size(), 2);
+        const QString top = QStringLiteral("A limit is at most %1.").arg(locale.toString(10000000.0, 'f', 2));
+        QVERIFY2(told[1].contains(top), qPrintable(told[1]));
+        QVERIFY2(!told[1].contains(QStringLiteral("A limit is an amount of money")), qPrintable(told[1]));
+        QVERIFY2(told[1].contains(QStringLiteral("It reads \"%1\".").arg(reads)), qPrintable(told[1]));
+        QVERIFY(settledWithNothingSent(before));
+    }
+
     // Both fields hold refused keys and the first notice is open when the
     // session stops or the dialog is closed: the second field's notice
     // does not open over a dialog that is gone.

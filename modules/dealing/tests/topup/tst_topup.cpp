@@ -217,17 +217,26 @@ private slots:
         QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
         QCOMPARE(dialog.state(), gui::AddMoneyDlg::sdReady);
 
+        // A balance set smaller than typed is as costly as a larger one:
+        // the bare press after the notice tells again and sends nothing.
         told.clear();
         watchFieldNotices(runner, told);
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QVERIFY(dealerConnectionFlushed());
+        QVERIFY(logged->bodiesOf(162).isEmpty());
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
+        QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
         if (then >= 0) {
+            // Once the trader has changed the field (here: moved the
+            // cursor), the amount it reads is his to send.
+            QTest::keyClick(dialog.amountField(), Qt::Key_End);
+            told.clear();
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
             QVERIFY(arrived(162, 1));
             QCOMPARE(floatOf(logged->bodiesOf(162)[0]), sent(then));
             QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
-        } else {
-            QVERIFY(dealerConnectionFlushed());
-            QVERIFY(logged->bodiesOf(162).isEmpty());
-            QCOMPARE(told.size(), 2);
         }
         QCOMPARE(runner.timedOut, 0);
     }
@@ -326,7 +335,9 @@ private slots:
         QVERIFY(dialog.isVisible());
     }
 
-    void exampleOfThePart()
+    // The amount typed is added to the balance the dealer last sent, cents
+    // and all.
+    void typedAmountAddsToTheBalance()
     {
         setBalance(1234.5);
         gui::AddMoneyDlg dialog(logged->session.get());

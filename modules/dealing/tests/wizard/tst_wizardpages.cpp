@@ -576,6 +576,11 @@ private slots:
         // A refused paste leaves what the box held.
         const int before = box->value();
         const int bound = qMax(qMax(most, box->minimum()), pasted ? before : 0);
+        // A whole number typed above the largest the box takes (also past
+        // what an int holds) is set to the largest allowed, never to the
+        // least.
+        bool whole = false;
+        const bool aboveTheBox = typed.toLongLong(&whole) > box->maximum() && whole;
         box->selectAll();
         if (pasted) {
             QApplication::clipboard()->setText(typed);
@@ -614,6 +619,8 @@ private slots:
             QCOMPARE(frame->params().amount, two()->amountBox()->value());
             QVERIFY2(texts[0].contains(locale.toString(frame->params().amount)), qPrintable(texts[0]));
             QVERIFY2(frame->params().amount <= bound, qPrintable(texts[0]));
+            if (aboveTheBox)
+                QVERIFY2(frame->params().amount > box->minimum(), qPrintable(texts[0]));
             return;
         }
         QCOMPARE(frame->currentPage(), 1);
@@ -626,6 +633,8 @@ private slots:
         QCOMPARE(frame->currentPage(), 2);
         QCOMPARE(frame->params().amount, shown);
         QVERIFY2(shown <= bound, qPrintable(texts[0]));
+        if (aboveTheBox)
+            QVERIFY2(shown > box->minimum(), qPrintable(texts[0]));
         QCOMPARE(runner->shown.size(), 1);
     }
 

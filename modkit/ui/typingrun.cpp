@@ -1,0 +1,228 @@
+#include "modkit/ui/typingrun.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTimer>
+#include <QToolTip>
+#include <QValidator>
+
+namespace {
+// A mark that separates decimals in one convention or the other.
+bool isDecimalMark(const QString& typed, const QLocale& locale)
+{
+    return typed.size() == 1 &&
+        (typed.at(0) == QLatin1Char('.') || typed.at(0) == QLatin1Char(',') || typed.at(0) == locale.decimalPoint());
+}
+
+bool isModifier(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A key that types, deletes or moves the cursor in the field: not one that
+// only leaves it, presses the window's button or closes it.
+bool changesTheField(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false;
+    default:
+        return !isModifier(key);
+    }
+}
+} // namespace
+
+bool CTypingRun::holdsDigits(const QString& text)
+{
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            return true;
+    return false;
+}
+
+void CTypingRun::showNote(QWidget* field, const QString& note)
+{
+    QPointer<QWidget> shown(field);
+    QTimer::singleShot(0, field, [shown, note] {
+        if (shown && shown->isVisible())
+            QToolTip::showText(shown->mapToGlobal(QPoint(0, shown->height())), note, shown);
+    });
+}
+
+CTypingRun::CTypingRun(QLineEdit* edit, QWidget* keyTarget)
+    : QObject(edit), m_edit(edit), m_target(keyTarget ? keyTarget : edit), m_editObject(edit),
+      m_targetObject(m_target.data())
+{
+    m_target->installEventFilter(this);
+    if (m_target != m_edit)
+        m_edit->installEventFilter(this);
+    connect(edit, &QLineEdit::textChanged, this, &CTypingRun::textChanged);
+}
+
+void CTypingRun::forget()
+{
+    m_refusals.clear();
+    m_inRun = false;
+    m_startedAnew = false;
+}
+
+void CTypingRun::forgetByTrader()
+{
+    const bool had = !m_refusals.isEmpty();
+    forget();
+    if (had)
+        emit retyped();
+}
+
+void CTypingRun::textChanged(const QString& text)
+{
+    if (m_changing)
+        return;
+    // A change the run did not make (a deletion from the menu, a value set
+    // by the program) ends it: what comes next is meant where it goes.
+    m_inRun = false;
+    // Emptied of its digits: what is typed next is a new amount.
+    if (!holdsDigits(text) && !m_refusals.isEmpty() && m_edit && m_edit->isModified())
+        forgetByTrader();
+}
+
+bool CTypingRun::typed(const QString& text, bool paste)
+{
+    if (m_inRun) {
+        m_refusals.last().run += text;
+        emit refused(true);
+        return true;
+    }
+    if (text.isEmpty())
+        return false;
+    const QString before = m_edit->text();
+    int at = m_edit->cursorPosition();
+    int replaced = 0;
+    if (m_edit->hasSelectedText()) {
+        at = m_edit->selectionStart();
+        replaced = m_edit->selectedText().size();
+    }
+    const QString head = before.left(at);
+    const QString tail = before.mid(at + replaced);
+    // Over all the digits the field holds, the typing starts the amount
+    // anew, as when the trader clears the field first.
+    const bool overAll = holdsDigits(before) && !holdsDigits(head + tail);
+    if (overAll && !m_startedAnew)
+        forgetByTrader();
+    QString candidate = head + text + tail;
+    int pos = at + text.size();
+    const QValidator* validator = m_edit->validator();
+    if (!validator || validator->validate(candidate, pos) != QValidator::Invalid) {
+        m_startedAnew = false;
+        return false;
+    }
+    Refusal refusal;
+    refusal.run = text;
+    refusal.head = head;
+    refusal.tail = tail;
+    refusal.candidate = head + text + tail;
+    // After digits, or after a decimal mark, what follows would be decimals
+    // or a power of ten: the run is not taken.
+    refusal.isRun = !paste && (holdsDigits(head + tail) || isDecimalMark(text, validator->locale()));
+    if (refusal.isRun && replaced > 0) {
+        // The trader typed over the selection: it is not his amount any
+        // more, and the field reads what he kept of it.
+        m_changing = true;
+        m_edit->del();
+        m_changing = false;
+    }
+    m_inRun = refusal.isRun;
+    m_startedAnew = overAll;
+    m_refusals.append(refusal);
+    emit refused(false);
+    return true;
+}
+
+bool CTypingRun::keyPress(const QKeyEvent* key)
+{
+    if (key->matches(QKeySequence::Paste))
+        return typed(QGuiApplication::clipboard()->text(), true);
+    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    const QString text = key->text();
+    if (!(key->modifiers() & commands) && text.size() == 1 && text.at(0).isPrint())
+        return typed(text, false);
+    if (!isModifier(key->key())) {
+        // A deletion, a cursor move, a step, Enter or a command: typing goes
+        // on anew.
+        m_inRun = false;
+        m_startedAnew = false;
+    }
+    return false;
+}
+
+bool CTypingRun::eventFilter(QObject* watched, QEvent* event)
+{
+    try {
+        // The edit being destroyed is sent a last focus-out while it is no
+        // longer a line edit; nothing of it may be asked then.
+        if (watched != m_editObject && watched != m_targetObject)
+            return false;
+        if (!qobject_cast<QLineEdit*>(m_editObject)) {
+            m_inRun = false;
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            if (m_edit->isReadOnly() || !m_edit->isEnabled())
+                return false;
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool swallowed = keyPress(key);
+            if (changesTheField(key->key()))
+                emit traderActed();
+            return swallowed;
+        }
+        case QEvent::InputMethod: {
+            // Text an input method commits (a composed or dead key) is typed
+            // as a key is, without a key event.
+            if (m_edit->isReadOnly() || !m_edit->isEnabled())
+                return false;
+            const auto* input = static_cast<QInputMethodEvent*>(event);
+            if (input->commitString().isEmpty())
+                return false;
+            const bool swallowed = typed(input->commitString(), false);
+            emit traderActed();
+            return swallowed;
+        }
+        case QEvent::MouseButtonPress:
+            // A click puts the cursor where the trader means to type next.
+            m_inRun = false;
+            m_startedAnew = false;
+            emit traderActed();
+            break;
+        case QEvent::FocusOut:
+            m_inRun = false;
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        m_inRun = false;
+    }
+    return false;
+}

@@ -1,0 +1,107 @@
+// The trader's typing in a number field whose validator refuses keys, as
+// every such field follows it. Left alone, a refused key is dropped and what
+// is typed after it is kept as more whole digits: "1.25" typed where the
+// decimal mark is "," would read 125, and "250,00" with ",00" selected and
+// ".50" typed over it would read 25050.
+//
+// The rule, once for every field:
+// - A run of keys not taken starts at a refused key typed after digits
+//   (digits the key does not replace: over a selection, the selection goes
+//   with the key, as the trader meant it to), and at a refused decimal mark
+//   wherever it is typed. What follows either would be decimals or a power
+//   of ten, never more whole digits.
+// - Every key, paste or text of an input method that comes in the run is
+//   not taken either.
+// - The run ends when the trader deletes, moves the cursor, presses any
+//   other key that types nothing (Enter, Tab, a command), clicks, leaves the
+//   field, or when the text changes in any way the run did not make.
+// - Any other refused key (before any digit) is dropped alone; a refused
+//   paste is dropped whole.
+// - Typing or pasting over all the digits the field holds, or emptying it,
+//   starts the amount anew: what was not taken before is forgotten.
+// Each field keeps its own reading (its validator), its top, and how it
+// tells the trader what was not taken.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QKeyEvent;
+class QLineEdit;
+class QWidget;
+
+class CTypingRun : public QObject
+{
+    Q_OBJECT
+public:
+    // What the field did not take: a run, a key dropped alone or a paste.
+    struct Refusal
+    {
+        // The keys not taken, or the paste whole.
+        QString run;
+        // What the field held before and after the place it was typed at.
+        QString head;
+        QString tail;
+        // The text the first refused key or the paste would have made: the
+        // field reads from it why it was refused (a form, a top).
+        QString candidate;
+        // Keys typed on after a refused key, rather than one dropped alone.
+        bool isRun = false;
+
+        // The amount as the trader typed it.
+        QString asTyped() const { return (head + run + tail).trimmed(); }
+    };
+
+    // Watches the keys typed into edit. They reach keyTarget first (the spin
+    // box that holds the edit, or the edit itself when null). Owned by edit.
+    explicit CTypingRun(QLineEdit* edit, QWidget* keyTarget = nullptr);
+
+    const QList<Refusal>& refusals() const { return m_refusals; }
+    bool hasRefusals() const { return !m_refusals.isEmpty(); }
+    bool inRun() const { return m_inRun; }
+    // The refusals were told (or the program put another text in): past.
+    void forget();
+    // The trader is done typing here (the press that uses the field).
+    void endRun() { m_inRun = false; }
+
+    // True when text holds a digit.
+    static bool holdsDigits(const QString& text);
+    // Shows note under field once the field has finished with the keystroke.
+    static void showNote(QWidget* field, const QString& note);
+
+signals:
+    // A refusal was added, or the last run grew: refusals().last().
+    void refused(bool grew);
+    // The trader typed over all the field held, or emptied it: what was
+    // refused before is past (refusals() holds only the new typing's).
+    void retyped();
+    // The trader typed, deleted, moved the cursor or clicked in the field
+    // (Enter, Escape, Tab and modifiers alone are none of those).
+    void traderActed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Typed text (a key, a paste, an input method's commit) about to reach
+    // the field; true when it is not to reach it.
+    bool typed(const QString& text, bool paste);
+    bool keyPress(const QKeyEvent* key);
+    void textChanged(const QString& text);
+    void forgetByTrader();
+
+    QPointer<QLineEdit> m_edit;
+    QPointer<QWidget> m_target;
+    // Compared only: the edit may be half destroyed when its last events come.
+    QObject* m_editObject;
+    QObject* m_targetObject;
+    QList<Refusal> m_refusals;
+    bool m_inRun = false;
+    // A key or paste refused over all the field held started a new amount:
+    // what is typed over the same selection next is of the same typing.
+    bool m_startedAnew = false;
+    // The tracker itself changes the text (a selection typed over).
+    bool m_changing = false;
+};
