@@ -1,6 +1,8 @@
 #include "modkit/ui/typingrun.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -8,6 +10,8 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QToolTip>
 #include <QValidator>
@@ -159,10 +163,38 @@ bool CTypingRun::typed(const QString& text, bool paste)
     return true;
 }
 
+bool CTypingRun::pasted(bool selection)
+{
+    return typed(QGuiApplication::clipboard()->text(selection ? QClipboard::Selection : QClipboard::Clipboard), true);
+}
+
+void CTypingRun::showMenu(const QPoint& at)
+{
+    QPointer<QMenu> menu = m_edit->createStandardContextMenu();
+    if (!menu)
+        return;
+    // The menu's paste would reach the field past the rule: a refused text
+    // would go without a word, and the amount read would not be the one
+    // the trader pasted.
+    for (QAction* action : menu->actions()) {
+        // The menu's actions carry no names: the paste is the one that
+        // calls the field's paste.
+        if (!QObject::disconnect(action, SIGNAL(triggered()), m_edit.data(), SLOT(paste())))
+            continue;
+        QPointer<CTypingRun> self(this);
+        connect(action, &QAction::triggered, this, [self] {
+            if (self && self->m_edit && !self->pasted(false))
+                self->m_edit->paste();
+        });
+    }
+    menu->exec(at);
+    delete menu.data();
+}
+
 bool CTypingRun::keyPress(const QKeyEvent* key)
 {
     if (key->matches(QKeySequence::Paste))
-        return typed(QGuiApplication::clipboard()->text(), true);
+        return pasted(false);
     const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     const QString text = key->text();
     if (!(key->modifiers() & commands) && text.size() == 1 && text.at(0).isPrint())
@@ -209,6 +241,25 @@ bool CTypingRun::eventFilter(QObject* watched, QEvent* event)
             emit traderActed();
             return swallowed;
         }
+        case QEvent::ContextMenu:
+            if (m_edit->isReadOnly() || !m_edit->isEnabled())
+                return false;
+            showMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            event->ignore();
+            return true;
+        case QEvent::MouseButtonRelease:
+            // The middle button pastes the selection where the system keeps one.
+            if (watched == m_editObject && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+                QGuiApplication::clipboard()->supportsSelection() && !m_edit->isReadOnly() && m_edit->isEnabled()) {
+                // It goes in at the cursor, the selection kept as it stands.
+                m_edit->deselect();
+                return pasted(true);
+            }
+            break;
         case QEvent::MouseButtonPress:
             // A click puts the cursor where the trader means to type next.
             m_inRun = false;

@@ -16,7 +16,9 @@
 //   other key that types nothing (Enter, Tab, a command), clicks, leaves the
 //   field, or when the text changes in any way the run did not make.
 // - Any other refused key (before any digit) is dropped alone; a refused
-//   paste is dropped whole.
+//   paste is dropped whole, whether it came by key, by the field's menu or
+//   by the middle button. Nothing is dropped into the field: what a drag
+//   would bring the field could not tell.
 // - Typing or pasting over all the digits the field holds, or emptying it,
 //   starts the amount anew: what was not taken before is forgotten.
 // Each field keeps its own reading (its validator), its top, and how it
@@ -25,6 +27,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
@@ -89,6 +92,11 @@ private:
     // the field; true when it is not to reach it.
     bool typed(const QString& text, bool paste);
     bool keyPress(const QKeyEvent* key);
+    // The clipboard's text (or the selection's) pasted as the trader pastes
+    // it by key; true when it is not to reach the field.
+    bool pasted(bool selection);
+    // The field's own menu, with its paste taken by the rule above.
+    void showMenu(const QPoint& at);
     void textChanged(const QString& text);
     void forgetByTrader();
 

@@ -5,13 +5,19 @@
 // taken; deleting, moving the cursor, clicking or leaving ends the run.
 #include "modkit/ui/refusedkeys.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -245,6 +251,87 @@ private slots:
         QCoreApplication::sendEvent(under.widget.get(), &composed);
         QCOMPARE(under.edit->text(), shown);
         QCOMPARE(under.keys->notTaken(), notTaken);
+    }
+
+    // Pasted from the field's own menu, in the menu's own loop: the text is
+    // taken or refused whole and told, as a paste by key is; a refused one
+    // never leaves the field reading another amount without a word.
+    void pastedFromTheMenu_data()
+    {
+        QTest::addColumn<Field>("field");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("notTaken");
+        for (const Field field : {SmallSpin, IntEdit}) {
+            const char* name = field == IntEdit ? "integer field" : "spin box";
+            QTest::addRow("%s: a decimal fraction", name) << field << ".5"
+                                                          << "1" << QStringList{".5"};
+            QTest::addRow("%s: a power of ten", name) << field << "e3"
+                                                      << "1" << QStringList{"e3"};
+            QTest::addRow("%s: a digit", name) << field << "5"
+                                               << "15" << QStringList();
+        }
+    }
+    void pastedFromTheMenu()
+    {
+        QFETCH(Field, field);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, notTaken);
+        Under under(field);
+        under.widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(under.widget.get()));
+        QTest::keyClicks(under.widget.get(), QStringLiteral("1"));
+        QCOMPARE(under.edit->text(), QStringLiteral("1"));
+        QGuiApplication::clipboard()->setText(clipboard);
+        bool chosen = false;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&chosen, &answer] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            answer.stop();
+            const QString paste = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+            for (QAction* action : menu->actions())
+                if (action->text().endsWith('\t' + paste) && action->isEnabled()) {
+                    chosen = true;
+                    menu->close();
+                    action->trigger();
+                    return;
+                }
+            menu->close();
+        });
+        answer.start();
+        const QPoint at(4, 4);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, under.edit->mapToGlobal(at));
+        QCoreApplication::sendEvent(under.edit, &request);
+        QVERIFY(chosen);
+        QCOMPARE(under.edit->text(), shown);
+        QCOMPARE(under.keys->notTaken(), notTaken);
+        if (!notTaken.isEmpty())
+            QVERIFY2(under.keys->lastNote().contains('"' + notTaken.last() + '"'), qPrintable(under.keys->lastNote()));
+    }
+
+    // A drag is not let into the field: what it would bring could neither
+    // be read key by key nor told.
+    void dragIsNotTaken()
+    {
+        for (const Field field : {SmallSpin, IntEdit}) {
+            Under under(field);
+            under.widget->show();
+            QVERIFY(QTest::qWaitForWindowExposed(under.widget.get()));
+            QTest::keyClicks(under.widget.get(), QStringLiteral("1"));
+            QMimeData data;
+            data.setText(QStringLiteral(".5"));
+            const QPoint at(4, 4);
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(under.edit, &enter);
+            QVERIFY(!enter.isAccepted());
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(under.edit, &drop);
+            QCOMPARE(under.edit->text(), QStringLiteral("1"));
+        }
     }
 };
 
