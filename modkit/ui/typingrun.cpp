@@ -95,8 +95,12 @@ void CTypingRun::forgetByTrader()
 {
     const bool had = !m_refusals.isEmpty();
     forget();
-    if (had)
-        emit retyped();
+    if (!had)
+        return;
+    // The note at the field named what is past now.
+    if (QToolTip::isVisible())
+        QToolTip::hideText();
+    emit retyped();
 }
 
 void CTypingRun::textChanged(const QString& text)
@@ -170,9 +174,13 @@ bool CTypingRun::pasted(bool selection)
 
 void CTypingRun::showMenu(const QPoint& at)
 {
-    QPointer<QMenu> menu = m_edit->createStandardContextMenu();
+    QMenu* menu = m_edit->createStandardContextMenu();
     if (!menu)
         return;
+    // Shown without a loop of its own, as the field shows it: the field (a
+    // dialog closed by a packet) may go while the menu is open, and the
+    // menu goes with it.
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     // The menu's paste would reach the field past the rule: a refused text
     // would go without a word, and the amount read would not be the one
     // the trader pasted.
@@ -187,8 +195,7 @@ void CTypingRun::showMenu(const QPoint& at)
                 self->m_edit->paste();
         });
     }
-    menu->exec(at);
-    delete menu.data();
+    menu->popup(at);
 }
 
 bool CTypingRun::keyPress(const QKeyEvent* key)

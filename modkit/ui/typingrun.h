@@ -78,7 +78,8 @@ signals:
     // A refusal was added, or the last run grew: refusals().last().
     void refused(bool grew);
     // The trader typed over all the field held, or emptied it: what was
-    // refused before is past (refusals() holds only the new typing's).
+    // refused before is past (refusals() holds only the new typing's), and
+    // the note that named it is hidden.
     void retyped();
     // The trader typed, deleted, moved the cursor or clicked in the field
     // (Enter, Escape, Tab and modifiers alone are none of those).

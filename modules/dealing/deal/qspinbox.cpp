@@ -14,7 +14,6 @@
 #include <QList>
 #include <QLocale>
 #include <QStringList>
-#include <QToolTip>
 
 #include <limits>
 
@@ -34,11 +33,6 @@ CQspinbox::CQspinbox(QWidget* parent) : QSpinBox(parent), m_typing(new CTypingRu
     connect(this, &QAbstractSpinBox::editingFinished, this, &CQspinbox::editingFinished);
     connect(lineEdit(), &QLineEdit::textChanged, this, &CQspinbox::textIsChanged);
     connect(m_typing, &CTypingRun::refused, this, &CQspinbox::showRefusal);
-    // Typed over or emptied: the note at the box named what is past now.
-    connect(m_typing, &CTypingRun::retyped, this, [] {
-        if (QToolTip::isVisible())
-            QToolTip::hideText();
-    });
 }
 
 void CQspinbox::setData(int value)

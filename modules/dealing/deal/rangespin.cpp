@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QStringList>
-#include <QToolTip>
 
 namespace {
 QString quoted(const QString& text)
@@ -23,19 +22,11 @@ QString quoted(const QString& text)
 CRangeSpin::CRangeSpin(QWidget* parent) : QSpinBox(parent), m_typing(new CTypingRun(lineEdit(), this))
 {
     connect(m_typing, &CTypingRun::refused, this, &CRangeSpin::noteRefusal);
-    connect(m_typing, &CTypingRun::retyped, this, &CRangeSpin::forgetRefused);
 }
 
 bool CRangeSpin::hasUntold() const
 {
     return m_typing->hasRefusals();
-}
-
-void CRangeSpin::forgetRefused()
-{
-    // The note at the box named what is past now.
-    if (QToolTip::isVisible())
-        QToolTip::hideText();
 }
 
 void CRangeSpin::noteRefusal()

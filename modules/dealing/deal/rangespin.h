@@ -29,7 +29,6 @@ public:
 
 private slots:
     void noteRefusal();
-    void forgetRefused();
 
 private:
     QString formSentence() const;

@@ -306,7 +306,7 @@ private slots:
         const QPoint at(4, 4);
         QContextMenuEvent request(QContextMenuEvent::Mouse, at, under.edit->mapToGlobal(at));
         QCoreApplication::sendEvent(under.edit, &request);
-        QVERIFY(chosen);
+        QTRY_VERIFY(chosen);
         QCOMPARE(under.edit->text(), shown);
         QCOMPARE(under.keys->notTaken(), notTaken);
         if (!notTaken.isEmpty())
