@@ -230,17 +230,14 @@ const QByteArray& temporaryMark()
     return mark;
 }
 
-// The names createTemporary gives: ".tmp", the saving process's id and six
-// of [a-z0-9] after the file's own name. Earlier versions gave ".tmp." and
-// the six letters alone, without the writer.
+// The names CreateHeldTemporary gives under ".tmp", and those of earlier
+// versions: ".tmp." with the saving process's id and six of [a-z0-9], and
+// before that ".tmp." and the six letters alone, without the writer.
 TemporaryName saveTemporary(const QByteArray& suffix)
 {
-    TemporaryName name;
-    name.writer = TemporaryWriter(suffix, temporaryMark());
-    if (name.writer != 0) {
-        name.ours = true;
+    TemporaryName name = ReadTemporaryName(suffix, temporaryMark());
+    if (name.ours)
         return name;
-    }
     const int letters = temporaryMark().size() + 1;
     name.ours = suffix.size() == letters + 6 && suffix.startsWith(temporaryMark() + '.');
     for (int i = letters; name.ours && i < suffix.size(); ++i) {
@@ -264,26 +261,13 @@ void removeStaleSaveTemporaries(const QByteArray& path, LinkRule links)
     RemoveStaleTemporaries(path, &saveTemporary);
 }
 
-// A temporary name beside the file that no file uses; the file is created
-// here, exclusively and never through a link. Its name ends after the
-// file's own name, so no scan for the file's kind ever takes it up, and it
-// names this process, so that another run never takes it for a dead one's.
+// A temporary beside the file that no file uses, created exclusively and
+// never through a link. Its name ends after the file's own name, so no scan
+// for the file's kind ever takes it up, and this writer holds a lock on it
+// until the rename, so that no other run takes it for a dead one's.
 int createTemporary(const QByteArray& target, mode_t mode, QByteArray* name, int* error)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray candidate = NewTemporaryName(target, temporaryMark());
-        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            *name = candidate;
-            return fd;
-        }
-        if (errno != EEXIST) {
-            *error = errno;
-            return -1;
-        }
-    }
-    *error = EEXIST;
-    return -1;
+    return CreateHeldTemporary(target, temporaryMark(), mode, name, error);
 }
 
 // A file the user made read-only is his choice: a file without any write
@@ -449,9 +433,10 @@ FileSave SaveFile(const QString& path, const QByteArray& bytes, LinkRule links)
     const int fd = createTemporary(target, existing ? mode_t(0600) : mode, &temporary, &error);
     if (fd < 0)
         return failed(QStringLiteral("cannot be written: %1").arg(errnoText(error)));
+    // The temporary goes while this writer still holds it.
     const auto giveUp = [&](int failure) {
-        ::close(fd);
         ::unlink(temporary.constData());
+        ::close(fd);
         return failed(QStringLiteral("cannot be written: %1").arg(errnoText(failure)));
     };
     if (existing && ::fchmod(fd, mode) != 0)
@@ -460,9 +445,17 @@ FileSave SaveFile(const QString& path, const QByteArray& bytes, LinkRule links)
         return giveUp(error);
     if (::fsync(fd) != 0)
         return giveUp(errno);
+    // The lock stays on a second descriptor of the same open until the
+    // rename: the close of the written one still says whether all went well.
+    const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const auto letGo = [hold] {
+        if (hold >= 0)
+            ::close(hold);
+    };
     if (::close(fd) != 0) {
         error = errno;
         ::unlink(temporary.constData());
+        letGo();
         return failed(QStringLiteral("cannot be written: %1").arg(errnoText(error)));
     }
     // The rename replaces whatever name stands at the target, a link
@@ -470,8 +463,10 @@ FileSave SaveFile(const QString& path, const QByteArray& bytes, LinkRule links)
     if (::rename(temporary.constData(), target.constData()) != 0) {
         error = errno;
         ::unlink(temporary.constData());
+        letGo();
         return failed(QStringLiteral("cannot be written: %1").arg(errnoText(error)));
     }
+    letGo();
     syncFolder(folderOf(target));
     FileSave saved;
     saved.outcome = SaveOutcome::Saved;

@@ -108,9 +108,10 @@ struct FileSave
 // it, and the folder synced. A link to a plain file (where the rule allows)
 // has its target replaced that way, in the target's folder; the link stays.
 // On any failure the temporary file is removed and the old file is as it was.
-// The temporary is named after this process ("<name>.tmp.<id>.<random>"):
-// what a save cut short left there is removed by a later save or read of
-// the file once its writer is gone, never while it runs.
+// The temporary ("<name>.tmp.held.<id>.<random>") is locked by this writer
+// until the rename: what a save cut short left there is removed by a later
+// save or read of the file once nobody holds it, never while its writer
+// runs, in whatever process namespace or on whatever machine.
 FileSave SaveFile(const QString& path, const QByteArray& bytes, LinkRule links);
 
 // What the user is told (once) of a save that failed: the previous version

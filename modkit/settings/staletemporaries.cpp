@@ -13,7 +13,9 @@
 #include <ctime>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,15 +105,50 @@ qint64 processId(const QByteArray& digits)
     return id <= INT_MAX ? id : 0;
 }
 
-// The writer of a temporary is gone when no process of its id runs. A name
-// with this process's own id, from before this process started, was left by
-// an earlier process that had the same id. A process of another user's
-// answers that it runs (EPERM): its file stays.
-bool writerGone(qint64 writer)
+// A name of the earlier naming says which process wrote it, but only in the
+// writer's own process namespace: a process of that id that runs here may
+// be another, and none running here says nothing of a writer outside (a
+// sandboxed terminal, another machine sharing the folder). Such a file goes
+// only when no process of its id runs here and it is older than any save
+// can take. A name with this process's own id is another's too: a process
+// that is the first of its namespace shares the id 1 with the system's.
+bool unheldWriterGone(qint64 writer, const struct stat& info)
 {
-    if (writer == qint64(::getpid()))
+    struct timespec now;
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || nanoseconds(now) - nanoseconds(info.st_mtim) < kUnheldTemporaryAgeNs)
+        return false;
+    if (writer == 0)
         return true;
+    // A process of another user's answers that it runs (EPERM).
     return ::kill(pid_t(writer), 0) != 0 && errno == ESRCH;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A temporary of the held naming whose writer is gone: nobody holds its
+// lock. It is removed under a lock of the reader's own, so that a writer
+// that had only just created it (and not yet locked it) finds its name gone
+// once it holds the lock, and makes another. Where the file system keeps no
+// locks the lock cannot be had, and the file stays.
+void removeIfUnheld(const QByteArray& at, const struct stat& seen)
+{
+    const int fd = ::open(at.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return;
+    struct stat opened;
+    int locked = -1;
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && sameFile(opened, seen)) {
+        do
+            locked = ::flock(fd, LOCK_SH | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+    }
+    struct stat now;
+    if (locked == 0 && ::lstat(at.constData(), &now) == 0 && sameFile(now, opened))
+        ::unlink(at.constData());
+    ::close(fd);
 }
 
 // What the first look at each folder found: the names of its kind, per
@@ -147,25 +184,79 @@ QList<QByteArray> look(const QByteArray& folder, TemporaryNaming naming)
     ::closedir(dir);
     return names;
 }
+
+const QByteArray& heldMark()
+{
+    static const QByteArray mark = QByteArrayLiteral(".held");
+    return mark;
+}
 } // namespace
 
 QByteArray NewTemporaryName(const QByteArray& path, const QByteArray& mark)
 {
-    QByteArray name = path + mark + '.' + QByteArray::number(qint64(::getpid())) + '.';
+    QByteArray name = path + mark + heldMark() + '.' + QByteArray::number(qint64(::getpid())) + '.';
     for (int i = 0; i < kRandomLength; ++i)
         name += kRandomLetters[QRandomGenerator::global()->bounded(int(sizeof(kRandomLetters) - 1))];
     return name;
 }
 
-qint64 TemporaryWriter(const QByteArray& suffix, const QByteArray& mark)
+TemporaryName ReadTemporaryName(const QByteArray& suffix, const QByteArray& mark)
 {
-    if (!suffix.startsWith(mark) || suffix.size() < mark.size() + 1 || suffix.at(mark.size()) != '.')
-        return 0;
-    const int start = mark.size() + 1;
+    TemporaryName name;
+    if (!suffix.startsWith(mark))
+        return name;
+    int start = mark.size();
+    const bool held = suffix.mid(start).startsWith(heldMark() + '.');
+    if (held)
+        start += heldMark().size();
+    if (suffix.size() < start + 1 || suffix.at(start) != '.')
+        return name;
+    ++start;
     const int dot = suffix.indexOf('.', start);
     if (dot < 0 || !isRandomPart(suffix.mid(dot + 1)))
-        return 0;
-    return processId(suffix.mid(start, dot - start));
+        return name;
+    name.writer = processId(suffix.mid(start, dot - start));
+    name.ours = name.writer != 0;
+    name.held = name.ours && held;
+    return name;
+}
+
+int CreateHeldTemporary(const QByteArray& path, const QByteArray& mark, mode_t mode, QByteArray* name, int* error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = NewTemporaryName(path, mark);
+        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            *error = errno;
+            return -1;
+        }
+        int locked = 0;
+        do
+            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0 && errno == EWOULDBLOCK) {
+            // A reader of another run holds it, taking it for a gone
+            // writer's between the creation and the lock: it removes it.
+            ::close(fd);
+            continue;
+        }
+        // A file system that keeps no locks: the file is written all the
+        // same, and no reader there can take the writer for gone either.
+        struct stat opened;
+        struct stat named;
+        if (locked == 0 &&
+            (::fstat(fd, &opened) != 0 || ::lstat(candidate.constData(), &named) != 0 || !sameFile(opened, named))) {
+            // Removed by such a reader just before the lock was had.
+            ::close(fd);
+            continue;
+        }
+        *name = candidate;
+        return fd;
+    }
+    *error = EEXIST;
+    return -1;
 }
 
 qint64 ProcessStartNs()
@@ -186,7 +277,7 @@ void RemoveStaleTemporaries(const QByteArray& path, TemporaryNaming naming)
     QByteArray key = folder;
     key += '\0';
     key += QByteArray::number(reinterpret_cast<quintptr>(naming));
-    QList<QPair<QByteArray, qint64>> stale;
+    QList<QPair<QByteArray, TemporaryName>> stale;
     {
         Found& book = found();
         QMutexLocker locker(&book.lock);
@@ -200,7 +291,7 @@ void RemoveStaleTemporaries(const QByteArray& path, TemporaryNaming naming)
                 continue;
             const TemporaryName kind = naming(name.mid(file.size()));
             if (kind.ours) {
-                stale << qMakePair(name, kind.writer);
+                stale << qMakePair(name, kind);
                 names.removeAt(i);
             }
         }
@@ -213,10 +304,12 @@ void RemoveStaleTemporaries(const QByteArray& path, TemporaryNaming naming)
             continue;
         if (nanoseconds(info.st_mtim) >= start)
             continue;
-        // A second terminal of the same user may be saving it right now.
-        if (entry.second != 0 && !writerGone(entry.second))
-            continue;
-        ::unlink(at.constData());
+        // A second terminal of the same user may be saving it right now,
+        // here or in another process namespace.
+        if (entry.second.held)
+            removeIfUnheld(at, info);
+        else if (unheldWriterGone(entry.second.writer, info))
+            ::unlink(at.constData());
     }
 }
 

@@ -197,12 +197,9 @@ constexpr int kEarlierReplacementNames = 100;
 
 fx::TemporaryName replacementName(const QByteArray& suffix)
 {
-    fx::TemporaryName name;
-    name.writer = fx::TemporaryWriter(suffix, replacementMark());
-    if (name.writer != 0 || !suffix.startsWith(replacementMark())) {
-        name.ours = name.writer != 0;
+    fx::TemporaryName name = fx::ReadTemporaryName(suffix, replacementMark());
+    if (name.ours || !suffix.startsWith(replacementMark()))
         return name;
-    }
     const QByteArray number = suffix.mid(replacementMark().size());
     if (number.isEmpty()) {
         name.ours = true;
@@ -267,11 +264,12 @@ class Replacement
 {
 public:
     explicit Replacement(const QString& path) : m_path(QFile::encodeName(path)) {}
+    // A failed version goes while this writer still holds it.
     ~Replacement()
     {
-        m_file.close();
         if (!m_temporary.isEmpty())
             ::unlink(m_temporary.constData());
+        m_file.close();
     }
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
@@ -279,32 +277,31 @@ public:
     bool open()
     {
         fx::RemoveStaleTemporaries(m_path, &replacementName);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray name = fx::NewTemporaryName(m_path, replacementMark());
-            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                if (errno == EEXIST)
-                    continue;
-                return false;
-            }
-            m_temporary = name;
-            if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-                ::close(fd);
-                return false;
-            }
-            return true;
+        QByteArray name;
+        int error = 0;
+        const int fd = fx::CreateHeldTemporary(m_path, replacementMark(), 0666, &name, &error);
+        if (fd < 0)
+            return false;
+        m_temporary = name;
+        if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::unlink(name.constData());
+            ::close(fd);
+            m_temporary.clear();
+            return false;
         }
-        return false;
+        return true;
     }
     QFile& file() { return m_file; }
     bool commit()
     {
         if (!m_file.flush() || ::fsync(m_file.handle()) != 0)
             return false;
-        m_file.close();
+        // Renamed while this writer still holds it: a reader of another
+        // run never takes it for a dead writer's in between.
         if (::rename(m_temporary.constData(), m_path.constData()) != 0)
             return false;
         m_temporary.clear();
+        m_file.close();
         return true;
     }
 

@@ -13,7 +13,11 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -99,7 +103,7 @@ bool plant(const QString& path, const QString& kind, bool earlier)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     bool made = false;
-    if (kind == "file") {
+    if (kind.startsWith("file")) {
         QFile file(path);
         made = file.open(QIODevice::WriteOnly) && file.write("cut save") == 8;
     } else if (kind == "link") {
@@ -108,6 +112,12 @@ bool plant(const QString& path, const QString& kind, bool earlier)
         made = target.open(QIODevice::WriteOnly) && target.write("user's") == 6 && QFile::link(path + ".target", path);
     } else if (kind == "folder") {
         made = QDir().mkpath(path);
+    }
+    if (made && kind == "file, an hour old") {
+        // Before this run started, but not so long ago that no save could
+        // still be writing it.
+        const struct timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        return ::utimensat(AT_FDCWD, local(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
     }
     return made && (!earlier || makeOld(path));
 }
@@ -137,6 +147,149 @@ void swapAfterLook(const QByteArray& path)
         break;
     }
 }
+
+// Runs `body` in a child process that is the first process of a process
+// namespace of its own, as a sandboxed terminal is, with `nest` set; in a
+// plain child of this process without it. The child ends with what `body`
+// answers. Answers the child's id (wait on it with waitpid), or -1 with the
+// reason where the system lets this user make no namespace.
+constexpr int kNoNamespace = 77;
+pid_t runInChild(bool nest, const std::function<int()>& body, QString* whyNot, const QList<int>& notInChild = {})
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        *whyNot = QStringLiteral("no pipe: %1").arg(std::strerror(errno));
+        return -1;
+    }
+    const pid_t outer = ::fork();
+    if (outer == 0) {
+        ::close(report[0]);
+        for (const int fd : notInChild)
+            ::close(fd);
+        if (nest && ::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) {
+            const int error = errno;
+            (void)!::write(report[1], &error, sizeof(error));
+            ::_exit(kNoNamespace);
+        }
+        ::close(report[1]);
+        // In a new namespace only the next child is its first process.
+        const pid_t inner = nest ? ::fork() : 0;
+        if (inner == 0)
+            ::_exit(body());
+        int status = 0;
+        if (inner < 0 || ::waitpid(inner, &status, 0) != inner)
+            ::_exit(kNoNamespace);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    ::close(report[1]);
+    int error = 0;
+    if (outer > 0 && ::read(report[0], &error, sizeof(error)) == sizeof(error)) {
+        ::waitpid(outer, nullptr, 0);
+        *whyNot = QStringLiteral("this user may make no process namespace here (%1)").arg(std::strerror(error));
+        ::close(report[0]);
+        return -1;
+    }
+    ::close(report[0]);
+    if (outer < 0)
+        *whyNot = QStringLiteral("no child: %1").arg(std::strerror(errno));
+    return outer;
+}
+
+// A save of the file by another process, caught in the middle of its write
+// (its temporary there, partly written): one that still runs until the
+// object goes, or one that the system ended there (a kill, the file-size
+// limit), in this process's namespace or in one of its own.
+int g_pausedReady = -1;
+int g_pausedHold = -1;
+extern "C" void pauseInTheWrite(int)
+{
+    const char ready = 'k';
+    (void)!::write(g_pausedReady, &ready, 1);
+    char byte;
+    while (::read(g_pausedHold, &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+class SaveOfAnother
+{
+public:
+    SaveOfAnother(const QString& path, bool running, bool nest)
+    {
+        int ready[2];
+        int hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0)
+            return;
+        const auto save = [path] {
+            rlimit none = {0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+            rlimit limit = {4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            fx::SaveFile(path, QByteArray(64 * 1024, 'n'), fx::LinkRule::Refuse);
+            return 0;
+        };
+        m_pid = runInChild(
+            nest,
+            [&] {
+                if (running) {
+                    // Caught by a handler: the first process of a namespace
+                    // takes no signal with the default action.
+                    g_pausedReady = ready[1];
+                    g_pausedHold = hold[0];
+                    struct sigaction action;
+                    std::memset(&action, 0, sizeof(action));
+                    action.sa_handler = &pauseInTheWrite;
+                    ::sigaction(SIGXFSZ, &action, nullptr);
+                    return save();
+                }
+                // Ended by the limit's default action: not the namespace's
+                // first process, which the system never ends so.
+                const pid_t writer = ::fork();
+                if (writer == 0) {
+                    ::signal(SIGXFSZ, SIG_DFL);
+                    ::_exit(save());
+                }
+                int status = 0;
+                ::waitpid(writer, &status, 0);
+                const char ended = WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ ? 'k' : 'x';
+                (void)!::write(ready[1], &ended, 1);
+                return 0;
+            },
+            &m_whyNot, {ready[0], hold[1]});
+        ::close(ready[1]);
+        ::close(hold[0]);
+        m_hold = hold[1];
+        char got = 0;
+        if (m_pid > 0 && ::read(ready[0], &got, 1) == 1 && got == 'k')
+            m_caught = true;
+        else if (m_pid > 0 && m_whyNot.isEmpty())
+            m_whyNot = QStringLiteral("the save was not caught in its write");
+        ::close(ready[0]);
+        if (!running)
+            end();
+    }
+    ~SaveOfAnother() { end(); }
+    SaveOfAnother(const SaveOfAnother&) = delete;
+    SaveOfAnother& operator=(const SaveOfAnother&) = delete;
+
+    bool caught() const { return m_caught; }
+    QString whyNot() const { return m_whyNot; }
+    // Lets the save go on (it fails at the limit) and waits for its end.
+    void end()
+    {
+        if (m_hold >= 0)
+            ::close(m_hold);
+        m_hold = -1;
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_hold = -1;
+    bool m_caught = false;
+    QString m_whyNot;
+};
 
 // The names in a folder that a save may have left behind.
 QStringList leftovers(const QString& dir)
@@ -444,10 +597,13 @@ private slots:
         QTest::addColumn<bool>("earlier");
         QTest::addColumn<bool>("removed");
         for (const char* trigger : {"read", "open", "save"}) {
-            QTest::addRow("%s: an earlier run's temporary", trigger) << trigger << true << "at.tmp.{dead}.k3x9q0"
+            QTest::addRow("%s: an earlier run's temporary", trigger) << trigger << true << "at.tmp.held.{dead}.k3x9q0"
                                                                      << "file" << true << true;
+            QTest::addRow("%s: an earlier version's temporary of a gone writer", trigger)
+                << trigger << true << "at.tmp.{dead}.k3x9q0"
+                << "file" << true << true;
             QTest::addRow("%s: an earlier run's temporary of a file not there", trigger)
-                << trigger << false << "at.tmp.{dead}.a0b1c2"
+                << trigger << false << "at.tmp.held.{dead}.a0b1c2"
                 << "file" << true << true;
             QTest::addRow("%s: an earlier version's temporary", trigger) << trigger << true << "at.tmp.k3x9q0"
                                                                          << "file" << true << true;
@@ -455,16 +611,46 @@ private slots:
                 << trigger << true << "at.tmp.{live}.k3x9q0"
                 << "file" << true << false;
         }
+        // A save that started before this run did, by a terminal in a
+        // process namespace of its own (a sandboxed copy): its id means
+        // nothing here, and the first process of a namespace has the id 1.
+        for (const char* trigger : {"read", "open", "save", "read as the first of another namespace"}) {
+            QTest::addRow("%s: a save of another terminal, caught in its write", trigger)
+                << trigger << true << "{saving here}"
+                << "file" << true << false;
+            QTest::addRow("%s: a save of a terminal in another namespace, caught in its write", trigger)
+                << trigger << true << "{saving in another namespace}"
+                << "file" << true << false;
+            QTest::addRow("%s: a save cut in another namespace", trigger)
+                << trigger << true << "{cut in another namespace}"
+                << "file" << true << true;
+        }
+        QTest::newRow("read as the first of another namespace: an earlier version's temporary named with its id")
+            << "read as the first of another namespace" << true << "at.tmp.1.k3x9q0"
+            << "file" << true << false;
+        QTest::newRow("read as the first of another namespace: an earlier run's")
+            << "read as the first of another namespace" << true << "at.tmp.held.1.k3x9q0"
+            << "file" << true << true;
         QTest::newRow("read, then save: a save of another terminal, still running")
             << "read, then save" << true << "at.tmp.{live}.k3x9q0"
             << "file" << true << false;
-        QTest::newRow("an earlier process that had this run's id") << "read" << true << "at.tmp.{self}.k3x9q0"
+        QTest::newRow("an earlier process that had this run's id") << "read" << true << "at.tmp.held.{self}.k3x9q0"
                                                                    << "file" << true << true;
-        QTest::newRow("save of this run, on another thread") << "read" << true << "at.tmp.{self}.k3x9q0"
+        QTest::newRow("an earlier version's temporary named with this run's id")
+            << "read" << true << "at.tmp.{self}.k3x9q0"
+            << "file" << true << false;
+        QTest::newRow("save of this run, on another thread") << "read" << true << "at.tmp.held.{self}.k3x9q0"
                                                              << "file" << false << false;
+        // What an earlier version left names no lock: its writer may run in
+        // another namespace, so it goes only once no save can still be on.
+        QTest::newRow("an earlier version's temporary of an hour ago") << "read" << true << "at.tmp.{dead}.k3x9q0"
+                                                                      << "file, an hour old" << true << false;
+        QTest::newRow("an earlier version's unnamed temporary of an hour ago")
+            << "read" << true << "at.tmp.k3x9q0"
+            << "file, an hour old" << true << false;
         QTest::newRow("an earlier version's save of this run") << "read" << true << "at.tmp.k3x9q0"
                                                                << "file" << false << false;
-        QTest::newRow("a folder only read: an earlier run's") << "read only" << true << "at.tmp.{dead}.k3x9q0"
+        QTest::newRow("a folder only read: an earlier run's") << "read only" << true << "at.tmp.held.{dead}.k3x9q0"
                                                               << "file" << true << false;
         QTest::newRow("a folder only read: an earlier version's") << "read only" << true << "at.tmp.k3x9q0"
                                                                   << "file" << true << false;
@@ -475,8 +661,10 @@ private slots:
         QTest::newRow("letters no save uses") << "save" << true << "at.tmp.K3X9Q0" << "file" << true << false;
         QTest::newRow("five letters") << "save" << true << "at.tmp.k3x9q" << "file" << true << false;
         QTest::newRow("seven letters") << "save" << true << "at.tmp.k3x9q0z" << "file" << true << false;
-        QTest::newRow("a writer's five letters") << "save" << true << "at.tmp.{dead}.k3x9q"
+        QTest::newRow("a writer's five letters") << "save" << true << "at.tmp.held.{dead}.k3x9q"
                                                  << "file" << true << false;
+        QTest::newRow("another word for the lock") << "save" << true << "at.tmp.kept.{dead}.k3x9q0"
+                                                   << "file" << true << false;
         // The first process runs as long as the system, and as root: a user
         // may not signal it, and its file stays all the same.
         QTest::newRow("a save of a process that is always there") << "save" << true << "at.tmp.1.k3x9q0"
@@ -488,7 +676,7 @@ private slots:
         QTest::newRow("another mark") << "save" << true << "at.temp.k3x9q0" << "file" << true << false;
         QTest::newRow("a kept copy") << "save" << true << "at.broken" << "file" << true << false;
         QTest::newRow("a link of the naming") << "read" << true << "at.tmp.k3x9q0" << "link" << true << false;
-        QTest::newRow("a folder of the naming") << "read" << true << "at.tmp.{dead}.k3x9q0"
+        QTest::newRow("a folder of the naming") << "read" << true << "at.tmp.held.{dead}.k3x9q0"
                                                 << "folder" << true << false;
     }
     // A save cut by a kill leaves its temporary beside the file, which no
@@ -510,12 +698,48 @@ private slots:
         name.replace("{dead}", QString::number(fxtest::DeadProcessId()));
         name.replace("{live}", QString::number(live.pid()));
         name.replace("{self}", QString::number(::getpid()));
-        QVERIFY(!name.contains("{") && !name.contains("/"));
         const QString dir = fresh();
         const QString path = makeForm(dir, fileThere ? Form::Plain : Form::Missing, "old");
-        QVERIFY(plant(dir + "/" + name, kind, earlier));
+        std::unique_ptr<SaveOfAnother> writer;
+        const bool written = name.startsWith("{saving") || name.startsWith("{cut");
+        if (written) {
+            writer.reset(new SaveOfAnother(path, name.startsWith("{saving"), name.endsWith("another namespace}")));
+            if (!writer->caught() && !writer->whyNot().startsWith("this user"))
+                QFAIL(qPrintable(writer->whyNot()));
+            if (!writer->caught())
+                QSKIP(qPrintable(writer->whyNot()));
+            const QStringList left = leftovers(dir);
+            QCOMPARE(left.size(), 1);
+            name = left.first();
+            // Begun before this run started, as a slow save of a second
+            // terminal may have.
+            QVERIFY(!earlier || makeOld(dir + "/" + name));
+        } else {
+            QVERIFY(plant(dir + "/" + name, kind, earlier));
+        }
+        QVERIFY(!name.contains("{") && !name.contains("/"));
+        const QByteArray before = readFile(dir + "/" + name);
         const fx::ReadOutcome found = fileThere ? fx::ReadOutcome::Read : fx::ReadOutcome::Nothing;
-        if (trigger.startsWith("read")) {
+        if (trigger.endsWith("as the first of another namespace")) {
+            QString whyNot;
+            const pid_t reader = runInChild(
+                true,
+                [&] {
+                    if (::getpid() != 1)
+                        return 2;
+                    return fx::ReadFileSafely(path, 1024, fx::LinkRule::Refuse, fx::CutSaves::Clear).outcome == found
+                        ? 0
+                        : 1;
+                },
+                &whyNot);
+            if (reader < 0 && whyNot.startsWith("this user"))
+                QSKIP(qPrintable(whyNot));
+            QVERIFY2(reader > 0, qPrintable(whyNot));
+            int status = -1;
+            QCOMPARE(::waitpid(reader, &status, 0), reader);
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 0);
+        } else if (trigger.startsWith("read")) {
             const fx::CutSaves cutSaves = trigger == "read only" ? fx::CutSaves::Leave : fx::CutSaves::Clear;
             QCOMPARE(fx::ReadFileSafely(path, 1024, fx::LinkRule::Refuse, cutSaves).outcome, found);
         } else if (trigger.startsWith("open")) {
@@ -530,8 +754,14 @@ private slots:
         QCOMPARE(modeOf(dir + "/" + name) != 0, !removed);
         if (kind == "link")
             QCOMPARE(readFile(dir + "/" + name + ".target"), QByteArray("user's"));
-        if (kind == "file" && !removed)
-            QCOMPARE(readFile(dir + "/" + name), QByteArray("cut save"));
+        if (kind.startsWith("file") && !removed)
+            QCOMPARE(readFile(dir + "/" + name), before);
+        if (writer) {
+            // The save still running goes on as it would have: it fails at
+            // the file-size limit, and what it wrote goes with it.
+            writer->end();
+            QCOMPARE(leftovers(dir), QStringList());
+        }
     }
 
     // A settings file kept elsewhere through a link is saved beside its
@@ -574,9 +804,11 @@ private slots:
         // What it left names it, so that a later run can tell it is gone.
         const QStringList left = leftovers(dir);
         QCOMPARE(left.size(), 1);
-        const QString writer = QString("at.tmp.%1.").arg(child);
+        const QString writer = QString("at.tmp.held.%1.").arg(child);
         QVERIFY2(left.first().startsWith(writer) && left.first().size() == writer.size() + 6, qPrintable(left.first()));
-        QCOMPARE(fx::TemporaryWriter(local(left.first()).mid(2), ".tmp"), qint64(child));
+        const fx::TemporaryName named = fx::ReadTemporaryName(local(left.first()).mid(2), ".tmp");
+        QVERIFY(named.ours && named.held);
+        QCOMPARE(named.writer, qint64(child));
         QCOMPARE(fx::SaveFile(path, "next", fx::LinkRule::Refuse).outcome, fx::SaveOutcome::Saved);
         QCOMPARE(readFile(path), QByteArray("next"));
     }
