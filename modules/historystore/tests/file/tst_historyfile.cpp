@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -379,7 +380,7 @@ private slots:
             QVERIFY(WIFSIGNALED(status));
             QCOMPARE(WTERMSIG(status), SIGXFSZ);
             // What it left names it, so that a later run can tell it is gone.
-            const QString writer = QFileInfo(path).fileName() + QString(".new.%1.").arg(child);
+            const QString writer = QFileInfo(path).fileName() + QString(".new.held.%1.").arg(child);
             const QStringList left = QDir(folder).entryList({writer + "*"}, QDir::Files | QDir::Hidden);
             QCOMPARE(left.size(), 1);
             QCOMPARE(left.first().size(), writer.size() + 6);
@@ -406,16 +407,22 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("earlier");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("an earlier run's") << "EURUSD_I5_Bid.cjd.new.{dead}.x7k2m0"
+        QTest::newRow("an earlier run's") << "EURUSD_I5_Bid.cjd.new.held.{dead}.x7k2m0"
                                           << "file" << true << true;
-        QTest::newRow("an earlier process that had this run's id") << "EURUSD_I5_Bid.cjd.new.{self}.x7k2m0"
+        QTest::newRow("an earlier process that had this run's id") << "EURUSD_I5_Bid.cjd.new.held.{self}.x7k2m0"
                                                                    << "file" << true << true;
-        QTest::newRow("another terminal's, still running") << "EURUSD_I5_Bid.cjd.new.{live}.x7k2m0"
-                                                           << "file" << true << false;
-        QTest::newRow("this run's, on another thread") << "EURUSD_I5_Bid.cjd.new.{self}.x7k2m0"
+        QTest::newRow("another terminal's, still running") << "EURUSD_I5_Bid.cjd.new.held.{live}.x7k2m0"
+                                                           << "held file" << true << false;
+        QTest::newRow("this run's, on another thread") << "EURUSD_I5_Bid.cjd.new.held.{self}.x7k2m0"
                                                        << "file" << false << false;
-        QTest::newRow("a writer's odd random part") << "EURUSD_I5_Bid.cjd.new.{dead}.X7K2M0"
+        QTest::newRow("a writer's odd random part") << "EURUSD_I5_Bid.cjd.new.held.{dead}.X7K2M0"
                                                     << "file" << true << false;
+        QTest::newRow("an earlier version's, of a gone writer") << "EURUSD_I5_Bid.cjd.new.{dead}.x7k2m0"
+                                                                << "file" << true << true;
+        QTest::newRow("an earlier version's, still running") << "EURUSD_I5_Bid.cjd.new.{live}.x7k2m0"
+                                                             << "file" << true << false;
+        QTest::newRow("an earlier version's, named with this run's id") << "EURUSD_I5_Bid.cjd.new.{self}.x7k2m0"
+                                                                        << "file" << true << false;
         QTest::newRow("first name") << "EURUSD_I5_Bid.cjd.new" << "file" << true << true;
         QTest::newRow("a later name") << "EURUSD_I5_Bid.cjd.new1" << "file" << true << true;
         QTest::newRow("the last name") << "EURUSD_I5_Bid.cjd.new99" << "file" << true << true;
@@ -451,6 +458,12 @@ private slots:
             QVERIFY(QFile::link(folder + "notes.txt", planted));
         } else {
             writeFile(planted, "cut rewrite");
+        }
+        // Held as a writer in the middle of its rewrite holds its next version.
+        QFile holder(planted);
+        if (kind == "held file") {
+            QVERIFY(holder.open(QIODevice::ReadOnly));
+            QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
         }
         if (earlier) {
             const struct timespec times[2] = {{978307200, 0}, {978307200, 0}};
