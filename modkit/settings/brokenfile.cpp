@@ -397,6 +397,26 @@ void KeepUnshownBrokenFileNotices(bool windowShown)
     Dialogs().execMessageBox(box);
 }
 
+bool ShowWaitingBrokenFileNotices(QWidget* owner)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    NoticeBook& notices = book();
+    QStringList lines;
+    {
+        QMutexLocker locker(&notices.lock);
+        lines = notices.pending;
+        notices.pending.clear();
+    }
+    if (lines.isEmpty())
+        return false;
+    // The box of the scheduled notice would come only after the window
+    // went, with the program: it is shown now, and waits.
+    QMessageBox box(QMessageBox::Warning, noticeTitle(), noticeText(lines), QMessageBox::Ok, owner);
+    Dialogs().execMessageBox(box);
+    return true;
+}
+
 void TellFileOnce(const QString& path, const QString& why, BrokenFileLog log)
 {
     // In the book of the process, as every other notice: a read-only file

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace fx {
 
 // Where the one log line of a moved file goes: a program with a log of its
@@ -58,6 +60,13 @@ void KeepBrokenFileNoticesIn(const QString& path);
 // kept for the next start, a program whose window the user had before him
 // (`windowShown`) shows them now, in a box that waits for him.
 void KeepUnshownBrokenFileNotices(bool windowShown = false);
+
+// As the window the user has before him is let close: the notices still
+// waiting for their box (those of the save the close itself made) are shown
+// now, over `owner`, in a box that waits for him, and count as told: none
+// of them is kept for the next start. False when none waited (or the
+// program has no screen).
+bool ShowWaitingBrokenFileNotices(QWidget* owner);
 
 // A file that is used as it is, but of which the user should know: one the
 // user made read-only (this run's changes are not saved to it), or one whose

@@ -19,6 +19,7 @@
 #include "modkit/records/configrecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/xmlrecords.h"
+#include "modkit/settings/brokenfile.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/text/unicodestring.h"
 #include "modkit/ui/fontmanager.h"
@@ -551,6 +552,11 @@ void CMainWindow::closeEvent(QCloseEvent* event)
             send(m_module->CoreHandle(), CORE_MAINWINDOW_ISCLOSE, 0, 0);
         SaveDocWindow();
         SerializeCommonParameters(0);
+        // What the saves of this close could not write (the workspace in a
+        // folder made read-only, say) is told now, while the window is still
+        // there, and the program ends once the trader has read it: a notice
+        // scheduled for later would come with no window, or at the next start.
+        fx::ShowWaitingBrokenFileNotices(this);
         if (m_module)
             m_module->setWindowReady(false);
         QMainWindow::closeEvent(event);

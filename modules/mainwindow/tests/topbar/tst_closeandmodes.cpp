@@ -14,7 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTimer>
@@ -159,21 +163,13 @@ struct Notices
 QStringList Notices::seen;
 QStringList Notices::why;
 
-// The scripted answers given from inside the box's own event loop, as the
-// trader's click ends a box the program runs with exec().
-class NestedBoxes : public CDialogProvider
+// Message boxes run for real, each in its own nested loop, as in the
+// program; everything else is asked of the script.
+class LiveBoxes : public CRealDialogProvider
 {
 public:
-    explicit NestedBoxes(CScriptedDialogs& script) : m_script(script) { fx::SetDialogProvider(this); }
-    ~NestedBoxes() override { fx::SetDialogProvider(&m_script); }
-    int execMessageBox(QMessageBox& box) override
-    {
-        QTimer::singleShot(0, &box, [this, &box] {
-            if (m_script.execMessageBox(box) == -1)
-                box.done(-1);
-        });
-        return box.exec();
-    }
+    explicit LiveBoxes(CScriptedDialogs& script) : m_script(script) { fx::SetDialogProvider(this); }
+    ~LiveBoxes() override { fx::SetDialogProvider(&m_script); }
     int execDialog(QDialog& dialog) override { return m_script.execDialog(dialog); }
     QString getSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
                             const QString& filter) override
@@ -189,6 +185,65 @@ public:
 private:
     CScriptedDialogs& m_script;
 };
+
+// The trader before the screen: each modal box, as it comes up, is read
+// (with whether the main window is still there behind it, and its picture)
+// and answered as he would: the exit question with Yes, any other with OK.
+class Trader : public QObject
+{
+public:
+    struct Seen
+    {
+        QString title;
+        QString text;
+        bool windowThere = false;
+        QImage picture;
+    };
+
+    explicit Trader(const QPointer<QMainWindow>& window) : m_window(window)
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
+        m_timer.start();
+    }
+    const QList<Seen>& seen() const { return m_seen; }
+
+private:
+    void look()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == m_answered)
+            return;
+        m_answered = box;
+        Seen seen;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.windowThere = !m_window.isNull() && m_window->isVisible();
+        seen.picture = box->grab().toImage();
+        m_seen << seen;
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == "Yes" || box->standardButton(button) == QMessageBox::Ok) {
+                button->click();
+                return;
+            }
+    }
+
+    QTimer m_timer;
+    QPointer<QMainWindow> m_window;
+    QPointer<QMessageBox> m_answered;
+    QList<Seen> m_seen;
+};
+
+// The box of a settings notice shown without waiting (at the opening of a
+// file), once it is up.
+QMessageBox* shownNotice()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget))
+            if (box->isVisible() && box->windowTitle() == "Settings kept aside")
+                return box;
+    return nullptr;
+}
 
 class TestCloseAndModes : public QObject
 {
@@ -300,21 +355,26 @@ private slots:
     }
 
     // Yes, and the workspace cannot be saved: the trader hears of it once (a
-    // read-only file already at its opening, the others at the close), the
-    // file stays as it was, and the program ends, in game mode too, where
-    // the question comes at every exit. Staying open without a word at every
-    // Yes would leave him no way out of the program.
+    // read-only file already at its opening, the others at the close, in a
+    // box shown over the window before it goes), the file stays as it was,
+    // and the program ends once he has read it, in game mode too, where the
+    // question comes at every exit. Staying open without a word at every Yes
+    // would leave him no way out of the program; ending without a word would
+    // leave him to find his layout gone at the next start. What he was shown
+    // is not kept to be told again at the next start.
     void unsavableWorkspaceEndsTheProgram()
     {
         QFETCH(QString, form);
         QFETCH(bool, game);
         const QString folder = m_run.folder(51);
-        Notices notices;
+        const QString keptNotices = m_run.env->Path() + "/settingsnotices.txt";
+        fx::KeepBrokenFileNoticesIn(keptNotices);
         QCOMPARE(m_run.request(MWI_SAVE_DESKTOP), 0);
         QString kept = workspace();
         // However the row ends, the folder takes saves again, so that a
         // window left open closes at the clean-up.
         const auto writable = qScopeGuard([&] {
+            fx::KeepBrokenFileNoticesIn(QString());
             if (QFileInfo(folder).isFile())
                 QFile::remove(folder);
             QDir().mkpath(folder);
@@ -335,14 +395,17 @@ private slots:
         }
         const QByteArray bytes = fileText(kept);
         QVERIFY(form == "a file in place of the folder" || bytes.contains("<MainWindow"));
-        if (form.contains("read-only file")) {
+        const bool toldAtOpening = form.contains("read-only file");
+        if (toldAtOpening) {
             QVERIFY(QFile::setPermissions(kept, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
             // Told as the workspace is opened: read, and left as it is.
             QVector<unsigned short> path(1024, 0);
             std::memcpy(path.data(), workspace().utf16(), size_t(workspace().size()) * 2);
             QCOMPARE(m_run.request(MWI_OPEN_DESKTOP, path.data()), 0);
-            QCOMPARE(Notices::seen, (QStringList{workspace()}));
-            QVERIFY2(Notices::why.first().contains("read-only"), qPrintable(Notices::why.first()));
+            QTRY_VERIFY(shownNotice());
+            QVERIFY2(shownNotice()->text().contains(workspace() + " (is read-only"), qPrintable(shownNotice()->text()));
+            shownNotice()->button(QMessageBox::Ok)->click();
+            QTRY_VERIFY(!shownNotice());
         }
         if (form == "read-only folder")
             QVERIFY(QFile::setPermissions(folder,
@@ -358,24 +421,39 @@ private slots:
             m_run.core->EmitEvent(event.id, &event);
         }
         changeWorkspace();
+        QList<Trader::Seen> seen;
         {
             diskfault::Scope failing(folder, onCreate, onWrite);
-            NestedBoxes nested(*m_run.dialogs);
-            m_run.dialogs->queueBox(CScriptedDialogs::click(0));
+            LiveBoxes live(*m_run.dialogs);
+            Trader trader(m_run.window);
             m_run.window->close();
             QTRY_VERIFY(m_run.window.isNull());
+            seen = trader.seen();
         }
         QCOMPARE(harness::broadcastsSeen(CORE_MAINWINDOW_ISCLOSE), 1);
-        // The question, and the one notice of the file: no box says it again.
-        QCOMPARE(m_run.dialogs->boxes().size(), 1);
-        QCOMPARE(m_run.dialogs->boxes().first().title, QString("Exit the program"));
-        QCOMPARE(Notices::seen, (QStringList{workspace()}));
-        if (!form.contains("read-only file"))
-            QVERIFY2(Notices::why.first().contains("could not be saved"), qPrintable(Notices::why.first()));
-        if (form == "full disk")
-            QVERIFY2(Notices::why.first().contains("No space left on device"), qPrintable(Notices::why.first()));
-        if (form == "read-only folder")
-            QVERIFY2(Notices::why.first().contains("Permission denied"), qPrintable(Notices::why.first()));
+        QVERIFY(seen.size() >= 1);
+        QCOMPARE(seen.first().title, QString("Exit the program"));
+        if (toldAtOpening) {
+            // Heard at the opening: no box says it again.
+            QCOMPARE(seen.size(), 1);
+        } else {
+            // The one notice of the file, over the window still there.
+            QCOMPARE(seen.size(), 2);
+            const Trader::Seen& notice = seen.at(1);
+            QCOMPARE(notice.title, QString("Settings kept aside"));
+            QVERIFY(notice.windowThere);
+            QVERIFY2(notice.text.contains(workspace() + " (could not be saved"), qPrintable(notice.text));
+            QCOMPARE(notice.text.count(workspace()), 1);
+            if (form == "full disk")
+                QVERIFY2(notice.text.contains("No space left on device"), qPrintable(notice.text));
+            if (form == "read-only folder")
+                QVERIFY2(notice.text.contains("Permission denied"), qPrintable(notice.text));
+            QVERIFY(!notice.picture.isNull());
+            QVERIFY(!darkColumns(notice.picture).isEmpty());
+        }
+        // Nothing of it waits for the next start.
+        fx::KeepUnshownBrokenFileNotices(true);
+        QVERIFY2(!QFile::exists(keptNotices), fileText(keptNotices).constData());
         QCOMPARE(fileText(kept), bytes);
         // Nothing of the failed save is left beside the file.
         QCOMPARE(QDir(QFileInfo(kept).absolutePath()).entryList({"*.tmp.*"}, QDir::Files | QDir::Hidden),
