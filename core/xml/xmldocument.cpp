@@ -382,7 +382,9 @@ QString CCoreXmlDocument::ReadOnlyNotice()
 
 bool CCoreXmlDocument::Save(const QString& header)
 {
-    if (m_unchanged || !m_root || m_fileName.isEmpty())
+    // A file the trader picked to read is never written, whatever the
+    // reading made of it.
+    if (m_unchanged || !m_root || m_fileName.isEmpty() || m_picked)
         return true;
     // A file this run left unread (no permission, say) is not saved to by
     // a document opened only to write it either: the user was told at the

@@ -108,6 +108,9 @@ public:
     static int ParameterCount(const CCoreXmlNode* node);
 
     const QString& FileName() const { return m_fileName; }
+    // Read as a file the trader picked (fx::PickedFileRead): taken as it is,
+    // never written; true here when it could not be read, and is not used.
+    bool PickedButUnread() const { return m_picked && !m_root; }
     bool Unchanged() const { return m_unchanged; }
     void SetUnchanged(bool unchanged) { m_unchanged = unchanged; }
 
@@ -117,6 +120,7 @@ public:
 
     // Readers.
     void ReadFile();
+    void ReadPickedFile();
     // A file there but unreadable is moved aside before any save replaces it.
     void SetAside(const QString& why);
     // A file there that could not be opened or read is left as it is, and
@@ -185,4 +189,6 @@ private:
     // copy and goes.
     bool m_readFromGoodCopy = false;
     bool m_servedByBackup = false;
+    // A file the trader picked to read: left as it is, in its folder too.
+    bool m_picked = false;
 };

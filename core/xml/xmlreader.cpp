@@ -356,10 +356,34 @@ QString CCoreXmlDocument::BackupPath() const
     return m_fileName.left(slash + 1) + BackupName(m_fileName.mid(slash + 1));
 }
 
+void CCoreXmlDocument::ReadPickedFile()
+{
+    m_picked = true;
+    // Whatever stands beside it, and the file itself, is the trader's: a
+    // damaged file is not used (and not moved aside), an old form is read
+    // and not written back in the new one.
+    const fx::FileRead found =
+        fx::ReadFileSafely(m_fileName, MaxInputBytes(), fx::LinkRule::FollowToPlainFile, fx::CutSaves::Leave);
+    if (found.outcome == fx::ReadOutcome::Read)
+        ReadText(found.bytes, false);
+    m_rootFromFile = m_root != nullptr;
+    if (!m_root)
+        CoreTextLog().addMessage("Error in <CCoreXmlDocument::ReadPickedFile> " + m_fileName + " " +
+                                     (found.outcome == fx::ReadOutcome::Read ? QStringLiteral("could not be parsed")
+                                      : found.why.isEmpty()                  ? QStringLiteral("is missing")
+                                                                             : found.why) +
+                                     "; not used, and left as it is",
+                                 0);
+}
+
 void CCoreXmlDocument::ReadFile()
 {
     if (m_fileName.isEmpty())
         return;
+    if (fx::IsPickedFileRead(m_fileName)) {
+        ReadPickedFile();
+        return;
+    }
     // Only a plain file holds settings, or a link to one the user keeps
     // elsewhere; nothing at the path is waited on. A folder, a pipe, a
     // device, or a link that leads to none of them or nowhere, is set aside

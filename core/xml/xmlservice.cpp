@@ -8,6 +8,7 @@
 #include "modkit/records/xmlrecords.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -28,7 +29,10 @@ int CCore::OpenXmlDocument(coreXmlFile* record, bool noRead)
         return 0;
     const QString path = fromUnicodeField(record->path, 255);
     try {
-        record->document = new CCoreXmlDocument(path, noRead);
+        std::unique_ptr<CCoreXmlDocument> document(new CCoreXmlDocument(path, noRead));
+        // A file the trader picked that cannot be read is answered as no
+        // document: the caller says so, and nothing else is made of it.
+        record->document = document->PickedButUnread() ? nullptr : document.release();
     } catch (...) {
         record->document = nullptr;
     }

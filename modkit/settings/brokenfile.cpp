@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMutex>
@@ -53,6 +54,8 @@ struct NoticeBook
     void (*schedule)() = &scheduleShow;
     // Files this run left as they are, unread: never saved to in this run.
     QSet<QString> unread;
+    // Files the trader picked, being read now, and by how many readers.
+    QHash<QString, int> picked;
 };
 
 constexpr char kSharedBook[] = "fxBrokenFileNoticeBook";
@@ -440,6 +443,30 @@ bool FileLeftUnread(const QString& path)
 bool FirstNoticeOfFile(const QString& path)
 {
     return firstTimeTold(path);
+}
+
+PickedFileRead::PickedFileRead(const QString& path) : m_key(fileKey(path))
+{
+    NoticeBook& notices = book();
+    QMutexLocker locker(&notices.lock);
+    ++notices.picked[m_key];
+}
+
+PickedFileRead::~PickedFileRead()
+{
+    NoticeBook& notices = book();
+    QMutexLocker locker(&notices.lock);
+    auto it = notices.picked.find(m_key);
+    if (it != notices.picked.end() && --it.value() <= 0)
+        notices.picked.erase(it);
+}
+
+bool IsPickedFileRead(const QString& path)
+{
+    const QString key = fileKey(path);
+    NoticeBook& notices = book();
+    QMutexLocker locker(&notices.lock);
+    return notices.picked.contains(key);
 }
 
 } // namespace fx

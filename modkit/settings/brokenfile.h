@@ -80,6 +80,26 @@ void TellFileOnce(const QString& path, const QString& why, BrokenFileLog log = n
 // not read the file itself (one that only writes it) leaves it alone too.
 bool FileLeftUnread(const QString& path);
 
+// A file the trader picked to read (a chart template, say) is his, wherever
+// it lies, and not one of the program's settings: while the object lives,
+// the readers of settings documents take that file as it is. They remove
+// nothing beside it, move nothing aside, write nothing back, and tell
+// nothing of it; a file they cannot read is not used.
+class PickedFileRead
+{
+public:
+    explicit PickedFileRead(const QString& path);
+    ~PickedFileRead();
+    PickedFileRead(const PickedFileRead&) = delete;
+    PickedFileRead& operator=(const PickedFileRead&) = delete;
+
+private:
+    QString m_key;
+};
+
+// True while a PickedFileRead of the file lives, in any copy of the kit.
+bool IsPickedFileRead(const QString& path);
+
 // For a notice a caller shows itself (a box of its own): true the first time
 // the run hears of the file, which then counts as told; false when the user
 // has heard of it already, and the caller only logs.

@@ -4,6 +4,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/corerecords.h"
 #include "modkit/records/xmlrecords.h"
+#include "modkit/settings/brokenfile.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
@@ -130,6 +131,9 @@ void Apply(CVGraphWidget* window, const QString& path, CVPrimitive* instrument)
 {
     if (!window || window->m_bLoading || !window->module())
         return;
+    // The file the trader picked is his, wherever it lies: read as it is,
+    // and nothing beside it or of it changed.
+    const fx::PickedFileRead picked(path);
     XMLWorkData document(window->module(), path, false);
     document.inicParameters("IndicatorTemplates");
     document.readParameters();

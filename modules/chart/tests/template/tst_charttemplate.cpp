@@ -17,10 +17,15 @@
 
 #include <QtTest>
 
+#include "modkit/testing/processes.h"
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 CModule* g_module = nullptr;
@@ -321,6 +326,70 @@ private slots:
         QVERIFY(!expected.isEmpty() && expected != "/templates");
         QCOMPARE(Template::GetDirectory(&fixture.module()), expected);
         g_module = nullptr;
+    }
+
+    void pickedTemplateIsReadAsItIs_data()
+    {
+        QTest::addColumn<QByteArray>("text"); // after the declaration; empty for one the program wrote
+        QTest::addColumn<bool>("used");
+        QTest::newRow("written by the program") << QByteArray() << true;
+        QTest::newRow("of an earlier form")
+            << QByteArray("<IndicatorTemplates AreasBackgroundColor=\"1056816\" AreaCount=\"1\"/>") << true;
+        QTest::newRow("damaged") << QByteArray("<?tolmar subst=\"1.0\"?>\n<IndicatorTemplates AreaCount=\"2\"><Area")
+                                 << false;
+        QTest::newRow("no template at all") << QByteArray("just some words") << false;
+    }
+    // A template the trader picks may lie in any folder of his: what stands
+    // beside it (names like those of a save the program cut short, old
+    // copies) stays, and the file itself is read and never rewritten, moved
+    // aside or repaired. One that cannot be read is not used, and said so.
+    void pickedTemplateIsReadAsItIs()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, used);
+        Rig rig;
+        QVERIFY(rig.ok());
+        CVGraphWidget* from = rig.fixture.newWindow();
+        CVPrimitive* base = rig.instrument(from, "EUR/USD");
+        QVERIFY(base);
+        from->m_clrBackground = 0x102030;
+        const QString path = rig.folder.filePath("hand.tpl");
+        if (text.isEmpty())
+            QVERIFY(Template::Create(from, path, base));
+        else
+            QCOMPARE(rig.write(text), path);
+        const QByteArray bytes = rig.read(path);
+        const QString dead = QString::number(fxtest::DeadProcessId());
+        for (const QString& name : {"hand.tpl.tmp.held." + dead + ".k3x9q0", "hand.tpl.tmp." + dead + ".k3x9q0",
+                                    QString("hand.tpl.tmp.k3x9q0"), QString("hand.tpl.bak"), QString("hand.tpl.broken")}) {
+            QFile file(rig.folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("the trader's") == 12);
+            file.close();
+            // From long before this run.
+            const struct timespec times[2] = {{978307200, 0}, {978307200, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(file.fileName()).constData(), times, 0), 0);
+        }
+        const QStringList before = QDir(rig.folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                                     QDir::Hidden | QDir::System);
+
+        CVGraphWidget* to = rig.fixture.newWindow();
+        CVPrimitive* other = rig.instrument(to, "USD/JPY");
+        QVERIFY(other);
+        bool refused = false;
+        try {
+            Template::Apply(to, path, other);
+        } catch (const Template::XMLWorkData::Exception&) {
+            refused = true;
+        }
+        QCOMPARE(refused, !used);
+        QCOMPARE(to->m_clrBackground == 0x102030u, used);
+        QCOMPARE(QDir(rig.folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                                   QDir::System),
+                 before);
+        QCOMPARE(rig.read(path), bytes);
+        for (const QString& name : before)
+            if (name != "hand.tpl")
+                QCOMPARE(rig.read(rig.folder.filePath(name)), QByteArray("the trader's"));
     }
 
     void unopenablePathThrows()
