@@ -307,9 +307,9 @@ bool CWorkspaces::OnClose()
     if (OnBnClickedFileSave())
         return true;
     // Yes was the answer to ending the program. A save that failed or was
-    // refused (read-only, no room, no permission) has been told by now, at
-    // the start or just before: the program ends and the file stays as the
-    // last good save left it. Asking again could only fail again, and No
+    // refused (read-only, no room, no permission) was told at the start, or
+    // is shown before the window goes: the program ends and the file stays
+    // as the last good save left it. Asking again could only fail again, and No
     // does not end the program either. Only a name the trader did not give
     // (the name question cancelled or its name refused) keeps it open.
     return m_failureTold;
