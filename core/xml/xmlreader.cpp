@@ -370,7 +370,7 @@ void CCoreXmlDocument::ReadPickedFile()
     if (!m_root)
         CoreTextLog().addMessage("Error in <CCoreXmlDocument::ReadPickedFile> " + m_fileName + " " +
                                      (found.outcome == fx::ReadOutcome::Read ? QStringLiteral("could not be parsed")
-                                      : found.why.isEmpty()                  ? QStringLiteral("is missing")
+                                          : found.why.isEmpty()              ? QStringLiteral("is missing")
                                                                              : found.why) +
                                      "; not used, and left as it is",
                                  0);

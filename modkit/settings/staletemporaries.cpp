@@ -115,7 +115,8 @@ qint64 processId(const QByteArray& digits)
 bool unheldWriterGone(qint64 writer, const struct stat& info)
 {
     struct timespec now;
-    if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || nanoseconds(now) - nanoseconds(info.st_mtim) < kUnheldTemporaryAgeNs)
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0 ||
+        nanoseconds(now) - nanoseconds(info.st_mtim) < kUnheldTemporaryAgeNs)
         return false;
     if (writer == 0)
         return true;

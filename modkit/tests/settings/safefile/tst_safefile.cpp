@@ -227,34 +227,33 @@ public:
             fx::SaveFile(path, QByteArray(64 * 1024, 'n'), fx::LinkRule::Refuse);
             return 0;
         };
-        m_pid = runInChild(
-            nest,
-            [&] {
-                if (running) {
-                    // Caught by a handler: the first process of a namespace
-                    // takes no signal with the default action.
-                    g_pausedReady = ready[1];
-                    g_pausedHold = hold[0];
-                    struct sigaction action;
-                    std::memset(&action, 0, sizeof(action));
-                    action.sa_handler = &pauseInTheWrite;
-                    ::sigaction(SIGXFSZ, &action, nullptr);
-                    return save();
-                }
-                // Ended by the limit's default action: not the namespace's
-                // first process, which the system never ends so.
-                const pid_t writer = ::fork();
-                if (writer == 0) {
-                    ::signal(SIGXFSZ, SIG_DFL);
-                    ::_exit(save());
-                }
-                int status = 0;
-                ::waitpid(writer, &status, 0);
-                const char ended = WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ ? 'k' : 'x';
-                (void)!::write(ready[1], &ended, 1);
-                return 0;
-            },
-            &m_whyNot, {ready[0], hold[1]});
+        m_pid = runInChild(nest,
+                           [&] {
+                               if (running) {
+                                   // Caught by a handler: the first process of a namespace
+                                   // takes no signal with the default action.
+                                   g_pausedReady = ready[1];
+                                   g_pausedHold = hold[0];
+                                   struct sigaction action;
+                                   std::memset(&action, 0, sizeof(action));
+                                   action.sa_handler = &pauseInTheWrite;
+                                   ::sigaction(SIGXFSZ, &action, nullptr);
+                                   return save();
+                               }
+                               // Ended by the limit's default action: not the namespace's
+                               // first process, which the system never ends so.
+                               const pid_t writer = ::fork();
+                               if (writer == 0) {
+                                   ::signal(SIGXFSZ, SIG_DFL);
+                                   ::_exit(save());
+                               }
+                               int status = 0;
+                               ::waitpid(writer, &status, 0);
+                               const char ended = WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ ? 'k' : 'x';
+                               (void)!::write(ready[1], &ended, 1);
+                               return 0;
+                           },
+                           &m_whyNot, {ready[0], hold[1]});
         ::close(ready[1]);
         ::close(hold[0]);
         m_hold = hold[1];
@@ -644,10 +643,9 @@ private slots:
         // What an earlier version left names no lock: its writer may run in
         // another namespace, so it goes only once no save can still be on.
         QTest::newRow("an earlier version's temporary of an hour ago") << "read" << true << "at.tmp.{dead}.k3x9q0"
-                                                                      << "file, an hour old" << true << false;
-        QTest::newRow("an earlier version's unnamed temporary of an hour ago")
-            << "read" << true << "at.tmp.k3x9q0"
-            << "file, an hour old" << true << false;
+                                                                       << "file, an hour old" << true << false;
+        QTest::newRow("an earlier version's unnamed temporary of an hour ago") << "read" << true << "at.tmp.k3x9q0"
+                                                                               << "file, an hour old" << true << false;
         QTest::newRow("an earlier version's save of this run") << "read" << true << "at.tmp.k3x9q0"
                                                                << "file" << false << false;
         QTest::newRow("a folder only read: an earlier run's") << "read only" << true << "at.tmp.held.{dead}.k3x9q0"

@@ -360,8 +360,9 @@ private slots:
             QCOMPARE(rig.write(text), path);
         const QByteArray bytes = rig.read(path);
         const QString dead = QString::number(fxtest::DeadProcessId());
-        for (const QString& name : {"hand.tpl.tmp.held." + dead + ".k3x9q0", "hand.tpl.tmp." + dead + ".k3x9q0",
-                                    QString("hand.tpl.tmp.k3x9q0"), QString("hand.tpl.bak"), QString("hand.tpl.broken")}) {
+        for (const QString& name :
+             {"hand.tpl.tmp.held." + dead + ".k3x9q0", "hand.tpl.tmp." + dead + ".k3x9q0",
+              QString("hand.tpl.tmp.k3x9q0"), QString("hand.tpl.bak"), QString("hand.tpl.broken")}) {
             QFile file(rig.folder.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write("the trader's") == 12);
             file.close();
@@ -369,8 +370,8 @@ private slots:
             const struct timespec times[2] = {{978307200, 0}, {978307200, 0}};
             QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(file.fileName()).constData(), times, 0), 0);
         }
-        const QStringList before = QDir(rig.folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                                     QDir::Hidden | QDir::System);
+        const QStringList before =
+            QDir(rig.folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 
         CVGraphWidget* to = rig.fixture.newWindow();
         CVPrimitive* other = rig.instrument(to, "USD/JPY");
@@ -383,9 +384,9 @@ private slots:
         }
         QCOMPARE(refused, !used);
         QCOMPARE(to->m_clrBackground == 0x102030u, used);
-        QCOMPARE(QDir(rig.folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                                   QDir::System),
-                 before);
+        QCOMPARE(
+            QDir(rig.folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            before);
         QCOMPARE(rig.read(path), bytes);
         for (const QString& name : before)
             if (name != "hand.tpl")

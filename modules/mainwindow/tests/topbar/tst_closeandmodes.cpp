@@ -347,6 +347,7 @@ private slots:
         QTest::addColumn<bool>("game");
         QTest::newRow("read-only file") << "read-only file" << false;
         QTest::newRow("link to a read-only file") << "link to a read-only file" << false;
+        QTest::newRow("file made read-only during the run") << "file made read-only during the run" << false;
         QTest::newRow("read-only folder") << "read-only folder" << false;
         QTest::newRow("a file in place of the folder") << "a file in place of the folder" << false;
         QTest::newRow("full disk") << "full disk" << false;
@@ -407,6 +408,8 @@ private slots:
             shownNotice()->button(QMessageBox::Ok)->click();
             QTRY_VERIFY(!shownNotice());
         }
+        if (form == "file made read-only during the run")
+            QVERIFY(QFile::setPermissions(kept, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         if (form == "read-only folder")
             QVERIFY(QFile::setPermissions(folder,
                                           QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
@@ -442,7 +445,8 @@ private slots:
             const Trader::Seen& notice = seen.at(1);
             QCOMPARE(notice.title, QString("Settings kept aside"));
             QVERIFY(notice.windowThere);
-            QVERIFY2(notice.text.contains(workspace() + " (could not be saved"), qPrintable(notice.text));
+            const QString why = form.contains("read-only during") ? " (is read-only" : " (could not be saved";
+            QVERIFY2(notice.text.contains(workspace() + why), qPrintable(notice.text));
             QCOMPARE(notice.text.count(workspace()), 1);
             if (form == "full disk")
                 QVERIFY2(notice.text.contains("No space left on device"), qPrintable(notice.text));
