@@ -138,12 +138,32 @@ void playThroughKit(const QString& path)
     play(path);
     lastPlay().start();
 }
+
+// FX_SOUND_LOG names a file that takes every sound as a line, "element
+// path", in place of playing it: the sounds of a whole terminal, in a test
+// or on a machine without a sound server, can be followed there.
+QString soundLog()
+{
+    static const QString log = qEnvironmentVariable("FX_SOUND_LOG");
+    return log;
+}
+
+void writeToLog(int element, const QString& path)
+{
+    QFile log(soundLog());
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+        log.write(QString::number(element).toUtf8() + ' ' + path.toUtf8() + '\n');
+}
 } // namespace
 
 void playSoundFile(int element, const QString& path)
 {
     if (player()) {
         player()(element, path);
+        return;
+    }
+    if (!soundLog().isEmpty()) {
+        writeToLog(element, path);
         return;
     }
     playThroughKit(path);
@@ -153,6 +173,10 @@ void beep()
 {
     if (player()) {
         player()(BeepElement, QString());
+        return;
+    }
+    if (!soundLog().isEmpty()) {
+        writeToLog(BeepElement, QString());
         return;
     }
     QApplication::beep();

@@ -11,7 +11,9 @@ namespace fxsound {
 // The desktop beep reaches a recorder as this element with an empty path.
 constexpr int BeepElement = -1;
 using SoundPlayer = std::function<void(int element, const QString& path)>;
-// Plays the file (QSound) unless a recorder was installed.
+// Plays the file (QSound) unless a recorder was installed, or the
+// environment's FX_SOUND_LOG names a file that takes it as a line instead.
+// A file that cannot play stays silent and is named once on the console.
 void playSoundFile(int element, const QString& path);
 // The desktop beep (QApplication::beep) unless a recorder was installed.
 void beep();

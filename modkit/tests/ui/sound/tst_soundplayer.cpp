@@ -6,6 +6,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <cstdio>
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -55,25 +57,46 @@ void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QSt
         g_previous(type, context, text);
 }
 
-// The child run of goodFileReachesTheKit: a good file handed to the kit
-// and the application ended in the same turn of its loop. Its own process:
-// the test's would otherwise end with the kit in use. Ends with 0 when the
-// kit took the file without a word; 3 when it was never loaded, 4 when the
-// file was refused.
+// The child run of goodFileReachesTheKit and soundLogTakesEverySound: a
+// file played twice and the beep, and the application ended in the same
+// turn of its loop. Its own process: the kit, once loaded, stays, and the
+// sound log is read from the environment once. Tells on its output whether
+// the kit was loaded and how many files were refused.
 int playAndQuit(int argc, char** argv)
 {
     QApplication app(argc, argv);
     g_previous = qInstallMessageHandler(recordWarnings);
-    int verdict = 0;
-    QTimer::singleShot(0, &app, [&app, &verdict, argv] {
+    QTimer::singleShot(0, &app, [&app, argv] {
         fxsound::playSoundFile(1, QString::fromLocal8Bit(argv[2]));
-        // Again, from the kit already loaded.
-        fxsound::playSoundFile(1, QString::fromLocal8Bit(argv[2]));
-        verdict = !multimediaLoaded() ? 3 : !g_warnings.isEmpty() ? 4 : 0;
+        fxsound::playSoundFile(2, QString::fromLocal8Bit(argv[2]));
+        fxsound::beep();
+        std::printf("kit %d, refused %d\n", int(multimediaLoaded()), int(g_warnings.size()));
+        std::fflush(stdout);
         app.quit();
     });
-    const int code = app.exec();
-    return code ? code : verdict;
+    return app.exec();
+}
+
+// Runs the child on the file; its verdict, or why there is none.
+QString childRun(const QString& file, const QString& soundLog = QString())
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!soundLog.isEmpty())
+        environment.insert(QStringLiteral("FX_SOUND_LOG"), soundLog);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--play-and-quit"), file});
+    if (!child.waitForStarted())
+        return QStringLiteral("not started");
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        return QStringLiteral("the program did not end after its last sound");
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return QStringLiteral("ended with %1").arg(child.exitCode());
+    return QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
 }
 } // namespace
 
@@ -166,18 +189,20 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("bye.wav");
         QVERIFY(writeFile(path, silentWave()));
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--play-and-quit"), path});
-        QVERIFY(child.waitForStarted());
-        const bool ended = child.waitForFinished(60000);
-        if (!ended) {
-            child.kill();
-            child.waitForFinished();
-        }
-        QVERIFY2(ended, "the program did not end after its last sound");
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(childRun(path), QStringLiteral("kit 1, refused 0"));
+    }
+
+    // With a sound log named, every sound is a line of it and none plays:
+    // the sounds of a whole terminal can be followed without a sound device.
+    void soundLogTakesEverySound()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("gone.wav");
+        const QString log = dir.filePath("sounds.log");
+        QCOMPARE(childRun(path, log), QStringLiteral("kit 0, refused 0"));
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("1 %1\n2 %1\n-1 \n").arg(path));
     }
 };
 
