@@ -1059,6 +1059,23 @@ private slots:
         QVERIFY(modes);
         QTRY_COMPARE_WITH_TIMEOUT(modes->currentText(), QStringLiteral("Instant execution"), kStepBound);
         pictures(QStringLiteral("settings-page"));
+        // The sound editor's play button plays the chosen sound, at first
+        // the shipped one of the session's beginning.
+        QWidget* soundEditor = nullptr;
+        for (QWidget* child : page->findChildren<QWidget*>())
+            if (child->inherits("CPropertySound"))
+                soundEditor = child;
+        QVERIFY(soundEditor);
+        QPushButton* play = nullptr;
+        for (QPushButton* button : soundEditor->findChildren<QPushButton*>())
+            if (button->text().isEmpty() && !button->icon().isNull())
+                play = button;
+        QVERIFY(play);
+        QTRY_VERIFY_WITH_TIMEOUT(play->isVisible() && play->isEnabled(), kStepBound);
+        const int heardBefore = heard().size();
+        QTest::mouseClick(play, Qt::LeftButton);
+        QCOMPARE(heard().mid(heardBefore), QStringList{"1 " + shippedSound("startQuarne.wav")});
+        QCOMPARE(soundsWithoutFile(heardBefore), QStringList());
         QTest::keyClick(modes, Qt::Key_Down);
         QCOMPARE(modes->currentText(), QStringLiteral("Fixed Price"));
         auto* apply = page->findChild<QPushButton*>(QStringLiteral("Apply"));

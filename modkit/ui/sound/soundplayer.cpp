@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <cstring>
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,43 +64,48 @@ void letLastSoundLoad()
 }
 
 // A WAV file the kit can decode at all: a RIFF (or big-endian RIFX) WAVE
-// whose chunks hold a format before the samples. Read without blocking (a
-// pipe or device at the path is no sound file) and within a bound, so a
-// huge or endless file is never read whole.
-QString problemWith(const QString& path)
+// whose chunks hold a format before the samples. Opened without blocking (a
+// pipe or device at the path is no sound file); only the chunk headers are
+// read, and no more of them than a sound file has.
+QString chunkProblem(int fd, qint64 size)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return ::access(QFile::encodeName(path).constData(), F_OK) == 0 ? QStringLiteral("it cannot be read")
-                                                                         : QStringLiteral("there is no such file");
-    struct stat info;
-    QByteArray head;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        head.resize(4096);
-        const ssize_t got = ::read(fd, head.data(), size_t(head.size()));
-        head.resize(got > 0 ? int(got) : 0);
-    } else {
-        ::close(fd);
-        return QStringLiteral("it is not a plain file");
-    }
-    ::close(fd);
-    if (head.size() < 12 || (!head.startsWith("RIFF") && !head.startsWith("RIFX")) || head.mid(8, 4) != "WAVE")
+    char head[12];
+    if (size < 12 || ::pread(fd, head, sizeof(head), 0) != ssize_t(sizeof(head)) ||
+        (std::memcmp(head, "RIFF", 4) != 0 && std::memcmp(head, "RIFX", 4) != 0) ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
         return QStringLiteral("it is not a WAV file");
-    const bool big = head.startsWith("RIFX");
+    const bool big = std::memcmp(head, "RIFX", 4) == 0;
     bool format = false;
     // Chunks: a four-letter name and a 32-bit length, padded to even.
     qint64 at = 12;
-    while (at + 8 <= head.size()) {
-        const QByteArray name = head.mid(int(at), 4);
-        const uchar* field = reinterpret_cast<const uchar*>(head.constData() + at + 4);
-        const quint32 length = big ? qFromBigEndian<quint32>(field) : qFromLittleEndian<quint32>(field);
-        if (name == "fmt ")
+    for (int chunk = 0; chunk < 64 && at + 8 <= size; ++chunk) {
+        uchar header[8];
+        if (::pread(fd, header, sizeof(header), off_t(at)) != ssize_t(sizeof(header)))
+            break;
+        const quint32 length = big ? qFromBigEndian<quint32>(header + 4) : qFromLittleEndian<quint32>(header + 4);
+        // The samples may run to the end of the file whatever their length
+        // says (a recorder that never went back to write it).
+        if (std::memcmp(header, "data", 4) == 0)
+            return format ? QString() : QStringLiteral("its WAV chunks are damaged");
+        if (std::memcmp(header, "fmt ", 4) == 0)
             format = length >= 16;
-        else if (name == "data")
-            return format && length > 0 ? QString() : QStringLiteral("its WAV chunks are damaged");
         at += 8 + qint64(length) + (length & 1);
     }
     return QStringLiteral("its WAV chunks are damaged");
+}
+
+QString problemWith(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return ::access(name.constData(), F_OK) == 0 ? QStringLiteral("it cannot be read")
+                                                      : QStringLiteral("there is no such file");
+    struct stat info;
+    const QString problem = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? chunkProblem(fd, qint64(info.st_size))
+                                                                            : QStringLiteral("it is not a plain file");
+    ::close(fd);
+    return problem;
 }
 
 // A file that cannot play is named once, not at every event it belongs to;

@@ -33,11 +33,13 @@ QByteArray formatChunk()
     return "fmt " + le32(16) + QByteArray::fromHex("01000100401f0000401f000001000800");
 }
 
-// A tenth of a second of silence, 8 kHz mono 8-bit.
+// A tenth of a second of silence, 8 kHz mono 8-bit, after a chunk of
+// notes as long as a recorder's.
 QByteArray silentWave()
 {
+    const QByteArray notes = "LIST" + le32(10000) + QByteArray(10000, 'n');
     const QByteArray data = "data" + le32(800) + QByteArray(800, char(0x80));
-    const QByteArray body = "WAVE" + formatChunk() + data;
+    const QByteArray body = "WAVE" + notes + formatChunk() + data;
     return "RIFF" + le32(quint32(body.size())) + body;
 }
 
@@ -150,6 +152,9 @@ private slots:
             << "its WAV chunks are damaged";
         QTest::newRow("chunk longer than the file")
             << "long.wav" << QByteArray("RIFF" + le32(28) + "WAVE" + "LIST" + le32(0xfffffff0u) + fmt)
+            << "its WAV chunks are damaged";
+        QTest::newRow("chunks without end")
+            << "chunks.wav" << QByteArray("RIFF" + le32(4 + 100 * 8) + "WAVE" + QByteArray("JUNK" + le32(0)).repeated(100))
             << "its WAV chunks are damaged";
     }
     void unplayableFileToldOnce()
