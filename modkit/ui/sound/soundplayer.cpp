@@ -2,10 +2,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QSet>
-#include <QTimer>
+#include <QThread>
 #include <QtEndian>
 
 #include <cstring>
@@ -38,30 +37,33 @@ PlayFunction loadPlayFunction()
 }
 
 // The kit reads a file in a loader thread of its own. Should the
-// application end while that thread still works on it, the kit's cache
-// waits at exit for a thread that needs the application that is gone, and
-// the program never ends (a session closed with the program plays its
-// sound just then). A sound handed over that recently is let load first,
-// within a bound.
+// application go while that thread still works on it, the kit's cache waits
+// at exit for a thread that needs the application that is gone, and the
+// program never ends (a session closed with the program plays its sound
+// just then). A sound handed over that recently is let load first: the
+// wait runs as the application goes, or as the plug-in holding this copy
+// of the player is unloaded, whichever comes first.
 constexpr int LoadingMs = 300;
-
-QElapsedTimer& lastPlay()
-{
-    static QElapsedTimer timer;
-    return timer;
-}
+QElapsedTimer lastPlay;
 
 void letLastSoundLoad()
 {
-    if (!lastPlay().isValid())
+    if (!lastPlay.isValid())
         return;
-    const qint64 left = LoadingMs - lastPlay().elapsed();
-    if (left <= 0)
-        return;
-    QEventLoop loop;
-    QTimer::singleShot(int(left), &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const qint64 left = LoadingMs - lastPlay.elapsed();
+    if (left > 0)
+        QThread::msleep(static_cast<unsigned long>(left));
 }
+
+struct LastSoundGuard
+{
+    LastSoundGuard() { qAddPostRoutine(&letLastSoundLoad); }
+    ~LastSoundGuard()
+    {
+        qRemovePostRoutine(&letLastSoundLoad);
+        letLastSoundLoad();
+    }
+};
 
 // A WAV file the kit can decode at all: a RIFF (or big-endian RIFX) WAVE
 // whose chunks hold a format before the samples. Opened without blocking (a
@@ -135,15 +137,9 @@ void playThroughKit(const QString& path)
     static const PlayFunction play = loadPlayFunction();
     if (!play)
         return;
-    // The hook goes with this copy of the player: a plug-in unloaded before
-    // the application ends leaves nothing behind that calls into it.
-    static QObject hook;
-    static const bool hooked = QCoreApplication::instance()
-                               && QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &hook,
-                                                   &letLastSoundLoad);
-    Q_UNUSED(hooked);
+    static LastSoundGuard guard;
     play(path);
-    lastPlay().start();
+    lastPlay.start();
 }
 
 // FX_SOUND_LOG names a file that takes every sound as a line, "element

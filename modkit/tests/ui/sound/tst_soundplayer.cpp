@@ -59,24 +59,31 @@ void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QSt
         g_previous(type, context, text);
 }
 
-// The child run of goodFileReachesTheKit and soundLogTakesEverySound: a
-// file played twice and the beep, and the application ended in the same
-// turn of its loop. Its own process: the kit, once loaded, stays, and the
-// sound log is read from the environment once. Tells on its output whether
-// the kit was loaded and how many files were refused.
+// The child run of goodFileReachesTheKit and soundLogTakesEverySound, as the
+// program runs: a file played and the beep in the event loop, which then
+// ends; the file played again after it, as a session closed with the
+// program sounds, and the application goes at once. Its own process: the
+// kit, once loaded, stays, and the sound log is read from the environment
+// once. Tells on its output whether the kit was loaded and how many files
+// were refused.
 int playAndQuit(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    g_previous = qInstallMessageHandler(recordWarnings);
-    QTimer::singleShot(0, &app, [&app, argv] {
-        fxsound::playSoundFile(1, QString::fromLocal8Bit(argv[2]));
-        fxsound::playSoundFile(2, QString::fromLocal8Bit(argv[2]));
-        fxsound::beep();
+    const QString file = QString::fromLocal8Bit(argv[2]);
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        g_previous = qInstallMessageHandler(recordWarnings);
+        QTimer::singleShot(0, &app, [&app, file] {
+            fxsound::playSoundFile(1, file);
+            fxsound::beep();
+            app.quit();
+        });
+        code = app.exec();
+        fxsound::playSoundFile(2, file);
         std::printf("kit %d, refused %d\n", int(multimediaLoaded()), int(g_warnings.size()));
         std::fflush(stdout);
-        app.quit();
-    });
-    return app.exec();
+    }
+    return code;
 }
 
 // Runs the child on the file; its verdict, or why there is none.
@@ -207,7 +214,7 @@ private slots:
         QCOMPARE(childRun(path, log), QStringLiteral("kit 0, refused 0"));
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("1 %1\n2 %1\n-1 \n").arg(path));
+        QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("1 %1\n-1 \n2 %1\n").arg(path));
     }
 };
 
