@@ -96,7 +96,9 @@ QString chunkProblem(int fd, qint64 size)
     return QStringLiteral("its WAV chunks are damaged");
 }
 
-QString problemWith(const QString& path)
+} // namespace
+
+QString soundFileProblem(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -110,12 +112,14 @@ QString problemWith(const QString& path)
     return problem;
 }
 
+namespace {
+
 // A file that cannot play is named once, not at every event it belongs to;
 // once it plays it may be named again should it break later.
 bool playable(const QString& path)
 {
     static QSet<QString> told;
-    const QString problem = problemWith(path);
+    const QString problem = soundFileProblem(path);
     if (problem.isEmpty()) {
         told.remove(path);
         return true;

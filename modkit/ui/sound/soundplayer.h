@@ -15,6 +15,9 @@ using SoundPlayer = std::function<void(int element, const QString& path)>;
 // environment's FX_SOUND_LOG names a file that takes it as a line instead.
 // A file that cannot play stays silent and is named once on the console.
 void playSoundFile(int element, const QString& path);
+// Why the file cannot play (missing, not a plain file, not a WAV file the
+// kit decodes), or empty when it can. Reads only the file's chunk headers.
+QString soundFileProblem(const QString& path);
 // The desktop beep (QApplication::beep) unless a recorder was installed.
 void beep();
 // Null restores the real player.
