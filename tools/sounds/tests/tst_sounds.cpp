@@ -1,6 +1,8 @@
 // Every sound the modules name by default is in the staged sound folder, as
 // a WAV file the multimedia kit plays: short, quiet, without a click, and
 // each unlike the others.
+#include "modkit/ui/sound/soundplayer.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSet>
@@ -96,8 +98,11 @@ private slots:
     void shippedSound()
     {
         QFETCH(QString, name);
-        const Wave wave = readWave(QStringLiteral(FX_SOUND_DIR "/") + name);
+        const QString path = QStringLiteral(FX_SOUND_DIR "/") + name;
+        const Wave wave = readWave(path);
         QVERIFY2(wave.problem.isEmpty(), qPrintable(wave.problem));
+        // The player hands it to the kit.
+        QCOMPARE(fxsound::soundFileProblem(path), QString());
         // 16-bit PCM mono at a rate every sound output takes.
         QCOMPARE(wave.format, quint16(1));
         QCOMPARE(wave.channels, quint16(1));
