@@ -276,6 +276,28 @@ class TestWalk : public QObject
     QString root() const { return env->Path() + "/root"; }
     QString etc() const { return root() + "/share/apps/quarneforex/etc"; }
     QString userFolder() const { return env->Home() + "/.quarneforex"; }
+    // The sound player writes every sound here instead of playing it.
+    QString soundLog() const { return env->WorkFolder() + "/sounds.log"; }
+    QString shippedSound(const QString& file) const { return root() + "/share/apps/quarneforex/snd/" + file; }
+    // The sounds the terminal played, "kind path", in order.
+    QStringList heard() const
+    {
+        QFile log(soundLog());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    // The sounds played from the `from`-th on name files that are there.
+    QStringList soundsWithoutFile(int from) const
+    {
+        QStringList missing;
+        for (const QString& line : heard().mid(from)) {
+            const QString path = line.section(' ', 1);
+            if (!QFileInfo(path).isFile())
+                missing << line;
+        }
+        return missing;
+    }
 
     // The windows that appeared in the step, grabbed and checked.
     void pictures(const QString& step)
@@ -675,6 +697,9 @@ private slots:
         qputenv("FX_GM_REPLAY_CYCLE_MS", "20");
         env = std::make_unique<fxtest::TestEnvironment>();
         QVERIFY(env->IsValid());
+        // The sounds of every plug-in, and of the program started later,
+        // are followed in the sound log; none needs a sound device.
+        qputenv("FX_SOUND_LOG", QFile::encodeName(soundLog()));
         QDir(pictureFolder()).removeRecursively();
         QVERIFY(QDir().mkpath(pictureFolder()));
         // The installation tree as the build stages it.
@@ -825,6 +850,10 @@ private slots:
         QVERIFY(listens(newsPort));
         QTRY_VERIFY_WITH_TIMEOUT(positionTree() != nullptr, kStepBound);
         QVERIFY(!loginPage());
+        // The session's beginning is heard, from the shipped file.
+        QTRY_VERIFY2_WITH_TIMEOUT(heard().contains("1 " + shippedSound("startQuarne.wav")),
+                                  qPrintable(heard().join('|')), kStepBound);
+        QCOMPARE(soundsWithoutFile(0), QStringList());
         pictures(QStringLiteral("game-mode"));
     }
 
@@ -994,6 +1023,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), kStepBound);
         pictures(QStringLiteral("instant-deal"));
         const int before = confirmations();
+        const int sounds = heard().size();
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(confirmations(), before + 1, kStepBound);
         QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), 1, kStepBound);
@@ -1002,6 +1032,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(dealerBook(), formBook(), kStepBound);
         QTRY_VERIFY_WITH_TIMEOUT(!visibleDialogOf("BaseDeal"), kStepBound);
         QCOMPARE(confirmations(), before + 1);
+        // The deal under way and its confirmation are heard.
+        const QStringList dealSounds = heard().mid(sounds);
+        QVERIFY2(dealSounds.contains("3 " + shippedSound("Doing.wav")), qPrintable(dealSounds.join('|')));
+        QVERIFY2(dealSounds.contains("7 " + shippedSound("ConfDeal.wav")), qPrintable(dealSounds.join('|')));
+        QCOMPARE(soundsWithoutFile(sounds), QStringList());
         pictures(QStringLiteral("instant-deal-done"));
     }
 
@@ -1024,6 +1059,23 @@ private slots:
         QVERIFY(modes);
         QTRY_COMPARE_WITH_TIMEOUT(modes->currentText(), QStringLiteral("Instant execution"), kStepBound);
         pictures(QStringLiteral("settings-page"));
+        // The sound editor's play button plays the chosen sound, at first
+        // the shipped one of the session's beginning.
+        QWidget* soundEditor = nullptr;
+        for (QWidget* child : page->findChildren<QWidget*>())
+            if (child->inherits("CPropertySound"))
+                soundEditor = child;
+        QVERIFY(soundEditor);
+        QPushButton* play = nullptr;
+        for (QPushButton* button : soundEditor->findChildren<QPushButton*>())
+            if (button->text().isEmpty() && !button->icon().isNull())
+                play = button;
+        QVERIFY(play);
+        QTRY_VERIFY_WITH_TIMEOUT(play->isVisible() && play->isEnabled(), kStepBound);
+        const int heardBefore = heard().size();
+        QTest::mouseClick(play, Qt::LeftButton);
+        QCOMPARE(heard().mid(heardBefore), QStringList{"1 " + shippedSound("startQuarne.wav")});
+        QCOMPARE(soundsWithoutFile(heardBefore), QStringList());
         QTest::keyClick(modes, Qt::Key_Down);
         QCOMPARE(modes->currentText(), QStringLiteral("Fixed Price"));
         auto* apply = page->findChild<QPushButton*>(QStringLiteral("Apply"));
@@ -1049,11 +1101,15 @@ private slots:
         QVERIFY(ask);
         QTRY_VERIFY_WITH_TIMEOUT(ask->isEnabled(), kStepBound);
         pictures(QStringLiteral("request-quote-deal"));
+        const int sounds = heard().size();
         QTest::mouseClick(ask, Qt::LeftButton);
         // The offer: the button shows the dealer's price ("Waiting for
         // price..." before it comes).
         const QRegularExpression price(QStringLiteral("\\d\\.\\d"));
         QTRY_VERIFY_WITH_TIMEOUT(ask->isEnabled() && price.match(ask->text()).hasMatch(), kStepBound);
+        // The dealer's offer is heard.
+        QTRY_VERIFY2_WITH_TIMEOUT(heard().mid(sounds).contains("4 " + shippedSound("GetPrice.wav")),
+                                  qPrintable(heard().mid(sounds).join('|')), kStepBound);
         pictures(QStringLiteral("request-quote-offer"));
         const int before = confirmations();
         const QString offer = ask->text();
@@ -1072,6 +1128,7 @@ private slots:
         // Both deals at the dealer, at the rates the form shows.
         QCOMPARE(dealerBook().size(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(dealerBook(), formBook(), kStepBound);
+        QCOMPARE(soundsWithoutFile(sounds), QStringList());
         pictures(QStringLiteral("request-quote-done"));
     }
 

@@ -150,6 +150,38 @@ private slots:
         dealing::setModalRunner(nullptr);
     }
 
+    // Each kind of event sounds a file the terminal ships: the default list
+    // built with the staged sound folder names files that are there.
+    void eventSoundsAreShipped_data()
+    {
+        QTest::addColumn<int>("element");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("session begun") << 1 << "startQuarne.wav";
+        QTest::newRow("session closed") << 2 << "logout.wav";
+        QTest::newRow("deal under way") << 3 << "Doing.wav";
+        QTest::newRow("price offered") << 4 << "GetPrice.wav";
+        QTest::newRow("profit") << 5 << "ConfPlus.wav";
+        QTest::newRow("loss") << 6 << "ConfMinus.wav";
+        QTest::newRow("confirmed") << 7 << "ConfDeal.wav";
+        QTest::newRow("error") << 8 << "ConfMinus.wav";
+        QTest::newRow("dealer's message") << 9 << "mail.wav";
+    }
+    void eventSoundsAreShipped()
+    {
+        QFETCH(int, element);
+        QFETCH(QString, file);
+        session.reset();
+        settings = std::make_unique<CIdsProperty>(QStringLiteral(FX_SOUND_DIR));
+        session = std::make_unique<CIdsObject>(nullptr, owner.get(), settings.get());
+        session->playSound(element);
+        const QString path = QStringLiteral(FX_SOUND_DIR "/") + file;
+        QCOMPARE(sounds, QStringList{QString::number(element) + ' ' + path});
+        QFile sound(path);
+        QVERIFY2(sound.open(QIODevice::ReadOnly), qPrintable(path));
+        const QByteArray head = sound.read(12);
+        QVERIFY(head.startsWith("RIFF") && head.endsWith("WAVE"));
+    }
+
     void loginAsADealingServerAnswers()
     {
         QSignalSpy ok(session.get(), SIGNAL(authorizationOk()));

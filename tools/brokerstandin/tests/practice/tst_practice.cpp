@@ -5,7 +5,8 @@
 // window's login page. The closed market's form offers game mode; its
 // switch is taken inside the form's own modal loop. Then game mode is on,
 // the session is logged in at the game-mode dealer, the quote table's
-// prices move with the replay, and an instant deal is confirmed.
+// prices move with the replay, an instant deal is confirmed and its
+// position closed, each step heard from the shipped sound files.
 #include "core/app/core.h"
 #include "core/i18n/translator.h"
 #include "core/testing/xercesscope.h"
@@ -150,6 +151,20 @@ class TestPractice : public QObject
     quint16 quotePort = 0, newsPort = 0, gameDealer = 0, gameData = 0;
 
     QString etc() const { return env->Path() + "/root/share/apps/quarneforex/etc"; }
+    // The sound player writes every sound here instead of playing it.
+    QString soundLog() const { return env->WorkFolder() + "/sounds.log"; }
+    QString shippedSound(const QString& file) const
+    {
+        return env->Path() + "/root/share/apps/quarneforex/snd/" + file;
+    }
+    // The sounds the terminal played, "kind path", in order.
+    QStringList heard() const
+    {
+        QFile log(soundLog());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
 
     // The quote table's grid: a tree on screen that is not the position
     // tree and lists the replayed pairs. The table is a window component
@@ -192,6 +207,9 @@ private slots:
         qputenv("FX_GM_REPLAY_CYCLE_MS", "20");
         env = std::make_unique<fxtest::TestEnvironment>();
         QVERIFY(env->IsValid());
+        // What a trader would hear is followed in the sound log; no sound
+        // device is needed.
+        qputenv("FX_SOUND_LOG", QFile::encodeName(soundLog()));
         QVERIFY(fxtest::copyTree(QStringLiteral(FX_STAGED_SHARE), env->Path() + "/root/share/apps/quarneforex"));
         for (quint16* port : {&realData, &realDealer, &demoData, &demoDealer, &quotePort, &newsPort, &gameDealer,
                               &gameData})
@@ -371,6 +389,63 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), 1, kStepBound);
         QCOMPARE(tree->topLevelItem(0)->text(2), QStringLiteral("EUR for USD"));
         window->grab().save(pictureFolder() + "/game-mode-with-a-position.png");
+        // The session's start, the deal under way and its confirmation are
+        // heard, each from its shipped file.
+        for (const QString& sound : {"1 " + shippedSound("startQuarne.wav"), "3 " + shippedSound("Doing.wav"),
+                                     "7 " + shippedSound("ConfDeal.wav")})
+            QVERIFY2(heard().contains(sound), qPrintable(heard().join('|')));
+        for (const QString& line : heard())
+            QVERIFY2(QFileInfo(line.section(' ', 1)).isFile(), qPrintable(line));
+    }
+
+    // The position closed from its row's menu: the close confirmed, and its
+    // result heard, the profit's sound or the loss's, from its shipped file.
+    void closedPositionHeard()
+    {
+        QTreeWidget* tree = positionTree();
+        QVERIFY(tree);
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        tree->setCurrentItem(tree->topLevelItem(0));
+        const QPoint row = tree->visualItemRect(tree->topLevelItem(0)).center();
+        // The menu the row's context-menu request opens.
+        emit tree->customContextMenuRequested(row);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+        QAction* close = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Close position"))
+                close = action;
+        QVERIFY(close && close->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(close).center());
+
+        QWidget* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top->isVisible() && top->inherits("BaseCloseDeal"))
+                        dialog = top;
+                return dialog != nullptr;
+            }(),
+            kStepBound);
+        QPushButton* button = nullptr;
+        for (QPushButton* candidate : dialog->findChildren<QPushButton*>())
+            if (candidate->isDefault() && candidate->isVisible())
+                button = candidate;
+        QVERIFY(button);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), kStepBound);
+        const int shown = dialogs->shown.size();
+        const int sounds = heard().size();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(dialogs->shown.mid(shown).join(' ').contains(QStringLiteral("Confirm")),
+                                  qPrintable(dialogs->shown.mid(shown).join(" / ")), kStepBound);
+        QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), 0, kStepBound);
+        const QStringList closing = heard().mid(sounds);
+        qInfo().noquote() << "heard at the close:" << closing.join(" | ");
+        QVERIFY2(closing.contains("5 " + shippedSound("ConfPlus.wav")) ||
+                     closing.contains("6 " + shippedSound("ConfMinus.wav")),
+                 qPrintable(closing.join('|')));
+        for (const QString& line : heard())
+            QVERIFY2(QFileInfo(line.section(' ', 1)).isFile(), qPrintable(line));
     }
 };
 
