@@ -526,6 +526,28 @@ private slots:
         QCOMPARE(runner.shown.size(), 2);
     }
 
+    // What the trader sees after a refused key typed between digits: the
+    // amount as it stood, never the digits on either side joined.
+    void refusedBetweenDigitsShowsTheAmountAsItStood()
+    {
+        const QLocale french(QLocale::French, QLocale::France);
+        dialog->setLocale(french);
+        openOn(0);
+        QLineEdit* edit = dialog->stopLossEditor()->limitEdit();
+        typeLimit(edit, QStringLiteral("250[,]00>."));
+        QCOMPARE(edit->text(), QStringLiteral("250,00"));
+        QTest::keyClick(edit, Qt::Key_End);
+        edit->clearFocus();
+        const QImage typed = edit->grab().toImage();
+        const auto shown = [edit](const QString& text) {
+            edit->setText(text);
+            edit->clearFocus();
+            return edit->grab().toImage();
+        };
+        QVERIFY(typed == shown(QStringLiteral("250,00")));
+        QVERIFY(typed != shown(QStringLiteral("25000")));
+    }
+
     // A digit refused for making the limit larger than the largest a limit
     // may be is told with that reason at the press, not with the form: the
     // trader sees why "50000000" reads a tenth of it.
