@@ -53,6 +53,9 @@ void CQspinbox::setData(int value)
         m_untoldRefused.clear();
         m_untoldDropped.clear();
         m_untoldDroppedFrom.clear();
+        // The box shows the program's amount now, none of the trader's
+        // (its text is set with the edit's signals blocked).
+        m_typing->forget();
     }
     m_busy = false;
     m_typedValue = m_roundedValue;
