@@ -246,14 +246,20 @@ private slots:
         QTest::addColumn<bool>("decimals");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QStringList>("notTaken");
-        QTest::newRow("fr_FR, a French layout") << "fr_FR" << "." << true << "40,5" << QStringList();
-        QTest::newRow("de_DE, an English layout") << "de_DE" << "." << true << "40,5" << QStringList();
-        QTest::newRow("en_US, a German layout") << "en_US" << "," << true << "40.5" << QStringList();
-        QTest::newRow("C") << "C" << "." << true << "40.5" << QStringList();
-        QTest::newRow("de_DE, whole numbers") << "de_DE" << "." << false << "40" << QStringList{",5"};
-        QTest::newRow("fr_FR, whole numbers") << "fr_FR" << "." << false << "40" << QStringList{",5"};
-        QTest::newRow("en_US, whole numbers, a German layout") << "en_US" << "," << false << "40"
-                                                               << QStringList{".5"};
+        QTest::newRow("fr_FR, a French layout") << "fr_FR"
+                                                << "." << true << "40,5" << QStringList();
+        QTest::newRow("de_DE, an English layout") << "de_DE"
+                                                  << "." << true << "40,5" << QStringList();
+        QTest::newRow("en_US, a German layout") << "en_US"
+                                                << "," << true << "40.5" << QStringList();
+        QTest::newRow("C") << "C"
+                           << "." << true << "40.5" << QStringList();
+        QTest::newRow("de_DE, whole numbers") << "de_DE"
+                                              << "." << false << "40" << QStringList{",5"};
+        QTest::newRow("fr_FR, whole numbers") << "fr_FR"
+                                              << "." << false << "40" << QStringList{",5"};
+        QTest::newRow("en_US, whole numbers, a German layout") << "en_US"
+                                                               << "," << false << "40" << QStringList{".5"};
     }
     void keypadDecimalKey()
     {

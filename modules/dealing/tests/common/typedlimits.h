@@ -56,8 +56,8 @@ inline void addOverSelectionRows(const QString& prefix, std::initializer_list<Ov
     for (const OverSelection& r : rows) {
         const QString typed = QString::fromLatin1(r.typed);
         const char* where = typed.contains(QLatin1Char('|')) ? "at the cursor" : "over a selection";
-        QTest::newRow(qPrintable(QStringLiteral("%1%2 \"%3\" typed %4")
-                                     .arg(prefix, QLatin1String(r.name), typed, QLatin1String(where))))
+        QTest::newRow(qPrintable(
+            QStringLiteral("%1%2 \"%3\" typed %4").arg(prefix, QLatin1String(r.name), typed, QLatin1String(where))))
             << r.locale << typed << false << -1.0 << -1.0 << r.changed << QString::fromLatin1(r.notTaken);
     }
 }

@@ -243,10 +243,10 @@ inline void addTypedRangeRows(int kept, int least = 0)
     // The keypad's decimal key ("#") types the locale's decimal mark, never
     // a group mark: what follows it is never more whole points.
     QTest::newRow("fr_FR \"4#5\" with the keypad's decimal key")
-        << QLocale(QLocale::French, QLocale::France) << QStringLiteral("4#5") << false << told << told
-        << 4 << QStringLiteral(",5");
+        << QLocale(QLocale::French, QLocale::France) << QStringLiteral("4#5") << false << told << told << 4
+        << QStringLiteral(",5");
     QTest::newRow("de_DE \"2#5\" with the keypad's decimal key")
-        << QLocale(QLocale::German, QLocale::Germany) << QStringLiteral("2#5") << false << told << told
-        << 2 << QStringLiteral(",5");
+        << QLocale(QLocale::German, QLocale::Germany) << QStringLiteral("2#5") << false << told << told << 2
+        << QStringLiteral(",5");
 }
 } // namespace dealingtest

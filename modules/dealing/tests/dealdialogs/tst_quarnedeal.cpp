@@ -865,8 +865,8 @@ private slots:
         QVERIFY(texts.size() >= 3);
         // Keys not taken: the box reads part of what the trader typed, and
         // no press asks for it until he has changed its text.
-        const bool refused = texts[0].contains(QStringLiteral("not taken")) ||
-            texts[0].contains(QStringLiteral("could not be taken"));
+        const bool refused =
+            texts[0].contains(QStringLiteral("not taken")) || texts[0].contains(QStringLiteral("could not be taken"));
         QCOMPARE(runner.shown.size(), refused && leaveByTab ? 2 : 1);
         QCOMPARE(texts.size(), 3 * runner.shown.size());
         // The terminal's own word: no server spoke, nothing for support.

@@ -321,7 +321,8 @@ private slots:
             buy100000();
             if (then >= 0)
                 break;
-            QVERIFY2(told.size() == 2, qPrintable(QString::fromLatin1(press) + QLatin1Char(' ') + told.join(QLatin1Char('|'))));
+            QVERIFY2(told.size() == 2,
+                     qPrintable(QString::fromLatin1(press) + QLatin1Char(' ') + told.join(QLatin1Char('|'))));
             QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
             QVERIFY(s->bodiesOf(190).isEmpty());
             QCOMPARE(dialog->dealState(), int(DS_IDLE));

@@ -560,7 +560,8 @@ private slots:
             if (then >= 0)
                 break;
             // The page's switch comes in an event of its own.
-            QTRY_VERIFY2(told.size() == 2, qPrintable(QString::fromLatin1(press) + QLatin1Char(' ') + told.join(QLatin1Char('|'))));
+            QTRY_VERIFY2(told.size() == 2,
+                         qPrintable(QString::fromLatin1(press) + QLatin1Char(' ') + told.join(QLatin1Char('|'))));
             QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
             QVERIFY(ws->bodiesOf(186).isEmpty());
         }

@@ -609,8 +609,8 @@ private slots:
         QVERIFY(texts.size() >= 3);
         // Keys not taken: the box reads part of what the trader typed, and
         // Next takes nothing on until he has changed its text.
-        const bool refused = texts[0].contains(QStringLiteral("not taken")) ||
-            texts[0].contains(QStringLiteral("could not be taken"));
+        const bool refused =
+            texts[0].contains(QStringLiteral("not taken")) || texts[0].contains(QStringLiteral("could not be taken"));
         if (refused) {
             // Every bare press tells again, up to the third.
             while (runner->shown.size() < 3) {
