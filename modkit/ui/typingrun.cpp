@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -24,36 +25,80 @@ bool isDecimalMark(const QString& typed, const QLocale& locale)
         (typed.at(0) == QLatin1Char('.') || typed.at(0) == QLatin1Char(',') || typed.at(0) == locale.decimalPoint());
 }
 
-bool isModifier(int key)
+// A key that ends the trader's typing where it stands: it deletes, moves
+// the cursor or the selection, undoes, or leaves the field or its window.
+// A key that does none of those (Super, F1, Insert, a copy) leaves the run
+// as it was: what is typed after it is typed where the run was.
+bool endsTyping(const QKeyEvent* key)
 {
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A key that types, deletes or moves the cursor in the field: not one that
-// only leaves it, presses the window's button or closes it.
-bool changesTheField(int key)
-{
-    switch (key) {
+    switch (key->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        return false;
+        return true;
     default:
-        return !isModifier(key);
+        break;
     }
+    // The platform's own keys for the same (Ctrl+A, Ctrl+E, Ctrl+K, ...).
+    static const QKeySequence::StandardKey ending[] = {
+        QKeySequence::SelectAll,
+        QKeySequence::Deselect,
+        QKeySequence::Cut,
+        QKeySequence::Undo,
+        QKeySequence::Redo,
+        QKeySequence::Delete,
+        QKeySequence::Backspace,
+        QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteEndOfLine,
+        QKeySequence::DeleteCompleteLine,
+        QKeySequence::MoveToNextChar,
+        QKeySequence::MoveToPreviousChar,
+        QKeySequence::MoveToNextWord,
+        QKeySequence::MoveToPreviousWord,
+        QKeySequence::MoveToStartOfLine,
+        QKeySequence::MoveToEndOfLine,
+        QKeySequence::MoveToStartOfBlock,
+        QKeySequence::MoveToEndOfBlock,
+        QKeySequence::MoveToStartOfDocument,
+        QKeySequence::MoveToEndOfDocument,
+        QKeySequence::SelectNextChar,
+        QKeySequence::SelectPreviousChar,
+        QKeySequence::SelectNextWord,
+        QKeySequence::SelectPreviousWord,
+        QKeySequence::SelectStartOfLine,
+        QKeySequence::SelectEndOfLine,
+        QKeySequence::SelectStartOfBlock,
+        QKeySequence::SelectEndOfBlock,
+        QKeySequence::SelectStartOfDocument,
+        QKeySequence::SelectEndOfDocument,
+    };
+    for (const QKeySequence::StandardKey standard : ending)
+        if (key->matches(standard))
+            return true;
+    return false;
+}
+
+// Text the line edit types for the key: it types every printable text but
+// under Ctrl alone (Ctrl with Alt is AltGr on some keyboards).
+bool typesText(const QKeyEvent* key)
+{
+    const QString text = key->text();
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    const bool command = (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier);
+    return !command && text.size() == 1 && text.at(0).isPrint();
 }
 } // namespace
 
@@ -89,6 +134,19 @@ void CTypingRun::forget()
     m_refusals.clear();
     m_inRun = false;
     m_startedAnew = false;
+    m_awaitsChange = false;
+    m_toldText.clear();
+    m_toldNotice.clear();
+}
+
+void CTypingRun::told(const QString& notice)
+{
+    forget();
+    if (!m_edit)
+        return;
+    m_awaitsChange = true;
+    m_toldText = m_edit->text();
+    m_toldNotice = notice;
 }
 
 void CTypingRun::forgetByTrader()
@@ -105,6 +163,14 @@ void CTypingRun::forgetByTrader()
 
 void CTypingRun::textChanged(const QString& text)
 {
+    // Typed, deleted or pasted into: the field reads another amount than
+    // the one the notice named, the trader's to send. The same text again
+    // (a key that changed nothing, a value set to what it was) is none.
+    if (m_awaitsChange && text != m_toldText) {
+        m_awaitsChange = false;
+        m_toldText.clear();
+        m_toldNotice.clear();
+    }
     if (m_changing)
         return;
     // A change the run did not make (a deletion from the menu, a value set
@@ -153,9 +219,11 @@ bool CTypingRun::typed(const QString& text, bool paste)
     // After digits, or after a decimal mark, what follows would be decimals
     // or a power of ten: the run is not taken.
     refusal.isRun = !paste && (holdsDigits(head + tail) || isDecimalMark(text, validator->locale()));
-    if (refusal.isRun && replaced > 0) {
-        // The trader typed over the selection: it is not his amount any
-        // more, and the field reads what he kept of it.
+    if (refusal.isRun && replaced > 0 && !holdsDigits(tail)) {
+        // The trader typed over the end of the amount: it is not his any
+        // more, and the field reads what he kept of it. With digits after
+        // the selection, deleting it would join the digits on either side
+        // into an amount he never typed: the text stays as it was.
         m_changing = true;
         m_edit->del();
         m_changing = false;
@@ -198,16 +266,35 @@ void CTypingRun::showMenu(const QPoint& at)
     menu->popup(at);
 }
 
+bool CTypingRun::typeKeypadPoint(const QKeyEvent* key)
+{
+    // The keypad's decimal key is the decimal point of the amount, as in
+    // spreadsheets: a layout that puts the other convention's mark on it
+    // (a French one's ".", a German one's "," under an English locale)
+    // would otherwise have the field refuse it, or group the digits.
+    if (!(key->modifiers() & Qt::KeypadModifier) || !m_target)
+        return false;
+    const QString text = key->text();
+    if (text != QLatin1String(".") && text != QLatin1String(","))
+        return false;
+    const QString point(m_target->locale().decimalPoint());
+    if (text == point)
+        return false;
+    QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), point, key->isAutoRepeat(), key->count());
+    QCoreApplication::sendEvent(m_target, &typed);
+    return true;
+}
+
 bool CTypingRun::keyPress(const QKeyEvent* key)
 {
     if (key->matches(QKeySequence::Paste))
         return pasted(false);
-    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    const QString text = key->text();
-    if (!(key->modifiers() & commands) && text.size() == 1 && text.at(0).isPrint())
-        return typed(text, false);
-    if (!isModifier(key->key())) {
-        // A deletion, a cursor move, a step, Enter or a command: typing goes
+    if (typeKeypadPoint(key))
+        return true;
+    if (typesText(key))
+        return typed(key->text(), false);
+    if (endsTyping(key)) {
+        // A deletion, a cursor move, a step, Enter or leaving: typing goes
         // on anew.
         m_inRun = false;
         m_startedAnew = false;
@@ -230,11 +317,7 @@ bool CTypingRun::eventFilter(QObject* watched, QEvent* event)
         case QEvent::KeyPress: {
             if (m_edit->isReadOnly() || !m_edit->isEnabled())
                 return false;
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const bool swallowed = keyPress(key);
-            if (changesTheField(key->key()))
-                emit traderActed();
-            return swallowed;
+            return keyPress(static_cast<QKeyEvent*>(event));
         }
         case QEvent::InputMethod: {
             // Text an input method commits (a composed or dead key) is typed
@@ -244,9 +327,7 @@ bool CTypingRun::eventFilter(QObject* watched, QEvent* event)
             const auto* input = static_cast<QInputMethodEvent*>(event);
             if (input->commitString().isEmpty())
                 return false;
-            const bool swallowed = typed(input->commitString(), false);
-            emit traderActed();
-            return swallowed;
+            return typed(input->commitString(), false);
         }
         case QEvent::ContextMenu:
             if (m_edit->isReadOnly() || !m_edit->isEnabled())
@@ -271,7 +352,6 @@ bool CTypingRun::eventFilter(QObject* watched, QEvent* event)
             // A click puts the cursor where the trader means to type next.
             m_inRun = false;
             m_startedAnew = false;
-            emit traderActed();
             break;
         case QEvent::FocusOut:
             m_inRun = false;

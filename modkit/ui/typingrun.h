@@ -5,16 +5,28 @@
 // ".50" typed over it would read 25050.
 //
 // The rule, once for every field:
-// - A run of keys not taken starts at a refused key typed after digits
-//   (digits the key does not replace: over a selection, the selection goes
-//   with the key, as the trader meant it to), and at a refused decimal mark
-//   wherever it is typed. What follows either would be decimals or a power
-//   of ten, never more whole digits.
+// - A run of keys not taken starts at a refused key typed where the field
+//   keeps digits beside it (digits the key does not replace), and at a
+//   refused decimal mark wherever it is typed. What follows either would
+//   be decimals or a power of ten, never more whole digits.
 // - Every key, paste or text of an input method that comes in the run is
 //   not taken either.
-// - The run ends when the trader deletes, moves the cursor, presses any
-//   other key that types nothing (Enter, Tab, a command), clicks, leaves the
-//   field, or when the text changes in any way the run did not make.
+// - A refused key over a selection takes the selection with it only when
+//   no digit stands after it: deleting a selection between digits would
+//   join the digits on either side into a number never typed. Otherwise
+//   the text stays as it was, and the run starts there.
+// - The run ends only on what ends typing: a deletion, a cursor move,
+//   Enter, Tab, Escape, a click, leaving the field, or a change of the text
+//   the run did not make. A key the field types (Alt+digit types the digit)
+//   is a key of the run; a key that types nothing and moves nothing (Super,
+//   F1, Insert, a copy) is none of these.
+// - The keypad's decimal key types the field's decimal point, whatever the
+//   keyboard layout puts on it.
+// - Once what was not taken has been told at a press, no press is to send
+//   the amount until the text of the field has changed: the field reads a
+//   number made of part of what the trader typed, and a second press with
+//   nothing changed is no answer to the notice. Each field asks
+//   awaitsChange() at its press and tells again while it holds.
 // - Any other refused key (before any digit) is dropped alone; a refused
 //   paste is dropped whole, whether it came by key, by the field's menu or
 //   by the middle button. Nothing is dropped into the field: what a drag
@@ -64,8 +76,18 @@ public:
     const QList<Refusal>& refusals() const { return m_refusals; }
     bool hasRefusals() const { return !m_refusals.isEmpty(); }
     bool inRun() const { return m_inRun; }
-    // The refusals were told (or the program put another text in): past.
+    // The program put another text in: what was refused, and any notice
+    // of it, is past.
     void forget();
+    // The refusals were told in notice at a press (or as the trader left
+    // the field): they are past, and until the text differs from what it
+    // is now, awaitsChange() holds.
+    void told(const QString& notice);
+    // A notice of keys not taken was given and the text has not changed
+    // since: no press may send what the field reads.
+    bool awaitsChange() const { return m_awaitsChange; }
+    // The notice given, to be told again while awaitsChange() holds.
+    const QString& toldNotice() const { return m_toldNotice; }
     // The trader is done typing here (the press that uses the field).
     void endRun() { m_inRun = false; }
 
@@ -81,9 +103,6 @@ signals:
     // refused before is past (refusals() holds only the new typing's), and
     // the note that named it is hidden.
     void retyped();
-    // The trader typed, deleted, moved the cursor or clicked in the field
-    // (Enter, Escape, Tab and modifiers alone are none of those).
-    void traderActed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,6 +112,9 @@ private:
     // the field; true when it is not to reach it.
     bool typed(const QString& text, bool paste);
     bool keyPress(const QKeyEvent* key);
+    // The keypad's decimal key sent again with the field's decimal point;
+    // true when it was.
+    bool typeKeypadPoint(const QKeyEvent* key);
     // The clipboard's text (or the selection's) pasted as the trader pastes
     // it by key; true when it is not to reach the field.
     bool pasted(bool selection);
@@ -113,4 +135,8 @@ private:
     bool m_startedAnew = false;
     // The tracker itself changes the text (a selection typed over).
     bool m_changing = false;
+    // A notice was given at the text m_toldText; nothing sent since.
+    bool m_awaitsChange = false;
+    QString m_toldText;
+    QString m_toldNotice;
 };

@@ -1032,7 +1032,7 @@ bool BaseDeal::refuseUntoldAmount()
 {
     // Finishes the typing first: the box settles the amount on leaving it.
     m_amount->clearFocus();
-    return m_amount->tellUntoldChange(m_session, this);
+    return m_amount->refuseAtPress(m_session, this);
 }
 
 void BaseDeal::tellAmountChange()

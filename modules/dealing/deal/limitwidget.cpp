@@ -127,6 +127,11 @@ QStringList notTakenSentences(const QString& field, const QList<CTypingRun::Refu
     return sentences;
 }
 
+QString noticeAgain(const QString& told)
+{
+    return told + QLatin1Char(' ') + dealing::Text("EXL018", "Change the amount to send it.");
+}
+
 MyQLineEdit::MyQLineEdit(QWidget* parent) : QLineEdit(parent)
 {
 }
@@ -426,7 +431,10 @@ bool CMyLimitWidget::tellRefusal(CIdsObject* session, QWidget* parent, const QSt
         told += m_untoldChange;
     }
     m_untoldChange.clear();
-    m_typing->forget();
+    // What the field reads now is made of part of what the trader typed:
+    // it is not his to send until he changes it.
+    if (!refusals.isEmpty())
+        m_typing->told(told);
     return tell(session, parent, field, told);
 }
 
@@ -446,6 +454,8 @@ bool CMyLimitWidget::refuseUnusable(CIdsObject* session, QWidget* parent, const 
 {
     if (tellRefusal(session, parent, field))
         return true;
+    if (m_typing->awaitsChange())
+        return tell(session, parent, field, noticeAgain(m_typing->toldNotice()));
     const QString nothingSent = dealing::Text("EXL008", "Nothing was sent.");
     const QString toRemove = dealing::Text("EXL009", "To remove the limit, choose %1.").arg(quoted(offChoice));
     const QString text = m_limitEdit->text().trimmed();

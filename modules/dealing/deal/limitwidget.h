@@ -63,6 +63,11 @@ QString limitText(double value, const QLocale& locale);
 
 class MyDoubleValidator;
 
+// A notice of keys not taken, given again at a press while the field still
+// reads what it named (CTypingRun::awaitsChange): it says what to do to
+// send the amount.
+QString noticeAgain(const QString& told);
+
 // The sentences that tell what of refusals was not taken, the first naming
 // field: keys dropped alone together, then each run with the amount as
 // typed; then what the field reads (empty: it is empty) and why: form for
@@ -124,12 +129,14 @@ public:
     bool hasUntold() const;
     // Says in a notice of the terminal's own, run modally over parent, what
     // was refused or changed and what the field reads; false when nothing
-    // was.
+    // was. Once keys not taken were told, no press sends the limit until
+    // the trader has changed the field's text (refuseUnusable).
     bool tellRefusal(CIdsObject* session, QWidget* parent, const QString& field);
-    // Before the limit is used: tells refused keys, and refuses a text that
-    // cannot be read, an empty field and 0, which would be no limit (the
-    // trader removes one with the choice named offChoice). True when the
-    // trader was told and nothing may be sent.
+    // Before the limit is used: tells refused keys (again, while the field
+    // reads what a notice of them named), and refuses a text that cannot be
+    // read, an empty field and 0, which would be no limit (the trader
+    // removes one with the choice named offChoice). True when the trader
+    // was told and nothing may be sent.
     bool refuseUnusable(CIdsObject* session, QWidget* parent, const QString& field, const QString& offChoice);
     // What the wizard's page says under a field that cannot be read; empty
     // for a readable one.

@@ -31,9 +31,6 @@ CMoneyField::CMoneyField(double top, QWidget* parent) : MyQLineEdit(parent)
     connect(this, &QLineEdit::textChanged, this, &CMoneyField::takeText);
     connect(m_typing, &CTypingRun::refused, this, &CMoneyField::noteRefusal);
     connect(m_typing, &CTypingRun::retyped, this, &CMoneyField::forget);
-    // The trader changed the field (typed, deleted, moved the cursor): the
-    // amount it holds now is his to send.
-    connect(m_typing, &CTypingRun::traderActed, this, [this] { m_toldUntouched.clear(); });
 }
 
 void CMoneyField::changeEvent(QEvent* event)
@@ -51,7 +48,6 @@ void CMoneyField::changeEvent(QEvent* event)
 void CMoneyField::setAmountText(const QString& text)
 {
     forget();
-    m_toldUntouched.clear();
     m_setting = true;
     setText(text);
     m_setting = false;
@@ -133,16 +129,13 @@ bool CMoneyField::refuseUnusable(CIdsObject* session, QWidget* parent, const QSt
         QStringList sentences =
             notTakenSentences(field, m_typing->refusals(), text, formSentence(), topSentence(), m_validator);
         sentences << nothingSent;
+        const QString notice = sentences.join(QLatin1Char(' '));
         forget();
-        m_toldUntouched = sentences.join(QLatin1Char(' '));
-        return tell(session, parent, field, m_toldUntouched);
+        m_typing->told(notice);
+        return tell(session, parent, field, notice);
     }
-    if (!m_toldUntouched.isEmpty())
-        return tell(session, parent, field,
-                    m_toldUntouched + QLatin1Char(' ') +
-                        dealing::Text("EXM004",
-                                      "To send the amount the field reads, change it first: type, delete "
-                                      "or move the cursor in the field."));
+    if (m_typing->awaitsChange())
+        return tell(session, parent, field, noticeAgain(m_typing->toldNotice()));
     double value = 0;
     if (!text.isEmpty() && !readAmount(&value))
         return tell(session, parent, field,

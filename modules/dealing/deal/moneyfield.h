@@ -14,8 +14,8 @@
 //
 // A balance smaller than typed is no safer than a larger one: set too low,
 // it closes the trader's positions. So after he was told what was not
-// taken, no press sends the amount until he has changed the field (typed,
-// deleted, moved the cursor): a press before that tells him again.
+// taken, no press sends the amount until he has changed the field's text
+// (typed, deleted, pasted): a press before that tells him again.
 #pragma once
 
 #include "modules/dealing/deal/limitwidget.h"
@@ -61,7 +61,4 @@ private:
     MyDoubleValidator* m_validator;
     CTypingRun* m_typing;
     bool m_setting = false;
-    // The notice of what was not taken, while the trader has not touched
-    // the field since: told again at a press, and nothing is sent.
-    QString m_toldUntouched;
 };

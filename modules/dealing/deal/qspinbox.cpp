@@ -4,6 +4,7 @@
 #include "modules/dealing/deal/amounttext.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/fxidsfont.h"
+#include "modules/dealing/deal/limitwidget.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/wizard/labelaction.h"
@@ -52,6 +53,9 @@ void CQspinbox::setData(int value)
         m_untoldRefused.clear();
         m_untoldDropped.clear();
         m_untoldDroppedFrom.clear();
+        // The box shows the program's amount now, none of the trader's
+        // (its text is set with the edit's signals blocked).
+        m_typing->forget();
     }
     m_busy = false;
     m_typedValue = m_roundedValue;
@@ -211,6 +215,7 @@ QString CQspinbox::takeUntoldChange()
     const bool unreadable = m_untold && m_untoldWhy == Unreadable;
     const QString reads = locale.toString(m_untold ? m_untoldTyped : value());
     QStringList told;
+    const bool refused = !m_untoldRefused.isEmpty() || !m_untoldDropped.isEmpty();
     if (!m_untoldRefused.isEmpty()) {
         QStringList keys;
         for (const QString& key : qAsConst(m_untoldRefused))
@@ -238,7 +243,12 @@ QString CQspinbox::takeUntoldChange()
         m_untold = false;
         told << changeSentence();
     }
-    return told.join(QLatin1Char(' '));
+    const QString notice = told.join(QLatin1Char(' '));
+    // What the box holds is made of part of what the trader typed: it is
+    // not his to use until he changes it.
+    if (refused)
+        m_typing->told(notice);
+    return notice;
 }
 
 QString CQspinbox::changeSentence() const
@@ -271,12 +281,27 @@ bool CQspinbox::tellUntoldChange(CIdsObject* session, QWidget* parent)
 {
     if (!hasUntoldChange())
         return false;
+    tell(session, parent, takeUntoldChange());
+    return true;
+}
+
+bool CQspinbox::refuseAtPress(CIdsObject* session, QWidget* parent)
+{
+    if (tellUntoldChange(session, parent))
+        return true;
+    if (!m_typing->awaitsChange())
+        return false;
+    tell(session, parent, noticeAgain(m_typing->toldNotice()));
+    return true;
+}
+
+void CQspinbox::tell(CIdsObject* session, QWidget* parent, const QString& text)
+{
     // The terminal's own word about the trader's input: no server spoke,
     // and there is nothing for client support in it.
-    CMyFormMessage form(session, FMS_NOTICE, 0, takeUntoldChange(), dealing::Text("EXW026", "Trade size"), parent);
+    CMyFormMessage form(session, FMS_NOTICE, 0, text, dealing::Text("EXW026", "Trade size"), parent);
     form.link()->hide();
     dealing::runModal(form);
-    return true;
 }
 
 bool CQspinbox::IsValueValid() const

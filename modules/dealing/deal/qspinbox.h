@@ -75,6 +75,10 @@ public:
     // Tells the trader in a notice of the terminal's own, run modally over
     // parent; false when there was nothing to tell.
     bool tellUntoldChange(CIdsObject* session, QWidget* parent);
+    // At the press that would use the amount: tells what is untold, or,
+    // once keys not taken were told, the same again until the trader has
+    // changed the box's text. True when he was told and nothing may be used.
+    bool refuseAtPress(CIdsObject* session, QWidget* parent);
 
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
@@ -91,6 +95,7 @@ protected:
 private:
     void showRefusal();
     QString changeSentence() const;
+    void tell(CIdsObject* session, QWidget* parent, const QString& text);
 
 protected slots:
     void textIsChanged(const QString& text);

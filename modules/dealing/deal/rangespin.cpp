@@ -51,19 +51,27 @@ QString CRangeSpin::formSentence() const
 bool CRangeSpin::refuseUntold(CIdsObject* session, QWidget* parent, const QString& field)
 {
     m_typing->endRun();
-    if (!hasUntold())
+    QString notice;
+    if (hasUntold()) {
+        // The box shows what it reads: a text it holds below its least (the
+        // whole points left of a refused key) is no range.
+        setValue(value());
+        // Its sentence names its top too.
+        QStringList sentences = notTakenSentences(field, m_typing->refusals(), locale().toString(value()),
+                                                  formSentence(), QString(), nullptr);
+        sentences << dealing::Text("EXL008", "Nothing was sent.");
+        notice = sentences.join(QLatin1Char(' '));
+        // What the box reads is made of part of what the trader typed: not
+        // his to send until he changes it.
+        m_typing->told(notice);
+    } else if (m_typing->awaitsChange()) {
+        notice = noticeAgain(m_typing->toldNotice());
+    } else {
         return false;
-    // The box shows what it reads: a text it holds below its least (the
-    // whole points left of a refused key) is no range.
-    setValue(value());
-    // Its sentence names its top too.
-    QStringList sentences =
-        notTakenSentences(field, m_typing->refusals(), locale().toString(value()), formSentence(), QString(), nullptr);
-    sentences << dealing::Text("EXL008", "Nothing was sent.");
-    m_typing->forget();
+    }
     // The terminal's own word about the trader's input: no server spoke,
     // and there is nothing for client support in it.
-    CMyFormMessage form(session, FMS_NOTICE, 0, sentences.join(QLatin1Char(' ')), field, parent);
+    CMyFormMessage form(session, FMS_NOTICE, 0, notice, field, parent);
     form.link()->hide();
     dealing::runModal(form);
     return true;

@@ -23,8 +23,9 @@ public:
     // Keys or pastes not taken since the trader was last told.
     bool hasUntold() const;
     // Before the range is sent: tells, in a notice of the terminal's own run
-    // modally over parent, what was not taken and what the box reads. True
-    // when the trader was told, and nothing may be sent at this press.
+    // modally over parent, what was not taken and what the box reads (and
+    // again at every press until the trader has changed the box's text).
+    // True when the trader was told, and nothing may be sent at this press.
     bool refuseUntold(CIdsObject* session, QWidget* parent, const QString& field);
 
 private slots:

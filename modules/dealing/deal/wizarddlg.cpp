@@ -355,7 +355,7 @@ bool CMyWizardDlg::amountChangeUntold()
     CQspinbox* box = m_stepTwo->amountBox();
     // Leaving the box settles what was typed in it.
     box->clearFocus();
-    return box->tellUntoldChange(m_session, this);
+    return box->refuseAtPress(m_session, this);
 }
 
 void CMyWizardDlg::tellAmountChange()

@@ -5,6 +5,8 @@
 // taken; deleting, moving the cursor, clicking or leaving ends the run.
 #include "modkit/ui/refusedkeys.h"
 
+#include "modkit/ui/typingrun.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -146,6 +148,19 @@ private slots:
                                                << "12";
             QTest::addRow("%s: none", name) << field << ""
                                             << "1";
+            // Keys that neither type, delete nor move: typing goes on where
+            // the run is, and the digit is not taken.
+            QTest::addRow("%s: super", name) << field << "super"
+                                             << "1";
+            QTest::addRow("%s: F1", name) << field << "f1"
+                                          << "1";
+            QTest::addRow("%s: insert", name) << field << "insert"
+                                              << "1";
+            QTest::addRow("%s: copy", name) << field << "copy"
+                                            << "1";
+            // Alt+digit types the digit: a key of the run.
+            QTest::addRow("%s: alt and the digit", name) << field << "alt"
+                                                         << "1";
         }
     }
     void runEnds()
@@ -166,9 +181,188 @@ private slots:
         } else if (ending == "leave") {
             QFocusEvent out(QEvent::FocusOut);
             QCoreApplication::sendEvent(under.widget.get(), &out);
+        } else if (ending == "super") {
+            QTest::keyClick(under.widget.get(), Qt::Key_Super_L);
+        } else if (ending == "f1") {
+            QTest::keyClick(under.widget.get(), Qt::Key_F1);
+        } else if (ending == "insert") {
+            QTest::keyClick(under.widget.get(), Qt::Key_Insert);
+        } else if (ending == "copy") {
+            QTest::keyClick(under.widget.get(), Qt::Key_C, Qt::ControlModifier);
         }
-        QTest::keyClicks(under.widget.get(), "2");
+        if (ending == "alt")
+            QTest::keyClick(under.widget.get(), '2', Qt::AltModifier);
+        else
+            QTest::keyClicks(under.widget.get(), "2");
         QCOMPARE(under.edit->text(), shown);
+    }
+
+    // A refused key with digits after it (over a selection, or at the
+    // cursor) leaves the text as it was: the digits on either side of it
+    // are never joined into a number the user did not type, and what is
+    // typed on after it is not taken either.
+    void refusedBetweenDigits_data()
+    {
+        QTest::addColumn<Field>("field");
+        QTest::addColumn<int>("from"); // of "1234"
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("notTaken");
+        for (const Field field : {LargeSpin, IntEdit}) {
+            const char* name = field == IntEdit ? "integer field" : "spin box";
+            QTest::addRow("%s: the middle digits", name) << field << 1 << 3 << ".5" << QStringList{".5"};
+            QTest::addRow("%s: the first digit", name) << field << 0 << 1 << "e3" << QStringList{"e3"};
+            QTest::addRow("%s: the cursor between digits", name) << field << 2 << 2 << ".5" << QStringList{".5"};
+            QTest::addRow("%s: the cursor before the digits", name) << field << 0 << 0 << ",5" << QStringList{",5"};
+        }
+    }
+    void refusedBetweenDigits()
+    {
+        QFETCH(Field, field);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, notTaken);
+        Under under(field);
+        QTest::keyClicks(under.widget.get(), "1234");
+        QTest::keyClick(under.widget.get(), Qt::Key_End);
+        for (int i = 4; i > to; --i)
+            QTest::keyClick(under.widget.get(), Qt::Key_Left);
+        for (int i = to; i > from; --i)
+            QTest::keyClick(under.widget.get(), Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClicks(under.widget.get(), typed);
+        QCOMPARE(under.edit->text(), QStringLiteral("1234"));
+        QCOMPARE(under.stored(), 1234);
+        QCOMPARE(under.keys->notTaken(), notTaken);
+    }
+
+    // The keypad's decimal key types the field's decimal point, whatever
+    // the layout puts on it: a French one's ".", a German one's "," under
+    // an English locale. A whole-number field refuses it, and what follows.
+    void keypadDecimalKey_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("keypad"); // what the key types on the layout
+        QTest::addColumn<bool>("decimals");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("notTaken");
+        QTest::newRow("fr_FR, a French layout") << "fr_FR"
+                                                << "." << true << "40,5" << QStringList();
+        QTest::newRow("de_DE, an English layout") << "de_DE"
+                                                  << "." << true << "40,5" << QStringList();
+        QTest::newRow("en_US, a German layout") << "en_US"
+                                                << "," << true << "40.5" << QStringList();
+        QTest::newRow("C") << "C"
+                           << "." << true << "40.5" << QStringList();
+        QTest::newRow("de_DE, whole numbers") << "de_DE"
+                                              << "." << false << "40" << QStringList{",5"};
+        QTest::newRow("fr_FR, whole numbers") << "fr_FR"
+                                              << "." << false << "40" << QStringList{",5"};
+        QTest::newRow("en_US, whole numbers, a German layout") << "en_US"
+                                                               << "," << false << "40" << QStringList{".5"};
+    }
+    void keypadDecimalKey()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, keypad);
+        QFETCH(bool, decimals);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, notTaken);
+        QLocale::setDefault(QLocale(locale));
+        QLineEdit edit;
+        if (decimals)
+            edit.setValidator(new CNumberValidator(0, 1000, 2, &edit));
+        else
+            edit.setValidator(new QIntValidator(0, 65000, &edit));
+        CRefusedKeys* keys = refusedkeys::guard(&edit);
+        QTest::keyClicks(&edit, "40");
+        QTest::keyClick(&edit, keypad.at(0).toLatin1(), Qt::KeypadModifier);
+        QTest::keyClicks(&edit, "5");
+        QCOMPARE(edit.text(), shown);
+        QCOMPARE(keys->notTaken(), notTaken);
+    }
+
+    // Once what was not taken has been told, the field awaits a change of
+    // its text before what it reads may be used: keys, clicks and moves
+    // that leave the text as it was are none.
+    void toldAwaitsAChangeOfTheText_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("awaits");
+        QTest::newRow("nothing") << "" << true;
+        QTest::newRow("End") << "end" << true;
+        QTest::newRow("Home") << "home" << true;
+        QTest::newRow("a click") << "click" << true;
+        QTest::newRow("Ctrl+C") << "copy" << true;
+        QTest::newRow("Ctrl+A") << "all" << true;
+        QTest::newRow("F1") << "f1" << true;
+        QTest::newRow("Insert") << "insert" << true;
+        QTest::newRow("Super") << "super" << true;
+        QTest::newRow("the refused key again") << "refused" << true;
+        QTest::newRow("a digit typed over itself") << "same" << true;
+        QTest::newRow("Backspace") << "backspace" << false;
+        QTest::newRow("a digit typed") << "digit" << false;
+        QTest::newRow("a digit pasted") << "paste" << false;
+        QTest::newRow("deleted and typed again") << "retype" << false;
+        QTest::newRow("the program's own text") << "set" << false;
+    }
+    void toldAwaitsAChangeOfTheText()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, awaits);
+        QLineEdit edit;
+        edit.setValidator(new QIntValidator(0, 65000, &edit));
+        auto* typing = new CTypingRun(&edit);
+        QTest::keyClicks(&edit, "12.5");
+        QCOMPARE(edit.text(), QStringLiteral("12"));
+        QVERIFY(typing->hasRefusals());
+        QVERIFY(!typing->awaitsChange());
+        typing->told(QStringLiteral("told"));
+        QVERIFY(!typing->hasRefusals());
+        QVERIFY(typing->awaitsChange());
+        QCOMPARE(typing->toldNotice(), QStringLiteral("told"));
+        if (action == "end") {
+            QTest::keyClick(&edit, Qt::Key_End);
+        } else if (action == "home") {
+            QTest::keyClick(&edit, Qt::Key_Home);
+        } else if (action == "click") {
+            QTest::mouseClick(&edit, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        } else if (action == "copy") {
+            QTest::keyClick(&edit, Qt::Key_C, Qt::ControlModifier);
+        } else if (action == "all") {
+            QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+        } else if (action == "f1") {
+            QTest::keyClick(&edit, Qt::Key_F1);
+        } else if (action == "insert") {
+            QTest::keyClick(&edit, Qt::Key_Insert);
+        } else if (action == "super") {
+            QTest::keyClick(&edit, Qt::Key_Super_L);
+        } else if (action == "refused") {
+            QTest::keyClicks(&edit, ".");
+        } else if (action == "same") {
+            QTest::keyClick(&edit, Qt::Key_End);
+            QTest::keyClick(&edit, Qt::Key_Left, Qt::ShiftModifier);
+            QTest::keyClicks(&edit, "2");
+        } else if (action == "backspace") {
+            QTest::keyClick(&edit, Qt::Key_End);
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+        } else if (action == "digit") {
+            QTest::keyClick(&edit, Qt::Key_End);
+            QTest::keyClicks(&edit, "3");
+        } else if (action == "paste") {
+            QGuiApplication::clipboard()->setText(QStringLiteral("3"));
+            QTest::keyClick(&edit, Qt::Key_End);
+            QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        } else if (action == "retype") {
+            QTest::keyClick(&edit, Qt::Key_End);
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+            QTest::keyClicks(&edit, "2");
+        } else if (action == "set") {
+            edit.setText(QStringLiteral("40"));
+        }
+        QCOMPARE(typing->awaitsChange(), awaits);
+        if (action == "set" || action == "retype" || action == "same" || awaits)
+            QCOMPARE(edit.text(), action == "set" ? QStringLiteral("40") : QStringLiteral("12"));
     }
 
     // A refused key typed over a selection: the selection goes with it, and

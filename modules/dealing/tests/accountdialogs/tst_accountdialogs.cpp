@@ -22,6 +22,7 @@
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/common/typedlimits.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
 #include "modules/dealing/widgets/fxtextbrowser.h"
@@ -1278,13 +1279,19 @@ private slots:
         QVERIFY2(forms[0].text.contains(QStringLiteral("\"x\" was not taken")), qPrintable(forms[0].text));
         QVERIFY(s->bodiesOf(162).isEmpty());
         // A balance smaller than typed is not set by a bare press: told
-        // again, until the trader has changed the field.
+        // again, also after a key that leaves the text as it was, until
+        // the trader has changed the field's text.
         forms.clear();
         QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
         QCOMPARE(forms.size(), 1);
         QVERIFY(s->bodiesOf(162).isEmpty());
         forms.clear();
         QTest::keyClick(dialog.amountEdit(), Qt::Key_End);
+        QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
+        QCOMPARE(forms.size(), 1);
+        QVERIFY(s->bodiesOf(162).isEmpty());
+        forms.clear();
+        dealingtest::changeText(dialog.amountEdit());
         QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
         QTRY_COMPARE(s->bodiesOf(162).size(), 1);
         float balance = 0;

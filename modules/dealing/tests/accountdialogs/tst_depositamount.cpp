@@ -106,6 +106,7 @@ private slots:
         QFETCH(bool, pasted);
         QFETCH(double, meant);
         QFETCH(double, then);
+        QFETCH(double, changed);
         QFETCH(QString, notTaken);
         CNestedModalRunner runner;
         QStringList told;
@@ -124,32 +125,111 @@ private slots:
             QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
             return;
         }
-        // That press tells; so does the bare press after the notice, as a
-        // balance set smaller than typed closes positions.
-        for (int press = 0; press < 2; ++press) {
+        // That press tells; so does every bare press after the notice, as
+        // a balance set smaller than typed closes positions.
+        for (int press = 0; press < 3; ++press) {
             if (press > 0) {
                 told.clear();
                 watchFieldNotices(runner, told);
                 QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
+                if (then >= 0) {
+                    QTRY_COMPARE(sent().size(), 1);
+                    QCOMPARE(sent().first(), float(then));
+                    return;
+                }
             }
             QCoreApplication::processEvents();
             QCOMPARE(sent().size(), 0);
             QCOMPARE(told.size(), 2);
             QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
             QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
+            if (press > 0 && !notTaken.isEmpty())
+                QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
             QCOMPARE(dialog.state(), CMyChangeDeposit::sdReady);
         }
-        if (then >= 0) {
-            // Once the trader has changed the field (here: moved the
-            // cursor), the amount it reads is his to send.
-            QTest::keyClick(dialog.amountEdit(), Qt::Key_End);
+        if (changed >= 0) {
+            // Once the trader has changed the field's text, the amount it
+            // reads is his to send.
+            changeText(dialog.amountEdit());
             told.clear();
             watchFieldNotices(runner, told);
             QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
             QTRY_COMPARE(sent().size(), 1);
-            QCOMPARE(sent().first(), float(then));
+            QCOMPARE(sent().first(), float(changed));
             QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
         }
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // After a notice of keys not taken, keys and clicks that leave the
+    // field's text as it was do not make its amount the trader's: the press
+    // after them tells again and sends nothing. Only a change of the text
+    // does.
+    void keysThatChangeNothingKeepTheNotice_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("Ctrl+C, End and a click") << "copy end click" << false;
+        QTest::newRow("Up, F1 and Insert") << "up f1 insert" << false;
+        QTest::newRow("Ctrl+A, Home and Super") << "all home super" << false;
+        QTest::newRow("Backspace and the digit again") << "backspace digit" << true;
+    }
+    void keysThatChangeNothingKeepTheNotice()
+    {
+        QFETCH(QString, keys);
+        QFETCH(bool, sends);
+        CNestedModalRunner runner;
+        QStringList told;
+        CMyChangeDeposit dialog(s->session.get(), nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        CMoneyField* field = dialog.amountEdit();
+        enterMoney(field, QStringLiteral("15e3"), false);
+        QCOMPARE(field->text(), QStringLiteral("15"));
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
+        QCOMPARE(told.size(), 2);
+        field->setFocus();
+        for (const QString& key : keys.split(QLatin1Char(' '))) {
+            if (key == "copy")
+                QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+            else if (key == "end")
+                QTest::keyClick(field, Qt::Key_End);
+            else if (key == "click")
+                QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(2, field->height() / 2));
+            else if (key == "up")
+                QTest::keyClick(field, Qt::Key_Up);
+            else if (key == "f1")
+                QTest::keyClick(field, Qt::Key_F1);
+            else if (key == "insert")
+                QTest::keyClick(field, Qt::Key_Insert);
+            else if (key == "all")
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            else if (key == "home")
+                QTest::keyClick(field, Qt::Key_Home);
+            else if (key == "super")
+                QTest::keyClick(field, Qt::Key_Super_L);
+            else if (key == "backspace")
+                QTest::keyClick(field, Qt::Key_Backspace);
+            else if (key == "digit")
+                QTest::keyClicks(field, QStringLiteral("5"));
+        }
+        QCOMPARE(field->text(), QStringLiteral("15"));
+        told.clear();
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
+        if (sends) {
+            QTRY_COMPARE(sent().size(), 1);
+            QCOMPARE(sent().first(), 15.0f);
+            QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+            return;
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(sent().size(), 0);
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(told[1].contains(QStringLiteral("\"e3\"")), qPrintable(told[1]));
+        QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
+        QCOMPARE(dialog.state(), CMyChangeDeposit::sdReady);
         QCOMPARE(runner.timedOut, 0);
     }
 

@@ -221,6 +221,7 @@ private slots:
         QFETCH(bool, pasted);
         QFETCH(int, meant);
         QFETCH(int, then);
+        QFETCH(int, changed);
         QFETCH(QString, notTaken);
         client = std::make_unique<ExInstantClient>(owner.get(), session());
         logIn(-1, 0.1);
@@ -252,15 +253,31 @@ private slots:
         QCOMPARE(told[0], QStringLiteral("Market range"));
         QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
         QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
-        // The box shows what the next press sends.
-        QCOMPARE(dialog.rangeSpin()->cleanText(), locale.toString(then));
+        // The box shows what a press sends once the trader has changed it.
+        QCOMPARE(dialog.rangeSpin()->cleanText(), locale.toString(changed));
         QCOMPARE(dialog.dealState(), int(DS_IDLE));
 
-        told.clear();
-        watchFieldNotices(runner, told);
-        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        // Every bare press after the notice tells again and sends nothing.
+        for (const char* press : {"second press", "third press"}) {
+            told.clear();
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+            if (then >= 0)
+                break;
+            QVERIFY2(told.size() == 2,
+                     qPrintable(QString::fromLatin1(press) + QLatin1Char(' ') + told.join(QLatin1Char('|'))));
+            QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
+            QVERIFY(s->bodiesOf(190).isEmpty());
+            QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        }
+        if (then < 0) {
+            changeText(dialog.rangeSpin());
+            told.clear();
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        }
         QTRY_COMPARE(s->bodiesOf(190).size(), 1);
-        QCOMPARE(s->bodiesOf(190).first().mid(18, 2), range(then));
+        QCOMPARE(s->bodiesOf(190).first().mid(18, 2), range(then >= 0 ? then : changed));
         QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
         QCOMPARE(runner.timedOut, 0);
     }

@@ -15,22 +15,17 @@
 #include <QtTest>
 
 namespace dealingtest {
-// Columns: the locale, the text typed, whether it is pasted whole rather
-// than typed key by key, meant (the amount the first press sends without a
-// word; below 0: the trader is told at that press and nothing is sent),
-// then (after he was told what was not taken and has changed the field:
-// what the next press sends, as a balance is never sent by a bare press
-// after such a notice; below 0 when he is told again and still nothing is
-// sent) and notTaken (what the first notice must name as not taken; empty
-// when nothing was refused).
+// Columns as for limits (addTypedLimitColumns): the locale, the text typed,
+// whether it is pasted whole rather than typed key by key, meant (what the
+// first press sends without a word; below 0: told, nothing sent), then
+// (what the second and the third bare press send: a balance is never sent
+// by a bare press after a notice), changed (what a press sends once the
+// trader has changed the field's text; below 0: told again) and notTaken
+// (what the first notice must name as not taken; empty when nothing was
+// refused).
 inline void addTypedMoneyColumns()
 {
-    QTest::addColumn<QLocale>("locale");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("pasted");
-    QTest::addColumn<double>("meant");
-    QTest::addColumn<double>("then");
-    QTest::addColumn<QString>("notTaken");
+    addTypedLimitColumns();
 }
 
 // start: the amount the field holds before the trader types over it (kept
@@ -90,12 +85,12 @@ inline void addTypedMoneyRows(double start, qint64 top)
         for (const auto& r : rows) {
             const Outcome& o = r.in[convention];
             QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\" typed").arg(name, r.typed)))
-                << l.locale << r.typed << false << o.meant << o.then << o.notTaken;
+                << l.locale << r.typed << false << o.meant << told << o.then << o.notTaken;
             // Pasted, an amount that cannot be read is refused whole: the
             // field keeps what it held, and the notice names the paste.
             const bool refusedWhole = !o.notTaken.isEmpty();
             QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\" pasted").arg(name, r.typed)))
-                << l.locale << r.typed << true << o.meant << (refusedWhole ? start : o.then)
+                << l.locale << r.typed << true << o.meant << told << (refusedWhole ? start : o.then)
                 << (refusedWhole ? r.typed : QString());
         }
     }
@@ -110,13 +105,31 @@ inline void addTypedMoneyRows(double start, qint64 top)
                           {"fr_FR", french, "12[34],5", 12, ",5"},
                           {"fr_FR", french, "1[234].5", 1, ".5"},
                           {"de_CH", swiss, "12[34].5", 12, ".5"},
-                          {"de_CH", swiss, "1[234]e3", 1, "e3"}});
+                          {"de_CH", swiss, "1[234]e3", 1, "e3"},
+                          // With digits after the selection or the cursor
+                          // the field keeps its text: the refused key never
+                          // joins the digits on either side of it.
+                          {"C", QLocale::c(), "1[23]4>.5", 1234, ".5"},
+                          {"C", QLocale::c(), "12|34>.5", 1234, ".5"},
+                          {"C", QLocale::c(), "[1]234>e3", 1234, "e3"},
+                          {"fr_FR", french, "1[23]4>,5", 1234, ",5"},
+                          {"fr_FR", french, "12|34>,5", 1234, ",5"},
+                          {"de_CH", swiss, "1[23]4>.5", 1234, ".5"},
+                          {"de_CH", swiss, "12|34>.5", 1234, ".5"}});
+
+    // The keypad's decimal key ("#") types the locale's decimal mark, never
+    // a group mark: cents are refused, and what follows them too.
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QTest::newRow("fr_FR \"40#5\" with the keypad's decimal key")
+        << french << QStringLiteral("40#5") << false << told << told << 40.0 << QStringLiteral(",5");
+    QTest::newRow("de_DE \"2#500\" with the keypad's decimal key")
+        << german << QStringLiteral("2#500") << false << told << told << 2.0 << QStringLiteral(",500");
 
     // The locale's own blank, pasted from elsewhere (no key types it),
     // groups as the plain one.
     QTest::newRow("fr_FR own blank pasted")
         << french << QString(QStringLiteral("1") + french.groupSeparator() + QStringLiteral("000")) << true << 1000.0
-        << 0.0 << QString();
+        << 0.0 << 0.0 << QString();
 }
 
 // Types text over the whole of what the field holds, key by key (as
@@ -163,9 +176,11 @@ inline bool namesOnlyTheRetyping(const QString& notice, const QString& first, co
 }
 
 // Columns as for money above, with whole points: the locale, the text
-// typed, whether it is pasted, meant, then and notTaken. kept: the range the
-// box holds before the trader types over it; below least the box keeps the
-// range it read last.
+// typed, whether it is pasted, meant, then (the second and third bare
+// press), changed (what the box reads after a notice, sent once the trader
+// has changed its text) and notTaken. kept: the range the box holds before
+// the trader types over it; below least the box keeps the range it read
+// last.
 inline void addTypedRangeRows(int kept, int least = 0)
 {
     QTest::addColumn<QLocale>("locale");
@@ -173,6 +188,7 @@ inline void addTypedRangeRows(int kept, int least = 0)
     QTest::addColumn<bool>("pasted");
     QTest::addColumn<int>("meant");
     QTest::addColumn<int>("then");
+    QTest::addColumn<int>("changed");
     QTest::addColumn<QString>("notTaken");
     const int told = -1;
     const struct
@@ -199,9 +215,12 @@ inline void addTypedRangeRows(int kept, int least = 0)
                 {"1e2", told, 1, "e2"},
                 {"150", told, 15, "0"},
                 // Typed over a selection (in brackets): the selection goes
-                // with the refused key.
+                // with the refused key, but for digits after it: those are
+                // never joined to the ones before.
                 {"1[2].5", told, 1, ".5"},
-                {"4[2],5", told, 4, ",5"}};
+                {"4[2],5", told, 4, ",5"},
+                {"[1]2>.5", told, 12, ".5"},
+                {"1|2>,5", told, 12, ",5"}};
     for (const auto& l : locales)
         for (const auto& r : rows) {
             const QString typed = QString::fromLatin1(r.typed);
@@ -212,14 +231,22 @@ inline void addTypedRangeRows(int kept, int least = 0)
             const int read = close < 0 ? kept : typed.left(close).remove(QLatin1Char('[')).toInt();
             const int then = r.then < least ? read : r.then;
             QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\" typed").arg(QLatin1String(l.name), typed)))
-                << l.locale << typed << false << r.meant << then << notTaken;
+                << l.locale << typed << false << r.meant << told << then << notTaken;
             // Pasted, a range that cannot be taken is refused whole: the
             // box keeps the amount it held.
-            if (typed.contains(QLatin1Char('[')))
+            if (typed.contains(QLatin1Char('[')) || typed.contains(QLatin1Char('>')))
                 continue;
             QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\" pasted").arg(QLatin1String(l.name), typed)))
-                << l.locale << typed << true << r.meant << (notTaken.isEmpty() ? then : kept)
-                << (notTaken.isEmpty() ? QString() : typed);
+                << l.locale << typed << true << r.meant << (r.meant < 0 ? told : 0)
+                << (notTaken.isEmpty() ? then : kept) << (notTaken.isEmpty() ? QString() : typed);
         }
+    // The keypad's decimal key ("#") types the locale's decimal mark, never
+    // a group mark: what follows it is never more whole points.
+    QTest::newRow("fr_FR \"4#5\" with the keypad's decimal key")
+        << QLocale(QLocale::French, QLocale::France) << QStringLiteral("4#5") << false << told << told << 4
+        << QStringLiteral(",5");
+    QTest::newRow("de_DE \"2#5\" with the keypad's decimal key")
+        << QLocale(QLocale::German, QLocale::Germany) << QStringLiteral("2#5") << false << told << told << 2
+        << QStringLiteral(",5");
 }
 } // namespace dealingtest

@@ -847,6 +847,7 @@ private slots:
                 QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
             else
                 QCOMPARE(runner.shown, QStringList());
+            runner.setScript(script);
         }
         // Whatever was typed, the press answers: it asks for the amount or
         // tells what was changed, never does nothing without a word.
@@ -860,9 +861,14 @@ private slots:
             QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
             return;
         }
-        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
         QCOMPARE(runner.timedOut, 0);
-        QCOMPARE(texts.size(), 3);
+        QVERIFY(texts.size() >= 3);
+        // Keys not taken: the box reads part of what the trader typed, and
+        // no press asks for it until he has changed its text.
+        const bool refused =
+            texts[0].contains(QStringLiteral("not taken")) || texts[0].contains(QStringLiteral("could not be taken"));
+        QCOMPARE(runner.shown.size(), refused && leaveByTab ? 2 : 1);
+        QCOMPARE(texts.size(), 3 * runner.shown.size());
         // The terminal's own word: no server spoke, nothing for support.
         QCOMPARE(texts[1], QStringLiteral("Trade size"));
         QCOMPARE(texts[2], QString());
@@ -883,6 +889,28 @@ private slots:
             QVERIFY2(shown > box->minimum(), qPrintable(QString::number(shown)));
         // The line of allowed sizes agrees with what the box holds.
         QCOMPARE(textColour(dialog.sizeLine()), QColor(136, 136, 136));
+        if (refused) {
+            // Every bare press tells again, up to the third.
+            for (int press = runner.shown.size(); press < 3; ++press) {
+                const int notices = runner.shown.size();
+                runner.setScript(script);
+                clickAsTrader(dialog.mainButton());
+                QVERIFY(settled());
+                QCOMPARE(runner.shown.size(), notices + 1);
+            }
+            QCOMPARE(texts.size(), 9);
+            QVERIFY2(texts[3].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(texts[3]));
+            QVERIFY2(texts[6] == texts[3], qPrintable(texts[6]));
+            // settled()'s own markers only, one a press.
+            const int presses = leaveByTab ? 2 : 3;
+            QCOMPARE(fx.bodiesOf(146).size(), requests + presses);
+            QCOMPARE(dialog.dealState(), int(DS_IDLE));
+            changeText(box);
+            QVERIFY(press(dialog, 146));
+            QCOMPARE(f32At(fx.bodiesOf(146).at(requests + presses), 1), float(shown) / 10000.0f);
+            QCOMPARE(runner.shown.size(), 3);
+            return;
+        }
         if (leaveByTab) {
             QCOMPARE(fx.bodiesOf(146).size(), requests + 2);
             QCOMPARE(f32At(fx.bodiesOf(146).at(requests), 1), float(shown) / 10000.0f);
@@ -988,6 +1016,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(double, meant);
         QFETCH(double, then);
+        QFETCH(double, changed);
         QFETCH(bool, pasted);
         QFETCH(QString, notTaken);
         const bool stopLoss = QByteArray(QTest::currentDataTag()).startsWith("stop-loss");
@@ -1020,7 +1049,7 @@ private slots:
             QCOMPARE(runner.shown, QStringList());
             QCOMPARE(fx.bodiesOf(146).size(), requests + 2); // settled()'s marker after it
             QCOMPARE(limits(fx.bodiesOf(146).at(requests)), sent(meant));
-            QCOMPARE(shown, typed);
+            QCOMPARE(shown, asShown(typed, locale));
             return;
         }
         QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
@@ -1034,21 +1063,29 @@ private slots:
         QCOMPARE(editor->limitEdit()->text(), shown);
         if (!shown.isEmpty())
             QVERIFY2(told[1].contains(QLatin1Char('"') + shown + QLatin1Char('"')), qPrintable(told[1]));
-        // The next press: the amount the field shows and the notice named.
-        told.clear();
-        watch();
-        const int again = fx.bodiesOf(146).size();
-        clickAsTrader(dialog.mainButton());
-        QVERIFY(settled());
-        if (then >= 0) {
-            QCOMPARE(runner.shown.size(), 1);
-            QCOMPARE(fx.bodiesOf(146).size(), again + 2);
-            QCOMPARE(limits(fx.bodiesOf(146).at(again)), sent(then));
-            return;
+        // The presses after it: told while the field reads what the notice
+        // named; once the trader has changed the text, what it reads goes.
+        for (const LaterPress& press : laterPresses(then, changed)) {
+            if (press.changeFirst)
+                changeText(editor->limitEdit());
+            const int notices = runner.shown.size();
+            told.clear();
+            watch();
+            const int again = fx.bodiesOf(146).size();
+            clickAsTrader(dialog.mainButton());
+            QVERIFY(settled());
+            if (press.sends >= 0) {
+                QVERIFY2(runner.shown.size() == notices, press.name);
+                QCOMPARE(fx.bodiesOf(146).size(), again + 2);
+                QCOMPARE(limits(fx.bodiesOf(146).at(again)), sent(press.sends));
+                return;
+            }
+            QVERIFY2(runner.shown.size() == notices + 1, press.name);
+            QCOMPARE(fx.bodiesOf(146).size(), again + 1);
+            QVERIFY2(told.size() == 2 && told[1].startsWith(field + QLatin1Char(':')), qPrintable(told.join('|')));
+            if (!notTaken.isEmpty() && !press.changeFirst)
+                QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
         }
-        QCOMPARE(runner.shown.size(), 2);
-        QCOMPARE(fx.bodiesOf(146).size(), again + 1);
-        QVERIFY2(told.size() == 2 && told[1].startsWith(field + QLatin1Char(':')), qPrintable(told.join('|')));
     }
 
     // Both limit fields hold refused keys and the first notice is open

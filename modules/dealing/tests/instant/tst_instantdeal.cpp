@@ -275,6 +275,7 @@ private slots:
         QFETCH(bool, pasted);
         QFETCH(int, meant);
         QFETCH(int, then);
+        QFETCH(int, changed);
         QFETCH(QString, notTaken);
         open();
         dialog->setLocale(locale);
@@ -309,15 +310,31 @@ private slots:
         QCOMPARE(told[0], QStringLiteral("Market range"));
         QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
         QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
-        // The box shows what the next press sends.
-        QCOMPARE(dialog->rangeSpin()->cleanText(), locale.toString(then));
+        // The box shows what a press sends once the trader has changed it.
+        QCOMPARE(dialog->rangeSpin()->cleanText(), locale.toString(changed));
         QCOMPARE(dialog->dealState(), int(DS_IDLE));
 
-        told.clear();
-        watchFieldNotices(runner, told);
-        buy100000();
+        // Every bare press after the notice tells again and sends nothing.
+        for (const char* press : {"second press", "third press"}) {
+            told.clear();
+            watchFieldNotices(runner, told);
+            buy100000();
+            if (then >= 0)
+                break;
+            QVERIFY2(told.size() == 2,
+                     qPrintable(QString::fromLatin1(press) + QLatin1Char(' ') + told.join(QLatin1Char('|'))));
+            QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
+            QVERIFY(s->bodiesOf(190).isEmpty());
+            QCOMPARE(dialog->dealState(), int(DS_IDLE));
+        }
+        if (then < 0) {
+            changeText(dialog->rangeSpin());
+            told.clear();
+            watchFieldNotices(runner, told);
+            buy100000();
+        }
         QTRY_COMPARE(s->bodiesOf(190).size(), 1);
-        QCOMPARE(rangeSent(), then);
+        QCOMPARE(rangeSent(), then >= 0 ? then : changed);
         QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
         QCOMPARE(runner.timedOut, 0);
     }
@@ -371,6 +388,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(double, meant);
         QFETCH(double, then);
+        QFETCH(double, changed);
         QFETCH(bool, pasted);
         QFETCH(QString, notTaken);
         const bool stopLoss = QByteArray(QTest::currentDataTag()).startsWith("stop-loss");
@@ -401,7 +419,7 @@ private slots:
             QTRY_COMPARE(s->bodiesOf(190).size(), 1);
             QCOMPARE(sent(), cents(meant));
             QCOMPARE(runner.shown, QStringList());
-            QCOMPARE(shown, typed);
+            QCOMPARE(shown, asShown(typed, locale));
             return;
         }
         QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
@@ -412,19 +430,28 @@ private slots:
         QVERIFY2(told[1].startsWith(field + QLatin1Char(':')), qPrintable(told[1]));
         QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
         QCOMPARE(editor->limitEdit()->text(), shown);
-        told.clear();
-        watch();
-        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
-        if (then >= 0) {
-            QTRY_COMPARE(s->bodiesOf(190).size(), 1);
-            QCOMPARE(sent(), cents(then));
-            QCOMPARE(runner.shown.size(), 1);
-            return;
+        // The presses after it: told while the field reads what the notice
+        // named; once the trader has changed the text, what it reads goes.
+        for (const LaterPress& press : laterPresses(then, changed)) {
+            if (press.changeFirst)
+                changeText(editor->limitEdit());
+            const int notices = runner.shown.size();
+            told.clear();
+            watch();
+            QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+            if (press.sends >= 0) {
+                QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+                QCOMPARE(sent(), cents(press.sends));
+                QVERIFY2(runner.shown.size() == notices, press.name);
+                return;
+            }
+            QVERIFY2(runner.shown.size() == notices + 1, press.name);
+            QVERIFY2(told.size() == 2 && told[1].startsWith(field + QLatin1Char(':')), qPrintable(told.join('|')));
+            if (!notTaken.isEmpty() && !press.changeFirst)
+                QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
+            QCOMPARE(dialog->dealState(), int(DS_IDLE));
+            QVERIFY(s->bodiesOf(190).isEmpty());
         }
-        QCOMPARE(runner.shown.size(), 2);
-        QVERIFY2(told.size() == 2 && told[1].startsWith(field + QLatin1Char(':')), qPrintable(told.join('|')));
-        QCOMPARE(dialog->dealState(), int(DS_IDLE));
-        QVERIFY(s->bodiesOf(190).isEmpty());
     }
 
     // The whole road with a requote: the dialog's request, the requote

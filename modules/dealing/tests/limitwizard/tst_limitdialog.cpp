@@ -356,6 +356,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(double, meant);
         QFETCH(double, then);
+        QFETCH(double, changed);
         QFETCH(bool, pasted);
         QFETCH(QString, notTaken);
         const bool stopLoss = QByteArray(QTest::currentDataTag()).startsWith("stop-loss");
@@ -384,7 +385,7 @@ private slots:
             QCOMPARE(nextLimitChange(before), sent(meant));
             QCOMPARE(runner.shown, QStringList());
             // What was typed stands as typed.
-            QCOMPARE(shown, typed);
+            QCOMPARE(shown, asShown(typed, locale));
             return;
         }
         QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
@@ -397,18 +398,26 @@ private slots:
         QCOMPARE(editor->limitEdit()->text(), shown);
         if (!shown.isEmpty())
             QVERIFY2(told[1].contains(QLatin1Char('"') + shown + QLatin1Char('"')), qPrintable(told[1]));
-        // The next press: the amount the field shows and the notice named.
-        told.clear();
-        watch();
-        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-        if (then >= 0) {
-            QCOMPARE(nextLimitChange(before), sent(then));
-            QCOMPARE(runner.shown.size(), 1);
-            return;
+        // The presses after it: told while the field reads what the notice
+        // named; once the trader has changed the text, what it reads goes.
+        for (const LaterPress& press : laterPresses(then, changed)) {
+            if (press.changeFirst)
+                changeText(editor->limitEdit());
+            const int notices = runner.shown.size();
+            told.clear();
+            watch();
+            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+            if (press.sends >= 0) {
+                QCOMPARE(nextLimitChange(before), sent(press.sends));
+                QVERIFY2(runner.shown.size() == notices, press.name);
+                return;
+            }
+            QVERIFY2(runner.shown.size() == notices + 1, press.name);
+            QVERIFY2(told.size() == 2 && told[1].startsWith(field + QLatin1Char(':')), qPrintable(told.join('|')));
+            if (!notTaken.isEmpty() && !press.changeFirst)
+                QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
+            QVERIFY(settledWithNothingSent(before));
         }
-        QCOMPARE(runner.shown.size(), 2);
-        QVERIFY2(told.size() == 2 && told[1].startsWith(field + QLatin1Char(':')), qPrintable(told.join('|')));
-        QVERIFY(settledWithNothingSent(before));
     }
 
     // The trader selects all the field holds and types (or pastes) the
@@ -501,11 +510,42 @@ private slots:
         QVERIFY2(told[0].startsWith(
                      QStringLiteral("Stop-loss: of \"10,000\" as typed, \"0\" was not taken. It reads \"10,00\".")),
                  qPrintable(told[0]));
-        // Told once: the press that follows sends what the trader saw.
+        // The field reads part of what the trader typed: the press that
+        // follows tells again and sends nothing, until he changes the text.
         const int before = logged->bodiesOf(177).size();
+        runner.setScript(script);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QCOMPARE(runner.shown.size(), 2);
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(told[1].startsWith(told[0]) && told[1].endsWith(QStringLiteral("Change the amount to send it.")),
+                 qPrintable(told[1]));
+        QVERIFY(settledWithNothingSent(before));
+        changeText(edit);
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QCOMPARE(nextLimitChange(before), limitChangeBody(0, -0.15f, 9123.0f, 0.0, 10.0));
-        QCOMPARE(runner.shown.size(), 1);
+        QCOMPARE(runner.shown.size(), 2);
+    }
+
+    // What the trader sees after a refused key typed between digits: the
+    // amount as it stood, never the digits on either side joined.
+    void refusedBetweenDigitsShowsTheAmountAsItStood()
+    {
+        const QLocale french(QLocale::French, QLocale::France);
+        dialog->setLocale(french);
+        openOn(0);
+        QLineEdit* edit = dialog->stopLossEditor()->limitEdit();
+        typeLimit(edit, QStringLiteral("250[,]00>."));
+        QCOMPARE(edit->text(), QStringLiteral("250,00"));
+        QTest::keyClick(edit, Qt::Key_End);
+        edit->clearFocus();
+        const QImage typed = edit->grab().toImage();
+        const auto shown = [edit](const QString& text) {
+            edit->setText(text);
+            edit->clearFocus();
+            return edit->grab().toImage();
+        };
+        QVERIFY(typed == shown(QStringLiteral("250,00")));
+        QVERIFY(typed != shown(QStringLiteral("25000")));
     }
 
     // A digit refused for making the limit larger than the largest a limit

@@ -190,6 +190,7 @@ private slots:
         QFETCH(bool, pasted);
         QFETCH(double, meant);
         QFETCH(double, then);
+        QFETCH(double, changed);
         QFETCH(QString, notTaken);
         setBalance(1000);
         CNestedModalRunner runner;
@@ -218,24 +219,33 @@ private slots:
         QCOMPARE(dialog.state(), gui::AddMoneyDlg::sdReady);
 
         // A balance set smaller than typed is as costly as a larger one:
-        // the bare press after the notice tells again and sends nothing.
-        told.clear();
-        watchFieldNotices(runner, told);
-        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
-        QVERIFY(dealerConnectionFlushed());
-        QVERIFY(logged->bodiesOf(162).isEmpty());
-        QCOMPARE(told.size(), 2);
-        QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
-        QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
-        if (then >= 0) {
-            // Once the trader has changed the field (here: moved the
-            // cursor), the amount it reads is his to send.
-            QTest::keyClick(dialog.amountField(), Qt::Key_End);
+        // every bare press after the notice tells again and sends nothing.
+        for (const char* press : {"second press", "third press"}) {
+            told.clear();
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+            if (then >= 0) {
+                QVERIFY(arrived(162, 1));
+                QCOMPARE(floatOf(logged->bodiesOf(162)[0]), sent(then));
+                return;
+            }
+            QVERIFY(dealerConnectionFlushed());
+            QVERIFY(logged->bodiesOf(162).isEmpty());
+            QVERIFY2(told.size() == 2, press);
+            QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
+            QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
+            if (!notTaken.isEmpty())
+                QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
+        }
+        if (changed >= 0) {
+            // Once the trader has changed the field's text, the amount it
+            // reads is his to send.
+            changeText(dialog.amountField());
             told.clear();
             watchFieldNotices(runner, told);
             QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
             QVERIFY(arrived(162, 1));
-            QCOMPARE(floatOf(logged->bodiesOf(162)[0]), sent(then));
+            QCOMPARE(floatOf(logged->bodiesOf(162)[0]), sent(changed));
             QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
         }
         QCOMPARE(runner.timedOut, 0);

@@ -518,6 +518,7 @@ private slots:
         QFETCH(bool, pasted);
         QFETCH(int, meant);
         QFETCH(int, then);
+        QFETCH(int, changed);
         QFETCH(QString, notTaken);
         QVERIFY(start(1, -1));
         widget()->ShowPropertyIds();
@@ -547,14 +548,30 @@ private slots:
         QCOMPARE(told[0], QStringLiteral("Market range"));
         QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
         QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
-        // The box shows what the next press sends.
-        QCOMPARE(editor->rangeBox()->cleanText(), locale.toString(then));
+        // The box shows what an apply switches to once the trader has
+        // changed it.
+        QCOMPARE(editor->rangeBox()->cleanText(), locale.toString(changed));
         QVERIFY(ws->bodiesOf(186).isEmpty());
 
-        told.clear();
-        apply();
+        // Every bare apply after the notice tells again and switches nothing.
+        for (const char* press : {"second apply", "third apply"}) {
+            told.clear();
+            apply();
+            if (then >= 0)
+                break;
+            // The page's switch comes in an event of its own.
+            QTRY_VERIFY2(told.size() == 2,
+                         qPrintable(QString::fromLatin1(press) + QLatin1Char(' ') + told.join(QLatin1Char('|'))));
+            QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
+            QVERIFY(ws->bodiesOf(186).isEmpty());
+        }
+        if (then < 0) {
+            changeText(editor->rangeBox());
+            told.clear();
+            apply();
+        }
         QTRY_COMPARE(ws->bodiesOf(186).size(), 1);
-        QCOMPARE(int(widget()->dealTypeRanges().marketRange), then);
+        QCOMPARE(int(widget()->dealTypeRanges().marketRange), then >= 0 ? then : changed);
         QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
         QCOMPARE(runner.timedOut, 0);
     }

@@ -307,6 +307,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(double, meant);
         QFETCH(double, then);
+        QFETCH(double, changed);
         QFETCH(bool, pasted);
         QFETCH(QString, notTaken);
         const bool stopLoss = QByteArray(QTest::currentDataTag()).startsWith("stop-loss");
@@ -392,25 +393,36 @@ private slots:
         if (meant >= 0) {
             QCOMPARE(runner->shown, QStringList());
             QCOMPARE(frame->currentPage(), page + 1);
-            QCOMPARE(shown, typed);
+            QCOMPARE(shown, asShown(typed, locale));
             QCOMPARE(request(), sent(meant));
             return;
         }
         toldWhy(0);
         if (QTest::currentTestFailed())
             return;
-        // The next press: the amount the field shows, or told again.
-        const int notices = runner->shown.size();
-        told.clear();
-        watch();
-        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
-        if (then >= 0) {
-            QCOMPARE(runner->shown.size(), notices);
-            QCOMPARE(frame->currentPage(), page + 1);
-            QCOMPARE(request(), sent(then));
-            return;
+        // The presses after it: told while the field reads what the notice
+        // named; once the trader has changed the text, what it reads goes.
+        const bool noticed = runner->shown.size() > 0;
+        for (const LaterPress& press : laterPresses(then, changed)) {
+            if (press.changeFirst)
+                changeText(step->editor()->limitEdit());
+            const int notices = runner->shown.size();
+            told.clear();
+            watch();
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            if (press.sends >= 0) {
+                QVERIFY2(runner->shown.size() == notices, press.name);
+                QCOMPARE(frame->currentPage(), page + 1);
+                QCOMPARE(request(), sent(press.sends));
+                return;
+            }
+            toldWhy(notices);
+            if (QTest::currentTestFailed())
+                return;
+            if (noticed && !notTaken.isEmpty() && !press.changeFirst)
+                QVERIFY2(told.size() == 2 && told[1].endsWith(QStringLiteral("Change the amount to send it.")),
+                         qPrintable(told.join('|')));
         }
-        toldWhy(notices);
     }
 
     // Request quote from the price request to the closed wizard: the

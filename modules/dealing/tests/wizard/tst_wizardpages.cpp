@@ -17,6 +17,7 @@
 #include "modules/dealing/tests/common/modeldouble.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
+#include "modules/dealing/tests/common/typedlimits.h"
 #include "modules/dealing/window/widgetidsstandart.h"
 #include "modules/dealing/wizard/labelaction.h"
 #include "modules/dealing/wizard/wizardlimitstep.h"
@@ -595,6 +596,7 @@ private slots:
                 QTRY_COMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
             else
                 QCOMPARE(runner->shown, QStringList());
+            runner->setScript(script);
         }
         QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
         if (meant) {
@@ -603,8 +605,37 @@ private slots:
             QCOMPARE(frame->params().amount, meant);
             return;
         }
-        QCOMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
         QCOMPARE(runner->timedOut, 0);
+        QVERIFY(texts.size() >= 3);
+        // Keys not taken: the box reads part of what the trader typed, and
+        // Next takes nothing on until he has changed its text.
+        const bool refused =
+            texts[0].contains(QStringLiteral("not taken")) || texts[0].contains(QStringLiteral("could not be taken"));
+        if (refused) {
+            // Every bare press tells again, up to the third.
+            while (runner->shown.size() < 3) {
+                const int notices = runner->shown.size();
+                runner->setScript(script);
+                QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+                QCOMPARE(runner->shown.size(), notices + 1);
+            }
+            QCOMPARE(texts.size(), 9);
+            QCOMPARE(frame->currentPage(), 1);
+            if (!named.isEmpty())
+                QVERIFY2(texts[0].contains(named), qPrintable(texts[0]));
+            QVERIFY2(texts[3].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(texts[3]));
+            QVERIFY2(texts[6] == texts[3], qPrintable(texts[6]));
+            const int shown = box->value();
+            QVERIFY2(texts[0].contains(locale.toString(shown)), qPrintable(texts[0]));
+            QVERIFY2(shown <= bound, qPrintable(texts[0]));
+            changeText(box);
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            QCOMPARE(frame->currentPage(), 2);
+            QCOMPARE(frame->params().amount, shown);
+            QCOMPARE(runner->shown.size(), 3);
+            return;
+        }
+        QCOMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
         QCOMPARE(texts.size(), 3);
         if (!named.isEmpty())
             QVERIFY2(texts[0].contains(named), qPrintable(texts[0]));
