@@ -1,0 +1,386 @@
+// A number field under the rule of refused keys in the window that holds
+// it: where the note that names a refused key is shown (never over a button,
+// another field or a line kept clear, so the first click on a button
+// presses it), which clipboard a paste key is judged against, and the
+// field's own menu (its paste goes into the text as the trader left it;
+// it goes when its dialog is hidden).
+#include "modkit/ui/refusedkeys.h"
+#include "modkit/ui/typingrun.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolTip>
+#include <QWindow>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+// The window Qt shows a tool tip in, while it is shown.
+QWidget* shownTip()
+{
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows)
+        if (window->isVisible() && window->windowType() == Qt::ToolTip)
+            return window;
+    return nullptr;
+}
+
+QRect onScreen(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint()), widget->size());
+}
+
+// Where a window system delivers a click at global: to the tip drawn over
+// everything, unless the tip lets clicks through; else to the widget.
+void clickAt(QWidget* widget, const QPoint& global)
+{
+    QWidget* tip = shownTip();
+    const bool through =
+        tip && tip->windowHandle() && tip->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput);
+    if (tip && !through && tip->frameGeometry().contains(global))
+        QTest::mouseClick(tip, Qt::LeftButton, Qt::NoModifier, tip->mapFromGlobal(global));
+    else
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->mapFromGlobal(global));
+}
+
+// A dialog with a whole-number field, its buttons and lines laid out as a
+// terminal's dialogs lay them.
+struct Box
+{
+    enum Layout {
+        // The demo top-up: a caption, the field, OK and Cancel right under it.
+        SmallBox,
+        // A limit: its two choices above and left of the field, its arrows
+        // right of it, and the line that says what it takes under it.
+        LimitChoice,
+        // The field in the top-left corner, the buttons right under it.
+        Corner,
+    };
+
+    std::unique_ptr<QDialog> dialog{new QDialog};
+    QLineEdit* field = nullptr;
+    QPushButton* ok = nullptr;
+    QLabel* hint = nullptr;
+    CRefusedKeys* keys = nullptr;
+
+    explicit Box(Layout layout)
+    {
+        field = new QLineEdit(dialog.get());
+        field->setValidator(new QIntValidator(0, 1000000, field));
+        keys = refusedkeys::guard(field);
+        keys->setForm(QStringLiteral("An amount is whole dollars, with \",\" or a blank only between groups of "
+                                     "three digits."));
+        ok = new QPushButton(QStringLiteral("OK"), dialog.get());
+        QObject::connect(ok, &QPushButton::clicked, dialog.get(), &QDialog::accept);
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog.get());
+        QObject::connect(cancel, &QPushButton::clicked, dialog.get(), &QDialog::reject);
+        switch (layout) {
+        case SmallBox:
+            dialog->setFixedSize(300, 105);
+            (new QLabel(QStringLiteral("Replenish Demo Account, $"), dialog.get()))->setGeometry(10, 10, 280, 20);
+            field->setGeometry(50, 40, 200, 20);
+            ok->setGeometry(40, 70, 100, 25);
+            cancel->setGeometry(160, 70, 100, 25);
+            break;
+        case LimitChoice: {
+            dialog->setFixedSize(425, 356);
+            (new QRadioButton(QStringLiteral("by full account balance"), dialog.get()))
+                ->setGeometry(25, 221, 187, 19);
+            (new QRadioButton(QStringLiteral("by the amount of"), dialog.get()))->setGeometry(25, 243, 155, 19);
+            field->setGeometry(178, 239, 92, 18);
+            (new QPushButton(dialog.get()))->setGeometry(270, 238, 15, 10);
+            (new QPushButton(dialog.get()))->setGeometry(270, 248, 15, 10);
+            hint = new QLabel(QStringLiteral("Loss can be set from $10.00"), dialog.get());
+            hint->setGeometry(48, 260, 357, 17);
+            CTypingRun::keepClearOfNotes(hint);
+            ok->setGeometry(15, 290, 195, 50);
+            cancel->setGeometry(230, 300, 112, 30);
+            break;
+        }
+        case Corner:
+            dialog->setFixedSize(300, 70);
+            field->setGeometry(0, 0, 200, 20);
+            ok->setGeometry(0, 24, 100, 25);
+            cancel->setGeometry(110, 24, 100, 25);
+            break;
+        }
+    }
+    // Shows the dialog with the field holding "1", then types a key the
+    // field refuses; the note is up on return.
+    bool refuseAKey()
+    {
+        field->setText(QStringLiteral("1"));
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("."));
+        return QTest::qWaitFor([] { return shownTip() != nullptr; }, 5000);
+    }
+    // What the trader is to see and press besides the note.
+    QList<QWidget*> keptClear() const
+    {
+        QList<QWidget*> kept{field};
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            kept << button;
+        if (hint)
+            kept << hint;
+        return kept;
+    }
+};
+
+// Chooses the paste of the field's menu once it is up, in the running
+// loop, with the clipboard holding text; then runs after().
+void pasteFromTheMenuOnceUp(QObject* context, bool* chosen, std::function<void()> after = {})
+{
+    auto* answer = new QTimer(context);
+    answer->setInterval(10);
+    QObject::connect(answer, &QTimer::timeout, [answer, chosen, after] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        answer->stop();
+        answer->deleteLater();
+        if (after) {
+            after();
+            return;
+        }
+        const QString paste = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        for (QAction* action : menu->actions())
+            if (action->text().endsWith('\t' + paste) && action->isEnabled()) {
+                *chosen = true;
+                menu->close();
+                action->trigger();
+                return;
+            }
+        menu->close();
+    });
+    answer->start();
+}
+
+void openTheMenu(QLineEdit* edit)
+{
+    const QPoint at(4, 4);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+    QCoreApplication::sendEvent(edit, &request);
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Box::Layout)
+
+class TestTypingField : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        QToolTip::hideText();
+        QTRY_VERIFY(!shownTip());
+    }
+
+    void noteHidesNothing_data()
+    {
+        QTest::addColumn<Box::Layout>("layout");
+        QTest::newRow("a box of 300 by 105, its buttons under the field") << Box::SmallBox;
+        QTest::newRow("a limit: choices above, arrows beside, a hint under") << Box::LimitChoice;
+        QTest::newRow("the field in the window's top-left corner") << Box::Corner;
+    }
+    // The note is where the trader sees it, and it hides neither the field,
+    // nor a button, nor the line kept clear: on the screen as the trader
+    // sees it, every one of them is drawn as the dialog draws it.
+    void noteHidesNothing()
+    {
+        QFETCH(Box::Layout, layout);
+        Box box(layout);
+        box.dialog->move(40, 60);
+        box.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.dialog.get()));
+        QVERIFY(box.refuseAKey());
+        QWidget* tip = shownTip();
+        QCOMPARE(QToolTip::text(), box.keys->lastNote());
+        const QRect note = tip->frameGeometry();
+        for (QWidget* kept : box.keptClear())
+            QVERIFY2(!note.intersects(onScreen(kept)),
+                     qPrintable(QStringLiteral("the note at %1,%2 %3x%4 hides %5 \"%6\"")
+                                    .arg(note.x())
+                                    .arg(note.y())
+                                    .arg(note.width())
+                                    .arg(note.height())
+                                    .arg(kept->metaObject()->className(), kept->property("text").toString())));
+        const QRect field = onScreen(box.field);
+        QVERIFY2(note.top() <= field.bottom() + 60 && note.bottom() >= field.top() - 60 &&
+                     note.left() <= field.right() + 60 && note.right() >= field.left() - 60,
+                 "the note is next to the field");
+        // The screen as the trader sees it, the note over the dialog: where
+        // the OK button is, the button as the dialog draws it.
+        const QRect window = box.dialog->frameGeometry().united(note);
+        QImage screen(window.size(), QImage::Format_ARGB32_Premultiplied);
+        screen.fill(Qt::black);
+        {
+            QPainter painter(&screen);
+            painter.drawPixmap(box.dialog->geometry().topLeft() - window.topLeft(), box.dialog->grab());
+            painter.drawPixmap(tip->geometry().topLeft() - window.topLeft(), tip->grab());
+        }
+        const QImage drawn = box.dialog->grab(box.ok->geometry()).toImage().convertToFormat(screen.format());
+        QCOMPARE(screen.copy(onScreen(box.ok).translated(-window.topLeft())), drawn);
+        // And the note is seen whole.
+        const QImage noteDrawn = tip->grab().toImage().convertToFormat(screen.format());
+        QCOMPARE(screen.copy(QRect(tip->geometry().topLeft() - window.topLeft(), noteDrawn.size())), noteDrawn);
+    }
+
+    // In the dialog's own loop: the note shown, the first click on OK
+    // (where it stands on the screen) presses it.
+    void firstClickPressesTheButton_data()
+    {
+        noteHidesNothing_data();
+    }
+    void firstClickPressesTheButton()
+    {
+        QFETCH(Box::Layout, layout);
+        Box box(layout);
+        box.dialog->move(40, 60);
+        bool noted = false;
+        QTimer::singleShot(0, box.dialog.get(), [&] {
+            if (!QTest::qWaitForWindowExposed(box.dialog.get()) || !box.refuseAKey()) {
+                box.dialog->done(2);
+                return;
+            }
+            noted = true;
+            clickAt(box.ok, box.ok->mapToGlobal(box.ok->rect().center()));
+            // A click that only closed the note leaves the dialog up.
+            QTimer::singleShot(1000, box.dialog.get(), [&box] { box.dialog->done(3); });
+        });
+        const int result = box.dialog->exec();
+        QVERIFY(noted);
+        QCOMPARE(result, int(QDialog::Accepted));
+    }
+
+    // The line edit pastes X11's selection for Ctrl+Shift+Insert: what it
+    // pastes is what the field judges.
+    void pasteKeySource_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("selection");
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("X11, Ctrl+Shift+Insert") << "xcb" << int(Qt::Key_Insert) << ctrlShift << true;
+        QTest::newRow("X11, Shift+Insert") << "xcb" << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("X11, Ctrl+V") << "xcb" << int(Qt::Key_V) << int(Qt::ControlModifier) << false;
+        QTest::newRow("X11, Ctrl+Shift+Insert on the keypad")
+            << "xcb" << int(Qt::Key_Insert) << int(ctrlShift | Qt::KeypadModifier) << false;
+        QTest::newRow("Wayland, Ctrl+Shift+Insert") << "wayland" << int(Qt::Key_Insert) << ctrlShift << false;
+        QTest::newRow("offscreen, Ctrl+Shift+Insert") << "offscreen" << int(Qt::Key_Insert) << ctrlShift << false;
+    }
+    void pasteKeySource()
+    {
+        QFETCH(QString, platform);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, selection);
+        const QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(CTypingRun::pastesSelection(press, platform), selection);
+    }
+
+    // Emptied, then the menu's paste: the box holds what was pasted, not
+    // its last value settled as the menu took the focus.
+    void menuPasteIntoAnEmptiedBox_data()
+    {
+        QTest::addColumn<bool>("spinBox");
+        QTest::newRow("spin box") << true;
+        QTest::newRow("line edit") << false;
+    }
+    void menuPasteIntoAnEmptiedBox()
+    {
+        QFETCH(bool, spinBox);
+        QDialog dialog;
+        QLineEdit* edit = nullptr;
+        QSpinBox* box = nullptr;
+        int finished = 0;
+        if (spinBox) {
+            box = new QSpinBox(&dialog);
+            box->setRange(0, 100000);
+            box->setValue(1234);
+            edit = box->findChild<QLineEdit*>();
+            refusedkeys::guardSpinBox(box);
+            connect(box, &QAbstractSpinBox::editingFinished, [&finished] { ++finished; });
+        } else {
+            edit = new QLineEdit(QStringLiteral("1234"), &dialog);
+            edit->setValidator(new QIntValidator(0, 100000, edit));
+            refusedkeys::guard(edit);
+            connect(edit, &QLineEdit::editingFinished, [&finished] { ++finished; });
+        }
+        QWidget* field = box ? static_cast<QWidget*>(box) : edit;
+        field->setGeometry(10, 10, 120, 22);
+        dialog.resize(200, 60);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        field->setFocus();
+        QTRY_VERIFY(edit->hasFocus() || field->hasFocus());
+        edit->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QString());
+        QGuiApplication::clipboard()->setText(QStringLiteral("2500"));
+        bool chosen = false;
+        pasteFromTheMenuOnceUp(this, &chosen);
+        openTheMenu(edit);
+        QTRY_VERIFY(chosen);
+        QCOMPARE(edit->text(), QStringLiteral("2500"));
+        QCOMPARE(finished, 0);
+        if (box)
+            QCOMPARE(box->value(), 2500);
+    }
+
+    // The dialog hidden under the field's open menu (a packet closed it):
+    // the menu goes with it, and its paste reaches nothing hidden.
+    void menuGoesWithItsDialog_data()
+    {
+        menuPasteIntoAnEmptiedBox_data();
+    }
+    void menuGoesWithItsDialog()
+    {
+        QFETCH(bool, spinBox);
+        QDialog dialog;
+        QLineEdit* edit = nullptr;
+        if (spinBox) {
+            auto* box = new QSpinBox(&dialog);
+            box->setRange(0, 100000);
+            edit = box->findChild<QLineEdit*>();
+            refusedkeys::guardSpinBox(box);
+        } else {
+            edit = new QLineEdit(&dialog);
+            refusedkeys::guard(edit);
+        }
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        bool up = false;
+        QPointer<QMenu> menu;
+        pasteFromTheMenuOnceUp(this, &up, [&] {
+            up = true;
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            dialog.hide();
+        });
+        openTheMenu(edit);
+        QTRY_VERIFY(up);
+        QTRY_VERIFY(!menu || !menu->isVisible());
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+};
+
+QTEST_MAIN(TestTypingField)
+#include "tst_typingfield.moc"
