@@ -4,6 +4,7 @@
 // presses it), which clipboard a paste key is judged against, and the
 // field's own menu (its paste goes into the text as the trader left it;
 // it goes when its dialog is hidden).
+#include "modkit/testing/fieldnote.h"
 #include "modkit/ui/refusedkeys.h"
 #include "modkit/ui/typingrun.h"
 
@@ -19,46 +20,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolTip>
-#include <QWindow>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
 
 namespace {
-// The window Qt shows a tool tip in, while it is shown.
-QWidget* shownTip()
-{
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows)
-        if (window->isVisible() && window->windowType() == Qt::ToolTip)
-            return window;
-    return nullptr;
-}
-
-QRect onScreen(const QWidget* widget)
-{
-    return QRect(widget->mapToGlobal(QPoint()), widget->size());
-}
-
-// Where a window system delivers a click at global: to the tip drawn over
-// everything, unless the tip lets clicks through; else to the widget.
-void clickAt(QWidget* widget, const QPoint& global)
-{
-    QWidget* tip = shownTip();
-    const bool through =
-        tip && tip->windowHandle() && tip->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput);
-    if (tip && !through && tip->frameGeometry().contains(global))
-        QTest::mouseClick(tip, Qt::LeftButton, Qt::NoModifier, tip->mapFromGlobal(global));
-    else
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->mapFromGlobal(global));
-}
+using fxtest::clickAsOnScreen;
+using fxtest::onScreen;
+using fxtest::shownNote;
 
 // A dialog with a whole-number field, its buttons and lines laid out as a
 // terminal's dialogs lay them.
@@ -129,7 +104,7 @@ struct Box
         field->setText(QStringLiteral("1"));
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("."));
-        return QTest::qWaitFor([] { return shownTip() != nullptr; }, 5000);
+        return QTest::qWaitFor([] { return shownNote() != nullptr; }, 5000);
     }
     // What the trader is to see and press besides the note.
     QList<QWidget*> keptClear() const
@@ -190,7 +165,7 @@ private slots:
     void cleanup()
     {
         QToolTip::hideText();
-        QTRY_VERIFY(!shownTip());
+        QTRY_VERIFY(!shownNote());
     }
 
     void noteHidesNothing_data()
@@ -211,36 +186,23 @@ private slots:
         box.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(box.dialog.get()));
         QVERIFY(box.refuseAKey());
-        QWidget* tip = shownTip();
+        QWidget* tip = shownNote();
         QCOMPARE(QToolTip::text(), box.keys->lastNote());
         const QRect note = tip->frameGeometry();
-        for (QWidget* kept : box.keptClear())
-            QVERIFY2(!note.intersects(onScreen(kept)),
-                     qPrintable(QStringLiteral("the note at %1,%2 %3x%4 hides %5 \"%6\"")
-                                    .arg(note.x())
-                                    .arg(note.y())
-                                    .arg(note.width())
-                                    .arg(note.height())
-                                    .arg(kept->metaObject()->className(), kept->property("text").toString())));
+        const QString hidden = fxtest::hiddenByTheNote(box.keptClear());
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
         const QRect field = onScreen(box.field);
         QVERIFY2(note.top() <= field.bottom() + 60 && note.bottom() >= field.top() - 60 &&
                      note.left() <= field.right() + 60 && note.right() >= field.left() - 60,
                  "the note is next to the field");
-        // The screen as the trader sees it, the note over the dialog: where
-        // the OK button is, the button as the dialog draws it.
-        const QRect window = box.dialog->frameGeometry().united(note);
-        QImage screen(window.size(), QImage::Format_ARGB32_Premultiplied);
-        screen.fill(Qt::black);
-        {
-            QPainter painter(&screen);
-            painter.drawPixmap(box.dialog->geometry().topLeft() - window.topLeft(), box.dialog->grab());
-            painter.drawPixmap(tip->geometry().topLeft() - window.topLeft(), tip->grab());
-        }
-        const QImage drawn = box.dialog->grab(box.ok->geometry()).toImage().convertToFormat(screen.format());
-        QCOMPARE(screen.copy(onScreen(box.ok).translated(-window.topLeft())), drawn);
-        // And the note is seen whole.
+        // On the screen, the note over the dialog: the OK button and the
+        // field seen as the dialog draws them, and the note seen whole.
+        QVERIFY(fxtest::seenAsDrawn(box.dialog.get(), box.ok));
+        QVERIFY(fxtest::seenAsDrawn(box.dialog.get(), box.field));
+        QPoint origin;
+        const QImage screen = fxtest::screenWithTheNote(box.dialog.get(), &origin);
         const QImage noteDrawn = tip->grab().toImage().convertToFormat(screen.format());
-        QCOMPARE(screen.copy(QRect(tip->geometry().topLeft() - window.topLeft(), noteDrawn.size())), noteDrawn);
+        QCOMPARE(screen.copy(QRect(tip->geometry().topLeft() - origin, noteDrawn.size())), noteDrawn);
     }
 
     // In the dialog's own loop: the note shown, the first click on OK
@@ -261,7 +223,7 @@ private slots:
                 return;
             }
             noted = true;
-            clickAt(box.ok, box.ok->mapToGlobal(box.ok->rect().center()));
+            clickAsOnScreen(box.ok);
             // A click that only closed the note leaves the dialog up.
             QTimer::singleShot(1000, box.dialog.get(), [&box] { box.dialog->done(3); });
         });
