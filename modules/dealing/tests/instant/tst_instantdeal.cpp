@@ -322,6 +322,76 @@ private slots:
         QCOMPARE(runner.timedOut, 0);
     }
 
+    // What the range box did not take belongs to the text it was typed
+    // into: a range the program sets in its place, or the dialog closed and
+    // opened again, leaves nothing of it to tell; the press sends the range
+    // the box shows, without a word.
+    void rangeRefusalsGoWithTheirText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("reopened");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("a range set by the program") << "1.5" << false << 7;
+        QTest::newRow("opened again, the range as it was") << "5.5" << true << 5;
+        QTest::newRow("opened again, the session's range") << "1.5" << true << 5;
+    }
+    void rangeRefusalsGoWithTheirText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, reopened);
+        QFETCH(int, sent);
+        open();
+        QCOMPARE(dialog->rangeSpin()->value(), 5);
+        enterMoney(dialog->rangeSpin(), typed, false);
+        QVERIFY(dialog->rangeSpin()->hasUntold());
+        if (reopened) {
+            dialog->hide();
+            dialog->ShowDialog();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        } else {
+            dialog->rangeSpin()->setValue(sent);
+        }
+        QCOMPARE(dialog->rangeSpin()->value(), sent);
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        buy100000();
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        InstantRequest expected;
+        expected.requestId = idOf(s->bodiesOf(190).last());
+        expected.amount = 100000;
+        expected.rate = 13450;
+        expected.range = uint16_t(sent);
+        expected.quoteTime = UnixToDateTime(1262304000);
+        QCOMPARE(s->bodiesOf(190).last().toHex(), expected.bytes().toHex());
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+    }
+
+    // The trader's own settling keeps what is to be told: he leaves the box
+    // or steps it, and the press still tells what was not taken.
+    void rangeRefusalsStayThroughTheTradersSteps_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("left with Tab") << int(Qt::Key_Tab);
+        QTest::newRow("stepped up") << int(Qt::Key_Up);
+    }
+    void rangeRefusalsStayThroughTheTradersSteps()
+    {
+        QFETCH(int, key);
+        open();
+        enterMoney(dialog->rangeSpin(), QStringLiteral("1.5"), false);
+        QTest::keyClick(dialog->rangeSpin(), Qt::Key(key));
+        QVERIFY(dialog->rangeSpin()->hasUntold());
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        buy100000();
+        QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral(".5")), qPrintable(told[1]));
+        QVERIFY(s->bodiesOf(190).isEmpty());
+    }
+
     // The levels reach the 190 to the cent, large ones too.
     void levelsTravelToTheCent_data()
     {
