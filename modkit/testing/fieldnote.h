@@ -1,20 +1,30 @@
 // The note a number field shows of a refused key, as the trader meets it on
 // the screen: the window it is shown in, what it hides, and a click that
 // lands where a window system sends it (on the note, which stands over
-// everything, unless the note lets clicks through).
+// everything, unless the note lets clicks through). And the field's own
+// menu, opened and answered as the trader does.
 #pragma once
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QList>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+
+#include <functional>
 
 namespace fxtest {
 
@@ -109,6 +119,42 @@ inline void clickAsOnScreen(QWidget* widget, const QPoint& global)
 inline void clickAsOnScreen(QWidget* widget)
 {
     clickAsOnScreen(widget, widget->mapToGlobal(widget->rect().center()));
+}
+
+// Opens edit's own menu as a right click in it does.
+inline void openTheFieldsMenu(QLineEdit* edit)
+{
+    const QPoint at(4, 4);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+    QCoreApplication::sendEvent(edit, &request);
+}
+
+// Once a field's menu is up, in the loop that runs then: onMenu is run
+// with it, or without onMenu, the menu's Paste is chosen. *answered is set
+// either way.
+inline void answerTheFieldsMenu(QObject* context, bool* answered, std::function<void(QMenu*)> onMenu = {})
+{
+    auto* poll = new QTimer(context);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answered, onMenu] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        *answered = true;
+        if (onMenu)
+            return onMenu(menu);
+        const QString paste = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        for (QAction* action : menu->actions())
+            if (action->text().endsWith(QLatin1Char('\t') + paste) && action->isEnabled()) {
+                menu->close();
+                action->trigger();
+                return;
+            }
+        menu->close();
+    });
+    poll->start();
 }
 
 } // namespace fxtest

@@ -8,9 +8,7 @@
 #include "modkit/ui/refusedkeys.h"
 #include "modkit/ui/typingrun.h"
 
-#include <QAction>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
@@ -27,7 +25,6 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -118,41 +115,6 @@ struct Box
     }
 };
 
-// Chooses the paste of the field's menu once it is up, in the running
-// loop, with the clipboard holding text; then runs after().
-void pasteFromTheMenuOnceUp(QObject* context, bool* chosen, std::function<void()> after = {})
-{
-    auto* answer = new QTimer(context);
-    answer->setInterval(10);
-    QObject::connect(answer, &QTimer::timeout, [answer, chosen, after] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        answer->stop();
-        answer->deleteLater();
-        if (after) {
-            after();
-            return;
-        }
-        const QString paste = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
-        for (QAction* action : menu->actions())
-            if (action->text().endsWith('\t' + paste) && action->isEnabled()) {
-                *chosen = true;
-                menu->close();
-                action->trigger();
-                return;
-            }
-        menu->close();
-    });
-    answer->start();
-}
-
-void openTheMenu(QLineEdit* edit)
-{
-    const QPoint at(4, 4);
-    QContextMenuEvent request(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
-    QCoreApplication::sendEvent(edit, &request);
-}
 } // namespace
 
 Q_DECLARE_METATYPE(Box::Layout)
@@ -299,8 +261,8 @@ private slots:
         QCOMPARE(edit->text(), QString());
         QGuiApplication::clipboard()->setText(QStringLiteral("2500"));
         bool chosen = false;
-        pasteFromTheMenuOnceUp(this, &chosen);
-        openTheMenu(edit);
+        fxtest::answerTheFieldsMenu(this, &chosen);
+        fxtest::openTheFieldsMenu(edit);
         QTRY_VERIFY(chosen);
         QCOMPARE(edit->text(), QStringLiteral("2500"));
         QCOMPARE(finished, 0);
@@ -332,12 +294,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         bool up = false;
         QPointer<QMenu> menu;
-        pasteFromTheMenuOnceUp(this, &up, [&] {
-            up = true;
-            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        fxtest::answerTheFieldsMenu(this, &up, [&](QMenu* shown) {
+            menu = shown;
             dialog.hide();
         });
-        openTheMenu(edit);
+        fxtest::openTheFieldsMenu(edit);
         QTRY_VERIFY(up);
         QTRY_VERIFY(!menu || !menu->isVisible());
         QTRY_VERIFY(!QApplication::activePopupWidget());

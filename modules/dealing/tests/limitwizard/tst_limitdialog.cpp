@@ -24,7 +24,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolTip>
@@ -560,9 +559,7 @@ private slots:
         QLineEdit* edit = dialog->stopLossEditor()->limitEdit();
         typeLimit(edit, QStringLiteral("10,000"));
         QTRY_VERIFY(edit->hasFocus());
-        const QPoint at(4, 4);
-        QContextMenuEvent request(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
-        QCoreApplication::sendEvent(edit, &request);
+        fxtest::openTheFieldsMenu(edit);
         QPointer<QWidget> menu = QApplication::activePopupWidget();
         QVERIFY(menu);
         // What a leaving would have queued runs at this turn.
