@@ -4,6 +4,7 @@
 // connections while it waits, a request the controller refuses, the price
 // range controls, hiding while waiting, what the trader sees, and what a
 // quote costs: one position-size line, repaints only where it changes.
+#include "modkit/testing/fieldnote.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/accounttexts.h"
@@ -31,6 +32,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -365,6 +367,45 @@ private slots:
         expected.quoteTime = UnixToDateTime(1262304000);
         QCOMPARE(s->bodiesOf(190).last().toHex(), expected.bytes().toHex());
         QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+    }
+
+    // The note that names a refused key, at each number field of the deal
+    // dialog, hides no button, choice, other field or hint under a limit.
+    void notesLeaveTheDialogFree_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("market range") << "range";
+        QTest::newRow("trade size") << "size";
+        QTest::newRow("take-profit") << "take-profit";
+        QTest::newRow("stop-loss") << "stop-loss";
+    }
+    void notesLeaveTheDialogFree()
+    {
+        QFETCH(QString, field);
+        open();
+        QWidget* typedInto = nullptr;
+        if (field == "range") {
+            typedInto = dialog->rangeSpin();
+        } else if (field == "size") {
+            typedInto = dialog->amountBox();
+        } else {
+            const bool loss = field == "stop-loss";
+            QRadioButton* on = loss ? dialog->stopLossOn() : dialog->takeProfitOn();
+            QTest::mouseClick(on, Qt::LeftButton, Qt::NoModifier, QPoint(4, on->height() / 2));
+            QVERIFY(on->isChecked());
+            typedInto = (loss ? dialog->stopLossEditor() : dialog->takeProfitEditor())->limitEdit();
+        }
+        QVERIFY(typedInto->isVisible() && typedInto->isEnabled());
+        enterMoney(typedInto, QStringLiteral("1x"), false);
+        QTRY_VERIFY(fxtest::shownNote());
+        QList<QWidget*> kept{dialog->takeProfitHint(), dialog->stopLossHint()};
+        for (QWidget* widget : dialog->findChildren<QWidget*>())
+            if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget))
+                kept << widget;
+        const QString hidden = fxtest::hiddenByTheNote(kept);
+        QToolTip::hideText();
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
     }
 
     // The trader's own settling keeps what is to be told: he leaves the box
