@@ -61,17 +61,14 @@ inline QString hiddenByTheNote(const QList<QWidget*>& widgets)
     QString hidden;
     for (const QWidget* widget : widgets)
         if (widget->isVisible() && at.intersects(seenOnScreen(widget)))
-            hidden += QStringLiteral("%1 \"%2\" at %3,%4; ")
-                          .arg(QString::fromLatin1(widget->metaObject()->className()),
-                               widget->property("text").toString())
-                          .arg(onScreen(widget).x())
-                          .arg(onScreen(widget).y());
+            hidden +=
+                QStringLiteral("%1 \"%2\" at %3,%4; ")
+                    .arg(QString::fromLatin1(widget->metaObject()->className()), widget->property("text").toString())
+                    .arg(onScreen(widget).x())
+                    .arg(onScreen(widget).y());
     if (!hidden.isEmpty())
-        hidden.prepend(QStringLiteral("the note at %1,%2 %3x%4 hides ")
-                           .arg(at.x())
-                           .arg(at.y())
-                           .arg(at.width())
-                           .arg(at.height()));
+        hidden.prepend(
+            QStringLiteral("the note at %1,%2 %3x%4 hides ").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height()));
     return hidden;
 }
 

@@ -110,9 +110,9 @@ QVector<QRect> keptClear(QWidget* field)
     for (QWidget* child : children) {
         if (child->window() != window || !child->isVisible())
             continue;
-        const bool input = child->isEnabled() && (qobject_cast<QLineEdit*>(child) ||
-                                                  qobject_cast<QAbstractSpinBox*>(child) ||
-                                                  qobject_cast<QComboBox*>(child));
+        const bool input = child->isEnabled() &&
+            (qobject_cast<QLineEdit*>(child) || qobject_cast<QAbstractSpinBox*>(child) ||
+             qobject_cast<QComboBox*>(child));
         if (!input && !qobject_cast<QAbstractButton*>(child) && !child->property(KeepClearOfNotes).toBool())
             continue;
         const QRect seen = child->visibleRegion().boundingRect();
@@ -132,7 +132,8 @@ QPoint notePlace(QWidget* field, const QSize& size)
     const QScreen* screen = QGuiApplication::screenAt(at.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect bounds = screen ? screen->geometry() : QRect(at.topLeft() - QPoint(1 << 14, 1 << 14), QSize(1 << 15, 1 << 15));
+    const QRect bounds =
+        screen ? screen->geometry() : QRect(at.topLeft() - QPoint(1 << 14, 1 << 14), QSize(1 << 15, 1 << 15));
     const QRect window = field->window()->frameGeometry();
     // Away from the window only where nothing near the field is clear.
     const qint64 away = qint64(1) << 32;

@@ -73,8 +73,7 @@ struct Box
             break;
         case LimitChoice: {
             dialog->setFixedSize(425, 356);
-            (new QRadioButton(QStringLiteral("by full account balance"), dialog.get()))
-                ->setGeometry(25, 221, 187, 19);
+            (new QRadioButton(QStringLiteral("by full account balance"), dialog.get()))->setGeometry(25, 221, 187, 19);
             (new QRadioButton(QStringLiteral("by the amount of"), dialog.get()))->setGeometry(25, 243, 155, 19);
             field->setGeometry(178, 239, 92, 18);
             (new QPushButton(dialog.get()))->setGeometry(270, 238, 15, 10);
@@ -169,10 +168,7 @@ private slots:
 
     // In the dialog's own loop: the note shown, the first click on OK
     // (where it stands on the screen) presses it.
-    void firstClickPressesTheButton_data()
-    {
-        noteHidesNothing_data();
-    }
+    void firstClickPressesTheButton_data() { noteHidesNothing_data(); }
     void firstClickPressesTheButton()
     {
         QFETCH(Box::Layout, layout);
@@ -272,10 +268,7 @@ private slots:
 
     // The dialog hidden under the field's open menu (a packet closed it):
     // the menu goes with it, and its paste reaches nothing hidden.
-    void menuGoesWithItsDialog_data()
-    {
-        menuPasteIntoAnEmptiedBox_data();
-    }
+    void menuGoesWithItsDialog_data() { menuPasteIntoAnEmptiedBox_data(); }
     void menuGoesWithItsDialog()
     {
         QFETCH(bool, spinBox);

@@ -140,8 +140,8 @@ private slots:
             if (!QTest::qWaitFor([] { return fxtest::shownNote() != nullptr; }, 5000))
                 return dialog.done(2);
             hidden = fxtest::hiddenByTheNote({dialog.okButton(), dialog.cancelButton(), dialog.amountField()});
-            seen = fxtest::seenAsDrawn(&dialog, dialog.okButton()) &&
-                fxtest::seenAsDrawn(&dialog, dialog.cancelButton());
+            seen =
+                fxtest::seenAsDrawn(&dialog, dialog.okButton()) && fxtest::seenAsDrawn(&dialog, dialog.cancelButton());
             watchFieldNotices(runner, told);
             fxtest::clickAsOnScreen(dialog.okButton());
             dialog.done(3);
