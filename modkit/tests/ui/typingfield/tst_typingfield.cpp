@@ -20,6 +20,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolTip>
@@ -188,6 +190,40 @@ private slots:
         const int result = box.dialog->exec();
         QVERIFY(noted);
         QCOMPARE(result, int(QDialog::Accepted));
+    }
+
+    // A window packed with buttons on a whole screen leaves the note no
+    // clear place: a click on a button it stands over still presses that
+    // button, at the first click.
+    void clickGoesThroughTheNote()
+    {
+        QDialog dialog;
+        dialog.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        QList<QPushButton*> buttons;
+        for (int y = 0; y < dialog.height(); y += 20)
+            for (int x = 0; x < dialog.width(); x += 80) {
+                auto* button = new QPushButton(QStringLiteral("B"), &dialog);
+                button->setGeometry(x, y, 80, 20);
+                buttons << button;
+            }
+        auto* field = new QLineEdit(&dialog);
+        field->setValidator(new QIntValidator(0, 1000000, field));
+        refusedkeys::guard(field);
+        field->setGeometry(dialog.width() / 2 - 40, dialog.height() / 2, 80, 20);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        field->setText(QStringLiteral("1"));
+        QTest::keyClicks(field, QStringLiteral("."));
+        QTRY_VERIFY(shownNote());
+        const QRect note = shownNote()->frameGeometry();
+        QPushButton* under = nullptr;
+        for (QPushButton* button : qAsConst(buttons))
+            if (button->isVisible() && note.contains(onScreen(button).center()))
+                under = button;
+        QVERIFY(under);
+        QSignalSpy pressed(under, &QPushButton::clicked);
+        clickAsOnScreen(under);
+        QCOMPARE(pressed.count(), 1);
     }
 
     // The line edit pastes X11's selection for Ctrl+Shift+Insert: what it
