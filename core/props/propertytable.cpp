@@ -4,7 +4,9 @@
 
 #include "modkit/ui/refusedkeys.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLineEdit>
@@ -72,8 +74,16 @@ bool CDoubleTableItem::eventFilter(QObject* watched, QEvent* event)
     // the line edit away in the middle of the change, and the focus would land
     // in another cell instead of where the user put it. The item may go
     // before then; the queued call goes with it.
-    if (watched == m_editor && event->type() == QEvent::FocusOut)
-        QMetaObject::invokeMethod(this, &CDoubleTableItem::lostFocus, Qt::QueuedConnection);
+    if (watched != m_editor || event->type() != QEvent::FocusOut)
+        return false;
+    // The cell's own menu takes the focus while it is open: the trader is
+    // still in the cell (an emptied one keeps its row), and the menu's paste
+    // goes into the text as he left it.
+    QWidget* popup = QApplication::activePopupWidget();
+    if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason && popup &&
+        popup->parentWidget() == m_editor)
+        return false;
+    QMetaObject::invokeMethod(this, &CDoubleTableItem::lostFocus, Qt::QueuedConnection);
     return false;
 }
 

@@ -93,8 +93,18 @@ public:
 
     // True when text holds a digit.
     static bool holdsDigits(const QString& text);
-    // Shows note under field once the field has finished with the keystroke.
+    // Shows note at field once the field has finished with the keystroke:
+    // where it hides neither the field, nor a button or another field of its
+    // window, nor a widget kept clear of notes; under the field where that
+    // is clear, else above it or beside it. A click meant for what stands
+    // under the note goes through it.
     static void showNote(QWidget* field, const QString& note);
+    // widget (a line that says what a field takes) is never hidden by a note.
+    static void keepClearOfNotes(QWidget* widget);
+    // True when key pastes the selection rather than the clipboard into a
+    // line edit on platform (the name of Qt's platform plug-in), as the line
+    // edit itself decides: Ctrl+Shift+Insert under X11.
+    static bool pastesSelection(const QKeyEvent& key, const QString& platform);
 
 signals:
     // A refusal was added, or the last run grew: refusals().last().
@@ -122,12 +132,18 @@ private:
     void showMenu(const QPoint& at);
     void textChanged(const QString& text);
     void forgetByTrader();
+    // The focus leaves for the field's own menu: the trader is not done with
+    // the field, and a spin box is not to settle its text under the menu's
+    // paste.
+    bool focusLeftForOwnMenu(const QEvent* event) const;
 
     QPointer<QLineEdit> m_edit;
     QPointer<QWidget> m_target;
     // Compared only: the edit may be half destroyed when its last events come.
     QObject* m_editObject;
     QObject* m_targetObject;
+    // The field's menu while it is open.
+    QPointer<QWidget> m_menu;
     QList<Refusal> m_refusals;
     bool m_inRun = false;
     // A key or paste refused over all the field held started a new amount:

@@ -226,6 +226,9 @@ void BaseDeal::InitWidgetData()
     m_slEditor = new CMyLimitWidget(LW_DEAL, PL_LOSS, this, m_slBox);
     m_slHint = makeLabel(this, 8);
     m_slLink = makeRulesLink(this);
+    // A note at a limit field never hides the line that says what it takes.
+    CTypingRun::keepClearOfNotes(m_tpHint);
+    CTypingRun::keepClearOfNotes(m_slHint);
     for (QRadioButton* b : {m_tpOff, m_tpOn, m_slOff, m_slOn}) {
         b->setFocusPolicy(Qt::NoFocus);
         b->setFont(dialogFont(9));

@@ -23,6 +23,7 @@
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/text/helpers.h"
 #include "modkit/ui/desktophelpers.h"
+#include "modkit/ui/typingrun.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -170,6 +171,9 @@ void CMyLimitDialog::initWidgetData()
     m_stopLossHint->setFrameShape(QFrame::NoFrame);
     dealing::pages::SetTextColor(m_stopLossHint, Qt::red);
     m_stopLossLink = makeRulesLink(this, QRect(48, 260, 357, 17));
+    // A note at a limit field never hides the line that says what it takes.
+    CTypingRun::keepClearOfNotes(m_takeProfitHint);
+    CTypingRun::keepClearOfNotes(m_stopLossHint);
 
     m_processing = makeLabel(this, QRect(30, 310, 120, 16), 10, Qt::AlignRight | Qt::AlignVCenter);
     m_processing->hide();

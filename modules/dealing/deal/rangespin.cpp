@@ -8,6 +8,8 @@
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/wizard/labelaction.h"
 
+#include <QEvent>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QStringList>
@@ -22,6 +24,47 @@ QString quoted(const QString& text)
 CRangeSpin::CRangeSpin(QWidget* parent) : QSpinBox(parent), m_typing(new CTypingRun(lineEdit(), this))
 {
     connect(m_typing, &CTypingRun::refused, this, &CRangeSpin::noteRefusal);
+    connect(this, qOverload<int>(&QSpinBox::valueChanged), this, &CRangeSpin::valueSet);
+}
+
+bool CRangeSpin::event(QEvent* event)
+{
+    try {
+        ++m_inEvent;
+        const bool done = QSpinBox::event(event);
+        --m_inEvent;
+        return done;
+    } catch (...) {
+        m_inEvent = 0;
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CRangeSpin::event>"));
+        return true;
+    }
+}
+
+void CRangeSpin::hideEvent(QHideEvent* event)
+{
+    try {
+        // Its dialog closed (not minimised, not the box alone hidden): the
+        // dialog opened again starts over.
+        if (!event->spontaneous() && !window()->isVisible())
+            m_typing->forget();
+        QSpinBox::hideEvent(event);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CRangeSpin::hideEvent>"));
+    }
+}
+
+void CRangeSpin::valueSet()
+{
+    try {
+        // The trader's keys, steps and leaving the box come as its events,
+        // and his edits from the menu leave the text modified; any other
+        // new value is the program's, put in place of his text.
+        if (m_inEvent == 0 && !lineEdit()->isModified())
+            m_typing->forget();
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CRangeSpin::valueSet>"));
+    }
 }
 
 bool CRangeSpin::hasUntold() const
@@ -54,8 +97,11 @@ bool CRangeSpin::refuseUntold(CIdsObject* session, QWidget* parent, const QStrin
     QString notice;
     if (hasUntold()) {
         // The box shows what it reads: a text it holds below its least (the
-        // whole points left of a refused key) is no range.
+        // whole points left of a refused key) is no range. The box's own
+        // settling, with what it has to tell still to be told.
+        ++m_inEvent;
         setValue(value());
+        --m_inEvent;
         // Its sentence names its top too.
         QStringList sentences = notTakenSentences(field, m_typing->refusals(), locale().toString(value()),
                                                   formSentence(), QString(), nullptr);

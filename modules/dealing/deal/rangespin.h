@@ -5,7 +5,9 @@
 // as what is typed on after it (a decimal mark and its decimals, an
 // exponent, a digit past the largest) is not taken either. A note at the
 // box names each refusal, and before the range is sent the trader is told
-// what was not taken and what the box reads.
+// what was not taken and what the box reads. What was not taken belongs to
+// the text the trader typed it into: a value the program sets, or the
+// closing of its dialog, leaves nothing of it to tell.
 #pragma once
 
 #include <QSpinBox>
@@ -13,6 +15,8 @@
 
 class CIdsObject;
 class CTypingRun;
+class QEvent;
+class QHideEvent;
 
 class CRangeSpin : public QSpinBox
 {
@@ -28,11 +32,19 @@ public:
     // True when the trader was told, and nothing may be sent at this press.
     bool refuseUntold(CIdsObject* session, QWidget* parent, const QString& field);
 
+protected:
+    bool event(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private slots:
     void noteRefusal();
+    void valueSet();
 
 private:
     QString formSentence() const;
 
     CTypingRun* m_typing;
+    // Events of the box under way: a value that changes outside them (and
+    // not by an edit of its text) was set by the program.
+    int m_inEvent = 0;
 };

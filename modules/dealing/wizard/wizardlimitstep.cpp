@@ -80,6 +80,8 @@ WizardLimitStep::WizardLimitStep(WizardParams& params, CMyWizardDlg* frame, CIds
     m_editor->setMinMaxValue(0, 100000000);
     m_message = new CMyLabelMessage(this);
     m_message->hide();
+    // A note at the field never hides what the page says of it.
+    CTypingRun::keepClearOfNotes(m_message);
     // After the field's own handling of the focus change, so that a press
     // that took the focus tells first.
     connect(m_editor, &CMyLimitWidget::changeToTell, this, &WizardLimitStep::tellRefusal, Qt::QueuedConnection);

@@ -11,6 +11,7 @@
 #include "modkit/records/xmlrecords.h"
 #include "modkit/ui/refusedkeys.h"
 #include "modkit/settings/xmlworkdata.h"
+#include "modkit/testing/fieldnote.h"
 #include "modkit/testing/typedlevels.h"
 
 #include <QApplication>
@@ -306,6 +307,34 @@ private slots:
         // The table goes with the focus in one of its cells.
         editorOf(table, 0)->setFocus();
         QTRY_VERIFY(editorOf(table, 0)->hasFocus());
+    }
+
+    // A cell emptied, then a level pasted from the cell's own menu: opening
+    // the menu is not leaving the cell, so its row stays and takes the paste.
+    void menuPasteIntoAnEmptiedCell()
+    {
+        QWidget host;
+        host.resize(205, 90);
+        CPropertyTable table(nullptr, levels({1, 2, 3}), &host);
+        table.setFixedSize(200, 70);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        QPointer<QLineEdit> first = editorOf(table, 0);
+        first->setFocus();
+        QTRY_VERIFY(first->hasFocus());
+        first->selectAll();
+        QTest::keyClick(first, Qt::Key_Backspace);
+        QCOMPARE(first->text(), QString());
+        QGuiApplication::clipboard()->setText(QStringLiteral("2.5"));
+        bool answered = false;
+        fxtest::answerTheFieldsMenu(&table, &answered);
+        fxtest::openTheFieldsMenu(first);
+        QTRY_VERIFY(answered);
+        QVERIFY(first);
+        QCOMPARE(table.rowCount(), 4);
+        QCOMPARE(first->text(), QStringLiteral("2.5"));
+        QCOMPARE(values(table.getLevels()), (QList<float>{2.5, 2, 3}));
     }
 
     // The editor against its bound list: the same numbers in another order

@@ -2,6 +2,7 @@
 // dealer: only an amount the dialog reads whole is ever sent, exactly as
 // typed (what the field did not take is told first, and that press sends
 // nothing), and a position list arriving while it waits sends it again.
+#include "modkit/testing/fieldnote.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/account/mychangedeposit.h"
 #include "modules/dealing/deal/moneyfield.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstring>
@@ -230,6 +232,37 @@ private slots:
         QVERIFY2(told[1].contains(QStringLiteral("\"e3\"")), qPrintable(told[1]));
         QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
         QCOMPARE(dialog.state(), CMyChangeDeposit::sdReady);
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // The note that names a refused key stands clear of the dialog's
+    // buttons and field, and the first click on "Change" presses it (the
+    // press tells what was not taken). In the dialog's own loop, its notice
+    // in another.
+    void noteLeavesTheButtonsFree()
+    {
+        CMyChangeDeposit dialog(s->session.get(), nullptr);
+        dialog.move(40, 60);
+        CNestedModalRunner runner;
+        QStringList told;
+        QString hidden = QStringLiteral("no note shown");
+        QTimer::singleShot(0, &dialog, [&] {
+            if (!QTest::qWaitForWindowExposed(&dialog))
+                return dialog.done(2);
+            enterMoney(dialog.amountEdit(), QStringLiteral("15e3"), false);
+            if (!QTest::qWaitFor([] { return fxtest::shownNote() != nullptr; }, 5000))
+                return dialog.done(2);
+            hidden = fxtest::hiddenByTheNote({dialog.changeButton(), dialog.cancelButton(), dialog.amountEdit()});
+            watchFieldNotices(runner, told);
+            fxtest::clickAsOnScreen(dialog.changeButton());
+            dialog.done(3);
+        });
+        QCOMPARE(dialog.exec(), 3);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral("e3")), qPrintable(told[1]));
+        QVERIFY(sent().isEmpty());
         QCOMPARE(runner.timedOut, 0);
     }
 

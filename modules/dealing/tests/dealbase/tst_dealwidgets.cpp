@@ -1,5 +1,6 @@
 // The deal dialogs' widgets: the blinking deal button and its price label,
 // the key catcher, the amount box and the limit editor, driven with QTest.
+#include "modkit/testing/fieldnote.h"
 #include "modules/dealing/deal/keycatcher.h"
 #include "modules/dealing/deal/limitwidget.h"
 #include "modules/dealing/deal/qspinbox.h"
@@ -535,6 +536,40 @@ private slots:
         QCOMPARE(box->value(), kept);
         QCOMPARE(box->takeUntoldChange(), told);
         QVERIFY(!box->hasUntoldChange());
+    }
+
+    // The box emptied, then an amount pasted from its own menu: it goes
+    // into the text as the trader left it. Opening the menu is not leaving
+    // the box: nothing is settled under it (the least amount, told, with
+    // the paste put in after it), and nothing is told.
+    void menuPasteIntoTheEmptiedBox()
+    {
+        QWidget window;
+        auto* box = new CQspinbox(&window);
+        box->setRange(1000, 50000000);
+        box->setSingleStep(1000);
+        box->setData(100000);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(box->cleanText(), QString());
+        QSignalSpy toTell(box, &CQspinbox::changeToTell);
+        QApplication::clipboard()->setText(QStringLiteral("20,000"));
+        bool answered = false;
+        fxtest::answerTheFieldsMenu(this, &answered);
+        fxtest::openTheFieldsMenu(box->findChild<QLineEdit*>());
+        QTRY_VERIFY(answered);
+        QCOMPARE(box->cleanText(), QStringLiteral("20,000"));
+        QCOMPARE(toTell.count(), 0);
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(box->value(), 20000);
+        QCOMPARE(toTell.count(), 0);
+        QCOMPARE(box->takeUntoldChange(), QString());
     }
 
     void typedValueBelowTheMinimumIsRaised()

@@ -4,6 +4,7 @@
 // connections while it waits, a request the controller refuses, the price
 // range controls, hiding while waiting, what the trader sees, and what a
 // quote costs: one position-size line, repaints only where it changes.
+#include "modkit/testing/fieldnote.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/accounttexts.h"
@@ -31,6 +32,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -337,6 +339,115 @@ private slots:
         QCOMPARE(rangeSent(), then >= 0 ? then : changed);
         QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
         QCOMPARE(runner.timedOut, 0);
+    }
+
+    // What the range box did not take belongs to the text it was typed
+    // into: a range the program sets in its place, or the dialog closed and
+    // opened again, leaves nothing of it to tell; the press sends the range
+    // the box shows, without a word.
+    void rangeRefusalsGoWithTheirText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("reopened");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("a range set by the program") << "1.5" << false << 7;
+        QTest::newRow("opened again, the range as it was") << "5.5" << true << 5;
+        QTest::newRow("opened again, the session's range") << "1.5" << true << 5;
+    }
+    void rangeRefusalsGoWithTheirText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, reopened);
+        QFETCH(int, sent);
+        open();
+        QCOMPARE(dialog->rangeSpin()->value(), 5);
+        enterMoney(dialog->rangeSpin(), typed, false);
+        QVERIFY(dialog->rangeSpin()->hasUntold());
+        if (reopened) {
+            dialog->hide();
+            dialog->ShowDialog();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        } else {
+            dialog->rangeSpin()->setValue(sent);
+        }
+        QCOMPARE(dialog->rangeSpin()->value(), sent);
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        buy100000();
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        InstantRequest expected;
+        expected.requestId = idOf(s->bodiesOf(190).last());
+        expected.amount = 100000;
+        expected.rate = 13450;
+        expected.range = uint16_t(sent);
+        expected.quoteTime = UnixToDateTime(1262304000);
+        QCOMPARE(s->bodiesOf(190).last().toHex(), expected.bytes().toHex());
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+    }
+
+    // The note that names a refused key, at each number field of the deal
+    // dialog, hides no button, choice, other field or hint under a limit.
+    void notesLeaveTheDialogFree_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("market range") << "range";
+        QTest::newRow("trade size") << "size";
+        QTest::newRow("take-profit") << "take-profit";
+        QTest::newRow("stop-loss") << "stop-loss";
+    }
+    void notesLeaveTheDialogFree()
+    {
+        QFETCH(QString, field);
+        open();
+        QWidget* typedInto = nullptr;
+        if (field == "range") {
+            typedInto = dialog->rangeSpin();
+        } else if (field == "size") {
+            typedInto = dialog->amountBox();
+        } else {
+            const bool loss = field == "stop-loss";
+            QRadioButton* on = loss ? dialog->stopLossOn() : dialog->takeProfitOn();
+            QTest::mouseClick(on, Qt::LeftButton, Qt::NoModifier, QPoint(4, on->height() / 2));
+            QVERIFY(on->isChecked());
+            typedInto = (loss ? dialog->stopLossEditor() : dialog->takeProfitEditor())->limitEdit();
+        }
+        QVERIFY(typedInto->isVisible() && typedInto->isEnabled());
+        enterMoney(typedInto, QStringLiteral("1x"), false);
+        QTRY_VERIFY(fxtest::shownNote());
+        QList<QWidget*> kept{dialog->takeProfitHint(), dialog->stopLossHint()};
+        for (QWidget* widget : dialog->findChildren<QWidget*>())
+            if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget))
+                kept << widget;
+        const QString hidden = fxtest::hiddenByTheNote(kept);
+        QToolTip::hideText();
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+    }
+
+    // The trader's own settling keeps what is to be told: he leaves the box
+    // or steps it, and the press still tells what was not taken.
+    void rangeRefusalsStayThroughTheTradersSteps_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("left with Tab") << int(Qt::Key_Tab);
+        QTest::newRow("stepped up") << int(Qt::Key_Up);
+    }
+    void rangeRefusalsStayThroughTheTradersSteps()
+    {
+        QFETCH(int, key);
+        open();
+        enterMoney(dialog->rangeSpin(), QStringLiteral("1.5"), false);
+        QTest::keyClick(dialog->rangeSpin(), Qt::Key(key));
+        QVERIFY(dialog->rangeSpin()->hasUntold());
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        buy100000();
+        QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral(".5")), qPrintable(told[1]));
+        QVERIFY(s->bodiesOf(190).isEmpty());
     }
 
     // The levels reach the 190 to the cent, large ones too.

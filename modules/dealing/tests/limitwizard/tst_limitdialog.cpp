@@ -2,6 +2,7 @@
 // position it shows, the limit change it sends (checked byte for byte at the
 // dealer), the answers it takes and the ones it leaves alone, the minimum
 // distances and their hints, and what the trader sees.
+#include "modkit/testing/fieldnote.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modkit/ui/desktophelpers.h"
 #include "modules/dealing/deal/confirmlimitpage.h"
@@ -24,6 +25,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPointer>
+#include <QToolTip>
 
 #include <QtTest>
 
@@ -546,6 +549,70 @@ private slots:
         };
         QVERIFY(typed == shown(QStringLiteral("250,00")));
         QVERIFY(typed != shown(QStringLiteral("25000")));
+    }
+
+    // The note that names a refused key at a limit field hides neither the
+    // line under the field that says what it takes, nor a button, a choice
+    // or the other field: on the screen, the hint and the confirmation are
+    // seen as the dialog draws them.
+    void noteLeavesTheHintAndButtonsFree_data()
+    {
+        QTest::addColumn<bool>("stopLoss");
+        QTest::newRow("take-profit") << false;
+        QTest::newRow("stop-loss") << true;
+    }
+    void noteLeavesTheHintAndButtonsFree()
+    {
+        QFETCH(bool, stopLoss);
+        openOn(1);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        clickRadio(stopLoss ? dialog->stopLossOn() : dialog->takeProfitOn());
+        CMyLimitWidget* editor = stopLoss ? dialog->stopLossEditor() : dialog->takeProfitEditor();
+        QLabel* hint = stopLoss ? dialog->stopLossHint() : dialog->takeProfitHint();
+        QLineEdit* edit = editor->limitEdit();
+        // Below the least, so that the hint says so in red.
+        edit->setText(QStringLiteral("10.00"));
+        QVERIFY(hint->isVisible());
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        QCOMPARE(edit->text(), QStringLiteral("10.00"));
+        QTRY_VERIFY(fxtest::shownNote());
+        QList<QWidget*> kept{hint, dialog->takeProfitEditor()->limitEdit(), dialog->stopLossEditor()->limitEdit()};
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            kept << button;
+        const QString hidden = fxtest::hiddenByTheNote(kept);
+        QToolTip::hideText();
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+    }
+
+    // Opening the field's menu is not leaving the field: what it refused is
+    // not told under the open menu (the notice would close it), but when
+    // the trader leaves.
+    void fieldsMenuIsNotLeavingTheField()
+    {
+        dialog->setLocale(QLocale(QLocale::German, QLocale::Germany));
+        openOn(0);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        QLineEdit* edit = dialog->stopLossEditor()->limitEdit();
+        typeLimit(edit, QStringLiteral("10,000"));
+        QTRY_VERIFY(edit->hasFocus());
+        fxtest::openTheFieldsMenu(edit);
+        QPointer<QWidget> menu = QApplication::activePopupWidget();
+        QVERIFY(menu);
+        // What a leaving would have queued runs at this turn.
+        QCoreApplication::processEvents();
+        QCOMPARE(runner.shown, QStringList());
+        QVERIFY(menu && menu->isVisible());
+        menu->close();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(told[1].contains(QStringLiteral("\"0\" was not taken")), qPrintable(told[1]));
+        QCOMPARE(runner.timedOut, 0);
     }
 
     // A digit refused for making the limit larger than the largest a limit

@@ -3,6 +3,7 @@
 // starting amount, the step captions, the way through the pages, the deal of
 // the last page in request-quote mode (checked byte for byte at the dealer),
 // the changes that end the wizard and those that do not, and its picture.
+#include "modkit/testing/fieldnote.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/confirmdealpage.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QToolTip>
 #include "modules/dealing/tests/common/nestedmodal.h"
 
 #include <QtTest>
@@ -553,6 +555,47 @@ private slots:
         QVERIFY(frame->TestEnabledTP(true));
         QCOMPARE(TextToDouble(three->editor()->limitEdit()->text()), 10000.0);
         QCOMPARE(three->message()->textColor, QColor(Qt::black));
+    }
+
+    // The note that names a refused key at the wizard's trade size and
+    // limit fields hides neither Next, Back, the page's choices, nor what
+    // the page says under a limit.
+    void notesLeaveThePageFree_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("trade size") << 1;
+        QTest::newRow("take-profit") << 2;
+        QTest::newRow("stop-loss") << 3;
+    }
+    void notesLeaveThePageFree()
+    {
+        QFETCH(int, page);
+        session()->userInfo().balance = 5000.0;
+        open();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        goTo(page);
+        QWidget* field = nullptr;
+        QList<QWidget*> kept;
+        if (page == 1) {
+            field = frame->stepTwo()->amountBox();
+        } else {
+            gui::WizardLimitStep* step = page == 2 ? static_cast<gui::WizardLimitStep*>(frame->stepThree())
+                                                   : static_cast<gui::WizardLimitStep*>(frame->stepFour());
+            clickRadio(step->onButton());
+            field = step->editor()->limitEdit();
+            kept << step->message();
+        }
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, QStringLiteral("x"));
+        QTRY_VERIFY(fxtest::shownNote());
+        for (QWidget* widget : frame->findChildren<QWidget*>())
+            if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget))
+                kept << widget;
+        const QString hidden = fxtest::hiddenByTheNote(kept);
+        QToolTip::hideText();
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
     }
 
     void picture()

@@ -1,6 +1,7 @@
 // The demo top-up against the scripted dealer: what may be typed, the
 // balance asked for in packet 162, the dealer's confirmation or refusal,
 // cancelling, and the request sent again after a reconnection.
+#include "modkit/testing/fieldnote.h"
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/moneyfield.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstring>
@@ -117,6 +119,42 @@ private slots:
         const QImage picture = dialog.grab().toImage();
         QCOMPARE(picture.pixelColor(5, 5), QColor(Qt::white));
         QCOMPARE(picture.pixelColor(295, 100), QColor(Qt::white));
+    }
+
+    // The box is 300 by 105: the note that names a refused key stands clear
+    // of OK and Cancel, they are seen as the box draws them, and the first
+    // click on OK presses it (the press tells what was not taken). In the
+    // box's own loop, its notice in another.
+    void noteLeavesTheButtonsFree()
+    {
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.move(40, 60);
+        CNestedModalRunner runner;
+        QStringList told;
+        QString hidden = QStringLiteral("no note shown");
+        bool seen = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            if (!QTest::qWaitForWindowExposed(&dialog))
+                return dialog.done(2);
+            enterMoney(dialog.amountField(), QStringLiteral("15.5"), false);
+            if (!QTest::qWaitFor([] { return fxtest::shownNote() != nullptr; }, 5000))
+                return dialog.done(2);
+            hidden = fxtest::hiddenByTheNote({dialog.okButton(), dialog.cancelButton(), dialog.amountField()});
+            seen =
+                fxtest::seenAsDrawn(&dialog, dialog.okButton()) && fxtest::seenAsDrawn(&dialog, dialog.cancelButton());
+            watchFieldNotices(runner, told);
+            fxtest::clickAsOnScreen(dialog.okButton());
+            dialog.done(3);
+        });
+        QCOMPARE(dialog.exec(), 3);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+        QVERIFY(seen);
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral(".5")), qPrintable(told[1]));
+        QVERIFY(dealerConnectionFlushed());
+        QVERIFY(logged->bodiesOf(162).isEmpty());
+        QCOMPARE(runner.timedOut, 0);
     }
 
     // Typing replaces the "0"; an empty field disables OK.

@@ -1,0 +1,338 @@
+// A number field under the rule of refused keys in the window that holds
+// it: where the note that names a refused key is shown (never over a button,
+// another field or a line kept clear, so the first click on a button
+// presses it), which clipboard a paste key is judged against, and the
+// field's own menu (its paste goes into the text as the trader left it;
+// it goes when its dialog is hidden).
+#include "modkit/testing/fieldnote.h"
+#include "modkit/ui/refusedkeys.h"
+#include "modkit/ui/typingrun.h"
+
+#include <QClipboard>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolTip>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+using fxtest::clickAsOnScreen;
+using fxtest::onScreen;
+using fxtest::shownNote;
+
+// A dialog with a whole-number field, its buttons and lines laid out as a
+// terminal's dialogs lay them.
+struct Box
+{
+    enum Layout {
+        // The demo top-up: a caption, the field, OK and Cancel right under it.
+        SmallBox,
+        // A limit: its two choices above and left of the field, its arrows
+        // right of it, and the line that says what it takes under it.
+        LimitChoice,
+        // The field in the top-left corner, the buttons right under it.
+        Corner,
+    };
+
+    std::unique_ptr<QDialog> dialog{new QDialog};
+    QLineEdit* field = nullptr;
+    QPushButton* ok = nullptr;
+    QLabel* hint = nullptr;
+    CRefusedKeys* keys = nullptr;
+
+    explicit Box(Layout layout)
+    {
+        field = new QLineEdit(dialog.get());
+        field->setValidator(new QIntValidator(0, 1000000, field));
+        keys = refusedkeys::guard(field);
+        keys->setForm(QStringLiteral("An amount is whole dollars, with \",\" or a blank only between groups of "
+                                     "three digits."));
+        ok = new QPushButton(QStringLiteral("OK"), dialog.get());
+        QObject::connect(ok, &QPushButton::clicked, dialog.get(), &QDialog::accept);
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog.get());
+        QObject::connect(cancel, &QPushButton::clicked, dialog.get(), &QDialog::reject);
+        switch (layout) {
+        case SmallBox:
+            dialog->setFixedSize(300, 105);
+            (new QLabel(QStringLiteral("Replenish Demo Account, $"), dialog.get()))->setGeometry(10, 10, 280, 20);
+            field->setGeometry(50, 40, 200, 20);
+            ok->setGeometry(40, 70, 100, 25);
+            cancel->setGeometry(160, 70, 100, 25);
+            break;
+        case LimitChoice: {
+            dialog->setFixedSize(425, 356);
+            (new QRadioButton(QStringLiteral("by full account balance"), dialog.get()))->setGeometry(25, 221, 187, 19);
+            (new QRadioButton(QStringLiteral("by the amount of"), dialog.get()))->setGeometry(25, 243, 155, 19);
+            field->setGeometry(178, 239, 92, 18);
+            (new QPushButton(dialog.get()))->setGeometry(270, 238, 15, 10);
+            (new QPushButton(dialog.get()))->setGeometry(270, 248, 15, 10);
+            hint = new QLabel(QStringLiteral("Loss can be set from $10.00"), dialog.get());
+            hint->setGeometry(48, 260, 357, 17);
+            CTypingRun::keepClearOfNotes(hint);
+            ok->setGeometry(15, 290, 195, 50);
+            cancel->setGeometry(230, 300, 112, 30);
+            break;
+        }
+        case Corner:
+            dialog->setFixedSize(300, 70);
+            field->setGeometry(0, 0, 200, 20);
+            ok->setGeometry(0, 24, 100, 25);
+            cancel->setGeometry(110, 24, 100, 25);
+            break;
+        }
+    }
+    // Shows the dialog with the field holding "1", then types a key the
+    // field refuses; the note is up on return.
+    bool refuseAKey()
+    {
+        field->setText(QStringLiteral("1"));
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("."));
+        return QTest::qWaitFor([] { return shownNote() != nullptr; }, 5000);
+    }
+    // What the trader is to see and press besides the note.
+    QList<QWidget*> keptClear() const
+    {
+        QList<QWidget*> kept{field};
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            kept << button;
+        if (hint)
+            kept << hint;
+        return kept;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Box::Layout)
+
+class TestTypingField : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        QToolTip::hideText();
+        QTRY_VERIFY(!shownNote());
+    }
+
+    void noteHidesNothing_data()
+    {
+        QTest::addColumn<Box::Layout>("layout");
+        QTest::newRow("a box of 300 by 105, its buttons under the field") << Box::SmallBox;
+        QTest::newRow("a limit: choices above, arrows beside, a hint under") << Box::LimitChoice;
+        QTest::newRow("the field in the window's top-left corner") << Box::Corner;
+    }
+    // The note is where the trader sees it, and it hides neither the field,
+    // nor a button, nor the line kept clear: on the screen as the trader
+    // sees it, every one of them is drawn as the dialog draws it.
+    void noteHidesNothing()
+    {
+        QFETCH(Box::Layout, layout);
+        Box box(layout);
+        box.dialog->move(40, 60);
+        box.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.dialog.get()));
+        QVERIFY(box.refuseAKey());
+        QWidget* tip = shownNote();
+        QCOMPARE(QToolTip::text(), box.keys->lastNote());
+        const QRect note = tip->frameGeometry();
+        const QString hidden = fxtest::hiddenByTheNote(box.keptClear());
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+        const QRect field = onScreen(box.field);
+        QVERIFY2(note.top() <= field.bottom() + 60 && note.bottom() >= field.top() - 60 &&
+                     note.left() <= field.right() + 60 && note.right() >= field.left() - 60,
+                 "the note is next to the field");
+        // On the screen, the note over the dialog: the OK button and the
+        // field seen as the dialog draws them, and the note seen whole.
+        QVERIFY(fxtest::seenAsDrawn(box.dialog.get(), box.ok));
+        QVERIFY(fxtest::seenAsDrawn(box.dialog.get(), box.field));
+        QPoint origin;
+        const QImage screen = fxtest::screenWithTheNote(box.dialog.get(), &origin);
+        const QImage noteDrawn = tip->grab().toImage().convertToFormat(screen.format());
+        QCOMPARE(screen.copy(QRect(tip->geometry().topLeft() - origin, noteDrawn.size())), noteDrawn);
+    }
+
+    // In the dialog's own loop: the note shown, the first click on OK
+    // (where it stands on the screen) presses it.
+    void firstClickPressesTheButton_data() { noteHidesNothing_data(); }
+    void firstClickPressesTheButton()
+    {
+        QFETCH(Box::Layout, layout);
+        Box box(layout);
+        box.dialog->move(40, 60);
+        bool noted = false;
+        QTimer::singleShot(0, box.dialog.get(), [&] {
+            if (!QTest::qWaitForWindowExposed(box.dialog.get()) || !box.refuseAKey()) {
+                box.dialog->done(2);
+                return;
+            }
+            noted = true;
+            clickAsOnScreen(box.ok);
+            // A click that only closed the note leaves the dialog up.
+            QTimer::singleShot(1000, box.dialog.get(), [&box] { box.dialog->done(3); });
+        });
+        const int result = box.dialog->exec();
+        QVERIFY(noted);
+        QCOMPARE(result, int(QDialog::Accepted));
+    }
+
+    // A window packed with buttons on a whole screen leaves the note no
+    // clear place: a click on a button it stands over still presses that
+    // button, at the first click.
+    void clickGoesThroughTheNote()
+    {
+        QDialog dialog;
+        dialog.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        QList<QPushButton*> buttons;
+        for (int y = 0; y < dialog.height(); y += 20)
+            for (int x = 0; x < dialog.width(); x += 80) {
+                auto* button = new QPushButton(QStringLiteral("B"), &dialog);
+                button->setGeometry(x, y, 80, 20);
+                buttons << button;
+            }
+        auto* field = new QLineEdit(&dialog);
+        field->setValidator(new QIntValidator(0, 1000000, field));
+        refusedkeys::guard(field);
+        field->setGeometry(dialog.width() / 2 - 40, dialog.height() / 2, 80, 20);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        field->setText(QStringLiteral("1"));
+        QTest::keyClicks(field, QStringLiteral("."));
+        QTRY_VERIFY(shownNote());
+        const QRect note = shownNote()->frameGeometry();
+        QPushButton* under = nullptr;
+        for (QPushButton* button : qAsConst(buttons))
+            if (button->isVisible() && note.contains(onScreen(button).center()))
+                under = button;
+        QVERIFY(under);
+        QSignalSpy pressed(under, &QPushButton::clicked);
+        clickAsOnScreen(under);
+        QCOMPARE(pressed.count(), 1);
+    }
+
+    // The line edit pastes X11's selection for Ctrl+Shift+Insert: what it
+    // pastes is what the field judges.
+    void pasteKeySource_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("selection");
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("X11, Ctrl+Shift+Insert") << "xcb" << int(Qt::Key_Insert) << ctrlShift << true;
+        QTest::newRow("X11, Shift+Insert") << "xcb" << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("X11, Ctrl+V") << "xcb" << int(Qt::Key_V) << int(Qt::ControlModifier) << false;
+        QTest::newRow("X11, Ctrl+Shift+Insert on the keypad")
+            << "xcb" << int(Qt::Key_Insert) << int(ctrlShift | Qt::KeypadModifier) << false;
+        QTest::newRow("Wayland, Ctrl+Shift+Insert") << "wayland" << int(Qt::Key_Insert) << ctrlShift << false;
+        QTest::newRow("offscreen, Ctrl+Shift+Insert") << "offscreen" << int(Qt::Key_Insert) << ctrlShift << false;
+    }
+    void pasteKeySource()
+    {
+        QFETCH(QString, platform);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, selection);
+        const QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(CTypingRun::pastesSelection(press, platform), selection);
+    }
+
+    // Emptied, then the menu's paste: the box holds what was pasted, not
+    // its last value settled as the menu took the focus.
+    void menuPasteIntoAnEmptiedBox_data()
+    {
+        QTest::addColumn<bool>("spinBox");
+        QTest::newRow("spin box") << true;
+        QTest::newRow("line edit") << false;
+    }
+    void menuPasteIntoAnEmptiedBox()
+    {
+        QFETCH(bool, spinBox);
+        QDialog dialog;
+        QLineEdit* edit = nullptr;
+        QSpinBox* box = nullptr;
+        int finished = 0;
+        if (spinBox) {
+            box = new QSpinBox(&dialog);
+            box->setRange(0, 100000);
+            box->setValue(1234);
+            edit = box->findChild<QLineEdit*>();
+            refusedkeys::guardSpinBox(box);
+            connect(box, &QAbstractSpinBox::editingFinished, [&finished] { ++finished; });
+        } else {
+            edit = new QLineEdit(QStringLiteral("1234"), &dialog);
+            edit->setValidator(new QIntValidator(0, 100000, edit));
+            refusedkeys::guard(edit);
+            connect(edit, &QLineEdit::editingFinished, [&finished] { ++finished; });
+        }
+        QWidget* field = box ? static_cast<QWidget*>(box) : edit;
+        field->setGeometry(10, 10, 120, 22);
+        dialog.resize(200, 60);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        field->setFocus();
+        QTRY_VERIFY(edit->hasFocus() || field->hasFocus());
+        edit->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QString());
+        QGuiApplication::clipboard()->setText(QStringLiteral("2500"));
+        bool chosen = false;
+        fxtest::answerTheFieldsMenu(this, &chosen);
+        fxtest::openTheFieldsMenu(edit);
+        QTRY_VERIFY(chosen);
+        QCOMPARE(edit->text(), QStringLiteral("2500"));
+        QCOMPARE(finished, 0);
+        if (box)
+            QCOMPARE(box->value(), 2500);
+    }
+
+    // The dialog hidden under the field's open menu (a packet closed it):
+    // the menu goes with it, and its paste reaches nothing hidden.
+    void menuGoesWithItsDialog_data() { menuPasteIntoAnEmptiedBox_data(); }
+    void menuGoesWithItsDialog()
+    {
+        QFETCH(bool, spinBox);
+        QDialog dialog;
+        QLineEdit* edit = nullptr;
+        if (spinBox) {
+            auto* box = new QSpinBox(&dialog);
+            box->setRange(0, 100000);
+            edit = box->findChild<QLineEdit*>();
+            refusedkeys::guardSpinBox(box);
+        } else {
+            edit = new QLineEdit(&dialog);
+            refusedkeys::guard(edit);
+        }
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        bool up = false;
+        QPointer<QMenu> menu;
+        fxtest::answerTheFieldsMenu(this, &up, [&](QMenu* shown) {
+            menu = shown;
+            dialog.hide();
+        });
+        fxtest::openTheFieldsMenu(edit);
+        QTRY_VERIFY(up);
+        QTRY_VERIFY(!menu || !menu->isVisible());
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+};
+
+QTEST_MAIN(TestTypingField)
+#include "tst_typingfield.moc"
