@@ -344,25 +344,41 @@ private slots:
     // What the range box did not take belongs to the text it was typed
     // into: a range the program sets in its place, or the dialog closed and
     // opened again, leaves nothing of it to tell; the press sends the range
-    // the box shows, without a word.
+    // the box shows, without a word. So does the wait for a change after a
+    // press that told it: the range shown then is not the one told of.
     void rangeRefusalsGoWithTheirText_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("reopened");
         QTest::addColumn<int>("sent");
-        QTest::newRow("a range set by the program") << "1.5" << false << 7;
-        QTest::newRow("opened again, the range as it was") << "5.5" << true << 5;
-        QTest::newRow("opened again, the session's range") << "1.5" << true << 5;
+        QTest::addColumn<bool>("toldFirst");
+        for (const bool toldFirst : {false, true}) {
+            const char* told = toldFirst ? ", told at a press before" : "";
+            QTest::addRow("a range set by the program%s", told) << "1.5" << false << 7 << toldFirst;
+            QTest::addRow("opened again, the range as it was%s", told) << "5.5" << true << 5 << toldFirst;
+            QTest::addRow("opened again, the session's range%s", told) << "1.5" << true << 5 << toldFirst;
+        }
     }
     void rangeRefusalsGoWithTheirText()
     {
         QFETCH(QString, typed);
         QFETCH(bool, reopened);
         QFETCH(int, sent);
+        QFETCH(bool, toldFirst);
         open();
         QCOMPARE(dialog->rangeSpin()->value(), 5);
         enterMoney(dialog->rangeSpin(), typed, false);
         QVERIFY(dialog->rangeSpin()->hasUntold());
+        if (toldFirst) {
+            CNestedModalRunner runner;
+            QStringList told;
+            watchFieldNotices(runner, told);
+            buy100000();
+            QCOMPARE(told.size(), 2);
+            QVERIFY2(namesNotTaken(told[1], QStringLiteral(".5")), qPrintable(told[1]));
+            QVERIFY(s->bodiesOf(190).isEmpty());
+            QCOMPARE(runner.timedOut, 0);
+        }
         if (reopened) {
             dialog->hide();
             dialog->ShowDialog();
