@@ -84,15 +84,19 @@ struct ServerTableShape
 
 // The server's text read into a small tree of our own and written out again.
 // Only layout the dealer's texts use is kept (bold, italic, underline,
-// strike-through, emphasis, spans, coloured fonts, web and mail links,
-// paragraphs, divisions, headings, centring, rules, line breaks, super- and
-// subscripts, lists and tables); every other element goes and its words
-// stay, style sheets, scripts, the head and titles go whole with their
-// words, comments go, and character references are read here. The markup
-// written holds every element opened and closed in order, tables only as
-// rows of cells (plain or header cells), every character escaped, no reference but the escapes and
-// no style sheet, so that what the text classes build from it is the tree,
-// and every bound is counted on the tree.
+// strike-through, emphasis, spans, fonts of a kept colour or size, web and
+// mail links, paragraphs, divisions, headings, centring, preformatted lines,
+// rules, line breaks, super- and subscripts, lists and tables with their
+// borders, room, width, background and alignment, lines aligned across);
+// every other element goes and its words stay, style sheets, scripts, the
+// head and titles go whole with their words, comments go, and character
+// references are read here, every one the text classes read (the names of
+// HTML 4, numbers 128 to 159 as Windows-1252). The markup written holds
+// every element opened and closed in order, tables only as rows of cells
+// (plain or header cells), only the attributes KeptServerAttribute allows
+// with the values it gives, every character escaped, no reference but the
+// escapes and no style sheet, so that what the text classes build from it
+// is the tree, and every bound is counted on the tree.
 struct ServerMarkup
 {
     QString markup;           // the tree written out; empty when refused
@@ -107,6 +111,11 @@ struct ServerMarkup
 // The text's tree, written out, or why it is refused. Reading stops at the
 // first bound the text passes.
 ServerMarkup RewriteServerMarkup(const QString& text);
+// The one list of the attributes the tree keeps: the value written for an
+// attribute of that element read with that value (null when named without
+// one), or nothing when the element keeps no such attribute or the value is
+// refused. Each value it gives, read again, gives itself.
+QString KeptServerAttribute(const QString& element, const QString& attribute, const QString& value);
 // Why the text is shown as it stands rather than as markup, or nothing.
 QString WhyServerTextIsShownPlain(const QString& text);
 
