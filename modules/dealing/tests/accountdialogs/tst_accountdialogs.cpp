@@ -30,6 +30,7 @@
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -919,6 +920,71 @@ private slots:
         QCOMPARE(now.size(), then.size());
         for (int i = 0; i < now.size(); ++i)
             QCOMPARE(now.at(i), then.at(i));
+    }
+
+    // Every attribute the rewrite keeps is written from a value it checked
+    // and bounded, never as the server wrote it: a border that still reads
+    // as a frame, room and widths within a screen, a background of the kept
+    // colour forms, alignments and sizes of their few words; anything else
+    // goes and the element's words stay. Each value written, read again,
+    // is itself.
+    void keptValuesAreChecked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("markup");
+        const QString cell = QStringLiteral("<tr><td>x</td></tr></table>");
+        QTest::newRow("table values within bounds")
+            << QStringLiteral("<table border=1 cellpadding=4 cellspacing=0 width=300 bgcolor=\"#FFFFCC\" align=Right>") + cell
+            << QStringLiteral("<table align=\"right\" border=\"1\" cellpadding=\"4\" cellspacing=\"0\" width=\"300\" "
+                              "bgcolor=\"#ffffcc\">") + cell;
+        QTest::newRow("table values past their bounds")
+            << QStringLiteral("<table border=20 cellpadding=1e9 cellspacing=-5 width=99999>") + cell
+            << QStringLiteral("<table border=\"8\" cellpadding=\"32\" cellspacing=\"0\" width=\"4096\">") + cell;
+        QTest::newRow("a share past the whole, a border named alone")
+            << QStringLiteral("<table border width=\"250%\" cellpadding=inf>") + cell
+            << QStringLiteral("<table border=\"1\" width=\"100%\">") + cell;
+        QTest::newRow("values refused")
+            << QStringLiteral("<table border=2px cellpadding=nan width=\"50%%\" bgcolor=\"url(x.png)\" align=middle "
+                              "style=\"border:9px\" background=\"x.png\">") + cell
+            << QStringLiteral("<table>") + cell;
+        QTest::newRow("values that would reach out of their quotes")
+            << QStringLiteral("<p align=\"right&quot; style=&quot;font-size:1px\">x</p>"
+                              "<table width='50\" onclick=\"x'><tr><td valign=\"top&quot;x\">y</td></tr></table>")
+            << QStringLiteral("<p>x</p><table><tr><td>y</td></tr></table>");
+        QTest::newRow("cells")
+            << QStringLiteral("<table><tr><th align=CENTER valign=Bottom bgcolor=red width=9>a</th>"
+                              "<td align=justify valign=baseline colspan=2>b</td></tr></table>")
+            << QStringLiteral("<table><tr><th align=\"center\" valign=\"bottom\">a</th>"
+                              "<td align=\"justify\" colspan=\"2\">b</td></tr></table>");
+        QTest::newRow("alignment only where kept")
+            << QStringLiteral("<center align=right>a</center><pre align=right>b</pre><h3 align=left>c</h3>"
+                              "<li align=right>d")
+            << QStringLiteral("<center>a</center><pre>\nb</pre><h3 align=\"left\">c</h3><ul><li>d</li></ul>");
+        QTest::newRow("font sizes held to their steps")
+            << QStringLiteral("<font size=9>a</font><font size=0>b</font><font size=+9>c</font><font size=-9>d</font>"
+                              "<font size=+0>e</font><font size=5px>f</font><font size=\"2\" color=\"#ABC\">g</font>")
+            << QStringLiteral("<font size=\"7\">a</font><font size=\"1\">b</font><font size=\"+4\">c</font>"
+                              "<font size=\"-3\">d</font><font size=\"+0\">e</font>f"
+                              "<font color=\"#abc\" size=\"2\">g</font>");
+    }
+    void keptValuesAreChecked()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, markup);
+        const dealing::ServerMarkup rewritten = dealing::RewriteServerMarkup(text);
+        QCOMPARE(rewritten.refused, QString());
+        QCOMPARE(rewritten.markup, markup);
+        // Each attribute written is what the one list gives for itself.
+        const QRegularExpression element(QStringLiteral("<([a-z0-9]+)((?: [a-z]+=\"[^\"]*\")*)>"));
+        const QRegularExpression attribute(QStringLiteral(" ([a-z]+)=\"([^\"]*)\""));
+        for (auto tag = element.globalMatch(rewritten.markup); tag.hasNext();) {
+            const QRegularExpressionMatch found = tag.next();
+            for (auto kept = attribute.globalMatch(found.captured(2)); kept.hasNext();) {
+                const QRegularExpressionMatch pair = kept.next();
+                QCOMPARE(dealing::KeptServerAttribute(found.captured(1), pair.captured(1), pair.captured(2)),
+                         pair.captured(2));
+            }
+        }
     }
 
     // What the trader sees of a message of each kind is what the window
