@@ -174,7 +174,7 @@ private slots:
         const int packet = 32767;
         for (const char* name : {"head", "style", "script", "title"}) {
             const QString tag = QStringLiteral("<%1>").arg(QLatin1String(name));
-            const QString falseClose = QStringLiteral("</%10").arg(QLatin1String(name));
+            const QString falseClose = QStringLiteral("</") + QLatin1String(name) + QLatin1Char('0');
             const QString opened = QStringLiteral("<b>x</b>") + repeatedUpTo(tag, half);
             // A head left open drops only its tag; the others take the
             // rest of the text along. A tag never ended goes with the rest.
