@@ -92,10 +92,11 @@ private slots:
     {
         QTest::addColumn<QString>("markup");
         QTest::addColumn<bool>("clean");
-        QTest::newRow("kept") << QStringLiteral("<b>a &amp; b &lt;c&gt; &quot;</b><a href=\"https://127.0.0.1/x?a=1&amp;b=2\">"
-                                                "t</a><a href=\"mailto:desk@127.0.0.1?subject=Hi&amp;body=x%20y\">m</a>"
-                                                "<font color=\"#c00\">r</font><font color=\"navy\">n</font><br><hr>"
-                                                "<table><tr><td colspan=\"2\">x</td></tr></table>")
+        QTest::newRow("kept") << QStringLiteral(
+                                     "<b>a &amp; b &lt;c&gt; &quot;</b><a href=\"https://127.0.0.1/x?a=1&amp;b=2\">"
+                                     "t</a><a href=\"mailto:desk@127.0.0.1?subject=Hi&amp;body=x%20y\">m</a>"
+                                     "<font color=\"#c00\">r</font><font color=\"navy\">n</font><br><hr>"
+                                     "<table><tr><td colspan=\"2\">x</td></tr></table>")
                               << true;
         QTest::newRow("raw <") << QStringLiteral("<b>1 < 2</b>") << false;
         QTest::newRow("raw & ") << QStringLiteral("a & b") << false;
@@ -105,15 +106,16 @@ private slots:
         QTest::newRow("a script link") << QStringLiteral("<a href=\"javascript:x()\">y</a>") << false;
         QTest::newRow("a file link") << QStringLiteral("<a href=\"file:///etc/passwd\">y</a>") << false;
         QTest::newRow("a link with a control") << QStringLiteral("<a href=\"http://127.0.0.1/%0A\">y</a>") << false;
-        QTest::newRow("a mail link to attach") << QStringLiteral("<a href=\"mailto:a@127.0.0.1?attach=x\">y</a>") << false;
+        QTest::newRow("a mail link to attach")
+            << QStringLiteral("<a href=\"mailto:a@127.0.0.1?attach=x\">y</a>") << false;
         QTest::newRow("a colour of another form") << QStringLiteral("<font color=\"rgb(1,2,3)\">y</font>") << false;
         QTest::newRow("a line separator") << QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") << false;
         QTest::newRow("a paragraph separator") << QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b") << false;
         QTest::newRow("a new line") << QStringLiteral("a\nb") << false;
         QTest::newRow("an element left open") << QStringLiteral("<b>x") << false;
         QTest::newRow("closed out of order") << QStringLiteral("<b><i>x</b></i>") << false;
-        QTest::newRow("a span out of range") << QStringLiteral("<table><tr><td colspan=\"5000\">x</td></tr></table>")
-                                             << false;
+        QTest::newRow("a span out of range")
+            << QStringLiteral("<table><tr><td colspan=\"5000\">x</td></tr></table>") << false;
     }
     void strictReadingCatchesWhatIsNotKept()
     {
@@ -133,13 +135,14 @@ private slots:
         QTest::addColumn<QString>("kept");
         QTest::newRow("address alone") << QStringLiteral("mailto:desk@127.0.0.1")
                                        << QStringLiteral("mailto:desk@127.0.0.1");
-        QTest::newRow("a file to attach") << QStringLiteral("mailto:desk@127.0.0.1?attach=/etc/passwd")
-                                          << QStringLiteral("mailto:desk@127.0.0.1");
+        QTest::newRow("a file to attach")
+            << QStringLiteral("mailto:desk@127.0.0.1?attach=/etc/passwd") << QStringLiteral("mailto:desk@127.0.0.1");
         QTest::newRow("subject, body and a file")
             << QStringLiteral("mailto:desk@127.0.0.1?subject=Margin%20call&amp;attach=/etc/passwd&amp;body=Call%20us")
             << QStringLiteral("mailto:desk@127.0.0.1?subject=Margin%20call&body=Call%20us");
         QTest::newRow("copies, the first subject")
-            << QStringLiteral("mailto:desk@127.0.0.1?cc=a@127.0.0.1&amp;Subject=One&amp;bcc=b@127.0.0.1&amp;subject=Two")
+            << QStringLiteral(
+                   "mailto:desk@127.0.0.1?cc=a@127.0.0.1&amp;Subject=One&amp;bcc=b@127.0.0.1&amp;subject=Two")
             << QStringLiteral("mailto:desk@127.0.0.1?subject=One");
         QTest::newRow("a field written in escapes")
             << QStringLiteral("mailto:desk@127.0.0.1?%61ttach=/etc/passwd&amp;body=x")
@@ -186,12 +189,11 @@ private slots:
                 << (head ? QStringLiteral("xy") : QStringLiteral("x"));
             const QString closed = tag + QStringLiteral("gone</%1>y").arg(QLatin1String(name));
             const QString again = repeatedUpTo(closed, packet - 8);
-            QTest::addRow("%s closed again and again", name)
-                << QStringLiteral("<b>x</b>") + again << QStringLiteral("x") + QString(again.count(closed), QLatin1Char('y'));
+            QTest::addRow("%s closed again and again", name) << QStringLiteral("<b>x</b>") +
+                    again << QStringLiteral("x") + QString(again.count(closed), QLatin1Char('y'));
         }
-        QTest::newRow("heads left open before closes of another element")
-            << QStringLiteral("<b>x</b>") + repeatedUpTo(QStringLiteral("<head></head0>"), packet - 8)
-            << QStringLiteral("x");
+        QTest::newRow("heads left open before closes of another element") << QStringLiteral("<b>x</b>") +
+                repeatedUpTo(QStringLiteral("<head></head0>"), packet - 8) << QStringLiteral("x");
     }
     void closesAreSearchedOnce()
     {

@@ -8,30 +8,27 @@
 namespace dealingtest {
 
 const KeptElement ServerTextKeptElements[] = {
-    {"b", false, false},      {"i", false, false},    {"u", false, false},   {"s", false, false},
+    {"b", false, false},      {"i", false, false},      {"u", false, false},    {"s", false, false},
     {"em", false, false},     {"strong", false, false}, {"span", false, false}, {"font", false, false},
-    {"a", false, false},      {"sup", false, false},  {"sub", false, false}, {"br", true, false},
-    {"p", false, false},      {"h1", false, false},   {"h2", false, false},  {"h3", false, false},
-    {"h4", false, false},     {"h5", false, false},   {"h6", false, false},  {"div", false, false},
-    {"center", false, false}, {"hr", true, false},    {"ul", false, false},  {"ol", false, false},
-    {"li", false, false},     {"table", false, false}, {"tr", false, false}, {"td", false, false},
+    {"a", false, false},      {"sup", false, false},    {"sub", false, false},  {"br", true, false},
+    {"p", false, false},      {"h1", false, false},     {"h2", false, false},   {"h3", false, false},
+    {"h4", false, false},     {"h5", false, false},     {"h6", false, false},   {"div", false, false},
+    {"center", false, false}, {"hr", true, false},      {"ul", false, false},   {"ol", false, false},
+    {"li", false, false},     {"table", false, false},  {"tr", false, false},   {"td", false, false},
     {"th", false, false},
 };
 const int ServerTextKeptElementCount = int(sizeof(ServerTextKeptElements) / sizeof(ServerTextKeptElements[0]));
 
 const KeptAttribute ServerTextKeptAttributes[] = {
-    {"a", "href", KeptValue::Address, 0, 0, nullptr},
-    {"font", "color", KeptValue::Colour, 0, 0, nullptr},
-    {"td", "colspan", KeptValue::Number, 2, 4096, nullptr},
-    {"td", "rowspan", KeptValue::Number, 2, 4096, nullptr},
-    {"th", "colspan", KeptValue::Number, 2, 4096, nullptr},
-    {"th", "rowspan", KeptValue::Number, 2, 4096, nullptr},
+    {"a", "href", KeptValue::Address, 0, 0, nullptr},       {"font", "color", KeptValue::Colour, 0, 0, nullptr},
+    {"td", "colspan", KeptValue::Number, 2, 4096, nullptr}, {"td", "rowspan", KeptValue::Number, 2, 4096, nullptr},
+    {"th", "colspan", KeptValue::Number, 2, 4096, nullptr}, {"th", "rowspan", KeptValue::Number, 2, 4096, nullptr},
 };
 const int ServerTextKeptAttributeCount = int(sizeof(ServerTextKeptAttributes) / sizeof(ServerTextKeptAttributes[0]));
 
-const char* const KeptColourNames[] = {"black", "white", "red",     "green",   "blue", "yellow", "gray",
-                                       "grey",  "silver", "maroon", "purple", "fuchsia", "lime", "olive",
-                                       "navy",  "teal",  "aqua",    "orange",  "brown"};
+const char* const KeptColourNames[] = {"black", "white",  "red",    "green",  "blue",    "yellow", "gray",
+                                       "grey",  "silver", "maroon", "purple", "fuchsia", "lime",   "olive",
+                                       "navy",  "teal",   "aqua",   "orange", "brown"};
 const int KeptColourNameCount = int(sizeof(KeptColourNames) / sizeof(KeptColourNames[0]));
 
 namespace {
@@ -157,12 +154,13 @@ QString valueFault(const KeptAttribute& kept, const QString& value)
         return numberIn(value, kept.low, kept.high) ? QString() : QStringLiteral("a number out of its range: ") + value;
     case KeptValue::Length:
         if (value.endsWith(QLatin1Char('%')))
-            return numberIn(value.chopped(1), 0, 100) ? QString() : QStringLiteral("a percentage out of range: ") + value;
+            return numberIn(value.chopped(1), 0, 100) ? QString()
+                                                      : QStringLiteral("a percentage out of range: ") + value;
         return numberIn(value, kept.low, kept.high) ? QString() : QStringLiteral("a length out of its range: ") + value;
     case KeptValue::Word:
         return QString::fromLatin1(kept.words).split(QLatin1Char(' ')).contains(value)
-                   ? QString()
-                   : QStringLiteral("a word not kept: ") + value;
+            ? QString()
+            : QStringLiteral("a word not kept: ") + value;
     case KeptValue::FontSize:
         if (value.startsWith(QLatin1Char('+')) || value.startsWith(QLatin1Char('-')))
             return numberIn(value, -3, 4, true) ? QString() : QStringLiteral("a font size out of range: ") + value;
@@ -183,10 +181,10 @@ QString unescaped(const QString& value)
             if (length == 0)
                 return QString();
             const QStringRef escape = value.midRef(i, length);
-            out += escape == QLatin1String("&amp;")  ? QLatin1Char('&')
-                   : escape == QLatin1String("&lt;") ? QLatin1Char('<')
-                   : escape == QLatin1String("&gt;") ? QLatin1Char('>')
-                                                     : QLatin1Char('"');
+            out += escape == QLatin1String("&amp;") ? QLatin1Char('&')
+                : escape == QLatin1String("&lt;")   ? QLatin1Char('<')
+                : escape == QLatin1String("&gt;")   ? QLatin1Char('>')
+                                                    : QLatin1Char('"');
             i += length;
             continue;
         }
@@ -298,7 +296,8 @@ QVector<HostileServerText> HostileServerTexts()
     const QChar paragraphSeparator(0x2029);
     return {
         {QStringLiteral("raw angle brackets"),
-         QStringLiteral("<b>1 < 2 and 3 > 2</b> <<i>x</i> <b <i>y</i> a<b2 </ b> <1> z<"), {}},
+         QStringLiteral("<b>1 < 2 and 3 > 2</b> <<i>x</i> <b <i>y</i> a<b2 </ b> <1> z<"),
+         {}},
         {QStringLiteral("a script and a style block"),
          QStringLiteral("<b>x</b><script>alert(1)</script><style>b{color:red}</style><SCRIPT src=x.js></SCRIPT>"),
          {QStringLiteral("script"), QStringLiteral("alert"), QStringLiteral("color:red")}},
@@ -347,7 +346,8 @@ QVector<HostileServerText> HostileServerTexts()
              QStringLiteral("\">d</a>"),
          {QString(lineSeparator), QString(paragraphSeparator)}},
         {QStringLiteral("ampersands and references"),
-         QStringLiteral("<b>&amp;lt;b&amp;gt; &#38;#60; &unknown; && &#; &#x; &#0; &#1114112; &lt</b>"), {}},
+         QStringLiteral("<b>&amp;lt;b&amp;gt; &#38;#60; &unknown; && &#; &#x; &#0; &#1114112; &lt</b>"),
+         {}},
         {QStringLiteral("control characters"),
          QStringLiteral("<b>a") + QChar(0x01) + QChar(0x1b) + QStringLiteral("[31m b") + QChar(0x85) +
              QStringLiteral("c &#7; &#x9b; &#127;\r\n\t</b>"),

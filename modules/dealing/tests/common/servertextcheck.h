@@ -14,12 +14,12 @@ namespace dealingtest {
 
 // The form an attribute's value must have.
 enum class KeptValue {
-    Address,  // a web address with a host, or a mail address with at most a subject and a body
-    Colour,   // #rgb, #rrggbb or a name of KeptColourNames
-    Number,   // a whole number from low to high
-    Length,   // pixels from low to high, or a percentage up to 100
-    Word,     // one of the words of `words`, separated by spaces
-    FontSize  // 1 to 7, or -3 to +4 signed
+    Address, // a web address with a host, or a mail address with at most a subject and a body
+    Colour, // #rgb, #rrggbb or a name of KeptColourNames
+    Number, // a whole number from low to high
+    Length, // pixels from low to high, or a percentage up to 100
+    Word, // one of the words of `words`, separated by spaces
+    FontSize // 1 to 7, or -3 to +4 signed
 };
 
 // An element the rewrite may write. A void element has no closing tag; an
