@@ -73,12 +73,12 @@ constexpr qint64 ServerElementBound(qint64 length)
     return ServerElementsOfAnyText + length / ServerTextCharactersPerElement;
 }
 // The text classes lay a cell's lines out again for every table around it:
-// the same packet of line breaks takes about 1, 1, 1.1, 2 and 5.8 times as
-// long inside 0 to 4 one-cell tables, 41 to 50 times its words shown plain
+// the same packet of line breaks takes about 1, 0.7, 1.1, 2 and 5.8 times as
+// long inside 0 to 4 one-cell tables, 30 to 50 times its words shown plain
 // at the fourth. So each element and each line inside tables weighs as much
 // again for every table around it but the first: 1, 2, 4 and 8 times at
-// depths 1 to 4, and a packet holds at most a few hundred lines four tables
-// down.
+// depths 1 to 4. A packet then holds at most about 280 lines four tables
+// down, about 15 times its words shown plain.
 constexpr qint64 ServerTableDepthWeight(int tablesAround)
 {
     return tablesAround <= 1 ? 1 : qint64(1) << (tablesAround - 1);
