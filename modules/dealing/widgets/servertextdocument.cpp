@@ -8,6 +8,7 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <initializer_list>
@@ -96,7 +97,11 @@ struct NameRead
     Reading reading = Reading::Dropped;
     Kind kind = Text;
     bool header = false; // th
+    int whole = -1;      // which of the elements dropped whole
 };
+
+// Elements that go whole, their words with them.
+const char* const DroppedWholeNames[] = {"style", "script", "head", "title"};
 
 NameRead readName(const QString& name)
 {
@@ -113,9 +118,11 @@ NameRead readName(const QString& name)
             read.kind = Kind(kind);
             return read;
         }
-    for (const char* whole : {"style", "script", "head", "title"})
-        if (name == QLatin1String(whole))
+    for (int i = 0; i < int(sizeof(DroppedWholeNames) / sizeof(DroppedWholeNames[0])); ++i)
+        if (name == QLatin1String(DroppedWholeNames[i])) {
             read.reading = Reading::DroppedWhole;
+            read.whole = i;
+        }
     return read;
 }
 
@@ -325,19 +332,57 @@ QString colourOf(const QString& value)
     return QString();
 }
 
-// A link's address as the tree keeps it: a whole web or mail address, or
-// nothing.
+// Whether an address, its escapes read, holds a control character or a
+// separator of lines or paragraphs: a header of its own in a mail, a line of
+// its own in an opener's command.
+bool holdsControls(const QString& address)
+{
+    for (const QChar c : QUrl::fromPercentEncoding(address.toUtf8())) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029)
+            return true;
+    }
+    return false;
+}
+
+// A mail address with at most its subject and body, the first of each:
+// every other field (a copy to someone, a file to attach) goes.
+QString mailAddressOf(const QUrl& url)
+{
+    QUrl kept(url);
+    kept.setQuery(QString());
+    kept.setFragment(QString());
+    QString query;
+    for (const char* field : {"subject", "body"}) {
+        for (const auto& item : QUrlQuery(url).queryItems(QUrl::FullyEncoded)) {
+            if (QUrl::fromPercentEncoding(item.first.toUtf8()).toLower() != QLatin1String(field))
+                continue;
+            if (!query.isEmpty())
+                query += QLatin1Char('&');
+            query += QLatin1String(field) + QLatin1Char('=') + item.second;
+            break;
+        }
+    }
+    if (!query.isEmpty())
+        kept.setQuery(query, QUrl::StrictMode);
+    return kept.isValid() ? kept.toString(QUrl::FullyEncoded) : QString();
+}
+
+// A link's address as the tree keeps it: a whole web address or a mail
+// address with at most a subject and a body, none holding a control
+// character even escaped; or nothing.
 QString addressOf(const QString& value)
 {
     const QUrl url(value.trimmed(), QUrl::StrictMode);
     if (!url.isValid())
         return QString();
     const QString scheme = url.scheme().toLower();
+    QString address;
     if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
-        return url.toString(QUrl::FullyEncoded);
-    if (scheme == QLatin1String("mailto") && !url.path().isEmpty())
-        return url.toString(QUrl::FullyEncoded);
-    return QString();
+        address = url.toString(QUrl::FullyEncoded);
+    else if (scheme == QLatin1String("mailto") && !url.path().isEmpty())
+        address = mailAddressOf(url);
+    return holdsControls(address) ? QString() : address;
 }
 
 // A span of columns or rows: the number its value starts with, at least
@@ -549,6 +594,7 @@ public:
     {
         m_nodes.emplace_back();
         m_open.push_back(0);
+        m_tablesOpen.push_back(0);
     }
 
     void read();
@@ -562,13 +608,15 @@ private:
     int characterAt(int pos, QString& out, bool preformatted) const;
     QString decoded(int from, int to) const;
     int tag(int pos);
-    int skipWhole(int pos, const QString& name) const;
+    int skipWhole(int pos, int which, const QString& name);
+    int closeOf(int pos, int which, const QString& close);
     int startTag(const NameRead& name, const Attributes& attributes);
     void endTag(Kind kind);
     void addText(const QString& words);
 
     int add(Kind kind);
     int push(Kind kind);
+    void charge(Kind kind);
     Kind currentKind() const { return m_nodes[size_t(m_open.back())].kind; }
     Kind kindOpenAt(int depth) const { return m_nodes[size_t(m_open[size_t(depth)])].kind; }
     void closeFrom(int depth);
@@ -586,7 +634,19 @@ private:
     const qint64 m_elementBound;
     std::vector<Node> m_nodes;
     std::vector<int> m_open; // the elements open, the root first
+    std::vector<int> m_tablesOpen; // the tables among the elements open up to each of them
     qint64 m_elements = 0;
+    // Where the close of each element dropped whole was last found, and
+    // from where: the reader only moves on, so a close found still lies
+    // ahead or is searched for again after it, and a close not found is
+    // never searched for again.
+    struct CloseFound
+    {
+        bool searched = false;
+        int at = -1;
+    };
+    CloseFound m_closes[4];
+    qint64 m_closeSearched = 0;
     int m_deepestElements = 0;
     int m_deepestTables = 0;
     int m_preformatted = 0; // the preformatted elements open
@@ -686,19 +746,36 @@ void ServerTextReader::read()
         addText(words);
 }
 
-// After the opening tag of an element dropped whole: the position after its
-// closing tag; the end of the text when it has none.
-int ServerTextReader::skipWhole(int pos, const QString& name) const
+// The first close of the element dropped whole at or after pos, or -1. A
+// packet of tags left open asks again and again: each part of the text is
+// searched once a name.
+int ServerTextReader::closeOf(int pos, int which, const QString& close)
 {
-    const QString close = QStringLiteral("</") + name;
-    for (int found = m_text.indexOf(close, pos, Qt::CaseInsensitive); found >= 0;
-         found = m_text.indexOf(close, found + 1, Qt::CaseInsensitive)) {
-        if (isAsciiLetterOrDigit(at(found + close.size())))
-            continue;
-        const int end = m_text.indexOf(QLatin1Char('>'), found);
-        return end < 0 ? m_size : end + 1;
+    CloseFound& found = m_closes[which];
+    if (found.searched && (found.at < 0 || found.at >= pos))
+        return found.at;
+    found.searched = true;
+    found.at = -1;
+    for (int at = m_text.indexOf(close, pos, Qt::CaseInsensitive); at >= 0;
+         at = m_text.indexOf(close, at + 1, Qt::CaseInsensitive)) {
+        if (!isAsciiLetterOrDigit(this->at(at + close.size()))) {
+            found.at = at;
+            break;
+        }
     }
-    return -1;
+    m_closeSearched += (found.at < 0 ? m_size : found.at + close.size()) - pos;
+    return found.at;
+}
+
+// After the opening tag of an element dropped whole: the position after its
+// closing tag, or -1 when it has none.
+int ServerTextReader::skipWhole(int pos, int which, const QString& name)
+{
+    const int found = closeOf(pos, which, QStringLiteral("</") + name);
+    if (found < 0)
+        return -1;
+    const int end = m_text.indexOf(QLatin1Char('>'), found);
+    return end < 0 ? m_size : end + 1;
 }
 
 // At a '<' that starts a tag, a comment or a declaration: reads it and
@@ -782,7 +859,7 @@ int ServerTextReader::tag(int pos)
         return i;
     }
     if (read.reading == Reading::DroppedWhole) {
-        const int after = skipWhole(i, name);
+        const int after = skipWhole(i, read.whole, name);
         // A head left open ends where the words begin: only its tag goes.
         if (after < 0)
             return name == QLatin1String("head") ? i : m_size;
@@ -813,28 +890,34 @@ int ServerTextReader::add(Kind kind)
     m_nodes[size_t(m_open.back())].children.push_back(index);
     if (kind == Text)
         return index;
-    m_elements += weightOf(kind);
+    charge(kind);
     const int depth = int(m_open.size());
     m_deepestElements = qMax(m_deepestElements, depth);
     if (kind == Table) {
-        int tables = 1;
-        for (const int open : m_open)
-            tables += m_nodes[size_t(open)].kind == Table;
+        const int tables = m_tablesOpen.back() + 1;
         m_deepestTables = qMax(m_deepestTables, tables);
         if (tables > dealing::MaxServerTableNesting && !past())
             m_refused = QStringLiteral("its tables nest deeper than %1 levels").arg(dealing::MaxServerTableNesting);
     }
     if (depth > dealing::MaxServerElementNesting && !past())
         m_refused = QStringLiteral("its elements nest deeper than %1 levels").arg(dealing::MaxServerElementNesting);
+    return index;
+}
+
+// Counts an element, or a line, where the text stands now: by its kind and
+// as much again for every table around it but the first.
+void ServerTextReader::charge(Kind kind)
+{
+    m_elements += weightOf(kind) * dealing::ServerTableDepthWeight(m_tablesOpen.back());
     if (m_elements > m_elementBound && !past())
         m_refused = QStringLiteral("it opens more than %1 elements").arg(m_elementBound);
-    return index;
 }
 
 int ServerTextReader::push(Kind kind)
 {
     const int index = add(kind);
     m_open.push_back(index);
+    m_tablesOpen.push_back(m_tablesOpen.back() + (kind == Table));
     m_preformatted += kind == Preformatted;
     return index;
 }
@@ -844,6 +927,7 @@ void ServerTextReader::closeFrom(int depth)
     for (size_t open = size_t(depth); open < m_open.size(); ++open)
         m_preformatted -= m_nodes[size_t(m_open[open])].kind == Preformatted;
     m_open.resize(size_t(depth));
+    m_tablesOpen.resize(size_t(depth));
 }
 
 // The depth of the innermost open element of those kinds, or -1 when one of
@@ -1127,6 +1211,7 @@ void ServerTextReader::finish(dealing::ServerMarkup& out)
     out.deepestTables = m_deepestTables;
     out.deepestElements = m_deepestElements;
     out.elements = m_elements;
+    out.closeSearched = m_closeSearched;
     if (!past() && !measure(0, 0, out))
         m_refused = QStringLiteral("its tables hold more than %1 cells").arg(dealing::ServerTableCellBound(m_size));
     if (past()) {

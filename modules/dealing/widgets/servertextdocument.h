@@ -72,6 +72,17 @@ constexpr qint64 ServerElementBound(qint64 length)
 {
     return ServerElementsOfAnyText + length / ServerTextCharactersPerElement;
 }
+// The text classes lay a cell's lines out again for every table around it:
+// the same packet of line breaks takes about 1, 0.7, 1.1, 2 and 5.8 times as
+// long inside 0 to 4 one-cell tables, 30 to 50 times its words shown plain
+// at the fourth. So each element and each line inside tables weighs as much
+// again for every table around it but the first: 1, 2, 4 and 8 times at
+// depths 1 to 4. A packet then holds at most about 280 lines four tables
+// down, about 15 times its words shown plain.
+constexpr qint64 ServerTableDepthWeight(int tablesAround)
+{
+    return tablesAround <= 1 ? 1 : qint64(1) << (tablesAround - 1);
+}
 
 // A table as the text classes build it from the rewritten markup: its grid
 // (spans included) and how many tables stand around it, itself counted.
@@ -104,7 +115,8 @@ struct ServerMarkup
     int deepestTables = 0;    // the deepest run of tables inside tables
     qint64 gridCells = 0;     // rows times columns of every table, a level deeper counting twice
     int deepestElements = 0;  // the deepest run of elements inside elements
-    qint64 elements = 0;      // the elements of the tree, by weight
+    qint64 elements = 0;      // the elements of the tree, by weight and depth in tables
+    qint64 closeSearched = 0; // characters searched for the closes of elements dropped whole
     QVector<ServerTableShape> tables; // every table built, in the order of the text
     QVector<int> listItems;   // the items of every list, in the order of the text
 };

@@ -616,7 +616,36 @@ private slots:
                 text += QStringLiteral(" more");
             return text.left(elementLength);
         };
+        // Line breaks inside one-cell tables nested as given, as many as
+        // given, or as many as fill a packet, with words after them up to
+        // the length. The text classes lay a cell's lines out again for
+        // every table around it: each weighs as much again for each table
+        // but the first.
+        auto linesInTables = [elementLength](int levels, int lines, const QString& around = QString()) {
+            QString text = QStringLiteral("<table><tr><td>").repeated(levels) + around + QStringLiteral("deep words");
+            for (int i = 0; i < lines; ++i)
+                text += QStringLiteral("<br>words");
+            while (text.size() < elementLength)
+                text += QStringLiteral(" more");
+            return text;
+        };
+        const QString packetOfLines = QStringLiteral("<table><tr><td>").repeated(4) +
+                                      QStringLiteral("words words<br>").repeated(2183);
+        // Four tables, their rows and cells weigh 1+1+1, 1+2+2, 2+4+4 and
+        // 4+8+8; a line four tables down 8.
+        const int linesFourDown = int((dealing::ServerElementBound(elementLength) - 38) / 8);
         for (const char* dialog : {"dealer", "blocked"}) {
+            QTest::addRow("%s: a packet of lines in four one-cell tables", dialog) << dialog << packetOfLines << false;
+            QTest::addRow("%s: a packet of centred lines in four one-cell tables", dialog)
+                << dialog << QStringLiteral("<table><tr><td>").repeated(4) + QStringLiteral("<center>") +
+                                 QStringLiteral("words words<br>").repeated(2100)
+                << false;
+            QTest::addRow("%s: lines four tables down at the bound", dialog)
+                << dialog << linesInTables(4, linesFourDown) << true;
+            QTest::addRow("%s: lines four tables down, one past the bound", dialog)
+                << dialog << linesInTables(4, linesFourDown + 1) << false;
+            QTest::addRow("%s: as many lines in one table", dialog)
+                << dialog << linesInTables(1, linesFourDown * 8) << true;
             QTest::addRow("%s: cells at the bound", dialog) << dialog << spanning({cells}) << true;
             QTest::addRow("%s: cells at the bound, two tables", dialog)
                 << dialog << spanning({cells / 2, cells - cells / 2}) << true;
