@@ -11,6 +11,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -415,7 +416,14 @@ void escapeInto(QString& out, const QString& text)
             out += QLatin1String("&quot;");
             break;
         default:
-            out += c;
+            // The only control characters the tree holds, the five numbers
+            // Windows-1252 leaves undefined, go back as the numbers they
+            // were read from: read again they are themselves, and the
+            // markup holds no control character.
+            if (c.unicode() >= 0x80 && c.unicode() < 0xa0)
+                out += QStringLiteral("&#%1;").arg(c.unicode());
+            else
+                out += c;
         }
     }
 }
@@ -458,12 +466,23 @@ QString borderOf(const QString& value)
     return read ? QString::number(qBound(0, width, 8)) : QString();
 }
 
+// Pixels as written: plain digits, at most two decimals, never an exponent.
+QString pixelsOf(double pixels)
+{
+    QString written = QString::number(std::round(pixels * 100) / 100, 'f', 2);
+    while (written.endsWith(QLatin1Char('0')))
+        written.chop(1);
+    if (written.endsWith(QLatin1Char('.')))
+        written.chop(1);
+    return written;
+}
+
 // The room around or between a table's cells, in pixels.
 QString cellSpaceOf(const QString& value)
 {
     bool read = false;
     const double space = value.toDouble(&read);
-    return read && qIsFinite(space) ? QString::number(qBound(0.0, space, 32.0)) : QString();
+    return read && qIsFinite(space) ? pixelsOf(qBound(0.0, space, 32.0)) : QString();
 }
 
 // A table's width: pixels up to a wide screen's, or a share of the view.
@@ -477,8 +496,7 @@ QString widthOf(const QString& value)
     const double number = width.toDouble(&read);
     if (!read || !qIsFinite(number))
         return QString();
-    return share ? QString::number(qBound(0.0, number, 100.0)) + QLatin1Char('%')
-                 : QString::number(qBound(0.0, number, 4096.0));
+    return share ? pixelsOf(qBound(0.0, number, 100.0)) + QLatin1Char('%') : pixelsOf(qBound(0.0, number, 4096.0));
 }
 
 // A font's size: one of the seven sizes, or a step from the usual one

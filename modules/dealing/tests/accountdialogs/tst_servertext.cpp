@@ -98,6 +98,38 @@ private slots:
                                      "<font color=\"#c00\">r</font><font color=\"navy\">n</font><br><hr>"
                                      "<table><tr><td colspan=\"2\">x</td></tr></table>")
                               << true;
+        QTest::newRow("kept lines, tables, alignment and sizes")
+            << QStringLiteral("<pre>\nEUR\t1.2345\n</pre><p align=\"right\">r</p><h2 align=\"center\">c</h2>"
+                              "<table border=\"2\" cellpadding=\"3.5\" cellspacing=\"0\" width=\"50%\" "
+                              "bgcolor=\"#ffffcc\" align=\"left\"><tr><th align=\"right\" valign=\"bottom\">a</th>"
+                              "<td valign=\"top\" rowspan=\"2\">b</td></tr></table><table width=\"4096\"><tr><td>x</td>"
+                              "</tr></table><font size=\"+4\">s</font><font size=\"-3\" color=\"red\">t</font>"
+                              "<font size=\"7\">u</font>")
+            << true;
+        QTest::newRow("the undefined Windows-1252 numbers") << QStringLiteral("a&#129;&#141;&#143;&#144;&#157;b")
+                                                            << true;
+        QTest::newRow("another number") << QStringLiteral("a&#128;b") << false;
+        QTest::newRow("a number written in hexadecimal") << QStringLiteral("a&#x81;b") << false;
+        QTest::newRow("an undefined number's control character")
+            << QStringLiteral("a") + QChar(0x81) + QStringLiteral("b") << false;
+        QTest::newRow("a tab outside preformatted lines") << QStringLiteral("<p>a\tb</p>") << false;
+        QTest::newRow("a carriage return in preformatted lines") << QStringLiteral("<pre>a\rb</pre>") << false;
+        QTest::newRow("a border past its bound") << QStringLiteral("<table border=\"9\"><tr><td>x</td></tr></table>")
+                                                 << false;
+        QTest::newRow("room written with an exponent")
+            << QStringLiteral("<table cellpadding=\"1e-05\"><tr><td>x</td></tr></table>") << false;
+        QTest::newRow("a width past a wide screen")
+            << QStringLiteral("<table width=\"4097\"><tr><td>x</td></tr></table>") << false;
+        QTest::newRow("a share past the whole")
+            << QStringLiteral("<table width=\"100.5%\"><tr><td>x</td></tr></table>") << false;
+        QTest::newRow("a background of another form")
+            << QStringLiteral("<table bgcolor=\"url(x.png)\"><tr><td>x</td></tr></table>") << false;
+        QTest::newRow("an alignment of another word") << QStringLiteral("<p align=\"middle\">x</p>") << false;
+        QTest::newRow("an alignment where none is kept") << QStringLiteral("<center align=\"right\">x</center>")
+                                                         << false;
+        QTest::newRow("a cell's height alignment of another word")
+            << QStringLiteral("<table><tr><td valign=\"baseline\">x</td></tr></table>") << false;
+        QTest::newRow("a font size past its steps") << QStringLiteral("<font size=\"+5\">x</font>") << false;
         QTest::newRow("raw <") << QStringLiteral("<b>1 < 2</b>") << false;
         QTest::newRow("raw & ") << QStringLiteral("a & b") << false;
         QTest::newRow("another reference") << QStringLiteral("&eacute;") << false;
@@ -123,6 +155,115 @@ private slots:
         QFETCH(bool, clean);
         const QString fault = dealingtest::ServerMarkupFault(markup);
         QVERIFY2(fault.isEmpty() == clean, qPrintable(fault));
+    }
+
+    // The strict reading keeps a list of its own, apart from the rewrite's
+    // code; the two lists name the same attributes of the same elements,
+    // and every value the rewrite's list gives passes the strict reading.
+    void keptListsAgree()
+    {
+        const QStringList attributes = {QStringLiteral("href"),        QStringLiteral("color"),
+                                        QStringLiteral("size"),        QStringLiteral("align"),
+                                        QStringLiteral("valign"),      QStringLiteral("colspan"),
+                                        QStringLiteral("rowspan"),     QStringLiteral("border"),
+                                        QStringLiteral("cellpadding"), QStringLiteral("cellspacing"),
+                                        QStringLiteral("width"),       QStringLiteral("bgcolor"),
+                                        QStringLiteral("style"),       QStringLiteral("class"),
+                                        QStringLiteral("face"),        QStringLiteral("background"),
+                                        QStringLiteral("height"),      QStringLiteral("src")};
+        const QStringList values = {QString(),
+                                    QStringLiteral("1"),
+                                    QStringLiteral("2"),
+                                    QStringLiteral("5"),
+                                    QStringLiteral("+1"),
+                                    QStringLiteral("-2"),
+                                    QStringLiteral("3.25"),
+                                    QStringLiteral("300"),
+                                    QStringLiteral("50%"),
+                                    QStringLiteral("left"),
+                                    QStringLiteral("justify"),
+                                    QStringLiteral("top"),
+                                    QStringLiteral("bottom"),
+                                    QStringLiteral("red"),
+                                    QStringLiteral("#abc"),
+                                    QStringLiteral("http://127.0.0.1/x"),
+                                    QStringLiteral("mailto:desk@127.0.0.1?subject=x")};
+        for (int e = 0; e < dealingtest::ServerTextKeptElementCount; ++e) {
+            const dealingtest::KeptElement& element = dealingtest::ServerTextKeptElements[e];
+            const QString name = QLatin1String(element.name);
+            // The rewrite keeps the element itself (a link and a font only
+            // with something they keep).
+            const QString written =
+                dealing::RewriteServerMarkup(
+                    QStringLiteral("<b>x</b><%1 href=\"http://127.0.0.1/\" color=\"red\">y").arg(name))
+                    .markup;
+            QVERIFY2(written.contains(QLatin1Char('<') + name + QLatin1Char(' ')) ||
+                         written.contains(QLatin1Char('<') + name + QLatin1Char('>')),
+                     qPrintable(written));
+            for (const QString& attribute : attributes) {
+                bool listed = false;
+                for (int a = 0; a < dealingtest::ServerTextKeptAttributeCount; ++a)
+                    listed = listed || (name == QLatin1String(dealingtest::ServerTextKeptAttributes[a].element) &&
+                                        attribute == QLatin1String(dealingtest::ServerTextKeptAttributes[a].name));
+                bool kept = false;
+                for (const QString& value : values) {
+                    const QString given = dealing::KeptServerAttribute(name, attribute, value);
+                    if (given.isEmpty())
+                        continue;
+                    kept = true;
+                    const QString markup = QStringLiteral("<%1 %2=\"%3\">").arg(name, attribute, given) +
+                                           (element.isVoid ? QString() : QStringLiteral("x</%1>").arg(name));
+                    const QString fault = dealingtest::ServerMarkupFault(markup);
+                    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+                }
+                QVERIFY2(kept == listed, qPrintable(QStringLiteral("%1 %2: kept by the rewrite %3, listed %4")
+                                                        .arg(name, attribute)
+                                                        .arg(kept)
+                                                        .arg(listed)));
+            }
+        }
+    }
+
+    // What an ordinary message keeps (every named reference, numbers as
+    // Windows-1252 reads them, elements closed as they open, preformatted
+    // lines, tables' frames, room, widths and backgrounds, alignment, font
+    // sizes) reads strictly too, and read again is the same markup.
+    void ordinaryMarkupReadsStrictly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QString numbers = QStringLiteral("<b>x</b> ");
+        for (int code = 128; code < 160; ++code)
+            numbers += QStringLiteral("&#%1;&#x%2;").arg(code).arg(code, 0, 16);
+        QTest::newRow("Windows-1252 numbers, the undefined too") << numbers;
+        QTest::newRow("named references")
+            << QStringLiteral("<b>Op&eacute;ration</b> &rsquo;EURUSD&rsquo; &euro;&nbsp;5 &amp; &lt;b&gt; &Omega;");
+        QTest::newRow("closed as they open") << QStringLiteral("<b>a</b><p/>b<div/>c<br/>d<pre/>e<hr/>f");
+        QTest::newRow("preformatted")
+            << QStringLiteral("Rates:<pre>\n\nEUR  1.2345\n\tUSD\r\n0.9876 &#10;&#9;x&#129;</pre>after"
+                              "<table><tr><td><pre>a\nb</pre></td></tr></table>");
+        QTest::newRow("tables and alignment")
+            << QStringLiteral("<table border cellpadding=0.004 cellspacing=1e1 width=\"33.333%\" bgcolor=RED "
+                              "align=Center><tr><th align=right valign=bottom colspan=2>a</th></tr><tr><td>b<td "
+                              "width=9>c</table><table width=1e-9 cellpadding=-0><tr><td>x</td></tr></table>"
+                              "<p align=justify>j</p><h3 align=right>h</h3><div align=left>d</div>");
+        QTest::newRow("font sizes") << QStringLiteral("<font size=+0>a</font><font size=-9>b</font><font size=12>c"
+                                                      "</font><font size=\"3\" color=\"#ABCDEF\">d</font>");
+    }
+    void ordinaryMarkupReadsStrictly()
+    {
+        QFETCH(QString, text);
+        const dealing::ServerMarkup rewritten = dealing::RewriteServerMarkup(text);
+        QVERIFY2(rewritten.refused.isEmpty(), qPrintable(rewritten.refused));
+        const QString fault = dealingtest::ServerMarkupFault(rewritten.markup);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral("\n") + rewritten.markup));
+        QCOMPARE(dealing::RewriteServerMarkup(rewritten.markup).markup, rewritten.markup);
+        // What the text classes show of the rewrite is what they show of
+        // the text itself.
+        QTextDocument now;
+        now.setHtml(rewritten.markup);
+        QTextDocument before;
+        before.setHtml(text);
+        QCOMPARE(now.toPlainText(), before.toPlainText());
     }
 
     // A mail link keeps its address and at most a subject and a body, the

@@ -13,23 +13,52 @@ const KeptElement ServerTextKeptElements[] = {
     {"a", false, false},      {"sup", false, false},    {"sub", false, false},  {"br", true, false},
     {"p", false, false},      {"h1", false, false},     {"h2", false, false},   {"h3", false, false},
     {"h4", false, false},     {"h5", false, false},     {"h6", false, false},   {"div", false, false},
-    {"center", false, false}, {"hr", true, false},      {"ul", false, false},   {"ol", false, false},
+    {"center", false, false}, {"pre", false, true},     {"hr", true, false},      {"ul", false, false},   {"ol", false, false},
     {"li", false, false},     {"table", false, false},  {"tr", false, false},   {"td", false, false},
     {"th", false, false},
 };
 const int ServerTextKeptElementCount = int(sizeof(ServerTextKeptElements) / sizeof(ServerTextKeptElements[0]));
 
+// Lines, tables and cells aligned across; cells' words in their height.
+#define FX_ALIGNED(element) {element, "align", KeptValue::Word, 0, 0, "left center right justify"}
+#define FX_CELL(element)                                                                                               \
+    {element, "colspan", KeptValue::Number, 2, 4096, nullptr},                                                        \
+        {element, "rowspan", KeptValue::Number, 2, 4096, nullptr}, FX_ALIGNED(element),                               \
+        {element, "valign", KeptValue::Word, 0, 0, "top middle bottom"}
+
 const KeptAttribute ServerTextKeptAttributes[] = {
-    {"a", "href", KeptValue::Address, 0, 0, nullptr},       {"font", "color", KeptValue::Colour, 0, 0, nullptr},
-    {"td", "colspan", KeptValue::Number, 2, 4096, nullptr}, {"td", "rowspan", KeptValue::Number, 2, 4096, nullptr},
-    {"th", "colspan", KeptValue::Number, 2, 4096, nullptr}, {"th", "rowspan", KeptValue::Number, 2, 4096, nullptr},
+    {"a", "href", KeptValue::Address, 0, 0, nullptr},
+    {"font", "color", KeptValue::Colour, 0, 0, nullptr},
+    {"font", "size", KeptValue::FontSize, 0, 0, nullptr},
+    {"table", "border", KeptValue::Number, 0, 8, nullptr},
+    {"table", "cellpadding", KeptValue::Pixels, 0, 32, nullptr},
+    {"table", "cellspacing", KeptValue::Pixels, 0, 32, nullptr},
+    {"table", "width", KeptValue::Length, 0, 4096, nullptr},
+    {"table", "bgcolor", KeptValue::Colour, 0, 0, nullptr},
+    FX_ALIGNED("table"),
+    FX_CELL("td"),
+    FX_CELL("th"),
+    FX_ALIGNED("p"),
+    FX_ALIGNED("div"),
+    FX_ALIGNED("h1"),
+    FX_ALIGNED("h2"),
+    FX_ALIGNED("h3"),
+    FX_ALIGNED("h4"),
+    FX_ALIGNED("h5"),
+    FX_ALIGNED("h6"),
 };
+#undef FX_CELL
+#undef FX_ALIGNED
 const int ServerTextKeptAttributeCount = int(sizeof(ServerTextKeptAttributes) / sizeof(ServerTextKeptAttributes[0]));
 
 const char* const KeptColourNames[] = {"black", "white",  "red",    "green",  "blue",    "yellow", "gray",
                                        "grey",  "silver", "maroon", "purple", "fuchsia", "lime",   "olive",
                                        "navy",  "teal",   "aqua",   "orange", "brown"};
 const int KeptColourNameCount = int(sizeof(KeptColourNames) / sizeof(KeptColourNames[0]));
+
+const int ServerTextNumberedCharacters[] = {129, 141, 143, 144, 157};
+const int ServerTextNumberedCharacterCount =
+    int(sizeof(ServerTextNumberedCharacters) / sizeof(ServerTextNumberedCharacters[0]));
 
 namespace {
 const KeptElement* keptElement(const QString& name)
@@ -67,6 +96,36 @@ int escapeAt(const QString& markup, int pos)
         if (markup.midRef(pos).startsWith(QLatin1String(escape)))
             return int(qstrlen(escape));
     return 0;
+}
+
+// After an '&' at pos outside a tag: the length of one of our escapes or
+// of a numbered character of the list there, or 0.
+int referenceAt(const QString& markup, int pos)
+{
+    if (const int length = escapeAt(markup, pos))
+        return length;
+    for (int i = 0; i < ServerTextNumberedCharacterCount; ++i) {
+        const QString numbered = QStringLiteral("&#%1;").arg(ServerTextNumberedCharacters[i]);
+        if (markup.midRef(pos).startsWith(numbered))
+            return numbered.size();
+    }
+    return 0;
+}
+
+// Whether a number of pixels written in plain digits, at most two decimals
+// after a point, lies from low to high.
+bool pixelsIn(const QString& value, int low, int high)
+{
+    const int point = value.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? value : value.left(point);
+    const QString decimals = point < 0 ? QString() : value.mid(point + 1);
+    if (whole.isEmpty() || whole.size() > 6 || (point >= 0 && (decimals.isEmpty() || decimals.size() > 2)))
+        return false;
+    for (const QChar c : whole + decimals)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    const double number = value.toDouble();
+    return number >= low && number <= high;
 }
 
 // Whether a whole number written in plain digits (a sign where allowed)
@@ -152,11 +211,13 @@ QString valueFault(const KeptAttribute& kept, const QString& value)
         return colourFault(value);
     case KeptValue::Number:
         return numberIn(value, kept.low, kept.high) ? QString() : QStringLiteral("a number out of its range: ") + value;
+    case KeptValue::Pixels:
+        return pixelsIn(value, kept.low, kept.high) ? QString() : QStringLiteral("pixels out of their range: ") + value;
     case KeptValue::Length:
         if (value.endsWith(QLatin1Char('%')))
-            return numberIn(value.chopped(1), 0, 100) ? QString()
+            return pixelsIn(value.chopped(1), 0, 100) ? QString()
                                                       : QStringLiteral("a percentage out of range: ") + value;
-        return numberIn(value, kept.low, kept.high) ? QString() : QStringLiteral("a length out of its range: ") + value;
+        return pixelsIn(value, kept.low, kept.high) ? QString() : QStringLiteral("a length out of its range: ") + value;
     case KeptValue::Word:
         return QString::fromLatin1(kept.words).split(QLatin1Char(' ')).contains(value)
             ? QString()
@@ -205,7 +266,7 @@ QString ServerMarkupFault(const QString& markup)
         const QChar c = markup.at(pos);
         const ushort u = c.unicode();
         if (c == QLatin1Char('&')) {
-            const int length = escapeAt(markup, pos);
+            const int length = referenceAt(markup, pos);
             if (length == 0)
                 return QStringLiteral("an & outside our escapes") + where(pos);
             pos += length;
@@ -217,7 +278,7 @@ QString ServerMarkupFault(const QString& markup)
             return QStringLiteral("a separator of lines or paragraphs") + where(pos);
         if (isControl(u)) {
             bool kept = false;
-            if (u == '\n')
+            if (u == '\n' || u == '\t')
                 for (const KeptElement* element : open)
                     kept = kept || element->keepsLineBreaks;
             if (!kept)

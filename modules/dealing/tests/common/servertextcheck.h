@@ -17,13 +17,15 @@ enum class KeptValue {
     Address, // a web address with a host, or a mail address with at most a subject and a body
     Colour, // #rgb, #rrggbb or a name of KeptColourNames
     Number, // a whole number from low to high
-    Length, // pixels from low to high, or a percentage up to 100
+    Pixels, // pixels from low to high, at most two decimals
+    Length, // pixels from low to high, or a percentage up to 100, at most two decimals
     Word, // one of the words of `words`, separated by spaces
     FontSize // 1 to 7, or -3 to +4 signed
 };
 
 // An element the rewrite may write. A void element has no closing tag; an
-// element that keeps line breaks may hold new-line characters in its words.
+// element that keeps line breaks may hold new-line and tab characters in its
+// words.
 struct KeptElement
 {
     const char* name;
@@ -51,6 +53,12 @@ extern const KeptAttribute ServerTextKeptAttributes[];
 extern const int ServerTextKeptAttributeCount;
 extern const char* const KeptColourNames[];
 extern const int KeptColourNameCount;
+
+// The characters the rewrite writes as numbered references, and only so:
+// the five numbers Windows-1252 leaves undefined, read as the control
+// characters of those numbers. Nothing else is written as a number.
+extern const int ServerTextNumberedCharacters[];
+extern const int ServerTextNumberedCharacterCount;
 
 // What in the written markup lies outside the kept list, or nothing.
 QString ServerMarkupFault(const QString& markup);
