@@ -996,6 +996,13 @@ void ServerTextReader::addText(const QString& words)
     if ((kind == Table || kind == Row || isList(kind)) && words.trimmed().isEmpty())
         return;
     readyForContent();
+    // A line kept in preformatted words weighs as a line break where it
+    // stands: a packet of them four tables down costs the layout as much.
+    for (const QChar c : words)
+        if (c == QLatin1Char('\n'))
+            charge(LineBreak);
+    if (past())
+        return;
     std::vector<int>& children = m_nodes[size_t(m_open.back())].children;
     if (!children.empty() && m_nodes[size_t(children.back())].kind == Text) {
         m_nodes[size_t(children.back())].text += words;

@@ -634,6 +634,20 @@ private slots:
         // Four tables, their rows and cells weigh 1+1+1, 1+2+2, 2+4+4 and
         // 4+8+8; a line four tables down 8.
         const int linesFourDown = int((dealing::ServerElementBound(elementLength) - 38) / 8);
+        // The same in preformatted words: each new line a line where it
+        // stands, the preformatted element a line element four tables down.
+        auto preformattedLinesInTables = [elementLength](int levels, int lines) {
+            QString text = QStringLiteral("<table><tr><td>").repeated(levels) + QStringLiteral("<pre>deep words") +
+                           QStringLiteral("\nwords").repeated(lines);
+            while (text.size() < elementLength)
+                text += QStringLiteral(" more");
+            return text;
+        };
+        const int preformattedLinesFourDown =
+            int((dealing::ServerElementBound(elementLength) - 38 - 8 * dealing::ServerLineElementWeight) / 8);
+        const QString packetOfPreformattedLines = QStringLiteral("<table><tr><td>").repeated(4) +
+                                                  QStringLiteral("<pre>") +
+                                                  QStringLiteral("words words\n").repeated(2700);
         for (const char* dialog : {"dealer", "blocked"}) {
             QTest::addRow("%s: a packet of lines in four one-cell tables", dialog) << dialog << packetOfLines << false;
             QTest::addRow("%s: a packet of centred lines in four one-cell tables", dialog)
@@ -646,6 +660,14 @@ private slots:
                 << dialog << linesInTables(4, linesFourDown + 1) << false;
             QTest::addRow("%s: as many lines in one table", dialog)
                 << dialog << linesInTables(1, linesFourDown * 8) << true;
+            QTest::addRow("%s: a packet of preformatted lines in four one-cell tables", dialog)
+                << dialog << packetOfPreformattedLines << false;
+            QTest::addRow("%s: preformatted lines four tables down at the bound", dialog)
+                << dialog << preformattedLinesInTables(4, preformattedLinesFourDown) << true;
+            QTest::addRow("%s: preformatted lines four tables down, one past the bound", dialog)
+                << dialog << preformattedLinesInTables(4, preformattedLinesFourDown + 1) << false;
+            QTest::addRow("%s: as many preformatted lines in one table", dialog)
+                << dialog << preformattedLinesInTables(1, preformattedLinesFourDown * 8) << true;
             QTest::addRow("%s: cells at the bound", dialog) << dialog << spanning({cells}) << true;
             QTest::addRow("%s: cells at the bound, two tables", dialog)
                 << dialog << spanning({cells / 2, cells - cells / 2}) << true;
