@@ -512,6 +512,20 @@ int main(int argc, char** argv)
                                                 QStringLiteral("<ul>"), dealing::ServerLineElementWeight);
          },
          shownAlone},
+        // Lines kept by preformatted words weigh as line breaks do.
+        {"BM_PreformattedLinesInFourTables",
+         [] { return linesInFourTables(QStringLiteral("words words\n"), PacketCharacters, QStringLiteral("<pre>")); },
+         shownAlone},
+        {"BM_PreformattedLinesAtTheBoundInFourTables",
+         [] {
+             return linesAtTheBoundInFourTables(QStringLiteral("words words\n"), 1, 1, QStringLiteral("<pre>"),
+                                                dealing::ServerLineElementWeight);
+         },
+         shownAlone},
+        {"BM_PacketOfPreformattedLines",
+         [] { return linesInFourTables(QStringLiteral("words words\n"), PacketCharacters).replace(
+                  repeated(QStringLiteral("<table><tr><td>"), 4), QStringLiteral("<pre>")); },
+         shownAlone},
         {"BM_UnclosedHeadsBeforeFalseCloses", [] { return unclosedBeforeFalseCloses(QStringLiteral("head")); },
          shownAlone},
         {"BM_PacketOfUnclosedHeads", [] { return packetOfUnclosed(QStringLiteral("head")); }, shownAlone},
