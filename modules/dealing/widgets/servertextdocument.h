@@ -106,8 +106,11 @@ struct ServerTableShape
 // every element opened and closed in order, tables only as rows of cells
 // (plain or header cells), only the attributes KeptServerAttribute allows
 // with the values it gives, every character escaped, no reference but the
-// escapes and no style sheet, so that what the text classes build from it
-// is the tree, and every bound is counted on the tree.
+// escapes and the five numbers Windows-1252 leaves undefined (the control
+// characters of those numbers, as the text classes show them), no control
+// character but the line breaks and tabs of preformatted lines, and no style
+// sheet, so that what the text classes build from it is the tree, and every
+// bound is counted on the tree.
 struct ServerMarkup
 {
     QString markup;           // the tree written out; empty when refused

@@ -1064,6 +1064,10 @@ private slots:
                                                           "<td align=right>1.5</td><td align=right>1,250.00</td></tr>"
                                                           "<tr><td>USDCHF</td><td align=right>0.3</td>"
                                                           "<td align=right valign=bottom>310.50</td></tr></table>");
+        QTest::newRow("preformatted in a table, undefined numbers")
+            << QStringLiteral("preformattedtable")
+            << QStringLiteral("<table border=1 cellpadding=2><tr><td><pre>EUR  1.2345\nUSD  0.9876\n\tGBP</pre></td>"
+                              "<td valign=top>code &#129;&#157; &#150; &#146;x&#146;</td></tr></table>");
         QTest::newRow("font size") << QStringLiteral("fontsize")
                                    << QStringLiteral("<font size=1>small</font> <font size=3>usual</font> "
                                                      "<font size=+2 color=red>larger</font> <font size=7>largest</font>");
