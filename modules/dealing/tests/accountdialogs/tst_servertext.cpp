@@ -106,16 +106,16 @@ private slots:
                               "</tr></table><font size=\"+4\">s</font><font size=\"-3\" color=\"red\">t</font>"
                               "<font size=\"7\">u</font>")
             << true;
-        QTest::newRow("the undefined Windows-1252 numbers") << QStringLiteral("a&#129;&#141;&#143;&#144;&#157;b")
-                                                            << true;
+        QTest::newRow("the undefined Windows-1252 numbers")
+            << QStringLiteral("a&#129;&#141;&#143;&#144;&#157;b") << true;
         QTest::newRow("another number") << QStringLiteral("a&#128;b") << false;
         QTest::newRow("a number written in hexadecimal") << QStringLiteral("a&#x81;b") << false;
         QTest::newRow("an undefined number's control character")
             << QStringLiteral("a") + QChar(0x81) + QStringLiteral("b") << false;
         QTest::newRow("a tab outside preformatted lines") << QStringLiteral("<p>a\tb</p>") << false;
         QTest::newRow("a carriage return in preformatted lines") << QStringLiteral("<pre>a\rb</pre>") << false;
-        QTest::newRow("a border past its bound") << QStringLiteral("<table border=\"9\"><tr><td>x</td></tr></table>")
-                                                 << false;
+        QTest::newRow("a border past its bound")
+            << QStringLiteral("<table border=\"9\"><tr><td>x</td></tr></table>") << false;
         QTest::newRow("room written with an exponent")
             << QStringLiteral("<table cellpadding=\"1e-05\"><tr><td>x</td></tr></table>") << false;
         QTest::newRow("a width past a wide screen")
@@ -125,8 +125,8 @@ private slots:
         QTest::newRow("a background of another form")
             << QStringLiteral("<table bgcolor=\"url(x.png)\"><tr><td>x</td></tr></table>") << false;
         QTest::newRow("an alignment of another word") << QStringLiteral("<p align=\"middle\">x</p>") << false;
-        QTest::newRow("an alignment where none is kept") << QStringLiteral("<center align=\"right\">x</center>")
-                                                         << false;
+        QTest::newRow("an alignment where none is kept")
+            << QStringLiteral("<center align=\"right\">x</center>") << false;
         QTest::newRow("a cell's height alignment of another word")
             << QStringLiteral("<table><tr><td valign=\"baseline\">x</td></tr></table>") << false;
         QTest::newRow("a font size past its steps") << QStringLiteral("<font size=\"+5\">x</font>") << false;

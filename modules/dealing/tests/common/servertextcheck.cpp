@@ -8,23 +8,16 @@
 namespace dealingtest {
 
 const KeptElement ServerTextKeptElements[] = {
-    {"b", false, false},      {"i", false, false},      {"u", false, false},    {"s", false, false},
-    {"em", false, false},     {"strong", false, false}, {"span", false, false}, {"font", false, false},
-    {"a", false, false},      {"sup", false, false},    {"sub", false, false},  {"br", true, false},
-    {"p", false, false},      {"h1", false, false},     {"h2", false, false},   {"h3", false, false},
-    {"h4", false, false},     {"h5", false, false},     {"h6", false, false},   {"div", false, false},
-    {"center", false, false}, {"pre", false, true},     {"hr", true, false},      {"ul", false, false},   {"ol", false, false},
-    {"li", false, false},     {"table", false, false},  {"tr", false, false},   {"td", false, false},
-    {"th", false, false},
+    {"b", false, false},      {"i", false, false},      {"u", false, false},     {"s", false, false},
+    {"em", false, false},     {"strong", false, false}, {"span", false, false},  {"font", false, false},
+    {"a", false, false},      {"sup", false, false},    {"sub", false, false},   {"br", true, false},
+    {"p", false, false},      {"h1", false, false},     {"h2", false, false},    {"h3", false, false},
+    {"h4", false, false},     {"h5", false, false},     {"h6", false, false},    {"div", false, false},
+    {"center", false, false}, {"pre", false, true},     {"hr", true, false},     {"ul", false, false},
+    {"ol", false, false},     {"li", false, false},     {"table", false, false}, {"tr", false, false},
+    {"td", false, false},     {"th", false, false},
 };
 const int ServerTextKeptElementCount = int(sizeof(ServerTextKeptElements) / sizeof(ServerTextKeptElements[0]));
-
-// Lines, tables and cells aligned across; cells' words in their height.
-#define FX_ALIGNED(element) {element, "align", KeptValue::Word, 0, 0, "left center right justify"}
-#define FX_CELL(element)                                                                                               \
-    {element, "colspan", KeptValue::Number, 2, 4096, nullptr},                                                        \
-        {element, "rowspan", KeptValue::Number, 2, 4096, nullptr}, FX_ALIGNED(element),                               \
-        {element, "valign", KeptValue::Word, 0, 0, "top middle bottom"}
 
 const KeptAttribute ServerTextKeptAttributes[] = {
     {"a", "href", KeptValue::Address, 0, 0, nullptr},
@@ -35,20 +28,24 @@ const KeptAttribute ServerTextKeptAttributes[] = {
     {"table", "cellspacing", KeptValue::Pixels, 0, 32, nullptr},
     {"table", "width", KeptValue::Length, 0, 4096, nullptr},
     {"table", "bgcolor", KeptValue::Colour, 0, 0, nullptr},
-    FX_ALIGNED("table"),
-    FX_CELL("td"),
-    FX_CELL("th"),
-    FX_ALIGNED("p"),
-    FX_ALIGNED("div"),
-    FX_ALIGNED("h1"),
-    FX_ALIGNED("h2"),
-    FX_ALIGNED("h3"),
-    FX_ALIGNED("h4"),
-    FX_ALIGNED("h5"),
-    FX_ALIGNED("h6"),
+    {"td", "colspan", KeptValue::Number, 2, 4096, nullptr},
+    {"td", "rowspan", KeptValue::Number, 2, 4096, nullptr},
+    {"td", "valign", KeptValue::Word, 0, 0, "top middle bottom"},
+    {"th", "colspan", KeptValue::Number, 2, 4096, nullptr},
+    {"th", "rowspan", KeptValue::Number, 2, 4096, nullptr},
+    {"th", "valign", KeptValue::Word, 0, 0, "top middle bottom"},
+    {"table", "align", KeptValue::Word, 0, 0, "left center right justify"},
+    {"td", "align", KeptValue::Word, 0, 0, "left center right justify"},
+    {"th", "align", KeptValue::Word, 0, 0, "left center right justify"},
+    {"p", "align", KeptValue::Word, 0, 0, "left center right justify"},
+    {"div", "align", KeptValue::Word, 0, 0, "left center right justify"},
+    {"h1", "align", KeptValue::Word, 0, 0, "left center right justify"},
+    {"h2", "align", KeptValue::Word, 0, 0, "left center right justify"},
+    {"h3", "align", KeptValue::Word, 0, 0, "left center right justify"},
+    {"h4", "align", KeptValue::Word, 0, 0, "left center right justify"},
+    {"h5", "align", KeptValue::Word, 0, 0, "left center right justify"},
+    {"h6", "align", KeptValue::Word, 0, 0, "left center right justify"},
 };
-#undef FX_CELL
-#undef FX_ALIGNED
 const int ServerTextKeptAttributeCount = int(sizeof(ServerTextKeptAttributes) / sizeof(ServerTextKeptAttributes[0]));
 
 const char* const KeptColourNames[] = {"black", "white",  "red",    "green",  "blue",    "yellow", "gray",
