@@ -626,6 +626,7 @@ private:
     int characterAt(int pos, QString& out, bool preformatted) const;
     QString decoded(int from, int to) const;
     int tag(int pos);
+    bool keepsLines() const;
     int skipWhole(int pos, int which, const QString& name);
     int closeOf(int pos, int which, const QString& close);
     int startTag(const NameRead& name, const Attributes& attributes);
@@ -743,10 +744,20 @@ QString ServerTextReader::decoded(int from, int to) const
     return value;
 }
 
+// Whether the words read now keep their line breaks: in preformatted lines,
+// but for those of a list. The text classes make every line there an item
+// of the list, numbered and indented on its own: a list the tree does not
+// hold, so its lines run on as spaces.
+bool ServerTextReader::keepsLines() const
+{
+    return m_preformatted > 0 && findOpen({ListItem, UnorderedList, OrderedList}, {Cell, Row, Table}) < 0;
+}
+
 void ServerTextReader::read()
 {
     QString words;
     int pos = 0;
+    bool lines = keepsLines();
     while (pos < m_size && !past()) {
         if (m_text.at(pos) == QLatin1Char('<')) {
             const QChar next = at(pos + 1);
@@ -755,10 +766,11 @@ void ServerTextReader::read()
                 addText(words);
                 words.clear();
                 pos = tag(pos);
+                lines = keepsLines();
                 continue;
             }
         }
-        pos = characterAt(pos, words, m_preformatted > 0);
+        pos = characterAt(pos, words, lines);
     }
     if (!past())
         addText(words);

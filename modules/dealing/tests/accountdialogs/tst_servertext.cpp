@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextList>
 #include <QtTest>
 
 namespace {
@@ -264,6 +265,44 @@ private slots:
         QTextDocument before;
         before.setHtml(text);
         QCOMPARE(now.toPlainText(), before.toPlainText());
+    }
+
+    // The text classes make every line of preformatted words in a list an
+    // item of its own: there the lines run on, so that the lists and items
+    // they build are the tree's, counted against its bounds. Elsewhere,
+    // in a cell too, the lines stay.
+    void preformattedLinesInListsRunOn_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("an item in preformatted lines")
+            << QStringLiteral("<pre><li>a\nb\nc</pre>") << QStringLiteral("a b c");
+        QTest::newRow("preformatted lines in an item")
+            << QStringLiteral("<ul><li><pre>a\nb</pre><li>c</ul>") << QStringLiteral("a b\nc");
+        QTest::newRow("a list in preformatted lines")
+            << QStringLiteral("<pre><ol>a\nb</ol>x\ny</pre>") << QStringLiteral("a b\nx\ny");
+        QTest::newRow("a cell in an item")
+            << QStringLiteral("<ul><li><table><tr><td><pre>a\nb</pre></td></tr></table></ul>")
+            << QStringLiteral("\na\nb\n");
+    }
+    void preformattedLinesInListsRunOn()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const dealing::ServerMarkup rewritten = dealing::RewriteServerMarkup(text);
+        QVERIFY2(rewritten.refused.isEmpty(), qPrintable(rewritten.refused));
+        QTextDocument document;
+        document.setHtml(rewritten.markup);
+        QCOMPARE(document.toPlainText(), shown);
+        QVector<int> items;
+        QVector<QTextList*> lists;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            if (QTextList* list = block.textList())
+                if (!lists.contains(list)) {
+                    lists.append(list);
+                    items.append(list->count());
+                }
+        QCOMPARE(items, rewritten.listItems);
     }
 
     // A mail link keeps its address and at most a subject and a body, the
