@@ -145,6 +145,7 @@ void writeSeeds()
         {"styleblock.txt", QStringLiteral("<table><tr><td>x<td><p><table><style><div><p></style><tr><td>y<tr><td>y")},
         {"headercells.txt", QStringLiteral("<th>a<th>b<tr><th colspan=2 rowspan=3>c<td>d")},
         {"olderkept.txt", QStringLiteral("<p align=center>Op&eacute;ration &rsquo;EURUSD&rsquo; &#128;500 &#150; &#129;&#157;</p><p/>x<div/>y<br/>z<pre>\nEUR  1.2345\n\tUSD\r\n</pre><table border cellpadding=3.5 cellspacing=0 width=\"60%\" bgcolor=#ffffcc align=right><tr><th align=right valign=bottom>Lots</th><td><pre>a\nb</pre></td></tr></table><font size=+2 color=red>big</font><font size=7>x</font>")},
+        {"preinlist.txt", QStringLiteral("<pre><li>a\nb<ul><li><pre>c\nd</pre><td><pre>e\nf")},
         {"ordinary.txt", QStringLiteral("<b>Margin call</b> on <font color=\"#cc0000\">EURUSD</font>: see <a href=\"https://127.0.0.1/x\">terms</a><ul><li>one<li>two<ol><li>three</ol></ul><p>Rates</p><table><tr><td>EUR</td><td>1.2345</td></tr></table>")},
     };
     for (const auto& seed : seeds)
