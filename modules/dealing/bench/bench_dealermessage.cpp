@@ -325,6 +325,26 @@ QString linesAtTheBoundInFourTables(const QString& line, int elementsPerLine, in
     return text;
 }
 
+// Preformatted words four tables down, as many of the given part as the
+// rewrite keeps as markup, then plain words outside them up to the packet.
+QString preformattedAtTheBoundInFourTables(const QString& part)
+{
+    auto text = [&part](int parts) {
+        QString written = repeated(QStringLiteral("<table><tr><td>"), 4) + QStringLiteral("<pre>words") +
+                          repeated(part, parts) + QStringLiteral("</pre>");
+        while (written.size() + 6 <= PacketCharacters)
+            written += QStringLiteral(" words");
+        return written;
+    };
+    int kept = 0;
+    int refused = (PacketCharacters - 100) / part.size();
+    while (refused - kept > 1) {
+        const int middle = (kept + refused) / 2;
+        (dealing::RewriteServerMarkup(text(middle)).refused.isEmpty() ? kept : refused) = middle;
+    }
+    return text(kept);
+}
+
 // Unclosed tags of an element dropped whole with its words up to half the
 // packet, then closing tags of it that a letter or digit makes no close
 // of: a careless reader searches the rest of the text for every tag.
@@ -512,16 +532,16 @@ int main(int argc, char** argv)
                                                 QStringLiteral("<ul>"), dealing::ServerLineElementWeight);
          },
          shownAlone},
-        // Lines kept by preformatted words weigh as line breaks do.
+        // Lines kept by preformatted words weigh as paragraphs do in tables.
         {"BM_PreformattedLinesInFourTables",
          [] { return linesInFourTables(QStringLiteral("words words\n"), PacketCharacters, QStringLiteral("<pre>")); },
          shownAlone},
         {"BM_PreformattedLinesAtTheBoundInFourTables",
-         [] {
-             return linesAtTheBoundInFourTables(QStringLiteral("words words\n"), 1, 1, QStringLiteral("<pre>"),
-                                                dealing::ServerLineElementWeight);
-         },
-         shownAlone},
+         [] { return preformattedAtTheBoundInFourTables(QStringLiteral("\nwords words")); }, shownAlone},
+        {"BM_PreformattedLineAtTheBoundInFourTables",
+         [] { return preformattedAtTheBoundInFourTables(QStringLiteral(" words")); }, shownAlone},
+        {"BM_EmptyPreformattedLinesAtTheBoundInFourTables",
+         [] { return preformattedAtTheBoundInFourTables(QStringLiteral("\n")); }, shownAlone},
         {"BM_PacketOfPreformattedLines",
          [] { return linesInFourTables(QStringLiteral("words words\n"), PacketCharacters).replace(
                   repeated(QStringLiteral("<table><tr><td>"), 4), QStringLiteral("<pre>")); },

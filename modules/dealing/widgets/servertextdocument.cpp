@@ -1008,11 +1008,20 @@ void ServerTextReader::addText(const QString& words)
     if ((kind == Table || kind == Row || isList(kind)) && words.trimmed().isEmpty())
         return;
     readyForContent();
-    // A line kept in preformatted words weighs as a line break where it
-    // stands: a packet of them four tables down costs the layout as much.
-    for (const QChar c : words)
-        if (c == QLatin1Char('\n'))
-            charge(LineBreak);
+    // Preformatted words never wrap, and each line kept there is a line of
+    // its own to the text classes, as a paragraph is; inside tables both
+    // are laid out again for every table around them. There each line
+    // weighs as a paragraph does where it stands, and every sixteen
+    // characters as an element. Outside tables a packet of such lines costs
+    // no more than plain words.
+    if (m_preformatted > 0 && m_tablesOpen.back() > 0) {
+        for (int run = dealing::ServerTextCharactersPerElement; run <= words.size() && !past();
+             run += dealing::ServerTextCharactersPerElement)
+            charge(Text);
+        for (const QChar c : words)
+            if (c == QLatin1Char('\n') && !past())
+                charge(Paragraph);
+    }
     if (past())
         return;
     std::vector<int>& children = m_nodes[size_t(m_open.back())].children;

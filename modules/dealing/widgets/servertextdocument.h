@@ -78,7 +78,9 @@ constexpr qint64 ServerElementBound(qint64 length)
 // at the fourth. So each element and each line inside tables weighs as much
 // again for every table around it but the first: 1, 2, 4 and 8 times at
 // depths 1 to 4. A packet then holds at most about 280 lines four tables
-// down, about 15 times its words shown plain.
+// down, about 15 times its words shown plain. Preformatted words there
+// never wrap, and each of their lines is a block of its own: each line
+// weighs as a line element, and every sixteen characters as an element.
 constexpr qint64 ServerTableDepthWeight(int tablesAround)
 {
     return tablesAround <= 1 ? 1 : qint64(1) << (tablesAround - 1);

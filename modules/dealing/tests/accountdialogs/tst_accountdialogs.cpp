@@ -634,17 +634,26 @@ private slots:
         // Four tables, their rows and cells weigh 1+1+1, 1+2+2, 2+4+4 and
         // 4+8+8; a line four tables down 8.
         const int linesFourDown = int((dealing::ServerElementBound(elementLength) - 38) / 8);
-        // The same in preformatted words: each new line a line where it
-        // stands, the preformatted element a line element four tables down.
+        // The same in preformatted words, which never wrap: each new line a
+        // line element where it stands, as the preformatted element itself,
+        // and every sixteen characters an element.
         auto preformattedLinesInTables = [elementLength](int levels, int lines) {
             QString text = QStringLiteral("<table><tr><td>").repeated(levels) + QStringLiteral("<pre>deep words") +
-                           QStringLiteral("\nwords").repeated(lines);
+                           QStringLiteral("\nwords").repeated(lines) + QStringLiteral("</pre>");
             while (text.size() < elementLength)
                 text += QStringLiteral(" more");
-            return text;
+            return text.left(elementLength);
         };
-        const int preformattedLinesFourDown =
-            int((dealing::ServerElementBound(elementLength) - 38 - 8 * dealing::ServerLineElementWeight) / 8);
+        auto preformattedWeightFourDown = [](int lines) {
+            return 38 + 8 * dealing::ServerLineElementWeight + 8 * dealing::ServerLineElementWeight * lines +
+                   8 * ((10 + 6 * lines) / dealing::ServerTextCharactersPerElement);
+        };
+        int preformattedLinesFourDown = 0;
+        while (preformattedWeightFourDown(preformattedLinesFourDown + 1) <= dealing::ServerElementBound(elementLength))
+            ++preformattedLinesFourDown;
+        const QString preformattedLineFillingThePacket = QStringLiteral("<table><tr><td>").repeated(4) +
+                                                         QStringLiteral("<pre>") +
+                                                         QStringLiteral("words ").repeated(5400);
         const QString packetOfPreformattedLines = QStringLiteral("<table><tr><td>").repeated(4) +
                                                   QStringLiteral("<pre>") +
                                                   QStringLiteral("words words\n").repeated(2700);
@@ -668,6 +677,15 @@ private slots:
                 << dialog << preformattedLinesInTables(4, preformattedLinesFourDown + 1) << false;
             QTest::addRow("%s: as many preformatted lines in one table", dialog)
                 << dialog << preformattedLinesInTables(1, preformattedLinesFourDown * 8) << true;
+            QTest::addRow("%s: a preformatted line filling the packet four tables down", dialog)
+                << dialog << preformattedLineFillingThePacket << false;
+            QTest::addRow("%s: a preformatted price list in a table", dialog)
+                << dialog
+                << QStringLiteral("<table border=1><tr><td><pre>") +
+                       QStringLiteral("EURUSD  1.2345  1.2347\n").repeated(40) + QStringLiteral("</pre>deep words")
+                << true;
+            QTest::addRow("%s: a packet of preformatted lines outside tables", dialog)
+                << dialog << packetOfPreformattedLines.mid(QStringLiteral("<table><tr><td>").size() * 4) << true;
             QTest::addRow("%s: cells at the bound", dialog) << dialog << spanning({cells}) << true;
             QTest::addRow("%s: cells at the bound, two tables", dialog)
                 << dialog << spanning({cells / 2, cells - cells / 2}) << true;
