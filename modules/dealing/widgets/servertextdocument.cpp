@@ -669,6 +669,7 @@ private:
     int m_deepestElements = 0;
     int m_deepestTables = 0;
     int m_preformatted = 0; // the preformatted elements open
+    int m_unwrapped = 0; // preformatted characters in tables not yet weighed
     QString m_refused;
 };
 
@@ -1015,8 +1016,11 @@ void ServerTextReader::addText(const QString& words)
     // characters as an element. Outside tables a packet of such lines costs
     // no more than plain words.
     if (m_preformatted > 0 && m_tablesOpen.back() > 0) {
-        for (int run = dealing::ServerTextCharactersPerElement; run <= words.size() && !past();
-             run += dealing::ServerTextCharactersPerElement)
+        // Counted across the runs of words, wherever tags part them, so
+        // that the same words weigh the same however they are cut.
+        m_unwrapped += words.size();
+        for (; m_unwrapped >= dealing::ServerTextCharactersPerElement && !past();
+             m_unwrapped -= dealing::ServerTextCharactersPerElement)
             charge(Text);
         for (const QChar c : words)
             if (c == QLatin1Char('\n') && !past())

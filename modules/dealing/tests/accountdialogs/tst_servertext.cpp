@@ -247,6 +247,9 @@ private slots:
                               "align=Center><tr><th align=right valign=bottom colspan=2>a</th></tr><tr><td>b<td "
                               "width=9>c</table><table width=1e-9 cellpadding=-0><tr><td>x</td></tr></table>"
                               "<p align=justify>j</p><h3 align=right>h</h3><div align=left>d</div>");
+        QTest::newRow("preformatted words in a table cut by tags dropped")
+            << QStringLiteral("<table><tr><td><table><tr><td><pre>") +
+                   QStringLiteral("EUR 1.2345<tt></tt>").repeated(40) + QStringLiteral("</pre>");
         QTest::newRow("font sizes") << QStringLiteral("<font size=+0>a</font><font size=-9>b</font><font size=12>c"
                                                       "</font><font size=\"3\" color=\"#ABCDEF\">d</font>");
     }
@@ -257,7 +260,11 @@ private slots:
         QVERIFY2(rewritten.refused.isEmpty(), qPrintable(rewritten.refused));
         const QString fault = dealingtest::ServerMarkupFault(rewritten.markup);
         QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral("\n") + rewritten.markup));
-        QCOMPARE(dealing::RewriteServerMarkup(rewritten.markup).markup, rewritten.markup);
+        // Read again, the same markup, weighing no more.
+        const dealing::ServerMarkup again = dealing::RewriteServerMarkup(rewritten.markup);
+        QCOMPARE(again.markup, rewritten.markup);
+        QVERIFY2(again.elements <= rewritten.elements,
+                 qPrintable(QStringLiteral("%1 then %2").arg(rewritten.elements).arg(again.elements)));
         // What the text classes show of the rewrite is what they show of
         // the text itself.
         QTextDocument now;
