@@ -5,9 +5,15 @@
 // no larger than the bounds, or else the text as it stands shown plain; and
 // what the text classes build from the rewrite must be the rewrite's own
 // tree: the same tables with the same grids at the same depths, the same
-// lists with the same items. Nothing here is laid out: the documents are
-// only walked.
+// lists with the same items. The rewrite's markup is also read strictly,
+// apart from the rewrite's code: nothing in it outside the kept list (an
+// element, an attribute, a link or colour of another form, a raw '<' or an
+// '&' outside our escapes, a control character or a separator of lines).
+// Before the first input, the hostile texts of the dealing tests go through
+// the same reading and must leave out what each must never let through.
+// Nothing here is laid out: the documents are only walked.
 #include "fuzz/fuzzsupport.h"
+#include "modules/dealing/tests/common/servertextcheck.h"
 #include "modules/dealing/widgets/servertextdocument.h"
 
 #include <QGuiApplication>
@@ -22,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -137,11 +144,31 @@ void writeSeeds()
         {"emptyclose.txt", QStringLiteral("<table><tr><td>x<img/><tr></img><td>y<img/><tr></img><td>y")},
         {"styleblock.txt", QStringLiteral("<table><tr><td>x<td><p><table><style><div><p></style><tr><td>y<tr><td>y")},
         {"headercells.txt", QStringLiteral("<th>a<th>b<tr><th colspan=2 rowspan=3>c<td>d")},
+        {"olderkept.txt", QStringLiteral("<p align=center>Op&eacute;ration &rsquo;EURUSD&rsquo; &#128;500 &#150; &#129;&#157;</p><p/>x<div/>y<br/>z<pre>\nEUR  1.2345\n\tUSD\r\n</pre><table border cellpadding=3.5 cellspacing=0 width=\"60%\" bgcolor=#ffffcc align=right><tr><th align=right valign=bottom>Lots</th><td><pre>a\nb</pre></td></tr></table><font size=+2 color=red>big</font><font size=7>x</font>")},
+        {"preinlist.txt", QStringLiteral("<pre><li>a\nb<ul><li><pre>c\nd</pre><td><pre>e\nf")},
         {"ordinary.txt", QStringLiteral("<b>Margin call</b> on <font color=\"#cc0000\">EURUSD</font>: see <a href=\"https://127.0.0.1/x\">terms</a><ul><li>one<li>two<ol><li>three</ol></ul><p>Rates</p><table><tr><td>EUR</td><td>1.2345</td></tr></table>")},
     };
     for (const auto& seed : seeds)
         fuzz::writeSeed(seed.first, packetBytes(seed.second));
+    int hostile = 0;
+    for (const dealingtest::HostileServerText& text : dealingtest::HostileServerTexts())
+        fuzz::writeSeed(QStringLiteral("hostile%1.txt").arg(++hostile, 2, 10, QLatin1Char('0')).toLatin1().constData(),
+                        packetBytes(text.text));
     std::exit(0);
+}
+
+// Every hostile text is rewritten, not refused, and leaves out what it must.
+void checkHostileTexts()
+{
+    for (const dealingtest::HostileServerText& text : dealingtest::HostileServerTexts()) {
+        const dealing::ServerMarkup rewritten = dealing::RewriteServerMarkup(text.text);
+        const QString fault = rewritten.refused.isEmpty() ? dealingtest::HostileMarkupFault(text, rewritten.markup)
+                                                          : QStringLiteral("refused: ") + rewritten.refused;
+        if (!fault.isEmpty()) {
+            std::fprintf(stderr, "hostile text \"%s\": %s\n", qPrintable(text.name), qPrintable(fault));
+            std::abort();
+        }
+    }
 }
 } // namespace
 
@@ -151,6 +178,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     if (!fuzz::seedFolder().isEmpty())
         writeSeeds();
     new QGuiApplication(*argc, *argv);
+    checkHostileTexts();
     return 0;
 }
 
@@ -179,6 +207,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_REQUIRE(rewritten.gridCells <= dealing::ServerTableCellBound(text.size()));
     FUZZ_REQUIRE(rewritten.deepestElements <= dealing::MaxServerElementNesting);
     FUZZ_REQUIRE(rewritten.elements <= dealing::ServerElementBound(text.size()));
+    // What we wrote holds nothing outside the kept list.
+    const QString fault = dealingtest::ServerMarkupFault(rewritten.markup);
+    if (!fault.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(fault));
+    FUZZ_REQUIRE(fault.isEmpty());
     // What the text classes built from the rewrite is the tree, cell for
     // cell, not merely something within the bounds.
     FUZZ_REQUIRE(sameTables(built.tables, rewritten.tables));

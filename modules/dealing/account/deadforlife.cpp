@@ -44,6 +44,8 @@ void CDeadForLife::initWidgetData()
     using dealing::pages::MakeLabel;
     m_reason = MakeLabel(this, QRect(10, 20, 415, 20), 12, dealing::pages::Left);
     m_deal = MakeLabel(this, QRect(10, 55, 415, 16), 10, dealing::pages::Left);
+    // Instruments' names come from the server: shown as they stand, never read as markup.
+    m_deal->setTextFormat(Qt::PlainText);
     m_resultCaption = MakeLabel(this, QRect(10, 85, 181, 25), 11, dealing::pages::Left, QColor(), true);
     m_result = MakeLabel(this, QRect(209, 85, 222, 25), 11, dealing::pages::Left, QColor(), true);
     m_commissionCaption = MakeLabel(this, QRect(10, 110, 415, 30), 11, dealing::pages::Left, QColor(), true);

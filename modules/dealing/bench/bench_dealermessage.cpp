@@ -7,8 +7,11 @@
 // bound (shown as plain text; tables hidden from a careless look; elements
 // left open, list items, nested lists), tags that the text classes would
 // read otherwise than a careful reader, style sheets, pictures, and one more
-// message in a window that keeps as much as it may. Each row is printed as a multiple of its plain words,
-// beside the goal: at most 25 times.
+// message in a window that keeps as much as it may; lines and elements four
+// tables down, and elements dropped whole with their words left unclosed.
+// Each row is printed as a multiple of its plain words, beside the goal: at
+// most 25 times. The rows of the rewrite alone time the reader on the texts
+// that cost it most, against the same plain words shown in the window.
 #include "core/bench/common/ratioreporter.h"
 #include "modules/dealing/account/mydealermessage.h"
 #include "modules/dealing/widgets/servertextdocument.h"
@@ -292,6 +295,81 @@ QString tableOfAFiftieth()
     return text + QStringLiteral("</table>");
 }
 
+// Four tables, one cell each, around as many of the given line as fit in
+// the packet (or the length given): the text classes lay a nested cell's
+// lines out again for every table around it. The tables need no closing.
+QString linesInFourTables(const QString& line, int length = PacketCharacters, const QString& around = QString())
+{
+    const QString open = repeated(QStringLiteral("<table><tr><td>"), 4) + around;
+    QString text = open;
+    while (text.size() + line.size() <= length)
+        text += line;
+    return text;
+}
+
+// As many of the given line as a text may hold four tables down, where each
+// of its elements weighs as much again for every table around it, then
+// plain words up to the packet.
+QString linesAtTheBoundInFourTables(const QString& line, int elementsPerLine, int weight,
+                                    const QString& around = QString(), int aroundWeight = 0)
+{
+    const int depthWeight = 1 << (dealing::MaxServerTableNesting - 1);
+    // The tables, their rows and cells weigh one each, at their own depth.
+    qint64 budget = dealing::ServerElementBound(PacketCharacters) - 3 * (1 + 2 + 4 + 8) - aroundWeight * depthWeight;
+    QString text = repeated(QStringLiteral("<table><tr><td>"), 4) + around;
+    for (; budget >= qint64(elementsPerLine) * weight * depthWeight && text.size() + line.size() <= PacketCharacters;
+         budget -= qint64(elementsPerLine) * weight * depthWeight)
+        text += line;
+    while (text.size() + 6 <= PacketCharacters)
+        text += QStringLiteral(" words");
+    return text;
+}
+
+// Preformatted words four tables down, as many of the given part as the
+// rewrite keeps as markup, then plain words outside them up to the packet.
+QString preformattedAtTheBoundInFourTables(const QString& part)
+{
+    auto text = [&part](int parts) {
+        QString written = repeated(QStringLiteral("<table><tr><td>"), 4) + QStringLiteral("<pre>words") +
+                          repeated(part, parts) + QStringLiteral("</pre>");
+        while (written.size() + 6 <= PacketCharacters)
+            written += QStringLiteral(" words");
+        return written;
+    };
+    int kept = 0;
+    int refused = (PacketCharacters - 100) / part.size();
+    while (refused - kept > 1) {
+        const int middle = (kept + refused) / 2;
+        (dealing::RewriteServerMarkup(text(middle)).refused.isEmpty() ? kept : refused) = middle;
+    }
+    return text(kept);
+}
+
+// Unclosed tags of an element dropped whole with its words up to half the
+// packet, then closing tags of it that a letter or digit makes no close
+// of: a careless reader searches the rest of the text for every tag.
+QString unclosedBeforeFalseCloses(const QString& name)
+{
+    QString text = QStringLiteral("<b>x</b>");
+    const QString tag = QLatin1Char('<') + name + QLatin1Char('>');
+    while (text.size() + tag.size() <= PacketCharacters / 2)
+        text += tag;
+    const QString falseClose = QStringLiteral("</") + name + QLatin1Char('0');
+    while (text.size() + falseClose.size() <= PacketCharacters)
+        text += falseClose;
+    return text;
+}
+
+// Unclosed tags of such an element filling the packet.
+QString packetOfUnclosed(const QString& name)
+{
+    QString text = QStringLiteral("<b>x</b>");
+    const QString tag = QLatin1Char('<') + name + QLatin1Char('>');
+    while (text.size() + tag.size() + 1 <= PacketCharacters)
+        text += tag;
+    return text + QLatin1Char('x');
+}
+
 void layOutAndPaint(CMyDealerMessage& window)
 {
     QTextDocument* document = window.view()->document();
@@ -325,11 +403,22 @@ void oneMoreInAFullWindow(benchmark::State& state, const QString& text)
     state.counters["kept"] = window.messages().size();
 }
 
+// The rewrite alone, neither read by the text classes nor laid out.
+void rewrittenAlone(benchmark::State& state, const QString& text)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dealing::RewriteServerMarkup(text).markup.size());
+    state.counters["characters"] = text.size();
+}
+
 struct Row
 {
     const char* name;
     std::function<QString()> text;
     void (*shown)(benchmark::State&, const QString&);
+    // Plain words of the same length shown alone in the window, unless
+    // the row names another way.
+    void (*plainShown)(benchmark::State&, const QString&) = shownAlone;
 };
 } // namespace
 
@@ -417,6 +506,74 @@ int main(int argc, char** argv)
          },
          shownAlone},
         {"BM_PacketOfPictures", packetOfPictures, shownAlone},
+        {"BM_LinesInFourTables", [] { return linesInFourTables(QStringLiteral("words words<br>")); }, shownAlone},
+        {"BM_CentredLinesInFourTables",
+         [] { return linesInFourTables(QStringLiteral("words words<br>"), PacketCharacters, QStringLiteral("<center>")); },
+         shownAlone},
+        {"BM_WordsInFourTables", [] { return linesInFourTables(QStringLiteral("words ")); }, shownAlone},
+        {"BM_LinesInFourTablesIn4K", [] { return linesInFourTables(QStringLiteral("words words<br>"), 4096); },
+         shownAlone},
+        {"BM_LineBreaksAtTheBoundInFourTables",
+         [] { return linesAtTheBoundInFourTables(QStringLiteral("words words<br>"), 1, 1); }, shownAlone},
+        {"BM_CentredLinesAtTheBoundInFourTables",
+         [] {
+             return linesAtTheBoundInFourTables(QStringLiteral("words words<br>"), 1, 1, QStringLiteral("<center>"),
+                                                dealing::ServerLineElementWeight);
+         },
+         shownAlone},
+        {"BM_ParagraphsAtTheBoundInFourTables",
+         [] {
+             return linesAtTheBoundInFourTables(QStringLiteral("<p>words words"), 1, dealing::ServerLineElementWeight);
+         },
+         shownAlone},
+        {"BM_ListItemsAtTheBoundInFourTables",
+         [] {
+             return linesAtTheBoundInFourTables(QStringLiteral("<li>words words"), 1, dealing::ServerListItemWeight,
+                                                QStringLiteral("<ul>"), dealing::ServerLineElementWeight);
+         },
+         shownAlone},
+        // Lines kept by preformatted words weigh as paragraphs do in tables.
+        {"BM_PreformattedLinesInFourTables",
+         [] { return linesInFourTables(QStringLiteral("words words\n"), PacketCharacters, QStringLiteral("<pre>")); },
+         shownAlone},
+        {"BM_PreformattedLinesAtTheBoundInFourTables",
+         [] { return preformattedAtTheBoundInFourTables(QStringLiteral("\nwords words")); }, shownAlone},
+        {"BM_PreformattedLineAtTheBoundInFourTables",
+         [] { return preformattedAtTheBoundInFourTables(QStringLiteral(" words")); }, shownAlone},
+        {"BM_EmptyPreformattedLinesAtTheBoundInFourTables",
+         [] { return preformattedAtTheBoundInFourTables(QStringLiteral("\n")); }, shownAlone},
+        {"BM_PacketOfPreformattedLines",
+         [] { return linesInFourTables(QStringLiteral("words words\n"), PacketCharacters).replace(
+                  repeated(QStringLiteral("<table><tr><td>"), 4), QStringLiteral("<pre>")); },
+         shownAlone},
+        {"BM_UnclosedHeadsBeforeFalseCloses", [] { return unclosedBeforeFalseCloses(QStringLiteral("head")); },
+         shownAlone},
+        {"BM_PacketOfUnclosedHeads", [] { return packetOfUnclosed(QStringLiteral("head")); }, shownAlone},
+        {"BM_UnclosedStylesBeforeFalseCloses", [] { return unclosedBeforeFalseCloses(QStringLiteral("style")); },
+         shownAlone},
+        {"BM_UnclosedScriptsBeforeFalseCloses", [] { return unclosedBeforeFalseCloses(QStringLiteral("script")); },
+         shownAlone},
+        {"BM_UnclosedTitlesBeforeFalseCloses", [] { return unclosedBeforeFalseCloses(QStringLiteral("title")); },
+         shownAlone},
+        // The rewrite alone on the texts that cost it most, against plain
+        // words of the same length shown in the window.
+        {"BM_RewriteOfUnclosedHeadsBeforeFalseCloses",
+         [] { return unclosedBeforeFalseCloses(QStringLiteral("head")); }, rewrittenAlone},
+        {"BM_RewriteOfAPacketOfUnclosedHeads", [] { return packetOfUnclosed(QStringLiteral("head")); },
+         rewrittenAlone},
+        {"BM_RewriteOfNestingAtTheBound", nestingAtTheBound, rewrittenAlone},
+        {"BM_RewriteOfAPacketOfWideRows", packetOfWideRows, rewrittenAlone},
+        {"BM_RewriteOfLinesInFourTables", [] { return linesInFourTables(QStringLiteral("words words<br>")); },
+         rewrittenAlone},
+        {"BM_RewriteOfAPacketOfReferences",
+         [] { return QStringLiteral("<b>x</b>") + unclosedFillingThePacket(QStringLiteral("&euro;&#8364;&#x20AC;")).left(PacketCharacters - 8); },
+         rewrittenAlone},
+        {"BM_RewriteOfAPacketOfAttributes",
+         [] {
+             return unclosedFillingThePacket(
+                 QStringLiteral("<a href=\"https://a.b/?x=1&amp;y=2\" title='t' x=y><font color=#abc>w</font></a>"));
+         },
+         rewrittenAlone},
         {"BM_OneMoreInAFullWindow", [] { return gridAtTheBound(2, PacketCharacters); }, oneMoreInAFullWindow},
         {"BM_OneMoreInAWindowOfFifty", tableOfAFiftieth, oneMoreInAFullWindow},
     };
@@ -426,7 +583,7 @@ int main(int argc, char** argv)
         const QString plain = plainWords(text.size());
         const std::string baseline = std::string(row.name) + "/plain_words";
         benchmark::RegisterBenchmark(row.name, row.shown, text)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(baseline.c_str(), row.shown, plain)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(baseline.c_str(), row.plainShown, plain)->Unit(benchmark::kMillisecond);
         ratios.push_back({row.name, baseline, Goal});
     }
     fxbench::RatioReporter reporter(ratios);

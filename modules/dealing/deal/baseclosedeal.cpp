@@ -99,6 +99,8 @@ BaseCloseDeal::BaseCloseDeal(CIdsObject* session, const CPositionNlf* position, 
 
     m_heading = makeLabel(this, QRect(10, 10, 350, 21), 12, false);
     m_positionText = makeLabel(this, QRect(10, 40, 350, 22), 10, false);
+    // Instruments' names come from the server: shown as they stand, never read as markup.
+    m_positionText->setTextFormat(Qt::PlainText);
     m_resultCaption = makeLabel(this, QRect(10, 68, 180, 17), 11, true);
     m_resultAmount = makeLabel(this, QRect(210, 68, 100, 40), 11, true);
     m_commissionText = makeBrowser(this, QRect(7, 102, 350, 28), 11, true);

@@ -182,10 +182,13 @@ void BaseDeal::InitWidgetData()
     m_amountCaption = makeLabel(m_topPanel, 9);
     m_amount = new CQspinbox(m_topPanel);
     m_operationLine = makeLabel(m_topPanel, 9);
+    // Instruments' names come from the server: shown as they stand, never read as markup.
+    m_operationLine->setTextFormat(Qt::PlainText);
     m_operationLine->setWordWrap(true);
     m_operationLine->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     setColours(m_operationLine, Grey);
     m_sizeLine = makeLabel(m_topPanel, 9);
+    m_sizeLine->setTextFormat(Qt::PlainText);
     m_sizeLine->setWordWrap(true);
     m_sizeLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setColours(m_sizeLine, Grey, Qt::white);
@@ -267,6 +270,7 @@ void BaseDeal::InitWidgetData()
     m_cancelButton = new CTevoFrame(FS_STEADY, this);
     m_cancelButton->setFont(dialogFont(9));
     m_noteLine = makeLabel(this, 10);
+    m_noteLine->setTextFormat(Qt::PlainText);
     m_noteLine->setWordWrap(true);
     setColours(m_noteLine, Qt::black);
     m_waitLabel = new QLabel(this);

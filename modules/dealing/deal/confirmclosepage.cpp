@@ -61,6 +61,8 @@ void CMyConfirmClosePage::initWidgetData()
     const QColor black(0, 0, 0);
     m_title = MakeLabel(this, QRect(20, 15, 440, 20), 12, LeftCentred);
     m_closed = MakeLabel(this, QRect(20, 45, 440, 24), 10, Left, black);
+    // Instruments' names come from the server: shown as they stand, never read as markup.
+    m_closed->setTextFormat(Qt::PlainText);
     m_requestPrice = MakeLabel(this, QRect(20, 65, 460, 44), 10, Left, black);
     m_resultBox = MakeBox(this, QRect(18, 95, 444, 35));
     m_resultCaption = MakeLabel(m_resultBox, QRect(2, 14, 260, 23), 11, Left, QColor(), true);

@@ -68,6 +68,8 @@ void CMyConfirmDealPage::initWidgetData()
     const QColor black(0, 0, 0);
     m_title = MakeLabel(this, QRect(30, 25, 460, 40), 12, LeftCentred);
     m_deal = MakeLabel(this, QRect(30, 65, 460, 44), 10, Left, black);
+    // Instruments' names come from the server: shown as they stand, never read as markup.
+    m_deal->setTextFormat(Qt::PlainText);
     m_requestPrice = MakeLabel(this, QRect(30, 85, 460, 44), 10, Left, black);
     m_payback = MakeLabel(this, QRect(30, 105, 460, 25), 10, Left, black);
     m_limitsBox = MakeBox(this, QRect(28, 130, 464, 84));
@@ -77,7 +79,9 @@ void CMyConfirmDealPage::initWidgetData()
     m_positionBox = MakeBox(this, QRect(28, 205, 464, 63));
     m_positionHeader = MakeLabel(m_positionBox, QRect(12, 14, 460, 37), 10, Left);
     m_position = MakeLabel(m_positionBox, QRect(12, 32, 460, 51), 10, Left, black);
+    m_position->setTextFormat(Qt::PlainText);
     m_commission = MakeLabel(this, QRect(30, 265, 460, 30), 10, Left);
+    m_commission->setTextFormat(Qt::PlainText);
     m_report = MakeReportLink(this, QRect(30, 285, 460, 40));
     connect(m_report, &QPushButton::released, this, &CMyConfirmDealPage::StartPrint);
     m_closeButton = MakeCloseButton(this, QRect(330, 325, 160, 52));

@@ -57,6 +57,8 @@ void CMyConfirmLimitPage::initWidgetData()
     MakeWhite(this);
     m_title = MakeLabel(this, QRect(20, 15, 440, 20), 12, LeftCentred);
     m_positionLabel = MakeLabel(this, QRect(20, 45, 440, 24), 10, Left);
+    // Instruments' names come from the server: shown as they stand, never read as markup.
+    m_positionLabel->setTextFormat(Qt::PlainText);
     m_limitsBox = MakeBox(this, QRect(18, 75, 444, 64));
     m_takeProfit = MakeLabel(m_limitsBox, QRect(2, 26, 440, 19), 10, Left);
     m_stopLoss = MakeLabel(m_limitsBox, QRect(2, 46, 440, 19), 10, Left);

@@ -134,6 +134,8 @@ void CMyLimitDialog::initWidgetData()
 
     m_caption = makeLabel(this, QRect(10, 25, 408, 19), 10);
     m_positionText = makeLabel(this, QRect(10, 45, 405, 22), 10);
+    // Instruments' names come from the server: shown as they stand, never read as markup.
+    m_positionText->setTextFormat(Qt::PlainText);
     m_positionText->setFrameShape(QFrame::NoFrame);
     m_positionText->setWordWrap(true);
     m_resultCaption = makeLabel(this, QRect(10, 70, 110, 30), 10);

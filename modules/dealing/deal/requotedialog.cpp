@@ -155,6 +155,8 @@ RequoteDialog::RequoteDialog(QWidget* parent, CIdsObject* session, const deal_da
     m_cancel->setText(dealing::Text("EX0467", "Cancel the deal"));
 
     m_bottomCommission = new QLabel(this);
+    // Instruments' names come from the server: shown as they stand, never read as markup.
+    m_bottomCommission->setTextFormat(Qt::PlainText);
     m_bottomCommission->setGeometry(5, 255, 390, 40);
     m_bottomCommission->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     m_bottomCommission->setWordWrap(true);

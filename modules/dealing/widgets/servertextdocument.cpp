@@ -8,7 +8,10 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QUrl>
+#include <QUrlQuery>
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -71,6 +74,7 @@ enum Kind : quint8 {
     Heading6,
     Division,
     Centre,
+    Preformatted,
     Rule,
     UnorderedList,
     OrderedList,
@@ -83,7 +87,7 @@ enum Kind : quint8 {
 // The name each kind is read and written with.
 const char* const KindNames[] = {"",   "",   "b",  "i",  "u",  "s",  "em",  "strong", "span", "font",
                                  "a",  "sup", "sub", "br", "p",  "h1", "h2",  "h3",     "h4",   "h5",
-                                 "h6", "div", "center", "hr", "ul", "ol", "li", "table", "tr", "td"};
+                                 "h6", "div", "center", "pre", "hr", "ul", "ol", "li", "table", "tr", "td"};
 static_assert(sizeof(KindNames) / sizeof(KindNames[0]) == Cell + 1, "a name for every kind");
 
 // What a tag's name stands for: a kind kept, an element dropped with its
@@ -94,7 +98,11 @@ struct NameRead
     Reading reading = Reading::Dropped;
     Kind kind = Text;
     bool header = false; // th
+    int whole = -1;      // which of the elements dropped whole
 };
+
+// Elements that go whole, their words with them.
+const char* const DroppedWholeNames[] = {"style", "script", "head", "title"};
 
 NameRead readName(const QString& name)
 {
@@ -111,9 +119,11 @@ NameRead readName(const QString& name)
             read.kind = Kind(kind);
             return read;
         }
-    for (const char* whole : {"style", "script", "head", "title"})
-        if (name == QLatin1String(whole))
+    for (int i = 0; i < int(sizeof(DroppedWholeNames) / sizeof(DroppedWholeNames[0])); ++i)
+        if (name == QLatin1String(DroppedWholeNames[i])) {
             read.reading = Reading::DroppedWhole;
+            read.whole = i;
+        }
     return read;
 }
 
@@ -210,13 +220,96 @@ void appendKept(QString& out, uint code)
     }
 }
 
-// The named references dealers' texts use; any other stays as written.
-const std::pair<const char*, ushort> NamedReferences[] = {
-    {"amp", '&'},        {"lt", '<'},         {"gt", '>'},         {"quot", '"'},     {"apos", '\''},
-    {"nbsp", 0xa0},      {"copy", 0xa9},      {"reg", 0xae},       {"trade", 0x2122}, {"euro", 0x20ac},
-    {"pound", 0xa3},     {"yen", 0xa5},       {"cent", 0xa2},      {"deg", 0xb0},     {"plusmn", 0xb1},
-    {"times", 0xd7},     {"divide", 0xf7},    {"middot", 0xb7},    {"laquo", 0xab},   {"raquo", 0xbb},
-    {"ndash", 0x2013},   {"mdash", 0x2014},   {"hellip", 0x2026},  {"bull", 0x2022},  {"sect", 0xa7}};
+// The named references of HTML 4 (and the apostrophe of XML), as the text
+// classes resolved them; any other name stays as written. The names match
+// case and all.
+const char* const Latin1References[] = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
+    "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
+    "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
+    "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",
+    "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
+    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute",
+    "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave",
+    "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
+    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"}; // U+00A0 to U+00FF in order
+static_assert(sizeof(Latin1References) / sizeof(Latin1References[0]) == 96, "every Latin-1 name");
+
+const std::pair<const char*, ushort> OtherReferences[] = {
+    // Markup and XML.
+    {"quot", 0x22}, {"amp", 0x26}, {"apos", 0x27}, {"lt", 0x3c}, {"gt", 0x3e},
+    // Latin Extended and spacing modifiers.
+    {"OElig", 0x152}, {"oelig", 0x153}, {"Scaron", 0x160}, {"scaron", 0x161}, {"Yuml", 0x178}, {"fnof", 0x192},
+    {"circ", 0x2c6}, {"tilde", 0x2dc},
+    // Greek.
+    {"Alpha", 0x391}, {"Beta", 0x392}, {"Gamma", 0x393}, {"Delta", 0x394}, {"Epsilon", 0x395}, {"Zeta", 0x396},
+    {"Eta", 0x397}, {"Theta", 0x398}, {"Iota", 0x399}, {"Kappa", 0x39a}, {"Lambda", 0x39b}, {"Mu", 0x39c},
+    {"Nu", 0x39d}, {"Xi", 0x39e}, {"Omicron", 0x39f}, {"Pi", 0x3a0}, {"Rho", 0x3a1}, {"Sigma", 0x3a3},
+    {"Tau", 0x3a4}, {"Upsilon", 0x3a5}, {"Phi", 0x3a6}, {"Chi", 0x3a7}, {"Psi", 0x3a8}, {"Omega", 0x3a9},
+    {"alpha", 0x3b1}, {"beta", 0x3b2}, {"gamma", 0x3b3}, {"delta", 0x3b4}, {"epsilon", 0x3b5}, {"zeta", 0x3b6},
+    {"eta", 0x3b7}, {"theta", 0x3b8}, {"iota", 0x3b9}, {"kappa", 0x3ba}, {"lambda", 0x3bb}, {"mu", 0x3bc},
+    {"nu", 0x3bd}, {"xi", 0x3be}, {"omicron", 0x3bf}, {"pi", 0x3c0}, {"rho", 0x3c1}, {"sigmaf", 0x3c2},
+    {"sigma", 0x3c3}, {"tau", 0x3c4}, {"upsilon", 0x3c5}, {"phi", 0x3c6}, {"chi", 0x3c7}, {"psi", 0x3c8},
+    {"omega", 0x3c9}, {"thetasym", 0x3d1}, {"upsih", 0x3d2}, {"piv", 0x3d6},
+    // General punctuation.
+    {"ensp", 0x2002}, {"emsp", 0x2003}, {"thinsp", 0x2009}, {"zwnj", 0x200c}, {"zwj", 0x200d}, {"lrm", 0x200e},
+    {"rlm", 0x200f}, {"ndash", 0x2013}, {"mdash", 0x2014}, {"lsquo", 0x2018}, {"rsquo", 0x2019},
+    {"sbquo", 0x201a}, {"ldquo", 0x201c}, {"rdquo", 0x201d}, {"bdquo", 0x201e}, {"dagger", 0x2020},
+    {"Dagger", 0x2021}, {"bull", 0x2022}, {"hellip", 0x2026}, {"permil", 0x2030}, {"prime", 0x2032},
+    {"Prime", 0x2033}, {"lsaquo", 0x2039}, {"rsaquo", 0x203a}, {"oline", 0x203e}, {"frasl", 0x2044},
+    {"euro", 0x20ac},
+    // Letter-like symbols and arrows.
+    {"image", 0x2111}, {"weierp", 0x2118}, {"real", 0x211c}, {"trade", 0x2122}, {"alefsym", 0x2135},
+    {"larr", 0x2190}, {"uarr", 0x2191}, {"rarr", 0x2192}, {"darr", 0x2193}, {"harr", 0x2194}, {"crarr", 0x21b5},
+    {"lArr", 0x21d0}, {"uArr", 0x21d1}, {"rArr", 0x21d2}, {"dArr", 0x21d3}, {"hArr", 0x21d4},
+    // Mathematical operators.
+    {"forall", 0x2200}, {"part", 0x2202}, {"exist", 0x2203}, {"empty", 0x2205}, {"nabla", 0x2207},
+    {"isin", 0x2208}, {"notin", 0x2209}, {"ni", 0x220b}, {"prod", 0x220f}, {"sum", 0x2211}, {"minus", 0x2212},
+    {"lowast", 0x2217}, {"radic", 0x221a}, {"prop", 0x221d}, {"infin", 0x221e}, {"ang", 0x2220},
+    {"and", 0x2227}, {"or", 0x2228}, {"cap", 0x2229}, {"cup", 0x222a}, {"int", 0x222b}, {"there4", 0x2234},
+    {"sim", 0x223c}, {"cong", 0x2245}, {"asymp", 0x2248}, {"ne", 0x2260}, {"equiv", 0x2261}, {"le", 0x2264},
+    {"ge", 0x2265}, {"sub", 0x2282}, {"sup", 0x2283}, {"nsub", 0x2284}, {"sube", 0x2286}, {"supe", 0x2287},
+    {"oplus", 0x2295}, {"otimes", 0x2297}, {"perp", 0x22a5}, {"sdot", 0x22c5},
+    // Technical, shapes and card suits.
+    {"lceil", 0x2308}, {"rceil", 0x2309}, {"lfloor", 0x230a}, {"rfloor", 0x230b}, {"lang", 0x2329},
+    {"rang", 0x232a}, {"loz", 0x25ca}, {"spades", 0x2660}, {"clubs", 0x2663}, {"hearts", 0x2665},
+    {"diams", 0x2666}};
+static_assert(sizeof(OtherReferences) / sizeof(OtherReferences[0]) == 157, "every other name, the apostrophe too");
+
+// The longest name of the two lists.
+constexpr int LongestReferenceName = 8;
+
+// The character a reference of that name stands for, or 0.
+ushort namedReference(const QStringRef& name)
+{
+    // Both lists in one, sorted once, searched by halves.
+    static const std::vector<std::pair<QString, ushort>> sorted = [] {
+        std::vector<std::pair<QString, ushort>> all;
+        for (ushort i = 0; i < 96; ++i)
+            all.emplace_back(QLatin1String(Latin1References[i]), ushort(0xa0 + i));
+        for (const auto& named : OtherReferences)
+            all.emplace_back(QLatin1String(named.first), named.second);
+        std::sort(all.begin(), all.end());
+        return all;
+    }();
+    const auto found = std::lower_bound(sorted.begin(), sorted.end(), name,
+                                        [](const std::pair<QString, ushort>& entry, const QStringRef& key) {
+                                            return QStringRef(&entry.first).compare(key) < 0;
+                                        });
+    return found != sorted.end() && found->first == name ? found->second : 0;
+}
+
+// Numbers 128 to 159 stand for the characters of Windows-1252 there, as
+// browsers and the text classes read them; the five it leaves undefined
+// stay the control characters of those numbers.
+uint windows1252(uint code)
+{
+    static const ushort Upper[32] = {0x20ac, 0x81,   0x201a, 0x192,  0x201e, 0x2026, 0x2020, 0x2021,
+                                     0x2c6,  0x2030, 0x160,  0x2039, 0x152,  0x8d,   0x17d,  0x8f,
+                                     0x90,   0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
+                                     0x2dc,  0x2122, 0x161,  0x203a, 0x153,  0x9d,   0x17e,  0x178};
+    return code >= 0x80 && code < 0xa0 ? Upper[code - 0x80] : code;
+}
 
 // Colours a font may name; any other value is dropped.
 const char* const ColourNames[] = {"black", "white",  "red",  "green", "blue",  "yellow", "gray",
@@ -240,19 +333,57 @@ QString colourOf(const QString& value)
     return QString();
 }
 
-// A link's address as the tree keeps it: a whole web or mail address, or
-// nothing.
+// Whether an address, its escapes read, holds a control character or a
+// separator of lines or paragraphs: a header of its own in a mail, a line of
+// its own in an opener's command.
+bool holdsControls(const QString& address)
+{
+    for (const QChar c : QUrl::fromPercentEncoding(address.toUtf8())) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029)
+            return true;
+    }
+    return false;
+}
+
+// A mail address with at most its subject and body, the first of each:
+// every other field (a copy to someone, a file to attach) goes.
+QString mailAddressOf(const QUrl& url)
+{
+    QUrl kept(url);
+    kept.setQuery(QString());
+    kept.setFragment(QString());
+    QString query;
+    for (const char* field : {"subject", "body"}) {
+        for (const auto& item : QUrlQuery(url).queryItems(QUrl::FullyEncoded)) {
+            if (QUrl::fromPercentEncoding(item.first.toUtf8()).toLower() != QLatin1String(field))
+                continue;
+            if (!query.isEmpty())
+                query += QLatin1Char('&');
+            query += QLatin1String(field) + QLatin1Char('=') + item.second;
+            break;
+        }
+    }
+    if (!query.isEmpty())
+        kept.setQuery(query, QUrl::StrictMode);
+    return kept.isValid() ? kept.toString(QUrl::FullyEncoded) : QString();
+}
+
+// A link's address as the tree keeps it: a whole web address or a mail
+// address with at most a subject and a body, none holding a control
+// character even escaped; or nothing.
 QString addressOf(const QString& value)
 {
     const QUrl url(value.trimmed(), QUrl::StrictMode);
     if (!url.isValid())
         return QString();
     const QString scheme = url.scheme().toLower();
+    QString address;
     if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
-        return url.toString(QUrl::FullyEncoded);
-    if (scheme == QLatin1String("mailto") && !url.path().isEmpty())
-        return url.toString(QUrl::FullyEncoded);
-    return QString();
+        address = url.toString(QUrl::FullyEncoded);
+    else if (scheme == QLatin1String("mailto") && !url.path().isEmpty())
+        address = mailAddressOf(url);
+    return holdsControls(address) ? QString() : address;
 }
 
 // A span of columns or rows: the number its value starts with, at least
@@ -285,10 +416,152 @@ void escapeInto(QString& out, const QString& text)
             out += QLatin1String("&quot;");
             break;
         default:
-            out += c;
+            // The only control characters the tree holds, the five numbers
+            // Windows-1252 leaves undefined, go back as the numbers they
+            // were read from: read again they are themselves, and the
+            // markup holds no control character.
+            if (c.unicode() >= 0x80 && c.unicode() < 0xa0)
+                out += QStringLiteral("&#%1;").arg(c.unicode());
+            else
+                out += c;
         }
     }
 }
+
+// A span as written: the number, when more than one.
+QString spanValueOf(const QString& value)
+{
+    const int span = spanOf(value);
+    return span > 1 ? QString::number(span) : QString();
+}
+
+// How lines, tables and cells are aligned across: one of four words.
+QString alignmentOf(const QString& value)
+{
+    const QString word = value.toLower();
+    for (const char* kept : {"left", "center", "right", "justify"})
+        if (word == QLatin1String(kept))
+            return word;
+    return QString();
+}
+
+// How a cell's words stand in its height: one of three words.
+QString verticalAlignmentOf(const QString& value)
+{
+    const QString word = value.toLower();
+    for (const char* kept : {"top", "middle", "bottom"})
+        if (word == QLatin1String(kept))
+            return word;
+    return QString();
+}
+
+// A table's border in pixels, up to a width that still reads as a frame;
+// named without a value, one pixel, as the text classes read it.
+QString borderOf(const QString& value)
+{
+    if (value.isNull())
+        return QStringLiteral("1");
+    bool read = false;
+    const int width = value.toInt(&read);
+    return read ? QString::number(qBound(0, width, 8)) : QString();
+}
+
+// Pixels as written: plain digits, at most two decimals, never an exponent.
+QString pixelsOf(double pixels)
+{
+    QString written = QString::number(std::round(pixels * 100) / 100, 'f', 2);
+    while (written.endsWith(QLatin1Char('0')))
+        written.chop(1);
+    if (written.endsWith(QLatin1Char('.')))
+        written.chop(1);
+    return written;
+}
+
+// The room around or between a table's cells, in pixels.
+QString cellSpaceOf(const QString& value)
+{
+    bool read = false;
+    const double space = value.toDouble(&read);
+    return read && qIsFinite(space) ? pixelsOf(qBound(0.0, space, 32.0)) : QString();
+}
+
+// A table's width: pixels up to a wide screen's, or a share of the view.
+QString widthOf(const QString& value)
+{
+    QString width = value.trimmed();
+    const bool share = width.endsWith(QLatin1Char('%'));
+    if (share)
+        width.chop(1);
+    bool read = false;
+    const double number = width.toDouble(&read);
+    if (!read || !qIsFinite(number))
+        return QString();
+    return share ? pixelsOf(qBound(0.0, number, 100.0)) + QLatin1Char('%') : pixelsOf(qBound(0.0, number, 4096.0));
+}
+
+// A font's size: one of the seven sizes, or a step from the usual one
+// (three smaller to four larger), signed.
+QString fontSizeOf(const QString& value)
+{
+    const QString size = value.trimmed();
+    bool read = false;
+    const int number = size.toInt(&read);
+    if (!read)
+        return QString();
+    if (size.startsWith(QLatin1Char('+')) || size.startsWith(QLatin1Char('-'))) {
+        const int step = qBound(-3, number, 4);
+        return (step < 0 ? QString() : QStringLiteral("+")) + QString::number(step);
+    }
+    return QString::number(qBound(1, number, 7));
+}
+
+constexpr quint64 bitOf(Kind kind)
+{
+    return quint64(1) << kind;
+}
+
+// The attributes the tree keeps, the kinds of element that keep each, and
+// the check that reads the server's value (null when named without one)
+// into the value the tree writes, or nothing when it refuses it. No other
+// attribute is written, and none is written as the server wrote it.
+struct KeptAttribute
+{
+    const char* name;
+    quint64 kinds;
+    QString (*check)(const QString& value);
+};
+const KeptAttribute KeptAttributes[] = {
+    {"href", bitOf(Link), addressOf},
+    {"color", bitOf(Font), colourOf},
+    {"size", bitOf(Font), fontSizeOf},
+    {"align",
+     bitOf(Paragraph) | bitOf(Division) | bitOf(Heading1) | bitOf(Heading2) | bitOf(Heading3) | bitOf(Heading4) |
+         bitOf(Heading5) | bitOf(Heading6) | bitOf(Table) | bitOf(Cell),
+     alignmentOf},
+    {"valign", bitOf(Cell), verticalAlignmentOf},
+    {"colspan", bitOf(Cell), spanValueOf},
+    {"rowspan", bitOf(Cell), spanValueOf},
+    {"border", bitOf(Table), borderOf},
+    {"cellpadding", bitOf(Table), cellSpaceOf},
+    {"cellspacing", bitOf(Table), cellSpaceOf},
+    {"width", bitOf(Table), widthOf},
+    {"bgcolor", bitOf(Table), colourOf},
+};
+constexpr int KeptAttributeCount = int(sizeof(KeptAttributes) / sizeof(KeptAttributes[0]));
+static_assert(Cell < 64, "a bit for every kind");
+
+// The attribute of the list of that name, or -1.
+int keptAttributeNamed(const QString& name)
+{
+    for (int attribute = 0; attribute < KeptAttributeCount; ++attribute)
+        if (name == QLatin1String(KeptAttributes[attribute].name))
+            return attribute;
+    return -1;
+}
+
+// An attribute of an element of the tree: the entry of the list and the
+// value as checked.
+using KeptValue = std::pair<quint8, QString>;
 
 struct Node
 {
@@ -296,16 +569,37 @@ struct Node
     int colspan = 1;
     int rowspan = 1;
     bool header = false; // a cell in bold, its words centred
-    QString text; // the words of a text, the address of a link, the colour of a font
+    QString text; // the words of a text
+    std::vector<KeptValue> attributes;
     std::vector<int> children;
 };
 
+// The attributes of the list that a tag names, as the server wrote them,
+// references read: the first of an attribute named twice holds.
 struct Attributes
 {
-    QString href;
-    QString color;
-    QString colspan;
-    QString rowspan;
+    bool named[KeptAttributeCount] = {};
+    QString value[KeptAttributeCount]; // null for one named without a value
+
+    QString operator[](const char* name) const
+    {
+        const int attribute = keptAttributeNamed(QLatin1String(name));
+        return named[attribute] ? value[attribute] : QString();
+    }
+    // The attributes an element of that kind keeps, checked.
+    std::vector<KeptValue> keptBy(Kind kind) const
+    {
+        std::vector<KeptValue> kept;
+        for (int attribute = 0; attribute < KeptAttributeCount; ++attribute) {
+            const KeptAttribute& entry = KeptAttributes[attribute];
+            if (!named[attribute] || !(entry.kinds & bitOf(kind)))
+                continue;
+            QString checked = entry.check(value[attribute]);
+            if (!checked.isEmpty())
+                kept.emplace_back(quint8(attribute), std::move(checked));
+        }
+        return kept;
+    }
 };
 
 // Reads the server's text into the tree, its bounds counted as it grows,
@@ -318,6 +612,7 @@ public:
     {
         m_nodes.emplace_back();
         m_open.push_back(0);
+        m_tablesOpen.push_back(0);
     }
 
     void read();
@@ -328,19 +623,22 @@ private:
     bool past() const { return !m_refused.isEmpty(); }
 
     uint reference(int& pos) const;
-    int characterAt(int pos, QString& out) const;
+    int characterAt(int pos, QString& out, bool preformatted) const;
     QString decoded(int from, int to) const;
     int tag(int pos);
-    int skipWhole(int pos, const QString& name) const;
-    void startTag(const NameRead& name, const Attributes& attributes, bool closedAtOnce);
+    bool keepsLines() const;
+    int skipWhole(int pos, int which, const QString& name);
+    int closeOf(int pos, int which, const QString& close);
+    int startTag(const NameRead& name, const Attributes& attributes);
     void endTag(Kind kind);
     void addText(const QString& words);
 
     int add(Kind kind);
     int push(Kind kind);
+    void charge(Kind kind);
     Kind currentKind() const { return m_nodes[size_t(m_open.back())].kind; }
     Kind kindOpenAt(int depth) const { return m_nodes[size_t(m_open[size_t(depth)])].kind; }
-    void closeFrom(int depth) { m_open.resize(size_t(depth)); }
+    void closeFrom(int depth);
     int findOpen(std::initializer_list<Kind> kinds, std::initializer_list<Kind> stops) const;
     void readyForContent();
     void closeParagraph();
@@ -355,9 +653,23 @@ private:
     const qint64 m_elementBound;
     std::vector<Node> m_nodes;
     std::vector<int> m_open; // the elements open, the root first
+    std::vector<int> m_tablesOpen; // the tables among the elements open up to each of them
     qint64 m_elements = 0;
+    // Where the close of each element dropped whole was last found, and
+    // from where: the reader only moves on, so a close found still lies
+    // ahead or is searched for again after it, and a close not found is
+    // never searched for again.
+    struct CloseFound
+    {
+        bool searched = false;
+        int at = -1;
+    };
+    CloseFound m_closes[4];
+    qint64 m_closeSearched = 0;
     int m_deepestElements = 0;
     int m_deepestTables = 0;
+    int m_preformatted = 0; // the preformatted elements open
+    int m_unwrapped = 0; // preformatted characters in tables not yet weighed
     QString m_refused;
 };
 
@@ -382,54 +694,71 @@ uint ServerTextReader::reference(int& pos) const
         if (at(i) == QLatin1Char(';'))
             ++i;
         pos = i;
-        return code == 0 ? 0xfffd : code;
+        return code == 0 ? 0xfffd : windows1252(code);
     }
     const int first = i;
-    while (i < m_size && i - first < 8 && isAsciiLetterOrDigit(m_text.at(i)))
+    while (i < m_size && i - first <= LongestReferenceName && isAsciiLetterOrDigit(m_text.at(i)))
         ++i;
     if (at(i) != QLatin1Char(';'))
         return 0;
-    const QStringRef name = m_text.midRef(first, i - first);
-    for (const auto& named : NamedReferences)
-        if (name == QLatin1String(named.first)) {
-            pos = i + 1;
-            return named.second;
-        }
-    return 0;
+    const ushort named = namedReference(m_text.midRef(first, i - first));
+    if (named)
+        pos = i + 1;
+    return named;
 }
 
 // Appends the character at pos as the tree keeps it, a reference read;
-// returns the position after it.
-int ServerTextReader::characterAt(int pos, QString& out) const
+// returns the position after it. In preformatted lines, line breaks and
+// tabs stay and carriage returns go, as the text classes show them there.
+int ServerTextReader::characterAt(int pos, QString& out, bool preformatted) const
 {
     const QChar c = m_text.at(pos);
+    int after = pos + 1;
+    uint code = c.unicode();
     if (c == QLatin1Char('&')) {
-        int after = pos + 1;
-        if (const uint code = reference(after)) {
-            appendKept(out, code);
-            return after;
+        if (const uint referenced = reference(after)) {
+            // The five numbers Windows-1252 leaves undefined read as the
+            // control characters of those numbers, as the text classes
+            // read them.
+            if (referenced >= 0x80 && referenced < 0xa0) {
+                out += QChar(ushort(referenced));
+                return after;
+            }
+            code = referenced;
         }
+    } else if (c.isHighSurrogate() && at(pos + 1).isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(c, m_text.at(pos + 1));
+        ++after;
     }
-    if (c.isHighSurrogate() && at(pos + 1).isLowSurrogate()) {
-        appendKept(out, QChar::surrogateToUcs4(c, m_text.at(pos + 1)));
-        return pos + 2;
-    }
-    appendKept(out, c.unicode());
-    return pos + 1;
+    if (preformatted && (code == '\n' || code == '\t'))
+        out += QChar(ushort(code));
+    else if (!(preformatted && code == '\r'))
+        appendKept(out, code);
+    return after;
 }
 
 QString ServerTextReader::decoded(int from, int to) const
 {
-    QString value;
+    QString value(QLatin1String(""));
     for (int pos = from; pos < to;)
-        pos = characterAt(pos, value);
+        pos = characterAt(pos, value, false);
     return value;
+}
+
+// Whether the words read now keep their line breaks: in preformatted lines,
+// but for those of a list. The text classes make every line there an item
+// of the list, numbered and indented on its own: a list the tree does not
+// hold, so its lines run on as spaces.
+bool ServerTextReader::keepsLines() const
+{
+    return m_preformatted > 0 && findOpen({ListItem, UnorderedList, OrderedList}, {Cell, Row, Table}) < 0;
 }
 
 void ServerTextReader::read()
 {
     QString words;
     int pos = 0;
+    bool lines = keepsLines();
     while (pos < m_size && !past()) {
         if (m_text.at(pos) == QLatin1Char('<')) {
             const QChar next = at(pos + 1);
@@ -438,28 +767,46 @@ void ServerTextReader::read()
                 addText(words);
                 words.clear();
                 pos = tag(pos);
+                lines = keepsLines();
                 continue;
             }
         }
-        pos = characterAt(pos, words);
+        pos = characterAt(pos, words, lines);
     }
     if (!past())
         addText(words);
 }
 
-// After the opening tag of an element dropped whole: the position after its
-// closing tag; the end of the text when it has none.
-int ServerTextReader::skipWhole(int pos, const QString& name) const
+// The first close of the element dropped whole at or after pos, or -1. A
+// packet of tags left open asks again and again: each part of the text is
+// searched once a name.
+int ServerTextReader::closeOf(int pos, int which, const QString& close)
 {
-    const QString close = QStringLiteral("</") + name;
-    for (int found = m_text.indexOf(close, pos, Qt::CaseInsensitive); found >= 0;
-         found = m_text.indexOf(close, found + 1, Qt::CaseInsensitive)) {
-        if (isAsciiLetterOrDigit(at(found + close.size())))
-            continue;
-        const int end = m_text.indexOf(QLatin1Char('>'), found);
-        return end < 0 ? m_size : end + 1;
+    CloseFound& found = m_closes[which];
+    if (found.searched && (found.at < 0 || found.at >= pos))
+        return found.at;
+    found.searched = true;
+    found.at = -1;
+    for (int at = m_text.indexOf(close, pos, Qt::CaseInsensitive); at >= 0;
+         at = m_text.indexOf(close, at + 1, Qt::CaseInsensitive)) {
+        if (!isAsciiLetterOrDigit(this->at(at + close.size()))) {
+            found.at = at;
+            break;
+        }
     }
-    return -1;
+    m_closeSearched += (found.at < 0 ? m_size : found.at + close.size()) - pos;
+    return found.at;
+}
+
+// After the opening tag of an element dropped whole: the position after its
+// closing tag, or -1 when it has none.
+int ServerTextReader::skipWhole(int pos, int which, const QString& name)
+{
+    const int found = closeOf(pos, which, QStringLiteral("</") + name);
+    if (found < 0)
+        return -1;
+    const int end = m_text.indexOf(QLatin1Char('>'), found);
+    return end < 0 ? m_size : end + 1;
 }
 
 // At a '<' that starts a tag, a comment or a declaration: reads it and
@@ -530,13 +877,11 @@ int ServerTextReader::tag(int pos)
             }
         }
         // The first of an attribute named twice holds.
-        QString* kept = key == QLatin1String("href")      ? &attributes.href
-                        : key == QLatin1String("color")   ? &attributes.color
-                        : key == QLatin1String("colspan") ? &attributes.colspan
-                        : key == QLatin1String("rowspan") ? &attributes.rowspan
-                                                          : nullptr;
-        if (kept && kept->isNull())
-            *kept = value.isNull() ? QString(QLatin1String("")) : value;
+        const int kept = keptAttributeNamed(key);
+        if (kept >= 0 && !attributes.named[kept]) {
+            attributes.named[kept] = true;
+            attributes.value[kept] = value;
+        }
     }
     const NameRead read = readName(name);
     if (closing) {
@@ -545,14 +890,26 @@ int ServerTextReader::tag(int pos)
         return i;
     }
     if (read.reading == Reading::DroppedWhole) {
-        const int after = skipWhole(i, name);
+        const int after = skipWhole(i, read.whole, name);
         // A head left open ends where the words begin: only its tag goes.
         if (after < 0)
             return name == QLatin1String("head") ? i : m_size;
         return after;
     }
-    if (read.reading == Reading::Kept)
-        startTag(read, attributes, closedAtOnce);
+    if (read.reading == Reading::Kept) {
+        const int opened = startTag(read, attributes);
+        if (opened >= 0 && closedAtOnce) {
+            // An element closed as it opens is one opened and closed at
+            // once, as the text classes read it: a paragraph or a division
+            // still parts the lines around it.
+            if (m_open.back() == opened)
+                closeFrom(int(m_open.size()) - 1);
+        } else if (opened >= 0 && read.kind == Preformatted && at(i) == QLatin1Char('\n')) {
+            // The line break right after the opening tag only sets the
+            // lines apart from the tag; the writer puts one there again.
+            ++i;
+        }
+    }
     return i;
 }
 
@@ -564,29 +921,44 @@ int ServerTextReader::add(Kind kind)
     m_nodes[size_t(m_open.back())].children.push_back(index);
     if (kind == Text)
         return index;
-    m_elements += weightOf(kind);
+    charge(kind);
     const int depth = int(m_open.size());
     m_deepestElements = qMax(m_deepestElements, depth);
     if (kind == Table) {
-        int tables = 1;
-        for (const int open : m_open)
-            tables += m_nodes[size_t(open)].kind == Table;
+        const int tables = m_tablesOpen.back() + 1;
         m_deepestTables = qMax(m_deepestTables, tables);
         if (tables > dealing::MaxServerTableNesting && !past())
             m_refused = QStringLiteral("its tables nest deeper than %1 levels").arg(dealing::MaxServerTableNesting);
     }
     if (depth > dealing::MaxServerElementNesting && !past())
         m_refused = QStringLiteral("its elements nest deeper than %1 levels").arg(dealing::MaxServerElementNesting);
+    return index;
+}
+
+// Counts an element, or a line, where the text stands now: by its kind and
+// as much again for every table around it but the first.
+void ServerTextReader::charge(Kind kind)
+{
+    m_elements += weightOf(kind) * dealing::ServerTableDepthWeight(m_tablesOpen.back());
     if (m_elements > m_elementBound && !past())
         m_refused = QStringLiteral("it opens more than %1 elements").arg(m_elementBound);
-    return index;
 }
 
 int ServerTextReader::push(Kind kind)
 {
     const int index = add(kind);
     m_open.push_back(index);
+    m_tablesOpen.push_back(m_tablesOpen.back() + (kind == Table));
+    m_preformatted += kind == Preformatted;
     return index;
+}
+
+void ServerTextReader::closeFrom(int depth)
+{
+    for (size_t open = size_t(depth); open < m_open.size(); ++open)
+        m_preformatted -= m_nodes[size_t(m_open[open])].kind == Preformatted;
+    m_open.resize(size_t(depth));
+    m_tablesOpen.resize(size_t(depth));
 }
 
 // The depth of the innermost open element of those kinds, or -1 when one of
@@ -624,7 +996,7 @@ void ServerTextReader::readyForContent()
 void ServerTextReader::closeParagraph()
 {
     const int depth = findOpen({Paragraph, Heading1, Heading2, Heading3, Heading4, Heading5, Heading6},
-                               {Division, Centre, ListItem, UnorderedList, OrderedList, Cell, Row, Table});
+                               {Division, Centre, Preformatted, ListItem, UnorderedList, OrderedList, Cell, Row, Table});
     if (depth > 0)
         closeFrom(depth);
 }
@@ -637,6 +1009,25 @@ void ServerTextReader::addText(const QString& words)
     if ((kind == Table || kind == Row || isList(kind)) && words.trimmed().isEmpty())
         return;
     readyForContent();
+    // Preformatted words never wrap, and each line kept there is a line of
+    // its own to the text classes, as a paragraph is; inside tables both
+    // are laid out again for every table around them. There each line
+    // weighs as a paragraph does where it stands, and every sixteen
+    // characters as an element. Outside tables a packet of such lines costs
+    // no more than plain words.
+    if (m_preformatted > 0 && m_tablesOpen.back() > 0) {
+        // Counted across the runs of words, wherever tags part them, so
+        // that the same words weigh the same however they are cut.
+        m_unwrapped += words.size();
+        for (; m_unwrapped >= dealing::ServerTextCharactersPerElement && !past();
+             m_unwrapped -= dealing::ServerTextCharactersPerElement)
+            charge(Text);
+        for (const QChar c : words)
+            if (c == QLatin1Char('\n') && !past())
+                charge(Paragraph);
+    }
+    if (past())
+        return;
     std::vector<int>& children = m_nodes[size_t(m_open.back())].children;
     if (!children.empty() && m_nodes[size_t(children.back())].kind == Text) {
         m_nodes[size_t(children.back())].text += words;
@@ -645,38 +1036,34 @@ void ServerTextReader::addText(const QString& words)
     m_nodes[size_t(add(Text))].text = words;
 }
 
-void ServerTextReader::startTag(const NameRead& name, const Attributes& attributes, bool closedAtOnce)
+// Opens an element of a kept kind where the text classes would, with the
+// attributes it keeps; returns the element opened, or -1 for a line break,
+// a rule, and a link or font that keeps none of its attributes (only its
+// words stay).
+int ServerTextReader::startTag(const NameRead& name, const Attributes& attributes)
 {
     const Kind kind = name.kind;
-    // An element closed as it opens holds nothing.
-    if (closedAtOnce && !isVoid(kind))
-        return;
+    std::vector<KeptValue> kept = attributes.keptBy(kind);
+    const auto opened = [this, &kept](int index) {
+        m_nodes[size_t(index)].attributes = std::move(kept);
+        return index;
+    };
     switch (kind) {
     case LineBreak:
         readyForContent();
         add(kind);
-        return;
+        return -1;
     case Rule:
         closeParagraph();
         readyForContent();
         add(kind);
-        return;
-    case Link: {
-        const QString address = addressOf(attributes.href);
-        if (address.isEmpty())
-            return;
+        return -1;
+    case Link:
+    case Font:
+        if (kept.empty())
+            return -1;
         readyForContent();
-        m_nodes[size_t(push(kind))].text = address;
-        return;
-    }
-    case Font: {
-        const QString colour = colourOf(attributes.color);
-        if (colour.isEmpty())
-            return;
-        readyForContent();
-        m_nodes[size_t(push(kind))].text = colour;
-        return;
-    }
+        return opened(push(kind));
     case ListItem: {
         const int depth = findOpen({ListItem, UnorderedList, OrderedList}, {Cell, Row, Table});
         if (depth > 0) {
@@ -686,8 +1073,7 @@ void ServerTextReader::startTag(const NameRead& name, const Attributes& attribut
             readyForContent();
             push(UnorderedList);
         }
-        push(kind);
-        return;
+        return opened(push(kind));
     }
     case Row: {
         const int depth = findOpen({Table}, {});
@@ -698,8 +1084,7 @@ void ServerTextReader::startTag(const NameRead& name, const Attributes& attribut
             readyForContent();
             push(Table);
         }
-        push(kind);
-        return;
+        return opened(push(kind));
     }
     case Cell: {
         const int depth = findOpen({Row, Table}, {});
@@ -713,17 +1098,18 @@ void ServerTextReader::startTag(const NameRead& name, const Attributes& attribut
             push(Table);
             push(Row);
         }
-        Node& cell = m_nodes[size_t(push(kind))];
-        cell.colspan = spanOf(attributes.colspan);
-        cell.rowspan = spanOf(attributes.rowspan);
+        const int index = opened(push(kind));
+        Node& cell = m_nodes[size_t(index)];
+        cell.colspan = spanOf(attributes["colspan"]);
+        cell.rowspan = spanOf(attributes["rowspan"]);
         cell.header = name.header;
-        return;
+        return index;
     }
     default:
         if (makesLines(kind))
             closeParagraph();
         readyForContent();
-        push(kind);
+        return opened(push(kind));
     }
 }
 
@@ -751,7 +1137,7 @@ void ServerTextReader::endTag(Kind kind)
             depth = findOpen({kind}, {Cell, Row, Table});
         else
             depth = findOpen({kind}, {Paragraph, Heading1, Heading2, Heading3, Heading4, Heading5, Heading6,
-                                      Division, Centre, UnorderedList, OrderedList, ListItem, Cell, Row, Table});
+                                      Division, Centre, Preformatted, UnorderedList, OrderedList, ListItem, Cell, Row, Table});
     }
     if (depth > 0)
         closeFrom(depth);
@@ -851,19 +1237,16 @@ void ServerTextReader::write(int index, QString& out) const
     const QLatin1String name(node.header ? "th" : KindNames[node.kind]);
     if (node.kind != Root) {
         out += QLatin1Char('<') + name;
-        if (node.kind == Link) {
-            out += QLatin1String(" href=\"");
-            escapeInto(out, node.text);
+        for (const KeptValue& attribute : node.attributes) {
+            out += QLatin1Char(' ') + QLatin1String(KeptAttributes[attribute.first].name) + QLatin1String("=\"");
+            escapeInto(out, attribute.second);
             out += QLatin1Char('"');
-        } else if (node.kind == Font) {
-            out += QLatin1String(" color=\"") + node.text + QLatin1Char('"');
-        } else if (node.kind == Cell) {
-            if (node.colspan > 1)
-                out += QStringLiteral(" colspan=\"%1\"").arg(node.colspan);
-            if (node.rowspan > 1)
-                out += QStringLiteral(" rowspan=\"%1\"").arg(node.rowspan);
         }
         out += QLatin1Char('>');
+        // The text classes drop a line break right after the opening tag:
+        // this one, so that a first empty line of the text stays.
+        if (node.kind == Preformatted)
+            out += QLatin1Char('\n');
     }
     if (isVoid(node.kind))
         return;
@@ -878,6 +1261,7 @@ void ServerTextReader::finish(dealing::ServerMarkup& out)
     out.deepestTables = m_deepestTables;
     out.deepestElements = m_deepestElements;
     out.elements = m_elements;
+    out.closeSearched = m_closeSearched;
     if (!past() && !measure(0, 0, out))
         m_refused = QStringLiteral("its tables hold more than %1 cells").arg(dealing::ServerTableCellBound(m_size));
     if (past()) {
@@ -901,6 +1285,15 @@ dealing::ServerMarkup dealing::RewriteServerMarkup(const QString& text)
     reader.read();
     reader.finish(rewritten);
     return rewritten;
+}
+
+QString dealing::KeptServerAttribute(const QString& element, const QString& attribute, const QString& value)
+{
+    const NameRead read = readName(element.toLower());
+    const int kept = keptAttributeNamed(attribute.toLower());
+    if (read.reading != Reading::Kept || kept < 0 || !(KeptAttributes[kept].kinds & bitOf(read.kind)))
+        return QString();
+    return KeptAttributes[kept].check(value);
 }
 
 QString dealing::WhyServerTextIsShownPlain(const QString& text)

@@ -72,6 +72,19 @@ constexpr qint64 ServerElementBound(qint64 length)
 {
     return ServerElementsOfAnyText + length / ServerTextCharactersPerElement;
 }
+// The text classes lay a cell's lines out again for every table around it:
+// the same packet of line breaks takes about 1, 0.7, 1.1, 2 and 5.8 times as
+// long inside 0 to 4 one-cell tables, 30 to 50 times its words shown plain
+// at the fourth. So each element and each line inside tables weighs as much
+// again for every table around it but the first: 1, 2, 4 and 8 times at
+// depths 1 to 4. A packet then holds at most about 280 lines four tables
+// down, about 15 times its words shown plain. Preformatted words there
+// never wrap, and each of their lines is a block of its own: each line
+// weighs as a line element, and every sixteen characters as an element.
+constexpr qint64 ServerTableDepthWeight(int tablesAround)
+{
+    return tablesAround <= 1 ? 1 : qint64(1) << (tablesAround - 1);
+}
 
 // A table as the text classes build it from the rewritten markup: its grid
 // (spans included) and how many tables stand around it, itself counted.
@@ -84,15 +97,22 @@ struct ServerTableShape
 
 // The server's text read into a small tree of our own and written out again.
 // Only layout the dealer's texts use is kept (bold, italic, underline,
-// strike-through, emphasis, spans, coloured fonts, web and mail links,
-// paragraphs, divisions, headings, centring, rules, line breaks, super- and
-// subscripts, lists and tables); every other element goes and its words
-// stay, style sheets, scripts, the head and titles go whole with their
-// words, comments go, and character references are read here. The markup
-// written holds every element opened and closed in order, tables only as
-// rows of cells (plain or header cells), every character escaped, no reference but the escapes and
-// no style sheet, so that what the text classes build from it is the tree,
-// and every bound is counted on the tree.
+// strike-through, emphasis, spans, fonts of a kept colour or size, web and
+// mail links, paragraphs, divisions, headings, centring, preformatted lines,
+// rules, line breaks, super- and subscripts, lists and tables with their
+// borders, room, width, background and alignment, lines aligned across);
+// every other element goes and its words stay, style sheets, scripts, the
+// head and titles go whole with their words, comments go, and character
+// references are read here, every one the text classes read (the names of
+// HTML 4, numbers 128 to 159 as Windows-1252). The markup written holds
+// every element opened and closed in order, tables only as rows of cells
+// (plain or header cells), only the attributes KeptServerAttribute allows
+// with the values it gives, every character escaped, no reference but the
+// escapes and the five numbers Windows-1252 leaves undefined (the control
+// characters of those numbers, as the text classes show them), no control
+// character but the line breaks and tabs of preformatted lines, and no style
+// sheet, so that what the text classes build from it is the tree, and every
+// bound is counted on the tree.
 struct ServerMarkup
 {
     QString markup;           // the tree written out; empty when refused
@@ -100,13 +120,19 @@ struct ServerMarkup
     int deepestTables = 0;    // the deepest run of tables inside tables
     qint64 gridCells = 0;     // rows times columns of every table, a level deeper counting twice
     int deepestElements = 0;  // the deepest run of elements inside elements
-    qint64 elements = 0;      // the elements of the tree, by weight
+    qint64 elements = 0;      // the elements of the tree, by weight and depth in tables
+    qint64 closeSearched = 0; // characters searched for the closes of elements dropped whole
     QVector<ServerTableShape> tables; // every table built, in the order of the text
     QVector<int> listItems;   // the items of every list, in the order of the text
 };
 // The text's tree, written out, or why it is refused. Reading stops at the
 // first bound the text passes.
 ServerMarkup RewriteServerMarkup(const QString& text);
+// The one list of the attributes the tree keeps: the value written for an
+// attribute of that element read with that value (null when named without
+// one), or nothing when the element keeps no such attribute or the value is
+// refused. Each value it gives, read again, gives itself.
+QString KeptServerAttribute(const QString& element, const QString& attribute, const QString& value);
 // Why the text is shown as it stands rather than as markup, or nothing.
 QString WhyServerTextIsShownPlain(const QString& text);
 

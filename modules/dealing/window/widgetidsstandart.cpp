@@ -448,9 +448,11 @@ bool CWidgetIdsStandart::ShowWizardDialog(const CInstrument* instrument)
         // it): the wizard would open on another.
         QString first, second;
         instrument->GetFullTwoName(first, second);
+        // The pair's name comes from the server: the line is shown as it
+        // stands, never read as markup.
         CMyFormMessage form(m_session.get(), FMS_ERROR, 0,
-                            dealing::Text("EXW007", "The order wizard cannot open a new trade on %1.")
-                                .arg(first + QLatin1Char('/') + second),
+                            dealing::ServerText{dealing::Text("EXW007", "The order wizard cannot open a new trade on %1.")
+                                                    .arg(first + QLatin1Char('/') + second)},
                             QString(), nullptr);
         dealing::runModal(form);
         return false;

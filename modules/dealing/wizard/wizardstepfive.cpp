@@ -73,6 +73,8 @@ WizardStepFive::WizardStepFive(WizardParams& params, CMyWizardDlg* frame, CIdsOb
     m_resultLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_resultLabel->setWordWrap(true);
     m_commissionLabel = new QLabel(this);
+    // Instruments' names come from the server: shown as they stand, never read as markup.
+    m_commissionLabel->setTextFormat(Qt::PlainText);
     m_commissionLabel->setGeometry(20, 194, 454, 16);
     m_commissionLabel->setFont(ten);
     m_commissionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -39,6 +39,8 @@ WizardStepTwo::WizardStepTwo(WizardParams& params, CMyWizardDlg* frame, CIdsObje
     m_header->setText(dealing::Text("EX0123", "Select Reward & Risk ratio - choose your trade size."),
                       dealing::Text("EX0124", "How much you can make (or lose) depends on how much you trade with."));
     m_currency = new QLabel(this);
+    // Instruments' names come from the server: shown as they stand, never read as markup.
+    m_currency->setTextFormat(Qt::PlainText);
     m_currency->setGeometry(470, 202, 60, 20);
     QFont bold = dealing::FormFont(font().family(), 12);
     bold.setWeight(75);

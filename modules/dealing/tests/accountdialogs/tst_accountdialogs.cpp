@@ -31,6 +31,7 @@
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -79,18 +80,21 @@ void measureTables(QTextFrame* frame, int depth, qint64 weight, BuiltTables& bui
 }
 
 // How each line and character of a document looks, one entry a line and
-// one a character: what a trader sees of the text's markup.
+// one a character: what a trader sees of the text's markup, the table a
+// line stands in with its frame, room, width, alignment and background, and
+// the cell with its vertical alignment and background.
 QStringList looksOf(QTextDocument* document)
 {
     QStringList looks;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat line = block.blockFormat();
-        QString look = QStringLiteral("line: align %1, indent %2, margins %3 %4, rule %5")
+        QString look = QStringLiteral("line: align %1, indent %2, margins %3 %4, rule %5, unbroken %6")
                            .arg(int(line.alignment()))
                            .arg(line.indent())
                            .arg(line.topMargin())
                            .arg(line.bottomMargin())
-                           .arg(line.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth));
+                           .arg(line.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+                           .arg(line.nonBreakableLines());
         if (QTextList* list = block.textList())
             look += QStringLiteral(", list %1 item %2 of %3").arg(list->format().style()).arg(list->itemNumber(block)).arg(list->count());
         if (QTextTable* table = QTextCursor(block).currentTable()) {
@@ -102,13 +106,29 @@ QStringList looksOf(QTextDocument* document)
                         .arg(cell.column())
                         .arg(cell.rowSpan())
                         .arg(cell.columnSpan());
+            const QTextTableFormat frame = table->format();
+            look += QStringLiteral(", border %1 style %2, padding %3, spacing %4, width %5 %6, align %7, background %8 %9")
+                        .arg(frame.border())
+                        .arg(int(frame.borderStyle()))
+                        .arg(frame.cellPadding())
+                        .arg(frame.cellSpacing())
+                        .arg(int(frame.width().type()))
+                        .arg(frame.width().rawValue())
+                        .arg(int(frame.alignment()))
+                        .arg(int(frame.background().style()))
+                        .arg(frame.background().color().name());
+            const QTextCharFormat inCell = cell.format();
+            look += QStringLiteral(", cell valign %1 background %2 %3")
+                        .arg(int(inCell.verticalAlignment()))
+                        .arg(int(inCell.background().style()))
+                        .arg(inCell.background().color().name());
         }
         looks << look;
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat f = fragment.charFormat();
             const QString shape = QStringLiteral("weight %1 italic %2 underline %3 strike %4 colour %5 %6 "
-                                                 "raised %7 size %8 link %9")
+                                                 "raised %7 size %8 step %9 family %10 link %11")
                                       .arg(f.fontWeight())
                                       .arg(f.fontItalic())
                                       .arg(f.fontUnderline())
@@ -117,9 +137,14 @@ QStringList looksOf(QTextDocument* document)
                                       .arg(f.foreground().color().name())
                                       .arg(int(f.verticalAlignment()))
                                       .arg(f.font().pointSizeF())
+                                      .arg(f.intProperty(QTextFormat::FontSizeAdjustment))
+                                      .arg(f.fontFamily())
                                       .arg(f.anchorHref());
+            // Each character by its code: a tab, a no-break space and a
+            // space differ here as they do on the screen.
             for (const QChar c : fragment.text())
-                looks << QString(c) + QLatin1Char(' ') + shape;
+                looks << QStringLiteral("U+%1 ").arg(c.unicode(), 4, 16, QLatin1Char('0')) + QString(c) +
+                             QLatin1Char(' ') + shape;
         }
     }
     return looks;
@@ -592,7 +617,76 @@ private slots:
                 text += QStringLiteral(" more");
             return text.left(elementLength);
         };
+        // Line breaks inside one-cell tables nested as given, as many as
+        // given, or as many as fill a packet, with words after them up to
+        // the length. The text classes lay a cell's lines out again for
+        // every table around it: each weighs as much again for each table
+        // but the first.
+        auto linesInTables = [elementLength](int levels, int lines, const QString& around = QString()) {
+            QString text = QStringLiteral("<table><tr><td>").repeated(levels) + around + QStringLiteral("deep words");
+            for (int i = 0; i < lines; ++i)
+                text += QStringLiteral("<br>words");
+            while (text.size() < elementLength)
+                text += QStringLiteral(" more");
+            return text;
+        };
+        const QString packetOfLines = QStringLiteral("<table><tr><td>").repeated(4) +
+                                      QStringLiteral("words words<br>").repeated(2183);
+        // Four tables, their rows and cells weigh 1+1+1, 1+2+2, 2+4+4 and
+        // 4+8+8; a line four tables down 8.
+        const int linesFourDown = int((dealing::ServerElementBound(elementLength) - 38) / 8);
+        // The same in preformatted words, which never wrap: each new line a
+        // line element where it stands, as the preformatted element itself,
+        // and every sixteen characters an element.
+        auto preformattedLinesInTables = [elementLength](int levels, int lines) {
+            QString text = QStringLiteral("<table><tr><td>").repeated(levels) + QStringLiteral("<pre>deep words") +
+                           QStringLiteral("\nwords").repeated(lines) + QStringLiteral("</pre>");
+            while (text.size() < elementLength)
+                text += QStringLiteral(" more");
+            return text.left(elementLength);
+        };
+        auto preformattedWeightFourDown = [](int lines) {
+            return 38 + 8 * dealing::ServerLineElementWeight + 8 * dealing::ServerLineElementWeight * lines +
+                   8 * ((10 + 6 * lines) / dealing::ServerTextCharactersPerElement);
+        };
+        int preformattedLinesFourDown = 0;
+        while (preformattedWeightFourDown(preformattedLinesFourDown + 1) <= dealing::ServerElementBound(elementLength))
+            ++preformattedLinesFourDown;
+        const QString preformattedLineFillingThePacket = QStringLiteral("<table><tr><td>").repeated(4) +
+                                                         QStringLiteral("<pre>") +
+                                                         QStringLiteral("words ").repeated(5400);
+        const QString packetOfPreformattedLines = QStringLiteral("<table><tr><td>").repeated(4) +
+                                                  QStringLiteral("<pre>") +
+                                                  QStringLiteral("words words\n").repeated(2700);
         for (const char* dialog : {"dealer", "blocked"}) {
+            QTest::addRow("%s: a packet of lines in four one-cell tables", dialog) << dialog << packetOfLines << false;
+            QTest::addRow("%s: a packet of centred lines in four one-cell tables", dialog)
+                << dialog << QStringLiteral("<table><tr><td>").repeated(4) + QStringLiteral("<center>") +
+                                 QStringLiteral("words words<br>").repeated(2100)
+                << false;
+            QTest::addRow("%s: lines four tables down at the bound", dialog)
+                << dialog << linesInTables(4, linesFourDown) << true;
+            QTest::addRow("%s: lines four tables down, one past the bound", dialog)
+                << dialog << linesInTables(4, linesFourDown + 1) << false;
+            QTest::addRow("%s: as many lines in one table", dialog)
+                << dialog << linesInTables(1, linesFourDown * 8) << true;
+            QTest::addRow("%s: a packet of preformatted lines in four one-cell tables", dialog)
+                << dialog << packetOfPreformattedLines << false;
+            QTest::addRow("%s: preformatted lines four tables down at the bound", dialog)
+                << dialog << preformattedLinesInTables(4, preformattedLinesFourDown) << true;
+            QTest::addRow("%s: preformatted lines four tables down, one past the bound", dialog)
+                << dialog << preformattedLinesInTables(4, preformattedLinesFourDown + 1) << false;
+            QTest::addRow("%s: as many preformatted lines in one table", dialog)
+                << dialog << preformattedLinesInTables(1, preformattedLinesFourDown * 8) << true;
+            QTest::addRow("%s: a preformatted line filling the packet four tables down", dialog)
+                << dialog << preformattedLineFillingThePacket << false;
+            QTest::addRow("%s: a preformatted price list in a table", dialog)
+                << dialog
+                << QStringLiteral("<table border=1><tr><td><pre>") +
+                       QStringLiteral("EURUSD  1.2345  1.2347\n").repeated(40) + QStringLiteral("</pre>deep words")
+                << true;
+            QTest::addRow("%s: a packet of preformatted lines outside tables", dialog)
+                << dialog << packetOfPreformattedLines.mid(QStringLiteral("<table><tr><td>").size() * 4) << true;
             QTest::addRow("%s: cells at the bound", dialog) << dialog << spanning({cells}) << true;
             QTest::addRow("%s: cells at the bound, two tables", dialog)
                 << dialog << spanning({cells / 2, cells - cells / 2}) << true;
@@ -784,8 +878,9 @@ private slots:
 
     // An ordinary dealer's message looks as it looked when the text classes
     // read the server's markup themselves: the same words in the same lines,
-    // each character as bold, slanted, underlined, coloured, raised and
-    // linked as it was, the same tables, lists and line formats.
+    // each character as bold, slanted, underlined, coloured, sized, raised
+    // and linked as it was, the same tables with the same frames, room,
+    // widths, alignment and backgrounds, the same lists and line formats.
     void ordinaryMessageLooksAsBefore_data()
     {
         QTest::addColumn<QString>("text");
@@ -804,6 +899,77 @@ private slots:
                               "<em>stressed</em>, <strong>strong</strong>, x<sup>2</sup> H<sub>2</sub>O &amp; "
                               "&lt;tags&gt; &nbsp;&euro;&#8364;&#x20AC;</p><center>centred</center><hr>"
                               "<div>a line<br>and another</div>");
+        // The named references of French, German and Spanish desks, and
+        // every other name of HTML 4 but the spaces of other widths (shown
+        // as plain spaces) and the logical and/or (the text classes read
+        // them as other signs).
+        QTest::newRow("named references, desks")
+            << QStringLiteral("<b>Op&eacute;ration</b> &rsquo;EURUSD&rsquo; &lsquo;x&rsquo; &ldquo;y&rdquo; "
+                              "&uuml;&ouml;&auml;&szlig; &ntilde;&ccedil;&agrave; &frac12; &rarr; &Eacute; &apos;");
+        QTest::newRow("named references, Latin-1")
+            << QStringLiteral("<b>1</b> &iexcl;&cent;&pound;&curren;&yen;&brvbar;&sect;&uml;&copy;&ordf;&laquo;&not;"
+                              "&shy;&reg;&macr;&deg;&plusmn;&sup2;&sup3;&acute;&micro;&para;&middot;&cedil;&sup1;"
+                              "&ordm;&raquo;&frac14;&frac34;&iquest;&Agrave;&Aacute;&Acirc;&Atilde;&Auml;&Aring;"
+                              "&AElig;&Ccedil;&Egrave;&Ecirc;&Euml;&Igrave;&Iacute;&Icirc;&Iuml;&ETH;&Ntilde;&Ograve;"
+                              "&Oacute;&Ocirc;&Otilde;&Ouml;&times;&Oslash;&Ugrave;&Uacute;&Ucirc;&Uuml;&Yacute;"
+                              "&THORN;&aacute;&acirc;&atilde;&aring;&aelig;&egrave;&ecirc;&euml;&igrave;&iacute;"
+                              "&icirc;&iuml;&eth;&ograve;&oacute;&ocirc;&otilde;&divide;&oslash;&ugrave;&uacute;"
+                              "&ucirc;&yacute;&thorn;&yuml;");
+        QTest::newRow("named references, signs")
+            << QStringLiteral("<b>2</b> &OElig;&oelig;&Scaron;&scaron;&Yuml;&fnof;&circ;&tilde;&zwnj;&zwj;&lrm;&rlm;"
+                              "&ndash;&mdash;&sbquo;&bdquo;&dagger;&Dagger;&permil;&prime;&Prime;&lsaquo;&rsaquo;"
+                              "&oline;&frasl;&image;&weierp;&real;&trade;&alefsym;&larr;&uarr;&darr;&harr;&crarr;"
+                              "&lArr;&uArr;&rArr;&dArr;&hArr;&forall;&part;&exist;&empty;&nabla;&isin;&notin;&ni;"
+                              "&prod;&sum;&minus;&lowast;&radic;&prop;&infin;&ang;&cap;&cup;&int;&there4;&sim;"
+                              "&cong;&asymp;&ne;&equiv;&le;&ge;&sub;&sup;&nsub;&sube;&supe;&oplus;&otimes;&perp;"
+                              "&sdot;&lceil;&rceil;&lfloor;&rfloor;&lang;&rang;&loz;&spades;&clubs;&hearts;&diams;");
+        QTest::newRow("named references, Greek")
+            << QStringLiteral("<b>3</b> &Alpha;&Beta;&Gamma;&Delta;&Epsilon;&Zeta;&Eta;&Theta;&Iota;&Kappa;&Lambda;"
+                              "&Mu;&Nu;&Xi;&Omicron;&Pi;&Rho;&Sigma;&Tau;&Upsilon;&Phi;&Chi;&Psi;&Omega;&alpha;"
+                              "&beta;&gamma;&delta;&epsilon;&zeta;&eta;&theta;&iota;&kappa;&lambda;&mu;&nu;&xi;"
+                              "&omicron;&pi;&rho;&sigmaf;&sigma;&tau;&upsilon;&phi;&chi;&psi;&omega;&thetasym;"
+                              "&upsih;&piv;");
+        QTest::newRow("names not read")
+            << QStringLiteral("<b>4</b> &EACUTE; &eacute x &eacutex; &nosuch; &amp x &thetasymx;");
+        QTest::newRow("Windows-1252 numbers")
+            << QStringLiteral("<b>Deposit</b> at least &#128;500 &#150; &#146;EURUSD&#146; &#147;x&#148; &#153; "
+                              "&#x80;&#x96;");
+        QString allOfThem = QStringLiteral("<b>5</b> ");
+        for (int code = 128; code < 160; ++code)
+            allOfThem += QStringLiteral("&#%1;").arg(code);
+        QTest::newRow("Windows-1252 numbers, the undefined too") << allOfThem;
+        QTest::newRow("paragraph closed as it opens") << QStringLiteral("<b>Line one</b><p/>Line two");
+        QTest::newRow("division closed as it opens") << QStringLiteral("<b>Line one</b><div/>Line two");
+        QTest::newRow("line break closed as it opens") << QStringLiteral("<b>Line one</b><br/>Line two<br />three");
+        QTest::newRow("more closed as they open")
+            << QStringLiteral("<p>Line one<p/>Line two</p><p/>three<h2/>four<center/>five<pre/>six<ul/>seven"
+                              "<hr/>eight<b/>nine<a href=\"http://127.0.0.1/\"/>ten<font color=red/>eleven");
+        QTest::newRow("preformatted")
+            << QStringLiteral("Rates:<pre>\nEUR  1.2345\n\tUSD\r\n0.9876  \n\n<b>GBP</b>  1.1000</pre>after");
+        QTest::newRow("preformatted, a first empty line")
+            << QStringLiteral("<pre>\n\nEUR  1.2345 &#10; a&#13;b &#9;c</pre><p>x <pre>in  p</pre> y</p>"
+                              "<pre>a<p>in p  x\ny</p>b</pre>");
+        QTest::newRow("bordered table, figures right-aligned")
+            << QStringLiteral("<p>Margin call</p><table border=2 cellpadding=4 cellspacing=0 width=300 align=right>"
+                              "<tr><th>Pair</th><th align=right>Lots</th></tr>"
+                              "<tr><td>EURUSD</td><td align=right>1.5</td></tr>"
+                              "<tr><td>USDCHF</td><td align=right valign=bottom>0.3</td></tr></table>");
+        QTest::newRow("table, width a share, background")
+            << QStringLiteral("<table border cellpadding=3.5 width=\"50%\" bgcolor=\"#eeeeee\" align=center>"
+                              "<tr><td valign=top>1</td><td valign=middle>2</td><td align=center>3</td>"
+                              "<td align=justify>4</td><td align=left>5</td></tr></table>"
+                              "<table width=\" 40 % \" bgcolor=red align=LEFT border=\"\"><tr><td>x</td></tr></table>"
+                              "<table width=300px border=2px cellspacing=7px><tr><td>x</td></tr></table>");
+        QTest::newRow("lines aligned")
+            << QStringLiteral("<p align=right>right</p><p align=center>centre</p><p align=justify>justified</p>"
+                              "<p align=left>left</p><div align=right>division<p>inner</p>tail</div>"
+                              "<h1 align=center>heading</h1><h6 align=RIGHT>small</h6><p align=\" center \">x</p>");
+        QTest::newRow("font sizes")
+            << QStringLiteral("<font size=1>1</font><font size=2>2</font><font size=3>3</font><font size=4>4</font>"
+                              "<font size=5>5</font><font size=6>6</font><font size=7>7</font><font size=-3>a</font>"
+                              "<font size=-2>b</font><font size=-1>c</font><font size=+1>d</font><font size=+2>e</font>"
+                              "<font size=+3>f</font><font size=+4>g</font><font size=+0>h</font>"
+                              "<p><font size=\" 5\">big <b>bold</b></font> <font size=4 color=red>y</font></p>");
     }
     void ordinaryMessageLooksAsBefore()
     {
@@ -824,6 +990,132 @@ private slots:
         QCOMPARE(now.size(), then.size());
         for (int i = 0; i < now.size(); ++i)
             QCOMPARE(now.at(i), then.at(i));
+    }
+
+    // Every attribute the rewrite keeps is written from a value it checked
+    // and bounded, never as the server wrote it: a border that still reads
+    // as a frame, room and widths within a screen, a background of the kept
+    // colour forms, alignments and sizes of their few words; anything else
+    // goes and the element's words stay. Each value written, read again,
+    // is itself.
+    void keptValuesAreChecked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("markup");
+        const QString cell = QStringLiteral("<tr><td>x</td></tr></table>");
+        QTest::newRow("table values within bounds")
+            << QStringLiteral("<table border=1 cellpadding=4 cellspacing=0 width=300 bgcolor=\"#FFFFCC\" align=Right>") + cell
+            << QStringLiteral("<table align=\"right\" border=\"1\" cellpadding=\"4\" cellspacing=\"0\" width=\"300\" "
+                              "bgcolor=\"#ffffcc\">") + cell;
+        QTest::newRow("table values past their bounds")
+            << QStringLiteral("<table border=20 cellpadding=1e9 cellspacing=-5 width=99999>") + cell
+            << QStringLiteral("<table border=\"8\" cellpadding=\"32\" cellspacing=\"0\" width=\"4096\">") + cell;
+        QTest::newRow("a share past the whole, a border named alone")
+            << QStringLiteral("<table border width=\"250%\" cellpadding=inf>") + cell
+            << QStringLiteral("<table border=\"1\" width=\"100%\">") + cell;
+        QTest::newRow("values refused")
+            << QStringLiteral("<table border=2px cellpadding=nan width=\"50%%\" bgcolor=\"url(x.png)\" align=middle "
+                              "style=\"border:9px\" background=\"x.png\">") + cell
+            << QStringLiteral("<table>") + cell;
+        QTest::newRow("values that would reach out of their quotes")
+            << QStringLiteral("<p align=\"right&quot; style=&quot;font-size:1px\">x</p>"
+                              "<table width='50\" onclick=\"x'><tr><td valign=\"top&quot;x\">y</td></tr></table>")
+            << QStringLiteral("<p>x</p><table><tr><td>y</td></tr></table>");
+        QTest::newRow("cells")
+            << QStringLiteral("<table><tr><th align=CENTER valign=Bottom bgcolor=red width=9>a</th>"
+                              "<td align=justify valign=baseline colspan=2>b</td></tr></table>")
+            << QStringLiteral("<table><tr><th align=\"center\" valign=\"bottom\">a</th>"
+                              "<td align=\"justify\" colspan=\"2\">b</td></tr></table>");
+        QTest::newRow("alignment only where kept")
+            << QStringLiteral("<center align=right>a</center><pre align=right>b</pre><h3 align=left>c</h3>"
+                              "<li align=right>d")
+            << QStringLiteral("<center>a</center><pre>\nb</pre><h3 align=\"left\">c</h3><ul><li>d</li></ul>");
+        QTest::newRow("font sizes held to their steps")
+            << QStringLiteral("<font size=9>a</font><font size=0>b</font><font size=+9>c</font><font size=-9>d</font>"
+                              "<font size=+0>e</font><font size=5px>f</font><font size=\"2\" color=\"#ABC\">g</font>")
+            << QStringLiteral("<font size=\"7\">a</font><font size=\"1\">b</font><font size=\"+4\">c</font>"
+                              "<font size=\"-3\">d</font><font size=\"+0\">e</font>f"
+                              "<font color=\"#abc\" size=\"2\">g</font>");
+    }
+    void keptValuesAreChecked()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, markup);
+        const dealing::ServerMarkup rewritten = dealing::RewriteServerMarkup(text);
+        QCOMPARE(rewritten.refused, QString());
+        QCOMPARE(rewritten.markup, markup);
+        // Each attribute written is what the one list gives for itself.
+        const QRegularExpression element(QStringLiteral("<([a-z0-9]+)((?: [a-z]+=\"[^\"]*\")*)>"));
+        const QRegularExpression attribute(QStringLiteral(" ([a-z]+)=\"([^\"]*)\""));
+        for (auto tag = element.globalMatch(rewritten.markup); tag.hasNext();) {
+            const QRegularExpressionMatch found = tag.next();
+            for (auto kept = attribute.globalMatch(found.captured(2)); kept.hasNext();) {
+                const QRegularExpressionMatch pair = kept.next();
+                QCOMPARE(dealing::KeptServerAttribute(found.captured(1), pair.captured(1), pair.captured(2)),
+                         pair.captured(2));
+            }
+        }
+    }
+
+    // What the trader sees of a message of each kind is what the window
+    // showed when the text classes read the server's markup themselves: the
+    // window as shown, and again with the text classes' own reading of the
+    // message put in its place, are the same picture.
+    void messageShownAsBefore_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("references") << QStringLiteral("references")
+                                    << QStringLiteral("<b>Op&eacute;ration</b> &rsquo;EURUSD&rsquo; &ldquo;cl&ocirc;tur&eacute;e&rdquo;"
+                                                      " &mdash; &Uuml;bersicht &szlig; &ntilde; &frac12; &rarr; &hellip;");
+        QTest::newRow("euro") << QStringLiteral("euro")
+                              << QStringLiteral("<b>Deposit</b> at least &#128;500 &#150; &#147;EURUSD&#148;&#153; "
+                                                "&euro;&#8364;");
+        QTest::newRow("closed paragraph") << QStringLiteral("closedparagraph")
+                                          << QStringLiteral("<b>Line one</b><p/>Line two<div/>Line three<br/>Line four");
+        QTest::newRow("preformatted") << QStringLiteral("preformatted")
+                                      << QStringLiteral("Rates:<pre>\nEUR  1.2345\nUSD  0.9876\n\tGBP  1.1000</pre>");
+        QTest::newRow("bordered table") << QStringLiteral("borderedtable")
+                                        << QStringLiteral("<p align=center><b>Margin call</b></p>"
+                                                          "<table border=1 cellpadding=3 cellspacing=0 align=right "
+                                                          "width=60% bgcolor=#ffffcc><tr><th>Pair</th><th align=right>Lots</th>"
+                                                          "<th align=right>Margin</th></tr><tr><td>EURUSD</td>"
+                                                          "<td align=right>1.5</td><td align=right>1,250.00</td></tr>"
+                                                          "<tr><td>USDCHF</td><td align=right>0.3</td>"
+                                                          "<td align=right valign=bottom>310.50</td></tr></table>");
+        QTest::newRow("preformatted in a table, undefined numbers")
+            << QStringLiteral("preformattedtable")
+            << QStringLiteral("<table border=1 cellpadding=2><tr><td><pre>EUR  1.2345\nUSD  0.9876\n\tGBP</pre></td>"
+                              "<td valign=top>code &#129;&#157; &#150; &#146;x&#146;</td></tr></table>");
+        QTest::newRow("font size") << QStringLiteral("fontsize")
+                                   << QStringLiteral("<font size=1>small</font> <font size=3>usual</font> "
+                                                     "<font size=+2 color=red>larger</font> <font size=7>largest</font>");
+    }
+    void messageShownAsBefore()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        CWindowRecorder window;
+        CMyDealerMessage dialog(session(), text, &window);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QImage shown = dialog.grab().toImage();
+        keep(shown, QStringLiteral("dealermessage-%1.png").arg(name));
+
+        CServerTextDocument parsed(nullptr);
+        parsed.setHtml(text);
+        dialog.view()->clear();
+        QTextCursor(dialog.view()->document()).insertFragment(QTextDocumentFragment(&parsed));
+        const QImage before = dialog.grab().toImage();
+        keep(before, QStringLiteral("dealermessage-%1-before.png").arg(name));
+
+        // Words are there at all: some of the view is dark.
+        int dark = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                dark += qGray(shown.pixel(x, y)) < 128;
+        QVERIFY(dark > 100);
+        QCOMPARE(shown, before);
     }
 
     // A newer message that leaves its markup open (a comment, a link, a

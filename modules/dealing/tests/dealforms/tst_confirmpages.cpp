@@ -58,6 +58,27 @@ QColor colourOf(const QLabel* label)
 {
     return label->palette().color(QPalette::WindowText);
 }
+
+// Whether a label shows its text as it stands, never read as markup: the
+// same picture as a label of plain text alike.
+bool shownAsItStands(QLabel* label)
+{
+    QLabel twin(label->parentWidget());
+    twin.setTextFormat(Qt::PlainText);
+    twin.setFont(label->font());
+    twin.setPalette(label->palette());
+    twin.setAutoFillBackground(label->autoFillBackground());
+    twin.setStyleSheet(label->styleSheet());
+    twin.setAlignment(label->alignment());
+    twin.setWordWrap(label->wordWrap());
+    twin.setIndent(label->indent());
+    twin.setMargin(label->margin());
+    twin.setContentsMargins(label->contentsMargins());
+    twin.setFrameStyle(label->frameStyle());
+    twin.setText(label->text());
+    twin.setGeometry(label->geometry());
+    return twin.grab().toImage() == label->grab().toImage();
+}
 } // namespace
 
 class TestConfirmPages : public QObject
@@ -464,6 +485,40 @@ private slots:
             QVERIFY2(owner->kinds.isEmpty(), qPrintable(QStringLiteral("report after %1 Tab").arg(tabs)));
         }
         QVERIFY(launches.nothing());
+    }
+
+    // An instrument's name comes from the server: a name that looks like
+    // markup is shown as it stands on every page, never bolds or underlines
+    // the line.
+    void instrumentNamesShownAsTheyStand()
+    {
+        std::vector<unsigned char> b;
+        dealproto::ByteWriter w(b);
+        MakeInstrum("<u>EUR", "", 4, 1, Eur).write(w);
+        MakeInstrum("<h1>X", "<b>", 2, 0, EurJpy).write(w);
+        const QByteArray frame = FrameBytes(90, bytesOf(b));
+        CIdsStreamPacket packet;
+        int used = 0;
+        QCOMPARE(packet.addDataInPacket(frame.constData(), frame.size(), used), 0);
+        session->ReciveIDSMessage(packet, tcData);
+        for (const int id : {Eur, EurJpy}) {
+            CChangePosNlf deal = change(id, 100000, 12345);
+            CPositionNlf before;
+            before.instrumentId = uint8_t(id);
+            before.amount = 300000;
+            before.openRate = 12000;
+            before.digits = 4;
+            CMyConfirmDealPage dealPage(session.get(), 2, &before, deal, WDO_INCREASE, nullptr, nullptr);
+            CMyConfirmLimitPage limitPage(session.get(), &before, deal, nullptr);
+            CChangePosNlf closed = change(id, -100000, 12400);
+            CMyConfirmClosePage closePage(session.get(), closed, nullptr, nullptr);
+            const QList<QLabel*> labels = {dealPage.dealLabel(), dealPage.positionLabel(), dealPage.commissionLabel(),
+                                           limitPage.positionLabel(), closePage.closedLabel()};
+            for (QLabel* label : labels) {
+                QVERIFY2(label->text().contains(QLatin1Char('<')), qPrintable(label->text()));
+                QVERIFY2(shownAsItStands(label), qPrintable(label->text()));
+            }
+        }
     }
 
     // What the trader sees of a deal page and a close page.
