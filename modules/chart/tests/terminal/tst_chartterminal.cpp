@@ -396,30 +396,39 @@ private slots:
         // Made at once: the button is released for the next click.
         QVERIFY(!tool->isChecked());
 
-        // Drawn with the chart's next refresh.
+        // Drawn with the chart's next refresh; on a loaded machine it has
+        // taken twenty seconds to be told apart in the picture.
         DrawnLine drawn;
         QTRY_VERIFY2_WITH_TIMEOUT((drawn = findLine(window->grab().toImage(), chart)).row >= 0,
-                                  "no blue line with its price at the right edge", 10000);
+                                  "no blue line with its price at the right edge", 30000);
         const QString price = drawn.price;
 
-        // Dragged down by the line itself: a lower price.
-        const QPoint grip(chart->width() / 4, drawn.row);
-        QTest::mousePress(chart, Qt::LeftButton, {}, grip);
-        const QPoint to = grip + QPoint(0, 15);
-        QMouseEvent drag(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(chart, &drag);
-        QTest::mouseRelease(chart, Qt::LeftButton, {}, to);
+        // Dragged down by the line itself: a lower price. A new tick may
+        // refit the price scale between the picture and the press, so the
+        // line is found again in a fresh picture before each try; a press
+        // that missed it leaves no undo step and is simply tried again.
         int32_t steps = 0;
-        send(CORE_GET_UNDO_STEP_COUNT, &steps);
+        for (int attempt = 0; attempt < 5 && steps == 0; ++attempt) {
+            const DrawnLine now = findLine(window->grab().toImage(), chart);
+            QVERIFY2(now.row >= 0, "the line went before it was dragged");
+            const QPoint grip(chart->width() / 4, now.row);
+            QTest::mousePress(chart, Qt::LeftButton, {}, grip);
+            const QPoint to = grip + QPoint(0, 15);
+            QMouseEvent drag(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(chart, &drag);
+            QTest::mouseRelease(chart, Qt::LeftButton, {}, to);
+            send(CORE_GET_UNDO_STEP_COUNT, &steps);
+        }
         QCOMPARE(steps, 1);
         DrawnLine moved;
         QTRY_VERIFY_WITH_TIMEOUT((moved = findLine(window->grab().toImage(), chart)).row >= 0 && moved.price != price,
-                                 10000);
+                                 30000);
         QVERIFY2(moved.price.toDouble() < price.toDouble(), qPrintable(moved.price + " after " + price));
 
         // The core's undo: the line is back at its price.
         send(CORE_DO_UNDO);
-        QTRY_COMPARE_WITH_TIMEOUT(findLine(window->grab().toImage(), chart).price, price, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(findLine(window->grab().toImage(), chart).price, price, 30000);
         send(CORE_GET_UNDO_STEP_COUNT, &steps);
         QCOMPARE(steps, 0);
         lock->click();
