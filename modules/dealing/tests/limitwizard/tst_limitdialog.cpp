@@ -468,8 +468,9 @@ private slots:
         watchFieldNotices(runner, told);
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QVERIFY2(runner.shown.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
-        QCOMPARE(nextLimitChange(before), stopLoss ? limitChangeBody(0, -0.15f, 9123.0f, 0.0, shown)
-                                                   : limitChangeBody(1, 0.2f, 13456.0f, shown, 0.0));
+        QCOMPARE(nextLimitChange(before),
+                 stopLoss ? limitChangeBody(0, -0.15f, 9123.0f, 0.0, shown)
+                          : limitChangeBody(1, 0.2f, 13456.0f, shown, 0.0));
     }
 
     // The trader selects all the field holds and types (or pastes) the
