@@ -280,6 +280,9 @@ CTypingRun::CTypingRun(QLineEdit* edit, QWidget* keyTarget)
 void CTypingRun::watchWindow()
 {
     QWidget* window = m_edit ? m_edit->window() : nullptr;
+    // Taken again once shown: a window still being built is not yet of
+    // its own class.
+    m_windowClass = window ? window->metaObject() : nullptr;
     if (window == m_window)
         return;
     if (m_window && m_window != m_edit && m_window != m_target)
@@ -489,7 +492,11 @@ bool CTypingRun::eventFilter(QObject* watched, QEvent* event)
             if (m_menu)
                 m_menu->close();
             forget();
-            emit windowClosed();
+            // A window being destroyed is hidden once its own class is gone
+            // (the field itself, when it is its window): nothing of it may
+            // be called then.
+            if (m_window->metaObject() == m_windowClass)
+                emit windowClosed();
         }
         if (!own)
             return false;

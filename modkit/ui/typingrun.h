@@ -156,8 +156,10 @@ private:
     // Compared only: the edit may be half destroyed when its last events come.
     QObject* m_editObject;
     QObject* m_targetObject;
-    // The window that holds the field, watched for its closing.
+    // The window that holds the field, watched for its closing, and its
+    // class when it was first watched.
     QPointer<QWidget> m_window;
+    const QMetaObject* m_windowClass = nullptr;
     // The field's menu while it is open.
     QPointer<QWidget> m_menu;
     QList<Refusal> m_refusals;
