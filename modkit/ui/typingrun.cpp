@@ -274,6 +274,30 @@ CTypingRun::CTypingRun(QLineEdit* edit, QWidget* keyTarget)
     if (m_target != m_edit)
         m_edit->installEventFilter(this);
     connect(edit, &QLineEdit::textChanged, this, &CTypingRun::textChanged);
+    watchWindow();
+}
+
+void CTypingRun::watchWindow()
+{
+    QWidget* window = m_edit ? m_edit->window() : nullptr;
+    // Taken again once shown: a window still being built is not yet of
+    // its own class.
+    m_windowClass = window ? window->metaObject() : nullptr;
+    if (window == m_window)
+        return;
+    if (m_window && m_window != m_edit && m_window != m_target)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (window && window != m_edit && window != m_target)
+        window->installEventFilter(this);
+}
+
+bool CTypingRun::windowClosedBy(const QEvent* event) const
+{
+    // A minimised window is hidden by the system and stays open; the
+    // program's own hide of the window (Escape, Cancel, a deal done) closes
+    // it. A page or the field hidden within the open window is no closing.
+    return event->type() == QEvent::Hide && !event->spontaneous() && m_window && !m_window->isVisible();
 }
 
 void CTypingRun::forget()
@@ -457,12 +481,25 @@ bool CTypingRun::eventFilter(QObject* watched, QEvent* event)
     try {
         // The edit being destroyed is sent a last focus-out while it is no
         // longer a line edit; nothing of it may be asked then.
-        if (watched != m_editObject && watched != m_targetObject)
+        const bool own = watched == m_editObject || watched == m_targetObject;
+        if (!own && (!m_window || watched != m_window.data()))
             return false;
         if (!qobject_cast<QLineEdit*>(m_editObject)) {
             m_inRun = false;
             return false;
         }
+        if (watched == m_window.data() && windowClosedBy(event)) {
+            if (m_menu)
+                m_menu->close();
+            forget();
+            // A window being destroyed is hidden once its own class is gone
+            // (the field itself, when it is its window): nothing of it may
+            // be called then.
+            if (m_window->metaObject() == m_windowClass)
+                emit windowClosed();
+        }
+        if (!own)
+            return false;
         switch (event->type()) {
         case QEvent::KeyPress: {
             if (m_edit->isReadOnly() || !m_edit->isEnabled())
@@ -515,6 +552,12 @@ bool CTypingRun::eventFilter(QObject* watched, QEvent* event)
             // goes with it, its paste to reach nothing hidden.
             if (m_menu)
                 m_menu->close();
+            break;
+        case QEvent::Show:
+        case QEvent::ParentChange:
+            // Shown in the window it is in now: the one whose closing ends
+            // what was typed here.
+            watchWindow();
             break;
         default:
             break;

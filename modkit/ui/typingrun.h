@@ -33,6 +33,12 @@
 //   would bring the field could not tell.
 // - Typing or pasting over all the digits the field holds, or emptying it,
 //   starts the amount anew: what was not taken before is forgotten.
+// - What was not taken, and the hold of a notice, belong to the opening of
+//   the window that holds the field: when that window closes (not when it
+//   is minimised, nor when the field or a page of the window is hidden)
+//   they are forgotten, and the window opened again starts over. Dialogs
+//   are hidden and shown again rather than built anew, and the program may
+//   open one with the text as the trader left it.
 // Each field keeps its own reading (its validator), its top, and how it
 // tells the trader what was not taken.
 #pragma once
@@ -113,6 +119,10 @@ signals:
     // refused before is past (refusals() holds only the new typing's), and
     // the note that named it is hidden.
     void retyped();
+    // The window that holds the field was closed: the refusals and the
+    // hold are forgotten, and the field forgets what it keeps of the
+    // typing besides (a change of the amount still to be told).
+    void windowClosed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,12 +146,20 @@ private:
     // the field, and a spin box is not to settle its text under the menu's
     // paste.
     bool focusLeftForOwnMenu(const QEvent* event) const;
+    // Follows the window the field is in now (it may be re-parented).
+    void watchWindow();
+    // The window's own event: true when it was closed.
+    bool windowClosedBy(const QEvent* event) const;
 
     QPointer<QLineEdit> m_edit;
     QPointer<QWidget> m_target;
     // Compared only: the edit may be half destroyed when its last events come.
     QObject* m_editObject;
     QObject* m_targetObject;
+    // The window that holds the field, watched for its closing, and its
+    // class when it was first watched.
+    QPointer<QWidget> m_window;
+    const QMetaObject* m_windowClass = nullptr;
     // The field's menu while it is open.
     QPointer<QWidget> m_menu;
     QList<Refusal> m_refusals;

@@ -197,6 +197,8 @@ CMyLimitWidget::CMyLimitWidget(WidgetType type, ProfitOrLossType kind, QWidget* 
     m_typing = new CTypingRun(m_limitEdit);
     connect(m_typing, &CTypingRun::refused, this, &CMyLimitWidget::noteRefusal);
     connect(m_typing, &CTypingRun::retyped, this, &CMyLimitWidget::forgetRefused);
+    // A typed amount put at a bound belongs to the opening of its dialog too.
+    connect(m_typing, &CTypingRun::windowClosed, this, &CMyLimitWidget::forgetUntoldChange);
 }
 
 void CMyLimitWidget::changeEvent(QEvent* event)

@@ -165,6 +165,7 @@ private slots:
     void noteRefusal();
     void forgetRefused();
     void leaveEdit();
+    void forgetUntoldChange() { m_untoldChange.clear(); }
 
 private:
     QString formSentence() const;

@@ -34,6 +34,16 @@ CQspinbox::CQspinbox(QWidget* parent) : QSpinBox(parent), m_typing(new CTypingRu
     connect(this, &QAbstractSpinBox::editingFinished, this, &CQspinbox::editingFinished);
     connect(lineEdit(), &QLineEdit::textChanged, this, &CQspinbox::textIsChanged);
     connect(m_typing, &CTypingRun::refused, this, &CQspinbox::showRefusal);
+    // Its dialog closed: what the trader typed at that opening is past.
+    connect(m_typing, &CTypingRun::windowClosed, this, &CQspinbox::forgetUntoldChange);
+}
+
+void CQspinbox::forgetUntoldChange()
+{
+    m_untold = false;
+    m_untoldRefused.clear();
+    m_untoldDropped.clear();
+    m_untoldDroppedFrom.clear();
 }
 
 void CQspinbox::setData(int value)
@@ -49,10 +59,7 @@ void CQspinbox::setData(int value)
     // and what he was still to be told of it. The same amount again (a
     // page echoing the box's own change) leaves that to be told.
     if (this->value() != before) {
-        m_untold = false;
-        m_untoldRefused.clear();
-        m_untoldDropped.clear();
-        m_untoldDroppedFrom.clear();
+        forgetUntoldChange();
         // The box shows the program's amount now, none of the trader's
         // (its text is set with the edit's signals blocked).
         m_typing->forget();
@@ -342,10 +349,7 @@ void CQspinbox::textIsChanged(const QString& changed)
         m_typedText = cleanText().trimmed();
         m_typedReadable = ok || m_typedText.isEmpty();
         // A new amount typed: what the box changed before is past.
-        m_untold = false;
-        m_untoldRefused.clear();
-        m_untoldDropped.clear();
-        m_untoldDroppedFrom.clear();
+        forgetUntoldChange();
         ChangeValue(toInt(m_typedValue), false, m_roundedValue);
         m_busy = false;
         emit changeSpinText(m_roundedValue);

@@ -94,6 +94,8 @@ protected:
 
 private:
     void showRefusal();
+    // Forgets the change of the trader's amount still to be told.
+    void forgetUntoldChange();
     QString changeSentence() const;
     void tell(CIdsObject* session, QWidget* parent, const QString& text);
 

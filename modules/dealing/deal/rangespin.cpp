@@ -9,7 +9,6 @@
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QEvent>
-#include <QHideEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QStringList>
@@ -38,19 +37,6 @@ bool CRangeSpin::event(QEvent* event)
         m_inEvent = 0;
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CRangeSpin::event>"));
         return true;
-    }
-}
-
-void CRangeSpin::hideEvent(QHideEvent* event)
-{
-    try {
-        // Its dialog closed (not minimised, not the box alone hidden): the
-        // dialog opened again starts over.
-        if (!event->spontaneous() && !window()->isVisible())
-            m_typing->forget();
-        QSpinBox::hideEvent(event);
-    } catch (...) {
-        dealproto::LogMessage(QStringLiteral("Unknown throw in <CRangeSpin::hideEvent>"));
     }
 }
 

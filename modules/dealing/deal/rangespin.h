@@ -16,7 +16,6 @@
 class CIdsObject;
 class CTypingRun;
 class QEvent;
-class QHideEvent;
 
 class CRangeSpin : public QSpinBox
 {
@@ -34,7 +33,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void noteRefusal();

@@ -210,6 +210,50 @@ private slots:
         QCOMPARE(s->bodiesOf(190).first().mid(18, 2).toHex(), QByteArray("0700"));
     }
 
+    // The close dialog hidden by Escape with a range not taken whole (told
+    // at a press or not) and shown again with the session's range as it
+    // was: the first press sends the range shown, without a word.
+    void rangeRefusalsGoWithTheirDialog_data()
+    {
+        QTest::addColumn<bool>("toldFirst");
+        QTest::newRow("left untold") << false;
+        QTest::newRow("told at a press") << true;
+    }
+    void rangeRefusalsGoWithTheirDialog()
+    {
+        QFETCH(bool, toldFirst);
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(7, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        dialog.ShowDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.rangeRadio()->isChecked());
+        quote(1.3460f);
+        enterMoney(dialog.rangeSpin(), QStringLiteral("7.5"), false);
+        QCOMPARE(dialog.rangeSpin()->value(), 7);
+        if (toldFirst) {
+            CNestedModalRunner runner;
+            QStringList told;
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+            QVERIFY2(told.size() == 2 && namesNotTaken(told[1], QStringLiteral(".5")), qPrintable(told.join('|')));
+            QVERIFY(s->bodiesOf(190).isEmpty());
+        }
+        QTest::keyClick(dialog.rangeSpin(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog.isVisible());
+        dialog.ShowDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.rangeSpin()->value(), 7);
+        quote(1.3460f);
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        QCOMPARE(s->bodiesOf(190).first().mid(18, 2).toHex(), QByteArray("0700"));
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+    }
+
     void rangeTyped_data() { addTypedRangeRows(7); }
     // The range sent is the whole points the trader typed, never a larger
     // one made of a refused key; what the box did not take is told first,

@@ -1004,6 +1004,84 @@ private slots:
     // price request carries the amount typed, or nothing goes out and the
     // trader is told in a notice that names the field. Text that cannot
     // be read is never sent as 0, which is no limit.
+    // The dialog is hidden by Escape and shown again for a new trade as the
+    // dealing window shows it: a limit or trade size left with keys not
+    // taken, told at a press or not, tells nothing of them at the reopened
+    // dialog's first press, which asks the price for what the fields show.
+    void refusalsGoWithTheirDialog_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("toldFirst");
+        for (const char* field : {"take-profit", "stop-loss", "trade size"}) {
+            QTest::addRow("%s, left untold", field) << field << false;
+            QTest::addRow("%s, told at a press", field) << field << true;
+        }
+    }
+    void refusalsGoWithTheirDialog()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, toldFirst);
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        const auto openForANewTrade = [&] {
+            dialog.SetPositionData(nullptr, fx.instrument(Eur));
+            dialog.ShowDialog();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        };
+        openForANewTrade();
+        dialog.directionList()->setCurrentIndex(0);
+        dialog.ActivateSource(0);
+        const bool size = field == "trade size";
+        // The trade size as the opening puts it, which the opening puts there again.
+        const QString proposed = QString::number(dialog.amountBox()->value());
+        const bool stopLoss = field == "stop-loss";
+        CMyLimitWidget* editor = stopLoss ? dialog.stopLossEditor() : dialog.takeProfitEditor();
+        QWidget* typedInto = dialog.amountBox();
+        if (!size) {
+            QAbstractButton* on = stopLoss ? dialog.stopLossOn() : dialog.takeProfitOn();
+            on->click();
+            QVERIFY(on->isChecked());
+            typedInto = editor->limitEdit();
+        }
+        // The amount the field holds, an exponent after it not taken.
+        typedInto->setFocus();
+        QTest::keyClick(typedInto, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(typedInto, (size ? proposed : QStringLiteral("15")) + QStringLiteral("e3"));
+        QVERIFY(size ? dialog.amountBox()->text().startsWith(proposed)
+                     : editor->limitEdit()->text() == QStringLiteral("15"));
+        const int requests = fx.bodiesOf(146).size();
+        if (toldFirst) {
+            CNestedModalRunner runner;
+            QStringList told;
+            watchFieldNotices(runner, told);
+            clickAsTrader(dialog.mainButton());
+            QVERIFY(settled());
+            QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+            QVERIFY2(told.size() == 2 && namesNotTaken(told[1], QStringLiteral("e3")), qPrintable(told.join('|')));
+            QCOMPARE(fx.bodiesOf(146).size(), requests + 1); // settled()'s own marker only
+        }
+        QTest::keyClick(typedInto, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog.isVisible());
+        openForANewTrade();
+        // The trader types nothing: the press asks for what he sees.
+        const float units = float(dialog.amountBox()->value()) / 10000.0f;
+        const bool limitOn = (stopLoss ? dialog.stopLossOn() : dialog.takeProfitOn())->isChecked();
+        double shown = 0;
+        QVERIFY(!limitOn || editor->readValue(&shown));
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        const int before = fx.bodiesOf(146).size();
+        clickAsTrader(dialog.mainButton());
+        QVERIFY(settled());
+        QVERIFY2(runner.shown.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(fx.bodiesOf(146).size(), before + 2); // settled()'s marker after it
+        const QByteArray request = fx.bodiesOf(146).at(before);
+        QCOMPARE(uchar(request[0]), uchar(Eur));
+        QCOMPARE(f32At(request, 1), units);
+        if (!size)
+            QCOMPARE(f64At(request, stopLoss ? 13 : 5), limitOn ? shown : 0.0);
+    }
+
     void typedLimitIsSentOrTold_data()
     {
         addTypedLimitColumns();

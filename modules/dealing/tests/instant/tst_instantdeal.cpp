@@ -441,6 +441,78 @@ private slots:
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
     }
 
+    // The dialog is hidden by Escape and shown again as the program shows
+    // it: a limit or trade size left with keys not taken, told at a press or
+    // not, tells nothing of them at the reopened dialog's first press, which
+    // sends what the field shows (the field as the trader left it, or what
+    // the opening put in it).
+    void refusalsGoWithTheirDialog_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("toldFirst");
+        for (const char* field : {"take-profit", "stop-loss", "trade size"}) {
+            QTest::addRow("%s, left untold", field) << field << false;
+            QTest::addRow("%s, told at a press", field) << field << true;
+        }
+    }
+    void refusalsGoWithTheirDialog()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, toldFirst);
+        open();
+        dialog->directionList()->setCurrentIndex(0);
+        const bool size = field == "trade size";
+        // The trade size as the opening puts it, which the opening puts there again.
+        const QString proposed = QString::number(dialog->amountBox()->value());
+        const bool stopLoss = field == "stop-loss";
+        CMyLimitWidget* editor = stopLoss ? dialog->stopLossEditor() : dialog->takeProfitEditor();
+        QWidget* typedInto = dialog->amountBox();
+        if (!size) {
+            QAbstractButton* on = stopLoss ? dialog->stopLossOn() : dialog->takeProfitOn();
+            on->click();
+            QVERIFY(on->isChecked());
+            typedInto = editor->limitEdit();
+        }
+        // The amount the field holds, an exponent after it not taken.
+        enterMoney(typedInto, (size ? proposed : QStringLiteral("15")) + QStringLiteral("e3"), false);
+        QVERIFY(size ? dialog->amountBox()->text().startsWith(proposed)
+                     : editor->limitEdit()->text() == QStringLiteral("15"));
+        if (toldFirst) {
+            CNestedModalRunner runner;
+            QStringList told;
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+            QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+            QCOMPARE(told.size(), 2);
+            QVERIFY2(namesNotTaken(told[1], QStringLiteral("e3")), qPrintable(told[1]));
+            QVERIFY(s->bodiesOf(190).isEmpty());
+        }
+        QTest::keyClick(typedInto, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
+        dialog->SetPositionData(nullptr, eurUsd());
+        dialog->ShowDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        // The trader types nothing: the press sends what he sees.
+        const int amount = dialog->amountBox()->value();
+        const QString limitShown = editor->limitEdit()->text();
+        const bool limitOn = (stopLoss ? dialog->stopLossOn() : dialog->takeProfitOn())->isChecked();
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        QVERIFY2(runner.shown.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        const QByteArray body = s->bodiesOf(190).last();
+        QCOMPARE(qFromLittleEndian<qint64>(body.constData() + 6), qint64(amount));
+        if (!size) {
+            const int at = stopLoss ? 29 : 20;
+            QCOMPARE(int(uchar(body[at])), limitOn ? 1 : 0);
+            if (limitOn)
+                QCOMPARE(qFromLittleEndian<qint64>(body.constData() + at + 1),
+                         qRound64(QLocale::c().toDouble(limitShown) * 100.0));
+        }
+    }
+
     // The trader's own settling keeps what is to be told: he leaves the box
     // or steps it, and the press still tells what was not taken.
     void rangeRefusalsStayThroughTheTradersSteps_data()

@@ -423,6 +423,56 @@ private slots:
         }
     }
 
+    // The dialog closed by Escape with keys not taken in a field (told at a
+    // press or not) and opened again as the dealing window opens it: the
+    // first press tells nothing of the earlier typing and sends what the
+    // field shows.
+    void refusalsGoWithTheirDialog_data()
+    {
+        QTest::addColumn<bool>("stopLoss");
+        QTest::addColumn<bool>("toldFirst");
+        for (const bool stopLoss : {false, true})
+            for (const bool toldFirst : {false, true})
+                QTest::addRow("%s, %s", stopLoss ? "stop-loss" : "take-profit",
+                              toldFirst ? "told at a press" : "left untold")
+                    << stopLoss << toldFirst;
+    }
+    void refusalsGoWithTheirDialog()
+    {
+        QFETCH(bool, stopLoss);
+        QFETCH(bool, toldFirst);
+        const int instrument = stopLoss ? 0 : 1;
+        openOn(instrument);
+        CMyLimitWidget* editor = stopLoss ? dialog->stopLossEditor() : dialog->takeProfitEditor();
+        QVERIFY(editor->isEnabled());
+        typeLimit(editor->limitEdit(), QStringLiteral("15e3"));
+        QCOMPARE(editor->limitEdit()->text(), QStringLiteral("15"));
+        const int before = logged->bodiesOf(177).size();
+        if (toldFirst) {
+            CNestedModalRunner runner;
+            QStringList told;
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+            QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+            QVERIFY2(told.size() == 2 && namesNotTaken(told[1], QStringLiteral("e3")), qPrintable(told.join('|')));
+            QVERIFY(settledWithNothingSent(before));
+        }
+        QTest::keyClick(editor->limitEdit(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
+        openOn(instrument);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        double shown = 0;
+        QVERIFY(editor->readValue(&shown));
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QVERIFY2(runner.shown.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(nextLimitChange(before),
+                 stopLoss ? limitChangeBody(0, -0.15f, 9123.0f, 0.0, shown)
+                          : limitChangeBody(1, 0.2f, 13456.0f, shown, 0.0));
+    }
+
     // The trader selects all the field holds and types (or pastes) the
     // amount anew: what was not taken of the first typing is past, as when
     // he clears the field. A clean retype is sent at the first press; keys

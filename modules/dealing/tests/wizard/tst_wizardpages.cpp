@@ -669,6 +669,88 @@ private slots:
         QCOMPARE(runner->shown.size(), 1);
     }
 
+    // Keys not taken in the trade size or a limit, told at Next or not.
+    // Told, the page keeps the notice's hold while the wizard stays open:
+    // Back and Next again bring the trader to the same text, and Next tells
+    // again. Closed by Escape and opened again as the dealing window opens
+    // it, the wizard tells nothing of the earlier typing: Next takes on what
+    // each page shows.
+    void refusalsGoWithTheirWizard_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("toldFirst");
+        for (const int page : {1, 2, 3}) {
+            const char* name = page == 1 ? "trade size" : page == 2 ? "take-profit" : "stop-loss";
+            QTest::addRow("%s, left untold", name) << page << false;
+            QTest::addRow("%s, told at Next, then Back and Next", name) << page << true;
+        }
+    }
+    void refusalsGoWithTheirWizard()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, toldFirst);
+        openOnTheAmountPage();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        while (frame->currentPage() < page)
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QCOMPARE(frame->currentPage(), page);
+        QCOMPARE(runner->shown, QStringList());
+        gui::WizardLimitStep* step = page == 2 ? static_cast<gui::WizardLimitStep*>(frame->stepThree())
+                                               : static_cast<gui::WizardLimitStep*>(frame->stepFour());
+        CQspinbox* box = two()->amountBox();
+        QWidget* field = page == 1 ? static_cast<QWidget*>(box) : step->editor()->limitEdit();
+        // The amount the field holds, an exponent after it not taken.
+        const QString held = page == 1 ? QString::number(box->value()) : step->editor()->limitEdit()->text();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, held + QStringLiteral("e3"));
+        QStringList texts;
+        if (toldFirst) {
+            readNextForm(texts);
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            QCOMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
+            QCOMPARE(frame->currentPage(), page);
+            QVERIFY2(texts.size() == 1 && texts[0].contains(QStringLiteral("\"e3\"")), qPrintable(texts.join('|')));
+            // The page hidden and shown again within the open wizard.
+            QTest::mouseClick(frame->GetBack(), Qt::LeftButton);
+            QCOMPARE(frame->currentPage(), page - 1);
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            QCOMPARE(frame->currentPage(), page);
+            QCOMPARE(runner->shown.size(), 1);
+            readNextForm(texts);
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            QCOMPARE(runner->shown.size(), 2);
+            QCOMPARE(frame->currentPage(), page);
+            QVERIFY2(texts.size() == 2 && texts[1].endsWith(QStringLiteral("Change the amount to send it.")),
+                     qPrintable(texts.join('|')));
+        }
+        const int notices = runner->shown.size();
+        QTest::keyClick(field, Qt::Key_Escape);
+        QTRY_VERIFY(!frame->isVisible());
+        frame->SetPositionData(instrument(1));
+        frame->ShowDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        QCoreApplication::processEvents();
+        // The trader types nothing: each Next takes on what its page shows.
+        while (frame->currentPage() <= page) {
+            const int at = frame->currentPage();
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            QVERIFY2(runner->shown.size() == notices, qPrintable(QStringLiteral("a notice at page %1").arg(at)));
+            QCOMPARE(frame->currentPage(), at + 1);
+        }
+        if (page == 1) {
+            QCOMPARE(frame->params().amount, box->value());
+            return;
+        }
+        double shown = 0;
+        QVERIFY(step->editor()->readValue(&shown));
+        const idsLimit limit = page == 2 ? frame->params().takeProfit : frame->params().stopLoss;
+        QCOMPARE(int(limit.set), 1);
+        QCOMPARE(qlonglong(limit.value), qRound64(shown * 100.0));
+    }
+
     // An amount above the most the page allows, typed or pasted, and left
     // by Tab, by Enter or by Next: the same outcome every way, the most
     // allowed, and a notice that names what was typed and what is kept.
