@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
 
 #include <dlfcn.h>
@@ -155,11 +156,23 @@ QString soundLog()
     return log;
 }
 
+// Opened without blocking and written only when a plain file: a pipe with
+// no reader or a folder at the name takes no line, and no sound waits on it.
 void writeToLog(int element, const QString& path)
 {
-    QFile log(soundLog());
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-        log.write(QString::number(element).toUtf8() + ' ' + path.toUtf8() + '\n');
+    const QByteArray name = QFile::encodeName(soundLog());
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0)
+        return;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const QByteArray line = QByteArray::number(element) + ' ' + path.toUtf8() + '\n';
+        ssize_t written = 0;
+        do
+            written = ::write(fd, line.constData(), size_t(line.size()));
+        while (written < 0 && errno == EINTR);
+    }
+    ::close(fd);
 }
 } // namespace
 

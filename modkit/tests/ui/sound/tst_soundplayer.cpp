@@ -1,5 +1,7 @@
 #include "modkit/ui/sound/soundplayer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -215,6 +217,27 @@ private slots:
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("1 %1\n-1 \n2 %1\n").arg(path));
+    }
+
+    // A pipe nobody reads or a folder at the log's name takes no line, and
+    // no sound waits on it: the program goes on and ends.
+    void soundLogThatIsNoFile_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("pipe without a reader") << true;
+        QTest::newRow("folder") << false;
+    }
+    void soundLogThatIsNoFile()
+    {
+        QFETCH(bool, pipe);
+        QTemporaryDir dir;
+        const QString log = dir.filePath("sounds.log");
+        if (pipe)
+            QVERIFY(::mkfifo(QFile::encodeName(log).constData(), 0600) == 0);
+        else
+            QVERIFY(QDir(dir.path()).mkdir("sounds.log"));
+        QCOMPARE(childRun(dir.filePath("gone.wav"), log), QStringLiteral("kit 0, refused 0"));
+        QCOMPARE(QFileInfo(log).isDir(), !pipe);
     }
 };
 
