@@ -5,6 +5,8 @@
 // menu, opened and answered as the trader does.
 #pragma once
 
+#include "modkit/ui/fieldnote.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -28,14 +30,29 @@
 
 namespace fxtest {
 
-// The window Qt shows a tool tip in, while one is shown.
-inline QWidget* shownNote()
+// The note shown at a field, while one is.
+inline CFieldNote* shownNote()
 {
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows)
-        if (window->isVisible() && window->windowType() == Qt::ToolTip)
-            return window;
+        if (auto* note = qobject_cast<CFieldNote*>(window))
+            if (note->isVisible())
+                return note;
     return nullptr;
+}
+
+// What the shown note says; empty when none is shown.
+inline QString noteText()
+{
+    const CFieldNote* note = shownNote();
+    return note ? note->text() : QString();
+}
+
+// Closes the shown note, as a test's end leaves no note behind.
+inline void closeNote()
+{
+    if (CFieldNote* note = shownNote())
+        note->hide();
 }
 
 inline QRect onScreen(const QWidget* widget)
@@ -70,6 +87,29 @@ inline QString hiddenByTheNote(const QList<QWidget*>& widgets)
         hidden.prepend(
             QStringLiteral("the note at %1,%2 %3x%4 hides ").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height()));
     return hidden;
+}
+
+// Where the shown note reaches out of window (past its inside, over its
+// title bar or beyond), named for a failure message; empty when it lies
+// within it (or no note is shown).
+inline QString noteOutside(const QWidget* window)
+{
+    const QWidget* note = shownNote();
+    if (!note)
+        return QString();
+    const QRect at = note->frameGeometry();
+    const QRect inside = window->geometry();
+    if (inside.contains(at))
+        return QString();
+    return QStringLiteral("the note at %1,%2 %3x%4 reaches out of the window at %5,%6 %7x%8")
+        .arg(at.x())
+        .arg(at.y())
+        .arg(at.width())
+        .arg(at.height())
+        .arg(inside.x())
+        .arg(inside.y())
+        .arg(inside.width())
+        .arg(inside.height());
 }
 
 // The screen around window as the trader sees it, the shown note drawn over
@@ -116,6 +156,31 @@ inline void clickAsOnScreen(QWidget* widget, const QPoint& global)
 inline void clickAsOnScreen(QWidget* widget)
 {
     clickAsOnScreen(widget, widget->mapToGlobal(widget->rect().center()));
+}
+
+// A click of the left button at global where windows (top-level, the
+// topmost first) stand as a window system stacks them: on the note when it
+// is there and takes clicks, else on the first of windows there, at the
+// child it shows there. Returns what took the click (null: nothing there).
+inline QWidget* clickOnScreen(const QPoint& global, const QList<QWidget*>& windowsTopFirst)
+{
+    QWidget* note = shownNote();
+    const bool through =
+        note && note->windowHandle() && note->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput);
+    QWidget* target = nullptr;
+    if (note && !through && note->frameGeometry().contains(global)) {
+        target = note;
+    } else {
+        for (QWidget* window : windowsTopFirst)
+            if (window->isVisible() && window->geometry().contains(global)) {
+                QWidget* child = window->childAt(window->mapFromGlobal(global));
+                target = child ? child : window;
+                break;
+            }
+    }
+    if (target)
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFromGlobal(global));
+    return target;
 }
 
 // Opens edit's own menu as a right click in it does.

@@ -1,11 +1,9 @@
 #include "modkit/ui/typingrun.h"
+#include "modkit/ui/fieldnote.h"
 
-#include <QAbstractButton>
-#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
@@ -18,13 +16,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QRegion>
-#include <QScreen>
 #include <QTimer>
-#include <QToolTip>
 #include <QValidator>
-#include <QVector>
-#include <QWindow>
 
 namespace {
 // A mark that separates decimals in one convention or the other.
@@ -119,137 +112,26 @@ bool CTypingRun::holdsDigits(const QString& text)
     return false;
 }
 
-namespace {
-// The property that keeps a widget clear of notes.
-const char KeepClearOfNotes[] = "fxKeepClearOfNotes";
-// Between a note and what it keeps clear of.
-const int NoteGap = 2;
-
-QRect globalRect(const QWidget* widget, const QRect& local)
-{
-    return QRect(widget->mapToGlobal(local.topLeft()), local.size());
-}
-
-// The window Qt shows a tool tip in, by the name Qt gives it.
-QWidget* toolTipWindow()
-{
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows)
-        if (window->isVisible() && window->objectName() == QLatin1String("qtooltip_label"))
-            return window;
-    return nullptr;
-}
-
-// What a note at field leaves to be seen and pressed, on the screen: the
-// field, its window's title bar, the buttons and fields the trader may
-// press next, and what is kept clear of notes.
-QVector<QRect> keptClear(QWidget* field)
-{
-    QVector<QRect> kept{globalRect(field, field->rect())};
-    QWidget* window = field->window();
-    const QRect frame = window->frameGeometry();
-    const QRect inside = window->geometry();
-    if (inside.top() > frame.top())
-        kept << QRect(frame.left(), frame.top(), frame.width(), inside.top() - frame.top());
-    const QList<QWidget*> children = window->findChildren<QWidget*>();
-    for (QWidget* child : children) {
-        if (child->window() != window || !child->isVisible())
-            continue;
-        const bool input = child->isEnabled() &&
-            (qobject_cast<QLineEdit*>(child) || qobject_cast<QAbstractSpinBox*>(child) ||
-             qobject_cast<QComboBox*>(child));
-        if (!input && !qobject_cast<QAbstractButton*>(child) && !child->property(KeepClearOfNotes).toBool())
-            continue;
-        const QRect seen = child->visibleRegion().boundingRect();
-        if (!seen.isEmpty())
-            kept << globalRect(child, seen);
-    }
-    return kept;
-}
-
-// Where a note of size is shown at field: the nearest place on the screen
-// that hides nothing kept clear (under the field, above it, beside it, then
-// above or under its window); where none is, the one that hides least.
-QPoint notePlace(QWidget* field, const QSize& size)
-{
-    const QRect at = globalRect(field, field->rect());
-    const QVector<QRect> kept = keptClear(field);
-    const QScreen* screen = QGuiApplication::screenAt(at.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect bounds =
-        screen ? screen->geometry() : QRect(at.topLeft() - QPoint(1 << 14, 1 << 14), QSize(1 << 15, 1 << 15));
-    const QRect window = field->window()->frameGeometry();
-    // Away from the window only where nothing near the field is clear.
-    const qint64 away = qint64(1) << 32;
-    const struct
-    {
-        int y;
-        qint64 cost;
-    } rows[] = {{at.bottom() + 1 + NoteGap, 0},
-                {at.top() - NoteGap - size.height(), 1},
-                {at.center().y() - size.height() / 2, 2},
-                {window.top() - NoteGap - size.height(), away},
-                {window.bottom() + 1 + NoteGap, away + 1}};
-    // At the field's left, ending at its right, or just past something kept
-    // clear on either side.
-    QVector<int> columns{at.left(), at.right() + 1 - size.width()};
-    for (const QRect& rect : kept)
-        columns << rect.right() + 1 + NoteGap << rect.left() - NoteGap - size.width();
-
-    QPoint best = at.bottomLeft() + QPoint(0, 1 + NoteGap);
-    qint64 bestHidden = -1;
-    qint64 bestCost = 0;
-    for (const auto& row : rows) {
-        if (row.y < bounds.top() || row.y + size.height() - 1 > bounds.bottom())
-            continue;
-        for (const int column : qAsConst(columns)) {
-            const int x = qMax(bounds.left(), qMin(column, bounds.right() + 1 - size.width()));
-            const QRect note(QPoint(x, row.y), size);
-            qint64 hidden = 0;
-            for (const QRect& rect : kept) {
-                const QRect both = note & rect;
-                hidden += qint64(both.width()) * both.height();
-            }
-            const qint64 cost = row.cost + 4 * (qAbs(note.center().y() - at.center().y()) + qAbs(x - at.left()));
-            if (bestHidden < 0 || hidden < bestHidden || (hidden == bestHidden && cost < bestCost)) {
-                best = note.topLeft();
-                bestHidden = hidden;
-                bestCost = cost;
-            }
-        }
-    }
-    return best;
-}
-} // namespace
-
 void CTypingRun::showNote(QWidget* field, const QString& note)
 {
     QPointer<QWidget> shown(field);
     QTimer::singleShot(0, field, [shown, note] {
         try {
-            if (!shown || !shown->isVisible())
-                return;
-            QToolTip::showText(shown->mapToGlobal(QPoint(0, shown->height())), note, shown);
-            // Qt puts a tip under the point, over whatever is there: the
-            // button the trader presses next, in a small dialog.
-            QWidget* tip = toolTipWindow();
-            if (!tip || QToolTip::text() != note)
-                return;
-            tip->move(notePlace(shown, tip->frameGeometry().size()));
-            // Where no place is clear, a click on what it hides still
-            // reaches it (the tip closes at any click).
-            if (QWindow* handle = tip->windowHandle())
-                handle->setFlag(Qt::WindowTransparentForInput, true);
+            if (shown && shown->isVisible())
+                CFieldNote::showAt(shown, note);
         } catch (...) {
         }
     });
 }
 
+void CTypingRun::hideNote(QWidget* field)
+{
+    CFieldNote::hideAt(field);
+}
+
 void CTypingRun::keepClearOfNotes(QWidget* widget)
 {
-    if (widget)
-        widget->setProperty(KeepClearOfNotes, true);
+    CFieldNote::keepClear(widget);
 }
 
 bool CTypingRun::pastesSelection(const QKeyEvent& key, const QString& platform)
@@ -327,8 +209,7 @@ void CTypingRun::forgetByTrader()
     if (!had)
         return;
     // The note at the field named what is past now.
-    if (QToolTip::isVisible())
-        QToolTip::hideText();
+    hideNote(m_edit);
     emit retyped();
 }
 

@@ -100,11 +100,13 @@ public:
     // True when text holds a digit.
     static bool holdsDigits(const QString& text);
     // Shows note at field once the field has finished with the keystroke:
-    // where it hides neither the field, nor a button or another field of its
-    // window, nor a widget kept clear of notes; under the field where that
-    // is clear, else above it or beside it. A click meant for what stands
-    // under the note goes through it.
+    // within the field's window, its lines wrapped to fit, where it hides
+    // neither the field, nor a button or another field of the window, nor a
+    // widget kept clear of notes (CFieldNote says where else). A click on
+    // it closes it.
     static void showNote(QWidget* field, const QString& note);
+    // Hides the note shown at field, if one is.
+    static void hideNote(QWidget* field);
     // widget (a line that says what a field takes) is never hidden by a note.
     static void keepClearOfNotes(QWidget* widget);
     // True when key pastes the selection rather than the clipboard into a

@@ -16,7 +16,6 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
-#include <QToolTip>
 
 namespace {
 QString quoted(const QString& text)
@@ -380,8 +379,7 @@ void CMyLimitWidget::forgetRefused()
 {
     m_typing->forget();
     // The note at the field named what is past now.
-    if (QToolTip::isVisible())
-        QToolTip::hideText();
+    CTypingRun::hideNote(m_limitEdit);
 }
 
 void CMyLimitWidget::showNote(const QString& key, bool aboveTop)

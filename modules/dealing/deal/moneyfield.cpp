@@ -10,7 +10,6 @@
 #include <QEvent>
 #include <QLocale>
 #include <QStringList>
-#include <QToolTip>
 
 namespace {
 QString quoted(const QString& text)
@@ -67,8 +66,7 @@ void CMoneyField::forget()
 {
     m_typing->forget();
     // The note at the field named what is past now.
-    if (QToolTip::isVisible())
-        QToolTip::hideText();
+    CTypingRun::hideNote(this);
 }
 
 void CMoneyField::takeText(const QString& text)

@@ -10,6 +10,7 @@
 
 #include <QClipboard>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QIntValidator>
@@ -19,12 +20,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegion>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -116,6 +119,37 @@ struct Box
     }
 };
 
+// The terminal's main window behind a dialog: the whole screen of buttons
+// (its toolbar, its panels), each counting its presses.
+struct Behind
+{
+    std::unique_ptr<QWidget> window{new QWidget};
+    int pressed = 0;
+
+    Behind()
+    {
+        window->setGeometry(QGuiApplication::primaryScreen()->geometry());
+        for (int y = 0; y < window->height(); y += 30)
+            for (int x = 0; x < window->width(); x += 100) {
+                auto* button = new QPushButton(QStringLiteral("Settings"), window.get());
+                button->setGeometry(x, y, 100, 30);
+                QObject::connect(button, &QPushButton::clicked, [this] { ++pressed; });
+            }
+        window->show();
+    }
+};
+
+// The point of the note a click is to land on: where it reaches out of
+// window, if it does, else its middle.
+QPoint pointOfTheNote(const QWidget* window)
+{
+    const QRect note = shownNote()->frameGeometry();
+    const QRegion outside = QRegion(note) - QRegion(window->frameGeometry());
+    for (const QRect& part : outside)
+        if (part.width() > 2 && part.height() > 2)
+            return part.center();
+    return note.center();
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Box::Layout)
@@ -127,6 +161,7 @@ class TestTypingField : public QObject
 private slots:
     void cleanup()
     {
+        fxtest::closeNote();
         QToolTip::hideText();
         QTRY_VERIFY(!shownNote());
     }
@@ -149,11 +184,19 @@ private slots:
         box.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(box.dialog.get()));
         QVERIFY(box.refuseAKey());
-        QWidget* tip = shownNote();
-        QCOMPARE(QToolTip::text(), box.keys->lastNote());
+        CFieldNote* tip = shownNote();
+        QCOMPARE(fxtest::noteText(), box.keys->lastNote());
         const QRect note = tip->frameGeometry();
         const QString hidden = fxtest::hiddenByTheNote(box.keptClear());
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+        // Within the dialog where it has room; where it has none (no other
+        // window here), beside it, over none of it.
+        const QString outside = fxtest::noteOutside(box.dialog.get());
+        if (layout == Box::LimitChoice)
+            QVERIFY2(outside.isEmpty(), qPrintable(outside));
+        else
+            QVERIFY2(outside.isEmpty() || !note.intersects(box.dialog->frameGeometry()), qPrintable(outside));
+        QVERIFY(!tip->letsClicksThrough());
         const QRect field = onScreen(box.field);
         QVERIFY2(note.top() <= field.bottom() + 60 && note.bottom() >= field.top() - 60 &&
                      note.left() <= field.right() + 60 && note.right() >= field.left() - 60,
@@ -224,6 +267,117 @@ private slots:
         QSignalSpy pressed(under, &QPushButton::clicked);
         clickAsOnScreen(under);
         QCOMPARE(pressed.count(), 1);
+    }
+
+    // A note longer than its dialog is wide: its lines are wrapped to the
+    // dialog's width, and it lies within it, hiding nothing kept clear.
+    void noteIsWrappedWithinItsWindow()
+    {
+        Box box(Box::LimitChoice);
+        box.keys->setForm(QStringLiteral("An amount is whole dollars, with \",\" or a blank only between groups of "
+                                         "three digits, and at most the money free for a deal on this account "
+                                         "after its open positions' margin is set aside."));
+        box.dialog->move(40, 60);
+        box.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.dialog.get()));
+        QVERIFY(box.refuseAKey());
+        CFieldNote* note = shownNote();
+        QCOMPARE(note->text(), box.keys->lastNote());
+        const QFontMetrics metrics(note->font());
+        QVERIFY2(metrics.horizontalAdvance(note->text()) > box.dialog->width(), "a note longer than the dialog");
+        const QString outside = fxtest::noteOutside(box.dialog.get());
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
+        QVERIFY2(note->height() >= 2 * metrics.lineSpacing(), "its lines wrapped");
+        const QString hidden = fxtest::hiddenByTheNote(box.keptClear());
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+        // Every word of it is drawn: the wrapped lines fit the note.
+        const QRect needed = metrics.boundingRect(QRect(0, 0, note->width() - 4, 1 << 20),
+                                                  Qt::AlignLeft | Qt::TextWordWrap, note->text());
+        QVERIFY(needed.height() <= note->height());
+        QVERIFY(!note->letsClicksThrough());
+    }
+
+    // The dialog stands over the main window's buttons. In the dialog's own
+    // loop, a click on the note closes it, and goes nowhere else: no button
+    // of the main window is pressed, and the dialog goes on.
+    void clickOnTheNoteReachesNoOtherWindow_data() { noteHidesNothing_data(); }
+    void clickOnTheNoteReachesNoOtherWindow()
+    {
+        QFETCH(Box::Layout, layout);
+        Behind behind;
+        QVERIFY(QTest::qWaitForWindowExposed(behind.window.get()));
+        Box box(layout);
+        box.dialog->move(40, 60);
+        QString failed = QStringLiteral("no note shown");
+        QTimer::singleShot(0, box.dialog.get(), [&] {
+            if (!QTest::qWaitForWindowExposed(box.dialog.get()) || !box.refuseAKey())
+                return box.dialog->done(2);
+            CFieldNote* note = shownNote();
+            const QPoint at = pointOfTheNote(box.dialog.get());
+            // Where the dialog and the screen leave the note no clear place,
+            // it lies within the dialog and a click reaches what it hides
+            // there, as the dialog's own.
+            const bool through = note->letsClicksThrough();
+            const bool within = fxtest::noteOutside(box.dialog.get()).isEmpty();
+            QWidget* took = fxtest::clickOnScreen(at, {box.dialog.get(), behind.window.get()});
+            if (!took || (took != note && !(through && within && box.dialog->isAncestorOf(took))))
+                failed = QStringLiteral("the click went to a %1")
+                             .arg(QString::fromLatin1(took ? took->metaObject()->className() : "nothing"));
+            else if (!QTest::qWaitFor([] { return shownNote() == nullptr; }, 5000))
+                failed = QStringLiteral("the note stayed");
+            else
+                failed.clear();
+            // Whatever the click did, the dialog is still up to be closed.
+            box.dialog->done(3);
+        });
+        box.dialog->exec();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QCOMPARE(behind.pressed, 0);
+    }
+
+    // A tool tip shown after a note, in the window behind its dialog, takes
+    // the clicks on it as every tool tip does: nothing of the note's ways
+    // stays with Qt's tool-tip window.
+    void toolTipAfterANoteTakesClicks_data()
+    {
+        QTest::addColumn<bool>("packed");
+        QTest::newRow("a note with room in its dialog") << false;
+        QTest::newRow("a note with no place clear") << true;
+    }
+    void toolTipAfterANoteTakesClicks()
+    {
+        QFETCH(bool, packed);
+        Behind behind;
+        QVERIFY(QTest::qWaitForWindowExposed(behind.window.get()));
+        Box box(Box::LimitChoice);
+        if (packed) {
+            box.dialog->setFixedSize(QGuiApplication::primaryScreen()->geometry().size());
+            for (int y = 0; y < box.dialog->height(); y += 20)
+                for (int x = 0; x < box.dialog->width(); x += 80)
+                    (new QPushButton(QStringLiteral("B"), box.dialog.get()))->setGeometry(x, y, 80, 20);
+            box.field->raise();
+        }
+        box.dialog->move(packed ? 0 : 40, packed ? 0 : 60);
+        box.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.dialog.get()));
+        QVERIFY(box.refuseAKey());
+        QCOMPARE(shownNote()->letsClicksThrough(), packed);
+        QWidget* under = behind.window->childAt(10, 10);
+        QVERIFY(under);
+        QToolTip::showText(under->mapToGlobal(QPoint(5, 5)), QStringLiteral("Settings of the terminal"), under);
+        QWidget* tip = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&tip] {
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (window->isVisible() && window->objectName() == QLatin1String("qtooltip_label"))
+                        tip = window;
+                return tip != nullptr;
+            },
+            5000));
+        QVERIFY(tip->windowHandle());
+        QVERIFY(!tip->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+        QVERIFY(!tip->windowFlags().testFlag(Qt::WindowTransparentForInput));
+        QToolTip::hideText();
     }
 
     // The line edit pastes X11's selection for Ctrl+Shift+Insert: what it

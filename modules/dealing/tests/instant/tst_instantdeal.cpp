@@ -26,11 +26,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFont>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QDir>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QToolTip>
 #include <QtTest>
@@ -415,6 +417,13 @@ private slots:
     void notesLeaveTheDialogFree()
     {
         QFETCH(QString, field);
+        // The desktop's tool-tip font (the offscreen screen's own is larger
+        // than a desktop's, and would leave no room in the dialog).
+        const QFont desktopFont = QToolTip::font();
+        QFont small = desktopFont;
+        small.setPointSize(9);
+        QToolTip::setFont(small);
+        const auto restore = qScopeGuard([desktopFont] { QToolTip::setFont(desktopFont); });
         open();
         QWidget* typedInto = nullptr;
         if (field == "range") {
@@ -437,8 +446,12 @@ private slots:
                 qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget))
                 kept << widget;
         const QString hidden = fxtest::hiddenByTheNote(kept);
-        QToolTip::hideText();
+        // Within the dialog, its lines wrapped to its width: over no other
+        // window, where a click on it reaches no other window.
+        const QString outside = fxtest::noteOutside(dialog.get());
+        fxtest::closeNote();
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
     }
 
     // The dialog is hidden by Escape and shown again as the program shows

@@ -26,7 +26,6 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPointer>
-#include <QToolTip>
 
 #include <QtTest>
 
@@ -630,8 +629,12 @@ private slots:
         for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
             kept << button;
         const QString hidden = fxtest::hiddenByTheNote(kept);
-        QToolTip::hideText();
+        // Within the dialog, its lines wrapped to its width: over no other
+        // window, where a click on it reaches no other window.
+        const QString outside = fxtest::noteOutside(dialog.get());
+        fxtest::closeNote();
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
     }
 
     // Opening the field's menu is not leaving the field: what it refused is

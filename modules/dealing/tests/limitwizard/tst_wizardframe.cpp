@@ -27,7 +27,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
-#include <QToolTip>
 #include "modules/dealing/tests/common/nestedmodal.h"
 
 #include <QtTest>
@@ -594,8 +593,12 @@ private slots:
                 qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget))
                 kept << widget;
         const QString hidden = fxtest::hiddenByTheNote(kept);
-        QToolTip::hideText();
+        // Within the dialog, its lines wrapped to its width: over no other
+        // window, where a click on it reaches no other window.
+        const QString outside = fxtest::noteOutside(frame.get());
+        fxtest::closeNote();
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
     }
 
     void picture()
