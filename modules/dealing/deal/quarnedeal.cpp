@@ -146,6 +146,7 @@ void CMyQuarneDeal::StartOperation()
         // A click meant for an offer just withdrawn asks for no new price.
         if (m_dealState == DS_IDLE && offerPlaceHeld())
             return;
+        const int before = m_dealState;
         if (m_dealState == DS_IDLE) {
             GetPrice();
         } else if (m_dealState == DS_PRICE_OFFERED) {
@@ -157,7 +158,11 @@ void CMyQuarneDeal::StartOperation()
             }
             BuyOperation();
         }
-        if (m_session)
+        // The deal is under way only when the press sent its request: a
+        // press refused with a notice, or one that sent nothing, is silent.
+        const bool sent = (before == DS_IDLE && m_dealState == DS_WAIT_PRICE) ||
+            (before == DS_PRICE_OFFERED && m_dealState == DS_PROCESSING);
+        if (sent && m_session)
             m_session->playSound(3);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyQuarneDeal::StartOperation>"), 0);

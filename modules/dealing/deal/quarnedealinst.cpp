@@ -362,9 +362,13 @@ void CMyQuarneDealInst::SetStateDeal(DealState state)
 void CMyQuarneDealInst::StartOperation()
 {
     try {
-        if (m_dealState == DS_IDLE)
-            GetPrice();
-        if (m_session)
+        if (m_dealState != DS_IDLE)
+            return;
+        GetPrice();
+        // The deal is under way only when the press sent its request: a
+        // press refused with a notice, or one the dealing side did not
+        // take, is silent.
+        if (m_dealState == DS_WAIT_PRICE && m_session)
             m_session->playSound(3);
     } catch (...) {
         logThrow("StartOperation");

@@ -16,6 +16,7 @@
 #include "modules/dealing/wizard/labelaction.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/typedlimits.h"
+#include "modules/dealing/tests/common/typedmoney.h"
 #include "modules/dealing/deal/limitwidget.h"
 #include "modules/dealing/tests/dealdialogs/dealdialogfixture.h"
 
@@ -921,6 +922,61 @@ private slots:
             QCOMPARE(f32At(fx.bodiesOf(146).last(), 1), float(shown) / 10000.0f);
         }
         QCOMPARE(runner.shown.size(), 1);
+    }
+
+    // The price button plays "deal under way" for a press that sends its
+    // request, never for one refused with a notice: each bare press after
+    // keys not taken tells again, in the notice's own loop, and is silent.
+    void priceButtonSoundsOnlyWhenItSends_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("trade size") << "size";
+        QTest::newRow("take-profit") << "take-profit";
+    }
+    void priceButtonSoundsOnlyWhenItSends()
+    {
+        QFETCH(QString, field);
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        dialog.setLocale(QLocale::c());
+        open(dialog, 0, 100000);
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const bool size = field == QLatin1String("size");
+        QWidget* typedInto = dialog.amountBox();
+        if (!size) {
+            dialog.takeProfitOn()->click();
+            QVERIFY(dialog.takeProfitOn()->isChecked());
+            typedInto = dialog.takeProfitEditor()->limitEdit();
+        }
+        CNestedModalRunner runner;
+        QStringList told;
+        if (size)
+            enterMoney(typedInto, QStringLiteral("15000e3"), false);
+        else
+            enterLimit(typedInto, QStringLiteral("15e3"), false);
+        fx.sounds.clear();
+        const int requests = fx.bodiesOf(146).size();
+        for (int press = 0; press < 3; ++press) {
+            const int notices = runner.shown.size();
+            told.clear();
+            watchFieldNotices(runner, told);
+            clickAsTrader(dialog.mainButton());
+            QVERIFY(settled());
+            QCOMPARE(runner.shown.size(), notices + 1);
+            QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        }
+        QCOMPARE(fx.bodiesOf(146).size(), requests + 3); // settled()'s own markers only
+        QCOMPARE(fx.sounds.count(3), 0);
+        if (size)
+            enterMoney(typedInto, QStringLiteral("20000"), false);
+        else
+            enterLimit(typedInto, QStringLiteral("25"), false);
+        told.clear();
+        watchFieldNotices(runner, told);
+        QVERIFY(press(dialog, 146));
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(fx.sounds.count(3), 1);
+        QCOMPARE(runner.timedOut, 0);
     }
 
     // The trader selects all the amount box holds and types (or pastes) the

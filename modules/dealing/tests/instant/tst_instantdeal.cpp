@@ -268,6 +268,48 @@ private slots:
         QCOMPARE(modals->sounds.count(3), 1);
     }
 
+    // The main button plays "deal under way" for a press that sends its
+    // request, never for one refused with a notice: each bare press after
+    // keys not taken tells again, in the notice's own loop, and is silent.
+    void mainButtonSoundsOnlyWhenItSends_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("trade size") << "size";
+        QTest::newRow("range") << "range";
+    }
+    void mainButtonSoundsOnlyWhenItSends()
+    {
+        QFETCH(QString, field);
+        open();
+        dialog->setLocale(QLocale::c());
+        dialog->directionList()->setCurrentIndex(0);
+        dialog->amountBox()->setData(100000);
+        const bool size = field == QLatin1String("size");
+        QWidget* typedInto = size ? static_cast<QWidget*>(dialog->amountBox()) : dialog->rangeSpin();
+        QVERIFY(typedInto->isVisible());
+        CNestedModalRunner runner;
+        QStringList told;
+        enterMoney(typedInto, size ? QStringLiteral("15000e3") : QStringLiteral("1.5"), false);
+        modals->sounds.clear();
+        for (int press = 0; press < 3; ++press) {
+            told.clear();
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+            QVERIFY2(told.size() == 2, qPrintable(told.join(QLatin1Char('|'))));
+            QCOMPARE(dialog->dealState(), int(DS_IDLE));
+        }
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        QCOMPARE(modals->sounds.count(3), 0);
+        enterMoney(typedInto, size ? QStringLiteral("20000") : QStringLiteral("7"), false);
+        told.clear();
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(modals->sounds.count(3), 1);
+        QCOMPARE(runner.timedOut, 0);
+    }
+
     void rangeTyped_data() { addTypedRangeRows(5); }
     // The range sent is the whole points the trader typed, never a larger
     // one made of a refused key; what the box did not take is told first,
