@@ -605,6 +605,10 @@ void CListPositionNlf::SetStateMarginCall(BookAccount& account)
             account.CalcProfit(float(position.commission));
             account.history().addOperation(report::catPosition, report::roPayback, m_environment->text("DDM004"),
                                            position, now, account.getDepo(), 0.0);
+        } else {
+            // No payback for a close at a profit, as for a profit limit: the
+            // dead position's commission is the payback its window shows.
+            position.commission = 0;
         }
     }
     recomputeTotals();

@@ -11,8 +11,10 @@
 #include "modules/dealing/tests/topup/gamedealersession.h"
 #include "modules/dealing/window/widgetidsstandart.h"
 #include "modules/replaydealing/accounts.h"
+#include "modules/replaydealing/reports.h"
 
 #include <QLabel>
+#include <QMap>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -164,6 +166,86 @@ private slots:
         QVERIFY(list.wait(10000));
         QTRY_COMPARE_WITH_TIMEOUT(int(session()->getDataPos().live().size()), 1, 10000);
         QCOMPARE(orderWindows().size(), rebinds);
+    }
+
+    // The balance set to 0 with two deals open, one at a profit and one at
+    // a loss: the dealer closes both by force. Each close's window shows
+    // the commission payback the statement books for it, and none where it
+    // books none: the dealer pays back the commission of a forced close at
+    // a loss, not of one at a profit.
+    void forcedCloseShowsThePaybackTheStatementBooks()
+    {
+        dealer->StartWork();
+        QVERIFY(dealer->dataPort() && dealer->dealerPort());
+        replayPrice(*dealer, EurUsd, 1.3050f);
+        replayPrice(*dealer, UsdJpy, 80.00f);
+        host->SetServers(quint16(dealer->dataPort()), quint16(dealer->dealerPort()));
+        QSignalSpy working(session(), SIGNAL(StartInterfaceIds()));
+        QCOMPARE(session()->authorization("LimitTrader", "secret", tioDealing), 0);
+        QVERIFY(working.wait(15000));
+        session()->StartInstantExecuton(instantDeal(5, UsdJpy, 10000, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(int(session()->getDataPos().live().size()), 1, 10000);
+        session()->StartInstantExecuton(instantDeal(6, EurUsd, 10000, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(int(session()->getDataPos().live().size()), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(dealerEntries(), 2, 10000);
+
+        // EUR/USD 9 points up (a profit), USD/JPY a yen down (a loss); then
+        // "Change deposit" to 0, and the next price closes both.
+        replayPrice(*dealer, EurUsd, 1.3059f);
+        replayPrice(*dealer, UsdJpy, 79.00f);
+        QVERIFY(orderWindows().isEmpty());
+        QSignalSpy balance(session(), SIGNAL(changeDepo()));
+        QCOMPARE(session()->ChangeVirtualDepo(0.0f), 0);
+        QVERIFY(balance.wait(10000) || balance.count() > 0);
+        replayPrice(*dealer, UsdJpy, 78.99f);
+        QTRY_COMPARE_WITH_TIMEOUT(orderWindows().size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(deadAtDealer(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(dealerEntries(), 0, 10000);
+
+        // What the statement books as payback, by instrument.
+        QMap<int, double> booked;
+        const report::CListOperation& statement = account()->history();
+        for (int i = 0; i < statement.count(); ++i)
+            if (statement.at(i).row().operation == report::roPayback)
+                booked[statement.at(i).instrumentId()] += -statement.at(i).row().commission;
+        QVERIFY2(booked.value(UsdJpy) > 0, "the loss's commission is paid back");
+        QVERIFY2(!booked.contains(EurUsd), "the profit's commission is not paid back");
+
+        bool profitSeen = false;
+        bool lossSeen = false;
+        for (CDeadForLife* window : orderWindows()) {
+            QVERIFY(window->isVisible());
+            QCOMPARE(window->reasonLabel()->text(), QStringLiteral("This position has been forced to close"));
+            const int instrument = window->position().getInstrId();
+            const bool profit = instrument == EurUsd;
+            profitSeen = profitSeen || profit;
+            lossSeen = lossSeen || !profit;
+            QCOMPARE(window->resultCaptionLabel()->text(), profit ? QStringLiteral("Profit") : QStringLiteral("Loss"));
+            if (profit) {
+                QVERIFY2(window->resultLabel()->text().startsWith(QLatin1Char('+')),
+                         qPrintable(window->resultLabel()->text()));
+                QVERIFY(!window->commissionCaptionLabel()->isVisible());
+                QVERIFY(!window->commissionLabel()->isVisible());
+            } else {
+                QVERIFY(window->commissionLabel()->isVisible());
+                QCOMPARE(window->commissionCaptionLabel()->text(), QStringLiteral("Commission payback"));
+                QCOMPARE(window->commissionLabel()->text(),
+                         QStringLiteral("+$%1").arg(booked.value(instrument), 0, 'f', 2));
+            }
+            // The window as the trader sees it: no payback line in the
+            // profit's, the booked one in the loss's.
+            const QImage picture = window->grab().toImage();
+            picture.save(QCoreApplication::applicationDirPath() +
+                         QStringLiteral("/forcedclose-%1.png").arg(profit ? "profit" : "loss"));
+            const QRect line(0, window->commissionCaptionLabel()->y(), picture.width(),
+                             window->commissionCaptionLabel()->height());
+            int drawn = 0;
+            for (int y = line.top(); y <= line.bottom(); ++y)
+                for (int x = line.left(); x <= line.right(); ++x)
+                    drawn += picture.pixelColor(x, y) != QColor(Qt::white);
+            QVERIFY2(profit ? drawn == 0 : drawn > 0, qPrintable(QString::number(drawn)));
+        }
+        QVERIFY(profitSeen && lossSeen);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "modules/replaydealing/dealerexceptions.h"
 #include "modules/replaydealing/tests/common/bookfixture.h"
 
+#include <QMap>
 #include <QtTest>
 
 #include <limits>
@@ -68,6 +69,7 @@ private slots:
     void limitClosesAtExactlyItsAmount();
     void marginCallClosesEveryLivePositionInProfitOrder();
     void marginCallClosesEqualProfitsAndSkipsDeadPositions();
+    void marginCallDeadPositionsCarryThePaybackBooked();
     void deadPositionLeavesOnlyByItsNumber();
     void listEntryAndInstantRecordBytes();
 };
@@ -433,6 +435,44 @@ void tst_PositionBook::marginCallClosesEqualProfitsAndSkipsDeadPositions()
     QVERIFY(book.positions()[2].deadNumber < book.positions()[3].deadNumber);
     QCOMPARE(account.balance, 0.0);
     QCOMPARE(book.positions()[3].closeProfit, 0.0);
+}
+
+// A margin call closes a position at a profit and one at a loss: each dead
+// position, as the client reads it, carries the commission payback the
+// statement books for it (the loss's commission, none for the profit).
+void tst_PositionBook::marginCallDeadPositionsCarryThePaybackBooked()
+{
+    BookFixture fixture(0.4f);
+    CListPositionNlf book(fixture.environment);
+    PlainAccount account(100.0, &fixture.instruments);
+    const Entry entries[] = {{EURUSD, 1.0, 13000.0f}, {GBPUSD, 1.0, 15000.0f}};
+    const float profits[] = {8.98f, -150.0f};
+    for (size_t i = 0; i < 2; ++i) {
+        CPositionNlf position = fixture.position(entries[i].code, entries[i].lots, entries[i].rate);
+        ntPositionConfirmComm comm;
+        book.AddPosition(position, comm);
+        QCOMPARE(float(book.livePosition(entries[i].code)->commission), 4.0f);
+        book.livePosition(entries[i].code)->profit = profits[i];
+    }
+    book.SetStateMarginCall(account);
+    QCOMPARE(book.GetLastIndexNoDeadPos(), -1);
+
+    // Payback figures are single precision for the client, as for the window.
+    QMap<int, float> booked;
+    for (int i = 0; i < account.rows.count(); ++i)
+        if (account.rows.at(i).row().operation == report::roPayback)
+            booked[account.rows.at(i).instrumentId()] += -float(account.rows.at(i).row().commission);
+    QCOMPARE(booked.value(GBPUSD), 4.0f);
+    QVERIFY(!booked.contains(EURUSD));
+    for (const CPositionNlf& dead : book.positions())
+        QCOMPARE(float(dead.commission), booked.value(dead.code));
+    // The list the client reads carries the same.
+    for (const CPositionNlf& listed : book.FillListPosition())
+        QCOMPARE(float(listed.commission), booked.value(listed.code));
+    // The balance got the loss's payback alone: 100 + 8.98, less the capped
+    // loss, plus 4.
+    QCOMPARE(account.booked.size(), 3);
+    QCOMPARE(account.booked.at(2), 4.0f);
 }
 
 void tst_PositionBook::deadPositionLeavesOnlyByItsNumber()
