@@ -12,9 +12,11 @@
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 #include "modules/dealing/window/addmoneydlg.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -153,6 +155,52 @@ private slots:
         QCOMPARE(told.size(), 2);
         QVERIFY2(namesNotTaken(told[1], QStringLiteral(".5")), qPrintable(told[1]));
         QVERIFY(dealerConnectionFlushed());
+        QVERIFY(logged->bodiesOf(162).isEmpty());
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // The box stands over the main window, which fills the screen: the note
+    // goes over nothing of the main window (within the box, where the box
+    // has no room clear for it, and then a click reaches what it hides in
+    // the box), and the first click on OK, where it stands on the screen,
+    // presses it; nothing of the main window is pressed. In the box's own
+    // loop, its notice in another.
+    void noteStaysWithTheBoxOverTheMainWindow()
+    {
+        QWidget behind;
+        behind.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        int pressed = 0;
+        for (int y = 0; y < behind.height(); y += 30)
+            for (int x = 0; x < behind.width(); x += 100) {
+                auto* button = new QPushButton(QStringLiteral("Settings"), &behind);
+                button->setGeometry(x, y, 100, 30);
+                connect(button, &QPushButton::clicked, [&pressed] { ++pressed; });
+            }
+        behind.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&behind));
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.move(40, 60);
+        CNestedModalRunner runner;
+        QStringList told;
+        QString outside = QStringLiteral("no note shown");
+        QTimer::singleShot(0, &dialog, [&] {
+            if (!QTest::qWaitForWindowExposed(&dialog))
+                return dialog.done(2);
+            enterMoney(dialog.amountField(), QStringLiteral("15.5"), false);
+            if (!QTest::qWaitFor([] { return fxtest::shownNote() != nullptr; }, 5000))
+                return dialog.done(2);
+            outside = fxtest::noteOutside(&dialog);
+            watchFieldNotices(runner, told);
+            QPushButton* ok = dialog.okButton();
+            fxtest::clickOnScreen(ok->mapToGlobal(ok->rect().center()), {&dialog, &behind});
+            dialog.done(3);
+        });
+        QCOMPARE(dialog.exec(), 3);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral(".5")), qPrintable(told[1]));
+        QCOMPARE(pressed, 0);
         QVERIFY(logged->bodiesOf(162).isEmpty());
         QCOMPARE(runner.timedOut, 0);
     }
