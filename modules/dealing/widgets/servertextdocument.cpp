@@ -369,21 +369,6 @@ QString mailAddressOf(const QUrl& url)
     return kept.isValid() ? kept.toString(QUrl::FullyEncoded) : QString();
 }
 
-// Whether a mail link names one address, its escapes read: no field, part
-// or second address hides in it ('?', '&', '#', a comma, a semicolon, a
-// second '@'), since a mail program reads the address decoded.
-bool namesOneMailAddress(const QUrl& url)
-{
-    const QString address = url.path(QUrl::FullyDecoded);
-    if (address.isEmpty() || address.count(QLatin1Char('@')) > 1)
-        return false;
-    for (const QChar c : address)
-        if (c == QLatin1Char('?') || c == QLatin1Char('&') || c == QLatin1Char('#') || c == QLatin1Char(',') ||
-            c == QLatin1Char(';'))
-            return false;
-    return true;
-}
-
 // A link's address as the tree keeps it: a whole web address or a mail
 // address with at most a subject and a body, none holding a control
 // character even escaped; or nothing. A space the server wrote in it is
@@ -402,7 +387,7 @@ QString addressOf(const QString& value)
     QString address;
     if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
         address = url.toString(QUrl::FullyEncoded);
-    else if (scheme == QLatin1String("mailto") && namesOneMailAddress(url))
+    else if (scheme == QLatin1String("mailto") && NamesOneMailAddress(url))
         address = mailAddressOf(url);
     return holdsControls(address) ? QString() : address;
 }
