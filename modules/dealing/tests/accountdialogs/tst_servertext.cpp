@@ -142,6 +142,10 @@ private slots:
         QTest::newRow("a link with a control") << QStringLiteral("<a href=\"http://127.0.0.1/%0A\">y</a>") << false;
         QTest::newRow("a mail link to attach")
             << QStringLiteral("<a href=\"mailto:a@127.0.0.1?attach=x\">y</a>") << false;
+        QTest::newRow("a mail link hiding a field in escapes")
+            << QStringLiteral("<a href=\"mailto:a@127.0.0.1%3Fattach=x\">y</a>") << false;
+        QTest::newRow("a mail link to two")
+            << QStringLiteral("<a href=\"mailto:a@127.0.0.1%2Cb@127.0.0.1\">y</a>") << false;
         QTest::newRow("a colour of another form") << QStringLiteral("<font color=\"rgb(1,2,3)\">y</font>") << false;
         QTest::newRow("a line separator") << QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") << false;
         QTest::newRow("a paragraph separator") << QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b") << false;
