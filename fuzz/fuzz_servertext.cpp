@@ -26,10 +26,12 @@
 #include <QTextTable>
 #include <QVector>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -146,6 +148,15 @@ void writeSeeds()
         {"headercells.txt", QStringLiteral("<th>a<th>b<tr><th colspan=2 rowspan=3>c<td>d")},
         {"olderkept.txt", QStringLiteral("<p align=center>Op&eacute;ration &rsquo;EURUSD&rsquo; &#128;500 &#150; &#129;&#157;</p><p/>x<div/>y<br/>z<pre>\nEUR  1.2345\n\tUSD\r\n</pre><table border cellpadding=3.5 cellspacing=0 width=\"60%\" bgcolor=#ffffcc align=right><tr><th align=right valign=bottom>Lots</th><td><pre>a\nb</pre></td></tr></table><font size=+2 color=red>big</font><font size=7>x</font>")},
         {"preinlist.txt", QStringLiteral("<pre><li>a\nb<ul><li><pre>c\nd</pre><td><pre>e\nf")},
+        {"prelistclosed.txt", QStringLiteral("<pre><li> </ul>&#10;\n&#10;")},
+        {"prelistrule.txt", QStringLiteral("<pre><ul><hr></ul>\n\n\n")},
+        {"prelistlines.txt", QStringLiteral("<pre><ul><li>a</ul>\n\n\n\n<b>z</b>")},
+        {"prenestedlist.txt", QStringLiteral("<pre><pre><ul><li>a</pre>\n\n\n\n<b>z</b>")},
+        {"prelistaround.txt", QStringLiteral("<pre><div><ol><li>a</div>\n\n<center><ul><li>b</center>\n\n<i>\n\n</i>x\ny"
+                                             "<ul><li><p>c</ul>\n<b>\n<br>\n</b><ul><li>d</ul>\nx\n<table><tr><td>"
+                                             "<ul><li>e</ul>\n\n</table>\n\n")},
+        {"trailingclosed.txt", QStringLiteral("<b>x</b> <a href=\"https://127.0.0.1/Terms of Business.pdf\">terms</a> "
+                                              "<a href=\"mailto:desk@127.0.0.1%3Fattach=/etc/passwd\">desk</a><p/>")},
         {"ordinary.txt", QStringLiteral("<b>Margin call</b> on <font color=\"#cc0000\">EURUSD</font>: see <a href=\"https://127.0.0.1/x\">terms</a><ul><li>one<li>two<ol><li>three</ol></ul><p>Rates</p><table><tr><td>EUR</td><td>1.2345</td></tr></table>")},
     };
     for (const auto& seed : seeds)
@@ -226,6 +237,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         treeItems += items;
     FUZZ_REQUIRE(built.listItems.size() <= rewritten.listItems.size());
     FUZZ_REQUIRE(builtItems <= treeItems);
+    // Nor is any list built longer than the tree's: the lists built, the
+    // longest first, each hold no more items than the tree's taken alike,
+    // so that line breaks of preformatted words turned into items of a list
+    // the tree has closed are seen wherever the items go.
+    QVector<int> builtLongest = built.listItems;
+    QVector<int> treeLongest = rewritten.listItems;
+    std::sort(builtLongest.begin(), builtLongest.end(), std::greater<int>());
+    std::sort(treeLongest.begin(), treeLongest.end(), std::greater<int>());
+    for (int i = 0; i < builtLongest.size(); ++i)
+        FUZZ_REQUIRE(builtLongest.at(i) <= treeLongest.at(i));
     // The rewrite holds nothing the reader would read otherwise: read again,
     // it is the same tree, written the same.
     const dealing::ServerMarkup again = dealing::RewriteServerMarkup(rewritten.markup);

@@ -28,6 +28,7 @@
 #include <QRandomGenerator>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QUrlQuery>
 #include <QWidget>
 
 #include <cstring>
@@ -269,8 +270,16 @@ bool IsOpenableUrl(const QUrl& url)
     const QString scheme = url.scheme().toLower();
     if (scheme == "http" || scheme == "https")
         return !url.host().isEmpty();
-    if (scheme == "mailto")
-        return !url.path().isEmpty();
+    if (scheme == "mailto") {
+        if (!NamesOneMailAddress(url))
+            return false;
+        for (const auto& item : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+            const QString field = item.first.toLower();
+            if (field != "subject" && field != "body")
+                return false;
+        }
+        return true;
+    }
     if (scheme == "file" && url.isLocalFile()) {
         // Local pages such as the help; never a program or a desktop entry.
         const QFileInfo info(url.toLocalFile());
@@ -278,6 +287,17 @@ bool IsOpenableUrl(const QUrl& url)
         return info.isFile() && (suffix == "htm" || suffix == "html");
     }
     return false;
+}
+
+bool NamesOneMailAddress(const QUrl& url)
+{
+    const QString address = url.path(QUrl::FullyDecoded);
+    if (address.isEmpty() || address.count('@') > 1)
+        return false;
+    for (const QChar c : address)
+        if (c == '?' || c == '&' || c == '#' || c == ',' || c == ';')
+            return false;
+    return true;
 }
 
 void OpenUrl(const QUrl& url)

@@ -49,9 +49,15 @@ bool CheckTimeZone();
 QString GetInfoOS();
 
 // Web and mail links. Links are opened only for the schemes http, https and
-// mailto, and as local pages (.htm, .html files that exist); anything else a
-// server text or a banner might carry is refused.
+// mailto (one address, with at most a subject and a body: another field may
+// attach a file or send a copy elsewhere), and as local pages (.htm, .html
+// files that exist); anything else a server text or a banner might carry is
+// refused.
 bool IsOpenableUrl(const QUrl& url);
+// Whether a mail link names one address, its escapes read: no field, part
+// or second address hides in it ('?', '&', '#', a comma, a semicolon, a
+// second '@'), since a mail program reads the address decoded.
+bool NamesOneMailAddress(const QUrl& url);
 void OpenUrl(const QUrl& url);
 void OpenBrowser(const QString& text);
 void OpenEmail(const QString& address);

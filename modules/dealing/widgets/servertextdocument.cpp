@@ -371,17 +371,23 @@ QString mailAddressOf(const QUrl& url)
 
 // A link's address as the tree keeps it: a whole web address or a mail
 // address with at most a subject and a body, none holding a control
-// character even escaped; or nothing.
+// character even escaped; or nothing. A space the server wrote in it is
+// read as the text classes read it, as a space, and written escaped; an
+// address otherwise not well formed is refused. The one rule for links of
+// a server text: the rewrite keeps what it gives, and a link is opened only
+// as it gives it.
 QString addressOf(const QString& value)
 {
-    const QUrl url(value.trimmed(), QUrl::StrictMode);
+    QString written = value.trimmed();
+    written.replace(QLatin1Char(' '), QLatin1String("%20"));
+    const QUrl url(written, QUrl::StrictMode);
     if (!url.isValid())
         return QString();
     const QString scheme = url.scheme().toLower();
     QString address;
     if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
         address = url.toString(QUrl::FullyEncoded);
-    else if (scheme == QLatin1String("mailto") && !url.path().isEmpty())
+    else if (scheme == QLatin1String("mailto") && NamesOneMailAddress(url))
         address = mailAddressOf(url);
     return holdsControls(address) ? QString() : address;
 }
@@ -602,6 +608,30 @@ struct Attributes
     }
 };
 
+// Where the text classes stand in their reading of the markup written, as
+// far as it decides what a line break of preformatted words becomes there:
+// it begins a line of the same kind as the one it ends, so in an item of a
+// list, an item more. The last item of a list stays the line they write
+// into after the list has closed, until something surely begins a line of
+// another kind: a line element after words, words after the close of a line
+// element (only elements of the characters opened between), or a cell. Till
+// then the tree keeps no line break of preformatted words, as inside a list:
+// they run on as spaces, and the items the text classes build are the
+// tree's. Whatever is not sure counts as keeping the item's line.
+struct WrittenLine
+{
+    int preformatted = 0; // preformatted elements open
+    bool listItem = false; // the line written into may be an item of a list
+    bool holdsWords = false; // words surely written into it since it began
+    bool afterLines = false; // what closed just before surely ended lines
+    bool closed = false; // elements closed since the last one began
+    bool closedLines = false; // of those, one that surely ends lines
+};
+
+// How a character is read: in words, in preformatted lines, or in an
+// attribute's value.
+enum class CharacterReading { Words, Lines, Value };
+
 // Reads the server's text into the tree, its bounds counted as it grows,
 // and writes the tree out.
 class ServerTextReader
@@ -623,7 +653,7 @@ private:
     bool past() const { return !m_refused.isEmpty(); }
 
     uint reference(int& pos) const;
-    int characterAt(int pos, QString& out, bool preformatted) const;
+    int characterAt(int pos, QString& out, CharacterReading reading) const;
     QString decoded(int from, int to) const;
     int tag(int pos);
     bool keepsLines() const;
@@ -646,7 +676,8 @@ private:
     bool built(const Node& table) const;
     bool measure(int node, int depth, dealing::ServerMarkup& out) const;
     bool gridOf(const Node& table, dealing::ServerTableShape& shape) const;
-    void write(int node, QString& out) const;
+    void write(int node, QString& out, WrittenLine& line) const;
+    void writeText(const QString& text, bool ownWords, QString& out, WrittenLine& line) const;
 
     const QString& m_text;
     const int m_size;
@@ -710,8 +741,13 @@ uint ServerTextReader::reference(int& pos) const
 // Appends the character at pos as the tree keeps it, a reference read;
 // returns the position after it. In preformatted lines, line breaks and
 // tabs stay and carriage returns go, as the text classes show them there.
-int ServerTextReader::characterAt(int pos, QString& out, bool preformatted) const
+// In an attribute's value, control characters and separators stay as they
+// stand, as the text classes read them: the check of each attribute
+// refuses a value holding one (a link would name another address than it
+// seems to) rather than taking it for a space.
+int ServerTextReader::characterAt(int pos, QString& out, CharacterReading reading) const
 {
+    const bool preformatted = reading == CharacterReading::Lines;
     const QChar c = m_text.at(pos);
     int after = pos + 1;
     uint code = c.unicode();
@@ -732,6 +768,10 @@ int ServerTextReader::characterAt(int pos, QString& out, bool preformatted) cons
     }
     if (preformatted && (code == '\n' || code == '\t'))
         out += QChar(ushort(code));
+    else if (reading == CharacterReading::Value &&
+             (code < 0xa0 || code == 0x2028 || code == 0x2029 ||
+              (code < 0x10000 && QChar::category(code) == QChar::Separator_Space)))
+        out += QChar(ushort(code));
     else if (!(preformatted && code == '\r'))
         appendKept(out, code);
     return after;
@@ -741,7 +781,7 @@ QString ServerTextReader::decoded(int from, int to) const
 {
     QString value(QLatin1String(""));
     for (int pos = from; pos < to;)
-        pos = characterAt(pos, value, false);
+        pos = characterAt(pos, value, CharacterReading::Value);
     return value;
 }
 
@@ -771,7 +811,7 @@ void ServerTextReader::read()
                 continue;
             }
         }
-        pos = characterAt(pos, words, lines);
+        pos = characterAt(pos, words, lines ? CharacterReading::Lines : CharacterReading::Words);
     }
     if (!past())
         addText(words);
@@ -830,6 +870,7 @@ int ServerTextReader::tag(int pos)
     while (i < m_size && isAsciiLetterOrDigit(m_text.at(i)))
         ++i;
     const QString name = m_text.mid(nameStart, i - nameStart).toLower();
+    const bool slashAfterName = at(i) == QLatin1Char('/');
     Attributes attributes;
     bool closedAtOnce = false;
     for (;;) {
@@ -897,6 +938,11 @@ int ServerTextReader::tag(int pos)
         return after;
     }
     if (read.reading == Reading::Kept) {
+        // An element the text ends with, a slash right after its name, is
+        // nothing to the text classes: no empty line at the end, no line
+        // break.
+        if (slashAfterName && i == m_size)
+            return i;
         const int opened = startTag(read, attributes);
         if (opened >= 0 && closedAtOnce) {
             // An element closed as it opens is one opened and closed at
@@ -1225,17 +1271,95 @@ bool ServerTextReader::measure(int index, int depth, dealing::ServerMarkup& out)
     return true;
 }
 
-void ServerTextReader::write(int index, QString& out) const
+// An element, a rule, a line break or words not the first of their element
+// begin where the elements closed before them end.
+void beginNode(WrittenLine& line)
+{
+    if (line.closed) {
+        line.afterLines = line.closedLines;
+        line.closed = line.closedLines = false;
+    }
+}
+
+// A line element begins a line of its own once the line it stands in holds
+// words; before that, it shares that line.
+void beginLines(WrittenLine& line)
+{
+    if (line.holdsWords)
+        line.listItem = false;
+    line.holdsWords = false;
+    line.afterLines = false;
+}
+
+bool holdsWords(const QString& text)
+{
+    for (const QChar c : text)
+        if (!c.isSpace())
+            return true;
+    return false;
+}
+
+// Words the first of their element belong to it; any other words are a
+// node of their own to the text classes.
+void ServerTextReader::writeText(const QString& text, bool ownWords, QString& out, WrittenLine& line) const
+{
+    if (!ownWords)
+        beginNode(line);
+    const bool words = holdsWords(text);
+    // Words right after lines closed begin a line of their own.
+    if (line.afterLines && line.holdsWords && words) {
+        line.listItem = false;
+        line.afterLines = false;
+    }
+    if (line.preformatted > 0 && line.listItem && text.contains(QLatin1Char('\n'))) {
+        QString runOn = text;
+        runOn.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        escapeInto(out, runOn);
+    } else {
+        escapeInto(out, text);
+    }
+    line.holdsWords = line.holdsWords || words;
+    if (!ownWords)
+        line.closed = true;
+}
+
+void ServerTextReader::write(int index, QString& out, WrittenLine& line) const
 {
     const Node& node = m_nodes[size_t(index)];
-    if (node.kind == Text) {
-        escapeInto(out, node.text);
-        return;
-    }
     if ((node.kind == Table && !built(node)) || (node.kind == Row && node.children.empty()))
         return;
     const QLatin1String name(node.header ? "th" : KindNames[node.kind]);
     if (node.kind != Root) {
+        beginNode(line);
+        switch (node.kind) {
+        case ListItem:
+            line.listItem = true;
+            line.holdsWords = false;
+            line.afterLines = false;
+            break;
+        case Cell:
+            line.listItem = false;
+            line.holdsWords = false;
+            line.afterLines = false;
+            break;
+        case UnorderedList:
+        case OrderedList:
+        case Table:
+        case Row:
+            line.afterLines = false;
+            break;
+        case LineBreak:
+            if (line.afterLines && line.holdsWords) {
+                line.listItem = false;
+                line.afterLines = false;
+            }
+            line.holdsWords = true;
+            break;
+        default:
+            if (makesLines(node.kind))
+                beginLines(line);
+        }
+        line.preformatted += node.kind == Preformatted;
         out += QLatin1Char('<') + name;
         for (const KeptValue& attribute : node.attributes) {
             out += QLatin1Char(' ') + QLatin1String(KeptAttributes[attribute.first].name) + QLatin1String("=\"");
@@ -1248,12 +1372,47 @@ void ServerTextReader::write(int index, QString& out) const
         if (node.kind == Preformatted)
             out += QLatin1Char('\n');
     }
-    if (isVoid(node.kind))
+    if (isVoid(node.kind)) {
+        line.closed = true;
         return;
-    for (const int child : node.children)
-        write(child, out);
-    if (node.kind != Root)
-        out += QLatin1String("</") + name + QLatin1Char('>');
+    }
+    for (size_t child = 0; child < node.children.size(); ++child) {
+        const int childIndex = node.children[child];
+        if (m_nodes[size_t(childIndex)].kind == Text)
+            writeText(m_nodes[size_t(childIndex)].text, child == 0 && node.kind != Root, out, line);
+        else
+            write(childIndex, out, line);
+    }
+    if (node.kind == Root)
+        return;
+    out += QLatin1String("</") + name + QLatin1Char('>');
+    line.closed = true;
+    switch (node.kind) {
+    case ListItem:
+    case UnorderedList:
+    case OrderedList:
+    case Paragraph:
+    case Heading1:
+    case Heading2:
+    case Heading3:
+    case Heading4:
+    case Heading5:
+    case Heading6:
+    case Centre:
+        line.closedLines = true;
+        break;
+    case Preformatted:
+        line.closedLines = true;
+        --line.preformatted;
+        break;
+    case Table:
+        // The line after a table is one of its own.
+        line.listItem = false;
+        line.holdsWords = false;
+        break;
+    default:
+        break;
+    }
 }
 
 void ServerTextReader::finish(dealing::ServerMarkup& out)
@@ -1269,7 +1428,8 @@ void ServerTextReader::finish(dealing::ServerMarkup& out)
         return;
     }
     out.markup.reserve(m_size + m_size / 2);
-    write(0, out.markup);
+    WrittenLine line;
+    write(0, out.markup, line);
 }
 
 void logShownPlain(const QString& why)
@@ -1328,9 +1488,9 @@ void dealing::ShowServerText(QTextEdit* view, const QString& text)
 
 void dealing::OpenServerLink(const QUrl& link)
 {
-    const QString scheme = link.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
-        OpenBrowser(link.toString());
+    const QString address = addressOf(link.toString(QUrl::FullyEncoded));
+    if (!address.isEmpty())
+        OpenBrowser(address);
     else
         dealproto::LogMessage(QStringLiteral("Link of a server text refused: ") +
                                   link.toString(QUrl::RemoveUserInfo).left(200),

@@ -304,6 +304,21 @@ void TestDesktopHelpers::links_data()
     QTest::newRow("mailto link") << "browser"
                                  << "mailto:support@example.com"
                                  << "mailto:support@example.com";
+    QTest::newRow("mailto with a subject and a body") << "browser"
+                                                      << "mailto:support@example.com?subject=Hi&body=Call"
+                                                      << "mailto:support@example.com?subject=Hi&body=Call";
+    QTest::newRow("mailto with a file to attach") << "browser"
+                                                  << "mailto:support@example.com?attach=/etc/passwd"
+                                                  << "";
+    QTest::newRow("mailto with a copy") << "browser"
+                                        << "mailto:support@example.com?subject=Hi&cc=other@example.com"
+                                        << "";
+    QTest::newRow("mailto hiding a field in escapes") << "browser"
+                                                      << "mailto:support@example.com%3Fattach=/etc/passwd"
+                                                      << "";
+    QTest::newRow("mailto to two") << "browser"
+                                   << "mailto:support@example.com,other@example.com"
+                                   << "";
     QTest::newRow("email") << "email"
                            << "support@example.com"
                            << "mailto:support@example.com";

@@ -22,6 +22,7 @@
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/common/markupnames.h"
 #include "modules/dealing/tests/common/typedlimits.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
@@ -1264,6 +1265,19 @@ private slots:
         QCOMPARE(acknowledged().size(), 3);
         delete limits;
         delete margin;
+    }
+
+    // The closed deal's line names the instrument: a name that looks like
+    // markup is shown as it stands.
+    void deadForLifeShowsTheNameAsItStands()
+    {
+        GiveMarkupName(session()->Instruments()->getInstrumentForId(EurUsd));
+        serverCloses({closed(EurUsd, 41, 0, 1, -3, 0)});
+        CWindowRecorder window;
+        QPointer<CDeadForLife> dialog = new CDeadForLife(session(), session()->getDataPos().dead().front(), &window);
+        QCOMPARE(dialog->dealLabel()->text(), QStringLiteral("Bought 20,000 <b>EUR vs. USD  at the price 1.3456"));
+        QVERIFY(ShownAsItStands(dialog->dealLabel()));
+        delete dialog;
     }
 
     void deadForLifeTexts_data()

@@ -5,6 +5,7 @@
 // each part of the text once for the close of an element dropped whole,
 // however many such elements the text leaves open.
 #include "modkit/testing/testenvironment.h"
+#include "modkit/ui/desktophelpers.h"
 #include "modules/dealing/account/mydealermessage.h"
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/common/servertextcheck.h"
@@ -141,6 +142,10 @@ private slots:
         QTest::newRow("a link with a control") << QStringLiteral("<a href=\"http://127.0.0.1/%0A\">y</a>") << false;
         QTest::newRow("a mail link to attach")
             << QStringLiteral("<a href=\"mailto:a@127.0.0.1?attach=x\">y</a>") << false;
+        QTest::newRow("a mail link hiding a field in escapes")
+            << QStringLiteral("<a href=\"mailto:a@127.0.0.1%3Fattach=x\">y</a>") << false;
+        QTest::newRow("a mail link to two")
+            << QStringLiteral("<a href=\"mailto:a@127.0.0.1%2Cb@127.0.0.1\">y</a>") << false;
         QTest::newRow("a colour of another form") << QStringLiteral("<font color=\"rgb(1,2,3)\">y</font>") << false;
         QTest::newRow("a line separator") << QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") << false;
         QTest::newRow("a paragraph separator") << QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b") << false;
@@ -291,6 +296,38 @@ private slots:
         QTest::newRow("a cell in an item")
             << QStringLiteral("<ul><li><table><tr><td><pre>a\nb</pre></td></tr></table></ul>")
             << QStringLiteral("\na\nb\n");
+        // After a list closed inside preformatted lines, the text classes
+        // go on writing into its last item: each line break there would
+        // begin an item more, so the breaks run on.
+        QTest::newRow("a list closed in preformatted lines, then line breaks")
+            << QStringLiteral("<pre><li> </ul>&#10;\n&#10;") << QStringLiteral("    ");
+        QTest::newRow("a rule in a list closed in preformatted lines")
+            << QStringLiteral("<pre><ul><hr></ul>\n\n\n") << QStringLiteral("   ");
+        QTest::newRow("empty lines after a list closed in preformatted lines")
+            << QStringLiteral("<pre><ul><li>a</ul>\n\n\n\n<b>z</b>") << QStringLiteral("a    z");
+        QTest::newRow("a numbered list closed in preformatted lines")
+            << QStringLiteral("<pre><ol><li>a</ol>\n\n\n\n<b>z</b>") << QStringLiteral("a    z");
+        QTest::newRow("a list closed with the preformatted lines around it")
+            << QStringLiteral("<pre><pre><ul><li>a</pre>\n\n\n\n<b>z</b>") << QStringLiteral("a    z");
+        QTest::newRow("a list closed with the division around it")
+            << QStringLiteral("<pre><div><ul><li>a</div>\n\n\n\n<b>z</b>") << QStringLiteral("a    z");
+        QTest::newRow("a list closed with the centring around it")
+            << QStringLiteral("<pre><center><ul><li>a</center>\n\n\n\n<b>z</b>") << QStringLiteral("a    z");
+        QTest::newRow("line breaks in bold after a list closed in preformatted lines")
+            << QStringLiteral("<pre><ul><li>a</ul><b>\n\n</b>x\ny") << QStringLiteral("a  x y");
+        QTest::newRow("an item holding a paragraph closed in preformatted lines")
+            << QStringLiteral("<pre><ul><li><p>b</ul>\n\n\n<b>z</b>") << QStringLiteral("b   z");
+        QTest::newRow("a list closed in preformatted lines in a cell")
+            << QStringLiteral("<pre><table><tr><td><ul><li>a</ul>\n\n\n<b>z</b></table>")
+            << QStringLiteral("\na   z\n");
+        // Words after the list begin a line of their own: their lines stay.
+        QTest::newRow("words after a list closed in preformatted lines")
+            << QStringLiteral("<pre><ul><li>a</ul>\nx\ny</pre>") << QStringLiteral("a\n\nx\ny");
+        QTest::newRow("a paragraph after a list closed in preformatted lines")
+            << QStringLiteral("<pre><ul><li>a</ul><p>\nx\ny</pre>") << QStringLiteral("a\nx\ny");
+        QTest::newRow("a table after a list closed in preformatted lines")
+            << QStringLiteral("<pre><ul><li>a</ul><table><tr><td>t</table>\n\nx</pre>")
+            << QStringLiteral("a\nt\n\n\nx");
     }
     void preformattedLinesInListsRunOn()
     {
@@ -337,6 +374,27 @@ private slots:
         QTest::newRow("a body of two lines") << QStringLiteral("mailto:desk@127.0.0.1?body=a%0D%0Ab") << QString();
         QTest::newRow("a web address keeps its query") << QStringLiteral("https://127.0.0.1/terms?attach=x&amp;b=2")
                                                        << QStringLiteral("https://127.0.0.1/terms?attach=x&b=2");
+        // A mail program reads the address decoded: a field, a part or a
+        // second address hidden in escapes is no address of one desk.
+        QTest::newRow("a file to attach behind an escaped question mark")
+            << QStringLiteral("mailto:desk@127.0.0.1%3Fattach=/etc/passwd") << QString();
+        QTest::newRow("a field behind an escaped ampersand")
+            << QStringLiteral("mailto:desk@127.0.0.1?subject=x%26attach=/etc/passwd")
+            << QStringLiteral("mailto:desk@127.0.0.1?subject=x%26attach%3D/etc/passwd");
+        QTest::newRow("an escaped ampersand in the address")
+            << QStringLiteral("mailto:desk@127.0.0.1%26attach=/etc/passwd") << QString();
+        QTest::newRow("an escaped hash in the address") << QStringLiteral("mailto:desk@127.0.0.1%23x") << QString();
+        QTest::newRow("a second address") << QStringLiteral("mailto:desk@127.0.0.1,evil@127.0.0.1") << QString();
+        QTest::newRow("a second address escaped")
+            << QStringLiteral("mailto:desk@127.0.0.1%2Cevil@127.0.0.1") << QString();
+        QTest::newRow("a second address after a semicolon")
+            << QStringLiteral("mailto:desk@127.0.0.1;evil@127.0.0.1") << QString();
+        QTest::newRow("two at signs") << QStringLiteral("mailto:desk@evil@127.0.0.1") << QString();
+        // Read as the text classes read it: a space in a path is a space,
+        // written escaped.
+        QTest::newRow("a web address with spaces in its path")
+            << QStringLiteral("https://127.0.0.1/Terms of Business.pdf")
+            << QStringLiteral("https://127.0.0.1/Terms%20of%20Business.pdf");
     }
     void mailLinkKeepsAddressSubjectAndBody()
     {
@@ -350,6 +408,96 @@ private slots:
         QCOMPARE(linksIn(window.view()->document()), kept.isEmpty() ? QStringList() : QStringList{kept});
         const QString fault = dealingtest::ServerMarkupFault(dealing::RewriteServerMarkup(text).markup);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // A link of a server text is opened by the same rule as the rewrite
+    // keeps it, whoever hands it over: a link the rewrite would not keep
+    // is never opened, and one it keeps opens as the rewrite writes it.
+    void linksOpenByTheRewritesRule_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("a web address") << QStringLiteral("https://127.0.0.1/terms?a=1")
+                                       << QStringLiteral("https://127.0.0.1/terms?a=1");
+        QTest::newRow("a web address with spaces in its path")
+            << QStringLiteral("https://127.0.0.1/Terms of Business.pdf")
+            << QStringLiteral("https://127.0.0.1/Terms%20of%20Business.pdf");
+        QTest::newRow("a mail address with a subject") << QStringLiteral("mailto:desk@127.0.0.1?subject=Margin")
+                                                       << QStringLiteral("mailto:desk@127.0.0.1?subject=Margin");
+        QTest::newRow("a mail address with a file to attach")
+            << QStringLiteral("mailto:desk@127.0.0.1?attach=/etc/passwd") << QStringLiteral("mailto:desk@127.0.0.1");
+        QTest::newRow("a file to attach behind an escaped question mark")
+            << QStringLiteral("mailto:desk@127.0.0.1%3Fattach=/etc/passwd") << QString();
+        QTest::newRow("a second address escaped")
+            << QStringLiteral("mailto:desk@127.0.0.1%2Cevil@127.0.0.1") << QString();
+        QTest::newRow("a script") << QStringLiteral("javascript:alert(1)") << QString();
+        QTest::newRow("a file") << QStringLiteral("file:///etc/passwd") << QString();
+        QTest::newRow("a control character escaped") << QStringLiteral("https://127.0.0.1/a%0Ab") << QString();
+    }
+    void linksOpenByTheRewritesRule()
+    {
+        QFETCH(QString, href);
+        QFETCH(QString, opened);
+        QList<QUrl> urls;
+        const auto desktop = DesktopLauncher::desktopOpener();
+        const auto programs = DesktopLauncher::programStarter();
+        DesktopLauncher::desktopOpener() = [&urls](const QUrl& url) {
+            urls << url;
+            return true;
+        };
+        DesktopLauncher::programStarter() = [](const QString&, const QStringList&) { return false; };
+        // As a view hands a link over: read tolerantly.
+        dealing::OpenServerLink(QUrl(href));
+        DesktopLauncher::desktopOpener() = desktop;
+        DesktopLauncher::programStarter() = programs;
+        if (opened.isEmpty()) {
+            QVERIFY2(urls.isEmpty(), qPrintable(urls.value(0).toString(QUrl::FullyEncoded)));
+            return;
+        }
+        QCOMPARE(urls.size(), 1);
+        QCOMPARE(urls.first().toString(QUrl::FullyEncoded), opened);
+        // The rewrite keeps the same link.
+        QCOMPARE(dealing::KeptServerAttribute(QStringLiteral("a"), QStringLiteral("href"), href), opened);
+    }
+
+    // An element closed as it opens, a slash right after its name, that
+    // ends the text makes nothing to the text classes: the rewrite adds no
+    // empty line, nor a line break, that the text itself did not show.
+    void closedElementEndingTheTextAddsNoLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a paragraph") << QStringLiteral("<b>Margin call</b><p/>");
+        QTest::newRow("a paragraph after a paragraph") << QStringLiteral("<p>Margin call</p><p/>");
+        QTest::newRow("a paragraph after a list") << QStringLiteral("<ul><li>EURUSD</li></ul><p/>");
+        QTest::newRow("a paragraph in bold left open") << QStringLiteral("<b>Margin call<p/>");
+        QTest::newRow("a division") << QStringLiteral("<b>Margin call</b><div/>");
+        QTest::newRow("a heading") << QStringLiteral("<b>Margin call</b><h2/>");
+        QTest::newRow("preformatted lines") << QStringLiteral("<b>Margin call</b><pre/>");
+        QTest::newRow("a rule") << QStringLiteral("<b>Margin call</b><hr/>");
+        QTest::newRow("a line break") << QStringLiteral("<b>Margin call</b><br/>");
+        QTest::newRow("a list item") << QStringLiteral("<b>Margin call</b><li/>");
+        QTest::newRow("a cell") << QStringLiteral("<b>Margin call</b><td/>");
+        QTest::newRow("a paragraph, a space after it") << QStringLiteral("<b>Margin call</b><p/> ");
+        QTest::newRow("a paragraph, words after it") << QStringLiteral("<b>Margin call</b><p/>Call us");
+        QTest::newRow("a paragraph closed after a space") << QStringLiteral("<b>Margin call</b><p />");
+        QTest::newRow("a paragraph left open") << QStringLiteral("<b>Margin call</b><p>");
+        QTest::newRow("a paragraph closed") << QStringLiteral("<b>Margin call</b><p></p>");
+    }
+    void closedElementEndingTheTextAddsNoLine()
+    {
+        QFETCH(QString, text);
+        const dealing::ServerMarkup rewritten = dealing::RewriteServerMarkup(text);
+        QVERIFY2(rewritten.refused.isEmpty(), qPrintable(rewritten.refused));
+        QTextDocument now;
+        now.setHtml(rewritten.markup);
+        QTextDocument before;
+        before.setHtml(text);
+        QCOMPARE(now.blockCount(), before.blockCount());
+        QCOMPARE(now.toPlainText(), before.toPlainText());
+        // In the window too.
+        CMyDealerMessage window(nullptr, text, nullptr);
+        QCOMPARE(window.view()->document()->blockCount(), before.blockCount());
+        QCOMPARE(window.view()->toPlainText(), before.toPlainText());
     }
 
     // An element dropped whole (a head, a style block, a script, a title)

@@ -14,6 +14,7 @@
 #include "modules/dealing/deal/confirmclosepage.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/tevoframe.h"
+#include "modules/dealing/tests/common/markupnames.h"
 #include "modules/dealing/tests/common/userclick.h"
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/modalseam.h"
@@ -810,6 +811,17 @@ private slots:
     }
 
     // ---- which position
+
+    // The position's line names the instrument: a name that looks like
+    // markup is shown as it stands.
+    void positionLineShowsTheNameAsItStands()
+    {
+        hold({{Eur, 100000, 13400}});
+        GiveMarkupName(session()->Instruments()->getInstrumentForId(Eur));
+        MyClosePos dialog(session(), nullptr, nullptr);
+        QCOMPARE(dialog.positionLabel()->text(), QStringLiteral("Bought 100,000 <b>EUR vs. USD at the price 1.3400"));
+        QVERIFY(ShownAsItStands(dialog.positionLabel()));
+    }
 
     void positionChoice_data()
     {

@@ -173,6 +173,12 @@ QString addressFault(const QString& address)
         return QStringLiteral("an address of another scheme: %1").arg(address);
     if (url.path().isEmpty() || !url.host().isEmpty() || url.hasFragment())
         return QStringLiteral("a mail address of another form: %1").arg(address);
+    // A mail program reads the address decoded.
+    const QString decoded = url.path(QUrl::FullyDecoded);
+    if (decoded.count(QLatin1Char('@')) > 1 || decoded.contains(QLatin1Char('?')) ||
+        decoded.contains(QLatin1Char('&')) || decoded.contains(QLatin1Char('#')) ||
+        decoded.contains(QLatin1Char(',')) || decoded.contains(QLatin1Char(';')))
+        return QStringLiteral("a mail address naming more than one address or a field: %1").arg(address);
     QStringList fields;
     for (const auto& item : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
         if ((item.first != QLatin1String("subject") && item.first != QLatin1String("body")) ||
@@ -424,6 +430,14 @@ QVector<HostileServerText> HostileServerTexts()
                         "<link rel=stylesheet href=\"x.css\"><meta http-equiv=refresh content=\"0;url=x\">"),
          {QStringLiteral("img"), QStringLiteral("src"), QStringLiteral("iframe"), QStringLiteral("object"),
           QStringLiteral("form"), QStringLiteral("input"), QStringLiteral("stylesheet"), QStringLiteral("refresh")}},
+        {QStringLiteral("a mail address hiding fields or a second address"),
+         QStringLiteral("<a href=\"mailto:desk@127.0.0.1%3Fattach=/etc/passwd\">a</a>"
+                        "<a href=\"mailto:desk@127.0.0.1%26attach=/etc/passwd\">b</a>"
+                        "<a href=\"mailto:desk@127.0.0.1%23x%2Cevil@127.0.0.1\">c</a>"
+                        "<a href=\"mailto:desk@127.0.0.1,evil@127.0.0.1\">d</a>"
+                        "<a href=\"mailto:desk@127.0.0.1;evil@127.0.0.1\">e</a>"
+                        "<a href=\"mailto:evil@127.0.0.1%40desk@127.0.0.1\">f</a>"),
+         {QStringLiteral("passwd"), QStringLiteral("evil"), QStringLiteral("href")}},
     };
 }
 

@@ -8,6 +8,7 @@
 #include "modules/dealing/deal/basedeal.h"
 #include "modules/dealing/deal/qspinbox.h"
 #include "modules/dealing/deal/tevoframe.h"
+#include "modules/dealing/tests/common/markupnames.h"
 #include "modules/dealing/tests/dealdialogs/dealdialogfixture.h"
 #include "modules/dealing/widgets/textbrowsernoselection.h"
 #include "modules/dealing/wizard/labelaction.h"
@@ -207,6 +208,32 @@ private slots:
         QCOMPARE(dialog.amountBox()->suffix(), QStringLiteral("  EUR"));
         QVERIFY(dialog.sizeLine()->text().startsWith(QStringLiteral("Allowed levels: from 1000 to ")));
         QVERIFY(dialog.sizeLine()->text().endsWith(QStringLiteral(" EUR")));
+    }
+
+    // The lines that name the instrument show a name that looks like
+    // markup as it stands: the position held and the allowed sizes, with a
+    // position and without.
+    void instrumentNameShownAsItStands_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("the position held") << true << QStringLiteral("operation");
+        QTest::newRow("the allowed sizes, a position held") << true << QStringLiteral("size");
+        QTest::newRow("the allowed sizes") << false << QStringLiteral("size");
+    }
+    void instrumentNameShownAsItStands()
+    {
+        QFETCH(bool, held);
+        QFETCH(QString, line);
+        if (held)
+            QVERIFY(fx.setPositions({{Eur, 0.1}}));
+        GiveMarkupName(fx.instrument(Eur));
+        CProbeDeal dialog(fx.session(), nullptr, nullptr);
+        dialog.SetPositionData(held ? fx.position(Eur) : nullptr, fx.instrument(Eur));
+        QLabel* label = line == QLatin1String("operation") ? dialog.operationLine() : dialog.sizeLine();
+        QVERIFY(!label->isHidden());
+        QVERIFY2(label->text().contains(QStringLiteral("<b>EUR")), qPrintable(label->text()));
+        QVERIFY2(ShownAsItStands(label), qPrintable(label->text()));
     }
 
     // What a deal does to a buy position of 0.1 lot, by direction and amount.

@@ -12,6 +12,7 @@
 #include "modules/dealing/deal/waitelement.h"
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/protocol/bytes.h"
+#include "modules/dealing/tests/common/markupnames.h"
 #include "modules/dealing/tests/common/userclick.h"
 #include "modules/dealing/wizard/labelaction.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
@@ -163,6 +164,21 @@ private slots:
     void cleanupTestCase() { fx.tearDown(); }
     void init() { QVERIFY(fx.start()); }
     void cleanup() { fx.stop(); }
+
+    // The commission line under an offer names the instrument: a name that
+    // looks like markup is shown as it stands.
+    void commissionLineShowsTheNameAsItStands()
+    {
+        fx.session()->userInfo().commission = 5;
+        GiveMarkupName(fx.instrument(Eur));
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(press(dialog, 146));
+        QVERIFY(offer());
+        QVERIFY(!dialog.noteLine()->isHidden());
+        QCOMPARE(dialog.noteLine()->text(), QStringLiteral("Commission of $10.00 per 1000 <b>EUR"));
+        QVERIFY(ShownAsItStands(dialog.noteLine()));
+    }
 
     // BUY 100,000 EUR/USD with a take-profit of 12.34: the price request,
     // the flashing offer, the deal at its rate, the confirmation page, the

@@ -15,6 +15,7 @@
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/common/enterpages.h"
 #include "modules/dealing/tests/common/fakedealer.h"
+#include "modules/dealing/tests/common/markupnames.h"
 #include "modules/dealing/tests/common/recordingsession.h"
 #include "modules/dealing/tests/common/scripts.h"
 #include "modules/dealing/wizard/labelaction.h"
@@ -57,27 +58,6 @@ int64_t sumValueOf(double price, int64_t amount)
 QColor colourOf(const QLabel* label)
 {
     return label->palette().color(QPalette::WindowText);
-}
-
-// Whether a label shows its text as it stands, never read as markup: the
-// same picture as a label of plain text alike.
-bool shownAsItStands(QLabel* label)
-{
-    QLabel twin(label->parentWidget());
-    twin.setTextFormat(Qt::PlainText);
-    twin.setFont(label->font());
-    twin.setPalette(label->palette());
-    twin.setAutoFillBackground(label->autoFillBackground());
-    twin.setStyleSheet(label->styleSheet());
-    twin.setAlignment(label->alignment());
-    twin.setWordWrap(label->wordWrap());
-    twin.setIndent(label->indent());
-    twin.setMargin(label->margin());
-    twin.setContentsMargins(label->contentsMargins());
-    twin.setFrameStyle(label->frameStyle());
-    twin.setText(label->text());
-    twin.setGeometry(label->geometry());
-    return twin.grab().toImage() == label->grab().toImage();
 }
 } // namespace
 
@@ -516,7 +496,7 @@ private slots:
                                            limitPage.positionLabel(), closePage.closedLabel()};
             for (QLabel* label : labels) {
                 QVERIFY2(label->text().contains(QLatin1Char('<')), qPrintable(label->text()));
-                QVERIFY2(shownAsItStands(label), qPrintable(label->text()));
+                QVERIFY2(ShownAsItStands(label), qPrintable(label->text()));
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "modules/dealing/deal/requotedialog.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/dealingtimings.h"
+#include "modules/dealing/tests/common/markupnames.h"
 #include "modules/dealing/tests/instant/instantsession.h"
 #include "modules/dealing/widgets/textbrowsernoselection.h"
 
@@ -195,6 +196,19 @@ private slots:
             QVERIFY(c.left() > 0 && c.right() < v.left() && v.right() < 400);
             QCOMPARE(c.top(), 85);
         }
+    }
+
+    // The commission line names the instrument: a name that looks like
+    // markup is shown as it stands.
+    void commissionLineShowsTheNameAsItStands()
+    {
+        logIn(0);
+        GiveMarkupName(session().Instruments()->getInstrumentForId(1));
+        auto dialog = make(100000, 13460);
+        QVERIFY(dialog->bottomCommission()->isVisibleTo(dialog.get()));
+        QVERIFY2(dialog->bottomCommission()->text().endsWith(QStringLiteral(" <b>EUR")),
+                 qPrintable(dialog->bottomCommission()->text()));
+        QVERIFY(ShownAsItStands(dialog->bottomCommission()));
     }
 
     // With the payback option the commission caption is plain text and the

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include "modules/dealing/tests/common/enterpages.h"
+#include "modules/dealing/tests/common/markupnames.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/typedlimits.h"
 
@@ -284,6 +285,22 @@ private slots:
         QCOMPARE(dialog->selectedIndex(), index);
         QCOMPARE(dialog->positionLabel()->text(), text);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Change trade limits"));
+    }
+
+    // The position's line names the instrument: a name that looks like
+    // markup is shown as it stands.
+    void positionLineShowsTheNameAsItStands()
+    {
+        CInstrument* eur = session()->Instruments()->getInstrumentForId(1);
+        const wire::Instrum record = eur->record();
+        GiveMarkupName(eur);
+        openOn(1);
+        const QString text = dialog->positionLabel()->text();
+        const bool asItStands = ShownAsItStands(dialog->positionLabel());
+        // The session serves the tests after this one.
+        eur->setRecord(record);
+        QCOMPARE(text, QStringLiteral("Bought 200,000 <b>EUR vs. USD at the price 1.3456"));
+        QVERIFY(asItStands);
     }
 
     // The request carries the position's rate in points and its lot, and

@@ -17,6 +17,7 @@
 #include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/common/markupnames.h"
 #include "modules/dealing/tests/common/userclick.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/typedlimits.h"
@@ -423,6 +424,21 @@ private slots:
                 QVERIFY2(told.size() == 2 && told[1].endsWith(QStringLiteral("Change the amount to send it.")),
                          qPrintable(told.join('|')));
         }
+    }
+
+    // The commission line under an offer names the instrument: a name that
+    // looks like markup is shown as it stands.
+    void commissionLineShowsTheNameAsItStands()
+    {
+        start(0);
+        openOnTheLastPage();
+        doubleClick(five()->actionButton());
+        QVERIFY(dealerGot(146, 1));
+        GiveMarkupName(eurusd());
+        logged->dealer->Send(RoleDealer, 151, PriceOffer(Eur, 13456, 5, 0.5, 0));
+        QTRY_COMPARE(five()->dealState(), 2);
+        QCOMPARE(five()->commissionLabel()->text(), QStringLiteral("Commission of $0.60 per 1000 <b>EUR"));
+        QVERIFY(ShownAsItStands(five()->commissionLabel()));
     }
 
     // Request quote from the price request to the closed wizard: the

@@ -14,6 +14,7 @@
 #include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/bytes.h"
+#include "modules/dealing/tests/common/markupnames.h"
 #include "modules/dealing/tests/common/modeldouble.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
@@ -339,6 +340,17 @@ private slots:
         QCOMPARE(two()->slider()->maximum(), upper);
         QCOMPARE(two()->currencyLabel()->text(), QStringLiteral("EUR"));
         QVERIFY(!two()->warningLabel()->isVisible());
+    }
+
+    // The currency beside the amount is the instrument's first name: a name
+    // that looks like markup is shown as it stands.
+    void currencyShownAsItStands()
+    {
+        frame->SetPositionData(instrument(1));
+        GiveMarkupName(instrument(1));
+        two()->ShowFreeMarginLabel();
+        QCOMPARE(two()->currencyLabel()->text(), QStringLiteral("<b>EUR"));
+        QVERIFY(ShownAsItStands(two()->currencyLabel()));
     }
 
     void dealSizePicture_data()
