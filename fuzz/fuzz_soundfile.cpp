@@ -1,6 +1,8 @@
 // A sound file the trader chose, as the sound player checks it before it
-// hands it to the multimedia kit: only its chunk headers are read, and the
-// answer is the same for the same bytes.
+// hands it to the multimedia kit: only its chunk headers are read, the
+// answer is the same for the same bytes, and whatever passes is a file the
+// kit plays: its samples lie within the file, within what the kit holds,
+// and in a format it decodes, found by walking the chunks as the kit does.
 #include "fuzz/fuzzsupport.h"
 #include "modkit/ui/sound/soundplayer.h"
 
@@ -17,6 +19,56 @@ QByteArray le32(quint32 value)
     return QByteArray(reinterpret_cast<const char*>(&little), 4);
 }
 
+quint16 read16(const QByteArray& bytes, qint64 at, bool big)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
+    return big ? qFromBigEndian<quint16>(p) : qFromLittleEndian<quint16>(p);
+}
+
+quint32 read32(const QByteArray& bytes, qint64 at, bool big)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
+    return big ? qFromBigEndian<quint32>(p) : qFromLittleEndian<quint32>(p);
+}
+
+// A file the check let through, as the kit reads it: chunk after chunk
+// without padding, the first format, then the first samples.
+void requirePlayable(const QByteArray& bytes)
+{
+    const qint64 size = bytes.size();
+    FUZZ_REQUIRE(size >= 12 && (bytes.startsWith("RIFF") || bytes.startsWith("RIFX")) && bytes.mid(8, 4) == "WAVE");
+    const bool big = bytes.startsWith("RIFX");
+    qint64 format = -1;
+    qint64 at = 12;
+    while (at + 8 <= size) {
+        const QByteArray name = bytes.mid(int(at), 4);
+        const quint32 length = read32(bytes, at + 4, big);
+        if (name == "data") {
+            FUZZ_REQUIRE(format >= 0);
+            const quint16 channels = read16(bytes, format + 2, big);
+            const quint16 bits = read16(bytes, format + 14, big);
+            // Samples, whole frames of them, all within the file and no
+            // more than one QByteArray of the kit holds.
+            FUZZ_REQUIRE(length > 0 && at + 8 + qint64(length) <= size && length <= 0x7FFFFFE6u);
+            FUZZ_REQUIRE(length % (quint32(channels) * (bits / 8)) == 0);
+            return;
+        }
+        if (name == "fmt " && format < 0) {
+            FUZZ_REQUIRE(length >= 16 && at + 8 + 16 <= size);
+            format = at + 8;
+            const quint16 channels = read16(bytes, format + 2, big);
+            const quint32 rate = read32(bytes, format + 4, big);
+            const quint16 bits = read16(bytes, format + 14, big);
+            // PCM, of the sizes the kit and its sound server take.
+            FUZZ_REQUIRE(read16(bytes, format, big) == 1);
+            FUZZ_REQUIRE(channels >= 1 && channels <= 6 && rate >= 1 && rate <= 384000);
+            FUZZ_REQUIRE(bits == 8 || bits == 16 || bits == 24 || bits == 32);
+        }
+        at += 8 + qint64(length);
+    }
+    FUZZ_REQUIRE(!"no samples");
+}
+
 void writeSeeds()
 {
     // PCM, mono, 8000 Hz, 8 bits; notes before the format; a tenth of a second.
@@ -26,6 +78,23 @@ void writeSeeds()
     const QByteArray body = "WAVE" + notes + format + data;
     fuzz::writeSeed("good.wav", "RIFF" + le32(quint32(body.size())) + body);
     fuzz::writeSeed("samples-first.wav", "RIFF" + le32(28) + "WAVE" + data + format);
+    // 16-bit stereo PCM at 44.1 kHz, cut short: its data chunk says more
+    // than the file holds.
+    const QByteArray stereo = "fmt " + le32(16) + QByteArray::fromHex("0100020044ac000010b1020004001000");
+    fuzz::writeSeed("cut.wav",
+                    "RIFF" + le32(4 + 24 + 8 + 17640) + "WAVE" + stereo + "data" + le32(17640) + QByteArray(100, '\0'));
+    // Float samples, and the extensible header that says PCM.
+    const QByteArray floats = "fmt " + le32(16) + QByteArray::fromHex("03000100401f0000007d000004002000");
+    fuzz::writeSeed("float.wav", "RIFF" + le32(4 + 24 + 16) + "WAVE" + floats + "data" + le32(8) + QByteArray(8, '\0'));
+    const QByteArray extensible = "fmt " + le32(40) + QByteArray::fromHex("feff0100401f0000803e000002001000") +
+        QByteArray::fromHex("16001000000000000100000000001000800000aa00389b71");
+    fuzz::writeSeed("extensible.wav",
+                    "RIFF" + le32(4 + 48 + 16) + "WAVE" + extensible + "data" + le32(8) + QByteArray(8, '\0'));
+    // Big-endian: 16-bit mono PCM at 8 kHz.
+    fuzz::writeSeed("rifx.wav",
+                    "RIFX" + QByteArray::fromHex("0000002c") + "WAVEfmt " +
+                        QByteArray::fromHex("000000100001000100001f4000003e8000020010") + "data" +
+                        QByteArray::fromHex("00000008") + QByteArray(8, '\0'));
     std::exit(0);
 }
 } // namespace
@@ -46,5 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_REQUIRE(problem == fxsound::soundFileProblem(path));
     // Nothing shorter than the RIFF header and one chunk header passes.
     FUZZ_REQUIRE(!problem.isEmpty() || size >= 20);
+    if (problem.isEmpty())
+        requirePlayable(QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size)));
     return 0;
 }

@@ -16,10 +16,15 @@ using SoundPlayer = std::function<void(int element, const QString& path)>;
 // A file that cannot play stays silent and is named once on the console.
 void playSoundFile(int element, const QString& path);
 // Why the file cannot play (missing, not a plain file, not a WAV file the
-// kit decodes), or empty when it can. Reads only the file's chunk headers.
+// kit plays: damaged, cut short, too long, of another format), or empty
+// when it can. Reads only the file's chunk headers and its format.
 QString soundFileProblem(const QString& path);
 // The desktop beep (QApplication::beep) unless a recorder was installed.
 void beep();
 // Null restores the real player.
 void setSoundPlayer(SoundPlayer player);
+// Takes what the check lets through to the multimedia kit, in place of the
+// kit: a test counts there what would reach it. Null restores the kit.
+using SoundKit = std::function<void(const QString& path)>;
+void setSoundKit(SoundKit kit);
 } // namespace fxsound

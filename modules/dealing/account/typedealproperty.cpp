@@ -66,7 +66,9 @@ void CTypeDealProperty::showRanges()
         return;
     m_editor = new CPropertyDeal(m_ranges, area);
     m_editor->setObjectName(QStringLiteral("TypeDealEditor"));
-    m_editor->setFixedWidth(dealing::PropertyItemSize(m_page, m_group, m_item, QSize(Width, Height)).width());
+    // The editor takes its whole area, as the other editors do: its range
+    // buttons lie below the list, beyond the height it would take itself.
+    m_editor->setFixedSize(dealing::PropertyItemSize(m_page, m_group, m_item, QSize(Width, Height)));
     m_editor->show();
 }
 

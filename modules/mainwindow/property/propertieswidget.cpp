@@ -13,6 +13,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstring>
@@ -33,6 +34,14 @@ void reportThrow(const char* where)
         module->ReportUnknownThrow(where);
 }
 
+// The page starts below the caption and its line; the line above Apply
+// and Apply take the bottom.
+constexpr int PageTop = 24;
+constexpr int ApplyZone = 29;
+// Height of the panel beyond the page's own: caption, Apply and a margin
+// that keeps the page's last row off the line above Apply.
+constexpr int PanelExtra = 44;
+
 QFrame* line(QWidget* parent)
 {
     auto* frame = new QFrame(parent);
@@ -44,7 +53,8 @@ QFrame* line(QWidget* parent)
 }
 } // namespace
 
-CPropPushButton::CPropPushButton(const QString& text, CPropertiesWidget* owner) : QPushButton(text, owner), m_owner(owner)
+CPropPushButton::CPropPushButton(const QString& text, CPropertiesWidget* owner)
+    : QPushButton(text, owner), m_owner(owner)
 {
 }
 
@@ -116,8 +126,11 @@ void CPropertiesWidget::layOut()
     m_top->move(3, 23);
     m_top->setFixedWidth(qMax(0, w - 5));
     if (m_view) {
-        m_view->move(0, 24);
-        m_view->resize(m_view->sizeHint());
+        // The page ends above the line over Apply: Apply never stands over
+        // a row, and a page taller than the room left scrolls.
+        m_view->move(0, PageTop);
+        const QSize wanted = m_view->sizeHint();
+        m_view->resize(wanted.width(), qMin(wanted.height(), qMax(0, h - PageTop - ApplyZone)));
     }
     m_bottom->move(3, h - 29);
     m_bottom->setFixedWidth(qMax(0, w - 5));
@@ -147,17 +160,54 @@ void CPropertiesWidget::UpdateWidget()
         return;
     m_caption->setText(m_view->windowTitle());
     layOut();
-    const int height = m_view->sizeHint().height() + 44;
-    // The panel follows the page; a window keeps the size its command gave it.
+    const int height = neededHeight();
+    // The panel follows the page; in the floating window it fills the
+    // window instead, which grows for a page that needs more.
     if (QWidget* panel = parentWidget()) {
-        if (!panel->isWindow())
+        QWidget* holder = panel->parentWidget();
+        if (!panel->isWindow() && !(holder && holder->inherits("CQuarnePropertyWidget")))
             panel->setFixedHeight(height);
-        if (QWidget* holder = panel->parentWidget(); holder && !holder->isWindow() && !panel->isWindow())
+        if (holder && !holder->isWindow() && !panel->isWindow())
             holder->setFixedHeight(height);
     }
-    m_view->resize(m_view->sizeHint());
+    fitWindow();
+    layOut();
     OnChangeShowHideStateOfEmptyPage(false);
     update();
+}
+
+int CPropertiesWidget::neededHeight() const
+{
+    return m_view ? m_view->sizeHint().height() + PanelExtra : 0;
+}
+
+// The floating window opens at the size its command gives; a page taller
+// than that would lie partly outside it, its last rows under Apply or
+// below the window, out of the mouse's reach. The window then takes the
+// room the page needs, as far as the screen's free area has it; there a
+// page taller still scrolls.
+void CPropertiesWidget::fitWindow()
+{
+    QWidget* holder = window();
+    if (!m_view || !holder || holder == this || !holder->inherits("CQuarnePropertyWidget"))
+        return;
+    QWidget* panel = parentWidget();
+    const int top = panel && panel != holder ? panel->y() : 0;
+    int wanted = qMax(holder->height(), top + neededHeight());
+    QScreen* screen = holder->screen();
+    const QRect free = screen ? screen->availableGeometry() : QRect();
+    // The frame is known once the window is shown: fitted again then.
+    if (screen)
+        wanted = qMin(wanted, free.height() - (holder->frameGeometry().height() - holder->height()));
+    if (wanted != holder->height())
+        holder->setFixedHeight(wanted);
+    // The panel fills the window: a panel shorter than the window would
+    // cut Apply off at its bottom.
+    if (panel && panel != holder)
+        panel->setFixedHeight(holder->height() - top);
+    // Grown while shown: kept on the screen.
+    if (screen && holder->isVisible() && holder->frameGeometry().bottom() > free.bottom())
+        holder->move(holder->x(), qMax(free.top(), free.bottom() + 1 - holder->frameGeometry().height()));
 }
 
 void CPropertiesWidget::raisePropertyPage(CPropertyHead* head, PROPERTY_PAGE* page, bool force)

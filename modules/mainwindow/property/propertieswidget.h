@@ -60,6 +60,12 @@ public:
     QLabel* hint() const { return m_hint; }
     // The widget of an editor by group and item position, for look-ups.
     QWidget* editor(int group, int item) const;
+    // The height that shows the whole page with Apply below it; 0 without
+    // a page.
+    int neededHeight() const;
+    // The floating window that holds the panel grows to show the whole
+    // page, within the screen's free area; any other holder is left alone.
+    void fitWindow();
 
 public slots:
     void OnBnClickedApply();

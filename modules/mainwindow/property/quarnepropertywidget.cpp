@@ -1,10 +1,14 @@
 #include "modules/mainwindow/property/quarnepropertywidget.h"
 
+#include "modules/mainwindow/property/propertieswidget.h"
+
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 
 CQuarnePropertyWidget::CQuarnePropertyWidget(QWidget* parent, const char* name, bool modal, Qt::WindowFlags)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                   Qt::WindowCloseButtonHint)
 {
     if (name)
@@ -31,6 +35,15 @@ void CQuarnePropertyWidget::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+// The command gave the window its size anew, and the window system its
+// frame: the page shown may need more room than that size.
+void CQuarnePropertyWidget::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (auto* panel = findChild<CPropertiesWidget*>())
+        panel->fitWindow();
 }
 
 void CQuarnePropertyWidget::hideEvent(QHideEvent* event)

@@ -23,6 +23,7 @@ public:
     void setPropertyPage(CPropertyHead* head, PROPERTY_PAGE* page, bool rebuild);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

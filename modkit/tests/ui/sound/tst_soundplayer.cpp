@@ -35,6 +35,74 @@ QByteArray formatChunk()
     return "fmt " + le32(16) + QByteArray::fromHex("01000100401f0000401f000001000800");
 }
 
+QByteArray le16(quint16 value)
+{
+    const quint16 little = qToLittleEndian(value);
+    return QByteArray(reinterpret_cast<const char*>(&little), 2);
+}
+
+// A format chunk: code, channels, rate and bits, the byte rate and frame
+// size that follow from them, and what an extended header adds.
+QByteArray formatChunk(quint16 code, quint16 channels, quint32 rate, quint16 bits,
+                       const QByteArray& extension = QByteArray())
+{
+    const quint16 frame = quint16(channels * ((bits + 7) / 8));
+    const QByteArray body = le16(code) + le16(channels) + le32(rate) + le32(rate * frame) + le16(frame) + le16(bits) +
+        (extension.isNull() ? QByteArray() : le16(quint16(extension.size())) + extension);
+    return "fmt " + le32(quint32(body.size())) + body;
+}
+
+// The extension of the extensible header: valid bits, channel mask and the
+// sub-format, whose first two bytes are the format code.
+QByteArray extensible(quint16 bits, quint16 code)
+{
+    return le16(bits) + le32(0) + le16(code) + QByteArray::fromHex("000000001000800000aa00389b71");
+}
+
+// A RIFF WAVE of the chunks; its data chunk says dataLength and holds held
+// bytes of silence.
+QByteArray wave(const QByteArray& chunks, quint32 dataLength, int held)
+{
+    const QByteArray body = "WAVE" + chunks + "data" + le32(dataLength) + QByteArray(held, '\0');
+    return "RIFF" + le32(quint32(body.size())) + body;
+}
+
+// Two tenths of a second of 16-bit mono at 44.1 kHz, held whole or not.
+QByteArray cutWave(quint32 dataLength, int held)
+{
+    return wave(formatChunk(1, 1, 44100, 16), dataLength, held);
+}
+
+QByteArray be16(quint16 value)
+{
+    const quint16 big = qToBigEndian(value);
+    return QByteArray(reinterpret_cast<const char*>(&big), 2);
+}
+
+QByteArray be32(quint32 value)
+{
+    const quint32 big = qToBigEndian(value);
+    return QByteArray(reinterpret_cast<const char*>(&big), 4);
+}
+
+// RIFX: 16-bit mono PCM at 8 kHz, every number big-endian.
+QByteArray bigEndianWave()
+{
+    const QByteArray body = "WAVEfmt " + be32(16) + be16(1) + be16(1) + be32(8000) + be32(16000) + be16(2) + be16(16) +
+        "data" + be32(800) + QByteArray(800, '\0');
+    return "RIFX" + be32(quint32(body.size())) + body;
+}
+
+// A file whose header says it holds length bytes of samples and that holds
+// them: sparse, so that gigabytes cost nothing.
+bool writeLongWave(const QString& path, quint32 length)
+{
+    QFile file(path);
+    const QByteArray head = wave(formatChunk(1, 1, 8000, 8), length, 0);
+    return file.open(QIODevice::WriteOnly) && file.write(head) == head.size() &&
+        file.resize(head.size() + qint64(length));
+}
+
 // A tenth of a second of silence, 8 kHz mono 8-bit, after a chunk of
 // notes as long as a recorder's.
 QByteArray silentWave()
@@ -124,6 +192,7 @@ private slots:
     {
         qInstallMessageHandler(g_previous);
         fxsound::setSoundPlayer(nullptr);
+        fxsound::setSoundKit(nullptr);
     }
 
     // The multimedia kit costs the start a score of libraries: nothing
@@ -163,8 +232,56 @@ private slots:
             << "long.wav" << QByteArray("RIFF" + le32(28) + "WAVE" + "LIST" + le32(0xfffffff0u) + fmt)
             << "its WAV chunks are damaged";
         QTest::newRow("chunks without end")
-            << "chunks.wav" << QByteArray("RIFF" + le32(4 + 100 * 8) + "WAVE" + QByteArray("JUNK" + le32(0)).repeated(100))
+            << "chunks.wav"
+            << QByteArray("RIFF" + le32(4 + 100 * 8) + "WAVE" + QByteArray("JUNK" + le32(0)).repeated(100))
             << "its WAV chunks are damaged";
+
+        // A copy or download cut short, and the lengths a recorder leaves
+        // when it writes to a pipe: the kit waited for the rest for ever.
+        const QString past = QStringLiteral("its samples run past the end of the file");
+        QTest::newRow("cut short by 2 bytes") << "cut2.wav" << cutWave(17640, 17638) << past;
+        QTest::newRow("cut to half") << "half.wav" << cutWave(17640, 8820) << past;
+        QTest::newRow("cut before the samples") << "nosamples.wav" << cutWave(17640, 0) << past;
+        QTest::newRow("length 0x7FFFFFFF") << "7fffffff.wav" << cutWave(0x7FFFFFFFu, 17640) << past;
+        QTest::newRow("length 0x80000000") << "80000000.wav" << cutWave(0x80000000u, 17640) << past;
+        QTest::newRow("length 0xFFFFFFFF") << "ffffffff.wav" << cutWave(0xFFFFFFFFu, 17640) << past;
+        // Held whole, but more than the kit holds (sparse files).
+        QTest::newRow("0x7FFFFFE7 bytes held") << "long-7fffffe7.wav" << QByteArray() << "it is too long to play";
+        QTest::newRow("0xFFFFFFFF bytes held") << "long-ffffffff.wav" << QByteArray() << "it is too long to play";
+        QTest::newRow("no samples") << "empty-data.wav" << cutWave(0, 0) << "it holds no sound";
+        QTest::newRow("samples end within a frame") << "frame.wav" << cutWave(801, 801) << "its WAV chunks are damaged";
+        QTest::newRow("format shorter than 16 bytes")
+            << "shortfmt.wav" << wave("fmt " + le32(14) + formatChunk(1, 1, 8000, 16).mid(8, 14), 800, 800)
+            << "its WAV chunks are damaged";
+        // The kit reads chunks without the padding byte of an odd one.
+        QTest::newRow("odd chunk padded before the samples")
+            << "padded.wav" << wave(formatChunk(1, 1, 8000, 16) + "JUNK" + le32(3) + QByteArray("abc\0", 4), 800, 800)
+            << "its WAV chunks are damaged";
+
+        // Only PCM of the sizes the kit takes.
+        const QString format = QStringLiteral("its sound format cannot be played");
+        QTest::newRow("float") << "float.wav" << wave(formatChunk(3, 1, 8000, 32), 800, 800) << format;
+        QTest::newRow("mu-law") << "mulaw.wav" << wave(formatChunk(7, 1, 8000, 8), 800, 800) << format;
+        QTest::newRow("A-law") << "alaw.wav" << wave(formatChunk(6, 1, 8000, 8), 800, 800) << format;
+        QTest::newRow("MS ADPCM") << "adpcm.wav" << wave(formatChunk(2, 1, 8000, 4, QByteArray(32, '\0')), 800, 800)
+                                  << format;
+        QTest::newRow("IMA ADPCM") << "ima.wav" << wave(formatChunk(0x11, 1, 8000, 4, le16(505)), 800, 800) << format;
+        QTest::newRow("extensible float")
+            << "extfloat.wav" << wave(formatChunk(0xFFFE, 1, 8000, 32, extensible(32, 3)), 800, 800) << format;
+        // The kit refused even this one.
+        QTest::newRow("extensible PCM") << "extpcm.wav"
+                                        << wave(formatChunk(0xFFFE, 1, 8000, 16, extensible(16, 1)), 800, 800)
+                                        << format;
+        QTest::newRow("no format code") << "code0.wav" << wave(formatChunk(0, 1, 8000, 16), 800, 800) << format;
+        QTest::newRow("12 bits") << "12bits.wav" << wave(formatChunk(1, 1, 8000, 12), 800, 800) << format;
+        QTest::newRow("64 bits") << "64bits.wav" << wave(formatChunk(1, 1, 8000, 64), 800, 800) << format;
+        QTest::newRow("no channel") << "nochannel.wav" << wave(formatChunk(1, 0, 8000, 16), 800, 800) << format;
+        QTest::newRow("7 channels") << "7channels.wav" << wave(formatChunk(1, 7, 8000, 16), 1400, 1400) << format;
+        QTest::newRow("rate 0") << "rate0.wav" << wave(formatChunk(1, 1, 0, 16), 800, 800) << format;
+        QTest::newRow("rate 384001") << "rate384001.wav" << wave(formatChunk(1, 1, 384001, 16), 800, 800) << format;
+        // The kit takes the first format, whatever follows.
+        QTest::newRow("float first, PCM after")
+            << "twoformats.wav" << wave(formatChunk(3, 1, 8000, 32) + formatChunk(1, 1, 8000, 16), 800, 800) << format;
     }
     void unplayableFileToldOnce()
     {
@@ -178,13 +295,61 @@ private slots:
             QVERIFY(QDir().mkdir(path));
         else if (name == "pipe.wav")
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (name == "long-7fffffe7.wav")
+            QVERIFY(writeLongWave(path, 0x7FFFFFE7u));
+        else if (name == "long-ffffffff.wav")
+            QVERIFY(writeLongWave(path, 0xFFFFFFFFu));
         else if (!bytes.isNull())
             QVERIFY(writeFile(path, bytes));
 
+        int reached = 0;
+        fxsound::setSoundKit([&reached](const QString&) { ++reached; });
         for (int event = 0; event < 3; ++event)
             fxsound::playSoundFile(5, path);
         QCOMPARE(g_warnings, QStringList{QStringLiteral("Sound file \"%1\" not played: %2").arg(path, reason)});
+        QCOMPARE(reached, 0);
         QVERIFY(!multimediaLoaded());
+    }
+
+    // What the kit plays reaches it at every event, and nothing is told.
+    void playableFileReachesTheKit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("8 bits mono") << "mono8.wav" << wave(formatChunk(1, 1, 8000, 8), 801, 801);
+        QTest::newRow("16 bits stereo") << "stereo16.wav" << wave(formatChunk(1, 2, 44100, 16), 800, 800);
+        QTest::newRow("24 bits, 6 channels") << "six24.wav" << wave(formatChunk(1, 6, 48000, 24), 1800, 1800);
+        QTest::newRow("32 bits at 384 kHz") << "fast32.wav" << wave(formatChunk(1, 1, 384000, 32), 800, 800);
+        QTest::newRow("big-endian") << "rifx.wav" << bigEndianWave();
+        QTest::newRow("format with its extension size")
+            << "fmt18.wav" << wave(formatChunk(1, 1, 8000, 16, QByteArray("")), 800, 800);
+        QTest::newRow("notes between format and samples")
+            << "notes.wav" << wave(formatChunk(1, 1, 8000, 16) + "LIST" + le32(4) + "INFO", 800, 800);
+        QTest::newRow("odd chunk as the kit reads it")
+            << "odd.wav" << wave(formatChunk(1, 1, 8000, 16) + "JUNK" + le32(3) + "abc", 800, 800);
+        QTest::newRow("a later format ignored")
+            << "later.wav" << wave(formatChunk(1, 1, 8000, 16) + formatChunk(3, 1, 8000, 32), 800, 800);
+        QTest::newRow("fewer samples than the file holds")
+            << "fewer.wav" << wave(formatChunk(1, 1, 8000, 16), 400, 800);
+        QTest::newRow("most the kit holds") << "long-7fffffe6.wav" << QByteArray();
+    }
+    void playableFileReachesTheKit()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(name);
+        if (bytes.isNull())
+            QVERIFY(writeLongWave(path, 0x7FFFFFE6u));
+        else
+            QVERIFY(writeFile(path, bytes));
+        QStringList reached;
+        fxsound::setSoundKit([&reached](const QString& file) { reached << file; });
+        for (int event = 0; event < 3; ++event)
+            fxsound::playSoundFile(5, path);
+        QCOMPARE(reached, (QStringList{path, path, path}));
+        QVERIFY(g_warnings.isEmpty());
     }
 
     // No file chosen is nothing to play and nothing to tell.
@@ -204,6 +369,26 @@ private slots:
         const QString path = dir.filePath("bye.wav");
         QVERIFY(writeFile(path, silentWave()));
         QCOMPARE(childRun(path), QStringLiteral("kit 1, refused 0"));
+    }
+
+    // A file that would keep the kit from ever ending, played as the
+    // program plays it just before it ends: told once, and the program ends.
+    void unplayableFileLetsTheProgramEnd_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("cut short by 2 bytes") << cutWave(17640, 17638);
+        QTest::newRow("cut before the samples") << cutWave(17640, 0);
+        QTest::newRow("length 0x80000000") << cutWave(0x80000000u, 17640);
+        QTest::newRow("format shorter than 16 bytes")
+            << wave("fmt " + le32(14) + formatChunk(1, 1, 8000, 16).mid(8, 14), 800, 800);
+    }
+    void unplayableFileLetsTheProgramEnd()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cut.wav");
+        QVERIFY(writeFile(path, bytes));
+        QCOMPARE(childRun(path), QStringLiteral("kit 0, refused 1"));
     }
 
     // With a sound log named, every sound is a line of it and none plays:

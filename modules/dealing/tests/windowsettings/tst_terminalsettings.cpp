@@ -16,6 +16,7 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/propertyrecords.h"
 #include "modkit/testing/freeport.h"
+#include "modkit/testing/mousereach.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modules/dealing/tests/common/scripts.h"
 #include "modules/dealing/tests/terminal/terminalharness.h"
@@ -38,6 +39,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyleOptionButton>
@@ -201,6 +203,11 @@ QCheckBox* rowCheckBox(QWidget* page, const QString& label)
             if (box->text() == label)
                 return box;
     return nullptr;
+}
+
+QString rectText(const QRect& rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
 // The check box the owner put into the area of its item with that hint.
@@ -580,6 +587,61 @@ private slots:
         QCOMPARE(propertyMessagesToMainWindow(),
                  (QList<int>{PROPERTY_IS_SHOW, PROPERTY_RESHOW_PAGE, PROPERTY_SET_TAB_ORDERS}));
         QVERIFY(modeEditor());
+    }
+
+    // Every row and button of the page can be reached with the mouse in the
+    // window the Properties command opens, on the screen it opens on: the
+    // mouse finds each control, nothing cut off and nothing over it, the
+    // window lies within the screen's free area, and Apply stands over none
+    // of the rows (the sound rows with the file and its "..." button last
+    // among them). The "..." button opens the file chooser when clicked.
+    void theWholePageWithinReach()
+    {
+        QVERIFY(start(false));
+        QVERIFY(logIn());
+        QVERIFY(showPage());
+        QWidget* shown = panel();
+        QVERIFY(shown);
+        QWidget* holder = shown->window();
+        QVERIFY(holder != window.data());
+        QVERIFY(QTest::qWaitForWindowExposed(holder));
+        QVERIFY(holder->screen());
+        const QRect free = holder->screen()->availableGeometry();
+        QVERIFY2(free.contains(holder->frameGeometry()),
+                 qPrintable(QStringLiteral("window %1 on %2").arg(rectText(holder->frameGeometry()), rectText(free))));
+
+        auto* apply = shown->findChild<QPushButton*>(QStringLiteral("Apply"));
+        QVERIFY(apply && apply->isVisible());
+        auto* sound = shown->findChild<QWidget*>(QStringLiteral("SoundEditor"));
+        QVERIFY(sound && sound->isVisible());
+        QList<QWidget*> controls = fxtest::shownControls(shown);
+        controls.removeOne(apply);
+        // The sound editor's rows: the switch, the list with its trial, the
+        // per-event switch, the file with its "..." button.
+        const QList<QWidget*> soundRows = sound->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(soundRows.size(), 6);
+        for (QWidget* control : soundRows)
+            QVERIFY(controls.contains(control));
+        QVERIFY(fxtest::reachedByMouse(apply, holder));
+        const QRect applyRect = fxtest::rectIn(apply, holder);
+        for (QWidget* control : controls) {
+            const QString name = fxtest::describeControl(control, holder);
+            QVERIFY2(fxtest::reachedByMouse(control, holder), qPrintable(name + " out of reach"));
+            QVERIFY2(!fxtest::rectIn(control, holder).intersects(applyRect), qPrintable(name + " under Apply"));
+        }
+
+        QPushButton* choose = nullptr;
+        for (QPushButton* button : sound->findChildren<QPushButton*>())
+            if (button->text() == QLatin1String("..."))
+                choose = button;
+        QVERIFY(choose && choose->isEnabled());
+        const int asked = dialogs.fileQuestions();
+        QTest::mouseClick(choose, Qt::LeftButton);
+        QTRY_COMPARE(dialogs.fileQuestions(), asked + 1);
+
+        const QImage picture = holder->grab().toImage();
+        QVERIFY(!picture.isNull());
+        picture.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("properties-window.png")));
     }
 
     // The account switches unticked in the task panel and applied: the

@@ -17,6 +17,7 @@
 #include "modkit/records/transportconfig.h"
 #include "modkit/settings/brokenfile.h"
 #include "modkit/testing/loopbackpeer.h"
+#include "modkit/testing/mousereach.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 #include "modkit/testing/fxtestfiles.h"
@@ -33,6 +34,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -210,6 +212,7 @@ private slots:
     void failedWriteIsTold();
     void gameModeEditsTheStoredSetting();
     void formBounds();
+    void wholeFormWithinReach();
     void olderFilesPasswordMovesToTheKeyring();
     void closeWhileModulesAreAsked();
 };
@@ -289,7 +292,8 @@ void TestProxySettings::failedWriteIsTold()
     m_dialogs->queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
     static QStringList told;
     told.clear();
-    fx::SetBrokenFileNoticeHook([](const QString& file, const QString&, const QString& why) { told << file + ": " + why; });
+    fx::SetBrokenFileNoticeHook(
+        [](const QString& file, const QString&, const QString& why) { told << file + ": " + why; });
     {
         FileSizeLimit fullDisk(4);
         pressApply(form);
@@ -351,6 +355,30 @@ void TestProxySettings::gameModeEditsTheStoredSetting()
     QCOMPARE(QByteArray(state.server), QByteArray("proxy.example"));
 }
 
+// Every field and button of the form, Apply with them, can be reached with
+// the mouse in the window the command opens, the window within the
+// screen's free area, Apply over none of them.
+void TestProxySettings::wholeFormWithinReach()
+{
+    start();
+    QWidget* form = openProxyPage();
+    QVERIFY(form);
+    form->findChild<QCheckBox*>("EnableProxy")->setChecked(true);
+    QWidget* window = form->window();
+    QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
+    QPushButton* apply = window->findChild<QPushButton*>("Apply");
+    QVERIFY(apply && fxtest::reachedByMouse(apply, window));
+    const QList<QWidget*> controls = fxtest::shownControls(form);
+    QVERIFY(controls.size() >= 6);
+    for (QWidget* control : controls) {
+        const QString name = fxtest::describeControl(control, window);
+        QVERIFY2(fxtest::reachedByMouse(control, window), qPrintable(name + " out of reach"));
+        QVERIFY2(!fxtest::rectIn(control, window).intersects(fxtest::rectIn(apply, window)),
+                 qPrintable(name + " under Apply"));
+    }
+    window->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath("proxy-window.png"));
+}
+
 void TestProxySettings::formBounds()
 {
     start();
@@ -403,9 +431,9 @@ void TestProxySettings::formBounds()
     QCOMPARE(server->text(), QString("abcd"));
     // Switched off, the edits, the deadline and Test rest.
     form->findChild<QCheckBox*>("EnableProxy")->setChecked(false);
-    for (QWidget* widget : {static_cast<QWidget*>(server), static_cast<QWidget*>(port), static_cast<QWidget*>(login),
-                            static_cast<QWidget*>(password), form->findChild<QWidget*>("Deadline"),
-                            form->findChild<QWidget*>("Test")})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(server), static_cast<QWidget*>(port), static_cast<QWidget*>(login),
+          static_cast<QWidget*>(password), form->findChild<QWidget*>("Deadline"), form->findChild<QWidget*>("Test")})
         QVERIFY(!widget->isEnabled());
 }
 
@@ -418,8 +446,7 @@ void TestProxySettings::olderFilesPasswordMovesToTheKeyring()
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[CommonProxy]\r\nEnableProxy=1\r\nPortProxy=8080\r\nServerProxy=127.0.0.1\r\nLoginProxy=" +
-               QByteArray("old-user").toBase64() + "\r\nPasswordProxy=" + QByteArray("old-secret").toBase64() +
-               "\r\n");
+               QByteArray("old-user").toBase64() + "\r\nPasswordProxy=" + QByteArray("old-secret").toBase64() + "\r\n");
     file.close();
     start(true);
     const QByteArray text = fileText(transportFile());
@@ -498,7 +525,9 @@ void TestProxySettings::pageWritesTheFileAndTheKeyring()
     QVERIFY(form);
     QWidget* window = form->window();
     QCOMPARE(window->windowTitle(), QString("Proxy"));
-    QCOMPARE(window->size(), QSize(225, 293));
+    // The command's width, and at least its height.
+    QCOMPARE(window->width(), 225);
+    QVERIFY(window->height() >= 293);
     auto* enable = form->findChild<QCheckBox*>("EnableProxy");
     auto* server = form->findChild<QLineEdit*>("ServerProxy");
     auto* port = form->findChild<QLineEdit*>("PortProxy");

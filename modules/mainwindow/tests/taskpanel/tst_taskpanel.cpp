@@ -18,6 +18,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dealingrecords.h"
 #include "modkit/testing/fakecore.h"
+#include "modkit/testing/mousereach.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QtTest>
@@ -56,6 +58,23 @@ std::unique_ptr<CPropertyHead> stubPage()
     head->AddPropertyIntItem(group, utf16("Port").data(), utf16("").data(), 2002, 1, 65535, false);
     head->AddPropertyTextItem(group, utf16("Server").data(), utf16("").data(), utf16("127.0.0.1").data());
     head->AddPropertyBoolItem(group, utf16("Sound").data(), utf16("").data(), true);
+    return head;
+}
+
+// A page of groups of switches, one text field last: as tall as asked.
+std::unique_ptr<CPropertyHead> pageOf(int groups, int switches)
+{
+    CORE_OBJECT_SYSTEM owner{&g_owner, &g_ownerObject};
+    std::unique_ptr<CPropertyHead> head(
+        new CPropertyHead(utf16("Tall").data(), utf16("Tall settings").data(), utf16("Tall caption").data(), owner));
+    for (int g = 0; g < groups; ++g) {
+        const int group = head->CreatePropertyGroup(QStringLiteral("Group %1").arg(g));
+        for (int i = 0; i < switches; ++i)
+            head->AddPropertyBoolItem(group, utf16(QStringLiteral("Switch %1.%2").arg(g).arg(i)).data(),
+                                      utf16("").data(), false);
+        if (g == groups - 1)
+            head->AddPropertyTextItem(group, utf16("File").data(), utf16("").data(), utf16("last.wav").data());
+    }
     return head;
 }
 
@@ -136,6 +155,8 @@ private slots:
     void skinApplied();
     void floatingWindowOnlyOnRequest_data();
     void floatingWindowOnlyOnRequest();
+    void wholePageWithinReach_data();
+    void wholePageWithinReach();
 };
 
 void TestTaskPanel::builtInTheFloatingWindow()
@@ -455,6 +476,7 @@ void TestTaskPanel::floatingWindowOnlyOnRequest()
         menus.OnShowTerminalProperty();
         QCOMPARE(window->pageKind(), 0);
         QCOMPARE(window->windowTitle(), module.tr("C0030Propes"));
+        // The command's size, until a page that needs more arrives.
         QCOMPARE(window->minimumSize(), QSize(225, 271));
         QCOMPARE(window->maximumSize(), QSize(225, 271));
         QVERIFY(!window->isVisible());
@@ -479,6 +501,69 @@ void TestTaskPanel::floatingWindowOnlyOnRequest()
     QCOMPARE(window->pageKind(), -1);
     window->setPropertyPage(page.get(), &page->page(), true);
     QVERIFY(!window->isVisible());
+}
+
+void TestTaskPanel::wholePageWithinReach_data()
+{
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<int>("switches");
+    QTest::newRow("within the command's size") << 1 << 3;
+    QTest::newRow("taller than the command's size") << 3 << 4;
+    QTest::newRow("taller than the screen") << 12 << 6;
+}
+
+// The window the Properties command opens shows every row of the page it is
+// given with Apply below them all, each reached with the mouse, the window
+// within the screen's free area: as tall as the page needs, and no taller
+// than the screen, where the page scrolls instead.
+void TestTaskPanel::wholePageWithinReach()
+{
+    QFETCH(int, groups);
+    QFETCH(int, switches);
+    CQuarnePropertyWidget* window = m_window->propertyWindow();
+    CDealingMenus menus(&module, m_window);
+    fxtest::CScriptedDialogs dialogs;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    menus.OnShowTerminalProperty();
+    std::unique_ptr<CPropertyHead> page = pageOf(groups, switches);
+    CPropertiesWidget* properties = panel()->propertiesPage();
+    properties->raisePropertyPage(page.get(), &page->page(), false);
+    window->setPropertyPage(page.get(), &page->page(), false);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    QCOMPARE(window->width(), 225);
+    QVERIFY(window->height() >= 271);
+    const QRect free = window->screen()->availableGeometry();
+    QVERIFY2(free.contains(window->frameGeometry()),
+             qPrintable(QStringLiteral("%1x%2 at %3,%4 on %5x%6")
+                            .arg(window->frameGeometry().width())
+                            .arg(window->frameGeometry().height())
+                            .arg(window->x())
+                            .arg(window->y())
+                            .arg(free.width())
+                            .arg(free.height())));
+
+    QPushButton* apply = properties->applyButton();
+    QVERIFY(fxtest::reachedByMouse(apply, window));
+    const QRect applyRect = fxtest::rectIn(apply, window);
+    auto* view = properties->view();
+    QVERIFY(view);
+    const QList<QWidget*> controls = fxtest::shownControls(view);
+    QCOMPARE(controls.size(), groups * switches + 1);
+    for (QWidget* control : controls) {
+        // A page taller than the window scrolls to the row, as the mouse
+        // wheel does.
+        view->ensureWidgetVisible(control);
+        const QString name = fxtest::describeControl(control, window);
+        QVERIFY2(fxtest::reachedByMouse(control, window), qPrintable(name + " out of reach"));
+        const QRect seen = fxtest::rectIn(control, window) & fxtest::rectIn(view->viewport(), window);
+        QVERIFY2(!seen.intersects(applyRect), qPrintable(name + " under Apply"));
+    }
+    const QImage picture = window->grab().toImage();
+    QVERIFY(!picture.isNull());
+    picture.save(QDir(QCoreApplication::applicationDirPath())
+                     .filePath(QStringLiteral("properties-%1x%2.png").arg(groups).arg(switches)));
 }
 
 QTEST_MAIN(TestTaskPanel)
