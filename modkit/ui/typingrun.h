@@ -157,7 +157,7 @@ private:
     // The trader's clearing or retyping of text: what was refused in it is
     // past, kept for an undo that brings text back.
     void forgetByTrader(const QString& text);
-    // The refusals and the hold dropped, for the texts undo brings back too.
+    // The refusals and the hold dropped; what undo may bring back stays kept.
     void drop();
     // What text holds now (refusals not told, the hold of a notice), kept
     // for an undo or redo that brings text back.
