@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSpinBox>
 #include <QTimer>
 #include <QValidator>
 
@@ -156,6 +158,13 @@ CTypingRun::CTypingRun(QLineEdit* edit, QWidget* keyTarget)
     if (m_target != m_edit)
         m_edit->installEventFilter(this);
     connect(edit, &QLineEdit::textChanged, this, &CTypingRun::textChanged);
+    // A spin box writes the value it steps to into the edit with the edit's
+    // signals blocked: its own signal says the text changed.
+    if (auto* box = qobject_cast<QSpinBox*>(keyTarget))
+        connect(box, qOverload<int>(&QSpinBox::valueChanged), this, &CTypingRun::valueShown);
+    else if (auto* box = qobject_cast<QDoubleSpinBox*>(keyTarget))
+        connect(box, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &CTypingRun::valueShown);
+    m_lastText = edit->text();
     watchWindow();
 }
 
@@ -182,7 +191,7 @@ bool CTypingRun::windowClosedBy(const QEvent* event) const
     return event->type() == QEvent::Hide && !event->spontaneous() && m_window && !m_window->isVisible();
 }
 
-void CTypingRun::forget()
+void CTypingRun::drop()
 {
     m_refusals.clear();
     m_inRun = false;
@@ -192,20 +201,61 @@ void CTypingRun::forget()
     m_toldNotice.clear();
 }
 
+void CTypingRun::forget()
+{
+    drop();
+    // The program's text replaces the edit's undo history too.
+    m_kept.clear();
+    if (m_edit)
+        m_lastText = m_edit->text();
+}
+
 void CTypingRun::told(const QString& notice)
 {
-    forget();
+    drop();
     if (!m_edit)
         return;
     m_awaitsChange = true;
     m_toldText = m_edit->text();
+    m_lastText = m_toldText;
     m_toldNotice = notice;
 }
 
-void CTypingRun::forgetByTrader()
+void CTypingRun::keep(const QString& text, bool withRefusals)
+{
+    const bool told = m_awaitsChange && text == m_toldText;
+    const bool refused = withRefusals && !m_refusals.isEmpty();
+    if (!told && !refused)
+        return;
+    // Few texts are left so in one opening of a window; a bound all the
+    // same, as the edit's history is unbounded.
+    if (m_kept.size() >= 64 && !m_kept.contains(text))
+        m_kept.clear();
+    Kept& kept = m_kept[text];
+    if (refused)
+        kept.refusals = m_refusals;
+    if (told) {
+        kept.told = true;
+        kept.notice = m_toldNotice;
+    }
+}
+
+void CTypingRun::liftHold()
+{
+    if (!m_awaitsChange)
+        return;
+    // An undo may bring the text the notice named back.
+    keep(m_toldText, false);
+    m_awaitsChange = false;
+    m_toldText.clear();
+    m_toldNotice.clear();
+}
+
+void CTypingRun::forgetByTrader(const QString& text)
 {
     const bool had = !m_refusals.isEmpty();
-    forget();
+    keep(text, true);
+    drop();
     if (!had)
         return;
     // The note at the field named what is past now.
@@ -213,16 +263,68 @@ void CTypingRun::forgetByTrader()
     emit retyped();
 }
 
+void CTypingRun::restoreBy(bool redo)
+{
+    m_inRun = false;
+    m_startedAnew = false;
+    m_restoring = true;
+    try {
+        if (redo)
+            m_edit->redo();
+        else
+            m_edit->undo();
+    } catch (...) {
+    }
+    m_restoring = false;
+}
+
+void CTypingRun::restored(const QString& before, const QString& text)
+{
+    // The text left may be brought back by a redo (or another undo).
+    keep(before, true);
+    const auto kept = m_kept.constFind(text);
+    if (kept == m_kept.constEnd()) {
+        // Another text than the notice named, made by the trader's typing
+        // before: it is his.
+        if (text != m_toldText)
+            liftHold();
+        return;
+    }
+    m_refusals = kept->refusals;
+    m_awaitsChange = kept->told;
+    m_toldText = kept->told ? text : QString();
+    m_toldNotice = kept->told ? kept->notice : QString();
+}
+
+void CTypingRun::valueShown()
+{
+    if (!m_edit || m_restoring)
+        return;
+    const QString text = m_edit->text();
+    // A value the box wrote itself (stepped to, or the program's): the edit
+    // is unmodified then, while the trader's typing goes through
+    // textChanged.
+    if (!m_edit->isModified())
+        m_lastText = text;
+    if (m_awaitsChange && text != m_toldText) {
+        liftHold();
+        m_inRun = false;
+    }
+}
+
 void CTypingRun::textChanged(const QString& text)
 {
+    const QString before = m_lastText;
+    m_lastText = text;
+    if (m_restoring) {
+        restored(before, text);
+        return;
+    }
     // Typed, deleted or pasted into: the field reads another amount than
     // the one the notice named, the trader's to send. The same text again
     // (a key that changed nothing, a value set to what it was) is none.
-    if (m_awaitsChange && text != m_toldText) {
-        m_awaitsChange = false;
-        m_toldText.clear();
-        m_toldNotice.clear();
-    }
+    if (m_awaitsChange && text != m_toldText)
+        liftHold();
     if (m_changing)
         return;
     // A change the run did not make (a deletion from the menu, a value set
@@ -230,7 +332,7 @@ void CTypingRun::textChanged(const QString& text)
     m_inRun = false;
     // Emptied of its digits: what is typed next is a new amount.
     if (!holdsDigits(text) && !m_refusals.isEmpty() && m_edit && m_edit->isModified())
-        forgetByTrader();
+        forgetByTrader(before);
 }
 
 bool CTypingRun::typed(const QString& text, bool paste)
@@ -255,7 +357,7 @@ bool CTypingRun::typed(const QString& text, bool paste)
     // anew, as when the trader clears the field first.
     const bool overAll = holdsDigits(before) && !holdsDigits(head + tail);
     if (overAll && !m_startedAnew)
-        forgetByTrader();
+        forgetByTrader(before);
     QString candidate = head + text + tail;
     int pos = at + text.size();
     const QValidator* validator = m_edit->validator();
@@ -318,6 +420,18 @@ void CTypingRun::showMenu(const QPoint& at)
                 self->m_edit->paste();
         });
     }
+    // Its undo and redo bring back what was kept of the text, as the keys do.
+    for (QAction* action : menu->actions()) {
+        for (const bool redo : {false, true}) {
+            if (!QObject::disconnect(action, SIGNAL(triggered()), m_edit.data(), redo ? SLOT(redo()) : SLOT(undo())))
+                continue;
+            QPointer<CTypingRun> self(this);
+            connect(action, &QAction::triggered, this, [self, redo] {
+                if (self && self->m_edit)
+                    self->restoreBy(redo);
+            });
+        }
+    }
     menu->popup(at);
 }
 
@@ -348,6 +462,11 @@ bool CTypingRun::keyPress(const QKeyEvent* key)
         return true;
     if (typesText(key))
         return typed(key->text(), false);
+    if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+        // As the edit itself undoes, with what was kept of the text.
+        restoreBy(key->matches(QKeySequence::Redo));
+        return true;
+    }
     if (endsTyping(key)) {
         // A deletion, a cursor move, a step, Enter or leaving: typing goes
         // on anew.

@@ -33,6 +33,14 @@
 //   would bring the field could not tell.
 // - Typing or pasting over all the digits the field holds, or emptying it,
 //   starts the amount anew: what was not taken before is forgotten.
+// - A value the trader steps to in a spin box (its arrows, keys or wheel)
+//   is a change of the text as typing is, though the box writes it past
+//   the edit's signal.
+// - Undo and redo (by key or from the field's menu) that bring back a text
+//   whose refusals were forgotten by a clearing, a retyping or a change
+//   after a notice bring those back with it: the refusals, to be told at
+//   the press, and the hold if they had been told. The same text typed
+//   again by the trader is a change, and brings back nothing.
 // - What was not taken, and the hold of a notice, belong to the opening of
 //   the window that holds the field: when that window closes (not when it
 //   is minimised, nor when the field or a page of the window is hidden)
@@ -43,6 +51,7 @@
 // tells the trader what was not taken.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -83,7 +92,7 @@ public:
     bool hasRefusals() const { return !m_refusals.isEmpty(); }
     bool inRun() const { return m_inRun; }
     // The program put another text in: what was refused, and any notice
-    // of it, is past.
+    // of it, is past, also for the texts undo would bring back.
     void forget();
     // The refusals were told in notice at a press (or as the trader left
     // the field): they are past, and until the text differs from what it
@@ -96,6 +105,10 @@ public:
     const QString& toldNotice() const { return m_toldNotice; }
     // The trader is done typing here (the press that uses the field).
     void endRun() { m_inRun = false; }
+    // The trader's undo or redo is under way: the text it brings back is
+    // his (unmodified, when it is the one the field was given), not the
+    // program's.
+    bool restoring() const { return m_restoring; }
 
     // True when text holds a digit.
     static bool holdsDigits(const QString& text);
@@ -143,7 +156,22 @@ private:
     // The field's own menu, with its paste taken by the rule above.
     void showMenu(const QPoint& at);
     void textChanged(const QString& text);
-    void forgetByTrader();
+    // The trader's clearing or retyping of text: what was refused in it is
+    // past, kept for an undo that brings text back.
+    void forgetByTrader(const QString& text);
+    // The refusals and the hold dropped; what undo may bring back stays kept.
+    void drop();
+    // What text holds now (refusals not told, the hold of a notice), kept
+    // for an undo or redo that brings text back.
+    void keep(const QString& text, bool withRefusals);
+    // Undo (or redo) of the field's edit, its text brought back with what
+    // was kept of it.
+    void restoreBy(bool redo);
+    void restored(const QString& before, const QString& text);
+    // The hold ends: the field reads another text than the notice named.
+    void liftHold();
+    // A spin box that holds the edit shows another value.
+    void valueShown();
     // The focus leaves for the field's own menu: the trader is not done with
     // the field, and a spin box is not to settle its text under the menu's
     // paste.
@@ -175,4 +203,17 @@ private:
     bool m_awaitsChange = false;
     QString m_toldText;
     QString m_toldNotice;
+    // What texts held when they were left by a clearing, a retyping or a
+    // change after a notice: undo may bring them back.
+    struct Kept
+    {
+        QList<Refusal> refusals;
+        bool told = false;
+        QString notice;
+    };
+    QHash<QString, Kept> m_kept;
+    // The text as last seen, before the change being taken.
+    QString m_lastText;
+    // Undo or redo under way.
+    bool m_restoring = false;
 };

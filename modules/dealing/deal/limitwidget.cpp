@@ -126,9 +126,14 @@ QStringList notTakenSentences(const QString& field, const QList<CTypingRun::Refu
     return sentences;
 }
 
-QString noticeAgain(const QString& told)
+QString noticeAgain(const QString& told, HeldFigure held)
 {
-    return told + QLatin1Char(' ') + dealing::Text("EXL018", "Change the amount to send it.");
+    // The field may read just what the trader meant ("250,00" after a
+    // refused "."): a change as small as a digit typed again is enough.
+    const QString what = held == HeldFigure::Range
+        ? dealing::Text("EXL019", "Change the range to send it: one digit deleted and typed again is enough.")
+        : dealing::Text("EXL018", "Change the amount to send it: one digit deleted and typed again is enough.");
+    return told + QLatin1Char(' ') + what;
 }
 
 MyQLineEdit::MyQLineEdit(QWidget* parent) : QLineEdit(parent)
@@ -195,7 +200,6 @@ CMyLimitWidget::CMyLimitWidget(WidgetType type, ProfitOrLossType kind, QWidget* 
     connect(m_limitEdit, &MyQLineEdit::focusLeft, this, &CMyLimitWidget::leaveEdit);
     m_typing = new CTypingRun(m_limitEdit);
     connect(m_typing, &CTypingRun::refused, this, &CMyLimitWidget::noteRefusal);
-    connect(m_typing, &CTypingRun::retyped, this, &CMyLimitWidget::forgetRefused);
     // A typed amount put at a bound belongs to the opening of its dialog too.
     connect(m_typing, &CTypingRun::windowClosed, this, &CMyLimitWidget::forgetUntoldChange);
 }
@@ -247,8 +251,9 @@ double CMyLimitWidget::currentValue() const
 void CMyLimitWidget::changeValue(const QString& text)
 {
     try {
-        // The trader cleared the field: what was refused in it is gone too.
-        if (text.trimmed().isEmpty())
+        // The program emptied the field: what was refused in it is gone too.
+        // The trader's own clearing the tracker keeps, for his undo.
+        if (text.trimmed().isEmpty() && !m_limitEdit->isModified() && !m_typing->restoring())
             forgetRefused();
         // The trader's own keys (the program's texts and the arrows leave
         // the field unmodified).

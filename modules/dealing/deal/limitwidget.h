@@ -63,10 +63,14 @@ QString limitText(double value, const QLocale& locale);
 
 class MyDoubleValidator;
 
+// What a field holds, as a notice names it: an amount (a limit, a trade
+// size, a balance) or a market range.
+enum class HeldFigure { Amount, Range };
+
 // A notice of keys not taken, given again at a press while the field still
-// reads what it named (CTypingRun::awaitsChange): it says what to do to
-// send the amount.
-QString noticeAgain(const QString& told);
+// reads what it named (CTypingRun::awaitsChange): it says how little is
+// needed to send what the field holds.
+QString noticeAgain(const QString& told, HeldFigure held = HeldFigure::Amount);
 
 // The sentences that tell what of refusals was not taken, the first naming
 // field: keys dropped alone together, then each run with the amount as

@@ -29,7 +29,6 @@ CMoneyField::CMoneyField(double top, QWidget* parent) : MyQLineEdit(parent)
     m_typing = new CTypingRun(this);
     connect(this, &QLineEdit::textChanged, this, &CMoneyField::takeText);
     connect(m_typing, &CTypingRun::refused, this, &CMoneyField::noteRefusal);
-    connect(m_typing, &CTypingRun::retyped, this, &CMoneyField::forget);
 }
 
 void CMoneyField::changeEvent(QEvent* event)
@@ -72,8 +71,9 @@ void CMoneyField::forget()
 void CMoneyField::takeText(const QString& text)
 {
     try {
-        // The trader cleared the field: what was refused in it is gone too.
-        if (text.trimmed().isEmpty())
+        // The program emptied the field: what was refused in it is gone too.
+        // The trader's own clearing the tracker keeps, for his undo.
+        if (text.trimmed().isEmpty() && !isModified() && !m_typing->restoring())
             forget();
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CMoneyField::takeText>"));
@@ -128,7 +128,8 @@ bool CMoneyField::refuseUnusable(CIdsObject* session, QWidget* parent, const QSt
             notTakenSentences(field, m_typing->refusals(), text, formSentence(), topSentence(), m_validator);
         sentences << nothingSent;
         const QString notice = sentences.join(QLatin1Char(' '));
-        forget();
+        // The note at the field named what the notice tells now.
+        CTypingRun::hideNote(this);
         m_typing->told(notice);
         return tell(session, parent, field, notice);
     }

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QLocale>
+#include <QSignalBlocker>
 #include <QStringList>
 
 #include <limits>
@@ -36,6 +37,42 @@ CQspinbox::CQspinbox(QWidget* parent) : QSpinBox(parent), m_typing(new CTypingRu
     connect(m_typing, &CTypingRun::refused, this, &CQspinbox::showRefusal);
     // Its dialog closed: what the trader typed at that opening is past.
     connect(m_typing, &CTypingRun::windowClosed, this, &CQspinbox::forgetUntoldChange);
+    // Home, End, a click past the text, Shift+End: within the figure, so a
+    // digit typed there goes into the amount, not after its currency.
+    connect(lineEdit(), &QLineEdit::cursorPositionChanged, this, &CQspinbox::keepWithinFigure);
+    connect(lineEdit(), &QLineEdit::selectionChanged, this, &CQspinbox::keepWithinFigure);
+}
+
+void CQspinbox::keepWithinFigure()
+{
+    try {
+        QLineEdit* edit = lineEdit();
+        const QString text = edit->text();
+        if ((prefix().isEmpty() && suffix().isEmpty()) || !text.startsWith(prefix()) || !text.endsWith(suffix()))
+            return;
+        const int first = prefix().size();
+        const int last = text.size() - suffix().size();
+        if (last < first)
+            return;
+        const int cursor = edit->cursorPosition();
+        int anchor = cursor;
+        if (edit->hasSelectedText()) {
+            const int start = edit->selectionStart();
+            anchor = cursor == start ? start + edit->selectedText().size() : start;
+        }
+        const int keptCursor = qBound(first, cursor, last);
+        const int keptAnchor = qBound(first, anchor, last);
+        if (keptCursor == cursor && keptAnchor == anchor)
+            return;
+        // As the spin box keeps the cursor out of its prefix and suffix.
+        const QSignalBlocker blocker(edit);
+        if (keptAnchor == keptCursor)
+            edit->setCursorPosition(keptCursor);
+        else
+            edit->setSelection(keptAnchor, keptCursor - keptAnchor);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CQspinbox::keepWithinFigure>"));
+    }
 }
 
 void CQspinbox::forgetUntoldChange()

@@ -12,6 +12,10 @@
 // key makes an amount larger. A whole number too large for the box is
 // taken, and set to its largest as the trader leaves, told. Whatever the box keeps other than what
 // the trader typed is kept until he has been told of it.
+//
+// The cursor and the selection stay within the figure, never in the
+// currency word after it: an edit of the amount's end is an edit of the
+// amount.
 #pragma once
 
 #include <QSpinBox>
@@ -94,6 +98,8 @@ protected:
 
 private:
     void showRefusal();
+    // Keeps the cursor and the selection within the figure.
+    void keepWithinFigure();
     // Forgets the change of the trader's amount still to be told.
     void forgetUntoldChange();
     QString changeSentence() const;

@@ -44,9 +44,10 @@ void CRangeSpin::valueSet()
 {
     try {
         // The trader's keys, steps and leaving the box come as its events,
-        // and his edits from the menu leave the text modified; any other
-        // new value is the program's, put in place of his text.
-        if (m_inEvent == 0 && !lineEdit()->isModified())
+        // his edits from the menu leave the text modified, and his undo
+        // may bring back the text the box was given; any other new value
+        // is the program's, put in place of his text.
+        if (m_inEvent == 0 && !lineEdit()->isModified() && !m_typing->restoring())
             m_typing->forget();
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CRangeSpin::valueSet>"));
@@ -97,7 +98,7 @@ bool CRangeSpin::refuseUntold(CIdsObject* session, QWidget* parent, const QStrin
         // his to send until he changes it.
         m_typing->told(notice);
     } else if (m_typing->awaitsChange()) {
-        notice = noticeAgain(m_typing->toldNotice());
+        notice = noticeAgain(m_typing->toldNotice(), HeldFigure::Range);
     } else {
         return false;
     }

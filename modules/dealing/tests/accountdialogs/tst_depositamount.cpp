@@ -8,6 +8,7 @@
 #include "modules/dealing/deal/moneyfield.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/common/fieldedits.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/typedmoney.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
@@ -146,7 +147,7 @@ private slots:
             QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
             QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
             if (press > 0 && !notTaken.isEmpty())
-                QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
+                QVERIFY2(told[1].endsWith(changeTheAmount()), qPrintable(told[1]));
             QCOMPARE(dialog.state(), CMyChangeDeposit::sdReady);
         }
         if (changed >= 0) {
@@ -160,6 +161,47 @@ private slots:
             QCOMPARE(sent().first(), float(changed));
             QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
         }
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // Undo (or redo) that brings back a balance left with keys not taken
+    // brings them back too: the press tells them (again, when they had been
+    // told) and sends nothing, never a practice balance of the part the
+    // field read.
+    void undoBringsBackWhatWasNotTaken_data()
+    {
+        addUndoColumns();
+        addUndoRows(QString());
+    }
+    void undoBringsBackWhatWasNotTaken()
+    {
+        QFETCH(int, leftBy);
+        QFETCH(int, backBy);
+        QFETCH(bool, toldFirst);
+        CNestedModalRunner runner;
+        QStringList told;
+        CMyChangeDeposit dialog(s->session.get(), nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        enterMoney(dialog.amountEdit(), QStringLiteral("15e3"), false);
+        QCOMPARE(dialog.amountEdit()->text(), QStringLiteral("15"));
+        if (toldFirst) {
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
+            QCOMPARE(told.size(), 2);
+            told.clear();
+        }
+        leaveAndBringBack(this, dialog.amountEdit(), leftBy, backBy);
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.changeButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(sent().size(), 0);
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral("e3")), qPrintable(told[1]));
+        QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
+        if (toldFirst)
+            QVERIFY2(told[1].endsWith(changeTheAmount()), qPrintable(told[1]));
+        QCOMPARE(dialog.state(), CMyChangeDeposit::sdReady);
         QCOMPARE(runner.timedOut, 0);
     }
 
@@ -230,7 +272,7 @@ private slots:
         QCOMPARE(sent().size(), 0);
         QCOMPARE(told.size(), 2);
         QVERIFY2(told[1].contains(QStringLiteral("\"e3\"")), qPrintable(told[1]));
-        QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
+        QVERIFY2(told[1].endsWith(changeTheAmount()), qPrintable(told[1]));
         QCOMPARE(dialog.state(), CMyChangeDeposit::sdReady);
         QCOMPARE(runner.timedOut, 0);
     }

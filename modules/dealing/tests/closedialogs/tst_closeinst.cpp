@@ -13,6 +13,7 @@
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/model/instrument.h"
+#include "modules/dealing/tests/common/fieldedits.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/typedmoney.h"
 #include "modules/dealing/tests/instant/instantsession.h"
@@ -100,6 +101,23 @@ class TestCloseInst : public QObject
         QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
         QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
         QTRY_COMPARE(s->bodiesOf(190).size(), before + 1);
+    }
+
+    // The close dialog open with its range box at 7 on the trader's own
+    // price, the quote there.
+    void openWithARange(QuarneCloseInst& dialog)
+    {
+        dialog.ShowDialog();
+        dialog.rangeRadio()->setChecked(true);
+        dialog.rangeSpin()->setValue(7);
+        quote(1.3460f);
+    }
+    static QByteArray rangeBytes(int points)
+    {
+        QByteArray bytes(2, '\0');
+        bytes[0] = char(points & 0xFF);
+        bytes[1] = char(points >> 8);
+        return bytes;
     }
 
 private slots:
@@ -310,7 +328,7 @@ private slots:
                 break;
             QVERIFY2(told.size() == 2,
                      qPrintable(QString::fromLatin1(press) + QLatin1Char(' ') + told.join(QLatin1Char('|'))));
-            QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
+            QVERIFY2(told[1].endsWith(changeTheRange()), qPrintable(told[1]));
             QVERIFY(s->bodiesOf(190).isEmpty());
             QCOMPARE(dialog.dealState(), int(DS_IDLE));
         }
@@ -323,6 +341,81 @@ private slots:
         QTRY_COMPARE(s->bodiesOf(190).size(), 1);
         QCOMPARE(s->bodiesOf(190).first().mid(18, 2), range(then >= 0 ? then : changed));
         QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // After a notice of keys not taken, a range the trader steps to is his
+    // change: the press sends what the box shows.
+    void steppedRangeIsSent_data()
+    {
+        addStepColumns();
+        addStepRows(QString());
+    }
+    void steppedRangeIsSent()
+    {
+        QFETCH(int, how);
+        QFETCH(int, steps);
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(-1, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        openWithARange(dialog);
+        CNestedModalRunner runner;
+        QStringList told;
+        enterMoney(dialog.rangeSpin(), QStringLiteral("12e3"), false);
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral("e3")), qPrintable(told[1]));
+        QCOMPARE(dialog.rangeSpin()->value(), 12);
+        stepAsTrader(dialog.rangeSpin(), how);
+        const int shown = 12 + steps;
+        QCOMPARE(dialog.rangeSpin()->value(), shown);
+        told.clear();
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        QCOMPARE(s->bodiesOf(190).first().mid(18, 2), rangeBytes(shown));
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // Undo (or redo) that brings back a range left with keys not taken
+    // brings them back too: the press tells them (again, when they had
+    // been told), and nothing is sent.
+    void undoBringsBackWhatWasNotTaken_data()
+    {
+        addUndoColumns();
+        addUndoRows(QString());
+    }
+    void undoBringsBackWhatWasNotTaken()
+    {
+        QFETCH(int, leftBy);
+        QFETCH(int, backBy);
+        QFETCH(bool, toldFirst);
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(-1, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        openWithARange(dialog);
+        CNestedModalRunner runner;
+        QStringList told;
+        enterMoney(dialog.rangeSpin(), QStringLiteral("12e3"), false);
+        if (toldFirst) {
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+            QCOMPARE(told.size(), 2);
+            told.clear();
+        }
+        leaveAndBringBack(this, dialog.rangeSpin(), leftBy, backBy);
+        QCOMPARE(dialog.rangeSpin()->cleanText(), QStringLiteral("12"));
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(told[0], QStringLiteral("Market range"));
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral("e3")), qPrintable(told[1]));
+        if (toldFirst)
+            QVERIFY2(told[1].endsWith(changeTheRange()), qPrintable(told[1]));
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
         QCOMPARE(runner.timedOut, 0);
     }
 

@@ -325,6 +325,18 @@ inline bool namesNotTaken(const QString& notice, const QString& notTaken)
     return notTaken.isEmpty() || notice.contains(QLatin1Char('"') + notTaken + QLatin1Char('"'));
 }
 
+// What a notice given again at a bare press ends with: how little the
+// trader has to change to send what an amount field, or the market range,
+// reads.
+inline QString changeTheAmount()
+{
+    return QStringLiteral("Change the amount to send it: one digit deleted and typed again is enough.");
+}
+inline QString changeTheRange()
+{
+    return QStringLiteral("Change the range to send it: one digit deleted and typed again is enough.");
+}
+
 // Has the runner answer each notice in its nested loop, keeping its
 // caption and text in told.
 inline void watchFieldNotices(CNestedModalRunner& runner, QStringList& told)

@@ -18,6 +18,7 @@
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/typedlimits.h"
 #include "modules/dealing/tests/common/typedmoney.h"
+#include "modules/dealing/tests/common/fieldedits.h"
 #include "modules/dealing/deal/limitwidget.h"
 #include "modules/dealing/tests/dealdialogs/dealdialogfixture.h"
 
@@ -916,7 +917,7 @@ private slots:
                 QCOMPARE(runner.shown.size(), notices + 1);
             }
             QCOMPARE(texts.size(), 9);
-            QVERIFY2(texts[3].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(texts[3]));
+            QVERIFY2(texts[3].endsWith(changeTheAmount()), qPrintable(texts[3]));
             QVERIFY2(texts[6] == texts[3], qPrintable(texts[6]));
             // settled()'s own markers only, one a press.
             const int presses = leaveByTab ? 2 : 3;
@@ -1069,6 +1070,130 @@ private slots:
                  qPrintable(told[0]));
         QVERIFY2(!told[0].contains(QLatin1Char('"') + first + QLatin1Char('"')), qPrintable(told[0]));
         QCOMPARE(fx.bodiesOf(146).size(), requests + 1); // settled()'s own marker only
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // The amount box shows its currency after the figure ("10000  EUR"):
+    // the trader's End, Home, Shift with them and a click past the text keep
+    // to the figure, so an edit of its end is taken as any other, without a
+    // note, and the price is asked for the amount the box reads.
+    void figureEditsStayWithinTheFigure_data()
+    {
+        addFigureEditColumns();
+        addFigureEditRows();
+    }
+    void figureEditsStayWithinTheFigure()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, edit);
+        QFETCH(int, start);
+        QFETCH(int, reads);
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, start);
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        CQspinbox* box = dialog.amountBox();
+        box->setLocale(locale);
+        QVERIFY(!box->suffix().trimmed().isEmpty());
+        QCOMPARE(box->value(), start);
+        QVERIFY(box->maximum() >= reads && box->minimum() <= reads && reads % box->singleStep() == 0);
+        editFigure(box, edit);
+        QVERIFY2(!fxtest::shownNote(), qPrintable(fxtest::noteText()));
+        QVERIFY2(box->text().endsWith(box->suffix()), qPrintable(box->text()));
+        const int requests = fx.bodiesOf(146).size();
+        clickAsTrader(dialog.mainButton());
+        QVERIFY(settled());
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(fx.bodiesOf(146).size(), requests + 2); // settled()'s marker after it
+        QCOMPARE(f32At(fx.bodiesOf(146).at(requests), 1), float(reads) / 10000.0f);
+        QCOMPARE(box->value(), reads);
+    }
+
+    // After a notice of keys not taken, a value the trader steps to is his
+    // change: the press asks the price for what the box shows.
+    void steppedTradeSizeIsSent_data()
+    {
+        addStepColumns();
+        addStepRows(QString());
+    }
+    void steppedTradeSizeIsSent()
+    {
+        QFETCH(int, how);
+        QFETCH(int, steps);
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        CQspinbox* box = dialog.amountBox();
+        box->setLocale(QLocale::c());
+        enterMoney(box, QStringLiteral("150000e3"), false);
+        const int requests = fx.bodiesOf(146).size();
+        clickAsTrader(dialog.mainButton());
+        QVERIFY(settled());
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QVERIFY2(namesNotTaken(told.value(1), QStringLiteral("e3")), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(box->value(), 150000);
+        stepAsTrader(box, how);
+        const int shown = 150000 + steps * box->singleStep();
+        QCOMPARE(box->value(), shown);
+        told.clear();
+        watchFieldNotices(runner, told);
+        clickAsTrader(dialog.mainButton());
+        QVERIFY(settled());
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(fx.bodiesOf(146).size(), requests + 3); // settled()'s markers around it
+        QCOMPARE(f32At(fx.bodiesOf(146).at(requests + 1), 1), float(shown) / 10000.0f);
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // Undo (or redo) that brings back the amount the trader left with keys
+    // not taken brings them back too: the press tells them (again, when
+    // they had been told) and asks for nothing.
+    void undoBringsBackWhatWasNotTaken_data()
+    {
+        addUndoColumns();
+        addUndoRows(QString());
+    }
+    void undoBringsBackWhatWasNotTaken()
+    {
+        QFETCH(int, leftBy);
+        QFETCH(int, backBy);
+        QFETCH(bool, toldFirst);
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        CQspinbox* box = dialog.amountBox();
+        box->setLocale(QLocale::c());
+        enterMoney(box, QStringLiteral("150000e3"), false);
+        const int requests = fx.bodiesOf(146).size();
+        if (toldFirst) {
+            clickAsTrader(dialog.mainButton());
+            QVERIFY(settled());
+            QCOMPARE(runner.shown.size(), 1);
+            told.clear();
+            watchFieldNotices(runner, told);
+        }
+        leaveAndBringBack(this, box, leftBy, backBy);
+        QCOMPARE(box->cleanText(), QStringLiteral("150000"));
+        clickAsTrader(dialog.mainButton());
+        QVERIFY(settled());
+        QCOMPARE(runner.shown.size(), toldFirst ? 2 : 1);
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral("e3")), qPrintable(told[1]));
+        if (toldFirst)
+            QVERIFY2(told[1].endsWith(changeTheAmount()), qPrintable(told[1]));
+        // settled()'s own markers only.
+        QCOMPARE(fx.bodiesOf(146).size(), requests + (toldFirst ? 2 : 1));
         QCOMPARE(runner.timedOut, 0);
     }
 
@@ -1234,7 +1359,7 @@ private slots:
             QCOMPARE(fx.bodiesOf(146).size(), again + 1);
             QVERIFY2(told.size() == 2 && told[1].startsWith(field + QLatin1Char(':')), qPrintable(told.join('|')));
             if (!notTaken.isEmpty() && !press.changeFirst)
-                QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
+                QVERIFY2(told[1].endsWith(changeTheAmount()), qPrintable(told[1]));
         }
     }
 

@@ -17,6 +17,7 @@
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/model/leverage.h"
+#include "modules/dealing/tests/common/fieldedits.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/typedlimits.h"
 #include "modules/dealing/tests/common/typedmoney.h"
@@ -369,7 +370,7 @@ private slots:
                 break;
             QVERIFY2(told.size() == 2,
                      qPrintable(QString::fromLatin1(press) + QLatin1Char(' ') + told.join(QLatin1Char('|'))));
-            QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
+            QVERIFY2(told[1].endsWith(changeTheRange()), qPrintable(told[1]));
             QVERIFY(s->bodiesOf(190).isEmpty());
             QCOMPARE(dialog->dealState(), int(DS_IDLE));
         }
@@ -593,6 +594,124 @@ private slots:
         QVERIFY(s->bodiesOf(190).isEmpty());
     }
 
+    // The trade size's currency after its figure: End, Home, Shift with
+    // them and a click past the text keep to the figure, and the request
+    // carries what the box reads, without a note.
+    void figureEditsStayWithinTheFigure_data()
+    {
+        addFigureEditColumns();
+        addFigureEditRows();
+    }
+    void figureEditsStayWithinTheFigure()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, edit);
+        QFETCH(int, start);
+        QFETCH(int, reads);
+        open();
+        dialog->directionList()->setCurrentIndex(0);
+        CQspinbox* box = dialog->amountBox();
+        box->setLocale(locale);
+        box->setData(start);
+        QCOMPARE(box->value(), start);
+        QVERIFY(!box->suffix().trimmed().isEmpty());
+        QVERIFY(box->maximum() >= reads && box->minimum() <= reads && reads % box->singleStep() == 0);
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        editFigure(box, edit);
+        QVERIFY2(!fxtest::shownNote(), qPrintable(fxtest::noteText()));
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(qFromLittleEndian<qint64>(s->bodiesOf(190).last().constData() + 6), qint64(reads));
+    }
+
+    // After a notice of keys not taken, a value the trader steps to in the
+    // trade size or the range is his change: the press sends what the box
+    // shows.
+    void steppedValueIsSent_data()
+    {
+        addStepColumns();
+        for (const bool range : {false, true})
+            addStepRows(QLatin1String(range ? "range, " : "trade size, "));
+    }
+    void steppedValueIsSent()
+    {
+        QFETCH(int, how);
+        QFETCH(int, steps);
+        const bool range = QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("range"));
+        open();
+        dialog->directionList()->setCurrentIndex(0);
+        QSpinBox* box = range ? static_cast<QSpinBox*>(dialog->rangeSpin()) : dialog->amountBox();
+        const int typed = range ? 12 : 150000;
+        enterMoney(box, QString::number(typed) + QStringLiteral("e3"), false);
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QVERIFY2(namesNotTaken(told.value(1), QStringLiteral("e3")), qPrintable(told.join(QLatin1Char('|'))));
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        QCOMPARE(box->value(), typed);
+        stepAsTrader(box, how);
+        const int shown = typed + steps * box->singleStep();
+        QCOMPARE(box->value(), shown);
+        told.clear();
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        const QByteArray body = s->bodiesOf(190).last();
+        if (range)
+            QCOMPARE(int(qFromLittleEndian<quint16>(body.constData() + 18)), shown);
+        else
+            QCOMPARE(qFromLittleEndian<qint64>(body.constData() + 6), qint64(shown));
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // Undo (or redo) that brings back a trade size or range left with keys
+    // not taken brings them back too: the press tells them (again, when
+    // they had been told), and nothing is sent.
+    void undoBringsBackWhatWasNotTaken_data()
+    {
+        addUndoColumns();
+        addUndoRows(QStringLiteral("trade size, "));
+        addUndoRows(QStringLiteral("range, "));
+    }
+    void undoBringsBackWhatWasNotTaken()
+    {
+        QFETCH(int, leftBy);
+        QFETCH(int, backBy);
+        QFETCH(bool, toldFirst);
+        const bool range = QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("range"));
+        open();
+        dialog->directionList()->setCurrentIndex(0);
+        QSpinBox* box = range ? static_cast<QSpinBox*>(dialog->rangeSpin()) : dialog->amountBox();
+        const QString typed = range ? QStringLiteral("12") : QStringLiteral("150000");
+        enterMoney(box, typed + QStringLiteral("e3"), false);
+        CNestedModalRunner runner;
+        QStringList told;
+        if (toldFirst) {
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+            QTRY_COMPARE(runner.shown.size(), 1);
+            told.clear();
+        }
+        leaveAndBringBack(this, box, leftBy, backBy);
+        QCOMPARE(box->cleanText(), typed);
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(runner.shown.size(), toldFirst ? 2 : 1);
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral("e3")), qPrintable(told[1]));
+        if (toldFirst)
+            QVERIFY2(told[1].endsWith(range ? changeTheRange() : changeTheAmount()), qPrintable(told[1]));
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        QCOMPARE(dialog->dealState(), int(DS_IDLE));
+        QCOMPARE(runner.timedOut, 0);
+    }
+
     // The levels reach the 190 to the cent, large ones too.
     void levelsTravelToTheCent_data()
     {
@@ -702,7 +821,7 @@ private slots:
             QVERIFY2(runner.shown.size() == notices + 1, press.name);
             QVERIFY2(told.size() == 2 && told[1].startsWith(field + QLatin1Char(':')), qPrintable(told.join('|')));
             if (!notTaken.isEmpty() && !press.changeFirst)
-                QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
+                QVERIFY2(told[1].endsWith(changeTheAmount()), qPrintable(told[1]));
             QCOMPARE(dialog->dealState(), int(DS_IDLE));
             QVERIFY(s->bodiesOf(190).isEmpty());
         }

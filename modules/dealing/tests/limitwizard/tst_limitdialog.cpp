@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include "modules/dealing/tests/common/enterpages.h"
 #include "modules/dealing/tests/common/markupnames.h"
+#include "modules/dealing/tests/common/fieldedits.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/typedlimits.h"
 
@@ -434,9 +435,51 @@ private slots:
             QVERIFY2(runner.shown.size() == notices + 1, press.name);
             QVERIFY2(told.size() == 2 && told[1].startsWith(field + QLatin1Char(':')), qPrintable(told.join('|')));
             if (!notTaken.isEmpty() && !press.changeFirst)
-                QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
+                QVERIFY2(told[1].endsWith(changeTheAmount()), qPrintable(told[1]));
             QVERIFY(settledWithNothingSent(before));
         }
+    }
+
+    // Undo (or redo) that brings back a limit left with keys not taken
+    // brings them back too: Confirm tells them (again, when they had been
+    // told) and changes nothing.
+    void undoBringsBackWhatWasNotTaken_data()
+    {
+        addUndoColumns();
+        for (const bool stopLoss : {false, true})
+            addUndoRows(QLatin1String(stopLoss ? "stop-loss, " : "take-profit, "));
+    }
+    void undoBringsBackWhatWasNotTaken()
+    {
+        QFETCH(int, leftBy);
+        QFETCH(int, backBy);
+        QFETCH(bool, toldFirst);
+        const bool stopLoss = QByteArray(QTest::currentDataTag()).startsWith("stop-loss");
+        dialog->setLocale(QLocale::c());
+        openOn(stopLoss ? 0 : 1);
+        CMyLimitWidget* editor = stopLoss ? dialog->stopLossEditor() : dialog->takeProfitEditor();
+        CNestedModalRunner runner;
+        QStringList told;
+        typeLimit(editor->limitEdit(), QStringLiteral("15e3"));
+        QCOMPARE(editor->limitEdit()->text(), QStringLiteral("15"));
+        const int before = logged->bodiesOf(177).size();
+        if (toldFirst) {
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+            QCOMPARE(runner.shown.size(), 1);
+            told.clear();
+        }
+        leaveAndBringBack(this, editor->limitEdit(), leftBy, backBy);
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QCOMPARE(runner.shown.size(), toldFirst ? 2 : 1);
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral("e3")), qPrintable(told[1]));
+        if (toldFirst)
+            QVERIFY2(told[1].endsWith(changeTheAmount()), qPrintable(told[1]));
+        QVERIFY(settledWithNothingSent(before));
+        QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
+        QCOMPARE(runner.timedOut, 0);
     }
 
     // The dialog closed by Escape with keys not taken in a field (told at a
@@ -586,8 +629,7 @@ private slots:
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QCOMPARE(runner.shown.size(), 2);
         QCOMPARE(told.size(), 2);
-        QVERIFY2(told[1].startsWith(told[0]) && told[1].endsWith(QStringLiteral("Change the amount to send it.")),
-                 qPrintable(told[1]));
+        QVERIFY2(told[1].startsWith(told[0]) && told[1].endsWith(changeTheAmount()), qPrintable(told[1]));
         QVERIFY(settledWithNothingSent(before));
         changeText(edit);
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);

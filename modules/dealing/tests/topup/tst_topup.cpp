@@ -7,6 +7,7 @@
 #include "modules/dealing/deal/moneyfield.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/common/fieldedits.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/typedmoney.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
@@ -321,7 +322,7 @@ private slots:
             QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
             QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
             if (!notTaken.isEmpty())
-                QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
+                QVERIFY2(told[1].endsWith(changeTheAmount()), qPrintable(told[1]));
         }
         if (changed >= 0) {
             // Once the trader has changed the field's text, the amount it
@@ -375,6 +376,49 @@ private slots:
         QVERIFY(logged->bodiesOf(162).isEmpty());
         QCOMPARE(told.size(), 2);
         QVERIFY2(namesOnlyTheRetyping(told[1], first, notTaken), qPrintable(told[1]));
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // Undo (or redo) that brings back an amount left with keys not taken
+    // brings them back too: OK tells them (again, when they had been told)
+    // and adds nothing, never the part the field read.
+    void undoBringsBackWhatWasNotTaken_data()
+    {
+        addUndoColumns();
+        addUndoRows(QString());
+    }
+    void undoBringsBackWhatWasNotTaken()
+    {
+        QFETCH(int, leftBy);
+        QFETCH(int, backBy);
+        QFETCH(bool, toldFirst);
+        setBalance(1000);
+        CNestedModalRunner runner;
+        QStringList told;
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.setLocale(QLocale::c());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        enterMoney(dialog.amountField(), QStringLiteral("15e3"), false);
+        QCOMPARE(dialog.amountField()->text(), QStringLiteral("15"));
+        if (toldFirst) {
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+            QCOMPARE(told.size(), 2);
+            told.clear();
+        }
+        leaveAndBringBack(this, dialog.amountField(), leftBy, backBy);
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QVERIFY(dealerConnectionFlushed());
+        QVERIFY(logged->bodiesOf(162).isEmpty());
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(told[0], QStringLiteral("Top-up amount"));
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral("e3")), qPrintable(told[1]));
+        QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")), qPrintable(told[1]));
+        if (toldFirst)
+            QVERIFY2(told[1].endsWith(changeTheAmount()), qPrintable(told[1]));
+        QCOMPARE(dialog.state(), gui::AddMoneyDlg::sdReady);
         QCOMPARE(runner.timedOut, 0);
     }
 

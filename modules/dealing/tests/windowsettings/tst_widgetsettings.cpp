@@ -29,6 +29,7 @@
 #include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
+#include "modules/dealing/tests/common/fieldedits.h"
 #include "modules/dealing/tests/common/typedmoney.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
 #include "modules/dealing/tests/windowsettings/shownpage.h"
@@ -562,7 +563,7 @@ private slots:
             // The page's switch comes in an event of its own.
             QTRY_VERIFY2(told.size() == 2,
                          qPrintable(QString::fromLatin1(press) + QLatin1Char(' ') + told.join(QLatin1Char('|'))));
-            QVERIFY2(told[1].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(told[1]));
+            QVERIFY2(told[1].endsWith(changeTheRange()), qPrintable(told[1]));
             QVERIFY(ws->bodiesOf(186).isEmpty());
         }
         if (then < 0) {
@@ -572,6 +573,47 @@ private slots:
         }
         QTRY_COMPARE(ws->bodiesOf(186).size(), 1);
         QCOMPARE(int(widget()->dealTypeRanges().marketRange), then >= 0 ? then : changed);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // After a notice of keys not taken, a range the trader steps to on the
+    // page is his change: the next apply switches to what the box shows.
+    void steppedRangeOnThePageIsTaken_data()
+    {
+        addStepColumns();
+        addStepRows(QString());
+    }
+    void steppedRangeOnThePageIsTaken()
+    {
+        QFETCH(int, how);
+        QFETCH(int, steps);
+        QVERIFY(start(1, -1));
+        widget()->ShowPropertyIds();
+        CPropertyDeal* editor = widget()->typeDealProperty()->editor();
+        QVERIFY(editor);
+        editor->rangeButton()->setChecked(true);
+        editor->rangeBox()->setValue(10);
+        enterMoney(editor->rangeBox(), QStringLiteral("12e3"), false);
+        CNestedModalRunner runner;
+        QStringList told;
+        const auto apply = [&] {
+            watchFieldNotices(runner, told);
+            std::unique_ptr<CPropertyHead> page = answered(QString(), QVariant());
+            widget()->applyProperty(&page->page(), 1);
+            settle();
+        };
+        apply();
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral("e3")), qPrintable(told[1]));
+        QCOMPARE(editor->rangeBox()->value(), 12);
+        stepAsTrader(editor->rangeBox(), how);
+        const int shown = 12 + steps;
+        QCOMPARE(editor->rangeBox()->value(), shown);
+        told.clear();
+        apply();
+        QTRY_COMPARE(ws->bodiesOf(186).size(), 1);
+        QCOMPARE(int(widget()->dealTypeRanges().marketRange), shown);
         QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
         QCOMPARE(runner.timedOut, 0);
     }

@@ -421,8 +421,7 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
             if (noticed && !notTaken.isEmpty() && !press.changeFirst)
-                QVERIFY2(told.size() == 2 && told[1].endsWith(QStringLiteral("Change the amount to send it.")),
-                         qPrintable(told.join('|')));
+                QVERIFY2(told.size() == 2 && told[1].endsWith(changeTheAmount()), qPrintable(told.join('|')));
         }
     }
 

@@ -15,6 +15,7 @@
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/tests/common/markupnames.h"
+#include "modules/dealing/tests/common/fieldedits.h"
 #include "modules/dealing/tests/common/modeldouble.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
@@ -509,6 +510,106 @@ private slots:
     // he is told before the page is left, on Next or on leaving the box.
     // What is taken on is never more than he typed (or the least allowed),
     // and the notice names what he typed.
+    // After a notice of keys not taken, an amount the trader steps to is
+    // his change: Next takes on what the box shows.
+    void steppedAmountIsTaken_data()
+    {
+        addStepColumns();
+        addStepRows(QString());
+    }
+    void steppedAmountIsTaken()
+    {
+        QFETCH(int, how);
+        QFETCH(int, steps);
+        setBalance(100000.0);
+        openOnTheAmountPage();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        CQspinbox* box = two()->amountBox();
+        box->setLocale(QLocale::c());
+        QStringList texts;
+        readNextForm(texts);
+        enterMoney(box, QStringLiteral("150000e3"), false);
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QCOMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QVERIFY2(namesNotTaken(texts.value(0), QStringLiteral("e3")), qPrintable(texts.join('|')));
+        QCOMPARE(frame->currentPage(), 1);
+        QCOMPARE(box->value(), 150000);
+        stepAsTrader(box, how);
+        const int shown = 150000 + steps * box->singleStep();
+        QCOMPARE(box->value(), shown);
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QCOMPARE(runner->shown.size(), 1);
+        QCOMPARE(frame->currentPage(), 2);
+        QCOMPARE(frame->params().amount, shown);
+        QCOMPARE(runner->timedOut, 0);
+    }
+
+    // Keys not taken and then stepped past, as a trader corrects an amount:
+    // the first step settles the typing and tells what was not taken, the
+    // second is his change, and Next takes on what the box shows.
+    void stepsAfterKeysNotTakenAreTaken()
+    {
+        setBalance(100000.0);
+        openOnTheAmountPage();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        CQspinbox* box = two()->amountBox();
+        box->setLocale(QLocale(QLocale::French, QLocale::France));
+        QStringList texts;
+        readNextForm(texts);
+        enterMoney(box, QStringLiteral("150000e3"), false);
+        QTest::keyClick(box, Qt::Key_Up);
+        QTRY_COMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QVERIFY2(namesNotTaken(texts.value(0), QStringLiteral("e3")), qPrintable(texts.join('|')));
+        QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(box->value(), 150000 + 2 * box->singleStep());
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QCOMPARE(runner->shown.size(), 1);
+        QCOMPARE(frame->currentPage(), 2);
+        QCOMPARE(frame->params().amount, 150000 + 2 * box->singleStep());
+    }
+
+    // Undo (or redo) that brings back an amount left with keys not taken
+    // brings them back too: Next tells them (again, when they had been
+    // told) and stays on the page.
+    void undoBringsBackWhatWasNotTaken_data()
+    {
+        addUndoColumns();
+        addUndoRows(QString());
+    }
+    void undoBringsBackWhatWasNotTaken()
+    {
+        QFETCH(int, leftBy);
+        QFETCH(int, backBy);
+        QFETCH(bool, toldFirst);
+        setBalance(100000.0);
+        openOnTheAmountPage();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        CQspinbox* box = two()->amountBox();
+        box->setLocale(QLocale::c());
+        QStringList texts;
+        enterMoney(box, QStringLiteral("150000e3"), false);
+        if (toldFirst) {
+            readNextForm(texts);
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            QCOMPARE(runner->shown.size(), 1);
+            texts.clear();
+        }
+        leaveAndBringBack(this, box, leftBy, backBy);
+        QCOMPARE(box->cleanText(), QStringLiteral("150000"));
+        readNextForm(texts);
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QCOMPARE(runner->shown.size(), toldFirst ? 2 : 1);
+        QCOMPARE(frame->currentPage(), 1);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(namesNotTaken(texts[0], QStringLiteral("e3")), qPrintable(texts[0]));
+        if (toldFirst)
+            QVERIFY2(texts[0].endsWith(changeTheAmount()), qPrintable(texts[0]));
+        QCOMPARE(runner->timedOut, 0);
+    }
+
     void typedAmountIsMeantOrTold_data()
     {
         QTest::addColumn<QLocale>("locale");
@@ -635,7 +736,7 @@ private slots:
             QCOMPARE(frame->currentPage(), 1);
             if (!named.isEmpty())
                 QVERIFY2(texts[0].contains(named), qPrintable(texts[0]));
-            QVERIFY2(texts[3].endsWith(QStringLiteral("Change the amount to send it.")), qPrintable(texts[3]));
+            QVERIFY2(texts[3].endsWith(changeTheAmount()), qPrintable(texts[3]));
             QVERIFY2(texts[6] == texts[3], qPrintable(texts[6]));
             const int shown = box->value();
             QVERIFY2(texts[0].contains(locale.toString(shown)), qPrintable(texts[0]));
@@ -735,8 +836,7 @@ private slots:
             QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
             QCOMPARE(runner->shown.size(), 2);
             QCOMPARE(frame->currentPage(), page);
-            QVERIFY2(texts.size() == 2 && texts[1].endsWith(QStringLiteral("Change the amount to send it.")),
-                     qPrintable(texts.join('|')));
+            QVERIFY2(texts.size() == 2 && texts[1].endsWith(changeTheAmount()), qPrintable(texts.join('|')));
         }
         const int notices = runner->shown.size();
         QTest::keyClick(field, Qt::Key_Escape);

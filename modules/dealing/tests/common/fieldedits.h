@@ -1,0 +1,278 @@
+// What traders do to a number field besides typing into it: step a spin
+// box's value (its keys, its wheel, its arrows), undo and redo (by key or
+// from the field's menu), and edit the figure of an amount box that shows a
+// currency after it (Home, End, a click past the text, Shift+End).
+#pragma once
+
+#include "modkit/testing/fieldnote.h"
+#include "modules/dealing/tests/common/typedmoney.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QList>
+#include <QLocale>
+#include <QMenu>
+#include <QPoint>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QWheelEvent>
+#include <QtTest>
+
+namespace dealingtest {
+
+// ---- steps ------------------------------------------------------------------
+
+// How the trader steps a spin box's value.
+enum StepHow { StepUpKey, StepDownKey, StepPageUp, StepPageDown, StepWheel, StepUpArrow, StepDownArrow };
+
+// Columns: how (a StepHow) and steps (how many single steps it makes).
+inline void addStepColumns()
+{
+    QTest::addColumn<int>("how");
+    QTest::addColumn<int>("steps");
+}
+
+inline void addStepRows(const QString& prefix)
+{
+    const struct
+    {
+        const char* name;
+        StepHow how;
+        int steps;
+    } rows[] = {{"Up", StepUpKey, 1},
+                {"Down", StepDownKey, -1},
+                {"Page Up", StepPageUp, 10},
+                {"Page Down", StepPageDown, -10},
+                {"the wheel", StepWheel, 1},
+                {"the up arrow", StepUpArrow, 1},
+                {"the down arrow", StepDownArrow, -1}};
+    for (const auto& r : rows)
+        QTest::newRow(qPrintable(prefix + QLatin1String(r.name))) << int(r.how) << r.steps;
+}
+
+// The place of one of box's arrows, as its style draws it.
+inline QPoint arrowOf(QAbstractSpinBox* box, bool up)
+{
+    QStyleOptionSpinBox option;
+    option.initFrom(box);
+    option.frame = box->hasFrame();
+    option.buttonSymbols = box->buttonSymbols();
+    option.subControls =
+        QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    return box->style()
+        ->subControlRect(QStyle::CC_SpinBox, &option, up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, box)
+        .center();
+}
+
+// Steps box's value as the trader does.
+inline void stepAsTrader(QAbstractSpinBox* box, int how)
+{
+    switch (how) {
+    case StepUpKey:
+        QTest::keyClick(box, Qt::Key_Up);
+        break;
+    case StepDownKey:
+        QTest::keyClick(box, Qt::Key_Down);
+        break;
+    case StepPageUp:
+        QTest::keyClick(box, Qt::Key_PageUp);
+        break;
+    case StepPageDown:
+        QTest::keyClick(box, Qt::Key_PageDown);
+        break;
+    case StepWheel: {
+        // One notch of the wheel, over the box.
+        const QPoint at = box->rect().center();
+        QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(box, &wheel);
+        break;
+    }
+    case StepUpArrow:
+    case StepDownArrow:
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, arrowOf(box, how == StepUpArrow));
+        break;
+    default:
+        QFAIL("no such step");
+    }
+}
+
+// ---- undo and redo ---------------------------------------------------------
+
+// How the trader leaves the text that holds what was not taken: he clears
+// the field (all selected, Backspace) or types a digit over all of it. Then
+// how he brings it back: undo by key or from the field's menu, or undo once
+// more past it and redo by key or from the menu.
+enum LeftBy { LeftByClearing, LeftByRetype };
+enum BackBy { BackByUndoKey, BackByUndoMenu, BackByRedoKey, BackByRedoMenu };
+
+// Columns: leftBy (a LeftBy), backBy (a BackBy) and toldFirst (whether a
+// press told what was not taken before the trader left the text).
+inline void addUndoColumns()
+{
+    QTest::addColumn<int>("leftBy");
+    QTest::addColumn<int>("backBy");
+    QTest::addColumn<bool>("toldFirst");
+}
+
+inline void addUndoRows(const QString& prefix)
+{
+    const struct
+    {
+        const char* name;
+        LeftBy by;
+    } left[] = {{"cleared", LeftByClearing}, {"typed over", LeftByRetype}};
+    const struct
+    {
+        const char* name;
+        BackBy by;
+    } back[] = {{"Ctrl+Z", BackByUndoKey},
+                {"the menu's Undo", BackByUndoMenu},
+                {"undone past, Ctrl+Shift+Z", BackByRedoKey},
+                {"undone past, the menu's Redo", BackByRedoMenu}};
+    for (const bool told : {false, true})
+        for (const auto& l : left)
+            for (const auto& b : back)
+                QTest::newRow(qPrintable(QStringLiteral("%1%2, %3, %4")
+                                             .arg(prefix, QLatin1String(told ? "told" : "untold"),
+                                                  QLatin1String(l.name), QLatin1String(b.name))))
+                    << int(l.by) << int(b.by) << told;
+}
+
+// Chooses the action of the field's menu whose text begins with name
+// ("&Undo", "&Redo").
+inline void chooseFromTheFieldsMenu(QObject* context, QLineEdit* edit, const QString& name)
+{
+    bool answered = false;
+    bool chosen = false;
+    fxtest::answerTheFieldsMenu(context, &answered, [name, &chosen](QMenu* menu) {
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(name) && action->isEnabled()) {
+                menu->close();
+                action->trigger();
+                chosen = true;
+                return;
+            }
+        menu->close();
+    });
+    fxtest::openTheFieldsMenu(edit);
+    QTRY_VERIFY(answered);
+    QVERIFY2(chosen, qPrintable(name));
+}
+
+// Undoes once (by key, or from the menu).
+inline void undoOnce(QObject* context, QWidget* field, bool byMenu)
+{
+    if (byMenu)
+        chooseFromTheFieldsMenu(context, lineEditOf(field), QStringLiteral("&Undo"));
+    else
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+}
+
+// The trader leaves the field's text as leftBy says, then brings it back as
+// backBy says. The field is to read what it read before.
+inline void leaveAndBringBack(QObject* context, QWidget* field, int leftBy, int backBy)
+{
+    QLineEdit* edit = lineEditOf(field);
+    QVERIFY(edit);
+    const QString before = edit->text();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (leftBy == LeftByClearing)
+        QTest::keyClick(field, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(field, QStringLiteral("7"));
+    QVERIFY(edit->text() != before);
+    const bool byMenu = backBy == BackByUndoMenu || backBy == BackByRedoMenu;
+    if (backBy == BackByUndoKey || backBy == BackByUndoMenu) {
+        undoOnce(context, field, byMenu);
+    } else {
+        // Back past the text, then forward to it.
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), before);
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY2(edit->text() != before, qPrintable(edit->text()));
+        if (byMenu)
+            chooseFromTheFieldsMenu(context, edit, QStringLiteral("&Redo"));
+        else
+            QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    QCOMPARE(edit->text(), before);
+}
+
+// ---- the figure of an amount with a currency after it ----------------------
+
+// Edits of the figure's end and start: keys, a click past the text, Shift
+// with Home and End. Columns: locale, edit (the name of the keys, as
+// editFigure takes them), start (the amount the box holds first) and reads
+// (what the box reads after the edit, with no notice).
+inline void addFigureEditColumns()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("reads");
+}
+
+inline void addFigureEditRows()
+{
+    const struct
+    {
+        const char* name;
+        QLocale locale;
+    } locales[] = {{"C", QLocale::c()},
+                   {"en_US", QLocale(QLocale::English, QLocale::UnitedStates)},
+                   {"de_DE", QLocale(QLocale::German, QLocale::Germany)},
+                   {"fr_FR", QLocale(QLocale::French, QLocale::France)},
+                   {"de_CH", QLocale(QLocale::German, QLocale::Switzerland)}};
+    const struct
+    {
+        const char* edit;
+        int start;
+        int reads;
+    } rows[] = {{"End, Backspace", 100000, 10000},
+                {"End, 0", 10000, 100000},
+                {"a click past the text, 0", 10000, 100000},
+                {"a click past the text, Backspace", 100000, 10000},
+                {"Home, 2", 10000, 210000},
+                {"Home, Shift+End, 25000", 10000, 25000},
+                {"End, Shift+Home, 25000", 10000, 25000},
+                {"Home, Delete, 5", 10000, 50000}};
+    for (const auto& l : locales)
+        for (const auto& r : rows)
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(l.name), QLatin1String(r.edit))))
+                << l.locale << QString::fromLatin1(r.edit) << r.start << r.reads;
+}
+
+// Does edit (a row's name) to box's figure with keys and clicks.
+inline void editFigure(QAbstractSpinBox* box, const QString& keys)
+{
+    QLineEdit* edit = lineEditOf(box);
+    QVERIFY(edit);
+    box->setFocus();
+    for (const QString& key : keys.split(QStringLiteral(", "))) {
+        if (key == QLatin1String("End"))
+            QTest::keyClick(box, Qt::Key_End);
+        else if (key == QLatin1String("Home"))
+            QTest::keyClick(box, Qt::Key_Home);
+        else if (key == QLatin1String("Left"))
+            QTest::keyClick(box, Qt::Key_Left);
+        else if (key == QLatin1String("Backspace"))
+            QTest::keyClick(box, Qt::Key_Backspace);
+        else if (key == QLatin1String("Delete"))
+            QTest::keyClick(box, Qt::Key_Delete);
+        else if (key == QLatin1String("Shift+End"))
+            QTest::keyClick(box, Qt::Key_End, Qt::ShiftModifier);
+        else if (key == QLatin1String("Shift+Home"))
+            QTest::keyClick(box, Qt::Key_Home, Qt::ShiftModifier);
+        else if (key == QLatin1String("a click past the text"))
+            QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() - 2, edit->height() / 2));
+        else
+            QTest::keyClicks(box, key);
+    }
+}
+
+} // namespace dealingtest
