@@ -9,6 +9,7 @@
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/widgets/servertextdocument.h"
+#include "modules/dealing/widgets/servertextprobe.h"
 
 #include "modkit/ui/desktophelpers.h"
 
@@ -62,6 +63,8 @@ CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWi
     m_view->setFrameShadow(QFrame::Plain);
     m_view->setLineWidth(1);
     m_view->setFont(dealing::FormFont(QStringLiteral("Courier New"), 10));
+    // The view is never narrower than a message's lines were measured at.
+    setMinimumWidth(m_view->minimumWidth() + 10);
     m_close = new QPushButton(this);
     m_close->setGeometry(267, 256, 121, 25);
     m_view->document()->setUndoRedoEnabled(false);
@@ -89,7 +92,7 @@ void CMyDealerMessage::AddMessage(const QString& text)
 // once the bounds are passed; the newest always stays.
 void CMyDealerMessage::keep(const QString& text)
 {
-    const QTextDocumentFragment fragment = dealing::ServerFragment(text);
+    const QTextDocumentFragment fragment = dealing::ServerFragmentFor(m_view, text);
     QTextCursor cursor(m_view->document());
     cursor.beginEditBlock();
     if (!m_messages.isEmpty()) {
