@@ -22,7 +22,7 @@
 #include <mutex>
 
 namespace {
-std::atomic<int> g_budget{100};
+std::atomic<int> g_budget{dealing::DefaultServerTextLayoutBudget};
 std::atomic<int> g_documentsAlive{0};
 std::atomic<dealing::ServerLayoutProbeHook> g_hook{nullptr};
 
@@ -294,6 +294,66 @@ bool isSpace(QChar c)
     const ushort u = c.unicode();
     return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f';
 }
+
+// Plain words cost the text classes little, but for two forms: each line
+// of a text is a block of its own, and a packet of empty lines costs them
+// as much as thirty packets of words; and they break a line inside a word
+// only after looking for its end, so that a word the length of a packet
+// costs them its length again for every line it fills. A text of that many
+// lines keeps them as line breaks inside one block, which look the same,
+// and every run of letters that long gets an invisible break.
+constexpr int ManyLines = 512;
+constexpr int LongestUnbrokenRun = 256;
+
+bool breaksLine(const QString& text, int i)
+{
+    const ushort c = text.at(i).unicode();
+    return c == '\n' || (c == '\r' && (i + 1 == text.size() || text.at(i + 1) != QLatin1Char('\n'))) ||
+        c == QChar::ParagraphSeparator;
+}
+
+// The text to show as plain words at the cost of words; the text itself,
+// unless it has those forms or its lines are to be kept in one block anyway.
+QString cheapToLayOut(const QString& text, bool oneBlock)
+{
+    int lines = 0;
+    int run = 0;
+    bool longRun = false;
+    for (int i = 0; i < text.size(); ++i) {
+        lines += breaksLine(text, i);
+        run = text.at(i).isSpace() ? 0 : run + 1;
+        longRun = longRun || run > LongestUnbrokenRun;
+    }
+    oneBlock = oneBlock || lines > ManyLines;
+    if (!oneBlock && !longRun)
+        return text;
+    QString shown;
+    shown.reserve(text.size() + text.size() / LongestUnbrokenRun);
+    run = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (oneBlock && breaksLine(text, i)) {
+            shown += QChar(QChar::LineSeparator);
+            run = 0;
+            continue;
+        }
+        if (oneBlock && c == QLatin1Char('\r'))
+            continue; // of a "\r\n"
+        if (c.isSpace()) {
+            run = 0;
+        } else if (++run > LongestUnbrokenRun && !c.isLowSurrogate()) {
+            shown += QChar(0x200b);
+            run = 1;
+        }
+        shown += c;
+    }
+    return shown;
+}
+
+QTextDocumentFragment plainFragment(const QString& text)
+{
+    return QTextDocumentFragment::fromPlainText(cheapToLayOut(text, false));
+}
 } // namespace
 
 int dealing::ServerTextLayoutBudget()
@@ -414,11 +474,11 @@ QString dealing::FormattingLeftOutLine()
 QTextDocumentFragment dealing::ServerFragmentFor(const QTextEdit* view, const QString& text)
 {
     if (!Qt::mightBeRichText(text))
-        return QTextDocumentFragment::fromPlainText(text);
+        return plainFragment(text);
     const ServerMarkup rewritten = RewriteServerMarkup(text);
     if (!rewritten.refused.isEmpty()) {
         dealproto::LogMessage(QStringLiteral("Server text shown as plain text: ") + rewritten.refused, 0);
-        return QTextDocumentFragment::fromPlainText(text);
+        return plainFragment(text);
     }
     switch (ProbeServerLayout(rewritten.markup, ServerTextLayoutOf(view))) {
     case ServerLayoutProbe::Passed: {
@@ -443,7 +503,8 @@ QTextDocumentFragment dealing::ServerFragmentFor(const QTextEdit* view, const QS
     note.setFontItalic(true);
     cursor.insertText(FormattingLeftOutLine(), note);
     cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    cursor.insertText(ServerMarkupWords(rewritten.markup), QTextCharFormat());
+    // Its lines in one block, however many they are.
+    cursor.insertText(cheapToLayOut(ServerMarkupWords(rewritten.markup), true), QTextCharFormat());
     return QTextDocumentFragment(&shown);
 }
 

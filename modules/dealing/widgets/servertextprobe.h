@@ -28,8 +28,9 @@ namespace dealing {
 // probe passed costs no more whatever width the window is given.
 constexpr int NarrowestServerTextWidth = 240;
 
-// The wall time the screen waits for a probe, in milliseconds: 100 unless
-// changed (a test lengthens it on a loaded machine, or shortens it).
+// The wall time the screen waits for a probe, in milliseconds: the default
+// unless changed (a test lengthens it on a loaded machine, or shortens it).
+constexpr int DefaultServerTextLayoutBudget = 100;
 int ServerTextLayoutBudget();
 void SetServerTextLayoutBudget(int milliseconds);
 
