@@ -68,9 +68,12 @@ CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWi
     m_close = new QPushButton(this);
     m_close->setGeometry(267, 256, 121, 25);
     m_view->document()->setUndoRedoEnabled(false);
-    keep(text);
     languageChange();
     resize(QSize(667, 286).expandedTo(minimumSizeHint()));
+    // A hidden window hears of its size only as it shows: the view takes its
+    // width now, so that the first text is laid out once, at that width.
+    placeChildren();
+    keep(text);
     if (session)
         session->playSound(9);
     m_view->setReadOnly(true);
@@ -149,11 +152,14 @@ void CMyDealerMessage::changeEvent(QEvent* event)
 
 void CMyDealerMessage::resizeEvent(QResizeEvent* event)
 {
-    dealing::Guarded("CMyDealerMessage::resizeEvent", [this] {
-        m_view->setGeometry(5, 5, width() - 10, height() - 40);
-        m_close->move(width() - m_close->width() - 5, height() - 30);
-    });
+    dealing::Guarded("CMyDealerMessage::resizeEvent", [this] { placeChildren(); });
     QDialog::resizeEvent(event);
+}
+
+void CMyDealerMessage::placeChildren()
+{
+    m_view->setGeometry(5, 5, width() - 10, height() - 40);
+    m_close->move(width() - m_close->width() - 5, height() - 30);
 }
 
 void CMyDealerMessage::SendMessageForClose()

@@ -130,6 +130,10 @@ public:
 
     dealing::ServerLayoutProbe probe(const QString& markup, const dealing::ServerTextLayout& layout)
     {
+        if (m_thread && m_thread->isFinished()) {
+            dealproto::LogMessage(QStringLiteral("Unknown throw in <ServerTextProbe>"), 0);
+            end();
+        }
         if (m_job && !doneWithin(*m_job, 0))
             return dealing::ServerLayoutProbe::Busy;
         told();
@@ -188,27 +192,34 @@ public:
         delete m_thread;
         m_thread = nullptr;
         m_stopping = false;
-        // A text handed over but never begun has ended too.
-        if (m_next)
-            m_next->done = true;
+        // A text handed over but never ended has ended now.
+        if (m_job) {
+            const std::lock_guard<std::mutex> lock(m_job->mutex);
+            m_job->done = true;
+        }
         m_next.reset();
         told();
     }
 
 private:
-    // The worker's loop.
+    // The worker's loop. Should it fail outside a layout, it ends, and the
+    // next text starts another.
     void serve()
     {
-        for (;;) {
-            std::shared_ptr<Job> job;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stopping || m_next; });
-                if (m_stopping)
-                    return;
-                job = std::move(m_next);
+        try {
+            for (;;) {
+                std::shared_ptr<Job> job;
+                {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    m_wake.wait(lock, [this] { return m_stopping || m_next; });
+                    if (m_stopping)
+                        return;
+                    job = std::move(m_next);
+                }
+                work(job);
             }
-            work(job);
+        } catch (...) {
+            // Told, and another started, by the next text's probe.
         }
     }
 
@@ -300,8 +311,10 @@ bool isSpace(QChar c)
 // as much as thirty packets of words; and they break a line inside a word
 // only after looking for its end, so that a word the length of a packet
 // costs them its length again for every line it fills. A text of that many
-// lines keeps them as line breaks inside one block, which look the same,
-// and every run of letters that long gets an invisible break.
+// lines keeps them as line breaks inside one block, which look the same.
+// The words of a text whose layout ran over also get an invisible break in
+// every run of letters that long; a text shown as it stands keeps its
+// characters as they are.
 constexpr int ManyLines = 512;
 constexpr int LongestUnbrokenRun = 256;
 
@@ -314,7 +327,7 @@ bool breaksLine(const QString& text, int i)
 
 // The text to show as plain words at the cost of words; the text itself,
 // unless it has those forms or its lines are to be kept in one block anyway.
-QString cheapToLayOut(const QString& text, bool oneBlock)
+QString cheapToLayOut(const QString& text, bool oneBlock, bool breakRuns)
 {
     int lines = 0;
     int run = 0;
@@ -322,7 +335,7 @@ QString cheapToLayOut(const QString& text, bool oneBlock)
     for (int i = 0; i < text.size(); ++i) {
         lines += breaksLine(text, i);
         run = text.at(i).isSpace() ? 0 : run + 1;
-        longRun = longRun || run > LongestUnbrokenRun;
+        longRun = longRun || (breakRuns && run > LongestUnbrokenRun);
     }
     oneBlock = oneBlock || lines > ManyLines;
     if (!oneBlock && !longRun)
@@ -341,7 +354,7 @@ QString cheapToLayOut(const QString& text, bool oneBlock)
             continue; // of a "\r\n"
         if (c.isSpace()) {
             run = 0;
-        } else if (++run > LongestUnbrokenRun && !c.isLowSurrogate()) {
+        } else if (++run > LongestUnbrokenRun && breakRuns && !c.isLowSurrogate()) {
             shown += QChar(0x200b);
             run = 1;
         }
@@ -352,7 +365,7 @@ QString cheapToLayOut(const QString& text, bool oneBlock)
 
 QTextDocumentFragment plainFragment(const QString& text)
 {
-    return QTextDocumentFragment::fromPlainText(cheapToLayOut(text, false));
+    return QTextDocumentFragment::fromPlainText(cheapToLayOut(text, false, false));
 }
 } // namespace
 
@@ -504,7 +517,7 @@ QTextDocumentFragment dealing::ServerFragmentFor(const QTextEdit* view, const QS
     cursor.insertText(FormattingLeftOutLine(), note);
     cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     // Its lines in one block, however many they are.
-    cursor.insertText(cheapToLayOut(ServerMarkupWords(rewritten.markup), true), QTextCharFormat());
+    cursor.insertText(cheapToLayOut(ServerMarkupWords(rewritten.markup), true, true), QTextCharFormat());
     return QTextDocumentFragment(&shown);
 }
 
