@@ -110,6 +110,9 @@ void CMyDealerMessage::keep(const QString& text)
     // The oldest are taken out apart: in the same edit, the change would
     // run from the top to the bottom, and all would be laid out again.
     cursor.endEditBlock();
+    // The view's own cursor went along with the words put in before it: it
+    // goes back to the top, where the newest message begins.
+    m_view->moveCursor(QTextCursor::Start);
     m_messages << text;
     m_ends << cursor;
     m_keptCharacters += text.size();

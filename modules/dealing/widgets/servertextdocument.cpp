@@ -1326,6 +1326,9 @@ void dealing::ShowServerText(QTextEdit* view, const QString& text)
     view->clear();
     view->document()->setUndoRedoEnabled(false);
     QTextCursor(view->document()).insertFragment(ServerFragmentFor(view, text));
+    // The view's own cursor went along with the words put in before it: it
+    // goes back to the top, where the text begins.
+    view->moveCursor(QTextCursor::Start);
 }
 
 void dealing::OpenServerLink(const QUrl& link)

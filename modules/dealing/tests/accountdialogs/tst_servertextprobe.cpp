@@ -303,6 +303,42 @@ private slots:
         QVERIFY2(!said.contains(QStringLiteral("QThread")), qPrintable(said));
     }
 
+    // A long text is shown from its top: the line saying its formatting was
+    // left out, and the first of its words, are what the trader sees first.
+    void longTextShownFromItsTop_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("overBudget");
+        QTest::newRow("dealer message, shown as words") << QStringLiteral("dealer message") << true;
+        QTest::newRow("dealer message, with its markup") << QStringLiteral("dealer message") << false;
+        QTest::newRow("blocked account, shown as words") << QStringLiteral("blocked account") << true;
+        QTest::newRow("blocked account, with its markup") << QStringLiteral("blocked account") << false;
+    }
+    void longTextShownFromItsTop()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, overBudget);
+        if (overBudget) {
+            dealing::SetServerTextLayoutBudget(1);
+            dealing::SetServerLayoutProbeHook(&holdTheWorker);
+        }
+        QString text = QStringLiteral("<b>First</b> line");
+        for (int i = 0; i < 200; ++i)
+            text += QStringLiteral("<br>line %1").arg(i);
+        QScopedPointer<QDialog> window(windowOf(kind, text));
+        if (auto* blocked = qobject_cast<CNFABlocked*>(window.data()))
+            blocked->clickedLabelOk();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        QTextBrowser* view = viewOf(window.data());
+        QVERIFY(view->isVisible());
+        QVERIFY(view->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+        const QString top = overBudget ? dealing::FormattingLeftOutLine() : QStringLiteral("First line");
+        const QString firstBlock = view->cursorForPosition(QPoint(5, 5)).block().text();
+        QCOMPARE(firstBlock.section(QChar(QChar::LineSeparator), 0, 0), top);
+    }
+
     // The dealer message window never gets narrower than its texts were
     // measured at: dragged as narrow as it goes, the view's lines are at
     // least as wide as the probe's, scroll bar shown or not.
