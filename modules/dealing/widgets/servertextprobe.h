@@ -30,7 +30,12 @@ constexpr int NarrowestServerTextWidth = 240;
 
 // The wall time the screen waits for a probe, in milliseconds: the default
 // unless changed (a test lengthens it on a loaded machine, or shortens it).
-constexpr int DefaultServerTextLayoutBudget = 100;
+// The view's own layout of a text costs up to about three times the probe's
+// (it lays the text out as it is put in, again as its scroll bar shows, and
+// again at the width it opens with): a text that passes within 60 ms holds
+// the screen about 250 ms at most, its wait included. An ordinary message
+// takes the probe a few milliseconds.
+constexpr int DefaultServerTextLayoutBudget = 60;
 int ServerTextLayoutBudget();
 void SetServerTextLayoutBudget(int milliseconds);
 
