@@ -106,14 +106,15 @@ fuzz: deps
 
 # The tests whose code runs threads (the network library, the quote
 # transport, the game-mode dealer and replay server, the history store's
-# request thread), built with the thread sanitizer in build-tsan. Qt itself
-# is not instrumented: scripts/tsan.supp names what of it is left out, and why.
+# request thread, the server text's layout worker), built with the thread
+# sanitizer in build-tsan. Qt itself is not instrumented: scripts/tsan.supp
+# names what of it is left out, and why.
 TSAN_TESTS = tst_net_server tst_net_sockets tst_net_worker tst_net_session tst_net_lineclient \
 	tst_session tst_realtimeclient tst_historyclient tst_transportobject tst_quotepeers \
 	tst_dealerserver tst_dealerstress tst_dealermodule tst_dealerinterop \
 	tst_gmservers tst_gmreplay tst_gmendtoend tst_replaymodule \
 	tst_historyqueue tst_historystoremodule tst_brokerstandin \
-	tst_newsclient tst_newshistory tst_newsmodule tst_newspanel
+	tst_newsclient tst_newshistory tst_newsmodule tst_newspanel tst_servertextprobe
 tsan: deps
 	cmake -S . -B build-tsan $(call GEN,build-tsan) -DCMAKE_BUILD_TYPE=Debug -DFX_TSAN=ON \
 	      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DFX_BUILD_TESTS=ON

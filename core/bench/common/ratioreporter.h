@@ -1,7 +1,9 @@
 // The console report of a benchmark program, followed by each measured row
 // as a multiple of its baseline row from the same run, beside its goal. CPU
 // time is compared: on a shared machine the wall clock also counts the time
-// the benchmark waited for a processor.
+// the benchmark waited for a processor. A row whose cost is partly waiting
+// (for another thread, within a bound) compares wall-clock time instead,
+// and may have a ceiling in milliseconds as well.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -19,6 +21,8 @@ struct Ratio
     std::string row;
     std::string baseline;
     double goal; // the highest ratio that meets the goal
+    bool wallTime = false; // compare wall-clock times rather than CPU times
+    double ceilingMs = 0;  // when set, the row's own time must stay at most this
 };
 
 // A ratio compares rows measured at different moments, and on a shared
@@ -65,10 +69,14 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred)
                 continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            const double toMs = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 m_medians[run.run_name.str()] = run.GetAdjustedCPUTime();
-            else if (run.run_type == Run::RT_Iteration)
+                m_wallMedians[run.run_name.str()] = run.GetAdjustedRealTime() * toMs;
+            } else if (run.run_type == Run::RT_Iteration) {
                 m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
+                m_wallTimes[run.run_name.str()] = run.GetAdjustedRealTime() * toMs;
+            }
         }
         m_display->ReportRuns(runs);
     }
@@ -80,16 +88,34 @@ public:
         std::ostream& out = console ? m_display->GetOutputStream() : m_display->GetErrorStream();
         for (const auto& median : m_medians)
             m_times[median.first] = median.second;
+        for (const auto& median : m_wallMedians)
+            m_wallTimes[median.first] = median.second;
         for (const Ratio& ratio : m_ratios) {
-            const auto row = m_times.find(ratio.row);
-            const auto baseline = m_times.find(ratio.baseline);
-            if (row == m_times.end() || baseline == m_times.end() || baseline->second <= 0)
+            const std::map<std::string, double>& times = ratio.wallTime ? m_wallTimes : m_times;
+            const auto row = times.find(ratio.row);
+            const auto baseline = times.find(ratio.baseline);
+            if (row == times.end() || baseline == times.end() || baseline->second <= 0)
                 continue;
             const double value = row->second / baseline->second;
             char line[512];
-            std::snprintf(line, sizeof(line), "ratio %s / %s = %.2f (goal at most %.2f): %s\n", ratio.row.c_str(),
-                          ratio.baseline.c_str(), value, ratio.goal, value <= ratio.goal ? "met" : "MISSED");
+            if (ratio.wallTime) {
+                std::snprintf(line, sizeof(line), "ratio %s / %s = %.2f wall (%.1f ms / %.1f ms; goal at most %.2f): %s\n",
+                              ratio.row.c_str(), ratio.baseline.c_str(), value, row->second, baseline->second,
+                              ratio.goal, value <= ratio.goal ? "met" : "MISSED");
+            } else {
+                std::snprintf(line, sizeof(line), "ratio %s / %s = %.2f (goal at most %.2f): %s\n", ratio.row.c_str(),
+                              ratio.baseline.c_str(), value, ratio.goal, value <= ratio.goal ? "met" : "MISSED");
+            }
             out << line;
+            if (ratio.ceilingMs > 0) {
+                const auto wall = m_wallTimes.find(ratio.row);
+                if (wall == m_wallTimes.end())
+                    continue;
+                std::snprintf(line, sizeof(line), "time %s = %.1f ms wall (goal at most %.0f ms): %s\n",
+                              ratio.row.c_str(), wall->second, ratio.ceilingMs,
+                              wall->second <= ratio.ceilingMs ? "met" : "MISSED");
+                out << line;
+            }
         }
         out.flush();
     }
@@ -99,5 +125,7 @@ private:
     std::vector<Ratio> m_ratios;
     std::map<std::string, double> m_times;
     std::map<std::string, double> m_medians;
+    std::map<std::string, double> m_wallTimes; // milliseconds
+    std::map<std::string, double> m_wallMedians;
 };
 } // namespace fxbench

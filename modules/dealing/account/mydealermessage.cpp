@@ -9,6 +9,7 @@
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/widgets/servertextdocument.h"
+#include "modules/dealing/widgets/servertextprobe.h"
 
 #include "modkit/ui/desktophelpers.h"
 
@@ -62,12 +63,17 @@ CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWi
     m_view->setFrameShadow(QFrame::Plain);
     m_view->setLineWidth(1);
     m_view->setFont(dealing::FormFont(QStringLiteral("Courier New"), 10));
+    // The view is never narrower than a message's lines were measured at.
+    setMinimumWidth(m_view->minimumWidth() + 10);
     m_close = new QPushButton(this);
     m_close->setGeometry(267, 256, 121, 25);
     m_view->document()->setUndoRedoEnabled(false);
-    keep(text);
     languageChange();
     resize(QSize(667, 286).expandedTo(minimumSizeHint()));
+    // A hidden window hears of its size only as it shows: the view takes its
+    // width now, so that the first text is laid out once, at that width.
+    placeChildren();
+    keep(text);
     if (session)
         session->playSound(9);
     m_view->setReadOnly(true);
@@ -89,7 +95,7 @@ void CMyDealerMessage::AddMessage(const QString& text)
 // once the bounds are passed; the newest always stays.
 void CMyDealerMessage::keep(const QString& text)
 {
-    const QTextDocumentFragment fragment = dealing::ServerFragment(text);
+    const QTextDocumentFragment fragment = dealing::ServerFragmentFor(m_view, text);
     QTextCursor cursor(m_view->document());
     cursor.beginEditBlock();
     if (!m_messages.isEmpty()) {
@@ -104,6 +110,9 @@ void CMyDealerMessage::keep(const QString& text)
     // The oldest are taken out apart: in the same edit, the change would
     // run from the top to the bottom, and all would be laid out again.
     cursor.endEditBlock();
+    // The view's own cursor went along with the words put in before it: it
+    // goes back to the top, where the newest message begins.
+    m_view->moveCursor(QTextCursor::Start);
     m_messages << text;
     m_ends << cursor;
     m_keptCharacters += text.size();
@@ -146,11 +155,14 @@ void CMyDealerMessage::changeEvent(QEvent* event)
 
 void CMyDealerMessage::resizeEvent(QResizeEvent* event)
 {
-    dealing::Guarded("CMyDealerMessage::resizeEvent", [this] {
-        m_view->setGeometry(5, 5, width() - 10, height() - 40);
-        m_close->move(width() - m_close->width() - 5, height() - 30);
-    });
+    dealing::Guarded("CMyDealerMessage::resizeEvent", [this] { placeChildren(); });
     QDialog::resizeEvent(event);
+}
+
+void CMyDealerMessage::placeChildren()
+{
+    m_view->setGeometry(5, 5, width() - 10, height() - 40);
+    m_close->move(width() - m_close->width() - 5, height() - 30);
 }
 
 void CMyDealerMessage::SendMessageForClose()

@@ -48,6 +48,7 @@ protected:
 private:
     void SendMessageForClose();
     void keep(const QString& text);
+    void placeChildren();
 
     QWidget* m_notify;
     QPushButton* m_close = nullptr;

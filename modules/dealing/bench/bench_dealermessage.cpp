@@ -10,11 +10,16 @@
 // message in a window that keeps as much as it may; lines and elements four
 // tables down, and elements dropped whole with their words left unclosed.
 // Each row is printed as a multiple of its plain words, beside the goal: at
-// most 25 times. The rows of the rewrite alone time the reader on the texts
+// most 25 times. The screen's whole cost of showing a text is timed on the
+// wall clock (the rewrite, the wait for the measure of its layout, its
+// layout and first paint), and each row must also stay within 250 ms. Texts
+// whose layout the measure gives up on are among them: lines made list
+// items in preformatted words, a long word in tables narrower than a letter. The rows of the rewrite alone time the reader on the texts
 // that cost it most, against the same plain words shown in the window.
 #include "core/bench/common/ratioreporter.h"
 #include "modules/dealing/account/mydealermessage.h"
 #include "modules/dealing/widgets/servertextdocument.h"
+#include "modules/dealing/widgets/servertextprobe.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -30,6 +35,7 @@
 namespace {
 constexpr int PacketCharacters = 32767;
 constexpr double Goal = 25.0;
+constexpr double CeilingMs = 250.0;
 
 QString plainWords(int length)
 {
@@ -370,6 +376,32 @@ QString packetOfUnclosed(const QString& name)
     return text + QLatin1Char('x');
 }
 
+// New lines in preformatted words after a list that closed in them,
+// filling the packet, and a word in bold after them.
+QString newLinesAfterAListIn(const QString& opening)
+{
+    const QString tail = QStringLiteral("<b>z</b>");
+    return opening + QString(PacketCharacters - opening.size() - tail.size(), QLatin1Char('\n')) + tail;
+}
+
+// A word as long as the packet leaves in tables whose cell is narrower than
+// a letter.
+QString longWordIn(const QString& table, int tables)
+{
+    const QString opening = repeated(table + QStringLiteral("<tr><td>"), tables);
+    return opening + QString(PacketCharacters - opening.size(), QLatin1Char('x'));
+}
+
+// A probe the screen gave up on goes on in its worker until it stops; the
+// next text would be shown as its words at once. Each window waits for it
+// beforehand, outside the time.
+void letTheLastProbeEnd(benchmark::State& state)
+{
+    state.PauseTiming();
+    dealing::WaitForServerLayoutProbe(-1);
+    state.ResumeTiming();
+}
+
 void layOutAndPaint(CMyDealerMessage& window)
 {
     QTextDocument* document = window.view()->document();
@@ -380,6 +412,7 @@ void layOutAndPaint(CMyDealerMessage& window)
 void shownAlone(benchmark::State& state, const QString& text)
 {
     for (auto _ : state) {
+        letTheLastProbeEnd(state);
         CMyDealerMessage window(nullptr, text, nullptr);
         window.show();
         layOutAndPaint(window);
@@ -396,6 +429,7 @@ void oneMoreInAFullWindow(benchmark::State& state, const QString& text)
         window.AddMessage(text);
     layOutAndPaint(window);
     for (auto _ : state) {
+        letTheLastProbeEnd(state);
         window.AddMessage(text);
         layOutAndPaint(window);
     }
@@ -419,6 +453,9 @@ struct Row
     // Plain words of the same length shown alone in the window, unless
     // the row names another way.
     void (*plainShown)(benchmark::State&, const QString&) = shownAlone;
+    // Times a row runs in each repetition, when its abandoned probe runs
+    // long after it (the worker stops only between blocks).
+    int iterations = 0;
 };
 } // namespace
 
@@ -574,6 +611,20 @@ int main(int argc, char** argv)
                  QStringLiteral("<a href=\"https://a.b/?x=1&amp;y=2\" title='t' x=y><font color=#abc>w</font></a>"));
          },
          rewrittenAlone},
+        // The texts whose layout the text classes make far costlier than
+        // their tree: shown as their words once the measure gives up.
+        {"BM_NewLinesAfterAListClosedInPreformatted",
+         [] { return newLinesAfterAListIn(QStringLiteral("<pre><ul><li>a</ul>")); }, shownAlone, shownAlone, 1},
+        {"BM_NewLinesAfterAListClosedWithAPreformatted",
+         [] { return newLinesAfterAListIn(QStringLiteral("<pre><pre><ul><li>a</pre>")); }, shownAlone, shownAlone,
+         1},
+        {"BM_LongWordInATableOfWidth1", [] { return longWordIn(QStringLiteral("<table width=1>"), 1); }, shownAlone,
+         shownAlone, 1},
+        {"BM_LongWordInFourTablesOfWidth1", [] { return longWordIn(QStringLiteral("<table width=1>"), 4); },
+         shownAlone, shownAlone, 1},
+        {"BM_LongWordInFourRoomyTables",
+         [] { return longWordIn(QStringLiteral("<table cellpadding=32 cellspacing=32 border=8>"), 4); }, shownAlone,
+         shownAlone, 1},
         {"BM_OneMoreInAFullWindow", [] { return gridAtTheBound(2, PacketCharacters); }, oneMoreInAFullWindow},
         {"BM_OneMoreInAWindowOfFifty", tableOfAFiftieth, oneMoreInAFullWindow},
     };
@@ -582,9 +633,14 @@ int main(int argc, char** argv)
         const QString text = row.text();
         const QString plain = plainWords(text.size());
         const std::string baseline = std::string(row.name) + "/plain_words";
-        benchmark::RegisterBenchmark(row.name, row.shown, text)->Unit(benchmark::kMillisecond);
+        auto* shown = benchmark::RegisterBenchmark(row.name, row.shown, text)->Unit(benchmark::kMillisecond);
+        if (row.iterations > 0)
+            shown->Iterations(row.iterations);
         benchmark::RegisterBenchmark(baseline.c_str(), row.plainShown, plain)->Unit(benchmark::kMillisecond);
-        ratios.push_back({row.name, baseline, Goal});
+        // A row run a set number of times is named so.
+        const std::string name =
+            std::string(row.name) + (row.iterations > 0 ? "/iterations:" + std::to_string(row.iterations) : "");
+        ratios.push_back({name, baseline, Goal, true, CeilingMs});
     }
     fxbench::RatioReporter reporter(ratios);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -2,6 +2,7 @@
 
 #include "modkit/ui/desktophelpers.h"
 #include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/widgets/servertextprobe.h"
 
 #include <QImage>
 #include <QTextCursor>
@@ -23,6 +24,7 @@ void CServerTextDocument::installOn(QTextEdit* view)
     auto* document = new CServerTextDocument(view);
     document->setDefaultFont(view->font());
     view->setDocument(document);
+    dealing::KeepServerTextWidth(view);
 }
 
 // Every answer is a value, never an empty one: for an empty answer the text
@@ -1483,7 +1485,10 @@ void dealing::ShowServerText(QTextEdit* view, const QString& text)
 {
     view->clear();
     view->document()->setUndoRedoEnabled(false);
-    QTextCursor(view->document()).insertFragment(ServerFragment(text));
+    QTextCursor(view->document()).insertFragment(ServerFragmentFor(view, text));
+    // The view's own cursor went along with the words put in before it: it
+    // goes back to the top, where the text begins.
+    view->moveCursor(QTextCursor::Start);
 }
 
 void dealing::OpenServerLink(const QUrl& link)

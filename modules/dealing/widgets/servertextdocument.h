@@ -136,13 +136,14 @@ QString KeptServerAttribute(const QString& element, const QString& attribute, co
 // Why the text is shown as it stands rather than as markup, or nothing.
 QString WhyServerTextIsShownPlain(const QString& text);
 
-// The server's text as the views show it, read on its own, so that markup
-// it leaves open ends with it: its rewritten markup when the text is rich
-// and its tree stays within the bounds above, otherwise the text as it
-// stands, tags and all, with its line breaks. A text past a bound never
-// reaches the text classes as markup at all. Nothing it names is fetched.
+// The server's text read on its own, so that markup it leaves open ends
+// with it: its rewritten markup when the text is rich and its tree stays
+// within the bounds above, otherwise the text as it stands, tags and all,
+// with its line breaks. A text past a bound never reaches the text classes
+// as markup at all. Nothing it names is fetched. The views show it only
+// once its layout has been measured (ServerFragmentFor, servertextprobe.h).
 QTextDocumentFragment ServerFragment(const QString& text);
-// Puts the server's text alone into the view.
+// Puts the server's text alone into the view, its layout measured first.
 void ShowServerText(QTextEdit* view, const QString& text);
 // Opens a link of a server text: web and mail addresses only.
 void OpenServerLink(const QUrl& link);

@@ -28,6 +28,7 @@
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
 #include "modules/dealing/widgets/fxtextbrowser.h"
 #include "modules/dealing/widgets/servertextdocument.h"
+#include "modules/dealing/widgets/servertextprobe.h"
 #include "modules/dealing/window/mypositionform.h"
 #include "modules/dealing/wizard/labelaction.h"
 
@@ -280,6 +281,12 @@ private slots:
     {
         env = std::make_unique<fxtest::TestEnvironment>();
         QVERIFY(env->IsValid());
+        // What a text looks like is compared here, not how long its layout
+        // takes: on a loaded machine, or built with the sanitizers, an
+        // ordinary message may take longer than the program's budget. A
+        // layout given up on by the last test has ended first.
+        QVERIFY(dealing::WaitForServerLayoutProbe(-1));
+        dealing::SetServerTextLayoutBudget(600000);
         dealing::setSoundPlayer([](int, const QString&) {});
         forms.clear();
         dealing::setModalRunner([this](QDialog& dialog) {
@@ -825,6 +832,8 @@ private slots:
     {
         QFETCH(QString, dialog);
         QFETCH(QString, text);
+        // Hostile texts, with the measure of their layout as the program has it.
+        dealing::SetServerTextLayoutBudget(dealing::DefaultServerTextLayoutBudget);
         QFETCH(bool, asMarkup);
         // The log tells whether the text classes read the text: they ask for
         // the style sheets it names while they read.

@@ -1,0 +1,403 @@
+// A server text's layout measured in a worker before it reaches a window:
+// an ordinary message is shown with its markup; a text whose layout runs
+// past any budget is shown as its plain words under a line that says so,
+// and the window is not held for it; while that worker still runs, the next
+// text is shown as its words at once; a worker still running when its
+// window closes, or when the program ends, ends without a crash and frees
+// its document.
+#include "modkit/testing/testenvironment.h"
+#include "modules/dealing/account/mydealermessage.h"
+#include "modules/dealing/account/nfadialogs.h"
+#include "modules/dealing/widgets/fxtextbrowser.h"
+#include "modules/dealing/widgets/servertextdocument.h"
+#include "modules/dealing/widgets/servertextprobe.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QtTest>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+const char* const EndWhileProbing = "--end-while-probing";
+// Long enough for any probe of an ordinary message on a loaded machine.
+constexpr int GenerousBudget = 60000;
+constexpr int Bound = 60000;
+
+// A hook that holds the worker inside its probe until the test lets it go:
+// a layout that takes longer than any budget.
+QSemaphore g_entered;
+QSemaphore g_gate;
+std::atomic<bool> g_held{false};
+
+void holdTheWorker()
+{
+    g_held = true;
+    g_entered.release();
+    g_gate.acquire();
+    g_held = false;
+}
+
+void letTheWorkerGo()
+{
+    g_gate.release();
+}
+
+const QString Ordinary =
+    QStringLiteral("<p><b>Margin call</b> on <a href=\"https://127.0.0.1/margin\">your account</a>:</p>"
+                   "<table border=1 cellpadding=2><tr><th>Pair</th><th>Lots</th></tr>"
+                   "<tr><td>EURUSD</td><td>1.5</td></tr></table><ul><li>Friday 22:00</li><li>Sunday 21:00</li></ul>");
+
+struct Markup
+{
+    bool table = false;
+    bool list = false;
+    bool link = false;
+    bool bold = false;
+};
+
+Markup markupIn(QTextDocument* document)
+{
+    Markup found;
+    for (QTextFrame* frame : document->rootFrame()->childFrames())
+        found.table = found.table || qobject_cast<QTextTable*>(frame);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        found.list = found.list || block.textList();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            found.link = found.link || format.isAnchor();
+            found.bold = found.bold || format.fontWeight() > QFont::Normal;
+        }
+    }
+    return found;
+}
+
+bool anyMarkup(QTextDocument* document)
+{
+    const Markup found = markupIn(document);
+    return found.table || found.list || found.link || found.bold;
+}
+
+QTextBrowser* viewOf(QDialog* window)
+{
+    if (auto* message = qobject_cast<CMyDealerMessage*>(window))
+        return message->view();
+    return static_cast<CNFABlocked*>(window)->view();
+}
+
+QDialog* windowOf(const QString& kind, const QString& text)
+{
+    if (kind == QLatin1String("dealer message"))
+        return new CMyDealerMessage(nullptr, text, nullptr);
+    return new CNFABlocked(nullptr, text, nullptr);
+}
+
+// The program's end while a worker is held inside its probe: the window
+// shows the text as its words, the program ends, and the worker is let go
+// only as the application goes. It prints how many probe documents are
+// left once the application is gone.
+int endWhileProbing(int argc, char** argv)
+{
+    {
+        QApplication app(argc, argv);
+        dealing::SetServerTextLayoutBudget(1);
+        dealing::SetServerLayoutProbeHook(&holdTheWorker);
+        auto* window = new CMyDealerMessage(nullptr, Ordinary, nullptr);
+        window->show();
+        if (!g_entered.tryAcquire(1, Bound) ||
+            !window->view()->toPlainText().startsWith(dealing::FormattingLeftOutLine()))
+            return 3;
+        // Runs before the wait for the worker: routines added later run first.
+        qAddPostRoutine(&letTheWorkerGo);
+        delete window;
+    }
+    std::printf("documents left %d\n", dealing::ServerLayoutDocumentsAlive());
+    std::fflush(stdout);
+    return 0;
+}
+} // namespace
+
+class TestServerTextProbe : public QObject
+{
+    Q_OBJECT
+
+    fxtest::TestEnvironment env;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(env.IsValid());
+        dealing::SetServerTextLayoutBudget(GenerousBudget);
+    }
+
+    void cleanup()
+    {
+        // A worker held, or about to be, is let go.
+        dealing::SetServerLayoutProbeHook(nullptr);
+        letTheWorkerGo();
+        QVERIFY(dealing::WaitForServerLayoutProbe(Bound));
+        dealing::SetServerTextLayoutBudget(GenerousBudget);
+        g_entered.acquire(g_entered.available());
+        g_gate.acquire(g_gate.available());
+    }
+
+    // The words a text is shown as when its layout runs over: its lines as
+    // the text classes would break them, its characters as they read.
+    void wordsOfTheTree_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("paragraphs and breaks")
+            << QStringLiteral("<b>Margin</b>   call\n now<p>second <i>line</i></p>third<br>fourth<br><br>sixth")
+            << QStringLiteral("Margin call now\nsecond line\nthird\nfourth\n\nsixth");
+        QTest::newRow("headings, rules, centring")
+            << QStringLiteral("<h3>Notice</h3>text<hr>after<center>centred</center><div>a<div>b</div></div>")
+            << QStringLiteral("Notice\ntext\nafter\ncentred\na\nb");
+        QTest::newRow("lists") << QStringLiteral("Hours:<ul><li>Friday 22:00<li>Sunday 21:00</ul><ol><li>one</ol>")
+                               << QStringLiteral("Hours:\nFriday 22:00\nSunday 21:00\none");
+        QTest::newRow("table") << QStringLiteral("<table><tr><th>Pair<th>Lots<tr><td>EURUSD<td>1.5</table>end")
+                               << QStringLiteral("Pair\tLots\nEURUSD\t1.5\nend");
+        QTest::newRow("preformatted") << QStringLiteral("Rates:<pre>\nEUR  1.2345\n\n\tUSD</pre>after")
+                                      << QStringLiteral("Rates:\nEUR  1.2345\n\n\tUSD\nafter");
+        QTest::newRow("references")
+            << QStringLiteral("<b>1 &lt; 2 &amp; 3 &gt; 2</b> &quot;x&quot; &euro;&#8364; &nbsp;&eacute; &#150;")
+            << QStringLiteral("1 < 2 & 3 > 2 \"x\" \u20ac\u20ac \u00a0\u00e9 \u2013");
+        QTest::newRow("attributes hold no words")
+            << QStringLiteral("<a href=\"https://127.0.0.1/?a=1&amp;b=2\" title=\"x>y\">link</a> "
+                              "<font color=red size=+1>red</font>")
+            << QStringLiteral("link red");
+        QTest::newRow("a long unbroken word in a narrow table") << QStringLiteral("<table width=1><tr><td>") +
+                QString(500, QLatin1Char('x')) << QString(500, QLatin1Char('x'));
+    }
+    void wordsOfTheTree()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, words);
+        const dealing::ServerMarkup rewritten = dealing::RewriteServerMarkup(text);
+        QCOMPARE(rewritten.refused, QString());
+        QCOMPARE(dealing::ServerMarkupWords(rewritten.markup), words);
+    }
+
+    // An ordinary message passes the probe and is shown with its markup, in
+    // each window that shows server text.
+    void ordinaryMessageShownWithItsMarkup_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("dealer message") << QStringLiteral("dealer message");
+        QTest::newRow("blocked account") << QStringLiteral("blocked account");
+    }
+    void ordinaryMessageShownWithItsMarkup()
+    {
+        QFETCH(QString, kind);
+        QScopedPointer<QDialog> window(windowOf(kind, Ordinary));
+        QTextDocument* document = viewOf(window.data())->document();
+        const Markup found = markupIn(document);
+        QVERIFY(found.table);
+        QVERIFY(found.list);
+        QVERIFY(found.link);
+        QVERIFY(found.bold);
+        QVERIFY(!document->toPlainText().contains(dealing::FormattingLeftOutLine()));
+        QCOMPARE(dealing::ServerLayoutDocumentsAlive(), 0);
+    }
+
+    // A text whose layout does not end within the budget is shown as its
+    // words at once, under the line; the window does not wait for the
+    // worker, which is still inside its probe. While it runs, the next text
+    // is shown as its words too, without a probe of its own; once it has
+    // ended, its document is freed and texts are shown with their markup
+    // again.
+    void textOverTheBudgetShownAsItsWords()
+    {
+        dealing::SetServerTextLayoutBudget(1);
+        dealing::SetServerLayoutProbeHook(&holdTheWorker);
+        CMyDealerMessage window(nullptr, Ordinary, nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The window is shown while the worker is still held.
+        QVERIFY(g_entered.tryAcquire(1, Bound));
+        QVERIFY(g_held);
+        QTextDocument* document = window.view()->document();
+        QString shown = document->toPlainText();
+        QVERIFY2(shown.startsWith(dealing::FormattingLeftOutLine() + QLatin1Char('\n')), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("Margin call on your account:\nPair\tLots\nEURUSD\t1.5\nFriday 22:00")),
+                 qPrintable(shown));
+        QVERIFY(!shown.contains(QLatin1Char('<')));
+        QVERIFY(!anyMarkup(document));
+        QCOMPARE(dealing::ServerLayoutDocumentsAlive(), 1);
+        QVERIFY(!window.grab().isNull());
+
+        // The next one, while the worker is held still: no second worker.
+        dealing::SetServerTextLayoutBudget(GenerousBudget);
+        window.AddMessage(QStringLiteral("<b>Second</b> notice"));
+        QVERIFY(g_held);
+        QCOMPARE(g_entered.available(), 0);
+        shown = document->toPlainText();
+        QVERIFY2(shown.startsWith(dealing::FormattingLeftOutLine() + QStringLiteral("\nSecond notice\n")),
+                 qPrintable(shown));
+        QVERIFY(!anyMarkup(document));
+
+        // Let go, it ends and frees its document; the next text has its
+        // markup again.
+        dealing::SetServerLayoutProbeHook(nullptr);
+        letTheWorkerGo();
+        QVERIFY(dealing::WaitForServerLayoutProbe(Bound));
+        QCOMPARE(dealing::ServerLayoutDocumentsAlive(), 0);
+        window.AddMessage(QStringLiteral("<b>Third</b> notice"));
+        QVERIFY(markupIn(document).bold);
+        QVERIFY(document->toPlainText().startsWith(QStringLiteral("Third notice\n")));
+    }
+
+    // A worker still running when its window closes goes on alone, ends,
+    // and frees its document.
+    void workerOutlivesItsWindow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("dealer message") << QStringLiteral("dealer message");
+        QTest::newRow("blocked account") << QStringLiteral("blocked account");
+    }
+    void workerOutlivesItsWindow()
+    {
+        QFETCH(QString, kind);
+        dealing::SetServerTextLayoutBudget(1);
+        dealing::SetServerLayoutProbeHook(&holdTheWorker);
+        QPointer<QDialog> window = windowOf(kind, Ordinary);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(g_entered.tryAcquire(1, Bound));
+        QVERIFY(viewOf(window)->toPlainText().startsWith(dealing::FormattingLeftOutLine()));
+        window->close();
+        QTRY_VERIFY(window.isNull());
+        QCOMPARE(dealing::ServerLayoutDocumentsAlive(), 1);
+        dealing::SetServerLayoutProbeHook(nullptr);
+        letTheWorkerGo();
+        QVERIFY(dealing::WaitForServerLayoutProbe(Bound));
+        QCOMPARE(dealing::ServerLayoutDocumentsAlive(), 0);
+    }
+
+    // The program ends while a worker is inside its probe: it ends in order,
+    // without a crash, and no probe document is left.
+    void workerRunningAtTheProgramsEnd()
+    {
+        QProcess program;
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(QCoreApplication::applicationFilePath(), {QLatin1String(EndWhileProbing)});
+        QVERIFY(program.waitForStarted(Bound));
+        QVERIFY(program.waitForFinished(Bound));
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 0, qPrintable(said));
+        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()).trimmed(), QStringLiteral("documents left 0"));
+        QVERIFY2(!said.contains(QStringLiteral("QThread")), qPrintable(said));
+    }
+
+    // A long text is shown from its top: the line saying its formatting was
+    // left out, and the first of its words, are what the trader sees first.
+    void longTextShownFromItsTop_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("overBudget");
+        QTest::newRow("dealer message, shown as words") << QStringLiteral("dealer message") << true;
+        QTest::newRow("dealer message, with its markup") << QStringLiteral("dealer message") << false;
+        QTest::newRow("blocked account, shown as words") << QStringLiteral("blocked account") << true;
+        QTest::newRow("blocked account, with its markup") << QStringLiteral("blocked account") << false;
+    }
+    void longTextShownFromItsTop()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, overBudget);
+        if (overBudget) {
+            dealing::SetServerTextLayoutBudget(1);
+            dealing::SetServerLayoutProbeHook(&holdTheWorker);
+        }
+        QString text = QStringLiteral("<b>First</b> line");
+        for (int i = 0; i < 200; ++i)
+            text += QStringLiteral("<br>line %1").arg(i);
+        QScopedPointer<QDialog> window(windowOf(kind, text));
+        if (auto* blocked = qobject_cast<CNFABlocked*>(window.data()))
+            blocked->clickedLabelOk();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        QTextBrowser* view = viewOf(window.data());
+        QVERIFY(view->isVisible());
+        QVERIFY(view->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+        const QString top = overBudget ? dealing::FormattingLeftOutLine() : QStringLiteral("First line");
+        const QString firstBlock = view->cursorForPosition(QPoint(5, 5)).block().text();
+        QCOMPARE(firstBlock.section(QChar(QChar::LineSeparator), 0, 0), top);
+    }
+
+    // The dealer message window never gets narrower than its texts were
+    // measured at: dragged as narrow as it goes, the view's lines are at
+    // least as wide as the probe's, scroll bar shown or not.
+    void viewNeverNarrowerThanTheProbe()
+    {
+        CMyDealerMessage window(nullptr, QString(4000, QLatin1Char('w')), nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(40, 200);
+        QTRY_VERIFY(window.view()->verticalScrollBar()->isVisible());
+        QVERIFY2(window.view()->viewport()->width() >= dealing::NarrowestServerTextWidth,
+                 qPrintable(QString::number(window.view()->viewport()->width())));
+        QVERIFY(window.view()->geometry().right() < window.width());
+        QVERIFY(window.closeButton()->geometry().left() >= 0);
+    }
+
+    // What the trader sees: an ordinary message with its table, list and
+    // link; a text over the budget as its words under the line.
+    void shownWindows()
+    {
+        CMyDealerMessage ordinary(nullptr, Ordinary, nullptr);
+        ordinary.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ordinary));
+        const QImage withMarkup = ordinary.grab().toImage();
+        withMarkup.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("probe-ordinary.png")));
+
+        dealing::SetServerTextLayoutBudget(1);
+        dealing::SetServerLayoutProbeHook(&holdTheWorker);
+        CMyDealerMessage over(nullptr, Ordinary, nullptr);
+        over.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&over));
+        const QImage asWords = over.grab().toImage();
+        asWords.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("probe-words.png")));
+        QCOMPARE(asWords.size(), withMarkup.size());
+        // The table's frame and the link's colour are in the one, not in
+        // the other.
+        auto bluish = [](const QImage& image) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    count += c.blue() > 150 && c.red() < 100 && c.green() < 100;
+                }
+            return count;
+        };
+        QVERIFY(bluish(withMarkup) > 20);
+        QCOMPARE(bluish(asWords), 0);
+        QVERIFY(withMarkup != asWords);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], EndWhileProbing) == 0)
+        return endWhileProbing(argc, argv);
+    QApplication app(argc, argv);
+    TestServerTextProbe test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_servertextprobe.moc"
