@@ -13,6 +13,7 @@
 
 #include "modkit/ui/desktophelpers.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTextBlockFormat>
@@ -20,6 +21,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -30,6 +32,13 @@ const QString Separator =
 // The window keeps the newest messages up to these bounds.
 const int MaxKeptMessages = 50;
 const int MaxKeptCharacters = 65536;
+// Messages waiting for their turn past this many are shown as their words.
+const int MostWaitingWithMarkup = MaxKeptMessages;
+
+QFont viewFont()
+{
+    return dealing::FormFont(QStringLiteral("Courier New"), 10);
+}
 
 // Makes an empty block with no format of its own at the very top of the
 // document and leaves the cursor in it; the block that was first keeps its
@@ -62,7 +71,8 @@ CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWi
     m_view->setFrameShape(QFrame::Box);
     m_view->setFrameShadow(QFrame::Plain);
     m_view->setLineWidth(1);
-    m_view->setFont(dealing::FormFont(QStringLiteral("Courier New"), 10));
+    m_view->setFont(viewFont());
+    dealing::WarmServerTextProbe({m_view->font()});
     // The view is never narrower than a message's lines were measured at.
     setMinimumWidth(m_view->minimumWidth() + 10);
     m_close = new QPushButton(this);
@@ -73,7 +83,7 @@ CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWi
     // A hidden window hears of its size only as it shows: the view takes its
     // width now, so that the first text is laid out once, at that width.
     placeChildren();
-    keep(text);
+    AddMessage(text);
     if (session)
         session->playSound(9);
     m_view->setReadOnly(true);
@@ -83,9 +93,34 @@ CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWi
     connect(m_view, &QTextBrowser::anchorClicked, this, &CMyDealerMessage::MyLinkClicked);
 }
 
+void CMyDealerMessage::WarmUp()
+{
+    dealing::WarmServerTextProbe({viewFont(), QApplication::font()});
+}
+
+// Messages of one burst come in one event: each takes its own turn of the
+// event loop, in order, so that the screen waits for one probe and lays one
+// message out a turn however many come.
 void CMyDealerMessage::AddMessage(const QString& text)
 {
-    keep(text);
+    m_waiting.append(text);
+    if (!m_turnTaken)
+        showWaiting();
+}
+
+void CMyDealerMessage::showWaiting()
+{
+    if (m_waiting.isEmpty())
+        return;
+    const bool asWords = m_waiting.size() > MostWaitingWithMarkup;
+    keep(m_waiting.takeFirst(), asWords);
+    m_turnTaken = true;
+    QTimer::singleShot(0, this, [this] {
+        dealing::Guarded("CMyDealerMessage::showWaiting", [this] {
+            m_turnTaken = false;
+            showWaiting();
+        });
+    });
 }
 
 // Each message is read once, on its own, and goes in once, on top, above a
@@ -93,9 +128,11 @@ void CMyDealerMessage::AddMessage(const QString& text)
 // Each goes in as read on its own, so whatever markup a message leaves open
 // ends with it and never reaches the older ones. The oldest leave the window
 // once the bounds are passed; the newest always stays.
-void CMyDealerMessage::keep(const QString& text)
+void CMyDealerMessage::keep(const QString& text, bool asWords)
 {
-    const QTextDocumentFragment fragment = dealing::ServerFragmentFor(m_view, text);
+    qint64 cost = 0;
+    const QTextDocumentFragment fragment =
+        asWords ? dealing::ServerWordsFragment(text) : dealing::ServerFragmentFor(m_view, text, &cost);
     QTextCursor cursor(m_view->document());
     cursor.beginEditBlock();
     if (!m_messages.isEmpty()) {
@@ -115,8 +152,17 @@ void CMyDealerMessage::keep(const QString& text)
     m_view->moveCursor(QTextCursor::Start);
     m_messages << text;
     m_ends << cursor;
+    m_costs << cost;
     m_keptCharacters += text.size();
-    while (m_messages.size() > 1 && (m_messages.size() > MaxKeptMessages || m_keptCharacters > MaxKeptCharacters)) {
+    m_keptCost += cost;
+    // The view lays every message kept out again as it is widened or
+    // narrowed. The probe of a message's markup read it, copied it and laid
+    // it out twice: what the probes of those kept cost, together, stays
+    // within three budgets, so that laying them all out again costs about
+    // what one text may.
+    const qint64 mostCost = 3 * qint64(dealing::ServerTextLayoutBudget()) * 1000;
+    while (m_messages.size() > 1 && (m_messages.size() > MaxKeptMessages || m_keptCharacters > MaxKeptCharacters ||
+                                     m_keptCost > mostCost)) {
         dealproto::LogMessage(QStringLiteral("Oldest dealer message no longer shown: ") + m_messages.first().left(200),
                               0);
         // The oldest stands at the bottom: all that follows the end of the
@@ -125,8 +171,10 @@ void CMyDealerMessage::keep(const QString& text)
         oldest.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         oldest.removeSelectedText();
         m_keptCharacters -= m_messages.first().size();
+        m_keptCost -= m_costs.first();
         m_messages.removeFirst();
         m_ends.removeFirst();
+        m_costs.removeFirst();
     }
 }
 

@@ -23,8 +23,13 @@ public:
     // The parent (the dealing window) hears of the closing.
     CMyDealerMessage(CIdsObject* session, const QString& text, QWidget* parent);
 
-    // Puts the message above those shown, under a grey rule.
+    // Puts the message above those shown, under a grey rule: at once, or,
+    // when one was put in during this turn of the event loop already, in a
+    // later turn, in order.
     void AddMessage(const QString& text);
+    // Has the layout worker load the fonts of the window's view before the
+    // first message comes.
+    static void WarmUp();
     void ReshowCaption();
     virtual void languageChange();
 
@@ -47,7 +52,8 @@ protected:
 
 private:
     void SendMessageForClose();
-    void keep(const QString& text);
+    void showWaiting();
+    void keep(const QString& text, bool asWords);
     void placeChildren();
 
     QWidget* m_notify;
@@ -55,5 +61,9 @@ private:
     QTextBrowser* m_view = nullptr;
     QStringList m_messages;
     QList<QTextCursor> m_ends; // where each message ends in the view, in the same order
+    QList<qint64> m_costs; // what the probe of each one's markup took, in microseconds, in the same order
     int m_keptCharacters = 0;
+    qint64 m_keptCost = 0;
+    QStringList m_waiting; // messages not yet put in, oldest first
+    bool m_turnTaken = false; // a message was put in during this turn of the event loop
 };

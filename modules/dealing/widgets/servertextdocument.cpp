@@ -25,6 +25,7 @@ void CServerTextDocument::installOn(QTextEdit* view)
     document->setDefaultFont(view->font());
     view->setDocument(document);
     dealing::KeepServerTextWidth(view);
+    dealing::WarmServerTextProbe({view->font()});
 }
 
 // Every answer is a value, never an empty one: for an empty answer the text
@@ -645,6 +646,7 @@ public:
         m_nodes.emplace_back();
         m_open.push_back(0);
         m_tablesOpen.push_back(0);
+        m_folded.push_back(0);
     }
 
     void read();
@@ -672,6 +674,7 @@ private:
     Kind kindOpenAt(int depth) const { return m_nodes[size_t(m_open[size_t(depth)])].kind; }
     void closeFrom(int depth);
     int findOpen(std::initializer_list<Kind> kinds, std::initializer_list<Kind> stops) const;
+    int listsOpenInFlow() const;
     void readyForContent();
     void closeParagraph();
 
@@ -687,6 +690,7 @@ private:
     std::vector<Node> m_nodes;
     std::vector<int> m_open; // the elements open, the root first
     std::vector<int> m_tablesOpen; // the tables among the elements open up to each of them
+    std::vector<int> m_folded; // for each element open, the lists written as its items, still open
     qint64 m_elements = 0;
     // Where the close of each element dropped whole was last found, and
     // from where: the reader only moves on, so a close found still lies
@@ -997,6 +1001,7 @@ int ServerTextReader::push(Kind kind)
     const int index = add(kind);
     m_open.push_back(index);
     m_tablesOpen.push_back(m_tablesOpen.back() + (kind == Table));
+    m_folded.push_back(0);
     m_preformatted += kind == Preformatted;
     return index;
 }
@@ -1007,6 +1012,7 @@ void ServerTextReader::closeFrom(int depth)
         m_preformatted -= m_nodes[size_t(m_open[open])].kind == Preformatted;
     m_open.resize(size_t(depth));
     m_tablesOpen.resize(size_t(depth));
+    m_folded.resize(size_t(depth));
 }
 
 // The depth of the innermost open element of those kinds, or -1 when one of
@@ -1023,6 +1029,19 @@ int ServerTextReader::findOpen(std::initializer_list<Kind> kinds, std::initializ
                 return -1;
     }
     return -1;
+}
+
+// The lists open around where the text stands, up to the cell it stands in.
+int ServerTextReader::listsOpenInFlow() const
+{
+    int lists = 0;
+    for (int depth = int(m_open.size()) - 1; depth > 0; --depth) {
+        const Kind kind = kindOpenAt(depth);
+        if (kind == Cell || kind == Row || kind == Table)
+            break;
+        lists += isList(kind);
+    }
+    return lists;
 }
 
 // Words and elements go into cells of tables and items of lists only.
@@ -1153,6 +1172,17 @@ int ServerTextReader::startTag(const NameRead& name, const Attributes& attribute
         cell.header = name.header;
         return index;
     }
+    case UnorderedList:
+    case OrderedList:
+        // A list deeper than the views have room for: its items are items
+        // of the deepest list written, and its close closes nothing more.
+        if (listsOpenInFlow() >= dealing::MaxServerListNesting) {
+            ++m_folded[size_t(findOpen({UnorderedList, OrderedList}, {Cell, Row, Table}))];
+            return -1;
+        }
+        closeParagraph();
+        readyForContent();
+        return opened(push(kind));
     default:
         if (makesLines(kind))
             closeParagraph();
@@ -1178,6 +1208,16 @@ void ServerTextReader::endTag(Kind kind)
     case ListItem:
         depth = findOpen({kind}, {UnorderedList, OrderedList, Cell, Row, Table});
         break;
+    case UnorderedList:
+    case OrderedList: {
+        const int list = findOpen({UnorderedList, OrderedList}, {Cell, Row, Table});
+        if (list > 0 && m_folded[size_t(list)] > 0) {
+            --m_folded[size_t(list)];
+            return;
+        }
+        depth = findOpen({kind}, {Cell, Row, Table});
+        break;
+    }
     default:
         // A line element closes what it holds; an element of the characters
         // closes nothing beyond the lines it opened in.

@@ -86,6 +86,18 @@ constexpr qint64 ServerTableDepthWeight(int tablesAround)
     return tablesAround <= 1 ? 1 : qint64(1) << (tablesAround - 1);
 }
 
+// Each list indents its items one step (40 pixels in the views) beyond the
+// list around it. Six lists leave the innermost items no room in the
+// narrowest view: the text classes lay a long word out there as one line,
+// and break it into lines of a letter or two at any wider width, at a cost
+// of its length for every line. So lists are written at most five deep
+// where the words flow (32 pixels left at the narrowest width, room for a
+// letter of any size a text may ask for), and a list deeper down is written
+// as more items of the deepest one, its items and words kept. Inside a
+// table's cell the cell is at least as wide as its indents and its longest
+// word, so each cell counts its own lists.
+constexpr int MaxServerListNesting = 5;
+
 // A table as the text classes build it from the rewritten markup: its grid
 // (spans included) and how many tables stand around it, itself counted.
 struct ServerTableShape

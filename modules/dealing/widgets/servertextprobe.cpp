@@ -6,7 +6,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QScrollBar>
+#include <QStringList>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -20,6 +22,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace {
 std::atomic<int> g_budget{dealing::DefaultServerTextLayoutBudget};
@@ -40,14 +43,35 @@ struct Job
     qreal margin = 0;
     qreal indentWidth = 0;
     qreal width = 0;
+    // A warm-up: the fonts, as written out, whose engines and fallbacks the
+    // worker loads before any text comes; no text of its own.
+    QStringList warmFonts;
+    bool warm = false; // read by the screen's thread only
     // Set once the screen gave up on it, or the program ends: the worker
     // stops at its next step.
     std::atomic<bool> abandoned{false};
     std::mutex mutex;
     std::condition_variable ended;
+    bool started = false; // by the mutex
     bool done = false; // by the mutex
     bool threw = false; // by the mutex
+    qint64 microseconds = 0; // by the mutex: the worker's time on it
 };
+
+// Words of the scripts a server text usually holds, in the faces the text
+// classes choose for markup: each loads its fonts in the worker.
+const char* const WarmUpMarkup =
+    "<p>Margin call <b>bold</b> <i>italic</i> <b><i>both</i></b> <u>under</u> <s>struck</s> <sup>1</sup>"
+    "<sub>2</sub> <a href=\"https://127.0.0.1/\">link</a> 1.2345 &euro; &#163; &#165; &#8470; &#10003;</p>"
+    "<h1>Heading</h1><h3>Heading</h3><pre>EURUSD 1.2345</pre><font size=\"+2\">large</font>"
+    "<font size=\"-1\">small</font><ul><li>item</li></ul><ol><li>item</li></ol>"
+    "<table border=\"1\"><tr><th>Pair</th><td>Lots</td></tr></table>"
+    "<p>\xd0\x9c\xd0\xb0\xd1\x80\xd0\xb6\xd0\xb0 \xce\xa0\xce\xb5\xcf\x81\xce\xb9 "
+    "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd8\xb3\xd9\x84\xd8\xa7\xd9\x85 "
+    "\xe4\xbf\x9d\xe8\xaf\x81\xe9\x87\x91 \xe3\x81\x82\xe3\x82\xa2 \xed\x95\x9c\xea\xb8\x80 "
+    "\xe0\xb8\xaa\xe0\xb8\xa7\xe0\xb8\xb1 \xe0\xa4\xa8\xe0\xa4\xae "
+    "<b>\xd0\x9c\xd0\xb0 \xe4\xbf\x9d\xe8\xaf\x81 \xd8\xb3\xd9\x84</b></p>";
+
 
 // The worker's document: fetches nothing, and counts itself.
 class ProbeDocument : public CServerTextDocument
@@ -57,26 +81,23 @@ public:
     ~ProbeDocument() override { --g_documentsAlive; }
 };
 
-// Laid out block by block, so that an abandoned probe stops at the next
-// block of the text's main flow (a table is laid out whole, as one step).
-void layOut(Job& job)
+// The width of a server text's view in a maximised window.
+constexpr qreal MaximisedWidth = 1600;
+
+void setUp(QTextDocument& document, const QFont& font, const Job& job)
 {
-    QFont font;
-    font.fromString(job.font);
-    ProbeDocument document;
     document.setUndoRedoEnabled(false);
     document.setDefaultFont(font);
     document.setDefaultTextOption(job.option);
     document.setDocumentMargin(job.margin);
     document.setIndentWidth(job.indentWidth);
-    if (const dealing::ServerLayoutProbeHook hook = g_hook.load())
-        hook();
-    if (job.abandoned)
-        return;
-    document.setHtml(job.markup);
-    if (job.abandoned)
-        return;
-    document.setTextWidth(job.width);
+}
+
+// Laid out block by block, so that an abandoned probe stops at the next
+// block of the text's main flow (a table is laid out whole, as one step).
+void layOutAt(QTextDocument& document, qreal width, const Job& job)
+{
+    document.setTextWidth(width);
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     for (QTextBlock block = document.begin(); block.isValid() && !job.abandoned; block = block.next())
         layout->blockBoundingRect(block);
@@ -84,11 +105,71 @@ void layOut(Job& job)
         layout->documentSize();
 }
 
+// Whatever the screen will do with the text, as it does it: the markup read
+// into a document, copied out of it and into the view's, laid out at the
+// width it opens with, again as its scroll bar shows, and again as the
+// window is maximised. Here the first two are done at the narrowest width a
+// view can take (and a little wider first), where lines are the most, and
+// the last at the width of a maximised window, where tables inside tables
+// cost the view about as much again.
+void layOut(Job& job)
+{
+    QFont font;
+    font.fromString(job.font);
+    ProbeDocument parsed;
+    setUp(parsed, font, job);
+    if (const dealing::ServerLayoutProbeHook hook = g_hook.load())
+        hook();
+    if (job.abandoned)
+        return;
+    parsed.setHtml(job.markup);
+    if (job.abandoned)
+        return;
+    const QTextDocumentFragment copied(&parsed);
+    ProbeDocument shown;
+    setUp(shown, font, job);
+    QTextCursor(&shown).insertFragment(copied);
+    if (job.abandoned)
+        return;
+    layOutAt(shown, job.width + 16, job);
+    if (!job.abandoned)
+        layOutAt(shown, job.width, job);
+    if (!job.abandoned)
+        layOutAt(shown, MaximisedWidth, job);
+}
+
+// The fonts a view shows server text in, and those the text classes fall
+// back on for the usual scripts, each loaded in the worker: fonts are kept
+// by thread, and a text should not pay for them within its budget.
+void warmUp(const Job& job)
+{
+    for (const QString& written : job.warmFonts) {
+        if (job.abandoned)
+            return;
+        QFont font;
+        font.fromString(written);
+        ProbeDocument document;
+        setUp(document, font, job);
+        document.setHtml(QString::fromUtf8(WarmUpMarkup));
+        layOutAt(document, job.width, job);
+    }
+}
+
 void work(const std::shared_ptr<Job>& job)
 {
+    {
+        const std::lock_guard<std::mutex> lock(job->mutex);
+        job->started = true;
+        job->ended.notify_all();
+    }
+    QElapsedTimer clock;
+    clock.start();
     bool threw = false;
     try {
-        layOut(*job);
+        if (job->warmFonts.isEmpty())
+            layOut(*job);
+        else
+            warmUp(*job);
     } catch (...) {
         // Told by the screen's thread, which reads the outcome.
         threw = true;
@@ -96,7 +177,16 @@ void work(const std::shared_ptr<Job>& job)
     const std::lock_guard<std::mutex> lock(job->mutex);
     job->done = true;
     job->threw = threw;
+    job->microseconds = clock.nsecsElapsed() / 1000;
     job->ended.notify_all();
+}
+
+// Whether the worker took the job up within the time.
+bool startedWithin(Job& job, qint64 milliseconds)
+{
+    std::unique_lock<std::mutex> lock(job.mutex);
+    return job.ended.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                              [&job] { return job.started || job.done; });
 }
 
 bool doneWithin(Job& job, int milliseconds)
@@ -128,15 +218,18 @@ public:
     Prober(const Prober&) = delete;
     Prober& operator=(const Prober&) = delete;
 
-    dealing::ServerLayoutProbe probe(const QString& markup, const dealing::ServerTextLayout& layout)
+    dealing::ServerLayoutProbe probe(const QString& markup, const dealing::ServerTextLayout& layout,
+                                     qint64* microseconds)
     {
         if (m_thread && m_thread->isFinished()) {
             dealproto::LogMessage(QStringLiteral("Unknown throw in <ServerTextProbe>"), 0);
             end();
         }
-        if (m_job && !doneWithin(*m_job, 0))
+        // A text waits behind a warm-up, never behind another text.
+        if (m_job && !m_job->warm && !doneWithin(*m_job, 0))
             return dealing::ServerLayoutProbe::Busy;
-        told();
+        if (m_job && !m_job->warm)
+            told();
         auto job = std::make_shared<Job>();
         job->markup = markup;
         job->font = layout.font.toString();
@@ -144,23 +237,55 @@ public:
         job->margin = layout.margin;
         job->indentWidth = layout.indentWidth;
         job->width = layout.width;
-        m_job = job;
-        if (!m_thread) {
-            m_thread = QThread::create([this] { serve(); });
-            m_thread->setObjectName(QStringLiteral("ServerTextProbe"));
-            m_thread->start(QThread::LowPriority);
-        }
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_next = job;
-        }
-        m_wake.notify_one();
-        if (!doneWithin(*job, dealing::ServerTextLayoutBudget())) {
+        hand(job);
+        // The budget runs from when the worker takes the text up: a warm-up
+        // still running, or a worker slow to wake on a busy machine, is
+        // waited for apart, up to twice the budget.
+        const int budget = dealing::ServerTextLayoutBudget();
+        if (!startedWithin(*job, 2 * qint64(budget)) || !doneWithin(*job, budget)) {
             job->abandoned = true;
             return dealing::ServerLayoutProbe::OverBudget;
         }
         const std::lock_guard<std::mutex> lock(job->mutex);
+        if (microseconds)
+            *microseconds = job->microseconds;
         return job->threw ? dealing::ServerLayoutProbe::Failed : dealing::ServerLayoutProbe::Passed;
+    }
+
+    // Has the worker start and load those fonts, unless a text's layout
+    // runs or they were loaded already; does not wait.
+    void warm(const QList<QFont>& fonts, qreal width)
+    {
+        if (m_thread && m_thread->isFinished())
+            return;
+        if (m_job && !doneWithin(*m_job, 0))
+            return;
+        // A face loaded serves every size of it: one warm-up a family.
+        QStringList written;
+        QStringList families;
+        for (const QFont& font : fonts) {
+            if (!m_warmFamilies.count(font.family()) && !families.contains(font.family())) {
+                families << font.family();
+                written << font.toString();
+            }
+        }
+        if (written.isEmpty())
+            return;
+        if (m_job && !m_job->warm)
+            told();
+        auto job = std::make_shared<Job>();
+        job->warm = true;
+        job->warmFonts = written;
+        job->width = width;
+        for (const QString& family : qAsConst(families))
+            m_warmFamilies.insert(family);
+        hand(job);
+    }
+
+    // True unless a warm-up still runs.
+    bool warmed()
+    {
+        return !m_job || !m_job->warm || doneWithin(*m_job, 0);
     }
 
     // Waits for the last text's layout, stopped at its next step, at most
@@ -202,6 +327,21 @@ public:
     }
 
 private:
+    void hand(const std::shared_ptr<Job>& job)
+    {
+        m_job = job;
+        if (!m_thread) {
+            m_thread = QThread::create([this] { serve(); });
+            m_thread->setObjectName(QStringLiteral("ServerTextProbe"));
+            m_thread->start(QThread::LowPriority);
+        }
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_next = job;
+        }
+        m_wake.notify_one();
+    }
+
     // The worker's loop. Should it fail outside a layout, it ends, and the
     // next text starts another.
     void serve()
@@ -239,7 +379,8 @@ private:
     }
 
     QThread* m_thread = nullptr;
-    std::shared_ptr<Job> m_job; // the last text handed over, by the screen's thread
+    std::shared_ptr<Job> m_job; // the last text or warm-up handed over, by the screen's thread
+    std::set<QString> m_warmFamilies; // the font families a warm-up was handed, by the screen's thread
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::shared_ptr<Job> m_next; // by the mutex
@@ -369,6 +510,11 @@ QTextDocumentFragment plainFragment(const QString& text)
 }
 } // namespace
 
+// The lists written deepest leave their items room at the narrowest width,
+// as the probe's premise asks: its width is the dearest.
+static_assert(dealing::NarrowestServerTextWidth - 2 * 4 - dealing::MaxServerListNesting * 40 >= 24,
+              "room for a letter inside the deepest list at the narrowest width");
+
 int dealing::ServerTextLayoutBudget()
 {
     return g_budget.load();
@@ -391,9 +537,20 @@ dealing::ServerTextLayout dealing::ServerTextLayoutOf(const QTextEdit* view)
     return layout;
 }
 
-dealing::ServerLayoutProbe dealing::ProbeServerLayout(const QString& markup, const ServerTextLayout& layout)
+dealing::ServerLayoutProbe dealing::ProbeServerLayout(const QString& markup, const ServerTextLayout& layout,
+                                                     qint64* microseconds)
 {
-    return prober().probe(markup, layout);
+    return prober().probe(markup, layout, microseconds);
+}
+
+void dealing::WarmServerTextProbe(const QList<QFont>& fonts)
+{
+    prober().warm(fonts, NarrowestServerTextWidth);
+}
+
+bool dealing::ServerTextProbeWarm()
+{
+    return prober().warmed();
 }
 
 QString dealing::ServerMarkupWords(const QString& markup)
@@ -484,8 +641,36 @@ QString dealing::FormattingLeftOutLine()
     return dealing::Text("EXS001", "This message is shown without its formatting: it took too long to lay out.");
 }
 
-QTextDocumentFragment dealing::ServerFragmentFor(const QTextEdit* view, const QString& text)
+namespace {
+QTextDocumentFragment wordsFragment(const QString& markup)
 {
+    QTextDocument shown;
+    shown.setUndoRedoEnabled(false);
+    QTextCursor cursor(&shown);
+    QTextCharFormat note;
+    note.setFontItalic(true);
+    cursor.insertText(dealing::FormattingLeftOutLine(), note);
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    // Its lines in one block, however many they are.
+    cursor.insertText(cheapToLayOut(dealing::ServerMarkupWords(markup), true, true), QTextCharFormat());
+    return QTextDocumentFragment(&shown);
+}
+} // namespace
+
+QTextDocumentFragment dealing::ServerWordsFragment(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return plainFragment(text);
+    const ServerMarkup rewritten = RewriteServerMarkup(text);
+    if (!rewritten.refused.isEmpty())
+        return plainFragment(text);
+    return wordsFragment(rewritten.markup);
+}
+
+QTextDocumentFragment dealing::ServerFragmentFor(const QTextEdit* view, const QString& text, qint64* microseconds)
+{
+    if (microseconds)
+        *microseconds = 0;
     if (!Qt::mightBeRichText(text))
         return plainFragment(text);
     const ServerMarkup rewritten = RewriteServerMarkup(text);
@@ -493,7 +678,7 @@ QTextDocumentFragment dealing::ServerFragmentFor(const QTextEdit* view, const QS
         dealproto::LogMessage(QStringLiteral("Server text shown as plain text: ") + rewritten.refused, 0);
         return plainFragment(text);
     }
-    switch (ProbeServerLayout(rewritten.markup, ServerTextLayoutOf(view))) {
+    switch (ProbeServerLayout(rewritten.markup, ServerTextLayoutOf(view), microseconds)) {
     case ServerLayoutProbe::Passed: {
         CServerTextDocument parsed(nullptr);
         parsed.setHtml(rewritten.markup);
@@ -509,16 +694,7 @@ QTextDocumentFragment dealing::ServerFragmentFor(const QTextEdit* view, const QS
         logShownAsWords(QStringLiteral("its layout failed"));
         break;
     }
-    QTextDocument shown;
-    shown.setUndoRedoEnabled(false);
-    QTextCursor cursor(&shown);
-    QTextCharFormat note;
-    note.setFontItalic(true);
-    cursor.insertText(FormattingLeftOutLine(), note);
-    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    // Its lines in one block, however many they are.
-    cursor.insertText(cheapToLayOut(ServerMarkupWords(rewritten.markup), true, true), QTextCharFormat());
-    return QTextDocumentFragment(&shown);
+    return wordsFragment(rewritten.markup);
 }
 
 void dealing::KeepServerTextWidth(QTextEdit* view)

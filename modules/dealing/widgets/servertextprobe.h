@@ -1,11 +1,14 @@
 // What the text classes' layout of a server text's markup will cost cannot
 // be told from the markup: each form missed by a count held the screen for
 // seconds. So the cost is measured instead, where it cannot hold the
-// screen: before the rewritten markup reaches a view, a document of its own
-// lays it out in a worker thread, with the view's font, wrapping and
-// margins, at the narrowest width the view can take. A text whose layout
-// ends within the budget is shown with its markup, and the screen's own
-// layout of it costs no more, at any width the view is given afterwards. A
+// screen: before the rewritten markup reaches a view, a worker thread does
+// with it what the screen will (reads it, copies it into a document of the
+// view's font, wrapping and margins, lays it out as the view opens and as
+// its scroll bar shows), at the narrowest width the view can take, where
+// the text's lines are the most: the rewrite nests no list so deep that its
+// items have no room there (MaxServerListNesting). A text whose work ends
+// within the budget is shown with its markup, and the screen's own work on
+// it costs no more, at any width the view is given afterwards. A
 // text whose layout does not end in time is shown as its plain words, with
 // one line saying that its formatting was left out; its probe is abandoned
 // (asked to stop, its document freed in its thread when it ends). While an
@@ -15,6 +18,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QString>
 #include <QTextOption>
 
@@ -28,13 +32,13 @@ namespace dealing {
 // probe passed costs no more whatever width the window is given.
 constexpr int NarrowestServerTextWidth = 240;
 
-// The wall time the screen waits for a probe, in milliseconds: the default
-// unless changed (a test lengthens it on a loaded machine, or shortens it).
-// The view's own layout of a text costs up to about three times the probe's
-// (it lays the text out as it is put in, again as its scroll bar shows, and
-// again at the width it opens with): a text that passes within 60 ms holds
-// the screen about 250 ms at most, its wait included. An ordinary message
-// takes the probe a few milliseconds.
+// The wall time the screen waits for a probe, in milliseconds, from when
+// the worker takes the text up: the default unless changed (a test
+// lengthens it on a loaded machine, or shortens it). The probe does the
+// screen's own work on the text, so a text that passes within 60 ms holds
+// the screen for its wait and about as long again, and one layout more as
+// the window is maximised. An ordinary message takes the probe a few
+// milliseconds.
 constexpr int DefaultServerTextLayoutBudget = 60;
 int ServerTextLayoutBudget();
 void SetServerTextLayoutBudget(int milliseconds);
@@ -57,9 +61,20 @@ enum class ServerLayoutProbe {
     Busy, // an abandoned probe still runs: not tried
     Failed // the worker could not lay it out
 };
-// Lays the rewritten markup out in a worker thread and waits for it, at
-// most the budget. Called on the screen's thread only.
-ServerLayoutProbe ProbeServerLayout(const QString& markup, const ServerTextLayout& layout);
+// Does in a worker thread what the screen will do with the rewritten
+// markup (reads it, copies it into a view's document, lays it out at the
+// narrowest width and again as a scroll bar shows) and waits for it, at
+// most the budget from when the worker takes it up; the worker's time on
+// it when it passed. Called on the screen's thread only.
+ServerLayoutProbe ProbeServerLayout(const QString& markup, const ServerTextLayout& layout,
+                                    qint64* microseconds = nullptr);
+// Starts the worker, if need be, and has it load those fonts and the ones
+// the text classes fall back on for the usual scripts, before any text
+// comes: fonts are kept by thread, and loading them is no text's to pay.
+// Does not wait; fonts loaded once are not loaded again.
+void WarmServerTextProbe(const QList<QFont>& fonts);
+// True unless a warm-up still runs.
+bool ServerTextProbeWarm();
 
 // The words of rewritten markup as the text classes would show them, its
 // line breaks kept: a line for each paragraph, heading, list item, row and
@@ -73,7 +88,14 @@ QString FormattingLeftOutLine();
 // its tree stays within the bounds and the probe passes it; its plain words
 // under the line saying its formatting was left out when the probe does
 // not; otherwise the text as it stands, tags and all.
-QTextDocumentFragment ServerFragmentFor(const QTextEdit* view, const QString& text);
+// When its markup is shown, the worker's time on it, in microseconds
+// (otherwise 0).
+QTextDocumentFragment ServerFragmentFor(const QTextEdit* view, const QString& text,
+                                        qint64* microseconds = nullptr);
+// The server's text without a probe: its plain words under the line saying
+// its formatting was left out when it is markup the tree keeps, otherwise
+// as ServerFragmentFor shows it.
+QTextDocumentFragment ServerWordsFragment(const QString& text);
 
 // Keeps the view at least as wide as a text's lines are probed at.
 void KeepServerTextWidth(QTextEdit* view);

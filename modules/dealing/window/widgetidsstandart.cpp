@@ -72,6 +72,10 @@ QString defaultSoundFolder()
 CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent), m_property(defaultSoundFolder())
 {
     setObjectName(QStringLiteral("CWidgetIdsStandart"));
+    // The dealer's first message of the session gets the whole of its
+    // layout's budget: the worker that measures it is started, and its
+    // fonts loaded, now.
+    CMyDealerMessage::WarmUp();
     m_session = std::make_unique<CIdsObject>(nullptr, this, &m_property);
     m_instant = std::make_unique<ExInstantClient>(this, m_session.get());
     hostForm();

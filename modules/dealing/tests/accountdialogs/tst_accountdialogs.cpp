@@ -452,7 +452,8 @@ private slots:
         CWindowRecorder window;
         auto* dialog = new CMyDealerMessage(session(), first, &window);
         dialog->AddMessage(second);
-        QCOMPARE(dialog->view()->toPlainText(), shown.arg(QString(39, QLatin1Char('-'))));
+        // The second in a turn of its own.
+        QTRY_COMPARE(dialog->view()->toPlainText(), shown.arg(QString(39, QLatin1Char('-'))));
         delete dialog;
     }
 
@@ -1206,9 +1207,12 @@ private slots:
         dialog.show();
         for (int i = 2; i < count; ++i)
             dialog.AddMessage(message(i));
+        // Each in a turn of its own.
+        QTRY_COMPARE(dialog.messages().last(), message(count - 1));
         QTextDocument* document = dialog.view()->document();
         QSignalSpy changes(document, &QTextDocument::contentsChange);
         dialog.AddMessage(message(count));
+        QTRY_COMPARE(dialog.messages().last(), message(count));
         int added = 0;
         for (const QList<QVariant>& change : qAsConst(changes))
             added += change.at(2).toInt();

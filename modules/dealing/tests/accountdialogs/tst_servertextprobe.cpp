@@ -12,7 +12,9 @@
 #include "modules/dealing/widgets/servertextdocument.h"
 #include "modules/dealing/widgets/servertextprobe.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -25,14 +27,20 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <QThread>
 #include <QtTest>
+
+#include <QTextLayout>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 const char* const EndWhileProbing = "--end-while-probing";
+const char* const FirstText = "--first-text";
 // Long enough for any probe of an ordinary message on a loaded machine.
 constexpr int GenerousBudget = 60000;
 constexpr int Bound = 60000;
@@ -103,6 +111,91 @@ QDialog* windowOf(const QString& kind, const QString& text)
     if (kind == QLatin1String("dealer message"))
         return new CMyDealerMessage(nullptr, text, nullptr);
     return new CNFABlocked(nullptr, text, nullptr);
+}
+
+// Ordinary messages of the scripts and markup the dealers write.
+QStringList firstTexts()
+{
+    return {Ordinary,
+            QStringLiteral("<p><b>保证金通知</b>：您的账户低于"
+                           "保证金要求。</p><table border=1><tr><td>欧元美元"
+                           "</td><td>1.5</td></tr></table>"),
+            QStringLiteral("<p><b>تنبيه الهامش</b> "
+                           "حسابك <a href=\"https://127.0.0.1/x\">תנאי"
+                           "ם</a></p>"),
+            QStringLiteral("<h2>Holiday hours</h2><p><i>Friday</i> <b>22:00</b>, &euro; <u>Sunday</u></p>")};
+}
+
+// A fresh program as a terminal starts: the dealing window is made (which
+// has the worker start), the session logs in, and the dealer's first
+// message comes. It prints how the message was shown.
+int firstText(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int which = QByteArray(argv[2]).toInt();
+    CMyDealerMessage::WarmUp();
+    // The login takes its time; the worker's start ends within it.
+    if (!QTest::qWaitFor([] { return dealing::ServerTextProbeWarm(); }, Bound))
+        return 3;
+    CMyDealerMessage window(nullptr, firstTexts().value(which), nullptr);
+    QTextDocument* document = window.view()->document();
+    const bool words = document->toPlainText().contains(dealing::FormattingLeftOutLine());
+    std::printf("%s\n", words || !anyMarkup(document) ? "as words" : "with markup");
+    std::fflush(stdout);
+    return 0;
+}
+
+// Keeps every core busy while it lives.
+class BusyMachine
+{
+public:
+    BusyMachine()
+    {
+        for (int i = 0; i < qMax(2, QThread::idealThreadCount()); ++i)
+            m_threads.emplace_back([this] {
+                unsigned spun = 0;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    spun = spun * 1664525u + 1013904223u;
+                m_spun += spun;
+            });
+    }
+    ~BusyMachine()
+    {
+        m_stop = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    BusyMachine(const BusyMachine&) = delete;
+    BusyMachine& operator=(const BusyMachine&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<unsigned> m_spun{0};
+    std::vector<std::thread> m_threads;
+};
+
+// The lines the text classes break a document into at that width.
+int linesAt(QTextDocument& document, qreal width)
+{
+    document.setTextWidth(width);
+    document.documentLayout()->documentSize();
+    int lines = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        lines += block.layout()->lineCount();
+    return lines;
+}
+
+// Lists nested that deep, an item with a word at each level, a long word
+// in the innermost.
+QString nestedLists(int depth, int wordLength)
+{
+    QString text;
+    for (int level = 1; level <= depth; ++level)
+        text += QStringLiteral("<ul><li>level %1").arg(level);
+    text += QLatin1Char(' ') + QString(wordLength, QLatin1Char('x'));
+    for (int level = 1; level <= depth; ++level)
+        text += QStringLiteral("</li></ul>");
+    return text + QStringLiteral("after");
 }
 
 // The program's end while a worker is held inside its probe: the window
@@ -256,8 +349,178 @@ private slots:
         QVERIFY(dealing::WaitForServerLayoutProbe(Bound));
         QCOMPARE(dealing::ServerLayoutDocumentsAlive(), 0);
         window.AddMessage(QStringLiteral("<b>Third</b> notice"));
+        QTRY_VERIFY(document->toPlainText().startsWith(QStringLiteral("Third notice\n")));
         QVERIFY(markupIn(document).bold);
-        QVERIFY(document->toPlainText().startsWith(QStringLiteral("Third notice\n")));
+    }
+
+    // While an abandoned probe still runs, the next text is not queued
+    // behind it: it is answered at once, without a probe of its own,
+    // however long the budget.
+    void nextTextNotQueuedBehindAnAbandonedProbe()
+    {
+        const dealing::ServerTextLayout layout;
+        dealing::SetServerTextLayoutBudget(1);
+        dealing::SetServerLayoutProbeHook(&holdTheWorker);
+        QCOMPARE(dealing::ProbeServerLayout(dealing::RewriteServerMarkup(Ordinary).markup, layout),
+                 dealing::ServerLayoutProbe::OverBudget);
+        QVERIFY(g_entered.tryAcquire(1, Bound));
+        dealing::SetServerTextLayoutBudget(10000);
+        QCOMPARE(dealing::ProbeServerLayout(QStringLiteral("<b>Second</b> notice"), layout),
+                 dealing::ServerLayoutProbe::Busy);
+        QVERIFY(g_held);
+        QCOMPARE(g_entered.available(), 0);
+    }
+
+    // A text shown as its words after its layout ran over is cheap to lay
+    // out at every width: its lines in one block, and no run of letters
+    // longer than the text classes break cheaply, whatever the markup held
+    // them in. Its words are all there, in order.
+    void wordsPastTheBudgetAreCheap_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a long word") << QStringLiteral("<b>Notice</b> ") + QString(40000, QLatin1Char('x'));
+        QTest::newRow("a long word in a link")
+            << QStringLiteral("<a href=\"https://127.0.0.1/x\">") + QString(40000, QLatin1Char('y')) +
+                   QStringLiteral("</a> end");
+        QTest::newRow("a long word in nested lists") << nestedLists(13, 32700);
+        QTest::newRow("Chinese in tables")
+            << QStringLiteral("<table><tr><td><table><tr><td>") + QString(20000, QChar(0x4fdd)) +
+                   QStringLiteral("</td></tr></table></td></tr></table>");
+        QString lines = QStringLiteral("<i>many</i><pre>");
+        for (int i = 0; i < 3000; ++i)
+            lines += QStringLiteral("line\n");
+        QTest::newRow("many lines") << lines + QStringLiteral("</pre>end");
+    }
+    void wordsPastTheBudgetAreCheap()
+    {
+        QFETCH(QString, text);
+        dealing::SetServerTextLayoutBudget(1);
+        dealing::SetServerLayoutProbeHook(&holdTheWorker);
+        CMyDealerMessage window(nullptr, text, nullptr);
+        QVERIFY(g_entered.tryAcquire(1, Bound));
+        QTextDocument* document = window.view()->document();
+        QCOMPARE(document->blockCount(), 2);
+        QCOMPARE(document->firstBlock().text(), dealing::FormattingLeftOutLine());
+        QVERIFY(!anyMarkup(document));
+        const QString shown = document->lastBlock().text();
+        int run = 0;
+        int longest = 0;
+        for (const QChar c : shown) {
+            run = c.isSpace() || c == QChar(0x200b) ? 0 : run + 1;
+            longest = qMax(longest, run);
+        }
+        QVERIFY2(longest <= 256, qPrintable(QString::number(longest)));
+        QString words = dealing::ServerMarkupWords(dealing::RewriteServerMarkup(text).markup);
+        words.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+        QCOMPARE(QString(shown).remove(QChar(0x200b)), words);
+    }
+
+    // The probe lays a text out where its lines are the most: nested lists
+    // leave the innermost items room at the narrowest width, so a long word
+    // there takes as many lines as at any wider width the window is given,
+    // and no fewer. The lists' items are all kept, none deeper than the
+    // views have room for.
+    void narrowestWidthIsTheDearest_data()
+    {
+        QTest::addColumn<int>("depth");
+        for (const int depth : {5, 6, 8, 13, 20, 30, 38})
+            QTest::newRow(qPrintable(QStringLiteral("%1 levels").arg(depth))) << depth;
+    }
+    void narrowestWidthIsTheDearest()
+    {
+        QFETCH(int, depth);
+        const QString text = nestedLists(depth, 1500);
+        const dealing::ServerMarkup rewritten = dealing::RewriteServerMarkup(text);
+        QCOMPARE(rewritten.refused, QString());
+        CMyDealerMessage window(nullptr, QString(), nullptr);
+        const dealing::ServerTextLayout layout = dealing::ServerTextLayoutOf(window.view());
+        CServerTextDocument document(nullptr);
+        document.setDefaultFont(layout.font);
+        document.setDefaultTextOption(layout.option);
+        document.setDocumentMargin(layout.margin);
+        document.setIndentWidth(layout.indentWidth);
+        document.setHtml(rewritten.markup);
+        int items = 0;
+        int deepest = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            if (QTextList* list = block.textList()) {
+                ++items;
+                deepest = qMax(deepest, list->format().indent());
+            }
+        }
+        QCOMPARE(items, depth);
+        QVERIFY2(deepest <= dealing::MaxServerListNesting, qPrintable(QString::number(deepest)));
+        // The lists closed, what follows them stands outside every one.
+        QCOMPARE(document.lastBlock().text(), QStringLiteral("after"));
+        QVERIFY(!document.lastBlock().textList());
+        QVERIFY(document.toPlainText().contains(QStringLiteral("level %1 ").arg(depth) + QString(1500, QLatin1Char('x'))));
+        const int atTheProbe = linesAt(document, layout.width);
+        for (const qreal width : {layout.width + 1, layout.width + 8, 272.0, 370.0, 667.0, 1600.0})
+            QVERIFY2(linesAt(document, width) <= atTheProbe,
+                     qPrintable(QStringLiteral("%1 lines at %2, %3 at the probe's width")
+                                    .arg(linesAt(document, width))
+                                    .arg(width)
+                                    .arg(atTheProbe)));
+    }
+
+    // Messages that come in one event take a turn of the event loop each,
+    // in order: the screen waits for one probe and lays one message out a
+    // turn. None is lost; past the bound of those waiting, the oldest are
+    // shown as their words, and the window keeps the newest.
+    void burstTakesATurnAMessage()
+    {
+        auto message = [](int i) { return QStringLiteral("<b>Message %1</b> text").arg(i); };
+        const int count = 60;
+        QScopedPointer<CMyDealerMessage> window(new CMyDealerMessage(nullptr, message(1), nullptr));
+        for (int i = 2; i <= count; ++i)
+            window->AddMessage(message(i));
+        QCOMPARE(window->messages(), QStringList{message(1)});
+        QElapsedTimer clock;
+        clock.start();
+        int shown = 1;
+        int turns = 0;
+        while (window->messages().last() != message(count) && clock.elapsed() < Bound) {
+            QCoreApplication::processEvents();
+            ++turns;
+            const int now = shown + (window->messages().last() == message(shown) ? 0 : 1);
+            QCOMPARE(window->messages().last(), message(now));
+            shown = now;
+        }
+        QCOMPARE(window->messages().last(), message(count));
+        QVERIFY(turns >= count - 1);
+        QStringList kept;
+        for (int i = count - 49; i <= count; ++i)
+            kept << message(i);
+        QCOMPARE(window->messages(), kept);
+        QTextDocument* document = window->view()->document();
+        QVERIFY(document->toPlainText().startsWith(QStringLiteral("Message %1 text\n").arg(count)));
+        QVERIFY(markupIn(document).bold);
+    }
+
+    // The first text of a fresh program, on a machine whose every core is
+    // busy, is shown with its markup: the worker's start and its fonts are
+    // no text's to pay.
+    void firstTextOfAFreshProgramOnABusyMachine_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("table, list and link") << 0;
+        QTest::newRow("Chinese") << 1;
+        QTest::newRow("right to left") << 2;
+        QTest::newRow("heading") << 3;
+    }
+    void firstTextOfAFreshProgramOnABusyMachine()
+    {
+        QFETCH(int, which);
+        const BusyMachine busy;
+        QProcess program;
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(QCoreApplication::applicationFilePath(), {QLatin1String(FirstText), QString::number(which)});
+        QVERIFY(program.waitForStarted(Bound));
+        QVERIFY(program.waitForFinished(Bound));
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 0, qPrintable(said));
+        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()).trimmed(), QStringLiteral("with markup"));
     }
 
     // A worker still running when its window closes goes on alone, ends,
@@ -394,6 +657,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], EndWhileProbing) == 0)
         return endWhileProbing(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], FirstText) == 0)
+        return firstText(argc, argv);
     QApplication app(argc, argv);
     TestServerTextProbe test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -627,7 +627,8 @@ private slots:
         QCOMPARE(window->view()->toPlainText().count(shown), 1);
         widget.ShowDealerMessage(QStringLiteral("Margin rules change"));
         QCOMPARE(widget.findChildren<CMyDealerMessage*>().size(), 1);
-        QVERIFY(window->view()->toPlainText().contains(QStringLiteral("Margin rules change")));
+        // In a turn of its own.
+        QTRY_VERIFY(window->view()->toPlainText().contains(QStringLiteral("Margin rules change")));
         QCOMPARE(window->view()->toPlainText().count(shown), 1);
 
         window->closeButton()->click();
