@@ -71,6 +71,11 @@ CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWi
     m_view->setFrameShape(QFrame::Box);
     m_view->setFrameShadow(QFrame::Plain);
     m_view->setLineWidth(1);
+    // The scroll bar stays: one that came and went as a text's lines grew
+    // or shrank past the view's height would have the view lay every
+    // message out again each time, several times for one change of the
+    // window's width.
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_view->setFont(viewFont());
     dealing::WarmServerTextProbe({m_view->font()});
     // The view is never narrower than a message's lines were measured at.
@@ -156,11 +161,11 @@ void CMyDealerMessage::keep(const QString& text, bool asWords)
     m_keptCharacters += text.size();
     m_keptCost += cost;
     // The view lays every message kept out again as it is widened or
-    // narrowed. The probe of a message's markup read it, copied it and laid
-    // it out twice: what the probes of those kept cost, together, stays
-    // within three budgets, so that laying them all out again costs about
-    // what one text may.
-    const qint64 mostCost = 3 * qint64(dealing::ServerTextLayoutBudget()) * 1000;
+    // narrowed, several times over as its scroll bar comes and goes: what
+    // one layout of those kept costs the probe, together, stays within half
+    // the budget, so that laying them all out again costs about what one
+    // text may.
+    const qint64 mostCost = qint64(dealing::ServerTextLayoutBudget()) * 500;
     while (m_messages.size() > 1 && (m_messages.size() > MaxKeptMessages || m_keptCharacters > MaxKeptCharacters ||
                                      m_keptCost > mostCost)) {
         dealproto::LogMessage(QStringLiteral("Oldest dealer message no longer shown: ") + m_messages.first().left(200),

@@ -61,7 +61,7 @@ private:
     QTextBrowser* m_view = nullptr;
     QStringList m_messages;
     QList<QTextCursor> m_ends; // where each message ends in the view, in the same order
-    QList<qint64> m_costs; // what the probe of each one's markup took, in microseconds, in the same order
+    QList<qint64> m_costs; // one layout of each one's markup in the probe, in microseconds, in the same order
     int m_keptCharacters = 0;
     qint64 m_keptCost = 0;
     QStringList m_waiting; // messages not yet put in, oldest first

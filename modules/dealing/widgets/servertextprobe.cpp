@@ -55,7 +55,7 @@ struct Job
     bool started = false; // by the mutex
     bool done = false; // by the mutex
     bool threw = false; // by the mutex
-    qint64 microseconds = 0; // by the mutex: the worker's time on it
+    qint64 microseconds = 0; // by the mutex: its last layout's time, at a maximised window's width
 };
 
 // Words of the scripts a server text usually holds, in the faces the text
@@ -134,8 +134,13 @@ void layOut(Job& job)
     layOutAt(shown, job.width + 16, job);
     if (!job.abandoned)
         layOutAt(shown, job.width, job);
-    if (!job.abandoned)
-        layOutAt(shown, MaximisedWidth, job);
+    if (job.abandoned)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    layOutAt(shown, MaximisedWidth, job);
+    const std::lock_guard<std::mutex> lock(job.mutex);
+    job.microseconds = clock.nsecsElapsed() / 1000;
 }
 
 // The fonts a view shows server text in, and those the text classes fall
@@ -162,8 +167,6 @@ void work(const std::shared_ptr<Job>& job)
         job->started = true;
         job->ended.notify_all();
     }
-    QElapsedTimer clock;
-    clock.start();
     bool threw = false;
     try {
         if (job->warmFonts.isEmpty())
@@ -177,7 +180,6 @@ void work(const std::shared_ptr<Job>& job)
     const std::lock_guard<std::mutex> lock(job->mutex);
     job->done = true;
     job->threw = threw;
-    job->microseconds = clock.nsecsElapsed() / 1000;
     job->ended.notify_all();
 }
 

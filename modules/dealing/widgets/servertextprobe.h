@@ -36,8 +36,8 @@ constexpr int NarrowestServerTextWidth = 240;
 // the worker takes the text up: the default unless changed (a test
 // lengthens it on a loaded machine, or shortens it). The probe does the
 // screen's own work on the text, so a text that passes within 60 ms holds
-// the screen for its wait and about as long again, and one layout more as
-// the window is maximised. An ordinary message takes the probe a few
+// the screen for its wait and about as long again, and about as long again
+// as the window is maximised. An ordinary message takes the probe a few
 // milliseconds.
 constexpr int DefaultServerTextLayoutBudget = 60;
 int ServerTextLayoutBudget();
@@ -64,8 +64,9 @@ enum class ServerLayoutProbe {
 // Does in a worker thread what the screen will do with the rewritten
 // markup (reads it, copies it into a view's document, lays it out at the
 // narrowest width and again as a scroll bar shows) and waits for it, at
-// most the budget from when the worker takes it up; the worker's time on
-// it when it passed. Called on the screen's thread only.
+// most the budget from when the worker takes it up; when it passed, the
+// time its last layout took, once, at a maximised window's width, in
+// microseconds. Called on the screen's thread only.
 ServerLayoutProbe ProbeServerLayout(const QString& markup, const ServerTextLayout& layout,
                                     qint64* microseconds = nullptr);
 // Starts the worker, if need be, and has it load those fonts and the ones
@@ -88,8 +89,8 @@ QString FormattingLeftOutLine();
 // its tree stays within the bounds and the probe passes it; its plain words
 // under the line saying its formatting was left out when the probe does
 // not; otherwise the text as it stands, tags and all.
-// When its markup is shown, the worker's time on it, in microseconds
-// (otherwise 0).
+// When its markup is shown, the time the worker took to lay it out once at
+// a maximised window's width, in microseconds (otherwise 0).
 QTextDocumentFragment ServerFragmentFor(const QTextEdit* view, const QString& text,
                                         qint64* microseconds = nullptr);
 // The server's text without a probe: its plain words under the line saying
