@@ -2,9 +2,12 @@
 // an ordinary message is shown with its markup; a text whose layout runs
 // past any budget is shown as its plain words under a line that says so,
 // and the window is not held for it; while that worker still runs, the next
-// text is shown as its words at once; a worker still running when its
-// window closes, or when the program ends, ends without a crash and frees
-// its document.
+// text is shown as its words at once, and those words are cheap to lay
+// out; a worker still running when its window closes, or when the program
+// ends, ends without a crash and frees its document. The probe's width is
+// the dearest, the window lays its messages out once a width and takes a
+// burst one message a turn, and the first text of a fresh program on a busy
+// machine keeps its markup.
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/account/mydealermessage.h"
 #include "modules/dealing/account/nfadialogs.h"
@@ -495,6 +498,37 @@ private slots:
         QTextDocument* document = window->view()->document();
         QVERIFY(document->toPlainText().startsWith(QStringLiteral("Message %1 text\n").arg(count)));
         QVERIFY(markupIn(document).bold);
+    }
+
+    // The dealer's window lays its messages out once for each change of its
+    // width: a scroll bar that came and went as the messages grew taller or
+    // shorter than the view would have it lay them all out again each time.
+    void windowLaysOutOnceAWidth()
+    {
+        QString text = QStringLiteral("<b>Notice</b>");
+        for (int i = 0; i < 40; ++i)
+            text += QStringLiteral(" <i>line</i> %1 of the notice, long enough to wrap in a narrow window").arg(i);
+        CMyDealerMessage window(nullptr, text, nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        struct Resizes : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                count += event->type() == QEvent::Resize;
+                return false;
+            }
+        } resizes;
+        window.view()->viewport()->installEventFilter(&resizes);
+        // Maximised, the notice fits in the view; narrowed again, it does
+        // not.
+        for (const QSize size : {QSize(1600, 1000), QSize(window.minimumWidth(), 286), QSize(667, 286)}) {
+            resizes.count = 0;
+            window.resize(size);
+            QCoreApplication::processEvents();
+            QCOMPARE(resizes.count, 1);
+        }
     }
 
     // The first text of a fresh program, on a machine whose every core is
