@@ -136,6 +136,10 @@ int firstText(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const int which = QByteArray(argv[2]).toInt();
+    // The test build runs the text classes several times slower than the
+    // program does: the budget grows as they slow, and stays well short of
+    // what loading the fonts takes there.
+    dealing::SetServerTextLayoutBudget(4 * dealing::DefaultServerTextLayoutBudget);
     CMyDealerMessage::WarmUp();
     // The login takes its time; the worker's start ends within it.
     if (!QTest::qWaitFor([] { return dealing::ServerTextProbeWarm(); }, Bound))
