@@ -136,10 +136,16 @@ int firstText(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const int which = QByteArray(argv[2]).toInt();
-    // The test build runs the text classes several times slower than the
-    // program does: the budget grows as they slow, and stays well short of
-    // what loading the fonts takes there.
-    dealing::SetServerTextLayoutBudget(4 * dealing::DefaultServerTextLayoutBudget);
+    // The test builds run the text classes several times slower than the
+    // program does (the thread sanitizer's several times more): the budget
+    // grows as they slow, and stays well short of what loading the fonts
+    // takes there.
+#if defined(__SANITIZE_THREAD__)
+    const int slower = 16;
+#else
+    const int slower = 4;
+#endif
+    dealing::SetServerTextLayoutBudget(slower * dealing::DefaultServerTextLayoutBudget);
     CMyDealerMessage::WarmUp();
     // The login takes its time; the worker's start ends within it.
     if (!QTest::qWaitFor([] { return dealing::ServerTextProbeWarm(); }, Bound))
