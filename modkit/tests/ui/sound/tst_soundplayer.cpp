@@ -170,14 +170,21 @@ int playAndQuit(int argc, char** argv)
     return code;
 }
 
-// Runs the child on the file; its verdict, or why there is none.
+// Runs the child on the file; its verdict, or why there is none. The child
+// has a temporary folder of its own, which it leaves as it found it: empty.
 QString childRun(const QString& file, const QString& soundLog = QString())
 {
+    QTemporaryDir temp;
+    QTemporaryDir runtime;
+    if (!temp.isValid() || !runtime.isValid())
+        return QStringLiteral("no temporary folder");
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!soundLog.isEmpty())
         environment.insert(QStringLiteral("FX_SOUND_LOG"), soundLog);
+    environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--play-and-quit"), file});
     if (!child.waitForStarted())
@@ -189,7 +196,9 @@ QString childRun(const QString& file, const QString& soundLog = QString())
     }
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return QStringLiteral("ended with %1").arg(child.exitCode());
-    return QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    const QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed() +
+        (left.isEmpty() ? QString() : QStringLiteral(", left in the temporary folder: ") + left.join(' '));
 }
 } // namespace
 
@@ -437,12 +446,20 @@ private slots:
 
     // A good file goes to the kit, loaded at that first sound. A session
     // closed with the program plays its sound just before the end: the
-    // program still ends.
+    // program still ends, the longest sound it takes too, and the copy the
+    // kit played is gone.
+    void goodFileReachesTheKit_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a tenth of a second") << silentWave();
+        QTest::newRow("4 MB") << wave(formatChunk(1, 2, 44100, 16), 4194260, 4194260);
+    }
     void goodFileReachesTheKit()
     {
+        QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
         const QString path = dir.filePath("bye.wav");
-        QVERIFY(writeFile(path, silentWave()));
+        QVERIFY(writeFile(path, bytes));
         QCOMPARE(childRun(path), QStringLiteral("kit 1, refused 0"));
     }
 
@@ -456,13 +473,18 @@ private slots:
         QTest::newRow("length 0x80000000") << cutWave(0x80000000u, 17640);
         QTest::newRow("format shorter than 16 bytes")
             << wave("fmt " + le32(14) + formatChunk(1, 1, 8000, 16).mid(8, 14), 800, 800);
+        // Whole, but the kit would read it for seconds (sparse).
+        QTest::newRow("a gigabyte held") << QByteArray();
     }
     void unplayableFileLetsTheProgramEnd()
     {
         QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
         const QString path = dir.filePath("cut.wav");
-        QVERIFY(writeFile(path, bytes));
+        if (bytes.isNull())
+            QVERIFY(writeLongWave(path, 0x40000000u));
+        else
+            QVERIFY(writeFile(path, bytes));
         QCOMPARE(childRun(path), QStringLiteral("kit 0, refused 1"));
     }
 
