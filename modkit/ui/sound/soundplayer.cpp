@@ -1,7 +1,6 @@
 #include "modkit/ui/sound/soundplayer.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -254,9 +253,11 @@ namespace {
 // would reach it unchecked (a cut one kept the program from ever ending).
 // The kit gets a copy of the bytes checked instead: a file of the program's
 // own, in a folder of its own in the temporary folder, both readable by
-// their owner only. A copy is named after its bytes: the kit keeps every
-// sound it loaded by its name, so that the same sound is loaded once and a
-// changed one is loaded anew. It is removed once no play still needs it:
+// their owner only. The kit keeps every sound it loaded by its name: a file
+// played again with the same bytes gets the same name, so that it is loaded
+// once, and a changed one a new name, so that it is loaded anew (the bytes
+// are compared, as hashing them cost the screen several times as much). A
+// copy is removed once no play still needs it:
 // the kit loaded it, failed to, or let the sound go (without a sound server
 // the kit never loads, and holds its sounds to the end), and at the end
 // with its folder.
@@ -270,9 +271,9 @@ public:
         removeAll();
     }
 
-    // The copy's name, held for one more play until released; empty when
-    // no copy could be made.
-    QString hold(const QByteArray& bytes)
+    // The copy of the file's bytes, held for one more play until released;
+    // empty when no copy could be made.
+    QString hold(const QString& path, const QByteArray& bytes)
     {
         if (!m_folder) {
             m_folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("fxsound-XXXXXX")));
@@ -281,15 +282,19 @@ public:
                 return QString();
             }
         }
-        const QString file = m_folder->filePath(
-            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) + ".wav");
-        int& holders = m_holders[file];
-        if (holders == 0 && !write(file, bytes)) {
-            m_holders.remove(file);
+        Chosen& chosen = m_chosen[path];
+        if (chosen.copy.isEmpty() || chosen.bytes != bytes) {
+            chosen.bytes = bytes;
+            chosen.copy = m_folder->filePath(QString::number(++m_made) + QStringLiteral(".wav"));
+        }
+        int& holders = m_holders[chosen.copy];
+        if (holders == 0 && !write(chosen.copy, bytes)) {
+            m_holders.remove(chosen.copy);
+            m_chosen.remove(path);
             return QString();
         }
         ++holders;
-        return file;
+        return chosen.copy;
     }
 
     void release(const QString& file)
@@ -306,6 +311,7 @@ public:
     {
         delete m_watchers.data();
         m_holders.clear();
+        m_chosen.clear();
         m_folder.reset();
     }
 
@@ -343,7 +349,16 @@ private:
         return whole;
     }
 
+    // The last bytes played of each file and their copy's name.
+    struct Chosen
+    {
+        QByteArray bytes;
+        QString copy;
+    };
+
     std::unique_ptr<QTemporaryDir> m_folder;
+    QHash<QString, Chosen> m_chosen;
+    quint64 m_made = 0;
     QHash<QString, int> m_holders;
     QPointer<QObject> m_watchers;
 };
@@ -442,7 +457,7 @@ void playThroughKit(const QString& path)
     QString problem = readSound(path, bytes);
     QString copy;
     if (problem.isEmpty()) {
-        copy = copies().hold(bytes);
+        copy = copies().hold(path, bytes);
         if (copy.isEmpty())
             problem = QStringLiteral("no copy of it can be made in the temporary folder");
     }
