@@ -257,10 +257,9 @@ namespace {
 // played again with the same bytes gets the same name, so that it is loaded
 // once, and a changed one a new name, so that it is loaded anew (the bytes
 // are compared, as hashing them cost the screen several times as much). A
-// copy is removed once no play still needs it:
-// the kit loaded it, failed to, or let the sound go (without a sound server
-// the kit never loads, and holds its sounds to the end), and at the end
-// with its folder.
+// copy is removed once no play still needs it: the kit loaded it, failed
+// to, or let the sound go (without a sound server the kit never loads, and
+// holds its sounds to the end); and at the end, with its folder.
 class Copies
 {
 public:

@@ -126,8 +126,8 @@ QByteArray readCopy(const QString& copy)
     struct stat file;
     struct stat folder;
     if (::lstat(QFile::encodeName(copy).constData(), &file) != 0 || !S_ISREG(file.st_mode) ||
-        (file.st_mode & 077) != 0 ||
-        ::stat(QFile::encodeName(QFileInfo(copy).path()).constData(), &folder) != 0 || (folder.st_mode & 077) != 0)
+        (file.st_mode & 077) != 0 || ::stat(QFile::encodeName(QFileInfo(copy).path()).constData(), &folder) != 0 ||
+        (folder.st_mode & 077) != 0)
         return QByteArrayLiteral("not a private copy");
     QFile in(copy);
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArrayLiteral("not readable");
@@ -280,8 +280,8 @@ private slots:
             << "31s.wav" << wave(formatChunk(1, 1, 8000, 8), 30 * 8000 + 1, 30 * 8000 + 1) << tooLong;
         QTest::newRow("30 seconds and a frame, 6 channels of 32 bits")
             << "31s-six32.wav" << wave(formatChunk(1, 6, 1000, 32), 30 * 24000 + 24, 30 * 24000 + 24) << tooLong;
-        QTest::newRow("a byte past 4 MB") << "4mb.wav" << wave(formatChunk(1, 1, 384000, 8), 4194261, 4194261)
-                                          << tooLong;
+        QTest::newRow("a byte past 4 MB")
+            << "4mb.wav" << wave(formatChunk(1, 1, 384000, 8), 4194261, 4194261) << tooLong;
         QTest::newRow("no samples") << "empty-data.wav" << cutWave(0, 0) << "it holds no sound";
         QTest::newRow("samples end within a frame") << "frame.wav" << cutWave(801, 801) << "its WAV chunks are damaged";
         QTest::newRow("format shorter than 16 bytes")
