@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-#include <QMetaMethod>
 #include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
