@@ -1,11 +1,19 @@
 #include "modkit/ui/sound/soundplayer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QPointer>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
+#include <QVariant>
 #include <QtEndian>
+
+#include <memory>
 
 #include <cerrno>
 #include <cstring>
@@ -96,14 +104,25 @@ constexpr quint16 PcmCode = 1;
 // bound is the round 384 kHz below it); none else made a stream.
 constexpr quint16 MostChannels = 6;
 constexpr quint32 MostRate = 384000;
-// The loader holds the samples in one QByteArray: 2^31 - 1 bytes less its
-// 24-byte header and the closing zero. One byte more and its allocation
-// failed, and it wrote the samples past a small block.
-constexpr quint32 MostSampleBytes = 0x7FFFFFE6u;
+// What a notification needs, and what the kit loads in a moment. The kit
+// reads the whole file before it plays and Qt gives no way to stop it: the
+// program's end waits for that load, and so does a second play of the same
+// sound on the screen's thread. Its loader took about 10 ms a megabyte on a
+// busy machine (100 MB, a ten-minute song, held the screen close to a
+// second and a gigabyte the end for 14 s): a file of at most 4 MB loads in
+// well under the wait the end allows it (LoadingMs above). Thirty seconds is
+// longer than any alert needs; 4 MB holds 23 s of CD sound.
+constexpr qint64 MostFileBytes = 4 * 1024 * 1024;
+constexpr quint32 MostSeconds = 30;
 
 QString damaged()
 {
     return QStringLiteral("its WAV chunks are damaged");
+}
+
+QString tooLong()
+{
+    return QStringLiteral("it is too long to play");
 }
 
 QString formatProblem(const uchar* format, bool big)
@@ -129,45 +148,42 @@ QString samplesProblem(const uchar* format, bool big, qint64 start, quint32 leng
     // for the rest for ever, and the program's end waited on the loader.
     if (qint64(length) > size - start)
         return QStringLiteral("its samples run past the end of the file");
-    if (length > MostSampleBytes)
-        return QStringLiteral("it is too long to play");
+    const quint16 channels = big ? qFromBigEndian<quint16>(format + 2) : qFromLittleEndian<quint16>(format + 2);
+    const quint32 rate = big ? qFromBigEndian<quint32>(format + 4) : qFromLittleEndian<quint32>(format + 4);
+    const quint16 bits = big ? qFromBigEndian<quint16>(format + 14) : qFromLittleEndian<quint16>(format + 14);
+    const quint64 frameBytes = quint64(channels) * (bits / 8);
+    if (length > quint64(MostSeconds) * rate * frameBytes)
+        return tooLong();
     // A part of a frame at the end: the server refused every write, and the
     // sound never ended.
-    const quint16 channels = big ? qFromBigEndian<quint16>(format + 2) : qFromLittleEndian<quint16>(format + 2);
-    const quint16 bits = big ? qFromBigEndian<quint16>(format + 14) : qFromLittleEndian<quint16>(format + 14);
-    if (length % (quint32(channels) * (bits / 8)) != 0)
+    if (length % frameBytes != 0)
         return damaged();
     return QString();
 }
 
 // A WAV file the kit plays: a RIFF (or big-endian RIFX) WAVE whose chunks
-// hold a format before the samples, both within the bounds above. Opened
-// without blocking (a pipe or device at the path is no sound file); only
-// the chunk headers and the format are read, and no more chunks than a
-// sound file has.
-QString chunkProblem(int fd, qint64 size)
+// hold a format before the samples, both within the bounds above. No more
+// chunks are walked than a sound file has.
+QString chunkProblem(const QByteArray& bytes)
 {
-    char head[12];
-    if (size < 12 || ::pread(fd, head, sizeof(head), 0) != ssize_t(sizeof(head)) ||
-        (std::memcmp(head, "RIFF", 4) != 0 && std::memcmp(head, "RIFX", 4) != 0) ||
-        std::memcmp(head + 8, "WAVE", 4) != 0)
+    const qint64 size = bytes.size();
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    if (size < 12 || (std::memcmp(data, "RIFF", 4) != 0 && std::memcmp(data, "RIFX", 4) != 0) ||
+        std::memcmp(data + 8, "WAVE", 4) != 0)
         return QStringLiteral("it is not a WAV file");
-    const bool big = std::memcmp(head, "RIFX", 4) == 0;
-    uchar format[FormatBytes];
-    bool formatRead = false;
+    const bool big = std::memcmp(data, "RIFX", 4) == 0;
+    const uchar* format = nullptr;
     // Chunks: a four-letter name and a 32-bit length.
     qint64 at = 12;
     for (int chunk = 0; chunk < MostChunks && at + 8 <= size; ++chunk) {
-        uchar header[8];
-        if (::pread(fd, header, sizeof(header), off_t(at)) != ssize_t(sizeof(header)))
-            break;
+        const uchar* header = data + at;
         const quint32 length = big ? qFromBigEndian<quint32>(header + 4) : qFromLittleEndian<quint32>(header + 4);
         if (std::memcmp(header, "data", 4) == 0)
-            return formatRead ? samplesProblem(format, big, at + 8, length, size) : damaged();
-        if (!formatRead && std::memcmp(header, "fmt ", 4) == 0) {
-            if (length < FormatBytes || ::pread(fd, format, sizeof(format), off_t(at + 8)) != ssize_t(sizeof(format)))
+            return format ? samplesProblem(format, big, at + 8, length, size) : damaged();
+        if (!format && std::memcmp(header, "fmt ", 4) == 0) {
+            if (length < FormatBytes || at + 8 + qint64(FormatBytes) > size)
                 return damaged();
-            formatRead = true;
+            format = header + 8;
             const QString problem = formatProblem(format, big);
             if (!problem.isEmpty())
                 return problem;
@@ -177,30 +193,248 @@ QString chunkProblem(int fd, qint64 size)
     return damaged();
 }
 
+// Reads the file the trader chose once, whole, into bytes: what is checked
+// is what the kit gets, whatever happens to the file afterwards. Opened
+// without blocking (a pipe or device at the path is no sound file), and
+// read no further than a notification's bound, however the file grows.
+QString readSound(const QString& path, QByteArray& bytes)
+{
+    bytes.clear();
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return ::access(name.constData(), F_OK) == 0 ? QStringLiteral("it cannot be read")
+                                                     : QStringLiteral("there is no such file");
+    QString problem;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem = QStringLiteral("it is not a plain file");
+    } else if (qint64(info.st_size) > MostFileBytes) {
+        problem = tooLong();
+    } else {
+        // One byte past its size tells a file that grew meanwhile.
+        bytes.resize(int(qint64(info.st_size)) + 1);
+        qint64 held = 0;
+        while (held < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + held, size_t(bytes.size() - held));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                problem = QStringLiteral("it cannot be read");
+                break;
+            }
+            if (got == 0)
+                break;
+            held += got;
+        }
+        bytes.resize(int(held));
+    }
+    ::close(fd);
+    if (problem.isEmpty())
+        problem = chunkProblem(bytes);
+    if (!problem.isEmpty())
+        bytes.clear();
+    return problem;
+}
+
 } // namespace
 
 QString soundFileProblem(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return ::access(name.constData(), F_OK) == 0 ? QStringLiteral("it cannot be read")
-                                                     : QStringLiteral("there is no such file");
-    struct stat info;
-    const QString problem = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? chunkProblem(fd, qint64(info.st_size))
-                                                                             : QStringLiteral("it is not a plain file");
-    ::close(fd);
-    return problem;
+    QByteArray bytes;
+    return readSound(path, bytes);
 }
 
 namespace {
 
+// The kit opens the file by its name in its loader thread, some time after
+// it is handed over: the trader's file, cut, grown or swapped by then,
+// would reach it unchecked (a cut one kept the program from ever ending).
+// The kit gets a copy of the bytes checked instead: a file of the program's
+// own, in a folder of its own in the temporary folder, both readable by
+// their owner only. The kit keeps every sound it loaded by its name: a file
+// played again with the same bytes gets the same name, so that it is loaded
+// once, and a changed one a new name, so that it is loaded anew (the bytes
+// are compared, as hashing them cost the screen several times as much). A
+// copy is removed once no play still needs it: the kit loaded it, failed
+// to, or let the sound go (without a sound server the kit never loads, and
+// holds its sounds to the end); and at the end, with its folder.
+class Copies
+{
+public:
+    Copies() { qAddPostRoutine(&atEnd); }
+    ~Copies()
+    {
+        qRemovePostRoutine(&atEnd);
+        removeAll();
+    }
+
+    // The copy of the file's bytes, held for one more play until released;
+    // empty when no copy could be made.
+    QString hold(const QString& path, const QByteArray& bytes)
+    {
+        if (!m_folder) {
+            m_folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("fxsound-XXXXXX")));
+            if (!m_folder->isValid()) {
+                m_folder.reset();
+                return QString();
+            }
+        }
+        Chosen& chosen = m_chosen[path];
+        if (chosen.copy.isEmpty() || chosen.bytes != bytes) {
+            chosen.bytes = bytes;
+            chosen.copy = m_folder->filePath(QString::number(++m_made) + QStringLiteral(".wav"));
+        }
+        int& holders = m_holders[chosen.copy];
+        if (holders == 0 && !write(chosen.copy, bytes)) {
+            m_holders.remove(chosen.copy);
+            m_chosen.remove(path);
+            return QString();
+        }
+        ++holders;
+        return chosen.copy;
+    }
+
+    void release(const QString& file)
+    {
+        const auto held = m_holders.find(file);
+        if (held == m_holders.end() || --held.value() > 0)
+            return;
+        m_holders.erase(held);
+        ::unlink(QFile::encodeName(file).constData());
+    }
+
+    // Plays still watched are let go: their copies go with the folder.
+    void removeAll()
+    {
+        delete m_watchers.data();
+        m_holders.clear();
+        m_chosen.clear();
+        m_folder.reset();
+    }
+
+    // What watches the kit's plays lives as long as the copies: a plug-in
+    // holding this copy of the player leaves no watcher behind.
+    QObject* watchers()
+    {
+        if (!m_watchers)
+            m_watchers = new QObject;
+        return m_watchers.data();
+    }
+
+private:
+    static void atEnd();
+
+    // Created here, never found: a file at the name is not taken.
+    static bool write(const QString& file, const QByteArray& bytes)
+    {
+        const QByteArray name = QFile::encodeName(file);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        qint64 written = 0;
+        while (written < bytes.size()) {
+            const ssize_t put = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                break;
+            written += put;
+        }
+        const bool whole = ::close(fd) == 0 && written == bytes.size();
+        if (!whole)
+            ::unlink(name.constData());
+        return whole;
+    }
+
+    // The last bytes played of each file and their copy's name.
+    struct Chosen
+    {
+        QByteArray bytes;
+        QString copy;
+    };
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QHash<QString, Chosen> m_chosen;
+    quint64 m_made = 0;
+    QHash<QString, int> m_holders;
+    QPointer<QObject> m_watchers;
+};
+
+Copies& copies()
+{
+    static Copies store;
+    return store;
+}
+
+// The end lets a sound handed over just now load first, then the copies go.
+void Copies::atEnd()
+{
+    letLastSoundLoad();
+    copies().removeAll();
+}
+
+// Watches one play of a copy: the kit's QSoundEffect (the child of the
+// QSound the kit's play made) says when its sound is loaded, and goes when
+// the sound was played or the application goes.
+class KitPlayWatch : public QObject
+{
+    Q_OBJECT
+public:
+    KitPlayWatch(QObject* effect, const QString& file) : QObject(copies().watchers()), m_effect(effect), m_file(file)
+    {
+        QObject::connect(effect, SIGNAL(statusChanged()), this, SLOT(statusChanged()));
+        QObject::connect(effect, &QObject::destroyed, this, &KitPlayWatch::done);
+        statusChanged();
+    }
+
+private slots:
+    void statusChanged()
+    {
+        // QSoundEffect::Loading; Ready or Error: the file is read no more.
+        if (m_effect && m_effect->property("status").toInt() != 1)
+            done();
+    }
+
+private:
+    void done()
+    {
+        if (m_file.isEmpty())
+            return;
+        copies().release(m_file);
+        m_file.clear();
+        deleteLater();
+    }
+
+    QPointer<QObject> m_effect;
+    QString m_file;
+};
+
+// The kit's QSoundEffect that plays the file, made just now by the kit's
+// play: the newest child of the application that plays it.
+QObject* kitEffectOf(const QString& file)
+{
+    if (!qApp)
+        return nullptr;
+    const QUrl source = QUrl::fromLocalFile(file);
+    const QObjectList& sounds = qApp->children();
+    for (auto sound = sounds.crbegin(); sound != sounds.crend(); ++sound) {
+        if (qstrcmp((*sound)->metaObject()->className(), "QSound") != 0)
+            continue;
+        for (QObject* effect : (*sound)->children())
+            if (qstrcmp(effect->metaObject()->className(), "QSoundEffect") == 0 &&
+                effect->property("source").toUrl() == source)
+                return effect;
+        return nullptr;
+    }
+    return nullptr;
+}
+
 // A file that cannot play is named once, not at every event it belongs to;
 // once it plays it may be named again should it break later.
-bool playable(const QString& path)
+bool tellOnce(const QString& path, const QString& problem)
 {
     static QSet<QString> told;
-    const QString problem = soundFileProblem(path);
     if (problem.isEmpty()) {
         told.remove(path);
         return true;
@@ -215,20 +449,37 @@ bool playable(const QString& path)
 void playThroughKit(const QString& path)
 {
     // No file chosen: nothing to play and nothing to tell.
-    if (path.isEmpty() || !playable(path))
+    if (path.isEmpty())
+        return;
+    QByteArray bytes;
+    QString problem = readSound(path, bytes);
+    QString copy;
+    if (problem.isEmpty()) {
+        copy = copies().hold(path, bytes);
+        if (copy.isEmpty())
+            problem = QStringLiteral("no copy of it can be made in the temporary folder");
+    }
+    if (!tellOnce(path, problem))
         return;
     if (kitInPlace()) {
-        kitInPlace()(path);
+        kitInPlace()(copy);
+        copies().release(copy);
         return;
     }
     // Looked up once: a machine without the kit stays silent, as one
     // without a sound device does.
     static const PlayFunction play = loadPlayFunction();
-    if (!play)
+    if (!play) {
+        copies().release(copy);
         return;
+    }
     static LastSoundGuard guard;
-    play(path);
+    play(copy);
     lastPlay.start();
+    // A play the kit did not make as it does is not watched: its copy stays
+    // to the end.
+    if (QObject* effect = kitEffectOf(copy))
+        new KitPlayWatch(effect, copy);
 }
 
 // FX_SOUND_LOG names a file that takes every sound as a line, "element
@@ -296,3 +547,5 @@ void setSoundKit(SoundKit kit)
     kitInPlace() = std::move(kit);
 }
 } // namespace fxsound
+
+#include "soundplayer.moc"

@@ -119,6 +119,20 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// What the kit reads of a copy it was handed, or why it should not: a copy
+// others may read or write, or a link, is no copy of the program's own.
+QByteArray readCopy(const QString& copy)
+{
+    struct stat file;
+    struct stat folder;
+    if (::lstat(QFile::encodeName(copy).constData(), &file) != 0 || !S_ISREG(file.st_mode) ||
+        (file.st_mode & 077) != 0 || ::stat(QFile::encodeName(QFileInfo(copy).path()).constData(), &folder) != 0 ||
+        (folder.st_mode & 077) != 0)
+        return QByteArrayLiteral("not a private copy");
+    QFile in(copy);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArrayLiteral("not readable");
+}
+
 QStringList g_warnings;
 QtMessageHandler g_previous = nullptr;
 void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -156,14 +170,21 @@ int playAndQuit(int argc, char** argv)
     return code;
 }
 
-// Runs the child on the file; its verdict, or why there is none.
+// Runs the child on the file; its verdict, or why there is none. The child
+// has a temporary folder of its own, which it leaves as it found it: empty.
 QString childRun(const QString& file, const QString& soundLog = QString())
 {
+    QTemporaryDir temp;
+    QTemporaryDir runtime;
+    if (!temp.isValid() || !runtime.isValid())
+        return QStringLiteral("no temporary folder");
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!soundLog.isEmpty())
         environment.insert(QStringLiteral("FX_SOUND_LOG"), soundLog);
+    environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--play-and-quit"), file});
     if (!child.waitForStarted())
@@ -175,7 +196,9 @@ QString childRun(const QString& file, const QString& soundLog = QString())
     }
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return QStringLiteral("ended with %1").arg(child.exitCode());
-    return QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    const QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed() +
+        (left.isEmpty() ? QString() : QStringLiteral(", left in the temporary folder: ") + left.join(' '));
 }
 } // namespace
 
@@ -245,9 +268,20 @@ private slots:
         QTest::newRow("length 0x7FFFFFFF") << "7fffffff.wav" << cutWave(0x7FFFFFFFu, 17640) << past;
         QTest::newRow("length 0x80000000") << "80000000.wav" << cutWave(0x80000000u, 17640) << past;
         QTest::newRow("length 0xFFFFFFFF") << "ffffffff.wav" << cutWave(0xFFFFFFFFu, 17640) << past;
-        // Held whole, but more than the kit holds (sparse files).
-        QTest::newRow("0x7FFFFFE7 bytes held") << "long-7fffffe7.wav" << QByteArray() << "it is too long to play";
-        QTest::newRow("0xFFFFFFFF bytes held") << "long-ffffffff.wav" << QByteArray() << "it is too long to play";
+        // Held whole, but longer than a notification needs: the kit would
+        // read it all before the program could end (sparse files).
+        const QString tooLong = QStringLiteral("it is too long to play");
+        QTest::newRow("0x7FFFFFE6 bytes held") << "long-7fffffe6.wav" << QByteArray() << tooLong;
+        QTest::newRow("0x7FFFFFE7 bytes held") << "long-7fffffe7.wav" << QByteArray() << tooLong;
+        QTest::newRow("0xFFFFFFFF bytes held") << "long-ffffffff.wav" << QByteArray() << tooLong;
+        QTest::newRow("a gigabyte held") << "long-40000000.wav" << QByteArray() << tooLong;
+        // A notification's bounds: 30 seconds, a file of 4 MB.
+        QTest::newRow("a frame past 30 seconds")
+            << "31s.wav" << wave(formatChunk(1, 1, 8000, 8), 30 * 8000 + 1, 30 * 8000 + 1) << tooLong;
+        QTest::newRow("30 seconds and a frame, 6 channels of 32 bits")
+            << "31s-six32.wav" << wave(formatChunk(1, 6, 1000, 32), 30 * 24000 + 24, 30 * 24000 + 24) << tooLong;
+        QTest::newRow("a byte past 4 MB")
+            << "4mb.wav" << wave(formatChunk(1, 1, 384000, 8), 4194261, 4194261) << tooLong;
         QTest::newRow("no samples") << "empty-data.wav" << cutWave(0, 0) << "it holds no sound";
         QTest::newRow("samples end within a frame") << "frame.wav" << cutWave(801, 801) << "its WAV chunks are damaged";
         QTest::newRow("format shorter than 16 bytes")
@@ -295,10 +329,8 @@ private slots:
             QVERIFY(QDir().mkdir(path));
         else if (name == "pipe.wav")
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else if (name == "long-7fffffe7.wav")
-            QVERIFY(writeLongWave(path, 0x7FFFFFE7u));
-        else if (name == "long-ffffffff.wav")
-            QVERIFY(writeLongWave(path, 0xFFFFFFFFu));
+        else if (name.startsWith("long-"))
+            QVERIFY(writeLongWave(path, name.mid(5, 8).toUInt(nullptr, 16)));
         else if (!bytes.isNull())
             QVERIFY(writeFile(path, bytes));
 
@@ -331,7 +363,11 @@ private slots:
             << "later.wav" << wave(formatChunk(1, 1, 8000, 16) + formatChunk(3, 1, 8000, 32), 800, 800);
         QTest::newRow("fewer samples than the file holds")
             << "fewer.wav" << wave(formatChunk(1, 1, 8000, 16), 400, 800);
-        QTest::newRow("most the kit holds") << "long-7fffffe6.wav" << QByteArray();
+        QTest::newRow("30 seconds") << "30s.wav" << wave(formatChunk(1, 1, 8000, 8), 30 * 8000, 30 * 8000);
+        QTest::newRow("30 seconds, 6 channels of 32 bits")
+            << "30s-six32.wav" << wave(formatChunk(1, 6, 1000, 32), 30 * 24000, 30 * 24000);
+        // 4 MB to the byte: 16-bit stereo at 44.1 kHz, 23.8 seconds.
+        QTest::newRow("4 MB") << "4mb.wav" << wave(formatChunk(1, 2, 44100, 16), 4194260, 4194260);
     }
     void playableFileReachesTheKit()
     {
@@ -340,16 +376,64 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(name);
-        if (bytes.isNull())
-            QVERIFY(writeLongWave(path, 0x7FFFFFE6u));
-        else
-            QVERIFY(writeFile(path, bytes));
-        QStringList reached;
-        fxsound::setSoundKit([&reached](const QString& file) { reached << file; });
+        QVERIFY(writeFile(path, bytes));
+        QList<QByteArray> reached;
+        fxsound::setSoundKit([&reached](const QString& file) { reached << readCopy(file); });
         for (int event = 0; event < 3; ++event)
             fxsound::playSoundFile(5, path);
-        QCOMPARE(reached, (QStringList{path, path, path}));
+        QCOMPARE(reached, (QList<QByteArray>{bytes, bytes, bytes}));
         QVERIFY(g_warnings.isEmpty());
+    }
+
+    // The kit reads the copy it was handed, as the kit does, after the
+    // check: a file cut, grown or swapped meanwhile does not reach it. The
+    // copy, of the program's own, is for its owner only and gone once the
+    // kit is done with it.
+    void fileChangedAfterTheCheck_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("grown") << "grown";
+        QTest::newRow("rewritten") << "rewritten";
+        QTest::newRow("swapped for a pipe") << "pipe";
+        QTest::newRow("swapped for a link to another sound") << "link";
+        QTest::newRow("removed") << "removed";
+    }
+    void fileChangedAfterTheCheck()
+    {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("alert.wav");
+        const QByteArray checked = cutWave(17640, 17640);
+        const QByteArray other = wave(formatChunk(1, 1, 8000, 8), 801, 801);
+        QVERIFY(writeFile(path, checked));
+        QVERIFY(writeFile(dir.filePath("other.wav"), other));
+        QByteArray read;
+        QString copy;
+        bool changed = false;
+        fxsound::setSoundKit([&](const QString& file) {
+            copy = file;
+            if (change == "cut")
+                changed = QFile::resize(path, 100);
+            else if (change == "grown")
+                changed = writeFile(path, checked + QByteArray(1 << 20, '\x7f'));
+            else if (change == "rewritten")
+                changed = writeFile(path, other);
+            else if (change == "pipe")
+                changed = QFile::remove(path) && ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+            else if (change == "link")
+                changed = QFile::remove(path) && QFile::link(dir.filePath("other.wav"), path);
+            else
+                changed = QFile::remove(path);
+            read = readCopy(file);
+        });
+        fxsound::playSoundFile(5, path);
+        QVERIFY(changed);
+        QCOMPARE(read, checked);
+        QVERIFY(g_warnings.isEmpty());
+        QVERIFY(!copy.startsWith(dir.path()));
+        QVERIFY(!QFileInfo::exists(copy));
     }
 
     // No file chosen is nothing to play and nothing to tell.
@@ -362,12 +446,20 @@ private slots:
 
     // A good file goes to the kit, loaded at that first sound. A session
     // closed with the program plays its sound just before the end: the
-    // program still ends.
+    // program still ends, the longest sound it takes too, and the copy the
+    // kit played is gone.
+    void goodFileReachesTheKit_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a tenth of a second") << silentWave();
+        QTest::newRow("4 MB") << wave(formatChunk(1, 2, 44100, 16), 4194260, 4194260);
+    }
     void goodFileReachesTheKit()
     {
+        QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
         const QString path = dir.filePath("bye.wav");
-        QVERIFY(writeFile(path, silentWave()));
+        QVERIFY(writeFile(path, bytes));
         QCOMPARE(childRun(path), QStringLiteral("kit 1, refused 0"));
     }
 
@@ -381,13 +473,18 @@ private slots:
         QTest::newRow("length 0x80000000") << cutWave(0x80000000u, 17640);
         QTest::newRow("format shorter than 16 bytes")
             << wave("fmt " + le32(14) + formatChunk(1, 1, 8000, 16).mid(8, 14), 800, 800);
+        // Whole, but the kit would read it for seconds (sparse).
+        QTest::newRow("a gigabyte held") << QByteArray();
     }
     void unplayableFileLetsTheProgramEnd()
     {
         QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
         const QString path = dir.filePath("cut.wav");
-        QVERIFY(writeFile(path, bytes));
+        if (bytes.isNull())
+            QVERIFY(writeLongWave(path, 0x40000000u));
+        else
+            QVERIFY(writeFile(path, bytes));
         QCOMPARE(childRun(path), QStringLiteral("kit 0, refused 1"));
     }
 
