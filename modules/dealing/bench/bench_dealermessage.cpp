@@ -54,9 +54,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -492,6 +494,9 @@ constexpr int BurstMessages = 50;
 // A burst not shown by then is told as such: the benchmark goes on.
 constexpr qint64 BurstBoundMs = 120000;
 constexpr int FreshProgramBoundMs = 60000;
+// The longest a step waits for a measure still running once the screen is
+// free.
+constexpr qint64 SettleBoundMs = 10000;
 const char FirstTextFlag[] = "--first_text=";
 
 double msSince(const QElapsedTimer& clock)
@@ -506,30 +511,90 @@ bool shownWithMarkup(const CMyDealerMessage& window)
     return !window.view()->toPlainText().startsWith(dealing::FormattingLeftOutLine());
 }
 
-// Everything one step of the screen leads to: the change, the events it
-// posts, the text laid out to its end and the window painted.
-double screenStep(CMyDealerMessage& window, const std::function<void()>& change)
+// The longest the screen thread went without handling a tick of a timer
+// that asks for one every millisecond: how long it was held in one go.
+class HoldMeter : public QObject
 {
-    QElapsedTimer clock;
-    clock.start();
-    change();
+public:
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer = startTimer(1, Qt::PreciseTimer);
+    }
+    // Lets the event loop run until the timer ticked as many times more:
+    // whatever was posted before has been handled by then.
+    void turns(int ticks)
+    {
+        const qint64 until = m_ticks + ticks;
+        while (m_ticks < until)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    double stopMs()
+    {
+        tick();
+        killTimer(m_timer);
+        return double(m_longest) / 1e6;
+    }
+
+protected:
+    void timerEvent(QTimerEvent*) override { tick(); }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+        ++m_ticks;
+    }
+
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    qint64 m_ticks = 0;
+    int m_timer = 0;
+};
+
+// The longest the screen thread is held in one go by a change to a window
+// and everything it leads to: the events it posts, the text laid out to its
+// end and the window painted, and whatever follows once no measure of a
+// layout runs any more (a layout the window leaves until its measure ends).
+double longestHold(const std::function<CMyDealerMessage*()>& change)
+{
+    HoldMeter meter;
+    meter.start();
+    CMyDealerMessage* window = change();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    layOutAndPaint(window);
-    return msSince(clock);
+    layOutAndPaint(*window);
+    QElapsedTimer clock;
+    clock.start();
+    while (!dealing::WaitForServerLayoutProbe(0) && clock.elapsed() < SettleBoundMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    meter.turns(2);
+    layOutAndPaint(*window);
+    return meter.stopMs();
+}
+
+// One step of the screen: a change to the window.
+double screenStep(CMyDealerMessage& window, const std::function<void()>& change)
+{
+    return longestHold([&window, &change] {
+        change();
+        return &window;
+    });
 }
 
 // A new window showing the text, as a message that finds none open.
 double arrives(std::unique_ptr<CMyDealerMessage>& window, const QString& text)
 {
-    QElapsedTimer clock;
-    clock.start();
-    window = std::make_unique<CMyDealerMessage>(nullptr, text, nullptr);
-    window->show();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    layOutAndPaint(*window);
-    return msSince(clock);
+    return longestHold([&window, &text] {
+        window = std::make_unique<CMyDealerMessage>(nullptr, text, nullptr);
+        window->show();
+        return window.get();
+    });
 }
 
 void countMarkup(benchmark::State& state, int shownWithItsMarkup)
@@ -672,41 +737,6 @@ QString distinct(const QString& text)
     return number + QLatin1Char(' ') + text;
 }
 
-// The longest the screen thread went without handling a tick of a timer
-// that asks for one every millisecond: how long it was held in one go.
-class HoldMeter : public QObject
-{
-public:
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_longest = 0;
-        m_timer = startTimer(1, Qt::PreciseTimer);
-    }
-    double stopMs()
-    {
-        tick();
-        killTimer(m_timer);
-        return double(m_longest) / 1e6;
-    }
-
-protected:
-    void timerEvent(QTimerEvent*) override { tick(); }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-    int m_timer = 0;
-};
 
 // Fifty messages in one read of the connection: the session takes them in
 // one event. Timed: the longest hold of the screen thread from that event
@@ -806,8 +836,8 @@ QString justifiedWordsInFourTables(int length)
 
 // The text of the given kind at the longest length, between the bounds,
 // whose layout the measure still passes (the window shows it with its
-// markup), a little shorter when that length does not pass again: a text
-// just under the budget on this machine, for this code.
+// markup), a tenth shorter, and shorter again while that length does not
+// pass twice: a text just under the budget on this machine, for this code.
 QString justUnderTheBudget(const std::function<QString(int)>& make, int shortest, int longest)
 {
     auto passes = [&make](int length) {
@@ -823,6 +853,9 @@ QString justUnderTheBudget(const std::function<QString(int)>& make, int shortest
         const int middle = shortest + (longest - shortest) / 2;
         (passes(middle) ? shortest : longest) = middle;
     }
+    // A tenth shorter, so that a busier moment still passes it: its measure
+    // takes about nine tenths of the budget.
+    shortest = shortest * 9 / 10;
     for (int tries = 0; tries < 5 && !(passes(shortest) && passes(shortest)); ++tries)
         shortest = shortest * 97 / 100;
     return make(shortest);
@@ -855,15 +888,9 @@ int showFirstText(const QString& source)
     const QString text = firstTextOf(source);
     if (text.isEmpty())
         return 2;
-    QElapsedTimer clock;
-    clock.start();
-    CMyDealerMessage window(nullptr, text, nullptr);
-    window.show();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    layOutAndPaint(window);
-    const double ms = msSince(clock);
-    std::printf("first_text %.3f %d\n", ms, shownWithMarkup(window) ? 1 : 0);
+    std::unique_ptr<CMyDealerMessage> window;
+    const double ms = arrives(window, text);
+    std::printf("first_text %.3f %d\n", ms, shownWithMarkup(*window) ? 1 : 0);
     std::fflush(stdout);
     return 0;
 }
@@ -895,6 +922,10 @@ FirstText firstTextOfAFreshProgram(const QString& source)
     return shown;
 }
 
+// The first texts of each source shown, and those shown with their markup,
+// over all repetitions.
+std::map<QString, std::pair<int, int>> firstTextsShown;
+
 void firstTextRow(benchmark::State& state, const QString& source)
 {
     int markup = 0;
@@ -906,6 +937,8 @@ void firstTextRow(benchmark::State& state, const QString& source)
         }
         state.SetIterationTime(shown.ms / 1e3);
         markup += shown.markup;
+        ++firstTextsShown[source].first;
+        firstTextsShown[source].second += shown.markup;
     }
     state.counters["characters"] = firstTextOf(source).size();
     countMarkup(state, markup);
@@ -1251,9 +1284,9 @@ int main(int argc, char** argv)
     const QString link = ordinarySource("looked", dealingtest::OrdinaryMessagesLookedAt(), "link");
     const QString table = ordinarySource("pictured", dealingtest::OrdinaryMessagesPictured(), "bordered table");
     steps.push_back({"BM_FirstTextOfAFreshProgram/Link", link, firstTextRow,
-                     QStringLiteral("plain:%1").arg(firstTextOf(link).size()), 2});
+                     QStringLiteral("plain:%1").arg(firstTextOf(link).size()), 1, 3});
     steps.push_back({"BM_FirstTextOfAFreshProgram/BorderedTable", table, firstTextRow,
-                     QStringLiteral("plain:%1").arg(firstTextOf(table).size()), 2});
+                     QStringLiteral("plain:%1").arg(firstTextOf(table).size()), 1, 3});
     for (const StepRow& row : steps) {
         const std::string baseline = row.name + "/plain_words";
         const QString plain = row.plain.isEmpty() ? plainWords(row.text.size()) : row.plain;
@@ -1273,6 +1306,15 @@ int main(int argc, char** argv)
     fxbench::RatioReporter reporter(ratios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    for (const StepRow& row : steps) {
+        const auto shown = firstTextsShown.find(row.text);
+        if (row.shown != firstTextRow || shown == firstTextsShown.end())
+            continue;
+        std::printf("count %s = %d of %d shown with their markup (goal all): %s\n", row.name.c_str(),
+                    shown->second.second, shown->second.first,
+                    shown->second.second == shown->second.first ? "met" : "MISSED");
+    }
+    std::fflush(stdout);
     if (settings.busyFirstTexts)
         countFirstTextsOnABusyMachine();
     return 0;
