@@ -602,34 +602,77 @@ void countMarkup(benchmark::State& state, int shownWithItsMarkup)
     state.counters["markup"] = benchmark::Counter(shownWithItsMarkup, benchmark::Counter::kAvgIterations);
 }
 
-void arrivesRow(benchmark::State& state, const QString& text)
+// A text just under the budget may go over it at a busier moment, and is
+// then shown as its words: such a row shows it again, a few times at most,
+// until it is shown with its markup (the cost that row is about).
+constexpr int TriesForMarkup = 10;
+
+// A new window showing the text, shown again while the row asks for the
+// markup and the text went as its words: the cost of the last showing.
+double arrivesAsAsked(std::unique_ptr<CMyDealerMessage>& window, const QString& text, bool untilMarkup, int& showings)
+{
+    double ms = 0;
+    for (int tries = 0; tries < (untilMarkup ? TriesForMarkup : 1); ++tries) {
+        dealing::WaitForServerLayoutProbe(-1);
+        window.reset();
+        ms = arrives(window, text);
+        ++showings;
+        if (shownWithMarkup(*window))
+            break;
+    }
+    return ms;
+}
+
+void arrivesRow(benchmark::State& state, const QString& text, bool untilMarkup)
 {
     int markup = 0;
+    int showings = 0;
     for (auto _ : state) {
-        dealing::WaitForServerLayoutProbe(-1);
         std::unique_ptr<CMyDealerMessage> window;
-        state.SetIterationTime(arrives(window, text) / 1e3);
+        state.SetIterationTime(arrivesAsAsked(window, text, untilMarkup, showings) / 1e3);
         markup += shownWithMarkup(*window);
     }
     state.counters["characters"] = text.size();
+    state.counters["showings"] = benchmark::Counter(showings, benchmark::Counter::kAvgIterations);
     countMarkup(state, markup);
 }
 
-void maximisedRow(benchmark::State& state, const QString& text)
+void arrival(benchmark::State& state, const QString& text)
+{
+    arrivesRow(state, text, false);
+}
+
+void arrivalWithMarkup(benchmark::State& state, const QString& text)
+{
+    arrivesRow(state, text, true);
+}
+
+void maximisedRow(benchmark::State& state, const QString& text, bool untilMarkup)
 {
     int markup = 0;
     int width = 0;
+    int showings = 0;
     for (auto _ : state) {
-        dealing::WaitForServerLayoutProbe(-1);
         std::unique_ptr<CMyDealerMessage> window;
-        arrives(window, text);
-        markup += shownWithMarkup(*window);
+        arrivesAsAsked(window, text, untilMarkup, showings);
         state.SetIterationTime(screenStep(*window, [&window] { window->showMaximized(); }) / 1e3);
+        markup += shownWithMarkup(*window);
         width = window->width();
     }
     state.counters["characters"] = text.size();
     state.counters["width"] = width;
+    state.counters["showings"] = benchmark::Counter(showings, benchmark::Counter::kAvgIterations);
     countMarkup(state, markup);
+}
+
+void maximising(benchmark::State& state, const QString& text)
+{
+    maximisedRow(state, text, false);
+}
+
+void maximisingWithMarkup(benchmark::State& state, const QString& text)
+{
+    maximisedRow(state, text, true);
 }
 
 // The window's edge dragged from where it opens down to its minimum, then
@@ -736,7 +779,6 @@ QString distinct(const QString& text)
         return QStringLiteral("<b>") + number + QStringLiteral("</b> ") + text;
     return number + QLatin1Char(' ') + text;
 }
-
 
 // Fifty messages in one read of the connection: the session takes them in
 // one event. Timed: the longest hold of the screen thread from that event
@@ -1265,18 +1307,19 @@ int main(int argc, char** argv)
     for (const int levels : {6, 13, 20, 30}) {
         const QString text = longWordInNestedLists(levels);
         const std::string name = "BM_LongWordInNestedLists/" + std::to_string(levels);
-        steps.push_back({name + "/Arrives", text, arrivesRow, QString(), 1, 3});
-        steps.push_back({name + "/Maximised", text, maximisedRow, QString(), 1, 3});
+        steps.push_back({name + "/Arrives", text, arrival, QString(), 1, 3});
+        steps.push_back({name + "/Maximised", text, maximising, QString(), 1, 3});
         steps.push_back({name + "/Dragged", text, draggedRow, QString(), 1, 1});
     }
     const QString chinese = justUnderTheBudget(chineseInFourTables, 100, 16000);
     const QString justified = justUnderTheBudget(justifiedWordsInFourTables, 1000, PacketCharacters);
-    steps.push_back({"BM_ChineseInFourTablesJustUnderTheBudget/Arrives", chinese, arrivesRow, QString(), 1, 0});
-    steps.push_back({"BM_ChineseInFourTablesJustUnderTheBudget/Maximised", chinese, maximisedRow, QString(), 1, 0});
+    steps.push_back({"BM_ChineseInFourTablesJustUnderTheBudget/Arrives", chinese, arrivalWithMarkup, QString(), 1, 0});
     steps.push_back(
-        {"BM_JustifiedWordsInFourTablesJustUnderTheBudget/Arrives", justified, arrivesRow, QString(), 1, 0});
+        {"BM_ChineseInFourTablesJustUnderTheBudget/Maximised", chinese, maximisingWithMarkup, QString(), 1, 0});
     steps.push_back(
-        {"BM_JustifiedWordsInFourTablesJustUnderTheBudget/Maximised", justified, maximisedRow, QString(), 1, 0});
+        {"BM_JustifiedWordsInFourTablesJustUnderTheBudget/Arrives", justified, arrivalWithMarkup, QString(), 1, 0});
+    steps.push_back({"BM_JustifiedWordsInFourTablesJustUnderTheBudget/Maximised", justified, maximisingWithMarkup,
+                     QString(), 1, 0});
     steps.push_back({"BM_BurstOf50/OrdinaryNotices", ordinaryNotice(), burstRow, QString(), 1, 3});
     steps.push_back({"BM_BurstOf50/ChineseInFourTablesJustUnderTheBudget", chinese, burstRow, QString(), 1, 3});
     steps.push_back(
