@@ -27,7 +27,10 @@
 // layout just passes, as they arrive and maximised. After the rows, every
 // ordinary message of the dealing tests' looks is given as the first text
 // of a fresh program while busy loops hold every core, and the messages
-// still shown with their markup are counted.
+// still shown with their markup are counted. The program's own flags:
+// --drag_step=<px> (16), --drag_give_up_ms=<ms> (1000: a drag goes no
+// further after a step that long), --busy_first_texts=0 (no count on a busy
+// machine), --busy_first_texts_only (that count alone).
 #include "core/bench/common/ratioreporter.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modules/dealing/account/mydealermessage.h"
@@ -747,7 +750,8 @@ struct DealingScreen
         record.parentWindow = reinterpret_cast<intptr_t>(frame);
         record.clientWindow = reinterpret_cast<intptr_t>(strip);
         component.ReceiveMessageWrap(nullptr, FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0);
-        widget = dynamic_cast<CWidgetIdsStandart*>(component.widgets().front());
+        if (!component.widgets().empty())
+            widget = dynamic_cast<CWidgetIdsStandart*>(component.widgets().front());
     }
 };
 
@@ -770,14 +774,15 @@ std::vector<unsigned char> utf16(const QString& text)
 }
 
 // The text made a message no window has shown yet (the dealing window drops
-// a message it showed before), still rich or plain as it was.
+// a message it showed before), still rich or plain as it was and no longer
+// than a packet carries.
 QString distinct(const QString& text)
 {
     static int serial = 0;
     const QString number = QString::number(++serial);
-    if (Qt::mightBeRichText(text))
-        return QStringLiteral("<b>") + number + QStringLiteral("</b> ") + text;
-    return number + QLatin1Char(' ') + text;
+    const QString head = Qt::mightBeRichText(text) ? QStringLiteral("<b>") + number + QStringLiteral("</b> ")
+                                                   : number + QLatin1Char(' ');
+    return head + text.left(PacketCharacters - head.size());
 }
 
 // Fifty messages in one read of the connection: the session takes them in
@@ -799,9 +804,14 @@ void burstRow(benchmark::State& state, const QString& text)
         dealing::WaitForServerLayoutProbe(-1);
         const auto inbox = std::make_shared<CFrameInbox>();
         QString newest;
-        for (int i = 0; i < BurstMessages; ++i) {
-            newest = distinct(text);
-            inbox->add(tcData, benchkit::packetOf(47, utf16(newest)));
+        try {
+            for (int i = 0; i < BurstMessages; ++i) {
+                newest = distinct(text);
+                inbox->add(tcData, benchkit::packetOf(47, utf16(newest)));
+            }
+        } catch (...) {
+            state.SkipWithError("the burst's packets could not be made");
+            break;
         }
         const uint64_t burst = inbox->closeBurst();
         auto newestShown = [&screen, &newest] {
