@@ -16,20 +16,52 @@
 // whose layout the measure gives up on are among them: lines made list
 // items in preformatted words, a long word in tables narrower than a letter. The rows of the rewrite alone time the reader on the texts
 // that cost it most, against the same plain words shown in the window.
+//
+// The rows of the screen's own steps time the longest the screen thread is
+// held in one go, on the wall clock, beside plain words of the same length
+// taken through the same steps: the real window with lists nested around a
+// long word as it arrives, maximised, and dragged through its widths down to
+// its minimum and up to 1600 px; a burst of fifty messages handed to the
+// session in one event, as the connection hands a read's frames over; the
+// first text of a fresh program; texts sized so that the measure of their
+// layout just passes, as they arrive and maximised. After the rows, every
+// ordinary message of the dealing tests' looks is given as the first text
+// of a fresh program while busy loops hold every core, and the messages
+// still shown with their markup are counted. The program's own flags:
+// --drag_step=<px> (16), --drag_give_up_ms=<ms> (1000: a drag goes no
+// further after a step that long), --busy_first_texts=0 (no count on a busy
+// machine), --busy_first_texts_only (that count alone).
 #include "core/bench/common/ratioreporter.h"
+#include "modkit/records/mainwindowrecords.h"
 #include "modules/dealing/account/mydealermessage.h"
+#include "modules/dealing/bench/benchkit.h"
+#include "modules/dealing/connection/frameinbox.h"
+#include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/tests/common/ordinarymessages.h"
 #include "modules/dealing/widgets/servertextdocument.h"
 #include "modules/dealing/widgets/servertextprobe.h"
+#include "modules/dealing/window/widgetidsstandart.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimerEvent>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -445,6 +477,613 @@ void rewrittenAlone(benchmark::State& state, const QString& text)
     state.counters["characters"] = text.size();
 }
 
+// ---- the screen's own steps --------------------------------------------------
+
+// What the command line may change: the width of each step of a drag, in
+// pixels; the step past which a drag goes no further (its row missed its
+// goal long before); whether the first texts of fresh programs on a busy
+// machine are counted after the rows, or alone.
+struct StepSettings
+{
+    int dragStep = 16;
+    int giveUpMs = 1000;
+    bool busyFirstTexts = true;
+    bool busyFirstTextsOnly = false;
+};
+StepSettings settings;
+
+constexpr int WidestDrag = 1600;
+constexpr int BurstMessages = 50;
+// A burst not shown by then is told as such: the benchmark goes on.
+constexpr qint64 BurstBoundMs = 120000;
+constexpr int FreshProgramBoundMs = 60000;
+// The longest a step waits for a measure still running once the screen is
+// free.
+constexpr qint64 SettleBoundMs = 10000;
+const char FirstTextFlag[] = "--first_text=";
+
+double msSince(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Not shown as its plain words under the line saying its formatting was
+// left out.
+bool shownWithMarkup(const CMyDealerMessage& window)
+{
+    return !window.view()->toPlainText().startsWith(dealing::FormattingLeftOutLine());
+}
+
+// The longest the screen thread went without handling a tick of a timer
+// that asks for one every millisecond: how long it was held in one go.
+class HoldMeter : public QObject
+{
+public:
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer = startTimer(1, Qt::PreciseTimer);
+    }
+    // Lets the event loop run until the timer ticked as many times more:
+    // whatever was posted before has been handled by then.
+    void turns(int ticks)
+    {
+        const qint64 until = m_ticks + ticks;
+        while (m_ticks < until)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    double stopMs()
+    {
+        tick();
+        killTimer(m_timer);
+        return double(m_longest) / 1e6;
+    }
+
+protected:
+    void timerEvent(QTimerEvent*) override { tick(); }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+        ++m_ticks;
+    }
+
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    qint64 m_ticks = 0;
+    int m_timer = 0;
+};
+
+// The longest the screen thread is held in one go by a change to a window
+// and everything it leads to: the events it posts, the text laid out to its
+// end and the window painted, and whatever follows once no measure of a
+// layout runs any more (a layout the window leaves until its measure ends).
+double longestHold(const std::function<CMyDealerMessage*()>& change)
+{
+    HoldMeter meter;
+    meter.start();
+    CMyDealerMessage* window = change();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    layOutAndPaint(*window);
+    QElapsedTimer clock;
+    clock.start();
+    while (!dealing::WaitForServerLayoutProbe(0) && clock.elapsed() < SettleBoundMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    meter.turns(2);
+    layOutAndPaint(*window);
+    return meter.stopMs();
+}
+
+// One step of the screen: a change to the window.
+double screenStep(CMyDealerMessage& window, const std::function<void()>& change)
+{
+    return longestHold([&window, &change] {
+        change();
+        return &window;
+    });
+}
+
+// A new window showing the text, as a message that finds none open.
+double arrives(std::unique_ptr<CMyDealerMessage>& window, const QString& text)
+{
+    return longestHold([&window, &text] {
+        window = std::make_unique<CMyDealerMessage>(nullptr, text, nullptr);
+        window->show();
+        return window.get();
+    });
+}
+
+void countMarkup(benchmark::State& state, int shownWithItsMarkup)
+{
+    state.counters["markup"] = benchmark::Counter(shownWithItsMarkup, benchmark::Counter::kAvgIterations);
+}
+
+// A text just under the budget may go over it at a busier moment, and is
+// then shown as its words: such a row shows it again, a few times at most,
+// until it is shown with its markup (the cost that row is about).
+constexpr int TriesForMarkup = 10;
+
+// A new window showing the text, shown again while the row asks for the
+// markup and the text went as its words: the cost of the last showing.
+double arrivesAsAsked(std::unique_ptr<CMyDealerMessage>& window, const QString& text, bool untilMarkup, int& showings)
+{
+    double ms = 0;
+    for (int tries = 0; tries < (untilMarkup ? TriesForMarkup : 1); ++tries) {
+        dealing::WaitForServerLayoutProbe(-1);
+        window.reset();
+        ms = arrives(window, text);
+        ++showings;
+        if (shownWithMarkup(*window))
+            break;
+    }
+    return ms;
+}
+
+void arrivesRow(benchmark::State& state, const QString& text, bool untilMarkup)
+{
+    int markup = 0;
+    int showings = 0;
+    for (auto _ : state) {
+        std::unique_ptr<CMyDealerMessage> window;
+        state.SetIterationTime(arrivesAsAsked(window, text, untilMarkup, showings) / 1e3);
+        markup += shownWithMarkup(*window);
+    }
+    state.counters["characters"] = text.size();
+    state.counters["showings"] = benchmark::Counter(showings, benchmark::Counter::kAvgIterations);
+    countMarkup(state, markup);
+}
+
+void arrival(benchmark::State& state, const QString& text)
+{
+    arrivesRow(state, text, false);
+}
+
+void arrivalWithMarkup(benchmark::State& state, const QString& text)
+{
+    arrivesRow(state, text, true);
+}
+
+void maximisedRow(benchmark::State& state, const QString& text, bool untilMarkup)
+{
+    int markup = 0;
+    int width = 0;
+    int showings = 0;
+    for (auto _ : state) {
+        std::unique_ptr<CMyDealerMessage> window;
+        arrivesAsAsked(window, text, untilMarkup, showings);
+        state.SetIterationTime(screenStep(*window, [&window] { window->showMaximized(); }) / 1e3);
+        markup += shownWithMarkup(*window);
+        width = window->width();
+    }
+    state.counters["characters"] = text.size();
+    state.counters["width"] = width;
+    state.counters["showings"] = benchmark::Counter(showings, benchmark::Counter::kAvgIterations);
+    countMarkup(state, markup);
+}
+
+void maximising(benchmark::State& state, const QString& text)
+{
+    maximisedRow(state, text, false);
+}
+
+void maximisingWithMarkup(benchmark::State& state, const QString& text)
+{
+    maximisedRow(state, text, true);
+}
+
+// The window's edge dragged from where it opens down to its minimum, then
+// up to 1600 px, a step at a time: the worst step stands for the drag.
+void draggedRow(benchmark::State& state, const QString& text)
+{
+    double narrower = 0;
+    double wider = 0;
+    double worstOfAll = 0;
+    int worstWidth = 0;
+    int minimum = 0;
+    int cut = 0;
+    int markup = 0;
+    for (auto _ : state) {
+        dealing::WaitForServerLayoutProbe(-1);
+        std::unique_ptr<CMyDealerMessage> window;
+        arrives(window, text);
+        markup += shownWithMarkup(*window);
+        minimum = std::max(1, window->minimumWidth());
+        const int height = window->height();
+        double worst = 0;
+        auto drag = [&](int to, double& worstThisWay) {
+            int width = window->width();
+            while (width != to) {
+                width = to < width ? std::max(to, width - settings.dragStep) : std::min(to, width + settings.dragStep);
+                const double ms = screenStep(*window, [&window, width, height] { window->resize(width, height); });
+                worstThisWay = std::max(worstThisWay, ms);
+                if (ms > worst)
+                    worst = ms;
+                if (ms > worstOfAll) {
+                    worstOfAll = ms;
+                    worstWidth = width;
+                }
+                if (ms > settings.giveUpMs) {
+                    ++cut;
+                    return;
+                }
+            }
+        };
+        drag(minimum, narrower);
+        drag(WidestDrag, wider);
+        state.SetIterationTime(worst / 1e3);
+    }
+    state.counters["characters"] = text.size();
+    state.counters["narrower_ms"] = narrower;
+    state.counters["wider_ms"] = wider;
+    state.counters["worst_at_px"] = worstWidth;
+    state.counters["minimum_px"] = minimum;
+    // Drags that went no further after a step past the giving up.
+    state.counters["cut_short"] = cut;
+    countMarkup(state, markup);
+}
+
+// The dealing window of a session, as the module makes it: the session
+// hands each dealer message to it, and it opens the message window or adds
+// to the one open. It lives as long as the program (its frames outlive the
+// application object).
+struct DealingScreen
+{
+    benchkit::CBenchHost host;
+    benchkit::CBenchComponent component;
+    QWidget* frame = new QWidget;
+    QWidget* strip = new QWidget(frame);
+    CWidgetIdsStandart* widget = nullptr;
+
+    DealingScreen()
+    {
+        dealing::SetHost(&host);
+        component.inicParameters(&benchkit::quietSend, &benchkit::quietSend, nullptr, nullptr);
+        CREATEWINDOWCOMPONENT record;
+        std::memset(&record, 0, sizeof(record));
+        record.parentWindow = reinterpret_cast<intptr_t>(frame);
+        record.clientWindow = reinterpret_cast<intptr_t>(strip);
+        component.ReceiveMessageWrap(nullptr, FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0);
+        if (!component.widgets().empty())
+            widget = dynamic_cast<CWidgetIdsStandart*>(component.widgets().front());
+    }
+};
+
+DealingScreen& dealingScreen()
+{
+    static DealingScreen* screen = new DealingScreen;
+    return *screen;
+}
+
+// A dealer message's body: its characters, two bytes each, low byte first.
+std::vector<unsigned char> utf16(const QString& text)
+{
+    std::vector<unsigned char> body;
+    body.reserve(size_t(text.size()) * 2);
+    for (const QChar c : text) {
+        body.push_back(uchar(c.unicode() & 0xff));
+        body.push_back(uchar(c.unicode() >> 8));
+    }
+    return body;
+}
+
+// The text made a message no window has shown yet (the dealing window drops
+// a message it showed before), still rich or plain as it was and no longer
+// than a packet carries.
+QString distinct(const QString& text)
+{
+    static int serial = 0;
+    const QString number = QString::number(++serial);
+    const QString head = Qt::mightBeRichText(text) ? QStringLiteral("<b>") + number + QStringLiteral("</b> ")
+                                                   : number + QLatin1Char(' ');
+    return head + text.left(PacketCharacters - head.size());
+}
+
+// Fifty messages in one read of the connection: the session takes them in
+// one event. Timed: the longest hold of the screen thread from that event
+// until the newest is shown and painted; the whole of it told beside.
+void burstRow(benchmark::State& state, const QString& text)
+{
+    DealingScreen& screen = dealingScreen();
+    if (!screen.widget) {
+        state.SkipWithError("no dealing window was made");
+        return;
+    }
+    double total = 0;
+    int kept = 0;
+    int notShown = 0;
+    for (auto _ : state) {
+        delete screen.widget->dealerMessageDialog();
+        QCoreApplication::processEvents();
+        dealing::WaitForServerLayoutProbe(-1);
+        const auto inbox = std::make_shared<CFrameInbox>();
+        QString newest;
+        try {
+            for (int i = 0; i < BurstMessages; ++i) {
+                newest = distinct(text);
+                inbox->add(tcData, benchkit::packetOf(47, utf16(newest)));
+            }
+        } catch (...) {
+            state.SkipWithError("the burst's packets could not be made");
+            break;
+        }
+        const uint64_t burst = inbox->closeBurst();
+        auto newestShown = [&screen, &newest] {
+            const CMyDealerMessage* window = screen.widget->dealerMessageDialog();
+            return window && !window->messages().isEmpty() && window->messages().last() == newest;
+        };
+        HoldMeter meter;
+        QElapsedTimer clock;
+        meter.start();
+        clock.start();
+        QCoreApplication::postEvent(screen.widget->session(), new ReceiveIdsBatchEvent(inbox, burst));
+        while (!newestShown() && clock.elapsed() < BurstBoundMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        CMyDealerMessage* window = screen.widget->dealerMessageDialog();
+        if (window)
+            layOutAndPaint(*window);
+        total += msSince(clock);
+        state.SetIterationTime(meter.stopMs() / 1e3);
+        notShown += !newestShown();
+        kept = window ? window->messages().size() : 0;
+    }
+    delete screen.widget->dealerMessageDialog();
+    state.counters["characters"] = text.size();
+    state.counters["total_ms"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+    state.counters["kept"] = kept;
+    state.counters["newest_not_shown"] = notShown;
+}
+
+// An ordinary message with a table, a list and a link.
+QString ordinaryNotice()
+{
+    return QStringLiteral("<p><b>Margin call</b></p><table border=1><tr><th>Pair</th><th>Lots</th></tr>"
+                          "<tr><td>EURUSD</td><td>1.5</td></tr><tr><td>USDCHF</td><td>0.3</td></tr></table>"
+                          "<ul><li>Friday 22:00</li><li>Sunday 21:00</li></ul>"
+                          "Read <a href=\"https://127.0.0.1/terms\">the terms</a>.");
+}
+
+// Lists nested as deep as given around one long unbroken word, filling the
+// packet.
+QString longWordInNestedLists(int levels)
+{
+    const QString opening = repeated(QStringLiteral("<ul><li>"), levels);
+    return opening + QString(PacketCharacters - opening.size(), QLatin1Char('x'));
+}
+
+// Chinese in four nested tables, of the given length.
+QString chineseInFourTables(int length)
+{
+    const QString opening = repeated(QStringLiteral("<table><tr><td>"), 4);
+    const QString closing = repeated(QStringLiteral("</td></tr></table>"), 4);
+    const QString sentence = QStringLiteral("\u4FDD\u8BC1\u91D1\u8FFD\u52A0\u901A\u77E5\uFF1A\u60A8\u7684\u8D26\u6237"
+                                            "\u51C0\u503C\u4F4E\u4E8E\u7EF4\u6301\u4FDD\u8BC1\u91D1\uFF0C\u8BF7\u53CA"
+                                            "\u65F6\u5165\u91D1\u6216\u51CF\u4ED3\u3002");
+    const int words = std::max(1, length - opening.size() - closing.size());
+    QString text;
+    while (text.size() < words)
+        text += sentence;
+    return opening + text.left(words) + closing;
+}
+
+// Justified words in four nested tables, of the given length.
+QString justifiedWordsInFourTables(int length)
+{
+    const QString opening = repeated(QStringLiteral("<table><tr><td>"), 4) + QStringLiteral("<p align=justify>");
+    const QString closing = QStringLiteral("</p>") + repeated(QStringLiteral("</td></tr></table>"), 4);
+    const QString sentence = QStringLiteral("Your account's equity is below the maintenance margin: deposit funds or "
+                                            "reduce your positions before the next rollover. ");
+    const int words = std::max(1, length - opening.size() - closing.size());
+    QString text;
+    while (text.size() < words)
+        text += sentence;
+    return opening + text.left(words) + closing;
+}
+
+// The text of the given kind at the longest length, between the bounds,
+// whose layout the measure still passes (the window shows it with its
+// markup), a tenth shorter, and shorter again while that length does not
+// pass twice: a text just under the budget on this machine, for this code.
+QString justUnderTheBudget(const std::function<QString(int)>& make, int shortest, int longest)
+{
+    auto passes = [&make](int length) {
+        dealing::WaitForServerLayoutProbe(-1);
+        CMyDealerMessage window(nullptr, make(length), nullptr);
+        return shownWithMarkup(window);
+    };
+    if (!passes(shortest))
+        return make(shortest);
+    if (passes(longest))
+        return make(longest);
+    while (longest - shortest > shortest / 50) {
+        const int middle = shortest + (longest - shortest) / 2;
+        (passes(middle) ? shortest : longest) = middle;
+    }
+    // A tenth shorter, so that a busier moment still passes it: its measure
+    // takes about nine tenths of the budget.
+    shortest = shortest * 9 / 10;
+    for (int tries = 0; tries < 5 && !(passes(shortest) && passes(shortest)); ++tries)
+        shortest = shortest * 97 / 100;
+    return make(shortest);
+}
+
+// ---- the first text of a fresh program ----------------------------------------
+
+// What the text of a source names: an ordinary message of the looks tests
+// ("looked:<row>", "pictured:<row>") or plain words of a length ("plain:<n>").
+QString firstTextOf(const QString& source)
+{
+    const int colon = source.indexOf(QLatin1Char(':'));
+    const QString kind = source.left(colon);
+    bool ok = false;
+    const int n = source.mid(colon + 1).toInt(&ok);
+    if (colon < 0 || !ok || n < 0)
+        return QString();
+    if (kind == QLatin1String("plain"))
+        return plainWords(n);
+    const QVector<dealingtest::OrdinaryMessage> messages = kind == QLatin1String("looked")
+        ? dealingtest::OrdinaryMessagesLookedAt()
+        : dealingtest::OrdinaryMessagesPictured();
+    return n < messages.size() ? messages.at(n).text : QString();
+}
+
+// In the fresh program: one text in a new window, its cost and whether it
+// kept its markup told on the output.
+int showFirstText(const QString& source)
+{
+    const QString text = firstTextOf(source);
+    if (text.isEmpty())
+        return 2;
+    std::unique_ptr<CMyDealerMessage> window;
+    const double ms = arrives(window, text);
+    std::printf("first_text %.3f %d\n", ms, shownWithMarkup(*window) ? 1 : 0);
+    std::fflush(stdout);
+    return 0;
+}
+
+struct FirstText
+{
+    bool told = false;
+    double ms = 0;
+    bool markup = false;
+};
+
+// This program started again to show the text of the source as its first.
+FirstText firstTextOfAFreshProgram(const QString& source)
+{
+    FirstText shown;
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QLatin1String(FirstTextFlag) + source});
+    if (!child.waitForFinished(FreshProgramBoundMs)) {
+        child.kill();
+        child.waitForFinished();
+        return shown;
+    }
+    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || words.size() != 3 ||
+        words.at(0) != "first_text")
+        return shown;
+    shown.ms = words.at(1).toDouble(&shown.told);
+    shown.markup = words.at(2) == "1";
+    return shown;
+}
+
+// The first texts of each source shown, and those shown with their markup,
+// over all repetitions.
+std::map<QString, std::pair<int, int>> firstTextsShown;
+
+void firstTextRow(benchmark::State& state, const QString& source)
+{
+    int markup = 0;
+    for (auto _ : state) {
+        const FirstText shown = firstTextOfAFreshProgram(source);
+        if (!shown.told) {
+            state.SkipWithError("the fresh program did not tell how its first text was shown");
+            break;
+        }
+        state.SetIterationTime(shown.ms / 1e3);
+        markup += shown.markup;
+        ++firstTextsShown[source].first;
+        firstTextsShown[source].second += shown.markup;
+    }
+    state.counters["characters"] = firstTextOf(source).size();
+    countMarkup(state, markup);
+}
+
+// The source of the ordinary message of the given row.
+QString ordinarySource(const char* kind, const QVector<dealingtest::OrdinaryMessage>& messages, const char* row)
+{
+    for (int i = 0; i < messages.size(); ++i) {
+        if (std::strcmp(messages.at(i).row, row) == 0)
+            return QStringLiteral("%1:%2").arg(QLatin1String(kind)).arg(i);
+    }
+    return QString();
+}
+
+// Every ordinary message of the looks tests as the first text of a fresh
+// program, while a busy loop runs on every core: those that lost their
+// markup are named.
+void countFirstTextsOnABusyMachine()
+{
+    struct Named
+    {
+        QString source;
+        QString name;
+    };
+    std::vector<Named> messages;
+    const QVector<dealingtest::OrdinaryMessage> looked = dealingtest::OrdinaryMessagesLookedAt();
+    for (int i = 0; i < looked.size(); ++i)
+        messages.push_back({QStringLiteral("looked:%1").arg(i), QString::fromUtf8(looked.at(i).row)});
+    const QVector<dealingtest::OrdinaryMessage> pictured = dealingtest::OrdinaryMessagesPictured();
+    for (int i = 0; i < pictured.size(); ++i)
+        messages.push_back({QStringLiteral("pictured:%1").arg(i), QString::fromUtf8(pictured.at(i).row)});
+
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> loops;
+    for (unsigned i = 0; i < cores; ++i) {
+        loops.emplace_back([&stop] {
+            unsigned long turns = 0;
+            while (!stop.load(std::memory_order_relaxed))
+                benchmark::DoNotOptimize(++turns);
+        });
+    }
+    int withMarkup = 0;
+    double slowest = 0;
+    QStringList lost;
+    for (const Named& message : messages) {
+        const FirstText shown = firstTextOfAFreshProgram(message.source);
+        if (!shown.told) {
+            lost << message.name + QStringLiteral(" (the fresh program did not tell)");
+            continue;
+        }
+        slowest = std::max(slowest, shown.ms);
+        if (shown.markup)
+            ++withMarkup;
+        else
+            lost << message.name;
+    }
+    stop = true;
+    for (std::thread& loop : loops)
+        loop.join();
+    const int all = int(messages.size());
+    std::printf("count first texts of a fresh program, %u busy loops = %d of %d shown with their markup "
+                "(goal all): %s\n",
+                cores, withMarkup, all, withMarkup == all ? "met" : "MISSED");
+    std::printf("time slowest first text of a fresh program, %u busy loops = %.1f ms wall (goal at most %.0f ms): "
+                "%s\n",
+                cores, slowest, CeilingMs, slowest <= CeilingMs ? "met" : "MISSED");
+    for (const QString& name : lost)
+        std::printf("  shown as its plain words: %s\n", qPrintable(name));
+    std::fflush(stdout);
+}
+
+// The value of a flag of this program's own, or null when the argument is
+// not that flag.
+const char* valueOf(const char* argument, const char* flag)
+{
+    const size_t length = std::strlen(flag);
+    return std::strncmp(argument, flag, length) == 0 ? argument + length : nullptr;
+}
+
+// A row of the screen's own steps, timed by hand, beside plain words of the
+// same length taken through the same steps (or a source of its own).
+struct StepRow
+{
+    std::string name;
+    QString text;
+    void (*shown)(benchmark::State&, const QString&);
+    QString plain; // plain words of the text's length when empty
+    int iterations = 1;
+    int repetitions = 0; // the command line's when 0
+};
+
 struct Row
 {
     const char* name;
@@ -462,7 +1101,36 @@ struct Row
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // This program's own flags go before the benchmark library reads the rest.
+    QString firstText;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (const char* value = valueOf(argv[i], FirstTextFlag))
+            firstText = QString::fromUtf8(value);
+        else if (const char* value = valueOf(argv[i], "--drag_step="))
+            settings.dragStep = std::max(1, std::atoi(value));
+        else if (const char* value = valueOf(argv[i], "--drag_give_up_ms="))
+            settings.giveUpMs = std::max(1, std::atoi(value));
+        else if (const char* value = valueOf(argv[i], "--busy_first_texts="))
+            settings.busyFirstTexts = std::atoi(value) != 0;
+        else if (std::strcmp(argv[i], "--busy_first_texts_only") == 0)
+            settings.busyFirstTextsOnly = true;
+        else {
+            // A list of the rows runs none of them.
+            if (valueOf(argv[i], "--benchmark_list_tests"))
+                settings.busyFirstTexts = false;
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
     QApplication app(argc, argv);
+    if (!firstText.isEmpty())
+        return showFirstText(firstText);
+    if (settings.busyFirstTextsOnly) {
+        countFirstTextsOnABusyMachine();
+        return 0;
+    }
     fxbench::InterleavedRepetitions(argc, argv, 5);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -642,8 +1310,65 @@ int main(int argc, char** argv)
             std::string(row.name) + (row.iterations > 0 ? "/iterations:" + std::to_string(row.iterations) : "");
         ratios.push_back({name, baseline, Goal, true, CeilingMs});
     }
+
+    // The screen's own steps, each timed by hand: the longest hold of the
+    // screen thread in one go.
+    std::vector<StepRow> steps;
+    for (const int levels : {6, 13, 20, 30}) {
+        const QString text = longWordInNestedLists(levels);
+        const std::string name = "BM_LongWordInNestedLists/" + std::to_string(levels);
+        steps.push_back({name + "/Arrives", text, arrival, QString(), 1, 3});
+        steps.push_back({name + "/Maximised", text, maximising, QString(), 1, 3});
+        steps.push_back({name + "/Dragged", text, draggedRow, QString(), 1, 1});
+    }
+    const QString chinese = justUnderTheBudget(chineseInFourTables, 100, 16000);
+    const QString justified = justUnderTheBudget(justifiedWordsInFourTables, 1000, PacketCharacters);
+    steps.push_back({"BM_ChineseInFourTablesJustUnderTheBudget/Arrives", chinese, arrivalWithMarkup, QString(), 1, 0});
+    steps.push_back(
+        {"BM_ChineseInFourTablesJustUnderTheBudget/Maximised", chinese, maximisingWithMarkup, QString(), 1, 0});
+    steps.push_back(
+        {"BM_JustifiedWordsInFourTablesJustUnderTheBudget/Arrives", justified, arrivalWithMarkup, QString(), 1, 0});
+    steps.push_back({"BM_JustifiedWordsInFourTablesJustUnderTheBudget/Maximised", justified, maximisingWithMarkup,
+                     QString(), 1, 0});
+    steps.push_back({"BM_BurstOf50/OrdinaryNotices", ordinaryNotice(), burstRow, QString(), 1, 3});
+    steps.push_back({"BM_BurstOf50/ChineseInFourTablesJustUnderTheBudget", chinese, burstRow, QString(), 1, 3});
+    steps.push_back(
+        {"BM_BurstOf50/JustifiedWordsInFourTablesJustUnderTheBudget", justified, burstRow, QString(), 1, 1});
+    const QString link = ordinarySource("looked", dealingtest::OrdinaryMessagesLookedAt(), "link");
+    const QString table = ordinarySource("pictured", dealingtest::OrdinaryMessagesPictured(), "bordered table");
+    steps.push_back({"BM_FirstTextOfAFreshProgram/Link", link, firstTextRow,
+                     QStringLiteral("plain:%1").arg(firstTextOf(link).size()), 1, 3});
+    steps.push_back({"BM_FirstTextOfAFreshProgram/BorderedTable", table, firstTextRow,
+                     QStringLiteral("plain:%1").arg(firstTextOf(table).size()), 1, 3});
+    for (const StepRow& row : steps) {
+        const std::string baseline = row.name + "/plain_words";
+        const QString plain = row.plain.isEmpty() ? plainWords(row.text.size()) : row.plain;
+        for (const auto& measured : {std::make_pair(row.name, row.text), std::make_pair(baseline, plain)}) {
+            auto* registered = benchmark::RegisterBenchmark(measured.first.c_str(), row.shown, measured.second)
+                                   ->UseManualTime()
+                                   ->Unit(benchmark::kMillisecond)
+                                   ->Iterations(row.iterations);
+            if (row.repetitions > 0)
+                registered->Repetitions(row.repetitions);
+        }
+        // The library names a row by what it was given.
+        const std::string suffix = "/iterations:" + std::to_string(row.iterations) +
+            (row.repetitions > 0 ? "/repeats:" + std::to_string(row.repetitions) : "") + "/manual_time";
+        ratios.push_back({row.name + suffix, baseline + suffix, Goal, true, CeilingMs});
+    }
     fxbench::RatioReporter reporter(ratios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    for (const StepRow& row : steps) {
+        const auto shown = firstTextsShown.find(row.text);
+        if (row.shown != firstTextRow || shown == firstTextsShown.end())
+            continue;
+        std::printf("count %s = %d of %d shown with their markup (goal all): %s\n", row.name.c_str(),
+                    shown->second.second, shown->second.first,
+                    shown->second.second == shown->second.first ? "met" : "MISSED");
+    }
+    std::fflush(stdout);
+    if (settings.busyFirstTexts)
+        countFirstTextsOnABusyMachine();
     return 0;
 }
