@@ -39,6 +39,8 @@ public:
     // The messages shown, oldest first: the newest, as many as the window
     // keeps.
     const QStringList& messages() const { return m_messages; }
+    // Messages handed over but not yet put in: they wait for later turns.
+    int waitingMessages() const { return m_waiting.size(); }
 
 public slots:
     void accept() override;

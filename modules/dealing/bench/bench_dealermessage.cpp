@@ -457,12 +457,21 @@ void oneMoreInAFullWindow(benchmark::State& state, const QString& text)
 {
     CMyDealerMessage window(nullptr, text, nullptr);
     window.show();
-    for (int i = 0; i < 60; ++i)
+    // The window puts one message in a turn of the event loop: each is
+    // given its turn, as the screen would.
+    auto putIn = [&window] {
+        while (window.waitingMessages() > 0)
+            QCoreApplication::processEvents();
+    };
+    for (int i = 0; i < 60; ++i) {
         window.AddMessage(text);
+        putIn();
+    }
     layOutAndPaint(window);
     for (auto _ : state) {
         letTheLastProbeEnd(state);
         window.AddMessage(text);
+        putIn();
         layOutAndPaint(window);
     }
     state.counters["characters"] = text.size();
