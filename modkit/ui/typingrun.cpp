@@ -1,6 +1,7 @@
 #include "modkit/ui/typingrun.h"
 #include "modkit/ui/fieldnote.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -164,6 +165,11 @@ CTypingRun::CTypingRun(QLineEdit* edit, QWidget* keyTarget)
         connect(box, qOverload<int>(&QSpinBox::valueChanged), this, &CTypingRun::valueShown);
     else if (auto* box = qobject_cast<QDoubleSpinBox*>(keyTarget))
         connect(box, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &CTypingRun::valueShown);
+    // A spin box left empty puts the text of its value back, also with the
+    // edit's signals blocked and no new value; it says so only as the
+    // editing ends.
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(keyTarget))
+        connect(box, &QAbstractSpinBox::editingFinished, this, &CTypingRun::settledByBox);
     m_lastText = edit->text();
     watchWindow();
 }
@@ -227,17 +233,33 @@ void CTypingRun::keep(const QString& text, bool withRefusals)
     const bool refused = withRefusals && !m_refusals.isEmpty();
     if (!told && !refused)
         return;
-    // Few texts are left so in one opening of a window; a bound all the
-    // same, as the edit's history is unbounded.
-    if (m_kept.size() >= 64 && !m_kept.contains(text))
-        m_kept.clear();
-    Kept& kept = m_kept[text];
+    Kept& kept = keptFor(text);
     if (refused)
         kept.refusals = m_refusals;
     if (told) {
         kept.told = true;
         kept.notice = m_toldNotice;
     }
+}
+
+CTypingRun::Kept& CTypingRun::keptFor(const QString& text)
+{
+    // Every text the trader leaves is kept, and few are left in one opening
+    // of a window; a bound all the same, as the edit's history is unbounded.
+    if (m_kept.size() >= 512 && !m_kept.contains(text))
+        m_kept.clear();
+    return m_kept[text];
+}
+
+void CTypingRun::remember(const QString& text)
+{
+    // What the text holds now, the clean state too: undo and redo bring
+    // back what it held when it was left, whichever edits left it, as the
+    // edit groups them (all the keys of a deletion are one step).
+    Kept& kept = keptFor(text);
+    kept.refusals = m_refusals;
+    kept.told = m_awaitsChange && text == m_toldText;
+    kept.notice = kept.told ? m_toldNotice : QString();
 }
 
 void CTypingRun::liftHold()
@@ -281,7 +303,7 @@ void CTypingRun::restoreBy(bool redo)
 void CTypingRun::restored(const QString& before, const QString& text)
 {
     // The text left may be brought back by a redo (or another undo).
-    keep(before, true);
+    remember(before);
     const auto kept = m_kept.constFind(text);
     if (kept == m_kept.constEnd()) {
         // Another text than the notice named, made by the trader's typing
@@ -304,11 +326,55 @@ void CTypingRun::valueShown()
     // A value the box wrote itself (stepped to, or the program's): the edit
     // is unmodified then, while the trader's typing goes through
     // textChanged.
-    if (!m_edit->isModified())
-        m_lastText = text;
+    const bool written = !m_edit->isModified() && text != m_lastText;
+    if (written)
+        remember(m_lastText);
     if (m_awaitsChange && text != m_toldText) {
         liftHold();
         m_inRun = false;
+    }
+    if (written)
+        m_lastText = text;
+}
+
+void CTypingRun::stepped()
+{
+    if (!m_edit || m_refusals.isEmpty())
+        return;
+    // What the text held before the step is kept already, as it changed.
+    drop();
+    hideNote(m_edit);
+    emit retyped();
+}
+
+void CTypingRun::settledByBox()
+{
+    if (!m_edit || m_restoring)
+        return;
+    const QString text = m_edit->text();
+    if (text == m_lastText)
+        return;
+    // The box put back the text of its value in place of the one the trader
+    // left (emptied): a text brought back, with what it held when he left
+    // it. What was refused in the emptied field stays to be told.
+    const QString before = m_lastText;
+    m_lastText = text;
+    remember(before);
+    const auto kept = m_kept.constFind(text);
+    if (kept == m_kept.constEnd()) {
+        if (text != m_toldText)
+            liftHold();
+        return;
+    }
+    m_inRun = false;
+    m_startedAnew = false;
+    m_refusals = kept->refusals + m_refusals;
+    if (kept->told) {
+        m_awaitsChange = true;
+        m_toldText = text;
+        m_toldNotice = kept->notice;
+    } else if (text != m_toldText) {
+        liftHold();
     }
 }
 
@@ -320,6 +386,11 @@ void CTypingRun::textChanged(const QString& text)
         restored(before, text);
         return;
     }
+    // What the text left held, for the undo that brings it back: not when
+    // a typing over all of it has kept that already (and dropped it).
+    if (!m_leftKept || before != m_leftText)
+        remember(before);
+    m_leftKept = false;
     // Typed, deleted or pasted into: the field reads another amount than
     // the one the notice named, the trader's to send. The same text again
     // (a key that changed nothing, a value set to what it was) is none.
@@ -356,8 +427,12 @@ bool CTypingRun::typed(const QString& text, bool paste)
     // Over all the digits the field holds, the typing starts the amount
     // anew, as when the trader clears the field first.
     const bool overAll = holdsDigits(before) && !holdsDigits(head + tail);
-    if (overAll && !m_startedAnew)
+    m_leftKept = false;
+    if (overAll && !m_startedAnew) {
         forgetByTrader(before);
+        m_leftKept = true;
+        m_leftText = before;
+    }
     QString candidate = head + text + tail;
     int pos = at + text.size();
     const QValidator* validator = m_edit->validator();
@@ -382,6 +457,7 @@ bool CTypingRun::typed(const QString& text, bool paste)
         m_edit->del();
         m_changing = false;
     }
+    m_leftKept = false;
     m_inRun = refusal.isRun;
     m_startedAnew = overAll;
     m_refusals.append(refusal);
