@@ -200,6 +200,7 @@ bool CTypingRun::windowClosedBy(const QEvent* event) const
 void CTypingRun::drop()
 {
     m_refusals.clear();
+    m_steppedSince = false;
     m_inRun = false;
     m_startedAnew = false;
     m_awaitsChange = false;
@@ -212,15 +213,25 @@ void CTypingRun::forget()
     drop();
     // The program's text replaces the edit's undo history too.
     m_kept.clear();
+    m_lastRefusals.clear();
     if (m_edit)
         m_lastText = m_edit->text();
 }
 
 void CTypingRun::told(const QString& notice)
 {
+    const bool stepped = m_steppedSince;
+    if (!m_refusals.isEmpty())
+        m_lastRefusals = m_refusals;
     drop();
     if (!m_edit)
         return;
+    // The trader stepped to the amount after what was not taken: it is his,
+    // the change a notice asks for made already.
+    if (stepped) {
+        m_lastText = m_edit->text();
+        return;
+    }
     m_awaitsChange = true;
     m_toldText = m_edit->text();
     m_lastText = m_toldText;
@@ -258,6 +269,8 @@ void CTypingRun::remember(const QString& text)
     // edit groups them (all the keys of a deletion are one step).
     Kept& kept = keptFor(text);
     kept.refusals = m_refusals;
+    if (!m_refusals.isEmpty())
+        m_lastRefusals = m_refusals;
     kept.told = m_awaitsChange && text == m_toldText;
     kept.notice = kept.told ? m_toldNotice : QString();
 }
@@ -322,29 +335,28 @@ void CTypingRun::valueShown()
 {
     if (!m_edit || m_restoring)
         return;
-    const QString text = m_edit->text();
     // A value the box wrote itself (stepped to, or the program's): the edit
-    // is unmodified then, while the trader's typing goes through
-    // textChanged.
-    const bool written = !m_edit->isModified() && text != m_lastText;
-    if (written)
+    // is unmodified then. The trader's typing goes through textChanged,
+    // which comes after the box's own signal: what the text left held is
+    // taken there.
+    if (m_edit->isModified())
+        return;
+    const QString text = m_edit->text();
+    if (text != m_lastText)
         remember(m_lastText);
     if (m_awaitsChange && text != m_toldText) {
         liftHold();
         m_inRun = false;
     }
-    if (written)
-        m_lastText = text;
+    m_lastText = text;
 }
 
 void CTypingRun::stepped()
 {
-    if (!m_edit || m_refusals.isEmpty())
-        return;
-    // What the text held before the step is kept already, as it changed.
-    drop();
-    hideNote(m_edit);
-    emit retyped();
+    // The keys not taken are still to be told at the press; the amount it
+    // finds is the one the trader chose after them.
+    if (!m_refusals.isEmpty())
+        m_steppedSince = true;
 }
 
 void CTypingRun::settledByBox()
@@ -358,16 +370,21 @@ void CTypingRun::settledByBox()
     // left (emptied): a text brought back, with what it held when he left
     // it. What was refused in the emptied field stays to be told.
     const QString before = m_lastText;
+    const QList<Refusal> earlier = m_lastRefusals;
     m_lastText = text;
     remember(before);
+    m_inRun = false;
+    m_startedAnew = false;
     const auto kept = m_kept.constFind(text);
-    if (kept == m_kept.constEnd()) {
+    if (kept == m_kept.constEnd() || (kept->refusals.isEmpty() && !kept->told)) {
+        // A text the trader passed through as he emptied the field (the
+        // box's value follows his deletions): not his amount. What the
+        // amount he emptied had not taken is told with it at the press.
+        m_refusals = earlier + m_refusals;
         if (text != m_toldText)
             liftHold();
         return;
     }
-    m_inRun = false;
-    m_startedAnew = false;
     m_refusals = kept->refusals + m_refusals;
     if (kept->told) {
         m_awaitsChange = true;
@@ -391,6 +408,9 @@ void CTypingRun::textChanged(const QString& text)
     if (!m_leftKept || before != m_leftText)
         remember(before);
     m_leftKept = false;
+    // Digits typed into a field that held none: a new amount.
+    if (!holdsDigits(before) && holdsDigits(text) && !m_changing)
+        m_lastRefusals.clear();
     // Typed, deleted or pasted into: the field reads another amount than
     // the one the notice named, the trader's to send. The same text again
     // (a key that changed nothing, a value set to what it was) is none.
@@ -430,6 +450,7 @@ bool CTypingRun::typed(const QString& text, bool paste)
     m_leftKept = false;
     if (overAll && !m_startedAnew) {
         forgetByTrader(before);
+        m_lastRefusals.clear();
         m_leftKept = true;
         m_leftText = before;
     }
@@ -458,6 +479,8 @@ bool CTypingRun::typed(const QString& text, bool paste)
         m_changing = false;
     }
     m_leftKept = false;
+    // Refused after a step: the step was before this mistake.
+    m_steppedSince = false;
     m_inRun = refusal.isRun;
     m_startedAnew = overAll;
     m_refusals.append(refusal);

@@ -44,8 +44,8 @@
 //   trader is a change, and brings back nothing. A spin box left empty
 //   puts the text of its value back: that text is brought back the same.
 // - A value the trader steps to after keys not taken is his choice of
-//   amount: the keys are past, as after a retyping (the field says when it
-//   stepped).
+//   amount: the keys are told at the press, with no hold after (the field
+//   says when it stepped).
 // - What was not taken, and the hold of a notice, belong to the opening of
 //   the window that holds the field: when that window closes (not when it
 //   is minimised, nor when the field or a page of the window is hidden)
@@ -111,9 +111,10 @@ public:
     // The trader is done typing here (the press that uses the field).
     void endRun() { m_inRun = false; }
     // The trader stepped the field to another amount (its arrows, its keys
-    // or its wheel): his own choice, made after the keys not taken, which
-    // are past as after a retyping. Only a step: a text the field puts in
-    // itself (settling what was typed) keeps them to be told.
+    // or its wheel): his own choice, made after the keys not taken. They
+    // are still told at the press, but the amount stepped to is his: the
+    // press after the notice may send it. Only a step: a text the field
+    // puts in itself (settling what was typed) is no choice of his.
     void stepped();
     // The trader's undo or redo is under way: the text it brings back is
     // his (unmodified, when it is the one the field was given), not the
@@ -218,6 +219,12 @@ private:
     bool m_awaitsChange = false;
     QString m_toldText;
     QString m_toldNotice;
+    // The trader stepped the amount after the refusals.
+    bool m_steppedSince = false;
+    // The refusals of the last amount that held any, told or not: a spin
+    // box left empty puts back its value, which the trader's deletions
+    // made, and what the amount had not taken is told with it.
+    QList<Refusal> m_lastRefusals;
     // What texts held when they were left by a clearing, a retyping or a
     // change after a notice: undo may bring them back.
     struct Kept

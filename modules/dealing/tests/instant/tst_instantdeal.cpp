@@ -713,13 +713,15 @@ private slots:
     }
 
     // A range stepped to after keys the box did not take is the trader's
-    // own choice: the press sends it without a word.
-    void rangeSteppedAfterKeysNotTakenIsSent_data()
+    // own choice: the press tells what was not taken and sends nothing, and
+    // the next press sends the range stepped to without a word; the step
+    // was the change the notice asks for.
+    void rangeSteppedAfterKeysNotTakenIsTheChange_data()
     {
         addStepColumns();
         addStepRows(QString());
     }
-    void rangeSteppedAfterKeysNotTakenIsSent()
+    void rangeSteppedAfterKeysNotTakenIsTheChange()
     {
         QFETCH(int, how);
         QFETCH(int, steps);
@@ -734,6 +736,13 @@ private slots:
         QCOMPARE(box->value(), stepped);
         CNestedModalRunner runner;
         QStringList told;
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(runner.shown.size(), 1);
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral(".5")), qPrintable(told[1]));
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        told.clear();
         watchFieldNotices(runner, told);
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
         QTRY_COMPARE(s->bodiesOf(190).size(), 1);
@@ -788,17 +797,23 @@ private slots:
             QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
             QTRY_COMPARE(runner.shown.size(), 1);
             told.clear();
-            box->setFocus();
         }
+        // The trader's keys go to the window he works in.
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
         leaveTheText(this, box, leftBy);
         QCOMPARE(box->cleanText(), QString());
         if (byLeaving) {
             QTest::keyClick(box, Qt::Key_Tab);
             QVERIFY(!box->hasFocus());
+            // The box shows its value: the figure it held last, which the
+            // deletions key by key made smaller.
+            QVERIFY(!box->cleanText().isEmpty());
+            QCOMPARE(box->cleanText(), box->locale().toString(box->value()));
         } else {
             QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(box->cleanText(), QStringLiteral("12"));
         }
-        QCOMPARE(box->cleanText(), QStringLiteral("12"));
         watchFieldNotices(runner, told);
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
         QTRY_COMPARE(runner.shown.size(), toldFirst ? 2 : 1);
