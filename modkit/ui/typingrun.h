@@ -225,8 +225,8 @@ private:
     // box left empty puts back its value, which the trader's deletions
     // made, and what the amount had not taken is told with it.
     QList<Refusal> m_lastRefusals;
-    // What texts held when they were left by a clearing, a retyping or a
-    // change after a notice: undo may bring them back.
+    // What texts held when they were left (whatever left them, the clean
+    // state too): undo or redo may bring them back.
     struct Kept
     {
         QList<Refusal> refusals;
