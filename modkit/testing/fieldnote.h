@@ -193,14 +193,16 @@ inline void openTheFieldsMenu(QLineEdit* edit)
 
 // Once a field's menu is up, in the loop that runs then: onMenu is run
 // with it, or without onMenu, the menu's Paste is chosen. *answered is set
-// either way.
+// either way. Up is on the screen: the window system has shown the menu's
+// window (and made it active, where it makes popups active) before the
+// trader can choose from it, however long that takes on a busy machine.
 inline void answerTheFieldsMenu(QObject* context, bool* answered, std::function<void(QMenu*)> onMenu = {})
 {
     auto* poll = new QTimer(context);
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, answered, onMenu] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
+        if (!menu || !menu->windowHandle() || !menu->windowHandle()->isExposed())
             return;
         poll->stop();
         poll->deleteLater();

@@ -153,8 +153,8 @@ Place placeWithin(const QRect& area, const QRect& at, const QVector<QRect>& kept
     return best;
 }
 
-// A place beside the window (frame) on the screen (area), over none of the
-// program's other windows, as near the field (at) as there is.
+// A place beside the window (frame) on the screen (area), over none of
+// others (the program's other windows), as near the field (at) as there is.
 Place placeBeside(const QRect& area, const QRect& at, const QRect& frame, const QVector<QRect>& others,
                   const QVector<QSize>& sizes)
 {
@@ -308,8 +308,16 @@ void CFieldNote::present(QWidget* field, const QString& note)
         const Place beside =
             placeBeside(screenArea, at, windowFrame, otherWindows(m_window),
                         widthsUpTo(qMin(screenArea.width(), qMax(windowFrame.width(), 2 * NarrowestNote))));
-        if (beside.found()) {
-            place = beside;
+        // Beside the window over another of the program's (the main window
+        // a dialog stands over, maximised as it usually is), as a tool tip
+        // may stand: that hides nothing the trader is to press next in the
+        // window he types in, and a click on it only closes it.
+        const Place overOthers = beside.found()
+            ? beside
+            : placeBeside(screenArea, at, windowFrame, QVector<QRect>(),
+                          widthsUpTo(qMin(screenArea.width(), qMax(windowFrame.width(), 2 * NarrowestNote))));
+        if (overOthers.found()) {
+            place = overOthers;
         } else if (place.found()) {
             // Nowhere clear: within the window over what it hides least,
             // which a click still reaches there (the note closes at any

@@ -7,9 +7,11 @@
 // Where it goes: within the field's window, its lines wrapped to fit, at
 // the nearest place that hides none of the field, the buttons, the other
 // enabled fields and the lines kept clear of notes. Where the window has no
-// such place, beside the window where no other window of the program is;
-// where there is none either, within the window over what it hides least,
-// and then a click on it reaches what it hides in that window.
+// such place, beside the window where no other window of the program is, or
+// else beside it over another window of the program, as a tool tip may
+// stand; where the screen has no room beside it either, within the window
+// over what it hides least, and then a click on it reaches what it hides in
+// that window.
 //
 // A click on it closes it, and goes nowhere else. Any other click, a turn
 // of the wheel, a change of the focus or of the active window, the field's

@@ -1,6 +1,7 @@
 #include "modkit/ui/typingrun.h"
 #include "modkit/ui/fieldnote.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -164,6 +165,11 @@ CTypingRun::CTypingRun(QLineEdit* edit, QWidget* keyTarget)
         connect(box, qOverload<int>(&QSpinBox::valueChanged), this, &CTypingRun::valueShown);
     else if (auto* box = qobject_cast<QDoubleSpinBox*>(keyTarget))
         connect(box, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &CTypingRun::valueShown);
+    // A spin box left empty puts the text of its value back, also with the
+    // edit's signals blocked and no new value; it says so only as the
+    // editing ends.
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(keyTarget))
+        connect(box, &QAbstractSpinBox::editingFinished, this, &CTypingRun::settledByBox);
     m_lastText = edit->text();
     watchWindow();
 }
@@ -194,6 +200,7 @@ bool CTypingRun::windowClosedBy(const QEvent* event) const
 void CTypingRun::drop()
 {
     m_refusals.clear();
+    m_steppedSince = false;
     m_inRun = false;
     m_startedAnew = false;
     m_awaitsChange = false;
@@ -206,15 +213,25 @@ void CTypingRun::forget()
     drop();
     // The program's text replaces the edit's undo history too.
     m_kept.clear();
+    m_lastRefusals.clear();
     if (m_edit)
         m_lastText = m_edit->text();
 }
 
 void CTypingRun::told(const QString& notice)
 {
+    const bool stepped = m_steppedSince;
+    if (!m_refusals.isEmpty())
+        m_lastRefusals = m_refusals;
     drop();
     if (!m_edit)
         return;
+    // The trader stepped to the amount after what was not taken: it is his,
+    // the change a notice asks for made already.
+    if (stepped) {
+        m_lastText = m_edit->text();
+        return;
+    }
     m_awaitsChange = true;
     m_toldText = m_edit->text();
     m_lastText = m_toldText;
@@ -227,17 +244,35 @@ void CTypingRun::keep(const QString& text, bool withRefusals)
     const bool refused = withRefusals && !m_refusals.isEmpty();
     if (!told && !refused)
         return;
-    // Few texts are left so in one opening of a window; a bound all the
-    // same, as the edit's history is unbounded.
-    if (m_kept.size() >= 64 && !m_kept.contains(text))
-        m_kept.clear();
-    Kept& kept = m_kept[text];
+    Kept& kept = keptFor(text);
     if (refused)
         kept.refusals = m_refusals;
     if (told) {
         kept.told = true;
         kept.notice = m_toldNotice;
     }
+}
+
+CTypingRun::Kept& CTypingRun::keptFor(const QString& text)
+{
+    // Every text the trader leaves is kept, and few are left in one opening
+    // of a window; a bound all the same, as the edit's history is unbounded.
+    if (m_kept.size() >= 512 && !m_kept.contains(text))
+        m_kept.clear();
+    return m_kept[text];
+}
+
+void CTypingRun::remember(const QString& text)
+{
+    // What the text holds now, the clean state too: undo and redo bring
+    // back what it held when it was left, whichever edits left it, as the
+    // edit groups them (all the keys of a deletion are one step).
+    Kept& kept = keptFor(text);
+    kept.refusals = m_refusals;
+    if (!m_refusals.isEmpty())
+        m_lastRefusals = m_refusals;
+    kept.told = m_awaitsChange && text == m_toldText;
+    kept.notice = kept.told ? m_toldNotice : QString();
 }
 
 void CTypingRun::liftHold()
@@ -281,7 +316,7 @@ void CTypingRun::restoreBy(bool redo)
 void CTypingRun::restored(const QString& before, const QString& text)
 {
     // The text left may be brought back by a redo (or another undo).
-    keep(before, true);
+    remember(before);
     const auto kept = m_kept.constFind(text);
     if (kept == m_kept.constEnd()) {
         // Another text than the notice named, made by the trader's typing
@@ -300,15 +335,63 @@ void CTypingRun::valueShown()
 {
     if (!m_edit || m_restoring)
         return;
-    const QString text = m_edit->text();
     // A value the box wrote itself (stepped to, or the program's): the edit
-    // is unmodified then, while the trader's typing goes through
-    // textChanged.
-    if (!m_edit->isModified())
-        m_lastText = text;
+    // is unmodified then. The trader's typing goes through textChanged,
+    // which comes after the box's own signal: what the text left held is
+    // taken there.
+    if (m_edit->isModified())
+        return;
+    const QString text = m_edit->text();
+    if (text != m_lastText)
+        remember(m_lastText);
     if (m_awaitsChange && text != m_toldText) {
         liftHold();
         m_inRun = false;
+    }
+    m_lastText = text;
+}
+
+void CTypingRun::stepped()
+{
+    // The keys not taken are still to be told at the press; the amount it
+    // finds is the one the trader chose after them.
+    if (!m_refusals.isEmpty())
+        m_steppedSince = true;
+}
+
+void CTypingRun::settledByBox()
+{
+    if (!m_edit || m_restoring)
+        return;
+    const QString text = m_edit->text();
+    if (text == m_lastText)
+        return;
+    // The box put back the text of its value in place of the one the trader
+    // left (emptied): a text brought back, with what it held when he left
+    // it. What was refused in the emptied field stays to be told.
+    const QString before = m_lastText;
+    const QList<Refusal> earlier = m_lastRefusals;
+    m_lastText = text;
+    remember(before);
+    m_inRun = false;
+    m_startedAnew = false;
+    const auto kept = m_kept.constFind(text);
+    if (kept == m_kept.constEnd() || (kept->refusals.isEmpty() && !kept->told)) {
+        // A text the trader passed through as he emptied the field (the
+        // box's value follows his deletions): not his amount. What the
+        // amount he emptied had not taken is told with it at the press.
+        m_refusals = earlier + m_refusals;
+        if (text != m_toldText)
+            liftHold();
+        return;
+    }
+    m_refusals = kept->refusals + m_refusals;
+    if (kept->told) {
+        m_awaitsChange = true;
+        m_toldText = text;
+        m_toldNotice = kept->notice;
+    } else if (text != m_toldText) {
+        liftHold();
     }
 }
 
@@ -320,6 +403,14 @@ void CTypingRun::textChanged(const QString& text)
         restored(before, text);
         return;
     }
+    // What the text left held, for the undo that brings it back: not when
+    // a typing over all of it has kept that already (and dropped it).
+    if (!m_leftKept || before != m_leftText)
+        remember(before);
+    m_leftKept = false;
+    // Digits typed into a field that held none: a new amount.
+    if (!holdsDigits(before) && holdsDigits(text) && !m_changing)
+        m_lastRefusals.clear();
     // Typed, deleted or pasted into: the field reads another amount than
     // the one the notice named, the trader's to send. The same text again
     // (a key that changed nothing, a value set to what it was) is none.
@@ -356,8 +447,13 @@ bool CTypingRun::typed(const QString& text, bool paste)
     // Over all the digits the field holds, the typing starts the amount
     // anew, as when the trader clears the field first.
     const bool overAll = holdsDigits(before) && !holdsDigits(head + tail);
-    if (overAll && !m_startedAnew)
+    m_leftKept = false;
+    if (overAll && !m_startedAnew) {
         forgetByTrader(before);
+        m_lastRefusals.clear();
+        m_leftKept = true;
+        m_leftText = before;
+    }
     QString candidate = head + text + tail;
     int pos = at + text.size();
     const QValidator* validator = m_edit->validator();
@@ -382,6 +478,9 @@ bool CTypingRun::typed(const QString& text, bool paste)
         m_edit->del();
         m_changing = false;
     }
+    m_leftKept = false;
+    // Refused after a step: the step was before this mistake.
+    m_steppedSince = false;
     m_inRun = refusal.isRun;
     m_startedAnew = overAll;
     m_refusals.append(refusal);

@@ -37,10 +37,15 @@
 //   is a change of the text as typing is, though the box writes it past
 //   the edit's signal.
 // - Undo and redo (by key or from the field's menu) that bring back a text
-//   whose refusals were forgotten by a clearing, a retyping or a change
-//   after a notice bring those back with it: the refusals, to be told at
-//   the press, and the hold if they had been told. The same text typed
-//   again by the trader is a change, and brings back nothing.
+//   bring back what it held when it was left, whichever edits left it (the
+//   edit makes one step of a run of deletions, key by key): the refusals,
+//   to be told at the press, and the hold if they had been told; a text
+//   that held none comes back with none. The same text typed again by the
+//   trader is a change, and brings back nothing. A spin box left empty
+//   puts the text of its value back: that text is brought back the same.
+// - A value the trader steps to after keys not taken is his choice of
+//   amount: the keys are told at the press, with no hold after (the field
+//   says when it stepped).
 // - What was not taken, and the hold of a notice, belong to the opening of
 //   the window that holds the field: when that window closes (not when it
 //   is minimised, nor when the field or a page of the window is hidden)
@@ -105,6 +110,12 @@ public:
     const QString& toldNotice() const { return m_toldNotice; }
     // The trader is done typing here (the press that uses the field).
     void endRun() { m_inRun = false; }
+    // The trader stepped the field to another amount (its arrows, its keys
+    // or its wheel): his own choice, made after the keys not taken. They
+    // are still told at the press, but the amount stepped to is his: the
+    // press after the notice may send it. Only a step: a text the field
+    // puts in itself (settling what was typed) is no choice of his.
+    void stepped();
     // The trader's undo or redo is under way: the text it brings back is
     // his (unmodified, when it is the one the field was given), not the
     // program's.
@@ -172,6 +183,11 @@ private:
     void liftHold();
     // A spin box that holds the edit shows another value.
     void valueShown();
+    // A spin box that holds the edit is done with its editing, its text
+    // settled (put back, when the trader left it empty).
+    void settledByBox();
+    // What text holds now, kept in place of what it held before.
+    void remember(const QString& text);
     // The focus leaves for the field's own menu: the trader is not done with
     // the field, and a spin box is not to settle its text under the menu's
     // paste.
@@ -203,8 +219,14 @@ private:
     bool m_awaitsChange = false;
     QString m_toldText;
     QString m_toldNotice;
-    // What texts held when they were left by a clearing, a retyping or a
-    // change after a notice: undo may bring them back.
+    // The trader stepped the amount after the refusals.
+    bool m_steppedSince = false;
+    // The refusals of the last amount that held any, told or not: a spin
+    // box left empty puts back its value, which the trader's deletions
+    // made, and what the amount had not taken is told with it.
+    QList<Refusal> m_lastRefusals;
+    // What texts held when they were left (whatever left them, the clean
+    // state too): undo or redo may bring them back.
     struct Kept
     {
         QList<Refusal> refusals;
@@ -212,6 +234,11 @@ private:
         QString notice;
     };
     QHash<QString, Kept> m_kept;
+    Kept& keptFor(const QString& text);
+    // A typing over all the field held kept what m_leftText held before
+    // the text changed.
+    bool m_leftKept = false;
+    QString m_leftText;
     // The text as last seen, before the change being taken.
     QString m_lastText;
     // Undo or redo under way.

@@ -151,6 +151,7 @@ void MyQLineEdit::keyPressEvent(QKeyEvent* event)
                 return;
             const double step = event->key() == Qt::Key_Up ? 1.0 : -1.0;
             setText(limitText(value + step, locale()));
+            emit stepped();
             return;
         }
         QLineEdit::keyPressEvent(event);
@@ -199,6 +200,8 @@ CMyLimitWidget::CMyLimitWidget(WidgetType type, ProfitOrLossType kind, QWidget* 
     connect(m_limitEdit, &QLineEdit::editingFinished, this, &CMyLimitWidget::leaveEdit);
     connect(m_limitEdit, &MyQLineEdit::focusLeft, this, &CMyLimitWidget::leaveEdit);
     m_typing = new CTypingRun(m_limitEdit);
+    // A value stepped to by key is the trader's, as one the arrows set.
+    connect(m_limitEdit, &MyQLineEdit::stepped, m_typing, &CTypingRun::stepped);
     connect(m_typing, &CTypingRun::refused, this, &CMyLimitWidget::noteRefusal);
     // A typed amount put at a bound belongs to the opening of its dialog too.
     connect(m_typing, &CTypingRun::windowClosed, this, &CMyLimitWidget::forgetUntoldChange);

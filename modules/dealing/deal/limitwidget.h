@@ -108,6 +108,8 @@ signals:
     // The trader left the field, whatever it holds (editingFinished comes
     // only for text the validator accepts whole).
     void focusLeft();
+    // The trader stepped the value by a key.
+    void stepped();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

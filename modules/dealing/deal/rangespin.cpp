@@ -40,6 +40,15 @@ bool CRangeSpin::event(QEvent* event)
     }
 }
 
+void CRangeSpin::stepBy(int steps)
+{
+    const int before = value();
+    QSpinBox::stepBy(steps);
+    // The range the trader stepped to is his, whatever he typed before it.
+    if (value() != before)
+        m_typing->stepped();
+}
+
 void CRangeSpin::valueSet()
 {
     try {

@@ -31,6 +31,8 @@ public:
     // True when the trader was told, and nothing may be sent at this press.
     bool refuseUntold(CIdsObject* session, QWidget* parent, const QString& field);
 
+    void stepBy(int steps) override;
+
 protected:
     bool event(QEvent* event) override;
 

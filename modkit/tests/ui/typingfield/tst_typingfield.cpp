@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -331,6 +332,61 @@ private slots:
             box.dialog->done(3);
         });
         box.dialog->exec();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QCOMPARE(behind.pressed, 0);
+    }
+
+    // The smallest boxes over a maximised main window, at the ordinary
+    // tool-tip font and at 12 pt: the box has no place clear for the note,
+    // which stands beside it over the main window, as a tool tip may,
+    // hiding no button nor the field; a click on it only closes it.
+    void noteBesideTheBoxOverAMaximisedWindow_data()
+    {
+        QTest::addColumn<Box::Layout>("layout");
+        QTest::addColumn<int>("points");
+        for (const int points : {0, 12}) {
+            const QString font = points ? QStringLiteral("a 12 pt tool-tip font") : QStringLiteral("the ordinary font");
+            QTest::newRow(qPrintable(QStringLiteral("a box of 300 by 105, ") + font)) << Box::SmallBox << points;
+            QTest::newRow(qPrintable(QStringLiteral("the field in the corner, ") + font)) << Box::Corner << points;
+        }
+    }
+    void noteBesideTheBoxOverAMaximisedWindow()
+    {
+        QFETCH(Box::Layout, layout);
+        QFETCH(int, points);
+        const QFont font = QToolTip::font();
+        const auto restore = qScopeGuard([font] { QToolTip::setFont(font); });
+        if (points > 0) {
+            QFont larger = font;
+            larger.setPointSize(points);
+            QToolTip::setFont(larger);
+        }
+        Behind behind;
+        behind.window->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(behind.window.get()));
+        Box box(layout);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        box.dialog->move(screen.center() - QPoint(box.dialog->width() / 2, box.dialog->height() / 2));
+        QString failed = QStringLiteral("no note shown");
+        QTimer::singleShot(0, box.dialog.get(), [&] {
+            if (!QTest::qWaitForWindowExposed(box.dialog.get()) || !box.refuseAKey())
+                return box.dialog->done(2);
+            CFieldNote* note = shownNote();
+            failed = fxtest::hiddenByTheNote(box.keptClear());
+            if (failed.isEmpty() && note->letsClicksThrough())
+                failed = QStringLiteral("clicks go through the note");
+            if (failed.isEmpty()) {
+                QWidget* took = fxtest::clickOnScreen(note->frameGeometry().center(),
+                                                      {box.dialog.get(), behind.window.get()});
+                if (took != note)
+                    failed = QStringLiteral("the click went to a %1")
+                                 .arg(QString::fromLatin1(took ? took->metaObject()->className() : "nothing"));
+                else if (!QTest::qWaitFor([] { return shownNote() == nullptr; }, 5000))
+                    failed = QStringLiteral("the note stayed");
+            }
+            box.dialog->done(3);
+        });
+        QCOMPARE(box.dialog->exec(), 3);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QCOMPARE(behind.pressed, 0);
     }

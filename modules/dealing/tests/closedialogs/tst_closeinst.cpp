@@ -419,6 +419,61 @@ private slots:
         QCOMPARE(runner.timedOut, 0);
     }
 
+    // A range left empty as the trader leaves the box: the box puts the
+    // text of its value back. That text comes back with what it held, or
+    // with what the emptied range held: the press tells what was not taken
+    // (again, when it had been told), and nothing is sent.
+    void rangeLeftEmptyComesBackWithWhatItHeld_data()
+    {
+        QTest::addColumn<int>("leftBy");
+        QTest::addColumn<bool>("toldFirst");
+        for (const bool told : {false, true}) {
+            const QString prefix = told ? QStringLiteral("told, ") : QString();
+            QTest::newRow(qPrintable(prefix + QStringLiteral("all selected, Backspace"))) << int(LeftByClearing) << told;
+            QTest::newRow(qPrintable(prefix + QStringLiteral("Backspace until empty"))) << int(LeftByBackspaces) << told;
+            QTest::newRow(qPrintable(prefix + QStringLiteral("cut"))) << int(LeftByCutKey) << told;
+        }
+    }
+    void rangeLeftEmptyComesBackWithWhatItHeld()
+    {
+        QFETCH(int, leftBy);
+        QFETCH(bool, toldFirst);
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(-1, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        openWithARange(dialog);
+        CNestedModalRunner runner;
+        QStringList told;
+        enterMoney(dialog.rangeSpin(), QStringLiteral("12e3"), false);
+        if (toldFirst) {
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+            QCOMPARE(told.size(), 2);
+            told.clear();
+        }
+        // The trader's keys go to the window he works in.
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        leaveTheText(this, dialog.rangeSpin(), leftBy);
+        QCOMPARE(dialog.rangeSpin()->cleanText(), QString());
+        QTest::keyClick(dialog.rangeSpin(), Qt::Key_Tab);
+        QVERIFY(!dialog.rangeSpin()->hasFocus());
+        // Its value's text: the figure it held last, which deletions key by
+        // key made smaller.
+        QVERIFY(!dialog.rangeSpin()->cleanText().isEmpty());
+        QCOMPARE(dialog.rangeSpin()->cleanText(), dialog.rangeSpin()->locale().toString(dialog.rangeSpin()->value()));
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(told[0], QStringLiteral("Market range"));
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral("e3")), qPrintable(told[1]));
+        QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")) || told[1].endsWith(changeTheRange()),
+                 qPrintable(told[1]));
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QCOMPARE(runner.timedOut, 0);
+    }
+
     // Selecting all and typing the range anew forgets what the first
     // typing did not take: a clean range is sent at the first press, and
     // only what the new typing did not take is told.

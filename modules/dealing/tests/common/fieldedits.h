@@ -103,10 +103,22 @@ inline void stepAsTrader(QAbstractSpinBox* box, int how)
 // ---- undo and redo ---------------------------------------------------------
 
 // How the trader leaves the text that holds what was not taken: he clears
-// the field (all selected, Backspace) or types a digit over all of it. Then
-// how he brings it back: undo by key or from the field's menu, or undo once
-// more past it and redo by key or from the menu.
-enum LeftBy { LeftByClearing, LeftByRetype };
+// the field (all selected, Backspace), types a digit over all of it, empties
+// it key by key (Backspace from the end, Delete from the start, Ctrl+
+// Backspace word by word), selects back to the start and deletes, or cuts it
+// (by key or from the field's menu). Then how he brings it back: undo by key
+// or from the field's menu, or undo once more past it and redo by key or from
+// the menu. The edit makes one undo step of a run of deletions.
+enum LeftBy {
+    LeftByClearing,
+    LeftByRetype,
+    LeftByBackspaces,
+    LeftByDeletes,
+    LeftByWordDeletes,
+    LeftByShiftHome,
+    LeftByCutKey,
+    LeftByCutMenu
+};
 enum BackBy { BackByUndoKey, BackByUndoMenu, BackByRedoKey, BackByRedoMenu };
 
 // Columns: leftBy (a LeftBy), backBy (a BackBy) and toldFirst (whether a
@@ -124,7 +136,14 @@ inline void addUndoRows(const QString& prefix)
     {
         const char* name;
         LeftBy by;
-    } left[] = {{"cleared", LeftByClearing}, {"typed over", LeftByRetype}};
+    } left[] = {{"cleared", LeftByClearing},
+                {"typed over", LeftByRetype},
+                {"Backspace until empty", LeftByBackspaces},
+                {"Delete until empty", LeftByDeletes},
+                {"Ctrl+Backspace until empty", LeftByWordDeletes},
+                {"Shift+Home, Backspace", LeftByShiftHome},
+                {"cut by key", LeftByCutKey},
+                {"cut from the menu", LeftByCutMenu}};
     const struct
     {
         const char* name;
@@ -172,6 +191,83 @@ inline void undoOnce(QObject* context, QWidget* field, bool byMenu)
         QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
 }
 
+// True when text holds a digit.
+inline bool holdsADigit(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.isDigit())
+            return true;
+    return false;
+}
+
+// Presses key (with modifiers) in field until its text holds no digit.
+inline void emptyKeyByKey(QWidget* field, QLineEdit* edit, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    // A bound, should a key stop deleting.
+    for (int i = 0; i < 40 && holdsADigit(edit->text()); ++i)
+        QTest::keyClick(field, key, modifiers);
+}
+
+// The trader leaves field's text as leftBy says.
+inline void leaveTheText(QObject* context, QWidget* field, int leftBy)
+{
+    QLineEdit* edit = lineEditOf(field);
+    QVERIFY(edit);
+    field->setFocus();
+    switch (leftBy) {
+    case LeftByClearing:
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        break;
+    case LeftByRetype:
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral("7"));
+        break;
+    case LeftByBackspaces:
+        QTest::keyClick(field, Qt::Key_End);
+        emptyKeyByKey(field, edit, Qt::Key_Backspace, Qt::NoModifier);
+        break;
+    case LeftByDeletes:
+        QTest::keyClick(field, Qt::Key_Home);
+        emptyKeyByKey(field, edit, Qt::Key_Delete, Qt::NoModifier);
+        break;
+    case LeftByWordDeletes:
+        QTest::keyClick(field, Qt::Key_End);
+        emptyKeyByKey(field, edit, Qt::Key_Backspace, Qt::ControlModifier);
+        break;
+    case LeftByShiftHome:
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClick(field, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        break;
+    case LeftByCutKey:
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+        break;
+    case LeftByCutMenu:
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        chooseFromTheFieldsMenu(context, edit, QStringLiteral("Cu&t"));
+        break;
+    default:
+        QFAIL("no such way of leaving the text");
+    }
+    if (leftBy != LeftByRetype)
+        QVERIFY2(!holdsADigit(edit->text()), qPrintable(edit->text()));
+}
+
+// Undoes (by key, or from the menu) until field reads text, as the trader
+// does: a deletion word by word is a step per word.
+inline void undoUntil(QObject* context, QWidget* field, bool byMenu, const QString& text)
+{
+    QLineEdit* edit = lineEditOf(field);
+    for (int i = 0; i < 8 && edit->text() != text; ++i) {
+        undoOnce(context, field, byMenu);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(edit->text(), text);
+}
+
 // The trader leaves the field's text as leftBy says, then brings it back as
 // backBy says. The field is to read what it read before.
 inline void leaveAndBringBack(QObject* context, QWidget* field, int leftBy, int backBy)
@@ -179,20 +275,18 @@ inline void leaveAndBringBack(QObject* context, QWidget* field, int leftBy, int 
     QLineEdit* edit = lineEditOf(field);
     QVERIFY(edit);
     const QString before = edit->text();
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    if (leftBy == LeftByClearing)
-        QTest::keyClick(field, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(field, QStringLiteral("7"));
+    leaveTheText(context, field, leftBy);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(edit->text() != before);
     const bool byMenu = backBy == BackByUndoMenu || backBy == BackByRedoMenu;
     if (backBy == BackByUndoKey || backBy == BackByUndoMenu) {
-        undoOnce(context, field, byMenu);
+        undoUntil(context, field, byMenu, before);
     } else {
         // Back past the text, then forward to it.
-        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(edit->text(), before);
+        undoUntil(context, field, false, before);
+        if (QTest::currentTestFailed())
+            return;
         QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY2(edit->text() != before, qPrintable(edit->text()));
         if (byMenu)

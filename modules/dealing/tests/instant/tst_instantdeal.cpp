@@ -712,6 +712,120 @@ private slots:
         QCOMPARE(runner.timedOut, 0);
     }
 
+    // A range stepped to after keys the box did not take is the trader's
+    // own choice: the press tells what was not taken and sends nothing, and
+    // the next press sends the range stepped to without a word; the step
+    // was the change the notice asks for.
+    void rangeSteppedAfterKeysNotTakenIsTheChange_data()
+    {
+        addStepColumns();
+        addStepRows(QString());
+    }
+    void rangeSteppedAfterKeysNotTakenIsTheChange()
+    {
+        QFETCH(int, how);
+        QFETCH(int, steps);
+        open();
+        dialog->directionList()->setCurrentIndex(0);
+        dialog->amountBox()->setData(100000);
+        CRangeSpin* box = dialog->rangeSpin();
+        enterMoney(box, QStringLiteral("12.5"), false);
+        QCOMPARE(box->value(), 12);
+        stepAsTrader(box, how);
+        const int stepped = 12 + steps * box->singleStep();
+        QCOMPARE(box->value(), stepped);
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(runner.shown.size(), 1);
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral(".5")), qPrintable(told[1]));
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        told.clear();
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(int(qFromLittleEndian<quint16>(s->bodiesOf(190).last().constData() + 18)), stepped);
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // A new user in fr_FR types the range "12.5" (the box takes 12), empties
+    // it and brings the figure back: by undo, or by leaving the box empty
+    // (it puts the text of its value back). The price button tells what was
+    // not taken (again, when it had been told) and sends nothing.
+    void rangeEmptiedAndBroughtBackInFrench_data()
+    {
+        QTest::addColumn<int>("leftBy");
+        QTest::addColumn<bool>("byLeaving");
+        QTest::addColumn<bool>("toldFirst");
+        const struct
+        {
+            const char* name;
+            LeftBy by;
+        } left[] = {{"Backspace until empty", LeftByBackspaces},
+                    {"Delete until empty", LeftByDeletes},
+                    {"all selected, Backspace", LeftByClearing}};
+        for (const bool told : {false, true})
+            for (const auto& l : left)
+                for (const bool leaving : {false, true})
+                    QTest::newRow(qPrintable(QStringLiteral("%1%2, %3")
+                                                 .arg(QLatin1String(told ? "told, " : ""), QLatin1String(l.name),
+                                                      QLatin1String(leaving ? "Tab" : "Ctrl+Z"))))
+                        << int(l.by) << leaving << told;
+    }
+    void rangeEmptiedAndBroughtBackInFrench()
+    {
+        QFETCH(int, leftBy);
+        QFETCH(bool, byLeaving);
+        QFETCH(bool, toldFirst);
+        const QLocale was;
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        const auto restore = qScopeGuard([was] { QLocale::setDefault(was); });
+        open();
+        dialog->directionList()->setCurrentIndex(0);
+        dialog->amountBox()->setData(100000);
+        CRangeSpin* box = dialog->rangeSpin();
+        QCOMPARE(box->locale().decimalPoint(), QLatin1Char(','));
+        enterMoney(box, QStringLiteral("12.5"), false);
+        QCOMPARE(box->cleanText(), QStringLiteral("12"));
+        CNestedModalRunner runner;
+        QStringList told;
+        if (toldFirst) {
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+            QTRY_COMPARE(runner.shown.size(), 1);
+            told.clear();
+        }
+        // The trader's keys go to the window he works in.
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        leaveTheText(this, box, leftBy);
+        QCOMPARE(box->cleanText(), QString());
+        if (byLeaving) {
+            QTest::keyClick(box, Qt::Key_Tab);
+            QVERIFY(!box->hasFocus());
+            // The box shows its value: the figure it held last, which the
+            // deletions key by key made smaller.
+            QVERIFY(!box->cleanText().isEmpty());
+            QCOMPARE(box->cleanText(), box->locale().toString(box->value()));
+        } else {
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(box->cleanText(), QStringLiteral("12"));
+        }
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(runner.shown.size(), toldFirst ? 2 : 1);
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(namesNotTaken(told[1], QStringLiteral(".5")), qPrintable(told[1]));
+        QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")) || told[1].endsWith(changeTheRange()),
+                 qPrintable(told[1]));
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        QCOMPARE(dialog->dealState(), int(DS_IDLE));
+        QCOMPARE(runner.timedOut, 0);
+    }
+
     // The levels reach the 190 to the cent, large ones too.
     void levelsTravelToTheCent_data()
     {

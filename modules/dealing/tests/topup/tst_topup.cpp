@@ -17,8 +17,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 #include <cstring>
@@ -160,16 +162,31 @@ private slots:
         QCOMPARE(runner.timedOut, 0);
     }
 
-    // The box stands over the main window, which fills the screen: the note
-    // goes over nothing of the main window (within the box, where the box
-    // has no room clear for it, and then a click reaches what it hides in
-    // the box), and the first click on OK, where it stands on the screen,
-    // presses it; nothing of the main window is pressed. In the box's own
+    // The box stands over the main window, maximised, at the ordinary
+    // tool-tip font and at 12 pt: the note hides neither OK, nor Cancel, nor
+    // the field (it stands beside the box, over the main window, as a tool
+    // tip may), a click on it only closes it (nothing of the main window or
+    // of the box is pressed, nothing is told), and the next click on OK
+    // presses it (the press tells what was not taken). In the box's own
     // loop, its notice in another.
-    void noteStaysWithTheBoxOverTheMainWindow()
+    void noteStaysClearOfTheButtonsOverTheMainWindow_data()
     {
+        QTest::addColumn<int>("points");
+        QTest::newRow("the ordinary tool-tip font") << 0;
+        QTest::newRow("a 12 pt tool-tip font") << 12;
+    }
+    void noteStaysClearOfTheButtonsOverTheMainWindow()
+    {
+        QFETCH(int, points);
+        const QFont font = QToolTip::font();
+        const auto restore = qScopeGuard([font] { QToolTip::setFont(font); });
+        if (points > 0) {
+            QFont larger = font;
+            larger.setPointSize(points);
+            QToolTip::setFont(larger);
+        }
         QWidget behind;
-        behind.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        behind.resize(QGuiApplication::primaryScreen()->availableGeometry().size());
         int pressed = 0;
         for (int y = 0; y < behind.height(); y += 30)
             for (int x = 0; x < behind.width(); x += 100) {
@@ -177,32 +194,85 @@ private slots:
                 button->setGeometry(x, y, 100, 30);
                 connect(button, &QPushButton::clicked, [&pressed] { ++pressed; });
             }
-        behind.show();
+        behind.showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(&behind));
         gui::AddMoneyDlg dialog(logged->session.get());
-        dialog.move(40, 60);
+        dialog.move(QGuiApplication::primaryScreen()->availableGeometry().center() -
+                    QPoint(dialog.width() / 2, dialog.height() / 2));
         CNestedModalRunner runner;
         QStringList told;
-        QString outside = QStringLiteral("no note shown");
+        QString hidden = QStringLiteral("no note shown");
+        QString clicked;
+        bool through = true;
+        int toldAtTheNote = -1;
         QTimer::singleShot(0, &dialog, [&] {
             if (!QTest::qWaitForWindowExposed(&dialog))
                 return dialog.done(2);
             enterMoney(dialog.amountField(), QStringLiteral("15.5"), false);
             if (!QTest::qWaitFor([] { return fxtest::shownNote() != nullptr; }, 5000))
                 return dialog.done(2);
-            outside = fxtest::noteOutside(&dialog);
+            hidden = fxtest::hiddenByTheNote({dialog.okButton(), dialog.cancelButton(), dialog.amountField()});
+            CFieldNote* note = fxtest::shownNote();
+            through = note->letsClicksThrough();
             watchFieldNotices(runner, told);
+            QWidget* took = fxtest::clickOnScreen(note->frameGeometry().center(), {&dialog, &behind});
+            if (took != note)
+                clicked = QStringLiteral("the click on the note went to a %1")
+                              .arg(QString::fromLatin1(took ? took->metaObject()->className() : "nothing"));
+            else if (!QTest::qWaitFor([] { return fxtest::shownNote() == nullptr; }, 5000))
+                clicked = QStringLiteral("the note stayed");
+            toldAtTheNote = told.size();
             QPushButton* ok = dialog.okButton();
             fxtest::clickOnScreen(ok->mapToGlobal(ok->rect().center()), {&dialog, &behind});
             dialog.done(3);
         });
         QCOMPARE(dialog.exec(), 3);
-        QVERIFY2(outside.isEmpty(), qPrintable(outside));
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+        QVERIFY(!through);
+        QVERIFY2(clicked.isEmpty(), qPrintable(clicked));
+        QCOMPARE(toldAtTheNote, 0);
         QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
         QCOMPARE(told.size(), 2);
         QVERIFY2(namesNotTaken(told[1], QStringLiteral(".5")), qPrintable(told[1]));
         QCOMPARE(pressed, 0);
+        QVERIFY(dealerConnectionFlushed());
         QVERIFY(logged->bodiesOf(162).isEmpty());
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // A refused key typed over the end of the amount takes that end with it
+    // ("1500", "00" selected, "e3": the field reads 15); undoing that brings
+    // back the amount as it was before the mistake, with nothing to tell:
+    // OK asks for it.
+    void undoingARefusedKeysDeletion_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("Ctrl+Z") << false;
+        QTest::newRow("the menu's Undo") << true;
+    }
+    void undoingARefusedKeysDeletion()
+    {
+        QFETCH(bool, byMenu);
+        setBalance(1000);
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QLineEdit* field = dialog.amountField();
+        enterMoney(field, QStringLiteral("1500"), false);
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClick(field, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClick(field, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClicks(field, QStringLiteral("e3"));
+        QCOMPARE(field->text(), QStringLiteral("15"));
+        undoOnce(this, field, byMenu);
+        QCOMPARE(field->text(), QStringLiteral("1500"));
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QVERIFY(arrived(162, 1));
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(floatOf(logged->bodiesOf(162)[0]), 2500.0f);
         QCOMPARE(runner.timedOut, 0);
     }
 
