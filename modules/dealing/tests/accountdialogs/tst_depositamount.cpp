@@ -10,18 +10,14 @@
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/common/fieldedits.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
+#include "modules/dealing/tests/common/noteoverthemainwindow.h"
 #include "modules/dealing/tests/common/typedmoney.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 
-#include <QFont>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QScreen>
 #include <QTimer>
-#include <QToolTip>
 #include <QtTest>
 
 #include <cstring>
@@ -327,65 +323,22 @@ private slots:
     void noteStaysClearOfTheButtonsOverTheMainWindow()
     {
         QFETCH(int, points);
-        const QFont font = QToolTip::font();
-        const auto restore = qScopeGuard([font] { QToolTip::setFont(font); });
-        if (points > 0) {
-            QFont larger = font;
-            larger.setPointSize(points);
-            QToolTip::setFont(larger);
-        }
-        QWidget behind;
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        behind.resize(screen.size());
-        int pressed = 0;
-        for (int y = 0; y < behind.height(); y += 30)
-            for (int x = 0; x < behind.width(); x += 100) {
-                auto* button = new QPushButton(QStringLiteral("Settings"), &behind);
-                button->setGeometry(x, y, 100, 30);
-                connect(button, &QPushButton::clicked, [&pressed] { ++pressed; });
-            }
-        behind.showMaximized();
-        QVERIFY(QTest::qWaitForWindowExposed(&behind));
         CMyChangeDeposit dialog(s->session.get(), nullptr);
-        dialog.move(screen.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
-        CNestedModalRunner runner;
-        QStringList told;
-        QString hidden = QStringLiteral("no note shown");
-        QString clicked;
-        bool through = true;
-        int toldAtTheNote = -1;
-        QTimer::singleShot(0, &dialog, [&] {
-            if (!QTest::qWaitForWindowExposed(&dialog))
-                return dialog.done(2);
-            enterMoney(dialog.amountEdit(), QStringLiteral("15e3"), false);
-            if (!QTest::qWaitFor([] { return fxtest::shownNote() != nullptr; }, 5000))
-                return dialog.done(2);
-            hidden = fxtest::hiddenByTheNote({dialog.changeButton(), dialog.cancelButton(), dialog.amountEdit()});
-            CFieldNote* note = fxtest::shownNote();
-            through = note->letsClicksThrough();
-            watchFieldNotices(runner, told);
-            QWidget* took = fxtest::clickOnScreen(note->frameGeometry().center(), {&dialog, &behind});
-            if (took != note)
-                clicked = QStringLiteral("the click on the note went to a %1")
-                              .arg(QString::fromLatin1(took ? took->metaObject()->className() : "nothing"));
-            else if (!QTest::qWaitFor([] { return fxtest::shownNote() == nullptr; }, 5000))
-                clicked = QStringLiteral("the note stayed");
-            toldAtTheNote = told.size();
-            QPushButton* change = dialog.changeButton();
-            fxtest::clickOnScreen(change->mapToGlobal(change->rect().center()), {&dialog, &behind});
-            dialog.done(3);
-        });
-        QCOMPARE(dialog.exec(), 3);
-        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
-        QVERIFY(!through);
-        QVERIFY2(clicked.isEmpty(), qPrintable(clicked));
-        QCOMPARE(toldAtTheNote, 0);
-        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
-        QCOMPARE(told.size(), 2);
-        QVERIFY2(namesNotTaken(told[1], QStringLiteral("e3")), qPrintable(told[1]));
-        QCOMPARE(pressed, 0);
+        const dealingtest::NoteOverTheMainWindow seen =
+            dealingtest::noteOverTheMainWindow(dialog, dialog.amountEdit(), dialog.changeButton(),
+                                             {dialog.changeButton(), dialog.cancelButton(), dialog.amountEdit()},
+                                             QStringLiteral("15e3"), points);
+        QCOMPARE(seen.result, 3);
+        QVERIFY2(seen.hidden.isEmpty(), qPrintable(seen.hidden));
+        QVERIFY(!seen.through);
+        QVERIFY2(seen.clicked.isEmpty(), qPrintable(seen.clicked));
+        QCOMPARE(seen.toldAtTheNote, 0);
+        QCOMPARE(seen.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(seen.told.size(), 2);
+        QVERIFY2(namesNotTaken(seen.told[1], QStringLiteral("e3")), qPrintable(seen.told[1]));
+        QCOMPARE(seen.pressedBehind, 0);
         QVERIFY(sent().isEmpty());
-        QCOMPARE(runner.timedOut, 0);
+        QCOMPARE(seen.timedOut, 0);
     }
 
     void positionListWhileWaitingResends()
