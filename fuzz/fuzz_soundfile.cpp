@@ -1,8 +1,8 @@
 // A sound file the trader chose, as the sound player checks it before it
-// hands it to the multimedia kit: only its chunk headers are read, the
-// answer is the same for the same bytes, and whatever passes is a file the
-// kit plays: its samples lie within the file, within what the kit holds,
-// and in a format it decodes, found by walking the chunks as the kit does.
+// hands a copy of it to the multimedia kit: the answer is the same for the
+// same bytes, and whatever passes is a file the kit plays: its samples lie
+// within the file, within what a notification may hold, and in a format it
+// decodes, found by walking the chunks as the kit does.
 #include "fuzz/fuzzsupport.h"
 #include "modkit/ui/sound/soundplayer.h"
 
