@@ -397,11 +397,18 @@ void CMainClient::ChangePosition(gmdealer::CPositionNlf& change, gmdealer::ntPos
         total.closeRate = total.rate;
         history().addOperation(report::catPosition, report::roTotalTrade, text("DDM002"), total, now, getDepo(), 0.0);
     }
-    const bool marksAllow =
-        (gmdealer::zeroWithTolerance(float(markBefore)) && gmdealer::zeroWithTolerance(float(markAfter))) ||
-        markBefore >= markAfter;
-    if (kind != gmdealer::tuIncrease && marksAllow && !gmdealer::zeroWithTolerance(float(comm.payback)))
-        bookPayback(change, comm.payback);
+    // The book decided the payback when it priced the change, and the
+    // trader's confirmation carries that figure: the account books it as it
+    // stands, never a second judgement of its own.
+    if (kind != gmdealer::tuIncrease)
+        bookConfirmedPayback(change, comm);
+}
+
+void CMainClient::bookConfirmedPayback(const gmdealer::CPositionNlf& position,
+                                       const gmdealer::ntPositionConfirmComm& comm)
+{
+    if (!gmdealer::zeroWithTolerance(float(comm.payback)))
+        bookPayback(position, comm.payback);
 }
 
 void CMainClient::bookPayback(const gmdealer::CPositionNlf& position, double payback)
@@ -416,22 +423,18 @@ void CMainClient::DeletePosition(gmdealer::CPositionNlf& position, gmdealer::ntP
     QMutexLocker lock(&m_mutex);
     if (!m_store)
         return;
-    gmdealer::CListPositionNlf& book = m_store->book();
-    const gmdealer::CPositionNlf* live = book.livePosition(position.code);
-    const bool existed = live != nullptr;
-    const float profitBefore = live ? live->profit : 0.0f;
-    const double mark = live ? live->profitMark : 0.0;
     float realised = 0;
-    book.DeletePosition(position, realised, comm);
+    m_store->book().DeletePosition(position, realised, comm);
     m_store->CalcProfit(float(roundFloat(double(realised), 2)));
     gmdealer::CPositionNlf row = position;
     row.commission = 0;
     history().addOperation(report::catPosition, report::roClose, text("DDM003"), row, m_environment->now(),
                            double(realised), 0.0, getDepo(), comm.profit);
-    const bool marksAllow = (gmdealer::zeroWithTolerance(profitBefore) && gmdealer::zeroWithTolerance(float(mark))) ||
-        mark >= double(profitBefore);
-    if (existed && marksAllow && !gmdealer::zeroWithTolerance(float(position.commission)))
-        bookPayback(position, position.commission);
+    // Whether the commission comes back follows from the result at the
+    // close rate, as the confirmation shows it: the profit at the last quote
+    // before the close may lie on the other side of the opening price (a
+    // request-quote close is dealt at the offered price, seconds later).
+    bookConfirmedPayback(position, comm);
 }
 
 void CMainClient::ChangeLimit(gmdealer::CPositionNlf& position, gmdealer::ntPositionConfirmComm& comm)

@@ -190,6 +190,7 @@ public:
     // opening on an instrument with a live position changes it; a change
     // without one opens; a change to no amount closes. A close is priced at
     // the position's rate field (the caller puts the offered price there).
+    // A commission comes back exactly when the confirmation carries a payback.
     void AddPosition(gmdealer::CPositionNlf& position, gmdealer::ntPositionConfirmComm& comm);
     void ChangePosition(gmdealer::CPositionNlf& change, gmdealer::ntPositionConfirmComm& comm);
     void DeletePosition(gmdealer::CPositionNlf& position, gmdealer::ntPositionConfirmComm& comm);
@@ -230,6 +231,8 @@ private:
     void send(int role, const QByteArray& frame);
     QString text(const char* key) const;
     void bookPayback(const gmdealer::CPositionNlf& position, double payback);
+    // The payback of a deal's confirmation, when it carries one.
+    void bookConfirmedPayback(const gmdealer::CPositionNlf& position, const gmdealer::ntPositionConfirmComm& comm);
 
     mutable QRecursiveMutex m_mutex;
     std::unique_ptr<gmdealer::DealerEnvironment> m_ownEnvironment;

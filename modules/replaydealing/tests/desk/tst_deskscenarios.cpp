@@ -12,6 +12,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -56,6 +57,71 @@ std::vector<wire::Position> positionsOf(const Frame& frame)
                                wire::plLeverage);
 }
 
+// A statement row as the session reads it from a 203 body.
+struct StatementRow
+{
+    int operation = 0;
+    QByteArray symbol;
+    double commission = 0;
+    double profit = 0;
+    double balance = 0;
+};
+
+// The rows of one 203 body, read independently of the dealer's writer;
+// false for a row cut short.
+bool readStatementRows(const QByteArray& body, QList<StatementRow>& rows)
+{
+    QDataStream in(body);
+    in.setByteOrder(QDataStream::LittleEndian);
+    in.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    qint32 reportId = 0;
+    in >> reportId;
+    while (!in.atEnd()) {
+        StatementRow row;
+        quint8 category = 0;
+        quint8 byte = 0;
+        quint8 textBytes = 0;
+        qint32 operation = 0;
+        double time = 0;
+        double amount = 0;
+        double price = 0;
+        double profitLimit = 0;
+        double lossLimit = 0;
+        double extra = 0;
+        char symbol[6];
+        in >> category >> time >> operation >> amount;
+        in.readRawData(symbol, 6);
+        in >> price >> byte >> profitLimit >> lossLimit >> row.commission >> row.profit >> row.balance >> extra >>
+            textBytes;
+        if (in.skipRawData(textBytes) != textBytes || in.status() != QDataStream::Ok)
+            return false;
+        row.operation = operation;
+        row.symbol = QByteArray(symbol, 6);
+        rows.append(row);
+    }
+    return true;
+}
+
+QList<int> operationsOf(const QList<StatementRow>& rows)
+{
+    QList<int> operations;
+    for (const StatementRow& row : rows)
+        operations << row.operation;
+    return operations;
+}
+
+// Money compared as the windows and the statement show it, in cents.
+qint64 cents(double money)
+{
+    return qRound64(money * 100.0);
+}
+
+// What the session shows after a login: the balance of 213 and the list of 209.
+struct LoginSummary
+{
+    double balance = -1;
+    std::vector<wire::Position> positions;
+};
 
 struct Trader
 {
@@ -87,6 +153,26 @@ struct Trader
         const QList<Frame> frames = data.frames().mid(dataSeen, count);
         dataSeen += count;
         return frames;
+    }
+    // The whole statement (200): the rows of every 203 up to the 199; false
+    // when the end never comes or a row is cut.
+    bool statement(QList<StatementRow>& rows)
+    {
+        wire::OperatHeadReportFIO head;
+        head.reportId = 9;
+        head.from = 0;
+        head.to = 1e9;
+        data.send(200, bodyOf(head));
+        rows.clear();
+        for (;;) {
+            const QList<Frame> next = nextData(1);
+            if (next.isEmpty())
+                return false;
+            if (next[0].type == 199)
+                return true;
+            if (next[0].type == 203 && !readStatementRows(next[0].body, rows))
+                return false;
+        }
     }
     // An offer for the code, then the deal at its price; the offered points.
     int offer(uint8_t code)
@@ -129,6 +215,34 @@ class TestDeskScenarios : public QObject
     main_client::CMainClient* account(const char* name)
     {
         return m_worker->accounts().findClient(QString::fromLatin1(name), QStringLiteral("x"));
+    }
+    // The account as the trader's next login shows it, once the session
+    // in use has ended (a working session is never taken over).
+    bool loginSummary(Trader& session, const char* name, LoginSummary& summary)
+    {
+        session.dealer.socket().disconnectFromHost();
+        session.data.socket().disconnectFromHost();
+        main_client::CMainClient* held = account(name);
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                QMutexLocker lock(&m_worker->accounts().mutex());
+                return !held->dealerSocket() && !held->dataSocket();
+            },
+            10000);
+        if (!ended)
+            return false;
+        Trader again;
+        if (!again.login(*m_worker, name))
+            return false;
+        const QList<Frame>& frames = again.data.frames();
+        if (frames[4].type != 213 || frames[6].type != 209)
+            return false;
+        wire::UserInfoStep info;
+        dealproto::ByteReader in = readerOf(frames[4]);
+        info.read(in);
+        summary.balance = info.deposit;
+        summary.positions = positionsOf(frames[6]);
+        return true;
     }
 
 private slots:
@@ -435,6 +549,230 @@ private slots:
         QCOMPARE(last.row().operation, int(report::roPayback));
         QCOMPARE(float(a->getDepo()), 4.0f);
         QCOMPARE(last.row().balance, a->getDepo());
+    }
+
+    // Every deal that closes or cuts a position, by request quote and at
+    // once, with the middle price moved across the opening price between the
+    // offer and the deal: the payback the confirmation shows is the one the
+    // balance, the statement and the next login's figures got.
+    void dealPaybackAgreesEverywhere_data()
+    {
+        QTest::addColumn<bool>("quoted");
+        QTest::addColumn<int>("packet"); // request quote: 175 or 176; at once: the operation byte
+        QTest::addColumn<double>("openLots");
+        QTest::addColumn<double>("dealLots");
+        QTest::addColumn<float>("offer"); // the price when the offer is made
+        QTest::addColumn<float>("middle"); // the price when the deal is made
+        QTest::addColumn<double>("result");
+        QTest::addColumn<double>("payback");
+        QTest::addColumn<double>("balanceChange");
+        QTest::addColumn<QList<int>>("rows");
+        // Bought 1 lot at 1.3050 with a commission of 4.00.
+        const QList<int> closed{report::roClose};
+        const QList<int> closedAndPaidBack{report::roClose, report::roPayback};
+        QTest::newRow("close offered at zero, the price then above")
+            << true << 176 << 1.0 << -1.0 << 1.3050f << 1.3060f << 0.0 << 4.0 << 4.0 << closedAndPaidBack;
+        QTest::newRow("close offered at a loss, the price then above")
+            << true << 176 << 1.0 << -1.0 << 1.3040f << 1.3060f << -10.0 << 4.0 << -6.0 << closedAndPaidBack;
+        QTest::newRow("close offered at a profit, the price then below")
+            << true << 176 << 1.0 << -1.0 << 1.3060f << 1.3040f << 10.0 << 0.0 << 10.0 << closed;
+        QTest::newRow("close offered at a loss, the price still there")
+            << true << 176 << 1.0 << -1.0 << 1.3040f << 1.3040f << -10.0 << 4.0 << -6.0 << closedAndPaidBack;
+        QTest::newRow("change to nothing offered at zero, the price then above")
+            << true << 175 << 1.0 << -1.0 << 1.3050f << 1.3060f << 0.0 << 4.0 << 4.0 << closedAndPaidBack;
+        QTest::newRow("change to nothing offered at a profit, the price then below")
+            << true << 175 << 1.0 << -1.0 << 1.3060f << 1.3040f << 10.0 << 0.0 << 10.0 << closed;
+        // At once the deal is priced in whole points: 1.30504 deals at 1.3050.
+        QTest::newRow("close at once, the price a fraction of a point above")
+            << false << 2 << 1.0 << 0.0 << 0.0f << 1.30504f << 0.0 << 4.0 << 4.0 << closedAndPaidBack;
+        QTest::newRow("change to nothing at once, the price a fraction of a point above")
+            << false << 1 << 1.0 << -1.0 << 0.0f << 1.30504f << 0.0 << 4.0 << 4.0 << closedAndPaidBack;
+        // A decrease or a reverse keeps its result in the new rate: its
+        // payback follows the position's profit at the price of the deal.
+        const QList<int> changed{report::roTrade, report::roTotalTrade};
+        const QList<int> changedAndPaidBack{report::roTrade, report::roTotalTrade, report::roPayback};
+        QTest::newRow("decrease offered above, the price then below")
+            << true << 175 << 2.0 << -1.0 << 1.3060f << 1.3040f << -20.0 << 4.0 << 4.0 << changedAndPaidBack;
+        QTest::newRow("decrease offered below, the price then above")
+            << true << 175 << 2.0 << -1.0 << 1.3040f << 1.3060f << 20.0 << 0.0 << 0.0 << changed;
+        QTest::newRow("reverse offered above, the price then below")
+            << true << 175 << 1.0 << -2.0 << 1.3060f << 1.3040f << -10.0 << 4.0 << 0.0 << changedAndPaidBack;
+        QTest::newRow("reverse offered below, the price then above")
+            << true << 175 << 1.0 << -2.0 << 1.3040f << 1.3060f << 10.0 << 0.0 << -4.0 << changed;
+        QTest::newRow("decrease at once below")
+            << false << 1 << 2.0 << -1.0 << 0.0f << 1.3040f << -20.0 << 4.0 << 4.0 << changedAndPaidBack;
+    }
+    void dealPaybackAgreesEverywhere()
+    {
+        QFETCH(bool, quoted);
+        QFETCH(int, packet);
+        QFETCH(double, openLots);
+        QFETCH(double, dealLots);
+        QFETCH(float, offer);
+        QFETCH(float, middle);
+        QFETCH(double, result);
+        QFETCH(double, payback);
+        QFETCH(double, balanceChange);
+        QFETCH(QList<int>, rows);
+        startServer();
+        pushQuote(*m_worker, 1, 1.3050f);
+        Trader trader;
+        QVERIFY(trader.login(*m_worker, "A"));
+        trader.dealer.send(190, instantRecord(1, 0, 1, qint64(openLots * 10000)));
+        QCOMPARE(typesOf(trader.nextDealer(1)), QList<int>{191});
+        const QList<Frame> opened = trader.nextData(3);
+        QCOMPARE(typesOf(opened), (QList<int>{214, 209, 213}));
+        const double before = balanceOf(opened[0]);
+        QCOMPARE(cents(before), cents(5000.0 - 4.0 * openLots));
+        QList<StatementRow> statementBefore;
+        QVERIFY(trader.statement(statementBefore));
+
+        if (quoted) {
+            pushQuote(*m_worker, 1, offer);
+            const int points = trader.offer(1);
+            QCOMPARE(points, int(gmdealer::pricePoints(offer, 4)));
+            // The price moves on while the trader reads the offer.
+            pushQuote(*m_worker, 1, middle);
+            trader.dealer.send(packet, bodyOf(dealRecord(1, float(dealLots), float(points))));
+        } else {
+            pushQuote(*m_worker, 1, middle);
+            trader.dealer.send(190, instantRecord(2, uint8_t(packet), 1, qint64(dealLots * 10000)));
+        }
+        const QList<Frame> answer = trader.nextDealer(1);
+        QCOMPARE(typesOf(answer), QList<int>{191});
+        const wire::Change confirmation = resultOf(answer[0]);
+        // What the close window shows.
+        QCOMPARE(cents(confirmation.result), cents(result));
+        QCOMPARE(cents(confirmation.commissionPayback), cents(payback));
+        const QList<Frame> refresh = trader.nextData(quoted ? 2 : 3);
+        QCOMPARE(refresh.value(0).type, 214);
+        const double after = balanceOf(refresh[0]);
+        QCOMPARE(cents(after - before), cents(balanceChange));
+
+        QList<StatementRow> statement;
+        QVERIFY(trader.statement(statement));
+        const QList<StatementRow> added = statement.mid(statementBefore.size());
+        QCOMPARE(operationsOf(added), rows);
+        if (payback > 0) {
+            QCOMPARE(cents(-added.last().commission), cents(payback));
+            QCOMPARE(cents(added.last().profit), 0);
+        }
+        QCOMPARE(cents(added.last().balance), cents(after));
+
+        LoginSummary summary;
+        QVERIFY(loginSummary(trader, "A", summary));
+        QCOMPARE(cents(summary.balance), cents(after));
+    }
+
+    // Positions closed by the dealer (a limit reached, a margin call): each
+    // dead position shows as its payback the one the balance, the statement
+    // and the next login's figures got.
+    void forcedClosePaybackAgreesEverywhere_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<double>("paybacks");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::newRow("stop-loss") << "stop-loss" << 4.0 << QList<int>{report::roLimitClose, report::roPayback};
+        QTest::newRow("take-profit") << "take-profit" << 0.0 << QList<int>{report::roLimitClose};
+        QTest::newRow("margin call at a loss")
+            << "margin call" << 4.0 << QList<int>{report::roMarginCall, report::roPayback};
+        QTest::newRow("margin call at a profit and a loss")
+            << "margin call, two" << 4.0 << QList<int>{report::roMarginCall, report::roMarginCall, report::roPayback};
+    }
+    void forcedClosePaybackAgreesEverywhere()
+    {
+        QFETCH(QString, road);
+        QFETCH(double, paybacks);
+        QFETCH(QList<int>, rows);
+        startServer();
+        pushQuote(*m_worker, 1, 1.3050f);
+        pushQuote(*m_worker, 3, 80.00f);
+        Trader trader;
+        QVERIFY(trader.login(*m_worker, "A"));
+        const bool marginCall = road.startsWith(QLatin1String("margin call"));
+        if (marginCall) {
+            std::vector<unsigned char> body;
+            dealproto::ByteWriter out(body);
+            out.f32(300.0f);
+            trader.data.send(162, QByteArray(reinterpret_cast<const char*>(body.data()), 4));
+            QCOMPARE(typesOf(trader.nextData(2)), (QList<int>{163, 214}));
+            trader.dealer.send(190, instantRecord(1, 0, 3, -10000));
+            QCOMPARE(typesOf(trader.nextDealer(1)), QList<int>{191});
+            QCOMPARE(typesOf(trader.nextData(3)), (QList<int>{214, 209, 213}));
+            if (road == QLatin1String("margin call, two")) {
+                trader.dealer.send(190, instantRecord(2, 0, 1, 10000));
+                QCOMPARE(typesOf(trader.nextDealer(1)), QList<int>{191});
+                QCOMPARE(typesOf(trader.nextData(3)), (QList<int>{214, 209, 213}));
+                pushQuote(*m_worker, 1, 1.3060f);
+            }
+        } else {
+            wire::InstantExecuteInfo deal;
+            deal.requestId = 1;
+            deal.instrumentId = 1;
+            deal.amount = 10000;
+            deal.profitFlag = road == QLatin1String("take-profit") ? 1 : 0;
+            deal.profitLimit = deal.profitFlag ? 2000 : -100;
+            deal.lossFlag = road == QLatin1String("stop-loss") ? 1 : 0;
+            deal.lossLimit = deal.lossFlag ? 2000 : -100;
+            trader.dealer.send(190, bodyOf(deal));
+            QCOMPARE(typesOf(trader.nextDealer(1)), QList<int>{191});
+            QCOMPARE(typesOf(trader.nextData(3)), (QList<int>{214, 209, 213}));
+        }
+        QList<StatementRow> statementBefore;
+        QVERIFY(trader.statement(statementBefore));
+        const double before = statementBefore.last().balance;
+
+        if (marginCall)
+            pushQuote(*m_worker, 3, 84.00f);
+        else
+            pushQuote(*m_worker, 1, road == QLatin1String("stop-loss") ? 1.3025f : 1.3075f);
+        const QList<Frame> closed = trader.nextData(2);
+        QCOMPARE(typesOf(closed), (QList<int>{209, 213}));
+        // What the closed-position windows show: each dead position's result
+        // and, as its payback, its commission.
+        const std::vector<wire::Position> dead = positionsOf(closed[0]);
+        QVERIFY(!dead.empty());
+        double shownResults = 0;
+        double shownPaybacks = 0;
+        for (const wire::Position& position : dead) {
+            QVERIFY(position.deadNumber > 0);
+            shownResults += position.closeResult;
+            shownPaybacks += position.commission;
+        }
+        QCOMPARE(cents(shownPaybacks), cents(paybacks));
+        wire::UserInfoStep info;
+        dealproto::ByteReader in = readerOf(closed[1]);
+        info.read(in);
+        QCOMPARE(cents(info.deposit - before), cents(shownResults + shownPaybacks));
+
+        QList<StatementRow> statement;
+        QVERIFY(trader.statement(statement));
+        const QList<StatementRow> added = statement.mid(statementBefore.size());
+        QCOMPARE(operationsOf(added), rows);
+        // Each close row is followed by a payback row exactly when its dead
+        // position shows one, of the same amount.
+        for (int i = 0; i < added.size(); ++i) {
+            if (added[i].operation == report::roPayback)
+                continue;
+            const auto position = std::find_if(dead.begin(), dead.end(), [&](const wire::Position& candidate) {
+                return (candidate.instrumentId == 1) == (added[i].symbol == "EURUSD");
+            });
+            QVERIFY(position != dead.end());
+            QCOMPARE(cents(added[i].profit), cents(position->closeResult));
+            const bool paidBack = i + 1 < added.size() && added[i + 1].operation == report::roPayback;
+            QCOMPARE(paidBack, cents(position->commission) != 0);
+            if (paidBack)
+                QCOMPARE(cents(-added[i + 1].commission), cents(position->commission));
+        }
+        QCOMPARE(cents(added.last().balance), cents(info.deposit));
+
+        LoginSummary summary;
+        QVERIFY(loginSummary(trader, "A", summary));
+        QCOMPARE(cents(summary.balance), cents(info.deposit));
+        double summaryPaybacks = 0;
+        for (const wire::Position& position : summary.positions)
+            summaryPaybacks += position.deadNumber > 0 ? position.commission : 0.0;
+        QCOMPARE(cents(summaryPaybacks), cents(paybacks));
     }
 
     // 162 → 163, 214 and a balance row; above the cap → 160 kind 162.
