@@ -558,7 +558,7 @@ private slots:
     void dealPaybackAgreesEverywhere_data()
     {
         QTest::addColumn<bool>("quoted");
-        QTest::addColumn<int>("packet"); // request quote: 175 or 176; at once: the operation byte
+        QTest::addColumn<int>("packet"); // request quote: 174, 175 or 176; at once: the operation byte
         QTest::addColumn<double>("openLots");
         QTest::addColumn<double>("dealLots");
         QTest::addColumn<float>("offer"); // the price when the offer is made
@@ -582,11 +582,17 @@ private slots:
             << true << 175 << 1.0 << -1.0 << 1.3050f << 1.3060f << 0.0 << 4.0 << 4.0 << closedAndPaidBack;
         QTest::newRow("change to nothing offered at a profit, the price then below")
             << true << 175 << 1.0 << -1.0 << 1.3060f << 1.3040f << 10.0 << 0.0 << 10.0 << closed;
+        QTest::newRow("opening against it offered at zero, the price then above")
+            << true << 174 << 1.0 << -1.0 << 1.3050f << 1.3060f << 0.0 << 4.0 << 4.0 << closedAndPaidBack;
+        QTest::newRow("opening against it offered at a profit, the price then below")
+            << true << 174 << 1.0 << -1.0 << 1.3060f << 1.3040f << 10.0 << 0.0 << 10.0 << closed;
         // At once the deal is priced in whole points: 1.30504 deals at 1.3050.
         QTest::newRow("close at once, the price a fraction of a point above")
             << false << 2 << 1.0 << 0.0 << 0.0f << 1.30504f << 0.0 << 4.0 << 4.0 << closedAndPaidBack;
         QTest::newRow("change to nothing at once, the price a fraction of a point above")
             << false << 1 << 1.0 << -1.0 << 0.0f << 1.30504f << 0.0 << 4.0 << 4.0 << closedAndPaidBack;
+        QTest::newRow("opening against it at once, the price a fraction of a point above")
+            << false << 0 << 1.0 << -1.0 << 0.0f << 1.30504f << 0.0 << 4.0 << 4.0 << closedAndPaidBack;
         // A decrease or a reverse keeps its result in the new rate: its
         // payback follows the position's profit at the price of the deal.
         const QList<int> changed{report::roTrade, report::roTotalTrade};
