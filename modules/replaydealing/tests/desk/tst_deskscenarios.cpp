@@ -567,7 +567,7 @@ private slots:
         QTest::addColumn<double>("payback");
         QTest::addColumn<double>("balanceChange");
         QTest::addColumn<QList<int>>("rows");
-        // Bought 1 lot at 1.3050 with a commission of 4.00.
+        // Bought at 1.3050, with a commission of 4.00 a lot.
         const QList<int> closed{report::roClose};
         const QList<int> closedAndPaidBack{report::roClose, report::roPayback};
         QTest::newRow("close offered at zero, the price then above")
@@ -593,8 +593,9 @@ private slots:
             << false << 1 << 1.0 << -1.0 << 0.0f << 1.30504f << 0.0 << 4.0 << 4.0 << closedAndPaidBack;
         QTest::newRow("opening against it at once, the price a fraction of a point above")
             << false << 0 << 1.0 << -1.0 << 0.0f << 1.30504f << 0.0 << 4.0 << 4.0 << closedAndPaidBack;
-        // A decrease or a reverse keeps its result in the new rate: its
-        // payback follows the position's profit at the price of the deal.
+        // A decrease or a reverse keeps the closed part's result in the new
+        // rate: its payback follows the position's profit at the last price,
+        // which its confirmation shows as its result.
         const QList<int> changed{report::roTrade, report::roTotalTrade};
         const QList<int> changedAndPaidBack{report::roTrade, report::roTotalTrade, report::roPayback};
         QTest::newRow("decrease offered above, the price then below")
