@@ -12,8 +12,10 @@
 #include "modules/chart/render/sign.h"
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/gui/fxmessagebox.h"
+#include "modkit/settings/safefile.h"
 #include "modkit/ui/desktophelpers.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -160,7 +162,15 @@ void CVGraphWidget::OnSaveImgToFile()
             const QByteArray format = QFileInfo(path).suffix().toUpper().toLocal8Bit();
             // The suffix names the format only when Qt can write it.
             const bool writable = QImageWriter::supportedImageFormats().contains(format.toLower());
-            if (!writable || !picture.save(path, format.constData())) {
+            // The picture is made in memory and the file saved whole: a cut
+            // write leaves neither a cut file under the name nor a replaced
+            // file destroyed (the image writer writes in place and its last
+            // part reaches the disk unchecked).
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            const bool made = writable && picture.save(&buffer, format.constData());
+            if (!made || fx::SaveFile(path, bytes, fx::LinkRule::FollowToPlainFile).outcome != fx::SaveOutcome::Saved) {
                 const QString failed = text("G0152");
                 CFxMessageBox::warning(this, QStringLiteral("Error"), failed, QMessageBox::Ok, QMessageBox::NoButton);
                 if (m_module)
