@@ -366,7 +366,7 @@ void KeepLinksOffEnter(QWidget* text)
 // ---------------------------------------------------------------- printing
 
 namespace {
-// Told once, and logged, for a report that did not reach its printer or file.
+// Told once, and logged, for pages that did not reach their printer or file.
 void tellNotPrinted(QWidget* parent, const QString& text)
 {
     LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
@@ -374,45 +374,54 @@ void tellNotPrinted(QWidget* parent, const QString& text)
 }
 } // namespace
 
+bool printWhole(QPrinter& printer, QWidget* parent, const std::function<bool(QPagedPaintDevice&)>& draw)
+{
+    const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    if (file.isEmpty()) {
+        if (draw(printer) && printer.printerState() != QPrinter::Error)
+            return true;
+        tellNotPrinted(parent, QStringLiteral("The pages could not be printed."));
+        return false;
+    }
+    // The printer's own file is written in place and its write failures are
+    // not reported: the pages are made in memory with the printer's page
+    // set-up, and the file is saved whole (a file it replaces stays as it
+    // was until then) or not at all.
+    QByteArray pages;
+    QBuffer buffer(&pages);
+    buffer.open(QIODevice::WriteOnly);
+    bool made = false;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(printer.resolution());
+        writer.setPageLayout(printer.pageLayout());
+        writer.setCreator(printer.creator());
+        writer.setTitle(printer.docName());
+        made = draw(writer);
+    }
+    QString why;
+    if (!made) {
+        why = QStringLiteral("the pages could not be made");
+    } else {
+        const fx::FileSave saved = fx::SaveFile(file, pages, fx::LinkRule::FollowToPlainFile);
+        if (saved.outcome == fx::SaveOutcome::Saved)
+            return true;
+        why = saved.why;
+    }
+    tellNotPrinted(parent, QStringLiteral("The pages could not be printed to the file \"%1\" (%2).")
+                               .arg(QDir::toNativeSeparators(file), why));
+    return false;
+}
+
 void printReport(const QString& text, QWidget* parent, QPrinter::Orientation orientation, bool html)
 {
     try {
         QPrinter printer(QPrinter::ScreenResolution);
         if (!DesktopLauncher::printerChooser()(printer, parent))
             return;
-        const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
-        if (file.isEmpty()) {
-            if (printReportTo(printer, text, orientation, html) == 0 || printer.printerState() == QPrinter::Error)
-                tellNotPrinted(parent, QStringLiteral("The report could not be printed."));
-            return;
-        }
-        // The printer's own file is written in place and its write failures
-        // are not reported: the pages are made in memory with the printer's
-        // page set-up, and the file is saved whole (a file it replaces stays
-        // as it was until then) or not at all.
-        QByteArray pages;
-        QBuffer buffer(&pages);
-        buffer.open(QIODevice::WriteOnly);
-        bool made = false;
-        {
-            QPdfWriter writer(&buffer);
-            writer.setResolution(printer.resolution());
-            writer.setPageLayout(printer.pageLayout());
-            writer.setCreator(printer.creator());
-            writer.setTitle(printer.docName());
-            made = printReportTo(writer, text, orientation, html) > 0;
-        }
-        QString why;
-        if (!made)
-            why = QStringLiteral("the pages could not be made");
-        else {
-            const fx::FileSave saved = fx::SaveFile(file, pages, fx::LinkRule::FollowToPlainFile);
-            if (saved.outcome != fx::SaveOutcome::Saved)
-                why = saved.why;
-        }
-        if (!why.isEmpty())
-            tellNotPrinted(parent, QStringLiteral("The report could not be printed to the file \"%1\" (%2).")
-                                       .arg(QDir::toNativeSeparators(file), why));
+        printWhole(printer, parent, [&](QPagedPaintDevice& device) {
+            return printReportTo(device, text, orientation, html) > 0;
+        });
     } catch (...) {
         LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "Unknown throw in <printReport>");
     }

@@ -89,6 +89,9 @@ void KeepLinksOffEnter(QWidget* text);
 
 // Printing. A printer that writes a file (PDF) gets it whole or not at
 // all; a failure is told to the user once.
+// Runs draw on the chosen printer's pages (false when they could not be
+// made); true when they reached the printer or its file.
+bool printWhole(QPrinter& printer, QWidget* parent, const std::function<bool(QPagedPaintDevice& pages)>& draw);
 void printReport(const QString& text, QWidget* parent, QPrinter::Orientation orientation, bool html);
 // Lays the text out on the printer's pages; answers the number of pages, 0
 // when the pages could not be made.

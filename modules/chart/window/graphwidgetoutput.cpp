@@ -103,18 +103,21 @@ void CVGraphWidget::Print()
         if (!DesktopLauncher::printerChooser()(printer, this))
             return;
         printer.setPageOrientation(QPageLayout::Landscape);
-        QPainter painter(&printer);
-        if (!painter.device())
-            return;
-        // 20 mm of margin in the device's dots, half of it on each side.
-        const int margin = int(painter.device()->logicalDpiY() * 0.7874015748031495);
-        const int half = margin / 2;
-        const int pageWidth = painter.device()->width(), pageHeight = painter.device()->height();
-        const QSize kept = size();
-        resize(pageWidth - 2 * half, pageHeight - 2 * half);
-        Draw(painter, true);
-        resize(kept);
-        painter.drawText(QPoint(0, pageHeight - 2 * half + half - 6), QStringLiteral("Printing by VORMI"));
+        printWhole(printer, this, [this](QPagedPaintDevice& device) {
+            QPainter painter;
+            if (!painter.begin(&device))
+                return false;
+            // 20 mm of margin in the device's dots, half of it on each side.
+            const int margin = int(device.logicalDpiY() * 0.7874015748031495);
+            const int half = margin / 2;
+            const int pageWidth = device.width(), pageHeight = device.height();
+            const QSize kept = size();
+            resize(pageWidth - 2 * half, pageHeight - 2 * half);
+            Draw(painter, true);
+            resize(kept);
+            painter.drawText(QPoint(0, pageHeight - 2 * half + half - 6), QStringLiteral("Printing by VORMI"));
+            return painter.end();
+        });
     } catch (...) {
         if (m_module)
             m_module->logText("Unknown throw in <CVGraphWidget::Print");

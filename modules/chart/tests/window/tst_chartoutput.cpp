@@ -200,6 +200,61 @@ private slots:
         rig->destroy(window);
     }
 
+    // Printed to a PDF file on a full disk: told once, no cut file left
+    // under the name or beside it, and a file being replaced keeps its
+    // bytes. With room again the whole page is written.
+    void printToFileOnAFullDisk_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("a new file") << false;
+        QTest::newRow("over an older file") << true;
+    }
+    void printToFileOnAFullDisk()
+    {
+        QFETCH(bool, older);
+        QTemporaryDir here;
+        QVERIFY(here.isValid());
+        const QString pdf = here.filePath("chart.pdf");
+        const QByteArray before("%PDF-1.4 last week's chart");
+        if (older) {
+            QFile file(pdf);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+        }
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        fxtest::CScriptedDialogs dialogs;
+        dialogs.queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
+        const auto saved = DesktopLauncher::printerChooser();
+        DesktopLauncher::printerChooser() = [pdf](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        {
+            FileSizeLimit fullDisk(1024);
+            window->Print();
+        }
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY2(dialogs.boxes().first().text.contains(QDir::toNativeSeparators(pdf)),
+                 qPrintable(dialogs.boxes().first().text));
+        const QStringList left = QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (older) {
+            QCOMPARE(head(pdf, 1000), before);
+            QCOMPARE(left, QStringList{"chart.pdf"});
+        } else {
+            QCOMPARE(left, QStringList());
+        }
+        window->Print();
+        DesktopLauncher::printerChooser() = saved;
+        QCOMPARE(dialogs.boxes().size(), 1);
+        const QByteArray whole = head(pdf, 1 << 24);
+        QVERIFY(whole.size() > 1024);
+        QVERIFY(whole.startsWith("%PDF"));
+        QVERIFY(whole.trimmed().endsWith("%%EOF"));
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"chart.pdf"});
+        rig->destroy(window);
+    }
+
     void printsLandscapeToPdf()
     {
         CVGraphWidget* window = rig->create();
