@@ -872,6 +872,7 @@ void TestProxySettings::testRunsInTheRealDialog()
             for (int x = 15; x < 455; x += 3)
                 colours.insert(shot.pixel(x, y));
         QVERIFY(colours.size() > 2);
+        shot.save(QDir(QCoreApplication::applicationDirPath()).filePath("proxy-test-" + proxy + ".png"));
     }
     QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 0);
 }
